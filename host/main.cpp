@@ -1,0 +1,58 @@
+#include "app/main.h"
+#include "host/main_window.h"
+#include "host/unix_signal_quit.h"
+#include "platform/deep_links/deep_links.h"
+#include "platform/platform_plugins.h"
+#include "toolkit/engine/ui_engine.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+namespace {
+
+// A private platform (the demo platform, a staging server) may use a CA of its
+// own; like NODE_EXTRA_CA_CERTS, this adds it to the system's trust for the
+// process without touching the system store.
+void trustExtraCaCertificates()
+{
+    const QString path = qEnvironmentVariable("CORVESSEN_EXTRA_CA_CERTS");
+    if (path.isEmpty())
+        return;
+    const auto certificates = QSslCertificate::fromPath(path, QSsl::Pem);
+    if (certificates.isEmpty()) {
+        qWarning("[CV-BOOT] no certificate in CORVESSEN_EXTRA_CA_CERTS");
+        return;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    preparePlatformBeforeApplication();
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvessen"));
+    QApplication::setOrganizationName(QStringLiteral("Corvessen"));
+    QApplication::setDesktopFileName(QStringLiteral("corvessen"));
+
+    const QString instanceName = singleInstanceServerName();
+    if (forwardToRunningInstance(instanceName, QApplication::arguments()))
+        return 0;
+
+    trustExtraCaCertificates();
+    UnixSignalQuit signalQuit;
+
+    UiEngine engine;
+    registerPlatformPlugins(engine, instanceName);
+    MainWindow window(engine);
+    window.show();
+
+    corvessen::main();
+    return QApplication::exec();
+}

@@ -1,0 +1,91 @@
+#include "tests/support/demo_platform_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace {
+
+// The host program as a user starts it: headless, against the demo platform,
+// with a home of its own so that saved window frames and the single-instance
+// socket do not leak between runs.
+class CorvessenProcess
+{
+public:
+    CorvessenProcess()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        auto &demo = DemoPlatformFixture::instance();
+        environment.insert(QStringLiteral("CORVESSEN_DEMO_ORIGIN"), demo.origin().toString());
+        environment.insert(QStringLiteral("CORVESSEN_EXTRA_CA_CERTS"), demo.caCertificatePath());
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+    }
+
+    ~CorvessenProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    QProcess &process() { return m_process; }
+    const QString &output() const { return m_output; }
+
+    void start(const QStringList &arguments = {})
+    {
+        m_process.start(QStringLiteral(CORVESSEN_HOST_BINARY), arguments);
+        ASSERT_TRUE(m_process.waitForStarted());
+    }
+
+    // Reads the merged output until `line` shows up or the limit passes.
+    bool waitForOutput(const QString &line, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        const QDeadlineTimer deadline(limit);
+        while (!m_output.contains(line)) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return false;
+            m_process.waitForReadyRead(100);
+            m_output += QString::fromUtf8(m_process.readAll());
+        }
+        return true;
+    }
+
+    bool waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        const bool finished = m_process.waitForFinished(int(limit.count()));
+        m_output += QString::fromUtf8(m_process.readAll());
+        return finished;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QString m_output;
+};
+
+} // namespace
+
+TEST(CorvessenProcess, showsTheRootViewAndExitsCleanlyOnQuit)
+{
+    CorvessenProcess corvessen;
+    corvessen.start();
+
+    ASSERT_TRUE(corvessen.waitForOutput(QStringLiteral("[CV-WINDOW] main window shown, view 0")))
+        << corvessen.output().toStdString();
+    ASSERT_TRUE(corvessen.waitForOutput(QStringLiteral("[CV-BOOT] root view shown")))
+        << corvessen.output().toStdString();
+
+    corvessen.process().terminate();
+    ASSERT_TRUE(corvessen.waitForExit()) << corvessen.output().toStdString();
+    EXPECT_EQ(corvessen.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(corvessen.process().exitCode(), 0) << corvessen.output().toStdString();
+}
