@@ -1,9 +1,10 @@
 #include "app/main.h"
 #include "host/main_window.h"
-#include "host/unix_signal_quit.h"
-#include "platform/deep_links/deep_links.h"
+#include "toolkit/foundation/unix_signal_quit.h"
+#include "platform/deep_links/local_deep_links.h"
 #include "platform/platform_plugins.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/foundation/debug_print.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,7 +23,7 @@ void trustExtraCaCertificates()
         return;
     const auto certificates = QSslCertificate::fromPath(path, QSsl::Pem);
     if (certificates.isEmpty()) {
-        qWarning("[CV-BOOT] no certificate in CORVESSEN_EXTRA_CA_CERTS");
+        debugPrint(QStringLiteral("[CV-BOOT] no certificate in CORVESSEN_EXTRA_CA_CERTS"));
         return;
     }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -41,17 +42,18 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Corvessen"));
     QApplication::setDesktopFileName(QStringLiteral("corvessen"));
 
-    const QString instanceName = singleInstanceServerName();
-    if (forwardToRunningInstance(instanceName, QApplication::arguments()))
+    if (LocalDeepLinks::forwardToRunningInstance(LocalDeepLinks::defaultServerName(),
+                                                 QApplication::arguments()))
         return 0;
 
     trustExtraCaCertificates();
     UnixSignalQuit signalQuit;
 
     UiEngine engine;
-    registerPlatformPlugins(engine, instanceName);
+    registerPlatformPlugins(engine);
     MainWindow window(engine);
     window.show();
+    debugPrint(QStringLiteral("[CV-WINDOW] main window shown, view %1").arg(window.workspaceViewIdentifier()));
 
     corvessen::main();
     return QApplication::exec();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QEventLoop>
 #include <QTimer>
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -14,8 +16,7 @@
 
 namespace detail {
 
-template<typename T>
-struct AwaitState
+template<typename T> struct AwaitState
 {
     using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
     QEventLoop loop;
@@ -43,6 +44,17 @@ QCoro::Task<void> driveTask(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> 
     state->loop.quit();
 }
 
+inline QCoro::Task<bool> pollUntil(std::function<bool()> condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+    co_return true;
+}
+
 } // namespace detail
 
 // Runs the event loop until `task` finishes and returns its result (or
@@ -63,4 +75,14 @@ T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::
         std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*state->value);
+}
+
+// Runs the event loop until `condition` holds, checking it every few
+// milliseconds; false when it still does not hold after `limit`. For states
+// that no signal announces (a server-side handler having been reached).
+inline bool awaitCondition(std::function<bool()> condition,
+                           std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    return awaitTask(detail::pollUntil(std::move(condition), limit),
+                     limit + std::chrono::seconds(1));
 }

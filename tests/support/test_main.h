@@ -4,11 +4,14 @@
 struct TestSetup
 {
     // Trust the demo platform's CA in QtWebEngine: generates the CA and imports
-    // it into an NSS database under the private HOME before the engine starts.
+    // it into the NSS database "$HOME/.pki/nssdb" of the private HOME before
+    // any test runs (the engine itself starts with the first profile or page).
     bool webEngine = false;
 };
 
 // The main() of every test executable: gives the process a private HOME and
-// XDG directories, the offscreen platform unless another one is set, a
-// QApplication, and runs GoogleTest.
+// XDG directories (keeping an XDG_RUNTIME_DIR that a wrapper set), the
+// offscreen platform unless another one is set, QTWEBENGINE_DISABLE_SANDBOX,
+// a QApplication, and runs GoogleTest. The in-process demo platform
+// (DemoPlatformFixture) is stopped before the application object goes away.
 int runTests(int argc, char **argv, TestSetup setup);

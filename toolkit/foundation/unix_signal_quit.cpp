@@ -1,4 +1,4 @@
-#include "host/unix_signal_quit.h"
+#include "toolkit/foundation/unix_signal_quit.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

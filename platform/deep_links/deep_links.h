@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+// Links that open the application: universal links of the platform host and
+// the sign-in callback scheme "corvessen-auth".
+class DeepLinks : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The link the application was started with, or an empty URL.
+    virtual QUrl initialLink() const = 0;
+
+Q_SIGNALS:
+    // A link that reached the running application later.
+    void linkReceived(const QUrl &url);
+};

@@ -1,0 +1,35 @@
+#include "platform/platform_plugins.h"
+
+#include "platform/connectivity/network_information_connectivity.h"
+#include "platform/deep_links/local_deep_links.h"
+#include "platform/directories/standard_app_directories.h"
+#include "platform/file_picker/dialog_file_picker.h"
+#include "platform/local_auth/pam_local_authentication.h"
+#include "platform/secure_storage/keychain_secure_storage.h"
+#include "platform/url_launcher/desktop_url_launcher.h"
+#include "platform/web_auth/web_engine_auth_session.h"
+#include "toolkit/engine/ui_engine.h"
+
+#include <QCoreApplication>
+
+void preparePlatformBeforeApplication()
+{
+    WebEngineAuthSession::registerCallbackScheme(QByteArrayLiteral("corvessen-auth"));
+}
+
+void registerPlatformPlugins(UiEngine &engine)
+{
+    engine.registerPlugin(new KeychainSecureStorage());
+    engine.registerPlugin(new WebEngineAuthSession());
+    engine.registerPlugin(new PamLocalAuthentication());
+
+    auto *deepLinks = new LocalDeepLinks(QCoreApplication::arguments());
+    if (!deepLinks->listen(LocalDeepLinks::defaultServerName()))
+        qWarning("[CV-LINK] cannot listen for links from later launches");
+    engine.registerPlugin(deepLinks);
+
+    engine.registerPlugin(new NetworkInformationConnectivity());
+    engine.registerPlugin(new StandardAppDirectories());
+    engine.registerPlugin(new DesktopUrlLauncher());
+    engine.registerPlugin(new DialogFilePicker());
+}

@@ -1,0 +1,202 @@
+#include "platform/web_auth/web_engine_auth_session.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTest>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kCallbackScheme = QStringLiteral("corvessen-auth");
+constexpr int kPageLimitMs = 20'000;
+
+const QString kSubmitDemoUser
+    = QStringLiteral("document.querySelector('input[name=username]').value = 'demo@corvessen.test';"
+                     "document.querySelector('input[name=password]').value = 'demo-password';"
+                     "document.querySelector('form').submit();");
+
+// Drives the sign-in window of a WebEngineAuthSession the way a user would.
+class WebAuthSessionTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        QObject::connect(
+            &session, &WebEngineAuthSession::pageReady, &session, [this](QWebEnginePage *opened) {
+                page = opened;
+                loads = 0;
+                QObject::connect(opened, &QWebEnginePage::loadFinished, opened, [this](bool ok) {
+                    ++loads;
+                    lastLoadOk = ok;
+                });
+            });
+    }
+
+    // Every session's window, page and profile go once it has ended.
+    void TearDown() override
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000))
+            << "the sign-in page stayed";
+    }
+
+    QUrl signInUrl() const
+    {
+        return demo().origin().resolved(QUrl(QStringLiteral("/app-logout/")));
+    }
+
+    QCoro::Task<QUrl> start() { return session.authenticate(signInUrl(), kCallbackScheme); }
+
+    // Waits for the page's next finished load; false when none came.
+    bool waitForLoad()
+    {
+        const int before = loads;
+        return QTest::qWaitFor([&] { return !page || loads > before; }, kPageLimitMs) && page;
+    }
+
+    bool waitForSignInForm()
+    {
+        if (page && loads > 0 && lastLoadOk)
+            return true;
+        return waitForLoad() && lastLoadOk;
+    }
+
+    QVariant evaluate(const QString &script)
+    {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        page->runJavaScript(script, [result](const QVariant &value) { *result = value; });
+        if (!QTest::qWaitFor([&] { return result->has_value(); }, kPageLimitMs))
+            ADD_FAILURE() << "the page did not run the script";
+        return result->value_or(QVariant());
+    }
+
+    void submitDemoUser() { page->runJavaScript(kSubmitDemoUser); }
+
+    // The token of a callback URL, spent with the platform: proves it is the
+    // one the platform issued for the demo user.
+    std::optional<qint64> redeem(const QUrl &callback)
+    {
+        const QString token = QUrlQuery(callback).queryItemValue(QStringLiteral("token"));
+        return demo().state().redeemSignInToken(token);
+    }
+
+    WebEngineAuthSession session;
+    QPointer<QWebEnginePage> page;
+    int loads = 0;
+    bool lastLoadOk = false;
+};
+
+} // namespace
+
+TEST_F(WebAuthSessionTest, signingInReturnsTheCallbackOfTheServerRedirect)
+{
+    auto task = start();
+    ASSERT_TRUE(waitForSignInForm()) << "the sign-in page did not load over TLS";
+    EXPECT_TRUE(page->profile()->isOffTheRecord());
+    submitDemoUser();
+
+    const QUrl callback = awaitTask(std::move(task), 30s);
+    EXPECT_EQ(callback.scheme(), kCallbackScheme);
+    EXPECT_EQ(callback.host(), QStringLiteral("auth"));
+    EXPECT_EQ(redeem(callback), DemoPlatformFixture::kDemoManagerId);
+}
+
+TEST_F(WebAuthSessionTest, closingTheWindowCancels)
+{
+    auto task = start();
+    ASSERT_TRUE(waitForSignInForm());
+    QWebEngineView::forPage(page)->window()->close();
+    try {
+        awaitTask(std::move(task));
+        FAIL() << "closing the window did not cancel";
+    } catch (const WebAuthCancelledException &cancelled) {
+        EXPECT_EQ(cancelled.message(), QStringLiteral("Sign-in was cancelled."));
+    }
+}
+
+TEST_F(WebAuthSessionTest, cancelEndsTheOpenSession)
+{
+    auto task = start();
+    ASSERT_TRUE(waitForSignInForm());
+    session.cancel();
+    EXPECT_THROW(awaitTask(std::move(task)), WebAuthCancelledException);
+}
+
+TEST_F(WebAuthSessionTest, aSecondSessionCancelsTheFirstAndCompletesItself)
+{
+    auto first = start();
+    ASSERT_TRUE(waitForSignInForm());
+    QPointer<QWebEnginePage> firstPage = page;
+
+    auto second = start();
+    EXPECT_THROW(awaitTask(std::move(first)), WebAuthCancelledException);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstPage.isNull(); }, 5000));
+    ASSERT_TRUE(waitForSignInForm());
+    submitDemoUser();
+    EXPECT_EQ(redeem(awaitTask(std::move(second), 30s)), DemoPlatformFixture::kDemoManagerId);
+}
+
+TEST_F(WebAuthSessionTest, sessionsShareNoCookiesWithEachOther)
+{
+    auto first = start();
+    ASSERT_TRUE(waitForSignInForm());
+    evaluate(QStringLiteral("document.cookie = 'probe=left-behind; path=/'"));
+    ASSERT_EQ(evaluate(QStringLiteral("document.cookie")).toString(),
+              QStringLiteral("probe=left-behind"));
+    session.cancel();
+    EXPECT_THROW(awaitTask(std::move(first)), WebAuthCancelledException);
+
+    auto second = start();
+    ASSERT_TRUE(waitForSignInForm());
+    EXPECT_EQ(evaluate(QStringLiteral("document.cookie")).toString(), QString());
+    session.cancel();
+    EXPECT_THROW(awaitTask(std::move(second)), WebAuthCancelledException);
+}
+
+// Navigations that merely mention the callback scheme, or go to another
+// scheme or host, leave the session open; the real callback still completes it.
+TEST_F(WebAuthSessionTest, navigationsThatOnlyResembleTheCallbackDoNotComplete)
+{
+    const QString origin = demo().origin().toString(QUrl::StripTrailingSlash);
+    const QStringList decoys = {
+        origin + QStringLiteral("/app-logout/?next=corvessen-auth://auth?token=decoy"),
+        origin + QStringLiteral("/corvessen-auth://auth?token=decoy"),
+        QStringLiteral("https://corvessen-auth/auth?token=decoy"),
+        QStringLiteral("corvessen-authx://auth?token=decoy"),
+        QStringLiteral("x-corvessen-auth://auth?token=decoy"),
+        QStringLiteral("data:text/html,corvessen-auth://auth?token=decoy"),
+    };
+
+    auto task = start();
+    ASSERT_TRUE(waitForSignInForm());
+    for (const QString &decoy : decoys) {
+        SCOPED_TRACE(decoy.toStdString());
+        const int before = loads;
+        evaluate(QStringLiteral("location.href = '%1'; true").arg(decoy));
+        // Unknown schemes load nothing at all; the others finish one way or another.
+        const bool loaded = QTest::qWaitFor([&] { return !page || loads > before; }, 1500);
+        Q_UNUSED(loaded);
+        ASSERT_TRUE(page) << "the session ended on a decoy";
+        page->load(signInUrl());
+        ASSERT_TRUE(waitForLoad() && lastLoadOk);
+    }
+
+    // A callback inside a sub-frame is not the window's navigation either.
+    evaluate(QStringLiteral("const frame = document.createElement('iframe');"
+                            "frame.src = 'corvessen-auth://auth?token=decoy';"
+                            "document.body.appendChild(frame); true"));
+    QTest::qWait(300);
+    submitDemoUser();
+
+    const QUrl callback = awaitTask(std::move(task), 30s);
+    EXPECT_NE(QUrlQuery(callback).queryItemValue(QStringLiteral("token")), QStringLiteral("decoy"));
+    EXPECT_EQ(redeem(callback), DemoPlatformFixture::kDemoManagerId);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "tools/demo_platform/certificate_authority.h"
+#include "tools/demo_platform/demo_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QUrl>
+
+#include <memory>
+
+// The one in-process demo platform of a test executable, started on first
+// use on a free port of 127.0.0.1. Its CA lives in the private HOME that
+// runTests() made (the same CA that runTests() imports for QtWebEngine), and
+// QtNetwork trusts it through QSslConfiguration::defaultConfiguration(), so
+// clients under test connect over real TLS without any exception to
+// certificate checks. Use only from the main thread.
+class DemoPlatformFixture
+{
+public:
+    // The fixture accounts (see tools/demo_platform/fixtures/accounts.json).
+    static constexpr qint64 kDemoManagerId = 101;
+    static constexpr qint64 kDemoAdminId = 1;
+
+    // Throws std::runtime_error when the CA or the server cannot be set up.
+    static DemoPlatformFixture &instance();
+    // "$HOME/demo-ca" of the test process.
+    static QString caDirectory();
+
+    QUrl origin() const { return m_platform->origin(); }
+    DemoPlatform &platform() { return *m_platform; }
+    DemoState &state() { return m_platform->state(); }
+    const CertificateAuthority &certificateAuthority() const { return m_authority; }
+    QString caCertificatePath() const { return m_authority.caCertificatePath(); }
+
+    // Forgets sessions, tokens, knobs and feature state.
+    void reset() { m_platform->state().reset(); }
+
+    // A session made directly in the platform's state, as the sign-in road
+    // would make it, and its "sessionid" and "csrftoken" cookies for the
+    // platform's origin, host-only: set them with the origin as URL
+    // (QNetworkCookieJar::setCookiesFromUrl, QWebEngineCookieStore::setCookie).
+    DemoState::Session signIn(qint64 websiteUserId = kDemoManagerId);
+    QList<QNetworkCookie> sessionCookies(const DemoState::Session &session) const;
+
+    ~DemoPlatformFixture();
+
+private:
+    DemoPlatformFixture();
+
+    CertificateAuthority m_authority;
+    std::unique_ptr<DemoPlatform> m_platform;
+};
+
+// A GoogleTest fixture whose every test starts from a clean platform state.
+class DemoPlatformTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { DemoPlatformFixture::instance().reset(); }
+
+    static DemoPlatformFixture &demo() { return DemoPlatformFixture::instance(); }
+};
+
+namespace detail {
+// Stops the in-process platform; runTests() calls it before QApplication
+// goes away.
+void releaseDemoPlatformFixture();
+} // namespace detail

@@ -1,0 +1,70 @@
+#include "tests/support/demo_platform_process.h"
+
+#include <qcoro/qcoroprocess.h>
+
+#include <QDeadlineTimer>
+
+namespace {
+
+const QByteArray kListeningPrefix = QByteArrayLiteral("listening ");
+
+} // namespace
+
+DemoPlatformProcess::~DemoPlatformProcess()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5'000);
+}
+
+QString DemoPlatformProcess::executablePath()
+{
+    return QStringLiteral(CORVESSEN_DEMO_PLATFORM_EXECUTABLE);
+}
+
+QCoro::Task<bool> DemoPlatformProcess::start(QString caDirectory, std::chrono::milliseconds limit)
+{
+    m_origin.clear();
+    m_error.clear();
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setReadChannel(QProcess::StandardOutput);
+    m_process.setProgram(executablePath());
+    m_process.setArguments(
+        {QStringLiteral("--ca-dir"), caDirectory, QStringLiteral("--port"), QStringLiteral("0")});
+    m_process.start();
+    const QDeadlineTimer deadline(limit);
+    if (!co_await qCoro(m_process).waitForStarted(limit)) {
+        m_error = QStringLiteral("demo-platform did not start: ") + m_process.errorString();
+        co_return false;
+    }
+    while (!m_process.canReadLine()) {
+        const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
+        if (deadline.hasExpired() || m_process.state() != QProcess::Running) {
+            m_error = QStringLiteral("demo-platform printed no listening line: ")
+                + QString::fromLocal8Bit(m_process.readAllStandardError());
+            co_return false;
+        }
+        co_await qCoro(m_process).waitForReadyRead(remaining);
+    }
+    const QByteArray line = m_process.readLine().trimmed();
+    const QUrl origin(QString::fromLatin1(line.mid(kListeningPrefix.size())));
+    if (!line.startsWith(kListeningPrefix) || !origin.isValid() || origin.port() <= 0) {
+        m_error = QStringLiteral("unexpected first line from demo-platform: ")
+            + QString::fromLatin1(line);
+        co_return false;
+    }
+    m_origin = origin;
+    co_return true;
+}
+
+QCoro::Task<std::optional<int>> DemoPlatformProcess::stop(std::chrono::milliseconds limit)
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        co_await qCoro(m_process).waitForFinished(limit);
+    }
+    if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
+        co_return std::nullopt;
+    co_return m_process.exitCode();
+}

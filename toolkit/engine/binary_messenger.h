@@ -1,0 +1,56 @@
+#pragma once
+
+#include "toolkit/engine/method_channel.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace detail {
+struct MessengerState;
+}
+
+// The engine's switchboard: one handler per channel name and side. A message
+// sent from one side goes to the handler the other side installed under the
+// same name. Only MethodChannel talks to it; everyone else uses channels.
+class BinaryMessenger
+{
+public:
+    using Side = MethodChannel::Side;
+    using MessageHandler = std::function<QCoro::Task<QByteArray>(QByteArray message)>;
+
+    BinaryMessenger();
+    ~BinaryMessenger();
+    BinaryMessenger(const BinaryMessenger &) = delete;
+    BinaryMessenger &operator=(const BinaryMessenger &) = delete;
+
+    // Installs `handler` for `side` of `channel`, replacing any earlier one,
+    // and returns a registration number for removeMessageHandler(). An empty
+    // handler removes whatever is installed.
+    quint64 setMessageHandler(const QString &channel, Side side, MessageHandler handler);
+
+    // Removes the handler only when it is still the one `registration` put
+    // there, so that a channel going away cannot unplug its successor.
+    void removeMessageHandler(const QString &channel, Side side, quint64 registration);
+
+    bool hasMessageHandler(const QString &channel, Side side) const;
+
+    // Delivers `message` from `from` to the other side's handler on a later
+    // turn of the event loop and resumes with its reply on another turn.
+    // Yields no reply when, at delivery, that side has no handler or the
+    // messenger is gone. The handler stays alive until it has answered, even
+    // when it is removed in the meantime.
+    QCoro::Task<std::optional<QByteArray>> send(QString channel, Side from,
+                                                QByteArray message) const;
+
+    static Side otherSide(Side side) { return side == Side::Library ? Side::Host : Side::Library; }
+
+private:
+    // Shared so that a delivery under way can tell that the messenger died.
+    std::shared_ptr<detail::MessengerState> m_state;
+};

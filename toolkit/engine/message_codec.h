@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariant>
+
+// The standard message codec: the one binary form in which values cross a
+// method channel, so that the two sides never share an object.
+//
+// It carries null (an invalid QVariant or std::nullptr_t), bool, integers
+// (every integer kind arrives as qint64), double (float widens to double),
+// QString, QByteArray, QVariantList (a QStringList arrives as a list of
+// strings) and QVariantMap. Anything else is refused when it is encoded, so
+// an unsupported value fails at the caller rather than somewhere downstream.
+class MessageCodec
+{
+public:
+    // Throws std::invalid_argument naming the kind when `value` holds, at any
+    // depth, a kind the codec cannot carry.
+    static QByteArray encode(const QVariant &value);
+
+    // Throws std::invalid_argument when `bytes` is not exactly one encoded value.
+    static QVariant decode(const QByteArray &bytes);
+};

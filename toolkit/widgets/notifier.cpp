@@ -1,0 +1,10 @@
+#include "toolkit/widgets/notifier.h"
+
+ChangeNotifier::ChangeNotifier(QObject *parent)
+    : QObject(parent)
+{ }
+
+void ChangeNotifier::notifyListeners()
+{
+    Q_EMIT changed();
+}

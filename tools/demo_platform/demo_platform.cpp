@@ -1,0 +1,30 @@
+#include "tools/demo_platform/demo_platform.h"
+
+#include "tools/demo_platform/routes/routes.h"
+
+#include <QHostAddress>
+
+DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *parent)
+    : QObject(parent)
+    , m_server(m_router)
+{
+    m_server.setTlsConfiguration(authority.serverConfiguration());
+    registerSessionRoutes(m_router, m_state);
+    registerPagesRoutes(m_router, m_state);
+}
+
+DemoPlatform::~DemoPlatform() = default;
+
+bool DemoPlatform::listen(quint16 port)
+{
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
+
+QUrl DemoPlatform::origin() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(m_server.port());
+    return url;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "tools/demo_platform/demo_request.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <typeindex>
+#include <unordered_map>
+
+// A platform account of the fixture data. The password is demo data that
+// only this local server knows.
+struct DemoAccount
+{
+    qint64 websiteUserId = 0;
+    QString name;
+    QString email;
+    QString password;
+    bool isSuperuser = false;
+};
+
+// Switches that tests flip to make the platform misbehave in one way.
+struct DemoKnobs
+{
+    // "/app-exchange/" answers 400 to every token.
+    bool refuseExchange = false;
+    // How long a one-time sign-in token stays valid; zero expires at once.
+    std::chrono::seconds signInTokenLifetime = std::chrono::seconds(120);
+};
+
+// What the demo platform remembers while it runs: the accounts, one-time
+// sign-in tokens, sessions, the test knobs and each feature's own state.
+//
+// A feature keeps its fixture state in a type of its own, reached with
+// feature<T>() from its route file and from its tests; reset() drops it, so
+// the next use starts again from T's defaults.
+class DemoState
+{
+public:
+    struct Session
+    {
+        QString key;
+        QString csrfToken;
+        qint64 websiteUserId = 0;
+    };
+
+    static constexpr std::chrono::seconds kSessionLifetime = std::chrono::hours(24 * 14);
+
+    DemoState();
+    DemoState(const DemoState &) = delete;
+    DemoState &operator=(const DemoState &) = delete;
+
+    const QList<DemoAccount> &accounts() const { return m_accounts; }
+    const DemoAccount *account(qint64 websiteUserId) const;
+    const DemoAccount *accountByEmail(const QString &email) const;
+    // The account whose e-mail (any case) and password match, compared in
+    // constant time; nullptr otherwise.
+    const DemoAccount *authenticate(const QString &email, const QString &password) const;
+
+    // A one-time token for "/app-exchange/": 43 URL-safe characters.
+    QString issueSignInToken(qint64 websiteUserId);
+    // The token's account when it is known, unexpired and unused; the token
+    // is spent either way.
+    std::optional<qint64> redeemSignInToken(const QString &token);
+
+    // A new session for the account (32 lower-case letters and digits, as
+    // the platform's session keys are) with its CSRF token.
+    Session createSession(qint64 websiteUserId);
+    const DemoAccount *sessionAccount(const QString &sessionKey) const;
+    // The account of the request's "sessionid" cookie.
+    const DemoAccount *sessionAccount(const DemoRequest &request) const;
+    std::optional<Session> session(const QString &sessionKey) const;
+    void endSession(const QString &sessionKey);
+    // Whether "X-CSRFToken" is present and equals the "csrftoken" cookie.
+    static bool csrfMatches(const DemoRequest &request);
+
+    DemoKnobs knobs;
+
+    template<typename T> T &feature()
+    {
+        std::shared_ptr<void> &slot = m_features[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T *>(slot.get());
+    }
+
+    // Forgets tokens, sessions and feature state and restores the knobs;
+    // the accounts stay.
+    void reset();
+
+private:
+    struct PendingToken
+    {
+        qint64 websiteUserId = 0;
+        std::chrono::steady_clock::time_point expires;
+    };
+    struct StoredSession
+    {
+        Session session;
+        std::chrono::steady_clock::time_point expires;
+    };
+
+    QList<DemoAccount> m_accounts;
+    QHash<QString, PendingToken> m_tokens;
+    QHash<QString, StoredSession> m_sessions;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_features;
+};
+
+// Compares in time that depends on neither input's content.
+bool constantTimeEquals(QByteArrayView a, QByteArrayView b);

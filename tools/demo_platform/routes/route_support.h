@@ -1,0 +1,16 @@
+#pragma once
+
+#include "tools/demo_platform/demo_request.h"
+#include "tools/demo_platform/demo_response.h"
+
+#include <QString>
+
+// A whole small page: UTF-8, no scripts or resources from elsewhere.
+// `title` is plain text; `bodyHtml` is inserted as it is, so escape what it
+// takes from a request or the fixtures with escapeHtml().
+QString htmlPage(const QString &title, const QString &bodyHtml);
+QString escapeHtml(const QString &text);
+
+// Where the platform sends a request without a session:
+// "/login/?next=<path>".
+DemoResponse loginRedirect(const DemoRequest &request);
