@@ -1,10 +1,10 @@
 #include "app/main.h"
 #include "host/main_window.h"
-#include "toolkit/foundation/unix_signal_quit.h"
 #include "platform/deep_links/local_deep_links.h"
 #include "platform/platform_plugins.h"
 #include "toolkit/engine/ui_engine.h"
 #include "toolkit/foundation/debug_print.h"
+#include "toolkit/foundation/unix_signal_quit.h"
 
 #include <QApplication>
 #include <QFile>
@@ -53,7 +53,8 @@ int main(int argc, char *argv[])
     registerPlatformPlugins(engine);
     MainWindow window(engine);
     window.show();
-    debugPrint(QStringLiteral("[CV-WINDOW] main window shown, view %1").arg(window.workspaceViewIdentifier()));
+    debugPrint(QStringLiteral("[CV-WINDOW] main window shown, view %1")
+                   .arg(window.workspaceViewIdentifier()));
 
     corvessen::main();
     return QApplication::exec();

@@ -19,7 +19,8 @@ public:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), m_home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           m_home.filePath(QStringLiteral(".config")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         auto &demo = DemoPlatformFixture::instance();
@@ -47,7 +48,8 @@ public:
     }
 
     // Reads the merged output until `line` shows up or the limit passes.
-    bool waitForOutput(const QString &line, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    bool waitForOutput(const QString &line,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20))
     {
         const QDeadlineTimer deadline(limit);
         while (!m_output.contains(line)) {

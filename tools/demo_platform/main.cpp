@@ -3,9 +3,9 @@
 // Serves the demo platform on 127.0.0.1 until SIGTERM or SIGINT. Prints
 // exactly one line, "listening https://127.0.0.1:PORT", once it accepts
 // connections, so that scripts can wait for it and read the port.
+#include "toolkit/foundation/unix_signal_quit.h"
 #include "tools/demo_platform/certificate_authority.h"
 #include "tools/demo_platform/demo_platform.h"
-#include "toolkit/foundation/unix_signal_quit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
