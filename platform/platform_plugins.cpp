@@ -9,11 +9,15 @@
 #include "platform/url_launcher/desktop_url_launcher.h"
 #include "platform/web_auth/web_engine_auth_session.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/foundation/debug_print.h"
 
 #include <QCoreApplication>
 
 void preparePlatformBeforeApplication()
 {
+    // QtWebEngine renders through contexts shared with the application's;
+    // the attribute only takes effect before QApplication exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     WebEngineAuthSession::registerCallbackScheme(QByteArrayLiteral("corvessen-auth"));
 }
 
@@ -25,7 +29,7 @@ void registerPlatformPlugins(UiEngine &engine)
 
     auto *deepLinks = new LocalDeepLinks(QCoreApplication::arguments());
     if (!deepLinks->listen(LocalDeepLinks::defaultServerName()))
-        qWarning("[CV-LINK] cannot listen for links from later launches");
+        debugPrint(QStringLiteral("[CV-LINK] cannot listen for links from later launches"));
     engine.registerPlugin(deepLinks);
 
     engine.registerPlugin(new NetworkInformationConnectivity());

@@ -4,7 +4,8 @@ class UiEngine;
 
 // Must run before QApplication is constructed: QtWebEngine only shows
 // navigations to the sign-in callback scheme ("corvessen-auth") to a page
-// when the scheme was registered before the application started.
+// when the scheme was registered before the application started, and needs
+// Qt::AA_ShareOpenGLContexts set before then as well.
 void preparePlatformBeforeApplication();
 
 // Creates the Linux implementation of every platform service and registers it

@@ -52,17 +52,17 @@ QString failureMessage(QKeychain::Error error)
     }
 }
 
-// Starts the job and waits until it finishes. Throws when the keyring does
-// not answer in time; its error, if any, is left on the job for the caller.
-template<class Job> QCoro::Task<> run(JobPtr<Job> &job, std::chrono::milliseconds limit)
+// Starts the job and hands it back once finished, its error (if any) left on
+// it for the caller. Throws when the keyring does not answer in time.
+template<class Job> QCoro::Task<JobPtr<Job>> run(JobPtr<Job> job, std::chrono::milliseconds limit)
 {
     auto finished
         = qCoro(static_cast<QKeychain::Job *>(job.get()), &QKeychain::Job::finished, limit);
     job->start();
-    const auto answer = co_await std::move(finished);
-    if (!answer)
+    if (!co_await std::move(finished))
         throw SecureStorageException(QStringLiteral("The keychain did not answer."));
     job.get_deleter().m_finished = true;
+    co_return job;
 }
 
 QCoro::Task<QDBusMessage> callSessionBus(QDBusMessage call)
@@ -117,8 +117,8 @@ KeychainSecureStorage::KeychainSecureStorage(QObject *parent, QString service,
 
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
 {
-    auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
-    co_await run(job, m_answerLimit);
+    const auto job
+        = co_await run(makeJob<QKeychain::ReadPasswordJob>(m_service, key), m_answerLimit);
     switch (job->error()) {
     case QKeychain::NoError:
         co_return job->textData();
@@ -133,17 +133,17 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
 
 QCoro::Task<> KeychainSecureStorage::write(QString key, QString value)
 {
-    auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
-    job->setTextData(value);
-    co_await run(job, m_answerLimit);
+    auto request = makeJob<QKeychain::WritePasswordJob>(m_service, key);
+    request->setTextData(value);
+    const auto job = co_await run(std::move(request), m_answerLimit);
     if (job->error() != QKeychain::NoError)
         throw SecureStorageException(failureMessage(job->error()));
 }
 
 QCoro::Task<> KeychainSecureStorage::remove(QString key)
 {
-    auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
-    co_await run(job, m_answerLimit);
+    const auto job
+        = co_await run(makeJob<QKeychain::DeletePasswordJob>(m_service, key), m_answerLimit);
     const auto error = job->error();
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
         throw SecureStorageException(failureMessage(error));

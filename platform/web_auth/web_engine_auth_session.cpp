@@ -1,6 +1,7 @@
 #include "platform/web_auth/web_engine_auth_session.h"
 
 #include "platform/delete_later.h"
+#include "toolkit/foundation/debug_print.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -105,8 +106,9 @@ public:
         if (!QWebEngineUrlScheme::schemeByName(scheme).name().isEmpty())
             m_profile->installUrlSchemeHandler(scheme, &m_schemeHandler);
         else
-            qWarning("[CV-WEB] the sign-in callback scheme was not registered before the "
-                     "application started; the callback cannot be seen");
+            debugPrint(
+                QStringLiteral("[CV-WEB] the sign-in callback scheme was not registered "
+                               "before the application started; the callback cannot be seen"));
 
         m_page = new CallbackPage(callbackScheme, m_profile.get(), m_window->view());
         m_window->view()->setPage(m_page);

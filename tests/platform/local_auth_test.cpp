@@ -97,10 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// What the user does at each prompt: type a password and submit, or cancel.
+// What the user does at each prompt: type a password and submit, or cancel;
+// or submit and cancel while the password is being checked.
 struct Answer
 {
     std::optional<QString> password;
+    bool cancelWhileChecking = false;
 };
 
 struct PromptCase
@@ -157,6 +159,8 @@ TEST_P(PamLocalAuthenticationTest, answersWhetherTheUserProvedWhoTheyAre)
         }
         dialog->passwordField()->setText(*answer.password);
         dialog->submit();
+        if (answer.cancelWhileChecking)
+            dialog->reject();
     }
 
     EXPECT_EQ(awaitTask(std::move(task), 15s), GetParam().expected);
@@ -173,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{QStringLiteral("wrong")}, {QStringLiteral("wrong")}, {QStringLiteral("wrong")}},
             false},
         PromptCase {"cancelled", {{std::nullopt}}, false},
+        PromptCase {"cancelledWhileChecking", {{kRightPassword, true}}, false},
         PromptCase {"wrongThenCancelled", {{QStringLiteral("wrong")}, {std::nullopt}}, false}),
     [](const ::testing::TestParamInfo<PromptCase> &info) { return std::string(info.param.name); });
 

@@ -194,6 +194,7 @@ TEST_F(WebAuthSessionTest, navigationsThatOnlyResembleTheCallbackDoNotComplete)
                             "frame.src = 'corvessen-auth://auth?token=decoy';"
                             "document.body.appendChild(frame); true"));
     QTest::qWait(300);
+    ASSERT_TRUE(page) << "the session ended on a sub-frame's callback";
     submitDemoUser();
 
     const QUrl callback = awaitTask(std::move(task), 30s);
