@@ -17,10 +17,13 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
     # Precompiled headers change mtimes and defines on every rebuild; these
-    # sloppiness settings let ccache still hit.
+    # sloppiness settings let ccache still hit. Paths are taken relative to the
+    # checkout, so that a fresh clone in another folder (CI) hits too.
     set(CMAKE_CXX_COMPILER_LAUNCHER
         ${CMAKE_COMMAND} -E env
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+        CCACHE_NOHASHDIR=true
         ${CCACHE_PROGRAM})
 endif()
 
