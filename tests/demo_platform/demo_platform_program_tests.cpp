@@ -29,11 +29,14 @@ QSslConfiguration trustingOnly(const QSslCertificate &ca)
     return configuration;
 }
 
-QCoro::Task<QSslSocket::SocketError> connectTrusting(quint16 port, QSslCertificate ca, QString host)
+// Connects to 127.0.0.1 and verifies the server as `peerName`, so that the
+// "localhost" name is checked without depending on the machine's resolver.
+QCoro::Task<QSslSocket::SocketError> connectTrusting(quint16 port, QSslCertificate ca,
+                                                     QString peerName)
 {
     QSslSocket socket;
     socket.setSslConfiguration(trustingOnly(ca));
-    socket.connectToHostEncrypted(host, port);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, peerName);
     const auto outcome = co_await qCoro(&socket, &QSslSocket::encrypted, std::chrono::seconds(4));
     co_return outcome ? QAbstractSocket::UnknownSocketError : socket.error();
 }
