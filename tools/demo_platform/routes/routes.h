@@ -10,3 +10,11 @@ class Router;
 void registerSessionRoutes(Router &router, DemoState &state);
 // "/", "/login/" and other plain platform pages.
 void registerPagesRoutes(Router &router, DemoState &state);
+// "/map/", "/telematics/set-client/" and the live fleet stream.
+void registerMapRoutes(Router &router, DemoState &state);
+// "/map-view/…" fleet, asset, favourites and catalogue endpoints, "/profile/".
+void registerFleetRoutes(Router &router, DemoState &state);
+// Raster basemap tiles for the tile map view.
+void registerTileRoutes(Router &router, DemoState &state);
+// The updater's appcast feed and its signed download.
+void registerUpdateRoutes(Router &router, DemoState &state);
