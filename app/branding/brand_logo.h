@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+// The image behind a brand's logo asset path ("assets/brands/x_logo.png");
+// a null image when it cannot be loaded.
+QImage brandLogoImage(const QString &logoAsset);
+
+// A brand logo scaled to fit its rectangle (never above `maximumLogoSize`),
+// centred, smoothly filtered. With a silhouette colour the logo's shape is
+// filled with that colour. A logo that cannot be loaded leaves an empty box.
+class BrandLogo : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BrandLogo(const QString &logoAsset, QSize maximumLogoSize, QWidget *parent = nullptr);
+
+    void setSilhouette(std::optional<QColor> colour);
+    bool isLoaded() const { return !m_image.isNull(); }
+    // Where the logo is drawn within the widget; empty when not loaded.
+    QRect logoRect() const;
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage m_image;
+    QSize m_maximum;
+    std::optional<QColor> m_silhouette;
+};

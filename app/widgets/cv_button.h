@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The theme's full-width primary button: brand accent by default, with a
+// readable label, radius 12. A button without an action is disabled and shows
+// the theme's disabled colours.
+class CVButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit CVButton(const QString &label = {}, std::function<void()> onPressed = {},
+                      QWidget *parent = nullptr);
+
+    QString label() const { return text(); }
+    void setLabel(const QString &label);
+
+    // None disables the button.
+    void setOnPressed(std::function<void()> onPressed);
+    // The background; the brand accent when none.
+    void setColour(std::optional<QColor> colour);
+    std::optional<QColor> colour() const { return m_colour; }
+    // A Material Icons ligature name ("login"), shown before the label.
+    void setIconName(const QString &name);
+    QString iconName() const { return m_iconName; }
+
+    // The colours in force, as painted.
+    QColor backgroundColour() const;
+    QColor foregroundColour() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::function<void()> m_onPressed;
+    std::optional<QColor> m_colour;
+    QString m_iconName;
+};

@@ -1,0 +1,22 @@
+#include "app/widgets/cv_icon.h"
+
+#include <QPainter>
+
+QFont cvIconFont(qreal pixelSize)
+{
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    return font;
+}
+
+void paintCVIcon(QPainter &painter, const QRectF &rect, const QString &name, const QColor &colour,
+                 qreal pixelSize)
+{
+    if (name.isEmpty())
+        return;
+    painter.save();
+    painter.setFont(cvIconFont(pixelSize));
+    painter.setPen(colour);
+    painter.drawText(rect, Qt::AlignCenter, name);
+    painter.restore();
+}

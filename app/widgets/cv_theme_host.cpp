@@ -1,0 +1,148 @@
+#include "app/widgets/cv_theme_host.h"
+
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_backdrop_p.h"
+
+#include <QApplication>
+#include <QInputEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+// Reports presses inside any theme host to CVPointerActivity, watching the
+// whole application once rather than every widget of every host. A press that
+// bubbles from child to parent is one press.
+class PressWatcher : public QObject
+{
+public:
+    static void ensureInstalled()
+    {
+        static auto *watcher = new PressWatcher(qApp);
+        Q_UNUSED(watcher);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::TouchBegin)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !insideHost(widget))
+            return false;
+        const auto *input = static_cast<QInputEvent *>(event);
+        if (input->timestamp() == m_lastTimestamp && type == m_lastType)
+            return false;
+        m_lastTimestamp = input->timestamp();
+        m_lastType = type;
+        Q_EMIT CVPointerActivity::instance().pressed();
+        return false;
+    }
+
+private:
+    explicit PressWatcher(QObject *parent)
+        : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    static bool insideHost(const QWidget *widget)
+    {
+        for (; widget; widget = widget->parentWidget()) {
+            if (qobject_cast<const CVThemeHost *>(widget))
+                return true;
+        }
+        return false;
+    }
+
+    quint64 m_lastTimestamp = 0;
+    QEvent::Type m_lastType = QEvent::None;
+};
+
+} // namespace
+
+CVThemeHost::CVThemeHost(QWidget *child, bool paintsWallpaper, QWidget *parent)
+    : QWidget(parent)
+    , m_paintsWallpaper(paintsWallpaper)
+    , m_scope(CVThemeScope::attach(this, {}))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setChild(child);
+    PressWatcher::ensureInstalled();
+    connect(&platformTheme(), &ChangeNotifier::changed, this, &CVThemeHost::rebuild);
+    connect(&platformWallpaper(), &ChangeNotifier::changed, this, &CVThemeHost::rebuild);
+    followEnclosingScope();
+    rebuild();
+}
+
+void CVThemeHost::setChild(QWidget *child)
+{
+    if (child == m_child)
+        return;
+    delete m_child;
+    m_child = child;
+    if (child)
+        layout()->addWidget(child);
+}
+
+void CVThemeHost::setCornerRadius(qreal radius)
+{
+    m_cornerRadius = radius;
+    update();
+}
+
+void CVThemeHost::paintEvent(QPaintEvent *)
+{
+    if (!m_paintingWallpaper)
+        return;
+    QPainter painter(this);
+    if (m_cornerRadius > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        painter.setClipPath(shape);
+    }
+    detail::paintWallpaperLayer(painter, rect(), platformWallpaper().value().value_or(QString()));
+}
+
+bool CVThemeHost::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        followEnclosingScope();
+        rebuild();
+    }
+    return QWidget::event(event);
+}
+
+void CVThemeHost::followEnclosingScope()
+{
+    CVThemeScope *enclosing = parentWidget() ? CVThemeScope::of(parentWidget()) : nullptr;
+    if (enclosing == m_enclosing)
+        return;
+    disconnect(m_enclosingConnection);
+    m_enclosing = enclosing;
+    if (enclosing)
+        m_enclosingConnection
+            = connect(enclosing, &CVThemeScope::changed, this, &CVThemeHost::rebuild);
+}
+
+void CVThemeHost::rebuild()
+{
+    const bool inheritedPainted = m_enclosing && m_enclosing->wallpaperPainted();
+    const CVTheme theme = platformTheme().value().value_or(
+        platformBrightnessIsDark() ? CVTheme::dark : CVTheme::light);
+    const bool glass = theme == CVTheme::glass && platformWallpaper().value().has_value();
+    m_paintingWallpaper = glass && m_paintsWallpaper && !inheritedPainted;
+
+    setPalette(CV::materialTheme(theme, glass).palette());
+    m_scope->setData({theme, glass, true, glass && (inheritedPainted || m_paintingWallpaper)});
+    // Widgets that read the tokens or the wallpaper while painting depend on
+    // more than the palette: a new wallpaper file alone must repaint them.
+    for (QWidget *widget : findChildren<QWidget *>())
+        widget->update();
+    update();
+}

@@ -1,0 +1,95 @@
+#include "app/branding/brand.h"
+#include "app/branding/brand_logo.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+struct BrandRow
+{
+    const char *key;
+    const char *displayName;
+    QRgb primary;
+    QRgb accent;
+    bool flag;
+};
+
+// The brand table as the product defines it, in declaration order.
+const BrandRow kBrands[] = {
+    {"corvessen", "Corvessen", 0xFF007EA3, 0xFF007EA3, true},
+    {"verdanique", "Verdanique", 0xFF000000, 0xFF2CE226, true},
+    {"lumasoric", "Lumasoric", 0xFF2A529E, 0xFFF7921D, true},
+    {"oxel", "Oxel", 0xFF444444, 0xFF0194CC, false},
+    {"mirabolta", "Mirabolta", 0xFF553C82, 0xFF553C82, true},
+    {"zelmor", "Zelmor", 0xFFFF8500, 0xFFFF8500, true},
+};
+
+TEST(Brand, tableHoldsEveryBrandInDeclarationOrder)
+{
+    const QList<Brand> &brands = Brand::values();
+    ASSERT_EQ(brands.size(), int(std::size(kBrands)));
+    for (int i = 0; i < brands.size(); ++i) {
+        const BrandRow &row = kBrands[i];
+        const Brand &brand = brands[i];
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(int(brand.id), i);
+        EXPECT_EQ(brand.key, QLatin1String(row.key));
+        EXPECT_EQ(brand.displayName, QLatin1String(row.displayName));
+        EXPECT_EQ(brand.primary.rgba(), row.primary);
+        EXPECT_EQ(brand.accent.rgba(), row.accent);
+        EXPECT_EQ(brand.flag, row.flag);
+        EXPECT_EQ(brand.logoAsset, QStringLiteral("assets/brands/%1_logo.png").arg(row.key));
+        EXPECT_FALSE(brand.platformHost.isEmpty());
+        EXPECT_EQ(&Brand::forKey(brand.key), &brand);
+    }
+    EXPECT_EQ(
+        Brand::forKey(QStringLiteral("zelmor")).moduleLabels,
+        (QMap<QString, QString> {{QStringLiteral("quilmark"), QStringLiteral("Zelmor Command")}}));
+    EXPECT_TRUE(Brand::forKey(QStringLiteral("oxel")).moduleLabels.isEmpty());
+}
+
+TEST(Brand, unknownKeyFailsWithTheKeyInQuotes)
+{
+    for (const QString &key : {QStringLiteral("acme"), QStringLiteral("Corvessen"), QString()}) {
+        SCOPED_TRACE(key.toStdString());
+        try {
+            Brand::forKey(key);
+            ADD_FAILURE() << "no error";
+        } catch (const BrandArgumentError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Unknown brand \"%1\"").arg(key));
+        }
+    }
+}
+
+TEST(Brand, currentIsTheBrandOfTheBuild)
+{
+    EXPECT_EQ(Brand::buildKey(), QLatin1String(CORVESSEN_TEST_BRAND));
+    EXPECT_EQ(Brand::current().key, Brand::buildKey());
+    EXPECT_EQ(&Brand::current(), &Brand::current());
+}
+
+TEST(BrandLogo, everyBrandShipsATransparentLogo)
+{
+    for (const Brand &brand : Brand::values()) {
+        SCOPED_TRACE(brand.key.toStdString());
+        const QImage logo = brandLogoImage(brand.logoAsset);
+        ASSERT_FALSE(logo.isNull());
+        EXPECT_GT(logo.width(), logo.height());
+        EXPECT_TRUE(logo.hasAlphaChannel());
+        EXPECT_EQ(qAlpha(logo.pixel(0, 0)), 0);
+    }
+}
+
+TEST(BrandLogo, missingAssetLeavesAnEmptyBox)
+{
+    BrandLogo logo(QStringLiteral("assets/brands/nobody_logo.png"), QSize(300, 64));
+    logo.resize(300, 64);
+    EXPECT_FALSE(logo.isLoaded());
+    EXPECT_TRUE(logo.logoRect().isEmpty());
+    EXPECT_EQ(logo.sizeHint(), QSize(0, 0));
+    EXPECT_FALSE(logo.grab().isNull());
+}
+
+} // namespace

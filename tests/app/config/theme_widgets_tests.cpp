@@ -1,0 +1,342 @@
+#include "app/branding/brand_logo.h"
+#include "app/branding/brand_splash.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_button.h"
+#include "app/widgets/cv_card.h"
+#include "app/widgets/cv_progress_indicator.h"
+#include "app/widgets/cv_sheet.h"
+#include "app/widgets/cv_theme_host.h"
+#include "tests/app/config/theme_fixture.h"
+#include "tests/support/async.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+using ThemeHost = ThemeTest;
+
+QRgb rgba(const QColor &colour)
+{
+    return colour.rgba();
+}
+
+TEST_F(ThemeHost, followsTheAppWideChoiceAndKeepsItsContent)
+{
+    auto *content = new QWidget;
+    CVThemeHost host(content);
+    const CVTheme platformDefault = platformBrightnessIsDark() ? CVTheme::dark : CVTheme::light;
+    EXPECT_EQ(CV::of(content), platformDefault);
+
+    platformTheme().setValue(CVTheme::light);
+    EXPECT_EQ(CV::of(content), CVTheme::light);
+    EXPECT_EQ(rgba(host.palette().color(QPalette::Window)), 0xFFF4F6F8u);
+
+    // Glass without a wallpaper: the theme says glass, everything draws dark.
+    platformTheme().setValue(CVTheme::glass);
+    EXPECT_EQ(CV::of(content), CVTheme::glass);
+    EXPECT_FALSE(CV::glassIsRenderable(content));
+    EXPECT_EQ(rgba(CV::cardColour(content)), 0xFF343434u);
+    EXPECT_NEAR(CV::cardShadow(content).shadow->colour.alphaF(), 0.35, 0.003);
+    EXPECT_FALSE(host.paintingWallpaper());
+
+    platformWallpaper().setValue(makeWallpaper());
+    EXPECT_TRUE(CV::glassIsRenderable(content));
+    EXPECT_EQ(rgba(CV::cardColour(content)), 0x26FFFFFFu);
+    EXPECT_FALSE(CV::cardShadow(content).shadow);
+    EXPECT_TRUE(host.paintingWallpaper());
+    EXPECT_TRUE(host.scope()->wallpaperPainted());
+
+    platformWallpaper().setValue(std::nullopt);
+    EXPECT_FALSE(CV::glassIsRenderable(content));
+    EXPECT_EQ(host.child(), content);
+}
+
+TEST_F(ThemeHost, onlyTheOutermostPaintingHostPaintsTheWallpaper)
+{
+    useTheme(CVTheme::glass, true);
+    auto *leaf = new QWidget;
+    auto *inner = new CVThemeHost(leaf, true);
+    CVThemeHost outer(inner);
+    outer.resize(320, 200);
+    EXPECT_TRUE(outer.paintingWallpaper());
+    EXPECT_FALSE(inner->paintingWallpaper());
+    EXPECT_TRUE(inner->scope()->wallpaperPainted());
+    EXPECT_TRUE(CV::glassIsRenderable(leaf));
+
+    // The wallpaper shows under its veil: opaque, and darker than the file.
+    const QImage painted = outer.grab().toImage();
+    const QColor centre = painted.pixelColor(160, 100);
+    EXPECT_EQ(centre.alpha(), 255);
+    EXPECT_GT(centre.blue() + centre.red(), 60);
+
+    // A host that does not paint (a sheet's) leaves the wallpaper to others.
+    CVThemeHost sheet(new QWidget, false);
+    EXPECT_FALSE(sheet.paintingWallpaper());
+    EXPECT_TRUE(sheet.scope()->glass());
+    EXPECT_FALSE(sheet.scope()->wallpaperPainted());
+}
+
+TEST_F(ThemeHost, movingAHostUnderAPaintingHostStopsItsOwnWallpaper)
+{
+    useTheme(CVTheme::glass, true);
+    auto *moved = new CVThemeHost(new QWidget, true);
+    EXPECT_TRUE(moved->paintingWallpaper());
+    CVThemeHost outer(new QWidget);
+    moved->setParent(outer.child());
+    EXPECT_FALSE(moved->paintingWallpaper());
+    EXPECT_TRUE(moved->scope()->wallpaperPainted());
+}
+
+TEST_F(ThemeHost, forcedSplashThemeDrawsWithoutGlass)
+{
+    useTheme(CVTheme::glass, true);
+    auto *dark = new BrandSplash(CVTheme::dark);
+    CVThemeHost host(dark);
+    EXPECT_FALSE(CV::glassIsRenderable(dark->logo()));
+    EXPECT_EQ(CV::of(dark->logo()), CVTheme::dark);
+    EXPECT_EQ(rgba(CV::surface(dark->logo())), 0xFF232323u);
+    EXPECT_EQ(dark->indicator()->colour(), QColor(Qt::white));
+}
+
+TEST_F(ThemeHost, lightSplashDrawsTheLogoAsASilhouetteInTheLinkColour)
+{
+    BrandSplash splash(CVTheme::light);
+    splash.resize(480, 320);
+    EXPECT_EQ(splash.indicator()->colour(), CV::linkOnPaper());
+    ASSERT_TRUE(splash.logo()->isLoaded());
+    // The logo's own colours are white and the accent; as a silhouette every
+    // covered pixel is the link colour (or, at the edges, blends into the page).
+    const QImage logo = splash.logo()->grab().toImage();
+    const QRect area = splash.logo()->logoRect();
+    const QRgb page = CV::surface(splash.logo()).rgb();
+    int silhouette = 0;
+    int white = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = logo.pixelColor(x, y).rgb();
+            silhouette += pixel == CV::linkOnPaper().rgb();
+            white += pixel == qRgb(255, 255, 255) && pixel != page;
+        }
+    }
+    EXPECT_GT(silhouette, area.width() * area.height() / 10);
+    EXPECT_EQ(white, 0);
+}
+
+TEST_F(ThemeHost, splashFollowsTheAppWideThemeWhenNoneIsForced)
+{
+    platformTheme().setValue(CVTheme::dark);
+    BrandSplash splash;
+    EXPECT_EQ(splash.indicator()->colour(), QColor(Qt::white));
+    platformTheme().setValue(CVTheme::light);
+    EXPECT_EQ(splash.indicator()->colour(), CV::linkOnPaper());
+}
+
+struct ButtonRow
+{
+    const char *name;
+    CVTheme theme;
+    bool wallpaper;
+    std::optional<QColor> colour;
+    bool enabled;
+    QColor background;
+    QColor foreground;
+};
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+TEST_F(ThemeHost, buttonColoursFollowThemeColourAndState)
+{
+    const QColor translucent = QColor::fromRgba(0x80C0392B);
+    const ButtonRow rows[] = {
+        {"default", CVTheme::light, false, std::nullopt, true, CV::brandAccent(),
+         CV::onColour(CV::brandAccent())},
+        {"opaque colour", CVTheme::dark, false, QColor::fromRgba(0xFFFFFFFF), true,
+         QColor::fromRgba(0xFFFFFFFF), QColor::fromRgba(0xFF1C2733)},
+        {"translucent on light", CVTheme::light, false, translucent, true, translucent,
+         QColor::fromRgba(0xFF1C2733)},
+        {"translucent on glass", CVTheme::glass, true, translucent, true, translucent, Qt::white},
+        {"disabled light", CVTheme::light, false, std::nullopt, false, QColor::fromRgba(0xFFCBD3DA),
+         withAlpha(QColor::fromRgba(0xFF1C2733), 0.38)},
+        {"disabled dark", CVTheme::dark, false, std::nullopt, false, QColor::fromRgba(0xFF3C3C3C),
+         QColor::fromRgba(0xFF7C858E)},
+        {"disabled glass", CVTheme::glass, true, std::nullopt, false, withAlpha(Qt::black, 0.28),
+         withAlpha(Qt::white, 0.5)},
+        {"disabled glass without wallpaper", CVTheme::glass, false, std::nullopt, false,
+         QColor::fromRgba(0xFF3C3C3C), QColor::fromRgba(0xFF7C858E)},
+    };
+    for (const ButtonRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        useTheme(row.theme, row.wallpaper);
+        auto *button = new CVButton(QStringLiteral("Sign In"));
+        if (row.enabled)
+            button->setOnPressed([] {});
+        button->setColour(row.colour);
+        CVThemeHost host(button);
+        EXPECT_EQ(button->isEnabled(), row.enabled);
+        EXPECT_EQ(rgba(button->backgroundColour()), rgba(row.background));
+        EXPECT_EQ(rgba(button->foregroundColour()), rgba(row.foreground));
+    }
+}
+
+TEST_F(ThemeHost, buttonRunsItsActionOnlyWhenItHasOne)
+{
+    int presses = 0;
+    CVButton button(QStringLiteral("Continue"), [&presses] { ++presses; });
+    button.resize(240, button.sizeHint().height());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    button.setOnPressed({});
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(button.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+}
+
+TEST_F(ThemeHost, cardReactsOnlyWithATapAction)
+{
+    CVCard card(new QWidget);
+    card.resize(200, 120);
+    EXPECT_EQ(card.focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(&card, Qt::LeftButton);
+
+    int taps = 0;
+    card.setOnTap([&taps] { ++taps; });
+    EXPECT_EQ(card.focusPolicy(), Qt::StrongFocus);
+    QTest::mouseClick(&card, Qt::LeftButton);
+    QTest::keyClick(&card, Qt::Key_Return);
+    EXPECT_EQ(taps, 2);
+
+    // Presses in the margin are outside the card.
+    card.setMargin(QMargins(20, 20, 20, 20));
+    QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(taps, 2);
+}
+
+TEST_F(ThemeHost, cardPaintsItsColourInsideItsMargin)
+{
+    platformTheme().setValue(CVTheme::dark);
+    auto *card = new CVCard;
+    card->setMargin(QMargins(12, 12, 12, 12));
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card);
+    CVThemeHost host(page);
+    host.resize(240, 160);
+    const QImage image = host.grab().toImage();
+    EXPECT_EQ(image.pixelColor(120, 80).rgb(), QColor::fromRgba(0xFF343434).rgb());
+    // Outside the card, the page colour (the shadow is faint there).
+    EXPECT_NE(image.pixelColor(2, 80).rgb(), QColor::fromRgba(0xFF343434).rgb());
+}
+
+TEST_F(ThemeHost, pressesInsideHostsAreReportedOncePerPress)
+{
+    QSignalSpy presses(&CVPointerActivity::instance(), &CVPointerActivity::pressed);
+    auto *leaf = new QWidget;
+    CVThemeHost outer(new CVThemeHost(leaf, false));
+    outer.resize(200, 200);
+    outer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&outer));
+    QTest::mouseClick(leaf, Qt::LeftButton);
+    EXPECT_EQ(presses.count(), 1);
+    QTest::mouseClick(leaf, Qt::LeftButton);
+    EXPECT_EQ(presses.count(), 2);
+
+    QWidget outside;
+    outside.resize(100, 100);
+    outside.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&outside));
+    QTest::mouseClick(&outside, Qt::LeftButton);
+    EXPECT_EQ(presses.count(), 2);
+}
+
+// A navigator in a window, with one page to open sheets and dialogs from.
+struct NavigatorWindow
+{
+    Navigator navigator;
+    QWidget *page = new QWidget;
+    QCoro::Task<QVariant> root;
+
+    explicit NavigatorWindow(QSize size)
+        : root(navigator.push(new Route(QStringLiteral("/"), page)))
+    {
+        navigator.resize(size);
+        navigator.show();
+    }
+};
+
+TEST_F(ThemeHost, sheetDrawsALineAboveItsActionsOnlyWhileItsContentScrolls)
+{
+    platformTheme().setValue(CVTheme::light);
+    NavigatorWindow window(QSize(420, 640));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.navigator));
+    QPointer<QWidget> content;
+    QPointer<CVButton> action;
+    auto sheet = showCVSheet(
+        window.page,
+        [&content](QWidget *parent) {
+            EXPECT_NE(CVThemeScope::of(parent), nullptr);
+            content = new QWidget(parent);
+            content->setMinimumHeight(1200);
+            return content.data();
+        },
+        [&action](QWidget *parent) {
+            action = new CVButton(QStringLiteral("Done"), {}, parent);
+            action->setOnPressed([action = action.data()] { Navigator::of(action)->pop(7); });
+            return action.data();
+        });
+    ASSERT_TRUE(awaitCondition([&] { return action && action->isVisible(); }));
+
+    const auto lineShows = [&action] {
+        QWidget *actions = action->parentWidget();
+        const QImage image = actions->grab().toImage();
+        return image.pixelColor(image.width() / 2, 0).rgb() == QColor::fromRgba(0xFFD5DCE2).rgb();
+    };
+    EXPECT_TRUE(awaitCondition(lineShows));
+    // Never deeper than its share of the navigator.
+    QWidget *sheetHost = action;
+    while (sheetHost && !qobject_cast<CVThemeHost *>(sheetHost))
+        sheetHost = sheetHost->parentWidget();
+    ASSERT_NE(sheetHost, nullptr);
+    EXPECT_LE(sheetHost->height(), 640 * 9 / 16);
+    // The surface fills the whole sheet, not only around its rounded top.
+    const QImage surface = sheetHost->grab().toImage();
+    EXPECT_EQ(surface.pixelColor(surface.width() / 2, surface.height() / 2).rgb(),
+              qRgb(255, 255, 255));
+
+    content->setMinimumHeight(40);
+    EXPECT_TRUE(awaitCondition([&] { return !lineShows(); }));
+
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_EQ(awaitTask(std::move(sheet)).toInt(), 7);
+}
+
+TEST_F(ThemeHost, dialogCompletesWithTheValueItIsClosedWith)
+{
+    useTheme(CVTheme::glass, true);
+    NavigatorWindow window(QSize(640, 480));
+    QPointer<CVButton> ok;
+    CVThemeHost *host = nullptr;
+    auto dialog = showCVDialog(window.page, [&](QWidget *parent) {
+        host = qobject_cast<CVThemeHost *>(parent->parentWidget());
+        ok = new CVButton(QStringLiteral("OK"), {}, parent);
+        ok->setOnPressed(
+            [button = ok.data()] { Navigator::of(button)->pop(QStringLiteral("ok")); });
+        return ok.data();
+    });
+    ASSERT_TRUE(awaitCondition([&] { return ok && ok->isVisible(); }));
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->paintingWallpaper());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(awaitTask(std::move(dialog)).toString(), QStringLiteral("ok"));
+}
+
+} // namespace
