@@ -1,0 +1,96 @@
+#include "host/updater/updater_user_driver.h"
+
+#include "platform/delete_later.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+QString applicationName()
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("Corvessen") : name;
+}
+
+} // namespace
+
+DialogUpdaterUserDriver::~DialogUpdaterUserDriver()
+{
+    delete m_message;
+}
+
+QMessageBox *DialogUpdaterUserDriver::replaceMessage()
+{
+    if (m_message)
+        m_message->deleteLater();
+    auto *box = new QMessageBox(QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(applicationName());
+    m_message = box;
+    return box;
+}
+
+void DialogUpdaterUserDriver::showUpToDate(const QString &currentVersion)
+{
+    QMessageBox *box = replaceMessage();
+    box->setIcon(QMessageBox::Information);
+    box->setText(QStringLiteral("You’re up-to-date!"));
+    box->setInformativeText(QStringLiteral("%1 %2 is currently the newest version available.")
+                                .arg(applicationName(), currentVersion));
+    box->open();
+}
+
+QCoro::Task<bool> DialogUpdaterUserDriver::askToDownload(AppcastItem item, QString currentVersion)
+{
+    if (m_message)
+        m_message->deleteLater();
+    detail::DeleteLaterPtr<QMessageBox> box(new QMessageBox(QApplication::activeWindow()));
+    box->setWindowTitle(applicationName());
+    box->setIcon(QMessageBox::Question);
+    box->setText(QStringLiteral("A new version of %1 is available!").arg(applicationName()));
+    box->setInformativeText(
+        QStringLiteral("%1 %2 is now available—you have %3. Would you like to download it now?")
+            .arg(applicationName(), item.displayVersion(), currentVersion));
+    QPushButton *download = box->addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Remind Me Later"), QMessageBox::RejectRole);
+    box->setDefaultButton(download);
+    auto finished = qCoro(box.get(), &QDialog::finished);
+    box->open();
+    co_await std::move(finished);
+    co_return box->clickedButton() == download;
+}
+
+void DialogUpdaterUserDriver::showReadyToInstall(const AppcastItem &item, const QString &filePath)
+{
+    QMessageBox *box = replaceMessage();
+    box->setIcon(QMessageBox::Information);
+    box->setText(
+        QStringLiteral("%1 %2 is ready to install.").arg(applicationName(), item.displayVersion()));
+    box->setInformativeText(
+        QStringLiteral("The update was downloaded and its signature verified. Install it with "
+                       "your package manager:\n%1")
+            .arg(filePath));
+    QPushButton *show = box->addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
+    box->addButton(QMessageBox::Close);
+    // Only the folder is opened: installing stays with the user's package tools.
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(filePath).absolutePath());
+    QObject::connect(show, &QPushButton::clicked, box,
+                     [folder] { QDesktopServices::openUrl(folder); });
+    box->open();
+}
+
+void DialogUpdaterUserDriver::showError(const QString &message)
+{
+    QMessageBox *box = replaceMessage();
+    box->setIcon(QMessageBox::Warning);
+    box->setText(QStringLiteral("Update Error!"));
+    box->setInformativeText(message);
+    box->open();
+}
