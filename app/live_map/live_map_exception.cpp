@@ -1,0 +1,21 @@
+#include "app/live_map/live_map_exception.h"
+
+#include <utility>
+
+LiveMapException::LiveMapException(QString message)
+    : AppException(std::move(message))
+{ }
+
+LiveMapException::LiveMapException(QString message, Details details)
+    : AppException(std::move(message))
+    , m_details(std::move(details))
+{ }
+
+LiveMapArgumentException::LiveMapArgumentException(QString name, QString message)
+    : AppException(std::move(message))
+    , m_name(std::move(name))
+{ }
+
+LiveMapArgumentException::LiveMapArgumentException(QString message)
+    : AppException(std::move(message))
+{ }

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "toolkit/foundation/app_exception.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <variant>
+
+// The transport of a live stream failed after it had opened.
+class LiveMapSocketException : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// The decoded messages of one live stream, in arrival order. It has a single
+// listener. Events that arrive before listen() are kept and delivered, through
+// the event loop, once a listener is there, so nothing is lost between the
+// connect and the subscription.
+class LiveMapMessageStream : public QObject
+{
+    Q_OBJECT
+
+public:
+    using MessageHandler = std::function<void(const QJsonObject &)>;
+    // A message that could not be decoded (LiveMapFormatException) or a
+    // transport failure (LiveMapSocketException). The stream stays open.
+    using ErrorHandler = std::function<void(std::exception_ptr)>;
+    // The stream ended: the socket closed, from either side.
+    using DoneHandler = std::function<void()>;
+
+    using QObject::QObject;
+
+    // Handlers run only while `receiver` lives. Throws LiveMapStateException
+    // when the stream already has a listener.
+    void listen(QObject *receiver, MessageHandler onMessage, ErrorHandler onError = {},
+                DoneHandler onDone = {});
+    // Stops all further deliveries (the subscription's cancel).
+    void cancel();
+    bool isDone() const { return m_done; }
+
+    // For the socket that feeds the stream.
+    void addMessage(const QJsonObject &message);
+    void addError(std::exception_ptr error);
+    void finish();
+
+private:
+    using Event = std::variant<QJsonObject, std::exception_ptr, std::monostate>;
+
+    void push(Event event);
+    void deliver(const Event &event);
+    void drain();
+
+    QList<Event> m_pending;
+    QPointer<QObject> m_receiver;
+    MessageHandler m_onMessage;
+    ErrorHandler m_onError;
+    DoneHandler m_onDone;
+    bool m_listening = false;
+    bool m_cancelled = false;
+    bool m_done = false;
+    bool m_drainScheduled = false;
+};
+
+// A live stream of JSON objects from a platform WebSocket, owned by whoever
+// received it from LiveMapApi.
+class LiveMapSocket : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual LiveMapMessageStream &messages() = 0;
+    // Closes the WebSocket without a close code or reason; completes when the
+    // close has been performed. Safe to call more than once.
+    virtual QCoro::Task<void> close() = 0;
+};
+
+class QWebSocket;
+
+namespace detail {
+
+// The socket of an opened platform stream as a LiveMapSocket, which takes
+// ownership of it.
+std::unique_ptr<LiveMapSocket> wrapNativeMapSocket(QWebSocket *socket);
+
+// One stream message decoded: text as it is, bytes as strict UTF-8, then
+// JSON that must be an object (throws LiveMapFormatException).
+QJsonObject decodeLiveMapMessage(const QByteArray &utf8, bool isText);
+
+} // namespace detail

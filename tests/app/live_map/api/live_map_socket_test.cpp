@@ -1,0 +1,146 @@
+#include "tests/app/live_map/api/live_map_api_test_support.h"
+
+#include <QTcpServer>
+
+namespace {
+
+// What a stream delivered, in order.
+struct Received
+{
+    QStringList events;
+    bool done = false;
+
+    void listenTo(LiveMapSocket &socket, QObject *receiver)
+    {
+        socket.messages().listen(
+            receiver,
+            [this](const QJsonObject &message) {
+                events.append(
+                    QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+            },
+            [this](std::exception_ptr error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const LiveMapFormatException &format) {
+                    events.append(QStringLiteral("format: ") + format.message());
+                } catch (const AppException &other) {
+                    events.append(QStringLiteral("error: ") + other.message());
+                }
+            },
+            [this] { done = true; });
+    }
+};
+
+class LiveMapSocketTest : public LiveMapApiTest
+{
+protected:
+    QWebSocket *serverSide()
+    {
+        EXPECT_TRUE(awaitCondition([this] { return !probe().sockets.isEmpty(); }));
+        return probe().sockets.isEmpty() ? nullptr : probe().sockets.last().data();
+    }
+
+    QObject receiver;
+    Received received;
+};
+
+TEST_F(LiveMapSocketTest, opensWithTheSessionAndDeliversDecodedObjects)
+{
+    const std::unique_ptr<LiveMapSocket> socket = awaitTask(api->connectCan(QStringLiteral("007")));
+    ASSERT_TRUE(socket);
+    QWebSocket *server = serverSide();
+    ASSERT_TRUE(server);
+    const DemoRequest upgrade = probe().upgrades.last();
+    EXPECT_EQ(upgrade.path, u"/ws/asset-view/canbus-stream/007/");
+    EXPECT_EQ(upgrade.header("cookie"), "sessionid=" + signedIn.key.toLatin1());
+    EXPECT_EQ(upgrade.header("origin"), demo().origin().toString(QUrl::RemovePath).toLatin1());
+    EXPECT_FALSE(upgrade.hasHeader("x-csrftoken"));
+
+    // Sent before anyone listens: kept for the listener.
+    server->sendTextMessage(QStringLiteral(R"({"rpm":900})"));
+    ASSERT_TRUE(awaitCondition([&] { return server->bytesToWrite() == 0; }));
+    received.listenTo(*socket, &receiver);
+    server->sendTextMessage(QStringLiteral("[1,2]"));
+    server->sendTextMessage(QStringLiteral("{oops"));
+    server->sendBinaryMessage(QByteArray("\xff\xfe"));
+    server->sendBinaryMessage(QByteArray(R"({"speed":"ü"})"));
+    ASSERT_TRUE(awaitCondition([&] { return received.events.size() == 5; }));
+    EXPECT_EQ(received.events,
+              QStringList({QStringLiteral(R"({"rpm":900})"),
+                           QStringLiteral("format: Unexpected live map message."),
+                           QStringLiteral("format: Live map message is not valid JSON."),
+                           QStringLiteral("format: Live map message is not valid UTF-8."),
+                           QStringLiteral(R"({"speed":"ü"})")}));
+    EXPECT_THROW(socket->messages().listen(&receiver, {}), LiveMapStateException);
+
+    server->close();
+    EXPECT_TRUE(awaitCondition([&] { return received.done; }));
+}
+
+TEST_F(LiveMapSocketTest, closeEndsTheStreamOnBothSides)
+{
+    const std::unique_ptr<LiveMapSocket> socket = awaitTask(api->connectAssetControlChanges());
+    QPointer<QWebSocket> server = serverSide();
+    received.listenTo(*socket, &receiver);
+    awaitTask(socket->close());
+    EXPECT_TRUE(awaitCondition([&] { return received.done && !server; }));
+    awaitTask(socket->close());
+}
+
+TEST_F(LiveMapSocketTest, closingTheApiClosesTheSocketsItHandedOut)
+{
+    const std::unique_ptr<LiveMapSocket> socket = awaitTask(api->connectCan(QStringLiteral("5")));
+    QPointer<QWebSocket> server = serverSide();
+    received.listenTo(*socket, &receiver);
+    api->close();
+    EXPECT_TRUE(awaitCondition([&] { return received.done && !server; }));
+    EXPECT_TRUE(failureOf<LiveMapStateException>(api->connectCan(QStringLiteral("5"))));
+}
+
+TEST_F(LiveMapSocketTest, refusesMalformedAssetIdsAtOnce)
+{
+    for (const char *bad : {"12a", "", " 12", "-1"}) {
+        try {
+            [[maybe_unused]] auto task = api->connectCan(QString::fromUtf8(bad));
+            ADD_FAILURE() << bad << " was accepted";
+        } catch (const LiveMapArgumentException &error) {
+            EXPECT_EQ(error.name(), u"assetId");
+            EXPECT_EQ(error.message(), u"Invalid asset id");
+        }
+    }
+    EXPECT_TRUE(probe().upgrades.isEmpty());
+}
+
+TEST_F(LiveMapSocketTest, openingFailuresSayWhatHappened)
+{
+    session->value.reset();
+    auto error = failureOf<LiveMapException>(api->connectCan(QStringLiteral("5")));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), u"Sign in again to open Live Map.");
+    EXPECT_TRUE(error->sessionExpired());
+    session->value = signedIn.key;
+
+    probe().refuseUpgrade = 401;
+    error = failureOf<LiveMapException>(api->connectCan(QStringLiteral("5")));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), u"Live connection unavailable. Reconnecting…");
+    EXPECT_EQ(error->statusCode(), std::nullopt);
+
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QUrl origin = demo().origin();
+    origin.setPort(silent.serverPort());
+    LiveMapApi stalled(origin, readerOf(session));
+    stalled.setTimeouts({.handshake = std::chrono::milliseconds(300)});
+    error = failureOf<LiveMapException>(stalled.connectFleet());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), u"Live connection timed out. Reconnecting…");
+    EXPECT_FALSE(error->offline());
+
+    silent.close();
+    error = failureOf<LiveMapException>(stalled.connectFleet());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), u"Live connection lost. Reconnecting…");
+}
+
+} // namespace
