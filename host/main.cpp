@@ -1,4 +1,5 @@
 #include "app/main.h"
+#include "host/app_delegate.h"
 #include "host/main_window.h"
 #include "platform/deep_links/local_deep_links.h"
 #include "platform/platform_plugins.h"
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
     UiEngine engine;
     registerPlatformPlugins(engine);
     MainWindow window(engine);
+    AppDelegate appDelegate(engine);
     window.show();
     debugPrint(QStringLiteral("[CV-WINDOW] main window shown, view %1")
                    .arg(window.workspaceViewIdentifier()));

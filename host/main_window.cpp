@@ -1,10 +1,18 @@
 #include "host/main_window.h"
 
+#include "host/web_tab_menu.h"
+#include "host/window_chrome.h"
+#include "host/workspace_windows_host.h"
 #include "toolkit/engine/engine_view.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 
@@ -12,40 +20,173 @@ namespace {
 
 const QSize kMainContentSize(1200, 800);
 const QSize kMainMinimumSize(800, 600);
+const QSize kWorkspaceMinimumSize(640, 420);
 const auto kFrameAutosaveName = QStringLiteral("CorvessenMainWindow");
+
+// A pill of the desktop's window colour: legible over any title-bar colour
+// the library paints beneath it.
+QString floatingMenuBarStyle(const QPalette &palette)
+{
+    QColor background = palette.color(QPalette::Window);
+    background.setAlphaF(0.88);
+    return QStringLiteral("QMenuBar { background: %1; border-radius: 8px; padding: 1px 4px; }"
+                          "QMenuBar::item { background: transparent; padding: 3px 8px;"
+                          " border-radius: 6px; }"
+                          "QMenuBar::item:selected { background: %2; }")
+        .arg(background.name(QColor::HexArgb), palette.color(QPalette::Midlight).name());
+}
 
 } // namespace
 
 MainWindow::MainWindow(UiEngine &engine)
 {
-    m_engineView = engine.createView(this);
-    m_workspaceViewIdentifier = m_engineView->viewId();
-    setCentralWidget(m_engineView);
+    configureWindowStyle();
+    showEngineView(engine.createView(this));
     setMinimumSize(kMainMinimumSize);
     restoreFrame();
+    installMenus(engine);
+    setUpWindowChrome(engine);
+    m_workspaceWindows = new WorkspaceWindowsHost(*this, engine, true);
+    m_windowChrome->layoutTitleBarButtons(false);
+    m_windowChrome->scheduleChromeUpdate();
     // A quit from the session or a signal closes no window, so save then too.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveFrame);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::MainWindow(UiEngine &engine, const QSize &contentSize)
+{
+    configureWindowStyle();
+    showEngineView(engine.createView(this));
+    setMinimumSize(kWorkspaceMinimumSize);
+    setWorkspaceFrame(QRect(QPoint(), contentSize.expandedTo(kWorkspaceMinimumSize)));
+    setUpWindowChrome(engine);
+    m_windowChrome->layoutTitleBarButtons(false);
+    m_windowChrome->scheduleChromeUpdate();
+}
+
+MainWindow::~MainWindow()
+{
+    // The host closes the additional windows, which must go while this
+    // window, their reference, is still whole.
+    delete std::exchange(m_workspaceWindows, nullptr);
+}
+
+EngineView *MainWindow::engineView() const
+{
+    return m_engineView;
+}
+
+void MainWindow::setWindowDelegate(WorkspaceWindowsHost *delegate)
+{
+    m_windowDelegate = delegate;
+}
+
+WorkspaceWindowsHost *MainWindow::windowDelegate() const
+{
+    return m_windowDelegate;
+}
+
+void MainWindow::configureWindowStyle()
+{
+    // The library draws the title bar; the chrome moves and resizes the window.
+    setWindowFlag(Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("Corvessen"));
+}
+
+void MainWindow::showEngineView(EngineView *view)
+{
+    m_engineView = view;
+    m_workspaceViewIdentifier = view->viewId();
+    setCentralWidget(view);
+}
+
+void MainWindow::installMenus(UiEngine &engine)
+{
+    m_webTabMenu = new WebTabMenu(*this, engine);
+    QMenu *file = m_webTabMenu->menu();
+    file->addSeparator();
+    QAction *quit = file->addAction(QStringLiteral("&Quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    m_applicationMenu = new QMenu(QStringLiteral("&Help"), this);
+    QAction *about = m_applicationMenu->addAction(QStringLiteral("About Corvessen"));
+    connect(about, &QAction::triggered, this, [this] {
+        QMessageBox::about(this, QStringLiteral("About Corvessen"),
+                           QStringLiteral("Corvessen " CORVESSEN_VERSION));
+    });
+
+    // Not the main window's own menu bar, which would push the content down:
+    // this one floats at the leading end of the title band.
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("WorkspaceMenuBar"));
+    m_menuBar->setStyleSheet(floatingMenuBarStyle(palette()));
+    m_menuBar->addMenu(file);
+    m_menuBar->addMenu(m_applicationMenu);
+    // Shortcuts follow the window, not the menu bar, which hides in full screen.
+    addActions(file->actions());
+}
+
+void MainWindow::setUpWindowChrome(UiEngine &engine)
+{
+    m_windowChrome = new WindowChrome(*this, *m_engineView, m_workspaceViewIdentifier, engine);
+    if (m_menuBar)
+        m_windowChrome->setLeadingWidget(m_menuBar);
+}
+
+void MainWindow::setWorkspaceFrame(const QRect &frame)
+{
+    setGeometry(frame);
+    layOutContentNow();
+}
+
+void MainWindow::layOutContentNow()
+{
+    // A hidden window lays out only when shown, but the library may ask for
+    // the content size of a window it has not shown yet.
+    if (isVisible())
+        return;
+    layout()->invalidate();
+    layout()->activate();
+}
+
+void MainWindow::releaseEngineView()
+{
+    if (m_engineView)
+        delete takeCentralWidget();
+    m_engineView = nullptr;
+}
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    saveFrame();
+    // Asked to close is the last sure moment: the main window only hides.
+    if (isPrimary())
+        saveFrame();
+    if (m_windowDelegate && !m_windowDelegate->windowShouldClose(*this))
+        return event->ignore();
+    if (m_windowDelegate)
+        m_windowDelegate->windowWillClose(*this);
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_windowDelegate)
+        m_windowDelegate->windowDidBecomeKey(*this);
 }
 
 void MainWindow::restoreFrame()
 {
     const QByteArray saved = QSettings().value(kFrameAutosaveName).toByteArray();
-    if (!saved.isEmpty() && restoreGeometry(saved))
+    if (!saved.isEmpty() && restoreGeometry(saved)) {
+        layOutContentNow();
         return;
-    resize(kMainContentSize);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), kMainContentSize);
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
     }
+    QRect frame(QPoint(), kMainContentSize);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        frame.moveCenter(screen->availableGeometry().center());
+    setWorkspaceFrame(frame);
 }
 
 void MainWindow::saveFrame() const
