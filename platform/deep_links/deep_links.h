@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QUrl>
 
-// Links that open the application: universal links of the platform host and
-// the sign-in callback scheme "corvessen-auth".
+// Links that open the application: the sign-in callback scheme
+// "corvessen-auth".
 class DeepLinks : public QObject
 {
     Q_OBJECT

@@ -16,9 +16,11 @@ namespace {
 constexpr int kConnectLimitMs = 1000;
 constexpr int kWriteLimitMs = 2000;
 
+// Only the sign-in callback reaches the application on Linux; the platform's
+// own https links belong to the browser.
 bool isLinkScheme(const QString &scheme)
 {
-    return scheme == u"http" || scheme == u"https" || scheme == u"corvessen-auth";
+    return scheme == u"corvessen-auth";
 }
 
 QUrl linkFrom(const QString &text)
@@ -149,9 +151,14 @@ void LocalDeepLinks::receive(const QByteArray &payload)
     const QJsonDocument document = QJsonDocument::fromJson(payload);
     if (!document.isArray())
         return;
+    bool anyLink = false;
     for (const QJsonValue &value : document.array()) {
         const QUrl link = linkFrom(value.toString());
-        if (!link.isEmpty())
-            Q_EMIT linkReceived(link);
+        if (link.isEmpty())
+            continue;
+        anyLink = true;
+        Q_EMIT linkReceived(link);
     }
+    if (!anyLink)
+        Q_EMIT activationRequested();
 }

@@ -35,6 +35,10 @@ public:
     // The arguments that are links this application opens, in order.
     static QList<QUrl> linksIn(const QStringList &arguments);
 
+Q_SIGNALS:
+    // A later launch brought no link: the user wants the application back.
+    void activationRequested();
+
 private:
     void acceptConnections();
     void receive(const QByteArray &payload);

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                           QStringLiteral("mailto:someone@example.com"),
                           QStringLiteral("https://fleet.example/map/?asset=7"),
                           QStringLiteral("corvessen-auth://auth?token=later")},
-                         QUrl(QStringLiteral("https://fleet.example/map/?asset=7"))},
+                         QUrl(QStringLiteral("corvessen-auth://auth?token=later"))},
         InitialLinkCase {{QStringLiteral("Corvessen"), QStringLiteral("file:///etc/passwd"),
                           QStringLiteral("not a url"),
                           QStringLiteral("CORVESSEN-AUTH://auth?token=t2")},
@@ -98,10 +98,24 @@ TEST_F(LocalDeepLinksTest, aSecondLaunchHandsItsLinksToTheRunningInstance)
         {QStringLiteral("Corvessen"), QStringLiteral("corvessen-auth://auth?token=abc"),
          QStringLiteral("--flag"), QStringLiteral("https://fleet.example/map/")}));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 5000));
+    QTest::qWait(50);
+    ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.at(0).at(0).toUrl(),
               QUrl(QStringLiteral("corvessen-auth://auth?token=abc")));
-    EXPECT_EQ(received.at(1).at(0).toUrl(), QUrl(QStringLiteral("https://fleet.example/map/")));
+}
+
+TEST_F(LocalDeepLinksTest, aSecondLaunchWithoutALinkAsksForTheApplication)
+{
+    ASSERT_TRUE(links.listen(serverName()));
+    QSignalSpy activated(&links, &LocalDeepLinks::activationRequested);
+    QSignalSpy received(&links, &DeepLinks::linkReceived);
+
+    EXPECT_TRUE(LocalDeepLinks::forwardToRunningInstance(
+        serverName(), {QStringLiteral("Corvessen"), QStringLiteral("https://fleet.example/")}));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !activated.isEmpty(); }, 5000));
+    EXPECT_TRUE(received.isEmpty());
 }
 
 TEST_F(LocalDeepLinksTest, withoutARunningInstanceNothingIsForwarded)

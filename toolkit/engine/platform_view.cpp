@@ -2,6 +2,7 @@
 
 #include "toolkit/engine/platform_view_registry.h"
 
+#include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,4 +31,24 @@ PlatformView::PlatformView(const QString &viewType, const QVariant &creationPara
     QTimer::singleShot(0, this, [this] { Q_EMIT created(m_viewId); });
 }
 
-PlatformView::~PlatformView() = default;
+PlatformView::~PlatformView()
+{
+    // A widget still detached for a transfer has no parent to delete it.
+    if (m_hosted && m_hosted->parentWidget() != this)
+        delete m_hosted.data();
+}
+
+bool PlatformView::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        adoptHostedWidget();
+    return QWidget::event(event);
+}
+
+void PlatformView::adoptHostedWidget()
+{
+    if (!m_hosted || m_hosted->parentWidget() == this || !layout())
+        return;
+    layout()->addWidget(m_hosted);
+    m_hosted->show();
+}

@@ -36,7 +36,14 @@ Q_SIGNALS:
     // Once, on a turn of the event loop after construction, when available.
     void created(qint64 viewId);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    // The host may detach the hosted widget while this view moves to another
+    // window; it comes back here once this view is shown again.
+    void adoptHostedWidget();
+
     QString m_viewType;
     qint64 m_viewId = -1;
     QPointer<QWidget> m_hosted;

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QPointer>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -85,6 +86,33 @@ TEST_F(PlatformViewTest, eachViewGetsTheNextIdAndItsOwnChannel)
 
     EXPECT_GT(second.viewId(), first.viewId());
     EXPECT_NE(first.channel()->name(), second.channel()->name());
+}
+
+TEST_F(PlatformViewTest, aWidgetDetachedForATransferComesBackWhenTheViewShowsAgain)
+{
+    QWidget window;
+    auto *view = new PlatformView(mapType, {}, &window);
+    QPointer<QWidget> hosted = view->hostedWidget();
+    ASSERT_TRUE(hosted);
+
+    hosted->setParent(nullptr);
+    QWidget otherWindow;
+    view->setParent(&otherWindow);
+    otherWindow.show();
+
+    EXPECT_EQ(hosted->parentWidget(), view);
+    EXPECT_TRUE(hosted->isVisible());
+}
+
+TEST_F(PlatformViewTest, aWidgetStillDetachedDiesWithItsView)
+{
+    auto view = std::make_unique<PlatformView>(mapType, QVariant());
+    QPointer<QWidget> hosted = view->hostedWidget();
+    hosted->setParent(nullptr);
+
+    view.reset();
+
+    EXPECT_TRUE(hosted.isNull());
 }
 
 TEST_F(PlatformViewTest, unknownTypeLeavesTheViewEmpty)
