@@ -1,0 +1,661 @@
+#include "app/live_map/live_map_asset.h"
+
+#include "app/live_map/map_json.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+using detail::jsonUtcTime;
+
+constexpr auto kStaleAfter = std::chrono::minutes(10);
+constexpr int kMissingRssi = -130;
+
+const QLatin1String kLocation("location");
+const QLatin1String kStatus("status");
+const QLatin1String kRecordTimeDevice("record_time_device");
+const QLatin1String kRecordTime("record_time");
+const QLatin1String kReceiveTime("receive_time");
+
+// A value computed on first use and kept for the life of the record.
+template<class T> class Lazy
+{
+public:
+    template<class Compute> const T &get(Compute &&compute) const
+    {
+        if (!m_value)
+            m_value.emplace(compute());
+        return *m_value;
+    }
+
+private:
+    mutable std::optional<T> m_value;
+};
+
+bool isAbsent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+// The first of the two members that is present and not null.
+QJsonValue firstPresent(const QJsonObject &object, QLatin1String first, QLatin1String second)
+{
+    QJsonValue value = object.value(first);
+    return isAbsent(value) ? object.value(second) : value;
+}
+
+std::optional<QDateTime> deviceTimeOf(const QJsonObject &location)
+{
+    return jsonUtcTime(firstPresent(location, kRecordTimeDevice, kRecordTime));
+}
+
+const QLatin1String kIgnition("ignition_input_status");
+const QLatin1String kMovement("movement_trip_status");
+
+// For each activity member of the latest location report: that report's
+// device time (itself possibly unknown). Kept without a map: every record
+// has one.
+struct ActivityTimes
+{
+    std::optional<std::optional<QDateTime>> ignition;
+    std::optional<std::optional<QDateTime>> movement;
+
+    void overwriteWith(const ActivityTimes &newer)
+    {
+        if (newer.ignition)
+            ignition = newer.ignition;
+        if (newer.movement)
+            movement = newer.movement;
+    }
+};
+
+ActivityTimes activityObservations(const QJsonValue &location)
+{
+    ActivityTimes times;
+    if (!location.isObject())
+        return times;
+    const QJsonObject object = location.toObject();
+    const bool ignition = object.contains(kIgnition);
+    const bool movement = object.contains(kMovement);
+    if (!ignition && !movement)
+        return times;
+    const std::optional<QDateTime> deviceTime = deviceTimeOf(object);
+    if (ignition)
+        times.ignition = deviceTime;
+    if (movement)
+        times.movement = deviceTime;
+    return times;
+}
+
+QJsonObject mergeMaps(QJsonObject current, const QJsonObject &patch)
+{
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        const QJsonValue existing = current.value(it.key());
+        if (existing.isObject() && it.value().isObject())
+            current.insert(it.key(), mergeMaps(existing.toObject(), it.value().toObject()));
+        else
+            current.insert(it.key(), it.value());
+    }
+    return current;
+}
+
+QString canonicalDecimal(QStringView digits)
+{
+    qsizetype first = 0;
+    while (first < digits.size() - 1 && digits[first] == u'0')
+        ++first;
+    return digits.sliced(first).toString();
+}
+
+// Hexadecimal digits as decimal text, for integers of any size.
+QString hexToDecimal(QStringView hex)
+{
+    // Little-endian limbs of base 10^9.
+    std::vector<quint32> limbs {0};
+    for (QChar c : hex) {
+        quint64 carry = static_cast<quint64>(QString(c).toUInt(nullptr, 16));
+        for (quint32 &limb : limbs) {
+            const quint64 value = static_cast<quint64>(limb) * 16 + carry;
+            limb = static_cast<quint32>(value % 1000000000);
+            carry = value / 1000000000;
+        }
+        if (carry)
+            limbs.push_back(static_cast<quint32>(carry));
+    }
+    QString text = QString::number(limbs.back());
+    for (auto it = limbs.rbegin() + 1; it != limbs.rend(); ++it)
+        text += QString::number(*it).rightJustified(9, u'0');
+    return text;
+}
+
+std::optional<QString> integerCategoryId(QStringView text, bool *isInteger)
+{
+    static const QRegularExpression decimal(QStringLiteral("^([+-]?)([0-9]+)$"));
+    static const QRegularExpression hex(QStringLiteral("^([+-]?)0[xX]([0-9a-fA-F]+)$"));
+    *isInteger = true;
+    QRegularExpressionMatch match = decimal.match(text);
+    const bool isHex = !match.hasMatch();
+    if (isHex)
+        match = hex.match(text);
+    if (!match.hasMatch()) {
+        *isInteger = false;
+        return std::nullopt;
+    }
+    QString value
+        = isHex ? hexToDecimal(match.capturedView(2)) : canonicalDecimal(match.capturedView(2));
+    if (match.capturedView(1) == u"-" && value != u"0")
+        return std::nullopt;
+    return value;
+}
+
+// The decimal number syntax of the platform's JSON and of its scripts.
+bool isDecimalNumber(QStringView text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression special(QStringLiteral("^[+-]?Infinity$|^NaN$"));
+    return number.match(text).hasMatch() || special.match(text).hasMatch();
+}
+
+bool hasControlCharacter(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+struct LiveMapAsset::Data
+{
+    QString id;
+    QJsonObject json;
+    ActivityTimes activity;
+
+    Lazy<std::optional<QJsonObject>> location;
+    Lazy<std::optional<double>> latitude;
+    Lazy<std::optional<double>> longitude;
+    Lazy<std::optional<double>> heading;
+    Lazy<std::optional<double>> speed;
+    Lazy<std::optional<QDateTime>> lastUpdated;
+    Lazy<std::optional<QDateTime>> recordTime;
+    Lazy<bool> hasPosition;
+    Lazy<QStringList> categoryIds;
+    Lazy<QList<TaggedTool>> beacons;
+    Lazy<std::optional<ToolReader>> latestBeaconReader;
+    Lazy<std::optional<TaggedTool>> locatedBeacon;
+    Lazy<std::optional<MapPosition>> mapPosition;
+    Lazy<QString> searchText;
+    Lazy<QString> lowerSearchBase;
+};
+
+LiveMapAsset::LiveMapAsset(std::shared_ptr<const Data> data)
+    : d(std::move(data))
+{ }
+
+LiveMapAsset LiveMapAsset::fromJson(QString assetId, QJsonObject json)
+{
+    auto data = std::make_shared<Data>();
+    data->id = std::move(assetId);
+    data->activity = activityObservations(json.value(kLocation));
+    data->json = std::move(json);
+    return LiveMapAsset(std::move(data));
+}
+
+const QString &LiveMapAsset::id() const
+{
+    return d->id;
+}
+
+const QJsonObject &LiveMapAsset::json() const
+{
+    return d->json;
+}
+
+QMap<QString, std::optional<QDateTime>> LiveMapAsset::activityObservationTimes() const
+{
+    QMap<QString, std::optional<QDateTime>> times;
+    if (d->activity.ignition)
+        times.insert(kIgnition, *d->activity.ignition);
+    if (d->activity.movement)
+        times.insert(kMovement, *d->activity.movement);
+    return times;
+}
+
+QJsonValue LiveMapAsset::member(QLatin1String key) const
+{
+    return d->json.value(key);
+}
+
+const std::optional<QJsonObject> &LiveMapAsset::location() const
+{
+    return d->location.get([&]() -> std::optional<QJsonObject> {
+        const QJsonValue value = member(kLocation);
+        if (!value.isObject())
+            return std::nullopt;
+        return value.toObject();
+    });
+}
+
+namespace {
+std::optional<double> locationNumber(const std::optional<QJsonObject> &location, const char *key)
+{
+    if (!location)
+        return std::nullopt;
+    return detail::jsonNumber(location->value(QLatin1String(key)));
+}
+} // namespace
+
+std::optional<double> LiveMapAsset::latitude() const
+{
+    return d->latitude.get([&] { return locationNumber(location(), "latitude"); });
+}
+
+std::optional<double> LiveMapAsset::longitude() const
+{
+    return d->longitude.get([&] { return locationNumber(location(), "longitude"); });
+}
+
+std::optional<double> LiveMapAsset::heading() const
+{
+    return d->heading.get([&] { return locationNumber(location(), "heading"); });
+}
+
+std::optional<double> LiveMapAsset::speed() const
+{
+    return d->speed.get([&] { return locationNumber(location(), "speed"); });
+}
+
+const std::optional<QDateTime> &LiveMapAsset::lastUpdated() const
+{
+    return d->lastUpdated.get([&]() -> std::optional<QDateTime> {
+        if (!location())
+            return std::nullopt;
+        return jsonUtcTime(firstPresent(*location(), kReceiveTime, kRecordTime));
+    });
+}
+
+const std::optional<QDateTime> &LiveMapAsset::recordTime() const
+{
+    return d->recordTime.get([&]() -> std::optional<QDateTime> {
+        if (!location())
+            return std::nullopt;
+        return deviceTimeOf(*location());
+    });
+}
+
+bool LiveMapAsset::hasPosition() const
+{
+    return d->hasPosition.get([&] {
+        const std::optional<double> lat = latitude();
+        const std::optional<double> lng = longitude();
+        if (!lat || !lng || std::abs(*lat) > 90 || std::abs(*lng) > 180)
+            return false;
+        return !(std::abs(*lat) < 1e-10 && std::abs(*lng) < 1e-10);
+    });
+}
+
+const QStringList &LiveMapAsset::categoryIds() const
+{
+    return d->categoryIds.get([&] {
+        QStringList ids;
+        const QJsonArray categories = member(QLatin1String("categories")).toArray();
+        QSet<QString> seen;
+        for (const QJsonValue &category : categories) {
+            const QJsonValue raw
+                = category.isObject() ? category.toObject().value(QLatin1String("id")) : category;
+            std::optional<QString> id = normalizeMapCategoryId(raw);
+            if (id && !seen.contains(*id)) {
+                seen.insert(*id);
+                ids.append(std::move(*id));
+            }
+        }
+        return ids;
+    });
+}
+
+const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
+{
+    return d->beacons.get([&] {
+        QList<TaggedTool> beacons;
+        // A member of another kind than a list is treated as absent.
+        const QJsonArray elements = member(QLatin1String("bluetooth_beacons")).toArray();
+        for (const QJsonValue &element : elements) {
+            if (!element.isObject())
+                continue;
+            const QJsonObject object = element.toObject();
+            const std::optional<QString> assetId
+                = beaconObjectId(object.value(QLatin1String("asset_id")));
+            if (assetId != d->id || !beaconObjectId(object.value(QLatin1String("id"))))
+                continue;
+            if (std::optional<TaggedTool> tool = TaggedTool::fromJson(object))
+                beacons.append(std::move(*tool));
+        }
+        return beacons;
+    });
+}
+
+const std::optional<ToolReader> &LiveMapAsset::latestBeaconReader() const
+{
+    return d->latestBeaconReader.get([&] {
+        std::optional<ToolReader> best;
+        for (const TaggedTool &beacon : bluetoothBeacons()) {
+            for (const ToolReader &reader : beacon.readers()) {
+                if (!best) {
+                    best = reader;
+                    continue;
+                }
+                if (!reader.observedAt())
+                    continue;
+                if (!best->observedAt() || *reader.observedAt() > *best->observedAt()) {
+                    best = reader;
+                } else if (*reader.observedAt() == *best->observedAt()
+                           && reader.rssiDbm().value_or(kMissingRssi)
+                               > best->rssiDbm().value_or(kMissingRssi)) {
+                    best = reader;
+                }
+            }
+        }
+        return best;
+    });
+}
+
+const std::optional<TaggedTool> &LiveMapAsset::locatedBeacon() const
+{
+    return d->locatedBeacon.get([&] {
+        std::optional<TaggedTool> located;
+        for (const TaggedTool &beacon : bluetoothBeacons()) {
+            if (!beacon.position())
+                continue;
+            if (!located
+                || (beacon.observedAt()
+                    && (!located->observedAt() || *beacon.observedAt() > *located->observedAt())))
+                located = beacon;
+        }
+        return located;
+    });
+}
+
+const std::optional<MapPosition> &LiveMapAsset::mapPosition() const
+{
+    return d->mapPosition.get([&]() -> std::optional<MapPosition> {
+        if (hasPosition())
+            return MapPosition {*latitude(), *longitude()};
+        if (locatedBeacon())
+            return locatedBeacon()->position();
+        return std::nullopt;
+    });
+}
+
+QString LiveMapAsset::statusCode() const
+{
+    const QJsonValue status = member(kStatus);
+    if (status.isString())
+        return status.toString();
+    if (status.isArray() && !status.toArray().isEmpty())
+        return detail::jsonText(status.toArray().first());
+    return QStringLiteral("unknown");
+}
+
+LiveMapStatus LiveMapAsset::status() const
+{
+    return liveMapStatusFromCode(statusCode());
+}
+
+std::optional<QString> LiveMapAsset::clientId() const
+{
+    return detail::jsonScalarText(member(QLatin1String("client_id")));
+}
+
+std::optional<QString> LiveMapAsset::siteId() const
+{
+    return detail::jsonScalarText(member(QLatin1String("site_id")));
+}
+
+QString LiveMapAsset::clientName() const
+{
+    return detail::jsonText(member(QLatin1String("client_name")));
+}
+
+QString LiveMapAsset::serialNumber() const
+{
+    return detail::jsonText(member(QLatin1String("serial_number")));
+}
+
+QString LiveMapAsset::name() const
+{
+    return detail::jsonText(
+        firstPresent(d->json, QLatin1String("name"), QLatin1String("asset_name")));
+}
+
+QString LiveMapAsset::reference() const
+{
+    return detail::jsonText(
+        firstPresent(d->json, QLatin1String("reference"), QLatin1String("asset_reference")));
+}
+
+std::optional<QString> LiveMapAsset::address() const
+{
+    const QLatin1String key("address");
+    QJsonValue value = location() ? location()->value(key) : QJsonValue();
+    if (isAbsent(value))
+        value = member(key);
+    return detail::jsonOptionalText(value);
+}
+
+std::optional<QString> LiveMapAsset::imageUrl() const
+{
+    return detail::jsonOptionalText(member(QLatin1String("image_main_url")));
+}
+
+bool LiveMapAsset::bluetoothReaderCapable() const
+{
+    const QJsonValue value = member(QLatin1String("bluetooth_reader_capable"));
+    return value.isBool() && value.toBool();
+}
+
+bool LiveMapAsset::bluetoothReaderHasHistory() const
+{
+    const QJsonValue value = member(QLatin1String("bluetooth_reader_has_history"));
+    return value.isBool() && value.toBool();
+}
+
+bool LiveMapAsset::bluetoothOnly() const
+{
+    if (bluetoothBeacons().isEmpty())
+        return false;
+    const QJsonValue model = member(QLatin1String("model"));
+    if (model.isString() && model.toString() == u"no_tracker")
+        return true;
+    return isAbsent(model) && !hasPosition() && serialNumber().isEmpty();
+}
+
+LiveMapAsset LiveMapAsset::merge(const QJsonObject &patch) const
+{
+    auto data = std::make_shared<Data>();
+    data->id = d->id;
+    data->activity = d->activity;
+    if (patch.contains(kLocation)) {
+        const QJsonValue location = patch.value(kLocation);
+        if (location.isObject())
+            data->activity.overwriteWith(activityObservations(location));
+        else
+            data->activity = ActivityTimes();
+    }
+    data->json = mergeMaps(d->json, patch);
+    return LiveMapAsset(std::move(data));
+}
+
+LiveMapAsset LiveMapAsset::mergeLiveUpdate(const QJsonObject &update) const
+{
+    const QJsonValue locationValue = update.value(kLocation);
+    if (!locationValue.isObject())
+        return merge(update);
+    QJsonObject newLocation = locationValue.toObject();
+
+    const std::optional<QDateTime> updateDevice = deviceTimeOf(newLocation);
+    const std::optional<QDateTime> currentDevice = recordTime();
+    const std::optional<QDateTime> updateReceived = jsonUtcTime(newLocation.value(kReceiveTime));
+    const std::optional<QDateTime> currentReceived
+        = location() ? jsonUtcTime(location()->value(kReceiveTime)) : std::nullopt;
+
+    const bool devicesComparable = updateDevice && currentDevice;
+    const bool olderDevice = devicesComparable && *updateDevice < *currentDevice;
+    const bool devicesTie = !devicesComparable || *updateDevice == *currentDevice;
+    const bool olderReceipt
+        = updateReceived && currentReceived && *updateReceived < *currentReceived;
+    if (olderDevice || (devicesTie && olderReceipt)) {
+        QJsonObject rest = update;
+        rest.remove(kLocation);
+        rest.remove(kStatus);
+        return merge(rest);
+    }
+    if (!newLocation.contains(kRecordTimeDevice) && jsonUtcTime(newLocation.value(kRecordTime))) {
+        newLocation.insert(kRecordTimeDevice, newLocation.value(kRecordTime));
+        QJsonObject completed = update;
+        completed.insert(kLocation, newLocation);
+        return merge(completed);
+    }
+    return merge(update);
+}
+
+LiveMapStatus LiveMapAsset::effectiveStatus(const QDateTime &now) const
+{
+    const LiveMapStatus current = status();
+    const std::optional<QDateTime> &updated = lastUpdated();
+    if (!updated || updated->msecsTo(now) < std::chrono::milliseconds(kStaleAfter).count())
+        return current;
+    switch (current) {
+    case LiveMapStatus::active:
+    case LiveMapStatus::transporting:
+        return LiveMapStatus::normal;
+    case LiveMapStatus::preStarted:
+        return LiveMapStatus::preStartImbActive;
+    case LiveMapStatus::preStartBreach: {
+        const bool immobilised
+            = location() && detail::jsonTruth(location()->value(QLatin1String("output_1_status")));
+        return immobilised ? LiveMapStatus::preStartImbActive : LiveMapStatus::normal;
+    }
+    default:
+        return current;
+    }
+}
+
+LiveMapAsset LiveMapAsset::demoteStale(const QDateTime &now) const
+{
+    const LiveMapStatus effective = effectiveStatus(now);
+    if (effective == status())
+        return *this;
+    return merge(QJsonObject {
+        {kStatus, QJsonArray {liveMapStatusCode(effective), liveMapStatusColour(effective)}}});
+}
+
+QStringList LiveMapAsset::searchTerms(const QString &query)
+{
+    const QString lowered = query.trimmed().toLower();
+    if (lowered.isEmpty())
+        return {};
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    return lowered.split(whitespace, Qt::SkipEmptyParts);
+}
+
+const QString &LiveMapAsset::searchText() const
+{
+    return d->searchText.get([&] {
+        QStringList parts;
+        auto add = [&parts](const QJsonValue &value) {
+            if (std::optional<QString> text = detail::jsonScalarText(value))
+                parts.append(std::move(*text));
+        };
+        for (const char *key :
+             {"reference", "asset_reference", "name", "asset_name", "serial_number",
+              "device_serial_number", "tracker_id", "imei", "iccid", "registration",
+              "registration_number", "rego", "vin", "client_name", "customer_name", "site_name",
+              "category_name", "address"})
+            add(member(QLatin1String(key)));
+        if (location())
+            add(location()->value(QLatin1String("address")));
+        const QJsonValue details = member(QLatin1String("manufacturer_details"));
+        if (details.isObject()) {
+            const QJsonObject object = details.toObject();
+            for (const char *key : {"registration", "registration_number", "rego", "serial_number",
+                                    "vin", "make", "model", "year"})
+                add(object.value(QLatin1String(key)));
+        }
+        for (const QJsonValue &category : member(QLatin1String("categories")).toArray()) {
+            if (category.isObject())
+                add(category.toObject().value(QLatin1String("name")));
+        }
+        return parts.join(u' ').toLower();
+    });
+}
+
+const QString &LiveMapAsset::lowerSearchBase() const
+{
+    return d->lowerSearchBase.get([&] {
+        QStringList parts {searchText()};
+        if (!bluetoothBeacons().isEmpty())
+            parts.append(QStringLiteral("Bluetooth"));
+        for (const TaggedTool &beacon : bluetoothBeacons())
+            parts.append(beacon.name());
+        for (const TaggedTool &beacon : bluetoothBeacons()) {
+            for (const ToolReader &reader : beacon.readers())
+                parts.append(reader.name());
+        }
+        return detail::joinLowered(parts);
+    });
+}
+
+bool LiveMapAsset::matchesSearchTerms(const QStringList &terms, const QStringList &categoryNames,
+                                      const std::optional<QString> &clientName,
+                                      const std::optional<QString> &customerName,
+                                      const std::optional<QString> &siteName) const
+{
+    auto containsAll = [&terms](const QString &haystack) {
+        for (const QString &term : terms) {
+            if (!haystack.contains(term))
+                return false;
+        }
+        return true;
+    };
+    const QString &base = lowerSearchBase();
+    if (containsAll(base))
+        return true;
+    QStringList shown {siteName.value_or(QString()), clientName.value_or(QString()),
+                       customerName.value_or(QString())};
+    shown.append(categoryNames);
+    const QString extra = detail::joinLowered(shown);
+    if (extra.isEmpty())
+        return false;
+    return containsAll(base + u' ' + extra);
+}
+
+std::optional<QString> normalizeMapCategoryId(const QJsonValue &value)
+{
+    if (!value.isString() && !value.isDouble())
+        return std::nullopt;
+    const QString text = detail::jsonText(value).trimmed();
+    if (text.isEmpty() || text.size() > 200 || hasControlCharacter(text))
+        return std::nullopt;
+    bool isInteger = false;
+    std::optional<QString> integer = integerCategoryId(text, &isInteger);
+    if (isInteger)
+        return integer;
+    if (!isDecimalNumber(text))
+        return text;
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    constexpr double kMaxSafeInteger = 9007199254740991.0;
+    if (!ok || !std::isfinite(number) || number < 0 || number > kMaxSafeInteger
+        || number != std::floor(number))
+        return std::nullopt;
+    return QString::number(static_cast<qint64>(number));
+}

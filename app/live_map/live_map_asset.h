@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/live_map/live_map_status.h"
+#include "app/live_map/map_position.h"
+#include "app/live_map/tagged_tool.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// One asset of the fleet as the platform describes it. The record keeps the
+// platform's JSON as it came and derives what screens need from it on first
+// use, once per record, so that thousands of assets can be filtered, sorted
+// and searched on every frame. Records never change: every merge makes a new
+// one. Copies are cheap and share the derived values.
+class LiveMapAsset
+{
+public:
+    static LiveMapAsset fromJson(QString assetId, QJsonObject json);
+
+    // The key of the fleet map; not read from the JSON.
+    const QString &id() const;
+    const QJsonObject &json() const;
+    // For "ignition_input_status" and "movement_trip_status", when the latest
+    // location report contained them: that report's device time.
+    QMap<QString, std::optional<QDateTime>> activityObservationTimes() const;
+
+    // Derived once per record.
+    const std::optional<QJsonObject> &location() const;
+    std::optional<double> latitude() const;
+    std::optional<double> longitude() const;
+    std::optional<double> heading() const;
+    std::optional<double> speed() const;
+    // When the platform received the latest report.
+    const std::optional<QDateTime> &lastUpdated() const;
+    // When the device recorded it.
+    const std::optional<QDateTime> &recordTime() const;
+    bool hasPosition() const;
+    const QStringList &categoryIds() const;
+    const QList<TaggedTool> &bluetoothBeacons() const;
+    // The receiver that heard one of the beacons last, and the beacon whose
+    // position is the newest.
+    const std::optional<ToolReader> &latestBeaconReader() const;
+    const std::optional<TaggedTool> &locatedBeacon() const;
+    // The asset's own position, else its located beacon's.
+    const std::optional<MapPosition> &mapPosition() const;
+    bool hasMapPosition() const { return mapPosition().has_value(); }
+
+    // Read from the JSON on every call.
+    QString statusCode() const;
+    LiveMapStatus status() const;
+    std::optional<QString> clientId() const;
+    std::optional<QString> siteId() const;
+    QString clientName() const;
+    QString serialNumber() const;
+    QString name() const;
+    QString reference() const;
+    std::optional<QString> address() const;
+    std::optional<QString> imageUrl() const;
+    bool bluetoothReaderCapable() const;
+    bool bluetoothReaderHasHistory() const;
+    bool bluetoothOnly() const;
+
+    // Deep merge of a partial asset JSON: objects merge member by member,
+    // anything else (null included) replaces.
+    LiveMapAsset merge(const QJsonObject &patch) const;
+    // Merges one asset's entry of a live-stream message. A report older than
+    // the one held changes everything but "location" and "status".
+    LiveMapAsset mergeLiveUpdate(const QJsonObject &update) const;
+
+    // The status to show at `now`: trip and pre-start statuses fall back once
+    // the last report is ten minutes old.
+    LiveMapStatus effectiveStatus(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
+    // This record when its status still holds at `now`, else one whose
+    // "status" carries the effective status's code and colour.
+    LiveMapAsset demoteStale(const QDateTime &now) const;
+
+    // The query trimmed, lower-cased and split at whitespace.
+    static QStringList searchTerms(const QString &query);
+    // Every term is in the asset's own searchable text, or in that text
+    // followed by the names the caller shows for it.
+    bool matchesSearchTerms(const QStringList &terms, const QStringList &categoryNames = {},
+                            const std::optional<QString> &clientName = {},
+                            const std::optional<QString> &customerName = {},
+                            const std::optional<QString> &siteName = {}) const;
+    // The asset's searchable text, lower case.
+    const QString &searchText() const;
+
+private:
+    struct Data;
+    explicit LiveMapAsset(std::shared_ptr<const Data> data);
+
+    QJsonValue member(QLatin1String key) const;
+    const QString &lowerSearchBase() const;
+
+    std::shared_ptr<const Data> d;
+};
+
+// The canonical text of a category id: integers (decimal, or hexadecimal
+// after "0x") in plain decimal without leading zeros, whole decimal numbers
+// as their integer, any other word as it is (trimmed). Nullopt for values
+// that are not text or numbers, empty or longer than 200 characters, holding
+// control characters, or negative, fractional or beyond 2^53 - 1.
+std::optional<QString> normalizeMapCategoryId(const QJsonValue &value);

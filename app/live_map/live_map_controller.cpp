@@ -1,0 +1,1313 @@
+#include "app/live_map/live_map_controller.h"
+
+#include "app/live_map/live_map_fleet_endpoints.h"
+#include "app/live_map/map_json.h"
+#include "toolkit/foundation/debug_print.h"
+
+#include <QJsonArray>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+
+namespace detail {
+
+// Completes once every fleet socket closed before it has finished closing,
+// so that a new stream never overlaps an old one.
+class ConnectionClosed : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool isDone() const { return m_done; }
+    void finish()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        Q_EMIT finished();
+    }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    bool m_done = false;
+};
+
+} // namespace detail
+
+namespace {
+
+using ClosedLatch = std::shared_ptr<detail::ConnectionClosed>;
+
+const QString kBeacons = QStringLiteral("/map-view/beacons/");
+const QString kBeaconPageSize = QStringLiteral("100");
+
+const QString kSingleAssetNoClients
+    = QStringLiteral("This map is showing a single asset. Open Live Map to change clients.");
+const QString kAssetSetNoClients = QStringLiteral("Clear the asset selection to change clients.");
+const QString kChooseAvailableClient
+    = QStringLiteral("Choose an available client before loading the map.");
+const QString kClientGone
+    = QStringLiteral("The selected client is no longer available. Choose another client.");
+const QString kClientNotConfirmed
+    = QStringLiteral("The platform did not confirm the selected client. Choose a client again.");
+const QString kConnectionLost = QStringLiteral("Live connection lost. Reconnecting…");
+const QString kUnexpectedUpdate
+    = QStringLiteral("An unexpected live update arrived. Reconnecting…");
+const QString kCouldNotConnect = QStringLiteral("Could not connect to Live Map. Try again.");
+const QString kSearchElsewhere = QStringLiteral("Open Live Map to search another client.");
+const QString kInvalidSearchClient = QStringLiteral("Choose a valid search client.");
+const QString kSingleAssetNoAll
+    = QStringLiteral("This map is showing a single asset. Open Live Map to view all assets.");
+const QString kAssetSetNoAll = QStringLiteral("Clear the asset selection to view all assets.");
+const QString kSearchClientChanged
+    = QStringLiteral("The search client changed. Search for it again.");
+const QString kInvalidSelection = QStringLiteral("Invalid asset selection snapshot.");
+const QString kInvalidUnavailable = QStringLiteral("Invalid unavailable asset.");
+const QString kIncompleteSelection = QStringLiteral("Incomplete asset selection snapshot.");
+const QString kInvalidBeaconPage = QStringLiteral("Invalid Bluetooth page.");
+
+constexpr qsizetype kFavouritesSelectionBatch = 10000;
+constexpr qsizetype kSelectionFetchesAtOnce = 8;
+
+ClosedLatch finishedLatch()
+{
+    auto latch = std::make_shared<detail::ConnectionClosed>();
+    latch->finish();
+    return latch;
+}
+
+QCoro::Task<void> waitClosed(ClosedLatch latch)
+{
+    if (!latch->isDone())
+        co_await qCoro(latch.get(), &detail::ConnectionClosed::finished);
+}
+
+// Closes `socket` (when there is one) and finishes `next` once both that and
+// `previous` are done; failures of the close are of no interest.
+QCoro::Task<void> chainClose(ClosedLatch previous, std::unique_ptr<LiveMapSocket> socket,
+                             ClosedLatch next)
+{
+    std::optional<QCoro::Task<void>> closing;
+    if (socket)
+        closing.emplace(socket->close());
+    co_await waitClosed(previous);
+    if (closing) {
+        try {
+            co_await *closing;
+        } catch (...) { }
+    }
+    next->finish();
+}
+
+std::optional<LiveMapException> asLiveMapException(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LiveMapException &exception) {
+        return exception;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QJsonObject clientPatch(const QString &clientId)
+{
+    return {{QStringLiteral("client_id"), clientId}};
+}
+
+QJsonObject beaconsPatch(const QJsonArray &beacons)
+{
+    return {{QStringLiteral("bluetooth_beacons"), beacons}};
+}
+
+LiveMapQuery beaconQuery(qint64 offset)
+{
+    return {
+        {QStringLiteral("assignment"), QStringLiteral("linked")},
+        {QStringLiteral("limit"), kBeaconPageSize},
+        {QStringLiteral("offset"), QString::number(offset)},
+    };
+}
+
+QList<MapFavouriteRef> accountReferences(const QStringList &assetIds)
+{
+    QList<MapFavouriteRef> references;
+    references.reserve(assetIds.size());
+    for (const QString &id : assetIds)
+        references.append(MapFavouriteRef(id));
+    return references;
+}
+
+// One single-asset read of an asset set, as it settled.
+struct SettledFetch
+{
+    QString requestedId;
+    std::optional<LiveMapAsset> asset;
+    std::exception_ptr error;
+};
+
+QCoro::Task<void> settleFetch(QPointer<LiveMapApi> api, QString assetId,
+                              std::shared_ptr<std::vector<SettledFetch>> settled)
+{
+    SettledFetch outcome {assetId, std::nullopt, nullptr};
+    try {
+        if (!api)
+            throw LiveMapStateException(QStringLiteral("Live map API is closed."));
+        outcome.asset = co_await fetchAsset(*api, MapFavouriteRef(assetId));
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    settled->push_back(std::move(outcome));
+}
+
+bool isUnavailableInSelection(const std::exception_ptr &error)
+{
+    const std::optional<LiveMapException> exception = asLiveMapException(error);
+    return exception && !exception->sessionExpired()
+        && (exception->statusCode() == 403 || exception->statusCode() == 404);
+}
+
+} // namespace
+
+std::chrono::milliseconds liveMapReconnectDelay(int attempt)
+{
+    return std::chrono::seconds(1 << std::clamp(attempt, 0, 5));
+}
+
+LiveMapController::LiveMapController(LiveMapApi *api, std::optional<QStringList> assetIds,
+                                     std::optional<MapFavouriteRef> focusedAsset, Settings settings,
+                                     QObject *parent)
+    : ChangeNotifier(parent)
+    , m_api(api)
+    , m_settings(std::move(settings))
+    , m_focusedAsset(std::move(focusedAsset))
+    , m_connectionClosed(finishedLatch())
+{
+    if (assetIds) {
+        assetIds->removeDuplicates();
+        m_assetIds = std::move(assetIds);
+    }
+    if (m_focusedAsset && m_api)
+        m_api->setMapClientScope(m_focusedAsset->clientId());
+}
+
+LiveMapController::~LiveMapController()
+{
+    dispose();
+}
+
+// --- What screens read ---
+
+const QList<LiveMapAsset> &LiveMapController::assets() const
+{
+    if (!m_assetsCache)
+        m_assetsCache.emplace(m_fleet.cbegin(), m_fleet.cend());
+    return *m_assetsCache;
+}
+
+std::optional<LiveMapAsset> LiveMapController::assetById(const QString &id) const
+{
+    const auto found = m_fleetIndex.constFind(id);
+    if (found == m_fleetIndex.cend())
+        return std::nullopt;
+    return m_fleet[*found];
+}
+
+std::optional<QString> LiveMapController::selectedClientId() const
+{
+    if (m_focusedAsset && m_focusedAsset->clientId())
+        return m_focusedAsset->clientId();
+    if (m_searchClientId)
+        return m_searchClientId;
+    return m_chosenClientId;
+}
+
+std::optional<LiveMapClient> LiveMapController::selectedClient() const
+{
+    const std::optional<QString> id = selectedClientId();
+    if (!m_bootstrap || !id)
+        return std::nullopt;
+    for (const LiveMapClient &client : m_bootstrap->clients) {
+        if (client.id == *id)
+            return client;
+    }
+    return std::nullopt;
+}
+
+bool LiveMapController::needsClientSelection() const
+{
+    if (m_assetIds || m_focusedAsset || m_searchClientId || m_allClients || !m_bootstrap)
+        return false;
+    const bool offersChoice = m_bootstrap->superuser || m_bootstrap->clients.size() > 1;
+    return offersChoice && !m_chosenClientId;
+}
+
+// --- Life cycle ---
+
+QCoro::Task<void> LiveMapController::start()
+{
+    if (m_disposed || m_running)
+        co_return;
+    m_running = true;
+    _startStaleSweep();
+    co_await _load(++m_loadGeneration);
+}
+
+QCoro::Task<void> LiveMapController::resume()
+{
+    if (m_disposed || m_running)
+        co_return;
+    co_await start();
+}
+
+void LiveMapController::pause()
+{
+    if (m_disposed || !m_running)
+        return;
+    m_running = false;
+    ++m_loadGeneration;
+    _stopConnection();
+    stopStaleSweep();
+    m_loading = false;
+    m_live = false;
+    m_switchingClient = false;
+    notify();
+}
+
+QCoro::Task<void> LiveMapController::refresh()
+{
+    if (m_disposed)
+        co_return;
+    m_running = true;
+    m_reconnectAttempts = 0;
+    const quint64 generation = ++m_loadGeneration;
+    _stopConnection();
+    _startStaleSweep();
+    co_await _load(generation, true);
+}
+
+void LiveMapController::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_running = false;
+    m_allClients = false;
+    if (m_api)
+        m_api->setAllClientsMode(false);
+    ++m_loadGeneration;
+    _stopConnection();
+    stopStaleSweep();
+}
+
+bool LiveMapController::_current(quint64 generation) const
+{
+    return !m_disposed && m_running && generation == m_loadGeneration;
+}
+
+void LiveMapController::notify()
+{
+    if (!m_disposed)
+        notifyListeners();
+}
+
+LiveMapApi &LiveMapController::api() const
+{
+    if (!m_api)
+        throw LiveMapStateException(QStringLiteral("Live map API is closed."));
+    return *m_api;
+}
+
+QCoro::Task<LiveMapBootstrap> LiveMapController::_bootstrap(bool force)
+{
+    const bool forced = force || m_forceNextBootstrap;
+    m_forceNextBootstrap = false;
+    return api().bootstrap(forced);
+}
+
+void LiveMapController::clearApiScope()
+{
+    if (!m_api)
+        return;
+    m_api->setMapClientScope(std::nullopt);
+    m_api->setAllClientsMode(false);
+}
+
+// --- Client choice ---
+
+QCoro::Task<void> LiveMapController::selectClient(QString clientId)
+{
+    if (m_disposed)
+        co_return;
+    if (m_focusedAsset || m_assetIds) {
+        m_errorMessage = m_focusedAsset ? kSingleAssetNoClients : kAssetSetNoClients;
+        notify();
+        co_return;
+    }
+    const bool offered = m_bootstrap && m_bootstrap->superuser
+        && std::any_of(m_bootstrap->clients.cbegin(), m_bootstrap->clients.cend(),
+                       [&](const LiveMapClient &client) { return client.id == clientId; });
+    if (!offered) {
+        m_errorMessage = kChooseAvailableClient;
+        notify();
+        co_return;
+    }
+    m_allClients = false;
+    m_searchClientId.reset();
+    clearApiScope();
+    const quint64 generation = ++m_loadGeneration;
+    m_chosenClientId = clientId;
+    emptyFleet();
+    m_reconnectAttempts = 0;
+    m_loading = m_running;
+    m_switchingClient = m_running;
+    m_live = false;
+    m_sessionExpired = false;
+    m_errorMessage.reset();
+    notify();
+    co_await runSelectClient(generation, std::move(clientId));
+}
+
+QCoro::Task<void> LiveMapController::runSelectClient(quint64 generation, QString clientId)
+{
+    QPointer<LiveMapController> self(this);
+    const ClosedLatch closed = _stopConnection();
+    co_await waitClosed(closed);
+    if (!self || !_current(generation))
+        co_return;
+    std::optional<LiveMapBootstrap> confirmed;
+    std::exception_ptr failure;
+    try {
+        confirmed = co_await api().selectClient(clientId);
+        if (self && _current(generation))
+            _validateClientScope(*confirmed, clientId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !_current(generation))
+        co_return;
+    if (failure) {
+        _clientChoiceFailed(failure);
+        co_return;
+    }
+    m_bootstrap = confirmed;
+    m_switchingClient = false;
+    co_await _load(generation, false, confirmed);
+}
+
+QCoro::Task<void> LiveMapController::clearClientSelection()
+{
+    if (m_disposed || m_focusedAsset || m_assetIds)
+        co_return;
+    const bool offersChoice
+        = m_bootstrap && (m_bootstrap->superuser || m_bootstrap->clients.size() > 1);
+    if (!offersChoice) {
+        co_await clearSearchClient();
+        co_return;
+    }
+    ++m_loadGeneration;
+    m_allClients = false;
+    m_chosenClientId.reset();
+    m_searchClientId.reset();
+    clearApiScope();
+    emptyFleet();
+    m_reconnectAttempts = 0;
+    m_loading = false;
+    m_live = false;
+    m_sessionExpired = false;
+    m_switchingClient = false;
+    m_errorMessage.reset();
+    notify();
+    co_await waitClosed(_stopConnection());
+}
+
+void LiveMapController::_validateClientScope(const LiveMapBootstrap &bootstrap,
+                                             const QString &clientId)
+{
+    const bool listed
+        = std::any_of(bootstrap.clients.cbegin(), bootstrap.clients.cend(),
+                      [&](const LiveMapClient &client) { return client.id == clientId; });
+    if (!bootstrap.superuser || bootstrap.selectedClientId != clientId || !listed)
+        throw LiveMapException(kClientNotConfirmed);
+}
+
+void LiveMapController::_clientChoiceFailed(std::exception_ptr error)
+{
+    m_chosenClientId.reset();
+    m_switchingClient = false;
+    emptyFleet();
+    m_loading = false;
+    m_live = false;
+    _recordError(error);
+    notify();
+}
+
+// --- Loads ---
+
+QCoro::Task<void> LiveMapController::_load(quint64 generation, bool forceBootstrap,
+                                           std::optional<LiveMapBootstrap> preparedBootstrap)
+{
+    if (!_current(generation))
+        co_return;
+    if (m_assetIds)
+        co_await _loadAssetSelection(generation, forceBootstrap);
+    else if (m_focusedAsset)
+        co_await _loadFocusedAsset(generation, forceBootstrap);
+    else if (m_searchClientId)
+        co_await _loadSearchClient(generation, forceBootstrap);
+    else if (m_allClients)
+        co_await _loadAllClients(generation, forceBootstrap);
+    else
+        co_await loadNormalFleet(generation, forceBootstrap, std::move(preparedBootstrap));
+}
+
+QCoro::Task<void> LiveMapController::loadNormalFleet(quint64 generation, bool forceBootstrap,
+                                                     std::optional<LiveMapBootstrap> prepared)
+{
+    QPointer<LiveMapController> self(this);
+    auto current = [&] { return self && _current(generation); };
+    m_loading = true;
+    m_live = false;
+    m_sessionExpired = false;
+    m_errorMessage.reset();
+    notify();
+
+    std::exception_ptr failure;
+    try {
+        co_await waitClosed(m_connectionClosed);
+        if (!current())
+            co_return;
+        LiveMapBootstrap bootstrap;
+        if (prepared)
+            bootstrap = *prepared;
+        else
+            bootstrap = co_await _bootstrap(forceBootstrap || m_chosenClientId.has_value());
+        if (!current())
+            co_return;
+        m_bootstrap = bootstrap;
+
+        if (bootstrap.superuser || bootstrap.clients.size() > 1) {
+            const std::optional<QString> wanted
+                = bootstrap.superuser ? m_chosenClientId : std::nullopt;
+            if (!wanted) {
+                m_chosenClientId.reset();
+                m_loading = false;
+                m_switchingClient = false;
+                notify();
+                co_return;
+            }
+            const bool offered
+                = std::any_of(bootstrap.clients.cbegin(), bootstrap.clients.cend(),
+                              [&](const LiveMapClient &client) { return client.id == *wanted; });
+            if (!offered) {
+                _clientChoiceFailed(std::make_exception_ptr(LiveMapException(kClientGone)));
+                co_return;
+            }
+            if (bootstrap.selectedClientId != wanted) {
+                m_switchingClient = true;
+                notify();
+                const LiveMapBootstrap confirmed = co_await api().selectClient(*wanted);
+                if (!current())
+                    co_return;
+                _validateClientScope(confirmed, *wanted);
+                m_bootstrap = confirmed;
+                m_switchingClient = false;
+            }
+        } else {
+            m_chosenClientId.reset();
+            m_switchingClient = false;
+        }
+        notify();
+
+        const QList<LiveMapAsset> fetched = co_await fetchAssets(api());
+        if (!current())
+            co_return;
+        const QDateTime now = m_settings.clock();
+        QList<LiveMapAsset> fleet;
+        fleet.reserve(fetched.size());
+        for (const LiveMapAsset &asset : fetched)
+            fleet.append(asset.demoteStale(now));
+        _replaceAssets(fleet, true);
+        m_loading = false;
+        notify();
+
+        std::unique_ptr<LiveMapSocket> socket = co_await api().connectFleet();
+        if (!current()) {
+            if (self)
+                closeLater(std::move(socket));
+            else
+                chainClose(finishedLatch(), std::move(socket), finishedLatch());
+            co_return;
+        }
+        openFleetStream(std::move(socket), generation);
+        m_reconnectAttempts = 0;
+        m_live = true;
+        m_errorMessage.reset();
+        notify();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !current())
+        co_return;
+    if (m_switchingClient) {
+        _clientChoiceFailed(failure);
+        co_return;
+    }
+    m_loading = false;
+    _recordError(failure);
+    notify();
+    _scheduleReconnect(generation);
+}
+
+QCoro::Task<void> LiveMapController::_loadFocusedAsset(quint64 generation, bool forceBootstrap)
+{
+    QPointer<LiveMapController> self(this);
+    auto current = [&] { return self && _current(generation); };
+    const MapFavouriteRef reference = *m_focusedAsset;
+    m_loading = true;
+    m_live = false;
+    m_sessionExpired = false;
+    m_errorMessage.reset();
+    notify();
+
+    std::exception_ptr failure;
+    try {
+        const LiveMapBootstrap bootstrap = co_await _bootstrap(forceBootstrap);
+        if (!current())
+            co_return;
+        m_bootstrap = bootstrap;
+        const LiveMapAsset asset = co_await fetchAsset(api(), reference);
+        if (!current())
+            co_return;
+        if (!reference.clientId()) {
+            api().setMapClientScope(asset.clientId());
+            m_chosenClientId = asset.clientId();
+        }
+        QList<LiveMapAsset> fleet;
+        fleet.append(asset.demoteStale(m_settings.clock()));
+        _replaceAssets(fleet, true);
+        m_loading = false;
+        m_live = true;
+        m_reconnectAttempts = 0;
+        notify();
+        startReloadTimer(m_settings.pollInterval, generation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !current())
+        co_return;
+    emptyFleet();
+    if (!reference.clientId()) {
+        m_chosenClientId.reset();
+        if (m_api)
+            m_api->setMapClientScope(std::nullopt);
+    }
+    m_loading = false;
+    m_live = false;
+    _recordError(failure);
+    notify();
+    _scheduleReconnect(generation);
+}
+
+QCoro::Task<void> LiveMapController::_loadAssetSelection(quint64 generation, bool forceBootstrap)
+{
+    QPointer<LiveMapController> self(this);
+    auto current = [&] { return self && _current(generation); };
+    const QStringList wanted = *m_assetIds;
+    m_loading = m_fleet.empty() && !wanted.isEmpty();
+    m_live = false;
+    m_sessionExpired = false;
+    m_errorMessage.reset();
+    notify();
+
+    std::exception_ptr failure;
+    try {
+        const LiveMapBootstrap bootstrap = co_await _bootstrap(forceBootstrap);
+        if (!current())
+            co_return;
+        m_bootstrap = bootstrap;
+
+        QList<LiveMapAsset> loaded;
+        QSet<QString> loadedIds;
+        QSet<QString> unavailable;
+        std::chrono::milliseconds interval = m_settings.pollInterval;
+        if (bootstrap.superuser) {
+            for (qsizetype start = 0; start < wanted.size(); start += kFavouritesSelectionBatch) {
+                const QStringList batch = wanted.mid(start, kFavouritesSelectionBatch);
+                const QSet<QString> batchIds(batch.cbegin(), batch.cend());
+                const MapFavouritesSnapshot snapshot
+                    = co_await fetchFavourites(api(), accountReferences(batch));
+                if (!current())
+                    co_return;
+                const QDateTime now = m_settings.clock();
+                for (const MapFavouriteAsset &entry : snapshot.assets()) {
+                    const QString &id = entry.asset.id();
+                    const std::optional<QString> owner = detail::jsonScalarText(
+                        entry.asset.json().value(QLatin1String("client_id")));
+                    if (!batchIds.contains(id) || entry.reference.assetId() != id
+                        || entry.reference.clientId() || owner != entry.clientId
+                        || loadedIds.contains(id))
+                        throw LiveMapFormatException(kInvalidSelection);
+                    loaded.append(entry.asset.demoteStale(now));
+                    loadedIds.insert(id);
+                }
+                for (const MapFavouriteRef &reference : snapshot.unavailable()) {
+                    if (!batchIds.contains(reference.assetId()) || reference.clientId())
+                        throw LiveMapFormatException(kInvalidUnavailable);
+                    unavailable.insert(reference.assetId());
+                }
+                interval
+                    = std::max<std::chrono::milliseconds>(interval, snapshot.refreshInterval());
+            }
+        } else {
+            for (qsizetype start = 0; start < wanted.size(); start += kSelectionFetchesAtOnce) {
+                const QStringList batch = wanted.mid(start, kSelectionFetchesAtOnce);
+                auto settled = std::make_shared<std::vector<SettledFetch>>();
+                std::vector<QCoro::Task<void>> fetches;
+                for (const QString &id : batch)
+                    fetches.push_back(settleFetch(m_api, id, settled));
+                for (QCoro::Task<void> &fetch : fetches)
+                    co_await fetch;
+                if (!current())
+                    co_return;
+                const QDateTime now = m_settings.clock();
+                for (const SettledFetch &outcome : *settled) {
+                    if (outcome.error && isUnavailableInSelection(outcome.error)) {
+                        unavailable.insert(outcome.requestedId);
+                        continue;
+                    }
+                    if (outcome.error)
+                        std::rethrow_exception(outcome.error);
+                    if (outcome.asset->id() != outcome.requestedId)
+                        throw LiveMapFormatException(kInvalidSelection);
+                    loaded.append(outcome.asset->demoteStale(now));
+                    loadedIds.insert(outcome.requestedId);
+                }
+            }
+        }
+        const QSet<QString> wantedIds(wanted.cbegin(), wanted.cend());
+        if (loadedIds.intersects(unavailable) || (loadedIds + unavailable) != wantedIds)
+            throw LiveMapFormatException(kIncompleteSelection);
+
+        _replaceAssets(loaded, true);
+        m_unavailableAssetIds = unavailable;
+        m_loading = false;
+        m_live = true;
+        m_reconnectAttempts = 0;
+        notify();
+        if (!wanted.isEmpty())
+            startReloadTimer(interval, generation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !current())
+        co_return;
+    emptyFleet();
+    m_unavailableAssetIds.clear();
+    m_loading = false;
+    m_live = false;
+    _recordError(failure);
+    notify();
+    _scheduleReconnect(generation);
+}
+
+QCoro::Task<std::pair<LiveMapBootstrap, QList<LiveMapAsset>>>
+LiveMapController::bootstrapAndFleet(quint64 generation, bool forceBootstrap, bool notifyBetween)
+{
+    QPointer<LiveMapController> self(this);
+    if (forceBootstrap && m_bootstrap) {
+        QCoro::Task<LiveMapBootstrap> bootstrapRead = _bootstrap(true);
+        QCoro::Task<QList<LiveMapAsset>> fleetRead = fetchAssets(api());
+        std::exception_ptr failure;
+        std::optional<LiveMapBootstrap> bootstrap;
+        std::optional<QList<LiveMapAsset>> fleet;
+        try {
+            bootstrap = co_await bootstrapRead;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            fleet = co_await fleetRead;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return std::make_pair(std::move(*bootstrap), std::move(*fleet));
+    }
+    LiveMapBootstrap bootstrap = co_await _bootstrap(forceBootstrap);
+    if (!self || !_current(generation))
+        co_return std::make_pair(std::move(bootstrap), QList<LiveMapAsset>());
+    m_bootstrap = bootstrap;
+    if (notifyBetween)
+        notify();
+    QList<LiveMapAsset> fleet = co_await fetchAssets(api());
+    co_return std::make_pair(std::move(bootstrap), std::move(fleet));
+}
+
+void LiveMapController::failPolledScope(quint64 generation, std::exception_ptr error)
+{
+    emptyFleet();
+    m_loading = false;
+    m_live = false;
+    const std::optional<LiveMapException> exception = asLiveMapException(error);
+    if (exception && exception->statusCode() == 401) {
+        error = std::make_exception_ptr(
+            LiveMapException(exception->message(), {.statusCode = 401, .sessionExpired = true}));
+    }
+    _recordError(error);
+    notify();
+    _scheduleReconnect(generation);
+}
+
+QCoro::Task<void> LiveMapController::_loadSearchClient(quint64 generation, bool forceBootstrap)
+{
+    QPointer<LiveMapController> self(this);
+    auto current = [&] { return self && _current(generation); };
+    m_loading = m_fleet.empty();
+    m_live = false;
+    m_sessionExpired = false;
+    m_errorMessage.reset();
+    notify();
+
+    std::exception_ptr failure;
+    try {
+        co_await waitClosed(m_connectionClosed);
+        if (!current())
+            co_return;
+        const std::pair<LiveMapBootstrap, QList<LiveMapAsset>> read
+            = co_await bootstrapAndFleet(generation, forceBootstrap, false);
+        if (!current())
+            co_return;
+        m_bootstrap = read.first;
+        const QList<LiveMapAsset> &fetched = read.second;
+        const QString searchClient = *m_searchClientId;
+        for (const LiveMapAsset &asset : fetched) {
+            if (asset.clientId() && asset.clientId() != searchClient)
+                throw LiveMapException(kSearchClientChanged);
+        }
+        const QDateTime now = m_settings.clock();
+        QList<LiveMapAsset> fleet;
+        fleet.reserve(fetched.size());
+        for (const LiveMapAsset &asset : fetched)
+            fleet.append(asset.merge(clientPatch(searchClient)).demoteStale(now));
+        _replaceAssets(fleet, true);
+        m_loading = false;
+        m_reconnectAttempts = 0;
+        notify();
+        startReloadTimer(m_settings.pollInterval, generation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && current())
+        failPolledScope(generation, failure);
+}
+
+QCoro::Task<void> LiveMapController::_loadAllClients(quint64 generation, bool forceBootstrap)
+{
+    QPointer<LiveMapController> self(this);
+    auto current = [&] { return self && _current(generation); };
+    m_loading = m_fleet.empty();
+    if (m_fleet.empty() || forceBootstrap)
+        m_live = false;
+    m_sessionExpired = false;
+    m_errorMessage.reset();
+    notify();
+
+    std::exception_ptr failure;
+    try {
+        co_await waitClosed(m_connectionClosed);
+        if (!current())
+            co_return;
+        const std::pair<LiveMapBootstrap, QList<LiveMapAsset>> read
+            = co_await bootstrapAndFleet(generation, forceBootstrap, true);
+        if (!current())
+            co_return;
+        m_bootstrap = read.first;
+        const QList<LiveMapAsset> &fetched = read.second;
+        const QDateTime now = m_settings.clock();
+        QList<LiveMapAsset> fleet;
+        fleet.reserve(fetched.size());
+        for (const LiveMapAsset &asset : fetched)
+            fleet.append(asset.demoteStale(now));
+        _replaceAssets(fleet, true);
+        m_loading = false;
+        m_live = true;
+        m_reconnectAttempts = 0;
+        m_errorMessage.reset();
+        notify();
+        startReloadTimer(m_settings.pollInterval, generation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && current())
+        failPolledScope(generation, failure);
+}
+
+// --- Scope operations ---
+
+QCoro::Task<void> LiveMapController::showSearchClient(QString clientId)
+{
+    if (m_disposed)
+        co_return;
+    if (m_focusedAsset || m_assetIds || !m_bootstrap || m_bootstrap->superuser) {
+        m_errorMessage = kSearchElsewhere;
+        notify();
+        co_return;
+    }
+    if (!detail::isNativeAssetIdentity(clientId)) {
+        m_errorMessage = kInvalidSearchClient;
+        notify();
+        co_return;
+    }
+    const quint64 generation = ++m_loadGeneration;
+    m_allClients = false;
+    m_searchClientId = clientId;
+    if (m_api) {
+        m_api->setAllClientsMode(false);
+        m_api->setMapClientScope(clientId);
+    }
+    emptyFleet();
+    m_reconnectAttempts = 0;
+    m_loading = m_running;
+    m_live = false;
+    m_sessionExpired = false;
+    m_switchingClient = false;
+    m_errorMessage.reset();
+    notify();
+    QPointer<LiveMapController> self(this);
+    co_await waitClosed(_stopConnection());
+    if (self && _current(generation))
+        co_await _load(generation, true);
+}
+
+QCoro::Task<void> LiveMapController::clearSearchClient()
+{
+    if (m_disposed || !m_searchClientId)
+        co_return;
+    const quint64 generation = ++m_loadGeneration;
+    m_allClients = false;
+    m_searchClientId.reset();
+    clearApiScope();
+    emptyFleet();
+    m_reconnectAttempts = 0;
+    m_loading = m_running;
+    m_live = false;
+    m_sessionExpired = false;
+    m_switchingClient = false;
+    m_errorMessage.reset();
+    notify();
+    QPointer<LiveMapController> self(this);
+    co_await waitClosed(_stopConnection());
+    if (self && _current(generation))
+        co_await _load(generation, true);
+}
+
+QCoro::Task<void> LiveMapController::showAllClients()
+{
+    if (m_disposed)
+        co_return;
+    if (m_focusedAsset || m_assetIds) {
+        m_errorMessage = m_focusedAsset ? kSingleAssetNoAll : kAssetSetNoAll;
+        notify();
+        co_return;
+    }
+    const quint64 generation = ++m_loadGeneration;
+    m_allClients = true;
+    m_chosenClientId.reset();
+    m_searchClientId.reset();
+    if (m_api) {
+        m_api->setMapClientScope(std::nullopt);
+        m_api->setAllClientsMode(true);
+    }
+    emptyFleet();
+    m_reconnectAttempts = 0;
+    m_loading = m_running;
+    m_live = false;
+    m_sessionExpired = false;
+    m_switchingClient = false;
+    m_errorMessage.reset();
+    notify();
+    QPointer<LiveMapController> self(this);
+    co_await waitClosed(_stopConnection());
+    if (self && _current(generation))
+        co_await _load(generation);
+}
+
+QCoro::Task<void> LiveMapController::clearFocusedAsset()
+{
+    if (m_disposed || !m_focusedAsset)
+        co_return;
+    co_await _clearIndependentScope();
+}
+
+QCoro::Task<void> LiveMapController::clearAssetSelection()
+{
+    if (m_disposed || !m_assetIds)
+        co_return;
+    co_await _clearIndependentScope();
+}
+
+QCoro::Task<void> LiveMapController::_clearIndependentScope()
+{
+    const quint64 generation = ++m_loadGeneration;
+    m_focusedAsset.reset();
+    m_assetIds.reset();
+    m_unavailableAssetIds.clear();
+    m_allClients = false;
+    m_chosenClientId.reset();
+    m_searchClientId.reset();
+    clearApiScope();
+    emptyFleet();
+    m_reconnectAttempts = 0;
+    m_forceNextBootstrap = true;
+    m_loading = m_running;
+    m_live = false;
+    m_sessionExpired = false;
+    m_switchingClient = false;
+    m_errorMessage.reset();
+    const ClosedLatch closed = _stopConnection();
+    notify();
+    QPointer<LiveMapController> self(this);
+    co_await waitClosed(closed);
+    if (self && _current(generation))
+        co_await _load(generation);
+}
+
+// --- The stream ---
+
+void LiveMapController::openFleetStream(std::unique_ptr<LiveMapSocket> socket, quint64 generation)
+{
+    m_socket = std::move(socket);
+    m_socket->messages().listen(
+        this, [this, generation](const QJsonObject &message) { _merge(message, generation); },
+        [this, generation](std::exception_ptr error) { _connectionLost(generation, error); },
+        [this, generation] { _connectionLost(generation, nullptr); });
+}
+
+void LiveMapController::_merge(const QJsonObject &message, quint64 generation)
+{
+    if (!_current(generation))
+        return;
+    const QDateTime now = m_settings.clock();
+    bool changed = false;
+    for (auto entry = message.begin(); entry != message.end(); ++entry) {
+        if (!entry.value().isObject())
+            continue;
+        const auto found = m_fleetIndex.constFind(entry.key());
+        if (found == m_fleetIndex.cend())
+            continue;
+        LiveMapAsset &asset = m_fleet[*found];
+        asset = asset.mergeLiveUpdate(entry.value().toObject()).demoteStale(now);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    _invalidateAssetsCache(true);
+    _scheduleLiveNotify();
+}
+
+void LiveMapController::_connectionLost(quint64 generation, std::exception_ptr error)
+{
+    if (!_current(generation) || m_reloadTimer)
+        return;
+    ++m_loadGeneration;
+    _stopConnection();
+    m_live = false;
+    m_loading = false;
+    if (error)
+        _recordError(error);
+    else
+        m_errorMessage = kConnectionLost;
+    notify();
+    _scheduleReconnect(m_loadGeneration);
+}
+
+void LiveMapController::_scheduleReconnect(quint64 generation)
+{
+    if (!_current(generation) || m_sessionExpired || m_reloadTimer)
+        return;
+    const int attempt = m_reconnectAttempts++;
+    startReloadTimer(m_settings.reconnectDelay(attempt), generation);
+}
+
+void LiveMapController::startReloadTimer(std::chrono::milliseconds delay, quint64 generation)
+{
+    cancelReloadTimer();
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer, generation] {
+        timer->deleteLater();
+        if (m_reloadTimer == timer)
+            m_reloadTimer = nullptr;
+        if (_current(generation))
+            _load(generation);
+    });
+    m_reloadTimer = timer;
+    timer->start(delay);
+}
+
+void LiveMapController::cancelReloadTimer()
+{
+    if (!m_reloadTimer)
+        return;
+    m_reloadTimer->stop();
+    m_reloadTimer->deleteLater();
+    m_reloadTimer = nullptr;
+}
+
+LiveMapController::ClosedLatch LiveMapController::_stopConnection()
+{
+    _cancelLiveNotify();
+    cancelReloadTimer();
+    if (m_socket)
+        m_socket->messages().cancel();
+    auto next = std::make_shared<detail::ConnectionClosed>();
+    chainClose(m_connectionClosed, std::move(m_socket), next);
+    m_connectionClosed = next;
+    return next;
+}
+
+void LiveMapController::closeLater(std::unique_ptr<LiveMapSocket> socket)
+{
+    auto next = std::make_shared<detail::ConnectionClosed>();
+    chainClose(m_connectionClosed, std::move(socket), next);
+    m_connectionClosed = next;
+}
+
+// --- Errors ---
+
+void LiveMapController::_recordError(std::exception_ptr error)
+{
+    bool expired = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const LiveMapException &exception) {
+        m_errorMessage = exception.message();
+        expired = exception.sessionExpired();
+    } catch (const LiveMapFormatException &) {
+        m_errorMessage = kUnexpectedUpdate;
+    } catch (...) {
+        m_errorMessage = kCouldNotConnect;
+    }
+    m_sessionExpired = expired;
+    if (!expired)
+        return;
+    emptyFleet();
+    m_bootstrap.reset();
+    m_allClients = false;
+    m_chosenClientId.reset();
+    m_searchClientId.reset();
+    clearApiScope();
+    m_switchingClient = false;
+}
+
+// --- Notifications ---
+
+void LiveMapController::_scheduleLiveNotify()
+{
+    if (m_notifyTimer) {
+        m_notifyPending = true;
+        return;
+    }
+    m_notifyPending = false;
+    notify();
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        timer->deleteLater();
+        if (m_notifyTimer == timer)
+            m_notifyTimer = nullptr;
+        _flushLiveNotify();
+    });
+    m_notifyTimer = timer;
+    timer->start(m_settings.liveNotifyInterval);
+}
+
+void LiveMapController::_flushLiveNotify()
+{
+    if (m_disposed || !m_running || !m_notifyPending) {
+        m_notifyPending = false;
+        return;
+    }
+    m_notifyPending = false;
+    // Starts the next interval and tells the listeners now.
+    _scheduleLiveNotify();
+}
+
+void LiveMapController::_cancelLiveNotify()
+{
+    if (m_notifyTimer) {
+        m_notifyTimer->stop();
+        m_notifyTimer->deleteLater();
+        m_notifyTimer = nullptr;
+    }
+    m_notifyPending = false;
+}
+
+// --- Stale sweep and Bluetooth sightings ---
+
+void LiveMapController::_startStaleSweep()
+{
+    if (m_staleSweepTimer)
+        return;
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &LiveMapController::staleSweepTick);
+    m_staleSweepTimer = timer;
+    timer->start(m_settings.staleSweepInterval);
+}
+
+void LiveMapController::stopStaleSweep()
+{
+    if (!m_staleSweepTimer)
+        return;
+    m_staleSweepTimer->stop();
+    m_staleSweepTimer->deleteLater();
+    m_staleSweepTimer = nullptr;
+}
+
+void LiveMapController::staleSweepTick()
+{
+    if (!m_running || m_disposed)
+        return;
+    const QDateTime now = m_settings.clock();
+    bool changed = false;
+    bool hasBeacons = false;
+    for (LiveMapAsset &asset : m_fleet) {
+        if (asset.effectiveStatus(now) != asset.status()) {
+            asset = asset.demoteStale(now);
+            changed = true;
+        }
+        hasBeacons = hasBeacons || !asset.bluetoothBeacons().isEmpty();
+    }
+    if (changed)
+        _invalidateAssetsCache(false);
+    if (changed || hasBeacons)
+        notify();
+    _refreshBeaconSightings(m_loadGeneration);
+}
+
+bool LiveMapController::isNormalScope() const
+{
+    return !m_focusedAsset && !m_assetIds && !m_searchClientId && !m_allClients;
+}
+
+QCoro::Task<void> LiveMapController::_refreshBeaconSightings(quint64 generation)
+{
+    if (!m_live || !isNormalScope() || m_beaconRefreshGeneration == generation)
+        co_return;
+    const bool interested = std::any_of(m_fleet.cbegin(), m_fleet.cend(), [](const auto &asset) {
+        return !asset.bluetoothBeacons().isEmpty() || asset.bluetoothReaderCapable()
+            || asset.bluetoothReaderHasHistory();
+    });
+    if (!interested)
+        co_return;
+    m_beaconRefreshGeneration = generation;
+    QPointer<LiveMapController> self(this);
+    auto current = [&] { return self && _current(generation); };
+
+    QHash<QString, QJsonArray> sightings;
+    std::exception_ptr failure;
+    bool complete = false;
+    try {
+        const LiveMapContext context = api().mapClientContext(selectedClientId());
+        qint64 offset = 0;
+        for (int page = 0; page < m_settings.beaconPageCap; ++page) {
+            const QJsonObject reply
+                = co_await api().getJson(kBeacons, beaconQuery(offset), context);
+            if (!current())
+                break;
+            const QJsonValue tools = reply.value(QLatin1String("tools"));
+            if (!tools.isArray())
+                throw LiveMapFormatException(kInvalidBeaconPage);
+            for (const QJsonValue &tool : tools.toArray()) {
+                if (!tool.isObject())
+                    throw LiveMapFormatException(kInvalidBeaconPage);
+                const QJsonObject copy = tool.toObject();
+                const std::optional<QString> assetId
+                    = detail::jsonScalarText(copy.value(QLatin1String("asset_id")));
+                if (assetId && m_fleetIndex.contains(*assetId))
+                    sightings[*assetId].append(copy);
+            }
+            const QJsonValue next = reply.value(QLatin1String("next_offset"));
+            if (next.isUndefined() || next.isNull()) {
+                complete = true;
+                break;
+            }
+            if (!detail::isJsonInteger(next) || next.toInteger() <= offset)
+                throw LiveMapFormatException(kInvalidBeaconPage);
+            offset = next.toInteger();
+        }
+        if (!complete && current())
+            debugPrint(QStringLiteral("[CV-MAP] Bluetooth sightings gave up after %1 pages")
+                           .arg(m_settings.beaconPageCap));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (m_beaconRefreshGeneration == generation)
+        m_beaconRefreshGeneration.reset();
+    if (!current())
+        co_return;
+    if (failure) {
+        const std::optional<LiveMapException> exception = asLiveMapException(failure);
+        if (exception && (exception->statusCode() == 401 || exception->statusCode() == 403))
+            replaceBeacons(QHash<QString, QJsonArray>(), true);
+        co_return;
+    }
+    if (complete)
+        replaceBeacons(sightings, false);
+}
+
+void LiveMapController::replaceBeacons(const QHash<QString, QJsonArray> &sightings, bool stripAll)
+{
+    for (LiveMapAsset &asset : m_fleet) {
+        const auto found = sightings.constFind(asset.id());
+        if (!stripAll && found != sightings.cend())
+            asset = asset.merge(beaconsPatch(*found));
+        else if (!asset.bluetoothBeacons().isEmpty())
+            asset = asset.merge(beaconsPatch(QJsonArray()));
+    }
+    _invalidateAssetsCache(false);
+    notify();
+}
+
+// --- The fleet ---
+
+void LiveMapController::_replaceAssets(const QList<LiveMapAsset> &assets, bool stamp)
+{
+    m_fleet.clear();
+    m_fleetIndex.clear();
+    m_fleet.reserve(static_cast<std::size_t>(assets.size()));
+    for (const LiveMapAsset &asset : assets) {
+        const auto found = m_fleetIndex.constFind(asset.id());
+        if (found != m_fleetIndex.cend()) {
+            m_fleet[*found] = asset;
+            continue;
+        }
+        m_fleetIndex.insert(asset.id(), m_fleet.size());
+        m_fleet.push_back(asset);
+    }
+    _invalidateAssetsCache(stamp);
+}
+
+void LiveMapController::emptyFleet()
+{
+    _replaceAssets({}, false);
+}
+
+void LiveMapController::_invalidateAssetsCache(bool stamp)
+{
+    m_assetsCache.reset();
+    ++m_revision;
+    if (stamp)
+        m_updatedAt = m_settings.clock();
+}
+
+#include "live_map_controller.moc"

@@ -1,0 +1,465 @@
+#include "app/live_map/live_map_asset.h"
+#include "app/live_map/live_map_exception.h"
+#include "app/live_map/map_asset_sort.h"
+#include "app/live_map/map_favourite.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QJsonObject parse(const char *json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
+    EXPECT_TRUE(document.isObject()) << json;
+    return document.object();
+}
+
+LiveMapAsset asset(const char *json, const QString &id = QStringLiteral("42"))
+{
+    return LiveMapAsset::fromJson(id, parse(json));
+}
+
+QDateTime utc(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
+}
+
+const QDateTime kNow = utc("2024-05-01T12:00:00Z");
+
+QString isoMinutesBefore(int minutes)
+{
+    return kNow.addSecs(-60 * minutes).toString(Qt::ISODate);
+}
+
+} // namespace
+
+TEST(LiveMapAssetTest, StatusCodeReadsTextOrTheFirstElementOfAList)
+{
+    struct Case
+    {
+        const char *json;
+        const char *code;
+        LiveMapStatus status;
+    };
+    const Case cases[] = {
+        {R"({"status": "active"})", "active", LiveMapStatus::active},
+        {R"({"status": ["pre_start_breach", "red_flashing"]})", "pre_start_breach",
+         LiveMapStatus::preStartBreach},
+        {R"({"status": 3})", "unknown", LiveMapStatus::unknown},
+        {R"({"status": []})", "unknown", LiveMapStatus::unknown},
+        {R"({})", "unknown", LiveMapStatus::unknown},
+        {R"({"status": "Active"})", "Active", LiveMapStatus::unknown},
+    };
+    for (const Case &c : cases) {
+        const LiveMapAsset record = asset(c.json);
+        EXPECT_EQ(record.statusCode(), QString::fromLatin1(c.code)) << c.json;
+        EXPECT_EQ(record.status(), c.status) << c.json;
+    }
+}
+
+TEST(LiveMapAssetTest, TimesWithoutAZoneAreUtcAndOffsetsAreApplied)
+{
+    struct Case
+    {
+        const char *recordTime;
+        std::optional<QDateTime> expected;
+    };
+    const Case cases[] = {
+        {"2024-05-01T10:00:00", utc("2024-05-01T10:00:00Z")},
+        {"2024-05-01T10:00:00+10:00", utc("2024-05-01T00:00:00Z")},
+        {"2024-05-01T10:00:00+1000", utc("2024-05-01T00:00:00Z")},
+        {" 2024-05-01 10:00:00.250Z ", utc("2024-05-01T10:00:00.250Z")},
+        {"2024-05-01T10:00:00.9996-09:30", utc("2024-05-01T19:30:01Z")},
+        {"2024-05-01T10:00Z", utc("2024-05-01T10:00:00Z")},
+        {"2024-05-01T24:00:00Z", utc("2024-05-02T00:00:00Z")},
+        {"2024-02-30T10:00:00Z", std::nullopt},
+        {"2024-05-01T10:00:00+10", std::nullopt},
+        {"2024-05-01", utc("2024-05-01T00:00:00Z")},
+        {"yesterday", std::nullopt},
+        {"   ", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        QJsonObject json {{"location", QJsonObject {{"record_time", c.recordTime}}}};
+        const LiveMapAsset record = LiveMapAsset::fromJson("1", json);
+        EXPECT_EQ(record.recordTime(), c.expected) << c.recordTime;
+        EXPECT_EQ(record.lastUpdated(), c.expected) << c.recordTime;
+    }
+}
+
+TEST(LiveMapAssetTest, DeviceAndReceiveTimesPreferTheirOwnMembers)
+{
+    const LiveMapAsset record = asset(R"({"location": {
+        "record_time": "2024-05-01T10:00:00Z",
+        "record_time_device": "2024-05-01T09:00:00Z",
+        "receive_time": "2024-05-01T11:00:00Z"}})");
+    EXPECT_EQ(record.recordTime(), utc("2024-05-01T09:00:00Z"));
+    EXPECT_EQ(record.lastUpdated(), utc("2024-05-01T11:00:00Z"));
+}
+
+TEST(LiveMapAssetTest, PositionNeedsCoordinatesInRangeAndAwayFromNullIsland)
+{
+    struct Case
+    {
+        const char *json;
+        bool hasPosition;
+    };
+    const Case cases[] = {
+        {R"({"location": {"latitude": -27.47, "longitude": 153.02}})", true},
+        {R"({"location": {"latitude": "-27.47", "longitude": "153.02"}})", true},
+        {R"({"location": {"latitude": 0, "longitude": 0}})", false},
+        {R"({"location": {"latitude": 0, "longitude": 12}})", true},
+        {R"({"location": {"latitude": 91, "longitude": 10}})", false},
+        {R"({"location": {"latitude": 10, "longitude": -180}})", true},
+        {R"({"location": {"latitude": "north", "longitude": 10}})", false},
+        {R"({"location": {"latitude": 10}})", false},
+        {R"({"location": "somewhere"})", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(asset(c.json).hasPosition(), c.hasPosition) << c.json;
+
+    const LiveMapAsset record = asset(R"({"location": {"latitude": "-27.5", "longitude": 153}})");
+    EXPECT_EQ(record.mapPosition(), (MapPosition {-27.5, 153}));
+}
+
+TEST(LiveMapAssetTest, ScalarMembersAndTheirFallbacks)
+{
+    const LiveMapAsset record = asset(R"({
+        "client_id": 7, "site_id": "12", "asset_name": "Truck", "asset_reference": "T-1",
+        "client_name": "Acme", "address": " 1 Main St ", "location": {"address": null},
+        "image_main_url": "  ", "bluetooth_reader_capable": true,
+        "bluetooth_reader_has_history": 1})");
+    EXPECT_EQ(record.clientId(), QStringLiteral("7"));
+    EXPECT_EQ(record.siteId(), QStringLiteral("12"));
+    EXPECT_EQ(record.name(), QStringLiteral("Truck"));
+    EXPECT_EQ(record.reference(), QStringLiteral("T-1"));
+    EXPECT_EQ(record.clientName(), QStringLiteral("Acme"));
+    EXPECT_EQ(record.serialNumber(), QString());
+    EXPECT_EQ(record.address(), QStringLiteral("1 Main St"));
+    EXPECT_EQ(record.imageUrl(), std::nullopt);
+    EXPECT_TRUE(record.bluetoothReaderCapable());
+    EXPECT_FALSE(record.bluetoothReaderHasHistory());
+
+    const LiveMapAsset empty = asset(R"({"client_id": {"id": 7}, "name": "A", "asset_name": "B"})");
+    EXPECT_EQ(empty.clientId(), std::nullopt);
+    EXPECT_EQ(empty.name(), QStringLiteral("A"));
+}
+
+TEST(LiveMapAssetTest, EffectiveStatusDemotesTripsAndPreStartsAfterTenMinutes)
+{
+    struct Case
+    {
+        const char *status;
+        int minutesOld;
+        QJsonValue output1;
+        LiveMapStatus expected;
+    };
+    const Case cases[] = {
+        {"active", 11, {}, LiveMapStatus::normal},
+        {"active", 10, {}, LiveMapStatus::normal},
+        {"active", 9, {}, LiveMapStatus::active},
+        {"transporting", 30, {}, LiveMapStatus::normal},
+        {"pre_started", 30, {}, LiveMapStatus::preStartImbActive},
+        {"pre_start_breach", 30, QStringLiteral("1"), LiveMapStatus::preStartImbActive},
+        {"pre_start_breach", 30, true, LiveMapStatus::preStartImbActive},
+        {"pre_start_breach", 30, 0, LiveMapStatus::normal},
+        {"pre_start_breach", 30, {}, LiveMapStatus::normal},
+        {"pre_start_breach", 5, {}, LiveMapStatus::preStartBreach},
+        {"immobilised", 600, {}, LiveMapStatus::immobilised},
+    };
+    for (const Case &c : cases) {
+        QJsonObject location {{"receive_time", isoMinutesBefore(c.minutesOld)}};
+        if (!c.output1.isUndefined())
+            location.insert("output_1_status", c.output1);
+        const LiveMapAsset record
+            = LiveMapAsset::fromJson("1", {{"status", c.status}, {"location", location}});
+        EXPECT_EQ(record.effectiveStatus(kNow), c.expected) << c.status << " " << c.minutesOld;
+    }
+    EXPECT_EQ(asset(R"({"status": "active"})").effectiveStatus(kNow), LiveMapStatus::active);
+}
+
+TEST(LiveMapAssetTest, DemoteStaleWritesTheEffectiveStatusOnlyWhenItDiffers)
+{
+    const LiveMapAsset fresh = LiveMapAsset::fromJson(
+        "1",
+        {{"status", "active"}, {"location", QJsonObject {{"receive_time", isoMinutesBefore(1)}}}});
+    EXPECT_EQ(fresh.demoteStale(kNow).json(), fresh.json());
+
+    const LiveMapAsset stale = LiveMapAsset::fromJson(
+        "1",
+        {{"status", "active"}, {"location", QJsonObject {{"receive_time", isoMinutesBefore(20)}}}});
+    const LiveMapAsset demoted = stale.demoteStale(kNow);
+    EXPECT_EQ(demoted.json().value("status"), (QJsonArray {"normal", "green"}));
+    EXPECT_EQ(demoted.status(), LiveMapStatus::normal);
+    EXPECT_EQ(stale.status(), LiveMapStatus::active) << "records never change";
+}
+
+TEST(LiveMapAssetTest, MergeIsDeepAndTracksActivityObservationTimes)
+{
+    const LiveMapAsset record = asset(R"({"name": "A", "location": {
+        "latitude": 1, "longitude": 2, "record_time": "2024-05-01T10:00:00Z",
+        "ignition_input_status": true}})");
+    EXPECT_EQ(record.activityObservationTimes().value("ignition_input_status"),
+              utc("2024-05-01T10:00:00Z"));
+
+    const LiveMapAsset moved = record.merge(parse(R"({"location": {
+        "latitude": 5, "record_time_device": "2024-05-01T11:00:00Z",
+        "movement_trip_status": null}})"));
+    EXPECT_EQ(moved.latitude(), 5);
+    EXPECT_EQ(moved.longitude(), 2);
+    EXPECT_EQ(moved.name(), QStringLiteral("A"));
+    EXPECT_EQ(moved.activityObservationTimes().value("ignition_input_status"),
+              utc("2024-05-01T10:00:00Z"));
+    EXPECT_EQ(moved.activityObservationTimes().value("movement_trip_status"),
+              utc("2024-05-01T11:00:00Z"));
+    EXPECT_EQ(record.latitude(), 1);
+
+    const LiveMapAsset cleared = moved.merge(parse(R"({"location": null})"));
+    EXPECT_TRUE(cleared.activityObservationTimes().isEmpty());
+    EXPECT_TRUE(cleared.json().value("location").isNull());
+    EXPECT_FALSE(cleared.location().has_value());
+}
+
+TEST(LiveMapAssetTest, LiveUpdatesOlderThanTheRecordKeepItsLocationAndStatus)
+{
+    const LiveMapAsset record = asset(R"({"status": "active", "speed_limit": 60, "location": {
+        "latitude": 1, "longitude": 1,
+        "record_time_device": "2024-05-01T10:00:00Z",
+        "receive_time": "2024-05-01T10:00:05Z"}})");
+    struct Case
+    {
+        const char *name;
+        const char *update;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"earlier device time", R"({"status": "normal", "speed_limit": 80, "location": {
+            "latitude": 9, "record_time_device": "2024-05-01T09:59:00Z",
+            "receive_time": "2024-05-01T10:10:00Z"}})",
+         false},
+        {"same device time, older receipt", R"({"status": "normal", "speed_limit": 80,
+            "location": {"latitude": 9, "record_time_device": "2024-05-01T10:00:00Z",
+            "receive_time": "2024-05-01T10:00:01Z"}})",
+         false},
+        {"no device time, newer receipt", R"({"status": "normal", "speed_limit": 80,
+            "location": {"latitude": 9, "receive_time": "2024-05-01T10:10:00Z"}})",
+         true},
+        {"later device time", R"({"status": "normal", "speed_limit": 80, "location": {
+            "latitude": 9, "record_time_device": "2024-05-01T10:01:00Z"}})",
+         true},
+    };
+    for (const Case &c : cases) {
+        const LiveMapAsset merged = record.mergeLiveUpdate(parse(c.update));
+        EXPECT_EQ(merged.json().value("speed_limit").toInt(), 80) << c.name;
+        EXPECT_EQ(merged.latitude(), c.applied ? 9 : 1) << c.name;
+        EXPECT_EQ(merged.status(), c.applied ? LiveMapStatus::normal : LiveMapStatus::active)
+            << c.name;
+    }
+}
+
+TEST(LiveMapAssetTest, LiveUpdateWithOnlyARecordTimeGainsADeviceTime)
+{
+    const LiveMapAsset record = asset(R"({"location": {"record_time": "2024-05-01T10:00:00Z"}})");
+    const LiveMapAsset merged
+        = record.mergeLiveUpdate(parse(R"({"location": {"record_time": "2024-05-01T10:05:00Z"}})"));
+    EXPECT_EQ(merged.location()->value("record_time_device").toString(),
+              QStringLiteral("2024-05-01T10:05:00Z"));
+    EXPECT_EQ(merged.recordTime(), utc("2024-05-01T10:05:00Z"));
+}
+
+TEST(LiveMapAssetTest, CategoryIdsAreNormalisedOnceInFirstSeenOrder)
+{
+    const LiveMapAsset record = asset(
+        R"({"categories": ["007", 7, {"id": 7.0}, " 7 ", {"id": "Plant"}, -3, 7.5, {"name": "x"}]})");
+    EXPECT_EQ(record.categoryIds(), (QStringList {"7", "Plant"}));
+    EXPECT_TRUE(asset(R"({"categories": "7"})").categoryIds().isEmpty());
+}
+
+TEST(NormalizeMapCategoryIdTest, CanonicalForms)
+{
+    struct Case
+    {
+        QJsonValue value;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"007", "7"},
+        {7, "7"},
+        {7.0, "7"},
+        {" 7 ", "7"},
+        {"+7", "7"},
+        {"7.0", "7"},
+        {"1e3", "1000"},
+        {"0x1F", "31"},
+        {"0x10000000000000000", "18446744073709551616"},
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"-0", "0"},
+        {"-3", std::nullopt},
+        {7.5, std::nullopt},
+        {"7.5", std::nullopt},
+        {"9007199254740992.0", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"NaN", std::nullopt},
+        {"Plant", "Plant"},
+        {" Light vehicles ", "Light vehicles"},
+        {QString(201, u'a'), std::nullopt},
+        {QString(200, u'a'), QString(200, u'a')},
+        {"tab\there", std::nullopt},
+        {"", std::nullopt},
+        {true, std::nullopt},
+        {QJsonValue::Null, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(normalizeMapCategoryId(c.value), c.expected)
+            << c.value.toVariant().toString().toStdString();
+}
+
+TEST(LiveMapAssetTest, BeaconsMustBelongToTheAssetAndHaveValidIds)
+{
+    const LiveMapAsset record = asset(R"({"bluetooth_beacons": [
+        {"id": 1, "asset_id": 42, "name": "Drill"},
+        {"id": "2", "asset_id": "42", "name": "Saw"},
+        {"id": 3, "asset_id": 43, "name": "Elsewhere"},
+        {"id": "03", "asset_id": 42, "name": "Bad id"},
+        {"id": 4, "asset_id": 42, "name": 7},
+        {"id": 2147483648, "asset_id": 42, "name": "Too big"},
+        "not an object"]})");
+    QStringList names;
+    for (const TaggedTool &beacon : record.bluetoothBeacons())
+        names.append(beacon.name());
+    EXPECT_EQ(names, (QStringList {"Drill", "Saw"}));
+    EXPECT_TRUE(asset(R"({"bluetooth_beacons": {"id": 1}})").bluetoothBeacons().isEmpty());
+}
+
+TEST(LiveMapAssetTest, LatestReaderAndLocatedBeacon)
+{
+    const LiveMapAsset record = asset(R"({"model": "no_tracker", "bluetooth_beacons": [
+        {"id": 1, "asset_id": 42, "name": "Drill",
+         "position": {"latitude": 1, "longitude": 1, "observed_at": "2024-05-01T10:00:00Z"},
+         "readers": [
+            {"asset_id": 7, "name": "Ute", "observed_at": "2024-05-01T10:00:00Z", "rssi_dbm": -80},
+            {"asset_id": 8, "reader_name": "Dock", "observed_at": "2024-05-01T10:00:00Z",
+             "rssi_dbm": -60},
+            {"asset_id": 9, "name": "Untimed"}]},
+        {"id": 2, "asset_id": 42, "name": "Saw",
+         "position": {"latitude": 2, "longitude": 2, "observed_at": "2024-05-01T09:00:00Z"},
+         "readers": [
+            {"asset_id": 10, "observed_at": "2024-05-01T10:00:00Z"},
+            {"asset_id": "bad", "name": "Skipped", "observed_at": "2024-05-02T10:00:00Z"}]}]})");
+    ASSERT_TRUE(record.latestBeaconReader());
+    EXPECT_EQ(record.latestBeaconReader()->name(), QStringLiteral("Dock"));
+    ASSERT_TRUE(record.locatedBeacon());
+    EXPECT_EQ(record.locatedBeacon()->name(), QStringLiteral("Drill"));
+    EXPECT_FALSE(record.hasPosition());
+    EXPECT_EQ(record.mapPosition(), (MapPosition {1, 1}));
+    EXPECT_TRUE(record.bluetoothOnly());
+}
+
+TEST(LiveMapAssetTest, BluetoothOnlyNeedsBeaconsAndNoTrackerOfItsOwn)
+{
+    const char *beacon = R"("bluetooth_beacons": [{"id": 1, "asset_id": 42, "name": "T"}])";
+    struct Case
+    {
+        QString json;
+        bool expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral(R"({"model": "no_tracker", %1})").arg(beacon), true},
+        {QStringLiteral(R"({%1})").arg(beacon), true},
+        {QStringLiteral(R"({"serial_number": "S1", %1})").arg(beacon), false},
+        {QStringLiteral(R"({"model": "FMB920", %1})").arg(beacon), false},
+        {QStringLiteral(R"({"location": {"latitude": 1, "longitude": 1}, %1})").arg(beacon), false},
+        {QStringLiteral(R"({"model": "no_tracker"})"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(asset(c.json.toUtf8().constData()).bluetoothOnly(), c.expected)
+            << c.json.toStdString();
+}
+
+TEST(LiveMapAssetTest, SearchMatchesOwnTextBeaconsAndTheNamesTheCallerShows)
+{
+    const LiveMapAsset record = asset(R"({"name": "Hino Truck", "rego": "ABC123", "year": 2019,
+        "manufacturer_details": {"make": "Hino", "year": 2019, "vin": null},
+        "categories": [{"name": "Heavy"}], "flag": true,
+        "bluetooth_beacons": [{"id": 1, "asset_id": 42, "name": "Chainsaw",
+                               "readers": [{"asset_id": 5, "name": "Depot gate"}]}]})");
+    EXPECT_EQ(record.searchText(), QStringLiteral("hino truck abc123 hino 2019 heavy"));
+    struct Case
+    {
+        const char *query;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"", true},           {"  HINO  abc ", true},
+        {"heavy", true},      {"bluetooth chainsaw", true},
+        {"depot", true},      {"true", false},
+        {"hino north", true}, {"hino south", false},
+        {"brisbane", true},   {"acme", false},
+    };
+    for (const Case &c : cases) {
+        const QStringList terms = LiveMapAsset::searchTerms(QString::fromUtf8(c.query));
+        EXPECT_EQ(record.matchesSearchTerms(terms, {"North yard"}, std::nullopt, std::nullopt,
+                                            QStringLiteral("Brisbane")),
+                  c.matches)
+            << c.query;
+    }
+    EXPECT_FALSE(record.matchesSearchTerms({"north"}));
+}
+
+TEST(MapAssetSortTest, OrdersAndTieBreaks)
+{
+    auto make = [](const char *id, const char *json) {
+        return LiveMapAsset::fromJson(QString::fromLatin1(id), parse(json));
+    };
+    QList<LiveMapAsset> fleet {
+        make("9", R"({"name": "Bravo", "site_name": "alpha", "status": "normal",
+                     "location": {"receive_time": "2024-05-01T11:00:00Z"}})"),
+        make("10", R"({"name": "bravo", "site_id": 3, "status": "active",
+                      "location": {"receive_time": "2024-05-01T11:59:00Z"}})"),
+        make("2", R"({"name": "alpha", "site_name": "Zulu", "reference": "B",
+                     "status": "active", "location": {"receive_time": "2024-05-01T10:00:00Z"}})"),
+        make("3", R"({"reference": "a"})"),
+    };
+    auto order = [&](MapAssetSort sort) {
+        QList<LiveMapAsset> copy = fleet;
+        sortMapAssets(copy, sort, kNow);
+        QStringList ids;
+        for (const LiveMapAsset &a : copy)
+            ids.append(a.id());
+        for (qsizetype i = 1; i < copy.size(); ++i)
+            EXPECT_LT(compareMapAssets(sort, copy[i - 1], copy[i], kNow), 0);
+        return ids;
+    };
+    // Equal names fall back to ids as text, so "10" precedes "9".
+    EXPECT_EQ(order(MapAssetSort::name), (QStringList {"3", "2", "10", "9"}));
+    EXPECT_EQ(order(MapAssetSort::reference), (QStringList {"10", "9", "3", "2"}));
+    EXPECT_EQ(order(MapAssetSort::updated), (QStringList {"10", "9", "2", "3"}));
+    // Asset 2's trip is stale and shows "Normal"; asset 3 has no status.
+    EXPECT_EQ(order(MapAssetSort::status), (QStringList {"10", "2", "9", "3"}));
+    // Upper case sorts before lower case; a site id stands in for a name.
+    EXPECT_EQ(order(MapAssetSort::site), (QStringList {"3", "10", "2", "9"}));
+}
+
+TEST(MapFavouriteRefTest, IdsKeysAndEquality)
+{
+    const MapFavouriteRef inClient("5", QStringLiteral("7"));
+    const MapFavouriteRef accountWide("5");
+    EXPECT_EQ(inClient.key(), QStringLiteral("7:5"));
+    EXPECT_EQ(accountWide.key(), QStringLiteral("account:5"));
+    EXPECT_FALSE(inClient == accountWide);
+    EXPECT_TRUE(MapFavouriteRef("5") == accountWide);
+    EXPECT_EQ(accountWide.toJson(), (QJsonObject {{"asset_id", "5"}, {"client_id", QJsonValue()}}));
+    for (const auto &[assetId, clientId] :
+         std::initializer_list<std::pair<QString, std::optional<QString>>> {{"05", std::nullopt},
+                                                                            {"0", std::nullopt},
+                                                                            {"", std::nullopt},
+                                                                            {"5", "x"},
+                                                                            {"5", ""},
+                                                                            {"-5", std::nullopt}}) {
+        EXPECT_THROW(MapFavouriteRef(assetId, clientId), LiveMapFormatException)
+            << assetId.toStdString();
+    }
+}
