@@ -1,17 +1,43 @@
 #include "app/main.h"
 
-#include "toolkit/engine/engine_view.h"
-#include "toolkit/engine/ui_engine.h"
+#include "app/boot_screen.h"
+#include "app/config.h"
+#include "app/desktop/workspace_views.h"
+#include "app/desktop/workspace_windows.h"
+#include "app/prestart/wallpaper_cache.h"
+#include "app/widgets/cv_theme.h"
 #include "toolkit/foundation/debug_print.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
+#include <QLocale>
 #include <QVBoxLayout>
 
 namespace {
 
-const ViewId kPrimaryViewId = 0;
+// Neither waits for the other nor holds up the first frame: a theme or
+// wallpaper that arrives later restyles every theme host then. A failure
+// leaves the defaults.
+QCoro::Task<> applyCachedWallpaper()
+{
+    try {
+        if (const auto file = co_await WallpaperCache().cached())
+            platformWallpaper().setValue(*file);
+    } catch (const std::exception &) {
+        co_return;
+    }
+}
+
+QCoro::Task<> applyCachedTheme()
+{
+    try {
+        if (const auto theme = co_await WallpaperCache().cachedTheme())
+            platformTheme().setValue(*theme);
+    } catch (const std::exception &) {
+        co_return;
+    }
+}
 
 } // namespace
 
@@ -19,23 +45,28 @@ CorvessenApp::CorvessenApp(QWidget *parent)
     : QWidget(parent)
     , m_messenger(new SnackBarMessenger(this))
     , m_navigator(new Navigator)
+    , m_bootScreen(new BootScreen)
 {
     setObjectName(QStringLiteral("CorvessenApp"));
+    setWindowTitle(CorvessenConfig::appName());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_messenger);
     m_messenger->setChild(m_navigator);
-    m_navigator->push(new Route(QStringLiteral("/")));
+    m_navigator->push(new Route(QStringLiteral("/"), m_bootScreen));
 }
 
 QCoro::Task<> corvessen::main()
 {
-    UiEngine *engine = UiEngine::instance();
-    EngineView *primary = engine ? engine->view(kPrimaryViewId) : nullptr;
-    if (!primary) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
+    applyCachedWallpaper();
+    applyCachedTheme();
+
+    WorkspaceWindows &windows = WorkspaceWindows::instance();
+    co_await windows.initialize();
+    if (!WorkspaceViews::run(windows, new CorvessenApp)) {
         debugPrint(QStringLiteral("[CV-BOOT] no main view to show the application in"));
         co_return;
     }
-    primary->setContent(new CorvessenApp);
     debugPrint(QStringLiteral("[CV-BOOT] root view shown"));
 }

@@ -4,19 +4,22 @@
 
 #include <qcoro/qcorotask.h>
 
+class BootScreen;
 class Navigator;
 class SnackBarMessenger;
 
 namespace corvessen {
 
-// The library's entry routine. Returns once the root view has been handed to
-// the engine's main view.
+// The library's entry routine: starts loading the cached theme and wallpaper,
+// waits until the workspace knows its windows, and shows the root application
+// in the main window's view. Returns once the root has been handed over.
 QCoro::Task<> main();
 
 } // namespace corvessen
 
-// The root application view: owns the app-wide frames that every route sits
-// in (the snack-bar messenger and the navigator) and starts at the home route.
+// The root application view, made once by main(): owns the app-wide frames
+// that every route sits in (the snack-bar messenger and the navigator) and
+// starts at the home route, the boot screen.
 class CorvessenApp : public QWidget
 {
     Q_OBJECT
@@ -25,8 +28,10 @@ public:
 
     Navigator *navigator() const { return m_navigator; }
     SnackBarMessenger *messenger() const { return m_messenger; }
+    BootScreen *bootScreen() const { return m_bootScreen; }
 
 private:
     SnackBarMessenger *m_messenger = nullptr;
     Navigator *m_navigator = nullptr;
+    BootScreen *m_bootScreen = nullptr;
 };

@@ -1,0 +1,354 @@
+// The boot screen's life cycle, host watches and presentation; the boot and
+// the ways out of the platform are in boot_screen_routes.cpp.
+#include "app/boot_screen.h"
+
+#include "app/auth/auth_gate.h"
+#include "app/boot_screen_branded_card.h"
+#include "app/branding/brand.h"
+#include "app/branding/brand_splash.h"
+#include "app/config.h"
+#include "app/launcher/launcher_screen.h"
+#include "app/webview/webview_shell.h"
+#include "app/widgets/cv_theme_host.h"
+#include "platform/deep_links/deep_links.h"
+#include "toolkit/foundation/debug_print.h"
+#include "toolkit/widgets/route.h"
+
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kWebTabsChannel = QStringLiteral("corvessen/web_tabs");
+
+Route *enclosingRoute(const QWidget *widget)
+{
+    for (QWidget *ancestor = widget ? widget->parentWidget() : nullptr; ancestor;
+         ancestor = ancestor->parentWidget()) {
+        if (auto *route = qobject_cast<Route *>(ancestor))
+            return route;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+BootScreen::BootScreen(QWidget *parent)
+    : QWidget(parent)
+    , _webTabsChannel(std::make_unique<MethodChannel>(kWebTabsChannel))
+{
+    setObjectName(QStringLiteral("BootScreen"));
+    m_pages = new QStackedLayout(this);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    if (UiEngine *engine = UiEngine::instance())
+        _appLinks = engine->plugin<DeepLinks>();
+
+    _webTabsChannel->setMethodCallHandler(
+        [this](MethodCall call) { return _handleWebTabsMenu(std::move(call)); });
+    QTimer::singleShot(0, this, [this] { _boot(); });
+    _initDeepLinks();
+    build();
+}
+
+BootScreen::~BootScreen()
+{
+    _webTabsChannel->setMethodCallHandler({});
+}
+
+AuthGate &BootScreen::gate()
+{
+    if (!_gate)
+        _gate = std::make_unique<AuthGate>();
+    return *_gate;
+}
+
+WebviewShell *BootScreen::shell() const
+{
+    return m_shell;
+}
+
+bool BootScreen::homeShown() const
+{
+    return !_webVisible && !_loginToken && !_webTarget;
+}
+
+BootCardState BootScreen::cardState() const
+{
+    return {_accountDeleted, _locked,    _unlockUnavailable,
+            _restoreFailed,  _bootError, _bootErrorCancelled,
+            _signInStarted,  _welcome};
+}
+
+// Host watches ---------------------------------------------------------------
+
+void BootScreen::_initDeepLinks()
+{
+    if (!_appLinks)
+        return;
+    const QUrl initial = _appLinks->initialLink();
+    if (!initial.isEmpty())
+        _handleDeepLink(initial);
+    connect(_appLinks, &DeepLinks::linkReceived, this, &BootScreen::_handleDeepLink);
+}
+
+void BootScreen::_handleDeepLink(const QUrl &uri)
+{
+    // Sign-in callbacks are not platform addresses, so they never get here:
+    // only the sign-in window itself completes a sign-in.
+    if (!CorvessenConfig::isPlatformUrl(uri))
+        return;
+    // The query may carry tokens; it stays out of the log.
+    debugPrint(QStringLiteral("[CV-LINK] received ")
+               + uri.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
+    if (!_ready || !m_shell) {
+        setState([&] { _webTarget = uri; });
+        return;
+    }
+    m_shell->openDeepLink(uri);
+    setState([&] {
+        _webTarget = uri;
+        _webVisible = true;
+    });
+}
+
+QCoro::Task<QVariant> BootScreen::_handleWebTabsMenu(MethodCall call)
+{
+    if (!_desktopWebVisible() || !m_shell)
+        co_return QVariant();
+    // The workspace has one window and one page so far: "back" is the one
+    // menu action it can take; the tab actions arrive with its tabs.
+    if (call.method == u"back")
+        co_await m_shell->handleBack();
+    co_return QVariant();
+}
+
+void BootScreen::_syncWebTabsMenu()
+{
+    if (_menuSyncQueued)
+        return;
+    _menuSyncQueued = true;
+    QTimer::singleShot(0, this, [this] { _reportWebTabsMenu(); });
+}
+
+QCoro::Task<> BootScreen::_reportWebTabsMenu()
+{
+    QPointer<BootScreen> self(this);
+    _menuSyncQueued = false;
+    const bool available = _desktopWebVisible();
+    if (_menuAvailableSent == available)
+        co_return;
+    try {
+        co_await _webTabsChannel->invokeMethod(QStringLiteral("setAvailable"), available);
+        if (self)
+            _menuAvailableSent = available;
+    } catch (const MissingPluginException &) {
+        // A host without the menu: nothing to keep in step.
+    } catch (const PlatformException &error) {
+        debugPrint(QStringLiteral("[CV-TABS] menu unavailable: ") + error.message());
+    }
+}
+
+bool BootScreen::_desktopWebVisible() const
+{
+    if (!_ready || _welcome || _accountDeleted || _bootError)
+        return false;
+    if (homeShown() && !(m_shell && m_shell->hasDetachedWindows()))
+        return false;
+    const Route *route = enclosingRoute(this);
+    return !route || route->isCurrent();
+}
+
+// Presentation ---------------------------------------------------------------
+
+void BootScreen::setState(const std::function<void()> &change)
+{
+    change();
+    if (m_buildQueued)
+        return;
+    m_buildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_buildQueued = false;
+        build();
+    });
+}
+
+void BootScreen::build()
+{
+    _syncWebTabsMenu();
+    if (const auto card = bootCardFor(cardState(), Brand::current().displayName))
+        showCard(*card);
+    else if (!_ready)
+        showSplash();
+    else
+        showWorkspace();
+    Q_EMIT built();
+}
+
+void BootScreen::showCard(const BootCard &card)
+{
+    dropWorkspace();
+    if (m_cardPage && m_shownCard == card) {
+        m_pages->setCurrentWidget(m_cardPage);
+        return;
+    }
+    if (m_cardPage)
+        m_cardPage->deleteLater();
+    m_cardPage = new BrandedCard(
+        card, [this, action = card.action] { runCardAction(action); },
+        [this, action = card.secondaryAction] {
+            if (action)
+                runCardAction(*action);
+        },
+        this);
+    m_shownCard = card;
+    m_pages->addWidget(m_cardPage);
+    m_pages->setCurrentWidget(m_cardPage);
+}
+
+void BootScreen::showSplash()
+{
+    dropWorkspace();
+    m_shownCard.reset();
+    if (!m_splash) {
+        m_splash = new BrandSplash(std::nullopt, this);
+        m_pages->addWidget(m_splash);
+    }
+    m_pages->setCurrentWidget(m_splash);
+}
+
+void BootScreen::showWorkspace()
+{
+    m_shownCard.reset();
+    if (!m_workspace) {
+        m_workspace = new QStackedWidget(this);
+        m_launcher = new LauncherScreen({
+            .dashboard = [this] { _openWebWorkspace(CorvessenConfig::homeUrl()); },
+            .apps = [this] { _openWebWorkspace(CorvessenConfig::appsUrl()); },
+            .profile = [this] { _openWebWorkspace(CorvessenConfig::profileUrl()); },
+            .logOut = [this] { _confirmLogout(); },
+            .installTracker = [this] { _openWebWorkspace(CorvessenConfig::installerUrl()); },
+        });
+        m_workspace->addWidget(new CVThemeHost(m_launcher, true));
+        m_shellSlot = new QWidget;
+        auto *slotLayout = new QVBoxLayout(m_shellSlot);
+        slotLayout->setContentsMargins(0, 0, 0, 0);
+        m_workspace->addWidget(new CVThemeHost(m_shellSlot, false));
+        m_pages->addWidget(m_workspace);
+    }
+    const bool home = homeShown();
+    if (!home)
+        _shellBuilt = true;
+    if (_shellBuilt && !m_shell) {
+        m_shell = makeShell();
+        m_shellSlot->layout()->addWidget(m_shell);
+    }
+    m_workspace->setCurrentIndex(home ? 0 : 1);
+    if (m_shell)
+        m_shell->setActive(!home);
+    m_launcher->setResumeAction(m_shell && m_shell->hasOpenTabs()
+                                    ? std::function<void()>([this] { _resumeWebWorkspace(); })
+                                    : std::function<void()>());
+    m_pages->setCurrentWidget(m_workspace);
+}
+
+void BootScreen::dropWorkspace()
+{
+    if (!m_workspace)
+        return;
+    // A card or the splash replaces the signed-in workspace: its pages go
+    // with it. Later, since a page may be what asked for the change.
+    m_pages->removeWidget(m_workspace);
+    m_workspace->hide();
+    m_workspace->deleteLater();
+    m_workspace = nullptr;
+    m_launcher = nullptr;
+    m_shellSlot = nullptr;
+    m_shell = nullptr;
+}
+
+WebviewShell *BootScreen::makeShell()
+{
+    WebviewShellOptions options;
+    options.initialToken = _loginToken;
+    options.initialUrl = _webTarget;
+    options.onSessionEstablished = [this] { _onSessionEstablished(); };
+    options.onExchangeFinishedWithoutTarget = [this] { _onExchangeFinishedWithoutTarget(); };
+    options.onGoHome = [this] { _goHome(); };
+    options.onSessionExpired = [this] { _onAuthExpired(); };
+    options.onTabCountChanged = [this](int count) {
+        if (count != _webTabCount)
+            setState([&] { _webTabCount = count; });
+    };
+    return new WebviewShell(std::move(options));
+}
+
+void BootScreen::runCardAction(BootCardAction action)
+{
+    switch (action) {
+    case BootCardAction::signInAfterAccountDeleted:
+        setState([&] {
+            _accountDeleted = false;
+            _bootError.reset();
+            _ready = false;
+        });
+        break;
+    case BootCardAction::signInAfterError:
+        setState([&] {
+            _bootError.reset();
+            _bootErrorCancelled = false;
+            _ready = false;
+        });
+        break;
+    case BootCardAction::signInFromWelcome:
+        setState([&] { _welcome = false; });
+        break;
+    case BootCardAction::signInAfresh:
+        _signInAfresh();
+        return;
+    case BootCardAction::unlockAgain:
+    case BootCardAction::tryRestoreAgain:
+        break;
+    }
+    _boot(true);
+}
+
+void BootScreen::_openWebWorkspace(const QUrl &url)
+{
+    const bool fromHome = homeShown();
+    _noteUserNavigation();
+    if (m_shell) {
+        if (fromHome)
+            m_shell->openFromHome([&] { m_shell->openTab(url); });
+        else
+            m_shell->openTab(url);
+    }
+    setState([&] {
+        _webTarget = url;
+        _webVisible = true;
+    });
+}
+
+void BootScreen::_resumeWebWorkspace()
+{
+    _noteUserNavigation();
+    setState([&] {
+        _webTarget.reset();
+        _webVisible = true;
+    });
+}
+
+void BootScreen::_goHome()
+{
+    setState([&] {
+        _webVisible = false;
+        _webTarget.reset();
+        _loginToken.reset();
+    });
+}
+
+void BootScreen::_noteUserNavigation()
+{
+    ++_userNavigations;
+}

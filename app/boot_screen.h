@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/boot_screen_cards.h"
+#include "app/prestart/handset_identity.h"
+#include "toolkit/engine/method_channel.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class AuthGate;
+class BrandSplash;
+class CVThemeHost;
+class DeepLinks;
+class LauncherScreen;
+class QStackedLayout;
+class QStackedWidget;
+class WebviewShell;
+
+// The home of the root application, alive as long as it. It signs the user in
+// (or resumes the saved sign-in), shows a branded card, the brand splash or,
+// once signed in, the native home and the web workspace, and moves between
+// them. The boot itself runs after the first frame.
+//
+// Member names follow the boot screen's state as the rest of the system
+// knows it; private members with a leading underscore are that state.
+class BootScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BootScreen(QWidget *parent = nullptr);
+    ~BootScreen() override;
+
+    // What the screen shows, for the frames around it.
+    std::optional<BootCard> shownCard() const { return m_shownCard; }
+    bool isReady() const { return _ready; }
+    bool homeShown() const;
+    LauncherScreen *launcher() const { return m_launcher; }
+    WebviewShell *shell() const;
+
+Q_SIGNALS:
+    // After every rebuild.
+    void built();
+
+private:
+    // Life cycle and host watches.
+    AuthGate &gate();
+    void _initDeepLinks();
+    void _handleDeepLink(const QUrl &uri);
+    QCoro::Task<QVariant> _handleWebTabsMenu(MethodCall call);
+    void _syncWebTabsMenu();
+    QCoro::Task<> _reportWebTabsMenu();
+    bool _desktopWebVisible() const;
+
+    // The boot and the ways out of the platform.
+    QCoro::Task<> _boot(bool skipWelcome = false);
+    QCoro::Task<> _signInRoute();
+    QCoro::Task<> _onAuthExpired();
+    QCoro::Task<> _confirmLogout();
+    QCoro::Task<> _signInAfresh();
+    QCoro::Task<> _signOut();
+    QCoro::Task<> _retirePersonalCredential();
+    void _onSessionEstablished();
+    void _onExchangeFinishedWithoutTarget();
+    void _resetSavedTabs();
+
+    // Presentation.
+    void setState(const std::function<void()> &change);
+    void build();
+    void showCard(const BootCard &card);
+    void showSplash();
+    void showWorkspace();
+    void dropWorkspace();
+    WebviewShell *makeShell();
+    void runCardAction(BootCardAction action);
+    void _openWebWorkspace(const QUrl &url);
+    void _resumeWebWorkspace();
+    void _goHome();
+    void _noteUserNavigation();
+    BootCardState cardState() const;
+
+    // Sign-in and presentation.
+    std::unique_ptr<AuthGate> _gate;
+    bool _bootBusy = false;
+    bool _ready = false;
+    bool _welcome = false;
+    bool _locked = false;
+    bool _unlockUnavailable = false;
+    bool _restoreFailed = false;
+    bool _accountDeleted = false;
+    std::optional<QString> _bootError;
+    bool _bootErrorCancelled = false;
+    bool _signInStarted = false;
+    std::optional<QString> _loginToken;
+    std::optional<QUrl> _webTarget;
+    bool _webVisible = false;
+    bool _shellBuilt = false;
+    int _webTabCount = 0;
+    int _userNavigations = 0;
+    bool _menuSyncQueued = false;
+    std::optional<bool> _menuAvailableSent;
+
+    // Host watches.
+    QPointer<DeepLinks> _appLinks;
+    std::unique_ptr<MethodChannel> _webTabsChannel;
+
+    // Account and offline state.
+    int _accountEpoch = 0;
+    bool _signedIn = false;
+    bool _webSessionReady = false;
+    std::optional<HandsetIdentity> _handsetIdentity;
+    bool _enrolmentWanted = false;
+    int _offlineGeneration = 0;
+
+    // What is on screen.
+    QStackedLayout *m_pages = nullptr;
+    QWidget *m_cardPage = nullptr;
+    std::optional<BootCard> m_shownCard;
+    BrandSplash *m_splash = nullptr;
+    QStackedWidget *m_workspace = nullptr;
+    LauncherScreen *m_launcher = nullptr;
+    QPointer<WebviewShell> m_shell;
+    // Holds the shell; empty until it is first built.
+    QWidget *m_shellSlot = nullptr;
+    bool m_buildQueued = false;
+};

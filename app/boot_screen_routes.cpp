@@ -1,0 +1,297 @@
+// How the user gets into the platform and how they leave it: the boot with
+// its three routes, the session expiry, the log-out, and the retirement of
+// the previous person's handset credential after a new sign-in.
+#include "app/auth/auth_gate.h"
+#include "app/boot_route.h"
+#include "app/boot_screen.h"
+#include "app/launcher/launcher_screen.h"
+#include "app/webview/webview_shell.h"
+#include "app/widgets/cv_theme_host.h"
+#include "platform/secure_storage/secure_storage.h"
+#include "toolkit/engine/ui_engine.h"
+#include "toolkit/foundation/debug_print.h"
+#include "toolkit/widgets/snack_bar_messenger.h"
+
+namespace {
+
+QString failureText(const std::exception &error)
+{
+    if (const auto *appError = dynamic_cast<const AppException *>(&error))
+        return appError->message();
+    return QString::fromUtf8(error.what());
+}
+
+// Clears the boot's busy mark on every way out, while the screen exists.
+class BootBusyScope
+{
+public:
+    explicit BootBusyScope(QPointer<BootScreen> screen, bool &busy)
+        : m_screen(std::move(screen))
+        , m_busy(busy)
+    {
+        m_busy = true;
+    }
+    ~BootBusyScope()
+    {
+        if (m_screen)
+            m_busy = false;
+    }
+    BootBusyScope(const BootBusyScope &) = delete;
+    BootBusyScope &operator=(const BootBusyScope &) = delete;
+
+private:
+    QPointer<BootScreen> m_screen;
+    bool &m_busy;
+};
+
+} // namespace
+
+QCoro::Task<> BootScreen::_boot(bool skipWelcome)
+{
+    if (_bootBusy) {
+        debugPrint(QStringLiteral("[CV-BOOT] re-entered while auth in flight - skipping"));
+        co_return;
+    }
+    QPointer<BootScreen> self(this);
+    BootBusyScope busy(self, _bootBusy);
+    setState([&] {
+        _locked = false;
+        _unlockUnavailable = false;
+        _restoreFailed = false;
+    });
+    debugPrint(QStringLiteral("[CV-BOOT] _boot() called"));
+
+    bool firstRun = false;
+    std::optional<QString> failure;
+    try {
+        const bool signedInBefore = co_await gate().hasLoggedInBefore();
+        if (!self)
+            co_return;
+        debugPrint(QStringLiteral("[CV-BOOT] hasLoggedInBefore = %1")
+                       .arg(signedInBefore ? u"true" : u"false"));
+        firstRun = !signedInBefore;
+
+        switch (chooseBootRoute(signedInBefore, skipWelcome)) {
+        case BootRoute::welcome:
+            setState([&] { _welcome = true; });
+            co_return;
+        case BootRoute::resumeSession: {
+            if (!co_await gate().unlockWithBiometric()) {
+                if (self) {
+                    setState([&] {
+                        _locked = true;
+                        _unlockUnavailable = !gate().canUnlockLocally();
+                    });
+                }
+                co_return;
+            }
+            if (!self)
+                co_return;
+            const bool restored = co_await gate().restoreSessionCookie();
+            if (!self)
+                co_return;
+            if (restored) {
+                setState([&] { _ready = true; });
+                _signedIn = true;
+                _webSessionReady = true;
+                co_return;
+            }
+            // Signed out meanwhile, nothing saved, or the saved cookie expired.
+            co_await _signInRoute();
+            co_return;
+        }
+        case BootRoute::signIn:
+            co_await _signInRoute();
+            co_return;
+        case BootRoute::kiosk:
+            co_return;
+        }
+    } catch (const AuthSessionRecoveryException &) {
+        if (self)
+            setState([&] { _restoreFailed = true; });
+        co_return;
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!failure)
+        co_return;
+    debugPrint(QStringLiteral("[CV-BOOT] _boot error: ") + *failure);
+    if (!self)
+        co_return;
+    const bool cancelled = isSignInCancellation(*failure);
+    if (cancelled && firstRun) {
+        setState([&] { _welcome = true; });
+        co_return;
+    }
+    setState([&] {
+        _bootError = failure;
+        _bootErrorCancelled = cancelled;
+    });
+}
+
+QCoro::Task<> BootScreen::_signInRoute()
+{
+    QPointer<BootScreen> self(this);
+    debugPrint(QStringLiteral("[CV-BOOT] calling startLogin()"));
+    _signInStarted = true;
+    const QString token = co_await gate().startLogin();
+    debugPrint(QStringLiteral("[CV-BOOT] startLogin returned, token len=%1").arg(token.size()));
+    if (!self)
+        co_return;
+    co_await gate().markLoggedIn();
+    if (!self)
+        co_return;
+    co_await _retirePersonalCredential();
+    if (!self)
+        co_return;
+    setState([&] {
+        _loginToken = token;
+        _ready = true;
+    });
+    _signedIn = true;
+    _webSessionReady = false;
+}
+
+void BootScreen::_onSessionEstablished()
+{
+    _webSessionReady = true;
+}
+
+void BootScreen::_onExchangeFinishedWithoutTarget()
+{
+    setState([&] {
+        _loginToken.reset();
+        _webVisible = false;
+    });
+}
+
+void BootScreen::_resetSavedTabs()
+{
+    // A new account epoch: the workspace of the account that left goes, and
+    // the next one starts with a fresh shell.
+    ++_accountEpoch;
+    if (m_shell) {
+        // Later: a page of the shell may be what reported the expiry.
+        m_shell->hide();
+        m_shell->deleteLater();
+    }
+    m_shell = nullptr;
+    setState([&] {
+        _shellBuilt = false;
+        _webTabCount = 0;
+    });
+}
+
+QCoro::Task<> BootScreen::_signOut()
+{
+    QPointer<BootScreen> self(this);
+    _resetSavedTabs();
+    // Both steps run even when the first fails: a sign-out never stops
+    // half-way with a session left behind.
+    std::optional<QString> failure;
+    try {
+        co_await gate().clearLoggedIn();
+    } catch (const std::exception &error) {
+        failure = failureText(error);
+    }
+    if (!self)
+        co_return;
+    try {
+        co_await gate().clearSessionCookie();
+    } catch (const std::exception &error) {
+        failure = failure.value_or(failureText(error));
+    }
+    if (!self || !failure)
+        co_return;
+    debugPrint(QStringLiteral("[CV-BOOT] sign-out incomplete: ") + *failure);
+    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this)) {
+        messenger->showSnackBar(
+            {QStringLiteral("You are signed out, but your saved sign-in could not be removed "
+                            "from this device. ")
+                 + *failure,
+             {},
+             {},
+             std::chrono::seconds(8)});
+    }
+}
+
+QCoro::Task<> BootScreen::_onAuthExpired()
+{
+    QPointer<BootScreen> self(this);
+    co_await _signOut();
+    if (!self)
+        co_return;
+    setState([&] {
+        _loginToken.reset();
+        _ready = false;
+        _bootError.reset();
+        _locked = false;
+        _restoreFailed = false;
+    });
+    co_await _boot(true);
+}
+
+QCoro::Task<> BootScreen::_confirmLogout()
+{
+    QPointer<BootScreen> self(this);
+    _noteUserNavigation();
+    bool confirmed = false;
+    try {
+        confirmed = co_await confirmLogout(this, 0);
+    } catch (const std::exception &error) {
+        debugPrint(QStringLiteral("[CV-BOOT] log-out not confirmed: ") + failureText(error));
+    }
+    if (!confirmed || !self)
+        co_return;
+    co_await _signOut();
+    if (!self)
+        co_return;
+    setState([&] {
+        _loginToken.reset();
+        _webTarget.reset();
+        _webVisible = false;
+        _ready = false;
+        _bootError.reset();
+    });
+    co_await _boot();
+}
+
+QCoro::Task<> BootScreen::_signInAfresh()
+{
+    QPointer<BootScreen> self(this);
+    // The saved sign-in cannot be unlocked on this machine, so it goes; the
+    // platform's own sign-in decides who comes in next.
+    co_await _signOut();
+    if (!self)
+        co_return;
+    setState([&] {
+        _locked = false;
+        _unlockUnavailable = false;
+    });
+    co_await _boot(true);
+}
+
+QCoro::Task<> BootScreen::_retirePersonalCredential()
+{
+    QPointer<BootScreen> self(this);
+    try {
+        if (!_handsetIdentity) {
+            UiEngine *engine = UiEngine::instance();
+            _handsetIdentity.emplace(engine ? engine->plugin<SecureStorage>() : nullptr);
+        }
+        HandsetIdentity identity = *_handsetIdentity;
+        if (!co_await identity.token())
+            co_return;
+        // A kiosk's credential belongs to the device, not to a person.
+        if (co_await identity.isKioskToken())
+            co_return;
+        co_await identity.markRetiring();
+        if (!self)
+            co_return;
+        _enrolmentWanted = true;
+        ++_offlineGeneration;
+    } catch (const std::exception &error) {
+        debugPrint(QStringLiteral("[CV-BOOT] could not retire the previous sign-in: ")
+                   + failureText(error));
+    }
+}

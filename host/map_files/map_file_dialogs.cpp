@@ -1,0 +1,51 @@
+#include "host/map_files/map_file_dialogs.h"
+
+#include "host/map_files/completion.h"
+
+#include <QFileDialog>
+
+#include <memory>
+
+QCoro::Task<std::optional<QString>> QtMapFileDialogs::chooseSavePath(QPointer<QWidget> parent,
+                                                                     QString proposedName)
+{
+    auto *dialog = new QFileDialog(parent.data());
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->selectFile(proposedName);
+    return run(dialog);
+}
+
+QCoro::Task<std::optional<QString>> QtMapFileDialogs::chooseSpreadsheet(QPointer<QWidget> parent)
+{
+    auto *dialog = new QFileDialog(parent.data());
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    // Name filters match case-sensitively here; the channel checks the
+    // extension itself in any case.
+    dialog->setNameFilter(tr("Spreadsheets (*.csv *.CSV *.xlsx *.XLSX)"));
+    return run(dialog);
+}
+
+QCoro::Task<std::optional<QString>> QtMapFileDialogs::run(QFileDialog *dialog)
+{
+    QPointer<QFileDialog> guard(dialog);
+    auto finished = std::make_shared<detail::Completion>();
+    auto chosen = std::make_shared<std::optional<QString>>();
+    // The dialog dies with its parent window; that ends the wait as a cancel.
+    connect(dialog, &QObject::destroyed, finished.get(), &detail::Completion::complete);
+    connect(dialog, &QDialog::finished, finished.get(),
+            [dialog, done = finished.get(), chosen](int result) {
+                const QStringList files = dialog->selectedFiles();
+                if (result == QDialog::Accepted && !files.isEmpty())
+                    *chosen = files.first();
+                done->complete();
+            });
+    dialog->open();
+    Q_EMIT dialogShown(dialog);
+
+    co_await finished->wait();
+    if (guard)
+        guard->deleteLater();
+    co_return *chosen;
+}

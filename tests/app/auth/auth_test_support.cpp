@@ -1,0 +1,51 @@
+#include "tests/app/auth/auth_test_support.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <QFile>
+
+namespace auth_test {
+
+using namespace std::chrono_literals;
+
+QCoro::Task<std::optional<QString>> RecordingStorage::read(QString key)
+{
+    co_await QCoro::sleepFor(5ms);
+    calls.append(QStringLiteral("read ") + key);
+    co_return entries.contains(key) ? std::optional(entries.value(key)) : std::nullopt;
+}
+
+QCoro::Task<> RecordingStorage::write(QString key, QString value)
+{
+    co_await QCoro::sleepFor(5ms);
+    calls.append(QStringLiteral("write ") + key);
+    entries.insert(key, value);
+}
+
+QCoro::Task<> RecordingStorage::remove(QString key)
+{
+    co_await QCoro::sleepFor(5ms);
+    calls.append(QStringLiteral("remove ") + key);
+    entries.remove(key);
+}
+
+QCoro::Task<QUrl> ScriptedWebAuthSession::authenticate(QUrl url, QString callbackScheme)
+{
+    openedUrl = url;
+    openedScheme = callbackScheme;
+    co_await QCoro::sleepFor(1ms);
+    co_return m_callback;
+}
+
+PamServices::PamServices()
+{
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        QFile file(m_dir.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content);
+    };
+    write(permit, "auth required pam_permit.so\n");
+    write(deny, "auth required pam_deny.so\n");
+}
+
+} // namespace auth_test

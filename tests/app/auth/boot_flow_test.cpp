@@ -1,0 +1,485 @@
+// The boot screen end to end: the app signs in through the real sign-in
+// window against the in-process demo platform, keeps the session in a real
+// keyring and the primary web profile, resumes after a restart behind a PAM
+// prompt, and leaves again by log-out, session expiry or a refused exchange.
+#include "app/auth/auth_gate.h"
+#include "app/boot_screen.h"
+#include "app/boot_screen_branded_card.h"
+#include "app/launcher/launcher_screen.h"
+#include "app/main.h"
+#include "app/webview/primary_web_profile.h"
+#include "app/webview/web_cookie_store.h"
+#include "app/webview/webview_shell.h"
+#include "app/widgets/cv_button.h"
+#include "app/widgets/cv_card.h"
+#include "app/widgets/cv_theme.h"
+#include "platform/deep_links/deep_links.h"
+#include "platform/local_auth/pam_local_authentication.h"
+#include "platform/local_auth/password_prompt_dialog.h"
+#include "platform/secure_storage/keychain_secure_storage.h"
+#include "platform/secure_storage/memory_secure_storage.h"
+#include "platform/web_auth/web_engine_auth_session.h"
+#include "tests/app/auth/auth_test_support.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "toolkit/engine/engine_view.h"
+#include "toolkit/engine/method_channel.h"
+#include "toolkit/engine/ui_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QUuid>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace auth_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Links as the host hands them over; emitted by the test.
+class ScriptedDeepLinks : public DeepLinks
+{
+public:
+    QUrl initialLink() const override { return {}; }
+};
+
+constexpr auto kPageLimit = 30s;
+const QString kShots = QStringLiteral("/work/shots/h2");
+
+const QString kFlag = QStringLiteral("corvessen.has_logged_in");
+const QString kValue = QStringLiteral("corvessen.session_cookie");
+
+const QString kSubmitDemoUser
+    = QStringLiteral("document.querySelector('input[name=username]').value = 'demo@corvessen.test';"
+                     "document.querySelector('input[name=password]').value = 'demo-password';"
+                     "document.querySelector('form').submit();");
+
+std::optional<QString> primarySession()
+{
+    for (const QNetworkCookie &cookie : primaryCookieStore().cookiesFor(platformRoot())) {
+        if (cookie.name() == "sessionid" && !cookie.value().isEmpty())
+            return QString::fromUtf8(cookie.value());
+    }
+    return std::nullopt;
+}
+
+void saveShot(QWidget *widget, const QString &name)
+{
+    if (!QDir().mkpath(kShots))
+        return;
+    widget->grab().save(kShots + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The host as the library meets it: one engine with the platform services
+// registered, and a "corvessen/web_tabs" menu that records what it is told.
+class BootFlowTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        platformTheme().setValue(CVTheme::light);
+        awaitTask(primaryCookieStore().deleteCookie(sessionCookie({}, {}), platformRoot()));
+
+        keychain = new KeychainSecureStorage(nullptr,
+                                             QStringLiteral("corvessen-boot-")
+                                                 + QUuid::createUuid().toString(QUuid::Id128));
+        signInWindow = new WebEngineAuthSession;
+        engine.registerPlugin(keychain);
+        engine.registerPlugin(signInWindow);
+        QObject::connect(signInWindow, &WebEngineAuthSession::pageReady, signInWindow,
+                         [this](QWebEnginePage *page) {
+                             signInPage = page;
+                             ++signInWindowsOpened;
+                             pageLoaded = false;
+                             QObject::connect(page, &QWebEnginePage::loadFinished, page,
+                                              [this](bool ok) { pageLoaded = ok; });
+                         });
+        webTabsMenu.setMethodCallHandler([this](MethodCall call) -> QCoro::Task<QVariant> {
+            return recordMenuCall(std::move(call), &menuAvailability);
+        });
+    }
+
+    void TearDown() override
+    {
+        closeApp();
+        if (signInPage)
+            signInWindow->cancel();
+        platformTheme().setValue(std::nullopt);
+    }
+
+    static QCoro::Task<QVariant> recordMenuCall(MethodCall call, QList<bool> *availability)
+    {
+        if (call.method == u"setAvailable")
+            availability->append(call.arguments.toBool());
+        co_return QVariant();
+    }
+
+    // Local authentication as the host has it, answering every prompt.
+    void useLocalAuthentication(const QString &service, bool submit = true)
+    {
+        auto *authentication = new PamLocalAuthentication(nullptr, pam.checker(service));
+        engine.registerPlugin(authentication);
+        QObject::connect(authentication, &PamLocalAuthentication::promptShown, authentication,
+                         [this, submit](PasswordPromptDialog *dialog) {
+                             ++prompts;
+                             QPointer<PasswordPromptDialog> prompt(dialog);
+                             QTimer::singleShot(50, [prompt, submit] {
+                                 if (!prompt)
+                                     return;
+                                 if (!submit) {
+                                     prompt->reject();
+                                     return;
+                                 }
+                                 prompt->passwordField()->setText(QStringLiteral("password"));
+                                 prompt->submit();
+                             });
+                         });
+    }
+
+    void startApp()
+    {
+        app = new CorvessenApp;
+        app->resize(1100, 760);
+        app->show();
+    }
+
+    void closeApp()
+    {
+        if (app)
+            app->deleteLater();
+        awaitCondition([&] { return app.isNull(); });
+        QTest::qWait(50);
+    }
+
+    BootScreen *boot() const { return app->bootScreen(); }
+
+    bool waitForCard(const QString &title)
+    {
+        return awaitCondition(
+            [&] { return boot()->shownCard() && boot()->shownCard()->title == title; }, kPageLimit);
+    }
+
+    QString shownTitle() const
+    {
+        return boot()->shownCard() ? boot()->shownCard()->title : QStringLiteral("(no card)");
+    }
+
+    BrandedCard *card() const { return boot()->findChild<BrandedCard *>(); }
+
+    void pressCardButton()
+    {
+        QTest::qWait(50);
+        ASSERT_TRUE(card());
+        card()->primaryButton()->click();
+    }
+
+    // The user signs in as the demo user in the sign-in window.
+    void signInInWindow()
+    {
+        ASSERT_TRUE(awaitCondition([&] { return signInPage && pageLoaded; }, kPageLimit))
+            << "the sign-in page did not load";
+        signInPage->runJavaScript(kSubmitDemoUser);
+    }
+
+    bool waitForHome()
+    {
+        return awaitCondition(
+            [&] { return boot()->isReady() && boot()->homeShown() && boot()->launcher(); },
+            kPageLimit);
+    }
+
+    QAbstractButton *launcherButton(const QString &name) const
+    {
+        for (auto *button : boot()->launcher()->findChildren<QAbstractButton *>()) {
+            if (button->accessibleName() == name)
+                return button;
+        }
+        return nullptr;
+    }
+
+    CVCard *launcherCard(const QString &name) const
+    {
+        for (auto *card : boot()->launcher()->findChildren<CVCard *>()) {
+            if (card->accessibleName() == name)
+                return card;
+        }
+        return nullptr;
+    }
+
+    void tap(CVCard *card)
+    {
+        ASSERT_TRUE(card);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->cardRect().center());
+    }
+
+    std::optional<QString> keychainEntry(const QString &key)
+    {
+        return awaitTask(keychain->read(key));
+    }
+
+    // A sign-in on a fresh device, up to the native home.
+    void signInFromWelcome()
+    {
+        startApp();
+        ASSERT_TRUE(waitForCard(QStringLiteral("Welcome to Corvessen")))
+            << shownTitle().toStdString();
+        pressCardButton();
+        signInInWindow();
+        ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+        ASSERT_TRUE(awaitCondition([] { return primarySession().has_value(); }));
+    }
+
+    UiEngine engine;
+    MethodChannel webTabsMenu {QStringLiteral("corvessen/web_tabs"), MethodChannel::Side::Host,
+                               &engine};
+    QList<bool> menuAvailability;
+    QPointer<KeychainSecureStorage> keychain;
+    QPointer<WebEngineAuthSession> signInWindow;
+    QPointer<QWebEnginePage> signInPage;
+    bool pageLoaded = false;
+    int signInWindowsOpened = 0;
+    int prompts = 0;
+    PamServices pam;
+    QPointer<CorvessenApp> app;
+};
+
+} // namespace
+
+TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
+{
+    useLocalAuthentication(PamServices::permit);
+    startApp();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Welcome to Corvessen"))) << shownTitle().toStdString();
+    EXPECT_EQ(boot()->shownCard()->message,
+              QStringLiteral("Sign in to use Corvessen on this device."));
+    saveShot(app, QStringLiteral("welcome-light"));
+    platformTheme().setValue(CVTheme::dark);
+    QTest::qWait(50);
+    saveShot(app, QStringLiteral("welcome-dark"));
+    platformTheme().setValue(CVTheme::light);
+
+    pressCardButton();
+    ASSERT_TRUE(awaitCondition([&] { return signInPage && pageLoaded; }, kPageLimit));
+    EXPECT_EQ(signInPage->url().path(), QStringLiteral("/app-logout/"));
+    QTest::qWait(300);
+    saveShot(QWebEngineView::forPage(signInPage)->window(), QStringLiteral("sign-in-window"));
+    signInInWindow();
+
+    // The token came back, "/app-exchange/" ran in the primary web profile,
+    // and with no page to open the native home shows.
+    ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+    ASSERT_TRUE(awaitCondition([] { return primarySession().has_value(); }));
+    const QString session = *primarySession();
+    EXPECT_TRUE(demo().state().sessionAccount(session));
+    EXPECT_TRUE(awaitCondition([&] { return keychainEntry(kValue) == session; }));
+    EXPECT_EQ(keychainEntry(kFlag), QStringLiteral("1"));
+    QTest::qWait(100);
+    saveShot(app, QStringLiteral("home-light"));
+    platformTheme().setValue(CVTheme::dark);
+    QTest::qWait(100);
+    saveShot(app, QStringLiteral("home-dark"));
+
+    // The dashboard opens in the web workspace with the session.
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return boot()->shell() && !boot()->homeShown()
+                && boot()->shell()->page()->title() == QStringLiteral("Home");
+        },
+        kPageLimit));
+    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(true); }));
+    QTest::qWait(500);
+    saveShot(app, QStringLiteral("workspace-dark"));
+    platformTheme().setValue(CVTheme::light);
+    QTest::qWait(100);
+    saveShot(app, QStringLiteral("workspace-light"));
+
+    // A restart: a new app object; the web view's store has lost the cookie
+    // (the primary profile keeps none on disk), the keychain has it.
+    closeApp();
+    awaitTask(primaryCookieStore().deleteCookie(sessionCookie({}, {}), platformRoot()));
+    ASSERT_EQ(primarySession(), std::nullopt);
+    startApp();
+    ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+    EXPECT_EQ(prompts, 1) << "the saved sign-in opened without the local unlock";
+    EXPECT_EQ(primarySession(), session);
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return boot()->shell() && boot()->shell()->page()->title() == QStringLiteral("Home");
+        },
+        kPageLimit))
+        << "the restored session did not reach the platform";
+
+    // The host's "back" at the first page leaves for the native home.
+    awaitTask(webTabsMenu.invokeMethod(QStringLiteral("back"),
+                                       QVariantMap {{QStringLiteral("viewId"), 0}}));
+    ASSERT_TRUE(awaitCondition([&] { return boot()->homeShown(); }));
+
+    // Log out from the home: the flag, the backup and the cookie go.
+    EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(false); }));
+    launcherButton(QStringLiteral("Log out"))->click();
+    CVButton *confirm = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        for (auto *button : app->findChildren<CVButton *>()) {
+            if (button->label() == QStringLiteral("Log out") && button->isVisible())
+                confirm = button;
+        }
+        return confirm != nullptr;
+    }));
+    confirm->click();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Welcome to Corvessen"))) << shownTitle().toStdString();
+    EXPECT_EQ(keychainEntry(kFlag), QStringLiteral("0"));
+    EXPECT_EQ(keychainEntry(kValue), std::nullopt);
+    EXPECT_EQ(primarySession(), std::nullopt);
+}
+
+TEST_F(BootFlowTest, aRefusedExchangeCleansUpAndSignsInAgainAtOnce)
+{
+    useLocalAuthentication(PamServices::permit);
+    demo().state().knobs.refuseExchange = true;
+    startApp();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Welcome to Corvessen")));
+    pressCardButton();
+    signInInWindow();
+
+    // The exchange answers 400: the sign-in window opens again, no card.
+    ASSERT_TRUE(awaitCondition([&] { return signInWindowsOpened == 2; }, kPageLimit));
+    EXPECT_FALSE(boot()->shownCard().has_value());
+    EXPECT_EQ(keychainEntry(kFlag), QStringLiteral("0"));
+
+    // Cancelling it now brings back the welcome card, without an error.
+    signInWindow->cancel();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Welcome to Corvessen"))) << shownTitle().toStdString();
+}
+
+TEST_F(BootFlowTest, aPageThatReachesTheLoginPageEndsTheSession)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    demo().state().endSession(*primarySession());
+
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(awaitCondition([&] { return signInWindowsOpened == 2; }, kPageLimit))
+        << "sign-in did not start again";
+    EXPECT_EQ(primarySession(), std::nullopt);
+    EXPECT_EQ(keychainEntry(kValue), std::nullopt);
+
+    // Signed in again, the workspace opens the page the user was going to.
+    signInInWindow();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return boot()->shell() && !boot()->homeShown()
+                && boot()->shell()->page()->title() == QStringLiteral("Home");
+        },
+        kPageLimit))
+        << shownTitle().toStdString();
+    EXPECT_TRUE(primarySession().has_value());
+}
+
+TEST_F(BootFlowTest, aPlatformLinkThatArrivesBeforeSignInOpensOnceSignedIn)
+{
+    useLocalAuthentication(PamServices::permit);
+    auto *links = new ScriptedDeepLinks;
+    engine.registerPlugin(links);
+    startApp();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Welcome to Corvessen")));
+
+    Q_EMIT links->linkReceived(QUrl(QStringLiteral("https://elsewhere.example/apps/")));
+    Q_EMIT links->linkReceived(QUrl(QStringLiteral("corvessen-auth://auth?token=forged")));
+    const QUrl apps = platformRoot().resolved(QUrl(QStringLiteral("/apps/?tab=links")));
+    Q_EMIT links->linkReceived(apps);
+    pressCardButton();
+    signInInWindow();
+
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return boot()->shell() && !boot()->homeShown()
+                && boot()->shell()->page()->url().path() == QStringLiteral("/apps/");
+        },
+        kPageLimit))
+        << shownTitle().toStdString();
+    EXPECT_EQ(signInWindowsOpened, 1) << "a callback from outside the sign-in window was taken";
+}
+
+TEST_F(BootFlowTest, aRefusedUnlockShowsTheLockedCardAndAsksAgain)
+{
+    useLocalAuthentication(PamServices::permit, false);
+    AuthGate gate({keychain.data(), nullptr, nullptr, &primaryCookieStore(), {}});
+    awaitTask(gate.markLoggedIn());
+
+    startApp();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Corvessen is locked"))) << shownTitle().toStdString();
+    EXPECT_FALSE(card()->secondaryButton());
+    EXPECT_EQ(prompts, 1);
+    pressCardButton();
+    ASSERT_TRUE(awaitCondition([&] { return prompts == 2; }));
+    ASSERT_TRUE(waitForCard(QStringLiteral("Corvessen is locked")));
+    EXPECT_EQ(keychainEntry(kFlag), QStringLiteral("1"))
+        << "a refused unlock changed the saved sign-in";
+}
+
+TEST_F(BootFlowTest, withoutLocalUnlockTheSavedSignInStaysClosedButANewOneIsOffered)
+{
+    useLocalAuthentication(QStringLiteral("no-such-service"));
+    AuthGate gate({keychain.data(), nullptr, nullptr, &primaryCookieStore(), {}});
+    awaitTask(gate.markLoggedIn());
+    awaitTask(keychain->write(kValue, QStringLiteral("savedsessionvalue12")));
+
+    startApp();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Corvessen is locked"))) << shownTitle().toStdString();
+    EXPECT_EQ(primarySession(), std::nullopt);
+    ASSERT_TRUE(card()->secondaryButton());
+    EXPECT_EQ(card()->secondaryButton()->text(), QStringLiteral("Sign in again"));
+
+    card()->secondaryButton()->click();
+    signInInWindow();
+    ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+    EXPECT_NE(keychainEntry(kValue), QStringLiteral("savedsessionvalue12"));
+}
+
+TEST_F(BootFlowTest, anUnreadableKeychainShowsTheRestoreCardAndTryAgainResumes)
+{
+    auto *memory = new MemorySecureStorage;
+    UiEngine ownEngine;
+    ownEngine.registerPlugin(memory);
+    ownEngine.registerPlugin(new WebEngineAuthSession);
+    auto *authentication = new PamLocalAuthentication(nullptr, pam.checker(PamServices::permit));
+    ownEngine.registerPlugin(authentication);
+    QObject::connect(authentication, &PamLocalAuthentication::promptShown, authentication,
+                     [](PasswordPromptDialog *dialog) {
+                         QPointer<PasswordPromptDialog> prompt(dialog);
+                         QTimer::singleShot(50, [prompt] {
+                             if (prompt)
+                                 prompt->reject();
+                         });
+                     });
+    AuthGate gate({memory, nullptr, nullptr, &primaryCookieStore(), {}});
+    awaitTask(gate.markLoggedIn());
+    memory->setUnavailable(true);
+
+    startApp();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Couldn't restore your sign-in")))
+        << shownTitle().toStdString();
+    EXPECT_EQ(card()->primaryButton()->text(), QStringLiteral("Try again"));
+    EXPECT_EQ(memory->entries().value(kFlag), QStringLiteral("1"));
+
+    memory->setUnavailable(false);
+    pressCardButton();
+    ASSERT_TRUE(waitForCard(QStringLiteral("Corvessen is locked"))) << shownTitle().toStdString();
+}
+
+TEST_F(BootFlowTest, theEntryRoutineShowsTheAppInTheMainWindowsView)
+{
+    EngineView *view = engine.createView();
+    awaitTask(corvessen::main());
+    auto *shown = qobject_cast<CorvessenApp *>(view->content());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->bootScreen());
+    delete view;
+}

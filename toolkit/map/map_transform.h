@@ -1,0 +1,41 @@
+#pragma once
+
+#include "toolkit/map/map_camera.h"
+
+#include <QPointF>
+#include <QSizeF>
+
+// Converts between view points and positions for one camera and view size:
+// the camera's centre lies at the middle of the view. A value type, so that
+// logic over it (overlays, hit tests, gestures) needs no widget.
+class MapTransform
+{
+public:
+    MapTransform(const MapCamera &camera, const QSizeF &viewSize);
+
+    const MapCamera &camera() const { return m_camera; }
+    const QSizeF &viewSize() const { return m_viewSize; }
+    // The world pixel (at the camera's zoom) under the view's top-left corner.
+    QPointF origin() const { return m_origin; }
+
+    // The view point of `point`, on the copy of the world nearest the middle
+    // of the view, so that a position just across the antimeridian still
+    // shows next to its neighbours.
+    QPointF toView(const LatLng &point) const;
+    LatLng toLatLng(const QPointF &viewPoint) const;
+
+    // The camera after the map content was dragged by `viewDelta`.
+    MapCamera panned(const QPointF &viewDelta) const;
+    // The camera at `zoom` that keeps the position under `anchor` in place.
+    MapCamera zoomedAround(const QPointF &anchor, double zoom) const;
+
+    // The camera of a `viewSize` view at `zoom` that shows `point` at
+    // `viewPoint` (which need not be the middle of the view).
+    static MapCamera placing(const LatLng &point, const QPointF &viewPoint, double zoom,
+                             const QSizeF &viewSize);
+
+private:
+    MapCamera m_camera;
+    QSizeF m_viewSize;
+    QPointF m_origin;
+};

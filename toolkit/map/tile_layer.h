@@ -1,0 +1,73 @@
+#pragma once
+
+#include "toolkit/map/tile_grid.h"
+#include "toolkit/map/tile_url_template.h"
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The raster tiles of one source, loaded over HTTP on demand and kept in a
+// bounded memory cache. Its owner says which tiles it wants; the layer loads
+// those it lacks, a few at a time, and tells when each arrives.
+class TileLayer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kDefaultMinZoom = 0;
+    static constexpr int kDefaultMaxZoom = 19;
+
+    // Loads through `network` when given (it must outlive the layer),
+    // otherwise through a manager of its own.
+    explicit TileLayer(QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
+    ~TileLayer() override;
+
+    const TileUrlTemplate &urlTemplate() const { return m_template; }
+    // A different source forgets every tile of the old one and stops loading
+    // them; the same source again changes nothing.
+    void setUrlTemplate(const TileUrlTemplate &urlTemplate);
+
+    // The zoom levels the source serves.
+    int minZoom() const { return m_minZoom; }
+    int maxZoom() const { return m_maxZoom; }
+    void setZoomRange(int minZoom, int maxZoom);
+
+    // The tiles wanted now, most wanted first. Starts loading those that are
+    // neither held nor on their way; wishes of an earlier call that have not
+    // started yet are dropped. A tile that failed is asked again only after a
+    // pause, so that an unreachable source is not hammered.
+    void request(const QList<TileId> &tiles);
+    // The tile's image, or a null image when it is not held.
+    QImage image(const TileId &tile) const;
+    // Whether any tile is on its way or waiting to start.
+    bool isLoading() const { return !m_inFlight.isEmpty() || !m_queue.isEmpty(); }
+
+Q_SIGNALS:
+    void tileReady(const TileId &tile);
+    // When the last wanted tile has arrived or failed.
+    void loadingFinished();
+
+private:
+    void startWaiting();
+    void start(const TileId &tile);
+    void finish(const TileId &tile, QNetworkReply *reply);
+    void dropInFlight();
+    bool recentlyFailed(const TileId &tile) const;
+
+    QPointer<QNetworkAccessManager> m_network;
+    TileUrlTemplate m_template;
+    int m_minZoom = kDefaultMinZoom;
+    int m_maxZoom = kDefaultMaxZoom;
+    QList<TileId> m_queue;
+    QHash<TileId, QPointer<QNetworkReply>> m_inFlight;
+    QHash<TileId, std::chrono::steady_clock::time_point> m_failures;
+    QCache<TileId, QImage> m_images;
+};

@@ -1,0 +1,251 @@
+#include "toolkit/map/tile_map_widget.h"
+
+#include "toolkit/map/map_overlay.h"
+#include "toolkit/map/web_mercator.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How far up the pyramid a missing tile looks for a loaded one to stretch.
+constexpr int kAncestorLevels = 4;
+// Zoom levels per wheel notch.
+constexpr double kWheelZoomStep = 0.5;
+constexpr double kNotch = 120;
+constexpr int kAttributionPixelSize = 10;
+const QMarginsF kAttributionPadding(4, 1, 4, 1);
+
+} // namespace
+
+TileMapWidget::TileMapWidget(QWidget *parent, QNetworkAccessManager *network)
+    : QWidget(parent)
+    , m_basemap(new TileLayer(network, this))
+    , m_background(QColor(0xe8, 0xe6, 0xe1))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(m_basemap, &TileLayer::tileReady, this, qOverload<>(&QWidget::update));
+}
+
+TileMapWidget::~TileMapWidget() = default;
+
+void TileMapWidget::setCamera(const MapCamera &camera)
+{
+    const MapCamera kept {{WebMercator::clampLatitude(camera.center.latitude),
+                           WebMercator::wrapLongitude(camera.center.longitude)},
+                          std::clamp(camera.zoom, m_minZoom, m_maxZoom)};
+    if (kept == m_camera)
+        return;
+    m_camera = kept;
+    requestTiles();
+    update();
+    Q_EMIT cameraChanged(m_camera);
+}
+
+void TileMapWidget::setZoomRange(double minZoom, double maxZoom)
+{
+    m_minZoom = std::clamp(minZoom, kLowestZoom, kHighestZoom);
+    m_maxZoom = std::clamp(maxZoom, m_minZoom, kHighestZoom);
+    setCamera(m_camera);
+}
+
+void TileMapWidget::setBasemap(const TileUrlTemplate &urlTemplate)
+{
+    m_basemap->setUrlTemplate(urlTemplate);
+    requestTiles();
+    update();
+}
+
+void TileMapWidget::setBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    update();
+}
+
+void TileMapWidget::setAttribution(const QString &text)
+{
+    m_attribution = text;
+    update();
+}
+
+void TileMapWidget::setAttributionInsets(const QMarginsF &insets)
+{
+    m_attributionInsets = insets;
+    update();
+}
+
+QRectF TileMapWidget::attributionRect() const
+{
+    if (m_attribution.isEmpty())
+        return {};
+    QFont font = this->font();
+    font.setPixelSize(kAttributionPixelSize);
+    const QSizeF text = QFontMetricsF(font).size(Qt::TextSingleLine, m_attribution);
+    const QRectF box = QRectF(QPointF(), text).marginsAdded(kAttributionPadding);
+    const QPointF bottomRight(width() - m_attributionInsets.right(),
+                              height() - m_attributionInsets.bottom());
+    return box.translated(bottomRight - box.bottomRight());
+}
+
+void TileMapWidget::setInteractive(bool interactive)
+{
+    m_interactive = interactive;
+    m_drag.reset();
+}
+
+void TileMapWidget::addOverlay(const MapOverlay *overlay)
+{
+    if (overlay && !m_overlays.contains(overlay))
+        m_overlays.append(overlay);
+    update();
+}
+
+void TileMapWidget::removeOverlay(const MapOverlay *overlay)
+{
+    m_overlays.removeAll(overlay);
+    update();
+}
+
+const MapOverlay *TileMapWidget::overlayAt(const QPointF &viewPoint) const
+{
+    const MapTransform current = transform();
+    for (auto overlay = m_overlays.crbegin(); overlay != m_overlays.crend(); ++overlay) {
+        if ((*overlay)->hitTest(viewPoint, current))
+            return *overlay;
+    }
+    return nullptr;
+}
+
+void TileMapWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_background);
+    const MapTransform current = transform();
+    paintTiles(painter, current);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const MapOverlay *overlay : std::as_const(m_overlays)) {
+        painter.save();
+        overlay->paint(painter, current);
+        painter.restore();
+    }
+    paintAttribution(painter);
+}
+
+void TileMapWidget::paintTiles(QPainter &painter, const MapTransform &transform) const
+{
+    if (!m_basemap->urlTemplate().isValid())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const auto placements
+        = TileGrid::covering(transform, m_basemap->minZoom(), m_basemap->maxZoom());
+    for (const TilePlacement &placement : placements) {
+        const QImage image = m_basemap->image(placement.tile);
+        if (!image.isNull()) {
+            painter.drawImage(placement.viewRect, image);
+            continue;
+        }
+        // Until the tile arrives, a coarser one stretched over its square
+        // is better than a hole.
+        for (int levels = 1; levels <= std::min(kAncestorLevels, placement.tile.zoom); ++levels) {
+            const QImage ancestor = m_basemap->image(placement.tile.ancestor(levels));
+            if (ancestor.isNull())
+                continue;
+            const QRectF area = placement.tile.areaInAncestor(levels);
+            const double scale = ancestor.width() / WebMercator::kTileSize;
+            painter.drawImage(placement.viewRect, ancestor,
+                              QRectF(area.topLeft() * scale, area.size() * scale));
+            break;
+        }
+    }
+}
+
+void TileMapWidget::paintAttribution(QPainter &painter) const
+{
+    const QRectF box = attributionRect();
+    if (box.isEmpty())
+        return;
+    const bool dark = m_background.lightnessF() < 0.5;
+    QFont font = this->font();
+    font.setPixelSize(kAttributionPixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dark ? QColor(0, 0, 0, 140) : QColor(255, 255, 255, 180));
+    painter.drawRoundedRect(box, 3, 3);
+    painter.setPen(dark ? QColor(0xdd, 0xdd, 0xdd) : QColor(0x33, 0x33, 0x33));
+    painter.drawText(box.marginsRemoved(kAttributionPadding), Qt::AlignCenter, m_attribution);
+}
+
+void TileMapWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    requestTiles();
+}
+
+void TileMapWidget::requestTiles()
+{
+    if (!m_basemap->urlTemplate().isValid())
+        return;
+    QList<TileId> wanted;
+    const auto placements
+        = TileGrid::covering(transform(), m_basemap->minZoom(), m_basemap->maxZoom());
+    wanted.reserve(placements.size());
+    for (const TilePlacement &placement : placements) {
+        if (!wanted.contains(placement.tile))
+            wanted.append(placement.tile);
+    }
+    m_basemap->request(wanted);
+}
+
+void TileMapWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_interactive || event->button() != Qt::LeftButton)
+        return event->ignore();
+    m_drag = Drag {event->position(), event->position()};
+}
+
+void TileMapWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_drag)
+        return event->ignore();
+    const QPointF position = event->position();
+    if (!m_drag->moved
+        && (position - m_drag->start).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_drag->moved = true;
+    setCamera(transform().panned(position - m_drag->last));
+    m_drag->last = position;
+}
+
+void TileMapWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_drag || event->button() != Qt::LeftButton)
+        return event->ignore();
+    const bool tap = !m_drag->moved;
+    m_drag.reset();
+    if (tap)
+        Q_EMIT tapped(transform().toLatLng(event->position()), overlayAt(event->position()));
+}
+
+void TileMapWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!m_interactive || event->button() != Qt::LeftButton)
+        return event->ignore();
+    setCamera(transform().zoomedAround(event->position(), std::floor(m_camera.zoom) + 1));
+}
+
+void TileMapWidget::wheelEvent(QWheelEvent *event)
+{
+    if (!m_interactive)
+        return event->ignore();
+    const double notches = event->angleDelta().y() / kNotch;
+    if (notches == 0)
+        return event->ignore();
+    const double zoom = std::clamp(m_camera.zoom + notches * kWheelZoomStep, m_minZoom, m_maxZoom);
+    setCamera(transform().zoomedAround(event->position(), zoom));
+}
