@@ -1,6 +1,12 @@
 #include "app/main.h"
 #include "host/app_delegate.h"
+#include "host/apple_map/apple_map_view_factory.h"
+#include "host/apple_map/basemap_settings.h"
 #include "host/main_window.h"
+#include "host/map_files/map_files_channel.h"
+#include "host/notifications/native_notifications_host.h"
+#include "host/photos/continuity_photo_capture.h"
+#include "host/updater/desktop_updater.h"
 #include "platform/deep_links/local_deep_links.h"
 #include "platform/platform_plugins.h"
 #include "toolkit/engine/ui_engine.h"
@@ -52,8 +58,25 @@ int main(int argc, char *argv[])
 
     UiEngine engine;
     registerPlatformPlugins(engine);
+    AppleMapViewFactory::install(engine, BasemapSettings::fromBuild());
+    MapFilesChannel::install(engine);
     MainWindow window(engine);
     AppDelegate appDelegate(engine);
+    if (auto *deepLinks = engine.plugin<LocalDeepLinks>())
+        QObject::connect(deepLinks, &LocalDeepLinks::activationRequested, &appDelegate,
+                         &AppDelegate::applicationShouldHandleReopen);
+
+    NativeNotificationsHost notifications;
+    notifications.attach(engine);
+    QObject::connect(&notifications, &NativeNotificationsHost::activationRequested, &window,
+                     [&window] {
+                         window.show();
+                         window.raise();
+                         window.activateWindow();
+                     });
+    ContinuityPhotoCapture photos(engine);
+    const auto updater = DesktopUpdater::create(window.applicationMenu());
+
     window.show();
     debugPrint(QStringLiteral("[CV-WINDOW] main window shown, view %1")
                    .arg(window.workspaceViewIdentifier()));

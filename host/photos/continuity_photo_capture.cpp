@@ -67,6 +67,11 @@ ContinuityPhotoCapture::ContinuityPhotoCapture(UiEngine &engine, WindowProvider 
         [self = QPointer(this)](MethodCall call) { return handleCall(self, std::move(call)); });
 }
 
+ContinuityPhotoView *ContinuityPhotoCapture::capture() const
+{
+    return m_capture;
+}
+
 ContinuityPhotoCapture::~ContinuityPhotoCapture()
 {
     if (m_capture) {

@@ -42,7 +42,7 @@ public:
     ~ContinuityPhotoCapture() override;
 
     // The dialog now open, if any.
-    ContinuityPhotoView *capture() const { return m_capture; }
+    ContinuityPhotoView *capture() const;
     const QSet<QString> &temporaryFiles() const { return m_temporaryFiles; }
 
 private:
