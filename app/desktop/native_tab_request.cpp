@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTime>
 
+#include <algorithm>
+
 namespace {
 
 using std::chrono::microseconds;
@@ -18,7 +20,7 @@ constexpr int kMinHistoryYear = 2000;
 constexpr int kMaxHistoryYear = 2200;
 constexpr qsizetype kMaxDateTimeLength = 40;
 // 366 days: a leap year's whole history, no more.
-constexpr microseconds kMaxHistorySpan{31622400000000};
+constexpr microseconds kMaxHistorySpan {31622400000000};
 
 const QString kSeparator = QStringLiteral(" \u00B7 ");
 
@@ -41,11 +43,11 @@ bool hasOnlyKeys(const QJsonObject &json, const QSet<QString> &allowed)
 
 bool hasControlCharacter(const QString &text)
 {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c.unicode() <= 0x1F || c.unicode() == 0x7F;
-    });
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() <= 0x1F || c.unicode() == 0x7F; });
 }
 
+// Free texts: 1 to maxLength UTF-16 code units, no control characters.
 bool satisfiesTextRule(const QString &text, qsizetype maxLength)
 {
     return !text.isEmpty() && text.size() <= maxLength && !hasControlCharacter(text);
@@ -53,8 +55,8 @@ bool satisfiesTextRule(const QString &text, qsizetype maxLength)
 
 enum class Blank { allowed, refused };
 
-// None when the member is absent or null; otherwise it must be a text that
-// satisfies the text rule, else `message` is thrown.
+// None when the member is absent or null; otherwise it must be a free text
+// (not blank, when so asked), else `message` is thrown.
 std::optional<QString> optionalText(const QJsonObject &json, const QString &key,
                                     qsizetype maxLength, const QString &message,
                                     Blank blank = Blank::allowed)
@@ -114,8 +116,8 @@ bool hasHistoryYear(HistoryInstant instant)
 QString formatInstant(HistoryInstant instant)
 {
     const auto sinceEpoch = instant.time_since_epoch();
-    const qint64 subMillisecond =
-        (sinceEpoch - std::chrono::floor<milliseconds>(sinceEpoch)).count();
+    const qint64 subMillisecond
+        = (sinceEpoch - std::chrono::floor<milliseconds>(sinceEpoch)).count();
     QString text = utcDateTime(instant).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     if (subMillisecond != 0)
         text += QStringLiteral("%1").arg(subMillisecond, 3, 10, QLatin1Char('0'));
@@ -126,10 +128,10 @@ QString formatInstant(HistoryInstant instant)
 // optional "Z" or ±HH:MM; without a zone the time is local.
 std::optional<HistoryInstant> parseInstant(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})"
-        "(?:[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]{1,9}))?)?)?"
-        "(Z|[+-][0-9]{2}:[0-9]{2})?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})"
+                       "(?:[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\\.([0-9]{1,9}))?)?)?"
+                       "(Z|[+-][0-9]{2}:[0-9]{2})?$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -139,7 +141,8 @@ std::optional<HistoryInstant> parseInstant(const QString &text)
                      match.captured(6).toInt());
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    const qint64 fraction = match.captured(7).leftJustified(6, QLatin1Char('0')).left(6).toLongLong();
+    const qint64 fraction
+        = match.captured(7).leftJustified(6, QLatin1Char('0')).left(6).toLongLong();
 
     const QString zone = match.captured(8);
     qint64 epochMs = 0;
@@ -218,8 +221,8 @@ HistoryPanelType readHistoryPanel(const QJsonObject &json)
 {
     if (!json.contains(QStringLiteral("initial_panel")))
         return HistoryPanelType::gauges;
-    const auto panel =
-        historyPanelTypeFromName(json.value(QStringLiteral("initial_panel")).toString());
+    const auto panel
+        = historyPanelTypeFromName(json.value(QStringLiteral("initial_panel")).toString());
     if (!json.value(QStringLiteral("initial_panel")).isString() || !panel)
         throw WorkspaceFormatException(QStringLiteral("Invalid history view."));
     return *panel;
@@ -256,9 +259,9 @@ QJsonObject NativeMapTabRequest::toJson() const
 NativeMapTabRequest NativeMapTabRequest::fromJson(const QJsonObject &json)
 {
     const QString invalidTab = QStringLiteral("Invalid map tab.");
-    static const QSet<QString> keys{QStringLiteral("asset_id"),   QStringLiteral("asset_ids"),
-                                    QStringLiteral("client_id"),  QStringLiteral("site_id"),
-                                    QStringLiteral("asset_label"), QStringLiteral("view")};
+    static const QSet<QString> keys {QStringLiteral("asset_id"),    QStringLiteral("asset_ids"),
+                                     QStringLiteral("client_id"),   QStringLiteral("site_id"),
+                                     QStringLiteral("asset_label"), QStringLiteral("view")};
     if (!hasOnlyKeys(json, keys))
         throw WorkspaceFormatException(invalidTab);
     const bool hasAssetId = isPresent(json, QStringLiteral("asset_id"));
@@ -308,11 +311,12 @@ NativeHistoryTabRequest::NativeHistoryTabRequest(const QString &assetId, const Q
     , m_day(day)
     , m_options(std::move(options))
 {
-    static const QSet<QString> providers{QStringLiteral("mapbox"), QStringLiteral("apple"),
-                                         QStringLiteral("google")};
+    static const QSet<QString> providers {QStringLiteral("mapbox"), QStringLiteral("apple"),
+                                          QStringLiteral("google")};
     if (m_assetLabel.isEmpty())
         m_assetLabel = m_assetId;
-    if (m_assetId.trimmed().isEmpty() || !m_day.isValid() || !providers.contains(m_options.provider))
+    if (m_assetId.trimmed().isEmpty() || !m_day.isValid()
+        || !providers.contains(m_options.provider))
         throw WorkspaceArgumentException(kInvalidHistoryRequest);
     const auto &cursor = m_options.initialCursor;
     if (!cursor)
@@ -329,8 +333,8 @@ NativeHistoryTabRequest NativeHistoryTabRequest::withWindow(const AssetHistoryWi
     options.initialWindow = window;
     if (options.initialCursor && !window.contains(*options.initialCursor))
         options.initialCursor.reset();
-    return NativeHistoryTabRequest(m_assetId, m_assetLabel, m_clientId,
-                                   localDateOf(window.start()), options);
+    return NativeHistoryTabRequest(m_assetId, m_assetLabel, m_clientId, localDateOf(window.start()),
+                                   options);
 }
 
 NativeHistoryTabRequest NativeHistoryTabRequest::withPanel(HistoryPanelType panel) const
@@ -348,14 +352,14 @@ QString NativeHistoryTabRequest::title() const
 
 QJsonObject NativeHistoryTabRequest::toJson() const
 {
-    QJsonObject json{{QStringLiteral("asset_id"), m_assetId},
-                     {QStringLiteral("asset_label"), m_assetLabel},
-                     {QStringLiteral("day"), m_day.toString(QStringLiteral("yyyy-MM-dd"))},
-                     {QStringLiteral("provider"), m_options.provider},
-                     {QStringLiteral("satellite"), m_options.satellite},
-                     {QStringLiteral("dark_map"), m_options.darkMap},
-                     {QStringLiteral("initial_panel"),
-                      historyPanelTypeName(m_options.initialPanel)}};
+    QJsonObject json {
+        {QStringLiteral("asset_id"), m_assetId},
+        {QStringLiteral("asset_label"), m_assetLabel},
+        {QStringLiteral("day"), m_day.toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("provider"), m_options.provider},
+        {QStringLiteral("satellite"), m_options.satellite},
+        {QStringLiteral("dark_map"), m_options.darkMap},
+        {QStringLiteral("initial_panel"), historyPanelTypeName(m_options.initialPanel)}};
     if (m_options.bluetoothHistory)
         json.insert(QStringLiteral("bluetooth_history"), true);
     if (m_clientId)
@@ -366,15 +370,16 @@ QJsonObject NativeHistoryTabRequest::toJson() const
         json.insert(QStringLiteral("mapbox_style"), *m_options.mapboxStyle);
     if (const auto &window = m_options.initialWindow)
         json.insert(QStringLiteral("window"),
-                    QJsonObject{{QStringLiteral("start"), formatInstant(window->start())},
-                                {QStringLiteral("end"), formatInstant(window->end())}});
+                    QJsonObject {{QStringLiteral("start"), formatInstant(window->start())},
+                                 {QStringLiteral("end"), formatInstant(window->end())}});
     return json;
 }
 
 NativeHistoryTabRequest NativeHistoryTabRequest::fromJson(const QJsonObject &json)
 {
     const QString invalidTab = QStringLiteral("Invalid history tab.");
-    const QString dayText = requiredText(json, QStringLiteral("day"), 10, invalidTab, Blank::refused);
+    const QString dayText
+        = requiredText(json, QStringLiteral("day"), 10, invalidTab, Blank::refused);
     const QDate day = parseHistoryDay(dayText);
     if (!day.isValid() || !json.value(QStringLiteral("satellite")).isBool()
         || !json.value(QStringLiteral("dark_map")).isBool())
@@ -386,15 +391,16 @@ NativeHistoryTabRequest NativeHistoryTabRequest::fromJson(const QJsonObject &jso
     options.initialCursor = readHistoryCursor(json, options.initialWindow);
     options.initialPanel = readHistoryPanel(json);
 
-    const QString assetId =
-        requiredText(json, QStringLiteral("asset_id"), 128, invalidTab, Blank::refused);
-    const QString assetLabel =
-        requiredText(json, QStringLiteral("asset_label"), 512, invalidTab, Blank::refused);
-    const auto clientId =
-        optionalText(json, QStringLiteral("client_id"), 128, invalidTab, Blank::refused);
-    options.provider = requiredText(json, QStringLiteral("provider"), 16, invalidTab, Blank::refused);
-    options.mapboxStyle =
-        optionalText(json, QStringLiteral("mapbox_style"), 128, invalidTab, Blank::refused);
+    const QString assetId
+        = requiredText(json, QStringLiteral("asset_id"), 128, invalidTab, Blank::refused);
+    const QString assetLabel
+        = requiredText(json, QStringLiteral("asset_label"), 512, invalidTab, Blank::refused);
+    const auto clientId
+        = optionalText(json, QStringLiteral("client_id"), 128, invalidTab, Blank::refused);
+    options.provider
+        = requiredText(json, QStringLiteral("provider"), 16, invalidTab, Blank::refused);
+    options.mapboxStyle
+        = optionalText(json, QStringLiteral("mapbox_style"), 128, invalidTab, Blank::refused);
     options.satellite = json.value(QStringLiteral("satellite")).toBool();
     options.darkMap = json.value(QStringLiteral("dark_map")).toBool();
 
@@ -427,9 +433,9 @@ QString NativePrestartTabRequest::title() const
 
 QJsonObject NativePrestartTabRequest::toJson() const
 {
-    QJsonObject json{{QStringLiteral("prestart_id"), m_prestartId},
-                     {QStringLiteral("asset_id"), m_assetId},
-                     {QStringLiteral("asset_label"), m_assetLabel}};
+    QJsonObject json {{QStringLiteral("prestart_id"), m_prestartId},
+                      {QStringLiteral("asset_id"), m_assetId},
+                      {QStringLiteral("asset_label"), m_assetLabel}};
     if (m_clientId)
         json.insert(QStringLiteral("client_id"), *m_clientId);
     return json;
@@ -437,14 +443,15 @@ QJsonObject NativePrestartTabRequest::toJson() const
 
 NativePrestartTabRequest NativePrestartTabRequest::fromJson(const QJsonObject &json)
 {
-    static const QSet<QString> keys{QStringLiteral("prestart_id"), QStringLiteral("asset_id"),
-                                    QStringLiteral("client_id"), QStringLiteral("asset_label")};
+    static const QSet<QString> keys {QStringLiteral("prestart_id"), QStringLiteral("asset_id"),
+                                     QStringLiteral("client_id"), QStringLiteral("asset_label")};
     const auto textOrAbsent = [&json](const QString &key) {
         return !isPresent(json, key) || json.value(key).isString();
     };
     if (!hasOnlyKeys(json, keys) || !json.value(QStringLiteral("prestart_id")).isString()
         || !json.value(QStringLiteral("asset_id")).isString()
-        || !textOrAbsent(QStringLiteral("client_id")) || !textOrAbsent(QStringLiteral("asset_label")))
+        || !textOrAbsent(QStringLiteral("client_id"))
+        || !textOrAbsent(QStringLiteral("asset_label")))
         throw WorkspaceFormatException(QStringLiteral("Invalid pre-start tab metadata."));
     std::optional<QString> clientId;
     if (isPresent(json, QStringLiteral("client_id")))
@@ -466,7 +473,7 @@ QString NativeMaintenanceTabRequest::title() const
 
 QJsonObject NativeMaintenanceTabRequest::toJson() const
 {
-    QJsonObject json{{QStringLiteral("section"), maintenanceSectionName(section)}};
+    QJsonObject json {{QStringLiteral("section"), maintenanceSectionName(section)}};
     if (recordId)
         json.insert(QStringLiteral("record_id"), *recordId);
     if (clientId)
@@ -492,7 +499,7 @@ NativeMaintenanceTabRequest NativeMaintenanceTabRequest::fromJson(const QJsonObj
 
 QJsonObject NativeAssetControlTabRequest::toJson() const
 {
-    QJsonObject json{{QStringLiteral("scope_type"), scopeType}};
+    QJsonObject json {{QStringLiteral("scope_type"), scopeType}};
     if (scopeId)
         json.insert(QStringLiteral("scope_id"), *scopeId);
     if (assetId)
@@ -502,10 +509,10 @@ QJsonObject NativeAssetControlTabRequest::toJson() const
 
 NativeAssetControlTabRequest NativeAssetControlTabRequest::fromJson(const QJsonObject &json)
 {
-    static const QSet<QString> keys{QStringLiteral("scope_type"), QStringLiteral("scope_id"),
-                                    QStringLiteral("asset_id")};
-    static const QSet<QString> scopeTypes{QStringLiteral("all"), QStringLiteral("client"),
-                                          QStringLiteral("customer"), QStringLiteral("site")};
+    static const QSet<QString> keys {QStringLiteral("scope_type"), QStringLiteral("scope_id"),
+                                     QStringLiteral("asset_id")};
+    static const QSet<QString> scopeTypes {QStringLiteral("all"), QStringLiteral("client"),
+                                           QStringLiteral("customer"), QStringLiteral("site")};
     if (!hasOnlyKeys(json, keys))
         throw WorkspaceFormatException(QStringLiteral("Invalid Asset Control metadata."));
     const QString invalidScope = QStringLiteral("Invalid Asset Control scope.");

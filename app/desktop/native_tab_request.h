@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/desktop/asset_history_window.h"
-#include "app/desktop/history_panel_type.h"
-#include "app/desktop/maintenance_section.h"
-#include "app/desktop/map_view_preferences.h"
+#include "app/live_map/asset_history_window.h"
+#include "app/live_map/history_panel_type.h"
+#include "app/maintenance/maintenance_section.h"
+#include "app/live_map/map_view_preferences.h"
 
 #include <QDate>
 #include <QJsonObject>

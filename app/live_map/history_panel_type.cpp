@@ -1,10 +1,11 @@
-#include "app/desktop/history_panel_type.h"
+#include "app/live_map/history_panel_type.h"
 
+#include <array>
 #include <utility>
 
 namespace {
 
-constexpr std::array<std::pair<HistoryPanelType, const char *>, 10> kPanelNames{{
+constexpr std::array<std::pair<HistoryPanelType, const char *>, 10> kPanelNames {{
     {HistoryPanelType::assetDetails, "assetDetails"},
     {HistoryPanelType::gauges, "gauges"},
     {HistoryPanelType::usageGraph, "usageGraph"},

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <array>
 #include <optional>
 
 // The analysis views of the history screen; tab requests store the name.

@@ -1,4 +1,4 @@
-#include "app/desktop/maintenance_section.h"
+#include "app/maintenance/maintenance_section.h"
 
 #include <array>
 
@@ -11,7 +11,7 @@ struct SectionText
     const char *label;
 };
 
-constexpr std::array<SectionText, 5> kSections{{
+constexpr std::array<SectionText, 5> kSections {{
     {MaintenanceSection::orders, "orders", "Work orders"},
     {MaintenanceSection::guides, "guides", "Work order guides"},
     {MaintenanceSection::parts, "parts", "Parts"},

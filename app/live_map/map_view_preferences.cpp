@@ -1,4 +1,4 @@
-#include "app/desktop/map_view_preferences.h"
+#include "app/live_map/map_view_preferences.h"
 
 namespace {
 
