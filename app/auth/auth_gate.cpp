@@ -67,6 +67,14 @@ bool isCurrent(int generation)
     return generation == shared().generation && !shared().cleared;
 }
 
+// Sign-ins, sign-outs and clears make all work that began before them stale.
+int startGeneration(bool cleared)
+{
+    ++shared().generation;
+    shared().cleared = cleared;
+    return shared().generation;
+}
+
 // A place in the gates' one queue, taken at the call. It is released when it
 // goes out of scope, so a failing operation lets the next one run too.
 class QueueTicket
@@ -277,9 +285,7 @@ QCoro::Task<bool> hasLoggedInBefore(Services services)
 
 QCoro::Task<> markLoggedIn(Services services)
 {
-    ++shared().generation;
-    shared().cleared = false;
-    const int generation = shared().generation;
+    const int generation = startGeneration(false);
     QueueTicket ticket;
     co_await ticket.waitTurn();
     if (isCurrent(generation))
@@ -408,8 +414,7 @@ QCoro::Task<bool> replaceSessionCookie(Services services, QString previousValue,
 
 QCoro::Task<> clearSessionCookie(Services services)
 {
-    ++shared().generation;
-    shared().cleared = true;
+    startGeneration(true);
     QueueTicket ticket;
     co_await ticket.waitTurn();
     // A sign-out must not stop half-way with a session left behind: every
@@ -435,8 +440,7 @@ QCoro::Task<> clearSessionCookie(Services services)
 
 QCoro::Task<> clearLoggedIn(Services services)
 {
-    ++shared().generation;
-    shared().cleared = true;
+    startGeneration(true);
     QueueTicket ticket;
     co_await ticket.waitTurn();
     co_await storageOf(services).write(kLoggedInKey, QStringLiteral("0"));

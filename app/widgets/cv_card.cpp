@@ -2,12 +2,12 @@
 
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_backdrop_p.h"
+#include "app/widgets/cv_child_p.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -18,8 +18,7 @@ const qreal kRadius = 14;
 CVCard::CVCard(QWidget *child, QWidget *parent)
     : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
+    detail::layOutSingleChild(this);
     setFocusPolicy(Qt::NoFocus);
     updateMargins();
     setChild(child);
@@ -27,12 +26,7 @@ CVCard::CVCard(QWidget *child, QWidget *parent)
 
 void CVCard::setChild(QWidget *child)
 {
-    if (child == m_child)
-        return;
-    delete m_child;
-    m_child = child;
-    if (child)
-        layout()->addWidget(child);
+    detail::replaceChild(this, m_child, child);
 }
 
 void CVCard::setPadding(const QMargins &padding)

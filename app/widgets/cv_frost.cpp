@@ -2,28 +2,21 @@
 
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_backdrop_p.h"
+#include "app/widgets/cv_child_p.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 CVFrost::CVFrost(QWidget *child, QWidget *parent)
     : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    detail::layOutSingleChild(this);
     setChild(child);
 }
 
 void CVFrost::setChild(QWidget *child)
 {
-    if (child == m_child)
-        return;
-    delete m_child;
-    m_child = child;
-    if (child)
-        layout()->addWidget(child);
+    detail::replaceChild(this, m_child, child);
 }
 
 void CVFrost::paintEvent(QPaintEvent *)

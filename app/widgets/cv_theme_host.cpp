@@ -2,12 +2,12 @@
 
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_backdrop_p.h"
+#include "app/widgets/cv_child_p.h"
 
 #include <QApplication>
 #include <QInputEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -68,9 +68,7 @@ CVThemeHost::CVThemeHost(QWidget *child, bool paintsWallpaper, QWidget *parent)
     , m_paintsWallpaper(paintsWallpaper)
     , m_scope(CVThemeScope::attach(this, {}))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    detail::layOutSingleChild(this);
     setChild(child);
     PressWatcher::ensureInstalled();
     connect(&platformTheme(), &ChangeNotifier::changed, this, &CVThemeHost::rebuild);
@@ -81,12 +79,7 @@ CVThemeHost::CVThemeHost(QWidget *child, bool paintsWallpaper, QWidget *parent)
 
 void CVThemeHost::setChild(QWidget *child)
 {
-    if (child == m_child)
-        return;
-    delete m_child;
-    m_child = child;
-    if (child)
-        layout()->addWidget(child);
+    detail::replaceChild(this, m_child, child);
 }
 
 void CVThemeHost::setCornerRadius(qreal radius)

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <QTest>
 #include <QUuid>
 
@@ -312,25 +311,6 @@ protected:
         return AuthGate({nullptr, &authentication, nullptr, nullptr, {}});
     }
 
-    // Answers the password prompt once it shows: submits or cancels.
-    void answerPrompt(PamLocalAuthentication &authentication, bool submit)
-    {
-        QObject::connect(&authentication, &PamLocalAuthentication::promptShown,
-                         [submit](PasswordPromptDialog *dialog) {
-                             QPointer<PasswordPromptDialog> prompt(dialog);
-                             QTimer::singleShot(0, [prompt, submit] {
-                                 if (!prompt)
-                                     return;
-                                 if (!submit) {
-                                     prompt->reject();
-                                     return;
-                                 }
-                                 prompt->passwordField()->setText(QStringLiteral("password"));
-                                 prompt->submit();
-                             });
-                         });
-    }
-
     PamServices pam;
 };
 
@@ -339,11 +319,11 @@ protected:
 TEST_F(UnlockTest, aProvenUserUnlocksAndACancelledPromptDoesNot)
 {
     PamLocalAuthentication permit(nullptr, pam.checker(PamServices::permit));
-    answerPrompt(permit, true);
+    answerPrompts(permit, true);
     EXPECT_TRUE(awaitTask(gateWith(permit).unlockWithBiometric(), 15s));
 
     PamLocalAuthentication cancelled(nullptr, pam.checker(PamServices::permit));
-    answerPrompt(cancelled, false);
+    answerPrompts(cancelled, false);
     EXPECT_FALSE(awaitTask(gateWith(cancelled).unlockWithBiometric(), 15s));
 }
 

@@ -1,8 +1,14 @@
 #include "tests/app/auth/auth_test_support.h"
 
+#include "platform/local_auth/pam_local_authentication.h"
+#include "platform/local_auth/password_prompt_dialog.h"
+
 #include <qcoro/qcorotimer.h>
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 namespace auth_test {
 
@@ -46,6 +52,25 @@ PamServices::PamServices()
     };
     write(permit, "auth required pam_permit.so\n");
     write(deny, "auth required pam_deny.so\n");
+}
+
+void answerPrompts(PamLocalAuthentication &authentication, bool submit,
+                   std::chrono::milliseconds delay)
+{
+    QObject::connect(&authentication, &PamLocalAuthentication::promptShown, &authentication,
+                     [submit, delay](PasswordPromptDialog *dialog) {
+                         QPointer<PasswordPromptDialog> prompt(dialog);
+                         QTimer::singleShot(delay, [prompt, submit] {
+                             if (!prompt)
+                                 return;
+                             if (!submit) {
+                                 prompt->reject();
+                                 return;
+                             }
+                             prompt->passwordField()->setText(QStringLiteral("password"));
+                             prompt->submit();
+                         });
+                     });
 }
 
 } // namespace auth_test

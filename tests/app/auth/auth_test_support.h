@@ -18,6 +18,8 @@
 #include <chrono>
 #include <memory>
 
+class PamLocalAuthentication;
+
 namespace auth_test {
 
 inline QUrl platformRoot()
@@ -119,5 +121,10 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Answers every password prompt of `authentication`, `delay` after it shows:
+// enters a password and submits it, or cancels the prompt.
+void answerPrompts(PamLocalAuthentication &authentication, bool submit,
+                   std::chrono::milliseconds delay = std::chrono::milliseconds(0));
 
 } // namespace auth_test

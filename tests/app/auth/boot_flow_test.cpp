@@ -29,7 +29,6 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QLineEdit>
 #include <QTest>
 #include <QUuid>
 #include <QWebEnginePage>
@@ -125,20 +124,8 @@ protected:
         auto *authentication = new PamLocalAuthentication(nullptr, pam.checker(service));
         engine.registerPlugin(authentication);
         QObject::connect(authentication, &PamLocalAuthentication::promptShown, authentication,
-                         [this, submit](PasswordPromptDialog *dialog) {
-                             ++prompts;
-                             QPointer<PasswordPromptDialog> prompt(dialog);
-                             QTimer::singleShot(50, [prompt, submit] {
-                                 if (!prompt)
-                                     return;
-                                 if (!submit) {
-                                     prompt->reject();
-                                     return;
-                                 }
-                                 prompt->passwordField()->setText(QStringLiteral("password"));
-                                 prompt->submit();
-                             });
-                         });
+                         [this] { ++prompts; });
+        answerPrompts(*authentication, submit, 50ms);
     }
 
     void startApp()
@@ -451,14 +438,7 @@ TEST_F(BootFlowTest, anUnreadableKeychainShowsTheRestoreCardAndTryAgainResumes)
     ownEngine.registerPlugin(new WebEngineAuthSession);
     auto *authentication = new PamLocalAuthentication(nullptr, pam.checker(PamServices::permit));
     ownEngine.registerPlugin(authentication);
-    QObject::connect(authentication, &PamLocalAuthentication::promptShown, authentication,
-                     [](PasswordPromptDialog *dialog) {
-                         QPointer<PasswordPromptDialog> prompt(dialog);
-                         QTimer::singleShot(50, [prompt] {
-                             if (prompt)
-                                 prompt->reject();
-                         });
-                     });
+    answerPrompts(*authentication, false, 50ms);
     AuthGate gate({memory, nullptr, nullptr, &primaryCookieStore(), {}});
     awaitTask(gate.markLoggedIn());
     memory->setUnavailable(true);
