@@ -164,6 +164,25 @@ QCoro::Task<void> settleFetch(QPointer<LiveMapApi> api, QString assetId,
     settled->push_back(std::move(outcome));
 }
 
+QList<LiveMapAsset> demoted(const QList<LiveMapAsset> &assets, const QDateTime &now)
+{
+    QList<LiveMapAsset> fleet;
+    fleet.reserve(assets.size());
+    for (const LiveMapAsset &asset : assets)
+        fleet.append(asset.demoteStale(now));
+    return fleet;
+}
+
+// Deleted later, since the timer may be the one whose timeout is running.
+void discardTimer(QPointer<QTimer> &timer)
+{
+    if (!timer)
+        return;
+    timer->stop();
+    timer->deleteLater();
+    timer = nullptr;
+}
+
 bool isUnavailableInSelection(const std::exception_ptr &error)
 {
     const std::optional<LiveMapException> exception = asLiveMapException(error);
@@ -309,6 +328,12 @@ bool LiveMapController::_current(quint64 generation) const
     return !m_disposed && m_running && generation == m_loadGeneration;
 }
 
+void LiveMapController::refuse(const QString &message)
+{
+    m_errorMessage = message;
+    notify();
+}
+
 void LiveMapController::notify()
 {
     if (!m_disposed)
@@ -344,16 +369,14 @@ QCoro::Task<void> LiveMapController::selectClient(QString clientId)
     if (m_disposed)
         co_return;
     if (m_focusedAsset || m_assetIds) {
-        m_errorMessage = m_focusedAsset ? kSingleAssetNoClients : kAssetSetNoClients;
-        notify();
+        refuse(m_focusedAsset ? kSingleAssetNoClients : kAssetSetNoClients);
         co_return;
     }
     const bool offered = m_bootstrap && m_bootstrap->superuser
         && std::any_of(m_bootstrap->clients.cbegin(), m_bootstrap->clients.cend(),
                        [&](const LiveMapClient &client) { return client.id == clientId; });
     if (!offered) {
-        m_errorMessage = kChooseAvailableClient;
-        notify();
+        refuse(kChooseAvailableClient);
         co_return;
     }
     m_allClients = false;
@@ -361,13 +384,8 @@ QCoro::Task<void> LiveMapController::selectClient(QString clientId)
     clearApiScope();
     const quint64 generation = ++m_loadGeneration;
     m_chosenClientId = clientId;
-    emptyFleet();
-    m_reconnectAttempts = 0;
-    m_loading = m_running;
+    resetForNewScope(m_running);
     m_switchingClient = m_running;
-    m_live = false;
-    m_sessionExpired = false;
-    m_errorMessage.reset();
     notify();
     co_await runSelectClient(generation, std::move(clientId));
 }
@@ -414,13 +432,7 @@ QCoro::Task<void> LiveMapController::clearClientSelection()
     m_chosenClientId.reset();
     m_searchClientId.reset();
     clearApiScope();
-    emptyFleet();
-    m_reconnectAttempts = 0;
-    m_loading = false;
-    m_live = false;
-    m_sessionExpired = false;
-    m_switchingClient = false;
-    m_errorMessage.reset();
+    resetForNewScope(false);
     notify();
     co_await waitClosed(_stopConnection());
 }
@@ -470,11 +482,7 @@ QCoro::Task<void> LiveMapController::loadNormalFleet(quint64 generation, bool fo
 {
     QPointer<LiveMapController> self(this);
     auto current = [&] { return self && _current(generation); };
-    m_loading = true;
-    m_live = false;
-    m_sessionExpired = false;
-    m_errorMessage.reset();
-    notify();
+    beginLoad(true);
 
     std::exception_ptr failure;
     try {
@@ -526,12 +534,7 @@ QCoro::Task<void> LiveMapController::loadNormalFleet(quint64 generation, bool fo
         const QList<LiveMapAsset> fetched = co_await fetchAssets(api());
         if (!current())
             co_return;
-        const QDateTime now = m_settings.clock();
-        QList<LiveMapAsset> fleet;
-        fleet.reserve(fetched.size());
-        for (const LiveMapAsset &asset : fetched)
-            fleet.append(asset.demoteStale(now));
-        _replaceAssets(fleet, true);
+        _replaceAssets(demoted(fetched, m_settings.clock()), true);
         m_loading = false;
         notify();
 
@@ -568,11 +571,7 @@ QCoro::Task<void> LiveMapController::_loadFocusedAsset(quint64 generation, bool 
     QPointer<LiveMapController> self(this);
     auto current = [&] { return self && _current(generation); };
     const MapFavouriteRef reference = *m_focusedAsset;
-    m_loading = true;
-    m_live = false;
-    m_sessionExpired = false;
-    m_errorMessage.reset();
-    notify();
+    beginLoad(true);
 
     std::exception_ptr failure;
     try {
@@ -590,11 +589,7 @@ QCoro::Task<void> LiveMapController::_loadFocusedAsset(quint64 generation, bool 
         QList<LiveMapAsset> fleet;
         fleet.append(asset.demoteStale(m_settings.clock()));
         _replaceAssets(fleet, true);
-        m_loading = false;
-        m_live = true;
-        m_reconnectAttempts = 0;
-        notify();
-        startReloadTimer(m_settings.pollInterval, generation);
+        finishPolledLoad(generation, m_settings.pollInterval);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -606,11 +601,7 @@ QCoro::Task<void> LiveMapController::_loadFocusedAsset(quint64 generation, bool 
         if (m_api)
             m_api->setMapClientScope(std::nullopt);
     }
-    m_loading = false;
-    m_live = false;
-    _recordError(failure);
-    notify();
-    _scheduleReconnect(generation);
+    failLoad(generation, failure);
 }
 
 QCoro::Task<void> LiveMapController::_loadAssetSelection(quint64 generation, bool forceBootstrap)
@@ -618,11 +609,7 @@ QCoro::Task<void> LiveMapController::_loadAssetSelection(quint64 generation, boo
     QPointer<LiveMapController> self(this);
     auto current = [&] { return self && _current(generation); };
     const QStringList wanted = *m_assetIds;
-    m_loading = m_fleet.empty() && !wanted.isEmpty();
-    m_live = false;
-    m_sessionExpired = false;
-    m_errorMessage.reset();
-    notify();
+    beginLoad(m_fleet.empty() && !wanted.isEmpty());
 
     std::exception_ptr failure;
     try {
@@ -695,12 +682,8 @@ QCoro::Task<void> LiveMapController::_loadAssetSelection(quint64 generation, boo
 
         _replaceAssets(loaded, true);
         m_unavailableAssetIds = unavailable;
-        m_loading = false;
-        m_live = true;
-        m_reconnectAttempts = 0;
-        notify();
-        if (!wanted.isEmpty())
-            startReloadTimer(interval, generation);
+        finishPolledLoad(generation,
+                         wanted.isEmpty() ? std::nullopt : std::make_optional(interval));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -708,11 +691,7 @@ QCoro::Task<void> LiveMapController::_loadAssetSelection(quint64 generation, boo
         co_return;
     emptyFleet();
     m_unavailableAssetIds.clear();
-    m_loading = false;
-    m_live = false;
-    _recordError(failure);
-    notify();
-    _scheduleReconnect(generation);
+    failLoad(generation, failure);
 }
 
 QCoro::Task<std::pair<LiveMapBootstrap, QList<LiveMapAsset>>>
@@ -750,16 +729,58 @@ LiveMapController::bootstrapAndFleet(quint64 generation, bool forceBootstrap, bo
     co_return std::make_pair(std::move(bootstrap), std::move(fleet));
 }
 
+QCoro::Task<std::optional<QList<LiveMapAsset>>>
+LiveMapController::readPolledScope(quint64 generation, bool forceBootstrap, bool notifyBetween)
+{
+    QPointer<LiveMapController> self(this);
+    std::optional<QList<LiveMapAsset>> fleet;
+    co_await waitClosed(m_connectionClosed);
+    if (!self || !_current(generation))
+        co_return fleet;
+    std::pair<LiveMapBootstrap, QList<LiveMapAsset>> read
+        = co_await bootstrapAndFleet(generation, forceBootstrap, notifyBetween);
+    if (!self || !_current(generation))
+        co_return fleet;
+    m_bootstrap = read.first;
+    fleet = std::move(read.second);
+    co_return fleet;
+}
+
 void LiveMapController::failPolledScope(quint64 generation, std::exception_ptr error)
 {
     emptyFleet();
-    m_loading = false;
-    m_live = false;
     const std::optional<LiveMapException> exception = asLiveMapException(error);
     if (exception && exception->statusCode() == 401) {
         error = std::make_exception_ptr(
             LiveMapException(exception->message(), {.statusCode = 401, .sessionExpired = true}));
     }
+    failLoad(generation, error);
+}
+
+void LiveMapController::beginLoad(bool loading, bool keepLive)
+{
+    m_loading = loading;
+    m_live = keepLive && m_live;
+    m_sessionExpired = false;
+    m_errorMessage.reset();
+    notify();
+}
+
+void LiveMapController::finishPolledLoad(quint64 generation,
+                                         std::optional<std::chrono::milliseconds> nextPoll)
+{
+    m_loading = false;
+    m_live = true;
+    m_reconnectAttempts = 0;
+    notify();
+    if (nextPoll)
+        startReloadTimer(*nextPoll, generation);
+}
+
+void LiveMapController::failLoad(quint64 generation, std::exception_ptr error)
+{
+    m_loading = false;
+    m_live = false;
     _recordError(error);
     notify();
     _scheduleReconnect(generation);
@@ -769,23 +790,15 @@ QCoro::Task<void> LiveMapController::_loadSearchClient(quint64 generation, bool 
 {
     QPointer<LiveMapController> self(this);
     auto current = [&] { return self && _current(generation); };
-    m_loading = m_fleet.empty();
-    m_live = false;
-    m_sessionExpired = false;
-    m_errorMessage.reset();
-    notify();
+    beginLoad(m_fleet.empty());
 
     std::exception_ptr failure;
     try {
-        co_await waitClosed(m_connectionClosed);
+        const std::optional<QList<LiveMapAsset>> read
+            = co_await readPolledScope(generation, forceBootstrap, false);
         if (!current())
             co_return;
-        const std::pair<LiveMapBootstrap, QList<LiveMapAsset>> read
-            = co_await bootstrapAndFleet(generation, forceBootstrap, false);
-        if (!current())
-            co_return;
-        m_bootstrap = read.first;
-        const QList<LiveMapAsset> &fetched = read.second;
+        const QList<LiveMapAsset> &fetched = *read;
         const QString searchClient = *m_searchClientId;
         for (const LiveMapAsset &asset : fetched) {
             if (asset.clientId() && asset.clientId() != searchClient)
@@ -812,36 +825,18 @@ QCoro::Task<void> LiveMapController::_loadAllClients(quint64 generation, bool fo
 {
     QPointer<LiveMapController> self(this);
     auto current = [&] { return self && _current(generation); };
-    m_loading = m_fleet.empty();
-    if (m_fleet.empty() || forceBootstrap)
-        m_live = false;
-    m_sessionExpired = false;
-    m_errorMessage.reset();
-    notify();
+    // A routine poll of a shown fleet stays live while it reads.
+    beginLoad(m_fleet.empty(), !m_fleet.empty() && !forceBootstrap);
 
     std::exception_ptr failure;
     try {
-        co_await waitClosed(m_connectionClosed);
+        const std::optional<QList<LiveMapAsset>> read
+            = co_await readPolledScope(generation, forceBootstrap, true);
         if (!current())
             co_return;
-        const std::pair<LiveMapBootstrap, QList<LiveMapAsset>> read
-            = co_await bootstrapAndFleet(generation, forceBootstrap, true);
-        if (!current())
-            co_return;
-        m_bootstrap = read.first;
-        const QList<LiveMapAsset> &fetched = read.second;
-        const QDateTime now = m_settings.clock();
-        QList<LiveMapAsset> fleet;
-        fleet.reserve(fetched.size());
-        for (const LiveMapAsset &asset : fetched)
-            fleet.append(asset.demoteStale(now));
-        _replaceAssets(fleet, true);
-        m_loading = false;
-        m_live = true;
-        m_reconnectAttempts = 0;
+        _replaceAssets(demoted(*read, m_settings.clock()), true);
         m_errorMessage.reset();
-        notify();
-        startReloadTimer(m_settings.pollInterval, generation);
+        finishPolledLoad(generation, m_settings.pollInterval);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -856,13 +851,11 @@ QCoro::Task<void> LiveMapController::showSearchClient(QString clientId)
     if (m_disposed)
         co_return;
     if (m_focusedAsset || m_assetIds || !m_bootstrap || m_bootstrap->superuser) {
-        m_errorMessage = kSearchElsewhere;
-        notify();
+        refuse(kSearchElsewhere);
         co_return;
     }
     if (!detail::isNativeAssetIdentity(clientId)) {
-        m_errorMessage = kInvalidSearchClient;
-        notify();
+        refuse(kInvalidSearchClient);
         co_return;
     }
     const quint64 generation = ++m_loadGeneration;
@@ -872,18 +865,9 @@ QCoro::Task<void> LiveMapController::showSearchClient(QString clientId)
         m_api->setAllClientsMode(false);
         m_api->setMapClientScope(clientId);
     }
-    emptyFleet();
-    m_reconnectAttempts = 0;
-    m_loading = m_running;
-    m_live = false;
-    m_sessionExpired = false;
-    m_switchingClient = false;
-    m_errorMessage.reset();
+    resetForNewScope(m_running);
     notify();
-    QPointer<LiveMapController> self(this);
-    co_await waitClosed(_stopConnection());
-    if (self && _current(generation))
-        co_await _load(generation, true);
+    co_await loadOnceClosed(generation, true);
 }
 
 QCoro::Task<void> LiveMapController::clearSearchClient()
@@ -894,18 +878,9 @@ QCoro::Task<void> LiveMapController::clearSearchClient()
     m_allClients = false;
     m_searchClientId.reset();
     clearApiScope();
-    emptyFleet();
-    m_reconnectAttempts = 0;
-    m_loading = m_running;
-    m_live = false;
-    m_sessionExpired = false;
-    m_switchingClient = false;
-    m_errorMessage.reset();
+    resetForNewScope(m_running);
     notify();
-    QPointer<LiveMapController> self(this);
-    co_await waitClosed(_stopConnection());
-    if (self && _current(generation))
-        co_await _load(generation, true);
+    co_await loadOnceClosed(generation, true);
 }
 
 QCoro::Task<void> LiveMapController::showAllClients()
@@ -913,8 +888,7 @@ QCoro::Task<void> LiveMapController::showAllClients()
     if (m_disposed)
         co_return;
     if (m_focusedAsset || m_assetIds) {
-        m_errorMessage = m_focusedAsset ? kSingleAssetNoAll : kAssetSetNoAll;
-        notify();
+        refuse(m_focusedAsset ? kSingleAssetNoAll : kAssetSetNoAll);
         co_return;
     }
     const quint64 generation = ++m_loadGeneration;
@@ -925,18 +899,9 @@ QCoro::Task<void> LiveMapController::showAllClients()
         m_api->setMapClientScope(std::nullopt);
         m_api->setAllClientsMode(true);
     }
-    emptyFleet();
-    m_reconnectAttempts = 0;
-    m_loading = m_running;
-    m_live = false;
-    m_sessionExpired = false;
-    m_switchingClient = false;
-    m_errorMessage.reset();
+    resetForNewScope(m_running);
     notify();
-    QPointer<LiveMapController> self(this);
-    co_await waitClosed(_stopConnection());
-    if (self && _current(generation))
-        co_await _load(generation);
+    co_await loadOnceClosed(generation, false);
 }
 
 QCoro::Task<void> LiveMapController::clearFocusedAsset()
@@ -963,20 +928,33 @@ QCoro::Task<void> LiveMapController::_clearIndependentScope()
     m_chosenClientId.reset();
     m_searchClientId.reset();
     clearApiScope();
-    emptyFleet();
-    m_reconnectAttempts = 0;
+    resetForNewScope(m_running);
     m_forceNextBootstrap = true;
-    m_loading = m_running;
-    m_live = false;
-    m_sessionExpired = false;
-    m_switchingClient = false;
-    m_errorMessage.reset();
     const ClosedLatch closed = _stopConnection();
     notify();
     QPointer<LiveMapController> self(this);
     co_await waitClosed(closed);
     if (self && _current(generation))
         co_await _load(generation);
+}
+
+void LiveMapController::resetForNewScope(bool loading)
+{
+    emptyFleet();
+    m_reconnectAttempts = 0;
+    m_loading = loading;
+    m_live = false;
+    m_sessionExpired = false;
+    m_switchingClient = false;
+    m_errorMessage.reset();
+}
+
+QCoro::Task<void> LiveMapController::loadOnceClosed(quint64 generation, bool forceBootstrap)
+{
+    QPointer<LiveMapController> self(this);
+    co_await waitClosed(_stopConnection());
+    if (self && _current(generation))
+        co_await _load(generation, forceBootstrap);
 }
 
 // --- The stream ---
@@ -1054,11 +1032,7 @@ void LiveMapController::startReloadTimer(std::chrono::milliseconds delay, quint6
 
 void LiveMapController::cancelReloadTimer()
 {
-    if (!m_reloadTimer)
-        return;
-    m_reloadTimer->stop();
-    m_reloadTimer->deleteLater();
-    m_reloadTimer = nullptr;
+    discardTimer(m_reloadTimer);
 }
 
 LiveMapController::ClosedLatch LiveMapController::_stopConnection()
@@ -1142,11 +1116,7 @@ void LiveMapController::_flushLiveNotify()
 
 void LiveMapController::_cancelLiveNotify()
 {
-    if (m_notifyTimer) {
-        m_notifyTimer->stop();
-        m_notifyTimer->deleteLater();
-        m_notifyTimer = nullptr;
-    }
+    discardTimer(m_notifyTimer);
     m_notifyPending = false;
 }
 
@@ -1164,11 +1134,7 @@ void LiveMapController::_startStaleSweep()
 
 void LiveMapController::stopStaleSweep()
 {
-    if (!m_staleSweepTimer)
-        return;
-    m_staleSweepTimer->stop();
-    m_staleSweepTimer->deleteLater();
-    m_staleSweepTimer = nullptr;
+    discardTimer(m_staleSweepTimer);
 }
 
 void LiveMapController::staleSweepTick()

@@ -153,12 +153,24 @@ private:
     QCoro::Task<void> _loadSearchClient(quint64 generation, bool forceBootstrap);
     QCoro::Task<void> _loadAllClients(quint64 generation, bool forceBootstrap);
     QCoro::Task<void> _clearIndependentScope();
+    // Empties the fleet and forgets the old scope's live state and error.
+    void resetForNewScope(bool loading);
+    // Closes the connection and, unless the scope moved on meanwhile, loads.
+    QCoro::Task<void> loadOnceClosed(quint64 generation, bool forceBootstrap);
+    // What every load shows before it starts reading.
+    void beginLoad(bool loading, bool keepLive = false);
+    void finishPolledLoad(quint64 generation, std::optional<std::chrono::milliseconds> nextPoll);
+    void failLoad(quint64 generation, std::exception_ptr error);
     QCoro::Task<void> runSelectClient(quint64 generation, QString clientId);
 
     // The bootstrap and the fleet for the polled wide scopes, read together
     // when a forced reload already has a bootstrap.
     QCoro::Task<std::pair<LiveMapBootstrap, QList<LiveMapAsset>>>
     bootstrapAndFleet(quint64 generation, bool forceBootstrap, bool notifyBetween);
+    // Waits for the old connection to close, then reads and keeps the
+    // bootstrap; the fleet is nullopt once the load is outdated.
+    QCoro::Task<std::optional<QList<LiveMapAsset>>>
+    readPolledScope(quint64 generation, bool forceBootstrap, bool notifyBetween);
     void failPolledScope(quint64 generation, std::exception_ptr error);
 
     QCoro::Task<LiveMapBootstrap> _bootstrap(bool force);
@@ -174,6 +186,8 @@ private:
 
     void _recordError(std::exception_ptr error);
     void _clientChoiceFailed(std::exception_ptr error);
+    // An operation turned down before it changed anything.
+    void refuse(const QString &message);
     static void _validateClientScope(const LiveMapBootstrap &bootstrap, const QString &clientId);
     void clearApiScope();
 

@@ -158,6 +158,31 @@ QString textOrEmpty(const QJsonValue &value)
 
 // --- Native asset reads ---
 
+// A native asset document, or the platform's refusal of it, with the pinned
+// session checked again either way so that neither outcome is taken from a
+// login that changed meanwhile.
+struct NativeRead
+{
+    QJsonObject document;
+    std::optional<LiveMapException> failure;
+};
+
+QCoro::Task<NativeRead> readNativeDocument(LiveMapApi &api, QString assetId, QString pinned,
+                                           LiveMapContext context)
+{
+    QPointer<LiveMapApi> guard(&api);
+    NativeRead read;
+    try {
+        read.document = co_await api.getJsonWithSession(kNativeAsset, pinned, assetQuery(assetId),
+                                                        std::move(context));
+    } catch (const LiveMapException &error) {
+        read.failure = error;
+    }
+    requireApi(guard);
+    co_await api._verifyCredential(pinned);
+    co_return read;
+}
+
 QCoro::Task<LiveMapAsset> fetchLegacyNativeAsset(LiveMapApi &api, QString assetId, QString pinned,
                                                  std::optional<int> status, LiveMapContext context)
 {
@@ -196,26 +221,14 @@ QCoro::Task<LiveMapAsset> fetchNativeAsset(LiveMapApi &api, QString assetId, Liv
     QPointer<LiveMapApi> guard(&api);
     const QString pinned = co_await api._readSession();
     requireApi(guard);
-
-    QJsonObject document;
-    std::optional<LiveMapException> failure;
-    try {
-        document
-            = co_await api.getJsonWithSession(kNativeAsset, pinned, assetQuery(assetId), context);
-    } catch (const LiveMapException &error) {
-        failure = error;
-    }
+    const NativeRead read = co_await readNativeDocument(api, assetId, pinned, context);
+    if (!read.failure)
+        co_return detail::nativeAssetSnapshot(read.document, assetId);
     requireApi(guard);
-    if (failure) {
-        co_await api._verifyCredential(pinned);
-        requireApi(guard);
-        if (!isMissingEndpoint(*failure))
-            throw *failure;
-        co_return co_await fetchLegacyNativeAsset(api, assetId, pinned, failure->statusCode(),
-                                                  context);
-    }
-    co_await api._verifyCredential(pinned);
-    co_return detail::nativeAssetSnapshot(document, assetId);
+    if (!isMissingEndpoint(*read.failure))
+        throw *read.failure;
+    co_return co_await fetchLegacyNativeAsset(api, assetId, pinned, read.failure->statusCode(),
+                                              context);
 }
 
 QCoro::Task<LiveMapAsset> fetchClientAsset(LiveMapApi &api, QString assetId, QString clientId,
@@ -359,23 +372,12 @@ QCoro::Task<std::optional<LiveMapAsset>> readGrantedAsset(LiveMapApi &api, QStri
     QPointer<LiveMapApi> guard(&api);
     co_await api._verifyCredential(pinned);
     requireApi(guard);
-    QJsonObject document;
-    std::optional<LiveMapException> failure;
-    try {
-        document
-            = co_await api.getJsonWithSession(kNativeAsset, pinned, assetQuery(assetId), context);
-    } catch (const LiveMapException &error) {
-        failure = error;
-    }
-    requireApi(guard);
-    if (failure) {
-        co_await api._verifyCredential(pinned);
-        if (failure->statusCode() == 404)
-            co_return std::nullopt;
-        throw *failure;
-    }
-    co_await api._verifyCredential(pinned);
-    co_return detail::nativeAssetSnapshot(document, assetId);
+    const NativeRead read = co_await readNativeDocument(api, assetId, pinned, context);
+    if (!read.failure)
+        co_return detail::nativeAssetSnapshot(read.document, assetId);
+    if (read.failure->statusCode() == 404)
+        co_return std::nullopt;
+    throw *read.failure;
 }
 
 QCoro::Task<MapFavouritesSnapshot> fetchGrantedFavourites(LiveMapApi &api,

@@ -275,6 +275,12 @@ QString hostOf(const QUrl &url)
     return url.port() < 0 ? url.host() : url.host() + u':' + QString::number(url.port());
 }
 
+// Whether a referer or origin names this very server over TLS.
+bool isSameSite(const QUrl &url, const DemoRequest &request)
+{
+    return url.scheme() == u"https" && hostOf(url) == QString::fromLatin1(request.header("host"));
+}
+
 // Sessions, then for writes the CSRF pair and a same-site referer, as the
 // platform checks them.
 std::variant<Caller, DemoResponse> admit(DemoState &state, const DemoRequest &request,
@@ -294,9 +300,7 @@ std::variant<Caller, DemoResponse> admit(DemoState &state, const DemoRequest &re
     if (request.method == "POST") {
         if (!DemoState::csrfMatches(request))
             return DemoResponse::error(403, QStringLiteral("CSRF verification failed."));
-        const QUrl referer(QString::fromLatin1(request.header("referer")));
-        if (referer.scheme() != u"https"
-            || hostOf(referer) != QString::fromLatin1(request.header("host")))
+        if (!isSameSite(QUrl(QString::fromLatin1(request.header("referer"))), request))
             return DemoResponse::error(403, QStringLiteral("Referer checking failed."));
     }
     ++fleet.requestCounts[route];
@@ -349,6 +353,16 @@ std::variant<Scope, DemoResponse> clientScope(const DemoFleet &fleet, const Call
     return Scope {fleet.homeClients(*caller.account)};
 }
 
+// Admission and then the client scope, for the routes that are about clients.
+std::variant<Scope, DemoResponse> admitScoped(DemoState &state, const DemoRequest &request,
+                                              const QString &route)
+{
+    auto admitted = admit(state, request, route);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    return clientScope(state.feature<DemoFleet>(), std::get<Caller>(admitted), request);
+}
+
 DemoResponse withScopeHeader(DemoResponse response, const Scope &scope)
 {
     if (scope.allClients)
@@ -358,15 +372,11 @@ DemoResponse withScopeHeader(DemoResponse response, const Scope &scope)
 
 DemoResponse lastLocation(DemoState &state, const DemoRequest &request)
 {
-    auto admitted = admit(state, request, kLastLocation);
-    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
-        return *refusal;
-    const Caller caller = std::get<Caller>(admitted);
-    DemoFleet &fleet = state.feature<DemoFleet>();
-    auto scoped = clientScope(fleet, caller, request);
+    auto scoped = admitScoped(state, request, kLastLocation);
     if (auto *refusal = std::get_if<DemoResponse>(&scoped))
         return *refusal;
     const Scope scope = std::get<Scope>(scoped);
+    DemoFleet &fleet = state.feature<DemoFleet>();
 
     const std::optional<QJsonDocument> body = request.json();
     const QJsonValue assetId
@@ -458,11 +468,7 @@ DemoResponse nativeFavourites(DemoState &state, const DemoRequest &request)
 
 DemoResponse allOtherData(DemoState &state, const DemoRequest &request)
 {
-    auto admitted = admit(state, request, kAllOtherData);
-    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
-        return *refusal;
-    const Caller caller = std::get<Caller>(admitted);
-    auto scoped = clientScope(state.feature<DemoFleet>(), caller, request);
+    auto scoped = admitScoped(state, request, kAllOtherData);
     if (auto *refusal = std::get_if<DemoResponse>(&scoped))
         return *refusal;
     QList<QPair<QString, QJsonObject>> categories;
@@ -491,14 +497,10 @@ DemoResponse profile(DemoState &state, const DemoRequest &request)
 
 DemoResponse beacons(DemoState &state, const DemoRequest &request)
 {
-    auto admitted = admit(state, request, kBeacons);
-    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
-        return *refusal;
-    const Caller caller = std::get<Caller>(admitted);
-    DemoFleet &fleet = state.feature<DemoFleet>();
-    auto scoped = clientScope(fleet, caller, request);
+    auto scoped = admitScoped(state, request, kBeacons);
     if (auto *refusal = std::get_if<DemoResponse>(&scoped))
         return *refusal;
+    DemoFleet &fleet = state.feature<DemoFleet>();
     bool limitOk = false;
     bool offsetOk = false;
     const int limit = request.queryValue("limit").value_or(QString()).toInt(&limitOk);
@@ -537,9 +539,7 @@ std::optional<DemoResponse> streamGate(DemoState &state, const DemoRequest &requ
     }
     if (!state.sessionAccount(request))
         return DemoResponse::error(401);
-    const QUrl origin(QString::fromLatin1(request.header("origin")));
-    if (origin.scheme() != u"https"
-        || hostOf(origin) != QString::fromLatin1(request.header("host")))
+    if (!isSameSite(QUrl(QString::fromLatin1(request.header("origin"))), request))
         return DemoResponse::error(403, QStringLiteral("Origin not allowed."));
     return std::nullopt;
 }

@@ -241,6 +241,12 @@ double latitudeAt(double v)
     return 360 / std::numbers::pi * std::atan(std::exp((0.5 - v) * 2 * std::numbers::pi)) - 90;
 }
 
+// Where a pixel offset into tile number `tileIndex` lies across the world, 0..1.
+double worldFraction(int tileIndex, double offset, double worldPixels)
+{
+    return (double(tileIndex) * kTileSize + offset) / worldPixels;
+}
+
 QImage renderTile(const TileRequest &tile)
 {
     const double worldPixels = double(kTileSize) * double(1 << tile.zoom);
@@ -252,10 +258,10 @@ QImage renderTile(const TileRequest &tile)
     constexpr int side = kTileSize + 1;
     std::vector<double> heights(side * side);
     for (int row = 0; row < side; ++row) {
-        const double v = (double(tile.y) * kTileSize + row + 0.5) / worldPixels;
+        const double v = worldFraction(tile.y, row + 0.5, worldPixels);
         const double latitude = latitudeAt(v);
         for (int column = 0; column < side; ++column) {
-            const double u = (double(tile.x) * kTileSize + column + 0.5) / worldPixels;
+            const double u = worldFraction(tile.x, column + 0.5, worldPixels);
             const double bias = landBias(latitude, u * 360 - 180);
             heights[row * side + column] = elevation(u, v, octaves) + 0.35 * (bias - 0.45);
         }
@@ -267,8 +273,8 @@ QImage renderTile(const TileRequest &tile)
     const double slopeScale = worldPixels / 256 * 60 / octaves;
     for (int row = 0; row < kTileSize; ++row) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
-        const double vTop = (double(tile.y) * kTileSize + row) / worldPixels;
-        const double vBottom = (double(tile.y) * kTileSize + row + 1) / worldPixels;
+        const double vTop = worldFraction(tile.y, row, worldPixels);
+        const double vBottom = worldFraction(tile.y, row + 1, worldPixels);
         const bool latitudeLine = crossesMultiple(latitudeAt(vBottom), latitudeAt(vTop), step);
         for (int column = 0; column < kTileSize; ++column) {
             const double h = heights[row * side + column];
@@ -286,8 +292,8 @@ QImage renderTile(const TileRequest &tile)
             if (land != (east >= kSeaLevel) || land != (south >= kSeaLevel))
                 color = blend(color, palette.coast, 0.7);
 
-            const double uLeft = (double(tile.x) * kTileSize + column) / worldPixels;
-            const double uRight = (double(tile.x) * kTileSize + column + 1) / worldPixels;
+            const double uLeft = worldFraction(tile.x, column, worldPixels);
+            const double uRight = worldFraction(tile.x, column + 1, worldPixels);
             if (latitudeLine || crossesMultiple(uLeft * 360 - 180, uRight * 360 - 180, step))
                 color = blend(color, palette.grid, palette.gridStrength);
             line[column] = color;
