@@ -2,8 +2,8 @@
 
 #include "app/live_map/asset_history_window.h"
 #include "app/live_map/history_panel_type.h"
-#include "app/maintenance/maintenance_section.h"
 #include "app/live_map/map_view_preferences.h"
+#include "app/maintenance/maintenance_section.h"
 
 #include <QDate>
 #include <QJsonObject>
