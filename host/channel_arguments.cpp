@@ -1,5 +1,7 @@
 #include "host/channel_arguments.h"
 
+#include "toolkit/engine/message_codec.h"
+
 #include <cmath>
 #include <limits>
 
@@ -23,17 +25,9 @@ QVariantMap ChannelArguments::argumentMap(const QVariant &arguments)
 
 std::optional<double> ChannelArguments::readNumber(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    default:
+    if (!MessageCodec::isNumber(value))
         return std::nullopt;
-    }
+    return value.toDouble();
 }
 
 std::optional<double> ChannelArguments::readFiniteNumber(const QVariant &value)

@@ -2,6 +2,7 @@
 
 #include "app/desktop/macos_chrome_scope_p.h"
 #include "app/desktop/macos_window_chrome.h"
+#include "toolkit/engine/message_codec.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/scope.h"
 
@@ -11,27 +12,12 @@
 
 namespace {
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 double numberOr(const QVariantMap &map, const QString &key, double fallback)
 {
     const QVariant value = map.value(key);
     if (!value.isValid() || value.isNull())
         return fallback;
-    if (!isNumber(value))
+    if (!MessageCodec::isNumber(value))
         throw std::invalid_argument(
             QStringLiteral("window metrics: %1 is not a number").arg(key).toStdString());
     return value.toDouble();

@@ -1,5 +1,6 @@
 #include "host/apple_map/apple_map_viewport.h"
 
+#include "toolkit/engine/message_codec.h"
 #include "toolkit/map/web_mercator.h"
 
 #include <QVariantMap>
@@ -10,25 +11,10 @@ namespace {
 
 constexpr double kMaxZoom = 24;
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::optional<double> requiredNumber(const QVariantMap &map, const QString &key)
 {
     const QVariant value = map.value(key);
-    if (!isNumber(value))
+    if (!MessageCodec::isNumber(value))
         return std::nullopt;
     return value.toDouble();
 }
@@ -37,7 +23,7 @@ std::optional<double> requiredNumber(const QVariantMap &map, const QString &key)
 std::optional<double> inset(const QVariantMap &map, const QString &key)
 {
     const QVariant value = map.value(key);
-    if (!isNumber(value))
+    if (!MessageCodec::isNumber(value))
         return 0.0;
     const double number = value.toDouble();
     if (!std::isfinite(number) || number < 0)

@@ -257,3 +257,18 @@ QVariant MessageCodec::decode(const QByteArray &bytes)
 {
     return Reader(bytes).readAll();
 }
+
+bool MessageCodec::isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -20,4 +20,8 @@ public:
 
     // Throws std::invalid_argument when `bytes` is not exactly one encoded value.
     static QVariant decode(const QByteArray &bytes);
+
+    // Whether `value` is an integer or a floating-point number: a number read
+    // from a channel may arrive as either.
+    static bool isNumber(const QVariant &value);
 };
