@@ -271,12 +271,12 @@ void BootScreen::dropWorkspace()
 WebviewShell *BootScreen::makeShell()
 {
     WebviewShellOptions options;
-    options.initialToken = _loginToken;
-    options.initialUrl = _webTarget;
-    options.onSessionEstablished = [this] { _onSessionEstablished(); };
-    options.onExchangeFinishedWithoutTarget = [this] { _onExchangeFinishedWithoutTarget(); };
-    options.onGoHome = [this] { _goHome(); };
-    options.onSessionExpired = [this] { _onAuthExpired(); };
+    options.loginToken = _loginToken;
+    options.targetUrl = _webTarget;
+    options.onSignedIn = [this] { _onSessionEstablished(); };
+    options.onExchangeDone = [this] { _onExchangeFinishedWithoutTarget(); };
+    options.onAppHome = [this] { _goHome(); };
+    options.onAuthExpired = [this] { _onAuthExpired(); };
     options.onTabCountChanged = [this](int count) {
         if (count != _webTabCount)
             setState([&] { _webTabCount = count; });

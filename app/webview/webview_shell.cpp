@@ -121,11 +121,11 @@ WebviewShell::WebviewShell(WebviewShellOptions options, QWidget *parent)
     connect(page(), &QWebEnginePage::titleChanged, m_title, &QLabel::setText);
     connect(page(), &QWebEnginePage::loadingChanged, this, &WebviewShell::loadingChanged);
 
-    if (m_options.initialToken) {
+    if (m_options.loginToken) {
         m_awaitingExchange = true;
-        page()->load(CorvessenConfig::exchangeUrlFor(*m_options.initialToken));
+        page()->load(CorvessenConfig::exchangeUrlFor(*m_options.loginToken));
     } else {
-        openTab(m_options.initialUrl.value_or(CorvessenConfig::homeUrl()));
+        openTab(m_options.targetUrl.value_or(CorvessenConfig::homeUrl()));
     }
     reportTabCount();
 }
@@ -176,8 +176,8 @@ void WebviewShell::setActive(bool active)
 
 void WebviewShell::goHome()
 {
-    if (m_options.onGoHome)
-        m_options.onGoHome();
+    if (m_options.onAppHome)
+        m_options.onAppHome();
 }
 
 void WebviewShell::reportTabCount()
@@ -197,8 +197,8 @@ void WebviewShell::sessionExpired(const QString &reason)
         return;
     m_expired = true;
     debugPrint(QStringLiteral("[CV-WEB] authExpired <- ") + reason);
-    if (m_options.onSessionExpired)
-        m_options.onSessionExpired();
+    if (m_options.onAuthExpired)
+        m_options.onAuthExpired();
 }
 
 void WebviewShell::loadingChanged(const QWebEngineLoadingInfo &info)
@@ -232,12 +232,12 @@ QCoro::Task<> WebviewShell::pageCompleted(QUrl url)
     if (!self || !session || !m_awaitingExchange)
         co_return;
     m_awaitingExchange = false;
-    if (m_options.onSessionEstablished)
-        m_options.onSessionEstablished();
+    if (m_options.onSignedIn)
+        m_options.onSignedIn();
     if (!self)
         co_return;
-    if (m_options.initialUrl)
-        openTab(*m_options.initialUrl);
-    else if (m_options.onExchangeFinishedWithoutTarget)
-        m_options.onExchangeFinishedWithoutTarget();
+    if (m_options.targetUrl)
+        openTab(*m_options.targetUrl);
+    else if (m_options.onExchangeDone)
+        m_options.onExchangeDone();
 }

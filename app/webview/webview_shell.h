@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/webview/webview_shell_options.h"
+
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -13,27 +15,6 @@ class QLabel;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineView;
-
-// What the boot screen hands the web workspace.
-struct WebviewShellOptions
-{
-    // The one-time sign-in token; the workspace opens the token exchange
-    // with it and waits for the session it establishes.
-    std::optional<QString> initialToken;
-    // Where the workspace opens (after the exchange, when there is one).
-    std::optional<QUrl> initialUrl;
-
-    // The first platform page after the exchange loaded with a session cookie.
-    std::function<void()> onSessionEstablished;
-    // The exchange ended and there was nowhere else to go.
-    std::function<void()> onExchangeFinishedWithoutTarget;
-    // The user left the web workspace for the native home.
-    std::function<void()> onGoHome;
-    // A page reached the platform's login page, or the exchange was refused.
-    std::function<void()> onSessionExpired;
-    // The number of open web tabs changed.
-    std::function<void(int)> onTabCountChanged;
-};
 
 // The web workspace: platform pages of the signed-in user in the primary web
 // profile. After every page load it backs the session cookie up; it reports

@@ -15,6 +15,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerFleetRoutes(m_router, m_state);
     registerTileRoutes(m_router, m_state);
     registerUpdateRoutes(m_router, m_state);
+    registerWorkspaceRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

@@ -18,3 +18,6 @@ void registerFleetRoutes(Router &router, DemoState &state);
 void registerTileRoutes(Router &router, DemoState &state);
 // The updater's appcast feed and its signed download.
 void registerUpdateRoutes(Router &router, DemoState &state);
+// Pages that exercise the web workspace: popups, the page bridge, frames,
+// the account-deleted page and a slow page.
+void registerWorkspaceRoutes(Router &router, DemoState &state);

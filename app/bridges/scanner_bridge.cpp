@@ -1,0 +1,1 @@
+#include "app/bridges/scanner_bridge.h"

@@ -1,0 +1,1 @@
+#include "app/desktop/native_tab_scopes.h"

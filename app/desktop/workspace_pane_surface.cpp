@@ -1,0 +1,1 @@
+#include "app/desktop/workspace_pane_surface.h"

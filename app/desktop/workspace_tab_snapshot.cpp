@@ -1,0 +1,1 @@
+#include "app/desktop/workspace_tab_snapshot.h"

@@ -1,0 +1,1 @@
+#include "app/kiosk/kiosk_identity.h"

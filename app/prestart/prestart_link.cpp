@@ -1,0 +1,1 @@
+#include "app/prestart/prestart_link.h"

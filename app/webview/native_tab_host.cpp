@@ -1,0 +1,1 @@
+#include "app/webview/native_tab_host.h"

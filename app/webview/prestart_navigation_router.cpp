@@ -1,0 +1,1 @@
+#include "app/webview/prestart_navigation_router.h"

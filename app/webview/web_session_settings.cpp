@@ -1,0 +1,1 @@
+#include "app/webview/web_session_settings.h"

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/desktop/native_tab_request.h"
+#include "app/webview/web_session_profile.h"
+#include "app/webview/webview_page_status.h"
+#include "app/webview/webview_shell_options.h"
+#include "app/widgets/cv_theme.h"
+
+#include <QUrl>
+#include <QWebEngineHttpRequest>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWebEnginePage;
+
+// A page asked for a new window. The window already exists (bound to
+// `windowId`); the popup tab's page adopts it.
+struct WebviewPopupRequest
+{
+    std::optional<QUrl> url;
+    std::optional<QString> method;
+    int windowId = 0;
+};
+
+// How the workspace configures one embedded platform page.
+struct WebviewPageOptions
+{
+    WebviewShellOptions options;
+    // A tab or popup of the web workspace: workspace scripts, popups,
+    // desktop chrome, isolated-user links.
+    bool workspaceTab = false;
+    bool hideSidebar = false;
+    // One platform document: no app bar, back goes to the caller.
+    bool singleDocument = false;
+    // The target passes through CorvessenConfig::nativeWebEntryUrl.
+    bool nativeEntry = true;
+    bool noCache = false;
+    // Shown in its pane, and its profile's session has not ended.
+    bool visible = true;
+    // A popup bound to the window the opener created.
+    std::optional<int> windowId;
+    WebSessionProfile profile = WebSessionProfile::primary();
+    std::optional<CVTheme> profileTheme;
+    std::optional<QWebEngineHttpRequest> initialRequest;
+    std::optional<QString> initialNavigationMethod;
+
+    std::function<void()> onFocused;
+    std::function<void(const WebviewPageStatus &status)> onPageChanged;
+    // Answers whether the workspace handled the request.
+    std::function<bool(const WebviewPopupRequest &request)> onOpenPopup;
+    // Answers whether a native map tab took the link.
+    std::function<bool(const NativeMapTabRequest &request)> onOpenNativeMap;
+    // Answers whether the native notifications opened.
+    std::function<bool()> onOpenNativeNotifications;
+    std::function<void()> onCloseTab;
+    std::function<void()> onBackExhausted;
+    std::function<void(CVTheme theme)> onThemeChanged;
+    std::function<void(const QUrl &url, const std::optional<QString> &label)> onOpenIsolatedUser;
+    std::function<void(const QString &message)> onSessionError;
+    std::function<void()> onSessionReady;
+};
+
+// One embedded platform page and its host: resolves the user agent, picks
+// the first request, puts every navigation to the navigation policy, follows
+// the document through its load events and reports a WebviewPageStatus after
+// every change; completes the sign-in token exchange and raises the session
+// events.
+class WebviewPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WebviewPage(WebviewPageOptions options, QWidget *parent = nullptr);
+    ~WebviewPage() override;
+
+    // The workspace rebuilt the page with new options (visibility, theme,
+    // callbacks). The page's identity (profile, window, first request) stays.
+    void setOptions(WebviewPageOptions options);
+    const WebviewPageOptions &options() const;
+
+    void openDeepLink(const QUrl &url, bool offerNative = true, bool rewriteEntry = true);
+    void refresh();
+    bool canRefresh() const;
+    // The workspace's back step inside this page: back in its history, or
+    // onBackExhausted (else onAppHome).
+    QCoro::Task<> handlePop();
+    void dismissKeyboard();
+    bool waitingForExchange() const;
+    // Whether a native map tab took `url` (used for popups the page opened).
+    bool openNativeMapUrl(const QUrl &url);
+
+    WebviewPageStatus status() const;
+    // The embedded page; null until the user agent is known.
+    QWebEnginePage *webPage() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

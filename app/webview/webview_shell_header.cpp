@@ -1,0 +1,1 @@
+#include "app/webview/webview_shell_header.h"

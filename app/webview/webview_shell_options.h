@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/desktop/native_tab_request.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class PrestartLink;
+class QWidget;
+
+// Builds a native feature screen as a child of `parent`, inside the scopes of
+// its tab. A builder that cannot build answers nullptr.
+using LiveMapBuilder = std::function<QWidget *(QWidget *parent)>;
+template<typename Request>
+using NativeScreenBuilder = std::function<QWidget *(QWidget *parent, const Request &request)>;
+
+// What the boot screen hands the web workspace, and the per-tab copy each
+// page reads. Every member is optional; an absent callback is empty.
+struct WebviewShellOptions
+{
+    // The one-time token of a fresh sign-in: the first tab exchanges it.
+    std::optional<QString> loginToken;
+    std::function<void()> onExchangeDone;
+    std::function<void()> onSignedIn;
+    std::optional<QUrl> targetUrl;
+    // Whether the target may be taken over by a native screen.
+    bool offerStartNative = false;
+    std::function<void()> onAuthExpired;
+    std::function<void()> onAccountDeleted;
+    std::function<void()> openOfflinePrestarts;
+    // Answers true when the native pre-start flow took the link.
+    std::function<QCoro::Task<bool>(const PrestartLink &link)> openNativePrestart;
+    // Brings the native home to the front.
+    std::function<void()> onAppHome;
+    std::function<void()> onLogout;
+    std::function<void()> onKioskEnrolled;
+    std::function<void()> onKioskRevoked;
+    std::function<void()> onNavigationStarted;
+    QString appVersion = QStringLiteral("1.0.5");
+    // True exactly while the workspace is in front of the native home.
+    bool nativeFeatures = false;
+    std::function<void()> onSaveTab;
+    std::function<void()> onSaveTabSet;
+    std::function<void()> onOpenSavedTabs;
+    LiveMapBuilder liveMapBuilder;
+    NativeScreenBuilder<NativeMapTabRequest> nativeMapBuilder;
+    NativeScreenBuilder<NativeHistoryTabRequest> historyBuilder;
+    NativeScreenBuilder<NativePrestartTabRequest> prestartBuilder;
+    // Present only while that feature is available to the account.
+    NativeScreenBuilder<NativeMaintenanceTabRequest> maintenanceBuilder;
+    NativeScreenBuilder<NativeAssetControlTabRequest> assetControlBuilder;
+    std::function<void()> onOpenNativeSearch;
+    std::function<void()> onOpenNativeInbox;
+    std::optional<qint64> websiteUserId;
+    std::optional<QString> accountName;
+    bool isSuperuser = false;
+    bool aiSidebarAllowed = false;
+    std::function<void(int count)> onTabCountChanged;
+};

@@ -1,0 +1,1 @@
+#include "app/webview/webview_tab_content.h"
