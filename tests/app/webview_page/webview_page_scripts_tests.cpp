@@ -1,1 +1,475 @@
+// Page scripts and script handlers against the real web engine and the demo
+// platform: what a platform page's bridge calls reach, what other pages and
+// sub-frames cannot reach, and the scanner behind "scan".
+#include "app/bridges/scanner_bridge.h"
+#include "app/bridges/scanner_screen.h"
+#include "app/prestart/wallpaper_cache.h"
+#include "app/webview/web_cookie_store.h"
+#include "app/webview/webview_page_scripts.h"
+#include "platform/directories/app_directories.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "toolkit/engine/ui_engine.h"
+
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+
+#define ZX_USE_UTF8
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kPageLimit = 20s;
+
+// What the handlers told the page host.
+struct Reports
+{
+    QList<QColor> topColours;
+    QList<CVTheme> themes;
+    QList<QPair<QUrl, std::optional<QString>>> isolatedUsers;
+    QStringList scanTypes;
+};
+
+// Every directory inside one temporary folder.
+class TemporaryDirectories : public AppDirectories
+{
+public:
+    explicit TemporaryDirectories(QString root)
+        : m_root(std::move(root))
+    { }
+    QString applicationSupport() const override { return m_root; }
+    QString documents() const override { return m_root; }
+    QString temporary() const override { return m_root; }
+
+private:
+    QString m_root;
+};
+
+// One page on a private off-the-record profile, signed in to the demo
+// platform on both of the addresses it answers: its own origin, and
+// "localhost", which serves the same pages but is not the platform.
+class PageScriptsTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        platformTheme().setValue(CVTheme::dark);
+        ScannerScreen::setTestAnswer([this](const QString &type) -> std::optional<QString> {
+            reports.scanTypes.append(type);
+            return QStringLiteral("CV-123");
+        });
+        profile = new QWebEngineProfile;
+        cookies = new WebCookieStore(profile, profile);
+        const DemoState::Session session = demo().signIn();
+        for (const QNetworkCookie &cookie : demo().sessionCookies(session)) {
+            ASSERT_TRUE(awaitTask(cookies->setCookie(cookie, demo().origin())));
+            ASSERT_TRUE(awaitTask(cookies->setCookie(cookie, otherOrigin())));
+        }
+        context = std::make_unique<QWidget>();
+    }
+
+    void TearDown() override
+    {
+        ScannerScreen::setTestAnswer({});
+        delete scripts;
+        delete page;
+        delete profile;
+        platformTheme().setValue(std::nullopt);
+    }
+
+    QUrl otherOrigin() const
+    {
+        QUrl url = demo().origin();
+        url.setHost(QStringLiteral("localhost"));
+        return url;
+    }
+
+    void open(WebSessionProfile sessionProfile = WebSessionProfile::primary(),
+              bool workspace = true)
+    {
+        page = new QWebEnginePage(profile);
+        scripts = new WebviewPageScripts(
+            page,
+            {.workspacePage = workspace,
+             .profile = std::move(sessionProfile),
+             .currentUrl = {},
+             .onTopColour = [this](const QColor &colour) { reports.topColours.append(colour); },
+             .onTheme = [this](CVTheme theme) { reports.themes.append(theme); },
+             .onOpenIsolatedUser =
+                 [this](const QUrl &url, const std::optional<QString> &label) {
+                     reports.isolatedUsers.append({url, label});
+                 },
+             .context = context.get()});
+        QObject::connect(page, &QWebEnginePage::loadFinished, page,
+                         [this](bool ok) { loaded = ok; });
+    }
+
+    void load(const QUrl &origin, const QString &pathAndQuery)
+    {
+        loaded.reset();
+        page->load(origin.resolved(QUrl(pathAndQuery)));
+        ASSERT_TRUE(awaitCondition([this] { return loaded.has_value(); }, kPageLimit));
+        ASSERT_TRUE(*loaded);
+    }
+
+    QVariant evaluate(const QString &script)
+    {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        page->runJavaScript(script, QWebEngineScript::MainWorld,
+                            [result](const QVariant &value) { *result = value; });
+        EXPECT_TRUE(awaitCondition([result] { return result->has_value(); }, kPageLimit));
+        return result->value_or(QVariant());
+    }
+
+    // The text of an element once the page has written something other than
+    // "pending" into it.
+    QString written(const QString &id,
+                    const QString &documentExpression = QStringLiteral("document"))
+    {
+        const QString script
+            = QStringLiteral("(function () { var d = %1; var e = d && d.getElementById('%2');"
+                             " return e ? e.textContent : 'pending'; })()")
+                  .arg(documentExpression, id);
+        QString text;
+        awaitCondition(
+            [&] {
+                text = evaluate(script).toString();
+                return text != u"pending";
+            },
+            kPageLimit);
+        return text;
+    }
+
+    // Calls a handler through the page's bridge and returns its answer as
+    // JSON text ("null" for no answer).
+    QString call(const QString &name, const QString &argumentJs)
+    {
+        evaluate(
+            QStringLiteral("window.__answer = 'pending';"
+                           "window.__corvessenBridge.call('%1'%2).then(function (v) {"
+                           " window.__answer = JSON.stringify(v === undefined ? null : v); });")
+                .arg(name, argumentJs.isEmpty() ? QString() : QStringLiteral(", ") + argumentJs));
+        QString answer;
+        awaitCondition(
+            [&] {
+                answer = evaluate(QStringLiteral("window.__answer")).toString();
+                return answer != u"pending";
+            },
+            kPageLimit);
+        return answer;
+    }
+
+    static WebSessionProfile isolatedProfile()
+    {
+        return {.id = QStringLiteral("isolated-7"),
+                .isPrimary = false,
+                .websiteUserId = 7,
+                .label = QStringLiteral("Fleet Admin"),
+                .email = std::nullopt,
+                .accentColor = QColor(Qt::darkGreen)};
+    }
+
+    Reports reports;
+    QWebEngineProfile *profile = nullptr;
+    WebCookieStore *cookies = nullptr;
+    QWebEnginePage *page = nullptr;
+    WebviewPageScripts *scripts = nullptr;
+    std::unique_ptr<QWidget> context;
+    std::optional<bool> loaded;
+};
+
+TEST_F(PageScriptsTest, PlatformBridgePageReachesEveryHandler)
+{
+    open();
+    load(demo().origin(), QStringLiteral("/workspace/bridge/?theme=light"));
+
+    EXPECT_EQ(written(QStringLiteral("bridge-status")), QStringLiteral("present"));
+    EXPECT_EQ(written(QStringLiteral("scan")), QStringLiteral(R"({"value":"CV-123"})"));
+    EXPECT_EQ(reports.scanTypes, QStringList {QStringLiteral("qr")});
+    EXPECT_EQ(written(QStringLiteral("topColorChanged")), QStringLiteral("null"));
+    EXPECT_EQ(reports.topColours, QList<QColor> {QColor(18, 52, 86)});
+    EXPECT_EQ(written(QStringLiteral("themeChanged")), QStringLiteral("null"));
+    EXPECT_EQ(platformTheme().value(), CVTheme::light);
+    EXPECT_TRUE(reports.themes.isEmpty()) << "the primary profile sets the app theme instead";
+    EXPECT_EQ(written(QStringLiteral("wallpaperChanged")), QStringLiteral("null"));
+    EXPECT_EQ(call(QStringLiteral("desktopChromeChanged"), QStringLiteral("{version: 1}")),
+              QStringLiteral("false"));
+}
+
+TEST_F(PageScriptsTest, HandlersIgnoreMissingOrWrongArguments)
+{
+    open();
+    load(demo().origin(), QStringLiteral("/workspace/bridge/?auto=0"));
+
+    EXPECT_EQ(call(QStringLiteral("scan"), {}), QStringLiteral("null"));
+    EXPECT_EQ(call(QStringLiteral("scan"), QStringLiteral("'qr'")), QStringLiteral("null"));
+    EXPECT_EQ(call(QStringLiteral("topColorChanged"), QStringLiteral("42")),
+              QStringLiteral("null"));
+    EXPECT_EQ(call(QStringLiteral("topColorChanged"), QStringLiteral("'red'")),
+              QStringLiteral("null"));
+    EXPECT_EQ(call(QStringLiteral("themeChanged"), QStringLiteral("{theme: 'light'}")),
+              QStringLiteral("null"));
+    EXPECT_EQ(call(QStringLiteral("openIsolatedUser"), QStringLiteral("'/x/'")),
+              QStringLiteral("null"));
+    EXPECT_EQ(call(QStringLiteral("noSuchHandler"), QStringLiteral("1")), QStringLiteral("null"));
+
+    EXPECT_TRUE(reports.scanTypes.isEmpty());
+    EXPECT_TRUE(reports.topColours.isEmpty());
+    EXPECT_TRUE(reports.isolatedUsers.isEmpty());
+    EXPECT_EQ(platformTheme().value(), CVTheme::dark);
+}
+
+TEST_F(PageScriptsTest, PageOutsideThePlatformIsRefused)
+{
+    open();
+    load(otherOrigin(), QStringLiteral("/workspace/bridge/?theme=light"));
+
+    // The same page, from an origin that is not the platform's.
+    EXPECT_EQ(written(QStringLiteral("bridge-status")), QStringLiteral("present"));
+    EXPECT_EQ(written(QStringLiteral("scan")), QStringLiteral("null"));
+    EXPECT_EQ(written(QStringLiteral("topColorChanged")), QStringLiteral("null"));
+    EXPECT_EQ(written(QStringLiteral("themeChanged")), QStringLiteral("null"));
+    EXPECT_TRUE(reports.scanTypes.isEmpty());
+    EXPECT_TRUE(reports.topColours.isEmpty());
+    EXPECT_EQ(platformTheme().value(), CVTheme::dark);
+}
+
+TEST_F(PageScriptsTest, HostsCurrentUrlOutsideThePlatformIsRefused)
+{
+    open();
+    auto hostUrl = std::make_shared<QUrl>(QStringLiteral("https://elsewhere.invalid/"));
+    scripts->setOptions({.workspacePage = true,
+                         .profile = WebSessionProfile::primary(),
+                         .currentUrl = [hostUrl] { return *hostUrl; },
+                         .onTopColour = {},
+                         .onTheme = {},
+                         .onOpenIsolatedUser = {},
+                         .context = context.get()});
+    load(demo().origin(), QStringLiteral("/workspace/bridge/?auto=0"));
+
+    EXPECT_EQ(call(QStringLiteral("scan"), QStringLiteral("{}")), QStringLiteral("null"));
+    *hostUrl = demo().origin();
+    EXPECT_EQ(call(QStringLiteral("scan"), QStringLiteral("{}")),
+              QStringLiteral(R"({"value":"CV-123"})"));
+}
+
+TEST_F(PageScriptsTest, SubFrameCannotReachTheBridge)
+{
+    open();
+    load(demo().origin(), QStringLiteral("/workspace/frame/"));
+
+    const QString frame
+        = QStringLiteral("document.getElementById('platform-frame').contentDocument");
+    EXPECT_EQ(written(QStringLiteral("bridge-status"), frame), QStringLiteral("absent"));
+    EXPECT_EQ(written(QStringLiteral("transport-status"), frame), QStringLiteral("absent"));
+    EXPECT_TRUE(evaluate(QStringLiteral("!!window.__corvessenBridge")).toBool());
+}
+
+TEST_F(PageScriptsTest, ThemeTextsOfThePrimaryProfileSetTheAppTheme)
+{
+    open();
+    load(demo().origin(), QStringLiteral("/workspace/bridge/?auto=0"));
+
+    const QList<QPair<QString, CVTheme>> cases {
+        {QStringLiteral("'glass'"), CVTheme::glass}, {QStringLiteral("''"), CVTheme::light},
+        {QStringLiteral("'dark'"), CVTheme::dark},   {QStringLiteral("'light'"), CVTheme::light},
+        {QStringLiteral("'dark'"), CVTheme::dark},   {QStringLiteral("'Dark'"), CVTheme::light},
+    };
+    for (const auto &[text, theme] : cases) {
+        call(QStringLiteral("themeChanged"), text);
+        EXPECT_EQ(platformTheme().value(), theme) << qPrintable(text);
+    }
+}
+
+TEST_F(PageScriptsTest, IsolatedProfileGetsItsOwnThemeAndNoScanner)
+{
+    open(isolatedProfile());
+    load(demo().origin(), QStringLiteral("/workspace/bridge/?auto=0"));
+
+    EXPECT_EQ(call(QStringLiteral("scan"), QStringLiteral("{type: 'qr'}")),
+              QStringLiteral(R"({"error":"web_session_only","value":null})"));
+    EXPECT_EQ(call(QStringLiteral("scan"), {}),
+              QStringLiteral(R"({"error":"web_session_only","value":null})"));
+    EXPECT_TRUE(reports.scanTypes.isEmpty());
+
+    call(QStringLiteral("themeChanged"), QStringLiteral("'glass'"));
+    EXPECT_EQ(reports.themes, QList<CVTheme> {CVTheme::glass});
+    EXPECT_EQ(platformTheme().value(), CVTheme::dark);
+}
+
+TEST_F(PageScriptsTest, SignInAsLinksOpenAnIsolatedUserInsteadOfNavigating)
+{
+    open();
+    load(demo().origin(), QStringLiteral("/workspace/bridge/?auto=0"));
+    const QUrl bridgePage = page->url();
+
+    evaluate(QStringLiteral("document.getElementById('switch-user').click()"));
+    evaluate(QStringLiteral(
+        "document.getElementById('switch-user').dispatchEvent("
+        "new MouseEvent('auxclick', {button: 1, bubbles: true, cancelable: true}))"));
+    ASSERT_TRUE(awaitCondition([this] { return reports.isolatedUsers.size() == 2; }, kPageLimit));
+
+    const QUrl expected
+        = demo().origin().resolved(QUrl(QStringLiteral("/super_user_switch_login/?user_id=7")));
+    for (const auto &[url, label] : reports.isolatedUsers) {
+        EXPECT_EQ(url, expected);
+        EXPECT_EQ(label, QStringLiteral("Fleet Admin"));
+    }
+    EXPECT_EQ(page->url(), bridgePage);
+}
+
+TEST_F(PageScriptsTest, LinksToOtherPathsAreLeftToThePage)
+{
+    open();
+    load(demo().origin(), QStringLiteral("/workspace/bridge/?auto=0"));
+
+    // Same path on another origin, and another path on this one.
+    evaluate(QStringLiteral(
+        "var a = document.createElement('a'); a.href = "
+        "'https://elsewhere.invalid/super_user_switch_login/';"
+        "a.addEventListener('click', function (e) { e.preventDefault(); window.__seen = "
+        "(window.__seen || 0) + 1; });"
+        "document.body.appendChild(a); a.click();"
+        "var b = document.createElement('a'); b.href = '/super_user_switch_login/extra/';"
+        "b.addEventListener('click', function (e) { e.preventDefault(); window.__seen = "
+        "(window.__seen || 0) + 1; });"
+        "document.body.appendChild(b); b.click();"));
+    EXPECT_EQ(evaluate(QStringLiteral("window.__seen")).toInt(), 2);
+    EXPECT_TRUE(reports.isolatedUsers.isEmpty());
+}
+
+TEST_F(PageScriptsTest, IsolatedSwitchCaptureRunsOnlyOnWorkspacePages)
+{
+    open(WebSessionProfile::primary(), false);
+    load(demo().origin(), QStringLiteral("/workspace/bridge/?auto=0"));
+
+    EXPECT_FALSE(evaluate(QStringLiteral("!!window.__corvessenIsolatedSwitchCapture")).toBool());
+    EXPECT_EQ(
+        call(QStringLiteral("openIsolatedUser"),
+             QStringLiteral("{url: location.origin + '/super_user_switch_login/', label: 'x'}")),
+        QStringLiteral("null"));
+    EXPECT_TRUE(reports.isolatedUsers.isEmpty());
+}
+
+TEST_F(PageScriptsTest, WatcherReportsTheMenuColourAndTheTheme)
+{
+    open();
+    load(demo().origin(), QStringLiteral("/workspace/bridge/?auto=0&theme=light"));
+
+    scripts->installBgWatcher();
+    ASSERT_TRUE(awaitCondition([this] { return !reports.topColours.isEmpty(); }, kPageLimit));
+    EXPECT_EQ(reports.topColours.first(), QColor(18, 52, 86));
+    EXPECT_TRUE(awaitCondition([] { return platformTheme().value() == CVTheme::light; }));
+}
+
+TEST_F(PageScriptsTest, SecondWatcherStopsTheFirst)
+{
+    open();
+    load(demo().origin(), QStringLiteral("/workspace/bridge/?auto=0"));
+    scripts->installBgWatcher();
+    scripts->installBgWatcher();
+    ASSERT_TRUE(awaitCondition([this] { return reports.topColours.size() == 2; }, kPageLimit));
+
+    // Both watchers would report the change if the first still ran.
+    evaluate(QStringLiteral("document.querySelector('.menu').style.background = 'rgb(1, 2, 3)'"));
+    ASSERT_TRUE(awaitCondition([this] { return reports.topColours.size() == 3; }, kPageLimit));
+    EXPECT_EQ(reports.topColours.last(), QColor(1, 2, 3));
+    awaitCondition([] { return false; }, 2s);
+    EXPECT_EQ(reports.topColours.size(), 3);
+}
+
+TEST_F(PageScriptsTest, PlatformWallpaperIsCachedWhereTheNextStartFindsIt)
+{
+    QTemporaryDir documents;
+    UiEngine engine;
+    engine.registerPlugin(new TemporaryDirectories(documents.path()));
+    platformWallpaper().setValue(std::nullopt);
+    open();
+    load(demo().origin(), QStringLiteral("/workspace/bridge/?auto=0&theme=glass"));
+    const QString image
+        = QStringLiteral("'/static/background_images/corvessen/corvessen_default_background.jpg'");
+
+    call(QStringLiteral("wallpaperChanged"), QStringLiteral("location.origin + ") + image);
+    ASSERT_TRUE(awaitCondition([] { return platformWallpaper().value().has_value(); }, kPageLimit));
+    const QString file = *platformWallpaper().value();
+    EXPECT_EQ(awaitTask(WallpaperCache().cached()), file);
+    EXPECT_FALSE(QImage(file).isNull());
+    call(QStringLiteral("themeChanged"), QStringLiteral("'glass'"));
+    EXPECT_EQ(awaitTask(WallpaperCache().cachedTheme()), CVTheme::glass);
+
+    // Refused before anything is fetched: another origin, plain http.
+    platformWallpaper().setValue(std::nullopt);
+    QUrl other = otherOrigin().resolved(QUrl(
+        QStringLiteral("/static/background_images/corvessen/corvessen_default_background.jpg")));
+    call(QStringLiteral("wallpaperChanged"), QStringLiteral("'%1'").arg(other.toString()));
+    other = demo().origin().resolved(other.path());
+    other.setScheme(QStringLiteral("http"));
+    call(QStringLiteral("wallpaperChanged"), QStringLiteral("'%1'").arg(other.toString()));
+    EXPECT_EQ(platformWallpaper().value(), std::nullopt);
+
+    // A platform page that is not an image keeps the cached wallpaper.
+    const QByteArray before = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    call(QStringLiteral("wallpaperChanged"),
+         QStringLiteral("location.origin + '/workspace/popup/child/'"));
+    ASSERT_TRUE(awaitCondition([] { return platformWallpaper().value().has_value(); }, kPageLimit));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    platformWallpaper().setValue(std::nullopt);
+}
+
+TEST(PageScriptsScannerTest, DecodesTheCodeInAPicture)
+{
+    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                        .setMargin(4)
+                                        .encode(std::string("CV-7781"), 200, 200);
+    const ZXing::Matrix<uint8_t> pixels = ZXing::ToMatrix<uint8_t>(matrix);
+    const QImage image = QImage(pixels.data(), pixels.width(), pixels.height(), pixels.width(),
+                                QImage::Format_Grayscale8)
+                             .copy();
+
+    EXPECT_EQ(ScannerScreen::decode(image, QStringLiteral("qr")), QStringLiteral("CV-7781"));
+    EXPECT_EQ(ScannerScreen::decode(image, QStringLiteral("barcode")), QStringLiteral("CV-7781"));
+    QImage blank(200, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_EQ(ScannerScreen::decode(blank, QStringLiteral("qr")), std::nullopt);
+}
+
+TEST(PageScriptsScannerTest, BridgeAnswersNullWhenTheScannerClosesOrItsWindowGoes)
+{
+    const QVariantMap none {{QStringLiteral("value"), QVariant::fromValue(nullptr)}};
+
+    auto window = std::make_unique<QWidget>();
+    auto *context = new QWidget(window.get());
+    QTimer::singleShot(50ms, window.get(), [&window] {
+        for (ScannerScreen *screen : window->findChildren<ScannerScreen *>())
+            screen->reject();
+    });
+    EXPECT_EQ(awaitTask(answerScannerBridge(context, QVariantMap {})), none);
+
+    QTimer::singleShot(50ms, [&window] { window.reset(); });
+    EXPECT_EQ(awaitTask(answerScannerBridge(context, QVariantMap {})), none);
+
+    EXPECT_EQ(awaitTask(answerScannerBridge(nullptr, QVariantMap {})),
+              (QVariantMap {{QStringLiteral("value"), QVariant::fromValue(nullptr)},
+                            {QStringLiteral("error"), QStringLiteral("context_unmounted")}}));
+}
+
+} // namespace

@@ -17,6 +17,8 @@ DemoResponse home(const DemoState &state, const DemoRequest &request)
                          "<p>Signed in as <span class=\"account-name\">%1</span>.</p>\n"
                          "<ul class=\"links\">\n"
                          "<li><a href=\"/map/\">Live map</a></li>\n"
+                         "<li><a href=\"/map/?asset_id=7\">Asset 7 on the map</a></li>\n"
+                         "<li><a href=\"/native-hub/notifications/\">Notifications</a></li>\n"
                          "<li><a href=\"/apps/\">Apps</a></li>\n"
                          "<li><a href=\"/profile/\">Profile</a></li>\n"
                          "</ul>")
