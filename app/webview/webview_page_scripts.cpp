@@ -2,28 +2,21 @@
 
 #include "app/bridges/scanner_bridge.h"
 #include "app/config.h"
-#include "app/environment_storage.h"
+#include "app/prestart/wallpaper_cache.h"
 
-#include <QBuffer>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include <array>
-#include <chrono>
 
 namespace detail {
 
@@ -70,16 +63,6 @@ const QString kSwitchCaptureScriptName = QStringLiteral("corvessen-isolated-swit
 const QString kKeyboardDismissal = QStringLiteral(
     "if (document.activeElement instanceof HTMLElement) document.activeElement.blur();");
 
-// Where the wallpaper and the theme choice are kept for the next start; the
-// same files WallpaperCache reads.
-const QString kThemeFolder = QStringLiteral("prestart_theme");
-const QString kWallpaperFile = QStringLiteral("wallpaper.img");
-const QString kWallpaperUrlFile = QStringLiteral("wallpaper.url");
-const QString kThemeFile = QStringLiteral("theme.name");
-constexpr std::chrono::seconds kWallpaperTimeLimit(20);
-// A full-screen photograph is a few megabytes; anything far larger is not a
-// wallpaper and is not kept.
-constexpr qint64 kWallpaperSizeLimit = 16 * 1024 * 1024;
 constexpr int kMaxChannel = 255;
 
 QString resourceText(const QString &path)
@@ -140,119 +123,11 @@ CVTheme themeFromMessage(const QString &theme)
     return CVTheme::light;
 }
 
-QCoro::Task<QString> themeFolder()
-{
-    co_return QDir(co_await environmentDocumentsDirectory()).filePath(kThemeFolder);
-}
-
-QCoro::Task<> rememberTheme(CVTheme theme)
-{
-    try {
-        const QString folder = co_await themeFolder();
-        QSaveFile file(QDir(folder).filePath(kThemeFile));
-        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly))
-            co_return;
-        file.write(cvThemeName(theme).toUtf8());
-        file.commit();
-    } catch (const std::exception &error) {
-        qCDebug(lcScripts) << "theme not remembered:" << error.what();
-    }
-}
-
-bool isImage(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return QImageReader(&buffer).canRead();
-}
-
-// The body of a 200 answer that is an image within the size limit; none for
-// anything else (redirects are not followed).
-QCoro::Task<std::optional<QByteArray>> downloadImage(std::shared_ptr<QNetworkAccessManager> network,
-                                                     QUrl url)
-{
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        network->get(request), [](QNetworkReply *r) { r->deleteLater(); });
-    QNetworkReply *raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                     [raw](qint64 received, qint64 total) {
-                         if (received > kWallpaperSizeLimit || total > kWallpaperSizeLimit)
-                             raw->abort();
-                     });
-    const bool finished = co_await qCoro(raw).waitForFinished(kWallpaperTimeLimit);
-    if (!finished) {
-        raw->abort();
-        co_return std::nullopt;
-    }
-    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (raw->error() != QNetworkReply::NoError || status != 200)
-        co_return std::nullopt;
-    const QByteArray body = raw->readAll();
-    if (body.isEmpty() || body.size() > kWallpaperSizeLimit || !isImage(body))
-        co_return std::nullopt;
-    co_return body;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size();
-}
-
-QByteArray readSmallFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(4096);
-}
-
-// The cached wallpaper for `url`, downloading it when the cached one came
-// from elsewhere; the existing file (or none) when that fails.
-QCoro::Task<std::optional<QString>> ensureWallpaper(std::shared_ptr<QNetworkAccessManager> network,
-                                                    QUrl url)
-{
-    QString folder;
-    try {
-        folder = co_await themeFolder();
-    } catch (const std::exception &error) {
-        qCDebug(lcScripts) << "no wallpaper folder:" << error.what();
-        co_return std::nullopt;
-    }
-    const QString image = QDir(folder).filePath(kWallpaperFile);
-    const QString record = QDir(folder).filePath(kWallpaperUrlFile);
-    const QByteArray address = url.toEncoded();
-    std::optional<QString> existing;
-    if (QFileInfo(image).isFile())
-        existing = image;
-    if (existing && readSmallFile(record) == address)
-        co_return existing;
-    const std::optional<QByteArray> bytes = co_await downloadImage(network, url);
-    const QString part = image + QStringLiteral(".part");
-    if (!bytes || !QDir().mkpath(folder) || !writeFile(part, *bytes)) {
-        QFile::remove(part);
-        co_return existing;
-    }
-    QFile::remove(image);
-    if (!QFile::rename(part, image)) {
-        QFile::remove(part);
-        co_return std::nullopt;
-    }
-    writeFile(record, address);
-    const std::optional<QString> fresh = image;
-    co_return fresh;
-}
-
 QCoro::Task<> publishWallpaper(std::shared_ptr<QNetworkAccessManager> network, QUrl url)
 {
     const QDateTime before
         = QFileInfo(platformWallpaper().value().value_or(QString())).lastModified();
-    const std::optional<QString> file = co_await ensureWallpaper(network, url);
+    const std::optional<QString> file = co_await WallpaperCache(network).ensure(url);
     if (!file)
         co_return;
     // A new image replaces the old one under the same name; screens that
@@ -361,7 +236,7 @@ void WebviewPageScripts::applyThemeMessage(const QString &theme)
         return;
     }
     platformTheme().setValue(chosen);
-    rememberTheme(chosen);
+    WallpaperCache().rememberTheme(chosen);
 }
 
 bool WebviewPageScripts::pageIsPlatform() const
