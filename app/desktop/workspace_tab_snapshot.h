@@ -1,1 +1,61 @@
 #pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// What a saved tab shows. Written into JSON by enumerator name.
+enum class WorkspaceTabKind { web, map, history, maintenance, assetControl, prestart };
+
+// "web", "map", "history", "maintenance", "assetControl", "prestart".
+QString workspaceTabKindName(WorkspaceTabKind kind);
+std::optional<WorkspaceTabKind> workspaceTabKindFromName(const QString &name);
+
+// The page a web tab is saved with. The user fields are set only for a tab
+// of an isolated user session.
+struct WorkspaceSavedPage
+{
+    QUrl url;
+    std::optional<qint64> targetWebsiteUserId;
+    std::optional<QString> userName;
+    std::optional<quint32> colour;
+
+    bool operator==(const WorkspaceSavedPage &) const = default;
+};
+
+// One tab as it can be brought back: a web tab by its saved page, a native
+// tab by its request. Requests stay in their JSON form here and are read
+// back (and validated) through their own fromJson only when the tab is
+// restored, so one stale request never spoils the others.
+struct WorkspaceTabSnapshot
+{
+    QString id;
+    QString title;
+    WorkspaceTabKind kind = WorkspaceTabKind::web;
+    // Set exactly for kind web.
+    std::optional<WorkspaceSavedPage> page;
+    // The request of a native kind; a map tab may have none.
+    std::optional<QJsonObject> request;
+
+    bool operator==(const WorkspaceTabSnapshot &) const = default;
+
+    // {"id", "title", "kind", then "web" or the kind's request key}.
+    QJsonObject toJson() const;
+    // Throws WorkspaceFormatException ("Invalid workspace text.", "Invalid
+    // workspace object.", "Unsafe workspace page address.") or
+    // WorkspaceArgumentException for an unknown kind.
+    static WorkspaceTabSnapshot fromJson(const QJsonObject &json);
+
+    // The title a tab is saved with: control characters become spaces, the
+    // text is trimmed, "New tab" when empty, and cut to 512 code units
+    // without splitting a surrogate pair.
+    static QString savedTitle(const QString &title);
+};
+
+// Whether a tab's address may be kept for reopening it: a platform page of
+// `origin` (the platform origin when none) whose path and query name no
+// sign-in, token, session or account-changing step. Such addresses must not
+// be replayed or stored.
+bool isSaveableTabUrl(const QUrl &url, const std::optional<QUrl> &origin = std::nullopt);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/desktop/workspace_layout_controller.h"
 #include "app/desktop/workspace_tab_action.h"
+#include "app/desktop/workspace_tab_snapshot.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell_options.h"
 #include "app/webview/webview_tab.h"
@@ -8,7 +10,7 @@
 #include "app/widgets/cv_theme.h"
 
 #include <QHash>
-#include <QJsonObject>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 
@@ -17,8 +19,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class WorkspaceLayoutController;
 
 // What the header's back control shows for a tab.
 struct WorkspaceBackPresentation
@@ -76,18 +76,60 @@ public:
     bool _canRefreshTab(const WebviewTab &tab) const;
     void _refreshTab(const QString &id);
     void _focusPane(qint64 viewId, const QString &paneId);
+    // The summary of a tab for its pane's strip.
     WebviewTabInfo _tabInfo(const WebviewTab &tab) const;
+    // Drops closed records that no popup names as its opener any more, and
+    // forgets isolated profiles no record uses; their content goes with them.
+    void _collectClosedPages();
+    // After the current frame, while the state lives (and the tab, when one
+    // is named, is still listed): an empty state change, so views rebuild.
+    void _rebuildAfterFrame(const std::optional<QString> &tabId = std::nullopt);
+    // A short notice for the current window (the shell shows it).
+    void _workspaceMessage(const QString &text);
+    const QStringList &_selectionHistoryIds() const { return m_selectionHistory; }
+    const QList<WorkspaceTabSnapshot> &_recentlyClosedTabs() const { return m_recentlyClosed; }
+
+    // --- Reopening ----------------------------------------------------------
+    // The snapshot a closed tab is reopened from; none when it cannot be
+    // brought back (closed, ended session, unsafe or no address, feature
+    // gone).
+    std::optional<WorkspaceTabSnapshot> _captureWorkspaceTab(const WebviewTab &tab) const;
+    struct RestoreOutcome
+    {
+        // The tab that now shows the snapshot: new, or an equal one reused.
+        std::optional<QString> tabId;
+        QStringList messages;
+    };
+    // Opens one snapshot as a tab (selected); a snapshot that cannot be
+    // opened any more gives a message instead.
+    RestoreOutcome _restoreWorkspaceTab(const WorkspaceTabSnapshot &snapshot);
 
     // The one state change: every mutation runs inside it.
     void setState(const std::function<void()> &change);
     int revision() const { return m_revision; }
 
     // --- Windows and panes --------------------------------------------------
+    // The main window's view id; additional windows are not offered here.
+    static constexpr qint64 primaryViewId = 0;
     // The window's layout, made on first use with no tabs.
     WorkspaceLayoutController *layoutFor(qint64 viewId);
     qint64 currentViewId() const { return m_currentViewId; }
     // The open tab that is the selected tab of the window's focused pane.
     WebviewTab *shownTab(qint64 viewId) const;
+    // Moves the tab alone into a new pane at `edge` of the target pane (its
+    // own by default); splitting the only tab of its pane leaves a platform
+    // home tab behind. True when a new pane was made.
+    bool splitTab(const QString &id, WorkspaceSplitEdge edge,
+                  const std::optional<QString> &targetPaneId = std::nullopt);
+    // Joins all panes of the current window into one.
+    void mergePanes();
+    // Moves the tab to the end of another pane of its window, selected.
+    void moveTabToPane(const QString &id, const QString &paneId);
+    // A tab dropped on a pane (at an edge: split off there). Only drops
+    // within the tab's own window are taken; false when nothing happened.
+    bool _dropTab(const QString &tabId, qint64 viewId, const QString &paneId,
+                  std::optional<WorkspaceSplitEdge> edge = std::nullopt,
+                  std::optional<int> index = std::nullopt);
 
     // --- Tab content and popups ---------------------------------------------
     // The options a tab's page receives.
@@ -97,6 +139,17 @@ public:
     void _onPageChanged(const QString &tabId, const WebviewPageStatus &status);
     bool _openPopup(const QString &openerId, const WebviewPopupRequest &request);
     QCoro::Task<> _discardPopup(int windowId);
+
+    // --- User sessions ------------------------------------------------------
+    // A link that opens the platform as another user. This build cannot keep
+    // a separate web session per user, so it only says so.
+    void _requestUserSession(const QUrl &url);
+    // An isolated profile's session ended: its tabs show `message` over
+    // their pages. The primary profile's session is never ended here.
+    void _endUserSession(const WebSessionProfile &profile, const QString &message);
+    // A page could not make its profile's session ready.
+    void _sessionReadinessError(const WebSessionProfile &profile, const QString &message);
+    const QHash<QString, QString> &_endedSessionMessages() const { return m_endedSessions; }
 
     // --- Native tabs --------------------------------------------------------
     void openNativeMapTab(const std::optional<NativeMapTabRequest> &request = std::nullopt);
@@ -116,8 +169,21 @@ public:
 Q_SIGNALS:
     // After every state change; views rebuild on it.
     void revisionChanged();
+    // A short notice the shell shows in the current window.
+    void workspaceMessage(const QString &text);
 
 private:
+    void _syncWorkspace();
+    void _recordSelection(const std::optional<QString> &previous);
+    void _reportTabCount();
+    void _listenWorkspaceLayout(qint64 viewId, WorkspaceLayoutController *layout);
+    std::shared_ptr<WebviewTab> _makeHomeTab(const WebSessionProfile &profile);
+    QCoro::Task<> _runCloseGuard(QString id, NativeCloseGuard guard);
+    RestoreOutcome _restoreWebTab(const WorkspaceTabSnapshot &snapshot);
+    RestoreOutcome _restoreNativeTab(const WorkspaceTabSnapshot &snapshot);
+    bool _nativeKindAvailable(WorkspaceTabKind kind) const;
+    void _setProfileTheme(const QString &tabId, CVTheme theme);
+
     WebviewShellOptions m_options;
     QList<std::shared_ptr<WebviewTab>> m_tabs;
     int m_tabCounter = 0;
@@ -126,9 +192,10 @@ private:
     QStringList m_selectionHistory;
     bool m_openingFromHome = false;
     std::optional<QString> m_startupHomeTabId;
-    QList<QJsonObject> m_recentlyClosed;
+    QList<WorkspaceTabSnapshot> m_recentlyClosed;
     int m_lastReportedTabCount = -1;
-    QHash<qint64, WorkspaceLayoutController *> m_layouts;
+    // Children of the state; the main window first.
+    QMap<qint64, WorkspaceLayoutController *> m_layouts;
     bool m_mutating = false;
     int m_revision = 0;
     QHash<QString, QString> m_endedSessions;
