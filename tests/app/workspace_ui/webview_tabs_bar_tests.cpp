@@ -1,1 +1,459 @@
+#include "app/webview/webview_tabs_bar.h"
+
+#include "tests/support/async.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr qreal kInf = std::numeric_limits<qreal>::infinity();
+constexpr qreal kNaN = std::numeric_limits<qreal>::quiet_NaN();
+
+WebviewTabInfo tab(const QString &id, const QString &title = QStringLiteral("Page"))
+{
+    WebviewTabInfo info;
+    info.id = id;
+    info.title = title;
+    info.profileLabel = QStringLiteral("Dispatch");
+    info.profileColor = QColor(0x1E, 0x88, 0xE5);
+    return info;
+}
+
+QList<WebviewTabInfo> tabs(int count)
+{
+    QList<WebviewTabInfo> list;
+    for (int i = 0; i < count; ++i)
+        list.append(tab(QStringLiteral("t%1").arg(i), QStringLiteral("Tab %1").arg(i)));
+    return list;
+}
+
+// ---- Layout arithmetic ------------------------------------------------------
+
+TEST(TabsBarLayout, tabWidthsFollowTheStripWidth)
+{
+    struct Case
+    {
+        const char *name;
+        QList<bool> wide;
+        qreal stripWidth;
+        QList<qreal> widths;
+        qreal filler;
+    };
+    const Case cases[] = {
+        {"roomy strip caps at 220", {false, false, false}, 812, {220, 220, 220}, 128},
+        {"crowded strip floors at 130", QList<bool>(10, false), 600, QList<qreal>(10, 130), 0},
+        {"shared evenly", {false, false, false, false}, 812, {200, 200, 200, 200}, 0},
+        {"wide tab counts twice", {false, true, false}, 1000, {220, 440, 220}, 96},
+        {"wide tab floors at 360", {true, false, false}, 412, {360, 130, 130}, 0},
+        {"unbounded strip counts as 220", {false}, kInf, {220}, 0},
+        {"width not a number counts as 220", {false, false}, kNaN, {130, 130}, 0},
+        {"no tabs leaves all filler", {}, 300, {}, 288},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const WebviewTabWidths result = webviewTabWidths(c.wide, c.stripWidth);
+        ASSERT_EQ(result.widths.size(), c.widths.size());
+        for (qsizetype i = 0; i < c.widths.size(); ++i)
+            EXPECT_NEAR(result.widths[i], c.widths[i], 0.01);
+        EXPECT_NEAR(result.filler, c.filler, 0.01);
+    }
+}
+
+TEST(TabsBarLayout, revealScrollsOnlyAsFarAsNeeded)
+{
+    // Tabs at 8..208, 212..412, 416..616, 620..820; the row is 828 wide.
+    const QList<qreal> widths {200, 200, 200, 200};
+    struct Case
+    {
+        const char *name;
+        qsizetype index;
+        qreal stripWidth;
+        qreal current;
+        qreal max;
+        std::optional<qreal> target;
+    };
+    const Case cases[] = {
+        {"already visible", 1, 500, 0, 328, std::nullopt},
+        {"right of the view: right edge flush", 2, 300, 0, 528, 616 - 300},
+        {"left of the view: left edge flush", 0, 300, 400, 528, 8},
+        {"wider than the strip: left edge", 3, 150, 0, 678, 620},
+        {"clamped to the scroll extent", 3, 150, 0, 600, 600},
+        {"half a point is no jump", 2, 300, 315.6, 528, std::nullopt},
+        {"unknown index", 7, 300, 0, 528, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(webviewTabRevealOffset(widths, c.index, c.stripWidth, c.current, c.max),
+                  c.target);
+    }
+}
+
+TEST(TabsBarLayout, insertionIndexComesFromTabMiddles)
+{
+    const std::optional<QRectF> strip = QRectF(100, 0, 500, 40);
+    const QList<std::optional<QRectF>> rects {QRectF(108, 5, 100, 30), std::nullopt,
+                                              QRectF(216, 5, 100, 30)};
+    struct Case
+    {
+        const char *name;
+        QPointF point;
+        std::optional<int> index;
+    };
+    const Case cases[] = {
+        {"left half of the first tab", {120, 10}, 0},
+        {"right half of the first tab skips the hidden one", {170, 10}, 2},
+        {"right of the last middle", {300, 10}, 3},
+        {"outside the strip", {90, 10}, std::nullopt},
+        {"below the strip", {120, 50}, std::nullopt},
+        {"infinite", {kInf, 10}, std::nullopt},
+        {"not a number", {120, kNaN}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(webviewTabInsertionIndex(strip, rects, c.point), c.index);
+    }
+    EXPECT_EQ(webviewTabInsertionIndex(std::nullopt, rects, {120, 10}), std::nullopt);
+}
+
+TEST(TabsBarLayout, insertionMarkerSitsBetweenTabs)
+{
+    const std::optional<QRectF> strip = QRectF(100, 0, 500, 40);
+    const QList<std::optional<QRectF>> rects {QRectF(108, 5, 100, 30), QRectF(212, 5, 100, 30)};
+    EXPECT_EQ(webviewTabInsertionMarkerX(std::nullopt, rects, 0), 4);
+    EXPECT_EQ(webviewTabInsertionMarkerX(strip, rects, 0), 6);
+    EXPECT_EQ(webviewTabInsertionMarkerX(strip, rects, 1), 110);
+    EXPECT_EQ(webviewTabInsertionMarkerX(strip, rects, 2), 214);
+    EXPECT_EQ(webviewTabInsertionMarkerX(strip, {}, 0), 6);
+    // A tab scrolled out to the right puts the marker at the strip's end.
+    EXPECT_EQ(webviewTabInsertionMarkerX(strip, {QRectF(700, 5, 100, 30)}, 1), 496);
+}
+
+TEST(TabsBarLayout, trailingButtonsNeedRoomAndControls)
+{
+    struct Case
+    {
+        const char *name;
+        qreal width;
+        bool controls;
+        bool saved;
+        bool newTab, savedTabs, reopen;
+        qreal strip;
+    };
+    const Case cases[] = {
+        {"all three", 800, true, true, true, true, true, 668},
+        {"no saved-tabs callbacks", 800, true, false, true, false, true, 712},
+        {"pane header", 800, false, true, true, false, false, 752},
+        {"too narrow for new tab", 47, true, true, false, true, false, 3},
+        {"room for new tab only", 60, true, true, true, false, false, 12},
+        {"room for new tab and reopen", 90, true, true, true, false, true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const WebviewTabsBarButtons buttons = webviewTabsBarButtons(c.width, c.controls, c.saved);
+        EXPECT_EQ(buttons.newTab, c.newTab);
+        EXPECT_EQ(buttons.savedTabs, c.savedTabs);
+        EXPECT_EQ(buttons.reopen, c.reopen);
+        EXPECT_EQ(buttons.stripWidth, c.strip);
+    }
+}
+
+TEST(TabsBarText, titlesAndTooltips)
+{
+    WebviewTabInfo blank = tab(QStringLiteral("a"), QStringLiteral("   "));
+    EXPECT_EQ(webviewTabDisplayTitle(blank), QStringLiteral("New tab"));
+    EXPECT_EQ(webviewTabTooltip(blank), QStringLiteral("New tab\nDispatch"));
+
+    WebviewTabInfo mapTab = tab(QStringLiteral("m"), QStringLiteral("Map"));
+    mapTab.subtitle = QStringLiteral("Truck 7 · Dispatch");
+    mapTab.profileEmail = QStringLiteral("ops@example.test");
+    EXPECT_EQ(webviewTabSecondLine(mapTab), QStringLiteral("Truck 7 · Dispatch"));
+    EXPECT_EQ(webviewTabTooltip(mapTab),
+              QStringLiteral("Map\nTruck 7 · Dispatch\nDispatch\nops@example.test"));
+
+    WebviewTabInfo same = tab(QStringLiteral("s"), QStringLiteral("Jobs"));
+    same.subtitle = QStringLiteral("Dispatch");
+    same.profileEmail = QStringLiteral("ops@example.test");
+    EXPECT_EQ(webviewTabTooltip(same), QStringLiteral("Jobs\nDispatch\nops@example.test"));
+    same.profileEmail = QStringLiteral("Dispatch");
+    EXPECT_EQ(webviewTabTooltip(same), QStringLiteral("Jobs\nDispatch"));
+}
+
+QStringList menuLabels(const QList<WebviewTabMenuEntry> &entries)
+{
+    QStringList labels;
+    for (const WebviewTabMenuEntry &entry : entries)
+        labels.append(entry.kind == WebviewTabMenuEntry::Kind::separator ? QStringLiteral("--")
+                                                                         : entry.label);
+    return labels;
+}
+
+TEST(TabsBarMenu, entriesFollowTheOfferedActions)
+{
+    WebviewTabsBarOptions options;
+    options.offerMoveToNewWindow = true;
+    options.offerMoveToOtherPane = true;
+    options.offerMerge = true;
+    options.onSaveTab = [](const QString &) {};
+    options.onSaveSet = [] {};
+    options.onOpenSavedTabs = [] {};
+    WebviewTabInfo web = tab(QStringLiteral("w"));
+    web.canRefresh = true;
+    EXPECT_EQ(menuLabels(webviewTabMenuEntries(web, options)),
+              (QStringList {"Refresh page", "--", "Split right", "Split below", "Split left",
+                            "Split above", "Move to new window", "Move to other pane",
+                            "Merge panes", "--", "Save tab…", "Save current tabs as a set…",
+                            "Open saved tabs…", "--", "Close tab"}));
+
+    // A native tab cannot be saved; nothing else offered leaves the bare menu.
+    WebviewTabInfo native = tab(QStringLiteral("n"));
+    native.isWeb = false;
+    native.icon = QStringLiteral("map");
+    WebviewTabsBarOptions bare;
+    bare.offerSplits = false;
+    bare.onSaveTab = options.onSaveTab;
+    EXPECT_EQ(menuLabels(webviewTabMenuEntries(native, bare)),
+              (QStringList {"--", "--", "Close tab"}));
+
+    const QList<WebviewTabMenuEntry> entries = webviewTabMenuEntries(web, options);
+    EXPECT_EQ(entries[3].action, WorkspaceTabAction::splitBelow);
+    EXPECT_EQ(entries[8].action, WorkspaceTabAction::mergePanes);
+}
+
+// ---- The widget -------------------------------------------------------------
+
+void sendMouse(QWidget *widget, QEvent::Type type, const QPointF &local, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+QAbstractButton *buttonWithTooltip(const QWidget *bar, const QString &tooltip)
+{
+    for (QAbstractButton *button : bar->findChildren<QAbstractButton *>()) {
+        if (button->toolTip() == tooltip)
+            return button;
+    }
+    return nullptr;
+}
+
+// A shown bar in its own window with every callback recorded.
+class TabsBarWidget : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(800, 60);
+        options.tabs = tabs(3);
+        options.selectedId = QStringLiteral("t0");
+        options.onSelect = [this](const QString &id) { calls << "select " + id; };
+        options.onClose = [this](const QString &id) { calls << "close " + id; };
+        options.onTabAction = [this](const QString &id, WorkspaceTabAction action) {
+            calls << id + " " + workspaceTabActionName(action);
+        };
+        options.onDragStarted = [this](const QString &id) { calls << "drag " + id; };
+        options.onDragEnd = [this](const QString &id, const QPointF &, bool accepted) {
+            calls << QStringLiteral("end %1 %2").arg(id, accepted ? "accepted" : "refused");
+        };
+        options.onDragCancelled = [this](const QString &id) { calls << "cancelled " + id; };
+        options.onDrop = [this](const QString &id, int index) {
+            calls << QStringLiteral("drop %1 at %2").arg(id).arg(index);
+        };
+        bar = new WebviewTabsBar(options, window.get());
+        bar->setGeometry(0, 0, 800, 44);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // The widget that receives presses at the middle of a tab's title.
+    QWidget *tabView(const QString &id) const
+    {
+        const QRectF rect = bar->tabGlobalRect(id).value();
+        QWidget *view = bar->childAt(bar->mapFromGlobal(rect.center().toPoint()));
+        EXPECT_NE(view, nullptr);
+        return view;
+    }
+
+    QPointF centreOf(const QString &id) const { return bar->tabGlobalRect(id).value().center(); }
+
+    void startDrag(QWidget *view)
+    {
+        sendMouse(view, QEvent::MouseButtonPress, {20, 10}, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseMove, {60, 12}, Qt::NoButton, Qt::LeftButton);
+    }
+
+    void moveTo(QWidget *view, const QPointF &global, QEvent::Type type = QEvent::MouseMove)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseMove ? Qt::LeftButton : Qt::NoButton;
+        sendMouse(view, type, view->mapFromGlobal(global), button, held);
+    }
+
+    std::unique_ptr<QWidget> window;
+    WebviewTabsBarOptions options;
+    WebviewTabsBar *bar = nullptr;
+    QStringList calls;
+};
+
+TEST_F(TabsBarWidget, showsTheTabsAndReportsClicks)
+{
+    for (const WebviewTabInfo &info : std::as_const(options.tabs)) {
+        const std::optional<QRectF> rect = bar->tabGlobalRect(info.id);
+        ASSERT_TRUE(rect) << info.id.toStdString();
+        EXPECT_EQ(rect->width(), 220);
+    }
+    EXPECT_EQ(tabView(QStringLiteral("t1"))->accessibleName(), QStringLiteral("Tab 1, Dispatch"));
+
+    QTest::mouseClick(tabView(QStringLiteral("t1")), Qt::LeftButton, {}, QPoint(30, 10));
+    EXPECT_EQ(calls, QStringList {"select t1"});
+
+    QAbstractButton *close = buttonWithTooltip(bar, QStringLiteral("Close Tab 2"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(calls, (QStringList {"select t1", "close t2"}));
+}
+
+TEST_F(TabsBarWidget, contextMenuOffersTheGivenActionsInOrder)
+{
+    options.offerMerge = true;
+    bar->setOptions(options);
+    sendMouse(tabView(QStringLiteral("t2")), QEvent::MouseButtonPress, {20, 10}, Qt::RightButton,
+              Qt::RightButton);
+    QMenu *menu = bar->openMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList labels;
+    for (QAction *action : menu->actions())
+        labels << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    EXPECT_EQ(labels,
+              (QStringList {"Split right", "Split below", "Split left", "Split above",
+                            "Merge panes", "--", "--", "Close tab"}));
+
+    menu->actions().at(1)->trigger();
+    menu->actions().at(7)->trigger();
+    EXPECT_EQ(calls, (QStringList {"t2 WorkspaceTabAction.splitBelow", "close t2"}));
+}
+
+TEST_F(TabsBarWidget, trailingButtonsFollowControlsAndSavedTabsCallbacks)
+{
+    QAbstractButton *reopen = buttonWithTooltip(bar, QStringLiteral("Reopen closed tab"));
+    QAbstractButton *saved = buttonWithTooltip(bar, QStringLiteral("Saved tabs"));
+    ASSERT_TRUE(reopen && saved);
+    EXPECT_TRUE(reopen->isVisible());
+    EXPECT_FALSE(reopen->isEnabled()) << "nothing to reopen";
+    EXPECT_FALSE(saved->isVisible()) << "no saved-tabs callbacks";
+
+    options.canReopen = true;
+    options.tabs[0].isWeb = false;
+    options.onSaveTab = [this](const QString &id) { calls << "save " + id; };
+    options.onOpenSavedTabs = [this] { calls << "open saved"; };
+    bar->setOptions(options);
+    EXPECT_TRUE(reopen->isEnabled());
+    ASSERT_TRUE(saved->isVisible());
+    QTest::mouseClick(saved, Qt::LeftButton);
+    QMenu *menu = bar->openMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction *action : menu->actions()) {
+        items << (action->isSeparator() ? QStringLiteral("--")
+                                        : action->text() + (action->isEnabled() ? "" : " (off)"));
+    }
+    // The selected tab is native, so it cannot be saved.
+    EXPECT_EQ(items, (QStringList {"Save current tab… (off)", "--", "Open saved tabs…"}));
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(calls, QStringList {"open saved"});
+
+    options.showControls = false;
+    bar->setOptions(options);
+    EXPECT_FALSE(reopen->isVisible());
+    EXPECT_FALSE(saved->isVisible());
+    EXPECT_TRUE(buttonWithTooltip(bar, QStringLiteral("New tab"))->isVisible());
+}
+
+TEST_F(TabsBarWidget, updatesKeepTheScrollOffsetAndRevealTheSelection)
+{
+    options.tabs = tabs(10);
+    bar->setOptions(options);
+    QApplication::processEvents();
+    ASSERT_GT(bar->maxScrollOffset(), 500);
+    bar->setScrollOffset(200);
+
+    options.tabs[4].title = QStringLiteral("Renamed");
+    options.tabs[5].loading = true;
+    bar->setOptions(options);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->scrollOffset(), 200);
+
+    // Tab 9 ends at 8 + 10 * 134 - 4 = 1344; the strip is 800 - 48 - 40 wide.
+    options.selectedId = QStringLiteral("t9");
+    bar->setOptions(options);
+    EXPECT_TRUE(awaitCondition([this] { return bar->scrollOffset() != 200; }));
+    EXPECT_EQ(bar->scrollOffset(), 1344 - 712);
+}
+
+TEST_F(TabsBarWidget, draggingWithinTheStripDropsAtTheInsertionIndex)
+{
+    QWidget *first = tabView(QStringLiteral("t0"));
+    startDrag(first);
+    EXPECT_EQ(bar->draggedTabIds(), QSet<QString> {"t0"});
+
+    const QPointF rightOfLast = centreOf(QStringLiteral("t2")) + QPointF(20, 0);
+    moveTo(first, rightOfLast);
+    EXPECT_EQ(bar->previewIndex(), 3);
+    moveTo(first, rightOfLast, QEvent::MouseButtonRelease);
+
+    EXPECT_EQ(bar->previewIndex(), std::nullopt);
+    EXPECT_TRUE(bar->draggedTabIds().isEmpty());
+    EXPECT_EQ(calls, (QStringList {"drag t0", "drop t0 at 3", "end t0 accepted"}));
+}
+
+TEST_F(TabsBarWidget, aCancelledDragReportsOnlyTheCancel)
+{
+    QWidget *view = tabView(QStringLiteral("t1"));
+    startDrag(view);
+    moveTo(view, centreOf(QStringLiteral("t0")) - QPointF(40, 0));
+    EXPECT_EQ(bar->previewIndex(), 0);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view, &escape);
+    moveTo(view, centreOf(QStringLiteral("t0")), QEvent::MouseButtonRelease);
+
+    EXPECT_EQ(calls, (QStringList {"drag t1", "cancelled t1"}));
+    EXPECT_EQ(bar->previewIndex(), std::nullopt);
+}
+
+TEST_F(TabsBarWidget, secondaryButtonNeverDrags)
+{
+    QWidget *view = tabView(QStringLiteral("t1"));
+    sendMouse(view, QEvent::MouseButtonPress, {20, 10}, Qt::RightButton, Qt::RightButton);
+    sendMouse(view, QEvent::MouseMove, {80, 12}, Qt::NoButton, Qt::RightButton);
+    EXPECT_TRUE(bar->draggedTabIds().isEmpty());
+    EXPECT_FALSE(calls.contains("drag t1"));
+    if (bar->openMenu())
+        bar->openMenu()->close();
+}
+
+TEST_F(TabsBarWidget, aStripWithoutDropCallbackRefusesDrops)
+{
+    const QPointF point = centreOf(QStringLiteral("t1"));
+    EXPECT_TRUE(bar->previewAt(QStringLiteral("x"), point));
+    EXPECT_FALSE(bar->previewAt(QString(), point));
+    options.onDrop = nullptr;
+    bar->setOptions(options);
+    EXPECT_EQ(bar->previewIndex(), std::nullopt) << "an input change drops a stale preview";
+    EXPECT_FALSE(bar->previewAt(QStringLiteral("x"), point));
+    EXPECT_FALSE(bar->dropAt(QStringLiteral("x"), point));
+    EXPECT_EQ(bar->previewIndex(), std::nullopt);
+}
+
+} // namespace
