@@ -16,11 +16,14 @@ using NativeCloseGuardReadiness = std::function<bool()>;
 
 // A back step a native screen offers before the workspace goes back. The
 // handler answers, later, true when back was handled inside the screen.
-// Actions compare by label, persistence and handler identity.
+// Actions compare by label, persistence and handler identity, so a screen
+// that registers the same action again changes nothing.
 struct NativeWorkspaceBackAction
 {
     QString label;
     std::shared_ptr<const std::function<QCoro::Task<bool>()>> handler;
+    // Part of the screen's normal navigation, not a transient state such as
+    // an open menu.
     bool persistent = false;
 
     bool operator==(const NativeWorkspaceBackAction &) const = default;

@@ -1,54 +1,397 @@
-// Native tabs of the workspace state.
+// Native tabs of the workspace state: opening them (reusing an equal tab
+// where the kind allows), the workspace back action across native and web
+// tabs, deep links, dropping tabs whose feature went away, and the platform
+// links that native screens take over.
 #include "app/webview/webview_shell_state.h"
 
-void WebviewShellState::openNativeMapTab(const std::optional<NativeMapTabRequest> &) { }
+#include "app/config.h"
+#include "app/webview/navigation_policy.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
 
-bool WebviewShellState::openNativeHistoryTab(const NativeHistoryTabRequest &)
+#include <QJsonDocument>
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace {
+
+QString jsonText(const QJsonObject &json)
 {
-    return false;
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
 
-bool WebviewShellState::openNativePrestartTab(const NativePrestartTabRequest &)
+bool isMapTab(const WebviewTab &tab)
 {
-    return false;
+    return tab.isNativeMap || tab.nativeMapRequest;
 }
 
-bool WebviewShellState::openNativeMaintenanceTab(const std::optional<NativeMaintenanceTabRequest> &)
+// Whatever its view, a request without an asset, a selection or a site shows
+// the whole fleet.
+bool showsWholeFleet(const NativeMapTabRequest &request)
 {
-    return false;
+    return !request.assetId && !request.assetIds && !request.siteId;
+}
+
+bool isEmpty(const NativeMapTabRequest &request)
+{
+    return showsWholeFleet(request) && !request.clientId && !request.assetLabel && !request.view;
+}
+
+WebviewPageStatus nativeStatus(const QString &title)
+{
+    WebviewPageStatus status;
+    status.title = title;
+    status.loading = false;
+    return status;
+}
+
+WebviewTabOptions nativeTabOptions()
+{
+    WebviewTabOptions options;
+    options.offerNative = false;
+    options.profile = WebSessionProfile::primary();
+    return options;
+}
+
+// The route of `root` that holds `widget`, or null.
+const Route *routeHolding(const Navigator *root, const QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        auto *route = qobject_cast<const Route *>(widget);
+        if (route && route->navigator() == root)
+            return route;
+    }
+    return nullptr;
+}
+
+// The tab that back returns to: the newest previously selected tab that is
+// still open, is not `tab` and whose session has not ended.
+WebviewTab *previousBackTab(const WebviewShellState &state, const WebviewTab *tab)
+{
+    const QStringList &history = state._selectionHistoryIds();
+    for (auto it = history.crbegin(); it != history.crend(); ++it) {
+        WebviewTab *candidate = state._tab(*it);
+        if (!candidate || candidate == tab
+            || state._endedSessionMessages().contains(candidate->profile.id))
+            continue;
+        return candidate;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void WebviewShellState::openNativeMapTab(const std::optional<NativeMapTabRequest> &request)
+{
+    if (!m_options.liveMapBuilder && !m_options.nativeMapBuilder)
+        return;
+    const QString wanted = request ? jsonText(request->toJson()) : QString();
+    for (WebviewTab *tab : _visibleTabs()) {
+        if (!isMapTab(*tab))
+            continue;
+        const auto &current = tab->nativeMapRequest;
+        const bool matches = request ? current && jsonText(current->toJson()) == wanted
+                                     : !current || showsWholeFleet(*current);
+        if (matches) {
+            _selectTab(tab->id);
+            return;
+        }
+    }
+    WebviewTabOptions options = nativeTabOptions();
+    options.isNativeMap = true;
+    options.nativeMapRequest = request;
+    auto tab = _makeTab(std::move(options));
+    tab->status = nativeStatus(QStringLiteral("Live Map"));
+    setState([&] { _addExpressDestination(tab); });
+}
+
+bool WebviewShellState::openNativeHistoryTab(const NativeHistoryTabRequest &request)
+{
+    if (!m_options.historyBuilder)
+        return false;
+    WebviewTabOptions options = nativeTabOptions();
+    options.nativeHistory = request;
+    auto tab = _makeTab(std::move(options));
+    tab->status = nativeStatus(request.title());
+    setState([&] { _addExpressDestination(tab); });
+    return true;
+}
+
+bool WebviewShellState::openNativePrestartTab(const NativePrestartTabRequest &request)
+{
+    if (!m_options.prestartBuilder)
+        return false;
+    const auto normalised = NativePrestartTabRequest::fromJson(request.toJson());
+    // The label is what the screen last showed; the ids say which pre-start.
+    for (WebviewTab *tab : _visibleTabs()) {
+        const auto &current = tab->nativePrestart;
+        if (tab->profile.isPrimary && current && current->prestartId() == normalised.prestartId()
+            && current->assetId() == normalised.assetId()
+            && current->clientId() == normalised.clientId()) {
+            _selectTab(tab->id);
+            return true;
+        }
+    }
+    WebviewTabOptions options = nativeTabOptions();
+    options.nativePrestart = normalised;
+    auto tab = _makeTab(std::move(options));
+    tab->status = nativeStatus(normalised.title());
+    setState([&] { _addExpressDestination(tab); });
+    return true;
+}
+
+bool WebviewShellState::openNativeMaintenanceTab(
+    const std::optional<NativeMaintenanceTabRequest> &request)
+{
+    if (!m_options.maintenanceBuilder)
+        return false;
+    const auto normalised = NativeMaintenanceTabRequest::fromJson(
+        request.value_or(NativeMaintenanceTabRequest {}).toJson());
+    const QString wanted = jsonText(normalised.toJson());
+    for (WebviewTab *tab : _visibleTabs()) {
+        if (tab->nativeMaintenance && jsonText(tab->nativeMaintenance->toJson()) == wanted) {
+            _selectTab(tab->id);
+            return true;
+        }
+    }
+    WebviewTabOptions options = nativeTabOptions();
+    options.nativeMaintenance = normalised;
+    auto tab = _makeTab(std::move(options));
+    tab->status = nativeStatus(normalised.title());
+    setState([&] { _addExpressDestination(tab); });
+    return true;
 }
 
 bool WebviewShellState::openNativeAssetControlTab(
-    const std::optional<NativeAssetControlTabRequest> &)
+    const std::optional<NativeAssetControlTabRequest> &request)
 {
-    return false;
+    if (!m_options.assetControlBuilder)
+        return false;
+    const auto normalised = NativeAssetControlTabRequest::fromJson(
+        request.value_or(NativeAssetControlTabRequest {}).toJson());
+    const QString wanted = jsonText(normalised.toJson());
+    for (WebviewTab *tab : _visibleTabs()) {
+        if (tab->nativeAssetControl && jsonText(tab->nativeAssetControl->toJson()) == wanted) {
+            _selectTab(tab->id);
+            return true;
+        }
+    }
+    WebviewTabOptions options = nativeTabOptions();
+    options.nativeAssetControl = normalised;
+    auto tab = _makeTab(std::move(options));
+    tab->status = nativeStatus(normalised.title());
+    setState([&] { _addExpressDestination(tab); });
+    return true;
 }
 
 void WebviewShellState::openDeepLink(const QUrl &url, bool offerNative)
 {
-    openTab(url, offerNative);
+    // The start-up home tab stays: the link was meant to land beside it.
+    m_startupHomeTabId.reset();
+    if (NavigationPolicy().isIsolatedSwitchUrl(url)) {
+        _requestUserSession(url);
+        return;
+    }
+    const auto isTarget
+        = [](const WebviewTab *tab) { return tab && tab->profile.isPrimary && !tab->isNative(); };
+    WebviewTab *target = _selected();
+    if (!isTarget(target)) {
+        target = nullptr;
+        for (WebviewTab *tab : _visibleTabs()) {
+            if (isTarget(tab)) {
+                target = tab;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        openTab(url, offerNative);
+        return;
+    }
+    const QString id = target->id;
+    if (!m_selectedTabId || *m_selectedTabId != id)
+        _selectTab(id);
+    target = _tab(id);
+    if (!target)
+        return;
+    if (target->page) {
+        target->page->openDeepLink(url, offerNative);
+        return;
+    }
+    // The page loads it when it is built.
+    setState([target, &url, offerNative] {
+        target->targetUrl = url;
+        target->offerNative = offerNative;
+    });
 }
 
 QCoro::Task<> WebviewShellState::handleBack()
 {
-    co_return;
+    if (m_backBusy)
+        co_return;
+    m_backBusy = true;
+    QPointer<WebviewShellState> self(this);
+    // Cleared however the step ends, so that a failed step never blocks back.
+    const auto clearBusy = qScopeGuard([self] {
+        if (self)
+            self->m_backBusy = false;
+    });
+
+    // A dialog, sheet or page above the workspace goes first.
+    if (WebviewTab *shown = shownTab(m_currentViewId); shown && shown->content) {
+        Navigator *root = Navigator::of(shown->content, true);
+        const Route *workspace = root ? routeHolding(root, shown->content) : nullptr;
+        if (workspace && !workspace->isCurrent()) {
+            root->maybePop();
+            co_return;
+        }
+    }
+
+    WebviewTab *tab = _selected();
+    if (!tab)
+        co_return;
+    const QString id = tab->id;
+    if (m_endedSessions.contains(tab->profile.id)) {
+        _returnToPreviousContext(id);
+        co_return;
+    }
+    if (!tab->isNative()) {
+        if (!tab->page) {
+            _returnToPreviousContext(id);
+            co_return;
+        }
+        co_await tab->page->handlePop();
+        co_return;
+    }
+
+    if (tab->backAction && tab->backAction->handler) {
+        const auto handler = tab->backAction->handler;
+        QCoro::Task<bool> step = (*handler)();
+        const bool handled = co_await std::move(step);
+        if (!self || handled)
+            co_return;
+    }
+    WebviewTab *selected = self->_selected();
+    if (!selected || selected->id != id)
+        co_return;
+    if (selected->navigator && selected->navigator->pop())
+        co_return;
+    self->_returnToPreviousContext(id);
 }
 
-WorkspaceBackPresentation WebviewShellState::_backPresentation(const WebviewTab *, bool) const
+WorkspaceBackPresentation WebviewShellState::_backPresentation(const WebviewTab *tab,
+                                                               bool inPageOnly) const
 {
-    return {};
+    const bool ended = tab && m_endedSessions.contains(tab->profile.id);
+    const bool live = tab && !ended;
+    const bool native = live && tab->isNative();
+    const bool nativeCanPop = native && tab->navigator && tab->navigator->canPop();
+    const bool handlesBack = nativeCanPop || (native && tab->canGoBack);
+
+    if (live && tab->backAction)
+        return {tab->backAction->label, true, false, nativeCanPop || tab->backAction->persistent};
+    if (handlesBack)
+        return {QStringLiteral("Back"), true, false, true};
+    if (live && !tab->isNative()) {
+        // A page not built yet may still go back; only a built page knows.
+        const std::optional<bool> pageCanGoBack
+            = tab->page ? std::optional<bool>(tab->page->status().canGoBack) : std::nullopt;
+        const bool canGoBack
+            = inPageOnly ? pageCanGoBack.value_or(false) : pageCanGoBack.value_or(true);
+        if (canGoBack)
+            return {QStringLiteral("Back"), true, false, true};
+    }
+    if (inPageOnly)
+        return {QStringLiteral("Back"), false, false, false};
+    if (const WebviewTab *previous = previousBackTab(*this, tab))
+        return {QStringLiteral("Back to ") + previous->status.title, true, false, false};
+    if (m_options.onAppHome)
+        return {QStringLiteral("Home"), true, true, false};
+    return {QStringLiteral("Back"), false, false, false};
 }
 
-void WebviewShellState::_returnToPreviousContext(const QString &) { }
-
-void WebviewShellState::_discardUnavailableNativeTabs() { }
-
-bool WebviewShellState::_openNativeMapFromWeb(const QString &, const NativeMapTabRequest &)
+void WebviewShellState::_returnToPreviousContext(const QString &tabId)
 {
-    return false;
+    WebviewTab *tab = _tab(tabId);
+    if (!tab || m_selectedTabId != tabId)
+        return;
+    if (const WebviewTab *previous = previousBackTab(*this, tab)) {
+        const QString previousId = previous->id;
+        m_selectionHistory = m_selectionHistory.mid(0, m_selectionHistory.lastIndexOf(previousId));
+        const bool wasOpeningFromHome = m_openingFromHome;
+        m_openingFromHome = true;
+        const auto restore
+            = qScopeGuard([this, wasOpeningFromHome] { m_openingFromHome = wasOpeningFromHome; });
+        _selectTab(previousId);
+        return;
+    }
+    m_selectionHistory.clear();
+    if (m_options.onAppHome)
+        m_options.onAppHome();
 }
 
-bool WebviewShellState::_openNativeNotificationsFromWeb(const QString &)
+void WebviewShellState::_discardUnavailableNativeTabs()
 {
-    return false;
+    const bool maintenanceGone = !m_options.maintenanceBuilder;
+    const bool assetControlGone = !m_options.assetControlBuilder;
+    const auto unavailable = [&](const WebviewTab &tab) {
+        return (maintenanceGone && tab.nativeMaintenance)
+            || (assetControlGone && tab.nativeAssetControl);
+    };
+    const auto unavailableSnapshot = [&](const WorkspaceTabSnapshot &snapshot) {
+        return (maintenanceGone && snapshot.kind == WorkspaceTabKind::maintenance)
+            || (assetControlGone && snapshot.kind == WorkspaceTabKind::assetControl);
+    };
+    setState([&] {
+        for (const auto &tab : std::as_const(m_tabs)) {
+            if (!unavailable(*tab))
+                continue;
+            tab->alive = false;
+            tab->closeGuard.reset();
+            tab->guardReadinessOwner.reset();
+            tab->guardReadiness = nullptr;
+            if (tab->content)
+                tab->content->deleteLater();
+        }
+        m_tabs.removeIf([&](const auto &tab) { return unavailable(*tab); });
+        m_recentlyClosed.removeIf(unavailableSnapshot);
+        const QList<WebviewTab *> open = _visibleTabs();
+        if (!_selected() && !open.isEmpty()) {
+            m_selectedTabId = open.first()->id;
+            m_currentViewId = open.first()->viewId;
+        }
+        if (open.isEmpty() && !m_options.onAppHome) {
+            auto home = _makeHomeTab(WebSessionProfile::primary());
+            m_tabs.append(home);
+            m_selectedTabId = home->id;
+        }
+    });
+    QTimer::singleShot(0, this, [this] {
+        if (!hasOpenTabs() && m_options.onAppHome)
+            m_options.onAppHome();
+    });
+}
+
+bool WebviewShellState::_openNativeMapFromWeb(const QString &tabId,
+                                              const NativeMapTabRequest &request)
+{
+    WebviewTab *tab = _tab(tabId);
+    if (!tab || !tab->profile.isPrimary || !m_options.nativeMapBuilder
+        || m_endedSessions.contains(WebSessionProfile::primary().id))
+        return false;
+    // The map opens beside the page that asked for it.
+    m_currentViewId = tab->viewId;
+    openNativeMapTab(isEmpty(request) ? std::nullopt : std::optional(request));
+    return true;
+}
+
+bool WebviewShellState::_openNativeNotificationsFromWeb(const QString &tabId)
+{
+    WebviewTab *tab = _tab(tabId);
+    if (!m_options.nativeFeatures || !tab || !tab->profile.isPrimary || m_selectedTabId != tabId
+        || m_endedSessions.contains(WebSessionProfile::primary().id)
+        || !m_options.onOpenNativeInbox)
+        return false;
+    m_options.onOpenNativeInbox();
+    return true;
 }

@@ -1,1 +1,550 @@
+#include "app/config.h"
+#include "app/desktop/native_tab_scopes.h"
+#include "app/desktop/workspace_exception.h"
+#include "app/webview/native_tab_host.h"
+#include "app/webview/webview_shell_state.h"
+#include "app/webview/webview_tab_content.h"
+#include "tests/support/async.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Builds every kind of native screen as a label, noting whether the screen
+// found its tab's scope while it was being built.
+struct FakeScreens
+{
+    int built = 0;
+    int builtInsideScope = 0;
+
+    QWidget *build(QWidget *parent, const QString &text)
+    {
+        ++built;
+        if (NativeWorkspaceTabScope::maybeOf(parent))
+            ++builtInsideScope;
+        return new QLabel(text, parent);
+    }
+};
+
+NativeMapTabRequest assetMap(const QString &assetId, std::optional<QString> clientId = {})
+{
+    NativeMapTabRequest request;
+    request.assetId = assetId;
+    request.clientId = std::move(clientId);
+    return request;
+}
+
+NativeHistoryTabRequest historyOf(const QString &assetId)
+{
+    return NativeHistoryTabRequest(assetId, QStringLiteral("Truck ") + assetId, QStringLiteral("9"),
+                                   QDate(2024, 3, 9));
+}
+
+QCoro::Task<bool> answer(bool value)
+{
+    co_return value;
+}
+
+NativeCloseGuard guardAnswering(bool value)
+{
+    return std::make_shared<const std::function<QCoro::Task<bool>()>>(
+        [value] { return answer(value); });
+}
+
+NativeWorkspaceBackAction backAction(QString label, bool handled)
+{
+    return {std::move(label), guardAnswering(handled), false};
+}
+
+class NativeTabsTest : public testing::Test
+{
+protected:
+    void SetUp() override { makeState(fullOptions()); }
+
+    WebviewShellOptions fullOptions()
+    {
+        WebviewShellOptions options;
+        options.nativeFeatures = true;
+        options.onAppHome = [this] { ++appHomeCalls; };
+        options.liveMapBuilder = [this](QWidget *parent) { return screens.build(parent, "map"); };
+        options.nativeMapBuilder = [this](QWidget *parent, const NativeMapTabRequest &) {
+            return screens.build(parent, "asset map");
+        };
+        options.historyBuilder = [this](QWidget *parent, const NativeHistoryTabRequest &) {
+            return screens.build(parent, "history");
+        };
+        options.prestartBuilder = [this](QWidget *parent, const NativePrestartTabRequest &) {
+            return screens.build(parent, "pre-start");
+        };
+        options.maintenanceBuilder = [this](QWidget *parent, const NativeMaintenanceTabRequest &) {
+            return screens.build(parent, "maintenance");
+        };
+        options.assetControlBuilder
+            = [this](QWidget *parent, const NativeAssetControlTabRequest &) {
+                  return screens.build(parent, "asset control");
+              };
+        return options;
+    }
+
+    void makeState(WebviewShellOptions options)
+    {
+        hosts.clear();
+        state = std::make_unique<WebviewShellState>(std::move(options));
+    }
+
+    QStringList openIds() const
+    {
+        QStringList ids;
+        for (const WebviewTab *tab : state->_visibleTabs())
+            ids << tab->id;
+        return ids;
+    }
+
+    QString selectedId() const
+    {
+        const WebviewTab *tab = state->_selected();
+        return tab ? tab->id : QString();
+    }
+
+    // The native tab's content, built as the pane surface builds it.
+    NativeTabHost *hostOf(const QString &tabId)
+    {
+        WebviewTabContent *content = WebviewTabContent::build(state.get(), tabId, true);
+        if (!content)
+            return nullptr;
+        hosts.emplace_back(content);
+        return qobject_cast<NativeTabHost *>(content->body());
+    }
+
+    WebviewPageStatus titleOnly(const QString &title)
+    {
+        WebviewPageStatus status;
+        status.title = title;
+        status.loading = false;
+        return status;
+    }
+
+    FakeScreens screens;
+    int appHomeCalls = 0;
+    std::unique_ptr<WebviewShellState> state;
+    std::vector<QPointer<QWidget>> hosts;
+
+    void TearDown() override
+    {
+        for (const auto &host : hosts)
+            delete host.data();
+        state.reset();
+    }
+};
+
+} // namespace
+
+TEST_F(NativeTabsTest, mapTabsAreReusedByRequest)
+{
+    state->openNativeMapTab();
+    const QString fleet = selectedId();
+    state->openTab(QUrl("https://example.invalid/jobs/"));
+    state->openNativeMapTab();
+    EXPECT_EQ(selectedId(), fleet) << "a second whole-fleet open selects the first";
+    EXPECT_EQ(state->_tab(fleet)->status.title, "Live Map");
+
+    state->openNativeMapTab(assetMap("42"));
+    const QString asset = selectedId();
+    EXPECT_NE(asset, fleet) << "an asset request never reuses the whole-fleet tab";
+    state->_selectTab(fleet);
+    state->openNativeMapTab(assetMap("42"));
+    EXPECT_EQ(selectedId(), asset);
+
+    // A whole-fleet tab whose view changed still shows the whole fleet.
+    NativeMapTabRequest viewed;
+    viewed.view = MapViewPreferences(QStringLiteral("7"));
+    state->_tab(fleet)->nativeMapRequest = viewed;
+    state->openNativeMapTab();
+    EXPECT_EQ(selectedId(), fleet);
+    EXPECT_EQ(openIds().size(), 4);
+}
+
+TEST_F(NativeTabsTest, historyTabsAreNeverReused)
+{
+    ASSERT_TRUE(state->openNativeHistoryTab(historyOf("7")));
+    const QString first = selectedId();
+    ASSERT_TRUE(state->openNativeHistoryTab(historyOf("7")));
+    EXPECT_NE(selectedId(), first);
+    EXPECT_EQ(state->_selected()->status.title, "Truck 7 · 9/3/2024");
+}
+
+TEST_F(NativeTabsTest, prestartTabsMatchByIdsNotLabel)
+{
+    ASSERT_TRUE(
+        state->openNativePrestartTab(NativePrestartTabRequest("12", "7", std::nullopt, "Truck 7")));
+    const QString first = selectedId();
+    state->openTab(QUrl("https://example.invalid/jobs/"));
+
+    EXPECT_TRUE(state->openNativePrestartTab(
+        NativePrestartTabRequest("12", "7", std::nullopt, "Renamed truck")));
+    EXPECT_EQ(selectedId(), first);
+    EXPECT_EQ(state->_tab(first)->status.title, "Pre-start #12 · Truck 7");
+
+    EXPECT_TRUE(state->openNativePrestartTab(NativePrestartTabRequest("12", "7", "3", "Truck 7")));
+    EXPECT_NE(selectedId(), first) << "another client is another pre-start";
+}
+
+TEST_F(NativeTabsTest, maintenanceOpensWorkOrdersByDefaultAndRefusesAnInvalidRecord)
+{
+    ASSERT_TRUE(state->openNativeMaintenanceTab());
+    const QString orders = selectedId();
+    EXPECT_EQ(state->_tab(orders)->nativeMaintenance->section, MaintenanceSection::orders);
+    EXPECT_EQ(state->_tab(orders)->status.title, "Maintenance · Work orders");
+    state->openTab(QUrl("https://example.invalid/jobs/"));
+    NativeMaintenanceTabRequest sameSection;
+    ASSERT_TRUE(state->openNativeMaintenanceTab(sameSection));
+    EXPECT_EQ(selectedId(), orders);
+
+    const QStringList before = openIds();
+    NativeMaintenanceTabRequest invalid;
+    invalid.recordId = QStringLiteral("0");
+    try {
+        state->openNativeMaintenanceTab(invalid);
+        FAIL() << "an invalid record was opened";
+    } catch (const WorkspaceFormatException &error) {
+        EXPECT_EQ(error.message(), "Invalid maintenance record.");
+    }
+    EXPECT_EQ(openIds(), before);
+}
+
+TEST_F(NativeTabsTest, unavailableFeaturesOpenNothing)
+{
+    WebviewShellOptions options = fullOptions();
+    options.assetControlBuilder = nullptr;
+    options.historyBuilder = nullptr;
+    options.liveMapBuilder = nullptr;
+    options.nativeMapBuilder = nullptr;
+    makeState(std::move(options));
+    const QStringList before = openIds();
+
+    EXPECT_FALSE(state->openNativeAssetControlTab());
+    EXPECT_FALSE(state->openNativeHistoryTab(historyOf("7")));
+    state->openNativeMapTab();
+    EXPECT_EQ(openIds(), before);
+}
+
+TEST_F(NativeTabsTest, losingMaintenanceDropsItsTabsAndReopenEntries)
+{
+    ASSERT_TRUE(state->openNativeMaintenanceTab());
+    NativeMaintenanceTabRequest guides;
+    guides.section = MaintenanceSection::guides;
+    ASSERT_TRUE(state->openNativeMaintenanceTab(guides));
+    state->_closeTab(selectedId());
+    ASSERT_TRUE(state->canReopenClosedTab());
+    const QString kept = openIds().first();
+
+    WebviewShellOptions options = fullOptions();
+    options.maintenanceBuilder = nullptr;
+    state->setOptions(std::move(options));
+
+    EXPECT_EQ(openIds(), QStringList {kept});
+    EXPECT_EQ(selectedId(), kept);
+    EXPECT_FALSE(state->canReopenClosedTab());
+}
+
+TEST_F(NativeTabsTest, losingTheOnlyTabsWithoutANativeHomeLeavesAPlatformTab)
+{
+    WebviewShellOptions options = fullOptions();
+    options.onAppHome = nullptr;
+    makeState(options);
+    const QString web = openIds().first();
+    ASSERT_TRUE(state->openNativeAssetControlTab());
+    state->_closeTab(web);
+    ASSERT_EQ(openIds().size(), 1);
+
+    options.assetControlBuilder = nullptr;
+    state->setOptions(options);
+
+    ASSERT_EQ(openIds().size(), 1);
+    const WebviewTab *left = state->_selected();
+    ASSERT_NE(left, nullptr);
+    EXPECT_FALSE(left->isNative());
+    EXPECT_TRUE(left->targetUrl && CorvessenConfig::isPlatformUrl(*left->targetUrl));
+}
+
+TEST_F(NativeTabsTest, nativeTabsAreBuiltInsideTheirScopes)
+{
+    state->openNativeMapTab(assetMap("42"));
+    NativeTabHost *host = hostOf(selectedId());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(screens.built, 1);
+    EXPECT_EQ(screens.builtInsideScope, 1);
+    EXPECT_EQ(state->_selected()->navigator, host->navigator());
+    EXPECT_EQ(WebviewTabContent::build(state.get(), selectedId()), hosts.back().data())
+        << "the content is built once";
+    QSignalSpy scopeChanged(host->tabScope(), &NativeWorkspaceTabScope::changed);
+    state->setState([] {});
+    EXPECT_EQ(scopeChanged.count(), 0) << "a rebuild that changes nothing for the tab";
+
+    // A builder that builds nothing leaves an empty page, not a crash.
+    WebviewShellOptions options = fullOptions();
+    options.historyBuilder
+        = [](QWidget *, const NativeHistoryTabRequest &) -> QWidget * { return nullptr; };
+    state->setOptions(options);
+    ASSERT_TRUE(state->openNativeHistoryTab(historyOf("7")));
+    NativeTabHost *empty = hostOf(selectedId());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->navigator()->routes().size(), 1);
+}
+
+TEST_F(NativeTabsTest, mapUpdatesNeverMoveAFocusedTabToAnotherAsset)
+{
+    state->openNativeMapTab(assetMap("42", "7"));
+    const QString id = selectedId();
+    NativeTabHost *host = hostOf(id);
+    ASSERT_NE(host, nullptr);
+
+    NativeMapTabRequest update = assetMap("99", "8");
+    update.view = MapViewPreferences(QStringLiteral("7"));
+    host->tabScope()->updateMapRequest(update);
+
+    const NativeMapTabRequest &now = *state->_tab(id)->nativeMapRequest;
+    EXPECT_EQ(now.assetId, "42");
+    EXPECT_EQ(now.clientId, "7");
+    ASSERT_TRUE(now.view);
+    EXPECT_EQ(now.view->clientId(), "7");
+
+    // Maintenance updates inside a map tab reach nobody.
+    host->tabScope()->updateMaintenanceRequest({});
+    EXPECT_FALSE(state->_tab(id)->nativeMaintenance);
+}
+
+TEST_F(NativeTabsTest, maintenanceUpdatesRetitleTheTab)
+{
+    ASSERT_TRUE(state->openNativeMaintenanceTab());
+    const QString id = selectedId();
+    NativeTabHost *host = hostOf(id);
+    NativeMaintenanceTabRequest rules;
+    rules.section = MaintenanceSection::rules;
+    host->tabScope()->updateMaintenanceRequest(rules);
+    EXPECT_EQ(state->_tab(id)->nativeMaintenance->section, MaintenanceSection::rules);
+    EXPECT_EQ(state->_tab(id)->status.title, rules.title());
+
+    NativeMaintenanceTabRequest invalid;
+    invalid.recordId = QStringLiteral("0");
+    EXPECT_THROW(host->tabScope()->updateMaintenanceRequest(invalid), WorkspaceFormatException);
+    EXPECT_EQ(state->_tab(id)->nativeMaintenance->section, MaintenanceSection::rules);
+}
+
+TEST_F(NativeTabsTest, historyTitlesAreCleanedAndCut)
+{
+    ASSERT_TRUE(state->openNativeHistoryTab(historyOf("7")));
+    const QString id = selectedId();
+    NativeHistoryTabsScope *scope = hostOf(id)->historyScope();
+
+    // 300 code points, each outside the basic plane: two code units apiece.
+    const QString longTitle = QString::fromUcs4(std::u32string(300, U'\U0001F69A').c_str());
+    scope->updateTitle(longTitle);
+    EXPECT_EQ(state->_tab(id)->status.title.toUcs4().size(), 180);
+
+    scope->updateTitle(QStringLiteral("\t\n\x01"));
+    EXPECT_EQ(state->_tab(id)->status.title.toUcs4().size(), 180) << "nothing left to show";
+
+    scope->updateTitle(QStringLiteral(" Truck\t7 "));
+    EXPECT_EQ(state->_tab(id)->status.title, "Truck 7");
+
+    // A request for another asset is not this tab's.
+    scope->updateRequest(historyOf("8"));
+    EXPECT_EQ(state->_tab(id)->nativeHistory->assetId(), "7");
+}
+
+TEST_F(NativeTabsTest, closeGuardReadinessBelongsToTheCurrentGuard)
+{
+    ASSERT_TRUE(state->openNativeAssetControlTab());
+    const QString id = selectedId();
+    NativeWorkspaceTabScope *scope = hostOf(id)->tabScope();
+    const NativeCloseGuard guard = guardAnswering(true);
+    const NativeCloseGuard other = guardAnswering(true);
+
+    scope->registerCloseGuard(guard);
+    scope->registerCloseGuardReadiness(other, [] { return true; });
+    EXPECT_FALSE(state->_tab(id)->guardReadinessOwner) << "readiness for another guard";
+
+    scope->registerCloseGuardReadiness(guard, [] { return true; });
+    EXPECT_EQ(state->_tab(id)->guardReadinessOwner, guard);
+
+    scope->registerCloseGuard(other);
+    EXPECT_EQ(state->_tab(id)->closeGuard, other);
+    EXPECT_FALSE(state->_tab(id)->guardReadinessOwner) << "a new guard clears the old readiness";
+    EXPECT_FALSE(state->_tab(id)->guardReadiness);
+
+    scope->registerCloseGuardReadiness(other, [] { return true; });
+    scope->registerCloseGuardReadiness(other, {});
+    EXPECT_FALSE(state->_tab(id)->closeGuard) << "an empty readiness unregisters both";
+}
+
+TEST_F(NativeTabsTest, prestartsNeverOpenFromAnIsolatedUsersTab)
+{
+    WebviewTabOptions options;
+    options.profile
+        = WebSessionProfile {QStringLiteral("isolated-1"), false, 5, "Ann", {}, Qt::red};
+    options.nativePrestart = NativePrestartTabRequest("12", "7", std::nullopt, "Truck 7");
+    auto isolated = state->_makeTab(std::move(options));
+    state->setState([&] { state->_addExpressDestination(isolated); });
+    const QStringList before = openIds();
+
+    NativePrestartTabsScope *scope = hostOf(isolated->id)->prestartScope();
+    EXPECT_FALSE(scope->open(NativePrestartTabRequest("13", "7", std::nullopt, "Truck 7")));
+    EXPECT_EQ(openIds(), before);
+}
+
+TEST_F(NativeTabsTest, backActionThenTabPagesThenThePreviousTab)
+{
+    const QString web = selectedId();
+    state->openNativeMapTab();
+    const QString map = selectedId();
+    NativeTabHost *host = hostOf(map);
+    host->tabScope()->registerBackAction(backAction("Close search", true));
+    EXPECT_EQ(state->_backPresentation(state->_selected()).label, "Close search");
+
+    awaitTask(state->handleBack());
+    EXPECT_EQ(selectedId(), map) << "the screen handled back itself";
+
+    host->tabScope()->registerBackAction(backAction("Close search", false));
+    host->navigator()->push(new Route(QStringLiteral("/details"), new QWidget));
+    awaitTask(state->handleBack());
+    EXPECT_EQ(selectedId(), map);
+    EXPECT_EQ(host->navigator()->routes().size(), 1) << "the tab's own page popped first";
+
+    host->tabScope()->registerBackAction(std::nullopt);
+    const WorkspaceBackPresentation back = state->_backPresentation(state->_selected());
+    EXPECT_EQ(back.label, "Back to " + state->_tab(web)->status.title);
+    EXPECT_TRUE(back.enabled);
+    EXPECT_FALSE(back.goesHome);
+
+    awaitTask(state->handleBack());
+    EXPECT_EQ(selectedId(), web);
+}
+
+TEST_F(NativeTabsTest, backWithNothingBehindGoesHomeOnlyWithANativeHome)
+{
+    state->openFromHome([&] { state->openNativeMapTab(); });
+    WorkspaceBackPresentation back = state->_backPresentation(state->_selected());
+    EXPECT_EQ(back.label, "Home");
+    EXPECT_TRUE(back.enabled);
+    EXPECT_TRUE(back.goesHome);
+    awaitTask(state->handleBack());
+    EXPECT_EQ(appHomeCalls, 1);
+
+    WebviewShellOptions options = fullOptions();
+    options.onAppHome = nullptr;
+    makeState(std::move(options));
+    state->openFromHome([&] { state->openNativeMapTab(); });
+    back = state->_backPresentation(state->_selected());
+    EXPECT_EQ(back.label, "Back");
+    EXPECT_FALSE(back.enabled);
+    EXPECT_FALSE(back.goesHome);
+
+    // A screen that can step back inside itself takes the back control.
+    NativeTabHost *host = hostOf(selectedId());
+    NativeTabHost::reportCanGoBack(host->navigator()->currentRoute(), true);
+    back = state->_backPresentation(state->_selected());
+    EXPECT_EQ(back.label, "Back");
+    EXPECT_TRUE(back.enabled);
+    EXPECT_TRUE(back.withinTab);
+}
+
+TEST_F(NativeTabsTest, aDialogAboveTheWorkspaceClosesFirst)
+{
+    state->openNativeMapTab();
+    const QString map = selectedId();
+    NativeTabHost *host = hostOf(map);
+    host->navigator()->push(new Route(QStringLiteral("/details"), new QWidget));
+
+    Navigator root;
+    root.push(new Route(QStringLiteral("/workspace"), hosts.back().data()));
+    auto *dialog = new PopupRoute(QStringLiteral("/dialog"));
+    root.push(dialog);
+
+    awaitTask(state->handleBack());
+    EXPECT_EQ(root.routes().size(), 1);
+    EXPECT_EQ(host->navigator()->routes().size(), 2) << "the tab's own page waits its turn";
+
+    awaitTask(state->handleBack());
+    EXPECT_EQ(host->navigator()->routes().size(), 1);
+    EXPECT_EQ(selectedId(), map);
+}
+
+TEST_F(NativeTabsTest, deepLinksLandInAWebTabOfTheSignedInUser)
+{
+    const QString web = selectedId();
+    state->openNativeMapTab();
+    const QUrl link("https://example.invalid/jobs/12/");
+    state->openDeepLink(link);
+    EXPECT_EQ(selectedId(), web);
+    EXPECT_EQ(state->_tab(web)->targetUrl, link) << "its page is not built yet";
+
+    state->openNativeMapTab();
+    state->_closeTab(web);
+    ASSERT_TRUE(state->_selected()->isNative());
+    state->openDeepLink(link, false);
+    const WebviewTab *opened = state->_selected();
+    EXPECT_FALSE(opened->isNative());
+    EXPECT_EQ(opened->targetUrl, link);
+    EXPECT_FALSE(opened->offerNative);
+}
+
+TEST_F(NativeTabsTest, platformMapLinksOpenMapTabsBesideThePage)
+{
+    const QString web = selectedId();
+    EXPECT_TRUE(state->_openNativeMapFromWeb(web, assetMap("42")));
+    const WebviewTab *map = state->_selected();
+    ASSERT_TRUE(map->nativeMapRequest);
+    EXPECT_EQ(map->nativeMapRequest->assetId, "42");
+
+    state->_selectTab(web);
+    EXPECT_TRUE(state->_openNativeMapFromWeb(web, NativeMapTabRequest {}));
+    EXPECT_TRUE(state->_selected()->isNativeMap);
+    EXPECT_FALSE(state->_selected()->nativeMapRequest) << "the empty request is the whole fleet";
+
+    WebviewTabOptions options;
+    options.profile
+        = WebSessionProfile {QStringLiteral("isolated-1"), false, 5, "Ann", {}, Qt::red};
+    auto isolated = state->_makeTab(std::move(options));
+    state->setState([&] { state->_addExpressDestination(isolated); });
+    const QStringList before = openIds();
+    EXPECT_FALSE(state->_openNativeMapFromWeb(isolated->id, assetMap("43")));
+    EXPECT_EQ(openIds(), before);
+}
+
+TEST_F(NativeTabsTest, anEndedSessionCoversItsTabsUntilTheUserClosesThem)
+{
+    const WebSessionProfile ann {QStringLiteral("isolated-1"), false, 5, "Ann", {}, Qt::red};
+    WebviewTabOptions options;
+    options.profile = ann;
+    options.nativePrestart = NativePrestartTabRequest("12", "7", std::nullopt, "Truck 7");
+    auto isolated = state->_makeTab(std::move(options));
+    state->setState([&] { state->_addExpressDestination(isolated); });
+    const QString id = isolated->id;
+    NativeTabHost *host = hostOf(id);
+    auto *content = qobject_cast<WebviewTabContent *>(hosts.back().data());
+    EXPECT_EQ(content->endedSessionPanel(), nullptr);
+
+    state->_endUserSession(ann, QStringLiteral("Ann's session ended."));
+    QWidget *panel = content->endedSessionPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(state->_backPresentation(state->_tab(id)).withinTab);
+    EXPECT_EQ(host->tabScope()->backLabel(), "Back to " + state->_tab("0")->status.title);
+
+    QAbstractButton *close = nullptr;
+    for (auto *button : panel->findChildren<QAbstractButton *>()) {
+        if (button->text() == "Close user tabs")
+            close = button;
+    }
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_EQ(state->_tab(id), nullptr);
+}
