@@ -27,6 +27,15 @@ struct WebviewPopupRequest
     int windowId = 0;
 };
 
+// A question the page puts to the user before it acts (a site asking for the
+// camera, a page enrolling the device as a kiosk).
+struct WebviewConfirmation
+{
+    QString title;
+    QString message;
+    QString confirmLabel;
+};
+
 // How the workspace configures one embedded platform page.
 struct WebviewPageOptions
 {
@@ -63,7 +72,14 @@ struct WebviewPageOptions
     std::function<void(const QUrl &url, const std::optional<QString> &label)> onOpenIsolatedUser;
     std::function<void(const QString &message)> onSessionError;
     std::function<void()> onSessionReady;
+    // Asks the user; true to go ahead. When absent a CV dialog asks, and a
+    // page with no navigator above it cannot ask and answers false.
+    std::function<QCoro::Task<bool>(const WebviewConfirmation &question)> confirm;
 };
+
+// An address as log lines may show it: query values, the kiosk token segment
+// and any password replaced by "…".
+QString redactedUrlForLog(const QUrl &url);
 
 // One embedded platform page and its host: resolves the user agent, picks
 // the first request, puts every navigation to the navigation policy, follows
@@ -96,6 +112,9 @@ public:
     WebviewPageStatus status() const;
     // The embedded page; null until the user agent is known.
     QWebEnginePage *webPage() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Private;
