@@ -3,41 +3,14 @@
 #include "app/branding/brand.h"
 #include "app/branding/brand_p.h"
 #include "app/config_settings.h"
+#include "toolkit/foundation/form_component.h"
 
-#include <QStringDecoder>
 #include <QStringList>
 
 namespace {
 
 const QLatin1String kHttps("https");
 const int kHttpsPort = 443;
-
-// application/x-www-form-urlencoded, as a browser submits a form: everything
-// but the unreserved characters percent-encoded, spaces as "+".
-QString encodeFormComponent(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text))
-        .replace(QLatin1String("%20"), QLatin1String("+"));
-}
-
-// The inverse of encodeFormComponent(); none for malformed percent-encoding or
-// bytes that are not UTF-8.
-std::optional<QString> decodeFormComponent(const QString &encoded)
-{
-    const QByteArray bytes = encoded.toLatin1().replace('+', ' ');
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '%')
-            continue;
-        if (i + 2 >= bytes.size() || !isxdigit(uchar(bytes[i + 1]))
-            || !isxdigit(uchar(bytes[i + 2])))
-            return std::nullopt;
-    }
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder(QByteArray::fromPercentEncoding(bytes));
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
-}
 
 // The items of an address's query as it was written; none for an empty query.
 QStringList queryItems(const QUrl &uri)

@@ -1,10 +1,10 @@
 #include "app/prestart/prestart_link.h"
 
 #include "app/config.h"
+#include "toolkit/foundation/form_component.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QStringList>
 
 namespace {
@@ -20,25 +20,6 @@ const QStringList kSingleKeys {QStringLiteral("pre_start_id"),
                                QStringLiteral("action")};
 constexpr qint64 kMaxId = 2147483647;
 
-// A form-encoded query component; none for a broken escape or bytes that are
-// not UTF-8.
-std::optional<QString> decodeComponent(const QString &encoded)
-{
-    const QByteArray bytes = encoded.toLatin1().replace('+', ' ');
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '%')
-            continue;
-        if (i + 2 >= bytes.size() || !isxdigit(uchar(bytes[i + 1]))
-            || !isxdigit(uchar(bytes[i + 2])))
-            return std::nullopt;
-    }
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder(QByteArray::fromPercentEncoding(bytes));
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
-}
-
 // Every value of every key, in order; none when any item cannot be decoded.
 std::optional<QHash<QString, QStringList>> decodeQuery(const QUrl &uri)
 {
@@ -50,8 +31,8 @@ std::optional<QHash<QString, QStringList>> decodeQuery(const QUrl &uri)
         if (item.isEmpty())
             continue;
         const qsizetype equals = item.indexOf(QLatin1Char('='));
-        const auto key = decodeComponent(equals < 0 ? item : item.left(equals));
-        const auto value = decodeComponent(equals < 0 ? QString() : item.mid(equals + 1));
+        const auto key = decodeFormComponent(equals < 0 ? item : item.left(equals));
+        const auto value = decodeFormComponent(equals < 0 ? QString() : item.mid(equals + 1));
         if (!key || !value)
             return std::nullopt;
         values[*key].append(*value);

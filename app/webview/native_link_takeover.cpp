@@ -1,9 +1,9 @@
 #include "app/webview/native_link_takeover.h"
 
+#include "toolkit/foundation/form_component.h"
+
 #include <QHash>
 #include <QStringList>
-
-#include <cctype>
 
 namespace {
 
@@ -31,32 +31,6 @@ bool isSameOrigin(const QUrl &url, const QUrl &origin)
 bool isSameMapOrigin(const QUrl &url, const QUrl &origin)
 {
     return !url.host().isEmpty() && isSameOrigin(url, origin);
-}
-
-// Percent-decoding with "+" as a space; none for a malformed escape.
-std::optional<QString> decodeFormComponent(const QString &encoded)
-{
-    const QByteArray bytes = encoded.toUtf8();
-    QByteArray decoded;
-    decoded.reserve(bytes.size());
-    for (qsizetype index = 0; index < bytes.size(); ++index) {
-        const char c = bytes.at(index);
-        if (c == '+') {
-            decoded.append(' ');
-            continue;
-        }
-        if (c != '%') {
-            decoded.append(c);
-            continue;
-        }
-        if (index + 2 >= bytes.size()
-            || !std::isxdigit(static_cast<unsigned char>(bytes.at(index + 1)))
-            || !std::isxdigit(static_cast<unsigned char>(bytes.at(index + 2))))
-            return std::nullopt;
-        decoded.append(static_cast<char>(bytes.mid(index + 1, 2).toInt(nullptr, 16)));
-        index += 2;
-    }
-    return QString::fromUtf8(decoded);
 }
 
 // The values of a query that uses only `allowed` keys, each at most once;

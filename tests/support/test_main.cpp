@@ -89,6 +89,16 @@ bool trustDemoCaInWebEngine(const QString &home)
                     QStringLiteral("C,,"), QStringLiteral("-i"), authority.caCertificatePath()});
 }
 
+class DemoOriginEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const QUrl origin = DemoPlatformFixture::instance().origin();
+        qputenv("CORVESSEN_DEMO_ORIGIN", origin.toString().toUtf8());
+    }
+};
+
 } // namespace
 
 int runTests(int argc, char **argv, TestSetup setup)
@@ -107,6 +117,8 @@ int runTests(int argc, char **argv, TestSetup setup)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     ::testing::InitGoogleTest(&argc, argv);
+    if (setup.demoOrigin)
+        ::testing::AddGlobalTestEnvironment(new DemoOriginEnvironment);
     QApplication app(argc, argv);
     // The CA and the NSS database are made with command-line tools, which
     // QProcess runs only once an application object exists; the web engine

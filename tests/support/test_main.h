@@ -7,6 +7,10 @@ struct TestSetup
     // it into the NSS database "$HOME/.pki/nssdb" of the private HOME before
     // any test runs (the engine itself starts with the first profile or page).
     bool webEngine = false;
+    // Point the brand at the in-process demo platform (CORVESSEN_DEMO_ORIGIN)
+    // before any test reads the configuration, which is fixed from its first
+    // use on.
+    bool demoOrigin = false;
 };
 
 // The main() of every test executable: gives the process a private HOME and
