@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/webview/webview_shell.h"
+#include "app/webview/webview_shell_state.h"
 #include "app/widgets/cv_theme_host.h"
 #include "platform/deep_links/deep_links.h"
 #include "toolkit/foundation/debug_print.h"
@@ -117,10 +118,23 @@ QCoro::Task<QVariant> BootScreen::_handleWebTabsMenu(MethodCall call)
 {
     if (!_desktopWebVisible() || !m_shell)
         co_return QVariant();
-    // The workspace has one window and one page so far: "back" is the one
-    // menu action it can take; the tab actions arrive with its tabs.
-    if (call.method == u"back")
+    // One window so far: every command goes to the main window's workspace.
+    WebviewShellState *state = m_shell->state();
+    const QString &method = call.method;
+    if (method == u"back")
         co_await m_shell->handleBack();
+    else if (method == u"newTab")
+        state->newTab();
+    else if (method == u"closeTab")
+        state->closeActiveTab();
+    else if (method == u"nextTab" || method == u"previousTab")
+        state->selectNextTab(method == u"previousTab");
+    else if (method == u"saveTab" && state->options().onSaveTab)
+        state->options().onSaveTab();
+    else if (method == u"saveTabSet" && state->options().onSaveTabSet)
+        state->options().onSaveTabSet();
+    else if (method == u"savedTabs" && state->options().onOpenSavedTabs)
+        state->options().onOpenSavedTabs();
     co_return QVariant();
 }
 
@@ -141,8 +155,12 @@ QCoro::Task<> BootScreen::_reportWebTabsMenu()
         co_return;
     try {
         co_await _webTabsChannel->invokeMethod(QStringLiteral("setAvailable"), available);
-        if (self)
-            _menuAvailableSent = available;
+        if (!self)
+            co_return;
+        _menuAvailableSent = available;
+        // The host's menu now owns the tab keys; the shell's own would clash.
+        if (m_shell)
+            m_shell->setHostShortcuts(available);
     } catch (const MissingPluginException &) {
         // A host without the menu: nothing to keep in step.
     } catch (const PlatformException &error) {
@@ -273,15 +291,22 @@ WebviewShell *BootScreen::makeShell()
     WebviewShellOptions options;
     options.loginToken = _loginToken;
     options.targetUrl = _webTarget;
+    // A link the app was asked to show may open its native screen.
+    options.offerStartNative = _webTarget.has_value();
     options.onSignedIn = [this] { _onSessionEstablished(); };
     options.onExchangeDone = [this] { _onExchangeFinishedWithoutTarget(); };
     options.onAppHome = [this] { _goHome(); };
     options.onAuthExpired = [this] { _onAuthExpired(); };
+    options.onAccountDeleted = [this] { _onAccountDeleted(); };
+    options.onLogout = [this] { _confirmLogout(); };
+    options.nativeFeatures = !homeShown();
     options.onTabCountChanged = [this](int count) {
         if (count != _webTabCount)
             setState([&] { _webTabCount = count; });
     };
-    return new WebviewShell(std::move(options));
+    auto *shell = new WebviewShell(std::move(options));
+    shell->setHostShortcuts(_menuAvailableSent.value_or(false));
+    return shell;
 }
 
 void BootScreen::runCardAction(BootCardAction action)

@@ -61,6 +61,7 @@ private:
     QCoro::Task<> _boot(bool skipWelcome = false);
     QCoro::Task<> _signInRoute();
     QCoro::Task<> _onAuthExpired();
+    QCoro::Task<> _onAccountDeleted();
     QCoro::Task<> _confirmLogout();
     QCoro::Task<> _signInAfresh();
     QCoro::Task<> _signOut();

@@ -231,6 +231,24 @@ QCoro::Task<> BootScreen::_onAuthExpired()
     co_await _boot(true);
 }
 
+QCoro::Task<> BootScreen::_onAccountDeleted()
+{
+    QPointer<BootScreen> self(this);
+    co_await _signOut();
+    if (!self)
+        co_return;
+    // The account-deleted card instead of a new boot: signing in again is
+    // the user's choice.
+    setState([&] {
+        _loginToken.reset();
+        _webTarget.reset();
+        _webVisible = false;
+        _ready = false;
+        _bootError.reset();
+        _accountDeleted = true;
+    });
+}
+
 QCoro::Task<> BootScreen::_confirmLogout()
 {
     QPointer<BootScreen> self(this);

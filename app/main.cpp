@@ -2,6 +2,7 @@
 
 #include "app/boot_screen.h"
 #include "app/config.h"
+#include "app/desktop/macos_window_chrome.h"
 #include "app/desktop/workspace_views.h"
 #include "app/desktop/workspace_windows.h"
 #include "app/prestart/wallpaper_cache.h"
@@ -52,7 +53,9 @@ CorvessenApp::CorvessenApp(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_messenger);
-    m_messenger->setChild(m_navigator);
+    // Every route sits in the window's title band: its headers draw there
+    // and tell the host, through the chrome, where the window may be dragged.
+    m_messenger->setChild(new MacosWindowChrome(m_navigator));
     m_navigator->push(new Route(QStringLiteral("/"), m_bootScreen));
 }
 

@@ -1,243 +1,474 @@
 #include "app/webview/webview_shell.h"
 
-#include "app/auth/auth_gate.h"
-#include "app/config.h"
+#include "app/desktop/workspace_layout_controller.h"
+#include "app/desktop/workspace_pane_surface.h"
 #include "app/webview/primary_web_profile.h"
+#include "app/webview/webview_page.h"
+#include "app/webview/webview_shell_header.h"
+#include "app/webview/webview_shell_state.h"
+#include "app/webview/webview_tab_content.h"
+#include "app/webview/webview_tabs_bar.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_icon.h"
-#include "toolkit/foundation/debug_print.h"
+#include "toolkit/widgets/snack_bar_messenger.h"
 
-#include <QAbstractButton>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace {
 
-const QString kExchangePath = QStringLiteral("/app-exchange/");
-const QString kLoginPath = QStringLiteral("/login/");
-constexpr int kBarHeight = 44;
-
-bool isExchange(const QUrl &url)
+// The header and strips of a window whose focused pane shows no tab.
+WebviewPageStatus idleStatus(bool loading)
 {
-    return CorvessenConfig::isPlatformUrl(url) && url.path() == kExchangePath;
+    WebviewPageStatus status;
+    status.loading = loading;
+    return status;
 }
 
-bool isLoginPage(const QUrl &url)
+QColor foregroundOn(const WebviewPageStatus &status)
 {
-    return CorvessenConfig::isPlatformUrl(url) && url.path().startsWith(kLoginPath);
+    return status.isDark() ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-// An icon button on the brand's header: no frame, a light veil on hover.
-class BarButton : public QAbstractButton
+// Option+Left moves the caret there; it goes back only outside text.
+bool typingInTextField()
 {
-public:
-    BarButton(const QString &icon, const QString &tooltip, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_icon(icon)
-    {
-        setToolTip(tooltip);
-        setAccessibleName(tooltip);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(36, 36);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor foreground = CV::onColour(CV::brand());
-        if (underMouse() || isDown()) {
-            QColor veil = foreground;
-            veil.setAlphaF(isDown() ? 0.24 : 0.14);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(veil);
-            painter.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
-        paintCVIcon(painter, QRectF(rect()).adjusted(7, 7, -7, -7), m_icon, foreground, 22);
-    }
-
-private:
-    QString m_icon;
-};
-
-// The bar above the page: the brand's header, with back and home.
-class ShellBar : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        CV::headerDecoration(this).paint(painter, rect());
-    }
-};
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
+        || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus))
+        return true;
+    auto *combo = qobject_cast<QComboBox *>(focus);
+    return combo && combo->isEditable();
+}
 
 } // namespace
 
 WebviewShell::WebviewShell(WebviewShellOptions options, QWidget *parent)
     : QWidget(parent)
-    , m_options(std::move(options))
 {
     setObjectName(QStringLiteral("WebviewShell"));
-    auto *bar = new ShellBar(this);
-    bar->setFixedHeight(kBarHeight);
-    auto *back = new BarButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), bar);
-    auto *home = new BarButton(QStringLiteral("home"), QStringLiteral("Home"), bar);
-    m_title = new QLabel(bar);
-    QPalette titlePalette = m_title->palette();
-    titlePalette.setColor(QPalette::WindowText, CV::onColour(CV::brand()));
-    m_title->setPalette(titlePalette);
-    QFont titleFont = m_title->font();
-    titleFont.setPixelSize(15);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 4, 12, 4);
-    barLayout->setSpacing(4);
-    barLayout->addWidget(back);
-    barLayout->addWidget(home);
-    barLayout->addSpacing(8);
-    barLayout->addWidget(m_title, 1);
-
-    m_view = new QWebEngineView(this);
-    m_view->setPage(new QWebEnginePage(primaryWebProfile(), m_view));
+    m_header = new WebviewShellHeader(this);
+    m_surface = new WorkspacePaneSurface(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addWidget(m_view, 1);
+    layout->addWidget(m_header);
+    layout->addWidget(m_surface, 1);
 
-    connect(back, &QAbstractButton::clicked, this, [this] { handleBack(); });
-    connect(home, &QAbstractButton::clicked, this, &WebviewShell::goHome);
-    connect(page(), &QWebEnginePage::titleChanged, m_title, &QLabel::setText);
-    connect(page(), &QWebEnginePage::loadingChanged, this, &WebviewShell::loadingChanged);
+    m_integratedStrip = new WebviewTabsBar({}, this);
+    m_integratedStrip->setObjectName(QStringLiteral("workspace-strip-integrated"));
+    m_controlsStrip = new WebviewTabsBar({}, this);
+    m_controlsStrip->setObjectName(QStringLiteral("workspace-strip-controls"));
+    m_controlsStrip->hide();
 
-    if (m_options.loginToken) {
-        m_awaitingExchange = true;
-        page()->load(CorvessenConfig::exchangeUrlFor(*m_options.loginToken));
-    } else {
-        openTab(m_options.targetUrl.value_or(CorvessenConfig::homeUrl()));
-    }
-    reportTabCount();
+    // The state reports its changes from its constructor on: the first
+    // refresh below catches up with those.
+    m_state = new WebviewShellState(std::move(options), this);
+    connect(m_state, &WebviewShellState::revisionChanged, this, &WebviewShell::scheduleRefresh);
+    connect(m_state, &WebviewShellState::workspaceMessage, this, &WebviewShell::showMessage);
+
+    m_surface->setDividerThickness(kDividerThickness);
+    QPointer<WebviewShellState> state(m_state);
+    m_surface->setTabBuilder([state](const QString &tabId, bool visible, bool) -> QWidget * {
+        return state ? WebviewTabContent::build(state, tabId, visible) : nullptr;
+    });
+    m_surface->setHeaderBuilder([this](const QString &paneId) { return paneHeader(paneId); });
+    m_surface->setOnFocusPane([state](const QString &paneId) {
+        if (state)
+            state->_focusPane(kViewId, paneId);
+    });
+    m_surface->setOnDropTab([state](const QString &tabId, const QString &paneId,
+                                    std::optional<WorkspaceSplitEdge> edge) {
+        return state && state->_dropTab(tabId, kViewId, paneId, edge);
+    });
+
+    m_header->onBack = [this] { runBack(); };
+    m_header->onMerge = [state] {
+        if (state)
+            state->mergePanes();
+    };
+    m_header->onAppHome = [state] {
+        if (state && state->options().onAppHome)
+            state->options().onAppHome();
+    };
+    m_header->onOpenMap = [state] {
+        if (state)
+            state->openNativeMapTab();
+    };
+    m_header->onOpenAssetControl = [state] {
+        if (state)
+            state->openNativeAssetControlTab();
+    };
+    m_header->onOpenMaintenance = [state] {
+        if (state)
+            state->openNativeMaintenanceTab();
+    };
+
+    installShortcuts();
+    refresh();
 }
 
-WebviewShell::~WebviewShell() = default;
-
-QWebEnginePage *WebviewShell::page() const
+WebviewShell::~WebviewShell()
 {
-    return m_view->page();
+    // The surface hands the tab contents back to this widget; they go with
+    // the state's records below.
+    delete m_surface;
+    m_surface = nullptr;
 }
 
-void WebviewShell::openTab(const QUrl &url)
+WebviewTabsBar *WebviewShell::paneTabsBar(const QString &paneId) const
 {
-    page()->load(CorvessenConfig::nativeWebEntryUrl(url));
-    reportTabCount();
+    return m_paneStrips.value(paneId);
 }
 
-void WebviewShell::openDeepLink(const QUrl &url)
+void WebviewShell::setOptions(WebviewShellOptions options)
 {
-    openTab(url);
+    m_state->setOptions(std::move(options));
+    scheduleRefresh();
+}
+
+void WebviewShell::openTab(const QUrl &url, bool offerNative)
+{
+    m_state->openTab(url, offerNative);
+}
+
+void WebviewShell::openDeepLink(const QUrl &url, bool offerNative)
+{
+    m_state->openDeepLink(url, offerNative);
 }
 
 void WebviewShell::openFromHome(const std::function<void()> &action)
 {
-    action();
+    m_state->openFromHome(action);
 }
 
 QCoro::Task<> WebviewShell::handleBack()
 {
-    if (page()->history()->canGoBack()) {
-        page()->triggerAction(QWebEnginePage::Back);
-        co_return;
-    }
-    goHome();
+    QPointer<WebviewShellState> state(m_state);
+    co_await state->handleBack();
 }
 
 bool WebviewShell::hasOpenTabs() const
 {
-    return m_tabCount > 0;
+    return m_state->hasOpenTabs();
 }
 
 void WebviewShell::setActive(bool active)
 {
-    m_view->setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
-    if (!active && m_view->hasFocus())
-        m_view->clearFocus();
-}
-
-void WebviewShell::goHome()
-{
-    if (m_options.onAppHome)
-        m_options.onAppHome();
-}
-
-void WebviewShell::reportTabCount()
-{
-    const int count = page()->requestedUrl().isEmpty() ? 0 : 1;
-    if (count == m_tabCount)
-        return;
-    m_tabCount = count;
-    if (m_options.onTabCountChanged)
-        m_options.onTabCountChanged(count);
-}
-
-void WebviewShell::sessionExpired(const QString &reason)
-{
-    // One report per shell: the boot screen replaces the shell in response.
-    if (m_expired)
-        return;
-    m_expired = true;
-    debugPrint(QStringLiteral("[CV-WEB] authExpired <- ") + reason);
-    if (m_options.onAuthExpired)
-        m_options.onAuthExpired();
-}
-
-void WebviewShell::loadingChanged(const QWebEngineLoadingInfo &info)
-{
-    const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
-    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && httpError
-        && info.errorCode() == 400 && isExchange(info.url())) {
-        sessionExpired(QStringLiteral("exchange 400"));
-        return;
+    if (m_state->options().nativeFeatures != active) {
+        WebviewShellOptions options = m_state->options();
+        options.nativeFeatures = active;
+        m_state->setOptions(std::move(options));
     }
-    // A page that answered with an HTTP error still loaded.
-    const bool completed = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
-        || (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && httpError);
-    if (completed)
-        pageCompleted(info.url());
+    QWidget *focus = QApplication::focusWidget();
+    if (!active && focus && isAncestorOf(focus))
+        focus->clearFocus();
 }
 
-QCoro::Task<> WebviewShell::pageCompleted(QUrl url)
+QWebEnginePage *WebviewShell::page() const
 {
+    const WebviewTab *tab = m_state->shownTab(kViewId);
+    if (QWebEnginePage *shown = tab && tab->page ? tab->page->webPage() : nullptr)
+        return shown;
+    // Never null, so that callers can read a title or address at any time.
+    if (!m_blankPage)
+        m_blankPage = new QWebEnginePage(primaryWebProfile(), const_cast<WebviewShell *>(this));
+    return m_blankPage;
+}
+
+void WebviewShell::scheduleRefresh()
+{
+    // Like a rebuild after the frame: many changes in one turn, one refresh.
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshScheduled)
+            refresh();
+    });
+}
+
+void WebviewShell::refresh()
+{
+    m_refreshScheduled = false;
+    WorkspaceLayoutController *layout = m_state->layoutFor(kViewId);
+    const CVTheme theme = platformTheme().value().value_or(CV::of(this));
+    const WebviewTab *shown = m_state->shownTab(kViewId);
+    const WebviewPageStatus status = shown ? m_state->_tabStatus(*shown, theme) : idleStatus(false);
+    const int paneCount = int(layout->panes().size());
+
+    QStringList tabIds;
+    for (const WebviewTab *record : m_state->_records()) {
+        if (record->viewId == kViewId)
+            tabIds.append(record->id);
+    }
+    refreshStrips(paneCount);
+    m_surface->setController(layout);
+    m_surface->setTabIds(tabIds);
+    m_surface->setShowPaneHeaders(paneCount >= 2);
+    m_surface->rebuild();
+
+    const WebviewShellOptions &options = m_state->options();
+    WebviewShellHeaderModel model;
+    model.background = status.topColor;
+    model.foreground = foregroundOn(status);
+    model.back = m_state->_backPresentation(shown);
+    model.paneCount = paneCount;
+    model.title = shown ? status.title : QStringLiteral("Workspace");
+    model.appHome = bool(options.onAppHome);
+    model.openMap = bool(options.liveMapBuilder);
+    model.openAssetControl = bool(options.assetControlBuilder);
+    model.openMaintenance = bool(options.maintenanceBuilder);
+    m_header->setModel(model);
+    m_header->setTabStrip(paneCount >= 2 ? m_controlsStrip : m_integratedStrip);
+
+    updateShortcuts();
+}
+
+void WebviewShell::setHostShortcuts(bool hostHandles)
+{
+    m_hostShortcuts = hostHandles;
+    updateShortcuts();
+}
+
+void WebviewShell::updateShortcuts()
+{
+    const WebviewShellOptions &options = m_state->options();
+    const QKeySequence saveTab(Qt::CTRL | Qt::Key_D);
+    const QKeySequence saveSet(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
+    for (QShortcut *shortcut : std::as_const(m_shortcuts)) {
+        bool enabled = !m_hostShortcuts;
+        if (shortcut->key() == saveTab)
+            enabled = enabled && options.onSaveTab;
+        else if (shortcut->key() == saveSet)
+            enabled = enabled && options.onSaveTabSet;
+        shortcut->setEnabled(enabled);
+    }
+}
+
+void WebviewShell::refreshStrips(int paneCount)
+{
+    WorkspaceLayoutController *layout = m_state->layoutFor(kViewId);
+    const QString focused = layout->focusedPaneId();
+    if (paneCount >= 2)
+        m_controlsStrip->setOptions(stripOptions(focused, true, true, false, paneCount));
+    else
+        m_integratedStrip->setOptions(stripOptions(focused, true, false, false, paneCount));
+
+    QSet<QString> panes;
+    for (const WorkspacePanePtr &pane : layout->panes()) {
+        if (paneCount < 2)
+            break;
+        panes.insert(pane->id());
+        QPointer<WebviewTabsBar> &strip = m_paneStrips[pane->id()];
+        if (!strip) {
+            strip = new WebviewTabsBar({}, this);
+            strip->setObjectName(QStringLiteral("workspace-strip-") + pane->id());
+            strip->hide();
+        }
+        strip->setOptions(stripOptions(pane->id(), false, false, true, paneCount));
+    }
+    for (auto it = m_paneStrips.begin(); it != m_paneStrips.end();) {
+        if (it.value() && panes.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (it.value()) {
+            it.value()->hide();
+            it.value()->deleteLater();
+        }
+        it = m_paneStrips.erase(it);
+    }
+}
+
+QWidget *WebviewShell::paneHeader(const QString &paneId)
+{
+    return m_paneStrips.value(paneId);
+}
+
+WebviewTabsBarOptions WebviewShell::stripOptions(const QString &paneId, bool integrated,
+                                                 bool controlsOnly, bool paneHeader, int paneCount)
+{
+    const CVTheme theme = platformTheme().value().value_or(CV::of(this));
+    const WorkspacePanePtr pane = m_state->layoutFor(kViewId)->paneById(paneId);
+    const WebviewTab *selected
+        = pane && pane->selectedTabId() ? m_state->_tab(*pane->selectedTabId()) : nullptr;
+    const WebviewPageStatus status
+        = selected ? m_state->_tabStatus(*selected, theme) : idleStatus(true);
+    const WebviewShellOptions &shellOptions = m_state->options();
+
+    WebviewTabsBarOptions options;
+    if (!controlsOnly && pane) {
+        for (const QString &tabId : pane->tabIds()) {
+            if (const WebviewTab *tab = m_state->_tab(tabId))
+                options.tabs.append(m_state->_tabInfo(*tab));
+        }
+    }
+    options.selectedId = selected ? selected->id : QString();
+    options.backgroundColour = status.topColor;
+    options.foregroundColour = foregroundOn(status);
+    options.theme = theme;
+    options.integrated = integrated;
+    options.showControls = !paneHeader;
+    options.offerSplits = true;
+    options.offerMoveToNewWindow = false;
+    options.offerMoveToOtherPane = paneCount >= 2;
+    options.offerMerge = paneCount >= 2;
+    options.canReopen = m_state->canReopenClosedTab();
+
+    QPointer<WebviewShellState> state(m_state);
+    options.onSelect = [state](const QString &tabId) {
+        if (state)
+            state->_selectTab(tabId);
+    };
+    options.onClose = [state](const QString &tabId) {
+        if (state)
+            state->_closeTab(tabId);
+    };
+    options.onNewTab = [state, paneId] {
+        if (!state)
+            return;
+        state->_focusPane(kViewId, paneId);
+        state->newTab();
+    };
+    options.onRefresh = [state](const QString &tabId) {
+        if (state)
+            state->_refreshTab(tabId);
+    };
+    if (const auto save = shellOptions.onSaveTab)
+        options.onSaveTab = [save](const QString &) { save(); };
+    options.onSaveSet = shellOptions.onSaveTabSet;
+    options.onOpenSavedTabs = shellOptions.onOpenSavedTabs;
+    options.onTabAction = [state](const QString &tabId, WorkspaceTabAction action) {
+        if (state)
+            state->_tabAction(tabId, action);
+    };
+    options.onReopen = [state] {
+        if (state)
+            state->reopenClosedTab();
+    };
+
     QPointer<WebviewShell> self(this);
-    if (isLoginPage(url)) {
-        sessionExpired(QStringLiteral("login page"));
-        co_return;
+    options.onDragStarted = [self](const QString &tabId) {
+        if (self)
+            self->m_draggedTabId = tabId;
+    };
+    options.onDragUpdate = [self](const QString &tabId, const QPointF &global) {
+        if (self)
+            self->dragUpdated(tabId, global);
+    };
+    options.onDragEnd = [self](const QString &tabId, const QPointF &global, bool accepted) {
+        if (self)
+            self->dragEnded(tabId, global, accepted);
+    };
+    options.onDragCancelled = [self](const QString &) {
+        if (!self)
+            return;
+        self->m_draggedTabId.reset();
+        self->m_surface->clearPreview();
+    };
+    if (!controlsOnly) {
+        options.onDrop = [state, paneId](const QString &tabId, int index) {
+            if (!state)
+                return;
+            // Taking the tab out first shifts the places after it.
+            const WorkspacePanePtr target = state->layoutFor(kViewId)->paneById(paneId);
+            const qsizetype from = target ? target->tabIds().indexOf(tabId) : -1;
+            if (from >= 0 && from < index)
+                --index;
+            state->_dropTab(tabId, kViewId, paneId, std::nullopt, index);
+        };
     }
-    AuthGate gate;
-    co_await gate.backupSessionCookie();
-    if (!self || !m_awaitingExchange || m_expired || !CorvessenConfig::isPlatformUrl(url)
-        || isExchange(url))
-        co_return;
-    const auto session = co_await gate.readSessionCookie();
-    if (!self || !session || !m_awaitingExchange)
-        co_return;
-    m_awaitingExchange = false;
-    if (m_options.onSignedIn)
-        m_options.onSignedIn();
-    if (!self)
-        co_return;
-    if (m_options.targetUrl)
-        openTab(*m_options.targetUrl);
-    else if (m_options.onExchangeDone)
-        m_options.onExchangeDone();
+    return options;
+}
+
+bool WebviewShell::stripShowsInsertion() const
+{
+    if (m_integratedStrip->previewIndex() || m_controlsStrip->previewIndex())
+        return true;
+    return std::any_of(m_paneStrips.cbegin(), m_paneStrips.cend(),
+                       [](const auto &strip) { return strip && strip->previewIndex(); });
+}
+
+void WebviewShell::dragUpdated(const QString &tabId, const QPointF &global)
+{
+    if (m_draggedTabId != tabId)
+        return;
+    if (stripShowsInsertion())
+        m_surface->clearPreview();
+    else
+        m_surface->previewAt(tabId, global);
+}
+
+void WebviewShell::dragEnded(const QString &tabId, const QPointF &global, bool accepted)
+{
+    m_draggedTabId.reset();
+    if (accepted)
+        m_surface->clearPreview();
+    else
+        m_surface->dropAt(tabId, global);
+}
+
+void WebviewShell::installShortcuts()
+{
+    const auto bind = [this](const QKeySequence &keys, std::function<void()> action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        m_shortcuts.append(shortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    QPointer<WebviewShellState> state(m_state);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] { runBack(); });
+    bind(QKeySequence(Qt::ALT | Qt::Key_Left), [this] {
+        if (!typingInTextField())
+            runBack();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_T), [state] {
+        if (state)
+            state->newTab();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_W), [state] {
+        if (state)
+            state->closeActiveTab();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), [state] {
+        if (state)
+            state->selectNextTab();
+    });
+    // Shift turns Tab into Backtab on the way in.
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        bind(QKeySequence(Qt::CTRL | Qt::SHIFT | key), [state] {
+            if (state)
+                state->selectNextTab(true);
+        });
+    }
+    bind(QKeySequence(Qt::CTRL | Qt::Key_D), [state] {
+        if (state && state->options().onSaveTab)
+            state->options().onSaveTab();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), [state] {
+        if (state && state->options().onSaveTabSet)
+            state->options().onSaveTabSet();
+    });
+}
+
+void WebviewShell::runBack()
+{
+    // Not awaited: a native screen's back step may ask the user first.
+    m_state->handleBack();
+}
+
+void WebviewShell::showMessage(const QString &text)
+{
+    if (auto *messenger = SnackBarMessenger::of(this))
+        messenger->showSnackBar({.message = text});
 }

@@ -1,1 +1,341 @@
 #include "app/webview/webview_shell_header.h"
+
+#include "app/desktop/macos_chrome_scope_p.h"
+#include "app/desktop/macos_hit_region.h"
+#include "app/widgets/cv_icon.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include <tuple>
+
+namespace {
+
+constexpr int kIconSize = 20;
+constexpr int kTopStripHeight = 6;
+
+// A 40-point icon button drawn in the header's foreground colour.
+class HeaderButton : public QAbstractButton
+{
+public:
+    HeaderButton(const QString &icon, const QString &tooltip, QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+    {
+        setIconName(icon);
+        setToolTip(tooltip);
+        setAccessibleName(tooltip);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(WebviewShellHeader::kButtonSize, WebviewShellHeader::kButtonSize);
+    }
+
+    void setIconName(const QString &icon)
+    {
+        if (icon == m_icon)
+            return;
+        m_icon = icon;
+        update();
+    }
+    const QString &iconName() const { return m_icon; }
+
+    void setForeground(const QColor &colour)
+    {
+        if (colour == m_foreground)
+            return;
+        m_foreground = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor icon = m_foreground;
+        if (!isEnabled())
+            icon.setAlphaF(0.38);
+        if (isEnabled() && (underMouse() || isDown())) {
+            QColor veil = m_foreground;
+            veil.setAlphaF(isDown() ? 0.24 : 0.14);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(veil);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        }
+        paintCVIcon(painter, QRectF(rect()), m_icon, icon, kIconSize);
+    }
+
+private:
+    QString m_icon;
+    QColor m_foreground = Qt::white;
+};
+
+// A thin vertical line between groups of actions.
+class HeaderDivider : public QWidget
+{
+public:
+    HeaderDivider(int width, int height, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_lineHeight(height)
+    {
+        setFixedSize(width, WebviewShellHeader::kHeight);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setColour(const QColor &colour)
+    {
+        if (colour == m_colour)
+            return;
+        m_colour = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const double top = (height() - m_lineHeight) / 2.0;
+        painter.fillRect(QRectF(width() / 2.0 - 0.5, top, 1, m_lineHeight), m_colour);
+    }
+
+private:
+    int m_lineHeight;
+    QColor m_colour;
+};
+
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+HeaderButton *asHeaderButton(QAbstractButton *button)
+{
+    return static_cast<HeaderButton *>(button);
+}
+
+} // namespace
+
+bool WebviewShellHeaderModel::operator==(const WebviewShellHeaderModel &other) const
+{
+    const auto backOf = [](const WorkspaceBackPresentation &back) {
+        return std::tie(back.label, back.enabled, back.goesHome, back.withinTab);
+    };
+    return background == other.background && foreground == other.foreground
+        && backOf(back) == backOf(other.back) && paneCount == other.paneCount
+        && title == other.title && appHome == other.appHome && openMap == other.openMap
+        && openAssetControl == other.openAssetControl && openMaintenance == other.openMaintenance;
+}
+
+WebviewShellHeader::WebviewShellHeader(QWidget *parent)
+    : QWidget(parent)
+    , m_dependency(std::make_unique<ChromeScopeDependency>())
+{
+    setObjectName(QStringLiteral("macos-web-header"));
+    setFixedHeight(kHeight);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+
+    m_leadingGap = new QWidget(this);
+    m_leadingGap->setFixedSize(0, kHeight);
+    m_row->addWidget(m_leadingGap);
+
+    m_back = new HeaderButton(QStringLiteral("arrow_back"), QStringLiteral("Back"));
+    m_back->setObjectName(QStringLiteral("workspace-back"));
+    m_row->addWidget(new MacosInteractiveRegion(m_back, this));
+    connect(m_back, &QAbstractButton::clicked, this, [this] {
+        if (onBack)
+            onBack();
+    });
+
+    m_splitTitle = new QLabel;
+    m_splitTitle->setObjectName(QStringLiteral("workspace-split-title"));
+    m_splitTitle->setContentsMargins(12, 0, 12, 0);
+    QFont titleFont = m_splitTitle->font();
+    titleFont.setWeight(QFont::DemiBold);
+    m_splitTitle->setFont(titleFont);
+    m_splitTitle->setMinimumWidth(0);
+    m_splitTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_splitTitleRegion = new MacosDragRegion(m_splitTitle, this);
+    m_splitTitleRegion->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_row->addWidget(m_splitTitleRegion, 1);
+
+    m_merge = new HeaderButton(QStringLiteral("merge_type"), QStringLiteral("Merge panes"));
+    m_merge->setObjectName(QStringLiteral("workspace-merge-panes"));
+    m_mergeRegion = new MacosInteractiveRegion(m_merge, this);
+    m_row->addWidget(m_mergeRegion);
+    connect(m_merge, &QAbstractButton::clicked, this, [this] {
+        if (onMerge)
+            onMerge();
+    });
+
+    m_stripHolder = new QWidget(this);
+    m_stripHolder->setObjectName(QStringLiteral("workspace-strip-holder"));
+    auto *stripLayout = new QHBoxLayout(m_stripHolder);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->setSpacing(0);
+    m_row->addWidget(m_stripHolder, 1);
+
+    auto *gap = new MacosDragRegion(nullptr, this);
+    gap->setFixedSize(8, kHeight);
+    m_row->addWidget(gap);
+
+    auto *actions = new QWidget;
+    auto *actionsRow = new QHBoxLayout(actions);
+    actionsRow->setContentsMargins(0, 0, 0, 0);
+    actionsRow->setSpacing(0);
+    m_homeDivider = new HeaderDivider(16, 20);
+    m_homeDivider->setObjectName(QStringLiteral("workspace-home-divider"));
+    actionsRow->addWidget(m_homeDivider);
+    const auto addAction = [&](const QString &icon, const QString &tooltip,
+                               std::function<void()> WebviewShellHeader::*handler) {
+        auto *button = new HeaderButton(icon, tooltip);
+        actionsRow->addWidget(button);
+        m_actions.append(button);
+        connect(button, &QAbstractButton::clicked, this, [this, handler] {
+            if (this->*handler)
+                (this->*handler)();
+        });
+    };
+    addAction(QStringLiteral("home"), QStringLiteral("App home"), &WebviewShellHeader::onAppHome);
+    addAction(QStringLiteral("map"), QStringLiteral("Open map"), &WebviewShellHeader::onOpenMap);
+    addAction(QStringLiteral("precision_manufacturing"),
+              QStringLiteral("Open native Asset Control"), &WebviewShellHeader::onOpenAssetControl);
+    addAction(QStringLiteral("home_repair_service"), QStringLiteral("Open native maintenance"),
+              &WebviewShellHeader::onOpenMaintenance);
+    m_actionsRegion = new MacosInteractiveRegion(actions, this);
+    m_row->addWidget(m_actionsRegion);
+
+    m_trailingRegion = new MacosDragRegion(nullptr, this);
+    m_trailingRegion->setFixedHeight(kHeight);
+    m_row->addWidget(m_trailingRegion);
+
+    // Over the whole row: the top edge drags the window even above controls,
+    // as the system's own title bar does. Presses still reach the controls.
+    m_topStrip = new MacosDragRegion(nullptr, this);
+    m_topStrip->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    followMetrics();
+    apply();
+}
+
+WebviewShellHeader::~WebviewShellHeader() = default;
+
+QSize WebviewShellHeader::sizeHint() const
+{
+    return QSize(QWidget::sizeHint().width(), kHeight);
+}
+
+void WebviewShellHeader::setModel(const WebviewShellHeaderModel &model)
+{
+    if (model == m_model)
+        return;
+    m_model = model;
+    apply();
+}
+
+void WebviewShellHeader::setTabStrip(QWidget *strip)
+{
+    if (strip == m_strip)
+        return;
+    if (m_strip && m_strip->parentWidget() == m_stripHolder) {
+        m_strip->hide();
+        m_strip->setParent(parentWidget());
+    }
+    m_strip = strip;
+    if (!strip)
+        return;
+    m_stripHolder->layout()->addWidget(strip);
+    strip->show();
+}
+
+QAbstractButton *WebviewShellHeader::action(const QString &tooltip) const
+{
+    for (QAbstractButton *button : m_actions) {
+        if (button->toolTip() == tooltip && !button->isHidden())
+            return button;
+    }
+    return nullptr;
+}
+
+void WebviewShellHeader::followMetrics()
+{
+    m_dependency->follow(this, this, [this] {
+        followMetrics();
+        apply();
+    });
+}
+
+void WebviewShellHeader::apply()
+{
+    const MacosChromeMetrics metrics = m_dependency->metrics();
+    m_leadingGap->setFixedWidth(metrics.active() ? qRound(metrics.leadingInset()) : 0);
+    m_trailingRegion->setFixedWidth(metrics.active() ? qRound(metrics.trailingInset()) : 0);
+
+    auto *back = asHeaderButton(m_back);
+    back->setIconName(m_model.back.goesHome ? QStringLiteral("home")
+                                            : QStringLiteral("arrow_back"));
+    back->setToolTip(m_model.back.label);
+    back->setAccessibleName(m_model.back.label);
+    back->setEnabled(m_model.back.enabled);
+
+    const bool split = m_model.split();
+    m_splitTitleRegion->setVisible(split);
+    m_mergeRegion->setVisible(split);
+    m_splitTitle->setText(QString::number(m_model.paneCount) + QStringLiteral(" panes · ")
+                          + m_model.title);
+    QPalette palette = m_splitTitle->palette();
+    palette.setColor(QPalette::WindowText, m_model.foreground);
+    m_splitTitle->setPalette(palette);
+    m_stripHolder->setFixedWidth(split ? kSplitStripWidth : QWIDGETSIZE_MAX);
+    m_row->setStretchFactor(m_stripHolder, split ? 0 : 1);
+
+    const bool shown[]
+        = {m_model.appHome, m_model.openMap, m_model.openAssetControl, m_model.openMaintenance};
+    bool anyAction = false;
+    for (qsizetype index = 0; index < m_actions.size(); ++index) {
+        m_actions[index]->setVisible(shown[index]);
+        anyAction = anyAction || shown[index];
+    }
+    m_homeDivider->setVisible(anyAction);
+    m_actionsRegion->setVisible(anyAction);
+    static_cast<HeaderDivider *>(m_homeDivider)->setColour(withAlpha(m_model.foreground, 0.3));
+    for (QAbstractButton *button : m_actions)
+        asHeaderButton(button)->setForeground(m_model.foreground);
+    back->setForeground(m_model.foreground);
+    asHeaderButton(m_merge)->setForeground(m_model.foreground);
+    placeTopStrip();
+    update();
+}
+
+void WebviewShellHeader::placeTopStrip()
+{
+    const MacosChromeMetrics metrics = m_dependency->metrics();
+    const int leading = metrics.active() ? qRound(metrics.leadingInset()) : 0;
+    const int trailing = metrics.active() ? qRound(metrics.trailingInset()) : 0;
+    m_topStrip->setGeometry(leading, 0, std::max(0, width() - leading - trailing), kTopStripHeight);
+    m_topStrip->raise();
+}
+
+bool WebviewShellHeader::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        followMetrics();
+        apply();
+    }
+    return QWidget::event(event);
+}
+
+void WebviewShellHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_model.background);
+}
+
+void WebviewShellHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTopStrip();
+}

@@ -1,1 +1,104 @@
 #pragma once
+
+#include "app/webview/webview_shell_state.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class ChromeScopeDependency;
+class QAbstractButton;
+class QHBoxLayout;
+class QLabel;
+class MacosDragRegion;
+class MacosInteractiveRegion;
+
+// What the workspace header shows; rebuilt from the state on every change.
+struct WebviewShellHeaderModel
+{
+    // The shown tab's top colour, and the text and icon colour on it.
+    QColor background = Qt::black;
+    QColor foreground = Qt::white;
+    WorkspaceBackPresentation back;
+    int paneCount = 1;
+    // The shown tab's title, "Workspace" without one.
+    QString title = QStringLiteral("Workspace");
+    bool appHome = false;
+    bool openMap = false;
+    bool openAssetControl = false;
+    bool openMaintenance = false;
+
+    bool split() const { return paneCount >= 2; }
+    bool operator==(const WebviewShellHeaderModel &other) const;
+};
+
+// The workspace's 52-point header in the window's title band: room for the
+// window buttons, the back button, the tab strip (or, while the window is
+// split, the pane count and title, "Merge panes" and a controls-only strip),
+// the native actions, and drag areas between them.
+class WebviewShellHeader : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 52;
+    static constexpr int kButtonSize = 40;
+    static constexpr int kSplitStripWidth = 132;
+
+    explicit WebviewShellHeader(QWidget *parent = nullptr);
+    ~WebviewShellHeader() override;
+
+    void setModel(const WebviewShellHeaderModel &model);
+    const WebviewShellHeaderModel &model() const { return m_model; }
+    // The strip the header holds: the focused pane's (single pane) or the
+    // controls-only one (split). The header takes it in; the one before goes
+    // back, hidden, to the header's parent.
+    void setTabStrip(QWidget *strip);
+    QWidget *tabStrip() const { return m_strip; }
+
+    std::function<void()> onBack;
+    std::function<void()> onMerge;
+    std::function<void()> onAppHome;
+    std::function<void()> onOpenMap;
+    std::function<void()> onOpenAssetControl;
+    std::function<void()> onOpenMaintenance;
+
+    QAbstractButton *backButton() const { return m_back; }
+    QAbstractButton *mergeButton() const { return m_merge; }
+    QLabel *splitTitle() const { return m_splitTitle; }
+    // The action button with this tooltip ("App home", "Open map", ...), or
+    // null when it is not shown.
+    QAbstractButton *action(const QString &tooltip) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void followMetrics();
+    void apply();
+    void placeTopStrip();
+
+    WebviewShellHeaderModel m_model;
+    std::unique_ptr<ChromeScopeDependency> m_dependency;
+    QHBoxLayout *m_row = nullptr;
+    QWidget *m_leadingGap = nullptr;
+    QAbstractButton *m_back = nullptr;
+    MacosDragRegion *m_splitTitleRegion = nullptr;
+    QLabel *m_splitTitle = nullptr;
+    MacosInteractiveRegion *m_mergeRegion = nullptr;
+    QAbstractButton *m_merge = nullptr;
+    QWidget *m_stripHolder = nullptr;
+    QPointer<QWidget> m_strip;
+    MacosInteractiveRegion *m_actionsRegion = nullptr;
+    QWidget *m_homeDivider = nullptr;
+    QList<QAbstractButton *> m_actions;
+    MacosDragRegion *m_trailingRegion = nullptr;
+    MacosDragRegion *m_topStrip = nullptr;
+};
