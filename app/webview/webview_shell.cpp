@@ -2,7 +2,6 @@
 
 #include "app/desktop/workspace_layout_controller.h"
 #include "app/desktop/workspace_pane_surface.h"
-#include "app/webview/primary_web_profile.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell_header.h"
 #include "app/webview/webview_shell_state.h"
@@ -177,12 +176,7 @@ void WebviewShell::setActive(bool active)
 QWebEnginePage *WebviewShell::page() const
 {
     const WebviewTab *tab = m_state->shownTab(kViewId);
-    if (QWebEnginePage *shown = tab && tab->page ? tab->page->webPage() : nullptr)
-        return shown;
-    // Never null, so that callers can read a title or address at any time.
-    if (!m_blankPage)
-        m_blankPage = new QWebEnginePage(primaryWebProfile(), const_cast<WebviewShell *>(this));
-    return m_blankPage;
+    return tab && tab->page ? tab->page->webPage() : nullptr;
 }
 
 void WebviewShell::scheduleRefresh()

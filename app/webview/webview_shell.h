@@ -60,8 +60,8 @@ public:
     // one key would leave it to neither.
     void setHostShortcuts(bool hostHandles);
 
-    // The shown web tab's page; an empty page with no address while there
-    // is none (a native tab, or a page still setting itself up).
+    // The shown web tab's page; null while there is none (a native tab, or a
+    // page still setting itself up).
     QWebEnginePage *page() const;
 
 private:
@@ -93,6 +93,5 @@ private:
     std::optional<QString> m_draggedTabId;
     QList<QShortcut *> m_shortcuts;
     bool m_hostShortcuts = false;
-    mutable QPointer<QWebEnginePage> m_blankPage;
     bool m_refreshScheduled = false;
 };

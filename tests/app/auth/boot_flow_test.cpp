@@ -275,7 +275,7 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
     tap(launcherCard(QStringLiteral("Dashboard")));
     ASSERT_TRUE(awaitCondition(
         [&] {
-            return boot()->shell() && !boot()->homeShown()
+            return boot()->shell() && !boot()->homeShown() && boot()->shell()->page()
                 && boot()->shell()->page()->title() == QStringLiteral("Home");
         },
         kPageLimit));
@@ -298,7 +298,8 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
     tap(launcherCard(QStringLiteral("Dashboard")));
     ASSERT_TRUE(awaitCondition(
         [&] {
-            return boot()->shell() && boot()->shell()->page()->title() == QStringLiteral("Home");
+            return boot()->shell() && boot()->shell()->page()
+                && boot()->shell()->page()->title() == QStringLiteral("Home");
         },
         kPageLimit))
         << "the restored session did not reach the platform";
@@ -361,7 +362,7 @@ TEST_F(BootFlowTest, aPageThatReachesTheLoginPageEndsTheSession)
     signInInWindow();
     ASSERT_TRUE(awaitCondition(
         [&] {
-            return boot()->shell() && !boot()->homeShown()
+            return boot()->shell() && !boot()->homeShown() && boot()->shell()->page()
                 && boot()->shell()->page()->title() == QStringLiteral("Home");
         },
         kPageLimit))
@@ -386,7 +387,7 @@ TEST_F(BootFlowTest, aPlatformLinkThatArrivesBeforeSignInOpensOnceSignedIn)
 
     ASSERT_TRUE(awaitCondition(
         [&] {
-            return boot()->shell() && !boot()->homeShown()
+            return boot()->shell() && !boot()->homeShown() && boot()->shell()->page()
                 && boot()->shell()->page()->url().path() == QStringLiteral("/apps/");
         },
         kPageLimit))
