@@ -117,17 +117,6 @@ HeaderButton *asHeaderButton(QAbstractButton *button)
 
 } // namespace
 
-bool WebviewShellHeaderModel::operator==(const WebviewShellHeaderModel &other) const
-{
-    const auto backOf = [](const WorkspaceBackPresentation &back) {
-        return std::tie(back.label, back.enabled, back.goesHome, back.withinTab);
-    };
-    return background == other.background && foreground == other.foreground
-        && backOf(back) == backOf(other.back) && paneCount == other.paneCount
-        && title == other.title && appHome == other.appHome && openMap == other.openMap
-        && openAssetControl == other.openAssetControl && openMaintenance == other.openMaintenance;
-}
-
 WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     : QWidget(parent)
     , m_dependency(std::make_unique<ChromeScopeDependency>())

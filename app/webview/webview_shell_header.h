@@ -33,7 +33,7 @@ struct WebviewShellHeaderModel
     bool openMaintenance = false;
 
     bool split() const { return paneCount >= 2; }
-    bool operator==(const WebviewShellHeaderModel &other) const;
+    bool operator==(const WebviewShellHeaderModel &) const = default;
 };
 
 // The workspace's 52-point header in the window's title band: room for the

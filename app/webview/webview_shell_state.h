@@ -27,6 +27,8 @@ struct WorkspaceBackPresentation
     bool enabled = false;
     bool goesHome = false;
     bool withinTab = false;
+
+    bool operator==(const WorkspaceBackPresentation &) const = default;
 };
 
 // The web workspace's one state: every tab of every window, the selection,

@@ -21,6 +21,7 @@
 #include "platform/web_auth/web_engine_auth_session.h"
 #include "tests/app/auth/auth_test_support.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/screenshots.h"
 #include "toolkit/engine/engine_view.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/ui_engine.h"
@@ -47,7 +48,6 @@ public:
 };
 
 constexpr auto kPageLimit = 30s;
-const QString kShots = QStringLiteral("/work/shots/h2");
 
 const QString kFlag = QStringLiteral("corvessen.has_logged_in");
 const QString kValue = QStringLiteral("corvessen.session_cookie");
@@ -64,13 +64,6 @@ std::optional<QString> primarySession()
             return QString::fromUtf8(cookie.value());
     }
     return std::nullopt;
-}
-
-void saveShot(QWidget *widget, const QString &name)
-{
-    if (!QDir().mkpath(kShots))
-        return;
-    widget->grab().save(kShots + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // The host as the library meets it: one engine with the platform services
@@ -244,17 +237,17 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
     ASSERT_TRUE(waitForCard(QStringLiteral("Welcome to Corvessen"))) << shownTitle().toStdString();
     EXPECT_EQ(boot()->shownCard()->message,
               QStringLiteral("Sign in to use Corvessen on this device."));
-    saveShot(app, QStringLiteral("welcome-light"));
+    saveScreenshot(app, QStringLiteral("welcome-light"));
     platformTheme().setValue(CVTheme::dark);
     QTest::qWait(50);
-    saveShot(app, QStringLiteral("welcome-dark"));
+    saveScreenshot(app, QStringLiteral("welcome-dark"));
     platformTheme().setValue(CVTheme::light);
 
     pressCardButton();
     ASSERT_TRUE(awaitCondition([&] { return signInPage && pageLoaded; }, kPageLimit));
     EXPECT_EQ(signInPage->url().path(), QStringLiteral("/app-logout/"));
     QTest::qWait(300);
-    saveShot(QWebEngineView::forPage(signInPage)->window(), QStringLiteral("sign-in-window"));
+    saveScreenshot(QWebEngineView::forPage(signInPage)->window(), QStringLiteral("sign-in-window"));
     signInInWindow();
 
     // The token came back, "/app-exchange/" ran in the primary web profile,
@@ -266,10 +259,10 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
     EXPECT_TRUE(awaitCondition([&] { return keychainEntry(kValue) == session; }));
     EXPECT_EQ(keychainEntry(kFlag), QStringLiteral("1"));
     QTest::qWait(100);
-    saveShot(app, QStringLiteral("home-light"));
+    saveScreenshot(app, QStringLiteral("home-light"));
     platformTheme().setValue(CVTheme::dark);
     QTest::qWait(100);
-    saveShot(app, QStringLiteral("home-dark"));
+    saveScreenshot(app, QStringLiteral("home-dark"));
 
     // The dashboard opens in the web workspace with the session.
     tap(launcherCard(QStringLiteral("Dashboard")));
@@ -281,10 +274,10 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
         kPageLimit));
     EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(true); }));
     QTest::qWait(500);
-    saveShot(app, QStringLiteral("workspace-dark"));
+    saveScreenshot(app, QStringLiteral("workspace-dark"));
     platformTheme().setValue(CVTheme::light);
     QTest::qWait(100);
-    saveShot(app, QStringLiteral("workspace-light"));
+    saveScreenshot(app, QStringLiteral("workspace-light"));
 
     // A restart: a new app object; the web view's store has lost the cookie
     // (the primary profile keeps none on disk), the keychain has it.

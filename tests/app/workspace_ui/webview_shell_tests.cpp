@@ -12,6 +12,7 @@
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/screenshots.h"
 #include "toolkit/engine/ui_engine.h"
 
 #include <gtest/gtest.h>
@@ -123,12 +124,6 @@ protected:
     {
         QTest::qWait(50);
         QApplication::processEvents();
-    }
-
-    static void saveShot(QWidget *widget, const QString &name)
-    {
-        QDir().mkpath(QStringLiteral("/work/shots"));
-        widget->grab().save(QStringLiteral("/work/shots/") + name + QStringLiteral(".png"));
     }
 
     UiEngine engine;
@@ -276,7 +271,9 @@ TEST_F(WebviewShellTest, splittingShowsBothPanesUnderTheSplitHeaderAndMergingRet
     const QRect rightArea = shell->paneSurface()->retainedTab(third)->geometry();
     EXPECT_EQ(rightArea.top(), 44);
     EXPECT_GT(rightArea.left(), 600);
-    saveShot(shell, QStringLiteral("workspace-three-tabs-two-panes"));
+    if (qEnvironmentVariableIsSet("CORVESSEN_SHOTS_DIR"))
+        QTest::qWait(2000); // the pages report their colours and the strips fade to them
+    saveScreenshot(shell, QStringLiteral("workspace-three-tabs-two-panes"));
 
     // A press in the other pane focuses it and shows its tab in the header.
     QTest::mouseClick(shell->paneTabsBar(left), Qt::LeftButton, {}, QPoint(300, 30));

@@ -12,8 +12,8 @@ QString htmlPage(const QString &title, const QString &bodyHtml)
     return QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                           "<meta name=\"viewport\" content=\"width=device-width\">\n"
                           "<title>%1</title>\n"
-                          "<style>html{background:#f4f6f8;color:#1c2430}"
-                          "body{font-family:sans-serif;margin:2em;max-width:40em}"
+                          "<style>body{background:#f4f6f8;color:#1c2430;font-family:sans-serif;"
+                          "margin:2em;max-width:40em}"
                           "label{display:block;margin:.5em 0}"
                           ".error{color:#b00020}</style>\n"
                           "</head>\n<body>\n%2\n</body>\n</html>\n")

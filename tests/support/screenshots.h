@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QWidget>
+
+// Saves a picture of `widget` as NAME.png into the folder named by
+// CORVESSEN_SHOTS_DIR, for a person to look at; does nothing without it.
+inline void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("CORVESSEN_SHOTS_DIR");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
