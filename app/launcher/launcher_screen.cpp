@@ -267,17 +267,6 @@ void LauncherScreen::paintEvent(QPaintEvent *)
 
 namespace {
 
-QLabel *dialogText(const QString &text, const CVTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.colour);
-    label->setPalette(palette);
-    return label;
-}
-
 QString logoutMessage(int pendingCount)
 {
     if (pendingCount == 0) {
@@ -313,8 +302,8 @@ QCoro::Task<bool> confirmLogout(QWidget *context, int pendingCount)
         layout->setSpacing(12);
         CVTextStyle title = CV::heading(parent);
         title.size = 20;
-        layout->addWidget(dialogText(QStringLiteral("Log out?"), title, content));
-        layout->addWidget(dialogText(message, CV::body(parent), content));
+        layout->addWidget(title.label(QStringLiteral("Log out?"), content));
+        layout->addWidget(CV::body(parent).label(message, content));
         layout->addSpacing(8);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(12);

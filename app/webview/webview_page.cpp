@@ -151,17 +151,6 @@ QString featureQuestion(QWebEnginePage::Feature feature)
     }
 }
 
-QLabel *styledLabel(const QString &text, const CVTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.colour);
-    label->setPalette(palette);
-    return label;
-}
-
 // The CV dialog behind a WebviewConfirmation.
 QCoro::Task<bool> askWithDialog(QPointer<QWidget> context, WebviewConfirmation question)
 {
@@ -174,8 +163,8 @@ QCoro::Task<bool> askWithDialog(QPointer<QWidget> context, WebviewConfirmation q
         layout->setSpacing(12);
         CVTextStyle title = CV::heading(parent);
         title.size = 20;
-        layout->addWidget(styledLabel(question.title, title, content));
-        layout->addWidget(styledLabel(question.message, CV::body(parent), content));
+        layout->addWidget(title.label(question.title, content));
+        layout->addWidget(CV::body(parent).label(question.message, content));
         layout->addSpacing(8);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(12);
@@ -381,11 +370,11 @@ public:
         column->addWidget(icon, 0, Qt::AlignHCenter);
         CVTextStyle heading = CV::heading(this);
         heading.size = 20;
-        m_title = styledLabel(QStringLiteral("Can't reach ") + Brand::current().displayName,
-                              heading, this);
+        m_title
+            = heading.label(QStringLiteral("Can't reach ") + Brand::current().displayName, this);
         m_title->setAlignment(Qt::AlignHCenter);
         column->addWidget(m_title);
-        m_message = styledLabel(QString(), CV::body(this), this);
+        m_message = CV::body(this).label(QString(), this);
         m_message->setAlignment(Qt::AlignHCenter);
         column->addWidget(m_message);
         auto *retry = new CVButton(QStringLiteral("Try again"), std::move(onRetry), this);
@@ -1453,24 +1442,19 @@ struct WebviewPage::Private
 
     // --- Session events -----------------------------------------------------
 
-    void fireAuthExpired()
-    {
-        if (authExpired)
-            return;
-        authExpired = true;
-        chromeInstalled = false;
-        if (o.options.onAuthExpired)
-            o.options.onAuthExpired();
-    }
+    void fireAuthExpired() { fireSessionEvent(authExpired, o.options.onAuthExpired); }
 
-    void fireAccountDeleted()
+    void fireAccountDeleted() { fireSessionEvent(accountDeleted, o.options.onAccountDeleted); }
+
+    // Each session event is raised once per page and never cleared.
+    void fireSessionEvent(bool &raised, const std::function<void()> &callback)
     {
-        if (accountDeleted)
+        if (raised)
             return;
-        accountDeleted = true;
+        raised = true;
         chromeInstalled = false;
-        if (o.options.onAccountDeleted)
-            o.options.onAccountDeleted();
+        if (callback)
+            callback();
     }
 
     void onTopColour(const QColor &colour)

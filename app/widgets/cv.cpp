@@ -3,6 +3,7 @@
 #include "app/branding/brand.h"
 #include "app/widgets/cv_backdrop_p.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -67,6 +68,17 @@ QFont CVTextStyle::font(const QFont &base) const
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return font;
+}
+
+QLabel *CVTextStyle::label(const QString &text, QWidget *parent) const
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(font());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
 }
 
 QLinearGradient CVGradient::across(const QRectF &rect) const

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class QLabel;
 class QPainter;
 class QWidget;
 
@@ -28,6 +29,8 @@ struct CVTextStyle
     QFont font(const QFont &base = QFont()) const;
     // One line of this style, in logical pixels.
     qreal lineExtent() const { return size * lineHeight; }
+    // A word-wrapped label of `text` in this style.
+    QLabel *label(const QString &text, QWidget *parent = nullptr) const;
 };
 
 // A left-to-right linear gradient between two colours.

@@ -10,6 +10,7 @@
 #include "app/webview/web_session_settings.h"
 #include "app/webview/webview_page.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
+#include "tests/app/support/browser_recorder.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "toolkit/engine/ui_engine.h"
@@ -119,17 +120,6 @@ QCoro::Task<bool> answer(bool value)
     co_return value;
 }
 
-// Opened URLs of the system browser, recorded instead of opened.
-class BrowserRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
 class WebviewPageTest : public DemoPlatformTest
 {
 protected:
@@ -141,12 +131,10 @@ protected:
                                                  + QUuid::createUuid().toString(QUuid::Id128));
         engine.registerPlugin(keychain);
         signOut();
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
     }
 
     void TearDown() override
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         delete page.data();
         delete popupPage.data();
         kioskModeActive().setValue(false);
@@ -589,5 +577,3 @@ TEST_F(WebviewPageTest, aKioskLinkEnrolsTheDeviceOnlyWhenTheUserAgrees)
 }
 
 } // namespace
-
-#include "webview_page_tests.moc"

@@ -10,6 +10,7 @@
 #include "app/webview/webview_tab_content.h"
 #include "app/webview/webview_tabs_bar.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
+#include "tests/app/support/browser_recorder.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -39,17 +40,6 @@ QUrl platformUrl(const QString &pathAndQuery)
     return QUrl(CorvessenConfig::platformOrigin() + pathAndQuery);
 }
 
-// Opened URLs of the system browser, recorded instead of opened.
-class BrowserRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
 // A signed-in user's workspace in a window of its own, against the demo
 // platform; what it reports to the boot screen is counted.
 class WebviewShellTest : public DemoPlatformTest
@@ -62,7 +52,6 @@ protected:
                                              QStringLiteral("corvessen-shell-")
                                                  + QUuid::createUuid().toString(QUuid::Id128));
         engine.registerPlugin(keychain);
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
         const auto session = demo().signIn();
         for (const QNetworkCookie &cookie : demo().sessionCookies(session))
             ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, platformUrl("/"))));
@@ -71,7 +60,6 @@ protected:
     void TearDown() override
     {
         delete shell.data();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"),
                                                     platformUrl(QStringLiteral("/"))));
     }
@@ -317,5 +305,3 @@ TEST_F(WebviewShellTest, reachingTheLoginPageEndsTheSession)
 }
 
 } // namespace
-
-#include "webview_shell_tests.moc"
