@@ -196,8 +196,6 @@ void WebviewShell::refresh()
     m_refreshScheduled = false;
     WorkspaceLayoutController *layout = m_state->layoutFor(kViewId);
     const CVTheme theme = platformTheme().value().value_or(CV::of(this));
-    const WebviewTab *shown = m_state->shownTab(kViewId);
-    const WebviewPageStatus status = shown ? m_state->_tabStatus(*shown, theme) : idleStatus(false);
     const int paneCount = int(layout->panes().size());
 
     QStringList tabIds;
@@ -211,6 +209,10 @@ void WebviewShell::refresh()
     m_surface->setShowPaneHeaders(paneCount >= 2);
     m_surface->rebuild();
 
+    // Read after the rebuild: building a tab's content may change the state
+    // and drop the record that was shown before it.
+    const WebviewTab *shown = m_state->shownTab(kViewId);
+    const WebviewPageStatus status = shown ? m_state->_tabStatus(*shown, theme) : idleStatus(false);
     const WebviewShellOptions &options = m_state->options();
     WebviewShellHeaderModel model;
     model.background = status.topColor;

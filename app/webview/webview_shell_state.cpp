@@ -1054,8 +1054,12 @@ bool WebviewShellState::_openPopup(const QString &openerId, const WebviewPopupRe
 QCoro::Task<> WebviewShellState::_discardPopup(int windowId)
 {
     // The window waits in the registry until a popup tab adopts it; this
-    // build's host keeps no popup windows of its own.
-    WebviewPopupWindows::instance().discard(windowId);
+    // build's host keeps no popup windows of its own. Gone only after the
+    // opener's engine has finished handing the new window over: this runs
+    // inside that call.
+    WebviewPopupWindows &windows = WebviewPopupWindows::instance();
+    QTimer::singleShot(0, &windows,
+                       [windowId] { WebviewPopupWindows::instance().discard(windowId); });
     co_return;
 }
 

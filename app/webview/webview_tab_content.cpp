@@ -125,6 +125,13 @@ WebviewTabContent *WebviewTabContent::build(WebviewShellState *state, const QStr
         return existing;
     }
     auto *content = new WebviewTabContent(state, tabId, shown.value_or(false));
+    // Building the page or native screen may have changed the state, and
+    // the record may have gone with its content.
+    tab = state->_record(tabId);
+    if (!tab) {
+        content->deleteLater();
+        return nullptr;
+    }
     tab->content = content;
     return content;
 }
@@ -144,7 +151,8 @@ WebviewTabContent::WebviewTabContent(WebviewShellState *state, const QString &ta
         m_body = new NativeTabHost(state, tabId, this);
     } else if (tab) {
         auto *page = new WebviewPage(state->_pageOptionsFor(*tab, shown), this);
-        tab->page = page;
+        if ((tab = record()))
+            tab->page = page;
         m_body = page;
     } else {
         m_body = new QWidget(this);

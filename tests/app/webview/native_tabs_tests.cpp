@@ -220,6 +220,22 @@ TEST_F(NativeTabsTest, maintenanceOpensWorkOrdersByDefaultAndRefusesAnInvalidRec
     EXPECT_EQ(openIds(), before);
 }
 
+TEST_F(NativeTabsTest, aScreenThatClosesItsTabWhileBeingBuiltLeavesNoContentBehind)
+{
+    WebviewShellOptions options = fullOptions();
+    options.historyBuilder = [](QWidget *parent, const NativeHistoryTabRequest &) -> QWidget * {
+        if (const auto *scope = NativeWorkspaceTabScope::maybeOf(parent))
+            scope->closeTab();
+        return nullptr;
+    };
+    makeState(std::move(options));
+    ASSERT_TRUE(state->openNativeHistoryTab(historyOf("7")));
+    const QString id = selectedId();
+
+    EXPECT_EQ(WebviewTabContent::build(state.get(), id, true), nullptr);
+    EXPECT_EQ(state->_record(id), nullptr);
+}
+
 TEST_F(NativeTabsTest, unavailableFeaturesOpenNothing)
 {
     WebviewShellOptions options = fullOptions();

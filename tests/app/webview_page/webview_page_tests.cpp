@@ -9,6 +9,8 @@
 #include "app/webview/web_cookie_store.h"
 #include "app/webview/web_session_settings.h"
 #include "app/webview/webview_page.h"
+#include "app/webview/webview_popup_windows.h"
+#include "app/webview/webview_shell_state.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/app/support/browser_recorder.h"
 #include "tests/support/async.h"
@@ -501,6 +503,36 @@ TEST_F(WebviewPageTest, aPopupIsHandedToTheWorkspaceAndShownByItsOwnPage)
 
     evaluate(popupPage, QStringLiteral("window.close();"));
     ASSERT_TRUE(awaitCondition([&] { return popupReports.closeTab == 1; }));
+}
+
+TEST_F(WebviewPageTest, aPopupTheWorkspaceTurnsDownGoesOnlyAfterTheOpenersEngineCall)
+{
+    signIn();
+    WebviewShellState state({});
+    QStringList messages;
+    QObject::connect(&state, &WebviewShellState::workspaceMessage,
+                     [&](const QString &text) { messages.append(text); });
+    std::optional<int> windowId;
+    bool keptDuringTheCall = false;
+    WebviewPageOptions options
+        = optionsFor(platformUrl(QStringLiteral("/workspace/popup/")), reports);
+    options.onOpenPopup = [&](const WebviewPopupRequest &request) {
+        windowId = request.windowId;
+        const bool handled = state._openPopup(QStringLiteral("0"), request);
+        keptDuringTheCall = WebviewPopupWindows::instance().contains(request.windowId);
+        return handled;
+    };
+    WebviewPage *opener = open(std::move(options));
+    ASSERT_TRUE(waitForDocument(opener, QStringLiteral("/workspace/popup/")));
+
+    evaluate(opener, QStringLiteral("window.open('/super_user_switch_login/?user_id=7');"));
+    ASSERT_TRUE(awaitCondition([&] { return !messages.isEmpty(); }));
+    EXPECT_TRUE(keptDuringTheCall) << "the engine still holds the new window in that call";
+    ASSERT_TRUE(windowId);
+    EXPECT_TRUE(
+        awaitCondition([&] { return !WebviewPopupWindows::instance().contains(*windowId); }));
+    EXPECT_EQ(evaluate(opener, QStringLiteral("1 + 1")).toInt(), 2);
+    EXPECT_EQ(state.openTabCount(), 1);
 }
 
 TEST_F(WebviewPageTest, aPopupThatLeavesForTheBrowserBeforeShowingAnythingCloses)
