@@ -288,6 +288,10 @@ protected:
     {
         if (m_decider)
             return m_decider(url, type, isMainFrame);
+        // A window the workspace turned down must not go on to a page of its
+        // own (a switch-login link would sign the account in as another).
+        if (WebviewPopupWindows::instance().isDiscarded(this))
+            return false;
         if (isBlankOrEmpty(url) || CorvessenConfig::isPlatformUrl(url))
             return true;
         if (isMainFrame && NavigationPolicy::isExternallyOpenable(url))

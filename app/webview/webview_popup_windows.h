@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class QWebEnginePage;
 
@@ -22,13 +23,19 @@ public:
     // Hands the page over (the caller owns it from now on); null when no
     // window has that id.
     QWebEnginePage *adopt(int windowId);
-    // Closes the window; unknown ids are ignored.
+    // Closes the window: it loads nothing more and goes once the engine has
+    // finished setting it up. Unknown ids are ignored.
     void discard(int windowId);
     bool contains(int windowId) const;
+    // Whether `page` was discarded and only waits to go.
+    bool isDiscarded(const QWebEnginePage *page) const;
 
 private:
     using QObject::QObject;
 
+    void release(QPointer<QWebEnginePage> page);
+
     QHash<int, QPointer<QWebEnginePage>> m_pages;
+    QSet<const QWebEnginePage *> m_discarded;
     int m_lastId = 0;
 };
