@@ -63,6 +63,8 @@ private:
     QCoro::Task<> _onAuthExpired();
     QCoro::Task<> _onAccountDeleted();
     QCoro::Task<> _confirmLogout();
+    // After a sign-out: no token, no web target, no boot result.
+    void _forgetSignedInState();
     QCoro::Task<> _signInAfresh();
     QCoro::Task<> _signOut();
     QCoro::Task<> _retirePersonalCredential();

@@ -240,11 +240,7 @@ QCoro::Task<> BootScreen::_onAccountDeleted()
     // The account-deleted card instead of a new boot: signing in again is
     // the user's choice.
     setState([&] {
-        _loginToken.reset();
-        _webTarget.reset();
-        _webVisible = false;
-        _ready = false;
-        _bootError.reset();
+        _forgetSignedInState();
         _accountDeleted = true;
     });
 }
@@ -264,14 +260,17 @@ QCoro::Task<> BootScreen::_confirmLogout()
     co_await _signOut();
     if (!self)
         co_return;
-    setState([&] {
-        _loginToken.reset();
-        _webTarget.reset();
-        _webVisible = false;
-        _ready = false;
-        _bootError.reset();
-    });
+    setState([&] { _forgetSignedInState(); });
     co_await _boot();
+}
+
+void BootScreen::_forgetSignedInState()
+{
+    _loginToken.reset();
+    _webTarget.reset();
+    _webVisible = false;
+    _ready = false;
+    _bootError.reset();
 }
 
 QCoro::Task<> BootScreen::_signInAfresh()
