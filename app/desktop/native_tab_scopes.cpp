@@ -1,13 +1,11 @@
 #include "app/desktop/native_tab_scopes.h"
 
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_icon.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/scope.h"
 
 #include <QEvent>
-#include <QPainter>
 
 namespace {
 
@@ -160,11 +158,10 @@ bool NativePrestartTabsScope::open(const NativePrestartTabRequest &request) cons
 
 NativeWorkspaceBackButton::NativeWorkspaceBackButton(std::function<void()> onPressed,
                                                      QString tooltip, QWidget *parent)
-    : QAbstractButton(parent)
+    : CVIconButton(QStringLiteral("arrow_back"), tooltip, QSize(40, 40), 22, parent)
     , m_onPressed(std::move(onPressed))
     , m_tooltip(std::move(tooltip))
 {
-    setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_onPressed)
             m_onPressed();
@@ -180,35 +177,18 @@ void NativeWorkspaceBackButton::setOnPressed(std::function<void()> onPressed)
     refresh();
 }
 
-QSize NativeWorkspaceBackButton::sizeHint() const
-{
-    return {40, 40};
-}
-
 bool NativeWorkspaceBackButton::event(QEvent *event)
 {
     // The scope and the enclosing route are found through the parents, which
     // a screen may set after making the button.
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         followScope();
-    return QAbstractButton::event(event);
+    return CVIconButton::event(event);
 }
 
-void NativeWorkspaceBackButton::paintEvent(QPaintEvent *)
+QColor NativeWorkspaceBackButton::iconColour() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor colour = CV::ink(this);
-    if (!isEnabled())
-        colour.setAlphaF(0.38);
-    if (isEnabled() && (underMouse() || isDown())) {
-        QColor veil = colour;
-        veil.setAlphaF(isDown() ? 0.16 : 0.08);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(veil);
-        painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-    }
-    paintCVIcon(painter, QRectF(rect()), m_iconName, colour, 22);
+    return CV::ink(this);
 }
 
 void NativeWorkspaceBackButton::followScope()
@@ -247,9 +227,8 @@ void NativeWorkspaceBackButton::refresh()
         tooltip = m_atTabRoot ? m_scope->backLabel() : QStringLiteral("Back");
     }
     const bool home = m_atTabRoot && m_scope->backGoesHome();
-    m_iconName = home ? QStringLiteral("home") : QStringLiteral("arrow_back");
-    setToolTip(tooltip);
-    setAccessibleName(tooltip);
+    setIconName(home ? QStringLiteral("home") : QStringLiteral("arrow_back"));
+    setLabel(tooltip);
     setEnabled(m_onPressed && (!m_atTabRoot || m_scope->backEnabled()));
     update();
 }

@@ -2,8 +2,8 @@
 
 #include "app/desktop/native_close_guard.h"
 #include "app/desktop/native_tab_request.h"
+#include "app/widgets/cv_icon_button.h"
 
-#include <QAbstractButton>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -195,7 +195,7 @@ private:
 // it speaks for the workspace (the scope's label, a home icon when back goes
 // home, enabled as the workspace says); on a page pushed inside the tab it is
 // a plain "Back"; outside any tab it shows its own tooltip.
-class NativeWorkspaceBackButton : public QAbstractButton
+class NativeWorkspaceBackButton : public CVIconButton
 {
     Q_OBJECT
 public:
@@ -209,14 +209,11 @@ public:
 
     // At the first page of a native tab (or above every page of it).
     bool atTabRoot() const { return m_atTabRoot; }
-    // "home" or "arrow_back".
-    QString iconName() const { return m_iconName; }
-
-    QSize sizeHint() const override;
 
 protected:
     bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    // The theme's ink, like the screen it stands on.
+    QColor iconColour() const override;
 
 private:
     void followScope();
@@ -228,5 +225,4 @@ private:
     QPointer<NativeWorkspaceTabScope> m_scope;
     QMetaObject::Connection m_scopeConnection;
     bool m_atTabRoot = false;
-    QString m_iconName = QStringLiteral("arrow_back");
 };

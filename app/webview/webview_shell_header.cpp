@@ -2,14 +2,12 @@
 
 #include "app/desktop/macos_chrome_scope_p.h"
 #include "app/desktop/macos_hit_region.h"
-#include "app/widgets/cv_icon.h"
+#include "app/widgets/cv_icon_button.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-
-#include <tuple>
 
 namespace {
 
@@ -17,59 +15,11 @@ constexpr int kIconSize = 20;
 constexpr int kTopStripHeight = 6;
 
 // A 40-point icon button drawn in the header's foreground colour.
-class HeaderButton : public QAbstractButton
+CVIconButton *headerButton(const QString &icon, const QString &tooltip)
 {
-public:
-    HeaderButton(const QString &icon, const QString &tooltip, QWidget *parent = nullptr)
-        : QAbstractButton(parent)
-    {
-        setIconName(icon);
-        setToolTip(tooltip);
-        setAccessibleName(tooltip);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(WebviewShellHeader::kButtonSize, WebviewShellHeader::kButtonSize);
-    }
-
-    void setIconName(const QString &icon)
-    {
-        if (icon == m_icon)
-            return;
-        m_icon = icon;
-        update();
-    }
-    const QString &iconName() const { return m_icon; }
-
-    void setForeground(const QColor &colour)
-    {
-        if (colour == m_foreground)
-            return;
-        m_foreground = colour;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor icon = m_foreground;
-        if (!isEnabled())
-            icon.setAlphaF(0.38);
-        if (isEnabled() && (underMouse() || isDown())) {
-            QColor veil = m_foreground;
-            veil.setAlphaF(isDown() ? 0.24 : 0.14);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(veil);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
-        }
-        paintCVIcon(painter, QRectF(rect()), m_icon, icon, kIconSize);
-    }
-
-private:
-    QString m_icon;
-    QColor m_foreground = Qt::white;
-};
+    const QSize size(WebviewShellHeader::kButtonSize, WebviewShellHeader::kButtonSize);
+    return new CVIconButton(icon, tooltip, size, kIconSize);
+}
 
 // A thin vertical line between groups of actions.
 class HeaderDivider : public QWidget
@@ -110,11 +60,6 @@ QColor withAlpha(QColor colour, double alpha)
     return colour;
 }
 
-HeaderButton *asHeaderButton(QAbstractButton *button)
-{
-    return static_cast<HeaderButton *>(button);
-}
-
 } // namespace
 
 WebviewShellHeader::WebviewShellHeader(QWidget *parent)
@@ -131,7 +76,7 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     m_leadingGap->setFixedSize(0, kHeight);
     m_row->addWidget(m_leadingGap);
 
-    m_back = new HeaderButton(QStringLiteral("arrow_back"), QStringLiteral("Back"));
+    m_back = headerButton(QStringLiteral("arrow_back"), QStringLiteral("Back"));
     m_back->setObjectName(QStringLiteral("workspace-back"));
     m_row->addWidget(new MacosInteractiveRegion(m_back, this));
     connect(m_back, &QAbstractButton::clicked, this, [this] {
@@ -151,7 +96,7 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     m_splitTitleRegion->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_row->addWidget(m_splitTitleRegion, 1);
 
-    m_merge = new HeaderButton(QStringLiteral("merge_type"), QStringLiteral("Merge panes"));
+    m_merge = headerButton(QStringLiteral("merge_type"), QStringLiteral("Merge panes"));
     m_merge->setObjectName(QStringLiteral("workspace-merge-panes"));
     m_mergeRegion = new MacosInteractiveRegion(m_merge, this);
     m_row->addWidget(m_mergeRegion);
@@ -180,7 +125,7 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     actionsRow->addWidget(m_homeDivider);
     const auto addAction = [&](const QString &icon, const QString &tooltip,
                                std::function<void()> WebviewShellHeader::*handler) {
-        auto *button = new HeaderButton(icon, tooltip);
+        auto *button = headerButton(icon, tooltip);
         actionsRow->addWidget(button);
         m_actions.append(button);
         connect(button, &QAbstractButton::clicked, this, [this, handler] {
@@ -263,12 +208,10 @@ void WebviewShellHeader::apply()
     m_leadingGap->setFixedWidth(metrics.active() ? qRound(metrics.leadingInset()) : 0);
     m_trailingRegion->setFixedWidth(metrics.active() ? qRound(metrics.trailingInset()) : 0);
 
-    auto *back = asHeaderButton(m_back);
-    back->setIconName(m_model.back.goesHome ? QStringLiteral("home")
-                                            : QStringLiteral("arrow_back"));
-    back->setToolTip(m_model.back.label);
-    back->setAccessibleName(m_model.back.label);
-    back->setEnabled(m_model.back.enabled);
+    m_back->setIconName(m_model.back.goesHome ? QStringLiteral("home")
+                                              : QStringLiteral("arrow_back"));
+    m_back->setLabel(m_model.back.label);
+    m_back->setEnabled(m_model.back.enabled);
 
     const bool split = m_model.split();
     m_splitTitleRegion->setVisible(split);
@@ -291,10 +234,10 @@ void WebviewShellHeader::apply()
     m_homeDivider->setVisible(anyAction);
     m_actionsRegion->setVisible(anyAction);
     static_cast<HeaderDivider *>(m_homeDivider)->setColour(withAlpha(m_model.foreground, 0.3));
-    for (QAbstractButton *button : m_actions)
-        asHeaderButton(button)->setForeground(m_model.foreground);
-    back->setForeground(m_model.foreground);
-    asHeaderButton(m_merge)->setForeground(m_model.foreground);
+    for (CVIconButton *button : m_actions)
+        button->setColour(m_model.foreground);
+    m_back->setColour(m_model.foreground);
+    m_merge->setColour(m_model.foreground);
     placeTopStrip();
     update();
 }

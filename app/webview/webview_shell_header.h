@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/webview/webview_shell_state.h"
+#include "app/widgets/cv_icon_button.h"
 
 #include <QColor>
 #include <QPointer>
@@ -66,8 +67,8 @@ public:
     std::function<void()> onOpenAssetControl;
     std::function<void()> onOpenMaintenance;
 
-    QAbstractButton *backButton() const { return m_back; }
-    QAbstractButton *mergeButton() const { return m_merge; }
+    CVIconButton *backButton() const { return m_back; }
+    CVIconButton *mergeButton() const { return m_merge; }
     QLabel *splitTitle() const { return m_splitTitle; }
     // The action button with this tooltip ("App home", "Open map", ...), or
     // null when it is not shown.
@@ -89,16 +90,16 @@ private:
     std::unique_ptr<ChromeScopeDependency> m_dependency;
     QHBoxLayout *m_row = nullptr;
     QWidget *m_leadingGap = nullptr;
-    QAbstractButton *m_back = nullptr;
+    CVIconButton *m_back = nullptr;
     MacosDragRegion *m_splitTitleRegion = nullptr;
     QLabel *m_splitTitle = nullptr;
     MacosInteractiveRegion *m_mergeRegion = nullptr;
-    QAbstractButton *m_merge = nullptr;
+    CVIconButton *m_merge = nullptr;
     QWidget *m_stripHolder = nullptr;
     QPointer<QWidget> m_strip;
     MacosInteractiveRegion *m_actionsRegion = nullptr;
     QWidget *m_homeDivider = nullptr;
-    QList<QAbstractButton *> m_actions;
+    QList<CVIconButton *> m_actions;
     MacosDragRegion *m_trailingRegion = nullptr;
     MacosDragRegion *m_topStrip = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "app/desktop/macos_window_chrome.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
+#include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
 
 #include <QAbstractButton>
@@ -284,63 +285,6 @@ QPalette popupPalette(CVTheme theme)
 
 namespace detail {
 
-// A square icon button on the bar, in the bar's foreground colour.
-class WebviewTabsIconButton : public QAbstractButton
-{
-public:
-    WebviewTabsIconButton(const QString &icon, const QString &tooltip, QSize size, qreal iconSize,
-                          QWidget *parent)
-        : QAbstractButton(parent)
-        , m_icon(icon)
-        , m_iconSize(iconSize)
-    {
-        setFixedSize(size);
-        setToolTip(tooltip);
-        setAccessibleName(tooltip);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-    void setColour(const QColor &colour)
-    {
-        if (colour == m_colour)
-            return;
-        m_colour = colour;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (isEnabled() && (underMouse() || isDown())) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(m_colour, isDown() ? 0.16 : 0.08));
-            painter.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
-        const QColor colour
-            = isEnabled() ? m_colour : withAlpha(m_colour, m_colour.alphaF() * 0.38);
-        paintCVIcon(painter, QRectF(rect()), m_icon, colour, m_iconSize);
-    }
-
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
-
-private:
-    QString m_icon;
-    qreal m_iconSize;
-    QColor m_colour = Qt::black;
-};
-
 // The raised card that follows the pointer while a tab is dragged.
 class WebviewTabDragCard : public QWidget
 {
@@ -412,11 +356,9 @@ public:
         : QWidget(parent)
         , m_bar(bar)
         , m_spinner(new CVProgressIndicator(12, 1.5, Qt::black, this))
-        , m_actions(new WebviewTabsIconButton(QStringLiteral("keyboard_arrow_down"),
-                                              QStringLiteral("Tab actions"), QSize(22, 26), 16,
-                                              this))
-        , m_close(new WebviewTabsIconButton(QStringLiteral("close"), QString(), QSize(26, 26), 14,
-                                            this))
+        , m_actions(new CVIconButton(QStringLiteral("keyboard_arrow_down"),
+                                     QStringLiteral("Tab actions"), QSize(22, 26), 16, this))
+        , m_close(new CVIconButton(QStringLiteral("close"), QString(), QSize(26, 26), 14, this))
     {
         setAttribute(Qt::WA_Hover);
         setMouseTracking(true);
@@ -695,8 +637,8 @@ private:
     QColor m_fill;
     QVariantAnimation m_fillAnimation;
     CVProgressIndicator *m_spinner;
-    WebviewTabsIconButton *m_actions;
-    WebviewTabsIconButton *m_close;
+    CVIconButton *m_actions;
+    CVIconButton *m_close;
     int m_titleRight = 0;
 
     bool m_armed = false;
@@ -847,7 +789,6 @@ private:
 
 } // namespace detail
 
-using detail::WebviewTabsIconButton;
 using detail::WebviewTabsStrip;
 using detail::WebviewTabView;
 
@@ -868,11 +809,11 @@ WebviewTabsBar::WebviewTabsBar(WebviewTabsBarOptions options, QWidget *parent)
             });
 
     m_strip = new WebviewTabsStrip(this);
-    m_newTabButton = new WebviewTabsIconButton(QStringLiteral("add"), QStringLiteral("New tab"),
-                                               QSize(40, 40), 20, nullptr);
-    m_savedTabsButton = new WebviewTabsIconButton(
-        QStringLiteral("bookmarks"), QStringLiteral("Saved tabs"), QSize(40, 40), 20, nullptr);
-    m_reopenButton = new WebviewTabsIconButton(
+    m_newTabButton = new CVIconButton(QStringLiteral("add"), QStringLiteral("New tab"),
+                                      QSize(40, 40), 20, nullptr);
+    m_savedTabsButton = new CVIconButton(QStringLiteral("bookmarks"), QStringLiteral("Saved tabs"),
+                                         QSize(40, 40), 20, nullptr);
+    m_reopenButton = new CVIconButton(
         QStringLiteral("restore"), QStringLiteral("Reopen closed tab"), QSize(40, 40), 20, nullptr);
     m_newTabRegion = new MacosInteractiveRegion(m_newTabButton, this);
     m_savedTabsRegion = new MacosInteractiveRegion(m_savedTabsButton, this);
@@ -971,7 +912,7 @@ void WebviewTabsBar::syncButtons()
     place(m_newTabRegion, buttons.newTab, 8);
     m_reopenButton->setEnabled(m_options.canReopen);
     const QColor foreground = m_options.foregroundColour;
-    for (WebviewTabsIconButton *button : {m_newTabButton, m_savedTabsButton, m_reopenButton})
+    for (CVIconButton *button : {m_newTabButton, m_savedTabsButton, m_reopenButton})
         button->setColour(foreground);
     const QRect stripRect(0, 0, qMax(0, right), height);
     m_strip->setGeometry(stripRect);

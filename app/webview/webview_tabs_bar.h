@@ -166,10 +166,11 @@ QList<WebviewTabMenuEntry> webviewTabMenuEntries(const WebviewTabInfo &tab,
 
 // ---- The widget -------------------------------------------------------------
 
+class CVIconButton;
+
 namespace detail {
 class WebviewTabsStrip;
 class WebviewTabView;
-class WebviewTabsIconButton;
 } // namespace detail
 
 // The tab strip of one window, or of one pane of a split window: the tabs,
@@ -255,9 +256,9 @@ private:
     QVariantAnimation m_backgroundAnimation;
 
     detail::WebviewTabsStrip *m_strip = nullptr;
-    detail::WebviewTabsIconButton *m_newTabButton = nullptr;
-    detail::WebviewTabsIconButton *m_savedTabsButton = nullptr;
-    detail::WebviewTabsIconButton *m_reopenButton = nullptr;
+    CVIconButton *m_newTabButton = nullptr;
+    CVIconButton *m_savedTabsButton = nullptr;
+    CVIconButton *m_reopenButton = nullptr;
     QWidget *m_newTabRegion = nullptr;
     QWidget *m_savedTabsRegion = nullptr;
     QWidget *m_reopenRegion = nullptr;

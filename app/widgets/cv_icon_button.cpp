@@ -1,0 +1,68 @@
+#include "app/widgets/cv_icon_button.h"
+
+#include "app/widgets/cv_icon.h"
+
+#include <QPainter>
+
+CVIconButton::CVIconButton(const QString &icon, const QString &tooltip, QSize size, qreal iconSize,
+                           QWidget *parent)
+    : QAbstractButton(parent)
+    , m_icon(icon)
+    , m_iconSize(iconSize)
+{
+    setFixedSize(size);
+    setLabel(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void CVIconButton::setIconName(const QString &icon)
+{
+    if (icon == m_icon)
+        return;
+    m_icon = icon;
+    update();
+}
+
+void CVIconButton::setColour(const QColor &colour)
+{
+    if (colour == m_colour)
+        return;
+    m_colour = colour;
+    update();
+}
+
+void CVIconButton::setLabel(const QString &label)
+{
+    setToolTip(label);
+    setAccessibleName(label);
+}
+
+void CVIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor colour = iconColour();
+    if (isEnabled() && (underMouse() || isDown())) {
+        QColor veil = colour;
+        veil.setAlphaF(colour.alphaF() * (isDown() ? 0.16 : 0.08));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(veil);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+    }
+    if (!isEnabled())
+        colour.setAlphaF(colour.alphaF() * 0.38);
+    paintCVIcon(painter, QRectF(rect()), m_icon, colour, m_iconSize);
+}
+
+void CVIconButton::enterEvent(QEnterEvent *event)
+{
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void CVIconButton::leaveEvent(QEvent *event)
+{
+    update();
+    QAbstractButton::leaveEvent(event);
+}
