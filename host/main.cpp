@@ -1,7 +1,11 @@
 #include "app/main.h"
+#include "app/branding/brand_splash.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_theme.h"
 #include "host/app_delegate.h"
 #include "host/apple_map/apple_map_view_factory.h"
 #include "host/apple_map/basemap_settings.h"
+#include "host/first_frame.h"
 #include "host/main_window.h"
 #include "host/map_files/map_files_channel.h"
 #include "host/notifications/native_notifications_host.h"
@@ -9,9 +13,11 @@
 #include "host/updater/desktop_updater.h"
 #include "platform/deep_links/local_deep_links.h"
 #include "platform/platform_plugins.h"
+#include "toolkit/engine/engine_view.h"
 #include "toolkit/engine/ui_engine.h"
 #include "toolkit/foundation/debug_print.h"
 #include "toolkit/foundation/unix_signal_quit.h"
+#include "toolkit/widgets/window_palette.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,6 +44,19 @@ void trustExtraCaCertificates()
     QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
+// The host's and the platform's own windows (About, updates, the password
+// prompt) take the app's theme, as the library's theme hosts resolve it.
+void followAppTheme()
+{
+    const auto apply = [] {
+        const CVTheme theme = platformTheme().value().value_or(
+            platformBrightnessIsDark() ? CVTheme::dark : CVTheme::light);
+        windowPalette().setValue(CV::materialTheme(theme).palette());
+    };
+    apply();
+    platformTheme().addListener(&platformTheme(), apply);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -61,6 +80,9 @@ int main(int argc, char *argv[])
     AppleMapViewFactory::install(engine, BasemapSettings::fromBuild());
     MapFilesChannel::install(engine);
     MainWindow window(engine);
+    // The first frame shows the splash; the library's root replaces it.
+    window.engineView()->setContent(new BrandSplash);
+    followAppTheme();
     AppDelegate appDelegate(engine);
     if (auto *deepLinks = engine.plugin<LocalDeepLinks>())
         QObject::connect(deepLinks, &LocalDeepLinks::activationRequested, &appDelegate,
@@ -81,6 +103,11 @@ int main(int argc, char *argv[])
     debugPrint(QStringLiteral("[CV-WINDOW] main window shown, view %1")
                    .arg(window.workspaceViewIdentifier()));
 
-    corvessen::main();
+    // The library sets up the web engine, which holds the UI thread for a
+    // while: not before the splash is on screen.
+    afterFirstFrame(window, [] {
+        debugPrint(QStringLiteral("[CV-WINDOW] first frame shown"));
+        corvessen::main();
+    });
     return QApplication::exec();
 }

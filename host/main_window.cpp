@@ -4,6 +4,7 @@
 #include "host/window_chrome.h"
 #include "host/workspace_windows_host.h"
 #include "toolkit/engine/engine_view.h"
+#include "toolkit/widgets/window_palette.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,10 +112,7 @@ void MainWindow::installMenus(UiEngine &engine)
 
     m_applicationMenu = new QMenu(QStringLiteral("&Help"), this);
     QAction *about = m_applicationMenu->addAction(QStringLiteral("About Corvessen"));
-    connect(about, &QAction::triggered, this, [this] {
-        QMessageBox::about(this, QStringLiteral("About Corvessen"),
-                           QStringLiteral("Corvessen " CORVESSEN_VERSION));
-    });
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
 
     // Not the main window's own menu bar, which would push the content down:
     // this one floats at the leading end of the title band.
@@ -125,6 +123,27 @@ void MainWindow::installMenus(UiEngine &engine)
     m_menuBar->addMenu(m_applicationMenu);
     // Shortcuts follow the window, not the menu bar, which hides in full screen.
     addActions(file->actions());
+}
+
+QMessageBox *MainWindow::aboutBox() const
+{
+    return m_about;
+}
+
+void MainWindow::showAbout()
+{
+    if (m_about) {
+        m_about->raise();
+        m_about->activateWindow();
+        return;
+    }
+    m_about
+        = new QMessageBox(QMessageBox::Information, QStringLiteral("About Corvessen"),
+                          QStringLiteral("Corvessen " CORVESSEN_VERSION), QMessageBox::Ok, this);
+    m_about->setIconPixmap(windowIcon().pixmap(64));
+    m_about->setAttribute(Qt::WA_DeleteOnClose);
+    followWindowPalette(m_about);
+    m_about->open();
 }
 
 void MainWindow::setUpWindowChrome(UiEngine &engine)

@@ -10,6 +10,7 @@
 class EngineView;
 class QMenu;
 class QMenuBar;
+class QMessageBox;
 class WebTabMenu;
 class WindowChrome;
 class WorkspaceWindowsHost;
@@ -40,6 +41,8 @@ public:
     WebTabMenu *webTabMenu() const { return m_webTabMenu; }
     // The menu where application-wide items go ("Check for Updates…").
     QMenu *applicationMenu() const { return m_applicationMenu; }
+    // The About box, while it is open.
+    QMessageBox *aboutBox() const;
 
     // The object that decides whether this window may close (the windows
     // host); without one the window closes like any other.
@@ -58,6 +61,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
+public Q_SLOTS:
+    void showAbout();
+
 private:
     void configureWindowStyle();
     void showEngineView(EngineView *view);
@@ -75,4 +81,5 @@ private:
     WebTabMenu *m_webTabMenu = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QMenu *m_applicationMenu = nullptr;
+    QPointer<QMessageBox> m_about;
 };

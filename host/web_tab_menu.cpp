@@ -20,28 +20,18 @@ WebTabMenu::WebTabMenu(MainWindow &mainWindow, UiEngine &engine)
         return handleWebTabCall(self, std::move(call));
     });
 
-    addTabItem(QStringLiteral("New Tab"), "newTab", QKeySequence(Qt::CTRL | Qt::Key_T));
-    addTabItem(QStringLiteral("Close Tab"), "closeTab", QKeySequence(Qt::CTRL | Qt::Key_W));
-    m_menu->addSeparator();
-    addTabItem(QStringLiteral("Back"), "back", QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
-    m_menu->addSeparator();
-    addTabItem(QStringLiteral("Save Tab\u2026"), "saveTab", QKeySequence(Qt::CTRL | Qt::Key_D));
-    addTabItem(QStringLiteral("Save Tab Set\u2026"), "saveTabSet",
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-    addTabItem(QStringLiteral("Saved Tabs\u2026"), "savedTabs", QKeySequence());
-    m_menu->addSeparator();
-    addTabItem(QStringLiteral("Next Tab"), "nextTab", QKeySequence(Qt::CTRL | Qt::Key_Tab));
-    addTabItem(QStringLiteral("Previous Tab"), "previousTab",
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab));
-    m_menu->addSeparator();
-
-    m_closeWindowAction = m_menu->addAction(QStringLiteral("Close Window"));
-    m_closeWindowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
-    connect(m_closeWindowAction, &QAction::triggered, this, [this] {
-        auto *active = qobject_cast<MainWindow *>(QApplication::activeWindow());
-        if (QWidget *target = active ? active : m_mainWindow.data())
-            target->close();
-    });
+    // The last item of each group, before a separator.
+    static const QStringList groupEnds {QStringLiteral("closeTab"), QStringLiteral("back"),
+                                        QStringLiteral("savedTabs"), QStringLiteral("previousTab")};
+    for (const TabCommand &command : tabCommands()) {
+        QAction *item = makeTabItem(command, mainWindow, m_menu);
+        m_menu->addAction(item);
+        m_webTabMenuItems.append(item);
+        if (groupEnds.contains(command.method))
+            m_menu->addSeparator();
+    }
+    m_closeWindowAction = makeCloseWindowItem(mainWindow, m_menu);
+    m_menu->addAction(m_closeWindowAction);
 
     // Application-wide, like the menu: the keys must win over a web page or
     // any other widget that has the focus.
@@ -50,32 +40,81 @@ WebTabMenu::WebTabMenu(MainWindow &mainWindow, UiEngine &engine)
 
 WebTabMenu::~WebTabMenu() = default;
 
-QAction *WebTabMenu::addTabItem(const QString &title, const char *method,
-                                const QKeySequence &shortcut)
+const QList<WebTabMenu::TabCommand> &WebTabMenu::tabCommands()
 {
-    QAction *action = m_menu->addAction(title);
-    action->setShortcut(shortcut);
-    action->setEnabled(false);
-    connect(action, &QAction::triggered, this,
-            [this, command = QString::fromLatin1(method)] { sendWebTabCommand(command); });
-    m_webTabMenuItems.append(action);
-    return action;
+    static const QList<TabCommand> commands {
+        {QStringLiteral("New Tab"), QStringLiteral("newTab"), QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {QStringLiteral("Close Tab"), QStringLiteral("closeTab"),
+         QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {QStringLiteral("Back"), QStringLiteral("back"),
+         QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)},
+        {QStringLiteral("Save Tab\u2026"), QStringLiteral("saveTab"),
+         QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {QStringLiteral("Save Tab Set\u2026"), QStringLiteral("saveTabSet"),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+        {QStringLiteral("Saved Tabs\u2026"), QStringLiteral("savedTabs"), QKeySequence()},
+        {QStringLiteral("Next Tab"), QStringLiteral("nextTab"),
+         QKeySequence(Qt::CTRL | Qt::Key_Tab)},
+        {QStringLiteral("Previous Tab"), QStringLiteral("previousTab"),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+    };
+    return commands;
 }
 
-bool WebTabMenu::commandsAvailable() const
+bool WebTabMenu::worksYet(const QString &method)
 {
-    return !m_webTabMenuItems.isEmpty() && m_webTabMenuItems.first()->isEnabled();
+    // The library has no saved tabs yet: these would do nothing.
+    static const QStringList savedTabs {QStringLiteral("saveTab"), QStringLiteral("saveTabSet"),
+                                        QStringLiteral("savedTabs")};
+    return !savedTabs.contains(method);
 }
 
-void WebTabMenu::attachShortcutsTo(QWidget &window) const
+QAction *WebTabMenu::makeTabItem(const TabCommand &command, MainWindow &window, QObject *owner)
 {
-    window.addActions(m_menu->actions());
+    auto *item = new QAction(command.title, owner);
+    item->setShortcut(command.shortcut);
+    item->setEnabled(m_available && worksYet(command.method));
+    item->setData(command.method);
+    connect(item, &QAction::triggered, this,
+            [this, window = QPointer(&window), method = command.method] {
+                if (window)
+                    sendWebTabCommand(method, window->workspaceViewIdentifier());
+            });
+    m_allTabItems.append(item);
+    return item;
 }
 
-void WebTabMenu::sendWebTabCommand(const QString &method) const
+QAction *WebTabMenu::makeCloseWindowItem(MainWindow &window, QObject *owner) const
 {
-    auto *active = qobject_cast<MainWindow *>(QApplication::activeWindow());
-    sendWebTabCommand(method, active ? active->workspaceViewIdentifier() : ViewId(0));
+    auto *item = new QAction(QStringLiteral("Close Window"), owner);
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    connect(item, &QAction::triggered, &window, &QWidget::close);
+    return item;
+}
+
+void WebTabMenu::attachShortcutsTo(MainWindow &window)
+{
+    for (QAction *item : m_menu->actions()) {
+        if (item->isSeparator())
+            continue;
+        if (m_webTabMenuItems.contains(item)) {
+            const TabCommand &command = tabCommands().at(m_webTabMenuItems.indexOf(item));
+            window.addAction(makeTabItem(command, window, &window));
+        } else if (item == m_closeWindowAction) {
+            window.addAction(makeCloseWindowItem(window, &window));
+        } else {
+            // Application-wide items (Quit) act the same from every window.
+            window.addAction(item);
+        }
+    }
+}
+
+void WebTabMenu::setAvailable(bool available)
+{
+    m_available = available;
+    m_allTabItems.removeAll(nullptr);
+    for (QAction *item : std::as_const(m_allTabItems))
+        item->setEnabled(available && worksYet(item->data().toString()));
 }
 
 void WebTabMenu::sendWebTabCommand(const QString &method, ViewId viewId) const
@@ -90,11 +129,8 @@ QCoro::Task<QVariant> WebTabMenu::handleWebTabCall(QPointer<WebTabMenu> self, Me
 {
     if (call.method != u"setAvailable" || call.arguments.typeId() != QMetaType::Bool)
         throw MissingPluginException(QString::fromLatin1(kChannelName), call.method);
-    if (self) {
-        const bool available = call.arguments.toBool();
-        for (QAction *item : std::as_const(self->m_webTabMenuItems))
-            item->setEnabled(available);
-    }
+    if (self)
+        self->setAvailable(call.arguments.toBool());
     co_return QVariant();
 }
 

@@ -2,6 +2,7 @@
 
 #include "toolkit/engine/method_channel.h"
 
+#include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -16,9 +17,12 @@ class QMenu;
 
 // The File menu's web-tab commands and their keyboard shortcuts. Every
 // command goes to the library on "corvessen/web_tabs" with the view id of
-// the workspace window the user is in; the library says with "setAvailable"
-// whether the commands apply, and until it says true every tab item is
-// disabled and no shortcut is taken.
+// the workspace window it came from: the menu's items belong to the main
+// window that carries the menu bar, and each additional window has its own
+// shortcut items. The library says with "setAvailable" whether the commands
+// apply; until it says true every tab item is disabled and no shortcut is
+// taken. The saved-tab items stay disabled whatever it says: the library has
+// no saved tabs to offer yet, and an item is only enabled when it works.
 class WebTabMenu : public QObject
 {
     Q_OBJECT
@@ -30,18 +34,16 @@ public:
     ~WebTabMenu() override;
 
     QMenu *menu() const { return m_menu; }
-    // The eight tab items, "New Tab" to "Previous Tab"; enabled together.
+    // The eight tab items of the menu, "New Tab" to "Previous Tab".
     const QList<QAction *> &webTabMenuItems() const { return m_webTabMenuItems; }
     QAction *closeWindowAction() const { return m_closeWindowAction; }
-    bool commandsAvailable() const;
+    bool commandsAvailable() const { return m_available; }
 
-    // Makes the File menu's shortcuts work while `window` is active (the
-    // menu bar lives in the main window, which may be hidden).
-    void attachShortcutsTo(QWidget &window) const;
+    // Gives the additional workspace window `window` the File menu's
+    // shortcuts, as items of its own that act on it (the menu bar lives in
+    // the main window, which may be hidden).
+    void attachShortcutsTo(MainWindow &window);
 
-    // Sends `method` with {"viewId"} of the active workspace window, or of
-    // the main window when another kind of window is active.
-    void sendWebTabCommand(const QString &method) const;
     void sendWebTabCommand(const QString &method, ViewId viewId) const;
 
     // The shortcut monitor's decision for a key event of `window`, the window
@@ -59,12 +61,26 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct TabCommand
+    {
+        QString title;
+        QString method;
+        QKeySequence shortcut;
+    };
+
     static QCoro::Task<QVariant> handleWebTabCall(QPointer<WebTabMenu> self, MethodCall call);
-    QAction *addTabItem(const QString &title, const char *method, const QKeySequence &shortcut);
+    static const QList<TabCommand> &tabCommands();
+    static bool worksYet(const QString &method);
+    QAction *makeTabItem(const TabCommand &command, MainWindow &window, QObject *owner);
+    QAction *makeCloseWindowItem(MainWindow &window, QObject *owner) const;
+    void setAvailable(bool available);
 
     QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<MethodChannel> m_webTabsChannel;
     QMenu *m_menu = nullptr;
     QList<QAction *> m_webTabMenuItems;
     QAction *m_closeWindowAction = nullptr;
+    // Every tab item, the menu's and the additional windows' own.
+    QList<QPointer<QAction>> m_allTabItems;
+    bool m_available = false;
 };

@@ -15,7 +15,10 @@
 namespace {
 
 const QString kNoPushService = QStringLiteral(
-    "Device alerts need an APNs-enabled signed build. Your inbox remains available.");
+    "Device alerts need a push service, which Linux builds do not have. Your inbox remains "
+    "available.");
+// What the platform lists this computer as when the system names none.
+const QString kUnnamedDevice = QStringLiteral("Linux computer");
 const QString kNotSignedIn = QStringLiteral("Sign in to your own account first.");
 const QString kInvalidAccount = QStringLiteral("Invalid notification account.");
 
@@ -30,7 +33,7 @@ QString accountKey()
 QString deviceName()
 {
     const QString name = QSysInfo::machineHostName();
-    return name.isEmpty() ? QStringLiteral("Mac") : name;
+    return name.isEmpty() ? kUnnamedDevice : name;
 }
 
 // The machine's model as its firmware names it, read like a system string:
@@ -39,12 +42,12 @@ QString deviceModel()
 {
     QFile file(QStringLiteral("/sys/class/dmi/id/product_name"));
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Mac");
+        return kUnnamedDevice;
     QByteArray bytes = file.read(256);
     if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
         bytes.truncate(zero);
     const QString model = QString::fromUtf8(bytes).trimmed();
-    return model.isEmpty() ? QStringLiteral("Mac") : model;
+    return model.isEmpty() ? kUnnamedDevice : model;
 }
 
 QString appVersion()

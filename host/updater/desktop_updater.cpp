@@ -84,6 +84,12 @@ DesktopUpdater::create(QMenu *menu, const QVariantMap &information,
 
     auto *action = new QAction(QStringLiteral("Check for Updates…"), menu);
     connect(action, &QAction::triggered, updater.get(), &DesktopUpdater::checkForUpdates);
+    // A check while one runs would be ignored: the item says so.
+    UpdaterController *controller = updater->m_controller.get();
+    connect(controller, &UpdaterController::checkStarted, action,
+            [action] { action->setEnabled(false); });
+    connect(controller, &UpdaterController::checkFinished, action,
+            [action] { action->setEnabled(true); });
     const QList<QAction *> items = menu->actions();
     menu->insertAction(items.value(1, nullptr), action);
     updater->m_action = action;

@@ -116,6 +116,7 @@ QCoro::Task<> UpdaterController::runSession(QPointer<UpdaterController> self)
     if (!self || self->m_checking)
         co_return;
     self->m_checking = true;
+    Q_EMIT self->checkStarted();
     const auto finished = qScopeGuard([self] {
         if (!self)
             return;

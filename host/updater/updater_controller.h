@@ -59,6 +59,7 @@ public:
     QString saveUpdate(const AppcastItem &item, const QByteArray &bytes) const;
 
 Q_SIGNALS:
+    void checkStarted();
     void checkFinished();
 
 private:

@@ -1,6 +1,7 @@
 #include "host/updater/updater_user_driver.h"
 
 #include "platform/delete_later.h"
+#include "toolkit/widgets/window_palette.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -31,6 +32,7 @@ QMessageBox *DialogUpdaterUserDriver::replaceMessage()
     if (m_message)
         m_message->deleteLater();
     auto *box = new QMessageBox(QApplication::activeWindow());
+    followWindowPalette(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(applicationName());
     m_message = box;
@@ -52,6 +54,7 @@ QCoro::Task<bool> DialogUpdaterUserDriver::askToDownload(AppcastItem item, QStri
     if (m_message)
         m_message->deleteLater();
     detail::DeleteLaterPtr<QMessageBox> box(new QMessageBox(QApplication::activeWindow()));
+    followWindowPalette(box.get());
     box->setWindowTitle(applicationName());
     box->setIcon(QMessageBox::Question);
     box->setText(QStringLiteral("A new version of %1 is available!").arg(applicationName()));

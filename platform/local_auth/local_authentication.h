@@ -26,6 +26,8 @@ public:
 
     virtual bool isSupported() const = 0;
     // True when the user proved who they are; false when they failed or
-    // cancelled. Throws LocalAuthNotSupportedException when unsupported.
+    // cancelled. Throws LocalAuthNotSupportedException when unsupported, or
+    // when the prompt finds that no password can be checked for this account
+    // (isSupported() is false from then on).
     virtual QCoro::Task<bool> authenticate(QString reason) = 0;
 };

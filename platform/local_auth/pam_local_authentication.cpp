@@ -6,6 +6,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -31,15 +32,16 @@ PamLocalAuthentication::PamLocalAuthentication(QObject *parent, PamPasswordCheck
 
 bool PamLocalAuthentication::isSupported() const
 {
-    return m_checker.canStart(PamPasswordChecker::currentUserName());
+    return !m_cannotCheck && m_checker.canCheck(PamPasswordChecker::currentUserName());
 }
 
 QCoro::Task<bool> PamLocalAuthentication::authenticate(QString reason)
 {
-    const QString user = PamPasswordChecker::currentUserName();
-    if (!m_checker.canStart(user))
+    if (!isSupported())
         throw LocalAuthNotSupportedException();
+    const QString user = PamPasswordChecker::currentUserName();
     const PamPasswordChecker checker = m_checker;
+    const QPointer<PamLocalAuthentication> self(this);
 
     // The prompt belongs to this coroutine, so that nothing else can delete it
     // while it is awaited.
@@ -59,7 +61,13 @@ QCoro::Task<bool> PamLocalAuthentication::authenticate(QString reason)
             dialog->accept();
             co_return true;
         }
-        if (verdict == PamPasswordChecker::Verdict::Unavailable || attempt == kMaxAttempts) {
+        if (verdict == PamPasswordChecker::Verdict::Unavailable) {
+            if (self)
+                self->m_cannotCheck = true;
+            dialog->reject();
+            throw LocalAuthNotSupportedException();
+        }
+        if (attempt == kMaxAttempts) {
             dialog->reject();
             co_return false;
         }

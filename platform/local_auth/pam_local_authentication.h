@@ -7,7 +7,10 @@ class PasswordPromptDialog;
 
 // Local authentication as a password prompt for the signed-in OS user,
 // checked by PAM (service "login" unless told otherwise) off the UI thread.
-// The user may try up to three times per prompt.
+// The user may try up to three times per prompt. An account whose password
+// cannot be checked at all (none, locked, unknown to the service) makes it
+// unsupported: from the start when that can be told without a password,
+// otherwise from the first prompt where PAM says so.
 class PamLocalAuthentication : public LocalAuthentication
 {
     Q_OBJECT
@@ -24,4 +27,5 @@ Q_SIGNALS:
 
 private:
     PamPasswordChecker m_checker;
+    bool m_cannotCheck = false;
 };

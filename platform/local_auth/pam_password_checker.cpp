@@ -86,16 +86,38 @@ int noConversation(int, const pam_message **, pam_response **, void *)
     return PAM_CONV_ERR;
 }
 
+bool hasUsablePassword(AccountPassword password)
+{
+    return password != AccountPassword::Empty && password != AccountPassword::Locked;
+}
+
+// What pam_authenticate()'s status means for the password tried.
+PamPasswordChecker::Verdict verdictFor(int pamStatus)
+{
+    switch (pamStatus) {
+    case PAM_SUCCESS:
+        return PamPasswordChecker::Verdict::Accepted;
+    case PAM_AUTH_ERR:
+    case PAM_MAXTRIES:
+        return PamPasswordChecker::Verdict::Rejected;
+    default:
+        // PAM_USER_UNKNOWN, PAM_AUTHINFO_UNAVAIL, PAM_CRED_INSUFFICIENT, a
+        // missing or failing module: no password would fare better.
+        return PamPasswordChecker::Verdict::Unavailable;
+    }
+}
+
 } // namespace
 
-PamPasswordChecker::PamPasswordChecker(QString service, QString confDir)
+PamPasswordChecker::PamPasswordChecker(QString service, QString confDir, AccountLookup accounts)
     : m_service(std::move(service))
     , m_confDir(std::move(confDir))
+    , m_accounts(std::move(accounts))
 { }
 
-bool PamPasswordChecker::canStart(const QString &user) const
+bool PamPasswordChecker::canCheck(const QString &user) const
 {
-    if (user.isEmpty())
+    if (user.isEmpty() || !hasUsablePassword(m_accounts(user)))
         return false;
     const pam_conv conversation {noConversation, nullptr};
     return PamSession(m_service, m_confDir, user.toUtf8(), &conversation).started();
@@ -108,12 +130,12 @@ PamPasswordChecker::Verdict PamPasswordChecker::check(const QString &user,
     Conversation data {&userName, &password};
     const pam_conv conversation {converse, &data};
     Verdict verdict = Verdict::Unavailable;
-    if (!user.isEmpty()) {
+    if (!user.isEmpty() && hasUsablePassword(m_accounts(user))) {
         PamSession session(m_service, m_confDir, userName, &conversation);
         // Proving who the user is needs authentication only; no account or
         // session management, as a screen locker does.
         if (session.started())
-            verdict = session.authenticate() == PAM_SUCCESS ? Verdict::Accepted : Verdict::Rejected;
+            verdict = verdictFor(session.authenticate());
     }
     explicit_bzero(password.data(), static_cast<size_t>(password.size()));
     password.clear();

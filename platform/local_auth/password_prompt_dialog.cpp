@@ -1,5 +1,7 @@
 #include "platform/local_auth/password_prompt_dialog.h"
 
+#include "toolkit/widgets/window_palette.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -15,6 +17,7 @@ PasswordPromptDialog::PasswordPromptDialog(const QString &reason, const QString 
 {
     setWindowTitle(QStringLiteral("Authentication required"));
     setModal(true);
+    followWindowPalette(this);
 
     auto *reasonLabel = new QLabel(reason, this);
     reasonLabel->setWordWrap(true);

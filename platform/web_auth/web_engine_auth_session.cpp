@@ -5,7 +5,9 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -14,6 +16,9 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,6 +94,37 @@ private:
     QWebEngineView *m_view = nullptr;
 };
 
+// The window the user asked from: the active one, else the one on screen.
+QWidget *requestingWindow()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto shown = std::find_if(windows.cbegin(), windows.cend(), [](const QWidget *window) {
+        return window->isVisible() && window->windowType() == Qt::Window;
+    });
+    return shown == windows.cend() ? nullptr : *shown;
+}
+
+// Centres `window` on `reference` (the window that asked for the sign-in),
+// inside the reference's screen, and keeps it above the reference.
+void placeOver(QWidget &window, const QWidget &reference)
+{
+    QRect frame(QPoint(), window.size());
+    frame.moveCenter(reference.frameGeometry().center());
+    if (const QScreen *screen = reference.screen()) {
+        const QRect available = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), available.left(),
+                                  std::max(available.left(), available.right() - frame.width())));
+        frame.moveTop(std::clamp(frame.top(), available.top(),
+                                 std::max(available.top(), available.bottom() - frame.height())));
+    }
+    window.move(frame.topLeft());
+    window.winId();
+    if (QWindow *handle = window.windowHandle())
+        handle->setTransientParent(reference.windowHandle());
+}
+
 } // namespace
 
 namespace detail {
@@ -120,9 +156,12 @@ public:
     QWebEnginePage *page() const { return m_page; }
     const std::optional<QUrl> &callback() const { return m_callback; }
 
-    void open(const QUrl &url)
+    // `requester`: the window the user asked from, if any.
+    void open(const QUrl &url, const QWidget *requester)
     {
         m_page->load(url);
+        if (requester)
+            placeOver(*m_window, *requester);
         m_window->show();
         m_window->raise();
         m_window->activateWindow();
@@ -181,6 +220,8 @@ void WebEngineAuthSession::cancel()
 
 QCoro::Task<QUrl> WebEngineAuthSession::authenticate(QUrl url, QString callbackScheme)
 {
+    // Found before anything of the session shows.
+    const QPointer<QWidget> requester = requestingWindow();
     cancel();
     // The attempt belongs to this coroutine, not to the session, so that it
     // outlives a session destroyed while the window is open.
@@ -188,7 +229,7 @@ QCoro::Task<QUrl> WebEngineAuthSession::authenticate(QUrl url, QString callbackS
     m_current = attempt.get();
     auto finished = qCoro(attempt.get(), &detail::AuthAttempt::finished);
     Q_EMIT pageReady(attempt->page());
-    attempt->open(url);
+    attempt->open(url, requester);
     co_await std::move(finished);
 
     if (!attempt->callback())

@@ -85,6 +85,11 @@ TEST(CorvessenProcess, showsTheRootViewAndExitsCleanlyOnQuit)
         << corvessen.output().toStdString();
     ASSERT_TRUE(corvessen.waitForOutput(QStringLiteral("[CV-BOOT] root view shown")))
         << corvessen.output().toStdString();
+    // The library, and the web engine's set-up with it, waits for the
+    // splash to be on screen.
+    const qsizetype firstFrame = corvessen.output().indexOf(u"[CV-WINDOW] first frame shown");
+    EXPECT_GE(firstFrame, 0);
+    EXPECT_LT(firstFrame, corvessen.output().indexOf(u"[CV-BOOT] root view shown"));
 
     corvessen.process().terminate();
     ASSERT_TRUE(corvessen.waitForExit()) << corvessen.output().toStdString();

@@ -1,7 +1,12 @@
+#include "host/first_frame.h"
 #include "host/main_window.h"
+#include "tests/support/async.h"
 #include "toolkit/engine/engine_view.h"
+#include "toolkit/widgets/window_palette.h"
 
 #include <gtest/gtest.h>
+
+#include <QMessageBox>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -45,4 +50,55 @@ TEST_F(MainWindowTest, remembersItsFrameForTheNextRun)
     UiEngine nextRun;
     MainWindow second(nextRun);
     EXPECT_EQ(second.geometry(), moved);
+}
+
+TEST_F(MainWindowTest, theAboutBoxTakesTheAppsWindowPalette)
+{
+    MainWindow window(engine);
+    window.show();
+    QPalette themed;
+    themed.setColor(QPalette::Window, QColor(0x23, 0x23, 0x23));
+    windowPalette().setValue(themed);
+
+    window.showAbout();
+    ASSERT_TRUE(window.aboutBox());
+    EXPECT_EQ(window.aboutBox()->palette().color(QPalette::Window), QColor(0x23, 0x23, 0x23));
+    EXPECT_TRUE(window.aboutBox()->text().startsWith(u"Corvessen "));
+    themed.setColor(QPalette::Window, QColor(0xf4, 0xf6, 0xf8));
+    windowPalette().setValue(themed);
+    EXPECT_EQ(window.aboutBox()->palette().color(QPalette::Window), QColor(0xf4, 0xf6, 0xf8));
+    windowPalette().setValue(std::nullopt);
+}
+
+namespace {
+
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, startUpWorkWaitsForTheFirstFrame)
+{
+    PaintCounter shown;
+    shown.resize(200, 100);
+    shown.show();
+    std::optional<int> paintsWhenRun;
+    afterFirstFrame(shown, [&] { paintsWhenRun = shown.paints; });
+    EXPECT_FALSE(paintsWhenRun);
+    ASSERT_TRUE(awaitCondition([&] { return paintsWhenRun.has_value(); }));
+    EXPECT_GE(*paintsWhenRun, 1);
+
+    // A window that never shows holds nothing up for longer than the limit.
+    PaintCounter hidden;
+    bool ran = false;
+    afterFirstFrame(
+        hidden, [&] { ran = true; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(awaitCondition([&] { return ran; }, std::chrono::seconds(2)));
+    EXPECT_EQ(hidden.paints, 0);
 }

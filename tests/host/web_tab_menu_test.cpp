@@ -83,15 +83,41 @@ TEST_F(WebTabMenuTest, theFileMenuHoldsTheTabItemsDisabledUntilTheLibraryAllowsT
               (QStringList {"Ctrl+T", "Ctrl+W", "Ctrl+[", "Ctrl+D", "Ctrl+Shift+D", "", "Ctrl+Tab",
                             "Ctrl+Shift+Tab", "Ctrl+Shift+W", "Ctrl+Q"}));
     ASSERT_EQ(menu().webTabMenuItems().size(), 8);
-    for (QAction *item : menu().webTabMenuItems())
-        EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    const auto enabledItems = [this] {
+        QStringList enabled;
+        for (QAction *item : menu().webTabMenuItems()) {
+            if (item->isEnabled())
+                enabled.append(item->text());
+        }
+        return enabled;
+    };
+    EXPECT_EQ(enabledItems(), QStringList());
     EXPECT_TRUE(menu().closeWindowAction()->isEnabled());
 
+    // The saved-tab items would do nothing yet, so they stay disabled.
     makeAvailable(true);
-    for (QAction *item : menu().webTabMenuItems())
-        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+    EXPECT_EQ(enabledItems(),
+              (QStringList {"New Tab", "Close Tab", "Back", "Next Tab", "Previous Tab"}));
     makeAvailable(false);
+    EXPECT_EQ(enabledItems(), QStringList());
     EXPECT_FALSE(menu().commandsAvailable());
+}
+
+TEST_F(WebTabMenuTest, savedTabShortcutsReachThePageAndSendNothing)
+{
+    makeAvailable(true);
+    type(*mainWindow, Qt::Key_D, Qt::ControlModifier);
+    type(*mainWindow, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    MainWindow *other = openWindow();
+    auto *otherRecorder = new KeyRecorder;
+    other->engineView()->setContent(otherRecorder);
+    otherRecorder->setFocus();
+    type(*other, Qt::Key_D, Qt::ControlModifier);
+
+    LibrarySide::settle();
+    EXPECT_TRUE(tabs.received().isEmpty());
+    EXPECT_EQ(recorder->keys.size(), 2);
+    EXPECT_EQ(otherRecorder->keys.size(), 1);
 }
 
 TEST_F(WebTabMenuTest, onlyABooleanSetsAvailability)
@@ -102,22 +128,33 @@ TEST_F(WebTabMenuTest, onlyABooleanSetsAvailability)
     EXPECT_FALSE(menu().commandsAvailable());
 }
 
-TEST_F(WebTabMenuTest, menuCommandsCarryTheViewOfTheWindowInUse)
+TEST_F(WebTabMenuTest, commandsCarryTheViewOfTheWindowTheyCameFrom)
 {
     makeAvailable(true);
-    menu().webTabMenuItems().at(0)->trigger();
     MainWindow *other = openWindow();
-    menu().webTabMenuItems().at(6)->trigger();
-    QWidget panel;
-    panel.show();
-    activate(panel);
-    menu().webTabMenuItems().at(5)->trigger();
+    auto *otherRecorder = new KeyRecorder;
+    other->engineView()->setContent(otherRecorder);
+    otherRecorder->setFocus();
 
-    ASSERT_TRUE(tabs.waitFor(QStringLiteral("savedTabs")));
-    EXPECT_EQ(tabs.argumentsOf(QStringLiteral("newTab")).value(0), QVariant(viewIdMap(0)));
-    EXPECT_EQ(tabs.argumentsOf(QStringLiteral("nextTab")).value(0),
-              QVariant(viewIdMap(other->workspaceViewIdentifier())));
-    EXPECT_EQ(tabs.argumentsOf(QStringLiteral("savedTabs")).value(0), QVariant(viewIdMap(0)));
+    // The other window is the active one, but the menu bar is the main
+    // window's: its items act on the main window.
+    menu().webTabMenuItems().at(0)->trigger();
+    ASSERT_TRUE(tabs.waitFor(QStringLiteral("newTab")));
+    type(*other, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(tabs.waitFor(QStringLiteral("closeTab")));
+    // The window's own items follow the library's reports too.
+    makeAvailable(false);
+    type(*other, Qt::Key_T, Qt::ControlModifier);
+    makeAvailable(true);
+    type(*other, Qt::Key_T, Qt::ControlModifier);
+
+    LibrarySide::settle();
+    EXPECT_EQ(commandsSent(), (QStringList {"newTab", "closeTab", "newTab"}));
+    const QVariant otherView = QVariant(viewIdMap(other->workspaceViewIdentifier()));
+    EXPECT_EQ(tabs.received().value(0).arguments, QVariant(viewIdMap(0)));
+    EXPECT_EQ(tabs.received().value(1).arguments, otherView);
+    EXPECT_EQ(tabs.received().value(2).arguments, otherView);
+    EXPECT_EQ(otherRecorder->keys.size(), 1);
 }
 
 TEST_F(WebTabMenuTest, shortcutsPassThroughWhileTheCommandsAreUnavailable)
@@ -214,13 +251,18 @@ TEST_F(WebTabMenuTest, altLeftInATextFieldMovesTheCaretInstead)
     EXPECT_TRUE(WebTabMenu::isTextInputFocused(*mainWindow));
 }
 
-TEST_F(WebTabMenuTest, closeWindowAsksTheActiveWorkspaceWindowToClose)
+TEST_F(WebTabMenuTest, closeWindowClosesTheWindowItCameFrom)
 {
     MainWindow *window = openWindow();
-    menu().closeWindowAction()->trigger();
-
+    type(*window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(windows.waitFor(QStringLiteral("closeRequested")));
-    EXPECT_EQ(windows.argumentsOf(QStringLiteral("closeRequested")).first(),
-              QVariant(viewIdMap(window->workspaceViewIdentifier())));
+    // The menu's item, though the other window is active: the main window
+    // hides, as it does while other windows are open.
+    menu().closeWindowAction()->trigger();
+    LibrarySide::settle();
+
+    EXPECT_EQ(windows.argumentsOf(QStringLiteral("closeRequested")),
+              QVariantList {viewIdMap(window->workspaceViewIdentifier())});
     EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(mainWindow->isVisible());
 }

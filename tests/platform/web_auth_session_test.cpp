@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
 
 namespace {
 
@@ -107,6 +109,28 @@ TEST_F(WebAuthSessionTest, signingInReturnsTheCallbackOfTheServerRedirect)
     EXPECT_EQ(callback.scheme(), kCallbackScheme);
     EXPECT_EQ(callback.host(), QStringLiteral("auth"));
     EXPECT_EQ(redeem(callback), DemoPlatformFixture::kDemoManagerId);
+}
+
+TEST_F(WebAuthSessionTest, theWindowOpensCentredOnTheWindowThatAskedForIt)
+{
+    QWidget requester;
+    requester.setGeometry(200, 150, 400, 300);
+    requester.show();
+    requester.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&requester));
+
+    auto task = start();
+    ASSERT_TRUE(page);
+    QWidget *window = QWebEngineView::forPage(page)->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect available = requester.screen()->availableGeometry();
+    EXPECT_LE(
+        std::abs(window->frameGeometry().center().x() - requester.frameGeometry().center().x()), 1);
+    EXPECT_TRUE(available.contains(window->frameGeometry().topLeft()));
+    EXPECT_EQ(window->windowHandle()->transientParent(), requester.windowHandle());
+
+    session.cancel();
+    EXPECT_THROW(awaitTask(std::move(task)), WebAuthCancelledException);
 }
 
 TEST_F(WebAuthSessionTest, closingTheWindowCancels)

@@ -20,7 +20,8 @@
 namespace {
 
 const QString kNoPushService = QStringLiteral(
-    "Device alerts need an APNs-enabled signed build. Your inbox remains available.");
+    "Device alerts need a push service, which Linux builds do not have. Your inbox remains "
+    "available.");
 const QString kNotSignedIn = QStringLiteral("Sign in to your own account first.");
 const QString kOrigin = QStringLiteral("https://app.corvessen.example");
 const QString kOtherOrigin = QStringLiteral("https://other.corvessen.example");

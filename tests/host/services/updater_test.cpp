@@ -286,6 +286,26 @@ TEST_F(UpdaterDemoTest, acceptedUpdateIsSavedForThePackageToolsWithoutReplacingF
     EXPECT_FALSE(saved.permissions() & QFileDevice::ExeOwner);
 }
 
+TEST_F(UpdaterDemoTest, menuItemIsDisabledWhileACheckRuns)
+{
+    qputenv("CORVESSEN_DEMO_ORIGIN", demo().origin().toString().toUtf8());
+    const QVariantMap information = BundleInformation::dictionary();
+    qunsetenv("CORVESSEN_DEMO_ORIGIN");
+    auto log = std::make_shared<RecordingUserDriver::Log>();
+    QMenu menu;
+    const auto updater
+        = DesktopUpdater::create(&menu, information, BundleInformation::buildIdentifier(),
+                                 std::make_unique<RecordingUserDriver>(log, false));
+    ASSERT_TRUE(updater);
+    QAction *item = updater->menuAction();
+
+    item->trigger();
+    EXPECT_FALSE(item->isEnabled());
+    item->trigger();
+    EXPECT_TRUE(awaitCondition([&] { return item->isEnabled(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(log->events, QStringList {QStringLiteral("offer 1.1.0")});
+}
+
 TEST_F(UpdaterDemoTest, checkReportsUpToDateDeclinedAndUnreadableFeeds)
 {
     auto log = std::make_shared<RecordingUserDriver::Log>();
