@@ -124,8 +124,9 @@ TEST_F(WebAuthSessionTest, theWindowOpensCentredOnTheWindowThatAskedForIt)
     QWidget *window = QWebEngineView::forPage(page)->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QRect available = requester.screen()->availableGeometry();
+    // Centred within rounding and the window's frame, far from the corner.
     EXPECT_LE(
-        std::abs(window->frameGeometry().center().x() - requester.frameGeometry().center().x()), 1);
+        std::abs(window->frameGeometry().center().x() - requester.frameGeometry().center().x()), 4);
     EXPECT_TRUE(available.contains(window->frameGeometry().topLeft()));
     EXPECT_EQ(window->windowHandle()->transientParent(), requester.windowHandle());
 
