@@ -105,14 +105,17 @@ private:
 };
 
 // A private PAM configuration: services that always allow or always deny.
-// Both still prompt for a password, as a real service would.
+// Both still prompt for a password, as a real service would. The account
+// counts as having a usable password, whoever runs the tests (often root
+// with a locked one).
 class PamServices
 {
 public:
     PamServices();
     PamPasswordChecker checker(const QString &service) const
     {
-        return PamPasswordChecker(service, m_dir.path());
+        return PamPasswordChecker(service, m_dir.path(),
+                                  [](const QString &) { return AccountPassword::Usable; });
     }
 
     static inline const QString permit = QStringLiteral("corvessen-permit");
