@@ -202,9 +202,9 @@ void WebviewPage::Private::buildScreen()
 
 // A button's action: the shell callback as the page's options hold it when
 // pressed (the workspace may have rebuilt them); none when it is absent now.
-std::function<WebviewPage::Private::void()>
-callingCurrent(const std::function<void()> &present,
-               std::function<void()> WebviewShellOptions::*member)
+std::function<void()>
+WebviewPage::Private::callingCurrent(const std::function<void()> &present,
+                                     std::function<void()> WebviewShellOptions::*member)
 {
     if (!present)
         return {};

@@ -189,7 +189,7 @@ void WebviewPage::Private::loadStop(const QUrl &url)
     const QString token = documentToken;
     if (webFallback == url)
         webFallback.reset();
-    offerToKioskEnrolment(url);
+    captureKioskToken(url);
     if (token != documentToken)
         return;
     QPointer<WebviewPage> self(q);
@@ -417,7 +417,7 @@ QCoro::Task<bool> WebviewPage::Private::askWhileShown(QPointer<WebviewPage> self
 
 // Every document of the signed-in user's own pages is offered to kiosk
 // enrolment, one at a time per page.
-void WebviewPage::Private::offerToKioskEnrolment(const QUrl &url)
+void WebviewPage::Private::captureKioskToken(const QUrl &url)
 {
     if (!primary() || o.singleDocument || kioskEnrolling || !o.options.enrolKiosk)
         return;

@@ -177,7 +177,7 @@ struct WebviewPage::Private
     void onTopColour(const QColor &colour);
     static QCoro::Task<bool> confirm(QPointer<WebviewPage> self, CVConfirmation question);
     static QCoro::Task<bool> askWhileShown(QPointer<WebviewPage> self, CVConfirmation question);
-    void offerToKioskEnrolment(const QUrl &url);
+    void captureKioskToken(const QUrl &url);
     static QCoro::Task<> enrolKiosk(QPointer<WebviewPage> self, QUrl url);
     static QCoro::Task<> finishIsolatedSession(QPointer<WebviewPage> self, QUrl url, QString token);
 
