@@ -5,11 +5,12 @@
 #include "app/auth/auth_gate.h"
 #include "app/boot_screen_branded_card.h"
 #include "app/branding/brand.h"
-#include "app/branding/brand_splash.h"
 #include "app/config.h"
+#include "app/kiosk/kiosk_enrolment.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/webview/webview_shell.h"
 #include "app/webview/webview_shell_state.h"
+#include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
 #include "platform/deep_links/deep_links.h"
 #include "toolkit/foundation/debug_print.h"
@@ -294,6 +295,9 @@ WebviewShell *BootScreen::makeShell()
     // A link the app was asked to show may open its native screen.
     options.offerStartNative = _webTarget.has_value();
     options.onSignedIn = [this] { _onSessionEstablished(); };
+    options.signIn = gate().webSignIn();
+    options.enrolKiosk
+        = [](const QUrl &url, CVAsk ask) { return KioskEnrolment().offer(url, std::move(ask)); };
     options.onExchangeDone = [this] { _onExchangeFinishedWithoutTarget(); };
     options.onAppHome = [this] { _goHome(); };
     options.onAuthExpired = [this] { _onAuthExpired(); };

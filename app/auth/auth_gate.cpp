@@ -1,9 +1,9 @@
 #include "app/auth/auth_gate.h"
 
+#include "app/auth/primary_web_profile.h"
 #include "app/auth/session_cookie.h"
+#include "app/auth/web_cookie_store.h"
 #include "app/config.h"
-#include "app/webview/primary_web_profile.h"
-#include "app/webview/web_cookie_store.h"
 #include "platform/local_auth/local_authentication.h"
 #include "platform/secure_storage/secure_storage.h"
 #include "platform/web_auth/web_auth_session.h"
@@ -510,6 +510,14 @@ QCoro::Task<std::optional<QString>> AuthGate::readSessionCookie() const
 SessionReader AuthGate::sessionReader() const
 {
     return [services = m_services] { return readSession(services); };
+}
+
+WebSignIn AuthGate::webSignIn() const
+{
+    return {
+        .readSessionCookie = sessionReader(),
+        .backupSessionCookie = [services = m_services] { return ::backupSessionCookie(services); },
+    };
 }
 
 QCoro::Task<std::optional<WebviewCredentials>> AuthGate::readWebviewCredentials() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/auth/session_reader.h"
+#include "app/auth/web_sign_in.h"
 #include "toolkit/foundation/app_exception.h"
 
 #include <QPointer>
@@ -76,6 +77,9 @@ public:
     QCoro::Task<std::optional<QString>> readSessionCookie() const;
     // readSessionCookie() as the reader every platform client is given.
     SessionReader sessionReader() const;
+    // readSessionCookie() and backupSessionCookie() as the hooks a platform
+    // page is given.
+    WebSignIn webSignIn() const;
     // Not queued. Both cookies with non-empty values, expiry aside; none
     // when either is missing.
     QCoro::Task<std::optional<WebviewCredentials>> readWebviewCredentials() const;

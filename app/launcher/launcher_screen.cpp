@@ -3,11 +3,9 @@
 #include "app/branding/brand.h"
 #include "app/branding/brand_logo.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"
+#include "app/widgets/cv_confirm_dialog.h"
 #include "app/widgets/cv_icon.h"
-#include "app/widgets/cv_sheet.h"
-#include "toolkit/widgets/navigator.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -290,33 +288,12 @@ QString logoutMessage(int pendingCount)
 
 QCoro::Task<bool> confirmLogout(QWidget *context, int pendingCount)
 {
-    const QString message = logoutMessage(pendingCount);
-    const QString confirmLabel
-        = pendingCount == 0 ? QStringLiteral("Log out") : QStringLiteral("Log out anyway");
-    // Built before it is awaited: g++ 12 destroys a lambda with captures
-    // twice when it is made inside a co_await expression.
-    const CVBuilder build = [message, confirmLabel](QWidget *parent) {
-        auto *content = new QWidget(parent);
-        auto *layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(12);
-        CVTextStyle title = CV::heading(parent);
-        title.size = 20;
-        layout->addWidget(title.label(QStringLiteral("Log out?"), content));
-        layout->addWidget(CV::body(parent).label(message, content));
-        layout->addSpacing(8);
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(12);
-        auto *cancel = new CVButton(QStringLiteral("Cancel"),
-                                    [content] { Navigator::of(content)->pop(false); });
-        cancel->setColour(CV::field(parent));
-        auto *confirm
-            = new CVButton(confirmLabel, [content] { Navigator::of(content)->pop(true); });
-        buttons->addWidget(cancel);
-        buttons->addWidget(confirm);
-        layout->addLayout(buttons);
-        return content;
-    };
-    QCoro::Task<QVariant> dialog = showCVDialog(context, build);
-    co_return (co_await std::move(dialog)).toBool();
+    return showCVConfirmDialog(context,
+                               {
+                                   .title = QStringLiteral("Log out?"),
+                                   .message = logoutMessage(pendingCount),
+                                   .confirmLabel = pendingCount == 0
+                                       ? QStringLiteral("Log out")
+                                       : QStringLiteral("Log out anyway"),
+                               });
 }

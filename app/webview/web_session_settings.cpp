@@ -1,6 +1,6 @@
 #include "app/webview/web_session_settings.h"
 
-#include "app/webview/primary_web_profile.h"
+#include "app/auth/primary_web_profile.h"
 
 #include <QCoreApplication>
 #include <QHash>

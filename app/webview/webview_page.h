@@ -4,6 +4,7 @@
 #include "app/webview/web_session_profile.h"
 #include "app/webview/webview_page_status.h"
 #include "app/webview/webview_shell_options.h"
+#include "app/widgets/cv_confirm_dialog.h"
 #include "app/widgets/cv_theme.h"
 
 #include <QUrl>
@@ -25,15 +26,6 @@ struct WebviewPopupRequest
     std::optional<QUrl> url;
     std::optional<QString> method;
     int windowId = 0;
-};
-
-// A question the page puts to the user before it acts (a site asking for the
-// camera, a page enrolling the device as a kiosk).
-struct WebviewConfirmation
-{
-    QString title;
-    QString message;
-    QString confirmLabel;
 };
 
 // How the workspace configures one embedded platform page.
@@ -74,7 +66,7 @@ struct WebviewPageOptions
     std::function<void()> onSessionReady;
     // Asks the user; true to go ahead. When absent a CV dialog asks, and a
     // page with no navigator above it cannot ask and answers false.
-    std::function<QCoro::Task<bool>(const WebviewConfirmation &question)> confirm;
+    std::function<QCoro::Task<bool>(const CVConfirmation &question)> confirm;
 };
 
 // An address as log lines may show it: query values, the kiosk token segment

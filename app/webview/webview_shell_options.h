@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/auth/web_sign_in.h"
 #include "app/desktop/native_tab_request.h"
+#include "app/widgets/cv_confirm_dialog.h"
 
 #include <QString>
 #include <QUrl>
@@ -27,6 +29,9 @@ struct WebviewShellOptions
     std::optional<QString> loginToken;
     std::function<void()> onExchangeDone;
     std::function<void()> onSignedIn;
+    // What the signed-in user's pages need of sign-in: the exchange's
+    // session and the session cookie's backup after every load.
+    WebSignIn signIn;
     std::optional<QUrl> targetUrl;
     // Whether the target may be taken over by a native screen.
     bool offerStartNative = false;
@@ -38,6 +43,9 @@ struct WebviewShellOptions
     // Brings the native home to the front.
     std::function<void()> onAppHome;
     std::function<void()> onLogout;
+    // Offered every document the signed-in user's pages show; true once it
+    // enrolled this device as a kiosk (after asking through `ask`).
+    std::function<QCoro::Task<bool>(const QUrl &url, CVAsk ask)> enrolKiosk;
     std::function<void()> onKioskEnrolled;
     std::function<void()> onKioskRevoked;
     std::function<void()> onNavigationStarted;

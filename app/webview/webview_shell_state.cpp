@@ -889,11 +889,13 @@ WebviewShellOptions WebviewShellState::_optionsFor(const WebviewTab &tab) const
     if (tab.profile.isPrimary) {
         options.onExchangeDone = m_options.onExchangeDone;
         options.onSignedIn = m_options.onSignedIn;
+        options.signIn = m_options.signIn;
         options.onAuthExpired = m_options.onAuthExpired;
         options.onAccountDeleted = m_options.onAccountDeleted;
         options.openOfflinePrestarts = m_options.openOfflinePrestarts;
         options.openNativePrestart = m_options.openNativePrestart;
         options.onLogout = m_options.onLogout;
+        options.enrolKiosk = m_options.enrolKiosk;
         options.onKioskEnrolled = m_options.onKioskEnrolled;
         options.onKioskRevoked = m_options.onKioskRevoked;
         options.onNavigationStarted = m_options.onNavigationStarted;

@@ -3,12 +3,12 @@
 // keyring and the primary web profile, resumes after a restart behind a PAM
 // prompt, and leaves again by log-out, session expiry or a refused exchange.
 #include "app/auth/auth_gate.h"
+#include "app/auth/primary_web_profile.h"
+#include "app/auth/web_cookie_store.h"
 #include "app/boot_screen.h"
 #include "app/boot_screen_branded_card.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/main.h"
-#include "app/webview/primary_web_profile.h"
-#include "app/webview/web_cookie_store.h"
 #include "app/webview/webview_shell.h"
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"

@@ -1,6 +1,6 @@
 // Offscreen pictures of the splash and the themed building blocks, for a
 // person to look at. Written only when CORVESSEN_SHOTS_DIR names a folder.
-#include "app/branding/brand_splash.h"
+#include "app/widgets/brand_splash.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_banner.h"
 #include "app/widgets/cv_button.h"

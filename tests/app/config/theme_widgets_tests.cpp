@@ -1,5 +1,5 @@
 #include "app/branding/brand_logo.h"
-#include "app/branding/brand_splash.h"
+#include "app/widgets/brand_splash.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"

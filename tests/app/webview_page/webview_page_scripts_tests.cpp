@@ -1,10 +1,10 @@
 // Page scripts and script handlers against the real web engine and the demo
 // platform: what a platform page's bridge calls reach, what other pages and
 // sub-frames cannot reach, and the scanner behind "scan".
+#include "app/auth/web_cookie_store.h"
 #include "app/bridges/scanner_bridge.h"
 #include "app/bridges/scanner_screen.h"
 #include "app/prestart/wallpaper_cache.h"
-#include "app/webview/web_cookie_store.h"
 #include "app/webview/webview_page_scripts.h"
 #include "platform/directories/app_directories.h"
 #include "tests/support/async.h"

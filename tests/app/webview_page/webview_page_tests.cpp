@@ -2,15 +2,16 @@
 // platform: what it loads first, how it follows a document, the session
 // events it raises, the links it hands to native screens or the browser, and
 // popups.
-#include "app/branding/brand_splash.h"
+#include "app/auth/auth_gate.h"
+#include "app/auth/primary_web_profile.h"
+#include "app/auth/web_cookie_store.h"
 #include "app/config.h"
-#include "app/kiosk/kiosk_identity.h"
-#include "app/webview/primary_web_profile.h"
-#include "app/webview/web_cookie_store.h"
+#include "app/kiosk/kiosk_enrolment.h"
 #include "app/webview/web_session_settings.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_popup_windows.h"
 #include "app/webview/webview_shell_state.h"
+#include "app/widgets/brand_splash.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/app/support/browser_recorder.h"
 #include "tests/support/async.h"
@@ -114,7 +115,7 @@ struct Reports
     QStringList sessionErrors;
     QList<NativeMapTabRequest> maps;
     QList<WebviewPopupRequest> popups;
-    QList<WebviewConfirmation> questions;
+    QList<CVConfirmation> questions;
 };
 
 QCoro::Task<bool> answer(bool value)
@@ -163,6 +164,7 @@ protected:
         options.options.onAuthExpired = [&into] { ++into.authExpired; };
         options.options.onAccountDeleted = [&into] { ++into.accountDeleted; };
         options.options.onSignedIn = [&into] { ++into.signedIn; };
+        options.options.signIn = AuthGate().webSignIn();
         options.options.onExchangeDone = [&into] { ++into.exchangeDone; };
         options.options.onKioskEnrolled = [&into] { ++into.kioskEnrolled; };
         options.onPageChanged
@@ -582,7 +584,9 @@ TEST_F(WebviewPageTest, aKioskLinkEnrolsTheDeviceOnlyWhenTheUserAgrees)
     signIn();
     bool agree = false;
     WebviewPageOptions options = optionsFor(platformUrl("/kiosk/" + token + "/"), reports);
-    options.confirm = [&](const WebviewConfirmation &question) {
+    options.options.enrolKiosk
+        = [](const QUrl &url, CVAsk ask) { return KioskEnrolment().offer(url, std::move(ask)); };
+    options.confirm = [&](const CVConfirmation &question) {
         reports.questions.append(question);
         return answer(agree);
     };

@@ -1,4 +1,4 @@
-#include "app/webview/web_cookie_store.h"
+#include "app/auth/web_cookie_store.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -1,4 +1,4 @@
-#include "app/branding/brand_splash.h"
+#include "app/widgets/brand_splash.h"
 
 #include "app/branding/brand.h"
 #include "app/branding/brand_logo.h"

@@ -1,6 +1,6 @@
-#include "app/webview/primary_web_profile.h"
+#include "app/auth/primary_web_profile.h"
 
-#include "app/webview/web_cookie_store.h"
+#include "app/auth/web_cookie_store.h"
 
 #include <QCoreApplication>
 #include <QPointer>
