@@ -131,10 +131,10 @@ void BM_ApplyStreamUpdates(benchmark::State &state)
     const QList<QJsonObject> updates = streamUpdates(int(state.range(0)), kFleetSize);
     for (auto _ : state) {
         state.PauseTiming();
-        controller._replaceAssets(assets, true);
+        controller.replaceAssets(assets, true);
         state.ResumeTiming();
         for (const QJsonObject &update : updates)
-            controller._merge(update, controller.loadGeneration());
+            controller.merge(update, controller.loadGeneration());
         benchmark::DoNotOptimize(controller.assets());
     }
     state.counters["notifications"]

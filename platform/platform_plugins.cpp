@@ -5,11 +5,11 @@
 #include "platform/directories/standard_app_directories.h"
 #include "platform/file_picker/dialog_file_picker.h"
 #include "platform/local_auth/pam_local_authentication.h"
+#include "platform/platform_log.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "platform/url_launcher/desktop_url_launcher.h"
 #include "platform/web_auth/web_engine_auth_session.h"
 #include "toolkit/engine/ui_engine.h"
-#include "toolkit/foundation/debug_print.h"
 
 #include <QCoreApplication>
 
@@ -29,7 +29,8 @@ void registerPlatformPlugins(UiEngine &engine)
 
     auto *deepLinks = new LocalDeepLinks(QCoreApplication::arguments());
     if (!deepLinks->listen(LocalDeepLinks::defaultServerName()))
-        debugPrint(QStringLiteral("[CV-LINK] cannot listen for links from later launches"));
+        debugPrint(lcPlatform(),
+                   QStringLiteral("[CV-LINK] cannot listen for links from later launches"));
     engine.registerPlugin(deepLinks);
 
     engine.registerPlugin(new NetworkInformationConnectivity());

@@ -15,57 +15,6 @@
 
 #include <atomic>
 
-namespace detail {
-
-// Something several coroutines wait for: a shared bootstrap load, or the
-// previous client selection.
-class LiveMapCompletion : public QObject
-{
-    Q_OBJECT
-
-public:
-    bool isDone() const { return m_done; }
-    void complete(std::optional<LiveMapBootstrap> value = std::nullopt)
-    {
-        m_value = std::move(value);
-        finish();
-    }
-    void fail(std::exception_ptr error)
-    {
-        m_error = std::move(error);
-        finish();
-    }
-    // Waits for the end; rethrows a failure when `rethrow`.
-    static QCoro::Task<std::optional<LiveMapBootstrap>>
-    wait(std::shared_ptr<LiveMapCompletion> completion, bool rethrow)
-    {
-        if (!completion->m_done)
-            co_await qCoro(completion.get(), &LiveMapCompletion::done);
-        if (rethrow && completion->m_error)
-            std::rethrow_exception(completion->m_error);
-        // A copy: QCoro moves from an lvalue given to co_return, and every
-        // waiter reads this value.
-        const std::optional<LiveMapBootstrap> value = completion->m_value;
-        co_return value;
-    }
-
-Q_SIGNALS:
-    void done();
-
-private:
-    void finish()
-    {
-        m_done = true;
-        Q_EMIT done();
-    }
-
-    bool m_done = false;
-    std::optional<LiveMapBootstrap> m_value;
-    std::exception_ptr m_error;
-};
-
-} // namespace detail
-
 namespace {
 
 const QString kClosed = QStringLiteral("Live map API is closed.");
@@ -312,10 +261,10 @@ void LiveMapApi::ensureOpen() const
 
 QCoro::Task<void> LiveMapApi::verifySession()
 {
-    co_await _readSession();
+    co_await readSession();
 }
 
-QCoro::Task<QString> LiveMapApi::_readSession()
+QCoro::Task<QString> LiveMapApi::readSession()
 {
     ensureOpen();
     QPointer<LiveMapApi> self = this;
@@ -336,17 +285,17 @@ QCoro::Task<QString> LiveMapApi::_readSession()
     co_return *session;
 }
 
-QCoro::Task<void> LiveMapApi::_verifyCredential(QString session)
+QCoro::Task<void> LiveMapApi::verifyCredential(QString session)
 {
-    const QString current = co_await _readSession();
+    const QString current = co_await readSession();
     if (current != session)
         throw LiveMapException(kAccountChanged);
 }
 
-QUrl LiveMapApi::_url(const QString &path, const std::optional<LiveMapQuery> &query) const
+QUrl LiveMapApi::url(const QString &path, const std::optional<LiveMapQuery> &query) const
 {
     QUrl url = m_origin.resolved(QUrl(path));
-    if (!url.isValid() || !_sameOrigin(url))
+    if (!url.isValid() || !sameOrigin(url))
         throw LiveMapArgumentException(QStringLiteral("path"),
                                        QStringLiteral("Must remain on platform origin"));
     if (query)
@@ -354,7 +303,7 @@ QUrl LiveMapApi::_url(const QString &path, const std::optional<LiveMapQuery> &qu
     return url;
 }
 
-bool LiveMapApi::_sameOrigin(const QUrl &url) const
+bool LiveMapApi::sameOrigin(const QUrl &url) const
 {
     return url.scheme() == m_origin.scheme() && url.host() == m_origin.host()
         && url.port(defaultPort(url.scheme())) == m_origin.port(defaultPort(m_origin.scheme()))
@@ -376,30 +325,30 @@ std::optional<QUrl> resolvedLocation(const QUrl &origin, const std::optional<QBy
 
 } // namespace
 
-bool LiveMapApi::_isLoginRedirect(const std::optional<QByteArray> &location) const
+bool LiveMapApi::isLoginRedirect(const std::optional<QByteArray> &location) const
 {
     const auto url = resolvedLocation(m_origin, location);
-    if (!url || !_sameOrigin(*url))
+    if (!url || !sameOrigin(*url))
         return false;
     const QString path = url->path(QUrl::FullyEncoded);
     return path == u"/login" || path.startsWith(u"/login/");
 }
 
-bool LiveMapApi::_isImmobilisationDenial(const std::optional<QByteArray> &location) const
+bool LiveMapApi::isImmobilisationDenial(const std::optional<QByteArray> &location) const
 {
     const auto url = resolvedLocation(m_origin, location);
-    return url && _sameOrigin(*url) && url->path(QUrl::FullyEncoded) == u"/"
+    return url && sameOrigin(*url) && url->path(QUrl::FullyEncoded) == u"/"
         && url->query().isEmpty();
 }
 
-bool LiveMapApi::_isMapRedirect(const std::optional<QByteArray> &location) const
+bool LiveMapApi::isMapRedirect(const std::optional<QByteArray> &location) const
 {
     const auto url = resolvedLocation(m_origin, location);
-    return url && _sameOrigin(*url) && url->path(QUrl::FullyEncoded) == u"/map/"
+    return url && sameOrigin(*url) && url->path(QUrl::FullyEncoded) == u"/map/"
         && url->query().isEmpty() && url->fragment().isEmpty();
 }
 
-QJsonObject LiveMapApi::_decodeJson(const LiveMapResponse &response)
+QJsonObject LiveMapApi::decodeJson(const LiveMapResponse &response)
 {
     if (!detail::decodeStrictUtf8(response.body))
         throw LiveMapException(kUnexpectedData);
@@ -410,14 +359,14 @@ QJsonObject LiveMapApi::_decodeJson(const LiveMapResponse &response)
     return document.object();
 }
 
-QString LiveMapApi::_htmlText(const QString &text)
+QString LiveMapApi::htmlText(const QString &text)
 {
     static const QRegularExpression whitespace(QStringLiteral("\\s+"),
                                                QRegularExpression::UseUnicodePropertiesOption);
     return QString(text).replace(whitespace, QStringLiteral(" ")).trimmed();
 }
 
-std::optional<int> LiveMapApi::_boundedRetryAfter(const std::optional<QByteArray> &value)
+std::optional<int> LiveMapApi::boundedRetryAfter(const std::optional<QByteArray> &value)
 {
     static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,3}$"));
     if (!value || !pattern.match(QString::fromLatin1(*value)).hasMatch())
@@ -426,7 +375,7 @@ std::optional<int> LiveMapApi::_boundedRetryAfter(const std::optional<QByteArray
     return seconds <= 3600 ? std::optional(seconds) : std::nullopt;
 }
 
-std::optional<QString> LiveMapApi::_serverError(const LiveMapResponse &response)
+std::optional<QString> LiveMapApi::serverError(const LiveMapResponse &response)
 {
     if (response.body.size() > kServerErrorBodyLimit || !detail::decodeStrictUtf8(response.body))
         return std::nullopt;
@@ -455,13 +404,13 @@ std::optional<QString> LiveMapApi::mapContextClient(const LiveMapContext &contex
     return m_mapClientScope;
 }
 
-std::optional<QString> LiveMapApi::_requestMapClient(const QString &path,
-                                                     const LiveMapContext &context) const
+std::optional<QString> LiveMapApi::requestMapClient(const QString &path,
+                                                    const LiveMapContext &context) const
 {
     return isClientScopedPath(path) ? mapContextClient(context) : std::nullopt;
 }
 
-bool LiveMapApi::_usesAllClientsHeader(const QString &path, const LiveMapContext &context) const
+bool LiveMapApi::usesAllClientsHeader(const QString &path, const LiveMapContext &context) const
 {
     const auto scoped = context.mapClient(m_scopeKey);
     return m_allClientsMode && (!scoped || !scoped->has_value()) && isAllClientsPath(path);
@@ -480,8 +429,8 @@ LiveMapContext LiveMapApi::mapClientContext(std::optional<QString> clientId,
     return context.withMapClient(m_scopeKey, std::move(clientId));
 }
 
-QCoro::Task<LiveMapResponse> LiveMapApi::_request(QByteArray method, QString path,
-                                                  LiveMapRequestOptions options)
+QCoro::Task<LiveMapResponse> LiveMapApi::request(QByteArray method, QString path,
+                                                 LiveMapRequestOptions options)
 {
     ensureOpen();
     QPointer<LiveMapApi> self = this;
@@ -492,16 +441,16 @@ QCoro::Task<LiveMapResponse> LiveMapApi::_request(QByteArray method, QString pat
     if (options.session)
         session = *options.session;
     else
-        session = co_await _readSession();
+        session = co_await readSession();
     throwIfAborted(trigger);
     if (options.session)
-        co_await _verifyCredential(session);
+        co_await verifyCredential(session);
     throwIfAborted(trigger);
     ensureAlive(self);
     ensureOpen();
 
-    const bool allClients = _usesAllClientsHeader(path, options.context);
-    const QUrl url = _url(path, options.query);
+    const bool allClients = usesAllClientsHeader(path, options.context);
+    const QUrl target = url(path, options.query);
     QList<QPair<QByteArray, QByteArray>> headers;
     headers.emplace_back("Accept",
                          options.accept     ? *options.accept
@@ -516,7 +465,7 @@ QCoro::Task<LiveMapResponse> LiveMapApi::_request(QByteArray method, QString pat
         headers.emplace_back("X-CSRFToken", options.csrf->toUtf8());
     if (allClients) {
         headers.emplace_back("X-Corvessen-Express", "1");
-    } else if (const auto client = _requestMapClient(path, options.context)) {
+    } else if (const auto client = requestMapClient(path, options.context)) {
         headers.emplace_back("X-Corvessen-Map-Client", client->toUtf8());
     }
     QByteArray body;
@@ -528,15 +477,15 @@ QCoro::Task<LiveMapResponse> LiveMapApi::_request(QByteArray method, QString pat
         body = percentEncoded(*options.form);
     }
 
-    const LiveMapResponse response = co_await send(method, url, headers, body, trigger);
+    const LiveMapResponse response = co_await send(method, target, headers, body, trigger);
     throwIfAborted(trigger);
     ensureAlive(self);
-    co_await _verifyCredential(session);
+    co_await verifyCredential(session);
     ensureAlive(self);
 
     const int status = response.status;
     const auto location = response.header("location");
-    if (status == 401 || (status >= 300 && status <= 399 && _isLoginRedirect(location)))
+    if (status == 401 || (status >= 300 && status <= 399 && isLoginRedirect(location)))
         throw LiveMapException(kSessionExpired, {.statusCode = status, .sessionExpired = true});
     if (status >= 200 && status <= 299) {
         if (allClients && response.header("x-corvessen-express-scope") != QByteArray("all"))
@@ -547,21 +496,21 @@ QCoro::Task<LiveMapResponse> LiveMapApi::_request(QByteArray method, QString pat
     if (options.allowDashcamRequestConflict && method == "POST"
         && path == u"/map-view/native-dashcam/request/" && (status == 409 || status == 429))
         co_return response;
-    if (options.allowClientSelectionRedirect && status == 302 && _isMapRedirect(location))
+    if (options.allowClientSelectionRedirect && status == 302 && isMapRedirect(location))
         co_return response;
     if (options.allowImmobilisationDenial
-        && (status == 403 || (status == 302 && _isImmobilisationDenial(location))))
+        && (status == 403 || (status == 302 && isImmobilisationDenial(location))))
         co_return response;
     if (status == 403)
         throw LiveMapException(
             QStringLiteral("This map request was not permitted. Refresh and try again."),
-            {.statusCode = 403, .serverError = _serverError(response)});
+            {.statusCode = 403, .serverError = serverError(response)});
     throw LiveMapException(QStringLiteral("Could not load map data (HTTP %1).").arg(status),
                            {.statusCode = status,
                             .retryAfterSeconds = status == 429
-                                ? _boundedRetryAfter(response.header("retry-after"))
+                                ? boundedRetryAfter(response.header("retry-after"))
                                 : std::nullopt,
-                            .serverError = _serverError(response)});
+                            .serverError = serverError(response)});
 }
 
 QCoro::Task<LiveMapResponse> LiveMapApi::send(QByteArray method, QUrl url,
@@ -637,8 +586,8 @@ QCoro::Task<QJsonObject> LiveMapApi::getJson(QString path, std::optional<LiveMap
                                              LiveMapContext context)
 {
     LiveMapRequestOptions options {.query = std::move(query), .context = std::move(context)};
-    const LiveMapResponse response = co_await _request("GET", path, std::move(options));
-    co_return _decodeJson(response);
+    const LiveMapResponse response = co_await request("GET", path, std::move(options));
+    co_return decodeJson(response);
 }
 
 QCoro::Task<QJsonObject> LiveMapApi::postJson(QString path, QJsonValue body, LiveMapContext context)
@@ -648,8 +597,8 @@ QCoro::Task<QJsonObject> LiveMapApi::postJson(QString path, QJsonValue body, Liv
     ensureAlive(self);
     LiveMapRequestOptions options {
         .body = std::move(body), .csrf = configuration.csrfToken, .context = std::move(context)};
-    const LiveMapResponse response = co_await _request("POST", path, std::move(options));
-    co_return _decodeJson(response);
+    const LiveMapResponse response = co_await request("POST", path, std::move(options));
+    co_return decodeJson(response);
 }
 
 QCoro::Task<QJsonObject> LiveMapApi::getJsonWithSession(QString path, QString session,
@@ -658,8 +607,8 @@ QCoro::Task<QJsonObject> LiveMapApi::getJsonWithSession(QString path, QString se
 {
     LiveMapRequestOptions options {
         .query = std::move(query), .session = std::move(session), .context = std::move(context)};
-    const LiveMapResponse response = co_await _request("GET", path, std::move(options));
-    co_return _decodeJson(response);
+    const LiveMapResponse response = co_await request("GET", path, std::move(options));
+    co_return decodeJson(response);
 }
 
 QCoro::Task<QJsonObject> LiveMapApi::postJsonWithCsrf(QString path, QJsonValue body,
@@ -672,8 +621,8 @@ QCoro::Task<QJsonObject> LiveMapApi::postJsonWithCsrf(QString path, QJsonValue b
                                    .csrf = std::move(csrfToken),
                                    .session = std::move(expectedSession),
                                    .context = std::move(context)};
-    const LiveMapResponse response = co_await _request("POST", path, std::move(options));
-    co_return _decodeJson(response);
+    const LiveMapResponse response = co_await request("POST", path, std::move(options));
+    co_return decodeJson(response);
 }
 
 QCoro::Task<QString> LiveMapApi::getHtmlWithSession(QString path, QString session,
@@ -684,7 +633,7 @@ QCoro::Task<QString> LiveMapApi::getHtmlWithSession(QString path, QString sessio
                                    .query = std::move(query),
                                    .session = std::move(session),
                                    .context = std::move(context)};
-    const LiveMapResponse response = co_await _request("GET", path, std::move(options));
+    const LiveMapResponse response = co_await request("GET", path, std::move(options));
     co_return decodeHtmlBody(response);
 }
 
@@ -700,7 +649,7 @@ QCoro::Task<QString> LiveMapApi::postHtmlFormWithSession(QString path, QString c
                                    .query = std::move(query),
                                    .session = std::move(session),
                                    .context = std::move(context)};
-    const LiveMapResponse response = co_await _request("POST", path, std::move(options));
+    const LiveMapResponse response = co_await request("POST", path, std::move(options));
     co_return decodeHtmlBody(response);
 }
 
@@ -714,7 +663,7 @@ void LiveMapApi::invalidateBootstrap()
 QCoro::Task<LiveMapBootstrap> LiveMapApi::bootstrap(bool force, LiveMapContext context)
 {
     QPointer<LiveMapApi> self = this;
-    const QString session = co_await _readSession();
+    const QString session = co_await readSession();
     if (force) {
         invalidateBootstrap();
     } else if (m_bootstrap) {
@@ -722,11 +671,10 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::bootstrap(bool force, LiveMapContext c
         const LiveMapBootstrap cached = *m_bootstrap;
         co_return cached;
     } else if (m_pendingBootstrap) {
-        const std::optional<LiveMapBootstrap> shared
-            = co_await detail::LiveMapCompletion::wait(m_pendingBootstrap, true);
-        co_return *shared;
+        const LiveMapBootstrap shared = co_await Latch<LiveMapBootstrap>::wait(m_pendingBootstrap);
+        co_return shared;
     }
-    const auto load = std::make_shared<detail::LiveMapCompletion>();
+    const auto load = Latch<LiveMapBootstrap>::create();
     const quint64 generation = m_bootstrapGeneration;
     m_pendingBootstrap = load;
     std::exception_ptr failure;
@@ -746,7 +694,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::bootstrap(bool force, LiveMapContext c
         load->fail(failure);
         std::rethrow_exception(failure);
     }
-    load->complete(result);
+    load->complete(*result);
     co_return *result;
 }
 
@@ -755,7 +703,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(QString session, LiveMap
     QPointer<LiveMapApi> self = this;
     LiveMapRequestOptions options {.html = true, .session = session, .context = context};
     const LiveMapResponse page
-        = co_await _request("GET", QStringLiteral("/map/"), std::move(options));
+        = co_await request("GET", QStringLiteral("/map/"), std::move(options));
     ensureAlive(self);
     const QString html = detail::decodeByContentType(
         page.body, page.header("content-type").value_or(QByteArray()));
@@ -782,13 +730,13 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(QString session, LiveMap
         if (!parsed.isValid())
             continue;
         const QUrl script = m_origin.resolved(parsed);
-        if (!_sameOrigin(script)
+        if (!sameOrigin(script)
             || script.path(QUrl::FullyEncoded)
                 != u"/static/js/corvessen/map_view/map_view_display.js")
             continue;
         LiveMapRequestOptions scriptOptions {.html = true, .session = session, .context = context};
-        const LiveMapResponse reply = co_await _request("GET", script.toString(QUrl::FullyEncoded),
-                                                        std::move(scriptOptions));
+        const LiveMapResponse reply = co_await request("GET", script.toString(QUrl::FullyEncoded),
+                                                       std::move(scriptOptions));
         ensureAlive(self);
         const QString text = detail::decodeByContentType(
             reply.body, reply.header("content-type").value_or(QByteArray()));
@@ -812,13 +760,13 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::selectClient(QString clientId)
         throw LiveMapArgumentException(QStringLiteral("clientId"),
                                        QStringLiteral("Invalid client id"));
     const std::optional<QString> noted = m_lastSession;
-    const std::shared_ptr<detail::LiveMapCompletion> previous = m_selectionChain;
-    const auto link = std::make_shared<detail::LiveMapCompletion>();
+    const std::shared_ptr<Latch<>> previous = m_selectionChain;
+    const auto link = Latch<>::create();
     m_selectionChain = link;
     QPointer<LiveMapApi> self = this;
     // A failed selection does not block the next one.
     if (previous)
-        co_await detail::LiveMapCompletion::wait(previous, false);
+        co_await Latch<>::wait(previous);
     std::exception_ptr failure;
     std::optional<LiveMapBootstrap> result;
     try {
@@ -837,7 +785,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::runClientSelection(QString clientId,
                                                              std::optional<QString> notedSession)
 {
     QPointer<LiveMapApi> self = this;
-    const QString session = co_await _readSession();
+    const QString session = co_await readSession();
     if (notedSession && *notedSession != session)
         throw LiveMapException(kSelectionSessionChanged, {.sessionExpired = true});
     const LiveMapBootstrap current = co_await bootstrap();
@@ -858,7 +806,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::runClientSelection(QString clientId,
                                    .html = true,
                                    .session = session};
     const LiveMapResponse reply
-        = co_await _request("POST", QStringLiteral("/telematics/set-client/"), std::move(options));
+        = co_await request("POST", QStringLiteral("/telematics/set-client/"), std::move(options));
     if (reply.status != 302)
         throw LiveMapException(
             QStringLiteral("The platform did not confirm your client selection."));
@@ -876,7 +824,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::runClientSelection(QString clientId,
 
 QCoro::Task<void> LiveMapApi::verifyClientSelectionSession(QString session)
 {
-    const QString current = co_await _readSession();
+    const QString current = co_await readSession();
     if (current != session)
         throw LiveMapException(kSelectionSessionChanged, {.sessionExpired = true});
 }
@@ -900,115 +848,27 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> LiveMapApi::connectAssetControlChang
     return connectStream(QStringLiteral("/ws/asset-control-2/nav/"));
 }
 
-namespace {
-
-// The outcome of one WebSocket handshake, bounded in time.
-class Handshake : public QObject
-{
-    Q_OBJECT
-
-public:
-    enum class Outcome { Pending, Connected, TimedOut, SocketError, Refused, OtherError };
-
-    Handshake(QWebSocket *socket, std::chrono::milliseconds limit)
-    {
-        connect(socket, &QWebSocket::connected, this, [this] { settle(Outcome::Connected); });
-        connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                [this, socket](QAbstractSocket::SocketError error) {
-                    m_errorString = socket->errorString();
-                    settle(classify(error, m_errorString));
-                });
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] { settle(Outcome::TimedOut); });
-        m_timer.start(limit);
-    }
-
-    Outcome outcome() const { return m_outcome; }
-    const QString &errorString() const { return m_errorString; }
-
-Q_SIGNALS:
-    void settled();
-
-private:
-    static Outcome classify(QAbstractSocket::SocketError error, const QString &text)
-    {
-        // Qt reports a refused or malformed upgrade (an HTTP status other
-        // than 101, a wrong accept key) as a refused connection; only the
-        // text, which names its handshake routine, tells it apart.
-        if (text.contains(QLatin1String("processHandshake")))
-            return Outcome::Refused;
-        switch (error) {
-        case QAbstractSocket::ConnectionRefusedError:
-        case QAbstractSocket::RemoteHostClosedError:
-        case QAbstractSocket::HostNotFoundError:
-        case QAbstractSocket::NetworkError:
-        case QAbstractSocket::SocketTimeoutError:
-            return Outcome::SocketError;
-        default:
-            return Outcome::OtherError;
-        }
-    }
-
-    void settle(Outcome outcome)
-    {
-        if (m_outcome != Outcome::Pending)
-            return;
-        m_outcome = outcome;
-        m_timer.stop();
-        Q_EMIT settled();
-    }
-
-    QTimer m_timer;
-    Outcome m_outcome = Outcome::Pending;
-    QString m_errorString;
-};
-
-} // namespace
-
 QCoro::Task<std::unique_ptr<LiveMapSocket>> LiveMapApi::connectStream(QString path)
 {
     QPointer<LiveMapApi> self = this;
-    const QString session = co_await _readSession();
+    const QString session = co_await readSession();
     ensureAlive(self);
-    QUrl url = _url(path);
-    url.setScheme(QStringLiteral("wss"));
-    QNetworkRequest request(url);
+    QUrl address = url(path);
+    address.setScheme(QStringLiteral("wss"));
+    QNetworkRequest request(address);
     request.setRawHeader("Cookie", "sessionid=" + session.toUtf8());
     QString origin = m_origin.scheme() + QStringLiteral("://") + m_origin.host();
     if (m_origin.port() != -1 && m_origin.port() != defaultPort(m_origin.scheme()))
         origin += u':' + QString::number(m_origin.port());
 
-    // Not parented to the api, which may go away during the handshake.
-    auto socket = std::make_unique<QWebSocket>(origin);
-    auto handshake = std::make_shared<Handshake>(socket.get(), m_timeouts.handshake);
-    socket->open(request);
-    if (handshake->outcome() == Handshake::Outcome::Pending)
-        co_await qCoro(handshake.get(), &Handshake::settled);
-
-    switch (handshake->outcome()) {
-    case Handshake::Outcome::Connected:
-        break;
-    case Handshake::Outcome::TimedOut:
-        // A late handshake never reaches anyone: the attempt is cut here.
-        socket->abort();
-        throw LiveMapException(QStringLiteral("Live connection timed out. Reconnecting…"));
-    case Handshake::Outcome::SocketError:
-        throw LiveMapException(QStringLiteral("Live connection lost. Reconnecting…"));
-    case Handshake::Outcome::Refused:
-        throw LiveMapException(QStringLiteral("Live connection unavailable. Reconnecting…"));
-    case Handshake::Outcome::Pending:
-    case Handshake::Outcome::OtherError:
-        throw LiveMapSocketException(handshake->errorString());
-    }
+    std::unique_ptr<QWebSocket> socket
+        = co_await detail::openNativeMapSocket(request, origin, m_timeouts.handshake);
     if (!self || m_closed) {
         socket->abort();
         throw LiveMapStateException(kClosed);
     }
-    socket->disconnect(handshake.get());
     std::unique_ptr<LiveMapSocket> stream = detail::wrapNativeMapSocket(socket.release());
     m_sockets.removeIf([](const QPointer<LiveMapSocket> &open) { return open.isNull(); });
     m_sockets.append(stream.get());
     co_return stream;
 }
-
-#include "live_map_api.moc"

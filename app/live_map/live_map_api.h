@@ -5,6 +5,7 @@
 #include "app/live_map/live_map_context.h"
 #include "app/live_map/live_map_exception.h"
 #include "app/live_map/live_map_socket.h"
+#include "toolkit/foundation/latch.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -26,7 +27,6 @@
 class QNetworkAccessManager;
 
 namespace detail {
-class LiveMapCompletion;
 template<typename Task> struct LiveMapTaskValue;
 template<typename T> struct LiveMapTaskValue<QCoro::Task<T>>
 {
@@ -49,7 +49,7 @@ struct LiveMapResponse
     std::optional<QByteArray> header(QByteArrayView name) const;
 };
 
-// Options of one request through LiveMapApi::_request. In a coroutine, build
+// Options of one request through LiveMapApi::request. In a coroutine, build
 // them in a named variable before the co_await: g++ 12 mishandles aggregate
 // temporaries (and conditional expressions) inside a co_await expression.
 struct LiveMapRequestOptions
@@ -190,37 +190,38 @@ public:
     QCoro::Task<std::unique_ptr<LiveMapSocket>> connectCan(const QString &assetId);
     QCoro::Task<std::unique_ptr<LiveMapSocket>> connectAssetControlChanges();
 
-    // The request frame, for the endpoint operations built on this client.
-
-    QCoro::Task<LiveMapResponse> _request(QByteArray method, QString path,
-                                          LiveMapRequestOptions options = {});
+    // The request frame, for the endpoint operations built on this client
+    // and for tests of its rules.
+    QCoro::Task<LiveMapResponse> request(QByteArray method, QString path,
+                                         LiveMapRequestOptions options = {});
     // The current session id; fails when there is none or it is malformed.
-    QCoro::Task<QString> _readSession();
+    QCoro::Task<QString> readSession();
     // Fails with "Your account changed. Reopen this history tab." unless the
     // current session is still `session`.
-    QCoro::Task<void> _verifyCredential(QString session);
+    QCoro::Task<void> verifyCredential(QString session);
     // `path` resolved against the origin (LiveMapArgumentException "path"
     // when it leaves it).
-    QUrl _url(const QString &path, const std::optional<LiveMapQuery> &query = std::nullopt) const;
-    bool _sameOrigin(const QUrl &url) const;
-    bool _isLoginRedirect(const std::optional<QByteArray> &location) const;
-    bool _isImmobilisationDenial(const std::optional<QByteArray> &location) const;
-    bool _isMapRedirect(const std::optional<QByteArray> &location) const;
+    QUrl url(const QString &path, const std::optional<LiveMapQuery> &query = std::nullopt) const;
+    bool sameOrigin(const QUrl &url) const;
+    bool isLoginRedirect(const std::optional<QByteArray> &location) const;
+    bool isImmobilisationDenial(const std::optional<QByteArray> &location) const;
+    bool isMapRedirect(const std::optional<QByteArray> &location) const;
     // The body as a JSON object; "The platform returned unexpected map data."
     // otherwise.
-    static QJsonObject _decodeJson(const LiveMapResponse &response);
+    static QJsonObject decodeJson(const LiveMapResponse &response);
     // Whitespace runs collapsed to one space, trimmed.
-    static QString _htmlText(const QString &text);
-    static std::optional<int> _boundedRetryAfter(const std::optional<QByteArray> &value);
-    static std::optional<QString> _serverError(const LiveMapResponse &response);
-    static void _validateMapClient(const std::optional<QString> &clientId);
+    static QString htmlText(const QString &text);
+    static std::optional<int> boundedRetryAfter(const std::optional<QByteArray> &value);
+    static std::optional<QString> serverError(const LiveMapResponse &response);
     // The client header this request gets for `path`, or none.
-    std::optional<QString> _requestMapClient(const QString &path,
-                                             const LiveMapContext &context) const;
-    bool _usesAllClientsHeader(const QString &path, const LiveMapContext &context) const;
+    std::optional<QString> requestMapClient(const QString &path,
+                                            const LiveMapContext &context) const;
+    bool usesAllClientsHeader(const QString &path, const LiveMapContext &context) const;
 
 private:
     struct Transfer;
+
+    static void _validateMapClient(const std::optional<QString> &clientId);
 
     std::optional<QString> mapContextClient(const LiveMapContext &context) const;
     void invalidateBootstrap();
@@ -243,9 +244,9 @@ private:
     std::optional<QString> m_lastSession;
 
     std::optional<LiveMapBootstrap> m_bootstrap;
-    std::shared_ptr<detail::LiveMapCompletion> m_pendingBootstrap;
+    std::shared_ptr<Latch<LiveMapBootstrap>> m_pendingBootstrap;
     quint64 m_bootstrapGeneration = 0;
-    std::shared_ptr<detail::LiveMapCompletion> m_selectionChain;
+    std::shared_ptr<Latch<>> m_selectionChain;
 
     std::optional<QString> m_mapClientScope;
     const quint64 m_scopeKey;

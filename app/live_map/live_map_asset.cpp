@@ -638,6 +638,15 @@ bool LiveMapAsset::matchesSearchTerms(const QStringList &terms, const QStringLis
     return containsAll(base + u' ' + extra);
 }
 
+QList<LiveMapAsset> demoteStale(const QList<LiveMapAsset> &assets, const QDateTime &now)
+{
+    QList<LiveMapAsset> fleet;
+    fleet.reserve(assets.size());
+    for (const LiveMapAsset &asset : assets)
+        fleet.append(asset.demoteStale(now));
+    return fleet;
+}
+
 std::optional<QString> normalizeMapCategoryId(const QJsonValue &value)
 {
     if (!value.isString() && !value.isDouble())

@@ -1,46 +1,19 @@
 #include "app/live_map/live_map_controller.h"
 
 #include "app/live_map/live_map_fleet_endpoints.h"
+#include "app/live_map/live_map_log.h"
 #include "app/live_map/map_json.h"
-#include "toolkit/foundation/debug_print.h"
 
 #include <QJsonArray>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
-
 #include <algorithm>
-
-namespace detail {
-
-// Completes once every fleet socket closed before it has finished closing,
-// so that a new stream never overlaps an old one.
-class ConnectionClosed : public QObject
-{
-    Q_OBJECT
-
-public:
-    bool isDone() const { return m_done; }
-    void finish()
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        Q_EMIT finished();
-    }
-
-Q_SIGNALS:
-    void finished();
-
-private:
-    bool m_done = false;
-};
-
-} // namespace detail
 
 namespace {
 
-using ClosedLatch = std::shared_ptr<detail::ConnectionClosed>;
+// Released once every fleet socket closed before it has finished closing,
+// so that a new stream never overlaps an old one.
+using ClosedLatch = std::shared_ptr<Latch<>>;
 
 const QString kBeacons = QStringLiteral("/map-view/beacons/");
 const QString kBeaconPageSize = QStringLiteral("100");
@@ -63,28 +36,7 @@ const QString kInvalidSearchClient = QStringLiteral("Choose a valid search clien
 const QString kSingleAssetNoAll
     = QStringLiteral("This map is showing a single asset. Open Live Map to view all assets.");
 const QString kAssetSetNoAll = QStringLiteral("Clear the asset selection to view all assets.");
-const QString kSearchClientChanged
-    = QStringLiteral("The search client changed. Search for it again.");
-const QString kInvalidSelection = QStringLiteral("Invalid asset selection snapshot.");
-const QString kInvalidUnavailable = QStringLiteral("Invalid unavailable asset.");
-const QString kIncompleteSelection = QStringLiteral("Incomplete asset selection snapshot.");
 const QString kInvalidBeaconPage = QStringLiteral("Invalid Bluetooth page.");
-
-constexpr qsizetype kFavouritesSelectionBatch = 10000;
-constexpr qsizetype kSelectionFetchesAtOnce = 8;
-
-ClosedLatch finishedLatch()
-{
-    auto latch = std::make_shared<detail::ConnectionClosed>();
-    latch->finish();
-    return latch;
-}
-
-QCoro::Task<void> waitClosed(ClosedLatch latch)
-{
-    if (!latch->isDone())
-        co_await qCoro(latch.get(), &detail::ConnectionClosed::finished);
-}
 
 // Closes `socket` (when there is one) and finishes `next` once both that and
 // `previous` are done; failures of the close are of no interest.
@@ -94,29 +46,13 @@ QCoro::Task<void> chainClose(ClosedLatch previous, std::unique_ptr<LiveMapSocket
     std::optional<QCoro::Task<void>> closing;
     if (socket)
         closing.emplace(socket->close());
-    co_await waitClosed(previous);
+    co_await Latch<>::wait(previous);
     if (closing) {
         try {
             co_await *closing;
         } catch (...) { }
     }
-    next->finish();
-}
-
-std::optional<LiveMapException> asLiveMapException(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LiveMapException &exception) {
-        return exception;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-QJsonObject clientPatch(const QString &clientId)
-{
-    return {{QStringLiteral("client_id"), clientId}};
+    next->complete();
 }
 
 QJsonObject beaconsPatch(const QJsonArray &beacons)
@@ -133,46 +69,6 @@ LiveMapQuery beaconQuery(qint64 offset)
     };
 }
 
-QList<MapFavouriteRef> accountReferences(const QStringList &assetIds)
-{
-    QList<MapFavouriteRef> references;
-    references.reserve(assetIds.size());
-    for (const QString &id : assetIds)
-        references.append(MapFavouriteRef(id));
-    return references;
-}
-
-// One single-asset read of an asset set, as it settled.
-struct SettledFetch
-{
-    QString requestedId;
-    std::optional<LiveMapAsset> asset;
-    std::exception_ptr error;
-};
-
-QCoro::Task<void> settleFetch(QPointer<LiveMapApi> api, QString assetId,
-                              std::shared_ptr<std::vector<SettledFetch>> settled)
-{
-    SettledFetch outcome {assetId, std::nullopt, nullptr};
-    try {
-        if (!api)
-            throw LiveMapStateException(QStringLiteral("Live map API is closed."));
-        outcome.asset = co_await fetchAsset(*api, MapFavouriteRef(assetId));
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    settled->push_back(std::move(outcome));
-}
-
-QList<LiveMapAsset> demoted(const QList<LiveMapAsset> &assets, const QDateTime &now)
-{
-    QList<LiveMapAsset> fleet;
-    fleet.reserve(assets.size());
-    for (const LiveMapAsset &asset : assets)
-        fleet.append(asset.demoteStale(now));
-    return fleet;
-}
-
 // Deleted later, since the timer may be the one whose timeout is running.
 void discardTimer(QPointer<QTimer> &timer)
 {
@@ -181,13 +77,6 @@ void discardTimer(QPointer<QTimer> &timer)
     timer->stop();
     timer->deleteLater();
     timer = nullptr;
-}
-
-bool isUnavailableInSelection(const std::exception_ptr &error)
-{
-    const std::optional<LiveMapException> exception = asLiveMapException(error);
-    return exception && !exception->sessionExpired()
-        && (exception->statusCode() == 403 || exception->statusCode() == 404);
 }
 
 } // namespace
@@ -204,7 +93,7 @@ LiveMapController::LiveMapController(LiveMapApi *api, std::optional<QStringList>
     , m_api(api)
     , m_settings(std::move(settings))
     , m_focusedAsset(std::move(focusedAsset))
-    , m_connectionClosed(finishedLatch())
+    , m_connectionClosed(Latch<>::released())
 {
     if (assetIds) {
         assetIds->removeDuplicates();
@@ -354,12 +243,25 @@ QCoro::Task<LiveMapBootstrap> LiveMapController::_bootstrap(bool force)
     return api().bootstrap(forced);
 }
 
-void LiveMapController::clearApiScope()
+void LiveMapController::setClientScope(const ClientScope &scope)
 {
-    if (!m_api)
-        return;
-    m_api->setMapClientScope(std::nullopt);
-    m_api->setAllClientsMode(false);
+    m_allClients = scope.allClients;
+    m_chosenClientId = scope.chosenClientId;
+    m_searchClientId = scope.searchClientId;
+    if (m_api) {
+        // Only another client found by search scopes the api's requests; the
+        // chosen client lives in the platform session instead.
+        m_api->setMapClientScope(scope.searchClientId);
+        m_api->setAllClientsMode(scope.allClients);
+    }
+}
+
+quint64 LiveMapController::enterScope(const ClientScope &scope, bool loading)
+{
+    const quint64 generation = ++m_loadGeneration;
+    setClientScope(scope);
+    resetForNewScope(loading);
+    return generation;
 }
 
 // --- Client choice ---
@@ -379,12 +281,7 @@ QCoro::Task<void> LiveMapController::selectClient(QString clientId)
         refuse(kChooseAvailableClient);
         co_return;
     }
-    m_allClients = false;
-    m_searchClientId.reset();
-    clearApiScope();
-    const quint64 generation = ++m_loadGeneration;
-    m_chosenClientId = clientId;
-    resetForNewScope(m_running);
+    const quint64 generation = enterScope({.chosenClientId = clientId}, m_running);
     m_switchingClient = m_running;
     notify();
     co_await runSelectClient(generation, std::move(clientId));
@@ -394,7 +291,7 @@ QCoro::Task<void> LiveMapController::runSelectClient(quint64 generation, QString
 {
     QPointer<LiveMapController> self(this);
     const ClosedLatch closed = _stopConnection();
-    co_await waitClosed(closed);
+    co_await Latch<>::wait(closed);
     if (!self || !_current(generation))
         co_return;
     std::optional<LiveMapBootstrap> confirmed;
@@ -427,14 +324,9 @@ QCoro::Task<void> LiveMapController::clearClientSelection()
         co_await clearSearchClient();
         co_return;
     }
-    ++m_loadGeneration;
-    m_allClients = false;
-    m_chosenClientId.reset();
-    m_searchClientId.reset();
-    clearApiScope();
-    resetForNewScope(false);
+    enterScope({}, false);
     notify();
-    co_await waitClosed(_stopConnection());
+    co_await Latch<>::wait(_stopConnection());
 }
 
 void LiveMapController::_validateClientScope(const LiveMapBootstrap &bootstrap,
@@ -486,7 +378,7 @@ QCoro::Task<void> LiveMapController::loadNormalFleet(quint64 generation, bool fo
 
     std::exception_ptr failure;
     try {
-        co_await waitClosed(m_connectionClosed);
+        co_await Latch<>::wait(m_connectionClosed);
         if (!current())
             co_return;
         LiveMapBootstrap bootstrap;
@@ -534,7 +426,7 @@ QCoro::Task<void> LiveMapController::loadNormalFleet(quint64 generation, bool fo
         const QList<LiveMapAsset> fetched = co_await fetchAssets(api());
         if (!current())
             co_return;
-        _replaceAssets(demoted(fetched, m_settings.clock()), true);
+        replaceAssets(demoteStale(fetched, m_settings.clock()), true);
         m_loading = false;
         notify();
 
@@ -543,7 +435,7 @@ QCoro::Task<void> LiveMapController::loadNormalFleet(quint64 generation, bool fo
             if (self)
                 closeLater(std::move(socket));
             else
-                chainClose(finishedLatch(), std::move(socket), finishedLatch());
+                chainClose(Latch<>::released(), std::move(socket), Latch<>::released());
             co_return;
         }
         openFleetStream(std::move(socket), generation);
@@ -566,284 +458,6 @@ QCoro::Task<void> LiveMapController::loadNormalFleet(quint64 generation, bool fo
     _scheduleReconnect(generation);
 }
 
-QCoro::Task<void> LiveMapController::_loadFocusedAsset(quint64 generation, bool forceBootstrap)
-{
-    QPointer<LiveMapController> self(this);
-    auto current = [&] { return self && _current(generation); };
-    const MapFavouriteRef reference = *m_focusedAsset;
-    beginLoad(true);
-
-    std::exception_ptr failure;
-    try {
-        const LiveMapBootstrap bootstrap = co_await _bootstrap(forceBootstrap);
-        if (!current())
-            co_return;
-        m_bootstrap = bootstrap;
-        const LiveMapAsset asset = co_await fetchAsset(api(), reference);
-        if (!current())
-            co_return;
-        if (!reference.clientId()) {
-            api().setMapClientScope(asset.clientId());
-            m_chosenClientId = asset.clientId();
-        }
-        QList<LiveMapAsset> fleet;
-        fleet.append(asset.demoteStale(m_settings.clock()));
-        _replaceAssets(fleet, true);
-        finishPolledLoad(generation, m_settings.pollInterval);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure || !current())
-        co_return;
-    emptyFleet();
-    if (!reference.clientId()) {
-        m_chosenClientId.reset();
-        if (m_api)
-            m_api->setMapClientScope(std::nullopt);
-    }
-    failLoad(generation, failure);
-}
-
-QCoro::Task<void> LiveMapController::_loadAssetSelection(quint64 generation, bool forceBootstrap)
-{
-    QPointer<LiveMapController> self(this);
-    auto current = [&] { return self && _current(generation); };
-    const QStringList wanted = *m_assetIds;
-    beginLoad(m_fleet.empty() && !wanted.isEmpty());
-
-    std::exception_ptr failure;
-    try {
-        const LiveMapBootstrap bootstrap = co_await _bootstrap(forceBootstrap);
-        if (!current())
-            co_return;
-        m_bootstrap = bootstrap;
-
-        QList<LiveMapAsset> loaded;
-        QSet<QString> loadedIds;
-        QSet<QString> unavailable;
-        std::chrono::milliseconds interval = m_settings.pollInterval;
-        if (bootstrap.superuser) {
-            for (qsizetype start = 0; start < wanted.size(); start += kFavouritesSelectionBatch) {
-                const QStringList batch = wanted.mid(start, kFavouritesSelectionBatch);
-                const QSet<QString> batchIds(batch.cbegin(), batch.cend());
-                const MapFavouritesSnapshot snapshot
-                    = co_await fetchFavourites(api(), accountReferences(batch));
-                if (!current())
-                    co_return;
-                const QDateTime now = m_settings.clock();
-                for (const MapFavouriteAsset &entry : snapshot.assets()) {
-                    const QString &id = entry.asset.id();
-                    const std::optional<QString> owner = detail::jsonScalarText(
-                        entry.asset.json().value(QLatin1String("client_id")));
-                    if (!batchIds.contains(id) || entry.reference.assetId() != id
-                        || entry.reference.clientId() || owner != entry.clientId
-                        || loadedIds.contains(id))
-                        throw LiveMapFormatException(kInvalidSelection);
-                    loaded.append(entry.asset.demoteStale(now));
-                    loadedIds.insert(id);
-                }
-                for (const MapFavouriteRef &reference : snapshot.unavailable()) {
-                    if (!batchIds.contains(reference.assetId()) || reference.clientId())
-                        throw LiveMapFormatException(kInvalidUnavailable);
-                    unavailable.insert(reference.assetId());
-                }
-                interval
-                    = std::max<std::chrono::milliseconds>(interval, snapshot.refreshInterval());
-            }
-        } else {
-            for (qsizetype start = 0; start < wanted.size(); start += kSelectionFetchesAtOnce) {
-                const QStringList batch = wanted.mid(start, kSelectionFetchesAtOnce);
-                auto settled = std::make_shared<std::vector<SettledFetch>>();
-                std::vector<QCoro::Task<void>> fetches;
-                for (const QString &id : batch)
-                    fetches.push_back(settleFetch(m_api, id, settled));
-                for (QCoro::Task<void> &fetch : fetches)
-                    co_await fetch;
-                if (!current())
-                    co_return;
-                const QDateTime now = m_settings.clock();
-                for (const SettledFetch &outcome : *settled) {
-                    if (outcome.error && isUnavailableInSelection(outcome.error)) {
-                        unavailable.insert(outcome.requestedId);
-                        continue;
-                    }
-                    if (outcome.error)
-                        std::rethrow_exception(outcome.error);
-                    if (outcome.asset->id() != outcome.requestedId)
-                        throw LiveMapFormatException(kInvalidSelection);
-                    loaded.append(outcome.asset->demoteStale(now));
-                    loadedIds.insert(outcome.requestedId);
-                }
-            }
-        }
-        const QSet<QString> wantedIds(wanted.cbegin(), wanted.cend());
-        if (loadedIds.intersects(unavailable) || (loadedIds + unavailable) != wantedIds)
-            throw LiveMapFormatException(kIncompleteSelection);
-
-        _replaceAssets(loaded, true);
-        m_unavailableAssetIds = unavailable;
-        finishPolledLoad(generation,
-                         wanted.isEmpty() ? std::nullopt : std::make_optional(interval));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure || !current())
-        co_return;
-    emptyFleet();
-    m_unavailableAssetIds.clear();
-    failLoad(generation, failure);
-}
-
-QCoro::Task<std::pair<LiveMapBootstrap, QList<LiveMapAsset>>>
-LiveMapController::bootstrapAndFleet(quint64 generation, bool forceBootstrap, bool notifyBetween)
-{
-    QPointer<LiveMapController> self(this);
-    if (forceBootstrap && m_bootstrap) {
-        QCoro::Task<LiveMapBootstrap> bootstrapRead = _bootstrap(true);
-        QCoro::Task<QList<LiveMapAsset>> fleetRead = fetchAssets(api());
-        std::exception_ptr failure;
-        std::optional<LiveMapBootstrap> bootstrap;
-        std::optional<QList<LiveMapAsset>> fleet;
-        try {
-            bootstrap = co_await bootstrapRead;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        try {
-            fleet = co_await fleetRead;
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-        if (failure)
-            std::rethrow_exception(failure);
-        co_return std::make_pair(std::move(*bootstrap), std::move(*fleet));
-    }
-    LiveMapBootstrap bootstrap = co_await _bootstrap(forceBootstrap);
-    if (!self || !_current(generation))
-        co_return std::make_pair(std::move(bootstrap), QList<LiveMapAsset>());
-    m_bootstrap = bootstrap;
-    if (notifyBetween)
-        notify();
-    QList<LiveMapAsset> fleet = co_await fetchAssets(api());
-    co_return std::make_pair(std::move(bootstrap), std::move(fleet));
-}
-
-QCoro::Task<std::optional<QList<LiveMapAsset>>>
-LiveMapController::readPolledScope(quint64 generation, bool forceBootstrap, bool notifyBetween)
-{
-    QPointer<LiveMapController> self(this);
-    std::optional<QList<LiveMapAsset>> fleet;
-    co_await waitClosed(m_connectionClosed);
-    if (!self || !_current(generation))
-        co_return fleet;
-    std::pair<LiveMapBootstrap, QList<LiveMapAsset>> read
-        = co_await bootstrapAndFleet(generation, forceBootstrap, notifyBetween);
-    if (!self || !_current(generation))
-        co_return fleet;
-    m_bootstrap = read.first;
-    fleet = std::move(read.second);
-    co_return fleet;
-}
-
-void LiveMapController::failPolledScope(quint64 generation, std::exception_ptr error)
-{
-    emptyFleet();
-    const std::optional<LiveMapException> exception = asLiveMapException(error);
-    if (exception && exception->statusCode() == 401) {
-        error = std::make_exception_ptr(
-            LiveMapException(exception->message(), {.statusCode = 401, .sessionExpired = true}));
-    }
-    failLoad(generation, error);
-}
-
-void LiveMapController::beginLoad(bool loading, bool keepLive)
-{
-    m_loading = loading;
-    m_live = keepLive && m_live;
-    m_sessionExpired = false;
-    m_errorMessage.reset();
-    notify();
-}
-
-void LiveMapController::finishPolledLoad(quint64 generation,
-                                         std::optional<std::chrono::milliseconds> nextPoll)
-{
-    m_loading = false;
-    m_live = true;
-    m_reconnectAttempts = 0;
-    notify();
-    if (nextPoll)
-        startReloadTimer(*nextPoll, generation);
-}
-
-void LiveMapController::failLoad(quint64 generation, std::exception_ptr error)
-{
-    m_loading = false;
-    m_live = false;
-    _recordError(error);
-    notify();
-    _scheduleReconnect(generation);
-}
-
-QCoro::Task<void> LiveMapController::_loadSearchClient(quint64 generation, bool forceBootstrap)
-{
-    QPointer<LiveMapController> self(this);
-    auto current = [&] { return self && _current(generation); };
-    beginLoad(m_fleet.empty());
-
-    std::exception_ptr failure;
-    try {
-        const std::optional<QList<LiveMapAsset>> read
-            = co_await readPolledScope(generation, forceBootstrap, false);
-        if (!current())
-            co_return;
-        const QList<LiveMapAsset> &fetched = *read;
-        const QString searchClient = *m_searchClientId;
-        for (const LiveMapAsset &asset : fetched) {
-            if (asset.clientId() && asset.clientId() != searchClient)
-                throw LiveMapException(kSearchClientChanged);
-        }
-        const QDateTime now = m_settings.clock();
-        QList<LiveMapAsset> fleet;
-        fleet.reserve(fetched.size());
-        for (const LiveMapAsset &asset : fetched)
-            fleet.append(asset.merge(clientPatch(searchClient)).demoteStale(now));
-        _replaceAssets(fleet, true);
-        m_loading = false;
-        m_reconnectAttempts = 0;
-        notify();
-        startReloadTimer(m_settings.pollInterval, generation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && current())
-        failPolledScope(generation, failure);
-}
-
-QCoro::Task<void> LiveMapController::_loadAllClients(quint64 generation, bool forceBootstrap)
-{
-    QPointer<LiveMapController> self(this);
-    auto current = [&] { return self && _current(generation); };
-    // A routine poll of a shown fleet stays live while it reads.
-    beginLoad(m_fleet.empty(), !m_fleet.empty() && !forceBootstrap);
-
-    std::exception_ptr failure;
-    try {
-        const std::optional<QList<LiveMapAsset>> read
-            = co_await readPolledScope(generation, forceBootstrap, true);
-        if (!current())
-            co_return;
-        _replaceAssets(demoted(*read, m_settings.clock()), true);
-        m_errorMessage.reset();
-        finishPolledLoad(generation, m_settings.pollInterval);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && current())
-        failPolledScope(generation, failure);
-}
-
 // --- Scope operations ---
 
 QCoro::Task<void> LiveMapController::showSearchClient(QString clientId)
@@ -858,14 +472,8 @@ QCoro::Task<void> LiveMapController::showSearchClient(QString clientId)
         refuse(kInvalidSearchClient);
         co_return;
     }
-    const quint64 generation = ++m_loadGeneration;
-    m_allClients = false;
-    m_searchClientId = clientId;
-    if (m_api) {
-        m_api->setAllClientsMode(false);
-        m_api->setMapClientScope(clientId);
-    }
-    resetForNewScope(m_running);
+    const quint64 generation
+        = enterScope({.chosenClientId = m_chosenClientId, .searchClientId = clientId}, m_running);
     notify();
     co_await loadOnceClosed(generation, true);
 }
@@ -874,11 +482,7 @@ QCoro::Task<void> LiveMapController::clearSearchClient()
 {
     if (m_disposed || !m_searchClientId)
         co_return;
-    const quint64 generation = ++m_loadGeneration;
-    m_allClients = false;
-    m_searchClientId.reset();
-    clearApiScope();
-    resetForNewScope(m_running);
+    const quint64 generation = enterScope({.chosenClientId = m_chosenClientId}, m_running);
     notify();
     co_await loadOnceClosed(generation, true);
 }
@@ -891,15 +495,7 @@ QCoro::Task<void> LiveMapController::showAllClients()
         refuse(m_focusedAsset ? kSingleAssetNoAll : kAssetSetNoAll);
         co_return;
     }
-    const quint64 generation = ++m_loadGeneration;
-    m_allClients = true;
-    m_chosenClientId.reset();
-    m_searchClientId.reset();
-    if (m_api) {
-        m_api->setMapClientScope(std::nullopt);
-        m_api->setAllClientsMode(true);
-    }
-    resetForNewScope(m_running);
+    const quint64 generation = enterScope({.allClients = true}, m_running);
     notify();
     co_await loadOnceClosed(generation, false);
 }
@@ -920,20 +516,15 @@ QCoro::Task<void> LiveMapController::clearAssetSelection()
 
 QCoro::Task<void> LiveMapController::_clearIndependentScope()
 {
-    const quint64 generation = ++m_loadGeneration;
     m_focusedAsset.reset();
     m_assetIds.reset();
     m_unavailableAssetIds.clear();
-    m_allClients = false;
-    m_chosenClientId.reset();
-    m_searchClientId.reset();
-    clearApiScope();
-    resetForNewScope(m_running);
+    const quint64 generation = enterScope({}, m_running);
     m_forceNextBootstrap = true;
     const ClosedLatch closed = _stopConnection();
     notify();
     QPointer<LiveMapController> self(this);
-    co_await waitClosed(closed);
+    co_await Latch<>::wait(closed);
     if (self && _current(generation))
         co_await _load(generation);
 }
@@ -952,7 +543,7 @@ void LiveMapController::resetForNewScope(bool loading)
 QCoro::Task<void> LiveMapController::loadOnceClosed(quint64 generation, bool forceBootstrap)
 {
     QPointer<LiveMapController> self(this);
-    co_await waitClosed(_stopConnection());
+    co_await Latch<>::wait(_stopConnection());
     if (self && _current(generation))
         co_await _load(generation, forceBootstrap);
 }
@@ -963,12 +554,12 @@ void LiveMapController::openFleetStream(std::unique_ptr<LiveMapSocket> socket, q
 {
     m_socket = std::move(socket);
     m_socket->messages().listen(
-        this, [this, generation](const QJsonObject &message) { _merge(message, generation); },
+        this, [this, generation](const QJsonObject &message) { merge(message, generation); },
         [this, generation](std::exception_ptr error) { _connectionLost(generation, error); },
         [this, generation] { _connectionLost(generation, nullptr); });
 }
 
-void LiveMapController::_merge(const QJsonObject &message, quint64 generation)
+void LiveMapController::merge(const QJsonObject &message, quint64 generation)
 {
     if (!_current(generation))
         return;
@@ -1041,7 +632,7 @@ LiveMapController::ClosedLatch LiveMapController::_stopConnection()
     cancelReloadTimer();
     if (m_socket)
         m_socket->messages().cancel();
-    auto next = std::make_shared<detail::ConnectionClosed>();
+    auto next = Latch<>::create();
     chainClose(m_connectionClosed, std::move(m_socket), next);
     m_connectionClosed = next;
     return next;
@@ -1049,7 +640,7 @@ LiveMapController::ClosedLatch LiveMapController::_stopConnection()
 
 void LiveMapController::closeLater(std::unique_ptr<LiveMapSocket> socket)
 {
-    auto next = std::make_shared<detail::ConnectionClosed>();
+    auto next = Latch<>::create();
     chainClose(m_connectionClosed, std::move(socket), next);
     m_connectionClosed = next;
 }
@@ -1074,10 +665,7 @@ void LiveMapController::_recordError(std::exception_ptr error)
         return;
     emptyFleet();
     m_bootstrap.reset();
-    m_allClients = false;
-    m_chosenClientId.reset();
-    m_searchClientId.reset();
-    clearApiScope();
+    setClientScope({});
     m_switchingClient = false;
 }
 
@@ -1210,7 +798,8 @@ QCoro::Task<void> LiveMapController::_refreshBeaconSightings(quint64 generation)
             offset = next.toInteger();
         }
         if (!complete && current())
-            debugPrint(QStringLiteral("[CV-MAP] Bluetooth sightings gave up after %1 pages")
+            debugPrint(lcLiveMap(),
+                       QStringLiteral("[CV-MAP] Bluetooth sightings gave up after %1 pages")
                            .arg(m_settings.beaconPageCap));
     } catch (...) {
         failure = std::current_exception();
@@ -1246,7 +835,7 @@ void LiveMapController::replaceBeacons(const QHash<QString, QJsonArray> &sightin
 
 // --- The fleet ---
 
-void LiveMapController::_replaceAssets(const QList<LiveMapAsset> &assets, bool stamp)
+void LiveMapController::replaceAssets(const QList<LiveMapAsset> &assets, bool stamp)
 {
     m_fleet.clear();
     m_fleetIndex.clear();
@@ -1265,7 +854,7 @@ void LiveMapController::_replaceAssets(const QList<LiveMapAsset> &assets, bool s
 
 void LiveMapController::emptyFleet()
 {
-    _replaceAssets({}, false);
+    replaceAssets({}, false);
 }
 
 void LiveMapController::_invalidateAssetsCache(bool stamp)
@@ -1275,5 +864,3 @@ void LiveMapController::_invalidateAssetsCache(bool stamp)
     if (stamp)
         m_updatedAt = m_settings.clock();
 }
-
-#include "live_map_controller.moc"

@@ -3,6 +3,7 @@
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/live_map_asset.h"
 #include "app/live_map/map_favourite.h"
+#include "toolkit/foundation/latch.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QDateTime>
@@ -24,10 +25,6 @@
 #include <vector>
 
 class QTimer;
-
-namespace detail {
-class ConnectionClosed;
-} // namespace detail
 
 // The reconnect back-off of the live fleet: 1, 2, 4, 8, 16 s, then 32 s for
 // every later attempt (0 is the first).
@@ -137,11 +134,11 @@ public:
     // --- The machinery, public for tests and benchmarks ---
     quint64 loadGeneration() const { return m_loadGeneration; }
     // Applies one stream message for `generation`.
-    void _merge(const QJsonObject &message, quint64 generation);
-    void _replaceAssets(const QList<LiveMapAsset> &assets, bool stamp);
+    void merge(const QJsonObject &message, quint64 generation);
+    void replaceAssets(const QList<LiveMapAsset> &assets, bool stamp);
 
 private:
-    using ClosedLatch = std::shared_ptr<detail::ConnectionClosed>;
+    using ClosedLatch = std::shared_ptr<Latch<>>;
 
     bool _current(quint64 generation) const;
     QCoro::Task<void> _load(quint64 generation, bool forceBootstrap = false,
@@ -153,6 +150,19 @@ private:
     QCoro::Task<void> _loadSearchClient(quint64 generation, bool forceBootstrap);
     QCoro::Task<void> _loadAllClients(quint64 generation, bool forceBootstrap);
     QCoro::Task<void> _clearIndependentScope();
+
+    // Which clients the next load serves.
+    struct ClientScope
+    {
+        bool allClients = false;
+        std::optional<QString> chosenClientId;
+        std::optional<QString> searchClientId;
+    };
+    // Here and on the api.
+    void setClientScope(const ClientScope &scope);
+    // Starts a new load generation for `scope`, sets it and forgets the old
+    // scope's fleet; returns the generation.
+    quint64 enterScope(const ClientScope &scope, bool loading);
     // Empties the fleet and forgets the old scope's live state and error.
     void resetForNewScope(bool loading);
     // Closes the connection and, unless the scope moved on meanwhile, loads.
@@ -189,7 +199,6 @@ private:
     // An operation turned down before it changed anything.
     void refuse(const QString &message);
     static void _validateClientScope(const LiveMapBootstrap &bootstrap, const QString &clientId);
-    void clearApiScope();
 
     void _scheduleLiveNotify();
     void _flushLiveNotify();

@@ -19,3 +19,14 @@ LiveMapArgumentException::LiveMapArgumentException(QString name, QString message
 LiveMapArgumentException::LiveMapArgumentException(QString message)
     : AppException(std::move(message))
 { }
+
+std::optional<LiveMapException> asLiveMapException(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LiveMapException &exception) {
+        return exception;
+    } catch (...) {
+        return std::nullopt;
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 // The failure of a platform request made for a native screen. Screens show
@@ -74,3 +75,6 @@ class LiveMapFormatException : public AppException
 public:
     using AppException::AppException;
 };
+
+// The LiveMapException that `error` holds, if that is what it holds.
+std::optional<LiveMapException> asLiveMapException(const std::exception_ptr &error);

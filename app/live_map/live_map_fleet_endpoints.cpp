@@ -102,7 +102,7 @@ QCoro::Task<LiveMapResponse> postForResponse(LiveMapApi &api, QString path, QJso
     options.body = std::move(body);
     options.csrf = bootstrap.csrfToken;
     options.context = std::move(context);
-    co_return co_await api._request("POST", path, std::move(options));
+    co_return co_await api.request("POST", path, std::move(options));
 }
 
 // Built outside the coroutines: g++ 12 cannot keep brace-initialised lists
@@ -179,7 +179,7 @@ QCoro::Task<NativeRead> readNativeDocument(LiveMapApi &api, QString assetId, QSt
         read.failure = error;
     }
     requireApi(guard);
-    co_await api._verifyCredential(pinned);
+    co_await api.verifyCredential(pinned);
     co_return read;
 }
 
@@ -189,7 +189,7 @@ QCoro::Task<LiveMapAsset> fetchLegacyNativeAsset(LiveMapApi &api, QString assetI
     QPointer<LiveMapApi> guard(&api);
     const LiveMapBootstrap bootstrap = co_await api.bootstrap(true, context);
     requireApi(guard);
-    co_await api._verifyCredential(pinned);
+    co_await api.verifyCredential(pinned);
     requireApi(guard);
     if (!bootstrap.superuser)
         throw withStatus(kNeedsUpdate, status);
@@ -203,12 +203,12 @@ QCoro::Task<LiveMapAsset> fetchLegacyNativeAsset(LiveMapApi &api, QString assetI
     }
     requireApi(guard);
     if (failure) {
-        co_await api._verifyCredential(pinned);
+        co_await api.verifyCredential(pinned);
         if (isMissingEndpoint(*failure))
             throw withStatus(kNeedsUpdate, failure->statusCode());
         throw *failure;
     }
-    co_await api._verifyCredential(pinned);
+    co_await api.verifyCredential(pinned);
     if (snapshot->assets().size() != 1 || !snapshot->unavailable().isEmpty())
         throw LiveMapException(kNoLongerAvailable);
     co_return detail::nativeAssetSnapshot(legacyDocument(snapshot->assets().first()), assetId);
@@ -219,7 +219,7 @@ QCoro::Task<LiveMapAsset> fetchNativeAsset(LiveMapApi &api, QString assetId, Liv
     if (!detail::isNativeAssetIdentity(assetId))
         throw LiveMapException(kInvalidReference);
     QPointer<LiveMapApi> guard(&api);
-    const QString pinned = co_await api._readSession();
+    const QString pinned = co_await api.readSession();
     requireApi(guard);
     const NativeRead read = co_await readNativeDocument(api, assetId, pinned, context);
     if (!read.failure)
@@ -239,7 +239,7 @@ QCoro::Task<LiveMapAsset> fetchClientAsset(LiveMapApi &api, QString assetId, QSt
     const LiveMapResponse response
         = co_await postForResponse(api, kLastLocation, fleetRequestBody(assetId), scoped);
     requireApi(guard);
-    const QJsonObject reply = LiveMapApi::_decodeJson(response);
+    const QJsonObject reply = LiveMapApi::decodeJson(response);
     const QJsonValue value = reply.value(assetId);
     if (reply.size() != 1 || !value.isObject())
         throw LiveMapException(kNoLongerAvailable);
@@ -370,7 +370,7 @@ QCoro::Task<std::optional<LiveMapAsset>> readGrantedAsset(LiveMapApi &api, QStri
                                                           QString pinned, LiveMapContext context)
 {
     QPointer<LiveMapApi> guard(&api);
-    co_await api._verifyCredential(pinned);
+    co_await api.verifyCredential(pinned);
     requireApi(guard);
     const NativeRead read = co_await readNativeDocument(api, assetId, pinned, context);
     if (!read.failure)
@@ -414,7 +414,7 @@ QCoro::Task<MapFavouritesSnapshot> fetchGrantedFavourites(LiveMapApi &api,
             std::rethrow_exception(firstError);
         requireApi(guard);
     }
-    co_await api._verifyCredential(pinned);
+    co_await api.verifyCredential(pinned);
 
     QList<MapFavouriteAsset> assets;
     QSet<MapFavouriteRef> unavailable;
@@ -445,7 +445,7 @@ bool isUsableCategoryName(const QString &name)
 
 MapCategoryCatalog readCatalog(const LiveMapResponse &response)
 {
-    const QJsonObject reply = LiveMapApi::_decodeJson(response);
+    const QJsonObject reply = LiveMapApi::decodeJson(response);
     MapCategoryCatalog catalog;
     const QJsonValue categories = reply.value(QLatin1String("categories"));
     if (!categories.isObject())
@@ -486,7 +486,7 @@ qint64 readOwnProfileId(const LiveMapApi &api, const LiveMapResponse &response)
         if (!reference.isValid())
             throw LiveMapFormatException(QStringLiteral("Invalid profile frame address."));
         const QUrl resolved = api.origin().resolved(reference);
-        if (!api._sameOrigin(resolved) || resolved.path() != u"/website-user-history/")
+        if (!api.sameOrigin(resolved) || resolved.path() != u"/website-user-history/")
             continue;
         const QUrlQuery query(resolved);
         const QStringList values
@@ -559,11 +559,11 @@ fetchFavourites(LiveMapApi &api, QList<MapFavouriteRef> references, LiveMapConte
         co_return MapFavouritesSnapshot();
 
     QPointer<LiveMapApi> guard(&api);
-    const QString pinned = co_await api._readSession();
+    const QString pinned = co_await api.readSession();
     requireApi(guard);
     const LiveMapBootstrap bootstrap = co_await api.bootstrap(false, context);
     requireApi(guard);
-    co_await api._verifyCredential(pinned);
+    co_await api.verifyCredential(pinned);
     requireApi(guard);
     if (!bootstrap.superuser)
         co_return co_await fetchGrantedFavourites(api, std::move(distinct), pinned,
@@ -584,7 +584,7 @@ fetchFavourites(LiveMapApi &api, QList<MapFavouriteRef> references, LiveMapConte
             throw withStatus(kFavouritesNeedUpdate, failure->statusCode());
         if (failure)
             throw *failure;
-        co_await api._verifyCredential(pinned);
+        co_await api.verifyCredential(pinned);
         requireApi(guard);
         try {
             readFavouritesReply(reply, batch, progress);
@@ -601,9 +601,9 @@ fetchFavourites(LiveMapApi &api, QList<MapFavouriteRef> references, LiveMapConte
 QCoro::Task<MapCategoryCatalog> fetchCategoryCatalog(LiveMapApi &api, LiveMapContext context)
 {
     QPointer<LiveMapApi> guard(&api);
-    const QString pinned = co_await api._readSession();
+    const QString pinned = co_await api.readSession();
     requireApi(guard);
-    co_await api._verifyCredential(pinned);
+    co_await api.verifyCredential(pinned);
     requireApi(guard);
     LiveMapRequestOptions options;
     options.session = pinned;
@@ -611,12 +611,12 @@ QCoro::Task<MapCategoryCatalog> fetchCategoryCatalog(LiveMapApi &api, LiveMapCon
     LiveMapResponse response;
     std::exception_ptr failure;
     try {
-        response = co_await api._request("GET", kAllOtherData, std::move(options));
+        response = co_await api.request("GET", kAllOtherData, std::move(options));
     } catch (...) {
         failure = std::current_exception();
     }
     requireApi(guard);
-    co_await api._verifyCredential(pinned);
+    co_await api.verifyCredential(pinned);
     if (failure)
         std::rethrow_exception(failure);
     co_return readCatalog(response);
@@ -628,7 +628,7 @@ QCoro::Task<qint64> fetchOwnProfileId(LiveMapApi &api, LiveMapContext context)
     LiveMapRequestOptions options;
     options.html = true;
     options.context = std::move(context);
-    const LiveMapResponse response = co_await api._request("GET", kProfile, std::move(options));
+    const LiveMapResponse response = co_await api.request("GET", kProfile, std::move(options));
     requireApi(guard);
     co_return readOwnProfileId(api, response);
 }
@@ -638,14 +638,14 @@ QCoro::Task<QJsonObject> nativePreferences(LiveMapApi &api, QString cursor,
                                            LiveMapContext context)
 {
     QPointer<LiveMapApi> guard(&api);
-    const QString pinned = co_await api._readSession();
+    const QString pinned = co_await api.readSession();
     requireApi(guard);
     std::optional<LiveMapBootstrap> bootstrap;
     if (operations) {
         bootstrap = co_await api.bootstrap(false, context);
         requireApi(guard);
     }
-    co_await api._verifyCredential(pinned);
+    co_await api.verifyCredential(pinned);
     requireApi(guard);
     QJsonObject reply;
     if (!operations) {
@@ -658,11 +658,11 @@ QCoro::Task<QJsonObject> nativePreferences(LiveMapApi &api, QString cursor,
         options.session = pinned;
         options.context = std::move(context);
         const LiveMapResponse response
-            = co_await api._request("POST", kNativePreferences, std::move(options));
-        reply = LiveMapApi::_decodeJson(response);
+            = co_await api.request("POST", kNativePreferences, std::move(options));
+        reply = LiveMapApi::decodeJson(response);
     }
     requireApi(guard);
-    co_await api._verifyCredential(pinned);
+    co_await api.verifyCredential(pinned);
     co_return reply;
 }
 
@@ -670,7 +670,7 @@ namespace detail {
 
 QList<LiveMapAsset> decodeFleetReply(const LiveMapResponse &response)
 {
-    const QJsonObject reply = LiveMapApi::_decodeJson(response);
+    const QJsonObject reply = LiveMapApi::decodeJson(response);
     QStringList keys = jsonObjectKeysInOrder(response.body);
     keys.removeDuplicates();
     if (keys.size() != reply.size())

@@ -3,6 +3,7 @@
 #include "app/live_map/live_map_exception.h"
 
 #include <QJsonDocument>
+#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QWebSocket>
@@ -69,6 +70,67 @@ private:
 
     QWebSocket *m_socket;
     LiveMapMessageStream *m_messages;
+};
+
+// The outcome of one WebSocket handshake, bounded in time.
+class Handshake : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome { Pending, Connected, TimedOut, SocketError, Refused, OtherError };
+
+    Handshake(QWebSocket *socket, std::chrono::milliseconds limit)
+    {
+        connect(socket, &QWebSocket::connected, this, [this] { settle(Outcome::Connected); });
+        connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                [this, socket](QAbstractSocket::SocketError error) {
+                    m_errorString = socket->errorString();
+                    settle(classify(error, m_errorString));
+                });
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { settle(Outcome::TimedOut); });
+        m_timer.start(limit);
+    }
+
+    Outcome outcome() const { return m_outcome; }
+    const QString &errorString() const { return m_errorString; }
+
+Q_SIGNALS:
+    void settled();
+
+private:
+    static Outcome classify(QAbstractSocket::SocketError error, const QString &text)
+    {
+        // Qt reports a refused or malformed upgrade (an HTTP status other
+        // than 101, a wrong accept key) as a refused connection; only the
+        // text, which names its handshake routine, tells it apart.
+        if (text.contains(QLatin1String("processHandshake")))
+            return Outcome::Refused;
+        switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+        case QAbstractSocket::RemoteHostClosedError:
+        case QAbstractSocket::HostNotFoundError:
+        case QAbstractSocket::NetworkError:
+        case QAbstractSocket::SocketTimeoutError:
+            return Outcome::SocketError;
+        default:
+            return Outcome::OtherError;
+        }
+    }
+
+    void settle(Outcome outcome)
+    {
+        if (m_outcome != Outcome::Pending)
+            return;
+        m_outcome = outcome;
+        m_timer.stop();
+        Q_EMIT settled();
+    }
+
+    QTimer m_timer;
+    Outcome m_outcome = Outcome::Pending;
+    QString m_errorString;
 };
 
 } // namespace
@@ -156,6 +218,36 @@ void LiveMapMessageStream::deliver(const Event &event)
 
 namespace detail {
 
+QCoro::Task<std::unique_ptr<QWebSocket>>
+openNativeMapSocket(QNetworkRequest request, QString origin,
+                    std::chrono::milliseconds handshakeLimit)
+{
+    // Not parented to the api, which may go away during the handshake.
+    auto socket = std::make_unique<QWebSocket>(origin);
+    auto handshake = std::make_shared<Handshake>(socket.get(), handshakeLimit);
+    socket->open(request);
+    if (handshake->outcome() == Handshake::Outcome::Pending)
+        co_await qCoro(handshake.get(), &Handshake::settled);
+
+    switch (handshake->outcome()) {
+    case Handshake::Outcome::Connected:
+        break;
+    case Handshake::Outcome::TimedOut:
+        // A late handshake never reaches anyone: the attempt is cut here.
+        socket->abort();
+        throw LiveMapException(QStringLiteral("Live connection timed out. Reconnecting…"));
+    case Handshake::Outcome::SocketError:
+        throw LiveMapException(QStringLiteral("Live connection lost. Reconnecting…"));
+    case Handshake::Outcome::Refused:
+        throw LiveMapException(QStringLiteral("Live connection unavailable. Reconnecting…"));
+    case Handshake::Outcome::Pending:
+    case Handshake::Outcome::OtherError:
+        throw LiveMapSocketException(handshake->errorString());
+    }
+    socket->disconnect(handshake.get());
+    co_return socket;
+}
+
 std::unique_ptr<LiveMapSocket> wrapNativeMapSocket(QWebSocket *socket)
 {
     return std::make_unique<NativeMapSocket>(socket);
@@ -175,3 +267,5 @@ QJsonObject decodeLiveMapMessage(const QByteArray &utf8, bool isText)
 }
 
 } // namespace detail
+
+#include "live_map_socket.moc"

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -85,9 +87,17 @@ public:
     virtual QCoro::Task<void> close() = 0;
 };
 
+class QNetworkRequest;
 class QWebSocket;
 
 namespace detail {
+
+// Opens a platform stream's WebSocket; fails with the LiveMapException the
+// stream's caller shows ("Live connection timed out. Reconnecting…" after
+// `handshakeLimit`, and the like) or LiveMapSocketException.
+QCoro::Task<std::unique_ptr<QWebSocket>>
+openNativeMapSocket(QNetworkRequest request, QString origin,
+                    std::chrono::milliseconds handshakeLimit);
 
 // The socket of an opened platform stream as a LiveMapSocket, which takes
 // ownership of it.

@@ -1,6 +1,6 @@
 #include "host/map_files/map_file_dialogs.h"
 
-#include "host/map_files/completion.h"
+#include "toolkit/foundation/latch.h"
 
 #include <QFileDialog>
 
@@ -30,21 +30,20 @@ QCoro::Task<std::optional<QString>> QtMapFileDialogs::chooseSpreadsheet(QPointer
 QCoro::Task<std::optional<QString>> QtMapFileDialogs::run(QFileDialog *dialog)
 {
     QPointer<QFileDialog> guard(dialog);
-    auto finished = std::make_shared<detail::Completion>();
+    const auto finished = Latch<>::create();
     auto chosen = std::make_shared<std::optional<QString>>();
     // The dialog dies with its parent window; that ends the wait as a cancel.
-    connect(dialog, &QObject::destroyed, finished.get(), &detail::Completion::complete);
-    connect(dialog, &QDialog::finished, finished.get(),
-            [dialog, done = finished.get(), chosen](int result) {
-                const QStringList files = dialog->selectedFiles();
-                if (result == QDialog::Accepted && !files.isEmpty())
-                    *chosen = files.first();
-                done->complete();
-            });
+    connect(dialog, &QObject::destroyed, [finished] { finished->complete(); });
+    connect(dialog, &QDialog::finished, dialog, [dialog, finished, chosen](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty())
+            *chosen = files.first();
+        finished->complete();
+    });
     dialog->open();
     Q_EMIT dialogShown(dialog);
 
-    co_await finished->wait();
+    co_await Latch<>::wait(finished);
     if (guard)
         guard->deleteLater();
     co_return *chosen;

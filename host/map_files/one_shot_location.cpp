@@ -1,6 +1,5 @@
 #include "host/map_files/one_shot_location.h"
 
-#include "host/map_files/completion.h"
 #include "toolkit/engine/method_channel.h"
 
 #include <QGeoPositionInfo>
@@ -36,13 +35,6 @@ QString failureText(QGeoPositionInfoSource::Error error)
 
 } // namespace
 
-struct OneShotLocation::Pending
-{
-    detail::Completion done;
-    std::exception_ptr error;
-    QVariantMap value;
-};
-
 LocationRequestDropped::LocationRequestDropped()
     : AppException(QStringLiteral("The location request was dropped."))
 { }
@@ -74,16 +66,14 @@ QCoro::Task<QVariantMap> OneShotLocation::locate()
 {
     if (m_pending)
         throw locationError("location_busy", QStringLiteral("Finding your position…"));
-    const auto pending = std::make_shared<Pending>();
+    const auto pending = Latch<QVariantMap>::create();
     m_pending = pending;
     m_deadline = Clock::now() + m_timeout;
     m_timeoutTimer.start(m_timeout);
     ask();
 
-    co_await pending->done.wait();
-    if (pending->error)
-        std::rethrow_exception(pending->error);
-    co_return pending->value;
+    const QVariantMap position = co_await Latch<QVariantMap>::wait(pending);
+    co_return position;
 }
 
 void OneShotLocation::ask()
@@ -146,12 +136,13 @@ void OneShotLocation::finish(std::exception_ptr error, QVariantMap value)
 {
     m_timeoutTimer.stop();
     m_retryTimer.stop();
-    const std::shared_ptr<Pending> pending = std::exchange(m_pending, nullptr);
+    const std::shared_ptr<Latch<QVariantMap>> pending = std::exchange(m_pending, nullptr);
     if (!pending)
         return;
-    pending->error = std::move(error);
-    pending->value = std::move(value);
-    pending->done.complete();
+    if (error)
+        pending->fail(std::move(error));
+    else
+        pending->complete(std::move(value));
 }
 
 bool OneShotLocation::usable(const QGeoPositionInfo &info) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/foundation/app_exception.h"
+#include "toolkit/foundation/latch.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -54,8 +55,6 @@ public:
     bool isPending() const { return m_pending != nullptr; }
 
 private:
-    struct Pending;
-
     void ask();
     void positionUpdated(const QGeoPositionInfo &info);
     void sourceFailed(QGeoPositionInfoSource::Error error);
@@ -66,7 +65,7 @@ private:
     PositionSourceFactory m_sourceFactory;
     std::chrono::milliseconds m_timeout;
     QGeoPositionInfoSource *m_source = nullptr;
-    std::shared_ptr<Pending> m_pending;
+    std::shared_ptr<Latch<QVariantMap>> m_pending;
     std::chrono::steady_clock::time_point m_deadline;
     QTimer m_timeoutTimer;
     QTimer m_retryTimer;

@@ -1,7 +1,5 @@
 #include "host/map_files/screen_saver_inhibitor.h"
 
-#include "host/map_files/completion.h"
-
 #include <qcoro/qcorodbuspendingcall.h>
 
 #include <QCoreApplication>
@@ -53,15 +51,15 @@ ScreenSaverInhibitor::~ScreenSaverInhibitor()
 QCoro::Task<void> ScreenSaverInhibitor::set(bool on)
 {
     QPointer self(this);
-    const std::shared_ptr<detail::Completion> previous = m_lastCall;
-    const auto mine = std::make_shared<detail::Completion>();
+    const std::shared_ptr<Latch<>> previous = m_lastCall;
+    const auto mine = Latch<>::create();
     m_lastCall = mine;
     // However this call ends, the next one may go.
-    const std::unique_ptr<detail::Completion, void (*)(detail::Completion *)> turn(
-        mine.get(), [](detail::Completion *completion) { completion->complete(); });
+    const std::unique_ptr<Latch<>, void (*)(Latch<> *)> turn(
+        mine.get(), [](Latch<> *latch) { latch->complete(); });
 
     if (previous)
-        co_await previous->wait();
+        co_await Latch<>::wait(previous);
     if (!self)
         throw ScreenSaverUnavailable(QStringLiteral("The display can no longer be kept awake."));
     co_await release();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/foundation/app_exception.h"
+#include "toolkit/foundation/latch.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -9,10 +10,6 @@
 
 #include <memory>
 #include <optional>
-
-namespace detail {
-class Completion;
-}
 
 // No screen saver service took (or could take) the inhibition.
 class ScreenSaverUnavailable : public AppException
@@ -51,5 +48,5 @@ private:
     QString m_reason;
     std::optional<quint32> m_cookie;
     // Completes when the call made last has finished.
-    std::shared_ptr<detail::Completion> m_lastCall;
+    std::shared_ptr<Latch<>> m_lastCall;
 };

@@ -1,7 +1,7 @@
 #include "platform/web_auth/web_engine_auth_session.h"
 
 #include "platform/delete_later.h"
-#include "toolkit/foundation/debug_print.h"
+#include "platform/platform_log.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -143,6 +143,7 @@ public:
             m_profile->installUrlSchemeHandler(scheme, &m_schemeHandler);
         else
             debugPrint(
+                lcPlatform(),
                 QStringLiteral("[CV-WEB] the sign-in callback scheme was not registered "
                                "before the application started; the callback cannot be seen"));
 

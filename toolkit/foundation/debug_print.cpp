@@ -55,6 +55,12 @@ private:
 
 } // namespace
 
+void debugPrint(const QLoggingCategory &category, const QString &message)
+{
+    if (category.isInfoEnabled())
+        debugPrint(message);
+}
+
 void debugPrint(const QString &message)
 {
     static ThrottledPrinter printer;

@@ -268,7 +268,7 @@ TEST_F(MapFilesChannelTest, secondPickWhileThePanelIsOpenIsBusyAndTheFirstStillA
     open();
     writeFile(path("parts.csv"), "sku\n");
     dialogs->answer = path("parts.csv");
-    dialogs->holdOpen = std::make_shared<detail::Completion>();
+    dialogs->holdOpen = Latch<>::create();
 
     auto first = call("pick");
     ASSERT_TRUE(awaitCondition([&] { return dialogs->opened == 1; }));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/map_files/completion.h"
 #include "host/map_files/map_file_dialogs.h"
+#include "toolkit/foundation/latch.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -22,7 +22,7 @@ class ScriptedDialogs : public MapFileDialogs
 public:
     std::optional<QString> answer;
     // While set and not complete, dialogs stay open.
-    std::shared_ptr<detail::Completion> holdOpen;
+    std::shared_ptr<Latch<>> holdOpen;
     QList<QPointer<QWidget>> parents;
     QStringList proposedNames;
     int opened = 0;
@@ -44,10 +44,10 @@ private:
         ++opened;
         parents << parent;
         const std::optional<QString> chosen = answer;
-        const std::shared_ptr<detail::Completion> hold = holdOpen;
+        const std::shared_ptr<Latch<>> hold = holdOpen;
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (hold)
-            co_await hold->wait();
+            co_await Latch<>::wait(hold);
         co_return chosen;
     }
 };

@@ -44,18 +44,18 @@ TEST(LiveMapApiRulesTest, urlsStayOnTheOrigin)
          {"https://evil.example/map/", "//evil.example/map/", "http://fleet.example/",
           "https://fleet.example:444/", "https://user@fleet.example/", "wss://fleet.example/"}) {
         try {
-            api._url(QString::fromUtf8(bad));
+            api.url(QString::fromUtf8(bad));
             ADD_FAILURE() << bad << " was accepted";
         } catch (const LiveMapArgumentException &error) {
             EXPECT_EQ(error.name(), u"path");
             EXPECT_EQ(error.message(), u"Must remain on platform origin");
         }
     }
-    EXPECT_EQ(api._url(QStringLiteral("map-view/x/?a=1")).toString(),
+    EXPECT_EQ(api.url(QStringLiteral("map-view/x/?a=1")).toString(),
               u"https://fleet.example/map-view/x/?a=1");
-    EXPECT_EQ(api._url(QStringLiteral("https://fleet.example:443/a/")).path(), u"/a/");
-    const QUrl replaced = api._url(QStringLiteral("/a/?old=1"),
-                                   LiveMapQuery {{QStringLiteral("q"), QStringLiteral("c d+&=é")}});
+    EXPECT_EQ(api.url(QStringLiteral("https://fleet.example:443/a/")).path(), u"/a/");
+    const QUrl replaced = api.url(QStringLiteral("/a/?old=1"),
+                                  LiveMapQuery {{QStringLiteral("q"), QStringLiteral("c d+&=é")}});
     EXPECT_EQ(replaced.query(QUrl::FullyEncoded), u"q=c%20d%2B%26%3D%C3%A9");
 }
 
@@ -76,9 +76,9 @@ TEST_P(LocationRuleTest, classifiesRedirectTargets)
     const LiveMapApi api(kOrigin, fixedSession(QStringLiteral("s")));
     const LocationCase &c = GetParam();
     const auto location = c.location ? std::optional(QByteArray(c.location)) : std::nullopt;
-    EXPECT_EQ(api._isLoginRedirect(location), c.login);
-    EXPECT_EQ(api._isMapRedirect(location), c.map);
-    EXPECT_EQ(api._isImmobilisationDenial(location), c.denial);
+    EXPECT_EQ(api.isLoginRedirect(location), c.login);
+    EXPECT_EQ(api.isMapRedirect(location), c.map);
+    EXPECT_EQ(api.isImmobilisationDenial(location), c.denial);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,8 +112,8 @@ TEST(LiveMapApiRulesTest, retryAfterIsAWholeNumberOfSecondsUpToAnHour)
         {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
     };
     for (const auto &[value, expected] : cases)
-        EXPECT_EQ(LiveMapApi::_boundedRetryAfter(QByteArray(value)), expected) << value;
-    EXPECT_EQ(LiveMapApi::_boundedRetryAfter(std::nullopt), std::nullopt);
+        EXPECT_EQ(LiveMapApi::boundedRetryAfter(QByteArray(value)), expected) << value;
+    EXPECT_EQ(LiveMapApi::boundedRetryAfter(std::nullopt), std::nullopt);
 }
 
 TEST(LiveMapApiRulesTest, serverErrorIsShortCleanText)
@@ -132,23 +132,23 @@ TEST(LiveMapApiRulesTest, serverErrorIsShortCleanText)
         {R"({"error":"big","pad":")" + QByteArray(8200, 'p') + R"("})", std::nullopt},
     };
     for (const auto &[body, expected] : cases)
-        EXPECT_EQ(LiveMapApi::_serverError(responseWithBody(body)), expected)
+        EXPECT_EQ(LiveMapApi::serverError(responseWithBody(body)), expected)
             << body.left(40).data();
 }
 
 TEST(LiveMapApiRulesTest, decodesOnlyJsonObjects)
 {
-    EXPECT_EQ(LiveMapApi::_decodeJson(responseWithBody(R"({"a":1})"))["a"].toInt(), 1);
+    EXPECT_EQ(LiveMapApi::decodeJson(responseWithBody(R"({"a":1})"))["a"].toInt(), 1);
     for (const QByteArray &body :
          {QByteArray("[1]"), QByteArray("{\"a\":\"\xc3\"}"), QByteArray("{"), QByteArray()}) {
         try {
-            LiveMapApi::_decodeJson(responseWithBody(body));
+            LiveMapApi::decodeJson(responseWithBody(body));
             ADD_FAILURE() << body.data();
         } catch (const LiveMapException &error) {
             EXPECT_EQ(error.message(), u"The platform returned unexpected map data.");
         }
     }
-    EXPECT_EQ(LiveMapApi::_htmlText(QStringLiteral("\n  Northwind\t\u00a0 Haulage ")),
+    EXPECT_EQ(LiveMapApi::htmlText(QStringLiteral("\n  Northwind\t\u00a0 Haulage ")),
               u"Northwind Haulage");
 }
 
@@ -158,33 +158,32 @@ TEST(LiveMapApiRulesTest, clientHeadersFollowTheScopeInForce)
     LiveMapApi other(kOrigin, fixedSession(QStringLiteral("s")));
     const LiveMapContext none;
     api.setMapClientScope(QStringLiteral("7"));
-    EXPECT_EQ(api._requestMapClient(kScopedPath, none), QStringLiteral("7"));
-    EXPECT_EQ(api._requestMapClient(QStringLiteral("/map-view/native-prestart/12/photos/3/"), none),
+    EXPECT_EQ(api.requestMapClient(kScopedPath, none), QStringLiteral("7"));
+    EXPECT_EQ(api.requestMapClient(QStringLiteral("/map-view/native-prestart/12/photos/3/"), none),
               QStringLiteral("7"));
-    EXPECT_EQ(
-        api._requestMapClient(QStringLiteral("/map-view/native-prestart/12/signature/"), none),
-        QStringLiteral("7"));
-    EXPECT_EQ(api._requestMapClient(QStringLiteral("/map-view/native-dashcam/media/5/"), none),
+    EXPECT_EQ(api.requestMapClient(QStringLiteral("/map-view/native-prestart/12/signature/"), none),
+              QStringLiteral("7"));
+    EXPECT_EQ(api.requestMapClient(QStringLiteral("/map-view/native-dashcam/media/5/"), none),
               QStringLiteral("7"));
     for (const char *unscoped : {"/map-view/native-prestart/012/signature/", "/map-view/trips/?a=1",
                                  "/map-view/native-asset/", "/map-view/native-dashcam/media/0/"})
-        EXPECT_EQ(api._requestMapClient(QString::fromUtf8(unscoped), none), std::nullopt)
+        EXPECT_EQ(api.requestMapClient(QString::fromUtf8(unscoped), none), std::nullopt)
             << unscoped;
 
     const LiveMapContext nine = api.mapClientContext(QStringLiteral("9"));
     const LiveMapContext cleared = api.mapClientContext(std::nullopt);
-    EXPECT_EQ(api._requestMapClient(kScopedPath, nine), QStringLiteral("9"));
-    EXPECT_EQ(api._requestMapClient(kScopedPath, cleared), std::nullopt);
+    EXPECT_EQ(api.requestMapClient(kScopedPath, nine), QStringLiteral("9"));
+    EXPECT_EQ(api.requestMapClient(kScopedPath, cleared), std::nullopt);
     // Another api's scope in the same context changes nothing here.
-    EXPECT_EQ(api._requestMapClient(kScopedPath, other.mapClientContext(QStringLiteral("4"))),
+    EXPECT_EQ(api.requestMapClient(kScopedPath, other.mapClientContext(QStringLiteral("4"))),
               QStringLiteral("7"));
-    EXPECT_EQ(other._requestMapClient(kScopedPath, nine), std::nullopt);
+    EXPECT_EQ(other.requestMapClient(kScopedPath, nine), std::nullopt);
 
     api.setAllClientsMode(true);
-    EXPECT_TRUE(api._usesAllClientsHeader(kScopedAllClientsPath, none));
-    EXPECT_TRUE(api._usesAllClientsHeader(kAllClientsOnlyPath, cleared));
-    EXPECT_FALSE(api._usesAllClientsHeader(kScopedAllClientsPath, nine));
-    EXPECT_FALSE(api._usesAllClientsHeader(kScopedPath, none));
+    EXPECT_TRUE(api.usesAllClientsHeader(kScopedAllClientsPath, none));
+    EXPECT_TRUE(api.usesAllClientsHeader(kAllClientsOnlyPath, cleared));
+    EXPECT_FALSE(api.usesAllClientsHeader(kScopedAllClientsPath, nine));
+    EXPECT_FALSE(api.usesAllClientsHeader(kScopedPath, none));
 
     for (const char *bad : {"012", "0", "", "7a", "-7"}) {
         EXPECT_THROW(api.setMapClientScope(QString::fromUtf8(bad)), LiveMapArgumentException)
@@ -288,7 +287,7 @@ TEST_P(StatusClassificationTest, classifiesTheReply)
         = DemoResponse::json(QJsonDocument::fromJson(c.body.isEmpty() ? "{}" : c.body), c.status);
     if (c.location)
         probe().reply.setHeader("Location", c.location);
-    QCoro::Task<LiveMapResponse> request = api->_request(c.method, c.path, c.options);
+    QCoro::Task<LiveMapResponse> request = api->request(c.method, c.path, c.options);
     if (!c.message) {
         EXPECT_EQ(awaitTask(std::move(request)).status, c.status);
         return;

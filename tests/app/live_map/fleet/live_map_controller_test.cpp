@@ -213,8 +213,8 @@ TEST_F(LiveMapControllerTest, StreamNotificationsAreThrottled)
     awaitTask(controller->start());
     const int notified = m_notifications;
     for (int i = 0; i < 10; ++i)
-        controller->_merge(QJsonObject {{"1001", QJsonObject {{"speed_limit", i}}}},
-                           controller->loadGeneration());
+        controller->merge(QJsonObject {{"1001", QJsonObject {{"speed_limit", i}}}},
+                          controller->loadGeneration());
     EXPECT_EQ(m_notifications, notified + 1);
     wait(400ms);
     EXPECT_EQ(m_notifications, notified + 2);
