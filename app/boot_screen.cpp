@@ -3,6 +3,7 @@
 #include "app/boot_screen.h"
 
 #include "app/auth/auth_gate.h"
+#include "app/boot_log.h"
 #include "app/boot_screen_branded_card.h"
 #include "app/branding/brand.h"
 #include "app/config.h"
@@ -13,7 +14,6 @@
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
 #include "platform/deep_links/deep_links.h"
-#include "toolkit/foundation/debug_print.h"
 #include "toolkit/widgets/route.h"
 
 #include <QStackedLayout>
@@ -102,8 +102,9 @@ void BootScreen::_handleDeepLink(const QUrl &uri)
     if (!CorvessenConfig::isPlatformUrl(uri))
         return;
     // The query may carry tokens; it stays out of the log.
-    debugPrint(QStringLiteral("[CV-LINK] received ")
-               + uri.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
+    debugPrint(lcBoot(),
+               QStringLiteral("[CV-LINK] received ")
+                   + uri.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
     if (!_ready || !m_shell) {
         setState([&] { _webTarget = uri; });
         return;
@@ -165,7 +166,7 @@ QCoro::Task<> BootScreen::_reportWebTabsMenu()
     } catch (const MissingPluginException &) {
         // A host without the menu: nothing to keep in step.
     } catch (const PlatformException &error) {
-        debugPrint(QStringLiteral("[CV-TABS] menu unavailable: ") + error.message());
+        debugPrint(lcBoot(), QStringLiteral("[CV-TABS] menu unavailable: ") + error.message());
     }
 }
 

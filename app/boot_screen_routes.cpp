@@ -2,6 +2,7 @@
 // its three routes, the session expiry, the log-out, and the retirement of
 // the previous person's handset credential after a new sign-in.
 #include "app/auth/auth_gate.h"
+#include "app/boot_log.h"
 #include "app/boot_route.h"
 #include "app/boot_screen.h"
 #include "app/launcher/launcher_screen.h"
@@ -9,7 +10,6 @@
 #include "app/widgets/cv_theme_host.h"
 #include "platform/secure_storage/secure_storage.h"
 #include "toolkit/engine/ui_engine.h"
-#include "toolkit/foundation/debug_print.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
 namespace {
@@ -49,7 +49,8 @@ private:
 QCoro::Task<> BootScreen::_boot(bool skipWelcome)
 {
     if (_bootBusy) {
-        debugPrint(QStringLiteral("[CV-BOOT] re-entered while auth in flight - skipping"));
+        debugPrint(lcBoot(),
+                   QStringLiteral("[CV-BOOT] re-entered while auth in flight - skipping"));
         co_return;
     }
     QPointer<BootScreen> self(this);
@@ -59,7 +60,7 @@ QCoro::Task<> BootScreen::_boot(bool skipWelcome)
         _unlockUnavailable = false;
         _restoreFailed = false;
     });
-    debugPrint(QStringLiteral("[CV-BOOT] _boot() called"));
+    debugPrint(lcBoot(), QStringLiteral("[CV-BOOT] _boot() called"));
 
     bool firstRun = false;
     std::optional<QString> failure;
@@ -67,7 +68,8 @@ QCoro::Task<> BootScreen::_boot(bool skipWelcome)
         const bool signedInBefore = co_await gate().hasLoggedInBefore();
         if (!self)
             co_return;
-        debugPrint(QStringLiteral("[CV-BOOT] hasLoggedInBefore = %1")
+        debugPrint(lcBoot(),
+                   QStringLiteral("[CV-BOOT] hasLoggedInBefore = %1")
                        .arg(signedInBefore ? u"true" : u"false"));
         firstRun = !signedInBefore;
 
@@ -115,7 +117,7 @@ QCoro::Task<> BootScreen::_boot(bool skipWelcome)
     }
     if (!failure)
         co_return;
-    debugPrint(QStringLiteral("[CV-BOOT] _boot error: ") + *failure);
+    debugPrint(lcBoot(), QStringLiteral("[CV-BOOT] _boot error: ") + *failure);
     if (!self)
         co_return;
     const bool cancelled = isSignInCancellation(*failure);
@@ -132,10 +134,11 @@ QCoro::Task<> BootScreen::_boot(bool skipWelcome)
 QCoro::Task<> BootScreen::_signInRoute()
 {
     QPointer<BootScreen> self(this);
-    debugPrint(QStringLiteral("[CV-BOOT] calling startLogin()"));
+    debugPrint(lcBoot(), QStringLiteral("[CV-BOOT] calling startLogin()"));
     _signInStarted = true;
     const QString token = co_await gate().startLogin();
-    debugPrint(QStringLiteral("[CV-BOOT] startLogin returned, token len=%1").arg(token.size()));
+    debugPrint(lcBoot(),
+               QStringLiteral("[CV-BOOT] startLogin returned, token len=%1").arg(token.size()));
     if (!self)
         co_return;
     co_await gate().markLoggedIn();
@@ -203,7 +206,7 @@ QCoro::Task<> BootScreen::_signOut()
     }
     if (!self || !failure)
         co_return;
-    debugPrint(QStringLiteral("[CV-BOOT] sign-out incomplete: ") + *failure);
+    debugPrint(lcBoot(), QStringLiteral("[CV-BOOT] sign-out incomplete: ") + *failure);
     if (SnackBarMessenger *messenger = SnackBarMessenger::of(this)) {
         messenger->showSnackBar(
             {QStringLiteral("You are signed out, but your saved sign-in could not be removed "
@@ -253,7 +256,8 @@ QCoro::Task<> BootScreen::_confirmLogout()
     try {
         confirmed = co_await confirmLogout(this, 0);
     } catch (const std::exception &error) {
-        debugPrint(QStringLiteral("[CV-BOOT] log-out not confirmed: ") + failureText(error));
+        debugPrint(lcBoot(),
+                   QStringLiteral("[CV-BOOT] log-out not confirmed: ") + failureText(error));
     }
     if (!confirmed || !self)
         co_return;
@@ -308,7 +312,8 @@ QCoro::Task<> BootScreen::_retirePersonalCredential()
         _enrolmentWanted = true;
         ++_offlineGeneration;
     } catch (const std::exception &error) {
-        debugPrint(QStringLiteral("[CV-BOOT] could not retire the previous sign-in: ")
-                   + failureText(error));
+        debugPrint(lcBoot(),
+                   QStringLiteral("[CV-BOOT] could not retire the previous sign-in: ")
+                       + failureText(error));
     }
 }

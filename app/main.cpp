@@ -1,5 +1,6 @@
 #include "app/main.h"
 
+#include "app/boot_log.h"
 #include "app/boot_screen.h"
 #include "app/config.h"
 #include "app/desktop/macos_window_chrome.h"
@@ -7,7 +8,6 @@
 #include "app/desktop/workspace_windows.h"
 #include "app/prestart/wallpaper_cache.h"
 #include "app/widgets/cv_theme.h"
-#include "toolkit/foundation/debug_print.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
@@ -68,8 +68,8 @@ QCoro::Task<> corvessen::main()
     WorkspaceWindows &windows = WorkspaceWindows::instance();
     co_await windows.initialize();
     if (!WorkspaceViews::run(windows, new CorvessenApp)) {
-        debugPrint(QStringLiteral("[CV-BOOT] no main view to show the application in"));
+        debugPrint(lcBoot(), QStringLiteral("[CV-BOOT] no main view to show the application in"));
         co_return;
     }
-    debugPrint(QStringLiteral("[CV-BOOT] root view shown"));
+    debugPrint(lcBoot(), QStringLiteral("[CV-BOOT] root view shown"));
 }

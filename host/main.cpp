@@ -6,6 +6,7 @@
 #include "host/apple_map/apple_map_view_factory.h"
 #include "host/apple_map/basemap_settings.h"
 #include "host/first_frame.h"
+#include "host/host_log.h"
 #include "host/main_window.h"
 #include "host/map_files/map_files_channel.h"
 #include "host/notifications/native_notifications_host.h"
@@ -15,7 +16,6 @@
 #include "platform/platform_plugins.h"
 #include "toolkit/engine/engine_view.h"
 #include "toolkit/engine/ui_engine.h"
-#include "toolkit/foundation/debug_print.h"
 #include "toolkit/foundation/unix_signal_quit.h"
 #include "toolkit/widgets/window_palette.h"
 
@@ -36,7 +36,8 @@ void trustExtraCaCertificates()
         return;
     const auto certificates = QSslCertificate::fromPath(path, QSsl::Pem);
     if (certificates.isEmpty()) {
-        debugPrint(QStringLiteral("[CV-BOOT] no certificate in CORVESSEN_EXTRA_CA_CERTS"));
+        debugPrint(lcHost(),
+                   QStringLiteral("[CV-BOOT] no certificate in CORVESSEN_EXTRA_CA_CERTS"));
         return;
     }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -100,13 +101,14 @@ int main(int argc, char *argv[])
     const auto updater = DesktopUpdater::create(window.applicationMenu());
 
     window.show();
-    debugPrint(QStringLiteral("[CV-WINDOW] main window shown, view %1")
+    debugPrint(lcHost(),
+               QStringLiteral("[CV-WINDOW] main window shown, view %1")
                    .arg(window.workspaceViewIdentifier()));
 
     // The library sets up the web engine, which holds the UI thread for a
     // while: not before the splash is on screen.
     afterFirstFrame(window, [] {
-        debugPrint(QStringLiteral("[CV-WINDOW] first frame shown"));
+        debugPrint(lcHost(), QStringLiteral("[CV-WINDOW] first frame shown"));
         corvessen::main();
     });
     return QApplication::exec();

@@ -1,5 +1,6 @@
 #include "app/auth/auth_gate.h"
 
+#include "app/auth/auth_log.h"
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/session_cookie.h"
 #include "app/auth/web_cookie_store.h"
@@ -8,7 +9,6 @@
 #include "platform/secure_storage/secure_storage.h"
 #include "platform/web_auth/web_auth_session.h"
 #include "toolkit/engine/ui_engine.h"
-#include "toolkit/foundation/debug_print.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -124,7 +124,8 @@ QString currentExceptionType()
 // handled, and nothing of a session may reach the log.
 void logPersistenceFailure(const QString &operation)
 {
-    debugPrint(QStringLiteral("[CV-COOKIE] %1 failed (%2)").arg(operation, currentExceptionType()));
+    debugPrint(lcAuth(),
+               QStringLiteral("[CV-COOKIE] %1 failed (%2)").arg(operation, currentExceptionType()));
 }
 
 QUrl platformRoot()
@@ -237,6 +238,7 @@ QCoro::Task<std::optional<WebviewCredentials>> readCredentials(Services services
         const auto csrf = session_cookie::lastNamed(cookies, session_cookie::kCsrfName);
         if (!session || !csrf) {
             debugPrint(
+                lcAuth(),
                 QStringLiteral("[CV-ENROL] webview credentials incomplete (session=%1, csrf=%2)")
                     .arg(session ? u"true" : u"false", csrf ? u"true" : u"false"));
             co_return std::nullopt;
@@ -244,8 +246,9 @@ QCoro::Task<std::optional<WebviewCredentials>> readCredentials(Services services
         co_return WebviewCredentials {QString::fromUtf8(session->value()),
                                       QString::fromUtf8(csrf->value())};
     } catch (const std::exception &error) {
-        debugPrint(QStringLiteral("[CV-ENROL] credential read error: ")
-                   + QString::fromUtf8(error.what()));
+        debugPrint(lcAuth(),
+                   QStringLiteral("[CV-ENROL] credential read error: ")
+                       + QString::fromUtf8(error.what()));
         co_return std::nullopt;
     }
 }
@@ -465,17 +468,19 @@ QCoro::Task<bool> unlockWithBiometric(Services services)
     if (!authentication || !authentication->isSupported()) {
         // The log line keeps its wording, but nothing passes: a saved sign-in
         // is never opened without a check.
-        debugPrint(QStringLiteral("[CV-BIO] device not supported, passthrough"));
+        debugPrint(lcAuth(), QStringLiteral("[CV-BIO] device not supported, passthrough"));
         co_return false;
     }
     try {
         const bool unlocked = co_await authentication->authenticate(QStringLiteral("Unlock ")
                                                                     + CorvessenConfig::appName());
         debugPrint(
+            lcAuth(),
             QStringLiteral("[CV-BIO] authenticate returned %1").arg(unlocked ? u"true" : u"false"));
         co_return unlocked;
     } catch (...) {
-        debugPrint(QStringLiteral("[CV-BIO] authenticate failed (%1)").arg(currentExceptionType()));
+        debugPrint(lcAuth(),
+                   QStringLiteral("[CV-BIO] authenticate failed (%1)").arg(currentExceptionType()));
         co_return false;
     }
 }

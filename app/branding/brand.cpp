@@ -1,8 +1,8 @@
 #include "app/branding/brand.h"
 #include "app/branding/brand_p.h"
 
+#include "app/branding/branding_log.h"
 #include "app/config_settings.h"
-#include "toolkit/foundation/debug_print.h"
 
 #include <QUrl>
 
@@ -25,6 +25,7 @@ std::optional<QString> readDemoPlatformHost()
         && !origin.hasFragment();
     if (!bare) {
         debugPrint(
+            lcBranding(),
             QStringLiteral("[CV-CONFIG] ignoring CORVESSEN_DEMO_ORIGIN: not an https origin"));
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #include "app/desktop/macos_chrome_channel.h"
 
+#include "app/desktop/desktop_log.h"
 #include "toolkit/engine/method_channel.h"
-#include "toolkit/foundation/debug_print.h"
 
 namespace {
 
@@ -117,7 +117,8 @@ QCoro::Task<> MacosChromeChannel::readMetrics(QPointer<MacosChromeChannel> self,
         // A host without window chrome: the defaults stay, quietly.
         co_return;
     } catch (const PlatformException &error) {
-        debugPrint(QStringLiteral("[CV-WINDOW] geometry unavailable: ") + error.code());
+        debugPrint(lcDesktop(),
+                   QStringLiteral("[CV-WINDOW] geometry unavailable: ") + error.code());
         co_return;
     }
     if (!self || self->m_channel != asked || answer.isNull())
@@ -134,6 +135,7 @@ QCoro::Task<> MacosChromeChannel::sendRegions(std::shared_ptr<MethodChannel> cha
         // No host chrome: nobody drags by regions.
     } catch (const PlatformException &error) {
         // The host keeps no regions now; the next change sends again.
-        debugPrint(QStringLiteral("[CV-WINDOW] drag regions unavailable: ") + error.code());
+        debugPrint(lcDesktop(),
+                   QStringLiteral("[CV-WINDOW] drag regions unavailable: ") + error.code());
     }
 }

@@ -1,7 +1,7 @@
 #include "app/desktop/workspace_windows.h"
 
+#include "app/desktop/desktop_log.h"
 #include "toolkit/engine/method_channel.h"
-#include "toolkit/foundation/debug_print.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -60,7 +60,8 @@ QCoro::Task<> WorkspaceWindows::fetchState()
     } catch (const MissingPluginException &) {
         co_return;
     } catch (const PlatformException &error) {
-        debugPrint(QStringLiteral("[CV-WORKSPACE] windows unavailable: ") + error.code());
+        debugPrint(lcDesktop(),
+                   QStringLiteral("[CV-WORKSPACE] windows unavailable: ") + error.code());
         co_return;
     }
     const QVariantMap map = state.toMap();

@@ -1,6 +1,6 @@
 #include "app/kiosk/kiosk_enrolment.h"
 
-#include "toolkit/foundation/debug_print.h"
+#include "app/kiosk/kiosk_log.h"
 
 namespace {
 
@@ -38,10 +38,11 @@ QCoro::Task<bool> enrol(KioskIdentity identity, AuthGate gate, QUrl url, CVAsk a
         co_await gate.clearSessionCookie();
         co_await gate.clearLoggedIn();
     } catch (const std::exception &error) {
-        debugPrint(QStringLiteral("[CV-KIOSK] enrolment failed: ") + describeError(error));
+        debugPrint(lcKiosk(),
+                   QStringLiteral("[CV-KIOSK] enrolment failed: ") + describeError(error));
         co_return false;
     }
-    debugPrint(QStringLiteral("[CV-KIOSK] enrolled; human session cleared"));
+    debugPrint(lcKiosk(), QStringLiteral("[CV-KIOSK] enrolled; human session cleared"));
     co_return true;
 }
 

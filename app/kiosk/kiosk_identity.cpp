@@ -1,9 +1,9 @@
 #include "app/kiosk/kiosk_identity.h"
 
 #include "app/config.h"
+#include "app/kiosk/kiosk_log.h"
 #include "platform/secure_storage/secure_storage.h"
 #include "toolkit/engine/ui_engine.h"
-#include "toolkit/foundation/debug_print.h"
 
 #include <QRegularExpression>
 
@@ -51,7 +51,7 @@ QCoro::Task<> KioskIdentity::store(QString token)
         throw AppException(QStringLiteral("This device cannot keep a kiosk sign-in."));
     co_await storage->write(kTokenKey, token);
     kioskModeActive().setValue(true);
-    debugPrint(QStringLiteral("[CV-KIOSK] token stored (%1 chars)").arg(token.size()));
+    debugPrint(lcKiosk(), QStringLiteral("[CV-KIOSK] token stored (%1 chars)").arg(token.size()));
 }
 
 bool KioskIdentity::isActive() const

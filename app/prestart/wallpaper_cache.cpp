@@ -1,4 +1,5 @@
 #include "app/prestart/wallpaper_cache.h"
+#include "app/prestart/prestart_log.h"
 
 #include "app/environment_storage.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -27,8 +27,6 @@ constexpr std::chrono::seconds kWallpaperTimeLimit(20);
 // A full-screen photograph is a few megabytes; anything far larger is not a
 // wallpaper and is not kept.
 constexpr qint64 kWallpaperSizeLimit = 16 * 1024 * 1024;
-
-Q_LOGGING_CATEGORY(lcWallpaper, "corvessen.prestart.wallpaper")
 
 // A theme name is one short word; anything longer is not ours.
 constexpr qint64 kThemeFileLimit = 64;
@@ -129,7 +127,7 @@ QCoro::Task<std::optional<QString>> WallpaperCache::ensure(QUrl url) const
     try {
         folder = co_await ::folder();
     } catch (const std::exception &error) {
-        qCDebug(lcWallpaper) << "no wallpaper folder:" << error.what();
+        qCInfo(lcPrestart) << "no wallpaper folder:" << error.what();
         co_return std::nullopt;
     }
     const QString image = QDir(folder).filePath(kWallpaperFile);
@@ -166,6 +164,6 @@ QCoro::Task<> WallpaperCache::rememberTheme(CVTheme theme) const
         file.write(cvThemeName(theme).toUtf8());
         file.commit();
     } catch (const std::exception &error) {
-        qCDebug(lcWallpaper) << "theme not remembered:" << error.what();
+        qCInfo(lcPrestart) << "theme not remembered:" << error.what();
     }
 }

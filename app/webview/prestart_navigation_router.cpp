@@ -1,7 +1,7 @@
 #include "app/webview/prestart_navigation_router.h"
 
+#include "app/webview/webview_log.h"
 #include "toolkit/foundation/app_exception.h"
-#include "toolkit/foundation/debug_print.h"
 
 #include <QPointer>
 
@@ -100,8 +100,9 @@ QCoro::Task<> PrestartNavigationRouter::drain()
             QCoro::Task<bool> opening = opener(*link);
             handled = co_await std::move(opening);
         } catch (const std::exception &error) {
-            debugPrint(QStringLiteral("[CV-PRESTART] native navigation declined: ")
-                       + describe(error));
+            debugPrint(lcWebView(),
+                       QStringLiteral("[CV-PRESTART] native navigation declined: ")
+                           + describe(error));
         }
         if (!self)
             co_return;

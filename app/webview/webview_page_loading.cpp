@@ -2,8 +2,8 @@
 
 #include "app/config.h"
 #include "app/desktop/workspace_tab_snapshot.h"
+#include "app/webview/webview_log.h"
 #include "toolkit/engine/method_channel.h"
-#include "toolkit/foundation/debug_print.h"
 #include "toolkit/widgets/navigator.h"
 
 namespace {
@@ -178,7 +178,7 @@ void WebviewPage::Private::readPopupTitle()
 void WebviewPage::Private::loadStop(const QUrl &url)
 {
     refreshBackAvailability();
-    debugPrint(QStringLiteral("[CV-WEB] loadStop ") + redactedUrlForLog(url));
+    debugPrint(lcWebView(), QStringLiteral("[CV-WEB] loadStop ") + redactedUrlForLog(url));
     if (isAboutBlank(url))
         return;
     before.reset();
@@ -300,8 +300,9 @@ QCoro::Task<> WebviewPage::Private::finishExchange(QPointer<WebviewPage> self, Q
 void WebviewPage::Private::loadError(const QUrl &url, const QString &type,
                                      const QString &description)
 {
-    debugPrint(QStringLiteral("[CV-WEB] loadError ") + type + QLatin1Char(' ')
-               + redactedUrlForLog(url));
+    debugPrint(lcWebView(),
+               QStringLiteral("[CV-WEB] loadError ") + type + QLatin1Char(' ')
+                   + redactedUrlForLog(url));
     webFallback.reset();
     if (waitingForExchange())
         exchangeFailed = true;
@@ -325,7 +326,8 @@ void WebviewPage::Private::loadError(const QUrl &url, const QString &type,
 // False when the page must not go on to its load stop.
 bool WebviewPage::Private::httpError(const QUrl &url, int status)
 {
-    debugPrint(QStringLiteral("[CV-WEB] httpError %1 ").arg(status) + redactedUrlForLog(url));
+    debugPrint(lcWebView(),
+               QStringLiteral("[CV-WEB] httpError %1 ").arg(status) + redactedUrlForLog(url));
     QPointer<WebviewPage> self(q);
     if (o.singleDocument && CorvessenConfig::isPlatformUrl(url) && status == 401) {
         fireAuthExpired();
@@ -361,13 +363,13 @@ bool WebviewPage::Private::httpError(const QUrl &url, int status)
         return false;
     }
     if (status == 410 && o.options.targetUrl == url) {
-        debugPrint(QStringLiteral("[CV-KIOSK] start URL 410 — token is dead"));
+        debugPrint(lcWebView(), QStringLiteral("[CV-KIOSK] start URL 410 — token is dead"));
         if (o.options.onKioskRevoked)
             o.options.onKioskRevoked();
         return false;
     }
     if (url.path() == kExchangePath && status == 400) {
-        debugPrint(QStringLiteral("[CV-WEB] authExpired <- exchange 400"));
+        debugPrint(lcWebView(), QStringLiteral("[CV-WEB] authExpired <- exchange 400"));
         fireAuthExpired();
     }
     return self;

@@ -5,7 +5,7 @@
 #include "app/config.h"
 #include "app/desktop/workspace_tab_snapshot.h"
 #include "app/webview/notifications_account_probe.h"
-#include "toolkit/foundation/debug_print.h"
+#include "app/webview/webview_log.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -141,9 +141,10 @@ bool WebviewPage::Private::execute(const NavigationDecision &decision, const Nav
     case NavigationAction::openExternally:
         afterFrame([url] {
             if (!QDesktopServices::openUrl(url))
-                debugPrint(QStringLiteral("[CV-WEB] external link failed: no application "
+                debugPrint(lcWebView(),
+                           QStringLiteral("[CV-WEB] external link failed: no application "
                                           "opens ")
-                           + redactedUrlForLog(url));
+                               + redactedUrlForLog(url));
         });
         return false;
     case NavigationAction::openAppHome:
@@ -162,7 +163,8 @@ bool WebviewPage::Private::execute(const NavigationDecision &decision, const Nav
         afterFrame([this] { fireAccountDeleted(); });
         return false;
     case NavigationAction::raiseLoginReached:
-        debugPrint(QStringLiteral("[CV-WEB] authExpired <- login url ") + redactedUrlForLog(url));
+        debugPrint(lcWebView(),
+                   QStringLiteral("[CV-WEB] authExpired <- login url ") + redactedUrlForLog(url));
         dumpCookies();
         afterFrame([this] { fireAuthExpired(); });
         return false;
@@ -188,8 +190,9 @@ void WebviewPage::Private::dumpCookies() const
         shown.append(QString::fromUtf8(cookie.name()) + QStringLiteral("(domain=") + cookie.domain()
                      + QLatin1Char(')'));
     }
-    debugPrint(QStringLiteral("[CV-COOKIE] at authExpired: %1 -> ").arg(cookies.size())
-               + shown.join(QStringLiteral(", ")));
+    debugPrint(lcWebView(),
+               QStringLiteral("[CV-COOKIE] at authExpired: %1 -> ").arg(cookies.size())
+                   + shown.join(QStringLiteral(", ")));
 }
 
 // The decision waits for the account probe; the engine cannot, so the

@@ -1,4 +1,5 @@
 #include "app/webview/webview_page_scripts.h"
+#include "app/webview/webview_log.h"
 
 #include "app/bridges/scanner_bridge.h"
 #include "app/config.h"
@@ -7,7 +8,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -55,8 +55,6 @@ private:
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcScripts, "corvessen.webview.scripts")
-
 const QString kBridgeObjectName = QStringLiteral("corvessenBridge");
 const QString kBridgeScriptName = QStringLiteral("corvessen-page-bridge");
 const QString kSwitchCaptureScriptName = QStringLiteral("corvessen-isolated-switch-capture");
@@ -69,7 +67,7 @@ QString resourceText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcScripts) << "missing page script" << path;
+        qCWarning(lcWebView) << "missing page script" << path;
         return {};
     }
     return QString::fromUtf8(file.readAll());
@@ -252,7 +250,7 @@ void WebviewPageScripts::handle(const QString &name, const QVariant &argument,
                                 std::function<void(const QVariant &answer)> answer)
 {
     if (!pageIsPlatform()) {
-        qCInfo(lcScripts) << "refused" << name << "from a page outside the platform";
+        qCInfo(lcWebView) << "refused" << name << "from a page outside the platform";
         answer(noAnswer());
         return;
     }
@@ -318,7 +316,7 @@ void WebviewPageScripts::wallpaperChanged(const QString &address)
     // Only the platform's own images: the page names the address, and the
     // file is kept and shown behind every screen.
     if (url.scheme() != u"https" || !CorvessenConfig::isPlatformUrl(url)) {
-        qCInfo(lcScripts) << "wallpaper refused: not a platform image";
+        qCInfo(lcWebView) << "wallpaper refused: not a platform image";
         return;
     }
     if (!d->network) {
