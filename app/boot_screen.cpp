@@ -9,7 +9,7 @@
 #include "app/config.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/webview/webview_shell.h"
-#include "app/webview/webview_shell_state.h"
+#include "app/workspace/webview_shell_state.h"
 #include "app/widgets/cv_theme_host.h"
 #include "platform/deep_links/deep_links.h"
 #include "toolkit/foundation/debug_print.h"

@@ -1,6 +1,6 @@
 #include "app/desktop/native_tab_request.h"
 
-#include "app/desktop/workspace_exception.h"
+#include "app/workspace/workspace_exception.h"
 
 #include <QDateTime>
 #include <QJsonArray>

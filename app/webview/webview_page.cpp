@@ -4,7 +4,7 @@
 #include "app/branding/brand.h"
 #include "app/branding/brand_splash.h"
 #include "app/config.h"
-#include "app/desktop/workspace_tab_snapshot.h"
+#include "app/workspace/workspace_tab_snapshot.h"
 #include "app/kiosk/kiosk_identity.h"
 #include "app/prestart/prestart_link.h"
 #include "app/webview/native_link_takeover.h"

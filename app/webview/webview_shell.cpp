@@ -1,10 +1,10 @@
 #include "app/webview/webview_shell.h"
 
-#include "app/desktop/workspace_layout_controller.h"
-#include "app/desktop/workspace_pane_surface.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_pane_surface.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell_header.h"
-#include "app/webview/webview_shell_state.h"
+#include "app/workspace/webview_shell_state.h"
 #include "app/webview/webview_tab_content.h"
 #include "app/webview/webview_tabs_bar.h"
 #include "app/widgets/cv.h"

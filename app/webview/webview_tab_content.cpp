@@ -1,8 +1,8 @@
 #include "app/webview/webview_tab_content.h"
 
-#include "app/webview/native_tab_host.h"
+#include "app/workspace/native_tab_host.h"
 #include "app/webview/webview_page.h"
-#include "app/webview/webview_shell_state.h"
+#include "app/workspace/webview_shell_state.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_icon.h"

@@ -4,7 +4,7 @@
 #include "app/desktop/macos_hit_region.h"
 #include "app/desktop/macos_window_chrome.h"
 #include "app/desktop/macos_window_content.h"
-#include "tests/app/workspace/qt_printers.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/async.h"
 #include "toolkit/engine/engine_view.h"
 #include "toolkit/engine/method_channel.h"

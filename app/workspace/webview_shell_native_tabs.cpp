@@ -2,7 +2,7 @@
 // where the kind allows), the workspace back action across native and web
 // tabs, deep links, dropping tabs whose feature went away, and the platform
 // links that native screens take over.
-#include "app/webview/webview_shell_state.h"
+#include "app/workspace/webview_shell_state.h"
 
 #include "app/config.h"
 #include "app/webview/navigation_policy.h"

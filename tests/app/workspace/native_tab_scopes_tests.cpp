@@ -1,4 +1,4 @@
-#include "app/desktop/native_tab_scopes.h"
+#include "app/workspace/native_tab_scopes.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/scope.h"

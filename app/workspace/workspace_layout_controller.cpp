@@ -1,6 +1,6 @@
-#include "app/desktop/workspace_layout_controller.h"
+#include "app/workspace/workspace_layout_controller.h"
 
-#include "app/desktop/workspace_exception.h"
+#include "app/workspace/workspace_exception.h"
 
 #include <QJsonArray>
 

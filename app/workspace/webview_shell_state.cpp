@@ -1,4 +1,4 @@
-#include "app/webview/webview_shell_state.h"
+#include "app/workspace/webview_shell_state.h"
 
 #include "app/config.h"
 #include "app/webview/navigation_policy.h"

@@ -1,5 +1,5 @@
 #include "app/webview/native_link_takeover.h"
-#include "tests/app/workspace/qt_printers.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

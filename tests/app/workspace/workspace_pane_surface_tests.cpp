@@ -1,5 +1,5 @@
-#include "app/desktop/workspace_layout_controller.h"
-#include "app/desktop/workspace_pane_surface.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_pane_surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/desktop/workspace_layout_controller.h"
-#include "app/desktop/workspace_tab_action.h"
-#include "app/desktop/workspace_tab_snapshot.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_tab_action.h"
+#include "app/workspace/workspace_tab_snapshot.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell_options.h"
-#include "app/webview/webview_tab.h"
-#include "app/webview/webview_tab_info.h"
+#include "app/workspace/webview_tab.h"
+#include "app/workspace/webview_tab_info.h"
 #include "app/widgets/cv_theme.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "app/webview/native_tab_host.h"
+#include "app/workspace/native_tab_host.h"
 
 #include "app/desktop/macos_window_content.h"
-#include "app/desktop/native_tab_scopes.h"
-#include "app/webview/webview_shell_state.h"
+#include "app/workspace/native_tab_scopes.h"
+#include "app/workspace/webview_shell_state.h"
 #include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/navigator_observer.h"

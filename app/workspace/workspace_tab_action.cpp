@@ -1,4 +1,4 @@
-#include "app/desktop/workspace_tab_action.h"
+#include "app/workspace/workspace_tab_action.h"
 
 QString workspaceTabActionLabel(WorkspaceTabAction action)
 {

@@ -10,7 +10,7 @@
 #include "app/webview/web_session_settings.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_popup_windows.h"
-#include "app/webview/webview_shell_state.h"
+#include "app/workspace/webview_shell_state.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/app/support/browser_recorder.h"
 #include "tests/support/async.h"

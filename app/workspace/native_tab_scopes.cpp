@@ -1,4 +1,4 @@
-#include "app/desktop/native_tab_scopes.h"
+#include "app/workspace/native_tab_scopes.h"
 
 #include "app/widgets/cv.h"
 #include "toolkit/widgets/navigator.h"

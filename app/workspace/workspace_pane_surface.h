@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/desktop/workspace_layout_controller.h"
+#include "app/workspace/workspace_layout_controller.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "app/desktop/workspace_tab_snapshot.h"
+#include "app/workspace/workspace_tab_snapshot.h"
 
 #include "app/config.h"
-#include "app/desktop/workspace_exception.h"
+#include "app/workspace/workspace_exception.h"
 
 #include <QJsonValue>
 #include <QUrlQuery>

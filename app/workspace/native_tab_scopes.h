@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/desktop/native_close_guard.h"
+#include "app/workspace/native_close_guard.h"
 #include "app/desktop/native_tab_request.h"
 #include "app/widgets/cv_icon_button.h"
 

@@ -1,6 +1,6 @@
 #include "app/config.h"
 #include "app/webview/navigation_policy.h"
-#include "tests/app/workspace/qt_printers.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

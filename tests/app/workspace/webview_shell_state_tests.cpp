@@ -1,8 +1,8 @@
 #include "app/config.h"
-#include "app/desktop/workspace_exception.h"
-#include "app/desktop/workspace_layout_controller.h"
-#include "app/desktop/workspace_tab_snapshot.h"
-#include "app/webview/webview_shell_state.h"
+#include "app/workspace/workspace_exception.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_tab_snapshot.h"
+#include "app/workspace/webview_shell_state.h"
 #include "tests/support/async.h"
 
 #include <QCoreApplication>

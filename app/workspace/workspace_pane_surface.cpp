@@ -1,4 +1,4 @@
-#include "app/desktop/workspace_pane_surface.h"
+#include "app/workspace/workspace_pane_surface.h"
 
 #include "app/widgets/cv.h"
 
