@@ -8,9 +8,10 @@
 #include "app/branding/brand_splash.h"
 #include "app/config.h"
 #include "app/launcher/launcher_screen.h"
+#include "app/native_features.h"
 #include "app/webview/webview_shell.h"
-#include "app/workspace/webview_shell_state.h"
 #include "app/widgets/cv_theme_host.h"
+#include "app/workspace/webview_shell_state.h"
 #include "platform/deep_links/deep_links.h"
 #include "toolkit/foundation/debug_print.h"
 #include "toolkit/widgets/route.h"
@@ -300,6 +301,7 @@ WebviewShell *BootScreen::makeShell()
     options.onAccountDeleted = [this] { _onAccountDeleted(); };
     options.onLogout = [this] { _confirmLogout(); };
     options.nativeFeatures = !homeShown();
+    options.nativeTabs = nativeFeatureTabs();
     options.onTabCountChanged = [this](int count) {
         if (count != _webTabCount)
             setState([&] { _webTabCount = count; });

@@ -7,7 +7,7 @@
 #include "app/workspace/workspace_tab_snapshot.h"
 #include "app/kiosk/kiosk_identity.h"
 #include "app/prestart/prestart_link.h"
-#include "app/webview/native_link_takeover.h"
+#include "app/live_map/native_link_takeover.h"
 #include "app/webview/navigation_policy.h"
 #include "app/webview/prestart_navigation_router.h"
 #include "app/webview/primary_web_profile.h"

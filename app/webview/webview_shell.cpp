@@ -1,13 +1,16 @@
 #include "app/webview/webview_shell.h"
 
-#include "app/workspace/workspace_layout_controller.h"
-#include "app/workspace/workspace_pane_surface.h"
+#include "app/asset_control/asset_control_tab.h"
+#include "app/live_map/map_tab.h"
+#include "app/maintenance/maintenance_tab.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell_header.h"
-#include "app/workspace/webview_shell_state.h"
 #include "app/webview/webview_tab_content.h"
 #include "app/webview/webview_tabs_bar.h"
 #include "app/widgets/cv.h"
+#include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_pane_surface.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <QAbstractSpinBox>
@@ -101,15 +104,15 @@ WebviewShell::WebviewShell(WebviewShellOptions options, QWidget *parent)
     };
     m_header->onOpenMap = [state] {
         if (state)
-            state->openNativeMapTab();
+            openNativeMapTab(*state);
     };
     m_header->onOpenAssetControl = [state] {
         if (state)
-            state->openNativeAssetControlTab();
+            openNativeAssetControlTab(*state);
     };
     m_header->onOpenMaintenance = [state] {
         if (state)
-            state->openNativeMaintenanceTab();
+            openNativeMaintenanceTab(*state);
     };
 
     installShortcuts();
@@ -221,9 +224,11 @@ void WebviewShell::refresh()
     model.paneCount = paneCount;
     model.title = shown ? status.title : QStringLiteral("Workspace");
     model.appHome = bool(options.onAppHome);
-    model.openMap = bool(options.liveMapBuilder);
-    model.openAssetControl = bool(options.assetControlBuilder);
-    model.openMaintenance = bool(options.maintenanceBuilder);
+    model.openMap = m_state->nativeTabAvailable(QString::fromLatin1(NativeMapTabRequest::kind));
+    model.openAssetControl
+        = m_state->nativeTabAvailable(QString::fromLatin1(NativeAssetControlTabRequest::kind));
+    model.openMaintenance
+        = m_state->nativeTabAvailable(QString::fromLatin1(NativeMaintenanceTabRequest::kind));
     m_header->setModel(model);
     m_header->setTabStrip(paneCount >= 2 ? m_controlsStrip : m_integratedStrip);
 

@@ -1,53 +1,25 @@
 #include "app/workspace/native_tab_host.h"
 
 #include "app/desktop/macos_window_content.h"
+#include "app/widgets/cv_theme_host.h"
+#include "app/workspace/native_tab_registry.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "app/workspace/webview_shell_state.h"
-#include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/navigator_observer.h"
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/scope.h"
 
-#include <QJsonDocument>
 #include <QVBoxLayout>
 
 namespace {
 
 using StateRef = QPointer<WebviewShellState>;
 
-constexpr int kHistoryTitleLimit = 180;
-
-QString jsonText(const QJsonObject &json)
-{
-    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-}
-
 // The tab while it is open and listed in a state that still exists.
 WebviewTab *openTabOf(const StateRef &state, const QString &id)
 {
     return state ? state->_tab(id) : nullptr;
-}
-
-bool isControl(char32_t codePoint)
-{
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
-}
-
-// Control characters become spaces, the text is trimmed and cut to its first
-// code points.
-QString historyTitle(const QString &title)
-{
-    QList<uint> codePoints = title.toUcs4();
-    for (uint &codePoint : codePoints) {
-        if (isControl(codePoint))
-            codePoint = ' ';
-    }
-    const QString trimmed = QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.data()),
-                                              codePoints.size())
-                                .trimmed();
-    const QList<uint> kept = trimmed.toUcs4().mid(0, kHistoryTitleLimit);
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(kept.data()), kept.size());
 }
 
 void registerBackAction(const StateRef &state, const QString &id,
@@ -57,89 +29,6 @@ void registerBackAction(const StateRef &state, const QString &id,
     if (!tab || tab->backAction == action)
         return;
     state->setState([tab, &action] { tab->backAction = action; });
-}
-
-// An update never moves a tab that focuses an asset to another asset: it
-// keeps the focus and takes only the new view.
-NativeMapTabRequest narrowedMapRequest(const std::optional<NativeMapTabRequest> &current,
-                                       const NativeMapTabRequest &update)
-{
-    if (!current || !current->assetId || !update.assetId)
-        return update;
-    NativeMapTabRequest narrowed;
-    narrowed.assetId = current->assetId;
-    narrowed.clientId = current->clientId;
-    narrowed.assetLabel = current->assetLabel;
-    narrowed.view = update.view;
-    return narrowed;
-}
-
-// The state change stands in for scheduling a save of the workspace, which
-// every state change does.
-void updateMapRequest(const StateRef &state, const QString &id, const NativeMapTabRequest &request)
-{
-    WebviewTab *tab = openTabOf(state, id);
-    if (!tab)
-        return;
-    const NativeMapTabRequest next = narrowedMapRequest(tab->nativeMapRequest, request);
-    if (tab->nativeMapRequest
-        && jsonText(tab->nativeMapRequest->toJson()) == jsonText(next.toJson()))
-        return;
-    state->setState([tab, &next] { tab->nativeMapRequest = next; });
-}
-
-void updateMaintenanceRequest(const StateRef &state, const QString &id,
-                              const NativeMaintenanceTabRequest &request)
-{
-    WebviewTab *tab = openTabOf(state, id);
-    if (!tab || !tab->nativeMaintenance)
-        return;
-    const auto next = NativeMaintenanceTabRequest::fromJson(request.toJson());
-    if (jsonText(next.toJson()) == jsonText(tab->nativeMaintenance->toJson()))
-        return;
-    state->setState([tab, &next] {
-        tab->nativeMaintenance = next;
-        tab->status.title = next.title();
-    });
-}
-
-void updateAssetControlRequest(const StateRef &state, const QString &id,
-                               const NativeAssetControlTabRequest &request)
-{
-    WebviewTab *tab = openTabOf(state, id);
-    if (!tab || !tab->nativeAssetControl)
-        return;
-    const auto next = NativeAssetControlTabRequest::fromJson(request.toJson());
-    if (jsonText(next.toJson()) == jsonText(tab->nativeAssetControl->toJson()))
-        return;
-    state->setState([tab, &next] {
-        tab->nativeAssetControl = next;
-        tab->status.title = next.title();
-    });
-}
-
-void updateHistoryRequest(const StateRef &state, const QString &id,
-                          const NativeHistoryTabRequest &request)
-{
-    WebviewTab *tab = openTabOf(state, id);
-    if (!tab || !tab->nativeHistory || request.assetId() != tab->nativeHistory->assetId()
-        || request.clientId() != tab->nativeHistory->clientId())
-        return;
-    state->setState([tab, &request] { tab->nativeHistory = request; });
-}
-
-void updateHistoryTitle(const StateRef &state, const QString &id, const QString &title)
-{
-    WebviewTab *tab = openTabOf(state, id);
-    if (!tab || !tab->nativeHistory)
-        return;
-    const QString cut = historyTitle(title);
-    if (cut.isEmpty())
-        return;
-    WebviewPageStatus status;
-    status.title = cut;
-    status.loading = false;
-    state->_onPageChanged(id, status);
 }
 
 void registerCloseGuard(const StateRef &state, const QString &id, const NativeCloseGuard &guard)
@@ -194,8 +83,6 @@ NativeTabHost::NativeTabHost(WebviewShellState *state, const QString &tabId, QWi
     , m_state(state)
     , m_tabId(tabId)
     , m_tabScope(new NativeWorkspaceTabScope({}, this))
-    , m_historyScope(new NativeHistoryTabsScope({}, this))
-    , m_prestartScope(new NativePrestartTabsScope({}, this))
     , m_navigator(new Navigator)
 {
     const StateRef ref(state);
@@ -220,27 +107,9 @@ NativeTabHost::NativeTabHost(WebviewShellState *state, const QString &tabId, QWi
     // a bottom bar.
     scope.navigationProvided = true;
     scope.bottomNavigationProvided = false;
-    if (tab && (tab->isNativeMap || tab->nativeMapRequest)) {
-        scope.onUpdateMapRequest = nativeScopeAction<void(const NativeMapTabRequest &)>(
-            [ref, tabId](const NativeMapTabRequest &request) {
-                updateMapRequest(ref, tabId, request);
-            });
-    }
-    if (tab && tab->nativeMaintenance) {
-        scope.onUpdateMaintenanceRequest
-            = nativeScopeAction<void(const NativeMaintenanceTabRequest &)>(
-                [ref, tabId](const NativeMaintenanceTabRequest &request) {
-                    updateMaintenanceRequest(ref, tabId, request);
-                });
-    }
-    if (tab && tab->nativeAssetControl) {
-        scope.onUpdateAssetControlRequest
-            = nativeScopeAction<void(const NativeAssetControlTabRequest &)>(
-                [ref, tabId](const NativeAssetControlTabRequest &request) {
-                    updateAssetControlRequest(ref, tabId, request);
-                });
-    }
-    if (tab && (tab->nativeMaintenance || tab->nativeAssetControl)) {
+    const NativeTabKind *kind
+        = tab && tab->native ? state->nativeTabKind(tab->native->kind()) : nullptr;
+    if (kind && kind->closeGuards) {
         scope.onRegisterCloseGuard = nativeScopeAction<void(const NativeCloseGuard &)>(
             [ref, tabId](const NativeCloseGuard &guard) { registerCloseGuard(ref, tabId, guard); });
         scope.onRegisterCloseGuardReadiness
@@ -252,28 +121,7 @@ NativeTabHost::NativeTabHost(WebviewShellState *state, const QString &tabId, QWi
     }
     m_tabScope->setData(std::move(scope));
 
-    NativeHistoryTabsScopeData history;
-    history.open = nativeScopeAction<bool(const NativeHistoryTabRequest &)>(
-        [ref](const NativeHistoryTabRequest &request) {
-            return ref && ref->openNativeHistoryTab(request);
-        });
-    if (tab && tab->nativeHistory) {
-        history.onUpdateTitle = nativeScopeAction<void(const QString &)>(
-            [ref, tabId](const QString &title) { updateHistoryTitle(ref, tabId, title); });
-        history.onUpdateRequest = nativeScopeAction<void(const NativeHistoryTabRequest &)>(
-            [ref, tabId](const NativeHistoryTabRequest &request) {
-                updateHistoryRequest(ref, tabId, request);
-            });
-    }
-    m_historyScope->setData(std::move(history));
-
-    // A tab of an isolated user never opens pre-starts: they belong to the
-    // signed-in user's own account.
-    const bool primary = tab && tab->profile.isPrimary;
-    m_prestartScope->setData({.open = nativeScopeAction<bool(const NativePrestartTabRequest &)>(
-                                  [ref, primary](const NativePrestartTabRequest &request) {
-                                      return primary && ref && ref->openNativePrestartTab(request);
-                                  })});
+    attachScopes();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -293,6 +141,24 @@ NativeTabHost::NativeTabHost(WebviewShellState *state, const QString &tabId, QWi
 }
 
 NativeTabHost::~NativeTabHost() = default;
+
+void NativeTabHost::attachScopes()
+{
+    const WebviewTab *tab = openTabOf(m_state, m_tabId);
+    const std::shared_ptr<const NativeTabRegistry> registry
+        = m_state ? m_state->options().nativeTabs : nullptr;
+    if (!tab || !registry)
+        return;
+    for (const NativeTabKind *kind : registry->kinds()) {
+        if (!kind->attachScope)
+            continue;
+        kind->attachScope(this,
+                          {.state = m_state,
+                           .tabId = m_tabId,
+                           .ownKind = tab->native && tab->native->kind() == kind->name,
+                           .primaryProfile = tab->profile.isPrimary});
+    }
+}
 
 void NativeTabHost::reportCanGoBack(const QWidget *from, bool canGoBack)
 {
@@ -333,24 +199,6 @@ QWidget *NativeTabHost::buildRootPage(QWidget *parent)
     WebviewTab *tab = openTabOf(m_state, m_tabId);
     if (!tab)
         return nullptr;
-    const WebviewShellOptions &options = m_state->options();
-    if (tab->isNativeMap || tab->nativeMapRequest) {
-        if (tab->nativeMapRequest && options.nativeMapBuilder)
-            return options.nativeMapBuilder(parent, *tab->nativeMapRequest);
-        if (options.liveMapBuilder) {
-            if (QWidget *page = options.liveMapBuilder(parent))
-                return page;
-        }
-        return options.nativeMapBuilder ? options.nativeMapBuilder(parent, NativeMapTabRequest {})
-                                        : nullptr;
-    }
-    if (tab->nativeMaintenance && options.maintenanceBuilder)
-        return options.maintenanceBuilder(parent, *tab->nativeMaintenance);
-    if (tab->nativeAssetControl && options.assetControlBuilder)
-        return options.assetControlBuilder(parent, *tab->nativeAssetControl);
-    if (tab->nativePrestart && options.prestartBuilder)
-        return options.prestartBuilder(parent, *tab->nativePrestart);
-    if (tab->nativeHistory && options.historyBuilder)
-        return options.historyBuilder(parent, *tab->nativeHistory);
-    return nullptr;
+    const NativeTabKind *kind = tab->native ? m_state->nativeTabKind(tab->native->kind()) : nullptr;
+    return kind && kind->builder ? kind->builder(parent, *tab->native) : nullptr;
 }

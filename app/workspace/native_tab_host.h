@@ -7,14 +7,13 @@
 #include <memory>
 
 class Navigator;
-class NativeHistoryTabsScope;
-class NativePrestartTabsScope;
 class NativeWorkspaceTabScope;
 class WebviewShellState;
 
 // The content of one native tab: the scopes through which its screen reaches
-// the tab, the window-content frame and theme host, and the tab's own
-// navigator whose first page the shell's builder of the tab's kind makes. A
+// the tab (the workspace's own, and one per registered kind), the
+// window-content frame and theme host, and the tab's own navigator whose
+// first page the builder of the tab's kind makes. A
 // builder that is absent or builds nothing leaves an empty page. The host
 // keeps its scopes in step with the state, and tells the state when the
 // pages inside the tab change, since the back control depends on them.
@@ -28,8 +27,6 @@ public:
     const QString &tabId() const { return m_tabId; }
     Navigator *navigator() const { return m_navigator; }
     NativeWorkspaceTabScope *tabScope() const { return m_tabScope; }
-    NativeHistoryTabsScope *historyScope() const { return m_historyScope; }
-    NativePrestartTabsScope *prestartScope() const { return m_prestartScope; }
 
     // A screen inside a native tab says whether it can take a back step of
     // its own (an inner navigator that can pop, an open search). Nothing
@@ -39,6 +36,7 @@ public:
 private:
     class RouteObserver;
 
+    void attachScopes();
     void refreshScopes();
     void canGoBackReported(bool canGoBack);
     // After the current frame, rebuilds the state's views if the tab is
@@ -49,8 +47,6 @@ private:
     QPointer<WebviewShellState> m_state;
     QString m_tabId;
     NativeWorkspaceTabScope *m_tabScope = nullptr;
-    NativeHistoryTabsScope *m_historyScope = nullptr;
-    NativePrestartTabsScope *m_prestartScope = nullptr;
     Navigator *m_navigator = nullptr;
     std::unique_ptr<RouteObserver> m_routeObserver;
 };

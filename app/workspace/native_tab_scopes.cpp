@@ -51,23 +51,6 @@ void NativeWorkspaceTabScope::registerBackAction(
     runIfSet(m_data.onRegisterBackAction, action);
 }
 
-void NativeWorkspaceTabScope::updateMapRequest(const NativeMapTabRequest &request) const
-{
-    runIfSet(m_data.onUpdateMapRequest, request);
-}
-
-void NativeWorkspaceTabScope::updateMaintenanceRequest(
-    const NativeMaintenanceTabRequest &request) const
-{
-    runIfSet(m_data.onUpdateMaintenanceRequest, request);
-}
-
-void NativeWorkspaceTabScope::updateAssetControlRequest(
-    const NativeAssetControlTabRequest &request) const
-{
-    runIfSet(m_data.onUpdateAssetControlRequest, request);
-}
-
 void NativeWorkspaceTabScope::registerCloseGuard(const NativeCloseGuard &guard) const
 {
     runIfSet(m_data.onRegisterCloseGuard, guard);
@@ -98,62 +81,6 @@ void NativeWorkspaceTabScope::bottomActionsChanged(
 void NativeWorkspaceTabScope::bottomBarHiddenChanged(bool hidden) const
 {
     runIfSet(m_data.onBottomBarHiddenChanged, hidden);
-}
-
-NativeHistoryTabsScope::NativeHistoryTabsScope(NativeHistoryTabsScopeData data, QObject *parent)
-    : QObject(parent)
-    , m_data(std::move(data))
-{ }
-
-NativeHistoryTabsScope *NativeHistoryTabsScope::maybeOf(const QWidget *context)
-{
-    return findScope<NativeHistoryTabsScope>(context);
-}
-
-void NativeHistoryTabsScope::setData(NativeHistoryTabsScopeData data)
-{
-    if (data == m_data)
-        return;
-    m_data = std::move(data);
-    Q_EMIT changed();
-}
-
-bool NativeHistoryTabsScope::open(const NativeHistoryTabRequest &request) const
-{
-    return m_data.open && *m_data.open && (*m_data.open)(request);
-}
-
-void NativeHistoryTabsScope::updateTitle(const QString &title) const
-{
-    runIfSet(m_data.onUpdateTitle, title);
-}
-
-void NativeHistoryTabsScope::updateRequest(const NativeHistoryTabRequest &request) const
-{
-    runIfSet(m_data.onUpdateRequest, request);
-}
-
-NativePrestartTabsScope::NativePrestartTabsScope(NativePrestartTabsScopeData data, QObject *parent)
-    : QObject(parent)
-    , m_data(std::move(data))
-{ }
-
-NativePrestartTabsScope *NativePrestartTabsScope::maybeOf(const QWidget *context)
-{
-    return findScope<NativePrestartTabsScope>(context);
-}
-
-void NativePrestartTabsScope::setData(NativePrestartTabsScopeData data)
-{
-    if (data == m_data)
-        return;
-    m_data = std::move(data);
-    Q_EMIT changed();
-}
-
-bool NativePrestartTabsScope::open(const NativePrestartTabRequest &request) const
-{
-    return m_data.open && *m_data.open && (*m_data.open)(request);
 }
 
 NativeWorkspaceBackButton::NativeWorkspaceBackButton(std::function<void()> onPressed,

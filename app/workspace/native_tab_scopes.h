@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/workspace/native_close_guard.h"
-#include "app/desktop/native_tab_request.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/workspace/native_close_guard.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -17,7 +16,8 @@
 class Route;
 
 // How a native screen reaches the workspace tab that hosts it. The shell
-// attaches these scopes to each native tab's content; a screen asks for the
+// attaches these scopes (and each feature's NativeTabsScope) to each native
+// tab's content; a screen asks for the
 // nearest one with maybeOf() and, finding none, runs on its own (for example
 // when it is pushed as an ordinary page). A scope emits changed() only when
 // one of its fields really changed, so dependants rebuild on changed().
@@ -62,10 +62,7 @@ struct NativeWorkspaceTabScopeData
     bool backEnabled = false;
     // The workspace shows its own way out, so the screen need not.
     bool navigationProvided = false;
-    NativeScopeAction<void(const NativeMapTabRequest &)> onUpdateMapRequest;
     NativeScopeAction<void(bool)> onFleetPanelVisibilityChanged;
-    NativeScopeAction<void(const NativeMaintenanceTabRequest &)> onUpdateMaintenanceRequest;
-    NativeScopeAction<void(const NativeAssetControlTabRequest &)> onUpdateAssetControlRequest;
     NativeScopeAction<void(const NativeCloseGuard &)> onRegisterCloseGuard;
     NativeScopeAction<void(const NativeCloseGuard &, const NativeCloseGuardReadiness &)>
         onRegisterCloseGuardReadiness;
@@ -106,9 +103,6 @@ public:
     void back() const;
     // None clears the tab's back action.
     void registerBackAction(const std::optional<NativeWorkspaceBackAction> &action) const;
-    void updateMapRequest(const NativeMapTabRequest &request) const;
-    void updateMaintenanceRequest(const NativeMaintenanceTabRequest &request) const;
-    void updateAssetControlRequest(const NativeAssetControlTabRequest &request) const;
     // None unregisters.
     void registerCloseGuard(const NativeCloseGuard &guard) const;
     // An empty `ready` unregisters the guard and its readiness together.
@@ -126,69 +120,16 @@ private:
     NativeWorkspaceTabScopeData m_data;
 };
 
-struct NativeHistoryTabsScopeData
-{
-    // Answers true when a history tab was opened.
-    NativeScopeAction<bool(const NativeHistoryTabRequest &)> open;
-    // Set only inside a history tab.
-    NativeScopeAction<void(const QString &)> onUpdateTitle;
-    NativeScopeAction<void(const NativeHistoryTabRequest &)> onUpdateRequest;
-
-    bool operator==(const NativeHistoryTabsScopeData &) const = default;
-};
-
-// Opens history tabs, and inside a history tab keeps its title and request.
-class NativeHistoryTabsScope : public QObject
+// The common base of the feature scopes (NativeTabsScope<Request>), which
+// emits changed() only when one of their fields really changed.
+class NativeTabsScopeBase : public QObject
 {
     Q_OBJECT
 public:
-    explicit NativeHistoryTabsScope(NativeHistoryTabsScopeData data = {},
-                                    QObject *parent = nullptr);
-
-    static NativeHistoryTabsScope *maybeOf(const QWidget *context);
-
-    const NativeHistoryTabsScopeData &data() const { return m_data; }
-    void setData(NativeHistoryTabsScopeData data);
-
-    // False when the workspace cannot host history tabs.
-    bool open(const NativeHistoryTabRequest &request) const;
-    void updateTitle(const QString &title) const;
-    void updateRequest(const NativeHistoryTabRequest &request) const;
+    using QObject::QObject;
 
 Q_SIGNALS:
     void changed();
-
-private:
-    NativeHistoryTabsScopeData m_data;
-};
-
-struct NativePrestartTabsScopeData
-{
-    // True when a pre-start tab was opened or an equal one selected.
-    NativeScopeAction<bool(const NativePrestartTabRequest &)> open;
-
-    bool operator==(const NativePrestartTabsScopeData &) const = default;
-};
-
-class NativePrestartTabsScope : public QObject
-{
-    Q_OBJECT
-public:
-    explicit NativePrestartTabsScope(NativePrestartTabsScopeData data = {},
-                                     QObject *parent = nullptr);
-
-    static NativePrestartTabsScope *maybeOf(const QWidget *context);
-
-    const NativePrestartTabsScopeData &data() const { return m_data; }
-    void setData(NativePrestartTabsScopeData data);
-
-    bool open(const NativePrestartTabRequest &request) const;
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    NativePrestartTabsScopeData m_data;
 };
 
 // The back button of a native screen's header. At the root of a native tab

@@ -1,40 +1,41 @@
-// Native tabs of the workspace state: opening them (reusing an equal tab
-// where the kind allows), the workspace back action across native and web
-// tabs, deep links, dropping tabs whose feature went away, and the platform
-// links that native screens take over.
+// Native tabs of the workspace state: opening them (reusing a tab where the
+// kind allows), their request and title updates, the workspace back action
+// across native and web tabs, deep links, dropping tabs whose feature went
+// away, and the platform links that native screens take over.
 #include "app/workspace/webview_shell_state.h"
 
 #include "app/config.h"
 #include "app/webview/navigation_policy.h"
+#include "app/workspace/native_tab_registry.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
-#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QTimer>
 
 namespace {
 
-QString jsonText(const QJsonObject &json)
+constexpr int kNativeTitleLimit = 180;
+
+bool isControl(char32_t codePoint)
 {
-    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
 }
 
-bool isMapTab(const WebviewTab &tab)
+// Control characters become spaces, the text is trimmed and cut to its first
+// code points.
+QString nativeTitle(const QString &title)
 {
-    return tab.isNativeMap || tab.nativeMapRequest;
-}
-
-// Whatever its view, a request without an asset, a selection or a site shows
-// the whole fleet.
-bool showsWholeFleet(const NativeMapTabRequest &request)
-{
-    return !request.assetId && !request.assetIds && !request.siteId;
-}
-
-bool isEmpty(const NativeMapTabRequest &request)
-{
-    return showsWholeFleet(request) && !request.clientId && !request.assetLabel && !request.view;
+    QList<uint> codePoints = title.toUcs4();
+    for (uint &codePoint : codePoints) {
+        if (isControl(codePoint))
+            codePoint = ' ';
+    }
+    const QString trimmed = QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.data()),
+                                              codePoints.size())
+                                .trimmed();
+    const QList<uint> kept = trimmed.toUcs4().mid(0, kNativeTitleLimit);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(kept.data()), kept.size());
 }
 
 WebviewPageStatus nativeStatus(const QString &title)
@@ -81,107 +82,69 @@ WebviewTab *previousBackTab(const WebviewShellState &state, const WebviewTab *ta
 
 } // namespace
 
-void WebviewShellState::openNativeMapTab(const std::optional<NativeMapTabRequest> &request)
+const NativeTabKind *WebviewShellState::nativeTabKind(const QString &name) const
 {
-    if (!m_options.liveMapBuilder && !m_options.nativeMapBuilder)
-        return;
-    const QString wanted = request ? jsonText(request->toJson()) : QString();
-    for (WebviewTab *tab : _visibleTabs()) {
-        if (!isMapTab(*tab))
-            continue;
-        const auto &current = tab->nativeMapRequest;
-        const bool matches = request ? current && jsonText(current->toJson()) == wanted
-                                     : !current || showsWholeFleet(*current);
-        if (matches) {
-            _selectTab(tab->id);
-            return;
+    return m_options.nativeTabs ? m_options.nativeTabs->find(name) : nullptr;
+}
+
+bool WebviewShellState::nativeTabAvailable(const QString &name) const
+{
+    const NativeTabKind *kind = nativeTabKind(name);
+    return kind && kind->available();
+}
+
+bool WebviewShellState::openNativeTab(const NativeTabRequest &given)
+{
+    const NativeTabKind *kind = nativeTabKind(given.kind());
+    if (!kind || !kind->available() || (!given.hasValue() && !kind->allowsNoRequest))
+        return false;
+    const NativeTabRequest request
+        = kind->canonicalOnOpen && given.hasValue() ? kind->fromJson(given.json()) : given;
+    if (kind->reuses) {
+        for (WebviewTab *tab : _visibleTabs()) {
+            if (tab->native && tab->native->kind() == kind->name && kind->reuses(*tab, request)) {
+                _selectTab(tab->id);
+                return true;
+            }
         }
     }
     WebviewTabOptions options = nativeTabOptions();
-    options.isNativeMap = true;
-    options.nativeMapRequest = request;
-    auto tab = _makeTab(std::move(options));
-    tab->status = nativeStatus(QStringLiteral("Live Map"));
-    setState([&] { _addExpressDestination(tab); });
-}
-
-bool WebviewShellState::openNativeHistoryTab(const NativeHistoryTabRequest &request)
-{
-    if (!m_options.historyBuilder)
-        return false;
-    WebviewTabOptions options = nativeTabOptions();
-    options.nativeHistory = request;
+    options.native = request;
     auto tab = _makeTab(std::move(options));
     tab->status = nativeStatus(request.title());
     setState([&] { _addExpressDestination(tab); });
     return true;
 }
 
-bool WebviewShellState::openNativePrestartTab(const NativePrestartTabRequest &request)
+// The state change stands in for scheduling a save of the workspace, which
+// every state change does.
+void WebviewShellState::updateNativeTabRequest(const QString &tabId,
+                                               const NativeTabRequest &request)
 {
-    if (!m_options.prestartBuilder)
-        return false;
-    const auto normalised = NativePrestartTabRequest::fromJson(request.toJson());
-    // The label is what the screen last showed; the ids say which pre-start.
-    for (WebviewTab *tab : _visibleTabs()) {
-        const auto &current = tab->nativePrestart;
-        if (tab->profile.isPrimary && current && current->prestartId() == normalised.prestartId()
-            && current->assetId() == normalised.assetId()
-            && current->clientId() == normalised.clientId()) {
-            _selectTab(tab->id);
-            return true;
-        }
-    }
-    WebviewTabOptions options = nativeTabOptions();
-    options.nativePrestart = normalised;
-    auto tab = _makeTab(std::move(options));
-    tab->status = nativeStatus(normalised.title());
-    setState([&] { _addExpressDestination(tab); });
-    return true;
+    WebviewTab *tab = _tab(tabId);
+    if (!tab || !tab->native || tab->native->kind() != request.kind())
+        return;
+    const NativeTabKind *kind = nativeTabKind(request.kind());
+    if (!kind || !kind->update)
+        return;
+    const std::optional<NativeTabRequest> next = kind->update(*tab->native, request);
+    if (!next || (tab->native->hasValue() && tab->native->sameRequest(*next)))
+        return;
+    const bool retitle = kind->updateRetitles;
+    setState([tab, &next, retitle] {
+        tab->native = *next;
+        if (retitle)
+            tab->status.title = next->title();
+    });
 }
 
-bool WebviewShellState::openNativeMaintenanceTab(
-    const std::optional<NativeMaintenanceTabRequest> &request)
+void WebviewShellState::updateNativeTabTitle(const QString &tabId, const QString &title)
 {
-    if (!m_options.maintenanceBuilder)
-        return false;
-    const auto normalised = NativeMaintenanceTabRequest::fromJson(
-        request.value_or(NativeMaintenanceTabRequest {}).toJson());
-    const QString wanted = jsonText(normalised.toJson());
-    for (WebviewTab *tab : _visibleTabs()) {
-        if (tab->nativeMaintenance && jsonText(tab->nativeMaintenance->toJson()) == wanted) {
-            _selectTab(tab->id);
-            return true;
-        }
-    }
-    WebviewTabOptions options = nativeTabOptions();
-    options.nativeMaintenance = normalised;
-    auto tab = _makeTab(std::move(options));
-    tab->status = nativeStatus(normalised.title());
-    setState([&] { _addExpressDestination(tab); });
-    return true;
-}
-
-bool WebviewShellState::openNativeAssetControlTab(
-    const std::optional<NativeAssetControlTabRequest> &request)
-{
-    if (!m_options.assetControlBuilder)
-        return false;
-    const auto normalised = NativeAssetControlTabRequest::fromJson(
-        request.value_or(NativeAssetControlTabRequest {}).toJson());
-    const QString wanted = jsonText(normalised.toJson());
-    for (WebviewTab *tab : _visibleTabs()) {
-        if (tab->nativeAssetControl && jsonText(tab->nativeAssetControl->toJson()) == wanted) {
-            _selectTab(tab->id);
-            return true;
-        }
-    }
-    WebviewTabOptions options = nativeTabOptions();
-    options.nativeAssetControl = normalised;
-    auto tab = _makeTab(std::move(options));
-    tab->status = nativeStatus(normalised.title());
-    setState([&] { _addExpressDestination(tab); });
-    return true;
+    const WebviewTab *tab = _tab(tabId);
+    const QString cut = nativeTitle(title);
+    if (!tab || !tab->isNative() || cut.isEmpty())
+        return;
+    _onPageChanged(tabId, nativeStatus(cut));
 }
 
 void WebviewShellState::openDeepLink(const QUrl &url, bool offerNative)
@@ -330,18 +293,12 @@ void WebviewShellState::_returnToPreviousContext(const QString &tabId)
         m_options.onAppHome();
 }
 
-void WebviewShellState::_discardUnavailableNativeTabs()
+void WebviewShellState::_discardUnavailableNativeTabs(const QSet<QString> &kinds)
 {
-    const bool maintenanceGone = !m_options.maintenanceBuilder;
-    const bool assetControlGone = !m_options.assetControlBuilder;
-    const auto unavailable = [&](const WebviewTab &tab) {
-        return (maintenanceGone && tab.nativeMaintenance)
-            || (assetControlGone && tab.nativeAssetControl);
-    };
-    const auto unavailableSnapshot = [&](const WorkspaceTabSnapshot &snapshot) {
-        return (maintenanceGone && snapshot.kind == WorkspaceTabKind::maintenance)
-            || (assetControlGone && snapshot.kind == WorkspaceTabKind::assetControl);
-    };
+    const auto unavailable
+        = [&](const WebviewTab &tab) { return tab.native && kinds.contains(tab.native->kind()); };
+    const auto unavailableSnapshot
+        = [&](const WorkspaceTabSnapshot &snapshot) { return kinds.contains(snapshot.kind); };
     setState([&] {
         for (const auto &tab : std::as_const(m_tabs)) {
             if (!unavailable(*tab))
@@ -372,16 +329,17 @@ void WebviewShellState::_discardUnavailableNativeTabs()
     });
 }
 
-bool WebviewShellState::_openNativeMapFromWeb(const QString &tabId,
-                                              const NativeMapTabRequest &request)
+bool WebviewShellState::_openNativeTabFromPage(const QString &tabId,
+                                               const NativeTabRequest &request)
 {
     WebviewTab *tab = _tab(tabId);
-    if (!tab || !tab->profile.isPrimary || !m_options.nativeMapBuilder
+    const NativeTabKind *kind = nativeTabKind(request.kind());
+    if (!tab || !tab->profile.isPrimary || !kind || !kind->takeOverPageLinks
         || m_endedSessions.contains(WebSessionProfile::primary().id))
         return false;
-    // The map opens beside the page that asked for it.
+    // The screen opens beside the page that asked for it.
     m_currentViewId = tab->viewId;
-    openNativeMapTab(isEmpty(request) ? std::nullopt : std::optional(request));
+    openNativeTab(request);
     return true;
 }
 

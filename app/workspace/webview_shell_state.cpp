@@ -3,9 +3,9 @@
 #include "app/config.h"
 #include "app/webview/navigation_policy.h"
 #include "app/webview/webview_popup_windows.h"
+#include "app/workspace/native_tab_registry.h"
 #include "toolkit/foundation/debug_print.h"
 
-#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
@@ -35,34 +35,19 @@ bool isPlatformHome(const QUrl &url)
     return !url.hasQuery() || url.query() == QLatin1String("app_dashboard_scope=all");
 }
 
-bool isMapTab(const WebviewTab &tab)
+// The kinds that `before` could show and `after` cannot, among those whose
+// tabs go with their screen.
+QSet<QString> lostNativeKinds(const NativeTabRegistry *before, const NativeTabRegistry *after)
 {
-    return tab.isNativeMap || tab.nativeMapRequest;
-}
-
-QString jsonText(const QJsonObject &json)
-{
-    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-}
-
-QString mapRequestText(const std::optional<NativeMapTabRequest> &request)
-{
-    return request ? jsonText(request->toJson()) : QString();
-}
-
-std::optional<QString> kindIcon(const WebviewTab &tab)
-{
-    if (isMapTab(tab))
-        return QStringLiteral("map");
-    if (tab.nativeHistory)
-        return QStringLiteral("history");
-    if (tab.nativePrestart)
-        return QStringLiteral("checklist");
-    if (tab.nativeMaintenance)
-        return QStringLiteral("service");
-    if (tab.nativeAssetControl)
-        return QStringLiteral("machinery");
-    return std::nullopt;
+    QSet<QString> lost;
+    if (!before)
+        return lost;
+    for (const NativeTabKind *kind : before->kinds()) {
+        const NativeTabKind *now = after ? after->find(kind->name) : nullptr;
+        if (kind->dropsWhenUnavailable && kind->available() && !(now && now->available()))
+            lost.insert(kind->name);
+    }
+    return lost;
 }
 
 std::optional<WorkspaceSplitEdge> splitEdge(WorkspaceTabAction action)
@@ -121,10 +106,10 @@ WebviewShellState::~WebviewShellState()
 void WebviewShellState::setOptions(WebviewShellOptions options)
 {
     const WebviewShellOptions previous = std::exchange(m_options, std::move(options));
-    const bool lostMaintenance = previous.maintenanceBuilder && !m_options.maintenanceBuilder;
-    const bool lostAssetControl = previous.assetControlBuilder && !m_options.assetControlBuilder;
-    if (lostMaintenance || lostAssetControl)
-        _discardUnavailableNativeTabs();
+    const QSet<QString> lost
+        = lostNativeKinds(previous.nativeTabs.get(), m_options.nativeTabs.get());
+    if (!lost.isEmpty())
+        _discardUnavailableNativeTabs(lost);
     if (previous.accountName != m_options.accountName
         || previous.aiSidebarAllowed != m_options.aiSidebarAllowed)
         _rebuildAfterFrame();
@@ -559,8 +544,8 @@ WebviewShellState::_captureWorkspaceTab(const WebviewTab &tab) const
 {
     if (!tab.alive || m_endedSessions.contains(tab.profile.id))
         return std::nullopt;
-    if ((tab.nativeAssetControl && !m_options.assetControlBuilder)
-        || (tab.nativeMaintenance && !m_options.maintenanceBuilder))
+    const NativeTabKind *kind = tab.native ? nativeTabKind(tab.native->kind()) : nullptr;
+    if (kind && kind->dropsWhenUnavailable && !kind->available())
         return std::nullopt;
     WorkspaceTabSnapshot snapshot;
     snapshot.id = tab.id;
@@ -584,30 +569,16 @@ WebviewShellState::_captureWorkspaceTab(const WebviewTab &tab) const
         snapshot.page = page;
         return snapshot;
     }
-    if (isMapTab(tab)) {
-        snapshot.kind = WorkspaceTabKind::map;
-        if (tab.nativeMapRequest)
-            snapshot.request = tab.nativeMapRequest->toJson();
-    } else if (tab.nativeMaintenance) {
-        snapshot.kind = WorkspaceTabKind::maintenance;
-        snapshot.request = tab.nativeMaintenance->toJson();
-    } else if (tab.nativeAssetControl) {
-        snapshot.kind = WorkspaceTabKind::assetControl;
-        snapshot.request = tab.nativeAssetControl->toJson();
-    } else if (tab.nativePrestart) {
-        snapshot.kind = WorkspaceTabKind::prestart;
-        snapshot.request = tab.nativePrestart->toJson();
-    } else {
-        snapshot.kind = WorkspaceTabKind::history;
-        snapshot.request = tab.nativeHistory->toJson();
-    }
+    snapshot.kind = tab.native->kind();
+    if (tab.native->hasValue())
+        snapshot.request = tab.native->json();
     return snapshot;
 }
 
 WebviewShellState::RestoreOutcome
 WebviewShellState::_restoreWorkspaceTab(const WorkspaceTabSnapshot &snapshot)
 {
-    if (snapshot.kind == WorkspaceTabKind::web)
+    if (snapshot.kind == WorkspaceTabSnapshot::webKind)
         return _restoreWebTab(snapshot);
     return _restoreNativeTab(snapshot);
 }
@@ -638,63 +609,26 @@ WebviewShellState::_restoreWebTab(const WorkspaceTabSnapshot &snapshot)
     return {tab->id, {}};
 }
 
-bool WebviewShellState::_nativeKindAvailable(WorkspaceTabKind kind) const
-{
-    switch (kind) {
-    case WorkspaceTabKind::map:
-        return m_options.liveMapBuilder || m_options.nativeMapBuilder;
-    case WorkspaceTabKind::history:
-        return bool(m_options.historyBuilder);
-    case WorkspaceTabKind::maintenance:
-        return bool(m_options.maintenanceBuilder);
-    case WorkspaceTabKind::assetControl:
-        return bool(m_options.assetControlBuilder);
-    case WorkspaceTabKind::prestart:
-        return bool(m_options.prestartBuilder);
-    case WorkspaceTabKind::web:
-        return true;
-    }
-    return false;
-}
-
 WebviewShellState::RestoreOutcome
 WebviewShellState::_restoreNativeTab(const WorkspaceTabSnapshot &snapshot)
 {
-    if (!_nativeKindAvailable(snapshot.kind))
+    const NativeTabKind *kind = nativeTabKind(snapshot.kind);
+    if (!kind || !kind->available())
         return {std::nullopt,
                 {snapshot.title + QStringLiteral(": this native view is unavailable.")}};
     WebviewTabOptions options;
     options.offerNative = false;
-    const QJsonObject request = snapshot.request.value_or(QJsonObject());
     try {
-        switch (snapshot.kind) {
-        case WorkspaceTabKind::map:
-            options.isNativeMap = true;
-            if (snapshot.request)
-                options.nativeMapRequest = NativeMapTabRequest::fromJson(request);
-            break;
-        case WorkspaceTabKind::history:
-            options.nativeHistory = NativeHistoryTabRequest::fromJson(request);
-            break;
-        case WorkspaceTabKind::maintenance:
-            options.nativeMaintenance = NativeMaintenanceTabRequest::fromJson(request);
-            break;
-        case WorkspaceTabKind::assetControl:
-            options.nativeAssetControl = NativeAssetControlTabRequest::fromJson(request);
-            break;
-        case WorkspaceTabKind::prestart:
-            options.nativePrestart = NativePrestartTabRequest::fromJson(request);
-            break;
-        case WorkspaceTabKind::web:
-            break;
-        }
+        options.native = !snapshot.request && kind->allowsNoRequest
+            ? NativeTabRequest(kind->name, snapshot.title)
+            : kind->fromJson(snapshot.request.value_or(QJsonObject()));
     } catch (const AppException &error) {
         return {std::nullopt, {snapshot.title + QStringLiteral(": ") + error.message()}};
     }
-    if (options.isNativeMap) {
-        const QString wanted = mapRequestText(options.nativeMapRequest);
+    if (kind->restoreReusesEqualTab) {
         for (const WebviewTab *open : _visibleTabs()) {
-            if (isMapTab(*open) && mapRequestText(open->nativeMapRequest) == wanted)
+            if (open->native && open->native->kind() == kind->name
+                && open->native->sameRequest(*options.native))
                 return {open->id, {}};
         }
     }
@@ -851,10 +785,18 @@ WebviewTabInfo WebviewShellState::_tabInfo(const WebviewTab &tab) const
         .profileLabel = tab.profile.label,
         .profileEmail = tab.profile.email,
         .profileColor = tab.profile.accentColor,
-        .icon = kindIcon(tab),
+        .icon = _nativeIcon(tab),
         .isWeb = !tab.isNative(),
         .canRefresh = _canRefreshTab(tab),
     };
+}
+
+std::optional<QString> WebviewShellState::_nativeIcon(const WebviewTab &tab) const
+{
+    const NativeTabKind *kind = tab.native ? nativeTabKind(tab.native->kind()) : nullptr;
+    if (!kind)
+        return std::nullopt;
+    return kind->icon;
 }
 
 QList<WebviewTabInfo> WebviewShellState::searchableTabs() const
@@ -868,7 +810,7 @@ QList<WebviewTabInfo> WebviewShellState::searchableTabs() const
             .profileLabel = tab->profile.label,
             .profileEmail = tab->profile.email,
             .profileColor = tab->profile.accentColor,
-            .icon = kindIcon(*tab),
+            .icon = _nativeIcon(*tab),
             .isWeb = !tab->isNative(),
             .canRefresh = true,
         });
@@ -950,10 +892,14 @@ WebviewPageOptions WebviewShellState::_pageOptionsFor(const WebviewTab &tab, boo
     page.onOpenPopup = [self, id](const WebviewPopupRequest &request) {
         return self && self->_openPopup(id, request);
     };
-    if (tab.profile.isPrimary && m_options.nativeMapBuilder) {
-        page.onOpenNativeMap = [self, id](const NativeMapTabRequest &request) {
-            return self && self->_openNativeMapFromWeb(id, request);
+    if (tab.profile.isPrimary && m_options.nativeTabs) {
+        const auto open = [self, id](const NativeTabRequest &request) {
+            return self && self->_openNativeTabFromPage(id, request);
         };
+        for (const NativeTabKind *kind : m_options.nativeTabs->kinds()) {
+            if (kind->takeOverPageLinks)
+                kind->takeOverPageLinks(page, open);
+        }
     }
     if (tab.profile.isPrimary && m_options.onOpenNativeInbox) {
         page.onOpenNativeNotifications

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "app/webview/webview_page.h"
+#include "app/webview/webview_shell_options.h"
+#include "app/widgets/cv_theme.h"
+#include "app/workspace/native_tab_kind.h"
+#include "app/workspace/webview_tab.h"
+#include "app/workspace/webview_tab_info.h"
 #include "app/workspace/workspace_layout_controller.h"
 #include "app/workspace/workspace_tab_action.h"
 #include "app/workspace/workspace_tab_snapshot.h"
-#include "app/webview/webview_page.h"
-#include "app/webview/webview_shell_options.h"
-#include "app/workspace/webview_tab.h"
-#include "app/workspace/webview_tab_info.h"
-#include "app/widgets/cv_theme.h"
 
 #include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
@@ -154,18 +156,34 @@ public:
     const QHash<QString, QString> &_endedSessionMessages() const { return m_endedSessions; }
 
     // --- Native tabs --------------------------------------------------------
-    void openNativeMapTab(const std::optional<NativeMapTabRequest> &request = std::nullopt);
-    bool openNativeHistoryTab(const NativeHistoryTabRequest &request);
-    bool openNativePrestartTab(const NativePrestartTabRequest &request);
-    bool openNativeMaintenanceTab(const std::optional<NativeMaintenanceTabRequest> &request = {});
-    bool openNativeAssetControlTab(const std::optional<NativeAssetControlTabRequest> &request = {});
+    // The registered kind `name`, or null.
+    const NativeTabKind *nativeTabKind(const QString &name) const;
+    // Whether the kind is registered and has its screen.
+    bool nativeTabAvailable(const QString &name) const;
+    // Selects the open tab the request's kind reuses for it, or opens a new
+    // tab titled with the request's title. False, and nothing opened, while
+    // the kind is unavailable; the kind's format errors pass to the caller.
+    // Features wrap this in their own open functions.
+    bool openNativeTab(const NativeTabRequest &request);
+    // A native tab's screen changed what it shows: the kind's update rule
+    // decides what the tab keeps. Ignored for another kind's request.
+    void updateNativeTabRequest(const QString &tabId, const NativeTabRequest &request);
+    // A native tab's screen names what it shows: control characters become
+    // spaces, the text is trimmed and cut to 180 code points; a title with
+    // nothing left is ignored.
+    void updateNativeTabTitle(const QString &tabId, const QString &title);
     void openDeepLink(const QUrl &url, bool offerNative = true);
     QCoro::Task<> handleBack();
     WorkspaceBackPresentation _backPresentation(const WebviewTab *tab,
                                                 bool inPageOnly = false) const;
     void _returnToPreviousContext(const QString &tabId);
-    void _discardUnavailableNativeTabs();
-    bool _openNativeMapFromWeb(const QString &tabId, const NativeMapTabRequest &request);
+    // Closes the open tabs of `kinds`, forgets their closed ones and keeps a
+    // tab to show.
+    void _discardUnavailableNativeTabs(const QSet<QString> &kinds);
+    // A page of the signed-in user asked a kind that takes over its links
+    // to show `request`: it opens beside the page. False when the tab is not
+    // such a page, its session ended or the kind takes over no links.
+    bool _openNativeTabFromPage(const QString &tabId, const NativeTabRequest &request);
     bool _openNativeNotificationsFromWeb(const QString &tabId);
 
 Q_SIGNALS:
@@ -183,8 +201,8 @@ private:
     QCoro::Task<> _runCloseGuard(QString id, NativeCloseGuard guard);
     RestoreOutcome _restoreWebTab(const WorkspaceTabSnapshot &snapshot);
     RestoreOutcome _restoreNativeTab(const WorkspaceTabSnapshot &snapshot);
-    bool _nativeKindAvailable(WorkspaceTabKind kind) const;
     void _setProfileTheme(const QString &tabId, CVTheme theme);
+    std::optional<QString> _nativeIcon(const WebviewTab &tab) const;
 
     WebviewShellOptions m_options;
     QList<std::shared_ptr<WebviewTab>> m_tabs;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/workspace/native_close_guard.h"
-#include "app/desktop/native_tab_request.h"
 #include "app/webview/web_session_profile.h"
 #include "app/webview/webview_page_status.h"
+#include "app/workspace/native_close_guard.h"
+#include "app/workspace/native_tab_request.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,12 +28,8 @@ struct WebviewTabOptions
     std::optional<QString> initialNavigationMethod;
     std::optional<int> windowId;
     std::optional<QString> parentId;
-    bool isNativeMap = false;
-    std::optional<NativeMapTabRequest> nativeMapRequest;
-    std::optional<NativeHistoryTabRequest> nativeHistory;
-    std::optional<NativePrestartTabRequest> nativePrestart;
-    std::optional<NativeMaintenanceTabRequest> nativeMaintenance;
-    std::optional<NativeAssetControlTabRequest> nativeAssetControl;
+    // Set exactly for a native tab: what its screen shows.
+    std::optional<NativeTabRequest> native;
 };
 
 // One tab of the workspace. The state owns every record; widgets hold only
@@ -64,9 +60,5 @@ struct WebviewTab : WebviewTabOptions
     // A native tab's own navigator, once built.
     QPointer<Navigator> navigator;
 
-    bool isNative() const
-    {
-        return isNativeMap || nativeMapRequest || nativeHistory || nativePrestart
-            || nativeMaintenance || nativeAssetControl;
-    }
+    bool isNative() const { return native.has_value(); }
 };

@@ -4,6 +4,7 @@
 #include "app/workspace/workspace_exception.h"
 
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <array>
@@ -15,30 +16,22 @@ constexpr int kMaxId = 128;
 constexpr int kMaxAddress = 8192;
 constexpr int kMaxPathDecodes = 4;
 
-struct KindName
+bool isWebKind(const QString &kind)
 {
-    WorkspaceTabKind kind;
-    const char *name;
-    // The key of the kind's payload in a tab object.
-    const char *key;
-};
+    return kind == QLatin1String(WorkspaceTabSnapshot::webKind);
+}
 
-constexpr std::array<KindName, 6> kKinds {{
-    {WorkspaceTabKind::web, "web", "web"},
-    {WorkspaceTabKind::map, "map", "map"},
-    {WorkspaceTabKind::history, "history", "history"},
-    {WorkspaceTabKind::maintenance, "maintenance", "maintenance"},
-    {WorkspaceTabKind::assetControl, "assetControl", "asset_control"},
-    {WorkspaceTabKind::prestart, "prestart", "prestart"},
-}};
-
-QString payloadKey(WorkspaceTabKind kind)
+// A native kind's request sits under the kind's snake_case name.
+QString payloadKey(const QString &kind)
 {
-    for (const auto &entry : kKinds) {
-        if (entry.kind == kind)
-            return QLatin1String(entry.key);
+    QString key;
+    for (const QChar c : kind) {
+        if (c.isUpper())
+            key += QLatin1Char('_') + c.toLower();
+        else
+            key += c;
     }
-    return {};
+    return key;
 }
 
 bool hasControlCharacter(const QString &text)
@@ -205,34 +198,16 @@ bool hasCredentialKeys(const QString &query, bool lookInsideValues)
 
 } // namespace
 
-QString workspaceTabKindName(WorkspaceTabKind kind)
-{
-    for (const auto &entry : kKinds) {
-        if (entry.kind == kind)
-            return QLatin1String(entry.name);
-    }
-    return {};
-}
-
-std::optional<WorkspaceTabKind> workspaceTabKindFromName(const QString &name)
-{
-    for (const auto &entry : kKinds) {
-        if (name == QLatin1String(entry.name))
-            return entry.kind;
-    }
-    return std::nullopt;
-}
-
 QJsonObject WorkspaceTabSnapshot::toJson() const
 {
     QJsonObject json {
         {QStringLiteral("id"), id},
         {QStringLiteral("title"), title},
-        {QStringLiteral("kind"), workspaceTabKindName(kind)},
+        {QStringLiteral("kind"), kind},
     };
-    if (kind == WorkspaceTabKind::web && page)
+    if (isWebKind(kind) && page)
         json.insert(QStringLiteral("web"), pageToJson(id, title, *page));
-    else if (kind != WorkspaceTabKind::web && request)
+    else if (!isWebKind(kind) && request)
         json.insert(payloadKey(kind), *request);
     return json;
 }
@@ -242,18 +217,19 @@ WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const QJsonObject &json)
     WorkspaceTabSnapshot snapshot;
     snapshot.id = workspaceText(json.value(QStringLiteral("id")), kMaxId);
     snapshot.title = workspaceText(json.value(QStringLiteral("title")), kMaxTitle);
-    const QString kindName = workspaceText(json.value(QStringLiteral("kind")), 16);
-    const auto kind = workspaceTabKindFromName(kindName);
-    if (!kind)
+    static const QRegularExpression kindPattern(QStringLiteral("^[a-z][A-Za-z0-9]*$"));
+    snapshot.kind = workspaceText(json.value(QStringLiteral("kind")), 16);
+    if (!kindPattern.match(snapshot.kind).hasMatch())
         throw WorkspaceArgumentException(QStringLiteral("kind"),
                                          QStringLiteral("Unknown workspace tab kind."));
-    snapshot.kind = *kind;
-    const QJsonValue payload = json.value(payloadKey(*kind));
-    if (*kind == WorkspaceTabKind::web) {
+    const QJsonValue payload = json.value(payloadKey(snapshot.kind));
+    if (isWebKind(snapshot.kind)) {
         snapshot.page = pageFromJson(workspaceObject(payload), snapshot.id);
         return snapshot;
     }
-    if (*kind == WorkspaceTabKind::map && (payload.isUndefined() || payload.isNull()))
+    // Whether a kind may go without a request is its own rule, checked when
+    // the tab is restored.
+    if (payload.isUndefined() || payload.isNull())
         return snapshot;
     snapshot.request = workspaceObject(payload);
     return snapshot;

@@ -6,13 +6,6 @@
 
 #include <optional>
 
-// What a saved tab shows. Written into JSON by enumerator name.
-enum class WorkspaceTabKind { web, map, history, maintenance, assetControl, prestart };
-
-// "web", "map", "history", "maintenance", "assetControl", "prestart".
-QString workspaceTabKindName(WorkspaceTabKind kind);
-std::optional<WorkspaceTabKind> workspaceTabKindFromName(const QString &name);
-
 // The page a web tab is saved with. The user fields are set only for a tab
 // of an isolated user session.
 struct WorkspaceSavedPage
@@ -27,25 +20,30 @@ struct WorkspaceSavedPage
 
 // One tab as it can be brought back: a web tab by its saved page, a native
 // tab by its request. Requests stay in their JSON form here and are read
-// back (and validated) through their own fromJson only when the tab is
-// restored, so one stale request never spoils the others.
+// back (and validated) through their kind's reader only when the tab is
+// restored, so one stale request never spoils the others, and a kind this
+// build does not know is refused only then.
 struct WorkspaceTabSnapshot
 {
+    static constexpr const char *webKind = "web";
+
     QString id;
     QString title;
-    WorkspaceTabKind kind = WorkspaceTabKind::web;
+    // "web", or the native request kind: "map", "assetControl", ...
+    QString kind = QString::fromLatin1(webKind);
     // Set exactly for kind web.
     std::optional<WorkspaceSavedPage> page;
-    // The request of a native kind; a map tab may have none.
+    // The request of a native kind, when the tab has one.
     std::optional<QJsonObject> request;
 
     bool operator==(const WorkspaceTabSnapshot &) const = default;
 
-    // {"id", "title", "kind", then "web" or the kind's request key}.
+    // {"id", "title", "kind", then "web" or the kind's request key: the
+    // kind in snake_case, "asset_control"}.
     QJsonObject toJson() const;
     // Throws WorkspaceFormatException ("Invalid workspace text.", "Invalid
     // workspace object.", "Unsafe workspace page address.") or
-    // WorkspaceArgumentException for an unknown kind.
+    // WorkspaceArgumentException for a kind that is no kind name.
     static WorkspaceTabSnapshot fromJson(const QJsonObject &json);
 
     // The title a tab is saved with: control characters become spaces, the

@@ -1,4 +1,7 @@
-#include "app/workspace/native_tab_scopes.h"
+#include "app/live_map/history_tab.h"
+#include "app/live_map/map_tab.h"
+#include "app/prestart/prestart_tab.h"
+#include "app/workspace/native_tabs_scope.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/scope.h"
@@ -41,17 +44,18 @@ TEST(NativeTabScopes, maybeOfFindsTheNearestScopeOfEachKind)
 TEST(NativeTabScopes, operationsRunOnlyTheActionsTheShellSet)
 {
     QStringList calls;
-    NativeWorkspaceTabScopeData data;
-    data.onUpdateMapRequest = nativeScopeAction<void(const NativeMapTabRequest &)>(
+    NativeTabsScopeData<NativeMapTabRequest> mapData;
+    mapData.onUpdateRequest = nativeScopeAction<void(const NativeMapTabRequest &)>(
         [&](const NativeMapTabRequest &request) { calls << request.assetId.value_or("none"); });
-    NativeWorkspaceTabScope scope(data);
-
+    NativeMapTabsScope map(mapData);
     NativeMapTabRequest request;
     request.assetId = QStringLiteral("42");
-    scope.updateMapRequest(request);
+    map.updateRequest(request);
+    map.updateTitle("ignored");
+    EXPECT_FALSE(map.open(request));
+
     // Not set for a map tab: nothing happens.
-    scope.updateMaintenanceRequest({});
-    scope.updateAssetControlRequest({});
+    NativeWorkspaceTabScope scope;
     scope.registerCloseGuard(nullptr);
     scope.registerCloseGuardReadiness(nullptr, {});
     scope.registerBackAction(std::nullopt);

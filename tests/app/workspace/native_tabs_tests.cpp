@@ -1,9 +1,15 @@
+#include "app/asset_control/asset_control_tab.h"
 #include "app/config.h"
-#include "app/workspace/native_tab_scopes.h"
-#include "app/workspace/workspace_exception.h"
-#include "app/workspace/native_tab_host.h"
-#include "app/workspace/webview_shell_state.h"
+#include "app/live_map/history_tab.h"
+#include "app/live_map/map_tab.h"
+#include "app/maintenance/maintenance_tab.h"
+#include "app/prestart/prestart_tab.h"
 #include "app/webview/webview_tab_content.h"
+#include "app/workspace/native_tab_host.h"
+#include "app/workspace/native_tab_registry.h"
+#include "app/workspace/native_tabs_scope.h"
+#include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_exception.h"
 #include "tests/support/async.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
@@ -69,28 +75,46 @@ class NativeTabsTest : public testing::Test
 protected:
     void SetUp() override { makeState(fullOptions()); }
 
-    WebviewShellOptions fullOptions()
+    // The builders of every feature; a test drops or replaces some.
+    struct Builders
     {
+        NativeMapTabBuilders map;
+        NativeScreenBuilder<NativeHistoryTabRequest> history;
+        NativeScreenBuilder<NativePrestartTabRequest> prestart;
+        NativeScreenBuilder<NativeMaintenanceTabRequest> maintenance;
+        NativeScreenBuilder<NativeAssetControlTabRequest> assetControl;
+    };
+
+    Builders fullBuilders()
+    {
+        const auto label = [this](const char *text) {
+            return
+                [this, text](QWidget *parent, const auto &) { return screens.build(parent, text); };
+        };
+        return {
+            .map = {.liveMap = [this](QWidget *parent) { return screens.build(parent, "map"); },
+                    .requested = label("asset map")},
+            .history = label("history"),
+            .prestart = label("pre-start"),
+            .maintenance = label("maintenance"),
+            .assetControl = label("asset control"),
+        };
+    }
+
+    WebviewShellOptions fullOptions() { return optionsWith(fullBuilders()); }
+
+    WebviewShellOptions optionsWith(const Builders &builders)
+    {
+        auto registry = std::make_shared<NativeTabRegistry>();
+        registerMapTabs(*registry, builders.map);
+        registerHistoryTabs(*registry, builders.history);
+        registerPrestartTabs(*registry, builders.prestart);
+        registerMaintenanceTabs(*registry, builders.maintenance);
+        registerAssetControlTabs(*registry, builders.assetControl);
         WebviewShellOptions options;
         options.nativeFeatures = true;
         options.onAppHome = [this] { ++appHomeCalls; };
-        options.liveMapBuilder = [this](QWidget *parent) { return screens.build(parent, "map"); };
-        options.nativeMapBuilder = [this](QWidget *parent, const NativeMapTabRequest &) {
-            return screens.build(parent, "asset map");
-        };
-        options.historyBuilder = [this](QWidget *parent, const NativeHistoryTabRequest &) {
-            return screens.build(parent, "history");
-        };
-        options.prestartBuilder = [this](QWidget *parent, const NativePrestartTabRequest &) {
-            return screens.build(parent, "pre-start");
-        };
-        options.maintenanceBuilder = [this](QWidget *parent, const NativeMaintenanceTabRequest &) {
-            return screens.build(parent, "maintenance");
-        };
-        options.assetControlBuilder
-            = [this](QWidget *parent, const NativeAssetControlTabRequest &) {
-                  return screens.build(parent, "asset control");
-              };
+        options.nativeTabs = registry;
         return options;
     }
 
@@ -149,70 +173,71 @@ protected:
 
 TEST_F(NativeTabsTest, mapTabsAreReusedByRequest)
 {
-    state->openNativeMapTab();
+    openNativeMapTab(*state);
     const QString fleet = selectedId();
     state->openTab(QUrl("https://example.invalid/jobs/"));
-    state->openNativeMapTab();
+    openNativeMapTab(*state);
     EXPECT_EQ(selectedId(), fleet) << "a second whole-fleet open selects the first";
     EXPECT_EQ(state->_tab(fleet)->status.title, "Live Map");
 
-    state->openNativeMapTab(assetMap("42"));
+    openNativeMapTab(*state, assetMap("42"));
     const QString asset = selectedId();
     EXPECT_NE(asset, fleet) << "an asset request never reuses the whole-fleet tab";
     state->_selectTab(fleet);
-    state->openNativeMapTab(assetMap("42"));
+    openNativeMapTab(*state, assetMap("42"));
     EXPECT_EQ(selectedId(), asset);
 
     // A whole-fleet tab whose view changed still shows the whole fleet.
     NativeMapTabRequest viewed;
     viewed.view = MapViewPreferences(QStringLiteral("7"));
-    state->_tab(fleet)->nativeMapRequest = viewed;
-    state->openNativeMapTab();
+    state->_tab(fleet)->native = NativeTabRequest::of(viewed);
+    openNativeMapTab(*state);
     EXPECT_EQ(selectedId(), fleet);
     EXPECT_EQ(openIds().size(), 4);
 }
 
 TEST_F(NativeTabsTest, historyTabsAreNeverReused)
 {
-    ASSERT_TRUE(state->openNativeHistoryTab(historyOf("7")));
+    ASSERT_TRUE(openNativeHistoryTab(*state, historyOf("7")));
     const QString first = selectedId();
-    ASSERT_TRUE(state->openNativeHistoryTab(historyOf("7")));
+    ASSERT_TRUE(openNativeHistoryTab(*state, historyOf("7")));
     EXPECT_NE(selectedId(), first);
     EXPECT_EQ(state->_selected()->status.title, "Truck 7 · 9/3/2024");
 }
 
 TEST_F(NativeTabsTest, prestartTabsMatchByIdsNotLabel)
 {
-    ASSERT_TRUE(
-        state->openNativePrestartTab(NativePrestartTabRequest("12", "7", std::nullopt, "Truck 7")));
+    ASSERT_TRUE(openNativePrestartTab(
+        *state, NativePrestartTabRequest("12", "7", std::nullopt, "Truck 7")));
     const QString first = selectedId();
     state->openTab(QUrl("https://example.invalid/jobs/"));
 
-    EXPECT_TRUE(state->openNativePrestartTab(
-        NativePrestartTabRequest("12", "7", std::nullopt, "Renamed truck")));
+    EXPECT_TRUE(openNativePrestartTab(
+        *state, NativePrestartTabRequest("12", "7", std::nullopt, "Renamed truck")));
     EXPECT_EQ(selectedId(), first);
     EXPECT_EQ(state->_tab(first)->status.title, "Pre-start #12 · Truck 7");
 
-    EXPECT_TRUE(state->openNativePrestartTab(NativePrestartTabRequest("12", "7", "3", "Truck 7")));
+    EXPECT_TRUE(openNativePrestartTab(*state, NativePrestartTabRequest("12", "7", "3", "Truck 7")));
     EXPECT_NE(selectedId(), first) << "another client is another pre-start";
 }
 
 TEST_F(NativeTabsTest, maintenanceOpensWorkOrdersByDefaultAndRefusesAnInvalidRecord)
 {
-    ASSERT_TRUE(state->openNativeMaintenanceTab());
+    ASSERT_TRUE(openNativeMaintenanceTab(*state));
     const QString orders = selectedId();
-    EXPECT_EQ(state->_tab(orders)->nativeMaintenance->section, MaintenanceSection::orders);
+    EXPECT_EQ(state->_tab(orders)->native->as<NativeMaintenanceTabRequest>()->section,
+              MaintenanceSection::orders);
     EXPECT_EQ(state->_tab(orders)->status.title, "Maintenance · Work orders");
     state->openTab(QUrl("https://example.invalid/jobs/"));
     NativeMaintenanceTabRequest sameSection;
-    ASSERT_TRUE(state->openNativeMaintenanceTab(sameSection));
+    ASSERT_TRUE(openNativeMaintenanceTab(*state, sameSection));
     EXPECT_EQ(selectedId(), orders);
 
     const QStringList before = openIds();
     NativeMaintenanceTabRequest invalid;
     invalid.recordId = QStringLiteral("0");
     try {
-        state->openNativeMaintenanceTab(invalid);
+        openNativeMaintenanceTab(*state, invalid);
         FAIL() << "an invalid record was opened";
     } catch (const WorkspaceFormatException &error) {
         EXPECT_EQ(error.message(), "Invalid maintenance record.");
@@ -222,14 +247,14 @@ TEST_F(NativeTabsTest, maintenanceOpensWorkOrdersByDefaultAndRefusesAnInvalidRec
 
 TEST_F(NativeTabsTest, aScreenThatClosesItsTabWhileBeingBuiltLeavesNoContentBehind)
 {
-    WebviewShellOptions options = fullOptions();
-    options.historyBuilder = [](QWidget *parent, const NativeHistoryTabRequest &) -> QWidget * {
+    Builders builders = fullBuilders();
+    builders.history = [](QWidget *parent, const NativeHistoryTabRequest &) -> QWidget * {
         if (const auto *scope = NativeWorkspaceTabScope::maybeOf(parent))
             scope->closeTab();
         return nullptr;
     };
-    makeState(std::move(options));
-    ASSERT_TRUE(state->openNativeHistoryTab(historyOf("7")));
+    makeState(optionsWith(builders));
+    ASSERT_TRUE(openNativeHistoryTab(*state, historyOf("7")));
     const QString id = selectedId();
 
     EXPECT_EQ(WebviewTabContent::build(state.get(), id, true), nullptr);
@@ -238,33 +263,32 @@ TEST_F(NativeTabsTest, aScreenThatClosesItsTabWhileBeingBuiltLeavesNoContentBehi
 
 TEST_F(NativeTabsTest, unavailableFeaturesOpenNothing)
 {
-    WebviewShellOptions options = fullOptions();
-    options.assetControlBuilder = nullptr;
-    options.historyBuilder = nullptr;
-    options.liveMapBuilder = nullptr;
-    options.nativeMapBuilder = nullptr;
-    makeState(std::move(options));
+    Builders builders = fullBuilders();
+    builders.assetControl = nullptr;
+    builders.history = nullptr;
+    builders.map = {};
+    makeState(optionsWith(builders));
     const QStringList before = openIds();
 
-    EXPECT_FALSE(state->openNativeAssetControlTab());
-    EXPECT_FALSE(state->openNativeHistoryTab(historyOf("7")));
-    state->openNativeMapTab();
+    EXPECT_FALSE(openNativeAssetControlTab(*state));
+    EXPECT_FALSE(openNativeHistoryTab(*state, historyOf("7")));
+    openNativeMapTab(*state);
     EXPECT_EQ(openIds(), before);
 }
 
 TEST_F(NativeTabsTest, losingMaintenanceDropsItsTabsAndReopenEntries)
 {
-    ASSERT_TRUE(state->openNativeMaintenanceTab());
+    ASSERT_TRUE(openNativeMaintenanceTab(*state));
     NativeMaintenanceTabRequest guides;
     guides.section = MaintenanceSection::guides;
-    ASSERT_TRUE(state->openNativeMaintenanceTab(guides));
+    ASSERT_TRUE(openNativeMaintenanceTab(*state, guides));
     state->_closeTab(selectedId());
     ASSERT_TRUE(state->canReopenClosedTab());
     const QString kept = openIds().first();
 
-    WebviewShellOptions options = fullOptions();
-    options.maintenanceBuilder = nullptr;
-    state->setOptions(std::move(options));
+    Builders builders = fullBuilders();
+    builders.maintenance = nullptr;
+    state->setOptions(optionsWith(builders));
 
     EXPECT_EQ(openIds(), QStringList {kept});
     EXPECT_EQ(selectedId(), kept);
@@ -277,11 +301,13 @@ TEST_F(NativeTabsTest, losingTheOnlyTabsWithoutANativeHomeLeavesAPlatformTab)
     options.onAppHome = nullptr;
     makeState(options);
     const QString web = openIds().first();
-    ASSERT_TRUE(state->openNativeAssetControlTab());
+    ASSERT_TRUE(openNativeAssetControlTab(*state));
     state->_closeTab(web);
     ASSERT_EQ(openIds().size(), 1);
 
-    options.assetControlBuilder = nullptr;
+    Builders builders = fullBuilders();
+    builders.assetControl = nullptr;
+    options.nativeTabs = optionsWith(builders).nativeTabs;
     state->setOptions(options);
 
     ASSERT_EQ(openIds().size(), 1);
@@ -293,7 +319,7 @@ TEST_F(NativeTabsTest, losingTheOnlyTabsWithoutANativeHomeLeavesAPlatformTab)
 
 TEST_F(NativeTabsTest, nativeTabsAreBuiltInsideTheirScopes)
 {
-    state->openNativeMapTab(assetMap("42"));
+    openNativeMapTab(*state, assetMap("42"));
     NativeTabHost *host = hostOf(selectedId());
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(screens.built, 1);
@@ -306,11 +332,11 @@ TEST_F(NativeTabsTest, nativeTabsAreBuiltInsideTheirScopes)
     EXPECT_EQ(scopeChanged.count(), 0) << "a rebuild that changes nothing for the tab";
 
     // A builder that builds nothing leaves an empty page, not a crash.
-    WebviewShellOptions options = fullOptions();
-    options.historyBuilder
+    Builders builders = fullBuilders();
+    builders.history
         = [](QWidget *, const NativeHistoryTabRequest &) -> QWidget * { return nullptr; };
-    state->setOptions(options);
-    ASSERT_TRUE(state->openNativeHistoryTab(historyOf("7")));
+    state->setOptions(optionsWith(builders));
+    ASSERT_TRUE(openNativeHistoryTab(*state, historyOf("7")));
     NativeTabHost *empty = hostOf(selectedId());
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->navigator()->routes().size(), 1);
@@ -318,48 +344,51 @@ TEST_F(NativeTabsTest, nativeTabsAreBuiltInsideTheirScopes)
 
 TEST_F(NativeTabsTest, mapUpdatesNeverMoveAFocusedTabToAnotherAsset)
 {
-    state->openNativeMapTab(assetMap("42", "7"));
+    openNativeMapTab(*state, assetMap("42", "7"));
     const QString id = selectedId();
     NativeTabHost *host = hostOf(id);
     ASSERT_NE(host, nullptr);
 
     NativeMapTabRequest update = assetMap("99", "8");
     update.view = MapViewPreferences(QStringLiteral("7"));
-    host->tabScope()->updateMapRequest(update);
+    NativeMapTabsScope::maybeOf(host)->updateRequest(update);
 
-    const NativeMapTabRequest &now = *state->_tab(id)->nativeMapRequest;
+    const NativeMapTabRequest &now = *state->_tab(id)->native->as<NativeMapTabRequest>();
     EXPECT_EQ(now.assetId, "42");
     EXPECT_EQ(now.clientId, "7");
     ASSERT_TRUE(now.view);
     EXPECT_EQ(now.view->clientId(), "7");
 
     // Maintenance updates inside a map tab reach nobody.
-    host->tabScope()->updateMaintenanceRequest({});
-    EXPECT_FALSE(state->_tab(id)->nativeMaintenance);
+    NativeMaintenanceTabsScope::maybeOf(host)->updateRequest({});
+    EXPECT_EQ(state->_tab(id)->native->kind(), "map");
 }
 
 TEST_F(NativeTabsTest, maintenanceUpdatesRetitleTheTab)
 {
-    ASSERT_TRUE(state->openNativeMaintenanceTab());
+    ASSERT_TRUE(openNativeMaintenanceTab(*state));
     const QString id = selectedId();
     NativeTabHost *host = hostOf(id);
     NativeMaintenanceTabRequest rules;
     rules.section = MaintenanceSection::rules;
-    host->tabScope()->updateMaintenanceRequest(rules);
-    EXPECT_EQ(state->_tab(id)->nativeMaintenance->section, MaintenanceSection::rules);
+    NativeMaintenanceTabsScope *scope = NativeMaintenanceTabsScope::maybeOf(host);
+    scope->updateRequest(rules);
+    const auto section
+        = [&] { return state->_tab(id)->native->as<NativeMaintenanceTabRequest>()->section; };
+    EXPECT_EQ(section(), MaintenanceSection::rules);
     EXPECT_EQ(state->_tab(id)->status.title, rules.title());
 
     NativeMaintenanceTabRequest invalid;
     invalid.recordId = QStringLiteral("0");
-    EXPECT_THROW(host->tabScope()->updateMaintenanceRequest(invalid), WorkspaceFormatException);
-    EXPECT_EQ(state->_tab(id)->nativeMaintenance->section, MaintenanceSection::rules);
+    EXPECT_THROW(scope->updateRequest(invalid), WorkspaceFormatException);
+    EXPECT_EQ(section(), MaintenanceSection::rules);
 }
 
 TEST_F(NativeTabsTest, historyTitlesAreCleanedAndCut)
 {
-    ASSERT_TRUE(state->openNativeHistoryTab(historyOf("7")));
+    ASSERT_TRUE(openNativeHistoryTab(*state, historyOf("7")));
     const QString id = selectedId();
-    NativeHistoryTabsScope *scope = hostOf(id)->historyScope();
+    NativeHistoryTabsScope *scope = NativeHistoryTabsScope::maybeOf(hostOf(id));
 
     // 300 code points, each outside the basic plane: two code units apiece.
     const QString longTitle = QString::fromUcs4(std::u32string(300, U'\U0001F69A').c_str());
@@ -374,12 +403,12 @@ TEST_F(NativeTabsTest, historyTitlesAreCleanedAndCut)
 
     // A request for another asset is not this tab's.
     scope->updateRequest(historyOf("8"));
-    EXPECT_EQ(state->_tab(id)->nativeHistory->assetId(), "7");
+    EXPECT_EQ(state->_tab(id)->native->as<NativeHistoryTabRequest>()->assetId(), "7");
 }
 
 TEST_F(NativeTabsTest, closeGuardReadinessBelongsToTheCurrentGuard)
 {
-    ASSERT_TRUE(state->openNativeAssetControlTab());
+    ASSERT_TRUE(openNativeAssetControlTab(*state));
     const QString id = selectedId();
     NativeWorkspaceTabScope *scope = hostOf(id)->tabScope();
     const NativeCloseGuard guard = guardAnswering(true);
@@ -407,12 +436,13 @@ TEST_F(NativeTabsTest, prestartsNeverOpenFromAnIsolatedUsersTab)
     WebviewTabOptions options;
     options.profile
         = WebSessionProfile {QStringLiteral("isolated-1"), false, 5, "Ann", {}, Qt::red};
-    options.nativePrestart = NativePrestartTabRequest("12", "7", std::nullopt, "Truck 7");
+    options.native
+        = NativeTabRequest::of(NativePrestartTabRequest("12", "7", std::nullopt, "Truck 7"));
     auto isolated = state->_makeTab(std::move(options));
     state->setState([&] { state->_addExpressDestination(isolated); });
     const QStringList before = openIds();
 
-    NativePrestartTabsScope *scope = hostOf(isolated->id)->prestartScope();
+    NativePrestartTabsScope *scope = NativePrestartTabsScope::maybeOf(hostOf(isolated->id));
     EXPECT_FALSE(scope->open(NativePrestartTabRequest("13", "7", std::nullopt, "Truck 7")));
     EXPECT_EQ(openIds(), before);
 }
@@ -420,7 +450,7 @@ TEST_F(NativeTabsTest, prestartsNeverOpenFromAnIsolatedUsersTab)
 TEST_F(NativeTabsTest, backActionThenTabPagesThenThePreviousTab)
 {
     const QString web = selectedId();
-    state->openNativeMapTab();
+    openNativeMapTab(*state);
     const QString map = selectedId();
     NativeTabHost *host = hostOf(map);
     host->tabScope()->registerBackAction(backAction("Close search", true));
@@ -447,7 +477,7 @@ TEST_F(NativeTabsTest, backActionThenTabPagesThenThePreviousTab)
 
 TEST_F(NativeTabsTest, backWithNothingBehindGoesHomeOnlyWithANativeHome)
 {
-    state->openFromHome([&] { state->openNativeMapTab(); });
+    state->openFromHome([&] { openNativeMapTab(*state); });
     WorkspaceBackPresentation back = state->_backPresentation(state->_selected());
     EXPECT_EQ(back.label, "Home");
     EXPECT_TRUE(back.enabled);
@@ -458,7 +488,7 @@ TEST_F(NativeTabsTest, backWithNothingBehindGoesHomeOnlyWithANativeHome)
     WebviewShellOptions options = fullOptions();
     options.onAppHome = nullptr;
     makeState(std::move(options));
-    state->openFromHome([&] { state->openNativeMapTab(); });
+    state->openFromHome([&] { openNativeMapTab(*state); });
     back = state->_backPresentation(state->_selected());
     EXPECT_EQ(back.label, "Back");
     EXPECT_FALSE(back.enabled);
@@ -475,7 +505,7 @@ TEST_F(NativeTabsTest, backWithNothingBehindGoesHomeOnlyWithANativeHome)
 
 TEST_F(NativeTabsTest, aDialogAboveTheWorkspaceClosesFirst)
 {
-    state->openNativeMapTab();
+    openNativeMapTab(*state);
     const QString map = selectedId();
     NativeTabHost *host = hostOf(map);
     host->navigator()->push(new Route(QStringLiteral("/details"), new QWidget));
@@ -497,13 +527,13 @@ TEST_F(NativeTabsTest, aDialogAboveTheWorkspaceClosesFirst)
 TEST_F(NativeTabsTest, deepLinksLandInAWebTabOfTheSignedInUser)
 {
     const QString web = selectedId();
-    state->openNativeMapTab();
+    openNativeMapTab(*state);
     const QUrl link("https://example.invalid/jobs/12/");
     state->openDeepLink(link);
     EXPECT_EQ(selectedId(), web);
     EXPECT_EQ(state->_tab(web)->targetUrl, link) << "its page is not built yet";
 
-    state->openNativeMapTab();
+    openNativeMapTab(*state);
     state->_closeTab(web);
     ASSERT_TRUE(state->_selected()->isNative());
     state->openDeepLink(link, false);
@@ -516,15 +546,15 @@ TEST_F(NativeTabsTest, deepLinksLandInAWebTabOfTheSignedInUser)
 TEST_F(NativeTabsTest, platformMapLinksOpenMapTabsBesideThePage)
 {
     const QString web = selectedId();
-    EXPECT_TRUE(state->_openNativeMapFromWeb(web, assetMap("42")));
-    const WebviewTab *map = state->_selected();
-    ASSERT_TRUE(map->nativeMapRequest);
-    EXPECT_EQ(map->nativeMapRequest->assetId, "42");
+    EXPECT_TRUE(state->_openNativeTabFromPage(web, nativeMapTab(assetMap("42"))));
+    const auto *map = state->_selected()->native->as<NativeMapTabRequest>();
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->assetId, "42");
 
     state->_selectTab(web);
-    EXPECT_TRUE(state->_openNativeMapFromWeb(web, NativeMapTabRequest {}));
-    EXPECT_TRUE(state->_selected()->isNativeMap);
-    EXPECT_FALSE(state->_selected()->nativeMapRequest) << "the empty request is the whole fleet";
+    EXPECT_TRUE(state->_openNativeTabFromPage(web, nativeMapTab(NativeMapTabRequest {})));
+    EXPECT_EQ(state->_selected()->native->kind(), "map");
+    EXPECT_FALSE(state->_selected()->native->hasValue()) << "the empty request is the whole fleet";
 
     WebviewTabOptions options;
     options.profile
@@ -532,7 +562,7 @@ TEST_F(NativeTabsTest, platformMapLinksOpenMapTabsBesideThePage)
     auto isolated = state->_makeTab(std::move(options));
     state->setState([&] { state->_addExpressDestination(isolated); });
     const QStringList before = openIds();
-    EXPECT_FALSE(state->_openNativeMapFromWeb(isolated->id, assetMap("43")));
+    EXPECT_FALSE(state->_openNativeTabFromPage(isolated->id, nativeMapTab(assetMap("43"))));
     EXPECT_EQ(openIds(), before);
 }
 
@@ -541,7 +571,8 @@ TEST_F(NativeTabsTest, anEndedSessionCoversItsTabsUntilTheUserClosesThem)
     const WebSessionProfile ann {QStringLiteral("isolated-1"), false, 5, "Ann", {}, Qt::red};
     WebviewTabOptions options;
     options.profile = ann;
-    options.nativePrestart = NativePrestartTabRequest("12", "7", std::nullopt, "Truck 7");
+    options.native
+        = NativeTabRequest::of(NativePrestartTabRequest("12", "7", std::nullopt, "Truck 7"));
     auto isolated = state->_makeTab(std::move(options));
     state->setState([&] { state->_addExpressDestination(isolated); });
     const QString id = isolated->id;

@@ -1,8 +1,13 @@
+#include "app/asset_control/asset_control_tab.h"
 #include "app/config.h"
+#include "app/live_map/map_tab.h"
+#include "app/maintenance/maintenance_tab.h"
+#include "app/native_features.h"
+#include "app/workspace/native_tab_registry.h"
+#include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_exception.h"
 #include "app/workspace/workspace_layout_controller.h"
 #include "app/workspace/workspace_tab_snapshot.h"
-#include "app/workspace/webview_shell_state.h"
 #include "tests/support/async.h"
 
 #include <QCoreApplication>
@@ -402,22 +407,27 @@ TEST_F(ShellStateTest, reopenOfAnUnavailableNativeViewKeepsTheSnapshotAndSaysWhy
     auto state = makeState(withHome());
     QObject::connect(state.get(), &WebviewShellState::workspaceMessage,
                      [&](const QString &text) { messages.append(text); });
-    auto map = state->_makeTab({.isNativeMap = true});
+    WebviewShellOptions withoutMap = withHome();
+    withoutMap.nativeTabs = nativeFeatureTabs();
+    state->setOptions(withoutMap);
+    auto map = state->_makeTab({.native = plainNativeMapTab()});
     map->status.title = QStringLiteral("Live Map");
     state->setState([&] { state->_addExpressDestination(map); });
     state->_closeTab(map->id);
     ASSERT_EQ(state->_recentlyClosedTabs().size(), 1);
-    EXPECT_EQ(state->_recentlyClosedTabs().first().kind, WorkspaceTabKind::map);
+    EXPECT_EQ(state->_recentlyClosedTabs().first().kind, "map");
 
     awaitTask(state->reopenClosedTab());
     EXPECT_EQ(messages, QStringList {"Live Map: this native view is unavailable."});
     EXPECT_TRUE(state->canReopenClosedTab());
 
     WebviewShellOptions withMap = withHome();
-    withMap.liveMapBuilder = [](QWidget *) { return nullptr; };
+    auto registry = std::make_shared<NativeTabRegistry>();
+    registerMapTabs(*registry, {.liveMap = [](QWidget *) { return nullptr; }});
+    withMap.nativeTabs = registry;
     state->setOptions(withMap);
     awaitTask(state->reopenClosedTab());
-    EXPECT_TRUE(state->_selected()->isNativeMap);
+    EXPECT_EQ(state->_selected()->native->kind(), "map");
     EXPECT_EQ(state->_selected()->status.title, "Live Map");
     EXPECT_FALSE(state->canReopenClosedTab());
 }
@@ -425,15 +435,18 @@ TEST_F(ShellStateTest, reopenOfAnUnavailableNativeViewKeepsTheSnapshotAndSaysWhy
 TEST_F(ShellStateTest, restoringASnapshotReusesAnEqualMapAndReportsUnreadableRequests)
 {
     WebviewShellOptions options = withHome();
-    options.maintenanceBuilder
-        = [](QWidget *, const NativeMaintenanceTabRequest &) { return nullptr; };
-    options.nativeMapBuilder = [](QWidget *, const NativeMapTabRequest &) { return nullptr; };
+    auto registry = std::make_shared<NativeTabRegistry>();
+    registerMaintenanceTabs(*registry,
+                            [](QWidget *, const NativeMaintenanceTabRequest &) { return nullptr; });
+    registerMapTabs(*registry,
+                    {.requested = [](QWidget *, const NativeMapTabRequest &) { return nullptr; }});
+    options.nativeTabs = registry;
     auto state = makeState(options);
 
     const WorkspaceTabSnapshot broken {
         .id = QStringLiteral("8"),
         .title = QStringLiteral("Maintenance"),
-        .kind = WorkspaceTabKind::maintenance,
+        .kind = "maintenance",
         .request = QJsonObject {{"section", maintenanceSectionName(MaintenanceSection::orders)},
                                 {"record_id", "0"}},
     };
@@ -445,12 +458,13 @@ TEST_F(ShellStateTest, restoringASnapshotReusesAnEqualMapAndReportsUnreadableReq
     const WorkspaceTabSnapshot map {
         .id = QStringLiteral("9"),
         .title = QStringLiteral("Live Map"),
-        .kind = WorkspaceTabKind::map,
+        .kind = "map",
         .request = NativeMapTabRequest {.assetId = QStringLiteral("7")}.toJson(),
     };
     const auto opened = state->_restoreWorkspaceTab(map);
     ASSERT_TRUE(opened.tabId.has_value());
-    EXPECT_EQ(state->_tab(*opened.tabId)->nativeMapRequest->assetId, QStringLiteral("7"));
+    EXPECT_EQ(state->_tab(*opened.tabId)->native->as<NativeMapTabRequest>()->assetId,
+              QStringLiteral("7"));
     EXPECT_EQ(state->_restoreWorkspaceTab(map).tabId, opened.tabId);
     EXPECT_EQ(state->openTabCount(), 2);
 }
@@ -547,7 +561,7 @@ TEST(WorkspaceTabSnapshotTest, jsonRoundTripsAndRefusesUnsafeEntries)
     const WorkspaceTabSnapshot web {
         .id = QStringLiteral("4"),
         .title = QStringLiteral("Fleet"),
-        .kind = WorkspaceTabKind::web,
+        .kind = "web",
         .page = WorkspaceSavedPage {.url = platformUrl("/fleet/?view=list"),
                                     .targetWebsiteUserId = 9,
                                     .userName = QStringLiteral("Sam"),
@@ -557,14 +571,13 @@ TEST(WorkspaceTabSnapshotTest, jsonRoundTripsAndRefusesUnsafeEntries)
     const WorkspaceTabSnapshot control {
         .id = QStringLiteral("5"),
         .title = QStringLiteral("Asset Control"),
-        .kind = WorkspaceTabKind::assetControl,
+        .kind = "assetControl",
         .request = NativeAssetControlTabRequest {}.toJson(),
     };
     EXPECT_TRUE(control.toJson().contains("asset_control"));
     EXPECT_EQ(WorkspaceTabSnapshot::fromJson(control.toJson()), control);
-    const WorkspaceTabSnapshot plainMap {.id = QStringLiteral("6"),
-                                         .title = QStringLiteral("Live Map"),
-                                         .kind = WorkspaceTabKind::map};
+    const WorkspaceTabSnapshot plainMap {
+        .id = QStringLiteral("6"), .title = QStringLiteral("Live Map"), .kind = "map"};
     EXPECT_EQ(WorkspaceTabSnapshot::fromJson(plainMap.toJson()), plainMap);
 
     struct Case
@@ -612,8 +625,13 @@ TEST(WorkspaceTabSnapshotTest, jsonRoundTripsAndRefusesUnsafeEntries)
             EXPECT_EQ(error.message(), c.message);
         }
     }
+    // A kind this build does not know is read, and refused only on restore;
+    // what is no kind name at all is refused here.
     QJsonObject unknown = web.toJson();
     unknown["kind"] = "grid";
+    unknown["grid"] = QJsonObject {{"rows", 3}};
+    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(unknown).request, unknown["grid"].toObject());
+    unknown["kind"] = "grid_view";
     EXPECT_THROW(WorkspaceTabSnapshot::fromJson(unknown), WorkspaceArgumentException);
 }
 
@@ -803,7 +821,10 @@ TEST_F(ShellStateTest, optionsForAnIsolatedPageEndOnlyItsOwnSession)
     options.aiSidebarAllowed = true;
     options.nativeFeatures = true;
     options.accountName = QStringLiteral("Alex");
-    options.nativeMapBuilder = [](QWidget *, const NativeMapTabRequest &) { return nullptr; };
+    auto registry = std::make_shared<NativeTabRegistry>();
+    registerMapTabs(*registry,
+                    {.requested = [](QWidget *, const NativeMapTabRequest &) { return nullptr; }});
+    options.nativeTabs = registry;
     options.onOpenNativeInbox = [] {};
     auto state = makeState(options);
 
@@ -870,8 +891,10 @@ TEST_F(ShellStateTest, pageCallbacksFindTheirTabByIdAndOutliveTheState)
 
 TEST_F(ShellStateTest, tabSummariesFollowTheKindAndTheSession)
 {
-    auto state = makeState(withHome());
-    auto map = state->_makeTab({.isNativeMap = true});
+    WebviewShellOptions options = withHome();
+    options.nativeTabs = nativeFeatureTabs();
+    auto state = makeState(options);
+    auto map = state->_makeTab({.native = plainNativeMapTab()});
     map->status.title = QStringLiteral("Live Map");
     state->setState([&] { state->_addExpressDestination(map); });
 

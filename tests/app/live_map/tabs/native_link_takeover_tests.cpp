@@ -1,4 +1,4 @@
-#include "app/webview/native_link_takeover.h"
+#include "app/live_map/native_link_takeover.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>

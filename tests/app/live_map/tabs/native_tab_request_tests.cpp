@@ -1,4 +1,9 @@
-#include "app/desktop/native_tab_request.h"
+#include "app/asset_control/asset_control_tab.h"
+#include "app/live_map/history_tab.h"
+#include "app/live_map/map_tab.h"
+#include "app/maintenance/maintenance_tab.h"
+#include "app/prestart/prestart_tab.h"
+#include "app/workspace/native_request_json.h"
 #include "app/workspace/workspace_exception.h"
 #include "tests/support/qt_printers.h"
 

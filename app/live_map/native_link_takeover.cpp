@@ -1,4 +1,4 @@
-#include "app/webview/native_link_takeover.h"
+#include "app/live_map/native_link_takeover.h"
 
 #include "toolkit/foundation/form_component.h"
 
