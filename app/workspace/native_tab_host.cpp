@@ -19,7 +19,7 @@ using StateRef = QPointer<WebviewShellState>;
 // The tab while it is open and listed in a state that still exists.
 WebviewTab *openTabOf(const StateRef &state, const QString &id)
 {
-    return state ? state->_tab(id) : nullptr;
+    return state ? state->tab(id) : nullptr;
 }
 
 void registerBackAction(const StateRef &state, const QString &id,
@@ -91,10 +91,10 @@ NativeTabHost::NativeTabHost(WebviewShellState *state, const QString &tabId, QWi
     NativeWorkspaceTabScopeData scope;
     scope.closeTab = nativeScopeAction<void()>([ref, tabId] {
         if (ref)
-            ref->_closeTab(tabId);
+            ref->closeTab(tabId);
     });
     scope.onBack = nativeScopeAction<void()>([ref, tabId] {
-        WebviewTab *selected = ref ? ref->_selected() : nullptr;
+        WebviewTab *selected = ref ? ref->selectedTab() : nullptr;
         if (selected && selected->id == tabId)
             ref->handleBack();
     });
@@ -171,7 +171,7 @@ void NativeTabHost::refreshScopes()
     WebviewTab *tab = openTabOf(m_state, m_tabId);
     if (!tab)
         return;
-    const WorkspaceBackPresentation back = m_state->_backPresentation(tab);
+    const WorkspaceBackPresentation back = m_state->backPresentation(tab);
     NativeWorkspaceTabScopeData data = m_tabScope->data();
     data.backLabel = back.label;
     data.backEnabled = back.enabled;
@@ -191,7 +191,7 @@ void NativeTabHost::canGoBackReported(bool canGoBack)
 void NativeTabHost::scheduleRebuild()
 {
     if (m_state)
-        m_state->_rebuildAfterFrame(m_tabId);
+        m_state->rebuildAfterFrame(m_tabId);
 }
 
 QWidget *NativeTabHost::buildRootPage(QWidget *parent)

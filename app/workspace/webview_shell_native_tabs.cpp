@@ -69,11 +69,11 @@ const Route *routeHolding(const Navigator *root, const QWidget *widget)
 // still open, is not `tab` and whose session has not ended.
 WebviewTab *previousBackTab(const WebviewShellState &state, const WebviewTab *tab)
 {
-    const QStringList &history = state._selectionHistoryIds();
+    const QStringList &history = state.selectionHistoryIds();
     for (auto it = history.crbegin(); it != history.crend(); ++it) {
-        WebviewTab *candidate = state._tab(*it);
+        WebviewTab *candidate = state.tab(*it);
         if (!candidate || candidate == tab
-            || state._endedSessionMessages().contains(candidate->profile.id))
+            || state.endedSessionMessages().contains(candidate->profile.id))
             continue;
         return candidate;
     }
@@ -101,9 +101,9 @@ bool WebviewShellState::openNativeTab(const NativeTabRequest &given)
     const NativeTabRequest request
         = kind->canonicalOnOpen && given.hasValue() ? kind->fromJson(given.json()) : given;
     if (kind->reuses) {
-        for (WebviewTab *tab : _visibleTabs()) {
+        for (WebviewTab *tab : visibleTabs()) {
             if (tab->native && tab->native->kind() == kind->name && kind->reuses(*tab, request)) {
-                _selectTab(tab->id);
+                selectTab(tab->id);
                 return true;
             }
         }
@@ -121,7 +121,7 @@ bool WebviewShellState::openNativeTab(const NativeTabRequest &given)
 void WebviewShellState::updateNativeTabRequest(const QString &tabId,
                                                const NativeTabRequest &request)
 {
-    WebviewTab *tab = _tab(tabId);
+    WebviewTab *tab = this->tab(tabId);
     if (!tab || !tab->native || tab->native->kind() != request.kind())
         return;
     const NativeTabKind *kind = nativeTabKind(request.kind());
@@ -140,7 +140,7 @@ void WebviewShellState::updateNativeTabRequest(const QString &tabId,
 
 void WebviewShellState::updateNativeTabTitle(const QString &tabId, const QString &title)
 {
-    const WebviewTab *tab = _tab(tabId);
+    const WebviewTab *tab = this->tab(tabId);
     const QString cut = nativeTitle(title);
     if (!tab || !tab->isNative() || cut.isEmpty())
         return;
@@ -157,10 +157,10 @@ void WebviewShellState::openDeepLink(const QUrl &url, bool offerNative)
     }
     const auto isTarget
         = [](const WebviewTab *tab) { return tab && tab->profile.isPrimary && !tab->isNative(); };
-    WebviewTab *target = _selected();
+    WebviewTab *target = selectedTab();
     if (!isTarget(target)) {
         target = nullptr;
-        for (WebviewTab *tab : _visibleTabs()) {
+        for (WebviewTab *tab : visibleTabs()) {
             if (isTarget(tab)) {
                 target = tab;
                 break;
@@ -173,8 +173,8 @@ void WebviewShellState::openDeepLink(const QUrl &url, bool offerNative)
     }
     const QString id = target->id;
     if (!m_selectedTabId || *m_selectedTabId != id)
-        _selectTab(id);
-    target = _tab(id);
+        selectTab(id);
+    target = tab(id);
     if (!target)
         return;
     if (target->page) {
@@ -210,7 +210,7 @@ QCoro::Task<> WebviewShellState::handleBack()
         }
     }
 
-    WebviewTab *tab = _selected();
+    WebviewTab *tab = selectedTab();
     if (!tab)
         co_return;
     const QString id = tab->id;
@@ -234,7 +234,7 @@ QCoro::Task<> WebviewShellState::handleBack()
         if (!self || handled)
             co_return;
     }
-    WebviewTab *selected = self->_selected();
+    WebviewTab *selected = self->selectedTab();
     if (!selected || selected->id != id)
         co_return;
     if (selected->navigator && selected->navigator->pop())
@@ -242,8 +242,8 @@ QCoro::Task<> WebviewShellState::handleBack()
     self->_returnToPreviousContext(id);
 }
 
-WorkspaceBackPresentation WebviewShellState::_backPresentation(const WebviewTab *tab,
-                                                               bool inPageOnly) const
+WorkspaceBackPresentation WebviewShellState::backPresentation(const WebviewTab *tab,
+                                                              bool inPageOnly) const
 {
     const bool ended = tab && m_endedSessions.contains(tab->profile.id);
     const bool live = tab && !ended;
@@ -275,7 +275,7 @@ WorkspaceBackPresentation WebviewShellState::_backPresentation(const WebviewTab 
 
 void WebviewShellState::_returnToPreviousContext(const QString &tabId)
 {
-    WebviewTab *tab = _tab(tabId);
+    WebviewTab *tab = this->tab(tabId);
     if (!tab || m_selectedTabId != tabId)
         return;
     if (const WebviewTab *previous = previousBackTab(*this, tab)) {
@@ -285,7 +285,7 @@ void WebviewShellState::_returnToPreviousContext(const QString &tabId)
         m_openingFromHome = true;
         const auto restore
             = qScopeGuard([this, wasOpeningFromHome] { m_openingFromHome = wasOpeningFromHome; });
-        _selectTab(previousId);
+        selectTab(previousId);
         return;
     }
     m_selectionHistory.clear();
@@ -312,8 +312,8 @@ void WebviewShellState::_discardUnavailableNativeTabs(const QSet<QString> &kinds
         }
         m_tabs.removeIf([&](const auto &tab) { return unavailable(*tab); });
         m_recentlyClosed.removeIf(unavailableSnapshot);
-        const QList<WebviewTab *> open = _visibleTabs();
-        if (!_selected() && !open.isEmpty()) {
+        const QList<WebviewTab *> open = visibleTabs();
+        if (!selectedTab() && !open.isEmpty()) {
             m_selectedTabId = open.first()->id;
             m_currentViewId = open.first()->viewId;
         }
@@ -329,10 +329,9 @@ void WebviewShellState::_discardUnavailableNativeTabs(const QSet<QString> &kinds
     });
 }
 
-bool WebviewShellState::_openNativeTabFromPage(const QString &tabId,
-                                               const NativeTabRequest &request)
+bool WebviewShellState::openNativeTabFromPage(const QString &tabId, const NativeTabRequest &request)
 {
-    WebviewTab *tab = _tab(tabId);
+    WebviewTab *tab = this->tab(tabId);
     const NativeTabKind *kind = nativeTabKind(request.kind());
     if (!tab || !tab->profile.isPrimary || !kind || !kind->takeOverPageLinks
         || m_endedSessions.contains(WebSessionProfile::primary().id))
@@ -345,7 +344,7 @@ bool WebviewShellState::_openNativeTabFromPage(const QString &tabId,
 
 bool WebviewShellState::_openNativeNotificationsFromWeb(const QString &tabId)
 {
-    WebviewTab *tab = _tab(tabId);
+    WebviewTab *tab = this->tab(tabId);
     if (!m_options.nativeFeatures || !tab || !tab->profile.isPrimary || m_selectedTabId != tabId
         || m_endedSessions.contains(WebSessionProfile::primary().id)
         || !m_options.onOpenNativeInbox)

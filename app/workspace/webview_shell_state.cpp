@@ -112,7 +112,7 @@ void WebviewShellState::setOptions(WebviewShellOptions options)
         _discardUnavailableNativeTabs(lost);
     if (previous.accountName != m_options.accountName
         || previous.aiSidebarAllowed != m_options.aiSidebarAllowed)
-        _rebuildAfterFrame();
+        rebuildAfterFrame();
 }
 
 // --- State changes ----------------------------------------------------------
@@ -147,7 +147,7 @@ void WebviewShellState::_syncWorkspace()
         QSet<QString> placed;
         for (auto *layout : std::as_const(m_layouts)) {
             for (const QString &id : layout->tabIds()) {
-                if (_tab(id))
+                if (tab(id))
                     placed.insert(id);
                 else
                     layout->removeTab(id);
@@ -160,7 +160,7 @@ void WebviewShellState::_syncWorkspace()
             layoutFor(m_currentViewId)->addTab(tab->id, {.select = tab->id == m_selectedTabId});
             placed.insert(tab->id);
         }
-        if (const auto *selected = _selected())
+        if (const auto *selected = selectedTab())
             layoutFor(selected->viewId)->selectTab(selected->id);
     }
     _reportTabCount();
@@ -168,7 +168,7 @@ void WebviewShellState::_syncWorkspace()
 
 void WebviewShellState::_recordSelection(const std::optional<QString> &previous)
 {
-    if (m_openingFromHome || !previous || previous == m_selectedTabId || !_tab(*previous))
+    if (m_openingFromHome || !previous || previous == m_selectedTabId || !tab(*previous))
         return;
     if (!m_selectionHistory.isEmpty() && m_selectionHistory.last() == *previous)
         return;
@@ -193,10 +193,10 @@ void WebviewShellState::_reportTabCount()
     });
 }
 
-void WebviewShellState::_rebuildAfterFrame(const std::optional<QString> &tabId)
+void WebviewShellState::rebuildAfterFrame(const std::optional<QString> &tabId)
 {
     QTimer::singleShot(0, this, [this, tabId] {
-        if (tabId && !_record(*tabId))
+        if (tabId && !record(*tabId))
             return;
         setState([] {});
     });
@@ -226,7 +226,7 @@ std::shared_ptr<WebviewTab> WebviewShellState::_makeHomeTab(const WebSessionProf
     return _makeTab(std::move(options));
 }
 
-WebviewTab *WebviewShellState::_tab(const QString &id) const
+WebviewTab *WebviewShellState::tab(const QString &id) const
 {
     for (const auto &tab : m_tabs) {
         if (tab->alive && tab->id == id)
@@ -235,7 +235,7 @@ WebviewTab *WebviewShellState::_tab(const QString &id) const
     return nullptr;
 }
 
-WebviewTab *WebviewShellState::_record(const QString &id) const
+WebviewTab *WebviewShellState::record(const QString &id) const
 {
     for (const auto &tab : m_tabs) {
         if (tab->id == id)
@@ -244,7 +244,7 @@ WebviewTab *WebviewShellState::_record(const QString &id) const
     return nullptr;
 }
 
-QList<WebviewTab *> WebviewShellState::_visibleTabs() const
+QList<WebviewTab *> WebviewShellState::visibleTabs() const
 {
     QList<WebviewTab *> open;
     for (const auto &tab : m_tabs) {
@@ -254,7 +254,7 @@ QList<WebviewTab *> WebviewShellState::_visibleTabs() const
     return open;
 }
 
-QList<WebviewTab *> WebviewShellState::_records() const
+QList<WebviewTab *> WebviewShellState::records() const
 {
     QList<WebviewTab *> records;
     for (const auto &tab : m_tabs)
@@ -262,9 +262,9 @@ QList<WebviewTab *> WebviewShellState::_records() const
     return records;
 }
 
-WebviewTab *WebviewShellState::_selected() const
+WebviewTab *WebviewShellState::selectedTab() const
 {
-    return m_selectedTabId ? _tab(*m_selectedTabId) : nullptr;
+    return m_selectedTabId ? tab(*m_selectedTabId) : nullptr;
 }
 
 bool WebviewShellState::hasOpenTabs() const
@@ -342,15 +342,15 @@ void WebviewShellState::openFromHome(const std::function<void()> &action)
 
 void WebviewShellState::newTab()
 {
-    const WebviewTab *selected = _selected();
+    const WebviewTab *selected = selectedTab();
     auto tab = _makeHomeTab(selected ? selected->profile : WebSessionProfile::primary());
     setState([&] { _addExpressDestination(tab); });
 }
 
 void WebviewShellState::closeActiveTab()
 {
-    if (const WebviewTab *selected = _selected())
-        _closeTab(QString(selected->id));
+    if (const WebviewTab *selected = selectedTab())
+        closeTab(QString(selected->id));
 }
 
 void WebviewShellState::selectNextTab(bool reverse)
@@ -360,7 +360,7 @@ void WebviewShellState::selectNextTab(bool reverse)
         return;
     QStringList ids;
     for (const QString &id : layout->focusedPane()->tabIds()) {
-        if (_tab(id))
+        if (tab(id))
             ids.append(id);
     }
     const qsizetype count = ids.size();
@@ -368,12 +368,12 @@ void WebviewShellState::selectNextTab(bool reverse)
         return;
     const qsizetype position = m_selectedTabId ? ids.indexOf(*m_selectedTabId) : -1;
     const qsizetype next = ((position + (reverse ? -1 : 1)) % count + count) % count;
-    _selectTab(ids.at(next));
+    selectTab(ids.at(next));
 }
 
-void WebviewShellState::_selectTab(const QString &id)
+void WebviewShellState::selectTab(const QString &id)
 {
-    const WebviewTab *tab = _tab(id);
+    const WebviewTab *tab = this->tab(id);
     if (!tab)
         return;
     const QString tabId = tab->id;
@@ -384,7 +384,7 @@ void WebviewShellState::_selectTab(const QString &id)
     });
 }
 
-void WebviewShellState::_focusPane(qint64 viewId, const QString &paneId)
+void WebviewShellState::focusPane(qint64 viewId, const QString &paneId)
 {
     auto *layout = m_layouts.value(viewId);
     const WorkspacePanePtr pane = layout ? layout->paneById(paneId) : nullptr;
@@ -431,14 +431,14 @@ WebviewTab *WebviewShellState::shownTab(qint64 viewId) const
     if (!layout)
         return nullptr;
     const std::optional<QString> id = layout->focusedPane()->selectedTabId();
-    return id ? _tab(*id) : nullptr;
+    return id ? tab(*id) : nullptr;
 }
 
 // --- Closing and reopening --------------------------------------------------
 
-void WebviewShellState::_closeTab(const QString &id)
+void WebviewShellState::closeTab(const QString &id)
 {
-    WebviewTab *tab = _tab(id);
+    WebviewTab *tab = this->tab(id);
     if (!tab || tab->closing)
         return;
     if (!tab->closeGuard) {
@@ -461,7 +461,7 @@ QCoro::Task<> WebviewShellState::_runCloseGuard(QString id, NativeCloseGuard gua
     }
     if (!self)
         co_return;
-    WebviewTab *tab = _record(id);
+    WebviewTab *tab = this->record(id);
     if (!tab)
         co_return;
     tab->closing = false;
@@ -471,7 +471,7 @@ QCoro::Task<> WebviewShellState::_runCloseGuard(QString id, NativeCloseGuard gua
 
 void WebviewShellState::_closeTabNow(const QString &id)
 {
-    const QList<WebviewTab *> open = _visibleTabs();
+    const QList<WebviewTab *> open = visibleTabs();
     const qsizetype position = std::find_if(open.begin(), open.end(),
                                             [&](const WebviewTab *tab) { return tab->id == id; })
         - open.begin();
@@ -495,7 +495,7 @@ void WebviewShellState::_closeTabNow(const QString &id)
         if (auto *layout = m_layouts.value(tab->viewId))
             layout->removeTab(tab->id);
         if (m_selectedTabId == tab->id) {
-            const QList<WebviewTab *> remaining = _visibleTabs();
+            const QList<WebviewTab *> remaining = visibleTabs();
             if (const WebviewTab *next = shownTab(m_currentViewId))
                 m_selectedTabId = next->id;
             else if (remaining.isEmpty())
@@ -532,7 +532,7 @@ QCoro::Task<> WebviewShellState::reopenClosedTab()
                 [&](const WorkspaceTabSnapshot &closed) { return closed.id == snapshot.id; });
             if (entry != m_recentlyClosed.end())
                 m_recentlyClosed.erase(entry);
-            _selectTab(tabId);
+            selectTab(tabId);
         });
     }
     if (!outcome.messages.isEmpty())
@@ -596,7 +596,7 @@ WebviewShellState::_restoreWebTab(const WorkspaceTabSnapshot &snapshot)
                  + QStringLiteral(": This build does not support isolated user sessions.")}};
     }
     const QString address = page.url.toString();
-    for (const WebviewTab *open : _visibleTabs()) {
+    for (const WebviewTab *open : visibleTabs()) {
         if (open->profile.isPrimary && open->status.restorable && open->status.url
             && open->status.url->toString() == address)
             return {open->id, {}};
@@ -626,7 +626,7 @@ WebviewShellState::_restoreNativeTab(const WorkspaceTabSnapshot &snapshot)
         return {std::nullopt, {snapshot.title + QStringLiteral(": ") + error.message()}};
     }
     if (kind->restoreReusesEqualTab) {
-        for (const WebviewTab *open : _visibleTabs()) {
+        for (const WebviewTab *open : visibleTabs()) {
             if (open->native && open->native->kind() == kind->name
                 && open->native->sameRequest(*options.native))
                 return {open->id, {}};
@@ -641,9 +641,9 @@ WebviewShellState::_restoreNativeTab(const WorkspaceTabSnapshot &snapshot)
 
 // --- Pane actions -----------------------------------------------------------
 
-void WebviewShellState::_tabAction(const QString &id, WorkspaceTabAction action)
+void WebviewShellState::tabAction(const QString &id, WorkspaceTabAction action)
 {
-    const WebviewTab *tab = _tab(id);
+    const WebviewTab *tab = this->tab(id);
     if (!tab)
         return;
     const QString tabId = tab->id;
@@ -682,7 +682,7 @@ void WebviewShellState::_tabAction(const QString &id, WorkspaceTabAction action)
 bool WebviewShellState::splitTab(const QString &id, WorkspaceSplitEdge edge,
                                  const std::optional<QString> &targetPaneId)
 {
-    const WebviewTab *tab = _tab(id);
+    const WebviewTab *tab = this->tab(id);
     if (!tab)
         return false;
     const QString tabId = tab->id;
@@ -716,7 +716,7 @@ void WebviewShellState::mergePanes()
 
 void WebviewShellState::moveTabToPane(const QString &id, const QString &paneId)
 {
-    const WebviewTab *tab = _tab(id);
+    const WebviewTab *tab = this->tab(id);
     if (!tab)
         return;
     const QString tabId = tab->id;
@@ -728,10 +728,10 @@ void WebviewShellState::moveTabToPane(const QString &id, const QString &paneId)
     });
 }
 
-bool WebviewShellState::_dropTab(const QString &tabId, qint64 viewId, const QString &paneId,
-                                 std::optional<WorkspaceSplitEdge> edge, std::optional<int> index)
+bool WebviewShellState::dropTab(const QString &tabId, qint64 viewId, const QString &paneId,
+                                std::optional<WorkspaceSplitEdge> edge, std::optional<int> index)
 {
-    const WebviewTab *tab = _tab(tabId);
+    const WebviewTab *tab = this->tab(tabId);
     auto *layout = m_layouts.value(viewId);
     if (!tab || !layout || !layout->paneById(paneId) || tab->viewId != viewId)
         return false;
@@ -748,7 +748,7 @@ bool WebviewShellState::_dropTab(const QString &tabId, qint64 viewId, const QStr
 
 // --- Status, refresh and summaries ------------------------------------------
 
-WebviewPageStatus WebviewShellState::_tabStatus(const WebviewTab &tab, CVTheme theme) const
+WebviewPageStatus WebviewShellState::tabStatus(const WebviewTab &tab, CVTheme theme) const
 {
     if (!tab.isNative())
         return tab.status;
@@ -768,14 +768,14 @@ bool WebviewShellState::_canRefreshTab(const WebviewTab &tab) const
     return tab.page && tab.page->canRefresh();
 }
 
-void WebviewShellState::_refreshTab(const QString &id)
+void WebviewShellState::refreshTab(const QString &id)
 {
-    const WebviewTab *tab = _tab(id);
+    const WebviewTab *tab = this->tab(id);
     if (tab && _canRefreshTab(*tab))
         tab->page->refresh();
 }
 
-WebviewTabInfo WebviewShellState::_tabInfo(const WebviewTab &tab) const
+WebviewTabInfo WebviewShellState::tabInfo(const WebviewTab &tab) const
 {
     const bool ended = m_endedSessions.contains(tab.profile.id);
     return WebviewTabInfo {
@@ -802,7 +802,7 @@ std::optional<QString> WebviewShellState::_nativeIcon(const WebviewTab &tab) con
 QList<WebviewTabInfo> WebviewShellState::searchableTabs() const
 {
     QList<WebviewTabInfo> tabs;
-    for (const WebviewTab *tab : _visibleTabs()) {
+    for (const WebviewTab *tab : visibleTabs()) {
         tabs.append(WebviewTabInfo {
             .id = tab->id,
             .title = tab->status.title,
@@ -859,7 +859,7 @@ WebviewShellOptions WebviewShellState::_optionsFor(const WebviewTab &tab) const
     return options;
 }
 
-WebviewPageOptions WebviewShellState::_pageOptionsFor(const WebviewTab &tab, bool shown)
+WebviewPageOptions WebviewShellState::pageOptionsFor(const WebviewTab &tab, bool shown)
 {
     WebviewPageOptions page;
     page.options = _optionsFor(tab);
@@ -879,11 +879,11 @@ WebviewPageOptions WebviewShellState::_pageOptionsFor(const WebviewTab &tab, boo
     const QPointer<WebviewShellState> self(this);
     const QString id = tab.id;
     page.onFocused = [self, id] {
-        const WebviewTab *tab = self ? self->_tab(id) : nullptr;
+        const WebviewTab *tab = self ? self->tab(id) : nullptr;
         auto *layout = tab ? self->m_layouts.value(tab->viewId) : nullptr;
         const WorkspacePanePtr pane = layout ? layout->paneForTab(id) : nullptr;
         if (pane && pane->selectedTabId() == id)
-            self->_focusPane(tab->viewId, pane->id());
+            self->focusPane(tab->viewId, pane->id());
     };
     page.onPageChanged = [self, id](const WebviewPageStatus &status) {
         if (self)
@@ -894,7 +894,7 @@ WebviewPageOptions WebviewShellState::_pageOptionsFor(const WebviewTab &tab, boo
     };
     if (tab.profile.isPrimary && m_options.nativeTabs) {
         const auto open = [self, id](const NativeTabRequest &request) {
-            return self && self->_openNativeTabFromPage(id, request);
+            return self && self->openNativeTabFromPage(id, request);
         };
         for (const NativeTabKind *kind : m_options.nativeTabs->kinds()) {
             if (kind->takeOverPageLinks)
@@ -907,7 +907,7 @@ WebviewPageOptions WebviewShellState::_pageOptionsFor(const WebviewTab &tab, boo
     }
     page.onCloseTab = [self, id] {
         if (self)
-            self->_closeTab(id);
+            self->closeTab(id);
     };
     page.onBackExhausted = [self, id] {
         if (self)
@@ -931,7 +931,7 @@ WebviewPageOptions WebviewShellState::_pageOptionsFor(const WebviewTab &tab, boo
 
 void WebviewShellState::_setProfileTheme(const QString &tabId, CVTheme theme)
 {
-    const WebviewTab *tab = _record(tabId);
+    const WebviewTab *tab = this->record(tabId);
     // The primary profile's theme is the application's, set by its pages.
     if (!tab || tab->profile.isPrimary)
         return;
@@ -943,7 +943,7 @@ void WebviewShellState::_setProfileTheme(const QString &tabId, CVTheme theme)
 
 void WebviewShellState::_onPageChanged(const QString &tabId, const WebviewPageStatus &status)
 {
-    WebviewTab *tab = _record(tabId);
+    WebviewTab *tab = this->record(tabId);
     if (!tab || tab->status == status)
         return;
     tab->status = status;
@@ -959,12 +959,12 @@ void WebviewShellState::_onPageChanged(const QString &tabId, const WebviewPageSt
         }
     }
     // Pages report from inside their own updates.
-    _rebuildAfterFrame(tabId);
+    rebuildAfterFrame(tabId);
 }
 
 bool WebviewShellState::_openPopup(const QString &openerId, const WebviewPopupRequest &request)
 {
-    const WebviewTab *opener = _record(openerId);
+    const WebviewTab *opener = record(openerId);
     if (!opener)
         return false;
     const QString method = request.method ? request.method->toUpper() : QStringLiteral("GET");
@@ -979,7 +979,7 @@ bool WebviewShellState::_openPopup(const QString &openerId, const WebviewPopupRe
         _requestUserSession(*request.url);
         return true;
     }
-    opener = _record(openerId);
+    opener = record(openerId);
     if (!opener)
         return false;
     WebviewTabOptions options;

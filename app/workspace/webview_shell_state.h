@@ -64,33 +64,33 @@ public:
 
     std::shared_ptr<WebviewTab> _makeTab(WebviewTabOptions options);
     // The open tab with `id`, or null.
-    WebviewTab *_tab(const QString &id) const;
+    WebviewTab *tab(const QString &id) const;
     // Any listed record with `id`, open or retained-closed, or null.
-    WebviewTab *_record(const QString &id) const;
-    QList<WebviewTab *> _visibleTabs() const;
+    WebviewTab *record(const QString &id) const;
+    QList<WebviewTab *> visibleTabs() const;
     // Every listed record, open or retained-closed, in list order.
-    QList<WebviewTab *> _records() const;
-    WebviewTab *_selected() const;
+    QList<WebviewTab *> records() const;
+    WebviewTab *selectedTab() const;
     void _addExpressDestination(std::shared_ptr<WebviewTab> tab);
-    void _selectTab(const QString &id);
-    void _closeTab(const QString &id);
+    void selectTab(const QString &id);
+    void closeTab(const QString &id);
     void _closeTabNow(const QString &id);
-    void _tabAction(const QString &id, WorkspaceTabAction action);
-    WebviewPageStatus _tabStatus(const WebviewTab &tab, CVTheme theme) const;
+    void tabAction(const QString &id, WorkspaceTabAction action);
+    WebviewPageStatus tabStatus(const WebviewTab &tab, CVTheme theme) const;
     bool _canRefreshTab(const WebviewTab &tab) const;
-    void _refreshTab(const QString &id);
-    void _focusPane(qint64 viewId, const QString &paneId);
+    void refreshTab(const QString &id);
+    void focusPane(qint64 viewId, const QString &paneId);
     // The summary of a tab for its pane's strip.
-    WebviewTabInfo _tabInfo(const WebviewTab &tab) const;
+    WebviewTabInfo tabInfo(const WebviewTab &tab) const;
     // Drops closed records that no popup names as its opener any more, and
     // forgets isolated profiles no record uses; their content goes with them.
     void _collectClosedPages();
     // After the current frame, while the state lives (and the tab, when one
     // is named, is still listed): an empty state change, so views rebuild.
-    void _rebuildAfterFrame(const std::optional<QString> &tabId = std::nullopt);
+    void rebuildAfterFrame(const std::optional<QString> &tabId = std::nullopt);
     // A short notice for the current window (the shell shows it).
     void _workspaceMessage(const QString &text);
-    const QStringList &_selectionHistoryIds() const { return m_selectionHistory; }
+    const QStringList &selectionHistoryIds() const { return m_selectionHistory; }
     const QList<WorkspaceTabSnapshot> &_recentlyClosedTabs() const { return m_recentlyClosed; }
 
     // --- Reopening ----------------------------------------------------------
@@ -131,15 +131,15 @@ public:
     void moveTabToPane(const QString &id, const QString &paneId);
     // A tab dropped on a pane (at an edge: split off there). Only drops
     // within the tab's own window are taken; false when nothing happened.
-    bool _dropTab(const QString &tabId, qint64 viewId, const QString &paneId,
-                  std::optional<WorkspaceSplitEdge> edge = std::nullopt,
-                  std::optional<int> index = std::nullopt);
+    bool dropTab(const QString &tabId, qint64 viewId, const QString &paneId,
+                 std::optional<WorkspaceSplitEdge> edge = std::nullopt,
+                 std::optional<int> index = std::nullopt);
 
     // --- Tab content and popups ---------------------------------------------
     // The options a tab's page receives.
     WebviewShellOptions _optionsFor(const WebviewTab &tab) const;
     // The page options of a web tab, callbacks wired back to this state.
-    WebviewPageOptions _pageOptionsFor(const WebviewTab &tab, bool shown);
+    WebviewPageOptions pageOptionsFor(const WebviewTab &tab, bool shown);
     void _onPageChanged(const QString &tabId, const WebviewPageStatus &status);
     bool _openPopup(const QString &openerId, const WebviewPopupRequest &request);
     QCoro::Task<> _discardPopup(int windowId);
@@ -153,7 +153,7 @@ public:
     void _endUserSession(const WebSessionProfile &profile, const QString &message);
     // A page could not make its profile's session ready.
     void _sessionReadinessError(const WebSessionProfile &profile, const QString &message);
-    const QHash<QString, QString> &_endedSessionMessages() const { return m_endedSessions; }
+    const QHash<QString, QString> &endedSessionMessages() const { return m_endedSessions; }
 
     // --- Native tabs --------------------------------------------------------
     // The registered kind `name`, or null.
@@ -174,8 +174,8 @@ public:
     void updateNativeTabTitle(const QString &tabId, const QString &title);
     void openDeepLink(const QUrl &url, bool offerNative = true);
     QCoro::Task<> handleBack();
-    WorkspaceBackPresentation _backPresentation(const WebviewTab *tab,
-                                                bool inPageOnly = false) const;
+    WorkspaceBackPresentation backPresentation(const WebviewTab *tab,
+                                               bool inPageOnly = false) const;
     void _returnToPreviousContext(const QString &tabId);
     // Closes the open tabs of `kinds`, forgets their closed ones and keeps a
     // tab to show.
@@ -183,7 +183,7 @@ public:
     // A page of the signed-in user asked a kind that takes over its links
     // to show `request`: it opens beside the page. False when the tab is not
     // such a page, its session ended or the kind takes over no links.
-    bool _openNativeTabFromPage(const QString &tabId, const NativeTabRequest &request);
+    bool openNativeTabFromPage(const QString &tabId, const NativeTabRequest &request);
     bool _openNativeNotificationsFromWeb(const QString &tabId);
 
 Q_SIGNALS:

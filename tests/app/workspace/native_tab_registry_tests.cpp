@@ -80,7 +80,7 @@ protected:
 
     QString selectedId(const WebviewShellState &state) const
     {
-        const WebviewTab *tab = state._selected();
+        const WebviewTab *tab = state.selectedTab();
         return tab ? tab->id : QString();
     }
 
@@ -98,8 +98,8 @@ TEST_F(NativeTabRegistryTest, aNewKindLivesThroughTheWholeWorkspaceFromItsRegist
 
     ASSERT_TRUE(state->openNativeTab(fuelCard("12")));
     const QString first = selectedId(*state);
-    EXPECT_EQ(state->_tab(first)->status.title, "Fuel card 12");
-    EXPECT_EQ(state->_tabInfo(*state->_tab(first)).icon, QStringLiteral("local_gas_station"));
+    EXPECT_EQ(state->tab(first)->status.title, "Fuel card 12");
+    EXPECT_EQ(state->tabInfo(*state->tab(first)).icon, QStringLiteral("local_gas_station"));
     state->openTab(QUrl("https://example.invalid/jobs/"));
     ASSERT_TRUE(state->openNativeTab(fuelCard("12")));
     EXPECT_EQ(selectedId(*state), first) << "an equal request reuses its tab";
@@ -114,17 +114,17 @@ TEST_F(NativeTabRegistryTest, aNewKindLivesThroughTheWholeWorkspaceFromItsRegist
     FuelCardScope *scope = FuelCardScope::maybeOf(host);
     ASSERT_NE(scope, nullptr);
     scope->updateRequest({QStringLiteral("13")});
-    EXPECT_EQ(state->_tab(first)->native->as<NativeFuelCardTabRequest>()->cardId, "13");
-    EXPECT_EQ(state->_tab(first)->status.title, "Fuel card 13");
+    EXPECT_EQ(state->tab(first)->native->as<NativeFuelCardTabRequest>()->cardId, "13");
+    EXPECT_EQ(state->tab(first)->status.title, "Fuel card 13");
 
     // Closed, it is saved under its kind and comes back with its request.
-    state->_closeTab(first);
+    state->closeTab(first);
     ASSERT_EQ(state->_recentlyClosedTabs().size(), 1);
     const WorkspaceTabSnapshot snapshot = state->_recentlyClosedTabs().first();
     EXPECT_EQ(snapshot.kind, "fuelCard");
     EXPECT_EQ(snapshot.toJson().value("fuel_card").toObject().value("card_id"), "13");
     awaitTask(state->reopenClosedTab());
-    const WebviewTab *reopened = state->_selected();
+    const WebviewTab *reopened = state->selectedTab();
     ASSERT_TRUE(reopened && reopened->native);
     EXPECT_EQ(reopened->native->as<NativeFuelCardTabRequest>()->cardId, "13");
     EXPECT_EQ(reopened->status.title, "Fuel card 13");
@@ -135,7 +135,7 @@ TEST_F(NativeTabRegistryTest, aNewKindLivesThroughTheWholeWorkspaceFromItsRegist
     const auto restored
         = other->_restoreWorkspaceTab(WorkspaceTabSnapshot::fromJson(snapshot.toJson()));
     ASSERT_TRUE(restored.tabId);
-    EXPECT_EQ(other->_tab(*restored.tabId)->native->jsonText(), R"({"card_id":"13"})");
+    EXPECT_EQ(other->tab(*restored.tabId)->native->jsonText(), R"({"card_id":"13"})");
 
     // ... and is refused, as an unavailable view, by one that does not.
     auto unaware = makeState(std::make_shared<NativeTabRegistry>());

@@ -127,14 +127,14 @@ protected:
     QStringList openIds() const
     {
         QStringList ids;
-        for (const WebviewTab *tab : state->_visibleTabs())
+        for (const WebviewTab *tab : state->visibleTabs())
             ids << tab->id;
         return ids;
     }
 
     QString selectedId() const
     {
-        const WebviewTab *tab = state->_selected();
+        const WebviewTab *tab = state->selectedTab();
         return tab ? tab->id : QString();
     }
 
@@ -178,19 +178,19 @@ TEST_F(NativeTabsTest, mapTabsAreReusedByRequest)
     state->openTab(QUrl("https://example.invalid/jobs/"));
     openNativeMapTab(*state);
     EXPECT_EQ(selectedId(), fleet) << "a second whole-fleet open selects the first";
-    EXPECT_EQ(state->_tab(fleet)->status.title, "Live Map");
+    EXPECT_EQ(state->tab(fleet)->status.title, "Live Map");
 
     openNativeMapTab(*state, assetMap("42"));
     const QString asset = selectedId();
     EXPECT_NE(asset, fleet) << "an asset request never reuses the whole-fleet tab";
-    state->_selectTab(fleet);
+    state->selectTab(fleet);
     openNativeMapTab(*state, assetMap("42"));
     EXPECT_EQ(selectedId(), asset);
 
     // A whole-fleet tab whose view changed still shows the whole fleet.
     NativeMapTabRequest viewed;
     viewed.view = MapViewPreferences(QStringLiteral("7"));
-    state->_tab(fleet)->native = NativeTabRequest::of(viewed);
+    state->tab(fleet)->native = NativeTabRequest::of(viewed);
     openNativeMapTab(*state);
     EXPECT_EQ(selectedId(), fleet);
     EXPECT_EQ(openIds().size(), 4);
@@ -202,7 +202,7 @@ TEST_F(NativeTabsTest, historyTabsAreNeverReused)
     const QString first = selectedId();
     ASSERT_TRUE(openNativeHistoryTab(*state, historyOf("7")));
     EXPECT_NE(selectedId(), first);
-    EXPECT_EQ(state->_selected()->status.title, "Truck 7 · 9/3/2024");
+    EXPECT_EQ(state->selectedTab()->status.title, "Truck 7 · 9/3/2024");
 }
 
 TEST_F(NativeTabsTest, prestartTabsMatchByIdsNotLabel)
@@ -215,7 +215,7 @@ TEST_F(NativeTabsTest, prestartTabsMatchByIdsNotLabel)
     EXPECT_TRUE(openNativePrestartTab(
         *state, NativePrestartTabRequest("12", "7", std::nullopt, "Renamed truck")));
     EXPECT_EQ(selectedId(), first);
-    EXPECT_EQ(state->_tab(first)->status.title, "Pre-start #12 · Truck 7");
+    EXPECT_EQ(state->tab(first)->status.title, "Pre-start #12 · Truck 7");
 
     EXPECT_TRUE(openNativePrestartTab(*state, NativePrestartTabRequest("12", "7", "3", "Truck 7")));
     EXPECT_NE(selectedId(), first) << "another client is another pre-start";
@@ -225,9 +225,9 @@ TEST_F(NativeTabsTest, maintenanceOpensWorkOrdersByDefaultAndRefusesAnInvalidRec
 {
     ASSERT_TRUE(openNativeMaintenanceTab(*state));
     const QString orders = selectedId();
-    EXPECT_EQ(state->_tab(orders)->native->as<NativeMaintenanceTabRequest>()->section,
+    EXPECT_EQ(state->tab(orders)->native->as<NativeMaintenanceTabRequest>()->section,
               MaintenanceSection::orders);
-    EXPECT_EQ(state->_tab(orders)->status.title, "Maintenance · Work orders");
+    EXPECT_EQ(state->tab(orders)->status.title, "Maintenance · Work orders");
     state->openTab(QUrl("https://example.invalid/jobs/"));
     NativeMaintenanceTabRequest sameSection;
     ASSERT_TRUE(openNativeMaintenanceTab(*state, sameSection));
@@ -258,7 +258,7 @@ TEST_F(NativeTabsTest, aScreenThatClosesItsTabWhileBeingBuiltLeavesNoContentBehi
     const QString id = selectedId();
 
     EXPECT_EQ(WebviewTabContent::build(state.get(), id, true), nullptr);
-    EXPECT_EQ(state->_record(id), nullptr);
+    EXPECT_EQ(state->record(id), nullptr);
 }
 
 TEST_F(NativeTabsTest, unavailableFeaturesOpenNothing)
@@ -282,7 +282,7 @@ TEST_F(NativeTabsTest, losingMaintenanceDropsItsTabsAndReopenEntries)
     NativeMaintenanceTabRequest guides;
     guides.section = MaintenanceSection::guides;
     ASSERT_TRUE(openNativeMaintenanceTab(*state, guides));
-    state->_closeTab(selectedId());
+    state->closeTab(selectedId());
     ASSERT_TRUE(state->canReopenClosedTab());
     const QString kept = openIds().first();
 
@@ -302,7 +302,7 @@ TEST_F(NativeTabsTest, losingTheOnlyTabsWithoutANativeHomeLeavesAPlatformTab)
     makeState(options);
     const QString web = openIds().first();
     ASSERT_TRUE(openNativeAssetControlTab(*state));
-    state->_closeTab(web);
+    state->closeTab(web);
     ASSERT_EQ(openIds().size(), 1);
 
     Builders builders = fullBuilders();
@@ -311,7 +311,7 @@ TEST_F(NativeTabsTest, losingTheOnlyTabsWithoutANativeHomeLeavesAPlatformTab)
     state->setOptions(options);
 
     ASSERT_EQ(openIds().size(), 1);
-    const WebviewTab *left = state->_selected();
+    const WebviewTab *left = state->selectedTab();
     ASSERT_NE(left, nullptr);
     EXPECT_FALSE(left->isNative());
     EXPECT_TRUE(left->targetUrl && CorvessenConfig::isPlatformUrl(*left->targetUrl));
@@ -324,7 +324,7 @@ TEST_F(NativeTabsTest, nativeTabsAreBuiltInsideTheirScopes)
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(screens.built, 1);
     EXPECT_EQ(screens.builtInsideScope, 1);
-    EXPECT_EQ(state->_selected()->navigator, host->navigator());
+    EXPECT_EQ(state->selectedTab()->navigator, host->navigator());
     EXPECT_EQ(WebviewTabContent::build(state.get(), selectedId()), hosts.back().data())
         << "the content is built once";
     QSignalSpy scopeChanged(host->tabScope(), &NativeWorkspaceTabScope::changed);
@@ -353,7 +353,7 @@ TEST_F(NativeTabsTest, mapUpdatesNeverMoveAFocusedTabToAnotherAsset)
     update.view = MapViewPreferences(QStringLiteral("7"));
     NativeMapTabsScope::maybeOf(host)->updateRequest(update);
 
-    const NativeMapTabRequest &now = *state->_tab(id)->native->as<NativeMapTabRequest>();
+    const NativeMapTabRequest &now = *state->tab(id)->native->as<NativeMapTabRequest>();
     EXPECT_EQ(now.assetId, "42");
     EXPECT_EQ(now.clientId, "7");
     ASSERT_TRUE(now.view);
@@ -361,7 +361,7 @@ TEST_F(NativeTabsTest, mapUpdatesNeverMoveAFocusedTabToAnotherAsset)
 
     // Maintenance updates inside a map tab reach nobody.
     NativeMaintenanceTabsScope::maybeOf(host)->updateRequest({});
-    EXPECT_EQ(state->_tab(id)->native->kind(), "map");
+    EXPECT_EQ(state->tab(id)->native->kind(), "map");
 }
 
 TEST_F(NativeTabsTest, maintenanceUpdatesRetitleTheTab)
@@ -374,9 +374,9 @@ TEST_F(NativeTabsTest, maintenanceUpdatesRetitleTheTab)
     NativeMaintenanceTabsScope *scope = NativeMaintenanceTabsScope::maybeOf(host);
     scope->updateRequest(rules);
     const auto section
-        = [&] { return state->_tab(id)->native->as<NativeMaintenanceTabRequest>()->section; };
+        = [&] { return state->tab(id)->native->as<NativeMaintenanceTabRequest>()->section; };
     EXPECT_EQ(section(), MaintenanceSection::rules);
-    EXPECT_EQ(state->_tab(id)->status.title, rules.title());
+    EXPECT_EQ(state->tab(id)->status.title, rules.title());
 
     NativeMaintenanceTabRequest invalid;
     invalid.recordId = QStringLiteral("0");
@@ -393,17 +393,17 @@ TEST_F(NativeTabsTest, historyTitlesAreCleanedAndCut)
     // 300 code points, each outside the basic plane: two code units apiece.
     const QString longTitle = QString::fromUcs4(std::u32string(300, U'\U0001F69A').c_str());
     scope->updateTitle(longTitle);
-    EXPECT_EQ(state->_tab(id)->status.title.toUcs4().size(), 180);
+    EXPECT_EQ(state->tab(id)->status.title.toUcs4().size(), 180);
 
     scope->updateTitle(QStringLiteral("\t\n\x01"));
-    EXPECT_EQ(state->_tab(id)->status.title.toUcs4().size(), 180) << "nothing left to show";
+    EXPECT_EQ(state->tab(id)->status.title.toUcs4().size(), 180) << "nothing left to show";
 
     scope->updateTitle(QStringLiteral(" Truck\t7 "));
-    EXPECT_EQ(state->_tab(id)->status.title, "Truck 7");
+    EXPECT_EQ(state->tab(id)->status.title, "Truck 7");
 
     // A request for another asset is not this tab's.
     scope->updateRequest(historyOf("8"));
-    EXPECT_EQ(state->_tab(id)->native->as<NativeHistoryTabRequest>()->assetId(), "7");
+    EXPECT_EQ(state->tab(id)->native->as<NativeHistoryTabRequest>()->assetId(), "7");
 }
 
 TEST_F(NativeTabsTest, closeGuardReadinessBelongsToTheCurrentGuard)
@@ -416,19 +416,19 @@ TEST_F(NativeTabsTest, closeGuardReadinessBelongsToTheCurrentGuard)
 
     scope->registerCloseGuard(guard);
     scope->registerCloseGuardReadiness(other, [] { return true; });
-    EXPECT_FALSE(state->_tab(id)->guardReadinessOwner) << "readiness for another guard";
+    EXPECT_FALSE(state->tab(id)->guardReadinessOwner) << "readiness for another guard";
 
     scope->registerCloseGuardReadiness(guard, [] { return true; });
-    EXPECT_EQ(state->_tab(id)->guardReadinessOwner, guard);
+    EXPECT_EQ(state->tab(id)->guardReadinessOwner, guard);
 
     scope->registerCloseGuard(other);
-    EXPECT_EQ(state->_tab(id)->closeGuard, other);
-    EXPECT_FALSE(state->_tab(id)->guardReadinessOwner) << "a new guard clears the old readiness";
-    EXPECT_FALSE(state->_tab(id)->guardReadiness);
+    EXPECT_EQ(state->tab(id)->closeGuard, other);
+    EXPECT_FALSE(state->tab(id)->guardReadinessOwner) << "a new guard clears the old readiness";
+    EXPECT_FALSE(state->tab(id)->guardReadiness);
 
     scope->registerCloseGuardReadiness(other, [] { return true; });
     scope->registerCloseGuardReadiness(other, {});
-    EXPECT_FALSE(state->_tab(id)->closeGuard) << "an empty readiness unregisters both";
+    EXPECT_FALSE(state->tab(id)->closeGuard) << "an empty readiness unregisters both";
 }
 
 TEST_F(NativeTabsTest, prestartsNeverOpenFromAnIsolatedUsersTab)
@@ -454,7 +454,7 @@ TEST_F(NativeTabsTest, backActionThenTabPagesThenThePreviousTab)
     const QString map = selectedId();
     NativeTabHost *host = hostOf(map);
     host->tabScope()->registerBackAction(backAction("Close search", true));
-    EXPECT_EQ(state->_backPresentation(state->_selected()).label, "Close search");
+    EXPECT_EQ(state->backPresentation(state->selectedTab()).label, "Close search");
 
     awaitTask(state->handleBack());
     EXPECT_EQ(selectedId(), map) << "the screen handled back itself";
@@ -466,8 +466,8 @@ TEST_F(NativeTabsTest, backActionThenTabPagesThenThePreviousTab)
     EXPECT_EQ(host->navigator()->routes().size(), 1) << "the tab's own page popped first";
 
     host->tabScope()->registerBackAction(std::nullopt);
-    const WorkspaceBackPresentation back = state->_backPresentation(state->_selected());
-    EXPECT_EQ(back.label, "Back to " + state->_tab(web)->status.title);
+    const WorkspaceBackPresentation back = state->backPresentation(state->selectedTab());
+    EXPECT_EQ(back.label, "Back to " + state->tab(web)->status.title);
     EXPECT_TRUE(back.enabled);
     EXPECT_FALSE(back.goesHome);
 
@@ -478,7 +478,7 @@ TEST_F(NativeTabsTest, backActionThenTabPagesThenThePreviousTab)
 TEST_F(NativeTabsTest, backWithNothingBehindGoesHomeOnlyWithANativeHome)
 {
     state->openFromHome([&] { openNativeMapTab(*state); });
-    WorkspaceBackPresentation back = state->_backPresentation(state->_selected());
+    WorkspaceBackPresentation back = state->backPresentation(state->selectedTab());
     EXPECT_EQ(back.label, "Home");
     EXPECT_TRUE(back.enabled);
     EXPECT_TRUE(back.goesHome);
@@ -489,7 +489,7 @@ TEST_F(NativeTabsTest, backWithNothingBehindGoesHomeOnlyWithANativeHome)
     options.onAppHome = nullptr;
     makeState(std::move(options));
     state->openFromHome([&] { openNativeMapTab(*state); });
-    back = state->_backPresentation(state->_selected());
+    back = state->backPresentation(state->selectedTab());
     EXPECT_EQ(back.label, "Back");
     EXPECT_FALSE(back.enabled);
     EXPECT_FALSE(back.goesHome);
@@ -497,7 +497,7 @@ TEST_F(NativeTabsTest, backWithNothingBehindGoesHomeOnlyWithANativeHome)
     // A screen that can step back inside itself takes the back control.
     NativeTabHost *host = hostOf(selectedId());
     NativeTabHost::reportCanGoBack(host->navigator()->currentRoute(), true);
-    back = state->_backPresentation(state->_selected());
+    back = state->backPresentation(state->selectedTab());
     EXPECT_EQ(back.label, "Back");
     EXPECT_TRUE(back.enabled);
     EXPECT_TRUE(back.withinTab);
@@ -531,13 +531,13 @@ TEST_F(NativeTabsTest, deepLinksLandInAWebTabOfTheSignedInUser)
     const QUrl link("https://example.invalid/jobs/12/");
     state->openDeepLink(link);
     EXPECT_EQ(selectedId(), web);
-    EXPECT_EQ(state->_tab(web)->targetUrl, link) << "its page is not built yet";
+    EXPECT_EQ(state->tab(web)->targetUrl, link) << "its page is not built yet";
 
     openNativeMapTab(*state);
-    state->_closeTab(web);
-    ASSERT_TRUE(state->_selected()->isNative());
+    state->closeTab(web);
+    ASSERT_TRUE(state->selectedTab()->isNative());
     state->openDeepLink(link, false);
-    const WebviewTab *opened = state->_selected();
+    const WebviewTab *opened = state->selectedTab();
     EXPECT_FALSE(opened->isNative());
     EXPECT_EQ(opened->targetUrl, link);
     EXPECT_FALSE(opened->offerNative);
@@ -546,15 +546,16 @@ TEST_F(NativeTabsTest, deepLinksLandInAWebTabOfTheSignedInUser)
 TEST_F(NativeTabsTest, platformMapLinksOpenMapTabsBesideThePage)
 {
     const QString web = selectedId();
-    EXPECT_TRUE(state->_openNativeTabFromPage(web, nativeMapTab(assetMap("42"))));
-    const auto *map = state->_selected()->native->as<NativeMapTabRequest>();
+    EXPECT_TRUE(state->openNativeTabFromPage(web, nativeMapTab(assetMap("42"))));
+    const auto *map = state->selectedTab()->native->as<NativeMapTabRequest>();
     ASSERT_TRUE(map);
     EXPECT_EQ(map->assetId, "42");
 
-    state->_selectTab(web);
-    EXPECT_TRUE(state->_openNativeTabFromPage(web, nativeMapTab(NativeMapTabRequest {})));
-    EXPECT_EQ(state->_selected()->native->kind(), "map");
-    EXPECT_FALSE(state->_selected()->native->hasValue()) << "the empty request is the whole fleet";
+    state->selectTab(web);
+    EXPECT_TRUE(state->openNativeTabFromPage(web, nativeMapTab(NativeMapTabRequest {})));
+    EXPECT_EQ(state->selectedTab()->native->kind(), "map");
+    EXPECT_FALSE(state->selectedTab()->native->hasValue())
+        << "the empty request is the whole fleet";
 
     WebviewTabOptions options;
     options.profile
@@ -562,7 +563,7 @@ TEST_F(NativeTabsTest, platformMapLinksOpenMapTabsBesideThePage)
     auto isolated = state->_makeTab(std::move(options));
     state->setState([&] { state->_addExpressDestination(isolated); });
     const QStringList before = openIds();
-    EXPECT_FALSE(state->_openNativeTabFromPage(isolated->id, nativeMapTab(assetMap("43"))));
+    EXPECT_FALSE(state->openNativeTabFromPage(isolated->id, nativeMapTab(assetMap("43"))));
     EXPECT_EQ(openIds(), before);
 }
 
@@ -583,8 +584,8 @@ TEST_F(NativeTabsTest, anEndedSessionCoversItsTabsUntilTheUserClosesThem)
     state->_endUserSession(ann, QStringLiteral("Ann's session ended."));
     QWidget *panel = content->endedSessionPanel();
     ASSERT_NE(panel, nullptr);
-    EXPECT_FALSE(state->_backPresentation(state->_tab(id)).withinTab);
-    EXPECT_EQ(host->tabScope()->backLabel(), "Back to " + state->_tab("0")->status.title);
+    EXPECT_FALSE(state->backPresentation(state->tab(id)).withinTab);
+    EXPECT_EQ(host->tabScope()->backLabel(), "Back to " + state->tab("0")->status.title);
 
     QAbstractButton *close = nullptr;
     for (auto *button : panel->findChildren<QAbstractButton *>()) {
@@ -593,5 +594,5 @@ TEST_F(NativeTabsTest, anEndedSessionCoversItsTabsUntilTheUserClosesThem)
     }
     ASSERT_NE(close, nullptr);
     close->click();
-    EXPECT_EQ(state->_tab(id), nullptr);
+    EXPECT_EQ(state->tab(id), nullptr);
 }

@@ -44,7 +44,7 @@ QStringList ids(const QList<WebviewTab *> &tabs)
 
 QString selectedId(const WebviewShellState &state)
 {
-    const WebviewTab *tab = state._selected();
+    const WebviewTab *tab = state.selectedTab();
     return tab ? tab->id : QString();
 }
 
@@ -127,7 +127,7 @@ TEST_F(ShellStateTest, firstTabComesFromTheOptionsAndIdsAreNeverReused)
     options.offerStartNative = true;
     auto state = makeState(options);
 
-    const WebviewTab *first = state->_selected();
+    const WebviewTab *first = state->selectedTab();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->id, "0");
     EXPECT_EQ(first->initialToken, QStringLiteral("one-time"));
@@ -135,9 +135,9 @@ TEST_F(ShellStateTest, firstTabComesFromTheOptionsAndIdsAreNeverReused)
     EXPECT_EQ(focusedPane(*state)->tabIds(), QStringList {"0"});
 
     state->openTab(platformUrl("/a/"));
-    state->_closeTab("1");
+    state->closeTab("1");
     state->openTab(platformUrl("/b/"));
-    EXPECT_EQ(ids(state->_visibleTabs()), (QStringList {"0", "2"}));
+    EXPECT_EQ(ids(state->visibleTabs()), (QStringList {"0", "2"}));
     EXPECT_EQ(selectedId(*state), "2");
     EXPECT_EQ(focusedPane(*state)->selectedTabId(), QStringLiteral("2"));
 }
@@ -149,7 +149,7 @@ TEST_F(ShellStateTest, newTabTakesTheSelectedTabsProfile)
     state->setState([&] { state->_addExpressDestination(isolated); });
 
     state->newTab();
-    const WebviewTab *made = state->_selected();
+    const WebviewTab *made = state->selectedTab();
     EXPECT_EQ(made->profile.id, "isolated-1");
     EXPECT_FALSE(made->offerNative);
     EXPECT_EQ(made->targetUrl, QUrl(CorvessenConfig::platformOrigin()));
@@ -164,7 +164,7 @@ TEST_F(ShellStateTest, aStartingSwitchLinkOpensThePlatformAndIsNotLoaded)
     QObject::connect(state.get(), &WebviewShellState::workspaceMessage,
                      [&](const QString &text) { messages.append(text); });
 
-    EXPECT_EQ(state->_selected()->targetUrl, QUrl(CorvessenConfig::platformOrigin()));
+    EXPECT_EQ(state->selectedTab()->targetUrl, QUrl(CorvessenConfig::platformOrigin()));
     finishFrame();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().endsWith("This build does not support isolated user sessions."));
@@ -178,20 +178,20 @@ TEST_F(ShellStateTest, selectionHistoryIsCappedAndStartsAfreshFromHome)
     auto state = makeState(withHome());
     fill(*state, 3);
     for (int round = 0; round < 60; ++round) {
-        state->_selectTab("0");
-        state->_selectTab("1");
+        state->selectTab("0");
+        state->selectTab("1");
     }
-    EXPECT_EQ(state->_selectionHistoryIds().size(), 100);
-    EXPECT_EQ(state->_selectionHistoryIds().last(), "0");
+    EXPECT_EQ(state->selectionHistoryIds().size(), 100);
+    EXPECT_EQ(state->selectionHistoryIds().last(), "0");
 
     state->openFromHome([&] {
-        state->_selectTab("2");
+        state->selectTab("2");
         state->openTab(platformUrl("/from-home/"));
     });
-    EXPECT_TRUE(state->_selectionHistoryIds().isEmpty());
+    EXPECT_TRUE(state->selectionHistoryIds().isEmpty());
 
-    state->_selectTab("0");
-    EXPECT_EQ(state->_selectionHistoryIds(), QStringList {"3"});
+    state->selectTab("0");
+    EXPECT_EQ(state->selectionHistoryIds(), QStringList {"3"});
 }
 
 TEST_F(ShellStateTest, selectNextTabCyclesTheFocusedPane)
@@ -212,7 +212,7 @@ TEST_F(ShellStateTest, selectNextTabCyclesTheFocusedPane)
         SCOPED_TRACE(c.name);
         auto state = makeState(withHome());
         fill(*state, 3);
-        state->_selectTab(c.selected);
+        state->selectTab(c.selected);
         state->selectNextTab(c.reverse);
         EXPECT_EQ(selectedId(*state), c.expected);
     }
@@ -229,7 +229,7 @@ TEST_F(ShellStateTest, selectNextTabStaysInTheFocusedPane)
     state->selectNextTab();
     EXPECT_EQ(selectedId(*state), "2");
 
-    state->_selectTab("1");
+    state->selectTab("1");
     state->selectNextTab();
     EXPECT_EQ(selectedId(*state), "0");
 }
@@ -244,7 +244,7 @@ TEST_F(ShellStateTest, tabCountIsReportedAfterTheFrameOncePerChange)
     finishFrame();
     EXPECT_EQ(reports, QList<int> {1});
 
-    state->_selectTab("0");
+    state->selectTab("0");
     finishFrame();
     EXPECT_EQ(reports, QList<int> {1});
 
@@ -275,8 +275,8 @@ TEST_F(ShellStateTest, closingTheSelectedTabSelectsWhatItsPaneShowsNext)
         SCOPED_TRACE(c.name);
         auto state = makeState(withHome());
         fill(*state, 3);
-        state->_selectTab(c.closed);
-        state->_closeTab(c.closed);
+        state->selectTab(c.closed);
+        state->closeTab(c.closed);
         EXPECT_EQ(selectedId(*state), c.expected);
         EXPECT_EQ(state->openTabCount(), 2);
         EXPECT_FALSE(state->layoutFor(0)->tabIds().contains(c.closed));
@@ -289,14 +289,14 @@ TEST_F(ShellStateTest, closingTheOnlyTabGoesHomeOrOpensThePlatform)
     state->closeActiveTab();
     EXPECT_FALSE(state->hasOpenTabs());
     EXPECT_EQ(homeCalls, 1);
-    EXPECT_EQ(state->_selected(), nullptr);
+    EXPECT_EQ(state->selectedTab(), nullptr);
 
     auto homeless = makeState();
     homeless->closeActiveTab();
     ASSERT_EQ(homeless->openTabCount(), 1);
     EXPECT_EQ(selectedId(*homeless), "1");
-    EXPECT_EQ(homeless->_selected()->targetUrl, QUrl(CorvessenConfig::platformOrigin()));
-    EXPECT_TRUE(homeless->_selected()->profile.isPrimary);
+    EXPECT_EQ(homeless->selectedTab()->targetUrl, QUrl(CorvessenConfig::platformOrigin()));
+    EXPECT_TRUE(homeless->selectedTab()->profile.isPrimary);
 }
 
 TEST_F(ShellStateTest, closeGuardDecidesAndASecondCloseWhileItRunsIsIgnored)
@@ -317,20 +317,20 @@ TEST_F(ShellStateTest, closeGuardDecidesAndASecondCloseWhileItRunsIsIgnored)
         auto state = makeState(withHome());
         fill(*state, 2);
         auto calls = std::make_shared<int>(0);
-        state->_tab("1")->closeGuard = makeGuard(
+        state->tab("1")->closeGuard = makeGuard(
             [&c, calls] { return c.answer ? answerLater(*c.answer, calls) : failLater(calls); });
 
-        state->_closeTab("1");
-        state->_closeTab("1");
+        state->closeTab("1");
+        state->closeTab("1");
         EXPECT_EQ(*calls, 1);
-        ASSERT_NE(state->_tab("1"), nullptr);
-        EXPECT_TRUE(state->_tab("1")->closing);
+        ASSERT_NE(state->tab("1"), nullptr);
+        EXPECT_TRUE(state->tab("1")->closing);
 
         ASSERT_TRUE(awaitCondition([&] {
-            const WebviewTab *tab = state->_tab("1");
+            const WebviewTab *tab = state->tab("1");
             return !tab || !tab->closing;
         }));
-        EXPECT_EQ(state->_tab("1") == nullptr, c.closes);
+        EXPECT_EQ(state->tab("1") == nullptr, c.closes);
     }
 }
 
@@ -339,8 +339,8 @@ TEST_F(ShellStateTest, aGuardThatAnswersAfterTheStateIsGoneTouchesNothing)
     auto state = makeState(withHome());
     fill(*state, 2);
     auto calls = std::make_shared<int>(0);
-    state->_tab("1")->closeGuard = makeGuard([calls] { return answerLater(true, calls); });
-    state->_closeTab("1");
+    state->tab("1")->closeGuard = makeGuard([calls] { return answerLater(true, calls); });
+    state->closeTab("1");
     state.reset();
     awaitTask(pause(60ms));
     EXPECT_EQ(*calls, 1);
@@ -356,15 +356,15 @@ TEST_F(ShellStateTest, aClosedOpenerStaysListedUntilItsPopupCloses)
     // A popup of the popup makes a chain of openers.
     ASSERT_TRUE(state->_openPopup(popup, {.url = platformUrl("/print/"), .windowId = 8}));
 
-    state->_closeTab("1");
-    state->_closeTab(popup);
-    EXPECT_EQ(ids(state->_records()), (QStringList {"0", "1", "2", "3"}));
-    EXPECT_EQ(ids(state->_visibleTabs()), (QStringList {"0", "3"}));
-    EXPECT_EQ(state->_tab("1"), nullptr);
+    state->closeTab("1");
+    state->closeTab(popup);
+    EXPECT_EQ(ids(state->records()), (QStringList {"0", "1", "2", "3"}));
+    EXPECT_EQ(ids(state->visibleTabs()), (QStringList {"0", "3"}));
+    EXPECT_EQ(state->tab("1"), nullptr);
     EXPECT_FALSE(state->layoutFor(0)->tabIds().contains("1"));
 
-    state->_closeTab("3");
-    EXPECT_EQ(ids(state->_records()), QStringList {"0"});
+    state->closeTab("3");
+    EXPECT_EQ(ids(state->records()), QStringList {"0"});
 }
 
 // --- Reopening ---------------------------------------------------------------
@@ -373,19 +373,19 @@ TEST_F(ShellStateTest, reopenBringsBackTheNewestClosedTabFirst)
 {
     auto state = makeState(withHome());
     fill(*state, 3);
-    state->_closeTab("1");
-    state->_closeTab("2");
+    state->closeTab("1");
+    state->closeTab("2");
     EXPECT_TRUE(state->canReopenClosedTab());
 
     awaitTask(state->reopenClosedTab());
-    const WebviewTab *reopened = state->_selected();
+    const WebviewTab *reopened = state->selectedTab();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->id, "3");
     EXPECT_EQ(reopened->targetUrl, platformUrl("/page/2/"));
     EXPECT_FALSE(reopened->offerNative);
 
     awaitTask(state->reopenClosedTab());
-    EXPECT_EQ(state->_selected()->targetUrl, platformUrl("/page/1/"));
+    EXPECT_EQ(state->selectedTab()->targetUrl, platformUrl("/page/1/"));
     EXPECT_FALSE(state->canReopenClosedTab());
 }
 
@@ -394,7 +394,7 @@ TEST_F(ShellStateTest, theTwentyFirstCloseDropsTheOldestSnapshot)
     auto state = makeState(withHome());
     fill(*state, 22);
     for (int id = 1; id <= 21; ++id)
-        state->_closeTab(QString::number(id));
+        state->closeTab(QString::number(id));
     const auto &closed = state->_recentlyClosedTabs();
     ASSERT_EQ(closed.size(), 20);
     EXPECT_EQ(closed.first().id, "21");
@@ -413,7 +413,7 @@ TEST_F(ShellStateTest, reopenOfAnUnavailableNativeViewKeepsTheSnapshotAndSaysWhy
     auto map = state->_makeTab({.native = plainNativeMapTab()});
     map->status.title = QStringLiteral("Live Map");
     state->setState([&] { state->_addExpressDestination(map); });
-    state->_closeTab(map->id);
+    state->closeTab(map->id);
     ASSERT_EQ(state->_recentlyClosedTabs().size(), 1);
     EXPECT_EQ(state->_recentlyClosedTabs().first().kind, "map");
 
@@ -427,8 +427,8 @@ TEST_F(ShellStateTest, reopenOfAnUnavailableNativeViewKeepsTheSnapshotAndSaysWhy
     withMap.nativeTabs = registry;
     state->setOptions(withMap);
     awaitTask(state->reopenClosedTab());
-    EXPECT_EQ(state->_selected()->native->kind(), "map");
-    EXPECT_EQ(state->_selected()->status.title, "Live Map");
+    EXPECT_EQ(state->selectedTab()->native->kind(), "map");
+    EXPECT_EQ(state->selectedTab()->status.title, "Live Map");
     EXPECT_FALSE(state->canReopenClosedTab());
 }
 
@@ -463,7 +463,7 @@ TEST_F(ShellStateTest, restoringASnapshotReusesAnEqualMapAndReportsUnreadableReq
     };
     const auto opened = state->_restoreWorkspaceTab(map);
     ASSERT_TRUE(opened.tabId.has_value());
-    EXPECT_EQ(state->_tab(*opened.tabId)->native->as<NativeMapTabRequest>()->assetId,
+    EXPECT_EQ(state->tab(*opened.tabId)->native->as<NativeMapTabRequest>()->assetId,
               QStringLiteral("7"));
     EXPECT_EQ(state->_restoreWorkspaceTab(map).tabId, opened.tabId);
     EXPECT_EQ(state->openTabCount(), 2);
@@ -676,25 +676,25 @@ TEST_F(ShellStateTest, splittingTheOnlyTabLeavesTheHomePageBehindAndMergeJoinsTh
     auto state = makeState(withHome());
     auto *layout = state->layoutFor(0);
 
-    state->_tabAction("0", WorkspaceTabAction::splitRight);
+    state->tabAction("0", WorkspaceTabAction::splitRight);
     ASSERT_EQ(layout->panes().size(), 2);
     EXPECT_EQ(layout->panes().at(0)->tabIds(), QStringList {"1"});
     EXPECT_EQ(layout->panes().at(1)->tabIds(), QStringList {"0"});
-    EXPECT_EQ(state->_tab("1")->targetUrl, QUrl(CorvessenConfig::platformOrigin()));
+    EXPECT_EQ(state->tab("1")->targetUrl, QUrl(CorvessenConfig::platformOrigin()));
     EXPECT_EQ(selectedId(*state), "0");
     EXPECT_EQ(layout->focusedPane()->tabIds(), QStringList {"0"});
 
-    state->_tabAction("1", WorkspaceTabAction::moveToOtherPane);
+    state->tabAction("1", WorkspaceTabAction::moveToOtherPane);
     EXPECT_EQ(layout->panes().size(), 1);
     EXPECT_EQ(layout->panes().at(0)->tabIds(), (QStringList {"0", "1"}));
     EXPECT_EQ(selectedId(*state), "1");
 
-    state->_tabAction("0", WorkspaceTabAction::splitBelow);
+    state->tabAction("0", WorkspaceTabAction::splitBelow);
     ASSERT_EQ(layout->panes().size(), 2);
-    state->_tabAction("0", WorkspaceTabAction::moveToNewWindow);
+    state->tabAction("0", WorkspaceTabAction::moveToNewWindow);
     EXPECT_EQ(layout->panes().size(), 2);
 
-    state->_tabAction("1", WorkspaceTabAction::mergePanes);
+    state->tabAction("1", WorkspaceTabAction::mergePanes);
     EXPECT_EQ(layout->panes().size(), 1);
     EXPECT_EQ(state->openTabCount(), 2);
 }
@@ -712,7 +712,7 @@ TEST_F(ShellStateTest, aLayoutChangedOutsideAStateChangeMovesTheSelection)
 
     ASSERT_TRUE(state->splitTab("1", WorkspaceSplitEdge::left));
     const QString other = layout->paneForTab("0")->id();
-    state->_focusPane(0, other);
+    state->focusPane(0, other);
     EXPECT_EQ(selectedId(*state), "0");
     EXPECT_EQ(state->shownTab(0)->id, "0");
 }
@@ -744,7 +744,7 @@ TEST_F(ShellStateTest, pageReportsKeepAPendingAddressWhilePassingThroughHome)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto state = makeState(withHome());
-        WebviewTab *tab = state->_selected();
+        WebviewTab *tab = state->selectedTab();
         tab->pendingUrl = c.pending;
         WebviewPageStatus status;
         status.url = c.reported;
@@ -783,7 +783,7 @@ TEST_F(ShellStateTest, popupsBecomeTabsOfTheOpenersProfileAndWindow)
     ASSERT_TRUE(state->_openPopup(
         isolated->id,
         {.url = platformUrl("/export/"), .method = QStringLiteral("post"), .windowId = 3}));
-    const WebviewTab *popup = state->_selected();
+    const WebviewTab *popup = state->selectedTab();
     EXPECT_EQ(popup->initialNavigationMethod, QStringLiteral("POST"));
     EXPECT_EQ(popup->windowId, 3);
     EXPECT_EQ(popup->parentId, isolated->id);
@@ -793,7 +793,7 @@ TEST_F(ShellStateTest, popupsBecomeTabsOfTheOpenersProfileAndWindow)
     EXPECT_EQ(popup->viewId, isolated->viewId);
 
     ASSERT_TRUE(state->_openPopup("0", {.windowId = 4}));
-    EXPECT_EQ(state->_selected()->initialNavigationMethod, QStringLiteral("GET"));
+    EXPECT_EQ(state->selectedTab()->initialNavigationMethod, QStringLiteral("GET"));
     EXPECT_FALSE(state->_openPopup("77", {.windowId = 5}));
 }
 
@@ -828,7 +828,7 @@ TEST_F(ShellStateTest, optionsForAnIsolatedPageEndOnlyItsOwnSession)
     options.onOpenNativeInbox = [] {};
     auto state = makeState(options);
 
-    const WebviewTab &primary = *state->_selected();
+    const WebviewTab &primary = *state->selectedTab();
     const WebviewShellOptions mine = state->_optionsFor(primary);
     EXPECT_TRUE(mine.onLogout && mine.openOfflinePrestarts && mine.onNavigationStarted
                 && mine.onExchangeDone && mine.onAppHome);
@@ -852,15 +852,15 @@ TEST_F(ShellStateTest, optionsForAnIsolatedPageEndOnlyItsOwnSession)
     EXPECT_TRUE(theirs.nativeFeatures);
     theirs.onAuthExpired();
     EXPECT_EQ(authExpired, 1);
-    EXPECT_EQ(state->_endedSessionMessages().value("isolated-1"),
+    EXPECT_EQ(state->endedSessionMessages().value("isolated-1"),
               "This user session has ended. Open the user again from your own Users page.");
 
-    const WebviewPageOptions page = state->_pageOptionsFor(*isolated, true);
+    const WebviewPageOptions page = state->pageOptionsFor(*isolated, true);
     EXPECT_FALSE(page.visible);
     EXPECT_FALSE(page.onOpenNativeMap);
     EXPECT_FALSE(page.onOpenNativeNotifications);
-    EXPECT_FALSE(state->_tabInfo(*isolated).canRefresh);
-    const WebviewPageOptions primaryPage = state->_pageOptionsFor(*state->_tab("0"), true);
+    EXPECT_FALSE(state->tabInfo(*isolated).canRefresh);
+    const WebviewPageOptions primaryPage = state->pageOptionsFor(*state->tab("0"), true);
     EXPECT_TRUE(primaryPage.visible);
     EXPECT_TRUE(primaryPage.workspaceTab && primaryPage.hideSidebar);
     EXPECT_TRUE(primaryPage.onOpenNativeMap && primaryPage.onOpenNativeNotifications);
@@ -870,18 +870,18 @@ TEST_F(ShellStateTest, pageCallbacksFindTheirTabByIdAndOutliveTheState)
 {
     auto state = makeState(withHome());
     fill(*state, 2);
-    const WebviewPageOptions page = state->_pageOptionsFor(*state->_tab("1"), true);
+    const WebviewPageOptions page = state->pageOptionsFor(*state->tab("1"), true);
     auto isolated = state->_makeTab({.targetUrl = platformUrl("/"), .profile = isolatedProfile()});
     state->setState([&] { state->_addExpressDestination(isolated); });
-    const WebviewPageOptions theirs = state->_pageOptionsFor(*isolated, true);
+    const WebviewPageOptions theirs = state->pageOptionsFor(*isolated, true);
 
     theirs.onThemeChanged(CVTheme::glass);
-    EXPECT_EQ(state->_pageOptionsFor(*isolated, true).profileTheme, CVTheme::glass);
+    EXPECT_EQ(state->pageOptionsFor(*isolated, true).profileTheme, CVTheme::glass);
     page.onThemeChanged(CVTheme::dark);
-    EXPECT_FALSE(state->_pageOptionsFor(*state->_tab("1"), true).profileTheme.has_value());
+    EXPECT_FALSE(state->pageOptionsFor(*state->tab("1"), true).profileTheme.has_value());
 
     page.onCloseTab();
-    EXPECT_EQ(state->_tab("1"), nullptr);
+    EXPECT_EQ(state->tab("1"), nullptr);
 
     state.reset();
     page.onCloseTab();
@@ -898,12 +898,12 @@ TEST_F(ShellStateTest, tabSummariesFollowTheKindAndTheSession)
     map->status.title = QStringLiteral("Live Map");
     state->setState([&] { state->_addExpressDestination(map); });
 
-    const WebviewTabInfo info = state->_tabInfo(*map);
+    const WebviewTabInfo info = state->tabInfo(*map);
     EXPECT_EQ(info.icon, QStringLiteral("map"));
     EXPECT_FALSE(info.isWeb);
     EXPECT_FALSE(info.loading);
     EXPECT_FALSE(info.canRefresh);
-    const WebviewPageStatus status = state->_tabStatus(*map, CVTheme::light);
+    const WebviewPageStatus status = state->tabStatus(*map, CVTheme::light);
     EXPECT_EQ(status.topColor, QColor::fromRgba(0xFFF4F6F8));
     EXPECT_FALSE(status.loading);
 

@@ -1,14 +1,14 @@
 #include "app/config.h"
-#include "app/workspace/workspace_layout_controller.h"
-#include "app/workspace/workspace_pane_surface.h"
 #include "app/webview/primary_web_profile.h"
 #include "app/webview/web_cookie_store.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell.h"
 #include "app/webview/webview_shell_header.h"
-#include "app/workspace/webview_shell_state.h"
 #include "app/webview/webview_tab_content.h"
 #include "app/webview/webview_tabs_bar.h"
+#include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_pane_surface.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/app/support/browser_recorder.h"
 #include "tests/support/async.h"
@@ -88,7 +88,7 @@ protected:
     {
         return awaitCondition(
             [&] {
-                const WebviewTab *tab = state()._tab(tabId);
+                const WebviewTab *tab = state().tab(tabId);
                 return tab && tab->status.url && tab->status.url->path() == path
                     && !tab->status.loading && tab->status.restorable;
             },
@@ -129,10 +129,10 @@ TEST_F(WebviewShellTest, theTargetLoadsInAWebTabAndTheTabKeysOpenCloseAndCycle)
     const QString first = shownId();
     ASSERT_EQ(first, QStringLiteral("0"));
     ASSERT_TRUE(waitForPage(first, QStringLiteral("/workspace/popup/")));
-    EXPECT_EQ(state()._tab(first)->status.title, QStringLiteral("Popups"));
+    EXPECT_EQ(state().tab(first)->status.title, QStringLiteral("Popups"));
     QWidget *content = shownContent(first);
     ASSERT_NE(content, nullptr);
-    EXPECT_EQ(content, state()._tab(first)->content);
+    EXPECT_EQ(content, state().tab(first)->content);
     EXPECT_EQ(shell->header()->model().title, QStringLiteral("Popups"));
     EXPECT_FALSE(shell->header()->model().split());
     auto *strip = qobject_cast<WebviewTabsBar *>(shell->header()->tabStrip());
@@ -148,7 +148,7 @@ TEST_F(WebviewShellTest, theTargetLoadsInAWebTabAndTheTabKeysOpenCloseAndCycle)
     EXPECT_NE(shownContent(second), nullptr);
     // The first page is hidden, not rebuilt.
     EXPECT_EQ(shownContent(first), nullptr);
-    EXPECT_EQ(state()._tab(first)->content, content);
+    EXPECT_EQ(state().tab(first)->content, content);
     EXPECT_EQ(strip->options().tabs.size(), 2);
 
     QTest::keyClick(shell, Qt::Key_Tab, Qt::ControlModifier);
@@ -192,7 +192,7 @@ TEST_F(WebviewShellTest, backKeysGoBackOutsideTextFieldsAndSaveKeysNeedASaver)
     QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
     settle();
     EXPECT_EQ(shownId(), popups);
-    EXPECT_EQ(state()._tab(popups)->status.url->path(), QStringLiteral("/workspace/popup/"));
+    EXPECT_EQ(state().tab(popups)->status.url->path(), QStringLiteral("/workspace/popup/"));
     delete field;
 
     // Nothing behind the page in its own history: back returns to the tab
@@ -228,9 +228,9 @@ TEST_F(WebviewShellTest, splittingShowsBothPanesUnderTheSplitHeaderAndMergingRet
     settle();
     const QString third = shownId();
     ASSERT_EQ(state().openTabCount(), 3);
-    QWidget *thirdContent = state()._tab(third)->content;
+    QWidget *thirdContent = state().tab(third)->content;
 
-    state()._tabAction(third, WorkspaceTabAction::splitRight);
+    state().tabAction(third, WorkspaceTabAction::splitRight);
     settle();
     ASSERT_EQ(layout().panes().size(), 2);
     const QString left = layout().panes().first()->id();
@@ -243,7 +243,7 @@ TEST_F(WebviewShellTest, splittingShowsBothPanesUnderTheSplitHeaderAndMergingRet
     WebviewShellHeader *header = shell->header();
     EXPECT_TRUE(header->model().split());
     EXPECT_EQ(header->splitTitle()->text(),
-              QStringLiteral("2 panes · ") + state()._tab(third)->status.title);
+              QStringLiteral("2 panes · ") + state().tab(third)->status.title);
     EXPECT_TRUE(header->mergeButton()->isVisible());
     auto *controls = qobject_cast<WebviewTabsBar *>(header->tabStrip());
     ASSERT_NE(controls, nullptr);
@@ -276,7 +276,7 @@ TEST_F(WebviewShellTest, splittingShowsBothPanesUnderTheSplitHeaderAndMergingRet
     auto *integrated = qobject_cast<WebviewTabsBar *>(header->tabStrip());
     ASSERT_NE(integrated, nullptr);
     EXPECT_EQ(integrated->options().tabs.size(), 3);
-    EXPECT_EQ(state()._tab(third)->content, thirdContent);
+    EXPECT_EQ(state().tab(third)->content, thirdContent);
 }
 
 TEST_F(WebviewShellTest, aPopupBecomesATabBesideItsOpener)
@@ -286,9 +286,9 @@ TEST_F(WebviewShellTest, aPopupBecomesATabBesideItsOpener)
     ASSERT_TRUE(awaitCondition([&] { return state().openTabCount() == 2; }, kPageLimit));
     const QString popup = shownId();
     ASSERT_NE(popup, opener);
-    EXPECT_EQ(state()._tab(popup)->parentId, opener);
+    EXPECT_EQ(state().tab(popup)->parentId, opener);
     ASSERT_TRUE(waitForPage(popup, QStringLiteral("/workspace/popup/child/")));
-    EXPECT_EQ(state()._tab(popup)->status.title, QStringLiteral("Popup child"));
+    EXPECT_EQ(state().tab(popup)->status.title, QStringLiteral("Popup child"));
     settle();
     EXPECT_NE(shownContent(popup), nullptr);
     EXPECT_TRUE(browser.opened.isEmpty());
