@@ -74,22 +74,15 @@ public:
     void _addExpressDestination(std::shared_ptr<WebviewTab> tab);
     void selectTab(const QString &id);
     void closeTab(const QString &id);
-    void _closeTabNow(const QString &id);
     void tabAction(const QString &id, WorkspaceTabAction action);
     WebviewPageStatus tabStatus(const WebviewTab &tab, CVTheme theme) const;
-    bool _canRefreshTab(const WebviewTab &tab) const;
     void refreshTab(const QString &id);
     void focusPane(qint64 viewId, const QString &paneId);
     // The summary of a tab for its pane's strip.
     WebviewTabInfo tabInfo(const WebviewTab &tab) const;
-    // Drops closed records that no popup names as its opener any more, and
-    // forgets isolated profiles no record uses; their content goes with them.
-    void _collectClosedPages();
     // After the current frame, while the state lives (and the tab, when one
     // is named, is still listed): an empty state change, so views rebuild.
     void rebuildAfterFrame(const std::optional<QString> &tabId = std::nullopt);
-    // A short notice for the current window (the shell shows it).
-    void _workspaceMessage(const QString &text);
     const QStringList &selectionHistoryIds() const { return m_selectionHistory; }
     const QList<WorkspaceTabSnapshot> &_recentlyClosedTabs() const { return m_recentlyClosed; }
 
@@ -142,17 +135,11 @@ public:
     WebviewPageOptions pageOptionsFor(const WebviewTab &tab, bool shown);
     void _onPageChanged(const QString &tabId, const WebviewPageStatus &status);
     bool _openPopup(const QString &openerId, const WebviewPopupRequest &request);
-    QCoro::Task<> _discardPopup(int windowId);
 
     // --- User sessions ------------------------------------------------------
-    // A link that opens the platform as another user. This build cannot keep
-    // a separate web session per user, so it only says so.
-    void _requestUserSession(const QUrl &url);
     // An isolated profile's session ended: its tabs show `message` over
     // their pages. The primary profile's session is never ended here.
     void _endUserSession(const WebSessionProfile &profile, const QString &message);
-    // A page could not make its profile's session ready.
-    void _sessionReadinessError(const WebSessionProfile &profile, const QString &message);
     const QHash<QString, QString> &endedSessionMessages() const { return m_endedSessions; }
 
     // --- Native tabs --------------------------------------------------------
@@ -176,15 +163,10 @@ public:
     QCoro::Task<> handleBack();
     WorkspaceBackPresentation backPresentation(const WebviewTab *tab,
                                                bool inPageOnly = false) const;
-    void _returnToPreviousContext(const QString &tabId);
-    // Closes the open tabs of `kinds`, forgets their closed ones and keeps a
-    // tab to show.
-    void _discardUnavailableNativeTabs(const QSet<QString> &kinds);
     // A page of the signed-in user asked a kind that takes over its links
     // to show `request`: it opens beside the page. False when the tab is not
     // such a page, its session ended or the kind takes over no links.
     bool openNativeTabFromPage(const QString &tabId, const NativeTabRequest &request);
-    bool _openNativeNotificationsFromWeb(const QString &tabId);
 
 Q_SIGNALS:
     // After every state change; views rebuild on it.
@@ -193,6 +175,24 @@ Q_SIGNALS:
     void workspaceMessage(const QString &text);
 
 private:
+    void _closeTabNow(const QString &id);
+    bool _canRefreshTab(const WebviewTab &tab) const;
+    // Drops closed records that no popup names as its opener any more, and
+    // forgets isolated profiles no record uses; their content goes with them.
+    void _collectClosedPages();
+    // A short notice for the current window (the shell shows it).
+    void _workspaceMessage(const QString &text);
+    QCoro::Task<> _discardPopup(int windowId);
+    // A link that opens the platform as another user. This build cannot keep
+    // a separate web session per user, so it only says so.
+    void _requestUserSession(const QUrl &url);
+    // A page could not make its profile's session ready.
+    void _sessionReadinessError(const WebSessionProfile &profile, const QString &message);
+    void _returnToPreviousContext(const QString &tabId);
+    // Closes the open tabs of `kinds`, forgets their closed ones and keeps a
+    // tab to show.
+    void _discardUnavailableNativeTabs(const QSet<QString> &kinds);
+    bool _openNativeNotificationsFromWeb(const QString &tabId);
     void _syncWorkspace();
     void _recordSelection(const std::optional<QString> &previous);
     void _reportTabCount();
