@@ -9,10 +9,11 @@
 #include "app/config.h"
 #include "app/kiosk/kiosk_enrolment.h"
 #include "app/launcher/launcher_screen.h"
+#include "app/native_features.h"
 #include "app/webview/webview_shell.h"
-#include "app/webview/webview_shell_state.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
+#include "app/workspace/webview_shell_state.h"
 #include "platform/deep_links/deep_links.h"
 #include "toolkit/widgets/route.h"
 
@@ -305,6 +306,7 @@ WebviewShell *BootScreen::makeShell()
     options.onAccountDeleted = [this] { _onAccountDeleted(); };
     options.onLogout = [this] { _confirmLogout(); };
     options.nativeFeatures = !homeShown();
+    options.nativeTabs = nativeFeatureTabs();
     options.onTabCountChanged = [this](int count) {
         if (count != _webTabCount)
             setState([&] { _webTabCount = count; });

@@ -1,5 +1,5 @@
 #include "app/main.h"
-#include "app/branding/brand_splash.h"
+#include "app/widgets/brand_splash.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 #include "host/app_delegate.h"

@@ -1,7 +1,7 @@
 #include "app/webview/navigation_policy.h"
 
 #include "app/config.h"
-#include "app/webview/native_link_takeover.h"
+#include "app/live_map/native_link_takeover.h"
 
 namespace {
 

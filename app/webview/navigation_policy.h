@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/desktop/native_tab_request.h"
+#include "app/live_map/map_tab.h"
 
 #include <QString>
 #include <QUrl>

@@ -2,11 +2,12 @@
 #include "app/webview/webview_page_p.h"
 
 #include "app/config.h"
+#include "app/live_map/native_link_takeover.h"
 #include "app/prestart/prestart_link.h"
-#include "app/webview/native_link_takeover.h"
 #include "app/webview/standalone_app_bar.h"
 #include "app/webview/unreachable_panel.h"
 #include "app/webview/webview_permission_prompt.h"
+#include "app/workspace/workspace_tab_snapshot.h"
 #include "app/webview/webview_popup_windows.h"
 #include "app/widgets/brand_splash.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/desktop/native_tab_request.h"
+#include "app/live_map/map_tab.h"
 #include "app/webview/web_session_profile.h"
 #include "app/webview/webview_page_status.h"
 #include "app/webview/webview_shell_options.h"

@@ -1,7 +1,7 @@
 #include "app/webview/webview_page_p.h"
 
 #include "app/config.h"
-#include "app/desktop/workspace_tab_snapshot.h"
+#include "app/workspace/workspace_tab_snapshot.h"
 #include "app/webview/webview_log.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/widgets/navigator.h"

@@ -3,7 +3,7 @@
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
 #include "app/config.h"
-#include "app/desktop/workspace_tab_snapshot.h"
+#include "app/workspace/workspace_tab_snapshot.h"
 #include "app/webview/notifications_account_probe.h"
 #include "app/webview/webview_log.h"
 

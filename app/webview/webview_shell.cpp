@@ -1,13 +1,16 @@
 #include "app/webview/webview_shell.h"
 
-#include "app/desktop/workspace_layout_controller.h"
-#include "app/desktop/workspace_pane_surface.h"
+#include "app/asset_control/asset_control_tab.h"
+#include "app/live_map/map_tab.h"
+#include "app/maintenance/maintenance_tab.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell_header.h"
-#include "app/webview/webview_shell_state.h"
 #include "app/webview/webview_tab_content.h"
 #include "app/webview/webview_tabs_bar.h"
 #include "app/widgets/cv.h"
+#include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_pane_surface.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <QAbstractSpinBox>
@@ -83,11 +86,11 @@ WebviewShell::WebviewShell(WebviewShellOptions options, QWidget *parent)
     m_surface->setHeaderBuilder([this](const QString &paneId) { return paneHeader(paneId); });
     m_surface->setOnFocusPane([state](const QString &paneId) {
         if (state)
-            state->_focusPane(kViewId, paneId);
+            state->focusPane(kViewId, paneId);
     });
     m_surface->setOnDropTab([state](const QString &tabId, const QString &paneId,
                                     std::optional<WorkspaceSplitEdge> edge) {
-        return state && state->_dropTab(tabId, kViewId, paneId, edge);
+        return state && state->dropTab(tabId, kViewId, paneId, edge);
     });
 
     m_header->onBack = [this] { runBack(); };
@@ -101,15 +104,15 @@ WebviewShell::WebviewShell(WebviewShellOptions options, QWidget *parent)
     };
     m_header->onOpenMap = [state] {
         if (state)
-            state->openNativeMapTab();
+            openNativeMapTab(*state);
     };
     m_header->onOpenAssetControl = [state] {
         if (state)
-            state->openNativeAssetControlTab();
+            openNativeAssetControlTab(*state);
     };
     m_header->onOpenMaintenance = [state] {
         if (state)
-            state->openNativeMaintenanceTab();
+            openNativeMaintenanceTab(*state);
     };
 
     installShortcuts();
@@ -199,7 +202,7 @@ void WebviewShell::refresh()
     const int paneCount = int(layout->panes().size());
 
     QStringList tabIds;
-    for (const WebviewTab *record : m_state->_records()) {
+    for (const WebviewTab *record : m_state->records()) {
         if (record->viewId == kViewId)
             tabIds.append(record->id);
     }
@@ -212,18 +215,20 @@ void WebviewShell::refresh()
     // Read after the rebuild: building a tab's content may change the state
     // and drop the record that was shown before it.
     const WebviewTab *shown = m_state->shownTab(kViewId);
-    const WebviewPageStatus status = shown ? m_state->_tabStatus(*shown, theme) : idleStatus(false);
+    const WebviewPageStatus status = shown ? m_state->tabStatus(*shown, theme) : idleStatus(false);
     const WebviewShellOptions &options = m_state->options();
     WebviewShellHeaderModel model;
     model.background = status.topColor;
     model.foreground = foregroundOn(status);
-    model.back = m_state->_backPresentation(shown);
+    model.back = m_state->backPresentation(shown);
     model.paneCount = paneCount;
     model.title = shown ? status.title : QStringLiteral("Workspace");
     model.appHome = bool(options.onAppHome);
-    model.openMap = bool(options.liveMapBuilder);
-    model.openAssetControl = bool(options.assetControlBuilder);
-    model.openMaintenance = bool(options.maintenanceBuilder);
+    model.openMap = m_state->nativeTabAvailable(QString::fromLatin1(NativeMapTabRequest::kind));
+    model.openAssetControl
+        = m_state->nativeTabAvailable(QString::fromLatin1(NativeAssetControlTabRequest::kind));
+    model.openMaintenance
+        = m_state->nativeTabAvailable(QString::fromLatin1(NativeMaintenanceTabRequest::kind));
     m_header->setModel(model);
     m_header->setTabStrip(paneCount >= 2 ? m_controlsStrip : m_integratedStrip);
 
@@ -297,16 +302,16 @@ WebviewTabsBarOptions WebviewShell::stripOptions(const QString &paneId, bool int
     const CVTheme theme = platformTheme().value().value_or(CV::of(this));
     const WorkspacePanePtr pane = m_state->layoutFor(kViewId)->paneById(paneId);
     const WebviewTab *selected
-        = pane && pane->selectedTabId() ? m_state->_tab(*pane->selectedTabId()) : nullptr;
+        = pane && pane->selectedTabId() ? m_state->tab(*pane->selectedTabId()) : nullptr;
     const WebviewPageStatus status
-        = selected ? m_state->_tabStatus(*selected, theme) : idleStatus(true);
+        = selected ? m_state->tabStatus(*selected, theme) : idleStatus(true);
     const WebviewShellOptions &shellOptions = m_state->options();
 
     WebviewTabsBarOptions options;
     if (!controlsOnly && pane) {
         for (const QString &tabId : pane->tabIds()) {
-            if (const WebviewTab *tab = m_state->_tab(tabId))
-                options.tabs.append(m_state->_tabInfo(*tab));
+            if (const WebviewTab *tab = m_state->tab(tabId))
+                options.tabs.append(m_state->tabInfo(*tab));
         }
     }
     options.selectedId = selected ? selected->id : QString();
@@ -324,21 +329,21 @@ WebviewTabsBarOptions WebviewShell::stripOptions(const QString &paneId, bool int
     QPointer<WebviewShellState> state(m_state);
     options.onSelect = [state](const QString &tabId) {
         if (state)
-            state->_selectTab(tabId);
+            state->selectTab(tabId);
     };
     options.onClose = [state](const QString &tabId) {
         if (state)
-            state->_closeTab(tabId);
+            state->closeTab(tabId);
     };
     options.onNewTab = [state, paneId] {
         if (!state)
             return;
-        state->_focusPane(kViewId, paneId);
+        state->focusPane(kViewId, paneId);
         state->newTab();
     };
     options.onRefresh = [state](const QString &tabId) {
         if (state)
-            state->_refreshTab(tabId);
+            state->refreshTab(tabId);
     };
     if (const auto save = shellOptions.onSaveTab)
         options.onSaveTab = [save](const QString &) { save(); };
@@ -346,7 +351,7 @@ WebviewTabsBarOptions WebviewShell::stripOptions(const QString &paneId, bool int
     options.onOpenSavedTabs = shellOptions.onOpenSavedTabs;
     options.onTabAction = [state](const QString &tabId, WorkspaceTabAction action) {
         if (state)
-            state->_tabAction(tabId, action);
+            state->tabAction(tabId, action);
     };
     options.onReopen = [state] {
         if (state)
@@ -381,7 +386,7 @@ WebviewTabsBarOptions WebviewShell::stripOptions(const QString &paneId, bool int
             const qsizetype from = target ? target->tabIds().indexOf(tabId) : -1;
             if (from >= 0 && from < index)
                 --index;
-            state->_dropTab(tabId, kViewId, paneId, std::nullopt, index);
+            state->dropTab(tabId, kViewId, paneId, std::nullopt, index);
         };
     }
     return options;

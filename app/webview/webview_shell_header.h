@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/webview/webview_shell_state.h"
+#include "app/workspace/webview_shell_state.h"
 #include "app/widgets/cv_icon_button.h"
 
 #include <QColor>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/auth/web_sign_in.h"
-#include "app/desktop/native_tab_request.h"
 #include "app/widgets/cv_confirm_dialog.h"
 
 #include <QString>
@@ -10,16 +9,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class NativeTabRegistry;
 class PrestartLink;
-class QWidget;
-
-// Builds a native feature screen as a child of `parent`, inside the scopes of
-// its tab. A builder that cannot build answers nullptr.
-using LiveMapBuilder = std::function<QWidget *(QWidget *parent)>;
-template<typename Request>
-using NativeScreenBuilder = std::function<QWidget *(QWidget *parent, const Request &request)>;
 
 // What the boot screen hands the web workspace, and the per-tab copy each
 // page reads. Every member is optional; an absent callback is empty.
@@ -55,13 +49,9 @@ struct WebviewShellOptions
     std::function<void()> onSaveTab;
     std::function<void()> onSaveTabSet;
     std::function<void()> onOpenSavedTabs;
-    LiveMapBuilder liveMapBuilder;
-    NativeScreenBuilder<NativeMapTabRequest> nativeMapBuilder;
-    NativeScreenBuilder<NativeHistoryTabRequest> historyBuilder;
-    NativeScreenBuilder<NativePrestartTabRequest> prestartBuilder;
-    // Present only while that feature is available to the account.
-    NativeScreenBuilder<NativeMaintenanceTabRequest> maintenanceBuilder;
-    NativeScreenBuilder<NativeAssetControlTabRequest> assetControlBuilder;
+    // The native screens the workspace can show; a kind is available while
+    // its builder is set. None shows no native screens.
+    std::shared_ptr<const NativeTabRegistry> nativeTabs;
     std::function<void()> onOpenNativeSearch;
     std::function<void()> onOpenNativeInbox;
     std::optional<qint64> websiteUserId;

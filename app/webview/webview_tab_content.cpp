@@ -1,11 +1,11 @@
 #include "app/webview/webview_tab_content.h"
 
-#include "app/webview/native_tab_host.h"
 #include "app/webview/webview_page.h"
-#include "app/webview/webview_shell_state.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_icon.h"
+#include "app/workspace/native_tab_host.h"
+#include "app/workspace/webview_shell_state.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -101,13 +101,13 @@ void closeUserTabs(const QPointer<WebviewShellState> &state, const QString &prof
     if (!state)
         return;
     QStringList ids;
-    for (const WebviewTab *tab : state->_visibleTabs()) {
+    for (const WebviewTab *tab : state->visibleTabs()) {
         if (tab->profile.id == profileId)
             ids.append(tab->id);
     }
     for (const QString &id : ids) {
         if (state)
-            state->_closeTab(id);
+            state->closeTab(id);
     }
 }
 
@@ -116,7 +116,7 @@ void closeUserTabs(const QPointer<WebviewShellState> &state, const QString &prof
 WebviewTabContent *WebviewTabContent::build(WebviewShellState *state, const QString &tabId,
                                             std::optional<bool> shown)
 {
-    WebviewTab *tab = state ? state->_record(tabId) : nullptr;
+    WebviewTab *tab = state ? state->record(tabId) : nullptr;
     if (!tab)
         return nullptr;
     if (auto *existing = qobject_cast<WebviewTabContent *>(tab->content.data())) {
@@ -127,7 +127,7 @@ WebviewTabContent *WebviewTabContent::build(WebviewShellState *state, const QStr
     auto *content = new WebviewTabContent(state, tabId, shown.value_or(false));
     // Building the page or native screen may have changed the state, and
     // the record may have gone with its content.
-    tab = state->_record(tabId);
+    tab = state->record(tabId);
     if (!tab) {
         content->deleteLater();
         return nullptr;
@@ -150,7 +150,7 @@ WebviewTabContent::WebviewTabContent(WebviewShellState *state, const QString &ta
     if (tab && tab->isNative()) {
         m_body = new NativeTabHost(state, tabId, this);
     } else if (tab) {
-        auto *page = new WebviewPage(state->_pageOptionsFor(*tab, shown), this);
+        auto *page = new WebviewPage(state->pageOptionsFor(*tab, shown), this);
         if ((tab = record()))
             tab->page = page;
         m_body = page;
@@ -185,7 +185,7 @@ QWidget *WebviewTabContent::endedSessionPanel() const
 
 WebviewTab *WebviewTabContent::record() const
 {
-    return m_state ? m_state->_record(m_tabId) : nullptr;
+    return m_state ? m_state->record(m_tabId) : nullptr;
 }
 
 void WebviewTabContent::refresh()
@@ -193,9 +193,9 @@ void WebviewTabContent::refresh()
     WebviewTab *tab = record();
     if (!tab)
         return;
-    showEndedSession(m_state->_endedSessionMessages().value(tab->profile.id));
+    showEndedSession(m_state->endedSessionMessages().value(tab->profile.id));
     if (auto *page = qobject_cast<WebviewPage *>(m_body))
-        page->setOptions(m_state->_pageOptionsFor(*tab, m_shown));
+        page->setOptions(m_state->pageOptionsFor(*tab, m_shown));
 }
 
 void WebviewTabContent::showEndedSession(const std::optional<QString> &message)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/desktop/workspace_tab_action.h"
-#include "app/webview/webview_tab_info.h"
+#include "app/workspace/workspace_tab_action.h"
+#include "app/workspace/webview_tab_info.h"
 #include "app/widgets/cv_theme.h"
 
 #include <QColor>

@@ -143,7 +143,7 @@ public:
             m_profile->installUrlSchemeHandler(scheme, &m_schemeHandler);
         else
             debugPrint(
-                lcPlatform(), lcPlatform(),
+                lcPlatform(),
                 QStringLiteral("[CV-WEB] the sign-in callback scheme was not registered "
                                "before the application started; the callback cannot be seen"));
 

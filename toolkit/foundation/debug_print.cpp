@@ -57,12 +57,8 @@ private:
 
 void debugPrint(const QLoggingCategory &category, const QString &message)
 {
-    if (category.isInfoEnabled())
-        debugPrint(message);
-}
-
-void debugPrint(const QString &message)
-{
+    if (!category.isInfoEnabled())
+        return;
     static ThrottledPrinter printer;
     printer.print(message);
 }

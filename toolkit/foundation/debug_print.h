@@ -24,7 +24,3 @@
 // flooded: a burst beyond the budget is queued and written out over the
 // following seconds, in order, rather than dropped.
 void debugPrint(const QLoggingCategory &category, const QString &message);
-
-// Written whatever the rules say. To be removed once every subsystem writes
-// through its own category.
-void debugPrint(const QString &message);

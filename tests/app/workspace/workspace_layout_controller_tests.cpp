@@ -1,6 +1,6 @@
-#include "app/desktop/workspace_exception.h"
-#include "app/desktop/workspace_layout_controller.h"
-#include "tests/app/workspace/qt_printers.h"
+#include "app/workspace/workspace_exception.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,19 @@
+#include "app/native_features.h"
+
+#include "app/asset_control/asset_control_tab.h"
+#include "app/live_map/history_tab.h"
+#include "app/live_map/map_tab.h"
+#include "app/maintenance/maintenance_tab.h"
+#include "app/prestart/prestart_tab.h"
+#include "app/workspace/native_tab_registry.h"
+
+std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs()
+{
+    auto registry = std::make_shared<NativeTabRegistry>();
+    registerMapTabs(*registry);
+    registerHistoryTabs(*registry);
+    registerPrestartTabs(*registry);
+    registerMaintenanceTabs(*registry);
+    registerAssetControlTabs(*registry);
+    return registry;
+}

@@ -1,0 +1,39 @@
+#include "app/workspace/native_tab_registry.h"
+
+#include "app/workspace/webview_tab.h"
+#include "app/workspace/workspace_exception.h"
+
+#include <QRegularExpression>
+
+bool reusesTabWithSameRequest(const WebviewTab &open, const NativeTabRequest &wanted)
+{
+    return open.native && open.native->sameRequest(wanted);
+}
+
+void NativeTabRegistry::add(NativeTabKind kind)
+{
+    // Saved tabs carry the name, and their request under its snake_case form.
+    static const QRegularExpression namePattern(QStringLiteral("^[a-z][A-Za-z0-9]{0,15}$"));
+    if (!namePattern.match(kind.name).hasMatch() || kind.name == QLatin1String("web")
+        || find(kind.name) || !kind.fromJson)
+        throw WorkspaceArgumentException(QStringLiteral("kind"),
+                                         QStringLiteral("Invalid native tab kind."));
+    m_kinds.push_back(std::move(kind));
+}
+
+const NativeTabKind *NativeTabRegistry::find(const QString &name) const
+{
+    for (const NativeTabKind &kind : m_kinds) {
+        if (kind.name == name)
+            return &kind;
+    }
+    return nullptr;
+}
+
+QList<const NativeTabKind *> NativeTabRegistry::kinds() const
+{
+    QList<const NativeTabKind *> all;
+    for (const NativeTabKind &kind : m_kinds)
+        all.append(&kind);
+    return all;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/workspace/native_tab_kind.h"
+
+#include <QList>
+
+#include <deque>
+
+// The native screens a workspace can show, keyed by request kind. Each
+// feature adds its kind with one registration call; the boot screen hands
+// the filled registry to the workspace through its options, and tests build
+// their own.
+class NativeTabRegistry
+{
+public:
+    // Throws WorkspaceArgumentException for a blank, "web" or repeated name,
+    // or a kind without a reader.
+    void add(NativeTabKind kind);
+    // The kind registered as `name`, or null. Pointers stay valid while the
+    // registry lives.
+    const NativeTabKind *find(const QString &name) const;
+    QList<const NativeTabKind *> kinds() const;
+
+private:
+    std::deque<NativeTabKind> m_kinds;
+};

@@ -1,0 +1,1039 @@
+#include "app/workspace/webview_shell_state.h"
+
+#include "app/config.h"
+#include "app/webview/navigation_policy.h"
+#include "app/webview/webview_popup_windows.h"
+#include "app/workspace/native_tab_registry.h"
+#include "app/workspace/workspace_log.h"
+
+#include <QScopeGuard>
+#include <QSet>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+
+constexpr int kSelectionHistoryLimit = 100;
+constexpr int kRecentlyClosedLimit = 20;
+
+QUrl platformRoot()
+{
+    return QUrl(CorvessenConfig::platformOrigin());
+}
+
+// The platform's home page, with or without the dashboard scope the native
+// entry adds. A page passes through it on its way to a restored address.
+bool isPlatformHome(const QUrl &url)
+{
+    const QUrl origin = platformRoot();
+    if (url.scheme() != origin.scheme() || url.authority() != origin.authority())
+        return false;
+    if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
+        return false;
+    if (url.hasFragment())
+        return false;
+    return !url.hasQuery() || url.query() == QLatin1String("app_dashboard_scope=all");
+}
+
+// The kinds that `before` could show and `after` cannot, among those whose
+// tabs go with their screen.
+QSet<QString> lostNativeKinds(const NativeTabRegistry *before, const NativeTabRegistry *after)
+{
+    QSet<QString> lost;
+    if (!before)
+        return lost;
+    for (const NativeTabKind *kind : before->kinds()) {
+        const NativeTabKind *now = after ? after->find(kind->name) : nullptr;
+        if (kind->dropsWhenUnavailable && kind->available() && !(now && now->available()))
+            lost.insert(kind->name);
+    }
+    return lost;
+}
+
+std::optional<WorkspaceSplitEdge> splitEdge(WorkspaceTabAction action)
+{
+    switch (action) {
+    case WorkspaceTabAction::splitLeft:
+        return WorkspaceSplitEdge::left;
+    case WorkspaceTabAction::splitRight:
+        return WorkspaceSplitEdge::right;
+    case WorkspaceTabAction::splitAbove:
+        return WorkspaceSplitEdge::top;
+    case WorkspaceTabAction::splitBelow:
+        return WorkspaceSplitEdge::bottom;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    const std::optional<QUrl> target = m_options.targetUrl;
+    // A switch link is never loaded as the signed-in user: the first tab
+    // shows the platform and the link goes its own way after the frame.
+    const bool switchLink
+        = !m_options.loginToken && target && NavigationPolicy().isIsolatedSwitchUrl(*target);
+    WebviewTabOptions first;
+    first.targetUrl = switchLink ? std::optional<QUrl>(platformRoot()) : target;
+    first.initialToken = m_options.loginToken;
+    first.offerNative = m_options.offerStartNative;
+    const auto tab = _makeTab(std::move(first));
+    setState([&] {
+        m_tabs.append(tab);
+        if (!target)
+            m_startupHomeTabId = tab->id;
+        m_selectedTabId = tab->id;
+        m_currentViewId = primaryViewId;
+    });
+    if (switchLink)
+        QTimer::singleShot(0, this, [this, url = *target] { _requestUserSession(url); });
+}
+
+WebviewShellState::~WebviewShellState()
+{
+    for (auto *layout : std::as_const(m_layouts))
+        layout->disconnect(this);
+    for (const auto &tab : std::as_const(m_tabs)) {
+        if (tab->content)
+            tab->content->deleteLater();
+    }
+}
+
+void WebviewShellState::setOptions(WebviewShellOptions options)
+{
+    const WebviewShellOptions previous = std::exchange(m_options, std::move(options));
+    const QSet<QString> lost
+        = lostNativeKinds(previous.nativeTabs.get(), m_options.nativeTabs.get());
+    if (!lost.isEmpty())
+        _discardUnavailableNativeTabs(lost);
+    if (previous.accountName != m_options.accountName
+        || previous.aiSidebarAllowed != m_options.aiSidebarAllowed)
+        rebuildAfterFrame();
+}
+
+// --- State changes ----------------------------------------------------------
+
+void WebviewShellState::setState(const std::function<void()> &change)
+{
+    // A change made from inside another one is part of it: the outer change
+    // reconciles and reports once.
+    if (m_mutating) {
+        change();
+        return;
+    }
+    const std::optional<QString> previous = m_selectedTabId;
+    {
+        m_mutating = true;
+        const auto reset = qScopeGuard([this] { m_mutating = false; });
+        change();
+    }
+    _syncWorkspace();
+    _recordSelection(previous);
+    ++m_revision;
+    Q_EMIT revisionChanged();
+}
+
+void WebviewShellState::_syncWorkspace()
+{
+    if (m_mutating)
+        return;
+    {
+        m_mutating = true;
+        const auto reset = qScopeGuard([this] { m_mutating = false; });
+        QSet<QString> placed;
+        for (auto *layout : std::as_const(m_layouts)) {
+            for (const QString &id : layout->tabIds()) {
+                if (tab(id))
+                    placed.insert(id);
+                else
+                    layout->removeTab(id);
+            }
+        }
+        for (const auto &tab : std::as_const(m_tabs)) {
+            if (!tab->alive || placed.contains(tab->id))
+                continue;
+            tab->viewId = m_currentViewId;
+            layoutFor(m_currentViewId)->addTab(tab->id, {.select = tab->id == m_selectedTabId});
+            placed.insert(tab->id);
+        }
+        if (const auto *selected = selectedTab())
+            layoutFor(selected->viewId)->selectTab(selected->id);
+    }
+    _reportTabCount();
+}
+
+void WebviewShellState::_recordSelection(const std::optional<QString> &previous)
+{
+    if (m_openingFromHome || !previous || previous == m_selectedTabId || !tab(*previous))
+        return;
+    if (!m_selectionHistory.isEmpty() && m_selectionHistory.last() == *previous)
+        return;
+    m_selectionHistory.append(*previous);
+    while (m_selectionHistory.size() > kSelectionHistoryLimit)
+        m_selectionHistory.removeFirst();
+}
+
+void WebviewShellState::_reportTabCount()
+{
+    const int count = openTabCount();
+    if (count == m_lastReportedTabCount)
+        return;
+    m_lastReportedTabCount = count;
+    if (!m_options.onTabCountChanged)
+        return;
+    // The boot screen rebuilds on the report, which it must not do while
+    // the workspace is in the middle of its own change.
+    QTimer::singleShot(0, this, [this] {
+        if (m_options.onTabCountChanged)
+            m_options.onTabCountChanged(openTabCount());
+    });
+}
+
+void WebviewShellState::rebuildAfterFrame(const std::optional<QString> &tabId)
+{
+    QTimer::singleShot(0, this, [this, tabId] {
+        if (tabId && !record(*tabId))
+            return;
+        setState([] {});
+    });
+}
+
+void WebviewShellState::_workspaceMessage(const QString &text)
+{
+    Q_EMIT workspaceMessage(text);
+}
+
+// --- Tab records ------------------------------------------------------------
+
+std::shared_ptr<WebviewTab> WebviewShellState::_makeTab(WebviewTabOptions options)
+{
+    auto tab = std::make_shared<WebviewTab>();
+    static_cast<WebviewTabOptions &>(*tab) = std::move(options);
+    tab->id = QString::number(m_tabCounter++);
+    return tab;
+}
+
+std::shared_ptr<WebviewTab> WebviewShellState::_makeHomeTab(const WebSessionProfile &profile)
+{
+    WebviewTabOptions options;
+    options.targetUrl = platformRoot();
+    options.offerNative = profile.isPrimary;
+    options.profile = profile;
+    return _makeTab(std::move(options));
+}
+
+WebviewTab *WebviewShellState::tab(const QString &id) const
+{
+    for (const auto &tab : m_tabs) {
+        if (tab->alive && tab->id == id)
+            return tab.get();
+    }
+    return nullptr;
+}
+
+WebviewTab *WebviewShellState::record(const QString &id) const
+{
+    for (const auto &tab : m_tabs) {
+        if (tab->id == id)
+            return tab.get();
+    }
+    return nullptr;
+}
+
+QList<WebviewTab *> WebviewShellState::visibleTabs() const
+{
+    QList<WebviewTab *> open;
+    for (const auto &tab : m_tabs) {
+        if (tab->alive)
+            open.append(tab.get());
+    }
+    return open;
+}
+
+QList<WebviewTab *> WebviewShellState::records() const
+{
+    QList<WebviewTab *> records;
+    for (const auto &tab : m_tabs)
+        records.append(tab.get());
+    return records;
+}
+
+WebviewTab *WebviewShellState::selectedTab() const
+{
+    return m_selectedTabId ? tab(*m_selectedTabId) : nullptr;
+}
+
+bool WebviewShellState::hasOpenTabs() const
+{
+    return openTabCount() > 0;
+}
+
+int WebviewShellState::openTabCount() const
+{
+    return int(
+        std::count_if(m_tabs.begin(), m_tabs.end(), [](const auto &tab) { return tab->alive; }));
+}
+
+void WebviewShellState::_addExpressDestination(std::shared_ptr<WebviewTab> tab)
+{
+    m_selectedTabId = tab->id;
+    m_tabs.append(std::move(tab));
+}
+
+void WebviewShellState::_collectClosedPages()
+{
+    QList<WebSessionProfile> profiles;
+    for (const auto &tab : std::as_const(m_tabs)) {
+        if (!profiles.contains(tab->profile))
+            profiles.append(tab->profile);
+    }
+    // A closed opener stays while a popup attached to its window is listed;
+    // a chain of closed openers goes from the popup end.
+    for (bool removed = true; removed;) {
+        QSet<QString> openers;
+        for (const auto &tab : std::as_const(m_tabs)) {
+            if (tab->parentId)
+                openers.insert(*tab->parentId);
+        }
+        removed = m_tabs.removeIf([&](const std::shared_ptr<WebviewTab> &tab) {
+            if (tab->alive || openers.contains(tab->id))
+                return false;
+            if (tab->content)
+                tab->content->deleteLater();
+            return true;
+        }) > 0;
+    }
+    for (const auto &profile : std::as_const(profiles)) {
+        const bool used = std::any_of(m_tabs.begin(), m_tabs.end(),
+                                      [&](const auto &tab) { return tab->profile == profile; });
+        if (profile.isPrimary || used)
+            continue;
+        m_endedSessions.remove(profile.id);
+        m_profileThemes.remove(profile.id);
+    }
+}
+
+// --- Opening and selecting --------------------------------------------------
+
+void WebviewShellState::openTab(const QUrl &url, bool offerNative)
+{
+    if (NavigationPolicy().isIsolatedSwitchUrl(url)) {
+        _requestUserSession(url);
+        return;
+    }
+    WebviewTabOptions options;
+    options.targetUrl = url;
+    options.offerNative = offerNative;
+    auto tab = _makeTab(std::move(options));
+    setState([&] { _addExpressDestination(tab); });
+}
+
+void WebviewShellState::openFromHome(const std::function<void()> &action)
+{
+    m_selectionHistory.clear();
+    const bool previous = std::exchange(m_openingFromHome, true);
+    const auto restore = qScopeGuard([this, previous] { m_openingFromHome = previous; });
+    action();
+}
+
+void WebviewShellState::newTab()
+{
+    const WebviewTab *selected = selectedTab();
+    auto tab = _makeHomeTab(selected ? selected->profile : WebSessionProfile::primary());
+    setState([&] { _addExpressDestination(tab); });
+}
+
+void WebviewShellState::closeActiveTab()
+{
+    if (const WebviewTab *selected = selectedTab())
+        closeTab(QString(selected->id));
+}
+
+void WebviewShellState::selectNextTab(bool reverse)
+{
+    const auto *layout = m_layouts.value(m_currentViewId);
+    if (!layout)
+        return;
+    QStringList ids;
+    for (const QString &id : layout->focusedPane()->tabIds()) {
+        if (tab(id))
+            ids.append(id);
+    }
+    const qsizetype count = ids.size();
+    if (count < 2)
+        return;
+    const qsizetype position = m_selectedTabId ? ids.indexOf(*m_selectedTabId) : -1;
+    const qsizetype next = ((position + (reverse ? -1 : 1)) % count + count) % count;
+    selectTab(ids.at(next));
+}
+
+void WebviewShellState::selectTab(const QString &id)
+{
+    const WebviewTab *tab = this->tab(id);
+    if (!tab)
+        return;
+    const QString tabId = tab->id;
+    const qint64 viewId = tab->viewId;
+    setState([&] {
+        m_selectedTabId = tabId;
+        m_currentViewId = viewId;
+    });
+}
+
+void WebviewShellState::focusPane(qint64 viewId, const QString &paneId)
+{
+    auto *layout = m_layouts.value(viewId);
+    const WorkspacePanePtr pane = layout ? layout->paneById(paneId) : nullptr;
+    if (!pane)
+        return;
+    if (viewId == m_currentViewId && layout->focusedPaneId() == paneId
+        && m_selectedTabId == pane->selectedTabId())
+        return;
+    setState([&] {
+        m_currentViewId = viewId;
+        layout->focusPane(paneId);
+        m_selectedTabId = pane->selectedTabId();
+    });
+}
+
+WorkspaceLayoutController *WebviewShellState::layoutFor(qint64 viewId)
+{
+    if (auto *layout = m_layouts.value(viewId))
+        return layout;
+    auto *layout = new WorkspaceLayoutController({}, this);
+    m_layouts.insert(viewId, layout);
+    _listenWorkspaceLayout(viewId, layout);
+    return layout;
+}
+
+void WebviewShellState::_listenWorkspaceLayout(qint64 viewId, WorkspaceLayoutController *layout)
+{
+    // Changes made outside a state change (a divider drag, a strip's own
+    // move) still reach the views, and the current window's focused pane
+    // decides the selection.
+    layout->addListener(this, [this, viewId, layout] {
+        if (m_mutating)
+            return;
+        setState([&] {
+            if (viewId == m_currentViewId)
+                m_selectedTabId = layout->focusedPane()->selectedTabId();
+        });
+    });
+}
+
+WebviewTab *WebviewShellState::shownTab(qint64 viewId) const
+{
+    const auto *layout = m_layouts.value(viewId);
+    if (!layout)
+        return nullptr;
+    const std::optional<QString> id = layout->focusedPane()->selectedTabId();
+    return id ? tab(*id) : nullptr;
+}
+
+// --- Closing and reopening --------------------------------------------------
+
+void WebviewShellState::closeTab(const QString &id)
+{
+    WebviewTab *tab = this->tab(id);
+    if (!tab || tab->closing)
+        return;
+    if (!tab->closeGuard) {
+        _closeTabNow(QString(id));
+        return;
+    }
+    tab->closing = true;
+    // Not awaited: the guard may ask the user, and the tab stays usable.
+    _runCloseGuard(tab->id, tab->closeGuard);
+}
+
+QCoro::Task<> WebviewShellState::_runCloseGuard(QString id, NativeCloseGuard guard)
+{
+    QPointer<WebviewShellState> self(this);
+    bool allowed = false;
+    try {
+        allowed = co_await (*guard)();
+    } catch (...) {
+        debugPrint(lcWorkspace(), QStringLiteral("[CV-MAINTENANCE] Close confirmation did not complete."));
+    }
+    if (!self)
+        co_return;
+    WebviewTab *tab = this->record(id);
+    if (!tab)
+        co_return;
+    tab->closing = false;
+    if (allowed && tab->alive)
+        _closeTabNow(id);
+}
+
+void WebviewShellState::_closeTabNow(const QString &id)
+{
+    const QList<WebviewTab *> open = visibleTabs();
+    const qsizetype position = std::find_if(open.begin(), open.end(),
+                                            [&](const WebviewTab *tab) { return tab->id == id; })
+        - open.begin();
+    if (position == open.size())
+        return;
+    // Held so that the record outlives its removal from the list below.
+    std::shared_ptr<WebviewTab> tab;
+    for (const auto &record : std::as_const(m_tabs)) {
+        if (record.get() == open.at(position))
+            tab = record;
+    }
+    const std::optional<WorkspaceTabSnapshot> snapshot = _captureWorkspaceTab(*tab);
+    setState([&] {
+        if (snapshot) {
+            m_recentlyClosed.prepend(*snapshot);
+            while (m_recentlyClosed.size() > kRecentlyClosedLimit)
+                m_recentlyClosed.removeLast();
+        }
+        tab->alive = false;
+        ++tab->generation;
+        if (auto *layout = m_layouts.value(tab->viewId))
+            layout->removeTab(tab->id);
+        if (m_selectedTabId == tab->id) {
+            const QList<WebviewTab *> remaining = visibleTabs();
+            if (const WebviewTab *next = shownTab(m_currentViewId))
+                m_selectedTabId = next->id;
+            else if (remaining.isEmpty())
+                m_selectedTabId.reset();
+            else
+                m_selectedTabId = remaining.at(std::min(position, remaining.size() - 1))->id;
+        }
+        _collectClosedPages();
+        if (!hasOpenTabs() && !m_options.onAppHome)
+            _addExpressDestination(_makeHomeTab(WebSessionProfile::primary()));
+    });
+    if (!hasOpenTabs() && m_options.onAppHome) {
+        const auto home = m_options.onAppHome;
+        home();
+    }
+}
+
+bool WebviewShellState::canReopenClosedTab() const
+{
+    return !m_recentlyClosed.isEmpty();
+}
+
+QCoro::Task<> WebviewShellState::reopenClosedTab()
+{
+    if (m_recentlyClosed.isEmpty())
+        co_return;
+    const WorkspaceTabSnapshot snapshot = m_recentlyClosed.first();
+    const RestoreOutcome outcome = _restoreWorkspaceTab(snapshot);
+    if (outcome.tabId) {
+        const QString tabId = *outcome.tabId;
+        setState([&] {
+            const auto entry = std::find_if(
+                m_recentlyClosed.begin(), m_recentlyClosed.end(),
+                [&](const WorkspaceTabSnapshot &closed) { return closed.id == snapshot.id; });
+            if (entry != m_recentlyClosed.end())
+                m_recentlyClosed.erase(entry);
+            selectTab(tabId);
+        });
+    }
+    if (!outcome.messages.isEmpty())
+        _workspaceMessage(outcome.messages.join(QLatin1Char('\n')));
+}
+
+std::optional<WorkspaceTabSnapshot>
+WebviewShellState::_captureWorkspaceTab(const WebviewTab &tab) const
+{
+    if (!tab.alive || m_endedSessions.contains(tab.profile.id))
+        return std::nullopt;
+    const NativeTabKind *kind = tab.native ? nativeTabKind(tab.native->kind()) : nullptr;
+    if (kind && kind->dropsWhenUnavailable && !kind->available())
+        return std::nullopt;
+    WorkspaceTabSnapshot snapshot;
+    snapshot.id = tab.id;
+    snapshot.title = WorkspaceTabSnapshot::savedTitle(tab.status.title);
+    if (!tab.isNative()) {
+        std::optional<QUrl> address = tab.pendingUrl ? tab.pendingUrl : tab.savedUrl;
+        // Only a page first reached by a plain GET may be opened again by
+        // its address.
+        const bool plainGet = !tab.initialRequest
+            && (!tab.initialNavigationMethod || *tab.initialNavigationMethod == "GET");
+        if (!address && plainGet)
+            address = tab.targetUrl;
+        if (!address || !isSaveableTabUrl(*address))
+            return std::nullopt;
+        WorkspaceSavedPage page {.url = *address};
+        if (!tab.profile.isPrimary) {
+            page.targetWebsiteUserId = tab.profile.websiteUserId;
+            page.userName = tab.profile.label;
+            page.colour = tab.profile.accentColor.rgba();
+        }
+        snapshot.page = page;
+        return snapshot;
+    }
+    snapshot.kind = tab.native->kind();
+    if (tab.native->hasValue())
+        snapshot.request = tab.native->json();
+    return snapshot;
+}
+
+WebviewShellState::RestoreOutcome
+WebviewShellState::_restoreWorkspaceTab(const WorkspaceTabSnapshot &snapshot)
+{
+    if (snapshot.kind == WorkspaceTabSnapshot::webKind)
+        return _restoreWebTab(snapshot);
+    return _restoreNativeTab(snapshot);
+}
+
+WebviewShellState::RestoreOutcome
+WebviewShellState::_restoreWebTab(const WorkspaceTabSnapshot &snapshot)
+{
+    if (!snapshot.page || !isSaveableTabUrl(snapshot.page->url))
+        return {std::nullopt,
+                {snapshot.title + QStringLiteral(": this page address cannot be reopened.")}};
+    const WorkspaceSavedPage &page = *snapshot.page;
+    if (page.targetWebsiteUserId) {
+        return {std::nullopt,
+                {page.userName.value_or(snapshot.title)
+                 + QStringLiteral(": This build does not support isolated user sessions.")}};
+    }
+    const QString address = page.url.toString();
+    for (const WebviewTab *open : visibleTabs()) {
+        if (open->profile.isPrimary && open->status.restorable && open->status.url
+            && open->status.url->toString() == address)
+            return {open->id, {}};
+    }
+    WebviewTabOptions options;
+    options.targetUrl = page.url;
+    options.offerNative = false;
+    auto tab = _makeTab(std::move(options));
+    setState([&] { _addExpressDestination(tab); });
+    return {tab->id, {}};
+}
+
+WebviewShellState::RestoreOutcome
+WebviewShellState::_restoreNativeTab(const WorkspaceTabSnapshot &snapshot)
+{
+    const NativeTabKind *kind = nativeTabKind(snapshot.kind);
+    if (!kind || !kind->available())
+        return {std::nullopt,
+                {snapshot.title + QStringLiteral(": this native view is unavailable.")}};
+    WebviewTabOptions options;
+    options.offerNative = false;
+    try {
+        options.native = !snapshot.request && kind->allowsNoRequest
+            ? NativeTabRequest(kind->name, snapshot.title)
+            : kind->fromJson(snapshot.request.value_or(QJsonObject()));
+    } catch (const AppException &error) {
+        return {std::nullopt, {snapshot.title + QStringLiteral(": ") + error.message()}};
+    }
+    if (kind->restoreReusesEqualTab) {
+        for (const WebviewTab *open : visibleTabs()) {
+            if (open->native && open->native->kind() == kind->name
+                && open->native->sameRequest(*options.native))
+                return {open->id, {}};
+        }
+    }
+    auto tab = _makeTab(std::move(options));
+    tab->status.title = snapshot.title;
+    tab->status.loading = false;
+    setState([&] { _addExpressDestination(tab); });
+    return {tab->id, {}};
+}
+
+// --- Pane actions -----------------------------------------------------------
+
+void WebviewShellState::tabAction(const QString &id, WorkspaceTabAction action)
+{
+    const WebviewTab *tab = this->tab(id);
+    if (!tab)
+        return;
+    const QString tabId = tab->id;
+    const qint64 viewId = tab->viewId;
+    if (const auto edge = splitEdge(action)) {
+        splitTab(tabId, *edge);
+        return;
+    }
+    switch (action) {
+    case WorkspaceTabAction::moveToOtherPane: {
+        // Only the main window exists on this build, so a window with a
+        // single pane has nowhere to move the tab.
+        auto *layout = layoutFor(viewId);
+        const WorkspacePanePtr own = layout->paneForTab(tabId);
+        for (const WorkspacePanePtr &pane : layout->panes()) {
+            if (pane != own) {
+                moveTabToPane(tabId, pane->id());
+                return;
+            }
+        }
+        return;
+    }
+    case WorkspaceTabAction::mergePanes:
+        setState([&] {
+            m_currentViewId = viewId;
+            layoutFor(viewId)->mergeAll();
+        });
+        return;
+    default:
+        // Detaching into a new window needs additional windows, which this
+        // build does not offer.
+        return;
+    }
+}
+
+bool WebviewShellState::splitTab(const QString &id, WorkspaceSplitEdge edge,
+                                 const std::optional<QString> &targetPaneId)
+{
+    const WebviewTab *tab = this->tab(id);
+    if (!tab)
+        return false;
+    const QString tabId = tab->id;
+    const qint64 viewId = tab->viewId;
+    const WebSessionProfile profile = tab->profile;
+    auto *layout = layoutFor(viewId);
+    const WorkspacePanePtr own = layout->paneForTab(tabId);
+    if (!own)
+        return false;
+    const QString target = targetPaneId.value_or(own->id());
+    std::optional<QString> made;
+    setState([&] {
+        m_currentViewId = viewId;
+        // The pane keeps something to show: the platform's home page.
+        if (target == own->id() && own->tabIds().size() == 1) {
+            auto home = _makeHomeTab(profile);
+            home->viewId = viewId;
+            m_tabs.append(home);
+            layout->addTab(home->id, {.paneId = target, .select = false});
+        }
+        made = layout->splitTab(tabId, edge, target);
+        m_selectedTabId = tabId;
+    });
+    return made.has_value();
+}
+
+void WebviewShellState::mergePanes()
+{
+    setState([this] { layoutFor(m_currentViewId)->mergeAll(); });
+}
+
+void WebviewShellState::moveTabToPane(const QString &id, const QString &paneId)
+{
+    const WebviewTab *tab = this->tab(id);
+    if (!tab)
+        return;
+    const QString tabId = tab->id;
+    const qint64 viewId = tab->viewId;
+    setState([&] {
+        layoutFor(viewId)->moveTab(tabId, paneId);
+        m_selectedTabId = tabId;
+        m_currentViewId = viewId;
+    });
+}
+
+bool WebviewShellState::dropTab(const QString &tabId, qint64 viewId, const QString &paneId,
+                                std::optional<WorkspaceSplitEdge> edge, std::optional<int> index)
+{
+    const WebviewTab *tab = this->tab(tabId);
+    auto *layout = m_layouts.value(viewId);
+    if (!tab || !layout || !layout->paneById(paneId) || tab->viewId != viewId)
+        return false;
+    if (edge)
+        return splitTab(tabId, *edge, paneId);
+    const QString id = tab->id;
+    setState([&] {
+        m_currentViewId = viewId;
+        m_selectedTabId = id;
+        layout->moveTab(id, paneId, index);
+    });
+    return true;
+}
+
+// --- Status, refresh and summaries ------------------------------------------
+
+WebviewPageStatus WebviewShellState::tabStatus(const WebviewTab &tab, CVTheme theme) const
+{
+    if (!tab.isNative())
+        return tab.status;
+    WebviewPageStatus status;
+    status.title = tab.status.title;
+    status.loading = false;
+    status.hasError = false;
+    status.restorable = false;
+    status.topColor = QColor::fromRgba(theme == CVTheme::light ? 0xFFF4F6F8 : 0xFF232323);
+    return status;
+}
+
+bool WebviewShellState::_canRefreshTab(const WebviewTab &tab) const
+{
+    if (tab.isNative() || m_endedSessions.contains(tab.profile.id))
+        return false;
+    return tab.page && tab.page->canRefresh();
+}
+
+void WebviewShellState::refreshTab(const QString &id)
+{
+    const WebviewTab *tab = this->tab(id);
+    if (tab && _canRefreshTab(*tab))
+        tab->page->refresh();
+}
+
+WebviewTabInfo WebviewShellState::tabInfo(const WebviewTab &tab) const
+{
+    const bool ended = m_endedSessions.contains(tab.profile.id);
+    return WebviewTabInfo {
+        .id = tab.id,
+        .title = tab.status.title,
+        .loading = !tab.isNative() && !ended && tab.status.loading,
+        .profileLabel = tab.profile.label,
+        .profileEmail = tab.profile.email,
+        .profileColor = tab.profile.accentColor,
+        .icon = _nativeIcon(tab),
+        .isWeb = !tab.isNative(),
+        .canRefresh = _canRefreshTab(tab),
+    };
+}
+
+std::optional<QString> WebviewShellState::_nativeIcon(const WebviewTab &tab) const
+{
+    const NativeTabKind *kind = tab.native ? nativeTabKind(tab.native->kind()) : nullptr;
+    if (!kind)
+        return std::nullopt;
+    return kind->icon;
+}
+
+QList<WebviewTabInfo> WebviewShellState::searchableTabs() const
+{
+    QList<WebviewTabInfo> tabs;
+    for (const WebviewTab *tab : visibleTabs()) {
+        tabs.append(WebviewTabInfo {
+            .id = tab->id,
+            .title = tab->status.title,
+            .loading = false,
+            .profileLabel = tab->profile.label,
+            .profileEmail = tab->profile.email,
+            .profileColor = tab->profile.accentColor,
+            .icon = _nativeIcon(*tab),
+            .isWeb = !tab->isNative(),
+            .canRefresh = true,
+        });
+    }
+    return tabs;
+}
+
+// --- Page options and page reports ------------------------------------------
+
+WebviewShellOptions WebviewShellState::_optionsFor(const WebviewTab &tab) const
+{
+    WebviewShellOptions options;
+    options.loginToken = tab.initialToken;
+    options.targetUrl = tab.targetUrl;
+    options.offerStartNative = tab.offerNative;
+    options.onAppHome = m_options.onAppHome;
+    options.nativeFeatures = m_options.nativeFeatures;
+    if (tab.profile.isPrimary) {
+        options.onExchangeDone = m_options.onExchangeDone;
+        options.onSignedIn = m_options.onSignedIn;
+        options.signIn = m_options.signIn;
+        options.onAuthExpired = m_options.onAuthExpired;
+        options.onAccountDeleted = m_options.onAccountDeleted;
+        options.openOfflinePrestarts = m_options.openOfflinePrestarts;
+        options.openNativePrestart = m_options.openNativePrestart;
+        options.onLogout = m_options.onLogout;
+        options.enrolKiosk = m_options.enrolKiosk;
+        options.onKioskEnrolled = m_options.onKioskEnrolled;
+        options.onKioskRevoked = m_options.onKioskRevoked;
+        options.onNavigationStarted = m_options.onNavigationStarted;
+        options.websiteUserId = m_options.websiteUserId;
+        return options;
+    }
+    // Another user's pages never act on the signed-in account: their
+    // sign-out events end only that user's session.
+    const QPointer<WebviewShellState> self(const_cast<WebviewShellState *>(this));
+    const WebSessionProfile profile = tab.profile;
+    options.onAuthExpired = [self, profile] {
+        if (self)
+            self->_endUserSession(profile,
+                                  QStringLiteral("This user session has ended. Open the "
+                                                 "user again from your own Users page."));
+    };
+    options.onAccountDeleted = [self, profile] {
+        if (self)
+            self->_endUserSession(profile, QStringLiteral("This user account has been deleted."));
+    };
+    return options;
+}
+
+WebviewPageOptions WebviewShellState::pageOptionsFor(const WebviewTab &tab, bool shown)
+{
+    WebviewPageOptions page;
+    page.options = _optionsFor(tab);
+    page.workspaceTab = true;
+    page.hideSidebar = true;
+    page.nativeEntry = tab.nativeEntry;
+    page.visible = shown && !m_endedSessions.contains(tab.profile.id);
+    page.windowId = tab.windowId;
+    page.profile = tab.profile;
+    if (m_profileThemes.contains(tab.profile.id))
+        page.profileTheme = m_profileThemes.value(tab.profile.id);
+    page.initialRequest = tab.initialRequest;
+    page.initialNavigationMethod = tab.initialNavigationMethod;
+
+    // The page may outlive its record and the state: every callback finds
+    // both again by id.
+    const QPointer<WebviewShellState> self(this);
+    const QString id = tab.id;
+    page.onFocused = [self, id] {
+        const WebviewTab *tab = self ? self->tab(id) : nullptr;
+        auto *layout = tab ? self->m_layouts.value(tab->viewId) : nullptr;
+        const WorkspacePanePtr pane = layout ? layout->paneForTab(id) : nullptr;
+        if (pane && pane->selectedTabId() == id)
+            self->focusPane(tab->viewId, pane->id());
+    };
+    page.onPageChanged = [self, id](const WebviewPageStatus &status) {
+        if (self)
+            self->_onPageChanged(id, status);
+    };
+    page.onOpenPopup = [self, id](const WebviewPopupRequest &request) {
+        return self && self->_openPopup(id, request);
+    };
+    if (tab.profile.isPrimary && m_options.nativeTabs) {
+        const auto open = [self, id](const NativeTabRequest &request) {
+            return self && self->openNativeTabFromPage(id, request);
+        };
+        for (const NativeTabKind *kind : m_options.nativeTabs->kinds()) {
+            if (kind->takeOverPageLinks)
+                kind->takeOverPageLinks(page, open);
+        }
+    }
+    if (tab.profile.isPrimary && m_options.onOpenNativeInbox) {
+        page.onOpenNativeNotifications
+            = [self, id] { return self && self->_openNativeNotificationsFromWeb(id); };
+    }
+    page.onCloseTab = [self, id] {
+        if (self)
+            self->closeTab(id);
+    };
+    page.onBackExhausted = [self, id] {
+        if (self)
+            self->_returnToPreviousContext(id);
+    };
+    page.onThemeChanged = [self, id](CVTheme theme) {
+        if (self)
+            self->_setProfileTheme(id, theme);
+    };
+    page.onOpenIsolatedUser = [self](const QUrl &url, const std::optional<QString> &) {
+        if (self)
+            self->_requestUserSession(url);
+    };
+    const WebSessionProfile profile = tab.profile;
+    page.onSessionError = [self, profile](const QString &message) {
+        if (self)
+            self->_sessionReadinessError(profile, message);
+    };
+    return page;
+}
+
+void WebviewShellState::_setProfileTheme(const QString &tabId, CVTheme theme)
+{
+    const WebviewTab *tab = this->record(tabId);
+    // The primary profile's theme is the application's, set by its pages.
+    if (!tab || tab->profile.isPrimary)
+        return;
+    const QString profileId = tab->profile.id;
+    if (m_profileThemes.contains(profileId) && m_profileThemes.value(profileId) == theme)
+        return;
+    setState([&] { m_profileThemes.insert(profileId, theme); });
+}
+
+void WebviewShellState::_onPageChanged(const QString &tabId, const WebviewPageStatus &status)
+{
+    WebviewTab *tab = this->record(tabId);
+    if (!tab || tab->status == status)
+        return;
+    tab->status = status;
+    if (status.restorable && status.url && isSaveableTabUrl(*status.url)) {
+        const QUrl &url = *status.url;
+        // A page that passes through the platform's home page on its way to
+        // a pending address keeps that address as the one to save.
+        if (!tab->pendingUrl) {
+            tab->savedUrl = url;
+        } else if (url == *tab->pendingUrl || !isPlatformHome(url)) {
+            tab->savedUrl = url;
+            tab->pendingUrl.reset();
+        }
+    }
+    // Pages report from inside their own updates.
+    rebuildAfterFrame(tabId);
+}
+
+bool WebviewShellState::_openPopup(const QString &openerId, const WebviewPopupRequest &request)
+{
+    const WebviewTab *opener = record(openerId);
+    if (!opener)
+        return false;
+    const QString method = request.method ? request.method->toUpper() : QStringLiteral("GET");
+    const QPointer<WebviewPage> openerPage = opener->page;
+    if (request.url && method == QLatin1String("GET") && openerPage
+        && openerPage->openNativeMapUrl(*request.url)) {
+        _discardPopup(request.windowId);
+        return true;
+    }
+    if (request.url && NavigationPolicy().isIsolatedSwitchUrl(*request.url)) {
+        _discardPopup(request.windowId);
+        _requestUserSession(*request.url);
+        return true;
+    }
+    opener = record(openerId);
+    if (!opener)
+        return false;
+    WebviewTabOptions options;
+    options.windowId = request.windowId;
+    options.parentId = openerId;
+    options.offerNative = false;
+    options.profile = opener->profile;
+    options.initialNavigationMethod = method;
+    auto popup = _makeTab(std::move(options));
+    const qint64 viewId = opener->viewId;
+    setState([&] {
+        m_currentViewId = viewId;
+        _addExpressDestination(popup);
+    });
+    return true;
+}
+
+QCoro::Task<> WebviewShellState::_discardPopup(int windowId)
+{
+    // The window waits in the registry until a popup tab adopts it; this
+    // build's host keeps no popup windows of its own. Gone only after the
+    // opener's engine has finished handing the new window over: this runs
+    // inside that call.
+    WebviewPopupWindows &windows = WebviewPopupWindows::instance();
+    QTimer::singleShot(0, &windows,
+                       [windowId] { WebviewPopupWindows::instance().discard(windowId); });
+    co_return;
+}
+
+// --- User sessions ----------------------------------------------------------
+
+void WebviewShellState::_requestUserSession(const QUrl &url)
+{
+    if (!NavigationPolicy().isIsolatedSwitchUrl(url))
+        return;
+    _workspaceMessage(QStringLiteral("Could not open an isolated user session. This build does "
+                                     "not support isolated user sessions."));
+}
+
+void WebviewShellState::_endUserSession(const WebSessionProfile &profile, const QString &message)
+{
+    if (profile.isPrimary || m_endedSessions.value(profile.id) == message)
+        return;
+    const QString profileId = profile.id;
+    setState([&] { m_endedSessions.insert(profileId, message); });
+}
+
+void WebviewShellState::_sessionReadinessError(const WebSessionProfile &profile,
+                                               const QString &message)
+{
+    // The primary profile's session hand-off is not kept on this build, so
+    // only another user's session can end here.
+    if (!profile.isPrimary)
+        _endUserSession(profile, message);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// The page a web tab is saved with. The user fields are set only for a tab
+// of an isolated user session.
+struct WorkspaceSavedPage
+{
+    QUrl url;
+    std::optional<qint64> targetWebsiteUserId;
+    std::optional<QString> userName;
+    std::optional<quint32> colour;
+
+    bool operator==(const WorkspaceSavedPage &) const = default;
+};
+
+// One tab as it can be brought back: a web tab by its saved page, a native
+// tab by its request. Requests stay in their JSON form here and are read
+// back (and validated) through their kind's reader only when the tab is
+// restored, so one stale request never spoils the others, and a kind this
+// build does not know is refused only then.
+struct WorkspaceTabSnapshot
+{
+    static constexpr const char *webKind = "web";
+
+    QString id;
+    QString title;
+    // "web", or the native request kind: "map", "assetControl", ...
+    QString kind = QString::fromLatin1(webKind);
+    // Set exactly for kind web.
+    std::optional<WorkspaceSavedPage> page;
+    // The request of a native kind, when the tab has one.
+    std::optional<QJsonObject> request;
+
+    bool operator==(const WorkspaceTabSnapshot &) const = default;
+
+    // {"id", "title", "kind", then "web" or the kind's request key: the
+    // kind in snake_case, "asset_control"}.
+    QJsonObject toJson() const;
+    // Throws WorkspaceFormatException ("Invalid workspace text.", "Invalid
+    // workspace object.", "Unsafe workspace page address.") or
+    // WorkspaceArgumentException for a kind that is no kind name.
+    static WorkspaceTabSnapshot fromJson(const QJsonObject &json);
+
+    // The title a tab is saved with: control characters become spaces, the
+    // text is trimmed, "New tab" when empty, and cut to 512 code units
+    // without splitting a surrogate pair.
+    static QString savedTitle(const QString &title);
+};
+
+// Whether a tab's address may be kept for reopening it: a platform page of
+// `origin` (the platform origin when none) whose path and query name no
+// sign-in, token, session or account-changing step. Such addresses must not
+// be replayed or stored.
+bool isSaveableTabUrl(const QUrl &url, const std::optional<QUrl> &origin = std::nullopt);

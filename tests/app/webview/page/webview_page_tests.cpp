@@ -1,0 +1,615 @@
+// The page host against the real web engine and the in-process demo
+// platform: what it loads first, how it follows a document, the session
+// events it raises, the links it hands to native screens or the browser, and
+// popups.
+#include "app/auth/auth_gate.h"
+#include "app/auth/primary_web_profile.h"
+#include "app/auth/web_cookie_store.h"
+#include "app/config.h"
+#include "app/kiosk/kiosk_enrolment.h"
+#include "app/webview/web_session_settings.h"
+#include "app/webview/webview_page.h"
+#include "app/webview/webview_popup_windows.h"
+#include "app/widgets/brand_splash.h"
+#include "app/workspace/webview_shell_state.h"
+#include "platform/secure_storage/keychain_secure_storage.h"
+#include "tests/app/support/browser_recorder.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "toolkit/engine/ui_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QNetworkCookie>
+#include <QTest>
+#include <QUrlQuery>
+#include <QUuid>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kPageLimit = 20s;
+
+TEST(WebSessionUserAgentTest, appendsTheAppTokenOnceToTheNormalisedSystemAgent)
+{
+    WebSessionProfile isolated;
+    isolated.id = QStringLiteral("user-7");
+    struct Case
+    {
+        const char *system;
+        bool primary;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"Mozilla/5.0 (X11) Chrome/102", true, "Mozilla/5.0 (X11) Chrome/102 CorvessenApp/1.0.5"},
+        {"Mozilla/5.0  CorvessenApp/0.9\n (X11)\tChrome/102 CorvessenApp/1.0.5", true,
+         "Mozilla/5.0 (X11) Chrome/102 CorvessenApp/1.0.5"},
+        {"", true, "CorvessenApp/1.0.5"},
+        {" CorvessenApp/2 ", true, "CorvessenApp/1.0.5"},
+        {"Mozilla/5.0  (X11) CorvessenApp/1.0.5", false, "Mozilla/5.0 (X11)"},
+        {"  ", false, "CorvessenWebSession/1.0.5"},
+    };
+    for (const Case &testCase : cases) {
+        const WebSessionProfile &profile
+            = testCase.primary ? WebSessionProfile::primary() : isolated;
+        EXPECT_EQ(webSessionUserAgent(QString::fromUtf8(testCase.system), profile,
+                                      QStringLiteral("1.0.5")),
+                  QString::fromUtf8(testCase.expected))
+            << testCase.system;
+    }
+}
+
+TEST(WebSessionSettingsTest, anotherUsersPageNeverSharesTheSignedInUsersCookies)
+{
+    WebSessionProfile isolated;
+    isolated.id = QStringLiteral("user-7");
+    const WebSessionSettings own(WebSessionProfile::primary(), {}, true, true, true, {});
+    const WebSessionSettings other(isolated, {}, true, true, true, {});
+
+    EXPECT_TRUE(own.toMap().value(QStringLiteral("sharedCookiesEnabled")).toBool());
+    EXPECT_FALSE(own.toMap().contains(QStringLiteral("corvessenSessionId")));
+    EXPECT_FALSE(other.sharedCookiesEnabled);
+    EXPECT_EQ(other.toMap().value(QStringLiteral("corvessenSessionId")), isolated.id);
+    EXPECT_NE(webEngineProfileFor(isolated), webEngineProfileFor(WebSessionProfile::primary()));
+    EXPECT_TRUE(webEngineProfileFor(isolated)->isOffTheRecord());
+}
+
+TEST(RedactedUrlForLogTest, hidesQueryValuesKioskTokensAndPasswords)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"https://fleet.example.com/app-exchange/?token=abc123&next=%2F",
+         "https://fleet.example.com/app-exchange/?token=…&next=…"},
+        {"https://fleet.example.com/kiosk/"
+         "abcdefghijklmnopqrstuvwxyz0123456789ABCD/",
+         "https://fleet.example.com/kiosk/…/"},
+        {"https://fleet.example.com/map/", "https://fleet.example.com/map/"},
+        {"https://fleet.example.com/x/?flag", "https://fleet.example.com/x/?flag"},
+    };
+    for (const auto &[given, shown] : cases)
+        EXPECT_EQ(redactedUrlForLog(QUrl(QString::fromUtf8(given))).toStdString(), shown);
+    EXPECT_FALSE(redactedUrlForLog(QUrl(QStringLiteral("https://me:secret@example.com/")))
+                     .contains(QStringLiteral("secret")));
+}
+
+QUrl platformUrl(const QString &pathAndQuery)
+{
+    return QUrl(CorvessenConfig::platformOrigin() + pathAndQuery);
+}
+
+// What the page told the workspace.
+struct Reports
+{
+    QList<WebviewPageStatus> statuses;
+    int authExpired = 0;
+    int accountDeleted = 0;
+    int signedIn = 0;
+    int exchangeDone = 0;
+    int sessionReady = 0;
+    int kioskEnrolled = 0;
+    int closeTab = 0;
+    QStringList sessionErrors;
+    QList<NativeMapTabRequest> maps;
+    QList<WebviewPopupRequest> popups;
+    QList<CVConfirmation> questions;
+};
+
+QCoro::Task<bool> answer(bool value)
+{
+    co_return value;
+}
+
+class WebviewPageTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        keychain = new KeychainSecureStorage(nullptr,
+                                             QStringLiteral("corvessen-page-")
+                                                 + QUuid::createUuid().toString(QUuid::Id128));
+        engine.registerPlugin(keychain);
+        signOut();
+    }
+
+    void TearDown() override
+    {
+        delete page.data();
+        delete popupPage.data();
+        kioskModeActive().setValue(false);
+    }
+
+    static void signOut()
+    {
+        awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"),
+                                                    platformUrl(QStringLiteral("/"))));
+    }
+
+    static void signIn()
+    {
+        const auto session = demo().signIn();
+        for (const QNetworkCookie &cookie : demo().sessionCookies(session))
+            ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, platformUrl("/"))));
+    }
+
+    WebviewPageOptions optionsFor(std::optional<QUrl> target, Reports &into)
+    {
+        WebviewPageOptions options;
+        options.workspaceTab = true;
+        options.options.targetUrl = std::move(target);
+        options.options.onAuthExpired = [&into] { ++into.authExpired; };
+        options.options.onAccountDeleted = [&into] { ++into.accountDeleted; };
+        options.options.onSignedIn = [&into] { ++into.signedIn; };
+        options.options.signIn = AuthGate().webSignIn();
+        options.options.onExchangeDone = [&into] { ++into.exchangeDone; };
+        options.options.onKioskEnrolled = [&into] { ++into.kioskEnrolled; };
+        options.onPageChanged
+            = [&into](const WebviewPageStatus &status) { into.statuses.append(status); };
+        options.onSessionReady = [&into] { ++into.sessionReady; };
+        options.onSessionError
+            = [&into](const QString &message) { into.sessionErrors.append(message); };
+        options.onCloseTab = [&into] { ++into.closeTab; };
+        options.onOpenNativeMap = [&into](const NativeMapTabRequest &request) {
+            into.maps.append(request);
+            return true;
+        };
+        options.onOpenPopup = [&into](const WebviewPopupRequest &request) {
+            into.popups.append(request);
+            return true;
+        };
+        return options;
+    }
+
+    WebviewPage *open(WebviewPageOptions options)
+    {
+        page = new WebviewPage(std::move(options));
+        page->resize(900, 640);
+        page->show();
+        return page;
+    }
+
+    // The page's document settled on `path` with nothing left to load.
+    bool waitForDocument(WebviewPage *shown, const QString &path)
+    {
+        return awaitCondition(
+            [&] {
+                const WebviewPageStatus status = shown->status();
+                return status.url && status.url->path() == path && !status.loading
+                    && status.restorable;
+            },
+            kPageLimit);
+    }
+
+    QVariant evaluate(WebviewPage *shown, const QString &script)
+    {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        shown->webPage()->runJavaScript(script,
+                                        [result](const QVariant &value) { *result = value; });
+        awaitCondition([&] { return result->has_value(); });
+        return result->value_or(QVariant());
+    }
+
+    static QString describe(WebviewPage *shown)
+    {
+        const WebviewPageStatus status = shown->status();
+        return QStringLiteral("%1 loading=%2 restorable=%3 error=%4")
+            .arg(status.url.value_or(QUrl()).toString())
+            .arg(status.loading)
+            .arg(status.restorable)
+            .arg(status.hasError);
+    }
+
+    UiEngine engine;
+    QPointer<KeychainSecureStorage> keychain;
+    BrowserRecorder browser;
+    QPointer<WebviewPage> page;
+    QPointer<WebviewPage> popupPage;
+    Reports reports;
+};
+
+TEST_F(WebviewPageTest, showsAPlatformPageAndReportsItsStatus)
+{
+    signIn();
+    WebviewPage *shown = open(optionsFor(platformUrl(QStringLiteral("/")), reports));
+    EXPECT_TRUE(shown->status().loading);
+    EXPECT_TRUE(shown->findChild<BrandSplash *>()->isVisible()) << "the splash covers the load";
+
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/"))) << describe(shown).toStdString();
+    const WebviewPageStatus status = shown->status();
+    EXPECT_EQ(status.title, QStringLiteral("Home"));
+    EXPECT_FALSE(status.hasError);
+    // The home page always opens with the whole dashboard.
+    EXPECT_EQ(QUrlQuery(*status.url).queryItemValue(QStringLiteral("app_dashboard_scope")),
+              QStringLiteral("all"));
+    EXPECT_FALSE(shown->findChild<BrandSplash *>()->isVisible());
+    EXPECT_EQ(reports.statuses.last(), status);
+    EXPECT_TRUE(reports.statuses.first().loading);
+    EXPECT_TRUE(awaitCondition([&] { return reports.sessionReady >= 1; }));
+    EXPECT_TRUE(reports.sessionErrors.isEmpty());
+    EXPECT_TRUE(shown->canRefresh());
+
+    const QString agent = evaluate(shown, QStringLiteral("navigator.userAgent")).toString();
+    EXPECT_TRUE(agent.endsWith(QStringLiteral(" CorvessenApp/1.0.5"))) << agent.toStdString();
+    EXPECT_EQ(agent.count(QStringLiteral("CorvessenApp/")), 1);
+}
+
+TEST_F(WebviewPageTest, aPageThatAnswersWithAnHttpErrorIsNotRestorable)
+{
+    signIn();
+    WebviewPage *shown = open(optionsFor(platformUrl(QStringLiteral("/no-such-page/")), reports));
+    ASSERT_TRUE(awaitCondition([&] { return !reports.sessionErrors.isEmpty(); }, kPageLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !shown->status().loading; }));
+
+    EXPECT_EQ(reports.sessionErrors,
+              QStringList {QStringLiteral("Your account page could not finish loading. Open your "
+                                          "account page and try this set again.")});
+    EXPECT_FALSE(shown->status().restorable);
+    EXPECT_FALSE(shown->status().hasError) << "the platform's own error page is shown";
+    EXPECT_EQ(reports.sessionReady, 0);
+}
+
+TEST_F(WebviewPageTest, aPageThatFailsToLoadShowsTheErrorUntilARetryLoadsIt)
+{
+    // A body the browser cannot decode fails the load itself, not with a status.
+    const QString path = QStringLiteral("/page-tests/flaky/");
+    const auto broken = [](const DemoRequest &) {
+        DemoResponse response = DemoResponse::html(QStringLiteral("<title>Flaky</title>"));
+        response.setHeader("Content-Encoding", "gzip");
+        return response;
+    };
+    demo().platform().router().add("GET", path, broken);
+    signIn();
+    WebviewPage *shown = open(optionsFor(platformUrl(path), reports));
+    ASSERT_TRUE(awaitCondition([&] { return shown->status().hasError; }, kPageLimit))
+        << describe(shown).toStdString();
+
+    const WebviewPageStatus failed = shown->status();
+    EXPECT_FALSE(failed.loading);
+    EXPECT_FALSE(failed.restorable);
+    EXPECT_EQ(failed.topColor, QColor(Qt::white));
+    EXPECT_FALSE(failed.isDark());
+    auto *panel = shown->findChild<QWidget *>(QStringLiteral("WebviewUnreachablePanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(reports.sessionErrors,
+              QStringList {QStringLiteral("Your account page could not finish loading. Check "
+                                          "your connection and open the saved set again.")});
+
+    demo().platform().router().add("GET", path, [](const DemoRequest &) {
+        return DemoResponse::html(QStringLiteral("<title>Flaky</title><p>Back again</p>"));
+    });
+    auto *retry = panel->findChild<QAbstractButton *>(QStringLiteral("retry"));
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(waitForDocument(shown, path)) << describe(shown).toStdString();
+    EXPECT_FALSE(shown->status().hasError);
+    EXPECT_FALSE(panel->isVisible());
+    demo().platform().router().add("GET", path, broken);
+}
+
+TEST_F(WebviewPageTest, exchangesTheLoginTokenAndShowsAnEarlierDeepLinkAfterIt)
+{
+    WebviewPageOptions options = optionsFor(std::nullopt, reports);
+    options.options.loginToken
+        = demo().state().issueSignInToken(DemoPlatformFixture::kDemoManagerId);
+    QList<QUrl> started;
+    options.options.onNavigationStarted
+        = [&] { started.append(page && page->status().url ? *page->status().url : QUrl()); };
+    WebviewPage *shown = open(std::move(options));
+    EXPECT_TRUE(shown->waitingForExchange());
+    EXPECT_FALSE(shown->canRefresh());
+    shown->openDeepLink(platformUrl(QStringLiteral("/workspace/popup/")));
+
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/workspace/popup/")))
+        << describe(shown).toStdString();
+    EXPECT_EQ(reports.signedIn, 1);
+    EXPECT_EQ(reports.exchangeDone, 0) << "the deep link was waiting";
+    EXPECT_FALSE(shown->waitingForExchange());
+    ASSERT_FALSE(started.isEmpty());
+    const QUrl first = started.first();
+    EXPECT_EQ(first.path(), QStringLiteral("/app-exchange/"));
+    EXPECT_FALSE(QUrlQuery(first).queryItemValue(QStringLiteral("token")).isEmpty());
+}
+
+TEST_F(WebviewPageTest, aRefusedExchangeEndsTheSession)
+{
+    WebviewPageOptions options = optionsFor(std::nullopt, reports);
+    options.options.loginToken = QStringLiteral("spent-token");
+    open(std::move(options));
+
+    ASSERT_TRUE(awaitCondition([&] { return reports.authExpired == 1; }, kPageLimit));
+    QTest::qWait(200);
+    EXPECT_EQ(reports.authExpired, 1);
+    EXPECT_EQ(reports.signedIn, 0);
+    EXPECT_FALSE(page->status().restorable);
+    EXPECT_FALSE(page->canRefresh());
+}
+
+TEST_F(WebviewPageTest, reachingTheLoginPageEndsTheSessionOnce)
+{
+    WebviewPage *shown
+        = open(optionsFor(platformUrl(QStringLiteral("/workspace/popup/")), reports));
+    ASSERT_TRUE(awaitCondition([&] { return reports.authExpired >= 1; }, kPageLimit));
+    // A second way to the login page after the event changes nothing.
+    shown->openDeepLink(platformUrl(QStringLiteral("/login/")));
+    QTest::qWait(300);
+
+    EXPECT_EQ(reports.authExpired, 1);
+    EXPECT_FALSE(shown->status().hasError);
+    EXPECT_FALSE(shown->status().restorable);
+    EXPECT_NE(shown->status().url.value_or(QUrl()).path(), QStringLiteral("/login/"));
+}
+
+TEST_F(WebviewPageTest, theAccountDeletedPageEndsTheAccount)
+{
+    signIn();
+    WebviewPage *shown = open(optionsFor(platformUrl(QStringLiteral("/")), reports));
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/")));
+    evaluate(shown, QStringLiteral("window.location.href = '/account-deleted';"));
+
+    ASSERT_TRUE(awaitCondition([&] { return reports.accountDeleted == 1; }, kPageLimit));
+    EXPECT_EQ(reports.authExpired, 0);
+    EXPECT_FALSE(shown->canRefresh());
+}
+
+TEST_F(WebviewPageTest, aMapLinkOpensTheNativeMapWhileAPostedFormLoads)
+{
+    signIn();
+    WebviewPage *shown = open(optionsFor(platformUrl(QStringLiteral("/")), reports));
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/")));
+
+    evaluate(shown, QStringLiteral("window.location.href = '/map/?asset_id=7';"));
+    ASSERT_TRUE(awaitCondition([&] { return reports.maps.size() == 1; }));
+    EXPECT_EQ(reports.maps.first().assetId, QStringLiteral("7"));
+    QTest::qWait(200);
+    EXPECT_EQ(shown->status().url->path(), QStringLiteral("/")) << "the page stays";
+
+    evaluate(shown,
+             QStringLiteral("const form = document.createElement('form');"
+                            "form.method = 'post'; form.action = '/map/?asset_id=7';"
+                            "document.body.appendChild(form); form.submit();"));
+    ASSERT_TRUE(awaitCondition(
+        [&] { return shown->status().url->path() == QStringLiteral("/map/"); }, kPageLimit));
+    EXPECT_EQ(reports.maps.size(), 1) << "a form submission is never taken over";
+}
+
+TEST_F(WebviewPageTest, theNotificationsLinkOpensNativelyOnlyForTheSignedInAccount)
+{
+    signIn();
+    int nativeOpened = 0;
+    const auto openPage = [&](qint64 websiteUserId) {
+        WebviewPageOptions options
+            = optionsFor(platformUrl(QStringLiteral("/workspace/bridge/")), reports);
+        options.options.nativeFeatures = true;
+        options.options.websiteUserId = websiteUserId;
+        options.onOpenNativeNotifications = [&] {
+            ++nativeOpened;
+            return true;
+        };
+        return open(std::move(options));
+    };
+    const QString follow = QStringLiteral("window.location.href = '/native-hub/notifications/';");
+
+    WebviewPage *own = openPage(DemoPlatformFixture::kDemoManagerId);
+    ASSERT_TRUE(waitForDocument(own, QStringLiteral("/workspace/bridge/")));
+    evaluate(own, follow);
+    ASSERT_TRUE(awaitCondition([&] { return nativeOpened == 1; }, 8s));
+    QTest::qWait(200);
+    EXPECT_EQ(own->status().url->path(), QStringLiteral("/workspace/bridge/")) << "the page stays";
+    delete own;
+
+    // The page's session is not the workspace's account: the web page shows it.
+    WebviewPage *other = openPage(DemoPlatformFixture::kDemoAdminId);
+    ASSERT_TRUE(waitForDocument(other, QStringLiteral("/workspace/bridge/")));
+    evaluate(other, follow);
+    EXPECT_TRUE(waitForDocument(other, QStringLiteral("/native-hub/notifications/")))
+        << describe(other).toStdString();
+    EXPECT_EQ(nativeOpened, 1);
+}
+
+TEST_F(WebviewPageTest, backGoesThroughThePageHistoryThenLeavesThePage)
+{
+    signIn();
+    int exhausted = 0;
+    WebviewPageOptions options
+        = optionsFor(platformUrl(QStringLiteral("/workspace/popup/")), reports);
+    options.onBackExhausted = [&] { ++exhausted; };
+    WebviewPage *shown = open(std::move(options));
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/workspace/popup/")));
+    EXPECT_FALSE(shown->status().canGoBack);
+    shown->openDeepLink(platformUrl(QStringLiteral("/workspace/slow/?ms=0")));
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/workspace/slow/")));
+    EXPECT_TRUE(shown->status().canGoBack);
+
+    awaitTask(shown->handlePop());
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/workspace/popup/")));
+    EXPECT_EQ(exhausted, 0);
+    EXPECT_TRUE(awaitCondition([&] { return !shown->status().canGoBack; }));
+
+    awaitTask(shown->handlePop());
+    EXPECT_EQ(exhausted, 1);
+}
+
+TEST_F(WebviewPageTest, aLinkToAnotherSiteOpensInTheBrowserAndAForeignFrameNowhere)
+{
+    signIn();
+    WebviewPage *shown
+        = open(optionsFor(platformUrl(QStringLiteral("/workspace/frame/")), reports));
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/workspace/frame/")));
+    QTest::qWait(300);
+    EXPECT_TRUE(browser.opened.isEmpty()) << "a third-party frame opens nothing";
+    EXPECT_EQ(evaluate(shown,
+                       QStringLiteral("document.getElementById('platform-frame')"
+                                      ".contentDocument.getElementById('bridge-status')"
+                                      " !== null"))
+                  .toBool(),
+              true)
+        << "a platform frame loads";
+
+    evaluate(shown, QStringLiteral("window.location.href = 'https://elsewhere.example/docs';"));
+    ASSERT_TRUE(awaitCondition([&] { return browser.opened.size() == 1; }));
+    EXPECT_EQ(browser.opened.first(), QUrl(QStringLiteral("https://elsewhere.example/docs")));
+    QTest::qWait(200);
+    EXPECT_EQ(shown->status().url->path(), QStringLiteral("/workspace/frame/"));
+}
+
+TEST_F(WebviewPageTest, aPopupIsHandedToTheWorkspaceAndShownByItsOwnPage)
+{
+    signIn();
+    WebviewPage *opener
+        = open(optionsFor(platformUrl(QStringLiteral("/workspace/popup/")), reports));
+    ASSERT_TRUE(waitForDocument(opener, QStringLiteral("/workspace/popup/")));
+    evaluate(opener, QStringLiteral("window.open('/workspace/popup/child/', '_blank');"));
+    ASSERT_TRUE(awaitCondition([&] { return reports.popups.size() == 1; }));
+
+    Reports popupReports;
+    WebviewPageOptions options = optionsFor(std::nullopt, popupReports);
+    options.windowId = reports.popups.first().windowId;
+    options.initialNavigationMethod = QStringLiteral("GET");
+    popupPage = new WebviewPage(std::move(options));
+    popupPage->resize(600, 400);
+    popupPage->show();
+    EXPECT_EQ(popupPage->status().title, QStringLiteral("New tab"));
+    EXPECT_FALSE(popupPage->status().loading);
+
+    ASSERT_TRUE(awaitCondition(
+        [&] { return popupPage->status().title == QStringLiteral("Popup child"); }, kPageLimit))
+        << describe(popupPage).toStdString();
+    EXPECT_EQ(popupPage->status().url.value_or(QUrl()).path(),
+              QStringLiteral("/workspace/popup/child/"));
+    EXPECT_EQ(popupReports.closeTab, 0);
+
+    evaluate(popupPage, QStringLiteral("window.close();"));
+    ASSERT_TRUE(awaitCondition([&] { return popupReports.closeTab == 1; }));
+}
+
+TEST_F(WebviewPageTest, aPopupTheWorkspaceTurnsDownGoesOnlyAfterTheOpenersEngineCall)
+{
+    signIn();
+    WebviewShellState state({});
+    QStringList messages;
+    QObject::connect(&state, &WebviewShellState::workspaceMessage,
+                     [&](const QString &text) { messages.append(text); });
+    std::optional<int> windowId;
+    bool keptDuringTheCall = false;
+    WebviewPageOptions options
+        = optionsFor(platformUrl(QStringLiteral("/workspace/popup/")), reports);
+    options.onOpenPopup = [&](const WebviewPopupRequest &request) {
+        windowId = request.windowId;
+        const bool handled = state._openPopup(QStringLiteral("0"), request);
+        keptDuringTheCall = WebviewPopupWindows::instance().contains(request.windowId);
+        return handled;
+    };
+    WebviewPage *opener = open(std::move(options));
+    ASSERT_TRUE(waitForDocument(opener, QStringLiteral("/workspace/popup/")));
+
+    evaluate(opener, QStringLiteral("window.open('/super_user_switch_login/?user_id=7');"));
+    ASSERT_TRUE(awaitCondition([&] { return !messages.isEmpty(); }));
+    EXPECT_TRUE(keptDuringTheCall) << "the engine still holds the new window in that call";
+    ASSERT_TRUE(windowId);
+    EXPECT_TRUE(
+        awaitCondition([&] { return !WebviewPopupWindows::instance().contains(*windowId); }));
+    EXPECT_EQ(evaluate(opener, QStringLiteral("1 + 1")).toInt(), 2);
+    EXPECT_EQ(state.openTabCount(), 1);
+}
+
+TEST_F(WebviewPageTest, aPopupThatLeavesForTheBrowserBeforeShowingAnythingCloses)
+{
+    signIn();
+    WebviewPage *opener
+        = open(optionsFor(platformUrl(QStringLiteral("/workspace/popup/")), reports));
+    ASSERT_TRUE(waitForDocument(opener, QStringLiteral("/workspace/popup/")));
+    Reports popupReports;
+    opener->setOptions([&] {
+        WebviewPageOptions options = opener->options();
+        options.onOpenPopup = [&](const WebviewPopupRequest &request) {
+            WebviewPageOptions popupOptions = optionsFor(std::nullopt, popupReports);
+            popupOptions.windowId = request.windowId;
+            popupPage = new WebviewPage(std::move(popupOptions));
+            return true;
+        };
+        return options;
+    }());
+    evaluate(opener, QStringLiteral("window.open('https://elsewhere.example/help', '_blank');"));
+
+    ASSERT_TRUE(awaitCondition([&] { return popupReports.closeTab == 1; }));
+    EXPECT_EQ(browser.opened, QList<QUrl> {QUrl(QStringLiteral("https://elsewhere.example/help"))});
+}
+
+TEST_F(WebviewPageTest, aSlowPageShowsLoadingUntilItArrives)
+{
+    signIn();
+    WebviewPage *shown
+        = open(optionsFor(platformUrl(QStringLiteral("/workspace/slow/?ms=1500")), reports));
+    QTest::qWait(600);
+    EXPECT_TRUE(shown->status().loading);
+    EXPECT_FALSE(shown->status().restorable);
+    EXPECT_TRUE(shown->findChild<BrandSplash *>()->isVisible());
+
+    ASSERT_TRUE(waitForDocument(shown, QStringLiteral("/workspace/slow/")));
+    EXPECT_EQ(shown->status().title, QStringLiteral("Slow page"));
+}
+
+TEST_F(WebviewPageTest, aKioskLinkEnrolsTheDeviceOnlyWhenTheUserAgrees)
+{
+    const QString token = QStringLiteral("kiosk-token_0123456789abcdefghijklmnopqrstuvwxyz");
+    demo().platform().router().add(
+        "GET", QStringLiteral("/kiosk/<token>/"), [](const DemoRequest &) {
+            return DemoResponse::html(QStringLiteral("<title>Kiosk</title><h1>Kiosk</h1>"));
+        });
+    signIn();
+    bool agree = false;
+    WebviewPageOptions options = optionsFor(platformUrl("/kiosk/" + token + "/"), reports);
+    options.options.enrolKiosk
+        = [](const QUrl &url, CVAsk ask) { return KioskEnrolment().offer(url, std::move(ask)); };
+    options.confirm = [&](const CVConfirmation &question) {
+        reports.questions.append(question);
+        return answer(agree);
+    };
+    WebviewPage *shown = open(std::move(options));
+    ASSERT_TRUE(awaitCondition([&] { return reports.questions.size() == 1; }, kPageLimit));
+    QTest::qWait(200);
+    EXPECT_EQ(reports.kioskEnrolled, 0);
+    EXPECT_FALSE(kioskModeActive().value());
+    EXPECT_EQ(awaitTask(keychain->read(QStringLiteral("corvessen.kiosk_token"))), std::nullopt);
+
+    agree = true;
+    shown->refresh();
+    ASSERT_TRUE(awaitCondition([&] { return reports.kioskEnrolled == 1; }, kPageLimit));
+    EXPECT_EQ(reports.questions.size(), 2);
+    EXPECT_TRUE(kioskModeActive().value());
+    EXPECT_EQ(awaitTask(keychain->read(QStringLiteral("corvessen.kiosk_token"))), token);
+    EXPECT_TRUE(awaitCondition([] {
+        for (const QNetworkCookie &cookie : primaryCookieStore().cookiesFor(platformUrl("/"))) {
+            if (cookie.name() == "sessionid")
+                return false;
+        }
+        return true;
+    })) << "nobody stays signed in on a kiosk";
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+#include "app/auth/primary_web_profile.h"
+#include "app/auth/web_cookie_store.h"
+#include "app/config.h"
+#include "app/webview/webview_page.h"
+#include "app/webview/webview_shell.h"
+#include "app/webview/webview_shell_header.h"
+#include "app/webview/webview_tab_content.h"
+#include "app/webview/webview_tabs_bar.h"
+#include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_pane_surface.h"
+#include "platform/secure_storage/keychain_secure_storage.h"
+#include "tests/app/support/browser_recorder.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/engine/ui_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkCookie>
+#include <QTest>
+#include <QUuid>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kPageLimit = 20s;
+
+QUrl platformUrl(const QString &pathAndQuery)
+{
+    return QUrl(CorvessenConfig::platformOrigin() + pathAndQuery);
+}
+
+// A signed-in user's workspace in a window of its own, against the demo
+// platform; what it reports to the boot screen is counted.
+class WebviewShellTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        keychain = new KeychainSecureStorage(nullptr,
+                                             QStringLiteral("corvessen-shell-")
+                                                 + QUuid::createUuid().toString(QUuid::Id128));
+        engine.registerPlugin(keychain);
+        const auto session = demo().signIn();
+        for (const QNetworkCookie &cookie : demo().sessionCookies(session))
+            ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, platformUrl("/"))));
+    }
+
+    void TearDown() override
+    {
+        delete shell.data();
+        awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"),
+                                                    platformUrl(QStringLiteral("/"))));
+    }
+
+    WebviewShell *open(std::optional<QUrl> target)
+    {
+        WebviewShellOptions options;
+        options.targetUrl = std::move(target);
+        options.nativeFeatures = true;
+        options.onAuthExpired = [this] { ++authExpired; };
+        options.onAppHome = [this] { ++appHome; };
+        options.onTabCountChanged = [this](int count) { counts.append(count); };
+        shell = new WebviewShell(std::move(options));
+        shell->resize(1280, 800);
+        shell->show();
+        QApplication::setActiveWindow(shell);
+        shell->setFocus();
+        return shell;
+    }
+
+    WebviewShellState &state() const { return *shell->state(); }
+    WorkspaceLayoutController &layout() const { return *state().layoutFor(WebviewShell::kViewId); }
+
+    // The tab's page settled on `path`, with nothing left to load.
+    bool waitForPage(const QString &tabId, const QString &path)
+    {
+        return awaitCondition(
+            [&] {
+                const WebviewTab *tab = state().tab(tabId);
+                return tab && tab->status.url && tab->status.url->path() == path
+                    && !tab->status.loading && tab->status.restorable;
+            },
+            kPageLimit);
+    }
+
+    QString shownId() const
+    {
+        const WebviewTab *tab = state().shownTab(WebviewShell::kViewId);
+        return tab ? tab->id : QString();
+    }
+
+    // Where the surface shows a tab's retained content, if it does.
+    QWidget *shownContent(const QString &tabId) const
+    {
+        WorkspaceRetainedTab *slot = shell->paneSurface()->retainedTab(tabId);
+        return slot && slot->isVisible() ? slot->content() : nullptr;
+    }
+
+    void settle() const
+    {
+        QTest::qWait(50);
+        QApplication::processEvents();
+    }
+
+    UiEngine engine;
+    QPointer<KeychainSecureStorage> keychain;
+    BrowserRecorder browser;
+    QPointer<WebviewShell> shell;
+    int authExpired = 0;
+    int appHome = 0;
+    QList<int> counts;
+};
+
+TEST_F(WebviewShellTest, theTargetLoadsInAWebTabAndTheTabKeysOpenCloseAndCycle)
+{
+    open(platformUrl(QStringLiteral("/workspace/popup/")));
+    const QString first = shownId();
+    ASSERT_EQ(first, QStringLiteral("0"));
+    ASSERT_TRUE(waitForPage(first, QStringLiteral("/workspace/popup/")));
+    EXPECT_EQ(state().tab(first)->status.title, QStringLiteral("Popups"));
+    QWidget *content = shownContent(first);
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content, state().tab(first)->content);
+    EXPECT_EQ(shell->header()->model().title, QStringLiteral("Popups"));
+    EXPECT_FALSE(shell->header()->model().split());
+    auto *strip = qobject_cast<WebviewTabsBar *>(shell->header()->tabStrip());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->options().tabs.size(), 1);
+
+    QTest::keyClick(shell, Qt::Key_T, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(state().openTabCount(), 2);
+    const QString second = shownId();
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(waitForPage(second, QStringLiteral("/")));
+    EXPECT_NE(shownContent(second), nullptr);
+    // The first page is hidden, not rebuilt.
+    EXPECT_EQ(shownContent(first), nullptr);
+    EXPECT_EQ(state().tab(first)->content, content);
+    EXPECT_EQ(strip->options().tabs.size(), 2);
+
+    QTest::keyClick(shell, Qt::Key_Tab, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(shownId(), first);
+    EXPECT_EQ(shownContent(first), content);
+    QTest::keyClick(shell, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(shownId(), second);
+
+    QTest::keyClick(shell, Qt::Key_W, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(state().openTabCount(), 1);
+    EXPECT_EQ(shownId(), first);
+    ASSERT_TRUE(state().canReopenClosedTab());
+    ASSERT_TRUE(strip->options().canReopen);
+
+    strip->options().onReopen();
+    ASSERT_TRUE(awaitCondition([&] { return state().openTabCount() == 2; }));
+    const QString reopened = shownId();
+    EXPECT_NE(reopened, first);
+    ASSERT_TRUE(waitForPage(reopened, QStringLiteral("/")));
+    EXPECT_TRUE(awaitCondition([&] { return counts.endsWith(2); }));
+}
+
+TEST_F(WebviewShellTest, backKeysGoBackOutsideTextFieldsAndSaveKeysNeedASaver)
+{
+    open(platformUrl(QStringLiteral("/")));
+    const QString tab = shownId();
+    ASSERT_TRUE(waitForPage(tab, QStringLiteral("/")));
+    state().openTab(platformUrl(QStringLiteral("/workspace/popup/")));
+    settle();
+    const QString popups = shownId();
+    ASSERT_TRUE(waitForPage(popups, QStringLiteral("/workspace/popup/")));
+
+    // Typing: Option+Left stays with the field.
+    auto *field = new QLineEdit(shell->header());
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(shownId(), popups);
+    EXPECT_EQ(state().tab(popups)->status.url->path(), QStringLiteral("/workspace/popup/"));
+    delete field;
+
+    // Nothing behind the page in its own history: back returns to the tab
+    // it was opened from.
+    shell->setFocus();
+    QTest::keyClick(shell, Qt::Key_BracketLeft, Qt::ControlModifier);
+    ASSERT_TRUE(awaitCondition([&] { return shownId() == tab; }));
+
+    int saved = 0;
+    WebviewShellOptions options = state().options();
+    QTest::keyClick(shell, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(saved, 0);
+    options.onSaveTab = [&saved] { ++saved; };
+    shell->setOptions(options);
+    settle();
+    QTest::keyClick(shell, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(saved, 1);
+
+    // With the host's menu owning the keys, the shell leaves them alone.
+    shell->setHostShortcuts(true);
+    QTest::keyClick(shell, Qt::Key_T, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(state().openTabCount(), 2);
+}
+
+TEST_F(WebviewShellTest, splittingShowsBothPanesUnderTheSplitHeaderAndMergingReturns)
+{
+    open(platformUrl(QStringLiteral("/")));
+    const QString first = shownId();
+    ASSERT_TRUE(waitForPage(first, QStringLiteral("/")));
+    state().openTab(platformUrl(QStringLiteral("/workspace/popup/")));
+    state().openTab(platformUrl(QStringLiteral("/workspace/popup/child/")));
+    settle();
+    const QString third = shownId();
+    ASSERT_EQ(state().openTabCount(), 3);
+    QWidget *thirdContent = state().tab(third)->content;
+
+    state().tabAction(third, WorkspaceTabAction::splitRight);
+    settle();
+    ASSERT_EQ(layout().panes().size(), 2);
+    const QString left = layout().panes().first()->id();
+    const QString right = layout().panes().last()->id();
+    const QString second = *layout().paneById(left)->selectedTabId();
+    ASSERT_TRUE(waitForPage(third, QStringLiteral("/workspace/popup/child/")));
+    ASSERT_TRUE(waitForPage(second, QStringLiteral("/workspace/popup/")));
+    settle();
+
+    WebviewShellHeader *header = shell->header();
+    EXPECT_TRUE(header->model().split());
+    EXPECT_EQ(header->splitTitle()->text(),
+              QStringLiteral("2 panes · ") + state().tab(third)->status.title);
+    EXPECT_TRUE(header->mergeButton()->isVisible());
+    auto *controls = qobject_cast<WebviewTabsBar *>(header->tabStrip());
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->options().tabs.isEmpty());
+    EXPECT_EQ(controls->width(), WebviewShellHeader::kSplitStripWidth);
+    ASSERT_NE(shell->paneTabsBar(left), nullptr);
+    ASSERT_NE(shell->paneTabsBar(right), nullptr);
+    EXPECT_EQ(shell->paneTabsBar(left)->options().tabs.size(), 2);
+    EXPECT_EQ(shell->paneTabsBar(right)->options().selectedId, third);
+    EXPECT_TRUE(shell->paneTabsBar(right)->options().offerMerge);
+    EXPECT_EQ(shownContent(third), thirdContent);
+    EXPECT_NE(shownContent(second), nullptr);
+    const QRect rightArea = shell->paneSurface()->retainedTab(third)->geometry();
+    EXPECT_EQ(rightArea.top(), 44);
+    EXPECT_GT(rightArea.left(), 600);
+    if (qEnvironmentVariableIsSet("CORVESSEN_SHOTS_DIR"))
+        QTest::qWait(2000); // the pages report their colours and the strips fade to them
+    saveScreenshot(shell, QStringLiteral("workspace-three-tabs-two-panes"));
+
+    // A press in the other pane focuses it and shows its tab in the header.
+    QTest::mouseClick(shell->paneTabsBar(left), Qt::LeftButton, {}, QPoint(300, 30));
+    settle();
+    EXPECT_EQ(layout().focusedPaneId(), left);
+    EXPECT_EQ(shownId(), second);
+
+    QTest::mouseClick(header->mergeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(layout().panes().size(), 1);
+    EXPECT_FALSE(header->model().split());
+    auto *integrated = qobject_cast<WebviewTabsBar *>(header->tabStrip());
+    ASSERT_NE(integrated, nullptr);
+    EXPECT_EQ(integrated->options().tabs.size(), 3);
+    EXPECT_EQ(state().tab(third)->content, thirdContent);
+}
+
+TEST_F(WebviewShellTest, aPopupBecomesATabBesideItsOpener)
+{
+    open(platformUrl(QStringLiteral("/workspace/popup/?auto=1")));
+    const QString opener = shownId();
+    ASSERT_TRUE(awaitCondition([&] { return state().openTabCount() == 2; }, kPageLimit));
+    const QString popup = shownId();
+    ASSERT_NE(popup, opener);
+    EXPECT_EQ(state().tab(popup)->parentId, opener);
+    ASSERT_TRUE(waitForPage(popup, QStringLiteral("/workspace/popup/child/")));
+    EXPECT_EQ(state().tab(popup)->status.title, QStringLiteral("Popup child"));
+    settle();
+    EXPECT_NE(shownContent(popup), nullptr);
+    EXPECT_TRUE(browser.opened.isEmpty());
+}
+
+TEST_F(WebviewShellTest, reachingTheLoginPageEndsTheSession)
+{
+    open(platformUrl(QStringLiteral("/")));
+    ASSERT_TRUE(waitForPage(shownId(), QStringLiteral("/")));
+    EXPECT_EQ(authExpired, 0);
+
+    state().openTab(platformUrl(QStringLiteral("/login/")));
+    EXPECT_TRUE(awaitCondition([&] { return authExpired == 1; }, kPageLimit));
+}
+
+} // namespace
