@@ -24,6 +24,9 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 // A private platform (the demo platform, a staging server) may use a CA of its
@@ -62,6 +65,11 @@ void followAppTheme()
 
 int main(int argc, char *argv[])
 {
+    // Answered before anything else starts, so that it needs no display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Corvessen %s\n", CORVESSEN_VERSION);
+        return 0;
+    }
     preparePlatformBeforeApplication();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);

@@ -13,23 +13,23 @@ QColor argb(QRgb value)
     return QColor::fromRgba(value);
 }
 
+bool isLoopbackHost(const QString &host)
+{
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
+        || host == QLatin1String("localhost");
+}
+
 std::optional<QString> readDemoPlatformHost()
 {
     if (!detail::demoPlatformBuild || !qEnvironmentVariableIsSet("CORVESSEN_DEMO_ORIGIN"))
         return std::nullopt;
-    const QString text = qEnvironmentVariable("CORVESSEN_DEMO_ORIGIN");
-    const QUrl origin(text, QUrl::StrictMode);
-    const bool bare = origin.isValid() && origin.scheme() == QLatin1String("https")
-        && !origin.host().isEmpty() && origin.userInfo().isEmpty()
-        && (origin.path().isEmpty() || origin.path() == QLatin1String("/")) && !origin.hasQuery()
-        && !origin.hasFragment();
-    if (!bare) {
+    const auto host = detail::demoPlatformHostFrom(qEnvironmentVariable("CORVESSEN_DEMO_ORIGIN"));
+    if (!host)
         debugPrint(
             lcBranding(),
-            QStringLiteral("[CV-CONFIG] ignoring CORVESSEN_DEMO_ORIGIN: not an https origin"));
-        return std::nullopt;
-    }
-    return origin.authority(QUrl::FullyEncoded);
+            QStringLiteral(
+                "[CV-CONFIG] ignoring CORVESSEN_DEMO_ORIGIN: not an https origin on this machine"));
+    return host;
 }
 
 QList<Brand> makeBrands()
@@ -112,6 +112,20 @@ QList<Brand> makeBrands()
 }
 
 } // namespace
+
+std::optional<QString> detail::demoPlatformHostFrom(const QString &text)
+{
+    const QUrl origin(text, QUrl::StrictMode);
+    const bool bare = origin.isValid() && origin.scheme() == QLatin1String("https")
+        && !origin.host().isEmpty() && origin.userInfo().isEmpty()
+        && (origin.path().isEmpty() || origin.path() == QLatin1String("/")) && !origin.hasQuery()
+        && !origin.hasFragment();
+    // The session and its keyring backup follow this origin: no environment
+    // may send them to another machine.
+    if (!bare || !isLoopbackHost(origin.host()))
+        return std::nullopt;
+    return origin.authority(QUrl::FullyEncoded);
+}
 
 std::optional<QString> detail::demoPlatformHost()
 {

@@ -2,5 +2,6 @@
 
 int main(int argc, char **argv)
 {
-    return runTests(argc, argv, {.webEngine = true});
+    // The page crawl starts from the addresses the app's configuration builds.
+    return runTests(argc, argv, {.webEngine = true, .demoOrigin = true});
 }

@@ -11,6 +11,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     m_server.setTlsConfiguration(authority.serverConfiguration());
     registerSessionRoutes(m_router, m_state);
     registerPagesRoutes(m_router, m_state);
+    registerAssetPagesRoutes(m_router, m_state);
     registerMapRoutes(m_router, m_state);
     registerFleetRoutes(m_router, m_state);
     registerTileRoutes(m_router, m_state);

@@ -1,4 +1,5 @@
 #include "app/branding/brand.h"
+#include "app/branding/brand_p.h"
 #include "app/config.h"
 #include "tests/app/config/deployment.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -227,6 +228,33 @@ TEST(DemoDeployment, brandFollowsTheDemoPlatformOrigin)
         CorvessenConfig::isPlatformUrl(QUrl(QStringLiteral("https://%1/").arg(demo.host()))));
 }
 
+TEST(DemoDeployment, demoOriginIsTakenOnlyAsABareHttpsOriginOnLoopback)
+{
+    const std::pair<const char *, std::optional<QString>> cases[] = {
+        {"https://127.0.0.1:43123", QStringLiteral("127.0.0.1:43123")},
+        {"https://127.0.0.1:43123/", QStringLiteral("127.0.0.1:43123")},
+        {"https://[::1]:43123", QStringLiteral("[::1]:43123")},
+        {"https://localhost:43123", QStringLiteral("localhost:43123")},
+        {"https://LocalHost", QStringLiteral("localhost")},
+        {"https://192.0.2.7:43123", std::nullopt},
+        {"https://app.corvessen.example", std::nullopt},
+        {"https://127.0.0.2:43123", std::nullopt},
+        {"https://[::2]:43123", std::nullopt},
+        {"https://localhost.attacker.example", std::nullopt},
+        {"https://127.0.0.1.attacker.example", std::nullopt},
+        {"https://attacker.example#127.0.0.1", std::nullopt},
+        {"https://127.0.0.1@attacker.example", std::nullopt},
+        {"http://127.0.0.1:43123", std::nullopt},
+        {"https://127.0.0.1:43123/path", std::nullopt},
+        {"https://127.0.0.1:43123/?next=1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &[text, host] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(detail::demoPlatformHostFrom(QString::fromLatin1(text)), host);
+    }
+}
+
 TEST(ConfiguredDeployment, originAndCookieDomainComeFromTheBuildSettings)
 {
     if (!runsConfiguredDeployment())
@@ -246,7 +274,7 @@ TEST(ConfiguredDeployment, originAndCookieDomainComeFromTheBuildSettings)
 
 // The configuration is fixed for the life of a process, so the shipped
 // configuration is checked in a child process of this executable.
-TEST(DeploymentModes, shippedConfigurationIgnoresMissingOrMalformedDemoOrigins)
+TEST(DeploymentModes, shippedConfigurationIgnoresMissingMalformedOrRemoteDemoOrigins)
 {
     if (runsConfiguredDeployment())
         GTEST_SKIP() << "already the child";
@@ -255,6 +283,7 @@ TEST(DeploymentModes, shippedConfigurationIgnoresMissingOrMalformedDemoOrigins)
         QStringLiteral("http://127.0.0.1:9"),
         QStringLiteral("https://127.0.0.1:9/path"),
         QStringLiteral("https://user@127.0.0.1:9"),
+        QStringLiteral("https://192.0.2.7:9"),
     };
     for (const auto &demoOrigin : demoOrigins) {
         SCOPED_TRACE(demoOrigin.value_or(QStringLiteral("(unset)")).toStdString());

@@ -5,6 +5,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
 
@@ -330,12 +331,7 @@ std::variant<Scope, DemoResponse> clientScope(const DemoFleet &fleet, const Call
                                               const DemoRequest &request)
 {
     if (request.header("x-corvessen-express") == "1") {
-        QStringList all;
-        for (const DemoFleetClient &client : fleet.clients()) {
-            if (fleet.mayView(*caller.account, client.id))
-                all.append(client.id);
-        }
-        return Scope {all, true};
+        return Scope {fleet.visibleClients(*caller.account), true};
     }
     if (request.hasHeader("x-corvessen-map-client")) {
         const QString id = QString::fromLatin1(request.header("x-corvessen-map-client"));
@@ -487,12 +483,13 @@ DemoResponse profile(DemoState &state, const DemoRequest &request)
     const DemoAccount &account = *std::get<Caller>(admitted).account;
     const QString body
         = QStringLiteral(
-              "<h1>%1</h1>\n<p>%2</p>\n<h2>Recent activity</h2>\n"
-              "<iframe title=\"History\" src=\"/website-user-history/?website_user_id=%3\">"
-              "</iframe>")
+              "<div class=\"page-head\"><div><h1>%1</h1><p class=\"subtitle\">%2</p></div></div>\n"
+              "<section class=\"card\"><h2>Recent activity</h2>\n"
+              "<iframe title=\"History\" src=\"/website-user-history/?website_user_id=%3\" "
+              "style=\"width:100%;height:220px;border:0\"></iframe></section>")
               .arg(escapeHtml(account.name), escapeHtml(account.email))
               .arg(account.websiteUserId);
-    return DemoResponse::html(htmlPage(QStringLiteral("Profile"), body));
+    return DemoResponse::html(platformPage(QStringLiteral("Profile"), account, kProfile, body));
 }
 
 DemoResponse beacons(DemoState &state, const DemoRequest &request)
@@ -666,6 +663,16 @@ bool DemoFleet::mayView(const DemoAccount &account, const QString &clientId) con
     if (!client(clientId))
         return false;
     return account.isSuperuser || clientId == kManagerClientId || clientId == kSearchableClientId;
+}
+
+QStringList DemoFleet::visibleClients(const DemoAccount &account) const
+{
+    QStringList visible;
+    for (const DemoFleetClient &client : m_clients) {
+        if (mayView(account, client.id))
+            visible.append(client.id);
+    }
+    return visible;
 }
 
 void DemoFleet::setPushInterval(std::chrono::milliseconds interval, int assetsPerPush)

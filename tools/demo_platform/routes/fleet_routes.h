@@ -69,6 +69,8 @@ public:
     // The clients an account sees without asking and the ones it may open.
     QStringList homeClients(const DemoAccount &account) const;
     bool mayView(const DemoAccount &account, const QString &clientId) const;
+    // Every client the account may open, in fleet order.
+    QStringList visibleClients(const DemoAccount &account) const;
 
     // A superuser's client choice per session key, for the stream and for
     // requests without a client header.

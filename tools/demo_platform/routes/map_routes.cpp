@@ -5,6 +5,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
 
@@ -77,7 +78,7 @@ DemoResponse mapPage(DemoState &state, const DemoRequest &request)
         : QStringLiteral("<script>\n%1</script>\n").arg(keysScript());
     const QString body
         = QStringLiteral(
-              "<header><h1>Live map</h1>\n%1</header>\n"
+              "<div class=\"page-head\"><h1>Live map</h1>\n%1</div>\n"
               "<form method=\"post\" action=\"/map/\">"
               "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%2\"></form>\n"
               "%3<div id=\"map\" data-account=\"%4\"></div>\n%5")
@@ -85,7 +86,7 @@ DemoResponse mapPage(DemoState &state, const DemoRequest &request)
                        ? clientSelector(fleet, fleet.chosenClients.value(sessionKey))
                        : QString(),
                    escapeHtml(session.csrfToken), statsPanel(), escapeHtml(account->name), keys);
-    QString html = htmlPage(QStringLiteral("Live map"), body);
+    QString html = platformPage(QStringLiteral("Live map"), *account, kMapPage, body);
     html.replace(QStringLiteral("<html lang=\"en\">"),
                  QStringLiteral("<html lang=\"en\" data-superuser=\"%1\">")
                      .arg(account->isSuperuser ? QStringLiteral("true") : QStringLiteral("false")));

@@ -1,29 +1,307 @@
-// Plain platform pages that the web workspace shows around the native
-// features.
+// The platform's general pages: the dashboard, the apps overview, help,
+// settings, users, kiosk enrolment, the AI panel, the account's activity
+// frame and the page a request without a session lands on.
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
 
+#include <QFile>
+#include <QJsonArray>
+
+#include <functional>
+
 namespace {
 
-DemoResponse home(const DemoState &state, const DemoRequest &request)
+using PageBuilder = std::function<QString(DemoState &, const DemoAccount &, const DemoRequest &)>;
+
+// A signed-in page: without a session the request goes to "/login/".
+void addPage(Router &router, DemoState &state, const QString &path, PageBuilder build)
 {
-    const DemoAccount *account = state.sessionAccount(request);
-    if (!account)
-        return loginRedirect(request);
-    const QString body
-        = QStringLiteral("<h1>Home</h1>\n"
-                         "<p>Signed in as <span class=\"account-name\">%1</span>.</p>\n"
-                         "<ul class=\"links\">\n"
-                         "<li><a href=\"/map/\">Live map</a></li>\n"
-                         "<li><a href=\"/map/?asset_id=7\">Asset 7 on the map</a></li>\n"
-                         "<li><a href=\"/native-hub/notifications/\">Notifications</a></li>\n"
-                         "<li><a href=\"/apps/\">Apps</a></li>\n"
-                         "<li><a href=\"/profile/\">Profile</a></li>\n"
-                         "</ul>")
-              .arg(escapeHtml(account->name));
-    return DemoResponse::html(htmlPage(QStringLiteral("Home"), body));
+    router.add("GET", path, [&state, build](const DemoRequest &request) {
+        const DemoAccount *account = state.sessionAccount(request);
+        if (!account)
+            return loginRedirect(request);
+        return DemoResponse::html(build(state, *account, request));
+    });
+}
+
+struct FleetFigures
+{
+    int assets = 0;
+    int moving = 0;
+    int parked = 0;
+    int silent = 0;
+    int serviceDue = 0;
+    int prestartBreaches = 0;
+    int tags = 0;
+};
+
+QString statusOf(const QJsonObject &asset)
+{
+    const QJsonValue status = asset.value("status");
+    return status.isArray() ? status.toArray().first().toString() : status.toString();
+}
+
+bool isMoving(const QJsonObject &asset)
+{
+    return asset.value("location").toObject().value("movement_trip_status").toBool();
+}
+
+FleetFigures figuresOf(const DemoFleet &fleet, const QStringList &assetIds)
+{
+    FleetFigures figures;
+    for (const QString &id : assetIds) {
+        const QJsonObject asset = fleet.asset(id);
+        const QString status = statusOf(asset);
+        ++figures.assets;
+        if (isMoving(asset))
+            ++figures.moving;
+        else if (asset.contains("location"))
+            ++figures.parked;
+        figures.silent += status.startsWith(u"no_comms") ? 1 : 0;
+        figures.serviceDue += status == u"service_due" ? 1 : 0;
+        figures.prestartBreaches += status == u"pre_start_breach" ? 1 : 0;
+        figures.tags += asset.value("bluetooth_beacons").toArray().size();
+    }
+    return figures;
+}
+
+QString kpi(const QString &label, int value, const QString &hint, const char *tone = "")
+{
+    return QStringLiteral("<div class=\"kpi %1\"><div class=\"label\">%2</div>"
+                          "<div class=\"value\">%3</div><div class=\"hint\">%4</div></div>")
+        .arg(QLatin1String(tone), label)
+        .arg(value)
+        .arg(hint);
+}
+
+QString percentOf(int part, int whole)
+{
+    return whole == 0 ? QStringLiteral("0%")
+                      : QStringLiteral("%1% of the fleet").arg(part * 100 / whole);
+}
+
+QString attentionRows(const DemoFleet &fleet, const QStringList &assetIds)
+{
+    static const QStringList worrying {
+        QStringLiteral("pre_start_breach"), QStringLiteral("no_comms_72_hours"),
+        QStringLiteral("immobilised"), QStringLiteral("service_due")};
+    QString rows;
+    int shown = 0;
+    for (const QString &id : assetIds) {
+        const QJsonObject asset = fleet.asset(id);
+        if (!worrying.contains(statusOf(asset)) || shown == 8)
+            continue;
+        ++shown;
+        rows += QStringLiteral("<tr><td><strong>%1</strong><div class=\"muted\">%2 · %3</div></td>"
+                               "<td>%4</td><td class=\"actions\"><a href=\"%5\">Map</a>"
+                               "<a href=\"%6\">History</a></td></tr>")
+                    .arg(escapeHtml(asset.value("name").toString()),
+                         escapeHtml(asset.value("reference").toString()),
+                         escapeHtml(asset.value("client_name").toString()), statusPill(asset),
+                         assetMapPath(id), assetHistoryPath(id));
+    }
+    return rows;
+}
+
+QString clientBars(const DemoFleet &fleet, const QStringList &clientIds, int total)
+{
+    QString bars;
+    for (const QString &clientId : clientIds) {
+        const int count = static_cast<int>(fleet.assetsOf({clientId}).size());
+        bars += QStringLiteral("<li><div class=\"row\"><span>%1</span><strong>%2</strong></div>"
+                               "<div class=\"bar\"><span style=\"width:%3%\"></span></div></li>")
+                    .arg(escapeHtml(fleet.client(clientId)->name))
+                    .arg(count)
+                    .arg(total == 0 ? 0 : count * 100 / total);
+    }
+    return bars;
+}
+
+struct Tile
+{
+    const char *mark;
+    const char *title;
+    const char *about;
+    const char *path;
+};
+
+constexpr Tile kQuickTiles[] = {
+    {"LM", "Live map", "Where every asset is now", "/map/"},
+    {"AC", "Asset control", "The whole fleet in one list", "/asset-control-2/"},
+    {"PS", "Pre-starts", "Checks done before work", "/pre-starts/"},
+    {"IT", "Install tracker", "Fit a tracker to an asset", "/installer-page/"},
+};
+
+constexpr Tile kApps[] = {
+    {"LM", "Live map", "Where every asset is now", "/map/"},
+    {"AC", "Asset control", "The whole fleet in one list", "/asset-control-2/"},
+    {"LH", "Location history", "Trips and stops of an asset", "/location-history/"},
+    {"PS", "Pre-starts", "Checks done before work", "/pre-starts/"},
+    {"IN", "Inductions", "Site and equipment inductions", "/inductions/"},
+    {"MT", "Maintenance", "Services due and overdue", "/service-reminders/"},
+    {"SL", "Shipping logs", "Deliveries and transfers", "/shipping-logs-2/"},
+    {"IT", "Install tracker", "Fit a tracker to an asset", "/installer-page/"},
+    {"KI", "Kiosk", "Set up a shared kiosk device", "/kiosk/enrol/"},
+    {"HE", "Help", "Guides for every app", "/guides/"},
+};
+
+template<std::size_t N> QString tiles(const Tile (&list)[N])
+{
+    QString links;
+    for (const Tile &tile : list)
+        links
+            += QStringLiteral("<a class=\"card-link\" href=\"%1\"><span class=\"mark\">%2</span>"
+                              "<span><strong>%3</strong><span class=\"about\">%4</span></span></a>")
+                   .arg(QLatin1String(tile.path), QLatin1String(tile.mark),
+                        QLatin1String(tile.title), QLatin1String(tile.about));
+    return links;
+}
+
+QString dashboard(DemoState &state, const DemoAccount &account, const DemoRequest &)
+{
+    const DemoFleet &fleet = state.feature<DemoFleet>();
+    const QStringList clients = fleet.visibleClients(account);
+    const QStringList assetIds = fleet.assetsOf(clients);
+    const FleetFigures figures = figuresOf(fleet, assetIds);
+    QStringList clientNames;
+    for (const QString &id : clients)
+        clientNames.append(fleet.client(id)->name);
+    const QString content
+        = QStringLiteral(
+              "<div class=\"page-head\"><div><h1>Dashboard</h1>"
+              "<p class=\"subtitle\">Signed in as <span class=\"account-name\">%1</span> · %2</p>"
+              "</div><a href=\"/map/\">Open the live map →</a></div>\n"
+              "<section class=\"kpis\" id=\"fleet-figures\">%3</section>\n"
+              "<div class=\"grid\"><section class=\"card\"><div class=\"card-head\">"
+              "<h2>Needs attention</h2><a href=\"/asset-control-2/\">All assets</a></div>"
+              "<table class=\"data\"><thead><tr><th>Asset</th><th>Status</th><th></th></tr></thead>"
+              "<tbody>%4</tbody></table></section>\n"
+              "<section class=\"card\"><h2>Assets by client</h2><ul "
+              "class=\"bars\">%5</ul></section>"
+              "</div>\n<h2>Quick access</h2>\n<div id=\"qa_tiles\">%6</div>")
+              .arg(escapeHtml(account.name), escapeHtml(clientNames.join(QStringLiteral(", "))),
+                   kpi(QStringLiteral("Assets"), figures.assets,
+                       QStringLiteral("%1 tracked tools").arg(figures.tags))
+                       + kpi(QStringLiteral("Moving"), figures.moving,
+                             percentOf(figures.moving, figures.assets), "good")
+                       + kpi(QStringLiteral("Parked"), figures.parked,
+                             percentOf(figures.parked, figures.assets), "muted")
+                       + kpi(QStringLiteral("No comms"), figures.silent,
+                             QStringLiteral("silent for 24 h or more"), "warn")
+                       + kpi(QStringLiteral("Service due"), figures.serviceDue,
+                             QStringLiteral("book a service"), "warn")
+                       + kpi(QStringLiteral("Pre-start breaches"), figures.prestartBreaches,
+                             QStringLiteral("operating without a check"), "bad"),
+                   attentionRows(fleet, assetIds), clientBars(fleet, clients, figures.assets),
+                   tiles(kQuickTiles));
+    return platformPage(QStringLiteral("Home"), account, QStringLiteral("/"), content);
+}
+
+QString apps(DemoState &, const DemoAccount &account, const DemoRequest &request)
+{
+    const QString content = QStringLiteral("<div class=\"page-head\"><div><h1>All apps</h1>"
+                                           "<p class=\"subtitle\">Everything your account can open"
+                                           "</p></div></div>\n<div id=\"qa_tiles\">%1</div>")
+                                .arg(tiles(kApps));
+    return platformPage(QStringLiteral("Apps"), account, request.path, content);
+}
+
+QString guides(DemoState &, const DemoAccount &account, const DemoRequest &request)
+{
+    static const char *const topics[][2] = {
+        {"Getting started", "Sign in, find your fleet on the live map and open an asset."},
+        {"Pre-start checks", "Set up check templates and see who completed which check."},
+        {"Installing a tracker", "Choose the asset, fit the device and confirm its first report."},
+        {"Maintenance", "Service intervals by hours or distance, and reminders."},
+    };
+    QString rows;
+    for (const auto &topic : topics)
+        rows += QStringLiteral("<tr><td><strong>%1</strong><div class=\"muted\">%2</div></td></tr>")
+                    .arg(QLatin1String(topic[0]), QLatin1String(topic[1]));
+    const QString content = QStringLiteral("<div class=\"page-head\"><h1>Help</h1></div>\n"
+                                           "<section class=\"card\"><table class=\"data\"><tbody>%1"
+                                           "</tbody></table></section>")
+                                .arg(rows);
+    return platformPage(QStringLiteral("Help"), account, request.path, content);
+}
+
+QString settings(DemoState &, const DemoAccount &account, const DemoRequest &request)
+{
+    const QString content = QStringLiteral(
+        "<div class=\"page-head\"><h1>System settings</h1></div>\n<section class=\"card\">"
+        "<h2>Organisation</h2><label for=\"tz\">Time zone</label>"
+        "<select id=\"tz\" disabled><option>Australia/Brisbane</option></select>"
+        "<label for=\"units\">Distance unit</label>"
+        "<select id=\"units\" disabled><option>Kilometres</option></select>"
+        "<p class=\"subtitle\">Settings are read-only on the demo platform.</p></section>");
+    return platformPage(QStringLiteral("System settings"), account, request.path, content);
+}
+
+QString users(DemoState &state, const DemoAccount &account, const DemoRequest &request)
+{
+    QString rows;
+    for (const DemoAccount &user : state.accounts())
+        rows += QStringLiteral("<tr><td><strong>%1</strong></td><td>%2</td><td>%3</td></tr>")
+                    .arg(escapeHtml(user.name), escapeHtml(user.email),
+                         user.isSuperuser ? QStringLiteral("Administrator")
+                                          : QStringLiteral("Fleet manager"));
+    const QString content
+        = QStringLiteral("<div class=\"page-head\"><h1>Users &amp; permissions</h1></div>\n"
+                         "<section class=\"card\"><table class=\"data\"><thead><tr><th>Name</th>"
+                         "<th>E-mail</th><th>Role</th></tr></thead><tbody>%1</tbody></table>"
+                         "</section>")
+              .arg(rows);
+    return platformPage(QStringLiteral("Users & permissions"), account, request.path, content);
+}
+
+QString kioskEnrol(DemoState &, const DemoAccount &account, const DemoRequest &request)
+{
+    const QString content = QStringLiteral(
+        "<div class=\"page-head\"><h1>Kiosk enrolment</h1></div>\n<section class=\"card\">"
+        "<p>A kiosk is a shared device at a depot where operators complete their pre-start "
+        "checks without signing in.</p><p class=\"subtitle\">The demo platform has no kiosk "
+        "devices to enrol.</p></section>");
+    return platformPage(QStringLiteral("Kiosk enrolment"), account, request.path, content);
+}
+
+QString aiPanel(DemoState &, const DemoAccount &account, const DemoRequest &request)
+{
+    const QString agent = request.queryValue(QStringLiteral("agent")).value_or(QString());
+    const QString content
+        = QStringLiteral(
+              "<h2>Corvessen AI</h2><div class=\"notice\">Hello %1. Ask about your %2 "
+              "data: which assets are due for a service, where a tool was last seen.</div>"
+              "<label for=\"question\">Your question</label>"
+              "<input id=\"question\" type=\"text\" placeholder=\"Ask a question\">")
+              .arg(escapeHtml(account.name.section(u' ', 0, 0)),
+                   escapeHtml(agent.isEmpty() ? QStringLiteral("fleet") : agent));
+    return framedPage(QStringLiteral("Corvessen AI"), content);
+}
+
+// The profile page's "Recent activity" frame.
+QString activity(DemoState &state, const DemoAccount &account, const DemoRequest &request)
+{
+    const QString asked = request.queryValue(QStringLiteral("website_user_id")).value_or(QString());
+    const DemoAccount *subject = state.account(asked.toLongLong());
+    if (!subject || (subject != &account && !account.isSuperuser))
+        return framedPage(QStringLiteral("Recent activity"),
+                          QStringLiteral("<p class=\"empty\">No activity to show.</p>"));
+    static const char *const events[][2] = {
+        {"Signed in from the desktop app", "just now"},
+        {"Opened the live map", "12 min ago"},
+        {"Completed a pre-start check", "2 h ago"},
+        {"Changed the service interval of an asset", "yesterday"},
+    };
+    QString rows;
+    for (const auto &event : events)
+        rows += QStringLiteral("<tr><td>%1</td><td class=\"muted\">%2</td></tr>")
+                    .arg(QLatin1String(event[0]), QLatin1String(event[1]));
+    return framedPage(QStringLiteral("Recent activity"),
+                      QStringLiteral("<table class=\"data\"><tbody>%1</tbody></table>").arg(rows));
 }
 
 DemoResponse login()
@@ -34,11 +312,31 @@ DemoResponse login()
     return DemoResponse::html(htmlPage(QStringLiteral("Sign in"), body));
 }
 
+DemoResponse brandLogo()
+{
+    static const QByteArray bytes = [] {
+        QFile file(QStringLiteral(":/demo_platform/brand_logo.png"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    DemoResponse response;
+    response.body = bytes;
+    response.setHeader("Content-Type", "image/png");
+    response.setHeader("Cache-Control", "max-age=86400");
+    return response;
+}
+
 } // namespace
 
 void registerPagesRoutes(Router &router, DemoState &state)
 {
-    router.add("GET", QStringLiteral("/"),
-               [&state](const DemoRequest &request) { return home(state, request); });
+    addPage(router, state, QStringLiteral("/"), dashboard);
+    addPage(router, state, QStringLiteral("/apps/"), apps);
+    addPage(router, state, QStringLiteral("/guides/"), guides);
+    addPage(router, state, QStringLiteral("/settings/"), settings);
+    addPage(router, state, QStringLiteral("/users-2/"), users);
+    addPage(router, state, QStringLiteral("/kiosk/enrol/"), kioskEnrol);
+    addPage(router, state, QStringLiteral("/aichat/panel/"), aiPanel);
+    addPage(router, state, QStringLiteral("/website-user-history/"), activity);
     router.add("GET", QStringLiteral("/login/"), [](const DemoRequest &) { return login(); });
+    router.add("GET", kBrandLogoPath, [](const DemoRequest &) { return brandLogo(); });
 }

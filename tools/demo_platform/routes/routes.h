@@ -8,8 +8,11 @@ class Router;
 
 // "/app-logout/", "/app-exchange/", "/app-session/".
 void registerSessionRoutes(Router &router, DemoState &state);
-// "/", "/login/" and other plain platform pages.
+// "/" (the dashboard), "/apps/", "/login/" and the platform's other general
+// pages.
 void registerPagesRoutes(Router &router, DemoState &state);
+// "/asset-control-2/", "/location-history/" and the other pages about assets.
+void registerAssetPagesRoutes(Router &router, DemoState &state);
 // "/map/", "/telematics/set-client/" and the live fleet stream.
 void registerMapRoutes(Router &router, DemoState &state);
 // "/map-view/…" fleet, asset, favourites and catalogue endpoints, "/profile/".

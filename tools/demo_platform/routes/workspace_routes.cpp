@@ -3,6 +3,7 @@
 // slow page.
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
 
@@ -147,12 +148,20 @@ DemoResponse accountDeleted()
 
 DemoResponse notificationsPage(const DemoState &state, const DemoRequest &request)
 {
-    if (!state.sessionAccount(request))
+    const DemoAccount *account = state.sessionAccount(request);
+    if (!account)
         return loginRedirect(request);
-    const QString body = QStringLiteral("<h1>Notifications</h1>\n<ul class=\"notifications\">\n"
-                                        "<li>Pre-start check overdue for asset 7</li>\n"
-                                        "<li>Service due for asset 12</li>\n</ul>");
-    return DemoResponse::html(htmlPage(QStringLiteral("Notifications"), body));
+    const QString body = QStringLiteral(
+        "<div class=\"page-head\"><h1>Notifications</h1></div>\n<section class=\"card\">"
+        "<table class=\"data notifications\"><tbody>\n"
+        "<tr><td><span class=\"pill bad\">Pre-start</span></td><td>Pre-start check overdue for "
+        "<a href=\"/pre-starts/\">Hino 500 #1</a></td><td class=\"muted\">8 min ago</td></tr>\n"
+        "<tr><td><span class=\"pill warn\">Service</span></td><td>Service due for "
+        "<a href=\"/service-reminders/\">Isuzu NPR #4</a></td><td class=\"muted\">2 h "
+        "ago</td></tr>\n"
+        "</tbody></table></section>");
+    return DemoResponse::html(
+        platformPage(QStringLiteral("Notifications"), *account, request.path, body));
 }
 
 // "?ms=" sets the delay (at most 30 s); 3 s without it.

@@ -1,0 +1,72 @@
+// The dashboard as a web view paints it: the navigation bar across the top
+// and the page's own light background below, never the view's backdrop.
+// With CORVESSEN_SHOTS_DIR set, the picture is kept for a person to look at.
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "tests/support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
+
+#include <cstdlib>
+
+#include <QNetworkCookie>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+        + std::abs(a.blue() - b.blue())
+        < 24;
+}
+
+QCoro::Task<std::optional<bool>> load(QWebEngineView *view, QUrl url)
+{
+    view->load(url);
+    co_return co_await qCoro(view, &QWebEngineView::loadFinished, std::chrono::seconds(20));
+}
+
+TEST(PageLook, dashboardPaintsItsNavigationBarAndItsOwnBackground)
+{
+    DemoPlatformFixture &demo = DemoPlatformFixture::instance();
+    demo.reset();
+    QWebEngineProfile profile;
+    for (const QNetworkCookie &cookie : demo.sessionCookies(demo.signIn()))
+        profile.cookieStore()->setCookie(cookie, demo.origin());
+    QWebEngineView view;
+    view.setPage(new QWebEnginePage(&profile, &view));
+    // A dark backdrop, so that a page which leaves its background
+    // transparent cannot pass for a light one.
+    view.page()->setBackgroundColor(Qt::black);
+    view.resize(1280, 860);
+    view.show();
+
+    const auto loaded = awaitTask(
+        load(&view, demo.origin().resolved(QUrl(QStringLiteral("/?app_dashboard_scope=all")))),
+        std::chrono::seconds(25));
+    ASSERT_TRUE(loaded.value_or(false));
+
+    const QColor navbar(0x1e, 0x1c, 0x54);
+    const QColor surface(0xf3, 0xf5, 0xf9);
+    QImage frame;
+    const bool painted = awaitCondition(
+        [&] {
+            frame = view.grab().toImage();
+            return near(frame.pixelColor(frame.width() / 2, 4), navbar)
+                && near(frame.pixelColor(4, frame.height() - 4), surface);
+        },
+        std::chrono::seconds(10));
+    saveScreenshot(&view, QStringLiteral("demo-platform-dashboard"));
+    EXPECT_TRUE(painted) << "top middle "
+                         << frame.pixelColor(frame.width() / 2, 4).name().toStdString()
+                         << ", bottom left "
+                         << frame.pixelColor(4, frame.height() - 4).name().toStdString();
+    EXPECT_EQ(view.title(), QStringLiteral("Home"));
+}
+
+} // namespace

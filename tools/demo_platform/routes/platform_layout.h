@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+struct DemoAccount;
+
+// The frame of every signed-in platform page, as the platform renders it:
+// a top navigation bar (brand, the sections, the app switcher, notifications
+// and the account menu, under the ids and classes the app reads) above the
+// page's own content, on a painted background.
+//
+// `path` is the page's path; the section it belongs to is marked active.
+// `title` is plain text; `content` is inserted as it is.
+QString platformPage(const QString &title, const DemoAccount &account, const QString &path,
+                     const QString &content);
+
+// A page meant for a frame or a side panel: the same look, no navigation bar.
+QString framedPage(const QString &title, const QString &content);
+
+// A small coloured label for an asset's platform status (a text or a list
+// of texts), "Normal" when it has none worth showing.
+QString statusPill(const QJsonObject &asset);
+
+// "just now", "5 min ago", "3 h ago", "4 days ago".
+QString timeAgo(const QDateTime &time, const QDateTime &now);
+
+// The addresses the platform's pages give an asset.
+QString assetMapPath(const QString &assetId);
+QString assetHistoryPath(const QString &assetId);
+QString assetPrestartPath(const QString &assetId);
+
+// The brand's wordmark, served for the navigation bar.
+inline const QString kBrandLogoPath = QStringLiteral("/static/brand/logo.png");
