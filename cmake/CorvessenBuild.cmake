@@ -29,8 +29,20 @@ endif()
 
 set(CORVESSEN_PCH_HEADER "${CMAKE_CURRENT_LIST_DIR}/corvessen_pch.h")
 
-# Warnings, the shared precompiled header and the project's include root.
+# CI builds treat every warning as an error, so that a warning never lands.
+option(CORVESSEN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+
+# Qt's keywords (signals, slots, emit, foreach) would clash with other
+# libraries' names; the code spells them Q_SIGNALS, Q_SLOTS and Q_EMIT.
+add_compile_definitions(QT_NO_KEYWORDS)
+
+# Warnings and the shared precompiled header.
 function(corvessen_target target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+    if(CORVESSEN_WARNINGS_AS_ERRORS)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
     target_precompile_headers(${target} PRIVATE "${CORVESSEN_PCH_HEADER}")
 endfunction()
+
+include(CorvessenLayers)
