@@ -10,10 +10,11 @@
 std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs()
 {
     auto registry = std::make_shared<NativeTabRegistry>();
+    // The order of the workspace header's actions.
     registerMapTabs(*registry);
+    registerAssetControlTabs(*registry);
+    registerMaintenanceTabs(*registry);
     registerHistoryTabs(*registry);
     registerPrestartTabs(*registry);
-    registerMaintenanceTabs(*registry);
-    registerAssetControlTabs(*registry);
     return registry;
 }

@@ -53,6 +53,11 @@ void registerAssetControlTabs(NativeTabRegistry &registry,
     kind.dropsWhenUnavailable = true;
     kind.builder = nativeTabBuilder(std::move(builder));
     kind.attachScope = nativeTabsScope<NativeAssetControlTabRequest>({.updateRequest = true});
+    kind.headerAction = NativeTabHeaderAction {
+        .icon = QStringLiteral("precision_manufacturing"),
+        .label = QStringLiteral("Open native Asset Control"),
+        .open = [](WebviewShellState &state) { openNativeAssetControlTab(state); },
+    };
     registry.add(std::move(kind));
 }
 

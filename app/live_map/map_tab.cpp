@@ -158,6 +158,11 @@ void registerMapTabs(NativeTabRegistry &registry, NativeMapTabBuilders builders)
             };
         };
     }
+    kind.headerAction = NativeTabHeaderAction {
+        .icon = QStringLiteral("map"),
+        .label = QStringLiteral("Open map"),
+        .open = [](WebviewShellState &state) { openNativeMapTab(state); },
+    };
     registry.add(std::move(kind));
 }
 

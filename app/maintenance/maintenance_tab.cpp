@@ -47,6 +47,11 @@ void registerMaintenanceTabs(NativeTabRegistry &registry,
     kind.dropsWhenUnavailable = true;
     kind.builder = nativeTabBuilder(std::move(builder));
     kind.attachScope = nativeTabsScope<NativeMaintenanceTabRequest>({.updateRequest = true});
+    kind.headerAction = NativeTabHeaderAction {
+        .icon = QStringLiteral("home_repair_service"),
+        .label = QStringLiteral("Open native maintenance"),
+        .open = [](WebviewShellState &state) { openNativeMaintenanceTab(state); },
+    };
     registry.add(std::move(kind));
 }
 

@@ -1,13 +1,11 @@
 #include "app/webview/webview_shell.h"
 
-#include "app/asset_control/asset_control_tab.h"
-#include "app/live_map/map_tab.h"
-#include "app/maintenance/maintenance_tab.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell_header.h"
 #include "app/webview/webview_tab_content.h"
 #include "app/webview/webview_tabs_bar.h"
 #include "app/widgets/cv.h"
+#include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_layout_controller.h"
 #include "app/workspace/workspace_pane_surface.h"
@@ -50,6 +48,19 @@ bool typingInTextField()
         return true;
     auto *combo = qobject_cast<QComboBox *>(focus);
     return combo && combo->isEditable();
+}
+
+// The header actions of the kinds the workspace can show now.
+QList<WebviewShellHeaderAction> headerActions(const WebviewShellOptions &options)
+{
+    QList<WebviewShellHeaderAction> actions;
+    if (!options.nativeTabs)
+        return actions;
+    for (const NativeTabKind *kind : options.nativeTabs->kinds()) {
+        if (kind->available() && kind->headerAction)
+            actions.append({kind->name, kind->headerAction->icon, kind->headerAction->label});
+    }
+    return actions;
 }
 
 } // namespace
@@ -102,17 +113,10 @@ WebviewShell::WebviewShell(WebviewShellOptions options, QWidget *parent)
         if (state && state->options().onAppHome)
             state->options().onAppHome();
     };
-    m_header->onOpenMap = [state] {
-        if (state)
-            openNativeMapTab(*state);
-    };
-    m_header->onOpenAssetControl = [state] {
-        if (state)
-            openNativeAssetControlTab(*state);
-    };
-    m_header->onOpenMaintenance = [state] {
-        if (state)
-            openNativeMaintenanceTab(*state);
+    m_header->onAction = [state](const QString &kind) {
+        const NativeTabKind *native = state ? state->nativeTabKind(kind) : nullptr;
+        if (native && native->available() && native->headerAction)
+            native->headerAction->open(*state);
     };
 
     installShortcuts();
@@ -224,11 +228,7 @@ void WebviewShell::refresh()
     model.paneCount = paneCount;
     model.title = shown ? status.title : QStringLiteral("Workspace");
     model.appHome = bool(options.onAppHome);
-    model.openMap = m_state->nativeTabAvailable(QString::fromLatin1(NativeMapTabRequest::kind));
-    model.openAssetControl
-        = m_state->nativeTabAvailable(QString::fromLatin1(NativeAssetControlTabRequest::kind));
-    model.openMaintenance
-        = m_state->nativeTabAvailable(QString::fromLatin1(NativeMaintenanceTabRequest::kind));
+    model.actions = headerActions(options);
     m_header->setModel(model);
     m_header->setTabStrip(paneCount >= 2 ? m_controlsStrip : m_integratedStrip);
 

@@ -117,28 +117,18 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     m_row->addWidget(gap);
 
     auto *actions = new QWidget;
-    auto *actionsRow = new QHBoxLayout(actions);
-    actionsRow->setContentsMargins(0, 0, 0, 0);
-    actionsRow->setSpacing(0);
+    m_actionsRow = new QHBoxLayout(actions);
+    m_actionsRow->setContentsMargins(0, 0, 0, 0);
+    m_actionsRow->setSpacing(0);
     m_homeDivider = new HeaderDivider(16, 20);
     m_homeDivider->setObjectName(QStringLiteral("workspace-home-divider"));
-    actionsRow->addWidget(m_homeDivider);
-    const auto addAction = [&](const QString &icon, const QString &tooltip,
-                               std::function<void()> WebviewShellHeader::*handler) {
-        auto *button = headerButton(icon, tooltip);
-        actionsRow->addWidget(button);
-        m_actions.append(button);
-        connect(button, &QAbstractButton::clicked, this, [this, handler] {
-            if (this->*handler)
-                (this->*handler)();
-        });
-    };
-    addAction(QStringLiteral("home"), QStringLiteral("App home"), &WebviewShellHeader::onAppHome);
-    addAction(QStringLiteral("map"), QStringLiteral("Open map"), &WebviewShellHeader::onOpenMap);
-    addAction(QStringLiteral("precision_manufacturing"),
-              QStringLiteral("Open native Asset Control"), &WebviewShellHeader::onOpenAssetControl);
-    addAction(QStringLiteral("home_repair_service"), QStringLiteral("Open native maintenance"),
-              &WebviewShellHeader::onOpenMaintenance);
+    m_actionsRow->addWidget(m_homeDivider);
+    m_home = headerButton(QStringLiteral("home"), QStringLiteral("App home"));
+    m_actionsRow->addWidget(m_home);
+    connect(m_home, &QAbstractButton::clicked, this, [this] {
+        if (onAppHome)
+            onAppHome();
+    });
     m_actionsRegion = new MacosInteractiveRegion(actions, this);
     m_row->addWidget(m_actionsRegion);
 
@@ -187,11 +177,35 @@ void WebviewShellHeader::setTabStrip(QWidget *strip)
 
 QAbstractButton *WebviewShellHeader::action(const QString &tooltip) const
 {
+    if (m_home->toolTip() == tooltip)
+        return m_home->isHidden() ? nullptr : m_home;
     for (QAbstractButton *button : m_actions) {
-        if (button->toolTip() == tooltip && !button->isHidden())
+        if (button->toolTip() == tooltip)
             return button;
     }
     return nullptr;
+}
+
+void WebviewShellHeader::buildActions()
+{
+    if (m_model.actions == m_builtActions)
+        return;
+    // Deleted later: the pressed button may be the one whose click led here.
+    for (CVIconButton *button : std::as_const(m_actions)) {
+        button->hide();
+        button->deleteLater();
+    }
+    m_actions.clear();
+    m_builtActions = m_model.actions;
+    for (const WebviewShellHeaderAction &action : std::as_const(m_builtActions)) {
+        auto *button = headerButton(action.icon, action.label);
+        m_actionsRow->addWidget(button);
+        m_actions.append(button);
+        connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] {
+            if (onAction)
+                onAction(kind);
+        });
+    }
 }
 
 void WebviewShellHeader::followMetrics()
@@ -224,17 +238,14 @@ void WebviewShellHeader::apply()
     m_stripHolder->setFixedWidth(split ? kSplitStripWidth : QWIDGETSIZE_MAX);
     m_row->setStretchFactor(m_stripHolder, split ? 0 : 1);
 
-    const bool shown[]
-        = {m_model.appHome, m_model.openMap, m_model.openAssetControl, m_model.openMaintenance};
-    bool anyAction = false;
-    for (qsizetype index = 0; index < m_actions.size(); ++index) {
-        m_actions[index]->setVisible(shown[index]);
-        anyAction = anyAction || shown[index];
-    }
+    buildActions();
+    m_home->setVisible(m_model.appHome);
+    const bool anyAction = m_model.appHome || !m_actions.isEmpty();
     m_homeDivider->setVisible(anyAction);
     m_actionsRegion->setVisible(anyAction);
     static_cast<HeaderDivider *>(m_homeDivider)->setColour(withAlpha(m_model.foreground, 0.3));
-    for (CVIconButton *button : m_actions)
+    m_home->setColour(m_model.foreground);
+    for (CVIconButton *button : std::as_const(m_actions))
         button->setColour(m_model.foreground);
     m_back->setColour(m_model.foreground);
     m_merge->setColour(m_model.foreground);

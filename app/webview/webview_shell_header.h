@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/workspace/webview_shell_state.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/workspace/webview_shell_state.h"
 
 #include <QColor>
 #include <QPointer>
@@ -18,6 +18,16 @@ class QLabel;
 class MacosDragRegion;
 class MacosInteractiveRegion;
 
+// A header button that opens the screen of a native tab kind.
+struct WebviewShellHeaderAction
+{
+    QString kind;
+    QString icon;
+    QString label;
+
+    bool operator==(const WebviewShellHeaderAction &) const = default;
+};
+
 // What the workspace header shows; rebuilt from the state on every change.
 struct WebviewShellHeaderModel
 {
@@ -29,9 +39,8 @@ struct WebviewShellHeaderModel
     // The shown tab's title, "Workspace" without one.
     QString title = QStringLiteral("Workspace");
     bool appHome = false;
-    bool openMap = false;
-    bool openAssetControl = false;
-    bool openMaintenance = false;
+    // After "App home", in this order.
+    QList<WebviewShellHeaderAction> actions;
 
     bool split() const { return paneCount >= 2; }
     bool operator==(const WebviewShellHeaderModel &) const = default;
@@ -63,9 +72,8 @@ public:
     std::function<void()> onBack;
     std::function<void()> onMerge;
     std::function<void()> onAppHome;
-    std::function<void()> onOpenMap;
-    std::function<void()> onOpenAssetControl;
-    std::function<void()> onOpenMaintenance;
+    // Called with the kind of the pressed action.
+    std::function<void(const QString &kind)> onAction;
 
     CVIconButton *backButton() const { return m_back; }
     CVIconButton *mergeButton() const { return m_merge; }
@@ -85,6 +93,7 @@ private:
     void followMetrics();
     void apply();
     void placeTopStrip();
+    void buildActions();
 
     WebviewShellHeaderModel m_model;
     std::unique_ptr<ChromeScopeDependency> m_dependency;
@@ -98,7 +107,11 @@ private:
     QWidget *m_stripHolder = nullptr;
     QPointer<QWidget> m_strip;
     MacosInteractiveRegion *m_actionsRegion = nullptr;
+    QHBoxLayout *m_actionsRow = nullptr;
     QWidget *m_homeDivider = nullptr;
+    CVIconButton *m_home = nullptr;
+    // The buttons of m_builtActions, in order.
+    QList<WebviewShellHeaderAction> m_builtActions;
     QList<CVIconButton *> m_actions;
     MacosDragRegion *m_trailingRegion = nullptr;
     MacosDragRegion *m_topStrip = nullptr;

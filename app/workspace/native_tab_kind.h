@@ -29,6 +29,16 @@ struct NativeTabScopeContext
     bool primaryProfile = false;
 };
 
+// A button of the workspace header that opens a kind's screen.
+struct NativeTabHeaderAction
+{
+    // A CV icon ligature.
+    QString icon;
+    // The button's tooltip: "Open map", ...
+    QString label;
+    std::function<void(WebviewShellState &state)> open;
+};
+
 // Everything the workspace needs of one kind of native screen. A feature
 // fills one in its own folder and adds it to a NativeTabRegistry; the
 // workspace never names the feature. Only `name` and `fromJson` are
@@ -75,6 +85,9 @@ struct NativeTabKind
     std::function<void(WebviewPageOptions &page,
                        const std::function<bool(const NativeTabRequest &)> &open)>
         takeOverPageLinks;
+    // Shown in the workspace header while the kind is available; the header
+    // lists the actions in registration order.
+    std::optional<NativeTabHeaderAction> headerAction;
 
     bool available() const { return bool(builder); }
 };

@@ -129,17 +129,10 @@ public:
                  std::optional<int> index = std::nullopt);
 
     // --- Tab content and popups ---------------------------------------------
-    // The options a tab's page receives.
-    WebviewShellOptions _optionsFor(const WebviewTab &tab) const;
     // The page options of a web tab, callbacks wired back to this state.
     WebviewPageOptions pageOptionsFor(const WebviewTab &tab, bool shown);
-    void _onPageChanged(const QString &tabId, const WebviewPageStatus &status);
-    bool _openPopup(const QString &openerId, const WebviewPopupRequest &request);
 
     // --- User sessions ------------------------------------------------------
-    // An isolated profile's session ended: its tabs show `message` over
-    // their pages. The primary profile's session is never ended here.
-    void _endUserSession(const WebSessionProfile &profile, const QString &message);
     const QHash<QString, QString> &endedSessionMessages() const { return m_endedSessions; }
 
     // --- Native tabs --------------------------------------------------------
@@ -175,6 +168,13 @@ Q_SIGNALS:
     void workspaceMessage(const QString &text);
 
 private:
+    // The options a tab's page receives.
+    WebviewShellOptions _optionsFor(const WebviewTab &tab) const;
+    void _onPageChanged(const QString &tabId, const WebviewPageStatus &status);
+    bool _openPopup(const QString &openerId, const WebviewPopupRequest &request);
+    // An isolated profile's session ended: its tabs show `message` over
+    // their pages. The primary profile's session is never ended here.
+    void _endUserSession(const WebSessionProfile &profile, const QString &message);
     void _closeTabNow(const QString &id);
     bool _canRefreshTab(const WebviewTab &tab) const;
     // Drops closed records that no popup names as its opener any more, and

@@ -581,7 +581,8 @@ TEST_F(NativeTabsTest, anEndedSessionCoversItsTabsUntilTheUserClosesThem)
     auto *content = qobject_cast<WebviewTabContent *>(hosts.back().data());
     EXPECT_EQ(content->endedSessionPanel(), nullptr);
 
-    state->_endUserSession(ann, QStringLiteral("Ann's session ended."));
+    // Any page of Ann's session may find it ended.
+    state->pageOptionsFor(*isolated, true).onSessionError(QStringLiteral("Ann's session ended."));
     QWidget *panel = content->endedSessionPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(state->backPresentation(state->tab(id)).withinTab);

@@ -65,6 +65,13 @@ WebSessionProfile isolatedProfile()
     };
 }
 
+// The options the page of open tab `id` gets: the page's reports and
+// requests reach the state through them.
+WebviewPageOptions pageOf(WebviewShellState &state, const QString &id)
+{
+    return state.pageOptionsFor(*state.tab(id), true);
+}
+
 // A shell whose first tab opens the platform root, with the home callback
 // counted unless a test asks for a shell without a native home.
 class ShellStateTest : public ::testing::Test
@@ -350,11 +357,11 @@ TEST_F(ShellStateTest, aClosedOpenerStaysListedUntilItsPopupCloses)
 {
     auto state = makeState(withHome());
     fill(*state, 2);
-    ASSERT_TRUE(state->_openPopup("1", {.url = platformUrl("/report/"), .windowId = 7}));
+    ASSERT_TRUE(pageOf(*state, "1").onOpenPopup({.url = platformUrl("/report/"), .windowId = 7}));
     const QString popup = selectedId(*state);
     ASSERT_EQ(popup, "2");
     // A popup of the popup makes a chain of openers.
-    ASSERT_TRUE(state->_openPopup(popup, {.url = platformUrl("/print/"), .windowId = 8}));
+    ASSERT_TRUE(pageOf(*state, popup).onOpenPopup({.url = platformUrl("/print/"), .windowId = 8}));
 
     state->closeTab("1");
     state->closeTab(popup);
@@ -542,7 +549,7 @@ TEST_F(ShellStateTest, captureOfAnIsolatedTabNamesItsUserAndAnEndedSessionIsNotK
     EXPECT_EQ(snapshot->page->userName, QStringLiteral("Dana"));
     EXPECT_EQ(snapshot->page->colour, 0xFF00AA00u);
 
-    state->_endUserSession(isolatedProfile(), QStringLiteral("ended"));
+    pageOf(*state, tab->id).onSessionError(QStringLiteral("ended"));
     EXPECT_FALSE(state->_captureWorkspaceTab(*tab).has_value());
 }
 
@@ -750,7 +757,7 @@ TEST_F(ShellStateTest, pageReportsKeepAPendingAddressWhilePassingThroughHome)
         status.url = c.reported;
         status.restorable = c.restorable;
         status.loading = false;
-        state->_onPageChanged(tab->id, status);
+        pageOf(*state, tab->id).onPageChanged(status);
         EXPECT_EQ(tab->status, status);
         EXPECT_EQ(tab->savedUrl, c.saved);
         EXPECT_EQ(tab->pendingUrl, c.pendingAfter);
@@ -763,13 +770,15 @@ TEST_F(ShellStateTest, twoEqualPageReportsCauseOneRevision)
     WebviewPageStatus status;
     status.title = QStringLiteral("Fleet");
     const int before = state->revision();
-    state->_onPageChanged("0", status);
+    pageOf(*state, "0").onPageChanged(status);
     EXPECT_EQ(state->revision(), before); // deferred past the page's own update
-    state->_onPageChanged("0", status);
+    pageOf(*state, "0").onPageChanged(status);
     finishFrame();
     EXPECT_EQ(state->revision(), before + 1);
 
-    state->_onPageChanged("99", status);
+    // A page whose tab is not listed.
+    auto stray = state->_makeTab({.targetUrl = platformUrl("/")});
+    state->pageOptionsFor(*stray, true).onPageChanged(status);
     finishFrame();
     EXPECT_EQ(state->revision(), before + 1);
 }
@@ -780,9 +789,10 @@ TEST_F(ShellStateTest, popupsBecomeTabsOfTheOpenersProfileAndWindow)
     auto isolated = state->_makeTab({.targetUrl = platformUrl("/"), .profile = isolatedProfile()});
     state->setState([&] { state->_addExpressDestination(isolated); });
 
-    ASSERT_TRUE(state->_openPopup(
-        isolated->id,
-        {.url = platformUrl("/export/"), .method = QStringLiteral("post"), .windowId = 3}));
+    ASSERT_TRUE(
+        pageOf(*state, isolated->id)
+            .onOpenPopup(
+                {.url = platformUrl("/export/"), .method = QStringLiteral("post"), .windowId = 3}));
     const WebviewTab *popup = state->selectedTab();
     EXPECT_EQ(popup->initialNavigationMethod, QStringLiteral("POST"));
     EXPECT_EQ(popup->windowId, 3);
@@ -792,17 +802,19 @@ TEST_F(ShellStateTest, popupsBecomeTabsOfTheOpenersProfileAndWindow)
     EXPECT_FALSE(popup->targetUrl.has_value());
     EXPECT_EQ(popup->viewId, isolated->viewId);
 
-    ASSERT_TRUE(state->_openPopup("0", {.windowId = 4}));
+    ASSERT_TRUE(pageOf(*state, "0").onOpenPopup({.windowId = 4}));
     EXPECT_EQ(state->selectedTab()->initialNavigationMethod, QStringLiteral("GET"));
-    EXPECT_FALSE(state->_openPopup("77", {.windowId = 5}));
+    auto stray = state->_makeTab({.targetUrl = platformUrl("/")});
+    EXPECT_FALSE(state->pageOptionsFor(*stray, true).onOpenPopup({.windowId = 5}));
 }
 
 TEST_F(ShellStateTest, aPopupForASwitchLinkIsDiscardedAndOpensNoTab)
 {
     auto state = makeState(withHome());
     const int before = state->openTabCount();
-    EXPECT_TRUE(state->_openPopup(
-        "0", {.url = platformUrl("/super_user_switch_login/?user_id=3"), .windowId = 9}));
+    EXPECT_TRUE(pageOf(*state, "0")
+                    .onOpenPopup({.url = platformUrl("/super_user_switch_login/?user_id=3"),
+                                  .windowId = 9}));
     EXPECT_EQ(state->openTabCount(), before);
 }
 
@@ -829,7 +841,7 @@ TEST_F(ShellStateTest, optionsForAnIsolatedPageEndOnlyItsOwnSession)
     auto state = makeState(options);
 
     const WebviewTab &primary = *state->selectedTab();
-    const WebviewShellOptions mine = state->_optionsFor(primary);
+    const WebviewShellOptions mine = state->pageOptionsFor(primary, true).options;
     EXPECT_TRUE(mine.onLogout && mine.openOfflinePrestarts && mine.onNavigationStarted
                 && mine.onExchangeDone && mine.onAppHome);
     EXPECT_EQ(mine.websiteUserId, 12);
@@ -843,7 +855,7 @@ TEST_F(ShellStateTest, optionsForAnIsolatedPageEndOnlyItsOwnSession)
 
     auto isolated = state->_makeTab({.targetUrl = platformUrl("/"), .profile = isolatedProfile()});
     state->setState([&] { state->_addExpressDestination(isolated); });
-    const WebviewShellOptions theirs = state->_optionsFor(*isolated);
+    const WebviewShellOptions theirs = state->pageOptionsFor(*isolated, true).options;
     EXPECT_FALSE(theirs.onLogout || theirs.openOfflinePrestarts || theirs.onNavigationStarted
                  || theirs.onExchangeDone || theirs.onSignedIn || theirs.openNativePrestart
                  || theirs.onKioskEnrolled || theirs.onKioskRevoked);

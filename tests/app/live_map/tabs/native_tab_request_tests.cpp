@@ -1,66 +1,13 @@
-#include "app/asset_control/asset_control_tab.h"
 #include "app/live_map/history_tab.h"
 #include "app/live_map/map_tab.h"
-#include "app/maintenance/maintenance_tab.h"
-#include "app/prestart/prestart_tab.h"
-#include "app/workspace/native_request_json.h"
 #include "app/workspace/workspace_exception.h"
-#include "tests/support/qt_printers.h"
+#include "tests/app/support/native_request_checks.h"
 
 #include <gtest/gtest.h>
-
-#include <QJsonDocument>
-
-#include <functional>
 
 namespace {
 
 using std::chrono::microseconds;
-
-QJsonObject parseObject(const QString &json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << json.toStdString();
-    return document.object();
-}
-
-QString encode(const QJsonObject &json)
-{
-    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
-}
-
-// The message a reader throws for `json`, or "ok".
-template<class Request> QString readError(const QString &json)
-{
-    try {
-        Request::fromJson(parseObject(json));
-    } catch (const AppException &error) {
-        return error.message();
-    }
-    return QStringLiteral("ok");
-}
-
-struct ErrorCase
-{
-    QString json;
-    QString message;
-};
-
-template<class Request> void expectErrors(std::initializer_list<ErrorCase> cases)
-{
-    for (const ErrorCase &c : cases)
-        EXPECT_EQ(readError<Request>(c.json), c.message) << c.json.toStdString();
-}
-
-// Reading back what was written gives the same encoding.
-template<class Request> void expectRoundTrip(const QString &json)
-{
-    const QJsonObject original = parseObject(json);
-    const Request request = Request::fromJson(original);
-    EXPECT_EQ(encode(request.toJson()), encode(original)) << json.toStdString();
-    EXPECT_EQ(encode(Request::fromJson(request.toJson()).toJson()), encode(original));
-}
 
 HistoryInstant localInstant(QDate date, QTime time, qint64 extraMicroseconds = 0)
 {
@@ -74,21 +21,7 @@ HistoryInstant utcInstant(const char *iso)
     return HistoryInstant(microseconds(utc.toMSecsSinceEpoch() * 1000));
 }
 
-QString repeated(qsizetype count)
-{
-    return QString(count, QLatin1Char('x'));
-}
-
 } // namespace
-
-TEST(PlatformRecordId, followsTheIdRule)
-{
-    for (const char *valid : {"1", "42", "2147483647", "1000000000"})
-        EXPECT_TRUE(isPlatformRecordId(QLatin1String(valid))) << valid;
-    for (const char *invalid : {"", "0", "042", "2147483648", "9999999999", "12345678901", "-1",
-                                "+1", " 1", "1a", "\u0661"})
-        EXPECT_FALSE(isPlatformRecordId(QString::fromUtf8(invalid))) << invalid;
-}
 
 TEST(NativeMapTabRequest, emptyRequestIsTheWholeFleet)
 {
@@ -311,89 +244,4 @@ TEST(NativeHistoryTabRequest, withWindowMovesTheDayAndDropsAnOutsideCursor)
     const NativeHistoryTabRequest panel = moved.withPanel(HistoryPanelType::dataList);
     EXPECT_EQ(panel.initialPanel(), HistoryPanelType::dataList);
     EXPECT_EQ(encode(panel.toJson()).replace("dataList", "speeding"), encode(moved.toJson()));
-}
-
-TEST(NativePrestartTabRequest, roundTripsWithTitle)
-{
-    expectRoundTrip<NativePrestartTabRequest>(
-        R"({"prestart_id":"12","asset_id":"7","client_id":"3","asset_label":"Truck 7"})");
-    const auto unlabelled
-        = NativePrestartTabRequest::fromJson(parseObject(R"({"prestart_id":"12","asset_id":"7"})"));
-    EXPECT_EQ(unlabelled.assetLabel(), QStringLiteral("Asset"));
-    EXPECT_EQ(unlabelled.title(), QStringLiteral("Pre-start #12 · Asset"));
-    EXPECT_EQ(NativePrestartTabRequest("1", "2", std::nullopt, "  Ute  ").assetLabel(),
-              QStringLiteral("Ute"));
-}
-
-TEST(NativePrestartTabRequest, refusesInvalidMembers)
-{
-    const QString metadata = QStringLiteral("Invalid pre-start tab metadata.");
-    const QString label = QStringLiteral("Invalid pre-start asset label.");
-    const QString destination = QStringLiteral("Invalid pre-start destination.");
-    expectErrors<NativePrestartTabRequest>({
-        {R"({"prestart_id":"1","asset_id":"2","extra":1})", metadata},
-        {R"({"prestart_id":1,"asset_id":"2"})", metadata},
-        {R"({"asset_id":"2"})", metadata},
-        {R"({"prestart_id":"1","asset_id":"2","client_id":3})", metadata},
-        {R"({"prestart_id":"1","asset_id":"2","asset_label":"   "})", label},
-        {R"({"prestart_id":"1","asset_id":"2","asset_label":"a\nb"})", label},
-        {R"({"prestart_id":"1","asset_id":"2","asset_label":")" + repeated(513) + "\"}", label},
-        {R"({"prestart_id":"0","asset_id":"2"})", destination},
-        {R"({"prestart_id":"2147483648","asset_id":"2"})", destination},
-        {R"({"prestart_id":"1","asset_id":"02"})", destination},
-        {R"({"prestart_id":"1","asset_id":"2","client_id":""})", destination},
-        // The label is checked before the ids.
-        {R"({"prestart_id":"0","asset_id":"2","asset_label":""})", label},
-    });
-}
-
-TEST(NativeMaintenanceTabRequest, roundTripsTitlesAndIgnoresOtherKeys)
-{
-    expectRoundTrip<NativeMaintenanceTabRequest>(
-        R"({"section":"rules","record_id":"4","client_id":"9"})");
-    EXPECT_EQ(encode(NativeMaintenanceTabRequest().toJson()),
-              QStringLiteral(R"({"section":"orders"})"));
-    EXPECT_EQ(readError<NativeMaintenanceTabRequest>(R"({"section":"parts","tab":1})"),
-              QStringLiteral("ok"));
-
-    const std::pair<MaintenanceSection, const char *> titles[] = {
-        {MaintenanceSection::orders, "Maintenance · Work orders"},
-        {MaintenanceSection::guides, "Maintenance · Work order guides"},
-        {MaintenanceSection::parts, "Maintenance · Parts"},
-        {MaintenanceSection::service, "Maintenance · Service notifications"},
-        {MaintenanceSection::rules, "Maintenance · Maintenance rules"},
-    };
-    for (const auto &[section, title] : titles)
-        EXPECT_EQ(NativeMaintenanceTabRequest {.section = section}.title(),
-                  QString::fromUtf8(title));
-
-    const QString sectionError = QStringLiteral("Invalid maintenance section.");
-    const QString record = QStringLiteral("Invalid maintenance record.");
-    expectErrors<NativeMaintenanceTabRequest>({
-        {R"({"section":"Orders"})", sectionError},
-        {R"({})", sectionError},
-        {R"({"section":"orders","record_id":"0"})", record},
-        {R"({"section":"orders","client_id":9})", record},
-    });
-}
-
-TEST(NativeAssetControlTabRequest, roundTripsAndChecksTheScope)
-{
-    expectRoundTrip<NativeAssetControlTabRequest>(R"({"scope_type":"all"})");
-    expectRoundTrip<NativeAssetControlTabRequest>(
-        R"({"scope_type":"customer","scope_id":"8","asset_id":"2147483647"})");
-    EXPECT_EQ(NativeAssetControlTabRequest().title(), QStringLiteral("Asset Control"));
-
-    const QString metadata = QStringLiteral("Invalid Asset Control metadata.");
-    const QString scope = QStringLiteral("Invalid Asset Control scope.");
-    const QString record = QStringLiteral("Invalid Asset Control record.");
-    expectErrors<NativeAssetControlTabRequest>({
-        {R"({"scope_type":"all","sort":"name"})", metadata},
-        {R"({"scope_type":"fleet"})", scope},
-        {R"({})", scope},
-        {R"({"scope_type":"all","scope_id":"4"})", scope},
-        {R"({"scope_type":"client"})", scope},
-        {R"({"scope_type":"client","scope_id":"04"})", record},
-        {R"({"scope_type":"site","scope_id":"4","asset_id":"0"})", record},
-    });
 }

@@ -520,7 +520,8 @@ TEST_F(WebviewPageTest, aPopupTheWorkspaceTurnsDownGoesOnlyAfterTheOpenersEngine
         = optionsFor(platformUrl(QStringLiteral("/workspace/popup/")), reports);
     options.onOpenPopup = [&](const WebviewPopupRequest &request) {
         windowId = request.windowId;
-        const bool handled = state._openPopup(QStringLiteral("0"), request);
+        const bool handled
+            = state.pageOptionsFor(*state.tab(QStringLiteral("0")), true).onOpenPopup(request);
         keptDuringTheCall = WebviewPopupWindows::instance().contains(request.windowId);
         return handled;
     };

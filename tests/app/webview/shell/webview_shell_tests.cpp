@@ -1,11 +1,15 @@
+#include "app/asset_control/asset_control_tab.h"
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
 #include "app/config.h"
+#include "app/live_map/map_tab.h"
+#include "app/maintenance/maintenance_tab.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell.h"
 #include "app/webview/webview_shell_header.h"
 #include "app/webview/webview_tab_content.h"
 #include "app/webview/webview_tabs_bar.h"
+#include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_layout_controller.h"
 #include "app/workspace/workspace_pane_surface.h"
@@ -64,10 +68,12 @@ protected:
                                                     platformUrl(QStringLiteral("/"))));
     }
 
-    WebviewShell *open(std::optional<QUrl> target)
+    WebviewShell *open(std::optional<QUrl> target,
+                       std::shared_ptr<const NativeTabRegistry> nativeTabs = nullptr)
     {
         WebviewShellOptions options;
         options.targetUrl = std::move(target);
+        options.nativeTabs = std::move(nativeTabs);
         options.nativeFeatures = true;
         options.onAuthExpired = [this] { ++authExpired; };
         options.onAppHome = [this] { ++appHome; };
@@ -277,6 +283,42 @@ TEST_F(WebviewShellTest, splittingShowsBothPanesUnderTheSplitHeaderAndMergingRet
     ASSERT_NE(integrated, nullptr);
     EXPECT_EQ(integrated->options().tabs.size(), 3);
     EXPECT_EQ(state().tab(third)->content, thirdContent);
+}
+
+TEST_F(WebviewShellTest, theHeaderOffersTheOpenActionsOfAvailableKindsInRegistrationOrder)
+{
+    auto registry = std::make_shared<NativeTabRegistry>();
+    registerMaintenanceTabs(*registry, [](QWidget *parent, const NativeMaintenanceTabRequest &) {
+        return new QLabel(QStringLiteral("maintenance"), parent);
+    });
+    registerAssetControlTabs(*registry);
+    registerMapTabs(*registry, {.liveMap = [](QWidget *parent) {
+        return new QLabel(QStringLiteral("map"), parent);
+    }});
+    open(platformUrl(QStringLiteral("/workspace/popup/")), registry);
+    settle();
+
+    WebviewShellHeader *header = shell->header();
+    QAbstractButton *home = header->action(QStringLiteral("App home"));
+    QAbstractButton *maintenance = header->action(QStringLiteral("Open native maintenance"));
+    QAbstractButton *map = header->action(QStringLiteral("Open map"));
+    ASSERT_TRUE(home && maintenance && map);
+    EXPECT_EQ(header->action(QStringLiteral("Open native Asset Control")), nullptr);
+    EXPECT_LT(home->x(), maintenance->x());
+    EXPECT_LT(maintenance->x(), map->x());
+
+    QTest::mouseClick(map, Qt::LeftButton);
+    settle();
+    const WebviewTab *shown = state().shownTab(WebviewShell::kViewId);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->native);
+    EXPECT_EQ(shown->native->kind(), QStringLiteral("map"));
+
+    QTest::mouseClick(header->action(QStringLiteral("Open native maintenance")), Qt::LeftButton);
+    settle();
+    shown = state().shownTab(WebviewShell::kViewId);
+    ASSERT_TRUE(shown && shown->native);
+    EXPECT_EQ(shown->native->kind(), QStringLiteral("maintenance"));
 }
 
 TEST_F(WebviewShellTest, aPopupBecomesATabBesideItsOpener)
