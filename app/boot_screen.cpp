@@ -14,9 +14,11 @@
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/webview_shell_state.h"
+#include "platform/connectivity/connectivity.h"
 #include "platform/deep_links/deep_links.h"
 #include "toolkit/widgets/route.h"
 
+#include <QGuiApplication>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTimer>
@@ -50,8 +52,11 @@ BootScreen::BootScreen(QWidget *parent)
 
     _webTabsChannel->setMethodCallHandler(
         [this](MethodCall call) { return _handleWebTabsMenu(std::move(call)); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            &BootScreen::didChangeAppLifecycleState);
     QTimer::singleShot(0, this, [this] { _boot(); });
     _initDeepLinks();
+    _watchConnectivity();
     build();
 }
 
@@ -107,14 +112,39 @@ void BootScreen::_handleDeepLink(const QUrl &uri)
                QStringLiteral("[CV-LINK] received ")
                    + uri.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
     if (!_ready || !m_shell) {
-        setState([&] { _webTarget = uri; });
+        setState([&] {
+            _webTarget = uri;
+            _webTargetOffersNative = true;
+        });
         return;
     }
     m_shell->openDeepLink(uri);
     setState([&] {
         _webTarget = uri;
+        _webTargetOffersNative = true;
         _webVisible = true;
     });
+}
+
+void BootScreen::_watchConnectivity()
+{
+    if (UiEngine *engine = UiEngine::instance())
+        _connectivity = engine->plugin<Connectivity>();
+    if (!_connectivity)
+        return;
+    _online = _connectivity->isOnline();
+    connect(_connectivity, &Connectivity::onlineChanged, this, [this](bool online) {
+        if (online != _online)
+            setState([&] { _online = online; });
+    });
+}
+
+void BootScreen::didChangeAppLifecycleState(Qt::ApplicationState state)
+{
+    _inForeground = state == Qt::ApplicationActive;
+    // A change may have gone unreported while the app was in the background.
+    if (_inForeground && _connectivity && _connectivity->isOnline() != _online)
+        setState([&] { _online = _connectivity->isOnline(); });
 }
 
 QCoro::Task<QVariant> BootScreen::_handleWebTabsMenu(MethodCall call)
@@ -268,6 +298,7 @@ void BootScreen::showWorkspace()
     m_workspace->setCurrentIndex(home ? 0 : 1);
     if (m_shell)
         m_shell->setActive(!home);
+    m_launcher->setOffline(!_online);
     m_launcher->setResumeAction(m_shell && m_shell->hasOpenTabs()
                                     ? std::function<void()>([this] { _resumeWebWorkspace(); })
                                     : std::function<void()>());
@@ -295,7 +326,7 @@ WebviewShell *BootScreen::makeShell()
     options.loginToken = _loginToken;
     options.targetUrl = _webTarget;
     // A link the app was asked to show may open its native screen.
-    options.offerStartNative = _webTarget.has_value();
+    options.offerStartNative = _webTarget.has_value() && _webTargetOffersNative;
     options.onSignedIn = [this] { _onSessionEstablished(); };
     options.signIn = gate().webSignIn();
     options.enrolKiosk
@@ -358,6 +389,7 @@ void BootScreen::_openWebWorkspace(const QUrl &url)
     }
     setState([&] {
         _webTarget = url;
+        _webTargetOffersNative = true;
         _webVisible = true;
     });
 }

@@ -16,6 +16,7 @@
 class AuthGate;
 class BrandSplash;
 class CVThemeHost;
+class Connectivity;
 class DeepLinks;
 class LauncherScreen;
 class QStackedLayout;
@@ -52,6 +53,8 @@ private:
     AuthGate &gate();
     void _initDeepLinks();
     void _handleDeepLink(const QUrl &uri);
+    void _watchConnectivity();
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
     QCoro::Task<QVariant> _handleWebTabsMenu(MethodCall call);
     void _syncWebTabsMenu();
     QCoro::Task<> _reportWebTabsMenu();
@@ -101,6 +104,8 @@ private:
     bool _signInStarted = false;
     std::optional<QString> _loginToken;
     std::optional<QUrl> _webTarget;
+    // The shell may take `_webTarget` over with a native tab.
+    bool _webTargetOffersNative = true;
     bool _webVisible = false;
     bool _shellBuilt = false;
     int _webTabCount = 0;
@@ -110,6 +115,11 @@ private:
 
     // Host watches.
     QPointer<DeepLinks> _appLinks;
+    QPointer<Connectivity> _connectivity;
+    // The machine has a connection, as last reported; the native home says
+    // so when it has none.
+    bool _online = true;
+    bool _inForeground = true;
     std::unique_ptr<MethodChannel> _webTabsChannel;
 
     // Account and offline state.

@@ -21,19 +21,20 @@ BootCard signInErrorCard(const BootCardState &state, const QString &brandName)
 
 BootCard lockedCard(const BootCardState &state, const QString &brandName)
 {
-    BootCard card {
-        brandName + QStringLiteral(" is locked"),
-        QStringLiteral("Use Touch ID or your Mac password to unlock your saved sign-in."),
-        std::nullopt,
-        QStringLiteral("Unlock again"),
-        BootCardAction::unlockAgain,
-        std::nullopt,
-        std::nullopt};
-    if (state.unlockUnavailable) {
-        card.secondaryLabel = QStringLiteral("Sign in again");
-        card.secondaryAction = BootCardAction::signInAfresh;
-    }
-    return card;
+    // Signing in again is always offered: an account whose password this
+    // machine never accepts would otherwise stay locked out for good.
+    const QString message = state.unlockUnavailable
+        ? QStringLiteral("This computer cannot check your account password, so your saved "
+                         "sign-in cannot be unlocked here. Sign in again to continue.")
+        : QStringLiteral("Enter your Linux account password to unlock your saved sign-in, or "
+                         "sign in again.");
+    return {brandName + QStringLiteral(" is locked"),
+            message,
+            std::nullopt,
+            QStringLiteral("Unlock again"),
+            BootCardAction::unlockAgain,
+            QStringLiteral("Sign in again"),
+            BootCardAction::signInAfresh};
 }
 
 } // namespace

@@ -224,6 +224,13 @@ QCoro::Task<> BootScreen::_onAuthExpired()
     co_await _signOut();
     if (!self)
         co_return;
+    // The tabs go with the session: say why before the sign-in window opens.
+    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this)) {
+        messenger->showSnackBar({QStringLiteral("Your session ended. Sign in again to continue."),
+                                 {},
+                                 {},
+                                 std::chrono::seconds(10)});
+    }
     setState([&] {
         _loginToken.reset();
         _ready = false;
@@ -280,12 +287,13 @@ void BootScreen::_forgetSignedInState()
 QCoro::Task<> BootScreen::_signInAfresh()
 {
     QPointer<BootScreen> self(this);
-    // The saved sign-in cannot be unlocked on this machine, so it goes; the
+    // The saved sign-in is given up exactly as a log-out gives it up; the
     // platform's own sign-in decides who comes in next.
     co_await _signOut();
     if (!self)
         co_return;
     setState([&] {
+        _forgetSignedInState();
         _locked = false;
         _unlockUnavailable = false;
     });

@@ -3,6 +3,7 @@
 
 #include "app/branding/branding_log.h"
 #include "app/config_settings.h"
+#include "toolkit/foundation/loopback_origin.h"
 
 #include <QUrl>
 
@@ -11,12 +12,6 @@ namespace {
 QColor argb(QRgb value)
 {
     return QColor::fromRgba(value);
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
-        || host == QLatin1String("localhost");
 }
 
 std::optional<QString> readDemoPlatformHost()
@@ -115,16 +110,10 @@ QList<Brand> makeBrands()
 
 std::optional<QString> detail::demoPlatformHostFrom(const QString &text)
 {
-    const QUrl origin(text, QUrl::StrictMode);
-    const bool bare = origin.isValid() && origin.scheme() == QLatin1String("https")
-        && !origin.host().isEmpty() && origin.userInfo().isEmpty()
-        && (origin.path().isEmpty() || origin.path() == QLatin1String("/")) && !origin.hasQuery()
-        && !origin.hasFragment();
-    // The session and its keyring backup follow this origin: no environment
-    // may send them to another machine.
-    if (!bare || !isLoopbackHost(origin.host()))
+    const std::optional<QUrl> origin = loopbackHttpsOrigin(text);
+    if (!origin)
         return std::nullopt;
-    return origin.authority(QUrl::FullyEncoded);
+    return origin->authority(QUrl::FullyEncoded);
 }
 
 std::optional<QString> detail::demoPlatformHost()

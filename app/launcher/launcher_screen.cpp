@@ -184,6 +184,34 @@ QWidget *hairline(QWidget *parent)
     return line;
 }
 
+// A line on the page in the ground colour: a cloud-off icon and its text.
+class GroundNotice : public QWidget
+{
+public:
+    GroundNotice(const QString &text, QWidget *parent)
+        : QWidget(parent)
+        , m_text(text)
+    {
+        setAccessibleName(text);
+        setFixedHeight(24);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = groundColour(this);
+        paintCVIcon(painter, QRectF(0, 2, 20, 20), QStringLiteral("cloud_off"), colour, 20);
+        painter.setFont(pixelFont(14, 500));
+        painter.setPen(colour);
+        painter.drawText(rect().adjusted(28, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
 } // namespace
 
 LauncherScreen::LauncherScreen(LauncherActions actions, QWidget *parent)
@@ -205,6 +233,13 @@ LauncherScreen::LauncherScreen(LauncherActions actions, QWidget *parent)
     layout->addWidget(logo);
     layout->addSpacing(24);
     layout->addStretch(1);
+
+    m_offlineNotice = new GroundNotice(
+        QStringLiteral("You're offline. Platform pages open again once the connection is back."),
+        column);
+    m_offlineNotice->hide();
+    layout->addWidget(m_offlineNotice);
+    layout->addSpacing(kGridGap);
 
     m_resumeButton = new GroundButton(
         QStringLiteral("tab"), QStringLiteral("Resume web tabs"),
@@ -250,6 +285,16 @@ void LauncherScreen::setResumeAction(std::function<void()> resume)
 {
     m_resume = std::move(resume);
     m_resumeButton->setVisible(bool(m_resume));
+}
+
+void LauncherScreen::setOffline(bool offline)
+{
+    m_offlineNotice->setVisible(offline);
+}
+
+bool LauncherScreen::showsOffline() const
+{
+    return m_offlineNotice->isVisibleTo(this);
 }
 
 void LauncherScreen::paintEvent(QPaintEvent *)

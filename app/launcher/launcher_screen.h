@@ -29,6 +29,9 @@ public:
 
     // Offered only while the web workspace has open tabs; none hides it.
     void setResumeAction(std::function<void()> resume);
+    // Says that the machine has no connection, while it has none.
+    void setOffline(bool offline);
+    bool showsOffline() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -37,6 +40,7 @@ private:
     LauncherActions m_actions;
     std::function<void()> m_resume;
     QAbstractButton *m_resumeButton = nullptr;
+    QWidget *m_offlineNotice = nullptr;
 };
 
 // Asks whether to log out; yes only when the user confirms. `pendingCount`

@@ -10,6 +10,48 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+
+bool hasAny(const QString &code, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        if (code.contains(QLatin1String(name)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+UnreachableText unreachableTextFor(const QString &errorText, const QString &brandName)
+{
+    const QString code = errorText.trimmed();
+    if (!code.startsWith(QLatin1String("net::ERR_")))
+        return {errorText, std::nullopt};
+    QString message;
+    if (hasAny(code,
+               {"INTERNET_DISCONNECTED", "NETWORK_CHANGED", "NAME_NOT_RESOLVED",
+                "NAME_RESOLUTION_FAILED", "NETWORK_ACCESS_DENIED"}))
+        message = QStringLiteral("This computer seems to be offline. Check your internet "
+                                 "connection and try again.");
+    else if (hasAny(code, {"TIMED_OUT"}))
+        message = QStringLiteral("%1 took too long to answer. Check your connection and try "
+                                 "again.")
+                      .arg(brandName);
+    else if (hasAny(code, {"CERT_", "SSL_"}))
+        message = QStringLiteral("The connection to %1 could not be verified as secure, so the "
+                                 "page was not opened.")
+                      .arg(brandName);
+    else if (hasAny(code, {"CONNECTION_", "ADDRESS_UNREACHABLE", "EMPTY_RESPONSE"}))
+        message = QStringLiteral("%1 cannot be reached right now. Check your connection and try "
+                                 "again.")
+                      .arg(brandName);
+    else
+        message = QStringLiteral("This page could not be loaded. Check your connection and try "
+                                 "again.");
+    return {message, code};
+}
+
 UnreachablePanel::UnreachablePanel(std::function<void()> onRetry,
                                    std::function<void()> openOfflinePrestarts,
                                    std::function<void()> onAppHome, QWidget *parent)
@@ -32,7 +74,13 @@ UnreachablePanel::UnreachablePanel(std::function<void()> onRetry,
     column->addWidget(m_title);
     m_message = CV::body(this).label(QString(), this);
     m_message->setAlignment(Qt::AlignHCenter);
+    m_message->setWordWrap(true);
     column->addWidget(m_message);
+    m_detail = CV::small(this).label(QString(), this);
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_detail->setAlignment(Qt::AlignHCenter);
+    m_detail->setVisible(false);
+    column->addWidget(m_detail);
     auto *retry = new CVButton(QStringLiteral("Try again"), std::move(onRetry), this);
     retry->setObjectName(QStringLiteral("retry"));
     column->addWidget(retry);
@@ -55,14 +103,22 @@ UnreachablePanel::UnreachablePanel(std::function<void()> onRetry,
     outer->addStretch(1);
 }
 
-void UnreachablePanel::setMessage(const QString &message)
+void UnreachablePanel::setMessage(const QString &errorText)
 {
-    m_message->setText(message);
+    const UnreachableText text = unreachableTextFor(errorText, Brand::current().displayName);
+    m_message->setText(text.message);
+    m_detail->setText(text.detail.value_or(QString()));
+    m_detail->setVisible(text.detail.has_value());
 }
 
 QString UnreachablePanel::message() const
 {
     return m_message->text();
+}
+
+QString UnreachablePanel::detail() const
+{
+    return m_detail->text();
 }
 
 void UnreachablePanel::paintEvent(QPaintEvent *event)

@@ -1,6 +1,7 @@
 #include "app/webview/web_session_settings.h"
 
 #include "app/auth/primary_web_profile.h"
+#include "app/widgets/cv.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -69,7 +70,7 @@ QVariantMap WebSessionSettings::toMap() const
     return map;
 }
 
-void WebSessionSettings::applyTo(QWebEnginePage *page) const
+void WebSessionSettings::applyTo(QWebEnginePage *page, const QColor &surface) const
 {
     QWebEngineSettings *settings = page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows,
@@ -78,8 +79,15 @@ void WebSessionSettings::applyTo(QWebEnginePage *page) const
                            mediaPlaybackRequiresUserGesture);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, iframeAllowFullscreen);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
-    page->setBackgroundColor(Qt::transparent);
+    page->setBackgroundColor(webPageBackground(surface));
     page->setZoomFactor(1.0);
+}
+
+QColor webPageBackground(const QColor &surface)
+{
+    if (surface.alpha() == 255)
+        return surface;
+    return CVTokens::resolve(CVTheme::dark, false).surface;
 }
 
 QString webSessionUserAgent(const QString &systemAgent, const WebSessionProfile &profile,

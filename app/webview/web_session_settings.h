@@ -2,6 +2,7 @@
 
 #include "app/webview/web_session_profile.h"
 
+#include <QColor>
 #include <QString>
 #include <QVariantMap>
 
@@ -35,8 +36,10 @@ struct WebSessionSettings
     bool allowsInlineMediaPlayback = false;
     bool allowsBackForwardNavigationGestures = true;
     bool iframeAllowFullscreen = false;
-    // Fixed: platform pages draw their own background and never zoom.
-    static constexpr bool transparentBackground = true;
+    // Fixed: a page paints on the theme's surface until it draws its own
+    // background (a transparent page would show whatever lies behind the
+    // pane, often dark), and never zooms.
+    static constexpr bool transparentBackground = false;
     static constexpr bool supportZoom = false;
 
     WebSessionSettings(WebSessionProfile profile, QString applicationNameForUserAgent,
@@ -47,8 +50,9 @@ struct WebSessionSettings
     // names its session ("corvessenSessionId") and never shares cookies.
     QVariantMap toMap() const;
 
-    // Applies the page-level settings to `page` (its profile is not touched).
-    void applyTo(QWebEnginePage *page) const;
+    // Applies the page-level settings to `page` (its profile is not touched),
+    // with `surface` as the colour under the document.
+    void applyTo(QWebEnginePage *page, const QColor &surface) const;
 };
 
 // The system's agent without any "CorvessenApp/…" piece, runs of blanks as
@@ -60,6 +64,11 @@ QString webSessionUserAgent(const QString &systemAgent, const WebSessionProfile 
 
 // The user agent that the web engine uses when nothing overrides it.
 QString systemUserAgent();
+
+// The colour under a page's document: the theme's surface, or the dark
+// surface where the theme's is see-through (glass), since a document
+// without a background must still get an opaque one.
+QColor webPageBackground(const QColor &surface);
 
 // The web engine profile of a web session profile: the primary profile for
 // the signed-in user; for any other user a profile of its own, off the

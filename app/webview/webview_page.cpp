@@ -7,9 +7,10 @@
 #include "app/webview/standalone_app_bar.h"
 #include "app/webview/unreachable_panel.h"
 #include "app/webview/webview_permission_prompt.h"
-#include "app/workspace/workspace_tab_snapshot.h"
 #include "app/webview/webview_popup_windows.h"
 #include "app/widgets/brand_splash.h"
+#include "app/widgets/cv.h"
+#include "app/workspace/workspace_tab_snapshot.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -92,8 +93,20 @@ void WebviewPage::Private::publish()
         o.onPageChanged(status());
 }
 
+// Under a document without a background of its own the theme's surface
+// shows, in step with the theme around the page.
+void WebviewPage::Private::followSurface()
+{
+    if (!controller)
+        return;
+    const QColor background = webPageBackground(CV::surface(q));
+    if (controller->backgroundColor() != background)
+        controller->setBackgroundColor(background);
+}
+
 void WebviewPage::Private::refreshWidgets()
 {
+    followSurface();
     const WebviewPageStatus current = status();
     QPalette palette = body->palette();
     palette.setColor(QPalette::Window, current.topColor);
@@ -198,6 +211,7 @@ void WebviewPage::Private::buildScreen()
         callingCurrent(o.options.openOfflinePrestarts, &WebviewShellOptions::openOfflinePrestarts),
         callingCurrent(o.options.onAppHome, &WebviewShellOptions::onAppHome), body);
     stack->addWidget(unreachable, 0, 0);
+    new CVThemeDependency(q, [this] { followSurface(); });
     refreshWidgets();
 }
 
@@ -255,7 +269,7 @@ void WebviewPage::Private::createWebView(QWebEngineProfile *profile)
     if (!page)
         page = new WebviewEnginePage(profile);
     page->setParent(view);
-    settings().applyTo(page);
+    settings().applyTo(page, CV::surface(q));
     page->setDecider([this](const QUrl &url, QWebEnginePage::NavigationType type,
                             bool isMainFrame) { return decide(url, type, isMainFrame); });
     controller = page;
@@ -608,6 +622,10 @@ bool WebviewPage::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     switch (event->type()) {
+    case QEvent::Show:
+        // The theme may have changed while the page sat in another pane.
+        d->followSurface();
+        return false;
     case QEvent::FocusIn:
         if (d->o.onFocused)
             d->o.onFocused();

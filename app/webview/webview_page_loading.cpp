@@ -1,8 +1,9 @@
 #include "app/webview/webview_page_p.h"
 
+#include "app/branding/brand.h"
 #include "app/config.h"
-#include "app/workspace/workspace_tab_snapshot.h"
 #include "app/webview/webview_log.h"
+#include "app/workspace/workspace_tab_snapshot.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/widgets/navigator.h"
 
@@ -43,6 +44,22 @@ QString domainName(QWebEngineLoadingInfo::ErrorDomain domain)
         return QStringLiteral("http-status");
     }
     return QStringLiteral("unknown");
+}
+
+// The engine titles a document that names none with its address (host,
+// port and path): never a tab title.
+bool isAddressTitle(const QString &title, const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    const QString full = url.toString();
+    const QString display = url.toDisplayString();
+    const QString bare = url.toString(QUrl::RemoveScheme).mid(2);
+    for (const QString &address : {full, display, bare}) {
+        if (title == address || title + QLatin1Char('/') == address)
+            return true;
+    }
+    return false;
 }
 
 // Chromium's "the navigation was cancelled": what a navigation that this page
@@ -152,10 +169,12 @@ void WebviewPage::Private::onUrlChanged(const QUrl &url)
 
 void WebviewPage::Private::recordPageTitle(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
     if (trimmed.isEmpty()
         || trimmed.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
         return;
+    if (isAddressTitle(trimmed, controller ? controller->url() : currentUrl.value_or(QUrl())))
+        trimmed = Brand::current().displayName;
     const bool commits = popup && !committed;
     if (trimmed == title && !commits)
         return;

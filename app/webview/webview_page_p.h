@@ -101,6 +101,7 @@ struct WebviewPage::Private
 
     WebviewPageStatus status() const;
     void publish();
+    void followSurface();
     void refreshWidgets();
 
     // Runs `action` after the current frame while the page lives.

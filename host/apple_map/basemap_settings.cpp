@@ -1,5 +1,7 @@
 #include "host/apple_map/basemap_settings.h"
 
+#include "toolkit/foundation/loopback_origin.h"
+
 #include <QUrl>
 
 #ifndef CORVESSEN_BASEMAP_TILE_URL
@@ -14,13 +16,6 @@ namespace {
 const QString kDemoOrigin = QStringLiteral("{demo_origin}");
 const QString kStyle = QStringLiteral("{style}");
 
-bool isPlainHttpsOrigin(const QUrl &url)
-{
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
-        && (url.path().isEmpty() || url.path() == QLatin1String("/")) && !url.hasQuery()
-        && !url.hasFragment() && url.userInfo().isEmpty();
-}
-
 } // namespace
 
 BasemapSettings BasemapSettings::fromBuild()
@@ -34,10 +29,10 @@ BasemapSettings BasemapSettings::resolve(QString pattern, QString attribution,
                                          const QString &demoOrigin)
 {
     if (pattern.contains(kDemoOrigin)) {
-        const QUrl origin(demoOrigin, QUrl::StrictMode);
-        if (!isPlainHttpsOrigin(origin))
+        const std::optional<QUrl> origin = loopbackHttpsOrigin(demoOrigin);
+        if (!origin)
             return {QString(), std::move(attribution)};
-        pattern.replace(kDemoOrigin, origin.toString(QUrl::RemovePath));
+        pattern.replace(kDemoOrigin, origin->toString());
     }
     return {std::move(pattern), std::move(attribution)};
 }

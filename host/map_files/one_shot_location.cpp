@@ -122,10 +122,10 @@ void OneShotLocation::sourceFailed(QGeoPositionInfoSource::Error error)
         // The source had all the time left; the time limit answers.
         return;
     case QGeoPositionInfoSource::AccessError:
-        return finish(std::make_exception_ptr(locationError(
-            "location_denied",
-            QStringLiteral(
-                "Allow location for Corvessen in System Settings to show your position."))));
+        return finish(std::make_exception_ptr(
+            locationError("location_denied",
+                          QStringLiteral("Turn on location services and allow Corvessen in your "
+                                         "desktop's privacy settings to show your position."))));
     default:
         return finish(
             std::make_exception_ptr(locationError("location_failed", failureText(error))));

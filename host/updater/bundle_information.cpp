@@ -1,6 +1,7 @@
 #include "host/updater/bundle_information.h"
 
 #include "host/updater/bundle_settings.h"
+#include "toolkit/foundation/loopback_origin.h"
 
 #include <QGuiApplication>
 
@@ -10,13 +11,11 @@ namespace {
 // when the run starts.
 std::optional<QString> demoFeedUrl()
 {
-    const QString origin = qEnvironmentVariable("CORVESSEN_DEMO_ORIGIN");
-    if (origin.isEmpty())
+    std::optional<QUrl> feed = loopbackHttpsOrigin(qEnvironmentVariable("CORVESSEN_DEMO_ORIGIN"));
+    if (!feed)
         return std::nullopt;
-    QString base = origin;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + QStringLiteral("/desktop-updates/appcast.xml");
+    feed->setPath(QStringLiteral("/desktop-updates/appcast.xml"));
+    return feed->toString();
 }
 
 std::optional<QString> feedUrl()

@@ -13,6 +13,7 @@
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme.h"
+#include "platform/connectivity/connectivity.h"
 #include "platform/deep_links/deep_links.h"
 #include "platform/local_auth/pam_local_authentication.h"
 #include "platform/local_auth/password_prompt_dialog.h"
@@ -25,6 +26,7 @@
 #include "toolkit/engine/engine_view.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,21 @@ class ScriptedDeepLinks : public DeepLinks
 {
 public:
     QUrl initialLink() const override { return {}; }
+};
+
+// The machine's connection as the test sets it.
+class ScriptedConnectivity : public Connectivity
+{
+public:
+    bool isOnline() const override { return m_online; }
+    void setOnline(bool online)
+    {
+        m_online = online;
+        Q_EMIT onlineChanged(online);
+    }
+
+private:
+    bool m_online = true;
 };
 
 constexpr auto kPageLimit = 30s;
@@ -344,10 +361,18 @@ TEST_F(BootFlowTest, aPageThatReachesTheLoginPageEndsTheSession)
     useLocalAuthentication(PamServices::permit);
     signInFromWelcome();
     demo().state().endSession(*primarySession());
+    SnackBarMessenger *messenger = SnackBarMessenger::of(boot());
+    ASSERT_TRUE(messenger);
+    QStringList messages;
+    QObject::connect(messenger, &SnackBarMessenger::snackBarShown, messenger,
+                     [&](const QString &message) { messages.append(message); });
 
     tap(launcherCard(QStringLiteral("Dashboard")));
     ASSERT_TRUE(awaitCondition([&] { return signInWindowsOpened == 2; }, kPageLimit))
         << "sign-in did not start again";
+    EXPECT_TRUE(messages.contains(QStringLiteral("Your session ended. Sign in again to continue.")))
+        << "the sign-in came back without saying why: " << messages.join(u'|').toStdString();
+    saveScreenshot(app, QStringLiteral("session-ended"));
     EXPECT_EQ(primarySession(), std::nullopt);
     EXPECT_EQ(keychainEntry(kValue), std::nullopt);
 
@@ -388,21 +413,42 @@ TEST_F(BootFlowTest, aPlatformLinkThatArrivesBeforeSignInOpensOnceSignedIn)
     EXPECT_EQ(signInWindowsOpened, 1) << "a callback from outside the sign-in window was taken";
 }
 
-TEST_F(BootFlowTest, aRefusedUnlockShowsTheLockedCardAndAsksAgain)
+// An account whose password is never accepted is not locked out for good:
+// the card also signs in afresh, giving up the saved sign-in.
+TEST_F(BootFlowTest, aRefusedUnlockAsksAgainOrSignsInAfresh)
 {
     useLocalAuthentication(PamServices::permit, false);
     AuthGate gate({keychain.data(), nullptr, nullptr, &primaryCookieStore(), {}});
     awaitTask(gate.markLoggedIn());
+    awaitTask(keychain->write(kValue, QStringLiteral("savedsessionvalue12")));
 
     startApp();
     ASSERT_TRUE(waitForCard(QStringLiteral("Corvessen is locked"))) << shownTitle().toStdString();
-    EXPECT_FALSE(card()->secondaryButton());
+    for (const char *word : {"Touch ID", "Mac"})
+        EXPECT_FALSE(boot()->shownCard()->message->contains(QLatin1String(word)));
     EXPECT_EQ(prompts, 1);
     pressCardButton();
     ASSERT_TRUE(awaitCondition([&] { return prompts == 2; }));
     ASSERT_TRUE(waitForCard(QStringLiteral("Corvessen is locked")));
     EXPECT_EQ(keychainEntry(kFlag), QStringLiteral("1"))
         << "a refused unlock changed the saved sign-in";
+    saveScreenshot(app, QStringLiteral("locked_card"));
+
+    ASSERT_TRUE(card()->secondaryButton());
+    EXPECT_EQ(card()->secondaryButton()->text(), QStringLiteral("Sign in again"));
+    card()->secondaryButton()->click();
+    signInInWindow();
+    ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+    EXPECT_EQ(prompts, 2) << "signing in afresh asked for the local password";
+    EXPECT_NE(keychainEntry(kValue), QStringLiteral("savedsessionvalue12"));
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return boot()->shell() && boot()->shell()->page()
+                && boot()->shell()->page()->title() == QStringLiteral("Home");
+        },
+        kPageLimit))
+        << "the new sign-in did not open a working workspace";
 }
 
 TEST_F(BootFlowTest, withoutLocalUnlockTheSavedSignInStaysClosedButANewOneIsOffered)
@@ -422,6 +468,21 @@ TEST_F(BootFlowTest, withoutLocalUnlockTheSavedSignInStaysClosedButANewOneIsOffe
     signInInWindow();
     ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
     EXPECT_NE(keychainEntry(kValue), QStringLiteral("savedsessionvalue12"));
+}
+
+TEST_F(BootFlowTest, theNativeHomeSaysWhileTheMachineIsOffline)
+{
+    useLocalAuthentication(PamServices::permit);
+    auto *connectivity = new ScriptedConnectivity;
+    engine.registerPlugin(connectivity);
+    signInFromWelcome();
+    EXPECT_FALSE(boot()->launcher()->showsOffline());
+
+    connectivity->setOnline(false);
+    ASSERT_TRUE(awaitCondition([&] { return boot()->launcher()->showsOffline(); }));
+    saveScreenshot(app, QStringLiteral("home-offline"));
+    connectivity->setOnline(true);
+    EXPECT_TRUE(awaitCondition([&] { return !boot()->launcher()->showsOffline(); }));
 }
 
 TEST_F(BootFlowTest, anUnreadableKeychainShowsTheRestoreCardAndTryAgainResumes)

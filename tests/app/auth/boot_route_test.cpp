@@ -103,15 +103,19 @@ TEST(BootCard, firstApplyingCardWinsInOrder)
     EXPECT_EQ(deleted.action, BootCardAction::signInAfterAccountDeleted);
 }
 
-TEST(BootCard, lockedCardOffersAFreshSignInOnlyWhereUnlockingIsUnavailable)
+TEST(BootCard, lockedCardAlwaysOffersAFreshSignInAndSaysWhyWhereUnlockingIsUnavailable)
 {
     BootCardState state;
     state.locked = true;
-    EXPECT_FALSE(bootCardFor(state, kBrand)->secondaryLabel.has_value());
+    const BootCard refused = *bootCardFor(state, kBrand);
     state.unlockUnavailable = true;
-    const BootCard card = *bootCardFor(state, kBrand);
-    EXPECT_EQ(card.secondaryLabel, QStringLiteral("Sign in again"));
-    EXPECT_EQ(card.secondaryAction, BootCardAction::signInAfresh);
+    const BootCard unavailable = *bootCardFor(state, kBrand);
+    for (const BootCard &card : {refused, unavailable}) {
+        EXPECT_EQ(card.secondaryLabel, QStringLiteral("Sign in again"));
+        EXPECT_EQ(card.secondaryAction, BootCardAction::signInAfresh);
+    }
+    EXPECT_TRUE(refused.message->contains(QStringLiteral("Linux account password")));
+    EXPECT_NE(unavailable.message, refused.message);
 }
 
 namespace {

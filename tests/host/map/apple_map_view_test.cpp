@@ -146,7 +146,8 @@ TEST(BasemapSettingsTest, takesTheDemoOriginOnlyWhenThePatternAsksForAnHttpsOne)
     EXPECT_EQ(demo.tilesFor(true, true).urlFor({3, 7, 4}),
               QUrl("https://127.0.0.1:4443/tiles/satellite/3/7/4.png"));
 
-    for (const char *origin : {"", "http://127.0.0.1:4443", "https://127.0.0.1/x", "https://a@b/"})
+    for (const char *origin : {"", "http://127.0.0.1:4443", "https://127.0.0.1/x", "https://a@b/",
+                               "https://tiles.attacker.example"})
         EXPECT_FALSE(BasemapSettings::resolve(pattern, {}, origin).tilesFor(false, false).isValid())
             << origin;
 

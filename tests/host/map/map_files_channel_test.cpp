@@ -380,7 +380,8 @@ TEST_F(MapFilesChannelTest, getLocationEndsWithTheErrorOfWhatWentWrong)
         {"refused",
          {ScriptedPositionSource::failure(QGeoPositionInfoSource::AccessError)},
          "location_denied",
-         "Allow location for Corvessen in System Settings to show your position."},
+         "Turn on location services and allow Corvessen in your desktop's privacy settings to "
+         "show your position."},
         {"service closed",
          {ScriptedPositionSource::failure(QGeoPositionInfoSource::ClosedError)},
          "location_failed",

@@ -223,6 +223,13 @@ TEST_F(UpdaterDemoTest, demoBuildFollowsTheDemoPlatformsFeed)
     feed.setPath(QString::fromLatin1(DemoUpdates::kFeedPath));
     EXPECT_EQ(information.value(key(BundleInformation::kFeedUrlKey)), feed.toString());
     EXPECT_TRUE(DesktopUpdater::isEnabled(information, BundleInformation::buildIdentifier()));
+
+    // Only a loopback origin is followed: the environment cannot send the
+    // update check to another machine.
+    qputenv("CORVESSEN_DEMO_ORIGIN", "https://updates.attacker.example");
+    const QVariantMap elsewhere = BundleInformation::dictionary();
+    qunsetenv("CORVESSEN_DEMO_ORIGIN");
+    EXPECT_FALSE(elsewhere.contains(key(BundleInformation::kFeedUrlKey)));
 }
 
 TEST_F(UpdaterDemoTest, newerReleaseIsFoundAndItsSignedPackageVerifies)

@@ -7,15 +7,18 @@
 #include "app/auth/web_cookie_store.h"
 #include "app/config.h"
 #include "app/kiosk/kiosk_enrolment.h"
+#include "app/webview/unreachable_panel.h"
 #include "app/webview/web_session_settings.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_popup_windows.h"
 #include "app/widgets/brand_splash.h"
+#include "app/widgets/cv.h"
 #include "app/workspace/webview_shell_state.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/app/support/browser_recorder.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/screenshots.h"
 #include "toolkit/engine/ui_engine.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +273,62 @@ TEST_F(WebviewPageTest, aPageThatAnswersWithAnHttpErrorIsNotRestorable)
     EXPECT_FALSE(shown->status().restorable);
     EXPECT_FALSE(shown->status().hasError) << "the platform's own error page is shown";
     EXPECT_EQ(reports.sessionReady, 0);
+
+    // The plain error page sets no background: it must sit on the theme's
+    // surface, and its tab is not named by the address the engine made up.
+    EXPECT_FALSE(shown->status().title.contains(QString::number(platformUrl("/").port())))
+        << shown->status().title.toStdString();
+    const QColor surface = webPageBackground(CV::surface(shown));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const QImage image = shown->grab().toImage();
+            int onSurface = 0;
+            for (int y = 0; y < image.height(); y += 16) {
+                for (int x = 0; x < image.width(); x += 16)
+                    onSurface += image.pixelColor(x, y).rgb() == surface.rgb();
+            }
+            return onSurface > (image.width() / 16) * (image.height() / 16) / 2;
+        },
+        kPageLimit))
+        << "the error page is not painted on the surface colour";
+    saveScreenshot(shown, QStringLiteral("page-http-404"));
+}
+
+TEST(UnreachableTextTest, saysWhatAnEngineErrorMeansAndKeepsTheCodeAsDetail)
+{
+    struct Case
+    {
+        const char *errorText;
+        const char *message;
+        bool detailed;
+    };
+    const Case cases[] = {
+        {"net::ERR_CONNECTION_REFUSED",
+         "Corvessen cannot be reached right now. Check your connection and try again.", true},
+        {"net::ERR_ADDRESS_UNREACHABLE",
+         "Corvessen cannot be reached right now. Check your connection and try again.", true},
+        {"net::ERR_INTERNET_DISCONNECTED",
+         "This computer seems to be offline. Check your internet connection and try again.", true},
+        {"net::ERR_NAME_NOT_RESOLVED",
+         "This computer seems to be offline. Check your internet connection and try again.", true},
+        {"net::ERR_CONNECTION_TIMED_OUT",
+         "Corvessen took too long to answer. Check your connection and try again.", true},
+        {"net::ERR_CERT_AUTHORITY_INVALID",
+         "The connection to Corvessen could not be verified as secure, so the page was not "
+         "opened.",
+         true},
+        {"net::ERR_CONTENT_DECODING_FAILED",
+         "This page could not be loaded. Check your connection and try again.", true},
+        {"Could not refresh this page. Please try again.",
+         "Could not refresh this page. Please try again.", false},
+    };
+    for (const Case &testCase : cases) {
+        const QString errorText = QString::fromUtf8(testCase.errorText);
+        const UnreachableText text = unreachableTextFor(errorText, QStringLiteral("Corvessen"));
+        EXPECT_EQ(text.message, QString::fromUtf8(testCase.message)) << testCase.errorText;
+        EXPECT_EQ(text.detail, testCase.detailed ? std::optional(errorText) : std::nullopt)
+            << testCase.errorText;
+    }
 }
 
 TEST_F(WebviewPageTest, aPageThatFailsToLoadShowsTheErrorUntilARetryLoadsIt)
