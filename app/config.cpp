@@ -85,6 +85,11 @@ QString CorvessenConfig::appName()
     return Brand::current().displayName;
 }
 
+QString CorvessenConfig::appVersion()
+{
+    return QString::fromUtf8(detail::appVersion);
+}
+
 QUrl CorvessenConfig::homeUrl()
 {
     return platformAddress({});

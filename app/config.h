@@ -30,6 +30,8 @@ public:
     static QString informationSiteHost();
     // The brand's display name.
     static QString appName();
+    // The version this build was made as ("1.2.3").
+    static QString appVersion();
 
     static QUrl homeUrl();
     // The page the sign-in session opens.

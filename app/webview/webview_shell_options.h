@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/auth/web_sign_in.h"
+#include "app/config.h"
 #include "app/widgets/cv_confirm_dialog.h"
 
 #include <QString>
@@ -43,7 +44,7 @@ struct WebviewShellOptions
     std::function<void()> onKioskEnrolled;
     std::function<void()> onKioskRevoked;
     std::function<void()> onNavigationStarted;
-    QString appVersion = QStringLiteral("1.0.5");
+    QString appVersion = CorvessenConfig::appVersion();
     // True exactly while the workspace is in front of the native home.
     bool nativeFeatures = false;
     std::function<void()> onSaveTab;

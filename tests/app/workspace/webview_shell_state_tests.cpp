@@ -836,7 +836,7 @@ TEST_F(ShellStateTest, optionsForAnIsolatedPageEndOnlyItsOwnSession)
     EXPECT_FALSE(mine.isSuperuser);
     EXPECT_FALSE(mine.aiSidebarAllowed);
     EXPECT_FALSE(mine.accountName.has_value());
-    EXPECT_EQ(mine.appVersion, "1.0.5");
+    EXPECT_EQ(mine.appVersion, CorvessenConfig::appVersion());
     EXPECT_TRUE(mine.nativeFeatures);
     mine.onAuthExpired();
     EXPECT_EQ(authExpired, 1);

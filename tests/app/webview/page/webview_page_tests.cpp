@@ -46,19 +46,19 @@ TEST(WebSessionUserAgentTest, appendsTheAppTokenOnceToTheNormalisedSystemAgent)
         const char *expected;
     };
     const Case cases[] = {
-        {"Mozilla/5.0 (X11) Chrome/102", true, "Mozilla/5.0 (X11) Chrome/102 CorvessenApp/1.0.5"},
-        {"Mozilla/5.0  CorvessenApp/0.9\n (X11)\tChrome/102 CorvessenApp/1.0.5", true,
-         "Mozilla/5.0 (X11) Chrome/102 CorvessenApp/1.0.5"},
-        {"", true, "CorvessenApp/1.0.5"},
-        {" CorvessenApp/2 ", true, "CorvessenApp/1.0.5"},
-        {"Mozilla/5.0  (X11) CorvessenApp/1.0.5", false, "Mozilla/5.0 (X11)"},
-        {"  ", false, "CorvessenWebSession/1.0.5"},
+        {"Mozilla/5.0 (X11) Chrome/102", true, "Mozilla/5.0 (X11) Chrome/102 CorvessenApp/9.8.7"},
+        {"Mozilla/5.0  CorvessenApp/0.9\n (X11)\tChrome/102 CorvessenApp/9.8.7", true,
+         "Mozilla/5.0 (X11) Chrome/102 CorvessenApp/9.8.7"},
+        {"", true, "CorvessenApp/9.8.7"},
+        {" CorvessenApp/2 ", true, "CorvessenApp/9.8.7"},
+        {"Mozilla/5.0  (X11) CorvessenApp/9.8.7", false, "Mozilla/5.0 (X11)"},
+        {"  ", false, "CorvessenWebSession/9.8.7"},
     };
     for (const Case &testCase : cases) {
         const WebSessionProfile &profile
             = testCase.primary ? WebSessionProfile::primary() : isolated;
         EXPECT_EQ(webSessionUserAgent(QString::fromUtf8(testCase.system), profile,
-                                      QStringLiteral("1.0.5")),
+                                      QStringLiteral("9.8.7")),
                   QString::fromUtf8(testCase.expected))
             << testCase.system;
     }
@@ -253,7 +253,8 @@ TEST_F(WebviewPageTest, showsAPlatformPageAndReportsItsStatus)
     EXPECT_TRUE(shown->canRefresh());
 
     const QString agent = evaluate(shown, QStringLiteral("navigator.userAgent")).toString();
-    EXPECT_TRUE(agent.endsWith(QStringLiteral(" CorvessenApp/1.0.5"))) << agent.toStdString();
+    EXPECT_TRUE(agent.endsWith(" CorvessenApp/" + CorvessenConfig::appVersion()))
+        << agent.toStdString();
     EXPECT_EQ(agent.count(QStringLiteral("CorvessenApp/")), 1);
 }
 
