@@ -16,16 +16,15 @@ namespace {
 constexpr int kSelectionHistoryLimit = 100;
 constexpr int kRecentlyClosedLimit = 20;
 
-QUrl platformRoot()
+QUrl platformRoot(const WebviewShellOptions &options)
 {
-    return QUrl(CorvessenConfig::platformOrigin());
+    return QUrl(options.config.platformOrigin());
 }
 
 // The platform's home page, with or without the dashboard scope the native
 // entry adds. A page passes through it on its way to a restored address.
-bool isPlatformHome(const QUrl &url)
+bool isPlatformHome(const QUrl &url, const QUrl &origin)
 {
-    const QUrl origin = platformRoot();
     if (url.scheme() != origin.scheme() || url.authority() != origin.authority())
         return false;
     if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
@@ -75,10 +74,10 @@ WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *paren
     const std::optional<QUrl> target = m_options.targetUrl;
     // A switch link is never loaded as the signed-in user: the first tab
     // shows the platform and the link goes its own way after the frame.
-    const bool switchLink
-        = !m_options.loginToken && target && NavigationPolicy().isIsolatedSwitchUrl(*target);
+    const bool switchLink = !m_options.loginToken && target
+        && NavigationPolicy(m_options.config).isIsolatedSwitchUrl(*target);
     WebviewTabOptions first;
-    first.targetUrl = switchLink ? std::optional<QUrl>(platformRoot()) : target;
+    first.targetUrl = switchLink ? std::optional<QUrl>(platformRoot(m_options)) : target;
     first.initialToken = m_options.loginToken;
     first.offerNative = m_options.offerStartNative;
     const auto tab = _makeTab(std::move(first));
@@ -220,7 +219,7 @@ std::shared_ptr<WebviewTab> WebviewShellState::_makeTab(WebviewTabOptions option
 std::shared_ptr<WebviewTab> WebviewShellState::_makeHomeTab(const WebSessionProfile &profile)
 {
     WebviewTabOptions options;
-    options.targetUrl = platformRoot();
+    options.targetUrl = platformRoot(m_options);
     options.offerNative = profile.isPrimary;
     options.profile = profile;
     return _makeTab(std::move(options));
@@ -321,7 +320,7 @@ void WebviewShellState::_collectClosedPages()
 
 void WebviewShellState::openTab(const QUrl &url, bool offerNative)
 {
-    if (NavigationPolicy().isIsolatedSwitchUrl(url)) {
+    if (NavigationPolicy(m_options.config).isIsolatedSwitchUrl(url)) {
         _requestUserSession(url);
         return;
     }
@@ -457,7 +456,8 @@ QCoro::Task<> WebviewShellState::_runCloseGuard(QString id, NativeCloseGuard gua
     try {
         allowed = co_await (*guard)();
     } catch (...) {
-        debugPrint(lcWorkspace(), QStringLiteral("[CV-MAINTENANCE] Close confirmation did not complete."));
+        debugPrint(lcWorkspace(),
+                   QStringLiteral("[CV-MAINTENANCE] Close confirmation did not complete."));
     }
     if (!self)
         co_return;
@@ -558,7 +558,7 @@ WebviewShellState::_captureWorkspaceTab(const WebviewTab &tab) const
             && (!tab.initialNavigationMethod || *tab.initialNavigationMethod == "GET");
         if (!address && plainGet)
             address = tab.targetUrl;
-        if (!address || !isSaveableTabUrl(*address))
+        if (!address || !isSaveableTabUrl(*address, platformRoot(m_options)))
             return std::nullopt;
         WorkspaceSavedPage page {.url = *address};
         if (!tab.profile.isPrimary) {
@@ -586,7 +586,7 @@ WebviewShellState::_restoreWorkspaceTab(const WorkspaceTabSnapshot &snapshot)
 WebviewShellState::RestoreOutcome
 WebviewShellState::_restoreWebTab(const WorkspaceTabSnapshot &snapshot)
 {
-    if (!snapshot.page || !isSaveableTabUrl(snapshot.page->url))
+    if (!snapshot.page || !isSaveableTabUrl(snapshot.page->url, platformRoot(m_options)))
         return {std::nullopt,
                 {snapshot.title + QStringLiteral(": this page address cannot be reopened.")}};
     const WorkspaceSavedPage &page = *snapshot.page;
@@ -949,13 +949,13 @@ void WebviewShellState::_onPageChanged(const QString &tabId, const WebviewPageSt
     if (!tab || tab->status == status)
         return;
     tab->status = status;
-    if (status.restorable && status.url && isSaveableTabUrl(*status.url)) {
+    if (status.restorable && status.url && isSaveableTabUrl(*status.url, platformRoot(m_options))) {
         const QUrl &url = *status.url;
         // A page that passes through the platform's home page on its way to
         // a pending address keeps that address as the one to save.
         if (!tab->pendingUrl) {
             tab->savedUrl = url;
-        } else if (url == *tab->pendingUrl || !isPlatformHome(url)) {
+        } else if (url == *tab->pendingUrl || !isPlatformHome(url, platformRoot(m_options))) {
             tab->savedUrl = url;
             tab->pendingUrl.reset();
         }
@@ -976,7 +976,7 @@ bool WebviewShellState::_openPopup(const QString &openerId, const WebviewPopupRe
         _discardPopup(request.windowId);
         return true;
     }
-    if (request.url && NavigationPolicy().isIsolatedSwitchUrl(*request.url)) {
+    if (request.url && NavigationPolicy(m_options.config).isIsolatedSwitchUrl(*request.url)) {
         _discardPopup(request.windowId);
         _requestUserSession(*request.url);
         return true;
@@ -1015,7 +1015,7 @@ QCoro::Task<> WebviewShellState::_discardPopup(int windowId)
 
 void WebviewShellState::_requestUserSession(const QUrl &url)
 {
-    if (!NavigationPolicy().isIsolatedSwitchUrl(url))
+    if (!NavigationPolicy(m_options.config).isIsolatedSwitchUrl(url))
         return;
     _workspaceMessage(QStringLiteral("Could not open an isolated user session. This build does "
                                      "not support isolated user sessions."));

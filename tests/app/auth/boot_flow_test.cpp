@@ -123,7 +123,7 @@ protected:
 
     void startApp()
     {
-        app = new CorvessenApp;
+        app = new CorvessenApp(CorvessenConfig::fromBuild());
         app->resize(1100, 760);
         app->show();
     }

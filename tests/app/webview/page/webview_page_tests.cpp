@@ -98,7 +98,7 @@ TEST(RedactedUrlForLogTest, hidesQueryValuesKioskTokensAndPasswords)
 
 QUrl platformUrl(const QString &pathAndQuery)
 {
-    return QUrl(CorvessenConfig::platformOrigin() + pathAndQuery);
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
 }
 
 // What the page told the workspace.
@@ -159,12 +159,13 @@ protected:
     WebviewPageOptions optionsFor(std::optional<QUrl> target, Reports &into)
     {
         WebviewPageOptions options;
+        options.options.config = CorvessenConfig::fromBuild();
         options.workspaceTab = true;
         options.options.targetUrl = std::move(target);
         options.options.onAuthExpired = [&into] { ++into.authExpired; };
         options.options.onAccountDeleted = [&into] { ++into.accountDeleted; };
         options.options.onSignedIn = [&into] { ++into.signedIn; };
-        options.options.signIn = AuthGate().webSignIn();
+        options.options.signIn = AuthGate(options.options.config).webSignIn();
         options.options.onExchangeDone = [&into] { ++into.exchangeDone; };
         options.options.onKioskEnrolled = [&into] { ++into.kioskEnrolled; };
         options.onPageChanged
@@ -253,7 +254,7 @@ TEST_F(WebviewPageTest, showsAPlatformPageAndReportsItsStatus)
     EXPECT_TRUE(shown->canRefresh());
 
     const QString agent = evaluate(shown, QStringLiteral("navigator.userAgent")).toString();
-    EXPECT_TRUE(agent.endsWith(" CorvessenApp/" + CorvessenConfig::appVersion()))
+    EXPECT_TRUE(agent.endsWith(" CorvessenApp/" + CorvessenConfig::fromBuild().appVersion()))
         << agent.toStdString();
     EXPECT_EQ(agent.count(QStringLiteral("CorvessenApp/")), 1);
 }
@@ -585,8 +586,9 @@ TEST_F(WebviewPageTest, aKioskLinkEnrolsTheDeviceOnlyWhenTheUserAgrees)
     signIn();
     bool agree = false;
     WebviewPageOptions options = optionsFor(platformUrl("/kiosk/" + token + "/"), reports);
-    options.options.enrolKiosk
-        = [](const QUrl &url, CVAsk ask) { return KioskEnrolment().offer(url, std::move(ask)); };
+    options.options.enrolKiosk = [](const QUrl &url, CVAsk ask) {
+        return KioskEnrolment(CorvessenConfig::fromBuild()).offer(url, std::move(ask));
+    };
     options.confirm = [&](const CVConfirmation &question) {
         reports.questions.append(question);
         return answer(agree);

@@ -37,7 +37,7 @@ constexpr auto kPageLimit = 20s;
 
 QUrl platformUrl(const QString &pathAndQuery)
 {
-    return QUrl(CorvessenConfig::platformOrigin() + pathAndQuery);
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
 }
 
 // A signed-in user's workspace in a window of its own, against the demo
@@ -67,6 +67,7 @@ protected:
     WebviewShell *open(std::optional<QUrl> target)
     {
         WebviewShellOptions options;
+        options.config = CorvessenConfig::fromBuild();
         options.targetUrl = std::move(target);
         options.nativeFeatures = true;
         options.onAuthExpired = [this] { ++authExpired; };
