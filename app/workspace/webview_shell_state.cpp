@@ -823,6 +823,7 @@ QList<WebviewTabInfo> WebviewShellState::searchableTabs() const
 WebviewShellOptions WebviewShellState::_optionsFor(const WebviewTab &tab) const
 {
     WebviewShellOptions options;
+    options.config = m_options.config;
     options.loginToken = tab.initialToken;
     options.targetUrl = tab.targetUrl;
     options.offerStartNative = tab.offerNative;

@@ -275,7 +275,7 @@ class StartLoginTest : public ::testing::TestWithParam<CallbackCase>
 TEST_P(StartLoginTest, takesTheTokenOfTheCallback)
 {
     ScriptedWebAuthSession session {QUrl(GetParam().callback)};
-    AuthGate gate({nullptr, nullptr, &session, nullptr, {}});
+    AuthGate gate({CorvessenConfig::fromBuild(), nullptr, nullptr, &session, nullptr, {}});
     auto login = gate.startLogin();
     if (GetParam().token) {
         EXPECT_EQ(awaitTask(std::move(login)), *GetParam().token);

@@ -391,7 +391,12 @@ TEST_F(BootFlowTest, aPlatformLinkThatArrivesBeforeSignInOpensOnceSignedIn)
 TEST_F(BootFlowTest, aRefusedUnlockShowsTheLockedCardAndAsksAgain)
 {
     useLocalAuthentication(PamServices::permit, false);
-    AuthGate gate({keychain.data(), nullptr, nullptr, &primaryCookieStore(), {}});
+    AuthGate gate({CorvessenConfig::fromBuild(),
+                   keychain.data(),
+                   nullptr,
+                   nullptr,
+                   &primaryCookieStore(),
+                   {}});
     awaitTask(gate.markLoggedIn());
 
     startApp();
@@ -408,7 +413,12 @@ TEST_F(BootFlowTest, aRefusedUnlockShowsTheLockedCardAndAsksAgain)
 TEST_F(BootFlowTest, withoutLocalUnlockTheSavedSignInStaysClosedButANewOneIsOffered)
 {
     useLocalAuthentication(QStringLiteral("no-such-service"));
-    AuthGate gate({keychain.data(), nullptr, nullptr, &primaryCookieStore(), {}});
+    AuthGate gate({CorvessenConfig::fromBuild(),
+                   keychain.data(),
+                   nullptr,
+                   nullptr,
+                   &primaryCookieStore(),
+                   {}});
     awaitTask(gate.markLoggedIn());
     awaitTask(keychain->write(kValue, QStringLiteral("savedsessionvalue12")));
 
@@ -433,7 +443,8 @@ TEST_F(BootFlowTest, anUnreadableKeychainShowsTheRestoreCardAndTryAgainResumes)
     auto *authentication = new PamLocalAuthentication(nullptr, pam.checker(PamServices::permit));
     ownEngine.registerPlugin(authentication);
     answerPrompts(*authentication, false, 50ms);
-    AuthGate gate({memory, nullptr, nullptr, &primaryCookieStore(), {}});
+    AuthGate gate(
+        {CorvessenConfig::fromBuild(), memory, nullptr, nullptr, &primaryCookieStore(), {}});
     awaitTask(gate.markLoggedIn());
     memory->setUnavailable(true);
 
