@@ -512,7 +512,7 @@ TEST_F(WebviewPageTest, aPopupIsHandedToTheWorkspaceAndShownByItsOwnPage)
 TEST_F(WebviewPageTest, aPopupTheWorkspaceTurnsDownGoesOnlyAfterTheOpenersEngineCall)
 {
     signIn();
-    WebviewShellState state({});
+    WebviewShellState state({.config = CorvessenConfig::fromBuild()});
     QStringList messages;
     QObject::connect(&state, &WebviewShellState::workspaceMessage,
                      [&](const QString &text) { messages.append(text); });
