@@ -40,8 +40,9 @@ Route *enclosingRoute(const QWidget *widget)
 
 } // namespace
 
-BootScreen::BootScreen(QWidget *parent)
+BootScreen::BootScreen(CorvessenConfig config, QWidget *parent)
     : QWidget(parent)
+    , m_config(std::move(config))
     , _webTabsChannel(std::make_unique<MethodChannel>(kWebTabsChannel))
 {
     setObjectName(QStringLiteral("BootScreen"));
@@ -68,7 +69,7 @@ BootScreen::~BootScreen()
 AuthGate &BootScreen::gate()
 {
     if (!_gate)
-        _gate = std::make_unique<AuthGate>();
+        _gate = std::make_unique<AuthGate>(m_config);
     return *_gate;
 }
 
@@ -105,7 +106,7 @@ void BootScreen::_handleDeepLink(const QUrl &uri)
 {
     // Sign-in callbacks are not platform addresses, so they never get here:
     // only the sign-in window itself completes a sign-in.
-    if (!CorvessenConfig::isPlatformUrl(uri))
+    if (!m_config.isPlatformUrl(uri))
         return;
     // The query may carry tokens; it stays out of the log.
     debugPrint(lcBoot(),
@@ -275,11 +276,11 @@ void BootScreen::showWorkspace()
     if (!m_workspace) {
         m_workspace = new QStackedWidget(this);
         m_launcher = new LauncherScreen({
-            .dashboard = [this] { _openWebWorkspace(CorvessenConfig::homeUrl()); },
-            .apps = [this] { _openWebWorkspace(CorvessenConfig::appsUrl()); },
-            .profile = [this] { _openWebWorkspace(CorvessenConfig::profileUrl()); },
+            .dashboard = [this] { _openWebWorkspace(m_config.homeUrl()); },
+            .apps = [this] { _openWebWorkspace(m_config.appsUrl()); },
+            .profile = [this] { _openWebWorkspace(m_config.profileUrl()); },
             .logOut = [this] { _confirmLogout(); },
-            .installTracker = [this] { _openWebWorkspace(CorvessenConfig::installerUrl()); },
+            .installTracker = [this] { _openWebWorkspace(m_config.installerUrl()); },
         });
         m_workspace->addWidget(new CVThemeHost(m_launcher, true));
         m_shellSlot = new QWidget;
@@ -323,14 +324,16 @@ void BootScreen::dropWorkspace()
 WebviewShell *BootScreen::makeShell()
 {
     WebviewShellOptions options;
+    options.config = m_config;
     options.loginToken = _loginToken;
     options.targetUrl = _webTarget;
     // A link the app was asked to show may open its native screen.
     options.offerStartNative = _webTarget.has_value() && _webTargetOffersNative;
     options.onSignedIn = [this] { _onSessionEstablished(); };
     options.signIn = gate().webSignIn();
-    options.enrolKiosk
-        = [](const QUrl &url, CVAsk ask) { return KioskEnrolment().offer(url, std::move(ask)); };
+    options.enrolKiosk = [config = m_config](const QUrl &url, CVAsk ask) {
+        return KioskEnrolment(config).offer(url, std::move(ask));
+    };
     options.onExchangeDone = [this] { _onExchangeFinishedWithoutTarget(); };
     options.onAppHome = [this] { _goHome(); };
     options.onAuthExpired = [this] { _onAuthExpired(); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/boot_screen_cards.h"
+#include "app/config.h"
 #include "app/prestart/handset_identity.h"
 #include "toolkit/engine/method_channel.h"
 
@@ -34,7 +35,7 @@ class BootScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit BootScreen(QWidget *parent = nullptr);
+    explicit BootScreen(CorvessenConfig config, QWidget *parent = nullptr);
     ~BootScreen() override;
 
     // What the screen shows, for the frames around it.
@@ -89,6 +90,8 @@ private:
     void _goHome();
     void _noteUserNavigation();
     BootCardState cardState() const;
+
+    CorvessenConfig m_config;
 
     // Sign-in and presentation.
     std::unique_ptr<AuthGate> _gate;

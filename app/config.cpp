@@ -27,47 +27,39 @@ QString itemName(const QString &item)
     return equals < 0 ? item : item.left(equals);
 }
 
-QUrl platformAddress(const QString &pathAndQuery)
+} // namespace
+
+CorvessenConfig CorvessenConfig::fromBuild()
 {
-    return QUrl(CorvessenConfig::platformOrigin() + pathAndQuery, QUrl::StrictMode);
+    const Brand &brand = Brand::current();
+    CorvessenConfig config;
+    config.m_platformOrigin = QStringLiteral("https://") + brand.platformHost;
+    config.m_origin = QUrl(config.m_platformOrigin);
+    config.m_universalLinkHost = config.m_origin.host();
+    // A demo platform on loopback has no registrable domain; its cookies are
+    // its host's own.
+    config.m_sessionCookieRootDomain = detail::demoPlatformHost()
+        ? config.m_universalLinkHost
+        : QString::fromUtf8(detail::sessionCookieRootDomain);
+    config.m_informationSiteHost = QString::fromUtf8(detail::informationSiteHost);
+    config.m_appName = brand.displayName;
+    config.m_appVersion = QString::fromUtf8(detail::appVersion);
+    config.m_mainBrand = brand.id == Brand::corvessen;
+    return config;
 }
 
-QUrl informationSiteAddress(const QString &path)
+QUrl CorvessenConfig::platformAddress(const QString &pathAndQuery) const
+{
+    return QUrl(m_platformOrigin + pathAndQuery, QUrl::StrictMode);
+}
+
+QUrl CorvessenConfig::informationSiteAddress(const QString &path) const
 {
     QUrl url;
     url.setScheme(kHttps);
-    url.setHost(CorvessenConfig::informationSiteHost());
+    url.setHost(m_informationSiteHost);
     url.setPath(path);
     return url;
-}
-
-bool isMainBrand()
-{
-    return Brand::current().id == Brand::corvessen;
-}
-
-} // namespace
-
-const QString &CorvessenConfig::platformOrigin()
-{
-    static const QString origin = QStringLiteral("https://") + Brand::current().platformHost;
-    return origin;
-}
-
-const QString &CorvessenConfig::sessionCookieRootDomain()
-{
-    // A demo platform on loopback has no registrable domain; its cookies are
-    // its host's own.
-    static const QString domain = detail::demoPlatformHost()
-        ? universalLinkHost()
-        : QString::fromUtf8(detail::sessionCookieRootDomain);
-    return domain;
-}
-
-const QString &CorvessenConfig::universalLinkHost()
-{
-    static const QString host = QUrl(platformOrigin()).host();
-    return host;
 }
 
 QString CorvessenConfig::authCallbackScheme()
@@ -75,82 +67,72 @@ QString CorvessenConfig::authCallbackScheme()
     return QStringLiteral("corvessen-auth");
 }
 
-QString CorvessenConfig::informationSiteHost()
-{
-    return QString::fromUtf8(detail::informationSiteHost);
-}
-
-QString CorvessenConfig::appName()
-{
-    return Brand::current().displayName;
-}
-
-QUrl CorvessenConfig::homeUrl()
+QUrl CorvessenConfig::homeUrl() const
 {
     return platformAddress({});
 }
 
-QUrl CorvessenConfig::loginUrl()
+QUrl CorvessenConfig::loginUrl() const
 {
     return platformAddress(QStringLiteral("/app-logout/"));
 }
 
-QUrl CorvessenConfig::exchangeUrlFor(const QString &token)
+QUrl CorvessenConfig::exchangeUrlFor(const QString &token) const
 {
     return platformAddress(QStringLiteral("/app-exchange/?token=") + encodeFormComponent(token));
 }
 
-QUrl CorvessenConfig::appsUrl()
+QUrl CorvessenConfig::appsUrl() const
 {
     return platformAddress(QStringLiteral("/apps/"));
 }
 
-QUrl CorvessenConfig::helpUrl()
+QUrl CorvessenConfig::helpUrl() const
 {
     return platformAddress(QStringLiteral("/guides/"));
 }
 
-QUrl CorvessenConfig::profileUrl()
+QUrl CorvessenConfig::profileUrl() const
 {
     return platformAddress(QStringLiteral("/profile/"));
 }
 
-QUrl CorvessenConfig::systemSettingsUrl()
+QUrl CorvessenConfig::systemSettingsUrl() const
 {
     return platformAddress(QStringLiteral("/settings/"));
 }
 
-QUrl CorvessenConfig::usersPermissionsUrl()
+QUrl CorvessenConfig::usersPermissionsUrl() const
 {
     return platformAddress(QStringLiteral("/users-2/"));
 }
 
-QUrl CorvessenConfig::shippingLogsUrl()
+QUrl CorvessenConfig::shippingLogsUrl() const
 {
     return platformAddress(QStringLiteral("/shipping-logs-2/"));
 }
 
-QUrl CorvessenConfig::inductionsUrl()
+QUrl CorvessenConfig::inductionsUrl() const
 {
     return platformAddress(QStringLiteral("/inductions/"));
 }
 
-QUrl CorvessenConfig::kioskEnrolUrl()
+QUrl CorvessenConfig::kioskEnrolUrl() const
 {
     return platformAddress(QStringLiteral("/kiosk/enrol/"));
 }
 
-QUrl CorvessenConfig::installerUrl()
+QUrl CorvessenConfig::installerUrl() const
 {
     return platformAddress(QStringLiteral("/installer-page/"));
 }
 
-QUrl CorvessenConfig::webPrestartUrlFor(qint64 assetId)
+QUrl CorvessenConfig::webPrestartUrlFor(qint64 assetId) const
 {
     return platformAddress(QStringLiteral("/pre-start/?asset_id=") + QString::number(assetId));
 }
 
-QUrl CorvessenConfig::aiSidebarPanelUrl(const QString &agent)
+QUrl CorvessenConfig::aiSidebarPanelUrl(const QString &agent) const
 {
     QString pathAndQuery = QStringLiteral("/aichat/panel/?agent=") + encodeFormComponent(agent);
     if (agent != QLatin1String("fleet"))
@@ -158,21 +140,21 @@ QUrl CorvessenConfig::aiSidebarPanelUrl(const QString &agent)
     return platformAddress(pathAndQuery);
 }
 
-std::optional<QUrl> CorvessenConfig::privacyPolicyUrl()
+std::optional<QUrl> CorvessenConfig::privacyPolicyUrl() const
 {
-    if (!isMainBrand())
+    if (!m_mainBrand)
         return std::nullopt;
     return informationSiteAddress(QStringLiteral("/privacy-policy/"));
 }
 
-std::optional<QString> CorvessenConfig::trainingPath()
+std::optional<QString> CorvessenConfig::trainingPath() const
 {
-    if (!isMainBrand())
+    if (!m_mainBrand)
         return std::nullopt;
     return QStringLiteral("/training/");
 }
 
-QUrl CorvessenConfig::trainingSiteUrl(const QString &path)
+QUrl CorvessenConfig::trainingSiteUrl(const QString &path) const
 {
     return informationSiteAddress(path);
 }
@@ -182,14 +164,13 @@ bool CorvessenConfig::isAllowedPlatformOrigin(const QUrl &uri)
     return uri.scheme().compare(kHttps, Qt::CaseInsensitive) == 0;
 }
 
-bool CorvessenConfig::isPlatformUrl(const QUrl &uri)
+bool CorvessenConfig::isPlatformUrl(const QUrl &uri) const
 {
-    static const QUrl origin(platformOrigin());
-    if (uri.scheme().compare(origin.scheme(), Qt::CaseInsensitive) != 0)
+    if (uri.scheme().compare(m_origin.scheme(), Qt::CaseInsensitive) != 0)
         return false;
-    if (uri.host().isEmpty() || uri.host() != origin.host())
+    if (uri.host().isEmpty() || uri.host() != m_origin.host())
         return false;
-    if (uri.port(kHttpsPort) != origin.port(kHttpsPort))
+    if (uri.port(kHttpsPort) != m_origin.port(kHttpsPort))
         return false;
     return uri.userInfo().isEmpty();
 }
@@ -200,7 +181,7 @@ bool CorvessenConfig::isAuthCallbackScheme(const QString &scheme)
     return scheme == base || scheme.startsWith(base + QLatin1Char('-'));
 }
 
-QUrl CorvessenConfig::nativeWebEntryUrl(const QUrl &uri)
+QUrl CorvessenConfig::nativeWebEntryUrl(const QUrl &uri) const
 {
     if (!isPlatformUrl(uri))
         return uri;

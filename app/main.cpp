@@ -42,14 +42,14 @@ QCoro::Task<> applyCachedTheme()
 
 } // namespace
 
-CorvessenApp::CorvessenApp(QWidget *parent)
+CorvessenApp::CorvessenApp(CorvessenConfig config, QWidget *parent)
     : QWidget(parent)
     , m_messenger(new SnackBarMessenger(this))
     , m_navigator(new Navigator)
-    , m_bootScreen(new BootScreen)
+    , m_bootScreen(new BootScreen(config))
 {
     setObjectName(QStringLiteral("CorvessenApp"));
-    setWindowTitle(CorvessenConfig::appName());
+    setWindowTitle(config.appName());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_messenger);
@@ -67,7 +67,7 @@ QCoro::Task<> corvessen::main()
 
     WorkspaceWindows &windows = WorkspaceWindows::instance();
     co_await windows.initialize();
-    if (!WorkspaceViews::run(windows, new CorvessenApp)) {
+    if (!WorkspaceViews::run(windows, new CorvessenApp(CorvessenConfig::fromBuild()))) {
         debugPrint(lcBoot(), QStringLiteral("[CV-BOOT] no main view to show the application in"));
         co_return;
     }

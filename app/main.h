@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/config.h"
+
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -17,14 +19,15 @@ QCoro::Task<> main();
 
 } // namespace corvessen
 
-// The root application view, made once by main(): owns the app-wide frames
+// The root application view, made once by main() with the configuration of
+// this build, which it hands down to the boot screen: owns the app-wide frames
 // that every route sits in (the snack-bar messenger and the navigator) and
 // starts at the home route, the boot screen.
 class CorvessenApp : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CorvessenApp(QWidget *parent = nullptr);
+    explicit CorvessenApp(CorvessenConfig config, QWidget *parent = nullptr);
 
     Navigator *navigator() const { return m_navigator; }
     SnackBarMessenger *messenger() const { return m_messenger; }

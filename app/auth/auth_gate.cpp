@@ -128,14 +128,14 @@ void logPersistenceFailure(const QString &operation)
                QStringLiteral("[CV-COOKIE] %1 failed (%2)").arg(operation, currentExceptionType()));
 }
 
-QUrl platformRoot()
+QUrl platformRoot(const Services &services)
 {
-    return QUrl(CorvessenConfig::platformOrigin() + QLatin1Char('/'));
+    return QUrl(services.config.platformOrigin() + QLatin1Char('/'));
 }
 
-bool platformIsSecure()
+bool platformIsSecure(const Services &services)
 {
-    return platformRoot().scheme() == u"https";
+    return platformRoot(services).scheme() == u"https";
 }
 
 SecureStorage &storageOf(const Services &services)
@@ -159,7 +159,7 @@ qint64 now(const Services &services)
 
 std::optional<QNetworkCookie> liveSession(const Services &services)
 {
-    return session_cookie::liveSession(cookiesOf(services).cookiesFor(platformRoot()),
+    return session_cookie::liveSession(cookiesOf(services).cookiesFor(platformRoot(services)),
                                        now(services));
 }
 
@@ -209,15 +209,15 @@ QCoro::Task<bool> saveCookie(Services services, QNetworkCookie cookie, int gener
 // that fails is skipped.
 QCoro::Task<> deleteSessionCookies(Services services)
 {
-    const QString root = CorvessenConfig::sessionCookieRootDomain();
+    const QString root = services.config.sessionCookieRootDomain();
     const QStringList domains
-        = {QString(), CorvessenConfig::universalLinkHost(), QLatin1Char('.') + root, root};
+        = {QString(), services.config.universalLinkHost(), QLatin1Char('.') + root, root};
     for (const QString &domain : domains) {
         QNetworkCookie cookie(session_cookie::kName.toUtf8());
         cookie.setDomain(domain);
         cookie.setPath(QStringLiteral("/"));
         try {
-            co_await cookiesOf(services).deleteCookie(cookie, platformRoot());
+            co_await cookiesOf(services).deleteCookie(cookie, platformRoot(services));
         } catch (...) {
             continue;
         }
@@ -233,7 +233,8 @@ QCoro::Task<std::optional<QString>> readSession(Services services)
 QCoro::Task<std::optional<WebviewCredentials>> readCredentials(Services services)
 {
     try {
-        const QList<QNetworkCookie> cookies = cookiesOf(services).cookiesFor(platformRoot());
+        const QList<QNetworkCookie> cookies
+            = cookiesOf(services).cookiesFor(platformRoot(services));
         const auto session = session_cookie::lastNamed(cookies, session_cookie::kName);
         const auto csrf = session_cookie::lastNamed(cookies, session_cookie::kCsrfName);
         if (!session || !csrf) {
@@ -322,7 +323,7 @@ QCoro::Task<bool> restoreSessionCookie(Services services)
         if (!isCurrent(generation))
             co_return false;
         const auto restored
-            = session_cookie::restoredCookie(backup, now(services), platformIsSecure());
+            = session_cookie::restoredCookie(backup, now(services), platformIsSecure(services));
         if (!restored)
             co_return false;
 
@@ -333,7 +334,7 @@ QCoro::Task<bool> restoreSessionCookie(Services services)
         co_await deleteSessionCookies(services);
         if (!isCurrent(generation))
             co_return false;
-        if (!co_await cookiesOf(services).setCookie(*restored, platformRoot()))
+        if (!co_await cookiesOf(services).setCookie(*restored, platformRoot(services)))
             throw AuthSessionRecoveryException();
         co_return true;
     } catch (...) {
@@ -363,7 +364,7 @@ QCoro::Task<bool> backupSessionCookie(Services services)
 // Deletes a stale duplicate where it lives: its own host and path.
 QCoro::Task<> deleteDuplicate(Services services, QNetworkCookie duplicate)
 {
-    QUrl where = platformRoot();
+    QUrl where = platformRoot(services);
     if (!duplicate.domain().isEmpty())
         where.setHost(duplicate.domain().startsWith(QLatin1Char('.')) ? duplicate.domain().mid(1)
                                                                       : duplicate.domain());
@@ -381,7 +382,8 @@ QCoro::Task<bool> replaceSessionCookie(Services services, QString previousValue,
     if (!isCurrent(generation))
         co_return false;
     try {
-        const QList<QNetworkCookie> cookies = cookiesOf(services).cookiesFor(platformRoot());
+        const QList<QNetworkCookie> cookies
+            = cookiesOf(services).cookiesFor(platformRoot(services));
         const auto live = session_cookie::liveSession(cookies, now(services));
         if (!live || QString::fromUtf8(live->value()) != previousValue)
             co_return false;
@@ -389,9 +391,9 @@ QCoro::Task<bool> replaceSessionCookie(Services services, QString previousValue,
         QNetworkCookie replacement = *live;
         replacement.setValue(newValue.toUtf8());
         replacement.setPath(session_cookie::effectivePath(*live));
-        replacement.setSecure(platformIsSecure());
+        replacement.setSecure(platformIsSecure(services));
         replacement.setHttpOnly(true);
-        if (!co_await cookiesOf(services).setCookie(replacement, platformRoot()))
+        if (!co_await cookiesOf(services).setCookie(replacement, platformRoot(services)))
             co_return false;
 
         for (const QNetworkCookie &cookie : cookies) {
@@ -454,7 +456,7 @@ QCoro::Task<QString> startLogin(Services services)
     if (!services.webAuthentication)
         throw AppException(QStringLiteral("The sign-in screen is not available on this device."));
     const QUrl callback = co_await services.webAuthentication->authenticate(
-        CorvessenConfig::loginUrl(), CorvessenConfig::authCallbackScheme());
+        services.config.loginUrl(), CorvessenConfig::authCallbackScheme());
     const QString token
         = QUrlQuery(callback).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
     if (token.isEmpty())
@@ -473,7 +475,7 @@ QCoro::Task<bool> unlockWithBiometric(Services services)
     }
     try {
         const bool unlocked = co_await authentication->authenticate(QStringLiteral("Unlock ")
-                                                                    + CorvessenConfig::appName());
+                                                                    + services.config.appName());
         debugPrint(
             lcAuth(),
             QStringLiteral("[CV-BIO] authenticate returned %1").arg(unlocked ? u"true" : u"false"));
@@ -485,9 +487,10 @@ QCoro::Task<bool> unlockWithBiometric(Services services)
     }
 }
 
-Services engineServices()
+Services engineServices(CorvessenConfig config)
 {
     Services services;
+    services.config = std::move(config);
     if (UiEngine *engine = UiEngine::instance()) {
         services.storage = engine->plugin<SecureStorage>();
         services.localAuthentication = engine->plugin<LocalAuthentication>();
@@ -499,8 +502,8 @@ Services engineServices()
 
 } // namespace
 
-AuthGate::AuthGate()
-    : m_services(engineServices())
+AuthGate::AuthGate(CorvessenConfig config)
+    : m_services(engineServices(std::move(config)))
 { }
 
 AuthGate::AuthGate(Services services)

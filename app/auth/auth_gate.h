@@ -2,6 +2,7 @@
 
 #include "app/auth/session_reader.h"
 #include "app/auth/web_sign_in.h"
+#include "app/config.h"
 #include "toolkit/foundation/app_exception.h"
 
 #include <QPointer>
@@ -60,6 +61,8 @@ class AuthGate
 public:
     struct Services
     {
+        // The platform whose session this is.
+        CorvessenConfig config;
         QPointer<SecureStorage> storage;
         QPointer<LocalAuthentication> localAuthentication;
         QPointer<WebAuthSession> webAuthentication;
@@ -69,8 +72,8 @@ public:
     };
 
     // The platform services of the running engine and the primary web
-    // profile's cookies.
-    AuthGate();
+    // profile's cookies, for the platform `config` names.
+    explicit AuthGate(CorvessenConfig config);
     explicit AuthGate(Services services);
 
     // Not queued. The value of the web view's live "sessionid" cookie.

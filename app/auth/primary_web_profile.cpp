@@ -9,7 +9,6 @@
 namespace {
 
 const QString kStorageName = QStringLiteral("primary");
-const QString kUserAgentToken = QStringLiteral("CorvessenApp/1.0.5");
 
 QPointer<QWebEngineProfile> &profileSlot()
 {
@@ -39,7 +38,6 @@ QWebEngineProfile *primaryWebProfile()
     if (!profile) {
         profile = new QWebEngineProfile(kStorageName);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        profile->setHttpUserAgent(profile->httpUserAgent() + QLatin1Char(' ') + kUserAgentToken);
         // Added after the web engine's own clean-up, so it runs before it.
         qAddPostRoutine(releasePrimaryProfile);
     }

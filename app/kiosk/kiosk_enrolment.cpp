@@ -11,9 +11,10 @@ QString describeError(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-QCoro::Task<bool> enrol(KioskIdentity identity, AuthGate gate, QUrl url, CVAsk ask)
+QCoro::Task<bool> enrol(CorvessenConfig config, KioskIdentity identity, AuthGate gate, QUrl url,
+                        CVAsk ask)
 {
-    const std::optional<QString> token = KioskIdentity::tokenFromNavigation(url);
+    const std::optional<QString> token = KioskIdentity::tokenFromNavigation(config, url);
     if (!token || identity.isActive())
         co_return false;
     const CVConfirmation question {
@@ -48,14 +49,17 @@ QCoro::Task<bool> enrol(KioskIdentity identity, AuthGate gate, QUrl url, CVAsk a
 
 } // namespace
 
-KioskEnrolment::KioskEnrolment() = default;
+KioskEnrolment::KioskEnrolment(const CorvessenConfig &config)
+    : KioskEnrolment(config, KioskIdentity(), AuthGate(config))
+{ }
 
-KioskEnrolment::KioskEnrolment(KioskIdentity identity, AuthGate gate)
-    : m_identity(std::move(identity))
+KioskEnrolment::KioskEnrolment(CorvessenConfig config, KioskIdentity identity, AuthGate gate)
+    : m_config(std::move(config))
+    , m_identity(std::move(identity))
     , m_gate(std::move(gate))
 { }
 
 QCoro::Task<bool> KioskEnrolment::offer(QUrl url, CVAsk ask) const
 {
-    return enrol(m_identity, m_gate, std::move(url), std::move(ask));
+    return enrol(m_config, m_identity, m_gate, std::move(url), std::move(ask));
 }

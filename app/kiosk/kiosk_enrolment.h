@@ -15,9 +15,10 @@
 class KioskEnrolment
 {
 public:
-    // Over the running engine's keychain and the primary web profile.
-    KioskEnrolment();
-    KioskEnrolment(KioskIdentity identity, AuthGate gate);
+    // Over the running engine's keychain and the primary web profile, for
+    // the platform `config` names.
+    explicit KioskEnrolment(const CorvessenConfig &config);
+    KioskEnrolment(CorvessenConfig config, KioskIdentity identity, AuthGate gate);
 
     // Offers the address a page reached. True once the device is enrolled;
     // false for any other address, on a device that already is a kiosk, when
@@ -27,6 +28,7 @@ public:
     QCoro::Task<bool> offer(QUrl url, CVAsk ask) const;
 
 private:
+    CorvessenConfig m_config;
     KioskIdentity m_identity;
     AuthGate m_gate;
 };

@@ -33,10 +33,11 @@ KioskIdentity::KioskIdentity(SecureStorage *storage)
     : m_storage(storage)
 { }
 
-std::optional<QString> KioskIdentity::tokenFromNavigation(const QUrl &url)
+std::optional<QString> KioskIdentity::tokenFromNavigation(const CorvessenConfig &config,
+                                                          const QUrl &url)
 {
     static const QRegularExpression path(QStringLiteral("^/kiosk/([A-Za-z0-9_-]{40,})/$"));
-    if (!CorvessenConfig::isPlatformUrl(url))
+    if (!config.isPlatformUrl(url))
         return std::nullopt;
     const QRegularExpressionMatch match = path.match(url.path());
     if (!match.hasMatch())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/config.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QPointer>
@@ -25,9 +26,10 @@ public:
     KioskIdentity();
     explicit KioskIdentity(SecureStorage *storage);
 
-    // The token of a platform address "/kiosk/<token>/" (40 or more letters,
-    // digits, "_" or "-"); none for any other address.
-    static std::optional<QString> tokenFromNavigation(const QUrl &url);
+    // The token of an address "/kiosk/<token>/" (40 or more letters, digits,
+    // "_" or "-") on the platform `config` names; none for any other address.
+    static std::optional<QString> tokenFromNavigation(const CorvessenConfig &config,
+                                                      const QUrl &url);
 
     // Keeps `token` under "corvessen.kiosk_token" and turns kiosk mode on.
     // Throws SecureStorageException when the keychain refuses, and

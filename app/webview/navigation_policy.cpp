@@ -49,8 +49,9 @@ NavigationDecision withAction(NavigationDecision decision, NavigationAction acti
 
 } // namespace
 
-NavigationPolicy::NavigationPolicy()
-    : m_origin(CorvessenConfig::platformOrigin())
+NavigationPolicy::NavigationPolicy(CorvessenConfig config)
+    : m_config(std::move(config))
+    , m_origin(m_config.platformOrigin())
 { }
 
 NavigationDecision NavigationPolicy::decide(const NavigationFacts &facts,
@@ -92,7 +93,7 @@ NavigationDecision NavigationPolicy::decideWithoutTakeOver(const NavigationFacts
     const QUrl &url = *facts.url;
     const bool topLevel = decision.topLevel;
 
-    if (!CorvessenConfig::isPlatformUrl(url)) {
+    if (!m_config.isPlatformUrl(url)) {
         const bool external = topLevel && isExternallyOpenable(url);
         return withAction(decision,
                           external ? NavigationAction::openExternally : NavigationAction::cancel);
@@ -122,32 +123,29 @@ bool NavigationPolicy::isPrimaryAuthenticationUrl(const QUrl &url) const
     static const QStringList paths {QStringLiteral("/app-login/"), QStringLiteral("/app-exchange/"),
                                     QStringLiteral("/app-callback/")};
     return CorvessenConfig::isAuthCallbackScheme(url.scheme())
-        || (CorvessenConfig::isPlatformUrl(url) && paths.contains(normalisedPath(url)));
+        || (m_config.isPlatformUrl(url) && paths.contains(normalisedPath(url)));
 }
 
 bool NavigationPolicy::isIsolatedSwitchUrl(const QUrl &url) const
 {
-    return CorvessenConfig::isPlatformUrl(url)
-        && url.path() == QLatin1String("/super_user_switch_login/");
+    return m_config.isPlatformUrl(url) && url.path() == QLatin1String("/super_user_switch_login/");
 }
 
 bool NavigationPolicy::isPlatformLoginUrl(const QUrl &url) const
 {
     const QString path = url.path();
-    return CorvessenConfig::isPlatformUrl(url)
+    return m_config.isPlatformUrl(url)
         && (path == QLatin1String("/login") || path.startsWith(QLatin1String("/login/")));
 }
 
 bool NavigationPolicy::isAccountDeletedUrl(const QUrl &url) const
 {
-    return CorvessenConfig::isPlatformUrl(url)
-        && normalisedPath(url) == QLatin1String("/account-deleted/");
+    return m_config.isPlatformUrl(url) && normalisedPath(url) == QLatin1String("/account-deleted/");
 }
 
 bool NavigationPolicy::isAppHomeUrl(const QUrl &url) const
 {
-    return CorvessenConfig::isPlatformUrl(url)
-        && normalisedPath(url) == QLatin1String("/app/home/");
+    return m_config.isPlatformUrl(url) && normalisedPath(url) == QLatin1String("/app/home/");
 }
 
 bool NavigationPolicy::isOfflinePrestartUrl(const QUrl &url) const
@@ -157,7 +155,7 @@ bool NavigationPolicy::isOfflinePrestartUrl(const QUrl &url) const
 
 bool NavigationPolicy::isLogoutUrl(const QUrl &url) const
 {
-    return CorvessenConfig::isPlatformUrl(url) && url.path() == QLatin1String("/app-logout/");
+    return m_config.isPlatformUrl(url) && url.path() == QLatin1String("/app-logout/");
 }
 
 bool NavigationPolicy::acceptsNotificationsProbeAnswer(const QVariant &answer,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/config.h"
 #include "app/live_map/map_tab.h"
 
 #include <QString>
@@ -89,12 +90,11 @@ struct NavigationDecision
 
 // Decides, in a fixed order, what a page does with a navigation: load it,
 // hand it to a native screen or the system browser, or turn it into a
-// session event. Pure logic over the platform origin of this build.
+// session event. Pure logic over the platform the configuration names.
 class NavigationPolicy
 {
 public:
-    // Over CorvessenConfig's platform origin.
-    NavigationPolicy();
+    explicit NavigationPolicy(CorvessenConfig config);
 
     NavigationDecision decide(const NavigationFacts &facts, const NavigationPageState &page) const;
     // The rules after the native take-overs, for a top-level GET that no
@@ -123,5 +123,6 @@ public:
 private:
     NavigationDecision base(const NavigationFacts &facts, const NavigationPageState &page) const;
 
+    CorvessenConfig m_config;
     QUrl m_origin;
 };

@@ -13,7 +13,10 @@
 
 namespace {
 
-const QString kAppToken = QStringLiteral("CorvessenApp/1.0.5");
+QString appToken(const QString &appVersion)
+{
+    return QStringLiteral("CorvessenApp/") + appVersion;
+}
 
 QHash<QString, QPointer<QWebEngineProfile>> &isolatedProfiles()
 {
@@ -98,8 +101,10 @@ QString webSessionUserAgent(const QString &systemAgent, const WebSessionProfile 
     pieces.removeIf(
         [](const QString &piece) { return piece.startsWith(QLatin1String("CorvessenApp/")); });
     const QString normalised = pieces.join(QLatin1Char(' ')).trimmed();
-    if (profile.isPrimary)
-        return normalised.isEmpty() ? kAppToken : normalised + QLatin1Char(' ') + kAppToken;
+    if (profile.isPrimary) {
+        const QString token = appToken(appVersion);
+        return normalised.isEmpty() ? token : normalised + QLatin1Char(' ') + token;
+    }
     return normalised.isEmpty() ? QStringLiteral("CorvessenWebSession/") + appVersion : normalised;
 }
 

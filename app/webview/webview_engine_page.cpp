@@ -16,8 +16,10 @@ bool isBlankOrEmpty(const QUrl &url)
     return url.isEmpty() || isAboutBlank(url);
 }
 
-WebviewEnginePage::WebviewEnginePage(QWebEngineProfile *profile, QObject *parent)
+WebviewEnginePage::WebviewEnginePage(CorvessenConfig config, QWebEngineProfile *profile,
+                                     QObject *parent)
     : QWebEnginePage(profile, parent)
+    , m_config(std::move(config))
 { }
 
 bool WebviewEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType type,
@@ -29,7 +31,7 @@ bool WebviewEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType 
     // own (a switch-login link would sign the account in as another).
     if (WebviewPopupWindows::instance().isDiscarded(this))
         return false;
-    if (isBlankOrEmpty(url) || CorvessenConfig::isPlatformUrl(url))
+    if (isBlankOrEmpty(url) || m_config.isPlatformUrl(url))
         return true;
     if (isMainFrame && NavigationPolicy::isExternallyOpenable(url))
         QDesktopServices::openUrl(url);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/config.h"
+
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -10,14 +12,16 @@ bool isAboutBlank(const QUrl &url);
 bool isBlankOrEmpty(const QUrl &url);
 
 // The engine's page of one embedded platform page. Every navigation is put to
-// its host; a popup's page that no host has adopted yet lets only platform
-// addresses through and hands other web links to the system browser.
+// its host; a popup's page that no host has adopted yet lets only addresses
+// of the platform `config` names through and hands other web links to the
+// system browser.
 class WebviewEnginePage : public QWebEnginePage
 {
 public:
     using Decider = std::function<bool(const QUrl &url, NavigationType type, bool isMainFrame)>;
 
-    explicit WebviewEnginePage(QWebEngineProfile *profile, QObject *parent = nullptr);
+    WebviewEnginePage(CorvessenConfig config, QWebEngineProfile *profile,
+                      QObject *parent = nullptr);
 
     void setDecider(Decider decider) { m_decider = std::move(decider); }
 
@@ -25,5 +29,6 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
 private:
+    CorvessenConfig m_config;
     Decider m_decider;
 };

@@ -136,7 +136,7 @@ void WebviewPage::Private::create()
         title = QStringLiteral("New tab");
     }
     router = new PrestartNavigationRouter(
-        CorvessenConfig::universalLinkHost(), prestartOpener(),
+        o.options.config.universalLinkHost(), prestartOpener(),
         [this](const QUrl &url, bool rewriteEntry) { loadWebUrl(url, rewriteEntry); },
         [this] { restorePlaceholder(); }, q);
     const WebviewShellOptions &shell = o.options;
@@ -234,7 +234,7 @@ WebviewPage::Private::callingCurrent(const std::function<void()> &present,
 // resolves the same value and only the first changes it.
 void WebviewPage::Private::resolveUserAgent()
 {
-    userAgent = webSessionUserAgent(systemUserAgent(), o.profile, o.options.appVersion);
+    userAgent = webSessionUserAgent(systemUserAgent(), o.profile, o.options.config.appVersion());
     QWebEngineProfile *profile = webEngineProfileFor(o.profile);
     if (profile->httpUserAgent() != *userAgent)
         profile->setHttpUserAgent(*userAgent);
@@ -267,7 +267,7 @@ void WebviewPage::Private::createWebView(QWebEngineProfile *profile)
         adopted = page != nullptr;
     }
     if (!page)
-        page = new WebviewEnginePage(profile);
+        page = new WebviewEnginePage(o.options.config, profile);
     page->setParent(view);
     settings().applyTo(page, CV::surface(q));
     page->setDecider([this](const QUrl &url, QWebEnginePage::NavigationType type,
@@ -285,6 +285,7 @@ WebviewPageScriptsOptions WebviewPage::Private::scriptsOptions()
 {
     QPointer<WebviewPage> self(q);
     WebviewPageScriptsOptions options;
+    options.config = o.options.config;
     options.workspacePage = o.workspaceTab;
     options.profile = o.profile;
     options.currentUrl
@@ -361,11 +362,11 @@ QUrl WebviewPage::Private::startUrl() const
 {
     const WebviewShellOptions &shell = o.options;
     if (shell.loginToken)
-        return CorvessenConfig::exchangeUrlFor(*shell.loginToken);
+        return shell.config.exchangeUrlFor(*shell.loginToken);
     if (placeholder)
         return QUrl(QStringLiteral("about:blank"));
-    const QUrl target = shell.targetUrl.value_or(QUrl(CorvessenConfig::platformOrigin()));
-    return o.nativeEntry ? CorvessenConfig::nativeWebEntryUrl(target) : target;
+    const QUrl target = shell.targetUrl.value_or(QUrl(shell.config.platformOrigin()));
+    return o.nativeEntry ? shell.config.nativeWebEntryUrl(target) : target;
 }
 
 QWebEngineHttpRequest WebviewPage::Private::firstRequest() const
@@ -392,7 +393,7 @@ void WebviewPage::Private::loadWebUrl(const QUrl &url, bool rewriteEntry)
 {
     if (!controller)
         return;
-    const QUrl target = rewriteEntry ? CorvessenConfig::nativeWebEntryUrl(url) : url;
+    const QUrl target = rewriteEntry ? o.options.config.nativeWebEntryUrl(url) : url;
     webFallback = router->accepts(url) ? std::optional(url) : std::nullopt;
     chromeInstalled = false;
     pageMethod = kGet;
@@ -415,7 +416,7 @@ void WebviewPage::Private::loadWebUrl(const QUrl &url, bool rewriteEntry)
 void WebviewPage::Private::restorePlaceholder()
 {
     if (placeholder)
-        loadWebUrl(QUrl(CorvessenConfig::platformOrigin()));
+        loadWebUrl(QUrl(o.options.config.platformOrigin()));
 }
 
 void WebviewPage::Private::retry()
@@ -483,8 +484,8 @@ void WebviewPage::Private::discardUnusedPopup()
 // the registry until the popup tab's page adopts it.
 void WebviewPage::Private::openPopup(QWebEngineNewWindowRequest &request)
 {
-    auto *page = new WebviewEnginePage(controller ? controller->profile()
-                                                  : webEngineProfileFor(o.profile));
+    auto *page = new WebviewEnginePage(
+        o.options.config, controller ? controller->profile() : webEngineProfileFor(o.profile));
     request.openIn(page);
     WebviewPopupWindows &windows = WebviewPopupWindows::instance();
     const int windowId = windows.add(page);
@@ -500,11 +501,10 @@ void WebviewPage::Private::openPopup(QWebEngineNewWindowRequest &request)
 
 WebviewPage::WebviewPage(WebviewPageOptions options, QWidget *parent)
     : QWidget(parent)
-    , d(std::make_unique<Private>())
+    , d(std::make_unique<Private>(std::move(options)))
 {
     setObjectName(QStringLiteral("WebviewPage"));
     d->q = this;
-    d->o = std::move(options);
     d->create();
 }
 
@@ -529,6 +529,7 @@ void WebviewPage::setOptions(WebviewPageOptions options)
     options.initialNavigationMethod = d->o.initialNavigationMethod;
     options.workspaceTab = d->o.workspaceTab;
     options.singleDocument = d->o.singleDocument;
+    options.options.config = d->o.options.config;
     d->o = std::move(options);
     if (d->scripts)
         d->scripts->setOptions(d->scriptsOptions());
@@ -599,7 +600,7 @@ bool WebviewPage::openNativeMapUrl(const QUrl &url)
     if (!d->mapTakeOverAllowed())
         return false;
     const auto request
-        = nativeMapRequestFromWebUrl(url, QUrl(CorvessenConfig::platformOrigin()), d->committed);
+        = nativeMapRequestFromWebUrl(url, QUrl(d->o.options.config.platformOrigin()), d->committed);
     return request && d->o.onOpenNativeMap(*request);
 }
 

@@ -38,7 +38,7 @@ struct WebviewPageOptions
     bool hideSidebar = false;
     // One platform document: no app bar, back goes to the caller.
     bool singleDocument = false;
-    // The target passes through CorvessenConfig::nativeWebEntryUrl.
+    // The target passes through the configuration's nativeWebEntryUrl.
     bool nativeEntry = true;
     bool noCache = false;
     // Shown in its pane, and its profile's session has not ended.

@@ -222,7 +222,8 @@ void WebviewPage::Private::loadStop(const QUrl &url)
         return;
     }
     if (!primary() && o.initialRequest && !isolatedFinished && !isolatedFailed && !sessionEnded()
-        && !statusError && !errorText && isSaveableTabUrl(url)
+        && !statusError && !errorText
+        && isSaveableTabUrl(url, QUrl(o.options.config.platformOrigin()))
         && url.path() != o.initialRequest->url().path()) {
         finishIsolatedSession(self, url, token);
     } else if (!errorText) {
@@ -237,7 +238,7 @@ void WebviewPage::Private::loadStop(const QUrl &url)
     if (primary())
         backUpSessionCookie(o.options.signIn.backupSessionCookie);
     if (primary() && waitingForExchange() && !exchangeFailed && !sessionEnded() && !errorText
-        && CorvessenConfig::isPlatformUrl(url) && url.path() != kExchangePath
+        && o.options.config.isPlatformUrl(url) && url.path() != kExchangePath
         && !policy.isPlatformLoginUrl(url)) {
         finishExchange(self, token);
         return;
@@ -261,7 +262,8 @@ QCoro::Task<> WebviewPage::Private::backUpSessionCookie(std::function<QCoro::Tas
 void WebviewPage::Private::sessionReadyAt(const QUrl &url)
 {
     if (!primary() || waitingForExchange() || exchangeFailed || sessionEnded() || statusError
-        || errorText || !isSaveableTabUrl(url) || pageMethod != kGet)
+        || errorText || !isSaveableTabUrl(url, QUrl(o.options.config.platformOrigin()))
+        || pageMethod != kGet)
         return;
     if (o.onSessionReady)
         o.onSessionReady();
@@ -348,7 +350,7 @@ bool WebviewPage::Private::httpError(const QUrl &url, int status)
     debugPrint(lcWebView(),
                QStringLiteral("[CV-WEB] httpError %1 ").arg(status) + redactedUrlForLog(url));
     QPointer<WebviewPage> self(q);
-    if (o.singleDocument && CorvessenConfig::isPlatformUrl(url) && status == 401) {
+    if (o.singleDocument && o.options.config.isPlatformUrl(url) && status == 401) {
         fireAuthExpired();
         if (!self)
             return false;

@@ -3,9 +3,9 @@
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
 #include "app/config.h"
-#include "app/workspace/workspace_tab_snapshot.h"
 #include "app/webview/notifications_account_probe.h"
 #include "app/webview/webview_log.h"
+#include "app/workspace/workspace_tab_snapshot.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -41,9 +41,9 @@ bool WebviewPage::Private::notificationsTakeOverAllowed() const
 {
     return primary() && !o.singleDocument && o.options.nativeFeatures && !loading && committed
         && !waitingForExchange() && !exchangeFailed && !sessionEnded() && !statusError && !errorText
-        && currentUrl && CorvessenConfig::isPlatformUrl(*currentUrl)
-        && isSaveableTabUrl(*currentUrl) && o.onOpenNativeNotifications
-        && o.options.websiteUserId.value_or(0) >= 1;
+        && currentUrl && o.options.config.isPlatformUrl(*currentUrl)
+        && isSaveableTabUrl(*currentUrl, QUrl(o.options.config.platformOrigin()))
+        && o.onOpenNativeNotifications && o.options.websiteUserId.value_or(0) >= 1;
 }
 
 NavigationFacts WebviewPage::Private::factsOf(const QUrl &url, QWebEnginePage::NavigationType type,
@@ -185,7 +185,7 @@ void WebviewPage::Private::dumpCookies() const
         return;
     QStringList shown;
     const QList<QNetworkCookie> cookies
-        = primaryCookieStore().cookiesFor(QUrl(CorvessenConfig::platformOrigin() + "/"));
+        = primaryCookieStore().cookiesFor(QUrl(o.options.config.platformOrigin() + "/"));
     for (const QNetworkCookie &cookie : cookies) {
         shown.append(QString::fromUtf8(cookie.name()) + QStringLiteral("(domain=") + cookie.domain()
                      + QLatin1Char(')'));

@@ -32,6 +32,11 @@ struct WebviewPage::Private
         = QStringLiteral("Could not load this page. Please try again.");
     static QString newDocumentToken();
 
+    explicit Private(WebviewPageOptions options)
+        : o(std::move(options))
+        , policy(o.options.config)
+    { }
+
     WebviewPage *q = nullptr;
     WebviewPageOptions o;
     NavigationPolicy policy;

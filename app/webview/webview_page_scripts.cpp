@@ -242,8 +242,8 @@ bool WebviewPageScripts::pageIsPlatform() const
     if (!d->page)
         return false;
     const QUrl current = d->options.currentUrl ? d->options.currentUrl() : d->page->url();
-    return CorvessenConfig::isPlatformUrl(current)
-        && CorvessenConfig::isPlatformUrl(d->page->url());
+    return d->options.config.isPlatformUrl(current)
+        && d->options.config.isPlatformUrl(d->page->url());
 }
 
 void WebviewPageScripts::handle(const QString &name, const QVariant &argument,
@@ -315,7 +315,7 @@ void WebviewPageScripts::wallpaperChanged(const QString &address)
         return;
     // Only the platform's own images: the page names the address, and the
     // file is kept and shown behind every screen.
-    if (url.scheme() != u"https" || !CorvessenConfig::isPlatformUrl(url)) {
+    if (url.scheme() != u"https" || !d->options.config.isPlatformUrl(url)) {
         qCInfo(lcWebView) << "wallpaper refused: not a platform image";
         return;
     }

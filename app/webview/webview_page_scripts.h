@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/config.h"
 #include "app/webview/web_session_profile.h"
 #include "app/widgets/cv_theme.h"
 
@@ -25,6 +26,8 @@ std::optional<QColor> parseCssColour(const QString &text);
 // How the scripts of one page answer back to the page host.
 struct WebviewPageScriptsOptions
 {
+    // The platform whose pages the handlers answer.
+    CorvessenConfig config;
     // A tab or popup of the web workspace: the isolated switch capture runs
     // and "openIsolatedUser" is answered.
     bool workspacePage = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/auth/web_sign_in.h"
+#include "app/config.h"
 #include "app/widgets/cv_confirm_dialog.h"
 
 #include <QString>
@@ -16,9 +17,12 @@ class NativeTabRegistry;
 class PrestartLink;
 
 // What the boot screen hands the web workspace, and the per-tab copy each
-// page reads. Every member is optional; an absent callback is empty.
+// page reads. Every member but the configuration is optional; an absent
+// callback is empty.
 struct WebviewShellOptions
 {
+    // The platform the pages belong to; every page reads its addresses here.
+    CorvessenConfig config;
     // The one-time token of a fresh sign-in: the first tab exchanges it.
     std::optional<QString> loginToken;
     std::function<void()> onExchangeDone;
@@ -43,7 +47,6 @@ struct WebviewShellOptions
     std::function<void()> onKioskEnrolled;
     std::function<void()> onKioskRevoked;
     std::function<void()> onNavigationStarted;
-    QString appVersion = QStringLiteral("1.0.5");
     // True exactly while the workspace is in front of the native home.
     bool nativeFeatures = false;
     std::function<void()> onSaveTab;

@@ -136,7 +136,7 @@ WebviewShellState::_captureWorkspaceTab(const WebviewTab &tab) const
             && (!tab.initialNavigationMethod || *tab.initialNavigationMethod == "GET");
         if (!address && plainGet)
             address = tab.targetUrl;
-        if (!address || !isSaveableTabUrl(*address))
+        if (!address || !isSaveableTabUrl(*address, QUrl(m_options.config.platformOrigin())))
             return std::nullopt;
         WorkspaceSavedPage page {.url = *address};
         if (!tab.profile.isPrimary) {
@@ -164,7 +164,8 @@ WebviewShellState::_restoreWorkspaceTab(const WorkspaceTabSnapshot &snapshot)
 WebviewShellState::RestoreOutcome
 WebviewShellState::_restoreWebTab(const WorkspaceTabSnapshot &snapshot)
 {
-    if (!snapshot.page || !isSaveableTabUrl(snapshot.page->url))
+    if (!snapshot.page
+        || !isSaveableTabUrl(snapshot.page->url, QUrl(m_options.config.platformOrigin())))
         return {std::nullopt,
                 {snapshot.title + QStringLiteral(": this page address cannot be reopened.")}};
     const WorkspaceSavedPage &page = *snapshot.page;

@@ -151,7 +151,7 @@ void WebviewShellState::openDeepLink(const QUrl &url, bool offerNative)
 {
     // The start-up home tab stays: the link was meant to land beside it.
     m_startupHomeTabId.reset();
-    if (NavigationPolicy().isIsolatedSwitchUrl(url)) {
+    if (NavigationPolicy(m_options.config).isIsolatedSwitchUrl(url)) {
         _requestUserSession(url);
         return;
     }

@@ -13,16 +13,15 @@ namespace {
 
 constexpr int kSelectionHistoryLimit = 100;
 
-QUrl platformRoot()
+QUrl platformRoot(const WebviewShellOptions &options)
 {
-    return QUrl(CorvessenConfig::platformOrigin());
+    return QUrl(options.config.platformOrigin());
 }
 
 // The platform's home page, with or without the dashboard scope the native
 // entry adds. A page passes through it on its way to a restored address.
-bool isPlatformHome(const QUrl &url)
+bool isPlatformHome(const QUrl &url, const QUrl &origin)
 {
-    const QUrl origin = platformRoot();
     if (url.scheme() != origin.scheme() || url.authority() != origin.authority())
         return false;
     if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
@@ -72,10 +71,10 @@ WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *paren
     const std::optional<QUrl> target = m_options.targetUrl;
     // A switch link is never loaded as the signed-in user: the first tab
     // shows the platform and the link goes its own way after the frame.
-    const bool switchLink
-        = !m_options.loginToken && target && NavigationPolicy().isIsolatedSwitchUrl(*target);
+    const bool switchLink = !m_options.loginToken && target
+        && NavigationPolicy(m_options.config).isIsolatedSwitchUrl(*target);
     WebviewTabOptions first;
-    first.targetUrl = switchLink ? std::optional<QUrl>(platformRoot()) : target;
+    first.targetUrl = switchLink ? std::optional<QUrl>(platformRoot(m_options)) : target;
     first.initialToken = m_options.loginToken;
     first.offerNative = m_options.offerStartNative;
     const auto tab = _makeTab(std::move(first));
@@ -217,7 +216,7 @@ std::shared_ptr<WebviewTab> WebviewShellState::_makeTab(WebviewTabOptions option
 std::shared_ptr<WebviewTab> WebviewShellState::_makeHomeTab(const WebSessionProfile &profile)
 {
     WebviewTabOptions options;
-    options.targetUrl = platformRoot();
+    options.targetUrl = platformRoot(m_options);
     options.offerNative = profile.isPrimary;
     options.profile = profile;
     return _makeTab(std::move(options));
@@ -318,7 +317,7 @@ void WebviewShellState::_collectClosedPages()
 
 void WebviewShellState::openTab(const QUrl &url, bool offerNative)
 {
-    if (NavigationPolicy().isIsolatedSwitchUrl(url)) {
+    if (NavigationPolicy(m_options.config).isIsolatedSwitchUrl(url)) {
         _requestUserSession(url);
         return;
     }
@@ -615,6 +614,7 @@ QList<WebviewTabInfo> WebviewShellState::searchableTabs() const
 WebviewShellOptions WebviewShellState::_optionsFor(const WebviewTab &tab) const
 {
     WebviewShellOptions options;
+    options.config = m_options.config;
     options.loginToken = tab.initialToken;
     options.targetUrl = tab.targetUrl;
     options.offerStartNative = tab.offerNative;
@@ -741,13 +741,13 @@ void WebviewShellState::_onPageChanged(const QString &tabId, const WebviewPageSt
     if (!tab || tab->status == status)
         return;
     tab->status = status;
-    if (status.restorable && status.url && isSaveableTabUrl(*status.url)) {
+    if (status.restorable && status.url && isSaveableTabUrl(*status.url, platformRoot(m_options))) {
         const QUrl &url = *status.url;
         // A page that passes through the platform's home page on its way to
         // a pending address keeps that address as the one to save.
         if (!tab->pendingUrl) {
             tab->savedUrl = url;
-        } else if (url == *tab->pendingUrl || !isPlatformHome(url)) {
+        } else if (url == *tab->pendingUrl || !isPlatformHome(url, platformRoot(m_options))) {
             tab->savedUrl = url;
             tab->pendingUrl.reset();
         }
@@ -768,7 +768,7 @@ bool WebviewShellState::_openPopup(const QString &openerId, const WebviewPopupRe
         _discardPopup(request.windowId);
         return true;
     }
-    if (request.url && NavigationPolicy().isIsolatedSwitchUrl(*request.url)) {
+    if (request.url && NavigationPolicy(m_options.config).isIsolatedSwitchUrl(*request.url)) {
         _discardPopup(request.windowId);
         _requestUserSession(*request.url);
         return true;
@@ -807,7 +807,7 @@ QCoro::Task<> WebviewShellState::_discardPopup(int windowId)
 
 void WebviewShellState::_requestUserSession(const QUrl &url)
 {
-    if (!NavigationPolicy().isIsolatedSwitchUrl(url))
+    if (!NavigationPolicy(m_options.config).isIsolatedSwitchUrl(url))
         return;
     _workspaceMessage(QStringLiteral("Could not open an isolated user session. This build does "
                                      "not support isolated user sessions."));

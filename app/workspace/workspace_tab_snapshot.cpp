@@ -95,7 +95,7 @@ QJsonObject pageToJson(const QString &id, const QString &title, const WorkspaceS
     return json;
 }
 
-WorkspaceSavedPage pageFromJson(const QJsonObject &json, const QString &tabId)
+WorkspaceSavedPage pageFromJson(const QJsonObject &json, const QString &tabId, const QUrl &origin)
 {
     const QString address
         = savedText(json.value(QStringLiteral("url")), kMaxAddress, QStringLiteral("page address"));
@@ -117,7 +117,7 @@ WorkspaceSavedPage pageFromJson(const QJsonObject &json, const QString &tabId)
         page.userName = savedText(userName, kMaxTitle, QStringLiteral("user name"));
     if (argb)
         page.colour = quint32(*argb);
-    if (id != tabId || !isSaveableTabUrl(url))
+    if (id != tabId || !isSaveableTabUrl(url, origin))
         throw WorkspaceFormatException(QStringLiteral("Unsafe workspace page address."));
     return page;
 }
@@ -212,7 +212,7 @@ QJsonObject WorkspaceTabSnapshot::toJson() const
     return json;
 }
 
-WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const QJsonObject &json)
+WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const QJsonObject &json, const QUrl &origin)
 {
     WorkspaceTabSnapshot snapshot;
     snapshot.id = workspaceText(json.value(QStringLiteral("id")), kMaxId);
@@ -224,7 +224,7 @@ WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const QJsonObject &json)
                                          QStringLiteral("Unknown workspace tab kind."));
     const QJsonValue payload = json.value(payloadKey(snapshot.kind));
     if (isWebKind(snapshot.kind)) {
-        snapshot.page = pageFromJson(workspaceObject(payload), snapshot.id);
+        snapshot.page = pageFromJson(workspaceObject(payload), snapshot.id, origin);
         return snapshot;
     }
     // Whether a kind may go without a request is its own rule, checked when
@@ -251,17 +251,16 @@ QString WorkspaceTabSnapshot::savedTitle(const QString &title)
     return text.left(splitsPair ? kMaxTitle - 1 : kMaxTitle);
 }
 
-bool isSaveableTabUrl(const QUrl &url, const std::optional<QUrl> &origin)
+bool isSaveableTabUrl(const QUrl &url, const QUrl &origin)
 {
-    const QUrl base = origin.value_or(QUrl(CorvessenConfig::platformOrigin()));
-    if (!url.isValid() || !base.isValid())
+    if (!url.isValid() || !origin.isValid())
         return false;
-    for (const QUrl &address : {url, base}) {
+    for (const QUrl &address : {url, origin}) {
         if (!CorvessenConfig::isAllowedPlatformOrigin(address) || address.host().isEmpty()
             || !address.userInfo().isEmpty())
             return false;
     }
-    if (url.host() != base.host() || url.port(443) != base.port(443))
+    if (url.host() != origin.host() || url.port(443) != origin.port(443))
         return false;
     if (url.toString(QUrl::FullyEncoded).size() > kMaxAddress)
         return false;

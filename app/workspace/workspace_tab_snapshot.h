@@ -43,8 +43,9 @@ struct WorkspaceTabSnapshot
     QJsonObject toJson() const;
     // Throws WorkspaceFormatException ("Invalid workspace text.", "Invalid
     // workspace object.", "Unsafe workspace page address.") or
-    // WorkspaceArgumentException for a kind that is no kind name.
-    static WorkspaceTabSnapshot fromJson(const QJsonObject &json);
+    // WorkspaceArgumentException for a kind that is no kind name. A web
+    // page must be saveable on the platform at `origin`.
+    static WorkspaceTabSnapshot fromJson(const QJsonObject &json, const QUrl &origin);
 
     // The title a tab is saved with: control characters become spaces, the
     // text is trimmed, "New tab" when empty, and cut to 512 code units
@@ -53,7 +54,6 @@ struct WorkspaceTabSnapshot
 };
 
 // Whether a tab's address may be kept for reopening it: a platform page of
-// `origin` (the platform origin when none) whose path and query name no
-// sign-in, token, session or account-changing step. Such addresses must not
-// be replayed or stored.
-bool isSaveableTabUrl(const QUrl &url, const std::optional<QUrl> &origin = std::nullopt);
+// `origin` whose path and query name no sign-in, token, session or
+// account-changing step. Such addresses must not be replayed or stored.
+bool isSaveableTabUrl(const QUrl &url, const QUrl &origin);

@@ -25,7 +25,7 @@ public:
     // The identifier this build was made with.
     static QString buildIdentifier();
 
-    // The user-facing version ("1.0.5") and the build version that updates
+    // The user-facing version ("1.2.3") and the build version that updates
     // are compared with.
     static QString shortVersion();
     static QString version();

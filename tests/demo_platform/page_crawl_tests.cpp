@@ -22,23 +22,24 @@ namespace {
 // the pages the native tabs stand for.
 QList<QUrl> appEntryPoints()
 {
+    const CorvessenConfig config = CorvessenConfig::fromBuild();
     QList<QUrl> entries {
-        CorvessenConfig::homeUrl(),
-        CorvessenConfig::nativeWebEntryUrl(CorvessenConfig::homeUrl()),
-        CorvessenConfig::appsUrl(),
-        CorvessenConfig::helpUrl(),
-        CorvessenConfig::profileUrl(),
-        CorvessenConfig::systemSettingsUrl(),
-        CorvessenConfig::usersPermissionsUrl(),
-        CorvessenConfig::shippingLogsUrl(),
-        CorvessenConfig::inductionsUrl(),
-        CorvessenConfig::kioskEnrolUrl(),
-        CorvessenConfig::installerUrl(),
-        CorvessenConfig::webPrestartUrlFor(DemoFleet::kFirstAssetId),
-        CorvessenConfig::aiSidebarPanelUrl(QStringLiteral("fleet")),
-        CorvessenConfig::aiSidebarPanelUrl(QStringLiteral("maintenance")),
+        config.homeUrl(),
+        config.nativeWebEntryUrl(config.homeUrl()),
+        config.appsUrl(),
+        config.helpUrl(),
+        config.profileUrl(),
+        config.systemSettingsUrl(),
+        config.usersPermissionsUrl(),
+        config.shippingLogsUrl(),
+        config.inductionsUrl(),
+        config.kioskEnrolUrl(),
+        config.installerUrl(),
+        config.webPrestartUrlFor(DemoFleet::kFirstAssetId),
+        config.aiSidebarPanelUrl(QStringLiteral("fleet")),
+        config.aiSidebarPanelUrl(QStringLiteral("maintenance")),
     };
-    const QUrl origin(CorvessenConfig::platformOrigin());
+    const QUrl origin(config.platformOrigin());
     for (const char *path :
          {"/map/", "/asset-control-2/", "/service-reminders/", "/location-history/", "/pre-start/"})
         entries.append(origin.resolved(QUrl(QLatin1String(path))));

@@ -40,7 +40,8 @@ class AuthGateTest : public ::testing::Test
 protected:
     AuthGate gateOn(SecureStorage &storage)
     {
-        return AuthGate({&storage, nullptr, nullptr, &cookies.store(), {}});
+        return AuthGate(
+            {CorvessenConfig::fromBuild(), &storage, nullptr, nullptr, &cookies.store(), {}});
     }
 
     // A sign-in happened in this run: the gates' shared state is current.
@@ -274,7 +275,7 @@ class StartLoginTest : public ::testing::TestWithParam<CallbackCase>
 TEST_P(StartLoginTest, takesTheTokenOfTheCallback)
 {
     ScriptedWebAuthSession session {QUrl(GetParam().callback)};
-    AuthGate gate({nullptr, nullptr, &session, nullptr, {}});
+    AuthGate gate({CorvessenConfig::fromBuild(), nullptr, nullptr, &session, nullptr, {}});
     auto login = gate.startLogin();
     if (GetParam().token) {
         EXPECT_EQ(awaitTask(std::move(login)), *GetParam().token);
@@ -286,7 +287,7 @@ TEST_P(StartLoginTest, takesTheTokenOfTheCallback)
             EXPECT_EQ(error.message(), QStringLiteral("Auth callback missing token"));
         }
     }
-    EXPECT_EQ(session.openedUrl, CorvessenConfig::loginUrl());
+    EXPECT_EQ(session.openedUrl, CorvessenConfig::fromBuild().loginUrl());
     EXPECT_EQ(session.openedScheme, QStringLiteral("corvessen-auth"));
 }
 
@@ -308,7 +309,8 @@ class UnlockTest : public ::testing::Test
 protected:
     AuthGate gateWith(PamLocalAuthentication &authentication)
     {
-        return AuthGate({nullptr, &authentication, nullptr, nullptr, {}});
+        return AuthGate(
+            {CorvessenConfig::fromBuild(), nullptr, &authentication, nullptr, nullptr, {}});
     }
 
     PamServices pam;

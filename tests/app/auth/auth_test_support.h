@@ -24,7 +24,7 @@ namespace auth_test {
 
 inline QUrl platformRoot()
 {
-    return QUrl(CorvessenConfig::platformOrigin() + QLatin1Char('/'));
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + QLatin1Char('/'));
 }
 
 inline QNetworkCookie sessionCookie(const QString &value, std::optional<qint64> expiresMs)

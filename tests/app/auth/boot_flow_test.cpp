@@ -140,7 +140,7 @@ protected:
 
     void startApp()
     {
-        app = new CorvessenApp;
+        app = new CorvessenApp(CorvessenConfig::fromBuild());
         app->resize(1100, 760);
         app->show();
     }
@@ -418,7 +418,12 @@ TEST_F(BootFlowTest, aPlatformLinkThatArrivesBeforeSignInOpensOnceSignedIn)
 TEST_F(BootFlowTest, aRefusedUnlockAsksAgainOrSignsInAfresh)
 {
     useLocalAuthentication(PamServices::permit, false);
-    AuthGate gate({keychain.data(), nullptr, nullptr, &primaryCookieStore(), {}});
+    AuthGate gate({CorvessenConfig::fromBuild(),
+                   keychain.data(),
+                   nullptr,
+                   nullptr,
+                   &primaryCookieStore(),
+                   {}});
     awaitTask(gate.markLoggedIn());
     awaitTask(keychain->write(kValue, QStringLiteral("savedsessionvalue12")));
 
@@ -454,7 +459,12 @@ TEST_F(BootFlowTest, aRefusedUnlockAsksAgainOrSignsInAfresh)
 TEST_F(BootFlowTest, withoutLocalUnlockTheSavedSignInStaysClosedButANewOneIsOffered)
 {
     useLocalAuthentication(QStringLiteral("no-such-service"));
-    AuthGate gate({keychain.data(), nullptr, nullptr, &primaryCookieStore(), {}});
+    AuthGate gate({CorvessenConfig::fromBuild(),
+                   keychain.data(),
+                   nullptr,
+                   nullptr,
+                   &primaryCookieStore(),
+                   {}});
     awaitTask(gate.markLoggedIn());
     awaitTask(keychain->write(kValue, QStringLiteral("savedsessionvalue12")));
 
@@ -494,7 +504,8 @@ TEST_F(BootFlowTest, anUnreadableKeychainShowsTheRestoreCardAndTryAgainResumes)
     auto *authentication = new PamLocalAuthentication(nullptr, pam.checker(PamServices::permit));
     ownEngine.registerPlugin(authentication);
     answerPrompts(*authentication, false, 50ms);
-    AuthGate gate({memory, nullptr, nullptr, &primaryCookieStore(), {}});
+    AuthGate gate(
+        {CorvessenConfig::fromBuild(), memory, nullptr, nullptr, &primaryCookieStore(), {}});
     awaitTask(gate.markLoggedIn());
     memory->setUnavailable(true);
 

@@ -12,9 +12,14 @@
 
 namespace {
 
+CorvessenConfig config()
+{
+    return CorvessenConfig::fromBuild();
+}
+
 QString origin()
 {
-    return CorvessenConfig::platformOrigin();
+    return config().platformOrigin();
 }
 
 // The platform's authority ("host" or "host:port") and host alone.
@@ -50,30 +55,44 @@ TEST(PlatformAddressRules, originIsHttpsOnTheBrandsHostWithoutTrailingSlash)
 {
     EXPECT_EQ(origin(), QStringLiteral("https://") + Brand::current().platformHost);
     EXPECT_FALSE(origin().endsWith(QLatin1Char('/')));
-    EXPECT_EQ(CorvessenConfig::universalLinkHost(), host());
-    EXPECT_EQ(encoded(CorvessenConfig::homeUrl()), origin());
+    EXPECT_EQ(config().universalLinkHost(), host());
+    EXPECT_EQ(encoded(config().homeUrl()), origin());
     EXPECT_FALSE(CorvessenConfig::isLocalDevelopment);
-    EXPECT_EQ(CorvessenConfig::appName(), Brand::current().displayName);
+    EXPECT_EQ(config().appName(), Brand::current().displayName);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"))
+                    .match(config().appVersion())
+                    .hasMatch())
+        << config().appVersion().toStdString();
+}
+
+TEST(PlatformAddressRules, anEmptyConfigurationOwnsNoAddress)
+{
+    const CorvessenConfig none;
+    for (const QString &address : {origin(), origin() + QStringLiteral("/map/"),
+                                   QStringLiteral("https:/"), QStringLiteral("/map/"), QString()}) {
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_FALSE(none.isPlatformUrl(QUrl(address)));
+    }
 }
 
 TEST(PlatformAddressRules, pageAddressesAreOnThePlatform)
 {
     const std::pair<QUrl, const char *> pages[] = {
-        {CorvessenConfig::loginUrl(), "/app-logout/"},
-        {CorvessenConfig::appsUrl(), "/apps/"},
-        {CorvessenConfig::helpUrl(), "/guides/"},
-        {CorvessenConfig::profileUrl(), "/profile/"},
-        {CorvessenConfig::systemSettingsUrl(), "/settings/"},
-        {CorvessenConfig::usersPermissionsUrl(), "/users-2/"},
-        {CorvessenConfig::shippingLogsUrl(), "/shipping-logs-2/"},
-        {CorvessenConfig::inductionsUrl(), "/inductions/"},
-        {CorvessenConfig::kioskEnrolUrl(), "/kiosk/enrol/"},
-        {CorvessenConfig::installerUrl(), "/installer-page/"},
-        {CorvessenConfig::webPrestartUrlFor(42), "/pre-start/?asset_id=42"},
+        {config().loginUrl(), "/app-logout/"},
+        {config().appsUrl(), "/apps/"},
+        {config().helpUrl(), "/guides/"},
+        {config().profileUrl(), "/profile/"},
+        {config().systemSettingsUrl(), "/settings/"},
+        {config().usersPermissionsUrl(), "/users-2/"},
+        {config().shippingLogsUrl(), "/shipping-logs-2/"},
+        {config().inductionsUrl(), "/inductions/"},
+        {config().kioskEnrolUrl(), "/kiosk/enrol/"},
+        {config().installerUrl(), "/installer-page/"},
+        {config().webPrestartUrlFor(42), "/pre-start/?asset_id=42"},
     };
     for (const auto &[url, pathAndQuery] : pages) {
         SCOPED_TRACE(pathAndQuery);
-        EXPECT_TRUE(CorvessenConfig::isPlatformUrl(url));
+        EXPECT_TRUE(config().isPlatformUrl(url));
         EXPECT_EQ(encoded(url), origin() + QLatin1String(pathAndQuery));
     }
 }
@@ -83,7 +102,7 @@ TEST(PlatformAddressRules, exchangeTokenReachesThePlatformUnaltered)
     for (const QString &token :
          {QStringLiteral("abc123"), QStringLiteral("a+b&c=d"), QStringLiteral("sp ace/%25?#é")}) {
         SCOPED_TRACE(token.toStdString());
-        const QUrl url = CorvessenConfig::exchangeUrlFor(token);
+        const QUrl url = config().exchangeUrlFor(token);
         EXPECT_EQ(url.path(), QStringLiteral("/app-exchange/"));
         EXPECT_FALSE(url.hasFragment());
         EXPECT_EQ(url.query(QUrl::FullyEncoded).count(QLatin1Char('&')), 0);
@@ -93,9 +112,9 @@ TEST(PlatformAddressRules, exchangeTokenReachesThePlatformUnaltered)
 
 TEST(PlatformAddressRules, aiPanelAsksForFallbackExceptForTheFleetAgent)
 {
-    EXPECT_EQ(encoded(CorvessenConfig::aiSidebarPanelUrl(QStringLiteral("fleet"))),
+    EXPECT_EQ(encoded(config().aiSidebarPanelUrl(QStringLiteral("fleet"))),
               origin() + QStringLiteral("/aichat/panel/?agent=fleet"));
-    EXPECT_EQ(encoded(CorvessenConfig::aiSidebarPanelUrl(QStringLiteral("maintenance"))),
+    EXPECT_EQ(encoded(config().aiSidebarPanelUrl(QStringLiteral("maintenance"))),
               origin() + QStringLiteral("/aichat/panel/?agent=maintenance&fallback=1"));
 }
 
@@ -120,7 +139,7 @@ TEST(PlatformAddressRules, platformUrlNeedsSchemeHostPortAndNoUserInfo)
     };
     for (const auto &[address, expected] : cases) {
         SCOPED_TRACE(address.toStdString());
-        EXPECT_EQ(CorvessenConfig::isPlatformUrl(QUrl(address)), expected);
+        EXPECT_EQ(config().isPlatformUrl(QUrl(address)), expected);
     }
 }
 
@@ -161,7 +180,7 @@ TEST(PlatformAddressRules, homePageOpensWithTheDashboardScopeAll)
     };
     for (const auto &[address, expected] : cases) {
         SCOPED_TRACE(address.toStdString());
-        EXPECT_EQ(encoded(CorvessenConfig::nativeWebEntryUrl(QUrl(address))), expected);
+        EXPECT_EQ(encoded(config().nativeWebEntryUrl(QUrl(address))), expected);
     }
 }
 
@@ -199,15 +218,15 @@ TEST(PlatformAddressRules, prestartSerialIsTheLastValueOfItsParameter)
 TEST(PlatformAddressRules, informationSiteBelongsToTheMainBrandOnly)
 {
     const bool main = Brand::current().id == Brand::corvessen;
-    ASSERT_EQ(CorvessenConfig::privacyPolicyUrl().has_value(), main);
-    ASSERT_EQ(CorvessenConfig::trainingPath().has_value(), main);
+    ASSERT_EQ(config().privacyPolicyUrl().has_value(), main);
+    ASSERT_EQ(config().trainingPath().has_value(), main);
     if (main) {
-        EXPECT_EQ(encoded(*CorvessenConfig::privacyPolicyUrl()),
+        EXPECT_EQ(encoded(*config().privacyPolicyUrl()),
                   QStringLiteral("https://%1/privacy-policy/")
                       .arg(QLatin1String(CORVESSEN_TEST_INFORMATION_SITE_HOST)));
-        EXPECT_EQ(*CorvessenConfig::trainingPath(), QStringLiteral("/training/"));
+        EXPECT_EQ(*config().trainingPath(), QStringLiteral("/training/"));
     }
-    EXPECT_EQ(encoded(CorvessenConfig::trainingSiteUrl(QStringLiteral("/training/videos/"))),
+    EXPECT_EQ(encoded(config().trainingSiteUrl(QStringLiteral("/training/videos/"))),
               QStringLiteral("https://%1/training/videos/")
                   .arg(QLatin1String(CORVESSEN_TEST_INFORMATION_SITE_HOST)));
 }
@@ -219,13 +238,12 @@ TEST(DemoDeployment, brandFollowsTheDemoPlatformOrigin)
     const QUrl demo = DemoPlatformFixture::instance().origin();
     EXPECT_EQ(origin(), QStringLiteral("https://") + demo.authority());
     EXPECT_EQ(Brand::current().platformHost, demo.authority());
-    EXPECT_EQ(CorvessenConfig::universalLinkHost(), demo.host());
+    EXPECT_EQ(config().universalLinkHost(), demo.host());
     // Loopback has no registrable domain: cookies stay the demo host's own.
-    EXPECT_EQ(CorvessenConfig::sessionCookieRootDomain(), demo.host());
-    EXPECT_TRUE(CorvessenConfig::isPlatformUrl(demo.resolved(QUrl(QStringLiteral("/map/")))));
+    EXPECT_EQ(config().sessionCookieRootDomain(), demo.host());
+    EXPECT_TRUE(config().isPlatformUrl(demo.resolved(QUrl(QStringLiteral("/map/")))));
     // The demo's port is part of the origin: the default port is another one.
-    EXPECT_FALSE(
-        CorvessenConfig::isPlatformUrl(QUrl(QStringLiteral("https://%1/").arg(demo.host()))));
+    EXPECT_FALSE(config().isPlatformUrl(QUrl(QStringLiteral("https://%1/").arg(demo.host()))));
 }
 
 TEST(DemoDeployment, demoOriginIsTakenOnlyAsABareHttpsOriginOnLoopback)
@@ -260,13 +278,11 @@ TEST(ConfiguredDeployment, originAndCookieDomainComeFromTheBuildSettings)
     if (!runsConfiguredDeployment())
         GTEST_SKIP() << "runs in the child process of DeploymentModes";
     EXPECT_EQ(origin(), QStringLiteral("https://") + QLatin1String(CORVESSEN_TEST_PLATFORM_HOST));
-    EXPECT_EQ(CorvessenConfig::sessionCookieRootDomain(),
-              QLatin1String(CORVESSEN_TEST_COOKIE_ROOT_DOMAIN));
-    EXPECT_EQ(CorvessenConfig::informationSiteHost(),
-              QLatin1String(CORVESSEN_TEST_INFORMATION_SITE_HOST));
-    EXPECT_TRUE(CorvessenConfig::isPlatformUrl(
+    EXPECT_EQ(config().sessionCookieRootDomain(), QLatin1String(CORVESSEN_TEST_COOKIE_ROOT_DOMAIN));
+    EXPECT_EQ(config().informationSiteHost(), QLatin1String(CORVESSEN_TEST_INFORMATION_SITE_HOST));
+    EXPECT_TRUE(config().isPlatformUrl(
         QUrl(QStringLiteral("https://%1:443/map/").arg(CORVESSEN_TEST_PLATFORM_HOST))));
-    EXPECT_EQ(encoded(CorvessenConfig::nativeWebEntryUrl(
+    EXPECT_EQ(encoded(config().nativeWebEntryUrl(
                   QUrl(QStringLiteral("https://%1:443/").arg(CORVESSEN_TEST_PLATFORM_HOST)))),
               QStringLiteral("https://%1:443/?app_dashboard_scope=all")
                   .arg(CORVESSEN_TEST_PLATFORM_HOST));

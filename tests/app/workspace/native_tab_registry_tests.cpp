@@ -1,3 +1,4 @@
+#include "app/config.h"
 #include "app/webview/webview_tab_content.h"
 #include "app/workspace/native_request_json.h"
 #include "app/workspace/native_tab_host.h"
@@ -63,6 +64,7 @@ protected:
     std::unique_ptr<WebviewShellState> makeState(std::shared_ptr<const NativeTabRegistry> registry)
     {
         WebviewShellOptions options;
+        options.config = CorvessenConfig::fromBuild();
         options.onAppHome = [] {};
         options.nativeTabs = std::move(registry);
         return std::make_unique<WebviewShellState>(std::move(options));
@@ -132,8 +134,8 @@ TEST_F(NativeTabRegistryTest, aNewKindLivesThroughTheWholeWorkspaceFromItsRegist
 
     // A saved copy restores into a workspace that knows the kind...
     auto other = makeState(fuelCardRegistry());
-    const auto restored
-        = other->_restoreWorkspaceTab(WorkspaceTabSnapshot::fromJson(snapshot.toJson()));
+    const auto restored = other->_restoreWorkspaceTab(WorkspaceTabSnapshot::fromJson(
+        snapshot.toJson(), QUrl(CorvessenConfig::fromBuild().platformOrigin())));
     ASSERT_TRUE(restored.tabId);
     EXPECT_EQ(other->tab(*restored.tabId)->native->jsonText(), R"({"card_id":"13"})");
 

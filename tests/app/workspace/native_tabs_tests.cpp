@@ -112,6 +112,7 @@ protected:
         registerMaintenanceTabs(*registry, builders.maintenance);
         registerAssetControlTabs(*registry, builders.assetControl);
         WebviewShellOptions options;
+        options.config = CorvessenConfig::fromBuild();
         options.nativeFeatures = true;
         options.onAppHome = [this] { ++appHomeCalls; };
         options.nativeTabs = registry;
@@ -314,7 +315,7 @@ TEST_F(NativeTabsTest, losingTheOnlyTabsWithoutANativeHomeLeavesAPlatformTab)
     const WebviewTab *left = state->selectedTab();
     ASSERT_NE(left, nullptr);
     EXPECT_FALSE(left->isNative());
-    EXPECT_TRUE(left->targetUrl && CorvessenConfig::isPlatformUrl(*left->targetUrl));
+    EXPECT_TRUE(left->targetUrl && CorvessenConfig::fromBuild().isPlatformUrl(*left->targetUrl));
 }
 
 TEST_F(NativeTabsTest, nativeTabsAreBuiltInsideTheirScopes)

@@ -23,9 +23,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+QUrl platformOrigin()
+{
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin());
+}
+
 QUrl platformUrl(const QString &pathAndQuery)
 {
-    return QUrl(CorvessenConfig::platformOrigin() + pathAndQuery);
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
 }
 
 // Runs what the state deferred to after the current frame.
@@ -79,6 +84,7 @@ class ShellStateTest : public ::testing::Test
 protected:
     std::unique_ptr<WebviewShellState> makeState(WebviewShellOptions options = {})
     {
+        options.config = CorvessenConfig::fromBuild();
         return std::make_unique<WebviewShellState>(std::move(options));
     }
 
@@ -159,7 +165,7 @@ TEST_F(ShellStateTest, newTabTakesTheSelectedTabsProfile)
     const WebviewTab *made = state->selectedTab();
     EXPECT_EQ(made->profile.id, "isolated-1");
     EXPECT_FALSE(made->offerNative);
-    EXPECT_EQ(made->targetUrl, QUrl(CorvessenConfig::platformOrigin()));
+    EXPECT_EQ(made->targetUrl, platformOrigin());
 }
 
 TEST_F(ShellStateTest, aStartingSwitchLinkOpensThePlatformAndIsNotLoaded)
@@ -171,7 +177,7 @@ TEST_F(ShellStateTest, aStartingSwitchLinkOpensThePlatformAndIsNotLoaded)
     QObject::connect(state.get(), &WebviewShellState::workspaceMessage,
                      [&](const QString &text) { messages.append(text); });
 
-    EXPECT_EQ(state->selectedTab()->targetUrl, QUrl(CorvessenConfig::platformOrigin()));
+    EXPECT_EQ(state->selectedTab()->targetUrl, platformOrigin());
     finishFrame();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().endsWith("This build does not support isolated user sessions."));
@@ -302,7 +308,7 @@ TEST_F(ShellStateTest, closingTheOnlyTabGoesHomeOrOpensThePlatform)
     homeless->closeActiveTab();
     ASSERT_EQ(homeless->openTabCount(), 1);
     EXPECT_EQ(selectedId(*homeless), "1");
-    EXPECT_EQ(homeless->selectedTab()->targetUrl, QUrl(CorvessenConfig::platformOrigin()));
+    EXPECT_EQ(homeless->selectedTab()->targetUrl, platformOrigin());
     EXPECT_TRUE(homeless->selectedTab()->profile.isPrimary);
 }
 
@@ -574,7 +580,7 @@ TEST(WorkspaceTabSnapshotTest, jsonRoundTripsAndRefusesUnsafeEntries)
                                     .userName = QStringLiteral("Sam"),
                                     .colour = 0xFF112233u},
     };
-    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(web.toJson()), web);
+    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(web.toJson(), platformOrigin()), web);
     const WorkspaceTabSnapshot control {
         .id = QStringLiteral("5"),
         .title = QStringLiteral("Asset Control"),
@@ -582,10 +588,10 @@ TEST(WorkspaceTabSnapshotTest, jsonRoundTripsAndRefusesUnsafeEntries)
         .request = NativeAssetControlTabRequest {}.toJson(),
     };
     EXPECT_TRUE(control.toJson().contains("asset_control"));
-    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(control.toJson()), control);
+    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(control.toJson(), platformOrigin()), control);
     const WorkspaceTabSnapshot plainMap {
         .id = QStringLiteral("6"), .title = QStringLiteral("Live Map"), .kind = "map"};
-    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(plainMap.toJson()), plainMap);
+    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(plainMap.toJson(), platformOrigin()), plainMap);
 
     struct Case
     {
@@ -626,7 +632,7 @@ TEST(WorkspaceTabSnapshotTest, jsonRoundTripsAndRefusesUnsafeEntries)
         QJsonObject json = web.toJson();
         c.spoil(json);
         try {
-            WorkspaceTabSnapshot::fromJson(json);
+            WorkspaceTabSnapshot::fromJson(json, platformOrigin());
             ADD_FAILURE() << "accepted";
         } catch (const WorkspaceFormatException &error) {
             EXPECT_EQ(error.message(), c.message);
@@ -637,9 +643,11 @@ TEST(WorkspaceTabSnapshotTest, jsonRoundTripsAndRefusesUnsafeEntries)
     QJsonObject unknown = web.toJson();
     unknown["kind"] = "grid";
     unknown["grid"] = QJsonObject {{"rows", 3}};
-    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(unknown).request, unknown["grid"].toObject());
+    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(unknown, platformOrigin()).request,
+              unknown["grid"].toObject());
     unknown["kind"] = "grid_view";
-    EXPECT_THROW(WorkspaceTabSnapshot::fromJson(unknown), WorkspaceArgumentException);
+    EXPECT_THROW(WorkspaceTabSnapshot::fromJson(unknown, platformOrigin()),
+                 WorkspaceArgumentException);
 }
 
 TEST(WorkspaceTabSnapshotTest, onlyHarmlessPlatformAddressesAreSaveable)
@@ -653,9 +661,9 @@ TEST(WorkspaceTabSnapshotTest, onlyHarmlessPlatformAddressesAreSaveable)
         {platformUrl("").toString(), true},
         {platformUrl("/?app_dashboard_scope=all").toString(), true},
         {platformUrl("/fleet/assets/7/?tab=trips#map").toString(), true},
-        {"http://" + QUrl(CorvessenConfig::platformOrigin()).host() + "/fleet/", false},
+        {"http://" + platformOrigin().host() + "/fleet/", false},
         {"https://other.example/fleet/", false},
-        {"https://user@" + QUrl(CorvessenConfig::platformOrigin()).host() + "/fleet/", false},
+        {"https://user@" + platformOrigin().host() + "/fleet/", false},
         {platformUrl("/login/").toString(), false},
         {platformUrl("/app-logout/").toString(), false},
         {platformUrl("/accounts/password_reset/").toString(), false},
@@ -672,7 +680,7 @@ TEST(WorkspaceTabSnapshotTest, onlyHarmlessPlatformAddressesAreSaveable)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
-        EXPECT_EQ(isSaveableTabUrl(QUrl(c.address)), c.saveable);
+        EXPECT_EQ(isSaveableTabUrl(QUrl(c.address), platformOrigin()), c.saveable);
     }
 }
 
@@ -687,7 +695,7 @@ TEST_F(ShellStateTest, splittingTheOnlyTabLeavesTheHomePageBehindAndMergeJoinsTh
     ASSERT_EQ(layout->panes().size(), 2);
     EXPECT_EQ(layout->panes().at(0)->tabIds(), QStringList {"1"});
     EXPECT_EQ(layout->panes().at(1)->tabIds(), QStringList {"0"});
-    EXPECT_EQ(state->tab("1")->targetUrl, QUrl(CorvessenConfig::platformOrigin()));
+    EXPECT_EQ(state->tab("1")->targetUrl, platformOrigin());
     EXPECT_EQ(selectedId(*state), "0");
     EXPECT_EQ(layout->focusedPane()->tabIds(), QStringList {"0"});
 
@@ -848,7 +856,7 @@ TEST_F(ShellStateTest, optionsForAnIsolatedPageEndOnlyItsOwnSession)
     EXPECT_FALSE(mine.isSuperuser);
     EXPECT_FALSE(mine.aiSidebarAllowed);
     EXPECT_FALSE(mine.accountName.has_value());
-    EXPECT_EQ(mine.appVersion, "1.0.5");
+    EXPECT_EQ(mine.config.platformOrigin(), platformOrigin().toString());
     EXPECT_TRUE(mine.nativeFeatures);
     mine.onAuthExpired();
     EXPECT_EQ(authExpired, 1);

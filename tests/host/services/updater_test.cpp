@@ -80,7 +80,7 @@ private:
 TEST(UpdaterVersionsTest, versionsCompareAsReleases)
 {
     const QList<std::tuple<QString, QString, int>> cases {
-        {QStringLiteral("1.0.5"), QStringLiteral("1.1.0"), -1},
+        {QStringLiteral("1.0.4"), QStringLiteral("1.1.0"), -1},
         {QStringLiteral("1.10"), QStringLiteral("1.9"), 1},
         {QStringLiteral("1.0.1"), QStringLiteral("1.0"), 1},
         {QStringLiteral("1.0"), QStringLiteral("1.0b1"), 1},
@@ -126,7 +126,7 @@ TEST(UpdaterFeedTest, feedItemsAreReadAndTheNewestForThisSystemIsChosen)
     EXPECT_EQ(linux.length, 2048);
     EXPECT_EQ(linux.edSignature, QStringLiteral("c2ln"));
 
-    EXPECT_EQ(newestUpdate(items, QStringLiteral("1.0.5"))->version, QStringLiteral("1.1.0"));
+    EXPECT_EQ(newestUpdate(items, QStringLiteral("1.0.4"))->version, QStringLiteral("1.1.0"));
     EXPECT_FALSE(newestUpdate(items, QStringLiteral("1.1.0")));
     EXPECT_THROW(parseAppcast("<rss><channel><item>", feedUrl), UpdaterException);
 }
@@ -192,7 +192,7 @@ TEST(UpdaterGateTest, menuItemGoesAfterTheFirstItemOrAloneAndOnlyWhenEnabled)
 class UpdaterDemoTest : public DemoPlatformTest
 {
 protected:
-    UpdaterSettings settings(const QString &currentVersion = QStringLiteral("1.0.5"),
+    UpdaterSettings settings(const QString &currentVersion = QStringLiteral("1.0.4"),
                              const char *feedPath = DemoUpdates::kFeedPath)
     {
         QUrl feed = demo().origin();
@@ -321,7 +321,7 @@ TEST_F(UpdaterDemoTest, checkReportsUpToDateDeclinedAndUnreadableFeeds)
     awaitTask(upToDate.runCheck());
     UpdaterController declined(settings(), std::make_unique<RecordingUserDriver>(log, false));
     awaitTask(declined.runCheck());
-    UpdaterController missing(settings(QStringLiteral("1.0.5"), "/desktop-updates/missing.xml"),
+    UpdaterController missing(settings(QStringLiteral("1.0.4"), "/desktop-updates/missing.xml"),
                               std::make_unique<RecordingUserDriver>(log, true));
     awaitTask(missing.runCheck());
 

@@ -8,7 +8,7 @@ namespace {
 
 QUrl platform(const QString &pathAndQuery)
 {
-    return QUrl(CorvessenConfig::platformOrigin() + pathAndQuery);
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
 }
 
 const char *actionName(NavigationAction action)
@@ -158,7 +158,7 @@ TEST(NavigationPolicy, decidesByTheFirstRuleThatMatches)
         {"web fallback", mainFrame(platform("/prestart/fallback/")), withPrestartOpener(), A::allow,
          false},
     };
-    const NavigationPolicy policy;
+    const NavigationPolicy policy(CorvessenConfig::fromBuild());
     for (const Case &c : cases) {
         const NavigationDecision decision = policy.decide(c.facts, c.page);
         EXPECT_STREQ(actionName(decision.action), actionName(c.action)) << c.name;
@@ -168,7 +168,7 @@ TEST(NavigationPolicy, decidesByTheFirstRuleThatMatches)
 
 TEST(NavigationPolicy, takeOverCarriesTheLinksRequest)
 {
-    const NavigationPolicy policy;
+    const NavigationPolicy policy(CorvessenConfig::fromBuild());
     const auto map = policy.decide(mainFrame(platform("/map/?site=3&client_id=9")), workspaceTab());
     ASSERT_TRUE(map.mapRequest);
     EXPECT_EQ(map.mapRequest->siteId, QStringLiteral("3"));
@@ -194,7 +194,7 @@ TEST(NavigationPolicy, uncommittedPopupInheritsItsOpeningMethod)
     popup.popup = true;
     popup.committed = false;
     popup.initialNavigationMethod = QStringLiteral("post");
-    const NavigationPolicy policy;
+    const NavigationPolicy policy(CorvessenConfig::fromBuild());
 
     // No main-frame flag and no target frame: still the popup's own load.
     const NavigationFacts facts {.url = platform("/map/?asset_id=4"), .mainFrame = false};
@@ -212,7 +212,7 @@ TEST(NavigationPolicy, preStartLinksWaitForTheTokenExchange)
 {
     NavigationPageState page = withPrestartOpener();
     page.awaitingTokenExchange = true;
-    const NavigationPolicy policy;
+    const NavigationPolicy policy(CorvessenConfig::fromBuild());
     EXPECT_EQ(policy.decide(mainFrame(platform("/prestart/12/")), page).action,
               NavigationAction::allow);
 
@@ -225,7 +225,7 @@ TEST(NavigationPolicy, preStartLinksWaitForTheTokenExchange)
 
 TEST(NavigationPolicy, allowedTopLevelLoadsRecordTheirMethod)
 {
-    const NavigationPolicy policy;
+    const NavigationPolicy policy(CorvessenConfig::fromBuild());
     EXPECT_EQ(policy.decide(mainFrame(platform("/forms/"), "post"), workspaceTab()).pageMethod,
               QStringLiteral("POST"));
     EXPECT_FALSE(policy.decide(subFrame(platform("/forms/")), workspaceTab()).pageMethod);

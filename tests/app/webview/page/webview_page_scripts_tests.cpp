@@ -4,6 +4,7 @@
 #include "app/auth/web_cookie_store.h"
 #include "app/bridges/scanner_bridge.h"
 #include "app/bridges/scanner_screen.h"
+#include "app/config.h"
 #include "app/prestart/wallpaper_cache.h"
 #include "app/webview/webview_page_scripts.h"
 #include "platform/directories/app_directories.h"
@@ -104,7 +105,8 @@ protected:
         page = new QWebEnginePage(profile);
         scripts = new WebviewPageScripts(
             page,
-            {.workspacePage = workspace,
+            {.config = CorvessenConfig::fromBuild(),
+             .workspacePage = workspace,
              .profile = std::move(sessionProfile),
              .currentUrl = {},
              .onTopColour = [this](const QColor &colour) { reports.topColours.append(colour); },
@@ -252,7 +254,8 @@ TEST_F(PageScriptsTest, HostsCurrentUrlOutsideThePlatformIsRefused)
 {
     open();
     auto hostUrl = std::make_shared<QUrl>(QStringLiteral("https://elsewhere.invalid/"));
-    scripts->setOptions({.workspacePage = true,
+    scripts->setOptions({.config = CorvessenConfig::fromBuild(),
+                         .workspacePage = true,
                          .profile = WebSessionProfile::primary(),
                          .currentUrl = [hostUrl] { return *hostUrl; },
                          .onTopColour = {},

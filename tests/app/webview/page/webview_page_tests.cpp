@@ -49,19 +49,19 @@ TEST(WebSessionUserAgentTest, appendsTheAppTokenOnceToTheNormalisedSystemAgent)
         const char *expected;
     };
     const Case cases[] = {
-        {"Mozilla/5.0 (X11) Chrome/102", true, "Mozilla/5.0 (X11) Chrome/102 CorvessenApp/1.0.5"},
-        {"Mozilla/5.0  CorvessenApp/0.9\n (X11)\tChrome/102 CorvessenApp/1.0.5", true,
-         "Mozilla/5.0 (X11) Chrome/102 CorvessenApp/1.0.5"},
-        {"", true, "CorvessenApp/1.0.5"},
-        {" CorvessenApp/2 ", true, "CorvessenApp/1.0.5"},
-        {"Mozilla/5.0  (X11) CorvessenApp/1.0.5", false, "Mozilla/5.0 (X11)"},
-        {"  ", false, "CorvessenWebSession/1.0.5"},
+        {"Mozilla/5.0 (X11) Chrome/102", true, "Mozilla/5.0 (X11) Chrome/102 CorvessenApp/9.8.7"},
+        {"Mozilla/5.0  CorvessenApp/0.9\n (X11)\tChrome/102 CorvessenApp/9.8.7", true,
+         "Mozilla/5.0 (X11) Chrome/102 CorvessenApp/9.8.7"},
+        {"", true, "CorvessenApp/9.8.7"},
+        {" CorvessenApp/2 ", true, "CorvessenApp/9.8.7"},
+        {"Mozilla/5.0  (X11) CorvessenApp/9.8.7", false, "Mozilla/5.0 (X11)"},
+        {"  ", false, "CorvessenWebSession/9.8.7"},
     };
     for (const Case &testCase : cases) {
         const WebSessionProfile &profile
             = testCase.primary ? WebSessionProfile::primary() : isolated;
         EXPECT_EQ(webSessionUserAgent(QString::fromUtf8(testCase.system), profile,
-                                      QStringLiteral("1.0.5")),
+                                      QStringLiteral("9.8.7")),
                   QString::fromUtf8(testCase.expected))
             << testCase.system;
     }
@@ -101,7 +101,7 @@ TEST(RedactedUrlForLogTest, hidesQueryValuesKioskTokensAndPasswords)
 
 QUrl platformUrl(const QString &pathAndQuery)
 {
-    return QUrl(CorvessenConfig::platformOrigin() + pathAndQuery);
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
 }
 
 // What the page told the workspace.
@@ -162,12 +162,13 @@ protected:
     WebviewPageOptions optionsFor(std::optional<QUrl> target, Reports &into)
     {
         WebviewPageOptions options;
+        options.options.config = CorvessenConfig::fromBuild();
         options.workspaceTab = true;
         options.options.targetUrl = std::move(target);
         options.options.onAuthExpired = [&into] { ++into.authExpired; };
         options.options.onAccountDeleted = [&into] { ++into.accountDeleted; };
         options.options.onSignedIn = [&into] { ++into.signedIn; };
-        options.options.signIn = AuthGate().webSignIn();
+        options.options.signIn = AuthGate(options.options.config).webSignIn();
         options.options.onExchangeDone = [&into] { ++into.exchangeDone; };
         options.options.onKioskEnrolled = [&into] { ++into.kioskEnrolled; };
         options.onPageChanged
@@ -256,7 +257,8 @@ TEST_F(WebviewPageTest, showsAPlatformPageAndReportsItsStatus)
     EXPECT_TRUE(shown->canRefresh());
 
     const QString agent = evaluate(shown, QStringLiteral("navigator.userAgent")).toString();
-    EXPECT_TRUE(agent.endsWith(QStringLiteral(" CorvessenApp/1.0.5"))) << agent.toStdString();
+    EXPECT_TRUE(agent.endsWith(" CorvessenApp/" + CorvessenConfig::fromBuild().appVersion()))
+        << agent.toStdString();
     EXPECT_EQ(agent.count(QStringLiteral("CorvessenApp/")), 1);
 }
 
@@ -569,7 +571,7 @@ TEST_F(WebviewPageTest, aPopupIsHandedToTheWorkspaceAndShownByItsOwnPage)
 TEST_F(WebviewPageTest, aPopupTheWorkspaceTurnsDownGoesOnlyAfterTheOpenersEngineCall)
 {
     signIn();
-    WebviewShellState state({});
+    WebviewShellState state({.config = CorvessenConfig::fromBuild()});
     QStringList messages;
     QObject::connect(&state, &WebviewShellState::workspaceMessage,
                      [&](const QString &text) { messages.append(text); });
@@ -644,8 +646,9 @@ TEST_F(WebviewPageTest, aKioskLinkEnrolsTheDeviceOnlyWhenTheUserAgrees)
     signIn();
     bool agree = false;
     WebviewPageOptions options = optionsFor(platformUrl("/kiosk/" + token + "/"), reports);
-    options.options.enrolKiosk
-        = [](const QUrl &url, CVAsk ask) { return KioskEnrolment().offer(url, std::move(ask)); };
+    options.options.enrolKiosk = [](const QUrl &url, CVAsk ask) {
+        return KioskEnrolment(CorvessenConfig::fromBuild()).offer(url, std::move(ask));
+    };
     options.confirm = [&](const CVConfirmation &question) {
         reports.questions.append(question);
         return answer(agree);

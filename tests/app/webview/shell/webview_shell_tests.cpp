@@ -41,7 +41,7 @@ constexpr auto kPageLimit = 20s;
 
 QUrl platformUrl(const QString &pathAndQuery)
 {
-    return QUrl(CorvessenConfig::platformOrigin() + pathAndQuery);
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
 }
 
 // A signed-in user's workspace in a window of its own, against the demo
@@ -72,6 +72,7 @@ protected:
                        std::shared_ptr<const NativeTabRegistry> nativeTabs = nullptr)
     {
         WebviewShellOptions options;
+        options.config = CorvessenConfig::fromBuild();
         options.targetUrl = std::move(target);
         options.nativeTabs = std::move(nativeTabs);
         options.nativeFeatures = true;
