@@ -6,7 +6,7 @@
 #include "app/desktop/macos_window_chrome.h"
 #include "app/desktop/workspace_views.h"
 #include "app/desktop/workspace_windows.h"
-#include "app/prestart/wallpaper_cache.h"
+#include "app/prestart/cache/wallpaper_cache.h"
 #include "app/widgets/cv_theme.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"

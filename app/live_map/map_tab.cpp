@@ -1,5 +1,6 @@
 #include "app/live_map/map_tab.h"
 
+#include "app/live_map/native_link_takeover.h"
 #include "app/workspace/native_request_json.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/native_tabs_scope.h"
@@ -151,11 +152,12 @@ void registerMapTabs(NativeTabRegistry &registry, NativeMapTabBuilders builders)
     kind.builder = mapBuilder(builders);
     kind.attachScope = nativeTabsScope<NativeMapTabRequest>({.updateRequest = true});
     if (builders.requested) {
-        kind.takeOverPageLinks = [](WebviewPageOptions &page,
-                                    const std::function<bool(const NativeTabRequest &)> &open) {
-            page.onOpenNativeMap = [open](const NativeMapTabRequest &request) {
-                return open(nativeMapTab(request));
-            };
+        kind.requestFromLink = [](const QUrl &url, const QUrl &origin,
+                                  bool pageCommitted) -> std::optional<NativeTabRequest> {
+            const auto request = nativeMapRequestFromWebUrl(url, origin, pageCommitted);
+            if (!request)
+                return std::nullopt;
+            return nativeMapTab(*request);
         };
     }
     kind.headerAction = NativeTabHeaderAction {

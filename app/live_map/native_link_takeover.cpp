@@ -1,6 +1,7 @@
 #include "app/live_map/native_link_takeover.h"
 
 #include "toolkit/foundation/form_component.h"
+#include "toolkit/foundation/web_origin.h"
 
 #include <QHash>
 #include <QStringList>
@@ -8,29 +9,10 @@
 namespace {
 
 constexpr qint64 kMaxIdentifier = 2147483647;
-constexpr int kHttpPort = 80;
-constexpr int kHttpsPort = 443;
-
-int effectivePort(const QUrl &url)
-{
-    return url.port(url.scheme() == QLatin1String("http") ? kHttpPort : kHttpsPort);
-}
-
-bool isWebScheme(const QString &scheme)
-{
-    return scheme == QLatin1String("https") || scheme == QLatin1String("http");
-}
-
-bool isSameOrigin(const QUrl &url, const QUrl &origin)
-{
-    return isWebScheme(origin.scheme()) && url.scheme() == origin.scheme()
-        && url.host() == origin.host() && effectivePort(url) == effectivePort(origin)
-        && url.userInfo().isEmpty() && origin.userInfo().isEmpty();
-}
 
 bool isSameMapOrigin(const QUrl &url, const QUrl &origin)
 {
-    return !url.host().isEmpty() && isSameOrigin(url, origin);
+    return !url.host().isEmpty() && isOnWebOrigin(url, origin);
 }
 
 // The values of a query that uses only `allowed` keys, each at most once;
@@ -139,12 +121,4 @@ std::optional<NativeMapTabRequest> nativeMapRequestFromWebUrl(const QUrl &url, c
     if (pageCommitted && isPlainNativeMapUrl(url, origin))
         return NativeMapTabRequest();
     return std::nullopt;
-}
-
-bool isNativeNotificationsEntry(const QString &text, const QUrl &origin)
-{
-    static const QString path = QStringLiteral("/native-hub/notifications/");
-    const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty() && isSameOrigin(url, origin) && url.path() == path
-        && !url.hasQuery() && !url.hasFragment() && text.endsWith(path);
 }

@@ -31,7 +31,3 @@ bool isPlainNativeMapUrl(const QUrl &url, const QUrl &origin);
 // followed while the page is still blank loads the web map.
 std::optional<NativeMapTabRequest> nativeMapRequestFromWebUrl(const QUrl &url, const QUrl &origin,
                                                               bool pageCommitted);
-
-// "/native-hub/notifications/" exactly, without query or fragment (a bare
-// trailing "?" or "#" counts as one).
-bool isNativeNotificationsEntry(const QString &text, const QUrl &origin);

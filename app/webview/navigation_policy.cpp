@@ -1,7 +1,7 @@
 #include "app/webview/navigation_policy.h"
 
 #include "app/config.h"
-#include "app/live_map/native_link_takeover.h"
+#include "toolkit/foundation/web_origin.h"
 
 namespace {
 
@@ -49,6 +49,14 @@ NavigationDecision withAction(NavigationDecision decision, NavigationAction acti
 
 } // namespace
 
+bool isNativeNotificationsEntry(const QString &text, const QUrl &origin)
+{
+    static const QString path = QStringLiteral("/native-hub/notifications/");
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() && isOnWebOrigin(url, origin)
+        && url.path() == path && !url.hasQuery() && !url.hasFragment() && text.endsWith(path);
+}
+
 NavigationPolicy::NavigationPolicy(CorvessenConfig config)
     : m_config(std::move(config))
     , m_origin(m_config.platformOrigin())
@@ -76,9 +84,9 @@ NavigationDecision NavigationPolicy::decide(const NavigationFacts &facts,
     if (decision.topLevel && decision.method == kGet && page.primaryProfile) {
         decision.notificationsEntry = page.notificationsTakeOverAllowed
             && isNativeNotificationsEntry(url.toString(QUrl::FullyEncoded), m_origin);
-        if (page.mapTakeOverAllowed)
-            decision.mapRequest = nativeMapRequestFromWebUrl(url, m_origin, page.committed);
-        if (decision.notificationsEntry || decision.mapRequest)
+        if (page.nativeLinkRequest)
+            decision.nativeRequest = page.nativeLinkRequest(url, page.committed);
+        if (decision.notificationsEntry || decision.nativeRequest)
             return withAction(decision, NavigationAction::tryNativeTakeOver);
     }
     return decideWithoutTakeOver(facts, page);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "app/config.h"
-#include "app/live_map/map_tab.h"
+#include "app/native_request/native_tab_request.h"
 
 #include <QString>
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 // What the web view says about a navigation it is about to start.
@@ -44,7 +45,10 @@ struct NavigationPageState
     bool awaitingTokenExchange = false;
     bool hasPrestartOpener = false;
     std::optional<QUrl> webFallback;
-    bool mapTakeOverAllowed = false;
+    // The native screens' request for a link; empty while the page may not
+    // hand links to them.
+    std::function<std::optional<NativeTabRequest>(const QUrl &url, bool committed)>
+        nativeLinkRequest;
     bool notificationsTakeOverAllowed = false;
 };
 
@@ -57,7 +61,7 @@ enum class NavigationAction {
     // Open the link as an isolated user session.
     openIsolatedUser,
     // Try the native notifications (when `notificationsEntry`), then the
-    // native map (when `mapRequest`); when neither takes the link, ask
+    // native screen of `nativeRequest`; when neither takes the link, ask
     // decideWithoutTakeOver().
     tryNativeTakeOver,
     // Hand the URL to the system browser.
@@ -85,8 +89,13 @@ struct NavigationDecision
     // The URL was the page's web fallback: the page forgets it.
     bool forgetWebFallback = false;
     bool notificationsEntry = false;
-    std::optional<NativeMapTabRequest> mapRequest;
+    std::optional<NativeTabRequest> nativeRequest;
 };
+
+// "/native-hub/notifications/" on `origin` exactly, without query or
+// fragment (a bare trailing "?" or "#" counts as one): the link the native
+// notifications take over.
+bool isNativeNotificationsEntry(const QString &text, const QUrl &origin);
 
 // Decides, in a fixed order, what a page does with a navigation: load it,
 // hand it to a native screen or the system browser, or turn it into a

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/prestart/prestart_link.h"
+#include "app/prestart/link/prestart_link.h"
 
 #include <QObject>
 #include <QString>

@@ -2,15 +2,13 @@
 #include "app/webview/webview_page_p.h"
 
 #include "app/config.h"
-#include "app/live_map/native_link_takeover.h"
-#include "app/prestart/prestart_link.h"
+#include "app/prestart/link/prestart_link.h"
 #include "app/webview/standalone_app_bar.h"
 #include "app/webview/unreachable_panel.h"
 #include "app/webview/webview_permission_prompt.h"
 #include "app/webview/webview_popup_windows.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv.h"
-#include "app/workspace/workspace_tab_snapshot.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -595,13 +593,12 @@ bool WebviewPage::waitingForExchange() const
     return d->waitingForExchange();
 }
 
-bool WebviewPage::openNativeMapUrl(const QUrl &url)
+bool WebviewPage::openNativeLink(const QUrl &url)
 {
-    if (!d->mapTakeOverAllowed())
+    if (!d->linkTakeOverAllowed())
         return false;
-    const auto request
-        = nativeMapRequestFromWebUrl(url, QUrl(d->o.options.config.platformOrigin()), d->committed);
-    return request && d->o.onOpenNativeMap(*request);
+    const auto request = d->o.nativeLinkRequest(url, d->committed);
+    return request && d->o.onOpenNativeTab(*request);
 }
 
 WebviewPageStatus WebviewPage::status() const

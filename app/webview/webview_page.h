@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/map_tab.h"
+#include "app/native_request/native_tab_request.h"
 #include "app/webview/web_session_profile.h"
 #include "app/webview/webview_page_status.h"
 #include "app/webview/webview_shell_options.h"
@@ -54,8 +54,13 @@ struct WebviewPageOptions
     std::function<void(const WebviewPageStatus &status)> onPageChanged;
     // Answers whether the workspace handled the request.
     std::function<bool(const WebviewPopupRequest &request)> onOpenPopup;
-    // Answers whether a native map tab took the link.
-    std::function<bool(const NativeMapTabRequest &request)> onOpenNativeMap;
+    // The request of the native screen that takes a platform link over, or
+    // none; `committed` says whether the page has shown content of its own.
+    // Absent, the page keeps every link.
+    std::function<std::optional<NativeTabRequest>(const QUrl &url, bool committed)>
+        nativeLinkRequest;
+    // Answers whether the native tab opened beside the page.
+    std::function<bool(const NativeTabRequest &request)> onOpenNativeTab;
     // Answers whether the native notifications opened.
     std::function<bool()> onOpenNativeNotifications;
     std::function<void()> onCloseTab;
@@ -98,8 +103,8 @@ public:
     QCoro::Task<> handlePop();
     void dismissKeyboard();
     bool waitingForExchange() const;
-    // Whether a native map tab took `url` (used for popups the page opened).
-    bool openNativeMapUrl(const QUrl &url);
+    // Whether a native screen took `url` (used for popups the page opened).
+    bool openNativeLink(const QUrl &url);
 
     WebviewPageStatus status() const;
     // The embedded page; null until the user agent is known.

@@ -2,8 +2,8 @@
 
 #include "app/branding/brand.h"
 #include "app/config.h"
+#include "app/webview/saveable_tab_url.h"
 #include "app/webview/webview_log.h"
-#include "app/workspace/workspace_tab_snapshot.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/widgets/navigator.h"
 

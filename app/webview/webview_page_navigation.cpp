@@ -4,8 +4,8 @@
 #include "app/auth/web_cookie_store.h"
 #include "app/config.h"
 #include "app/webview/notifications_account_probe.h"
+#include "app/webview/saveable_tab_url.h"
 #include "app/webview/webview_log.h"
-#include "app/workspace/workspace_tab_snapshot.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -26,15 +26,16 @@ NavigationPageState WebviewPage::Private::pageState() const
     state.awaitingTokenExchange = waitingForExchange();
     state.hasPrestartOpener = hasPrestartOpener;
     state.webFallback = webFallback;
-    state.mapTakeOverAllowed = mapTakeOverAllowed();
+    if (linkTakeOverAllowed())
+        state.nativeLinkRequest = o.nativeLinkRequest;
     state.notificationsTakeOverAllowed = notificationsTakeOverAllowed();
     return state;
 }
 
-bool WebviewPage::Private::mapTakeOverAllowed() const
+bool WebviewPage::Private::linkTakeOverAllowed() const
 {
     return primary() && !waitingForExchange() && !exchangeFailed && !sessionEnded() && !statusError
-        && !errorText && o.onOpenNativeMap;
+        && !errorText && o.nativeLinkRequest && o.onOpenNativeTab;
 }
 
 bool WebviewPage::Private::notificationsTakeOverAllowed() const
@@ -87,7 +88,7 @@ bool WebviewPage::Private::decideNow(const NavigationFacts &facts, const Navigat
         takeOverNotifications(QPointer<WebviewPage>(q), facts);
         return false;
     }
-    if (decision.mapRequest && o.onOpenNativeMap && o.onOpenNativeMap(*decision.mapRequest)) {
+    if (decision.nativeRequest && o.onOpenNativeTab && o.onOpenNativeTab(*decision.nativeRequest)) {
         discardUnusedPopup();
         return false;
     }

@@ -162,7 +162,7 @@ struct WebviewPage::Private
     // --- Navigation decisions -----------------------------------------------
 
     NavigationPageState pageState() const;
-    bool mapTakeOverAllowed() const;
+    bool linkTakeOverAllowed() const;
     bool notificationsTakeOverAllowed() const;
     static NavigationFacts factsOf(const QUrl &url, QWebEnginePage::NavigationType type,
                                    bool isMainFrame);

@@ -3,7 +3,7 @@
 
 #include "app/bridges/scanner_bridge.h"
 #include "app/config.h"
-#include "app/prestart/wallpaper_cache.h"
+#include "app/prestart/cache/wallpaper_cache.h"
 
 #include <QDateTime>
 #include <QFile>

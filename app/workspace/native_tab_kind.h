@@ -1,16 +1,16 @@
 #pragma once
 
-#include "app/workspace/native_tab_request.h"
+#include "app/native_request/native_tab_request.h"
 
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
 
 class QWidget;
 class WebviewShellState;
-struct WebviewPageOptions;
 struct WebviewTab;
 
 // Builds a native feature screen as a child of `parent`, inside the scopes of
@@ -79,12 +79,13 @@ struct NativeTabKind
     NativeTabBuilder builder;
     // Attaches the kind's scope to the host of every native tab.
     std::function<void(QWidget *host, const NativeTabScopeContext &context)> attachScope;
-    // Lets the kind's screen take over links of the signed-in user's pages:
-    // sets the page's hook, which hands `open` the request to show beside
-    // the page.
-    std::function<void(WebviewPageOptions &page,
-                       const std::function<bool(const NativeTabRequest &)> &open)>
-        takeOverPageLinks;
+    // The platform links of the signed-in user's pages that the kind's
+    // screen takes over: the request to show beside the page for `url`, or
+    // none. `origin` is the platform's; `pageCommitted` says whether the page
+    // has shown content of its own.
+    std::function<std::optional<NativeTabRequest>(const QUrl &url, const QUrl &origin,
+                                                  bool pageCommitted)>
+        requestFromLink;
     // Shown in the workspace header while the kind is available; the header
     // lists the actions in registration order.
     std::optional<NativeTabHeaderAction> headerAction;

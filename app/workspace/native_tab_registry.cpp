@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 bool reusesTabWithSameRequest(const WebviewTab &open, const NativeTabRequest &wanted)
 {
     return open.native && open.native->sameRequest(wanted);
@@ -36,4 +38,22 @@ QList<const NativeTabKind *> NativeTabRegistry::kinds() const
     for (const NativeTabKind &kind : m_kinds)
         all.append(&kind);
     return all;
+}
+
+bool NativeTabRegistry::takesOverLinks() const
+{
+    return std::any_of(m_kinds.begin(), m_kinds.end(),
+                       [](const NativeTabKind &kind) { return bool(kind.requestFromLink); });
+}
+
+std::optional<NativeTabRequest>
+NativeTabRegistry::requestFromLink(const QUrl &url, const QUrl &origin, bool pageCommitted) const
+{
+    for (const NativeTabKind &kind : m_kinds) {
+        if (!kind.requestFromLink)
+            continue;
+        if (auto request = kind.requestFromLink(url, origin, pageCommitted))
+            return request;
+    }
+    return std::nullopt;
 }

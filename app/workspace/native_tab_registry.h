@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <deque>
+#include <optional>
 
 // The native screens a workspace can show, keyed by request kind. Each
 // feature adds its kind with one registration call; the boot screen hands
@@ -20,6 +21,13 @@ public:
     // registry lives.
     const NativeTabKind *find(const QString &name) const;
     QList<const NativeTabKind *> kinds() const;
+
+    // Whether some kind takes platform links over.
+    bool takesOverLinks() const;
+    // The request of the first kind, in registration order, that takes
+    // `url` over; none when no kind does.
+    std::optional<NativeTabRequest> requestFromLink(const QUrl &url, const QUrl &origin,
+                                                    bool pageCommitted) const;
 
 private:
     std::deque<NativeTabKind> m_kinds;

@@ -1,7 +1,9 @@
 #include "app/workspace/webview_shell_state.h"
 
+#include "app/webview/saveable_tab_url.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/workspace_log.h"
+#include "toolkit/foundation/app_exception.h"
 
 // Closed tabs are kept as snapshots, never as live records: a snapshot
 // outlives its page and its session, and reopening reads it back as it would

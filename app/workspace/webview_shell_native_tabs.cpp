@@ -333,7 +333,7 @@ bool WebviewShellState::openNativeTabFromPage(const QString &tabId, const Native
 {
     WebviewTab *tab = this->tab(tabId);
     const NativeTabKind *kind = nativeTabKind(request.kind());
-    if (!tab || !tab->profile.isPrimary || !kind || !kind->takeOverPageLinks
+    if (!tab || !tab->profile.isPrimary || !kind || !kind->requestFromLink
         || m_endedSessions.contains(WebSessionProfile::primary().id))
         return false;
     // The screen opens beside the page that asked for it.

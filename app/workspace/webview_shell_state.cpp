@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/webview/navigation_policy.h"
+#include "app/webview/saveable_tab_url.h"
 #include "app/webview/webview_popup_windows.h"
 #include "app/workspace/native_tab_registry.h"
 
@@ -686,14 +687,15 @@ WebviewPageOptions WebviewShellState::pageOptionsFor(const WebviewTab &tab, bool
     page.onOpenPopup = [self, id](const WebviewPopupRequest &request) {
         return self && self->_openPopup(id, request);
     };
-    if (tab.profile.isPrimary && m_options.nativeTabs) {
-        const auto open = [self, id](const NativeTabRequest &request) {
+    const std::shared_ptr<const NativeTabRegistry> registry = m_options.nativeTabs;
+    if (tab.profile.isPrimary && registry && registry->takesOverLinks()) {
+        page.nativeLinkRequest
+            = [registry, origin = platformRoot(m_options)](const QUrl &url, bool committed) {
+                  return registry->requestFromLink(url, origin, committed);
+              };
+        page.onOpenNativeTab = [self, id](const NativeTabRequest &request) {
             return self && self->openNativeTabFromPage(id, request);
         };
-        for (const NativeTabKind *kind : m_options.nativeTabs->kinds()) {
-            if (kind->takeOverPageLinks)
-                kind->takeOverPageLinks(page, open);
-        }
     }
     if (tab.profile.isPrimary && m_options.onOpenNativeInbox) {
         page.onOpenNativeNotifications
@@ -764,7 +766,7 @@ bool WebviewShellState::_openPopup(const QString &openerId, const WebviewPopupRe
     const QString method = request.method ? request.method->toUpper() : QStringLiteral("GET");
     const QPointer<WebviewPage> openerPage = opener->page;
     if (request.url && method == QLatin1String("GET") && openerPage
-        && openerPage->openNativeMapUrl(*request.url)) {
+        && openerPage->openNativeLink(*request.url)) {
         _discardPopup(request.windowId);
         return true;
     }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/native_request/native_tab_request.h"
 #include "app/webview/web_session_profile.h"
 #include "app/webview/webview_page_status.h"
 #include "app/workspace/native_close_guard.h"
-#include "app/workspace/native_tab_request.h"
 
 #include <QPointer>
 #include <QString>

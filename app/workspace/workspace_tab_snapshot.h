@@ -52,8 +52,3 @@ struct WorkspaceTabSnapshot
     // without splitting a surrogate pair.
     static QString savedTitle(const QString &title);
 };
-
-// Whether a tab's address may be kept for reopening it: a platform page of
-// `origin` whose path and query name no sign-in, token, session or
-// account-changing step. Such addresses must not be replayed or stored.
-bool isSaveableTabUrl(const QUrl &url, const QUrl &origin);

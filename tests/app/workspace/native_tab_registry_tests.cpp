@@ -1,10 +1,10 @@
 #include "app/config.h"
-#include "app/webview/webview_tab_content.h"
 #include "app/workspace/native_request_json.h"
 #include "app/workspace/native_tab_host.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/native_tabs_scope.h"
 #include "app/workspace/webview_shell_state.h"
+#include "app/workspace/webview_tab_content.h"
 #include "app/workspace/workspace_exception.h"
 #include "tests/support/async.h"
 

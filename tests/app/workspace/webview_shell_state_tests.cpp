@@ -3,6 +3,7 @@
 #include "app/live_map/map_tab.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/native_features.h"
+#include "app/webview/saveable_tab_url.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_exception.h"
@@ -877,13 +878,14 @@ TEST_F(ShellStateTest, optionsForAnIsolatedPageEndOnlyItsOwnSession)
 
     const WebviewPageOptions page = state->pageOptionsFor(*isolated, true);
     EXPECT_FALSE(page.visible);
-    EXPECT_FALSE(page.onOpenNativeMap);
+    EXPECT_FALSE(page.nativeLinkRequest || page.onOpenNativeTab);
     EXPECT_FALSE(page.onOpenNativeNotifications);
     EXPECT_FALSE(state->tabInfo(*isolated).canRefresh);
     const WebviewPageOptions primaryPage = state->pageOptionsFor(*state->tab("0"), true);
     EXPECT_TRUE(primaryPage.visible);
     EXPECT_TRUE(primaryPage.workspaceTab && primaryPage.hideSidebar);
-    EXPECT_TRUE(primaryPage.onOpenNativeMap && primaryPage.onOpenNativeNotifications);
+    EXPECT_TRUE(primaryPage.nativeLinkRequest && primaryPage.onOpenNativeTab
+                && primaryPage.onOpenNativeNotifications);
 }
 
 TEST_F(ShellStateTest, pageCallbacksFindTheirTabByIdAndOutliveTheState)

@@ -84,25 +84,3 @@ TEST(NativeLinkTakeOver, sameOriginHonoursTheOriginsOwnScheme)
         nativeAssetMapRequestFromWebUrl(QUrl(QStringLiteral("ftp://fleet.example/map/?asset_id=1")),
                                         QUrl(QStringLiteral("ftp://fleet.example"))));
 }
-
-TEST(NativeLinkTakeOver, notificationsEntryIsTheExactPage)
-{
-    struct Case
-    {
-        const char *text;
-        bool entry;
-    };
-    const Case cases[] = {
-        {"https://fleet.example/native-hub/notifications/", true},
-        {"https://fleet.example:443/native-hub/notifications/", true},
-        {"https://fleet.example/native-hub/notifications/?", false},
-        {"https://fleet.example/native-hub/notifications/#", false},
-        {"https://fleet.example/native-hub/notifications/?unread=1", false},
-        {"https://fleet.example/native-hub/notifications", false},
-        {"http://fleet.example/native-hub/notifications/", false},
-        {"https://me@fleet.example/native-hub/notifications/", false},
-        {"/native-hub/notifications/", false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(isNativeNotificationsEntry(QLatin1String(c.text), kOrigin), c.entry) << c.text;
-}

@@ -1,5 +1,6 @@
 #include "app/config.h"
 #include "app/webview/navigation_policy.h"
+#include "tests/app/support/map_link_requests.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ NavigationPageState workspaceTab()
 {
     NavigationPageState page;
     page.committed = true;
-    page.mapTakeOverAllowed = true;
+    page.nativeLinkRequest = mapLinkRequests(QUrl(CorvessenConfig::fromBuild().platformOrigin()));
     page.notificationsTakeOverAllowed = true;
     return page;
 }
@@ -170,8 +171,10 @@ TEST(NavigationPolicy, takeOverCarriesTheLinksRequest)
 {
     const NavigationPolicy policy(CorvessenConfig::fromBuild());
     const auto map = policy.decide(mainFrame(platform("/map/?site=3&client_id=9")), workspaceTab());
-    ASSERT_TRUE(map.mapRequest);
-    EXPECT_EQ(map.mapRequest->siteId, QStringLiteral("3"));
+    ASSERT_TRUE(map.nativeRequest);
+    const auto *mapRequest = map.nativeRequest->as<NativeMapTabRequest>();
+    ASSERT_TRUE(mapRequest);
+    EXPECT_EQ(mapRequest->siteId, QStringLiteral("3"));
     EXPECT_FALSE(map.notificationsEntry);
 
     // A blank page's plain map link loads the web map.
@@ -256,4 +259,27 @@ TEST(NavigationPolicy, notificationsOpenOnlyForTheSameNonIsolatedAccount)
     for (const Case &c : cases)
         EXPECT_EQ(NavigationPolicy::acceptsNotificationsProbeAnswer(c.answer, page, 31), c.accepted)
             << c.name;
+}
+
+TEST(NavigationPolicy, notificationsEntryIsTheExactPage)
+{
+    struct Case
+    {
+        const char *text;
+        bool entry;
+    };
+    const Case cases[] = {
+        {"https://fleet.example/native-hub/notifications/", true},
+        {"https://fleet.example:443/native-hub/notifications/", true},
+        {"https://fleet.example/native-hub/notifications/?", false},
+        {"https://fleet.example/native-hub/notifications/#", false},
+        {"https://fleet.example/native-hub/notifications/?unread=1", false},
+        {"https://fleet.example/native-hub/notifications", false},
+        {"http://fleet.example/native-hub/notifications/", false},
+        {"https://me@fleet.example/native-hub/notifications/", false},
+        {"/native-hub/notifications/", false},
+    };
+    const QUrl origin(QStringLiteral("https://fleet.example"));
+    for (const Case &c : cases)
+        EXPECT_EQ(isNativeNotificationsEntry(QLatin1String(c.text), origin), c.entry) << c.text;
 }

@@ -1,6 +1,6 @@
 // Which platform links name a web pre-start, and the per-page queue that hands
 // them to the native pre-start flow one at a time.
-#include "app/prestart/prestart_link.h"
+#include "app/prestart/link/prestart_link.h"
 #include "app/webview/prestart_navigation_router.h"
 #include "tests/support/async.h"
 

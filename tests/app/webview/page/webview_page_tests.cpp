@@ -16,6 +16,7 @@
 #include "app/workspace/webview_shell_state.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/app/support/browser_recorder.h"
+#include "tests/app/support/map_link_requests.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -116,7 +117,7 @@ struct Reports
     int kioskEnrolled = 0;
     int closeTab = 0;
     QStringList sessionErrors;
-    QList<NativeMapTabRequest> maps;
+    QList<NativeTabRequest> maps;
     QList<WebviewPopupRequest> popups;
     QList<CVConfirmation> questions;
 };
@@ -177,7 +178,8 @@ protected:
         options.onSessionError
             = [&into](const QString &message) { into.sessionErrors.append(message); };
         options.onCloseTab = [&into] { ++into.closeTab; };
-        options.onOpenNativeMap = [&into](const NativeMapTabRequest &request) {
+        options.nativeLinkRequest = mapLinkRequests(QUrl(options.options.config.platformOrigin()));
+        options.onOpenNativeTab = [&into](const NativeTabRequest &request) {
             into.maps.append(request);
             return true;
         };
@@ -445,7 +447,9 @@ TEST_F(WebviewPageTest, aMapLinkOpensTheNativeMapWhileAPostedFormLoads)
 
     evaluate(shown, QStringLiteral("window.location.href = '/map/?asset_id=7';"));
     ASSERT_TRUE(awaitCondition([&] { return reports.maps.size() == 1; }));
-    EXPECT_EQ(reports.maps.first().assetId, QStringLiteral("7"));
+    const auto *map = reports.maps.first().as<NativeMapTabRequest>();
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->assetId, QStringLiteral("7"));
     QTest::qWait(200);
     EXPECT_EQ(shown->status().url->path(), QStringLiteral("/")) << "the page stays";
 

@@ -1,5 +1,5 @@
-#include "app/prestart/wallpaper_cache.h"
-#include "app/prestart/prestart_log.h"
+#include "app/prestart/cache/wallpaper_cache.h"
+#include "app/prestart/cache/prestart_log.h"
 
 #include "app/environment_storage.h"
 

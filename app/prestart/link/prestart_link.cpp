@@ -1,4 +1,4 @@
-#include "app/prestart/prestart_link.h"
+#include "app/prestart/link/prestart_link.h"
 
 #include "app/config.h"
 #include "toolkit/foundation/form_component.h"

@@ -1,4 +1,4 @@
-#include "app/webview/webview_tabs_bar.h"
+#include "app/workspace/webview_tabs_bar.h"
 
 #include "app/desktop/macos_hit_region.h"
 #include "app/desktop/macos_window_chrome.h"

@@ -1,4 +1,4 @@
-#include "app/workspace/native_tab_request.h"
+#include "app/native_request/native_tab_request.h"
 
 #include <QJsonDocument>
 

@@ -1,4 +1,4 @@
-#include "app/webview/webview_shell_header.h"
+#include "app/workspace/webview_shell_header.h"
 
 #include "app/desktop/macos_chrome_scope_p.h"
 #include "app/desktop/macos_hit_region.h"

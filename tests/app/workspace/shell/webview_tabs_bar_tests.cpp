@@ -1,4 +1,4 @@
-#include "app/webview/webview_tabs_bar.h"
+#include "app/workspace/webview_tabs_bar.h"
 
 #include "tests/support/async.h"
 

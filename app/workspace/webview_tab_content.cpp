@@ -1,4 +1,4 @@
-#include "app/webview/webview_tab_content.h"
+#include "app/workspace/webview_tab_content.h"
 
 #include "app/webview/webview_page.h"
 #include "app/widgets/cv.h"
