@@ -84,6 +84,14 @@ DemoResponse DemoResponse::text(const QString &text, int status)
     return withBody(status, "text/plain; charset=utf-8", text.toUtf8());
 }
 
+DemoResponse DemoResponse::image(QByteArray bytes, const QByteArray &contentType,
+                                 const QByteArray &cacheControl)
+{
+    DemoResponse response = withBody(200, contentType, std::move(bytes));
+    response.setHeader("Cache-Control", cacheControl);
+    return response;
+}
+
 DemoResponse DemoResponse::redirect(const QString &location, int status)
 {
     DemoResponse response;

@@ -52,6 +52,9 @@ struct DemoResponse
     static DemoResponse html(const QString &html, int status = 200);
     static DemoResponse text(const QString &text, int status = 200);
     static DemoResponse redirect(const QString &location, int status = 302);
+    // An image the browser may keep as `cacheControl` says.
+    static DemoResponse image(QByteArray bytes, const QByteArray &contentType,
+                              const QByteArray &cacheControl);
     // A short plain-text body naming the status ("404 Not Found").
     static DemoResponse error(int status, const QString &detail = {});
 

@@ -8,8 +8,6 @@
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
 
-#include <QJsonArray>
-
 #include <functional>
 #include <optional>
 
@@ -27,24 +25,16 @@ using PageBuilder
 
 void addPage(Router &router, DemoState &state, const QString &path, PageBuilder build)
 {
-    router.add("GET", path, [&state, build](const DemoRequest &request) {
-        const DemoAccount *account = state.sessionAccount(request);
-        if (!account)
-            return loginRedirect(request);
-        const Page page = build(state.feature<DemoFleet>(), *account, request);
-        return DemoResponse::html(page.html, page.status);
-    });
+    addSignedInRoute(router, state, path,
+                     [&state, build](const DemoAccount &account, const DemoRequest &request) {
+                         const Page page = build(state.feature<DemoFleet>(), account, request);
+                         return DemoResponse::html(page.html, page.status);
+                     });
 }
 
 QStringList visibleAssets(const DemoFleet &fleet, const DemoAccount &account)
 {
     return fleet.assetsOf(fleet.visibleClients(account));
-}
-
-QString statusOf(const QJsonObject &asset)
-{
-    const QJsonValue status = asset.value("status");
-    return status.isArray() ? status.toArray().first().toString() : status.toString();
 }
 
 QDateTime reportTime(const QJsonObject &asset)
@@ -183,7 +173,7 @@ Page serviceReminders(const DemoFleet &fleet, const DemoAccount &account,
     QString rows;
     for (const QString &id : visibleAssets(fleet, account)) {
         const QJsonObject asset = fleet.asset(id);
-        if (statusOf(asset) != u"service_due")
+        if (assetStatus(asset) != u"service_due")
             continue;
         rows += QStringLiteral("<tr>%1<td>%2</td><td><span class=\"pill warn\">Due now</span></td>"
                                "<td class=\"actions\"><a href=\"%3\">History</a></td></tr>")
@@ -201,7 +191,7 @@ Page prestarts(const DemoFleet &fleet, const DemoAccount &account, const DemoReq
     QString rows;
     for (const QString &id : visibleAssets(fleet, account)) {
         const QJsonObject asset = fleet.asset(id);
-        const QString status = statusOf(asset);
+        const QString status = assetStatus(asset);
         if (!status.startsWith(u"pre_start"))
             continue;
         const bool breach = status == u"pre_start_breach";

@@ -17,15 +17,12 @@ namespace {
 
 using PageBuilder = std::function<QString(DemoState &, const DemoAccount &, const DemoRequest &)>;
 
-// A signed-in page: without a session the request goes to "/login/".
 void addPage(Router &router, DemoState &state, const QString &path, PageBuilder build)
 {
-    router.add("GET", path, [&state, build](const DemoRequest &request) {
-        const DemoAccount *account = state.sessionAccount(request);
-        if (!account)
-            return loginRedirect(request);
-        return DemoResponse::html(build(state, *account, request));
-    });
+    addSignedInRoute(router, state, path,
+                     [&state, build](const DemoAccount &account, const DemoRequest &request) {
+                         return DemoResponse::html(build(state, account, request));
+                     });
 }
 
 struct FleetFigures
@@ -39,12 +36,6 @@ struct FleetFigures
     int tags = 0;
 };
 
-QString statusOf(const QJsonObject &asset)
-{
-    const QJsonValue status = asset.value("status");
-    return status.isArray() ? status.toArray().first().toString() : status.toString();
-}
-
 bool isMoving(const QJsonObject &asset)
 {
     return asset.value("location").toObject().value("movement_trip_status").toBool();
@@ -55,7 +46,7 @@ FleetFigures figuresOf(const DemoFleet &fleet, const QStringList &assetIds)
     FleetFigures figures;
     for (const QString &id : assetIds) {
         const QJsonObject asset = fleet.asset(id);
-        const QString status = statusOf(asset);
+        const QString status = assetStatus(asset);
         ++figures.assets;
         if (isMoving(asset))
             ++figures.moving;
@@ -93,7 +84,7 @@ QString attentionRows(const DemoFleet &fleet, const QStringList &assetIds)
     int shown = 0;
     for (const QString &id : assetIds) {
         const QJsonObject asset = fleet.asset(id);
-        if (!worrying.contains(statusOf(asset)) || shown == 8)
+        if (!worrying.contains(assetStatus(asset)) || shown == 8)
             continue;
         ++shown;
         rows += QStringLiteral("<tr><td><strong>%1</strong><div class=\"muted\">%2 · %3</div></td>"
@@ -318,11 +309,7 @@ DemoResponse brandLogo()
         QFile file(QStringLiteral(":/demo_platform/brand_logo.png"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    DemoResponse response;
-    response.body = bytes;
-    response.setHeader("Content-Type", "image/png");
-    response.setHeader("Cache-Control", "max-age=86400");
-    return response;
+    return DemoResponse::image(bytes, "image/png", "max-age=86400");
 }
 
 } // namespace

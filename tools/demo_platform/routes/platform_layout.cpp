@@ -266,11 +266,15 @@ QString framedPage(const QString &title, const QString &content)
                     QStringLiteral("<main>\n") + content + QStringLiteral("\n</main>"));
 }
 
-QString statusPill(const QJsonObject &asset)
+QString assetStatus(const QJsonObject &asset)
 {
     const QJsonValue status = asset.value("status");
-    const QString first
-        = status.isArray() ? status.toArray().first().toString() : status.toString();
+    return status.isArray() ? status.toArray().first().toString() : status.toString();
+}
+
+QString statusPill(const QJsonObject &asset)
+{
+    const QString first = assetStatus(asset);
     StatusLook look = lookOf(first);
     if (first == u"normal"
         && asset.value("location").toObject().value("movement_trip_status").toBool())

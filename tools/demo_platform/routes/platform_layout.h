@@ -19,6 +19,9 @@ QString platformPage(const QString &title, const DemoAccount &account, const QSt
 // A page meant for a frame or a side panel: the same look, no navigation bar.
 QString framedPage(const QString &title, const QString &content);
 
+// The asset's platform status; of a list of statuses, the first.
+QString assetStatus(const QJsonObject &asset);
+
 // A small coloured label for an asset's platform status (a text or a list
 // of texts), "Normal" when it has none worth showing.
 QString statusPill(const QJsonObject &asset);

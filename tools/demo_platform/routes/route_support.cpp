@@ -1,5 +1,8 @@
 #include "tools/demo_platform/routes/route_support.h"
 
+#include "tools/demo_platform/demo_state.h"
+#include "tools/demo_platform/router.h"
+
 #include <QUrl>
 
 QString escapeHtml(const QString &text)
@@ -24,4 +27,15 @@ DemoResponse loginRedirect(const DemoRequest &request)
 {
     const QByteArray next = QUrl::toPercentEncoding(request.path, "/");
     return DemoResponse::redirect(QStringLiteral("/login/?next=") + QString::fromLatin1(next));
+}
+
+void addSignedInRoute(Router &router, DemoState &state, const QString &path,
+                      SignedInHandler handler)
+{
+    router.add("GET", path, [&state, handler = std::move(handler)](const DemoRequest &request) {
+        const DemoAccount *account = state.sessionAccount(request);
+        if (!account)
+            return loginRedirect(request);
+        return handler(*account, request);
+    });
 }

@@ -5,6 +5,12 @@
 
 #include <QString>
 
+#include <functional>
+
+class DemoState;
+class Router;
+struct DemoAccount;
+
 // A whole small page: UTF-8, no scripts or resources from elsewhere.
 // `title` is plain text; `bodyHtml` is inserted as it is, so escape what it
 // takes from a request or the fixtures with escapeHtml().
@@ -14,3 +20,12 @@ QString escapeHtml(const QString &text);
 // Where the platform sends a request without a session:
 // "/login/?next=<path>".
 DemoResponse loginRedirect(const DemoRequest &request);
+
+// Answers a request of the signed-in `account`.
+using SignedInHandler
+    = std::function<DemoResponse(const DemoAccount &account, const DemoRequest &request)>;
+
+// A GET route of the signed-in platform: a request without a session goes
+// to the login page instead.
+void addSignedInRoute(Router &router, DemoState &state, const QString &path,
+                      SignedInHandler handler);

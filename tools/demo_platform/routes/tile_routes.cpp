@@ -327,11 +327,7 @@ DemoResponse serveTile(DemoState &state, const DemoRequest &request)
         renderTile(*tile).save(&buffer, "PNG");
         cache.insert(key, new QByteArray(png));
     }
-    DemoResponse response;
-    response.body = png;
-    response.setHeader("Content-Type", "image/png");
-    response.setHeader("Cache-Control", "public, max-age=86400");
-    return response;
+    return DemoResponse::image(png, "image/png", "public, max-age=86400");
 }
 
 } // namespace

@@ -62,10 +62,8 @@ const QString kBridgeScript = QStringLiteral(R"JS(
 })();
 )JS");
 
-DemoResponse bridgePage(const DemoState &state, const DemoRequest &request)
+DemoResponse bridgePage(const DemoAccount &, const DemoRequest &request)
 {
-    if (!state.sessionAccount(request))
-        return loginRedirect(request);
     const QString theme = request.query.queryItemValue(QStringLiteral("theme"), QUrl::FullyDecoded);
     const QString body = QStringLiteral(
         "<div class=\"menu\">Corvessen</div>\n<main>\n<h1>Page bridge</h1>\n"
@@ -81,10 +79,8 @@ DemoResponse bridgePage(const DemoState &state, const DemoRequest &request)
                                          kBridgeScript.arg(kWallpaperPath)));
 }
 
-DemoResponse popupPage(const DemoState &state, const DemoRequest &request)
+DemoResponse popupPage(const DemoAccount &, const DemoRequest &request)
 {
-    if (!state.sessionAccount(request))
-        return loginRedirect(request);
     const bool automatic = request.query.queryItemValue(QStringLiteral("auto")) == u"1";
     const QString body
         = QStringLiteral(
@@ -100,20 +96,16 @@ DemoResponse popupPage(const DemoState &state, const DemoRequest &request)
     return DemoResponse::html(htmlPage(QStringLiteral("Popups"), body));
 }
 
-DemoResponse popupChild(const DemoState &state, const DemoRequest &request)
+DemoResponse popupChild(const DemoAccount &, const DemoRequest &)
 {
-    if (!state.sessionAccount(request))
-        return loginRedirect(request);
     return DemoResponse::html(
         htmlPage(QStringLiteral("Popup child"), QStringLiteral("<h1>Opened in a new window</h1>")));
 }
 
 // A third-party frame, which must never load inside the workspace, and a
 // platform frame that reports what a sub-frame can reach.
-DemoResponse framePage(const DemoState &state, const DemoRequest &request)
+DemoResponse framePage(const DemoAccount &, const DemoRequest &)
 {
-    if (!state.sessionAccount(request))
-        return loginRedirect(request);
     const QString body = QStringLiteral(
         "<h1>Frames</h1>\n"
         "<iframe id=\"third-party\" src=\"https://third-party.invalid/\" title=\"Third party\">"
@@ -123,10 +115,8 @@ DemoResponse framePage(const DemoState &state, const DemoRequest &request)
     return DemoResponse::html(htmlPage(QStringLiteral("Frames"), body));
 }
 
-DemoResponse frameInner(const DemoState &state, const DemoRequest &request)
+DemoResponse frameInner(const DemoAccount &, const DemoRequest &)
 {
-    if (!state.sessionAccount(request))
-        return loginRedirect(request);
     const QString body = QStringLiteral(
         "<p>Bridge: <output id=\"bridge-status\">pending</output></p>\n"
         "<p>Transport: <output id=\"transport-status\">pending</output></p>\n"
@@ -146,11 +136,8 @@ DemoResponse accountDeleted()
         QStringLiteral("<h1>Account deleted</h1>\n<p>This account no longer exists.</p>")));
 }
 
-DemoResponse notificationsPage(const DemoState &state, const DemoRequest &request)
+DemoResponse notificationsPage(const DemoAccount &account, const DemoRequest &request)
 {
-    const DemoAccount *account = state.sessionAccount(request);
-    if (!account)
-        return loginRedirect(request);
     const QString body = QStringLiteral(
         "<div class=\"page-head\"><h1>Notifications</h1></div>\n<section class=\"card\">"
         "<table class=\"data notifications\"><tbody>\n"
@@ -161,7 +148,7 @@ DemoResponse notificationsPage(const DemoState &state, const DemoRequest &reques
         "ago</td></tr>\n"
         "</tbody></table></section>");
     return DemoResponse::html(
-        platformPage(QStringLiteral("Notifications"), *account, request.path, body));
+        platformPage(QStringLiteral("Notifications"), account, request.path, body));
 }
 
 // "?ms=" sets the delay (at most 30 s); 3 s without it.
@@ -197,32 +184,24 @@ QByteArray wallpaperImage()
 DemoResponse wallpaper()
 {
     static const QByteArray bytes = wallpaperImage();
-    DemoResponse response;
-    response.body = bytes;
-    response.setHeader("Content-Type", bytes.startsWith("\x89PNG") ? "image/png" : "image/jpeg");
-    response.setHeader("Cache-Control", "max-age=86400");
-    return response;
+    return DemoResponse::image(bytes, bytes.startsWith("\x89PNG") ? "image/png" : "image/jpeg",
+                               "max-age=86400");
 }
 
 } // namespace
 
 void registerWorkspaceRoutes(Router &router, DemoState &state)
 {
-    router.add("GET", QStringLiteral("/workspace/bridge/"),
-               [&state](const DemoRequest &request) { return bridgePage(state, request); });
-    router.add("GET", QStringLiteral("/workspace/popup/"),
-               [&state](const DemoRequest &request) { return popupPage(state, request); });
-    router.add("GET", QStringLiteral("/workspace/popup/child/"),
-               [&state](const DemoRequest &request) { return popupChild(state, request); });
-    router.add("GET", QStringLiteral("/workspace/frame/"),
-               [&state](const DemoRequest &request) { return framePage(state, request); });
-    router.add("GET", QStringLiteral("/workspace/frame/inner/"),
-               [&state](const DemoRequest &request) { return frameInner(state, request); });
+    addSignedInRoute(router, state, QStringLiteral("/workspace/bridge/"), bridgePage);
+    addSignedInRoute(router, state, QStringLiteral("/workspace/popup/"), popupPage);
+    addSignedInRoute(router, state, QStringLiteral("/workspace/popup/child/"), popupChild);
+    addSignedInRoute(router, state, QStringLiteral("/workspace/frame/"), framePage);
+    addSignedInRoute(router, state, QStringLiteral("/workspace/frame/inner/"), frameInner);
     router.addAsync("GET", QStringLiteral("/workspace/slow/"),
                     [](DemoRequest request) { return slowPage(std::move(request)); });
     router.add("GET", QStringLiteral("/account-deleted/"),
                [](const DemoRequest &) { return accountDeleted(); });
-    router.add("GET", QStringLiteral("/native-hub/notifications/"),
-               [&state](const DemoRequest &request) { return notificationsPage(state, request); });
+    addSignedInRoute(router, state, QStringLiteral("/native-hub/notifications/"),
+                     notificationsPage);
     router.add("GET", kWallpaperPath, [](const DemoRequest &) { return wallpaper(); });
 }
