@@ -107,12 +107,12 @@ void WebviewPage::Private::followSurface()
 void WebviewPage::Private::refreshWidgets()
 {
     followSurface();
-    const WebviewPageStatus current = status();
+    const WebviewPageStatus current = status().inWorkspace(CV::of(q));
     QPalette palette = body->palette();
-    palette.setColor(QPalette::Window, current.topColor);
+    palette.setColor(QPalette::Window, *current.topColor);
     body->setPalette(palette);
     if (appBar)
-        appBar->setColour(current.topColor, current.isDark());
+        appBar->setColour(*current.topColor, current.isDark());
     splash->setVisible(loading && !errorText);
     unreachable->setVisible(errorText.has_value());
     unreachable->setMessage(errorText.value_or(QString()));

@@ -542,13 +542,13 @@ bool WebviewShellState::dropTab(const QString &tabId, qint64 viewId, const QStri
 WebviewPageStatus WebviewShellState::tabStatus(const WebviewTab &tab, CVTheme theme) const
 {
     if (!tab.isNative())
-        return tab.status;
+        return tab.status.inWorkspace(theme);
     WebviewPageStatus status;
     status.title = tab.status.title;
     status.loading = false;
     status.hasError = false;
     status.restorable = false;
-    status.topColor = QColor::fromRgba(theme == CVTheme::light ? 0xFFF4F6F8 : 0xFF232323);
+    status.topColor = workspaceTopColour(theme);
     return status;
 }
 
