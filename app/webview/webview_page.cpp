@@ -102,6 +102,8 @@ void WebviewPage::Private::followSurface()
     const QColor background = webPageBackground(CV::surface(q));
     if (controller->backgroundColor() != background)
         controller->setBackgroundColor(background);
+    if (scripts)
+        scripts->followSurface(background);
 }
 
 void WebviewPage::Private::refreshWidgets()
