@@ -40,6 +40,9 @@ WebCookieStore::WebCookieStore(QWebEngineProfile *profile, QObject *parent)
 {
     connect(m_store, &QWebEngineCookieStore::cookieAdded, this, &WebCookieStore::cookieAdded);
     connect(m_store, &QWebEngineCookieStore::cookieRemoved, this, &WebCookieStore::cookieRemoved);
+    // Once loaded, the page has done its work: the store keeps working
+    // without it, and the page would hold a renderer process for good.
+    connect(m_starter, &QWebEnginePage::loadFinished, m_starter, &QObject::deleteLater);
     m_starter->load(QUrl(QStringLiteral("about:blank")));
 }
 

@@ -100,17 +100,19 @@ void WebviewPage::Private::followSurface()
     const QColor background = webPageBackground(CV::surface(q));
     if (controller->backgroundColor() != background)
         controller->setBackgroundColor(background);
+    if (scripts)
+        scripts->followSurface(background);
 }
 
 void WebviewPage::Private::refreshWidgets()
 {
     followSurface();
-    const WebviewPageStatus current = status();
+    const WebviewPageStatus current = status().inWorkspace(CV::of(q));
     QPalette palette = body->palette();
-    palette.setColor(QPalette::Window, current.topColor);
+    palette.setColor(QPalette::Window, *current.topColor);
     body->setPalette(palette);
     if (appBar)
-        appBar->setColour(current.topColor, current.isDark());
+        appBar->setColour(*current.topColor, current.isDark());
     splash->setVisible(loading && !errorText);
     unreachable->setVisible(errorText.has_value());
     unreachable->setMessage(errorText.value_or(QString()));

@@ -63,7 +63,7 @@ struct WebviewPage::Private
     bool loading = true;
     bool committed = false;
     std::optional<QString> errorText;
-    QColor topColor = Qt::black;
+    std::optional<QColor> topColor;
     bool canGoBack = false;
     bool statusError = false;
     bool chromeInstalled = false;

@@ -219,6 +219,20 @@ void WebviewPageScripts::installBgWatcher()
     }
 }
 
+void WebviewPageScripts::followSurface(const QColor &surface)
+{
+    if (!d->page)
+        return;
+    static const QString source
+        = resourceText(QStringLiteral(":/webview/scripts/surface_colours.js"));
+    const bool dark = surface.lightnessF() < 0.5;
+    d->page->runJavaScript(
+        source
+            + QStringLiteral("(%1, '%2');")
+                  .arg(dark ? QStringLiteral("true") : QStringLiteral("false"), surface.name()),
+        QWebEngineScript::ApplicationWorld);
+}
+
 void WebviewPageScripts::dismissKeyboard()
 {
     if (d->page)

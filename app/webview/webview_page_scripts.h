@@ -70,6 +70,9 @@ public:
     // Starts (or restarts) the background watcher that reports top colour,
     // theme and wallpaper. Evaluated after each load; failures are ignored.
     void installBgWatcher();
+    // Gives a document without a background of its own readable default
+    // colours on `surface`, the colour the engine paints behind it.
+    void followSurface(const QColor &surface);
     // Blurs the focused element of the page.
     void dismissKeyboard();
     // Applies a theme text as the page reported it: "dark", "glass", else

@@ -25,11 +25,11 @@
 namespace {
 
 // The header and strips of a window whose focused pane shows no tab.
-WebviewPageStatus idleStatus(bool loading)
+WebviewPageStatus idleStatus(bool loading, CVTheme theme)
 {
     WebviewPageStatus status;
     status.loading = loading;
-    return status;
+    return status.inWorkspace(theme);
 }
 
 QColor foregroundOn(const WebviewPageStatus &status)
@@ -219,10 +219,11 @@ void WebviewShell::refresh()
     // Read after the rebuild: building a tab's content may change the state
     // and drop the record that was shown before it.
     const WebviewTab *shown = m_state->shownTab(kViewId);
-    const WebviewPageStatus status = shown ? m_state->tabStatus(*shown, theme) : idleStatus(false);
+    const WebviewPageStatus status
+        = shown ? m_state->tabStatus(*shown, theme) : idleStatus(false, theme);
     const WebviewShellOptions &options = m_state->options();
     WebviewShellHeaderModel model;
-    model.background = status.topColor;
+    model.background = *status.topColor;
     model.foreground = foregroundOn(status);
     model.back = m_state->backPresentation(shown);
     model.paneCount = paneCount;
@@ -304,7 +305,7 @@ WebviewTabsBarOptions WebviewShell::stripOptions(const QString &paneId, bool int
     const WebviewTab *selected
         = pane && pane->selectedTabId() ? m_state->tab(*pane->selectedTabId()) : nullptr;
     const WebviewPageStatus status
-        = selected ? m_state->tabStatus(*selected, theme) : idleStatus(true);
+        = selected ? m_state->tabStatus(*selected, theme) : idleStatus(true, theme);
     const WebviewShellOptions &shellOptions = m_state->options();
 
     WebviewTabsBarOptions options;
@@ -315,7 +316,7 @@ WebviewTabsBarOptions WebviewShell::stripOptions(const QString &paneId, bool int
         }
     }
     options.selectedId = selected ? selected->id : QString();
-    options.backgroundColour = status.topColor;
+    options.backgroundColour = *status.topColor;
     options.foregroundColour = foregroundOn(status);
     options.theme = theme;
     options.integrated = integrated;

@@ -322,11 +322,36 @@ void WebviewShellState::openTab(const QUrl &url, bool offerNative)
         _requestUserSession(url);
         return;
     }
+    // Home choices lead to pages, not to more tabs: a tab that already shows
+    // the page is brought forward and loaded afresh, as a new one would be.
+    if (m_openingFromHome) {
+        if (const WebviewTab *showing = _tabShowing(url)) {
+            const QString id = showing->id;
+            selectTab(id);
+            refreshTab(id);
+            return;
+        }
+    }
     WebviewTabOptions options;
     options.targetUrl = url;
     options.offerNative = offerNative;
     auto tab = _makeTab(std::move(options));
     setState([&] { _addExpressDestination(tab); });
+}
+
+const WebviewTab *WebviewShellState::_tabShowing(const QUrl &url) const
+{
+    const QUrl root = platformRoot(m_options);
+    const bool home = isPlatformHome(url, root);
+    for (const auto &tab : m_tabs) {
+        if (!tab->alive || tab->isNative() || !tab->profile.isPrimary
+            || tab->viewId != m_currentViewId || m_endedSessions.contains(tab->profile.id))
+            continue;
+        const QUrl shown = tab->status.url.value_or(tab->targetUrl.value_or(root));
+        if (home ? isPlatformHome(shown, root) : shown == url)
+            return tab.get();
+    }
+    return nullptr;
 }
 
 void WebviewShellState::openFromHome(const std::function<void()> &action)
@@ -543,13 +568,13 @@ bool WebviewShellState::dropTab(const QString &tabId, qint64 viewId, const QStri
 WebviewPageStatus WebviewShellState::tabStatus(const WebviewTab &tab, CVTheme theme) const
 {
     if (!tab.isNative())
-        return tab.status;
+        return tab.status.inWorkspace(theme);
     WebviewPageStatus status;
     status.title = tab.status.title;
     status.loading = false;
     status.hasError = false;
     status.restorable = false;
-    status.topColor = QColor::fromRgba(theme == CVTheme::light ? 0xFFF4F6F8 : 0xFF232323);
+    status.topColor = workspaceTopColour(theme);
     return status;
 }
 

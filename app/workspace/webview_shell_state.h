@@ -198,6 +198,9 @@ private:
     void _reportTabCount();
     void _listenWorkspaceLayout(qint64 viewId, WorkspaceLayoutController *layout);
     std::shared_ptr<WebviewTab> _makeHomeTab(const WebSessionProfile &profile);
+    // An open tab of the signed-in user in the current window that shows
+    // `url` or is on its way to it.
+    const WebviewTab *_tabShowing(const QUrl &url) const;
     QCoro::Task<> _runCloseGuard(QString id, NativeCloseGuard guard);
     RestoreOutcome _restoreWebTab(const WorkspaceTabSnapshot &snapshot);
     RestoreOutcome _restoreNativeTab(const WorkspaceTabSnapshot &snapshot);

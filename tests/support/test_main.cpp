@@ -64,6 +64,28 @@ bool runTool(const QString &program, const QStringList &arguments)
     return false;
 }
 
+class DemoOriginEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const QUrl origin = DemoPlatformFixture::instance().origin();
+        qputenv("CORVESSEN_DEMO_ORIGIN", origin.toString().toUtf8());
+    }
+};
+
+} // namespace
+
+bool enterPrivateHome(const QString &home)
+{
+    if (!makePrivateHome(home))
+        return false;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}
+
 // QtWebEngine checks certificates against the NSS database in
 // "$HOME/.pki/nssdb", read when the engine starts: the demo CA must be
 // there before.
@@ -89,18 +111,6 @@ bool trustDemoCaInWebEngine(const QString &home)
                     QStringLiteral("C,,"), QStringLiteral("-i"), authority.caCertificatePath()});
 }
 
-class DemoOriginEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        const QUrl origin = DemoPlatformFixture::instance().origin();
-        qputenv("CORVESSEN_DEMO_ORIGIN", origin.toString().toUtf8());
-    }
-};
-
-} // namespace
-
 int runTests(int argc, char **argv, TestSetup setup)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvessen-test-XXXXXX"));
@@ -108,11 +118,8 @@ int runTests(int argc, char **argv, TestSetup setup)
         complain(QStringLiteral("cannot create a temporary HOME: ") + home.errorString());
         return 1;
     }
-    if (!makePrivateHome(home.path()))
+    if (!enterPrivateHome(home.path()))
         return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (setup.webEngine)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // What a test executable needs from its environment before anything starts.
 struct TestSetup
 {
@@ -19,3 +21,14 @@ struct TestSetup
 // a QApplication, and runs GoogleTest. The in-process demo platform
 // (DemoPlatformFixture) is stopped before the application object goes away.
 int runTests(int argc, char **argv, TestSetup setup);
+
+// What runTests() does first, for other programs that drive the app against
+// the demo platform (benchmarks): gives the process the private HOME `home`
+// with its XDG directories, the offscreen platform unless another one is
+// set, and QTWEBENGINE_DISABLE_SANDBOX. Call before the application object.
+bool enterPrivateHome(const QString &home);
+
+// Makes the demo platform's CA (in DemoPlatformFixture::caDirectory()) and
+// trusts it in QtWebEngine through the NSS database of `home`. Needs an
+// application object and must run before the web engine starts.
+bool trustDemoCaInWebEngine(const QString &home);

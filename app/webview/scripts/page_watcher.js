@@ -71,7 +71,8 @@
         var colour = chromeTopColour() || barColour();
         if (colour)
             return colour;
-        var pageColour = background(document.body, false) || 'rgb(0, 0, 0)';
+        var pageColour = background(document.body, false)
+            || background(document.documentElement, false) || 'rgb(0, 0, 0)';
         return probedColour(pageColour) || pageColour;
     }
 

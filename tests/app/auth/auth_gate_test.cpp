@@ -12,6 +12,7 @@
 
 #include <QTest>
 #include <QUuid>
+#include <QWebEnginePage>
 
 using namespace auth_test;
 using namespace std::chrono_literals;
@@ -57,6 +58,10 @@ protected:
 
 TEST_F(AuthGateTest, sessionCookieSurvivesARestartThroughTheKeychainAndGoesAtSignOut)
 {
+    // The store needs its start-up page only until the page has loaded: it
+    // must not keep a renderer process for the rest of the run.
+    EXPECT_TRUE(
+        awaitCondition([&] { return cookies.store().findChildren<QWebEnginePage *>().isEmpty(); }));
     signedIn(gate);
     const qint64 expires = nowMs() + kDayMs;
     ASSERT_TRUE(cookies.put(sessionCookie(QStringLiteral("abcdefghijklmnop1234"), expires)));

@@ -13,6 +13,7 @@
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_state.h"
 #include "platform/connectivity/connectivity.h"
 #include "platform/deep_links/deep_links.h"
 #include "platform/local_auth/pam_local_authentication.h"
@@ -315,6 +316,17 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
         << "the restored session did not reach the platform";
 
     // The host's "back" at the first page leaves for the native home.
+    awaitTask(webTabsMenu.invokeMethod(QStringLiteral("back"),
+                                       QVariantMap {{QStringLiteral("viewId"), 0}}));
+    ASSERT_TRUE(awaitCondition([&] { return boot()->homeShown(); }));
+
+    // "Dashboard" again brings back the tab that shows it, not a second one.
+    const QString dashboard = boot()->shell()->state()->selectedTab()->id;
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(awaitCondition([&] { return !boot()->homeShown(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(boot()->shell()->state()->openTabCount(), 1);
+    EXPECT_EQ(boot()->shell()->state()->selectedTab()->id, dashboard);
     awaitTask(webTabsMenu.invokeMethod(QStringLiteral("back"),
                                        QVariantMap {{QStringLiteral("viewId"), 0}}));
     ASSERT_TRUE(awaitCondition([&] { return boot()->homeShown(); }));

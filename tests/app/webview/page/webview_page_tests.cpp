@@ -13,6 +13,7 @@
 #include "app/webview/webview_popup_windows.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_theme_host.h"
 #include "app/workspace/webview_shell_state.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/app/support/browser_recorder.h"
@@ -24,9 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QNetworkCookie>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
 #include <QUuid>
@@ -264,38 +269,70 @@ TEST_F(WebviewPageTest, showsAPlatformPageAndReportsItsStatus)
     EXPECT_EQ(agent.count(QStringLiteral("CorvessenApp/")), 1);
 }
 
-TEST_F(WebviewPageTest, aPageThatAnswersWithAnHttpErrorIsNotRestorable)
+// How far the lightness of the page's most distinct pixel lies from the
+// surface's: the contrast of its text, roughly.
+double inkContrast(const QImage &image, const QColor &surface)
+{
+    double widest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            widest = std::max(widest, double(std::abs(pixel.lightnessF() - surface.lightnessF())));
+        }
+    }
+    return widest;
+}
+
+TEST_F(WebviewPageTest, aPageThatAnswersWithAnHttpErrorIsNotRestorableAndReadsInEitherTheme)
 {
     signIn();
-    WebviewPage *shown = open(optionsFor(platformUrl(QStringLiteral("/no-such-page/")), reports));
-    ASSERT_TRUE(awaitCondition([&] { return !reports.sessionErrors.isEmpty(); }, kPageLimit));
-    ASSERT_TRUE(awaitCondition([&] { return !shown->status().loading; }));
+    const std::optional<CVTheme> chosen = platformTheme().value();
+    const auto restoreTheme = qScopeGuard([&] { platformTheme().setValue(chosen); });
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+        SCOPED_TRACE(cvThemeName(theme).toStdString());
+        platformTheme().setValue(theme);
+        Reports reported;
+        auto *shown
+            = new WebviewPage(optionsFor(platformUrl(QStringLiteral("/no-such-page/")), reported));
+        CVThemeHost host(shown);
+        host.resize(900, 640);
+        host.show();
+        ASSERT_TRUE(awaitCondition([&] { return !reported.sessionErrors.isEmpty(); }, kPageLimit));
+        ASSERT_TRUE(awaitCondition([&] { return !shown->status().loading; }));
 
-    EXPECT_EQ(reports.sessionErrors,
-              QStringList {QStringLiteral("Your account page could not finish loading. Open your "
-                                          "account page and try this set again.")});
-    EXPECT_FALSE(shown->status().restorable);
-    EXPECT_FALSE(shown->status().hasError) << "the platform's own error page is shown";
-    EXPECT_EQ(reports.sessionReady, 0);
+        EXPECT_EQ(reported.sessionErrors,
+                  QStringList {QStringLiteral("Your account page could not finish loading. Open "
+                                              "your account page and try this set again.")});
+        EXPECT_FALSE(shown->status().restorable);
+        EXPECT_FALSE(shown->status().hasError) << "the platform's own error page is shown";
+        EXPECT_EQ(reported.sessionReady, 0);
 
-    // The plain error page sets no background: it must sit on the theme's
-    // surface, and its tab is not named by the address the engine made up.
-    EXPECT_FALSE(shown->status().title.contains(QString::number(platformUrl("/").port())))
-        << shown->status().title.toStdString();
-    const QColor surface = webPageBackground(CV::surface(shown));
-    ASSERT_TRUE(awaitCondition(
-        [&] {
-            const QImage image = shown->grab().toImage();
-            int onSurface = 0;
-            for (int y = 0; y < image.height(); y += 16) {
-                for (int x = 0; x < image.width(); x += 16)
-                    onSurface += image.pixelColor(x, y).rgb() == surface.rgb();
-            }
-            return onSurface > (image.width() / 16) * (image.height() / 16) / 2;
-        },
-        kPageLimit))
-        << "the error page is not painted on the surface colour";
-    saveScreenshot(shown, QStringLiteral("page-http-404"));
+        // The plain error page sets no background: it must sit on the
+        // theme's surface with text that stands out from it, under a header
+        // of the same colour, and its tab is not named by the address the
+        // engine made up.
+        EXPECT_FALSE(shown->status().title.contains(QString::number(platformUrl("/").port())))
+            << shown->status().title.toStdString();
+        const QColor surface = webPageBackground(CV::surface(shown));
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                const QImage image = shown->grab().toImage();
+                int onSurface = 0;
+                for (int y = 0; y < image.height(); y += 16) {
+                    for (int x = 0; x < image.width(); x += 16)
+                        onSurface += image.pixelColor(x, y).rgb() == surface.rgb();
+                }
+                return onSurface > (image.width() / 16) * (image.height() / 16) / 2;
+            },
+            kPageLimit))
+            << "the error page is not painted on the surface colour";
+        EXPECT_TRUE(awaitCondition(
+            [&] { return inkContrast(shown->grab().toImage(), surface) > 0.5; }, kPageLimit))
+            << "the error page's text does not stand out from the surface";
+        EXPECT_TRUE(awaitCondition([&] { return shown->status().topColor == surface; }))
+            << shown->status().topColor.value_or(QColor()).name().toStdString();
+        saveScreenshot(&host, QStringLiteral("page-http-404-") + cvThemeName(theme));
+    }
 }
 
 TEST(UnreachableTextTest, saysWhatAnEngineErrorMeansAndKeepsTheCodeAsDetail)

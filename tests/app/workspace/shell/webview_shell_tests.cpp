@@ -181,6 +181,46 @@ TEST_F(WebviewShellTest, theTargetLoadsInAWebTabAndTheTabKeysOpenCloseAndCycle)
     EXPECT_TRUE(awaitCondition([&] { return counts.endsWith(2); }));
 }
 
+TEST_F(WebviewShellTest, aNewTabWearsTheWorkspaceColoursUntilItsPageReportsItsOwn)
+{
+    open(platformUrl(QStringLiteral("/")));
+    ASSERT_TRUE(waitForPage(shownId(), QStringLiteral("/")));
+    auto *strip = qobject_cast<WebviewTabsBar *>(shell->header()->tabStrip());
+    ASSERT_NE(strip, nullptr);
+
+    // Every header and strip colour from the new tab's first frame until its
+    // page has reported a colour of its own.
+    QTest::keyClick(shell, Qt::Key_T, Qt::ControlModifier);
+    const QString added = shownId();
+    QList<QColor> header;
+    QList<QColor> strips;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const WebviewTab *tab = state().tab(added);
+            if (tab && tab->status.topColor)
+                return true;
+            if (strip->options().selectedId != added)
+                return false;
+            header.append(shell->header()->model().background);
+            strips.append(strip->options().backgroundColour);
+            if (header.size() == 1)
+                saveScreenshot(shell, QStringLiteral("shell-new-tab-loading"));
+            return false;
+        },
+        kPageLimit));
+    ASSERT_FALSE(header.isEmpty());
+    // The platform's pages choose the theme, so either workspace colour may
+    // be in force.
+    const QList<QColor> workspace {workspaceTopColour(CVTheme::light),
+                                   workspaceTopColour(CVTheme::dark)};
+    for (const QColor &colour : std::as_const(header))
+        EXPECT_TRUE(workspace.contains(colour))
+            << "the header flashed " << colour.name().toStdString();
+    for (const QColor &colour : std::as_const(strips))
+        EXPECT_TRUE(workspace.contains(colour))
+            << "the strip flashed " << colour.name().toStdString();
+}
+
 TEST_F(WebviewShellTest, backKeysGoBackOutsideTextFieldsAndSaveKeysNeedASaver)
 {
     open(platformUrl(QStringLiteral("/")));

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/workspace/webview_tab_drag_card.h"
+#include "app/workspace/webview_tab_info.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <memory>
+
+class CVIconButton;
+class CVProgressIndicator;
+class QPainter;
+class WebviewTabsBar;
+
+namespace detail {
+
+// One tab: status mark, title block, the actions button of the selected tab
+// and the close button. Clicks select, a secondary click opens the menu and a
+// primary press that moves far enough drags the tab.
+class WebviewTabView : public QWidget
+{
+public:
+    WebviewTabView(WebviewTabsBar *bar, QWidget *parent);
+    ~WebviewTabView() override;
+
+    void setTab(const WebviewTabInfo &tab, bool selected, const QColor &foreground);
+
+    // The bar goes away: the drag ends without a word to it.
+    void abandonDrag();
+
+    // The pointer was lost: a running drag ends as cancelled.
+    void cancelDrag();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void beginDrag();
+    void endDragVisuals();
+    void animateFill();
+    void placeChildren();
+    void paintStatusMark(QPainter &painter, const QColor &accent) const;
+    void paintTitle(QPainter &painter) const;
+
+    static constexpr int kMarkLeft = 10;
+
+    WebviewTabsBar *m_bar;
+    WebviewTabInfo m_tab;
+    bool m_selected = false;
+    bool m_hovered = false;
+    QColor m_foreground = Qt::black;
+    QColor m_fill;
+    QVariantAnimation m_fillAnimation;
+    CVProgressIndicator *m_spinner;
+    CVIconButton *m_actions;
+    CVIconButton *m_close;
+    int m_titleRight = 0;
+
+    bool m_armed = false;
+    bool m_dragging = false;
+    QPointF m_pressGlobal;
+    QPointF m_lastGlobal;
+    std::unique_ptr<WebviewTabDragCard> m_card;
+};
+
+} // namespace detail

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/workspace/webview_tab_info.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+
+#include <optional>
+
+// The tab strip's layout arithmetic, free of widgets.
+
+struct WebviewTabsBarMetrics
+{
+    static constexpr qreal kIntegratedHeight = 52;
+    static constexpr qreal kHeight = 44;
+    static constexpr qreal kTabGap = 4;
+    static constexpr qreal kRowLeading = 8;
+    static constexpr qreal kRowTrailing = 4;
+    static constexpr qreal kMinTabWidth = 130;
+    static constexpr qreal kMaxTabWidth = 220;
+    static constexpr qreal kMinWideTabWidth = 360;
+    static constexpr qreal kMaxWideTabWidth = 440;
+    static constexpr qreal kUnboundedAvailable = 220;
+    static constexpr qreal kFillerHeight = 38;
+
+    static qreal barHeight(bool integrated) { return integrated ? kIntegratedHeight : kHeight; }
+    static qreal tabHeight(bool integrated) { return integrated ? 38 : 39; }
+    static qreal rowTop(bool integrated) { return integrated ? 8 : 5; }
+    static qreal rowBottom(bool integrated) { return integrated ? 6 : 0; }
+};
+
+struct WebviewTabWidths
+{
+    QList<qreal> widths;
+    // The empty space after the last tab; 0 when the tabs fill the strip.
+    qreal filler = 0;
+};
+
+// One width per tab for a strip `stripWidth` wide (infinite or NaN: unbounded).
+// `wide` marks tabs that hold a docked toolbar.
+WebviewTabWidths webviewTabWidths(const QList<bool> &wide, qreal stripWidth);
+inline WebviewTabWidths webviewTabWidths(const QList<WebviewTabInfo> &tabs, qreal stripWidth)
+{
+    QList<bool> wide;
+    wide.reserve(tabs.size());
+    for (const WebviewTabInfo &tab : tabs)
+        wide.append(tab.toolbarDocked);
+    return webviewTabWidths(wide, stripWidth);
+}
+
+// The width of the tab row, margins included: what the strip scrolls over.
+qreal webviewTabRowExtent(const QList<qreal> &widths);
+
+// The scroll offset that brings tab `index` into a strip `stripWidth` wide,
+// moving as little as possible; none when no jump is needed (the change would
+// be half a point or less).
+std::optional<qreal> webviewTabRevealOffset(const QList<qreal> &widths, qsizetype index,
+                                            qreal stripWidth, qreal currentOffset, qreal maxOffset);
+
+// Where a tab dropped at `point` goes: before the first visible tab whose
+// horizontal middle lies right of the point, else at the end. None when the
+// point is not finite or outside the visible strip. Rectangles are in one
+// coordinate system; a tab without a visible rectangle is skipped.
+std::optional<int> webviewTabInsertionIndex(const std::optional<QRectF> &strip,
+                                            const QList<std::optional<QRectF>> &tabs,
+                                            const QPointF &point);
+
+// The x of the insertion marker for `index`, relative to the strip's left.
+qreal webviewTabInsertionMarkerX(const std::optional<QRectF> &strip,
+                                 const QList<std::optional<QRectF>> &tabs, int index);
+
+// Which of the trailing buttons a bar `barWidth` wide shows.
+struct WebviewTabsBarButtons
+{
+    bool newTab = false;
+    bool savedTabs = false;
+    bool reopen = false;
+    // What is left for the strip.
+    qreal stripWidth = 0;
+};
+WebviewTabsBarButtons webviewTabsBarButtons(qreal barWidth, bool showControls,
+                                            bool hasSavedTabsActions);

@@ -1,0 +1,260 @@
+// What the signed-in workspace costs in memory: 1 and 5 platform tabs of the
+// demo platform, loaded offscreen, then the proportional set size (the sum of
+// "Pss" in /proc/PID/smaps_rollup) of this process and of the web engine's
+// processes under it. The demo platform runs as a program of its own, so its
+// memory is not counted.
+#include "app/auth/primary_web_profile.h"
+#include "app/auth/web_cookie_store.h"
+#include "app/config.h"
+#include "app/native_features.h"
+#include "app/webview/webview_shell.h"
+#include "app/workspace/webview_shell_state.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "tests/support/demo_platform_process.h"
+#include "tests/support/test_main.h"
+#include "toolkit/engine/ui_engine.h"
+#include "tools/demo_platform/certificate_authority.h"
+
+#include <benchmark/benchmark.h>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <cstdio>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kLoadLimit = 60s;
+// Renderers keep growing for a moment after a page reports it has loaded.
+constexpr auto kSettleTime = 3s;
+
+const QStringList kPages = {
+    QStringLiteral("/apps/"),
+    QStringLiteral("/guides/"),
+    QStringLiteral("/settings/"),
+    QStringLiteral("/users-2/"),
+    QStringLiteral("/website-user-history/"),
+};
+
+QUrl platformUrl(const QString &path)
+{
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + path);
+}
+
+// The demo account's session, signed in as the sign-in window would: the
+// form answers with a one-time token, which the exchange turns into cookies.
+QCoro::Task<QList<QNetworkCookie>> signIn()
+{
+    QNetworkAccessManager network;
+    QNetworkRequest form(platformUrl(QStringLiteral("/app-logout/")));
+    form.setHeader(QNetworkRequest::ContentTypeHeader,
+                   QStringLiteral("application/x-www-form-urlencoded"));
+    form.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                      QNetworkRequest::ManualRedirectPolicy);
+    QUrlQuery fields;
+    fields.addQueryItem(QStringLiteral("username"), QStringLiteral("demo@corvessen.test"));
+    fields.addQueryItem(QStringLiteral("password"), QStringLiteral("demo-password"));
+    std::unique_ptr<QNetworkReply> signedIn(
+        network.post(form, fields.query(QUrl::FullyEncoded).toUtf8()));
+    co_await signedIn.get();
+    const QUrl callback(QString::fromUtf8(signedIn->rawHeader("Location")));
+
+    QUrl exchangeUrl = platformUrl(QStringLiteral("/app-exchange/"));
+    exchangeUrl.setQuery(QUrlQuery(callback).query());
+    QNetworkRequest exchange(exchangeUrl);
+    exchange.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> exchanged(network.get(exchange));
+    co_await exchanged.get();
+    const QList<QNetworkCookie> cookies
+        = exchanged->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();
+    co_return cookies;
+}
+
+// --- Processes ---------------------------------------------------------------
+
+QByteArray procFile(qint64 pid, const char *name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+qint64 pssKiB(qint64 pid)
+{
+    for (const QByteArray &line : procFile(pid, "smaps_rollup").split('\n')) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+qint64 parentOf(qint64 pid)
+{
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const QByteArray stat = procFile(pid, "stat");
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 ? 0 : stat.mid(close + 2).split(' ').value(1).toLongLong();
+}
+
+QList<qint64> descendantsOf(qint64 root)
+{
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number)
+            children[parentOf(pid)].append(pid);
+    }
+    QList<qint64> found;
+    QList<qint64> pending {root};
+    while (!pending.isEmpty()) {
+        const QList<qint64> next = children.value(pending.takeLast());
+        found.append(next);
+        pending.append(next);
+    }
+    return found;
+}
+
+struct WorkspaceMemory
+{
+    qint64 appKiB = 0;
+    qint64 webKiB = 0;
+    int webProcesses = 0;
+    int renderers = 0;
+};
+
+bool isWebProcess(qint64 pid)
+{
+    return procFile(pid, "cmdline").split('\0').value(0).endsWith("QtWebEngineProcess");
+}
+
+WorkspaceMemory measure()
+{
+    WorkspaceMemory memory;
+    memory.appKiB = pssKiB(QCoreApplication::applicationPid());
+    for (const qint64 pid : descendantsOf(QCoreApplication::applicationPid())) {
+        if (!isWebProcess(pid))
+            continue;
+        memory.webKiB += pssKiB(pid);
+        ++memory.webProcesses;
+        // Renderers are forked by the sandboxed zygote and keep its command
+        // line; the zygote without a sandbox forks the utility processes.
+        const qint64 parent = parentOf(pid);
+        if (isWebProcess(parent) && !procFile(parent, "cmdline").contains("--no-zygote-sandbox"))
+            ++memory.renderers;
+    }
+    return memory;
+}
+
+// --- The workspace -----------------------------------------------------------
+
+std::unique_ptr<WebviewShell> openWorkspace(int tabs)
+{
+    WebviewShellOptions options;
+    options.config = CorvessenConfig::fromBuild();
+    options.nativeTabs = nativeFeatureTabs();
+    options.nativeFeatures = true;
+    auto shell = std::make_unique<WebviewShell>(std::move(options));
+    shell->resize(1280, 800);
+    shell->show();
+    for (int index = 1; index < tabs; ++index)
+        shell->state()->openTab(platformUrl(kPages.at((index - 1) % kPages.size())));
+    return shell;
+}
+
+bool everyTabLoaded(const WebviewShellState &state)
+{
+    for (const WebviewTab *tab : state.records()) {
+        if (tab->alive && (tab->status.loading || !tab->status.restorable))
+            return false;
+    }
+    return true;
+}
+
+void BM_WorkspaceMemory(benchmark::State &state)
+{
+    const int tabs = int(state.range(0));
+    for (auto _ : state) {
+        std::unique_ptr<WebviewShell> shell = openWorkspace(tabs);
+        if (!awaitCondition([&] { return everyTabLoaded(*shell->state()); }, kLoadLimit)) {
+            state.SkipWithError("the tabs did not load");
+            return;
+        }
+        QTest::qWait(int(std::chrono::milliseconds(kSettleTime).count()));
+        const WorkspaceMemory memory = measure();
+        state.counters["app_MiB"] = double(memory.appKiB) / 1024;
+        state.counters["web_MiB"] = double(memory.webKiB) / 1024;
+        state.counters["total_MiB"] = double(memory.appKiB + memory.webKiB) / 1024;
+        state.counters["web_processes"] = memory.webProcesses;
+        state.counters["renderers"] = memory.renderers;
+        shell.reset();
+        // The next run starts without this one's renderers.
+        QTest::qWait(int(std::chrono::milliseconds(kSettleTime).count()));
+    }
+}
+BENCHMARK(BM_WorkspaceMemory)
+    ->ArgName("tabs")
+    ->Arg(1)
+    ->Arg(5)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "workspace_memory_bench: %s\n", qPrintable(message));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvessen-bench-XXXXXX"));
+    if (!home.isValid() || !enterPrivateHome(home.path()))
+        return fail(QStringLiteral("cannot make a private HOME"));
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    benchmark::Initialize(&argc, argv);
+    QApplication application(argc, argv);
+    if (!trustDemoCaInWebEngine(home.path()))
+        return fail(QStringLiteral("cannot trust the demo CA in the web engine"));
+
+    CertificateAuthority authority(DemoPlatformFixture::caDirectory());
+    if (!authority.ensure())
+        return fail(authority.errorString());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificate(authority.caCertificate());
+    QSslConfiguration::setDefaultConfiguration(tls);
+    DemoPlatformProcess platform;
+    if (!awaitTask(platform.start(DemoPlatformFixture::caDirectory()), 30s))
+        return fail(platform.errorString());
+    // Read once, at the configuration's first use.
+    qputenv("CORVESSEN_DEMO_ORIGIN", platform.origin().toString().toUtf8());
+
+    UiEngine engine;
+    const QList<QNetworkCookie> cookies = awaitTask(signIn(), 20s);
+    if (cookies.isEmpty())
+        return fail(QStringLiteral("the demo account could not sign in"));
+    for (const QNetworkCookie &cookie : cookies) {
+        if (!awaitTask(primaryCookieStore().setCookie(cookie, platformUrl(QStringLiteral("/")))))
+            return fail(QStringLiteral("the web profile refused the session cookie"));
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
