@@ -7,7 +7,7 @@
 #include "app/auth/web_cookie_store.h"
 #include "app/config.h"
 #include "app/native_features.h"
-#include "app/webview/webview_shell.h"
+#include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
