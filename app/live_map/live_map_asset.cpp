@@ -3,6 +3,7 @@
 #include "app/live_map/map_json.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -57,38 +58,61 @@ std::optional<QDateTime> deviceTimeOf(const QJsonObject &location)
 const QLatin1String kIgnition("ignition_input_status");
 const QLatin1String kMovement("movement_trip_status");
 
-// For each activity member of the latest location report: that report's
-// device time (itself possibly unknown). Kept without a map: every record
-// has one.
-struct ActivityTimes
-{
-    std::optional<std::optional<QDateTime>> ignition;
-    std::optional<std::optional<QDateTime>> movement;
+using Slot = LiveMapAssetMembers::Slot;
 
-    void overwriteWith(const ActivityTimes &newer)
-    {
-        if (newer.ignition)
-            ignition = newer.ignition;
-        if (newer.movement)
-            movement = newer.movement;
-    }
+// When an activity member of a location report was last seen: in the
+// record's own latest report (whose device time is read on first use), or in
+// an earlier one whose device time is kept.
+struct ActivityTime
+{
+    enum class Source { none, ownReport, earlierReport };
+    Source source = Source::none;
+    std::optional<QDateTime> earlierTime;
 };
 
-ActivityTimes activityObservations(const QJsonValue &location)
+// One per activity member; kept without a map, every record has them.
+struct ActivityTimes
+{
+    ActivityTime ignition;
+    ActivityTime movement;
+};
+
+ActivityTimes ownActivity(const LiveMapAssetMembers &members)
 {
     ActivityTimes times;
-    if (!location.isObject())
+    if (members.locationHasIgnition)
+        times.ignition.source = ActivityTime::Source::ownReport;
+    if (members.locationHasMovement)
+        times.movement.source = ActivityTime::Source::ownReport;
+    return times;
+}
+
+// The activity times after `patch`; ownReportTime() gives the device time
+// of the record's report before it.
+template<class OwnReportTime>
+ActivityTimes mergedActivity(ActivityTimes times, const QJsonObject &patch,
+                             OwnReportTime ownReportTime)
+{
+    if (!patch.contains(kLocation))
         return times;
+    const QJsonValue location = patch.value(kLocation);
+    if (!location.isObject())
+        return {};
+    // What the record's own report said now belongs to an earlier one.
+    for (ActivityTime *time : {&times.ignition, &times.movement}) {
+        if (time->source == ActivityTime::Source::ownReport)
+            *time = {ActivityTime::Source::earlierReport, ownReportTime()};
+    }
     const QJsonObject object = location.toObject();
     const bool ignition = object.contains(kIgnition);
     const bool movement = object.contains(kMovement);
     if (!ignition && !movement)
         return times;
-    const std::optional<QDateTime> deviceTime = deviceTimeOf(object);
+    const ActivityTime reported {ActivityTime::Source::earlierReport, deviceTimeOf(object)};
     if (ignition)
-        times.ignition = deviceTime;
+        times.ignition = reported;
     if (movement)
-        times.movement = deviceTime;
+        times.movement = reported;
     return times;
 }
 
@@ -176,7 +200,12 @@ bool hasControlCharacter(QStringView text)
 struct LiveMapAsset::Data
 {
     QString id;
-    QJsonObject json;
+    // The asset's JSON text inside the reply it came in, until the object
+    // is built from it.
+    QByteArray reply;
+    QByteArrayView text;
+    mutable std::optional<QJsonObject> json;
+    LiveMapAssetMembers members;
     ActivityTimes activity;
 
     Lazy<std::optional<QJsonObject>> location;
@@ -204,8 +233,21 @@ LiveMapAsset LiveMapAsset::fromJson(QString assetId, QJsonObject json)
 {
     auto data = std::make_shared<Data>();
     data->id = std::move(assetId);
-    data->activity = activityObservations(json.value(kLocation));
+    data->members = LiveMapAssetMembers::of(json);
+    data->activity = ownActivity(data->members);
     data->json = std::move(json);
+    return LiveMapAsset(std::move(data));
+}
+
+LiveMapAsset LiveMapAsset::fromText(QString assetId, QByteArray reply, QByteArrayView text,
+                                    LiveMapAssetMembers members)
+{
+    auto data = std::make_shared<Data>();
+    data->id = std::move(assetId);
+    data->reply = std::move(reply);
+    data->text = text;
+    data->members = std::move(members);
+    data->activity = ownActivity(data->members);
     return LiveMapAsset(std::move(data));
 }
 
@@ -216,79 +258,83 @@ const QString &LiveMapAsset::id() const
 
 const QJsonObject &LiveMapAsset::json() const
 {
-    return d->json;
+    if (!d->json) {
+        // The decoder has checked the text already, more strictly than Qt does.
+        const QByteArray text = QByteArray::fromRawData(d->text.data(), d->text.size());
+        d->json = QJsonDocument::fromJson(text).object();
+    }
+    return *d->json;
 }
 
 QMap<QString, std::optional<QDateTime>> LiveMapAsset::activityObservationTimes() const
 {
     QMap<QString, std::optional<QDateTime>> times;
-    if (d->activity.ignition)
-        times.insert(kIgnition, *d->activity.ignition);
-    if (d->activity.movement)
-        times.insert(kMovement, *d->activity.movement);
+    auto add = [&](QLatin1String key, const ActivityTime &time) {
+        if (time.source == ActivityTime::Source::ownReport)
+            times.insert(key, recordTime());
+        else if (time.source == ActivityTime::Source::earlierReport)
+            times.insert(key, time.earlierTime);
+    };
+    add(kIgnition, d->activity.ignition);
+    add(kMovement, d->activity.movement);
     return times;
 }
 
 QJsonValue LiveMapAsset::member(QLatin1String key) const
 {
-    return d->json.value(key);
+    return json().value(key);
+}
+
+const QJsonValue &LiveMapAsset::slot(LiveMapAssetMembers::Slot slot) const
+{
+    return d->members[slot];
+}
+
+// The first of the two members that is present and not null.
+const QJsonValue &LiveMapAsset::firstPresent(Slot first, Slot second) const
+{
+    return isAbsent(slot(first)) ? slot(second) : slot(first);
 }
 
 const std::optional<QJsonObject> &LiveMapAsset::location() const
 {
     return d->location.get([&]() -> std::optional<QJsonObject> {
-        const QJsonValue value = member(kLocation);
-        if (!value.isObject())
+        if (!d->members.locationIsObject)
             return std::nullopt;
-        return value.toObject();
+        return member(kLocation).toObject();
     });
 }
 
-namespace {
-std::optional<double> locationNumber(const std::optional<QJsonObject> &location, const char *key)
-{
-    if (!location)
-        return std::nullopt;
-    return detail::jsonNumber(location->value(QLatin1String(key)));
-}
-} // namespace
-
 std::optional<double> LiveMapAsset::latitude() const
 {
-    return d->latitude.get([&] { return locationNumber(location(), "latitude"); });
+    return d->latitude.get([&] { return detail::jsonNumber(slot(Slot::latitude)); });
 }
 
 std::optional<double> LiveMapAsset::longitude() const
 {
-    return d->longitude.get([&] { return locationNumber(location(), "longitude"); });
+    return d->longitude.get([&] { return detail::jsonNumber(slot(Slot::longitude)); });
 }
 
 std::optional<double> LiveMapAsset::heading() const
 {
-    return d->heading.get([&] { return locationNumber(location(), "heading"); });
+    return d->heading.get([&] { return detail::jsonNumber(slot(Slot::heading)); });
 }
 
 std::optional<double> LiveMapAsset::speed() const
 {
-    return d->speed.get([&] { return locationNumber(location(), "speed"); });
+    return d->speed.get([&] { return detail::jsonNumber(slot(Slot::speed)); });
 }
 
 const std::optional<QDateTime> &LiveMapAsset::lastUpdated() const
 {
-    return d->lastUpdated.get([&]() -> std::optional<QDateTime> {
-        if (!location())
-            return std::nullopt;
-        return jsonUtcTime(firstPresent(*location(), kReceiveTime, kRecordTime));
-    });
+    return d->lastUpdated.get(
+        [&] { return jsonUtcTime(firstPresent(Slot::receiveTime, Slot::recordTime)); });
 }
 
 const std::optional<QDateTime> &LiveMapAsset::recordTime() const
 {
-    return d->recordTime.get([&]() -> std::optional<QDateTime> {
-        if (!location())
-            return std::nullopt;
-        return deviceTimeOf(*location());
-    });
+    return d->recordTime.get(
+        [&] { return jsonUtcTime(firstPresent(Slot::recordTimeDevice, Slot::recordTime)); });
 }
 
 bool LiveMapAsset::hasPosition() const
@@ -325,6 +371,8 @@ const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
 {
     return d->beacons.get([&] {
         QList<TaggedTool> beacons;
+        if (!d->members.mayHaveBeacons)
+            return beacons;
         // A member of another kind than a list is treated as absent.
         const QJsonArray elements = member(QLatin1String("bluetooth_beacons")).toArray();
         for (const QJsonValue &element : elements) {
@@ -396,7 +444,7 @@ const std::optional<MapPosition> &LiveMapAsset::mapPosition() const
 
 QString LiveMapAsset::statusCode() const
 {
-    const QJsonValue status = member(kStatus);
+    const QJsonValue &status = slot(Slot::status);
     if (status.isString())
         return status.toString();
     if (status.isArray() && !status.toArray().isEmpty())
@@ -411,12 +459,20 @@ LiveMapStatus LiveMapAsset::status() const
 
 std::optional<QString> LiveMapAsset::clientId() const
 {
-    return detail::jsonScalarText(member(QLatin1String("client_id")));
+    return detail::jsonScalarText(slot(Slot::clientId));
 }
 
 std::optional<QString> LiveMapAsset::siteId() const
 {
-    return detail::jsonScalarText(member(QLatin1String("site_id")));
+    return detail::jsonScalarText(slot(Slot::siteId));
+}
+
+std::optional<QString> LiveMapAsset::siteName() const
+{
+    const QJsonValue &name = slot(Slot::siteName);
+    if (isAbsent(name))
+        return std::nullopt;
+    return detail::jsonText(name);
 }
 
 QString LiveMapAsset::clientName() const
@@ -426,19 +482,17 @@ QString LiveMapAsset::clientName() const
 
 QString LiveMapAsset::serialNumber() const
 {
-    return detail::jsonText(member(QLatin1String("serial_number")));
+    return detail::jsonText(slot(Slot::serialNumber));
 }
 
 QString LiveMapAsset::name() const
 {
-    return detail::jsonText(
-        firstPresent(d->json, QLatin1String("name"), QLatin1String("asset_name")));
+    return detail::jsonText(firstPresent(Slot::name, Slot::assetName));
 }
 
 QString LiveMapAsset::reference() const
 {
-    return detail::jsonText(
-        firstPresent(d->json, QLatin1String("reference"), QLatin1String("asset_reference")));
+    return detail::jsonText(firstPresent(Slot::reference, Slot::assetReference));
 }
 
 std::optional<QString> LiveMapAsset::address() const
@@ -457,13 +511,13 @@ std::optional<QString> LiveMapAsset::imageUrl() const
 
 bool LiveMapAsset::bluetoothReaderCapable() const
 {
-    const QJsonValue value = member(QLatin1String("bluetooth_reader_capable"));
+    const QJsonValue &value = slot(Slot::readerCapable);
     return value.isBool() && value.toBool();
 }
 
 bool LiveMapAsset::bluetoothReaderHasHistory() const
 {
-    const QJsonValue value = member(QLatin1String("bluetooth_reader_has_history"));
+    const QJsonValue &value = slot(Slot::readerHasHistory);
     return value.isBool() && value.toBool();
 }
 
@@ -471,7 +525,7 @@ bool LiveMapAsset::bluetoothOnly() const
 {
     if (bluetoothBeacons().isEmpty())
         return false;
-    const QJsonValue model = member(QLatin1String("model"));
+    const QJsonValue &model = slot(Slot::model);
     if (model.isString() && model.toString() == u"no_tracker")
         return true;
     return isAbsent(model) && !hasPosition() && serialNumber().isEmpty();
@@ -481,15 +535,10 @@ LiveMapAsset LiveMapAsset::merge(const QJsonObject &patch) const
 {
     auto data = std::make_shared<Data>();
     data->id = d->id;
-    data->activity = d->activity;
-    if (patch.contains(kLocation)) {
-        const QJsonValue location = patch.value(kLocation);
-        if (location.isObject())
-            data->activity.overwriteWith(activityObservations(location));
-        else
-            data->activity = ActivityTimes();
-    }
-    data->json = mergeMaps(d->json, patch);
+    data->activity = mergedActivity(d->activity, patch, [this] { return recordTime(); });
+    QJsonObject json = mergeMaps(this->json(), patch);
+    data->members = LiveMapAssetMembers::of(json);
+    data->json = std::move(json);
     return LiveMapAsset(std::move(data));
 }
 
@@ -539,8 +588,7 @@ LiveMapStatus LiveMapAsset::effectiveStatus(const QDateTime &now) const
     case LiveMapStatus::preStarted:
         return LiveMapStatus::preStartImbActive;
     case LiveMapStatus::preStartBreach: {
-        const bool immobilised
-            = location() && detail::jsonTruth(location()->value(QLatin1String("output_1_status")));
+        const bool immobilised = detail::jsonTruth(slot(Slot::output1Status));
         return immobilised ? LiveMapStatus::preStartImbActive : LiveMapStatus::normal;
     }
     default:

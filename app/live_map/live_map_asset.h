@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/live_map/live_map_asset_members.h"
 #include "app/live_map/live_map_status.h"
 #include "app/live_map/map_position.h"
 #include "app/live_map/tagged_tool.h"
@@ -24,9 +25,14 @@ class LiveMapAsset
 {
 public:
     static LiveMapAsset fromJson(QString assetId, QJsonObject json);
+    // For the reply decoders: the asset whose JSON is `text`, a part of
+    // `reply` that they have checked, with the members they took from it.
+    static LiveMapAsset fromText(QString assetId, QByteArray reply, QByteArrayView text,
+                                 LiveMapAssetMembers members);
 
     // The key of the fleet map; not read from the JSON.
     const QString &id() const;
+    // Built on first use for records decoded from text.
     const QJsonObject &json() const;
     // For "ignition_input_status" and "movement_trip_status", when the latest
     // location report contained them: that report's device time.
@@ -58,6 +64,8 @@ public:
     LiveMapStatus status() const;
     std::optional<QString> clientId() const;
     std::optional<QString> siteId() const;
+    // "site_name" in its text form where it is present and not null.
+    std::optional<QString> siteName() const;
     QString clientName() const;
     QString serialNumber() const;
     QString name() const;
@@ -98,6 +106,9 @@ private:
     explicit LiveMapAsset(std::shared_ptr<const Data> data);
 
     QJsonValue member(QLatin1String key) const;
+    const QJsonValue &slot(LiveMapAssetMembers::Slot slot) const;
+    const QJsonValue &firstPresent(LiveMapAssetMembers::Slot first,
+                                   LiveMapAssetMembers::Slot second) const;
     const QString &lowerSearchBase() const;
 
     std::shared_ptr<const Data> d;

@@ -1,7 +1,5 @@
 #include "app/live_map/map_asset_sort.h"
 
-#include "app/live_map/map_json.h"
-
 #include <algorithm>
 #include <numeric>
 #include <vector>
@@ -26,12 +24,10 @@ SortKey keyOf(MapAssetSort sort, const LiveMapAsset &asset, const QDateTime &now
         return {{}, asset.lastUpdated() ? asset.lastUpdated()->toMSecsSinceEpoch() : 0};
     case MapAssetSort::status:
         return {liveMapStatusLabel(asset.effectiveStatus(now))};
-    case MapAssetSort::site: {
-        QJsonValue site = asset.json().value(QLatin1String("site_name"));
-        if (site.isUndefined() || site.isNull())
-            return {asset.siteId().value_or(QString())};
-        return {detail::jsonText(site)};
-    }
+    case MapAssetSort::site:
+        if (std::optional<QString> site = asset.siteName())
+            return {std::move(*site)};
+        return {asset.siteId().value_or(QString())};
     }
     return {};
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+// The members of an asset that the fleet screens read for every asset on
+// every frame (status, position, times, names), taken out of the asset's JSON
+// in the pass that decodes it. The rest of the JSON is only turned into a
+// QJsonObject when something asks for it.
+struct LiveMapAssetMembers
+{
+    enum Slot {
+        // Members of the asset.
+        status,
+        name,
+        assetName,
+        reference,
+        assetReference,
+        serialNumber,
+        model,
+        clientId,
+        siteId,
+        siteName,
+        readerCapable,
+        readerHasHistory,
+        // Members of its "location" object.
+        latitude,
+        longitude,
+        heading,
+        speed,
+        receiveTime,
+        recordTime,
+        recordTimeDevice,
+        output1Status,
+        slotCount
+    };
+
+    // Undefined where the member is missing. "status", when it is an array,
+    // holds an array of its first element alone: nothing reads the rest.
+    std::array<QJsonValue, slotCount> values;
+    bool locationIsObject = false;
+    bool locationHasIgnition = false;
+    bool locationHasMovement = false;
+    // "bluetooth_beacons" is a non-empty array.
+    bool mayHaveBeacons = false;
+
+    const QJsonValue &operator[](Slot slot) const { return values[slot]; }
+
+    static std::optional<Slot> assetSlot(std::string_view key);
+    static std::optional<Slot> locationSlot(std::string_view key);
+
+    // The same members read from an asset already in Qt's form.
+    static LiveMapAssetMembers of(const QJsonObject &asset);
+    // Takes the "location" member (any kind) as the latest report.
+    void takeLocation(const QJsonValue &location);
+};
