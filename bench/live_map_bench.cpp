@@ -110,14 +110,19 @@ QList<QJsonObject> streamUpdates(int count, int fleetSize)
                                     {"speed", i % 100},
                                     {"record_time_device", time},
                                     {"receive_time", time}};
-        updates.append(QJsonObject {{QString::number((i * 7919) % fleetSize + 1),
-                                     QJsonObject {{"location", location}, {"status", "active"}}}});
+        const QJsonObject message {{QString::number((i * 7919) % fleetSize + 1),
+                                    QJsonObject {{"location", location}, {"status", "active"}}}};
+        // Through text, as each frame of the stream arrives.
+        const QByteArray frame = QJsonDocument(message).toJson(QJsonDocument::Compact);
+        updates.append(QJsonDocument::fromJson(frame).object());
     }
     return updates;
 }
 
-// A running controller whose fleet is set directly: its load finds no
-// session and stops, leaving the controller running without a stream.
+// A running controller whose fleet is set directly (its load finds no
+// session and stops, leaving it running without a stream). Every round
+// starts from a freshly decoded fleet and fresh messages, as the stream
+// brings them: nothing is derived or cached before it is timed.
 void BM_ApplyStreamUpdates(benchmark::State &state)
 {
     LiveMapApi api(QUrl(QStringLiteral("https://127.0.0.1:9")), [] { return signedOut(); });
@@ -127,11 +132,13 @@ void BM_ApplyStreamUpdates(benchmark::State &state)
     auto start = controller.start();
     while (controller.loading())
         QCoreApplication::processEvents();
-    const QList<LiveMapAsset> assets = fleet(kFleetSize);
-    const QList<QJsonObject> updates = streamUpdates(int(state.range(0)), kFleetSize);
+    LiveMapResponse response;
+    response.status = 200;
+    response.body = fleetReply(kFleetSize);
     for (auto _ : state) {
         state.PauseTiming();
-        controller.replaceAssets(assets, true);
+        controller.replaceAssets(detail::decodeFleetReply(response), true);
+        const QList<QJsonObject> updates = streamUpdates(int(state.range(0)), kFleetSize);
         state.ResumeTiming();
         for (const QJsonObject &update : updates)
             controller.merge(update, controller.loadGeneration());

@@ -33,6 +33,8 @@ public:
             m_value.emplace(compute());
         return *m_value;
     }
+    void set(T value) { m_value = std::move(value); }
+    void reset() { m_value.reset(); }
 
 private:
     mutable std::optional<T> m_value;
@@ -88,10 +90,10 @@ ActivityTimes ownActivity(const LiveMapAssetMembers &members)
 }
 
 // The activity times after `patch`; ownReportTime() gives the device time
-// of the record's report before it.
-template<class OwnReportTime>
+// of the record's report before it, patchDeviceTime() that of the patch's.
+template<class OwnReportTime, class PatchDeviceTime>
 ActivityTimes mergedActivity(ActivityTimes times, const QJsonObject &patch,
-                             OwnReportTime ownReportTime)
+                             OwnReportTime ownReportTime, PatchDeviceTime patchDeviceTime)
 {
     if (!patch.contains(kLocation))
         return times;
@@ -108,7 +110,7 @@ ActivityTimes mergedActivity(ActivityTimes times, const QJsonObject &patch,
     const bool movement = object.contains(kMovement);
     if (!ignition && !movement)
         return times;
-    const ActivityTime reported {ActivityTime::Source::earlierReport, deviceTimeOf(object)};
+    const ActivityTime reported {ActivityTime::Source::earlierReport, patchDeviceTime()};
     if (ignition)
         times.ignition = reported;
     if (movement)
@@ -116,16 +118,19 @@ ActivityTimes mergedActivity(ActivityTimes times, const QJsonObject &patch,
     return times;
 }
 
-QJsonObject mergeMaps(QJsonObject current, const QJsonObject &patch)
+void mergeInto(QJsonObject &current, const QJsonObject &patch)
 {
     for (auto it = patch.begin(); it != patch.end(); ++it) {
-        const QJsonValue existing = current.value(it.key());
-        if (existing.isObject() && it.value().isObject())
-            current.insert(it.key(), mergeMaps(existing.toObject(), it.value().toObject()));
-        else
+        const auto existing = current.constFind(it.key());
+        if (existing == current.constEnd() || !existing->isObject() || !it.value().isObject()) {
             current.insert(it.key(), it.value());
+            continue;
+        }
+        // Taken out, the inner object is this record's alone and changes in place.
+        QJsonObject inner = current.take(it.key()).toObject();
+        mergeInto(inner, it.value().toObject());
+        current.insert(it.key(), inner);
     }
-    return current;
 }
 
 QString canonicalDecimal(QStringView digits)
@@ -208,13 +213,14 @@ struct LiveMapAsset::Data
     LiveMapAssetMembers members;
     ActivityTimes activity;
 
+    Lazy<std::optional<QDateTime>> receivedAt;
+    Lazy<std::optional<QDateTime>> recordTime;
     Lazy<std::optional<QJsonObject>> location;
     Lazy<std::optional<double>> latitude;
     Lazy<std::optional<double>> longitude;
     Lazy<std::optional<double>> heading;
     Lazy<std::optional<double>> speed;
     Lazy<std::optional<QDateTime>> lastUpdated;
-    Lazy<std::optional<QDateTime>> recordTime;
     Lazy<bool> hasPosition;
     Lazy<QStringList> categoryIds;
     Lazy<QList<TaggedTool>> beacons;
@@ -223,9 +229,33 @@ struct LiveMapAsset::Data
     Lazy<std::optional<MapPosition>> mapPosition;
     Lazy<QString> searchText;
     Lazy<QString> lowerSearchBase;
+
+    // After a merge: what it may have changed is read again on first use.
+    // The location's times go only when the location changed.
+    void forgetDerived(bool locationChanged)
+    {
+        if (locationChanged) {
+            receivedAt.reset();
+            recordTime.reset();
+        }
+        location.reset();
+        latitude.reset();
+        longitude.reset();
+        heading.reset();
+        speed.reset();
+        lastUpdated.reset();
+        hasPosition.reset();
+        categoryIds.reset();
+        beacons.reset();
+        latestBeaconReader.reset();
+        locatedBeacon.reset();
+        mapPosition.reset();
+        searchText.reset();
+        lowerSearchBase.reset();
+    }
 };
 
-LiveMapAsset::LiveMapAsset(std::shared_ptr<const Data> data)
+LiveMapAsset::LiveMapAsset(std::shared_ptr<Data> data)
     : d(std::move(data))
 { }
 
@@ -325,10 +355,18 @@ std::optional<double> LiveMapAsset::speed() const
     return d->speed.get([&] { return detail::jsonNumber(slot(Slot::speed)); });
 }
 
+const std::optional<QDateTime> &LiveMapAsset::receivedAt() const
+{
+    return d->receivedAt.get([&] { return jsonUtcTime(slot(Slot::receiveTime)); });
+}
+
 const std::optional<QDateTime> &LiveMapAsset::lastUpdated() const
 {
-    return d->lastUpdated.get(
-        [&] { return jsonUtcTime(firstPresent(Slot::receiveTime, Slot::recordTime)); });
+    return d->lastUpdated.get([&] {
+        if (!isAbsent(slot(Slot::receiveTime)))
+            return receivedAt();
+        return jsonUtcTime(slot(Slot::recordTime));
+    });
 }
 
 const std::optional<QDateTime> &LiveMapAsset::recordTime() const
@@ -531,48 +569,88 @@ bool LiveMapAsset::bluetoothOnly() const
     return isAbsent(model) && !hasPosition() && serialNumber().isEmpty();
 }
 
+LiveMapAsset::Data &LiveMapAsset::detach()
+{
+    if (d.use_count() > 1)
+        d = std::make_shared<Data>(*d);
+    return *d;
+}
+
+QJsonObject &LiveMapAsset::ownJson()
+{
+    json();
+    Data &data = detach();
+    data.reply = QByteArray();
+    data.text = QByteArrayView();
+    return *data.json;
+}
+
+template<class PatchDeviceTime>
+void LiveMapAsset::applyPatch(const QJsonObject &patch, PatchDeviceTime patchDeviceTime)
+{
+    ActivityTimes activity = mergedActivity(
+        d->activity, patch, [this] { return recordTime(); }, patchDeviceTime);
+    QJsonObject &json = ownJson();
+    mergeInto(json, patch);
+    d->activity = std::move(activity);
+    d->members.update(json, patch);
+    d->forgetDerived(patch.contains(kLocation));
+}
+
 LiveMapAsset LiveMapAsset::merge(const QJsonObject &patch) const
 {
-    auto data = std::make_shared<Data>();
-    data->id = d->id;
-    data->activity = mergedActivity(d->activity, patch, [this] { return recordTime(); });
-    QJsonObject json = mergeMaps(this->json(), patch);
-    data->members = LiveMapAssetMembers::of(json);
-    data->json = std::move(json);
-    return LiveMapAsset(std::move(data));
+    LiveMapAsset merged = *this;
+    merged.mergeInPlace(patch);
+    return merged;
+}
+
+void LiveMapAsset::mergeInPlace(const QJsonObject &patch)
+{
+    applyPatch(patch, [&patch] { return deviceTimeOf(patch.value(kLocation).toObject()); });
 }
 
 LiveMapAsset LiveMapAsset::mergeLiveUpdate(const QJsonObject &update) const
 {
+    LiveMapAsset merged = *this;
+    merged.mergeLiveUpdateInPlace(update);
+    return merged;
+}
+
+void LiveMapAsset::mergeLiveUpdateInPlace(const QJsonObject &update)
+{
     const QJsonValue locationValue = update.value(kLocation);
     if (!locationValue.isObject())
-        return merge(update);
+        return mergeInPlace(update);
     QJsonObject newLocation = locationValue.toObject();
 
     const std::optional<QDateTime> updateDevice = deviceTimeOf(newLocation);
-    const std::optional<QDateTime> currentDevice = recordTime();
     const std::optional<QDateTime> updateReceived = jsonUtcTime(newLocation.value(kReceiveTime));
-    const std::optional<QDateTime> currentReceived
-        = location() ? jsonUtcTime(location()->value(kReceiveTime)) : std::nullopt;
+    const std::optional<QDateTime> &currentDevice = recordTime();
+    const std::optional<QDateTime> &currentReceived = receivedAt();
 
     const bool devicesComparable = updateDevice && currentDevice;
     const bool olderDevice = devicesComparable && *updateDevice < *currentDevice;
     const bool devicesTie = !devicesComparable || *updateDevice == *currentDevice;
     const bool olderReceipt
         = updateReceived && currentReceived && *updateReceived < *currentReceived;
+    const auto deviceTime = [&updateDevice] { return updateDevice; };
     if (olderDevice || (devicesTie && olderReceipt)) {
         QJsonObject rest = update;
         rest.remove(kLocation);
         rest.remove(kStatus);
-        return merge(rest);
+        return applyPatch(rest, deviceTime);
     }
-    if (!newLocation.contains(kRecordTimeDevice) && jsonUtcTime(newLocation.value(kRecordTime))) {
+    QJsonObject patch = update;
+    // Without a zone of its own the record time stands for the device time.
+    if (!newLocation.contains(kRecordTimeDevice) && updateDevice) {
         newLocation.insert(kRecordTimeDevice, newLocation.value(kRecordTime));
-        QJsonObject completed = update;
-        completed.insert(kLocation, newLocation);
-        return merge(completed);
+        patch.insert(kLocation, newLocation);
     }
-    return merge(update);
+    applyPatch(patch, deviceTime);
+    if (!isAbsent(newLocation.value(kRecordTimeDevice)))
+        d->recordTime.set(updateDevice);
+    if (newLocation.contains(kReceiveTime))
+        d->receivedAt.set(updateReceived);
 }
 
 LiveMapStatus LiveMapAsset::effectiveStatus(const QDateTime &now) const
@@ -598,10 +676,17 @@ LiveMapStatus LiveMapAsset::effectiveStatus(const QDateTime &now) const
 
 LiveMapAsset LiveMapAsset::demoteStale(const QDateTime &now) const
 {
+    LiveMapAsset demoted = *this;
+    demoted.demoteStaleInPlace(now);
+    return demoted;
+}
+
+void LiveMapAsset::demoteStaleInPlace(const QDateTime &now)
+{
     const LiveMapStatus effective = effectiveStatus(now);
     if (effective == status())
-        return *this;
-    return merge(QJsonObject {
+        return;
+    mergeInPlace(QJsonObject {
         {kStatus, QJsonArray {liveMapStatusCode(effective), liveMapStatusColour(effective)}}});
 }
 

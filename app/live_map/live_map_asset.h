@@ -18,9 +18,10 @@
 
 // One asset of the fleet as the platform describes it. The record keeps the
 // platform's JSON as it came and derives what screens need from it on first
-// use, once per record, so that thousands of assets can be filtered, sorted
-// and searched on every frame. Records never change: every merge makes a new
-// one. Copies are cheap and share the derived values.
+// use, so that thousands of assets can be filtered, sorted and searched on
+// every frame. Copies are cheap and share the JSON and the derived values
+// until one of them is merged into: the live stream changes records in place,
+// and a merge forgets only what it may have changed.
 class LiveMapAsset
 {
 public:
@@ -79,9 +80,12 @@ public:
     // Deep merge of a partial asset JSON: objects merge member by member,
     // anything else (null included) replaces.
     LiveMapAsset merge(const QJsonObject &patch) const;
+    void mergeInPlace(const QJsonObject &patch);
     // Merges one asset's entry of a live-stream message. A report older than
-    // the one held changes everything but "location" and "status".
+    // the one held changes everything but "location" and "status". The
+    // update's times are read once and become the record's.
     LiveMapAsset mergeLiveUpdate(const QJsonObject &update) const;
+    void mergeLiveUpdateInPlace(const QJsonObject &update);
 
     // The status to show at `now`: trip and pre-start statuses fall back once
     // the last report is ten minutes old.
@@ -89,6 +93,7 @@ public:
     // This record when its status still holds at `now`, else one whose
     // "status" carries the effective status's code and colour.
     LiveMapAsset demoteStale(const QDateTime &now) const;
+    void demoteStaleInPlace(const QDateTime &now);
 
     // The query trimmed, lower-cased and split at whitespace.
     static QStringList searchTerms(const QString &query);
@@ -103,7 +108,17 @@ public:
 
 private:
     struct Data;
-    explicit LiveMapAsset(std::shared_ptr<const Data> data);
+    explicit LiveMapAsset(std::shared_ptr<Data> data);
+
+    // This record's own data, copied first when another record shares it.
+    Data &detach();
+    // The JSON, built if need be, as this record's own to change.
+    QJsonObject &ownJson();
+    // `patchDeviceTime()` gives the device time of the patch's location.
+    template<class PatchDeviceTime>
+    void applyPatch(const QJsonObject &patch, PatchDeviceTime patchDeviceTime);
+    // The location's "receive_time".
+    const std::optional<QDateTime> &receivedAt() const;
 
     QJsonValue member(QLatin1String key) const;
     const QJsonValue &slot(LiveMapAssetMembers::Slot slot) const;
@@ -111,7 +126,7 @@ private:
                                    LiveMapAssetMembers::Slot second) const;
     const QString &lowerSearchBase() const;
 
-    std::shared_ptr<const Data> d;
+    std::shared_ptr<Data> d;
 };
 
 // Every asset demoted as LiveMapAsset::demoteStale does, in order.

@@ -65,6 +65,23 @@ std::optional<Slot> LiveMapAssetMembers::locationSlot(std::string_view key)
     return find(kLocationKeys, key);
 }
 
+void LiveMapAssetMembers::update(const QJsonObject &asset, const QJsonObject &patch)
+{
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        const QString key = it.key();
+        if (key == u"location") {
+            takeLocation(asset.value(key));
+        } else if (key == u"status") {
+            values[status] = statusMember(asset.value(key));
+        } else if (key == u"bluetooth_beacons") {
+            const QJsonValue beacons = asset.value(key);
+            mayHaveBeacons = beacons.isArray() && !beacons.toArray().isEmpty();
+        } else if (const std::optional<Slot> slot = assetSlot(key.toStdString())) {
+            values[*slot] = asset.value(key);
+        }
+    }
+}
+
 LiveMapAssetMembers LiveMapAssetMembers::of(const QJsonObject &asset)
 {
     LiveMapAssetMembers members;

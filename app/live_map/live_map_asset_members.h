@@ -57,4 +57,6 @@ struct LiveMapAssetMembers
     static LiveMapAssetMembers of(const QJsonObject &asset);
     // Takes the "location" member (any kind) as the latest report.
     void takeLocation(const QJsonValue &location);
+    // After `patch` was merged into `asset`: takes again the members it named.
+    void update(const QJsonObject &asset, const QJsonObject &patch);
 };
