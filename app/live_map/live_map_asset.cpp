@@ -315,15 +315,22 @@ QJsonValue LiveMapAsset::member(QLatin1String key) const
     return json().value(key);
 }
 
-const QJsonValue &LiveMapAsset::slot(LiveMapAssetMembers::Slot slot) const
+const LiveMapMemberValue &LiveMapAsset::slot(LiveMapAssetMembers::Slot slot) const
 {
     return d->members[slot];
 }
 
 // The first of the two members that is present and not null.
-const QJsonValue &LiveMapAsset::firstPresent(Slot first, Slot second) const
+const LiveMapMemberValue &LiveMapAsset::firstPresent(Slot first, Slot second) const
 {
-    return isAbsent(slot(first)) ? slot(second) : slot(first);
+    return slot(first).isAbsent() ? slot(second) : slot(first);
+}
+
+QString LiveMapAsset::slotText(const LiveMapMemberValue &value) const
+{
+    if (const QString *text = value.text())
+        return *text;
+    return detail::jsonText(value.json());
 }
 
 const std::optional<QJsonObject> &LiveMapAsset::location() const
@@ -337,42 +344,42 @@ const std::optional<QJsonObject> &LiveMapAsset::location() const
 
 std::optional<double> LiveMapAsset::latitude() const
 {
-    return d->latitude.get([&] { return detail::jsonNumber(slot(Slot::latitude)); });
+    return d->latitude.get([&] { return detail::jsonNumber(slot(Slot::latitude).json()); });
 }
 
 std::optional<double> LiveMapAsset::longitude() const
 {
-    return d->longitude.get([&] { return detail::jsonNumber(slot(Slot::longitude)); });
+    return d->longitude.get([&] { return detail::jsonNumber(slot(Slot::longitude).json()); });
 }
 
 std::optional<double> LiveMapAsset::heading() const
 {
-    return d->heading.get([&] { return detail::jsonNumber(slot(Slot::heading)); });
+    return d->heading.get([&] { return detail::jsonNumber(slot(Slot::heading).json()); });
 }
 
 std::optional<double> LiveMapAsset::speed() const
 {
-    return d->speed.get([&] { return detail::jsonNumber(slot(Slot::speed)); });
+    return d->speed.get([&] { return detail::jsonNumber(slot(Slot::speed).json()); });
 }
 
 const std::optional<QDateTime> &LiveMapAsset::receivedAt() const
 {
-    return d->receivedAt.get([&] { return jsonUtcTime(slot(Slot::receiveTime)); });
+    return d->receivedAt.get([&] { return jsonUtcTime(slot(Slot::receiveTime).json()); });
 }
 
 const std::optional<QDateTime> &LiveMapAsset::lastUpdated() const
 {
     return d->lastUpdated.get([&] {
-        if (!isAbsent(slot(Slot::receiveTime)))
+        if (!slot(Slot::receiveTime).isAbsent())
             return receivedAt();
-        return jsonUtcTime(slot(Slot::recordTime));
+        return jsonUtcTime(slot(Slot::recordTime).json());
     });
 }
 
 const std::optional<QDateTime> &LiveMapAsset::recordTime() const
 {
     return d->recordTime.get(
-        [&] { return jsonUtcTime(firstPresent(Slot::recordTimeDevice, Slot::recordTime)); });
+        [&] { return jsonUtcTime(firstPresent(Slot::recordTimeDevice, Slot::recordTime).json()); });
 }
 
 bool LiveMapAsset::hasPosition() const
@@ -482,7 +489,10 @@ const std::optional<MapPosition> &LiveMapAsset::mapPosition() const
 
 QString LiveMapAsset::statusCode() const
 {
-    const QJsonValue &status = slot(Slot::status);
+    const LiveMapMemberValue &member = slot(Slot::status);
+    if (const QString *text = member.text())
+        return *text;
+    const QJsonValue status = member.json();
     if (status.isString())
         return status.toString();
     if (status.isArray() && !status.toArray().isEmpty())
@@ -497,20 +507,20 @@ LiveMapStatus LiveMapAsset::status() const
 
 std::optional<QString> LiveMapAsset::clientId() const
 {
-    return detail::jsonScalarText(slot(Slot::clientId));
+    return detail::jsonScalarText(slot(Slot::clientId).json());
 }
 
 std::optional<QString> LiveMapAsset::siteId() const
 {
-    return detail::jsonScalarText(slot(Slot::siteId));
+    return detail::jsonScalarText(slot(Slot::siteId).json());
 }
 
 std::optional<QString> LiveMapAsset::siteName() const
 {
-    const QJsonValue &name = slot(Slot::siteName);
-    if (isAbsent(name))
+    const LiveMapMemberValue &name = slot(Slot::siteName);
+    if (name.isAbsent())
         return std::nullopt;
-    return detail::jsonText(name);
+    return slotText(name);
 }
 
 QString LiveMapAsset::clientName() const
@@ -520,17 +530,17 @@ QString LiveMapAsset::clientName() const
 
 QString LiveMapAsset::serialNumber() const
 {
-    return detail::jsonText(slot(Slot::serialNumber));
+    return slotText(slot(Slot::serialNumber));
 }
 
 QString LiveMapAsset::name() const
 {
-    return detail::jsonText(firstPresent(Slot::name, Slot::assetName));
+    return slotText(firstPresent(Slot::name, Slot::assetName));
 }
 
 QString LiveMapAsset::reference() const
 {
-    return detail::jsonText(firstPresent(Slot::reference, Slot::assetReference));
+    return slotText(firstPresent(Slot::reference, Slot::assetReference));
 }
 
 std::optional<QString> LiveMapAsset::address() const
@@ -549,13 +559,13 @@ std::optional<QString> LiveMapAsset::imageUrl() const
 
 bool LiveMapAsset::bluetoothReaderCapable() const
 {
-    const QJsonValue &value = slot(Slot::readerCapable);
+    const QJsonValue value = slot(Slot::readerCapable).json();
     return value.isBool() && value.toBool();
 }
 
 bool LiveMapAsset::bluetoothReaderHasHistory() const
 {
-    const QJsonValue &value = slot(Slot::readerHasHistory);
+    const QJsonValue value = slot(Slot::readerHasHistory).json();
     return value.isBool() && value.toBool();
 }
 
@@ -563,10 +573,10 @@ bool LiveMapAsset::bluetoothOnly() const
 {
     if (bluetoothBeacons().isEmpty())
         return false;
-    const QJsonValue &model = slot(Slot::model);
-    if (model.isString() && model.toString() == u"no_tracker")
+    const LiveMapMemberValue &model = slot(Slot::model);
+    if (model.text() && *model.text() == u"no_tracker")
         return true;
-    return isAbsent(model) && !hasPosition() && serialNumber().isEmpty();
+    return model.isAbsent() && !hasPosition() && serialNumber().isEmpty();
 }
 
 LiveMapAsset::Data &LiveMapAsset::detach()
@@ -666,7 +676,7 @@ LiveMapStatus LiveMapAsset::effectiveStatus(const QDateTime &now) const
     case LiveMapStatus::preStarted:
         return LiveMapStatus::preStartImbActive;
     case LiveMapStatus::preStartBreach: {
-        const bool immobilised = detail::jsonTruth(slot(Slot::output1Status));
+        const bool immobilised = detail::jsonTruth(slot(Slot::output1Status).json());
         return immobilised ? LiveMapStatus::preStartImbActive : LiveMapStatus::normal;
     }
     default:

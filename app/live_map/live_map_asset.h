@@ -121,9 +121,11 @@ private:
     const std::optional<QDateTime> &receivedAt() const;
 
     QJsonValue member(QLatin1String key) const;
-    const QJsonValue &slot(LiveMapAssetMembers::Slot slot) const;
-    const QJsonValue &firstPresent(LiveMapAssetMembers::Slot first,
-                                   LiveMapAssetMembers::Slot second) const;
+    const LiveMapMemberValue &slot(LiveMapAssetMembers::Slot slot) const;
+    const LiveMapMemberValue &firstPresent(LiveMapAssetMembers::Slot first,
+                                           LiveMapAssetMembers::Slot second) const;
+    // detail::jsonText() of the member, without a QJsonValue for text.
+    QString slotText(const LiveMapMemberValue &value) const;
     const QString &lowerSearchBase() const;
 
     std::shared_ptr<Data> d;

@@ -55,6 +55,27 @@ QJsonValue statusMember(const QJsonValue &status)
 
 } // namespace
 
+LiveMapMemberValue::LiveMapMemberValue(const QJsonValue &value)
+    : m_isText(value.isString())
+    , m_text(value.toString())
+    , m_value(m_isText ? QJsonValue() : value)
+{ }
+
+LiveMapMemberValue::LiveMapMemberValue(QString text)
+    : m_isText(true)
+    , m_text(std::move(text))
+{ }
+
+bool LiveMapMemberValue::isAbsent() const
+{
+    return !m_isText && (m_value.isUndefined() || m_value.isNull());
+}
+
+QJsonValue LiveMapMemberValue::json() const
+{
+    return m_isText ? QJsonValue(m_text) : m_value;
+}
+
 std::optional<Slot> LiveMapAssetMembers::assetSlot(std::string_view key)
 {
     return find(kAssetKeys, key);
@@ -87,7 +108,7 @@ LiveMapAssetMembers LiveMapAssetMembers::of(const QJsonObject &asset)
     LiveMapAssetMembers members;
     for (const auto &[name, slot] : kAssetKeys)
         members.values[slot] = asset.value(QLatin1String(name.data(), qsizetype(name.size())));
-    members.values[status] = statusMember(members.values[status]);
+    members.values[status] = statusMember(asset.value(QLatin1String("status")));
     const QJsonValue beacons = asset.value(QLatin1String("bluetooth_beacons"));
     members.mayHaveBeacons = beacons.isArray() && !beacons.toArray().isEmpty();
     members.takeLocation(asset.value(QLatin1String("location")));

@@ -2,10 +2,33 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QString>
 
 #include <array>
 #include <optional>
 #include <string_view>
+
+// One member's value as Qt's JSON would hold it, with text kept as a plain
+// QString: a QJsonValue of text costs several allocations, and the decoder
+// takes thousands of them.
+class LiveMapMemberValue
+{
+public:
+    LiveMapMemberValue() = default;
+    LiveMapMemberValue(const QJsonValue &value);
+    explicit LiveMapMemberValue(QString text);
+
+    // Missing or null.
+    bool isAbsent() const;
+    // The text, when the value is a string.
+    const QString *text() const { return m_isText ? &m_text : nullptr; }
+    QJsonValue json() const;
+
+private:
+    bool m_isText = false;
+    QString m_text;
+    QJsonValue m_value;
+};
 
 // The members of an asset that the fleet screens read for every asset on
 // every frame (status, position, times, names), taken out of the asset's JSON
@@ -41,14 +64,14 @@ struct LiveMapAssetMembers
 
     // Undefined where the member is missing. "status", when it is an array,
     // holds an array of its first element alone: nothing reads the rest.
-    std::array<QJsonValue, slotCount> values;
+    std::array<LiveMapMemberValue, slotCount> values;
     bool locationIsObject = false;
     bool locationHasIgnition = false;
     bool locationHasMovement = false;
     // "bluetooth_beacons" is a non-empty array.
     bool mayHaveBeacons = false;
 
-    const QJsonValue &operator[](Slot slot) const { return values[slot]; }
+    const LiveMapMemberValue &operator[](Slot slot) const { return values[slot]; }
 
     static std::optional<Slot> assetSlot(std::string_view key);
     static std::optional<Slot> locationSlot(std::string_view key);

@@ -136,6 +136,51 @@ error_code readScalar(od::value value, od::json_type type, QJsonValue &out)
     }
 }
 
+// Reads a string, number, boolean or null as readScalar() does, building
+// nothing.
+error_code checkScalar(od::value value, od::json_type type)
+{
+    switch (type) {
+    case od::json_type::string: {
+        std::string_view text;
+        return value.get_string().get(text);
+    }
+    case od::json_type::number: {
+        const std::string_view token = value.raw_json_token();
+        od::number number;
+        if (value.get_number().get(number) && !isIntegerLiteral(token))
+            return simdjson::NUMBER_ERROR;
+        return SUCCESS;
+    }
+    case od::json_type::boolean: {
+        bool truth = false;
+        return value.get_bool().get(truth);
+    }
+    case od::json_type::null: {
+        bool isNull = false;
+        SIMDJSON_TRY(value.is_null().get(isNull));
+        return isNull ? SUCCESS : simdjson::INCORRECT_TYPE;
+    }
+    default:
+        return simdjson::INCORRECT_TYPE;
+    }
+}
+
+// readScalar() into a member value, text as a plain QString.
+error_code readMember(od::value value, od::json_type type, LiveMapMemberValue &out)
+{
+    if (type == od::json_type::string) {
+        std::string_view text;
+        SIMDJSON_TRY(value.get_string().get(text));
+        out = LiveMapMemberValue(toQString(text));
+        return SUCCESS;
+    }
+    QJsonValue scalar;
+    SIMDJSON_TRY(readScalar(value, type, scalar));
+    out = scalar;
+    return SUCCESS;
+}
+
 error_code validate(od::value value, int depth);
 
 error_code validateObject(od::object object, int depth)
@@ -156,10 +201,8 @@ error_code validate(od::value value, int depth)
 {
     od::json_type type;
     SIMDJSON_TRY(value.type().get(type));
-    if (isScalar(type)) {
-        QJsonValue ignored;
-        return readScalar(value, type, ignored);
-    }
+    if (isScalar(type))
+        return checkScalar(value, type);
     if (depth > kMaxNesting)
         return simdjson::DEPTH_ERROR;
     if (type == od::json_type::object) {
@@ -212,12 +255,12 @@ private:
         return validate(value, depth);
     }
 
-    error_code scalar(od::value value, int depth, QJsonValue &out)
+    error_code scalar(od::value value, int depth, LiveMapMemberValue &out)
     {
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
         if (isScalar(type))
-            return readScalar(value, type, out);
+            return readMember(value, type, out);
         irregular = true;
         return validate(value, depth);
     }
@@ -264,11 +307,11 @@ private:
                 SIMDJSON_TRY(validate(item, depth + 1));
                 continue;
             }
-            QJsonValue code;
+            LiveMapMemberValue code;
             SIMDJSON_TRY(scalar(item, depth + 1, code));
-            first.append(code);
+            first.append(code.json());
         }
-        members.values[Slot::status] = first;
+        members.values[Slot::status] = QJsonValue(first);
         return SUCCESS;
     }
 
