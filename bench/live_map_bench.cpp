@@ -1,8 +1,12 @@
 #include "app/live_map/live_map_controller.h"
 #include "app/live_map/live_map_fleet_endpoints.h"
+#include "app/live_map/live_map_reply_json.h"
 #include "app/live_map/map_asset_sort.h"
+#include "bench_ratios.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -10,114 +14,214 @@
 
 namespace {
 
+namespace od = simdjson::ondemand;
+
 constexpr int kFleetSize = 20000;
+constexpr int kBeaconTools = 500;
 constexpr int kStreamUpdates = 5000;
 
-const QDateTime kMadeAt = QDateTime::currentDateTimeUtc();
-
-QString isoTime(const QDateTime &time)
+// The demo platform's fleet, grown to the size of a large account.
+DemoFleet &demoFleet()
 {
-    return time.toOffsetFromUtc(10 * 3600).toString(Qt::ISODate);
+    static DemoFleet *fleet = [] {
+        auto *made = new DemoFleet;
+        made->setPushInterval(std::chrono::milliseconds(0));
+        made->regenerate(kFleetSize);
+        return made;
+    }();
+    return *fleet;
 }
 
-// An asset as the platform describes it, of the usual size.
-QJsonObject platformAsset(int index)
+// With room behind it for simdjson, as the request frame reads replies.
+QByteArray replyBody(const QByteArray &json)
 {
-    const QDateTime reported = kMadeAt.addSecs(-(index % 900));
-    QJsonObject asset {
-        {"id", index + 1},
-        {"name", QStringLiteral("Isuzu NPR #%1").arg(index)},
-        {"reference", QStringLiteral("NW-%1").arg(index, 5, 10, QLatin1Char('0'))},
-        {"client_id", 11 + index % 3},
-        {"client_name", QStringLiteral("Client %1").arg(index % 3)},
-        {"site_id", 100 + index % 7},
-        {"site_name", index % 2 ? QStringLiteral("North depot") : QStringLiteral("south depot")},
-        {"serial_number", QStringLiteral("86%1").arg(1000000 + index)},
-        {"status",
-         index % 4 ? QJsonValue("normal") : QJsonValue(QJsonArray {"active", "green_flashing"})},
-        {"categories",
-         QJsonArray {QJsonObject {{"id", index % 5 + 1}, {"name", "Heavy vehicles"}}}},
-        {"location",
-         QJsonObject {
-             {"latitude", -27.4 + (index % 1000) * 0.001},
-             {"longitude", 153.0 + (index % 997) * 0.001},
-             {"heading", index % 360},
-             {"speed", index % 90},
-             {"address", QStringLiteral("%1 Depot Road, Brisbane QLD").arg(index % 400)},
-             {"record_time", isoTime(reported)},
-             {"record_time_device", isoTime(reported.addSecs(-2))},
-             {"receive_time", reported.toString(Qt::ISODateWithMs)},
-             {"ignition_input_status", index % 4 == 0},
-             {"movement_trip_status", false},
-         }},
-    };
-    if (index % 50 == 7) {
-        asset.insert("bluetooth_beacons",
-                     QJsonArray {QJsonObject {{"id", 5000 + index},
-                                              {"asset_id", index + 1},
-                                              {"name", "Chainsaw"},
-                                              {"readers", QJsonArray {}}}});
+    QByteArray body;
+    body.reserve(json.size() + simdjson::SIMDJSON_PADDING);
+    body.append(json);
+    return body;
+}
+
+// The reply of "/map-view/last-location/": asset id -> asset, in fleet order.
+QByteArray fleetReply()
+{
+    QByteArray json = "{";
+    for (const QString &id : demoFleet().assetIds()) {
+        if (json.size() > 1)
+            json += ',';
+        json += '"' + id.toUtf8() + "\":";
+        json += QJsonDocument(demoFleet().asset(id)).toJson(QJsonDocument::Compact);
     }
-    return asset;
+    return replyBody(json + '}');
 }
 
-// The reply of "/map-view/last-location/": asset id -> asset.
-QByteArray fleetReply(int count)
+// A "/map-view/beacons/" page of the fleet's first tags.
+QByteArray beaconPage(int tools)
 {
-    QByteArray body = "{";
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            body += ',';
-        body += '"' + QByteArray::number(i + 1) + "\":";
-        body += QJsonDocument(platformAsset(i)).toJson(QJsonDocument::Compact);
+    QJsonArray page;
+    for (const QString &id : demoFleet().assetIds()) {
+        for (const QJsonValue &tag : demoFleet().asset(id).value("bluetooth_beacons").toArray()) {
+            if (page.size() < tools)
+                page.append(tag);
+        }
     }
-    return body + '}';
+    const QJsonObject reply {{"tools", page}, {"next_offset", tools}};
+    return replyBody(QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 
-QList<LiveMapAsset> fleet(int count)
+LiveMapResponse response(QByteArray body)
 {
-    LiveMapResponse response;
-    response.status = 200;
-    response.body = fleetReply(count);
-    return detail::decodeFleetReply(response);
+    LiveMapResponse reply;
+    reply.status = 200;
+    reply.body = std::move(body);
+    return reply;
+}
+
+// The reference: simdjson's own On-Demand walk of every value, building
+// nothing.
+simdjson::error_code walk(od::value value)
+{
+    od::json_type type;
+    SIMDJSON_TRY(value.type().get(type));
+    switch (type) {
+    case od::json_type::object: {
+        od::object object;
+        SIMDJSON_TRY(value.get_object().get(object));
+        for (auto field : object) {
+            std::string_view key;
+            SIMDJSON_TRY(field.unescaped_key().get(key));
+            od::value member;
+            SIMDJSON_TRY(field.value().get(member));
+            SIMDJSON_TRY(walk(member));
+        }
+        return simdjson::SUCCESS;
+    }
+    case od::json_type::array: {
+        od::array array;
+        SIMDJSON_TRY(value.get_array().get(array));
+        for (auto element : array) {
+            od::value item;
+            SIMDJSON_TRY(element.get(item));
+            SIMDJSON_TRY(walk(item));
+        }
+        return simdjson::SUCCESS;
+    }
+    case od::json_type::string: {
+        std::string_view text;
+        return value.get_string().get(text);
+    }
+    case od::json_type::number: {
+        od::number number;
+        return value.get_number().get(number);
+    }
+    case od::json_type::boolean: {
+        bool truth = false;
+        return value.get_bool().get(truth);
+    }
+    case od::json_type::null:
+        return value.is_null().error();
+    }
+    return simdjson::SUCCESS;
+}
+
+void simdjsonWalk(benchmark::State &state, const QByteArray &body)
+{
+    od::parser parser;
+    for (auto _ : state) {
+        od::document document;
+        if (parser.iterate(body.constData(), std::size_t(body.size()), std::size_t(body.capacity()))
+                .get(document)) {
+            state.SkipWithError("simdjson refused the reply");
+            return;
+        }
+        od::object object;
+        simdjson::error_code error = document.get_object().get(object);
+        for (auto field : object) {
+            if (error)
+                break;
+            od::value member;
+            error = field.value().get(member);
+            if (!error)
+                error = walk(member);
+        }
+        if (error) {
+            state.SkipWithError("simdjson refused the reply");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
 }
 
 void BM_DecodeFleetReply(benchmark::State &state)
 {
-    LiveMapResponse response;
-    response.status = 200;
-    response.body = fleetReply(int(state.range(0)));
+    const LiveMapResponse reply = response(fleetReply());
     for (auto _ : state)
-        benchmark::DoNotOptimize(detail::decodeFleetReply(response));
-    state.SetBytesProcessed(state.iterations() * response.body.size());
+        benchmark::DoNotOptimize(detail::decodeFleetReply(reply));
+    state.SetBytesProcessed(state.iterations() * reply.body.size());
 }
-BENCHMARK(BM_DecodeFleetReply)->Arg(kFleetSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFleetReply)->Unit(benchmark::kMillisecond);
+
+void BM_SimdjsonWalkFleet(benchmark::State &state)
+{
+    simdjsonWalk(state, fleetReply());
+}
+BENCHMARK(BM_SimdjsonWalkFleet)->Unit(benchmark::kMillisecond);
+
+void BM_QJsonFromJsonFleet(benchmark::State &state)
+{
+    const QByteArray body = fleetReply();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(body));
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(BM_QJsonFromJsonFleet)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeBeaconPage(benchmark::State &state)
+{
+    const QByteArray body = beaconPage(kBeaconTools);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(detail::readBeaconPage(body));
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+BENCHMARK(BM_DecodeBeaconPage)->Unit(benchmark::kMicrosecond);
+
+void BM_SimdjsonWalkBeaconPage(benchmark::State &state)
+{
+    simdjsonWalk(state, beaconPage(kBeaconTools));
+}
+BENCHMARK(BM_SimdjsonWalkBeaconPage)->Unit(benchmark::kMicrosecond);
 
 QCoro::Task<std::optional<QString>> signedOut()
 {
     co_return std::nullopt;
 }
 
-// Stream messages of one asset each, every one newer than the last.
-QList<QJsonObject> streamUpdates(int count, int fleetSize)
+// Stream messages of one asset each, every one newer than the last, as the
+// stream's frames decode them.
+QList<QJsonObject> streamUpdates(int count)
 {
+    const QStringList &ids = demoFleet().assetIds();
+    const QDateTime start = QDateTime::currentDateTimeUtc();
     QList<QJsonObject> updates;
     updates.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const QString time = isoTime(kMadeAt.addSecs(i + 1));
+        const QString time = start.addMSecs(i + 1).toString(Qt::ISODateWithMs);
         const QJsonObject location {{"latitude", -27.0 - i * 1e-5},
                                     {"longitude", 153.0},
                                     {"speed", i % 100},
                                     {"record_time_device", time},
                                     {"receive_time", time}};
-        updates.append(QJsonObject {{QString::number((i * 7919) % fleetSize + 1),
-                                     QJsonObject {{"location", location}, {"status", "active"}}}});
+        const QJsonObject message {{ids[(i * 7919) % ids.size()],
+                                    QJsonObject {{"location", location}, {"status", "active"}}}};
+        const QByteArray frame = QJsonDocument(message).toJson(QJsonDocument::Compact);
+        updates.append(QJsonDocument::fromJson(frame).object());
     }
     return updates;
 }
 
-// A running controller whose fleet is set directly: its load finds no
-// session and stops, leaving the controller running without a stream.
+// A running controller whose fleet is set directly (its load finds no
+// session and stops, leaving it running without a stream). Every round
+// starts from a freshly decoded fleet and fresh messages, as the stream
+// brings them: nothing is derived or cached before it is timed.
 void BM_ApplyStreamUpdates(benchmark::State &state)
 {
     LiveMapApi api(QUrl(QStringLiteral("https://127.0.0.1:9")), [] { return signedOut(); });
@@ -127,16 +231,19 @@ void BM_ApplyStreamUpdates(benchmark::State &state)
     auto start = controller.start();
     while (controller.loading())
         QCoreApplication::processEvents();
-    const QList<LiveMapAsset> assets = fleet(kFleetSize);
-    const QList<QJsonObject> updates = streamUpdates(int(state.range(0)), kFleetSize);
+    const LiveMapResponse reply = response(fleetReply());
     for (auto _ : state) {
         state.PauseTiming();
-        controller.replaceAssets(assets, true);
+        controller.replaceAssets(detail::decodeFleetReply(reply), true);
+        const QList<QJsonObject> updates = streamUpdates(int(state.range(0)));
         state.ResumeTiming();
         for (const QJsonObject &update : updates)
             controller.merge(update, controller.loadGeneration());
         benchmark::DoNotOptimize(controller.assets());
     }
+    state.counters["per_update_us"] = benchmark::Counter(
+        double(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["notifications"]
         = benchmark::Counter(notifications, benchmark::Counter::kAvgIterations);
 }
@@ -145,7 +252,7 @@ BENCHMARK(BM_ApplyStreamUpdates)->Arg(kStreamUpdates)->Unit(benchmark::kMillisec
 void BM_SortFleet(benchmark::State &state)
 {
     const auto sort = static_cast<MapAssetSort>(state.range(0));
-    const QList<LiveMapAsset> assets = fleet(kFleetSize);
+    const QList<LiveMapAsset> assets = detail::decodeFleetReply(response(fleetReply()));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (auto _ : state) {
         QList<LiveMapAsset> sorted = assets;
@@ -163,8 +270,15 @@ BENCHMARK(BM_SortFleet)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    std::vector<BenchRatio> ratios {
+        {"BM_DecodeFleetReply", std::string("BM_SimdjsonWalkFleet"), "goal: at most 2x"},
+        {"BM_DecodeFleetReply", std::string("BM_QJsonFromJsonFleet"), "Qt's parse alone"},
+        {"BM_DecodeBeaconPage", std::string("BM_SimdjsonWalkBeaconPage"), "goal: at most 2x"},
+        // 5,000 updates a second in under 10% of a core: 100 ms of work per 5,000.
+        {"BM_ApplyStreamUpdates/5000", 100.0, "goal: under 1x"},
+    };
+    for (int sort = int(MapAssetSort::reference); sort <= int(MapAssetSort::site); ++sort)
+        ratios.push_back({"BM_SortFleet/sort:" + std::to_string(sort), 15.0, "goal: under 1x"});
+    runBenchmarksWithRatios(&argc, argv, std::move(ratios));
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "bench_ratios.h"
 #include "toolkit/engine/message_codec.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/ui_engine.h"
@@ -64,13 +65,40 @@ void BM_MethodChannelCall(benchmark::State &state)
 }
 BENCHMARK(BM_MethodChannelCall);
 
+// The reference: a call that goes to the event loop and back with nothing
+// else, the least a delivery "through the event loop" can cost.
+void BM_QueuedCallAndReply(benchmark::State &state)
+{
+    QObject receiver;
+    const QVariant arguments = windowStates(4);
+    for (auto _ : state) {
+        QEventLoop loop;
+        QMetaObject::invokeMethod(
+            &receiver,
+            [&] {
+                QVariant reply = arguments;
+                QMetaObject::invokeMethod(
+                    &receiver,
+                    [&loop, reply] {
+                        benchmark::DoNotOptimize(reply);
+                        loop.quit();
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        loop.exec();
+    }
+}
+BENCHMARK(BM_QueuedCallAndReply);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runBenchmarksWithRatios(
+        &argc, argv,
+        {{"BM_MethodChannelCall", std::string("BM_QueuedCallAndReply"), "the event loop alone"},
+         {"BM_MethodChannelCall", 0.010, "goal: under 1x (10 us)"}});
     return 0;
 }

@@ -81,7 +81,6 @@ int main(int argc, char *argv[])
                                                  QApplication::arguments()))
         return 0;
 
-    trustExtraCaCertificates();
     UnixSignalQuit signalQuit;
 
     UiEngine engine;
@@ -106,7 +105,7 @@ int main(int argc, char *argv[])
                          window.activateWindow();
                      });
     ContinuityPhotoCapture photos(engine);
-    const auto updater = DesktopUpdater::create(window.applicationMenu());
+    std::unique_ptr<DesktopUpdater> updater;
 
     window.show();
     debugPrint(lcHost(),
@@ -114,9 +113,13 @@ int main(int argc, char *argv[])
                    .arg(window.workspaceViewIdentifier()));
 
     // The library sets up the web engine, which holds the UI thread for a
-    // while: not before the splash is on screen.
-    afterFirstFrame(window, [] {
+    // while: not before the splash is on screen. Nothing before the library
+    // needs the extra certificates or the menus, so they wait too.
+    afterFirstFrame(window, [&window, &engine, &updater] {
         debugPrint(lcHost(), QStringLiteral("[CV-WINDOW] first frame shown"));
+        trustExtraCaCertificates();
+        window.installMenus(engine);
+        updater = DesktopUpdater::create(window.applicationMenu());
         corvessen::main();
     });
     return QApplication::exec();

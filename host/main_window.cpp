@@ -45,7 +45,6 @@ MainWindow::MainWindow(UiEngine &engine)
     showEngineView(engine.createView(this));
     setMinimumSize(kMainMinimumSize);
     restoreFrame();
-    installMenus(engine);
     setUpWindowChrome(engine);
     m_workspaceWindows = new WorkspaceWindowsHost(*this, engine, true);
     m_windowChrome->layoutTitleBarButtons(false);
@@ -123,6 +122,8 @@ void MainWindow::installMenus(UiEngine &engine)
     m_menuBar->addMenu(m_applicationMenu);
     // Shortcuts follow the window, not the menu bar, which hides in full screen.
     addActions(file->actions());
+    m_windowChrome->setLeadingWidget(m_menuBar);
+    m_menuBar->show();
 }
 
 QMessageBox *MainWindow::aboutBox() const
@@ -149,8 +150,6 @@ void MainWindow::showAbout()
 void MainWindow::setUpWindowChrome(UiEngine &engine)
 {
     m_windowChrome = new WindowChrome(*this, *m_engineView, m_workspaceViewIdentifier, engine);
-    if (m_menuBar)
-        m_windowChrome->setLeadingWidget(m_menuBar);
 }
 
 void MainWindow::setWorkspaceFrame(const QRect &frame)

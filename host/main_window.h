@@ -39,6 +39,9 @@ public:
     // Main window only (null elsewhere).
     WorkspaceWindowsHost *workspaceWindows() const { return m_workspaceWindows; }
     WebTabMenu *webTabMenu() const { return m_webTabMenu; }
+    // Builds the menus and their shortcuts, once. Start-up does it after the
+    // first frame; until then the menus above are null.
+    void installMenus(UiEngine &engine);
     // The menu where application-wide items go ("Check for Updates…").
     QMenu *applicationMenu() const { return m_applicationMenu; }
     // The About box, while it is open.
@@ -67,7 +70,6 @@ public Q_SLOTS:
 private:
     void configureWindowStyle();
     void showEngineView(EngineView *view);
-    void installMenus(UiEngine &engine);
     void setUpWindowChrome(UiEngine &engine);
     void restoreFrame();
     void layOutContentNow();

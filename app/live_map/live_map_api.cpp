@@ -1,5 +1,6 @@
 #include "app/live_map/live_map_api.h"
 
+#include "app/live_map/live_map_reply_json.h"
 #include "toolkit/html/html_document.h"
 
 #include <QJsonArray>
@@ -21,7 +22,6 @@ const QString kClosed = QStringLiteral("Live map API is closed.");
 const QString kCancelled = QStringLiteral("Map request cancelled.");
 const QString kAccountChanged = QStringLiteral("Your account changed. Reopen this history tab.");
 const QString kSessionExpired = QStringLiteral("Your session has expired. Sign in again.");
-const QString kUnexpectedData = QStringLiteral("The platform returned unexpected map data.");
 const QString kSelectionSessionChanged = QStringLiteral("Your session changed. Reopen Live Map.");
 constexpr qsizetype kServerErrorBodyLimit = 8192;
 constexpr qsizetype kServerErrorTextLimit = 300;
@@ -350,13 +350,10 @@ bool LiveMapApi::isMapRedirect(const std::optional<QByteArray> &location) const
 
 QJsonObject LiveMapApi::decodeJson(const LiveMapResponse &response)
 {
-    if (!detail::decodeStrictUtf8(response.body))
-        throw LiveMapException(kUnexpectedData);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(response.body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw LiveMapException(kUnexpectedData);
-    return document.object();
+    // Qt's parser takes text that is not JSON ("1.", "\x", raw control
+    // characters): the strict check comes first.
+    detail::requireJsonObjectText(response.body);
+    return QJsonDocument::fromJson(response.body).object();
 }
 
 QString LiveMapApi::htmlText(const QString &text)
@@ -579,7 +576,7 @@ QCoro::Task<LiveMapResponse> LiveMapApi::send(QByteArray method, QUrl url,
         throw LiveMapException(kCancelled, {.cancelled = true});
     if (!status.isValid() || !isStatusError(error))
         throw offline(QStringLiteral("Could not connect. Live Map needs internet."));
-    co_return LiveMapResponse {status.toInt(), replyHeaders(*reply), reply->readAll()};
+    co_return LiveMapResponse {status.toInt(), replyHeaders(*reply), detail::readReplyBody(*reply)};
 }
 
 QCoro::Task<QJsonObject> LiveMapApi::getJson(QString path, std::optional<LiveMapQuery> query,

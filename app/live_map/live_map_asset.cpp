@@ -3,6 +3,7 @@
 #include "app/live_map/map_json.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -32,6 +33,8 @@ public:
             m_value.emplace(compute());
         return *m_value;
     }
+    void set(T value) { m_value = std::move(value); }
+    void reset() { m_value.reset(); }
 
 private:
     mutable std::optional<T> m_value;
@@ -57,51 +60,77 @@ std::optional<QDateTime> deviceTimeOf(const QJsonObject &location)
 const QLatin1String kIgnition("ignition_input_status");
 const QLatin1String kMovement("movement_trip_status");
 
-// For each activity member of the latest location report: that report's
-// device time (itself possibly unknown). Kept without a map: every record
-// has one.
-struct ActivityTimes
-{
-    std::optional<std::optional<QDateTime>> ignition;
-    std::optional<std::optional<QDateTime>> movement;
+using Slot = LiveMapAssetMembers::Slot;
 
-    void overwriteWith(const ActivityTimes &newer)
-    {
-        if (newer.ignition)
-            ignition = newer.ignition;
-        if (newer.movement)
-            movement = newer.movement;
-    }
+// When an activity member of a location report was last seen: in the
+// record's own latest report (whose device time is read on first use), or in
+// an earlier one whose device time is kept.
+struct ActivityTime
+{
+    enum class Source { none, ownReport, earlierReport };
+    Source source = Source::none;
+    std::optional<QDateTime> earlierTime;
 };
 
-ActivityTimes activityObservations(const QJsonValue &location)
+// One per activity member; kept without a map, every record has them.
+struct ActivityTimes
+{
+    ActivityTime ignition;
+    ActivityTime movement;
+};
+
+ActivityTimes ownActivity(const LiveMapAssetMembers &members)
 {
     ActivityTimes times;
-    if (!location.isObject())
+    if (members.locationHasIgnition)
+        times.ignition.source = ActivityTime::Source::ownReport;
+    if (members.locationHasMovement)
+        times.movement.source = ActivityTime::Source::ownReport;
+    return times;
+}
+
+// The activity times after `patch`; ownReportTime() gives the device time
+// of the record's report before it, patchDeviceTime() that of the patch's.
+template<class OwnReportTime, class PatchDeviceTime>
+ActivityTimes mergedActivity(ActivityTimes times, const QJsonObject &patch,
+                             OwnReportTime ownReportTime, PatchDeviceTime patchDeviceTime)
+{
+    if (!patch.contains(kLocation))
         return times;
+    const QJsonValue location = patch.value(kLocation);
+    if (!location.isObject())
+        return {};
+    // What the record's own report said now belongs to an earlier one.
+    for (ActivityTime *time : {&times.ignition, &times.movement}) {
+        if (time->source == ActivityTime::Source::ownReport)
+            *time = {ActivityTime::Source::earlierReport, ownReportTime()};
+    }
     const QJsonObject object = location.toObject();
     const bool ignition = object.contains(kIgnition);
     const bool movement = object.contains(kMovement);
     if (!ignition && !movement)
         return times;
-    const std::optional<QDateTime> deviceTime = deviceTimeOf(object);
+    const ActivityTime reported {ActivityTime::Source::earlierReport, patchDeviceTime()};
     if (ignition)
-        times.ignition = deviceTime;
+        times.ignition = reported;
     if (movement)
-        times.movement = deviceTime;
+        times.movement = reported;
     return times;
 }
 
-QJsonObject mergeMaps(QJsonObject current, const QJsonObject &patch)
+void mergeInto(QJsonObject &current, const QJsonObject &patch)
 {
     for (auto it = patch.begin(); it != patch.end(); ++it) {
-        const QJsonValue existing = current.value(it.key());
-        if (existing.isObject() && it.value().isObject())
-            current.insert(it.key(), mergeMaps(existing.toObject(), it.value().toObject()));
-        else
+        const auto existing = current.constFind(it.key());
+        if (existing == current.constEnd() || !existing->isObject() || !it.value().isObject()) {
             current.insert(it.key(), it.value());
+            continue;
+        }
+        // Taken out, the inner object is this record's alone and changes in place.
+        QJsonObject inner = current.take(it.key()).toObject();
+        mergeInto(inner, it.value().toObject());
+        current.insert(it.key(), inner);
     }
-    return current;
 }
 
 QString canonicalDecimal(QStringView digits)
@@ -176,16 +205,22 @@ bool hasControlCharacter(QStringView text)
 struct LiveMapAsset::Data
 {
     QString id;
-    QJsonObject json;
+    // The asset's JSON text inside the reply it came in, until the object
+    // is built from it.
+    QByteArray reply;
+    QByteArrayView text;
+    mutable std::optional<QJsonObject> json;
+    LiveMapAssetMembers members;
     ActivityTimes activity;
 
+    Lazy<std::optional<QDateTime>> receivedAt;
+    Lazy<std::optional<QDateTime>> recordTime;
     Lazy<std::optional<QJsonObject>> location;
     Lazy<std::optional<double>> latitude;
     Lazy<std::optional<double>> longitude;
     Lazy<std::optional<double>> heading;
     Lazy<std::optional<double>> speed;
     Lazy<std::optional<QDateTime>> lastUpdated;
-    Lazy<std::optional<QDateTime>> recordTime;
     Lazy<bool> hasPosition;
     Lazy<QStringList> categoryIds;
     Lazy<QList<TaggedTool>> beacons;
@@ -194,9 +229,33 @@ struct LiveMapAsset::Data
     Lazy<std::optional<MapPosition>> mapPosition;
     Lazy<QString> searchText;
     Lazy<QString> lowerSearchBase;
+
+    // After a merge: what it may have changed is read again on first use.
+    // The location's times go only when the location changed.
+    void forgetDerived(bool locationChanged)
+    {
+        if (locationChanged) {
+            receivedAt.reset();
+            recordTime.reset();
+        }
+        location.reset();
+        latitude.reset();
+        longitude.reset();
+        heading.reset();
+        speed.reset();
+        lastUpdated.reset();
+        hasPosition.reset();
+        categoryIds.reset();
+        beacons.reset();
+        latestBeaconReader.reset();
+        locatedBeacon.reset();
+        mapPosition.reset();
+        searchText.reset();
+        lowerSearchBase.reset();
+    }
 };
 
-LiveMapAsset::LiveMapAsset(std::shared_ptr<const Data> data)
+LiveMapAsset::LiveMapAsset(std::shared_ptr<Data> data)
     : d(std::move(data))
 { }
 
@@ -204,8 +263,21 @@ LiveMapAsset LiveMapAsset::fromJson(QString assetId, QJsonObject json)
 {
     auto data = std::make_shared<Data>();
     data->id = std::move(assetId);
-    data->activity = activityObservations(json.value(kLocation));
+    data->members = LiveMapAssetMembers::of(json);
+    data->activity = ownActivity(data->members);
     data->json = std::move(json);
+    return LiveMapAsset(std::move(data));
+}
+
+LiveMapAsset LiveMapAsset::fromText(QString assetId, QByteArray reply, QByteArrayView text,
+                                    LiveMapAssetMembers members)
+{
+    auto data = std::make_shared<Data>();
+    data->id = std::move(assetId);
+    data->reply = std::move(reply);
+    data->text = text;
+    data->members = std::move(members);
+    data->activity = ownActivity(data->members);
     return LiveMapAsset(std::move(data));
 }
 
@@ -216,79 +288,98 @@ const QString &LiveMapAsset::id() const
 
 const QJsonObject &LiveMapAsset::json() const
 {
-    return d->json;
+    if (!d->json) {
+        // The decoder has checked the text already, more strictly than Qt does.
+        const QByteArray text = QByteArray::fromRawData(d->text.data(), d->text.size());
+        d->json = QJsonDocument::fromJson(text).object();
+    }
+    return *d->json;
 }
 
 QMap<QString, std::optional<QDateTime>> LiveMapAsset::activityObservationTimes() const
 {
     QMap<QString, std::optional<QDateTime>> times;
-    if (d->activity.ignition)
-        times.insert(kIgnition, *d->activity.ignition);
-    if (d->activity.movement)
-        times.insert(kMovement, *d->activity.movement);
+    auto add = [&](QLatin1String key, const ActivityTime &time) {
+        if (time.source == ActivityTime::Source::ownReport)
+            times.insert(key, recordTime());
+        else if (time.source == ActivityTime::Source::earlierReport)
+            times.insert(key, time.earlierTime);
+    };
+    add(kIgnition, d->activity.ignition);
+    add(kMovement, d->activity.movement);
     return times;
 }
 
 QJsonValue LiveMapAsset::member(QLatin1String key) const
 {
-    return d->json.value(key);
+    return json().value(key);
+}
+
+const LiveMapMemberValue &LiveMapAsset::slot(LiveMapAssetMembers::Slot slot) const
+{
+    return d->members[slot];
+}
+
+// The first of the two members that is present and not null.
+const LiveMapMemberValue &LiveMapAsset::firstPresent(Slot first, Slot second) const
+{
+    return slot(first).isAbsent() ? slot(second) : slot(first);
+}
+
+QString LiveMapAsset::slotText(const LiveMapMemberValue &value) const
+{
+    if (const QString *text = value.text())
+        return *text;
+    return detail::jsonText(value.json());
 }
 
 const std::optional<QJsonObject> &LiveMapAsset::location() const
 {
     return d->location.get([&]() -> std::optional<QJsonObject> {
-        const QJsonValue value = member(kLocation);
-        if (!value.isObject())
+        if (!d->members.locationIsObject)
             return std::nullopt;
-        return value.toObject();
+        return member(kLocation).toObject();
     });
 }
 
-namespace {
-std::optional<double> locationNumber(const std::optional<QJsonObject> &location, const char *key)
-{
-    if (!location)
-        return std::nullopt;
-    return detail::jsonNumber(location->value(QLatin1String(key)));
-}
-} // namespace
-
 std::optional<double> LiveMapAsset::latitude() const
 {
-    return d->latitude.get([&] { return locationNumber(location(), "latitude"); });
+    return d->latitude.get([&] { return detail::jsonNumber(slot(Slot::latitude).json()); });
 }
 
 std::optional<double> LiveMapAsset::longitude() const
 {
-    return d->longitude.get([&] { return locationNumber(location(), "longitude"); });
+    return d->longitude.get([&] { return detail::jsonNumber(slot(Slot::longitude).json()); });
 }
 
 std::optional<double> LiveMapAsset::heading() const
 {
-    return d->heading.get([&] { return locationNumber(location(), "heading"); });
+    return d->heading.get([&] { return detail::jsonNumber(slot(Slot::heading).json()); });
 }
 
 std::optional<double> LiveMapAsset::speed() const
 {
-    return d->speed.get([&] { return locationNumber(location(), "speed"); });
+    return d->speed.get([&] { return detail::jsonNumber(slot(Slot::speed).json()); });
+}
+
+const std::optional<QDateTime> &LiveMapAsset::receivedAt() const
+{
+    return d->receivedAt.get([&] { return jsonUtcTime(slot(Slot::receiveTime).json()); });
 }
 
 const std::optional<QDateTime> &LiveMapAsset::lastUpdated() const
 {
-    return d->lastUpdated.get([&]() -> std::optional<QDateTime> {
-        if (!location())
-            return std::nullopt;
-        return jsonUtcTime(firstPresent(*location(), kReceiveTime, kRecordTime));
+    return d->lastUpdated.get([&] {
+        if (!slot(Slot::receiveTime).isAbsent())
+            return receivedAt();
+        return jsonUtcTime(slot(Slot::recordTime).json());
     });
 }
 
 const std::optional<QDateTime> &LiveMapAsset::recordTime() const
 {
-    return d->recordTime.get([&]() -> std::optional<QDateTime> {
-        if (!location())
-            return std::nullopt;
-        return deviceTimeOf(*location());
-    });
+    return d->recordTime.get(
+        [&] { return jsonUtcTime(firstPresent(Slot::recordTimeDevice, Slot::recordTime).json()); });
 }
 
 bool LiveMapAsset::hasPosition() const
@@ -325,6 +416,8 @@ const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
 {
     return d->beacons.get([&] {
         QList<TaggedTool> beacons;
+        if (!d->members.mayHaveBeacons)
+            return beacons;
         // A member of another kind than a list is treated as absent.
         const QJsonArray elements = member(QLatin1String("bluetooth_beacons")).toArray();
         for (const QJsonValue &element : elements) {
@@ -396,7 +489,10 @@ const std::optional<MapPosition> &LiveMapAsset::mapPosition() const
 
 QString LiveMapAsset::statusCode() const
 {
-    const QJsonValue status = member(kStatus);
+    const LiveMapMemberValue &member = slot(Slot::status);
+    if (const QString *text = member.text())
+        return *text;
+    const QJsonValue status = member.json();
     if (status.isString())
         return status.toString();
     if (status.isArray() && !status.toArray().isEmpty())
@@ -411,12 +507,20 @@ LiveMapStatus LiveMapAsset::status() const
 
 std::optional<QString> LiveMapAsset::clientId() const
 {
-    return detail::jsonScalarText(member(QLatin1String("client_id")));
+    return detail::jsonScalarText(slot(Slot::clientId).json());
 }
 
 std::optional<QString> LiveMapAsset::siteId() const
 {
-    return detail::jsonScalarText(member(QLatin1String("site_id")));
+    return detail::jsonScalarText(slot(Slot::siteId).json());
+}
+
+std::optional<QString> LiveMapAsset::siteName() const
+{
+    const LiveMapMemberValue &name = slot(Slot::siteName);
+    if (name.isAbsent())
+        return std::nullopt;
+    return slotText(name);
 }
 
 QString LiveMapAsset::clientName() const
@@ -426,19 +530,17 @@ QString LiveMapAsset::clientName() const
 
 QString LiveMapAsset::serialNumber() const
 {
-    return detail::jsonText(member(QLatin1String("serial_number")));
+    return slotText(slot(Slot::serialNumber));
 }
 
 QString LiveMapAsset::name() const
 {
-    return detail::jsonText(
-        firstPresent(d->json, QLatin1String("name"), QLatin1String("asset_name")));
+    return slotText(firstPresent(Slot::name, Slot::assetName));
 }
 
 QString LiveMapAsset::reference() const
 {
-    return detail::jsonText(
-        firstPresent(d->json, QLatin1String("reference"), QLatin1String("asset_reference")));
+    return slotText(firstPresent(Slot::reference, Slot::assetReference));
 }
 
 std::optional<QString> LiveMapAsset::address() const
@@ -457,13 +559,13 @@ std::optional<QString> LiveMapAsset::imageUrl() const
 
 bool LiveMapAsset::bluetoothReaderCapable() const
 {
-    const QJsonValue value = member(QLatin1String("bluetooth_reader_capable"));
+    const QJsonValue value = slot(Slot::readerCapable).json();
     return value.isBool() && value.toBool();
 }
 
 bool LiveMapAsset::bluetoothReaderHasHistory() const
 {
-    const QJsonValue value = member(QLatin1String("bluetooth_reader_has_history"));
+    const QJsonValue value = slot(Slot::readerHasHistory).json();
     return value.isBool() && value.toBool();
 }
 
@@ -471,59 +573,94 @@ bool LiveMapAsset::bluetoothOnly() const
 {
     if (bluetoothBeacons().isEmpty())
         return false;
-    const QJsonValue model = member(QLatin1String("model"));
-    if (model.isString() && model.toString() == u"no_tracker")
+    const LiveMapMemberValue &model = slot(Slot::model);
+    if (model.text() && *model.text() == u"no_tracker")
         return true;
-    return isAbsent(model) && !hasPosition() && serialNumber().isEmpty();
+    return model.isAbsent() && !hasPosition() && serialNumber().isEmpty();
+}
+
+LiveMapAsset::Data &LiveMapAsset::detach()
+{
+    if (d.use_count() > 1)
+        d = std::make_shared<Data>(*d);
+    return *d;
+}
+
+QJsonObject &LiveMapAsset::ownJson()
+{
+    json();
+    Data &data = detach();
+    data.reply = QByteArray();
+    data.text = QByteArrayView();
+    return *data.json;
+}
+
+template<class PatchDeviceTime>
+void LiveMapAsset::applyPatch(const QJsonObject &patch, PatchDeviceTime patchDeviceTime)
+{
+    ActivityTimes activity = mergedActivity(
+        d->activity, patch, [this] { return recordTime(); }, patchDeviceTime);
+    QJsonObject &json = ownJson();
+    mergeInto(json, patch);
+    d->activity = std::move(activity);
+    d->members.update(json, patch);
+    d->forgetDerived(patch.contains(kLocation));
 }
 
 LiveMapAsset LiveMapAsset::merge(const QJsonObject &patch) const
 {
-    auto data = std::make_shared<Data>();
-    data->id = d->id;
-    data->activity = d->activity;
-    if (patch.contains(kLocation)) {
-        const QJsonValue location = patch.value(kLocation);
-        if (location.isObject())
-            data->activity.overwriteWith(activityObservations(location));
-        else
-            data->activity = ActivityTimes();
-    }
-    data->json = mergeMaps(d->json, patch);
-    return LiveMapAsset(std::move(data));
+    LiveMapAsset merged = *this;
+    merged.mergeInPlace(patch);
+    return merged;
+}
+
+void LiveMapAsset::mergeInPlace(const QJsonObject &patch)
+{
+    applyPatch(patch, [&patch] { return deviceTimeOf(patch.value(kLocation).toObject()); });
 }
 
 LiveMapAsset LiveMapAsset::mergeLiveUpdate(const QJsonObject &update) const
 {
+    LiveMapAsset merged = *this;
+    merged.mergeLiveUpdateInPlace(update);
+    return merged;
+}
+
+void LiveMapAsset::mergeLiveUpdateInPlace(const QJsonObject &update)
+{
     const QJsonValue locationValue = update.value(kLocation);
     if (!locationValue.isObject())
-        return merge(update);
+        return mergeInPlace(update);
     QJsonObject newLocation = locationValue.toObject();
 
     const std::optional<QDateTime> updateDevice = deviceTimeOf(newLocation);
-    const std::optional<QDateTime> currentDevice = recordTime();
     const std::optional<QDateTime> updateReceived = jsonUtcTime(newLocation.value(kReceiveTime));
-    const std::optional<QDateTime> currentReceived
-        = location() ? jsonUtcTime(location()->value(kReceiveTime)) : std::nullopt;
+    const std::optional<QDateTime> &currentDevice = recordTime();
+    const std::optional<QDateTime> &currentReceived = receivedAt();
 
     const bool devicesComparable = updateDevice && currentDevice;
     const bool olderDevice = devicesComparable && *updateDevice < *currentDevice;
     const bool devicesTie = !devicesComparable || *updateDevice == *currentDevice;
     const bool olderReceipt
         = updateReceived && currentReceived && *updateReceived < *currentReceived;
+    const auto deviceTime = [&updateDevice] { return updateDevice; };
     if (olderDevice || (devicesTie && olderReceipt)) {
         QJsonObject rest = update;
         rest.remove(kLocation);
         rest.remove(kStatus);
-        return merge(rest);
+        return applyPatch(rest, deviceTime);
     }
-    if (!newLocation.contains(kRecordTimeDevice) && jsonUtcTime(newLocation.value(kRecordTime))) {
+    QJsonObject patch = update;
+    // Without a zone of its own the record time stands for the device time.
+    if (!newLocation.contains(kRecordTimeDevice) && updateDevice) {
         newLocation.insert(kRecordTimeDevice, newLocation.value(kRecordTime));
-        QJsonObject completed = update;
-        completed.insert(kLocation, newLocation);
-        return merge(completed);
+        patch.insert(kLocation, newLocation);
     }
-    return merge(update);
+    applyPatch(patch, deviceTime);
+    if (!isAbsent(newLocation.value(kRecordTimeDevice)))
+        d->recordTime.set(updateDevice);
+    if (newLocation.contains(kReceiveTime))
+        d->receivedAt.set(updateReceived);
 }
 
 LiveMapStatus LiveMapAsset::effectiveStatus(const QDateTime &now) const
@@ -539,8 +676,7 @@ LiveMapStatus LiveMapAsset::effectiveStatus(const QDateTime &now) const
     case LiveMapStatus::preStarted:
         return LiveMapStatus::preStartImbActive;
     case LiveMapStatus::preStartBreach: {
-        const bool immobilised
-            = location() && detail::jsonTruth(location()->value(QLatin1String("output_1_status")));
+        const bool immobilised = detail::jsonTruth(slot(Slot::output1Status).json());
         return immobilised ? LiveMapStatus::preStartImbActive : LiveMapStatus::normal;
     }
     default:
@@ -550,10 +686,17 @@ LiveMapStatus LiveMapAsset::effectiveStatus(const QDateTime &now) const
 
 LiveMapAsset LiveMapAsset::demoteStale(const QDateTime &now) const
 {
+    LiveMapAsset demoted = *this;
+    demoted.demoteStaleInPlace(now);
+    return demoted;
+}
+
+void LiveMapAsset::demoteStaleInPlace(const QDateTime &now)
+{
     const LiveMapStatus effective = effectiveStatus(now);
     if (effective == status())
-        return *this;
-    return merge(QJsonObject {
+        return;
+    mergeInPlace(QJsonObject {
         {kStatus, QJsonArray {liveMapStatusCode(effective), liveMapStatusColour(effective)}}});
 }
 

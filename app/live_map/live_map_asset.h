@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/live_map/live_map_asset_members.h"
 #include "app/live_map/live_map_status.h"
 #include "app/live_map/map_position.h"
 #include "app/live_map/tagged_tool.h"
@@ -17,16 +18,22 @@
 
 // One asset of the fleet as the platform describes it. The record keeps the
 // platform's JSON as it came and derives what screens need from it on first
-// use, once per record, so that thousands of assets can be filtered, sorted
-// and searched on every frame. Records never change: every merge makes a new
-// one. Copies are cheap and share the derived values.
+// use, so that thousands of assets can be filtered, sorted and searched on
+// every frame. Copies are cheap and share the JSON and the derived values
+// until one of them is merged into: the live stream changes records in place,
+// and a merge forgets only what it may have changed.
 class LiveMapAsset
 {
 public:
     static LiveMapAsset fromJson(QString assetId, QJsonObject json);
+    // For the reply decoders: the asset whose JSON is `text`, a part of
+    // `reply` that they have checked, with the members they took from it.
+    static LiveMapAsset fromText(QString assetId, QByteArray reply, QByteArrayView text,
+                                 LiveMapAssetMembers members);
 
     // The key of the fleet map; not read from the JSON.
     const QString &id() const;
+    // Built on first use for records decoded from text.
     const QJsonObject &json() const;
     // For "ignition_input_status" and "movement_trip_status", when the latest
     // location report contained them: that report's device time.
@@ -58,6 +65,8 @@ public:
     LiveMapStatus status() const;
     std::optional<QString> clientId() const;
     std::optional<QString> siteId() const;
+    // "site_name" in its text form where it is present and not null.
+    std::optional<QString> siteName() const;
     QString clientName() const;
     QString serialNumber() const;
     QString name() const;
@@ -71,9 +80,12 @@ public:
     // Deep merge of a partial asset JSON: objects merge member by member,
     // anything else (null included) replaces.
     LiveMapAsset merge(const QJsonObject &patch) const;
+    void mergeInPlace(const QJsonObject &patch);
     // Merges one asset's entry of a live-stream message. A report older than
-    // the one held changes everything but "location" and "status".
+    // the one held changes everything but "location" and "status". The
+    // update's times are read once and become the record's.
     LiveMapAsset mergeLiveUpdate(const QJsonObject &update) const;
+    void mergeLiveUpdateInPlace(const QJsonObject &update);
 
     // The status to show at `now`: trip and pre-start statuses fall back once
     // the last report is ten minutes old.
@@ -81,6 +93,7 @@ public:
     // This record when its status still holds at `now`, else one whose
     // "status" carries the effective status's code and colour.
     LiveMapAsset demoteStale(const QDateTime &now) const;
+    void demoteStaleInPlace(const QDateTime &now);
 
     // The query trimmed, lower-cased and split at whitespace.
     static QStringList searchTerms(const QString &query);
@@ -95,12 +108,27 @@ public:
 
 private:
     struct Data;
-    explicit LiveMapAsset(std::shared_ptr<const Data> data);
+    explicit LiveMapAsset(std::shared_ptr<Data> data);
+
+    // This record's own data, copied first when another record shares it.
+    Data &detach();
+    // The JSON, built if need be, as this record's own to change.
+    QJsonObject &ownJson();
+    // `patchDeviceTime()` gives the device time of the patch's location.
+    template<class PatchDeviceTime>
+    void applyPatch(const QJsonObject &patch, PatchDeviceTime patchDeviceTime);
+    // The location's "receive_time".
+    const std::optional<QDateTime> &receivedAt() const;
 
     QJsonValue member(QLatin1String key) const;
+    const LiveMapMemberValue &slot(LiveMapAssetMembers::Slot slot) const;
+    const LiveMapMemberValue &firstPresent(LiveMapAssetMembers::Slot first,
+                                           LiveMapAssetMembers::Slot second) const;
+    // detail::jsonText() of the member, without a QJsonValue for text.
+    QString slotText(const LiveMapMemberValue &value) const;
     const QString &lowerSearchBase() const;
 
-    std::shared_ptr<const Data> d;
+    std::shared_ptr<Data> d;
 };
 
 // Every asset demoted as LiveMapAsset::demoteStale does, in order.

@@ -2,6 +2,7 @@
 
 #include "app/live_map/live_map_fleet_endpoints.h"
 #include "app/live_map/live_map_log.h"
+#include "app/live_map/live_map_reply_json.h"
 #include "app/live_map/map_json.h"
 
 #include <QJsonArray>
@@ -572,7 +573,8 @@ void LiveMapController::merge(const QJsonObject &message, quint64 generation)
         if (found == m_fleetIndex.cend())
             continue;
         LiveMapAsset &asset = m_fleet[*found];
-        asset = asset.mergeLiveUpdate(entry.value().toObject()).demoteStale(now);
+        asset.mergeLiveUpdateInPlace(entry.value().toObject());
+        asset.demoteStaleInPlace(now);
         changed = true;
     }
     if (!changed)
@@ -734,7 +736,7 @@ void LiveMapController::staleSweepTick()
     bool hasBeacons = false;
     for (LiveMapAsset &asset : m_fleet) {
         if (asset.effectiveStatus(now) != asset.status()) {
-            asset = asset.demoteStale(now);
+            asset.demoteStaleInPlace(now);
             changed = true;
         }
         hasBeacons = hasBeacons || !asset.bluetoothBeacons().isEmpty();
@@ -772,23 +774,22 @@ QCoro::Task<void> LiveMapController::_refreshBeaconSightings(quint64 generation)
         const LiveMapContext context = api().mapClientContext(selectedClientId());
         qint64 offset = 0;
         for (int page = 0; page < m_settings.beaconPageCap; ++page) {
-            const QJsonObject reply
-                = co_await api().getJson(kBeacons, beaconQuery(offset), context);
+            LiveMapRequestOptions options;
+            options.query = beaconQuery(offset);
+            options.context = context;
+            const LiveMapResponse response
+                = co_await api().request("GET", kBeacons, std::move(options));
             if (!current())
                 break;
-            const QJsonValue tools = reply.value(QLatin1String("tools"));
-            if (!tools.isArray())
+            const std::optional<detail::BeaconPage> tools = detail::readBeaconPage(response.body);
+            if (!tools)
                 throw LiveMapFormatException(kInvalidBeaconPage);
-            for (const QJsonValue &tool : tools.toArray()) {
-                if (!tool.isObject())
-                    throw LiveMapFormatException(kInvalidBeaconPage);
-                const QJsonObject copy = tool.toObject();
-                const std::optional<QString> assetId
-                    = detail::jsonScalarText(copy.value(QLatin1String("asset_id")));
-                if (assetId && m_fleetIndex.contains(*assetId))
-                    sightings[*assetId].append(copy);
+            // Only the tools of assets on the map become objects.
+            for (const detail::BeaconPageTool &tool : tools->tools) {
+                if (tool.assetId && m_fleetIndex.contains(*tool.assetId))
+                    sightings[*tool.assetId].append(tool.object());
             }
-            const QJsonValue next = reply.value(QLatin1String("next_offset"));
+            const QJsonValue &next = tools->nextOffset;
             if (next.isUndefined() || next.isNull()) {
                 complete = true;
                 break;

@@ -1,5 +1,6 @@
 #include "app/live_map/live_map_fleet_endpoints.h"
 
+#include "app/live_map/live_map_reply_json.h"
 #include "app/live_map/map_json.h"
 #include "toolkit/html/html_document.h"
 
@@ -670,20 +671,10 @@ namespace detail {
 
 QList<LiveMapAsset> decodeFleetReply(const LiveMapResponse &response)
 {
-    const QJsonObject reply = LiveMapApi::decodeJson(response);
-    QStringList keys = jsonObjectKeysInOrder(response.body);
-    keys.removeDuplicates();
-    if (keys.size() != reply.size())
-        keys = reply.keys();
-    QList<LiveMapAsset> assets;
-    assets.reserve(keys.size());
-    for (QString &key : keys) {
-        const QJsonValue value = reply.value(key);
-        if (!value.isObject())
-            throw LiveMapException(kInvalidFleet);
-        assets.append(LiveMapAsset::fromJson(std::move(key), value.toObject()));
-    }
-    return assets;
+    std::optional<QList<LiveMapAsset>> assets = readFleetJson(response.body);
+    if (!assets)
+        throw LiveMapException(kInvalidFleet);
+    return std::move(*assets);
 }
 
 bool isNativeAssetIdentity(const QString &text)

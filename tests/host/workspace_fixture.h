@@ -21,6 +21,7 @@ protected:
     {
         QSettings().remove(QStringLiteral("CorvessenMainWindow"));
         mainWindow = std::make_unique<MainWindow>(engine);
+        mainWindow->installMenus(engine);
         mainWindow->show();
         activate(*mainWindow);
     }

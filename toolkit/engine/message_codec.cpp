@@ -1,9 +1,9 @@
 #include "toolkit/engine/message_codec.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <QStringList>
+#include <QtEndian>
 
+#include <bit>
 #include <limits>
 #include <stdexcept>
 
@@ -33,16 +33,19 @@ enum class Tag : quint8 {
     throw std::invalid_argument(std::string("malformed message: ") + why);
 }
 
+// Lists and maps nest at most this deep: the codec recurses per level, and a
+// hostile message must not exhaust the stack.
+constexpr int kMaxDepth = 512;
+
+// Numbers travel big-endian, as QDataStream wrote them.
 class Writer
 {
 public:
-    explicit Writer(QByteArray *bytes)
-        : m_stream(bytes, QIODevice::WriteOnly)
-    {
-        m_stream.setVersion(QDataStream::Qt_6_4);
-    }
+    explicit Writer(QByteArray &bytes)
+        : m_bytes(bytes)
+    { }
 
-    void write(const QVariant &value)
+    void write(const QVariant &value, int depth = 0)
     {
         switch (value.metaType().id()) {
         case QMetaType::UnknownType:
@@ -66,8 +69,7 @@ public:
         case QMetaType::Float:
         case QMetaType::Double:
             tag(Tag::Double);
-            m_stream << value.toDouble();
-            return;
+            return writeNumber(std::bit_cast<quint64>(value.toDouble()));
         case QMetaType::QString:
             return writeString(value.toString());
         case QMetaType::QByteArray:
@@ -75,21 +77,27 @@ public:
             return writeBlob(value.toByteArray());
         case QMetaType::QStringList:
         case QMetaType::QVariantList:
-            return writeList(value.toList());
+            return writeList(value.toList(), depth + 1);
         case QMetaType::QVariantMap:
-            return writeMap(value.toMap());
+            return writeMap(value.toMap(), depth + 1);
         default:
             refuse(value);
         }
     }
 
 private:
-    void tag(Tag t) { m_stream << static_cast<quint8>(t); }
+    void tag(Tag t) { m_bytes.append(static_cast<char>(t)); }
+
+    template<typename T> void writeNumber(T number)
+    {
+        const T wire = qToBigEndian(number);
+        m_bytes.append(reinterpret_cast<const char *>(&wire), sizeof wire);
+    }
 
     void writeInt(qint64 number)
     {
         tag(Tag::Int64);
-        m_stream << number;
+        writeNumber(number);
     }
 
     void writeUnsigned(const QVariant &value)
@@ -109,56 +117,63 @@ private:
     void writeBlob(const QByteArray &bytes)
     {
         writeSize(bytes.size());
-        m_stream.writeRawData(bytes.constData(), static_cast<int>(bytes.size()));
+        m_bytes.append(bytes);
     }
 
     void writeSize(qsizetype size)
     {
         if (size > std::numeric_limits<quint32>::max())
             throw std::invalid_argument("the message codec carries at most 2^32-1 items per value");
-        m_stream << static_cast<quint32>(size);
+        writeNumber(static_cast<quint32>(size));
     }
 
-    void writeList(const QVariantList &list)
+    static void checkDepth(int depth)
     {
+        if (depth > kMaxDepth)
+            throw std::invalid_argument("the message codec carries values nested at most 512 deep");
+    }
+
+    void writeList(const QVariantList &list, int depth)
+    {
+        checkDepth(depth);
         tag(Tag::List);
         writeSize(list.size());
         for (const QVariant &item : list)
-            write(item);
+            write(item, depth);
     }
 
-    void writeMap(const QVariantMap &map)
+    void writeMap(const QVariantMap &map, int depth)
     {
+        checkDepth(depth);
         tag(Tag::Map);
         writeSize(map.size());
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             writeString(it.key());
-            write(it.value());
+            write(it.value(), depth);
         }
     }
 
-    QDataStream m_stream;
+    QByteArray &m_bytes;
 };
 
 class Reader
 {
 public:
     explicit Reader(const QByteArray &bytes)
-        : m_stream(bytes)
-    {
-        m_stream.setVersion(QDataStream::Qt_6_4);
-    }
+        : m_next(bytes.constData())
+        , m_end(bytes.constData() + bytes.size())
+    { }
 
     QVariant readAll()
     {
-        QVariant value = read();
-        if (!m_stream.atEnd())
+        QVariant value = read(0);
+        if (m_next != m_end)
             malformed("trailing bytes after the value");
         return value;
     }
 
 private:
-    QVariant read()
+    QVariant read(int depth)
     {
         switch (static_cast<Tag>(readNumber<quint8>())) {
         case Tag::Null:
@@ -170,25 +185,27 @@ private:
         case Tag::Int64:
             return readNumber<qint64>();
         case Tag::Double:
-            return readNumber<double>();
+            return std::bit_cast<double>(readNumber<quint64>());
         case Tag::String:
             return readString();
         case Tag::Bytes:
             return readBlob();
         case Tag::List:
-            return readList();
+            return readList(depth + 1);
         case Tag::Map:
-            return readMap();
+            return readMap(depth + 1);
         }
         malformed("unknown value tag");
     }
 
+    qsizetype left() const { return m_end - m_next; }
+
     template<typename T> T readNumber()
     {
-        T number {};
-        m_stream >> number;
-        if (m_stream.status() != QDataStream::Ok)
+        if (left() < qsizetype(sizeof(T)))
             malformed("value cut short");
+        const T number = qFromBigEndian<T>(m_next);
+        m_next += sizeof(T);
         return number;
     }
 
@@ -197,21 +214,22 @@ private:
     quint32 readSize()
     {
         const auto size = readNumber<quint32>();
-        if (size > m_stream.device()->bytesAvailable())
+        if (size > left())
             malformed("size beyond the end of the message");
         return size;
     }
 
-    QByteArray readBlob()
+    QByteArrayView readView()
     {
         const quint32 size = readSize();
-        QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-        if (m_stream.readRawData(bytes.data(), static_cast<int>(size)) != static_cast<int>(size))
-            malformed("value cut short");
-        return bytes;
+        const QByteArrayView view(m_next, size);
+        m_next += size;
+        return view;
     }
 
-    QString readString() { return QString::fromUtf8(readBlob()); }
+    QByteArray readBlob() { return readView().toByteArray(); }
+
+    QString readString() { return QString::fromUtf8(readView()); }
 
     QString readKey()
     {
@@ -220,28 +238,37 @@ private:
         return readString();
     }
 
-    QVariantList readList()
+    static void checkDepth(int depth)
     {
+        if (depth > kMaxDepth)
+            malformed("values nested deeper than 512");
+    }
+
+    QVariantList readList(int depth)
+    {
+        checkDepth(depth);
         const quint32 size = readSize();
         QVariantList list;
         list.reserve(size);
         for (quint32 i = 0; i < size; ++i)
-            list.append(read());
+            list.append(read(depth));
         return list;
     }
 
-    QVariantMap readMap()
+    QVariantMap readMap(int depth)
     {
+        checkDepth(depth);
         const quint32 size = readSize();
         QVariantMap map;
         for (quint32 i = 0; i < size; ++i) {
             QString key = readKey();
-            map.insert(key, read());
+            map.insert(key, read(depth));
         }
         return map;
     }
 
-    QDataStream m_stream;
+    const char *m_next;
+    const char *const m_end;
 };
 
 } // namespace
@@ -249,7 +276,7 @@ private:
 QByteArray MessageCodec::encode(const QVariant &value)
 {
     QByteArray bytes;
-    Writer(&bytes).write(value);
+    Writer(bytes).write(value);
     return bytes;
 }
 

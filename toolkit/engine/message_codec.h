@@ -9,16 +9,18 @@
 // It carries null (an invalid QVariant or std::nullptr_t), bool, integers
 // (every integer kind arrives as qint64), double (float widens to double),
 // QString, QByteArray, QVariantList (a QStringList arrives as a list of
-// strings) and QVariantMap. Anything else is refused when it is encoded, so
-// an unsupported value fails at the caller rather than somewhere downstream.
+// strings) and QVariantMap, with lists and maps nested at most 512 deep.
+// Anything else is refused when it is encoded, so an unsupported value fails
+// at the caller rather than somewhere downstream.
 class MessageCodec
 {
 public:
     // Throws std::invalid_argument naming the kind when `value` holds, at any
-    // depth, a kind the codec cannot carry.
+    // depth, a kind the codec cannot carry, or when it nests too deep.
     static QByteArray encode(const QVariant &value);
 
-    // Throws std::invalid_argument when `bytes` is not exactly one encoded value.
+    // Throws std::invalid_argument when `bytes` is not exactly one encoded
+    // value, or nests deeper than the codec carries.
     static QVariant decode(const QByteArray &bytes);
 
     // Whether `value` is an integer or a floating-point number: a number read

@@ -52,6 +52,24 @@ struct Malformed
     QByteArray bytes;
 };
 
+// `depth` lists, each holding the next, around a null: as bytes, so that
+// nothing needs to build the value first.
+QByteArray nestedLists(int depth)
+{
+    QByteArray bytes;
+    for (int i = 0; i < depth; ++i)
+        bytes.append("\x07\x00\x00\x00\x01", 5);
+    return bytes + QByteArray("\x00", 1);
+}
+
+QVariant nestedValue(int depth)
+{
+    QVariant value;
+    for (int i = 0; i < depth; ++i)
+        value = QVariantList {value};
+    return value;
+}
+
 QByteArray truncated(const QVariant &value, int dropped)
 {
     QByteArray bytes = MessageCodec::encode(value);
@@ -76,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Malformed {"cutInteger", truncated(qint64(1) << 40, 1)},
                     Malformed {"cutList", truncated(QVariantList {1, 2, 3}, 9)},
                     Malformed {"trailingBytes", MessageCodec::encode(true) + '\x00'},
+                    // Would exhaust the stack of a decoder that recursed without a limit.
+                    Malformed {"nestedTooDeep", nestedLists(100000)},
                     // A list that claims four billion items in a five-byte message.
                     Malformed {"countBeyondEnd", QByteArray("\x07\xff\xff\xff\xff", 5)},
                     // A map whose key is an integer.
@@ -83,5 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
                                QByteArray("\x08\x00\x00\x00\x01\x03", 6) + QByteArray(8, '\0')
                                    + QByteArray("\x00", 1)}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MessageCodecDepth, carriesValuesUpToTheLimitAndRefusesDeeperOnes)
+{
+    EXPECT_EQ(MessageCodec::encode(nestedValue(512)), nestedLists(512));
+    EXPECT_NO_THROW(MessageCodec::decode(nestedLists(512)));
+    EXPECT_THROW(MessageCodec::decode(nestedLists(513)), std::invalid_argument);
+    EXPECT_THROW(MessageCodec::encode(nestedValue(513)), std::invalid_argument);
+}
 
 } // namespace

@@ -593,7 +593,7 @@ DemoFleet::DemoFleet()
         {QStringLiteral("12"), QStringLiteral("Southbank Civil")},
         {QStringLiteral("13"), QStringLiteral("Eastgate Plant Hire")},
     };
-    generate();
+    generate(kAssetCount);
     setPushInterval(std::chrono::seconds(1));
 }
 
@@ -605,9 +605,17 @@ DemoFleet::~DemoFleet()
     }
 }
 
-void DemoFleet::generate()
+void DemoFleet::regenerate(int assetCount)
 {
-    for (int index = 0; index < kAssetCount; ++index) {
+    m_order.clear();
+    m_assets.clear();
+    m_pushCursor = 0;
+    generate(assetCount);
+}
+
+void DemoFleet::generate(int assetCount)
+{
+    for (int index = 0; index < assetCount; ++index) {
         const QString id = assetIdAt(index);
         m_order.append(id);
         m_assets.insert(id, assetFor(index, m_clients[index % 3], m_madeAt));

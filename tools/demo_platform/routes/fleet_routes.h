@@ -54,6 +54,10 @@ public:
     DemoFleet(const DemoFleet &) = delete;
     DemoFleet &operator=(const DemoFleet &) = delete;
 
+    // Makes the fleet anew with `assetCount` assets (benchmarks take
+    // thousands), the first kAssetCount of them as before.
+    void regenerate(int assetCount);
+
     const QList<DemoFleetClient> &clients() const { return m_clients; }
     std::optional<DemoFleetClient> client(const QString &id) const;
     // Asset ids in fleet order.
@@ -124,7 +128,7 @@ public:
 private:
     QJsonObject movedLocation(const QString &id) const;
     void pushTick();
-    void generate();
+    void generate(int assetCount);
 
     QList<DemoFleetClient> m_clients;
     QStringList m_order;

@@ -1,0 +1,522 @@
+#include "app/live_map/live_map_reply_json.h"
+
+#include "app/live_map/live_map_exception.h"
+#include "app/live_map/map_json.h"
+
+#include <QHash>
+#include <QIODevice>
+#include <QJsonDocument>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+namespace od = simdjson::ondemand;
+using simdjson::error_code;
+using simdjson::SUCCESS;
+using Slot = LiveMapAssetMembers::Slot;
+
+const QString kUnexpectedData = QStringLiteral("The platform returned unexpected map data.");
+
+// Qt's parser refuses deeper documents; so do we, which also bounds the
+// recursion below.
+constexpr int kMaxNesting = 1024;
+
+[[noreturn]] void failUnexpectedData()
+{
+    throw LiveMapException(kUnexpectedData);
+}
+
+constexpr qsizetype kPadding = simdjson::SIMDJSON_PADDING;
+
+// The body with the padding that simdjson reads past the end: the body itself
+// when its buffer has room, else a padded copy.
+QByteArray padded(const QByteArray &body)
+{
+    if (body.capacity() - body.size() >= kPadding)
+        return body;
+    QByteArray copy;
+    copy.reserve(body.size() + kPadding);
+    copy.append(body);
+    return copy;
+}
+
+od::parser &threadParser()
+{
+    thread_local od::parser parser;
+    return parser;
+}
+
+// A document of `body` (padded) whose top level is an object.
+error_code openObject(const QByteArray &body, od::document &document, od::object &object)
+{
+    const auto capacity = static_cast<std::size_t>(body.capacity());
+    SIMDJSON_TRY(threadParser()
+                     .iterate(body.constData(), static_cast<std::size_t>(body.size()), capacity)
+                     .get(document));
+    return document.get_object().get(object);
+}
+
+// Anything after the top-level value is an error.
+error_code requireEnd(od::document &document)
+{
+    const char *trailing = nullptr;
+    return document.current_location().get(trailing) ? SUCCESS : simdjson::TRAILING_CONTENT;
+}
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool isScalar(od::json_type type)
+{
+    return type != od::json_type::object && type != od::json_type::array;
+}
+
+// "-?[1-9][0-9]*" and the blanks after it.
+bool isIntegerLiteral(std::string_view token)
+{
+    while (!token.empty()
+           && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n'
+               || token.back() == '\r'))
+        token.remove_suffix(1);
+    if (!token.empty() && token.front() == '-')
+        token.remove_prefix(1);
+    if (token.empty() || token.front() == '0')
+        return false;
+    return std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Reads a string, number, boolean or null as Qt's parser would hold it.
+error_code readScalar(od::value value, od::json_type type, QJsonValue &out)
+{
+    switch (type) {
+    case od::json_type::string: {
+        std::string_view text;
+        SIMDJSON_TRY(value.get_string().get(text));
+        out = toQString(text);
+        return SUCCESS;
+    }
+    case od::json_type::number: {
+        const std::string_view token = value.raw_json_token();
+        od::number number;
+        if (value.get_number().get(number)) {
+            // simdjson stops at 64 bits; like Qt, take longer integers as doubles.
+            if (!isIntegerLiteral(token))
+                return simdjson::NUMBER_ERROR;
+            out = QByteArray(token.data(), static_cast<qsizetype>(token.size())).toDouble();
+            return SUCCESS;
+        }
+        if (number.is_int64())
+            out = static_cast<qint64>(number.get_int64());
+        else
+            out = number.as_double();
+        return SUCCESS;
+    }
+    case od::json_type::boolean: {
+        bool truth = false;
+        SIMDJSON_TRY(value.get_bool().get(truth));
+        out = truth;
+        return SUCCESS;
+    }
+    case od::json_type::null: {
+        bool isNull = false;
+        SIMDJSON_TRY(value.is_null().get(isNull));
+        if (!isNull)
+            return simdjson::INCORRECT_TYPE;
+        out = QJsonValue(QJsonValue::Null);
+        return SUCCESS;
+    }
+    default:
+        return simdjson::INCORRECT_TYPE;
+    }
+}
+
+// Reads a string, number, boolean or null as readScalar() does, building
+// nothing.
+error_code checkScalar(od::value value, od::json_type type)
+{
+    switch (type) {
+    case od::json_type::string: {
+        std::string_view text;
+        return value.get_string().get(text);
+    }
+    case od::json_type::number: {
+        const std::string_view token = value.raw_json_token();
+        od::number number;
+        if (value.get_number().get(number) && !isIntegerLiteral(token))
+            return simdjson::NUMBER_ERROR;
+        return SUCCESS;
+    }
+    case od::json_type::boolean: {
+        bool truth = false;
+        return value.get_bool().get(truth);
+    }
+    case od::json_type::null: {
+        bool isNull = false;
+        SIMDJSON_TRY(value.is_null().get(isNull));
+        return isNull ? SUCCESS : simdjson::INCORRECT_TYPE;
+    }
+    default:
+        return simdjson::INCORRECT_TYPE;
+    }
+}
+
+// readScalar() into a member value, text as a plain QString.
+error_code readMember(od::value value, od::json_type type, LiveMapMemberValue &out)
+{
+    if (type == od::json_type::string) {
+        std::string_view text;
+        SIMDJSON_TRY(value.get_string().get(text));
+        out = LiveMapMemberValue(toQString(text));
+        return SUCCESS;
+    }
+    QJsonValue scalar;
+    SIMDJSON_TRY(readScalar(value, type, scalar));
+    out = scalar;
+    return SUCCESS;
+}
+
+error_code validate(od::value value, int depth);
+
+error_code validateObject(od::object object, int depth)
+{
+    for (auto field : object) {
+        std::string_view key;
+        SIMDJSON_TRY(field.unescaped_key().get(key));
+        od::value member;
+        SIMDJSON_TRY(field.value().get(member));
+        SIMDJSON_TRY(validate(member, depth + 1));
+    }
+    return SUCCESS;
+}
+
+// Reads every token of `value`, a value at nesting level `depth`, so that
+// nothing the walk skips goes unchecked.
+error_code validate(od::value value, int depth)
+{
+    od::json_type type;
+    SIMDJSON_TRY(value.type().get(type));
+    if (isScalar(type))
+        return checkScalar(value, type);
+    if (depth > kMaxNesting)
+        return simdjson::DEPTH_ERROR;
+    if (type == od::json_type::object) {
+        od::object object;
+        SIMDJSON_TRY(value.get_object().get(object));
+        return validateObject(object, depth);
+    }
+    od::array array;
+    SIMDJSON_TRY(value.get_array().get(array));
+    for (auto element : array) {
+        od::value item;
+        SIMDJSON_TRY(element.get(item));
+        SIMDJSON_TRY(validate(item, depth + 1));
+    }
+    return SUCCESS;
+}
+
+// The members of one asset object, taken as its walk validates it.
+class AssetWalk
+{
+public:
+    LiveMapAssetMembers members;
+    // A member the record reads was of a kind its slot does not take (an
+    // object for a name, say): the record is then built the Qt way.
+    bool irregular = false;
+
+    error_code walk(od::object asset, int depth)
+    {
+        for (auto field : asset) {
+            std::string_view key;
+            SIMDJSON_TRY(field.unescaped_key().get(key));
+            od::value value;
+            SIMDJSON_TRY(field.value().get(value));
+            SIMDJSON_TRY(member(key, value, depth + 1));
+        }
+        return SUCCESS;
+    }
+
+private:
+    error_code member(std::string_view key, od::value value, int depth)
+    {
+        if (key == "location")
+            return location(value, depth);
+        if (key == "status")
+            return status(value, depth);
+        if (key == "bluetooth_beacons")
+            return beacons(value, depth);
+        if (const std::optional<Slot> slot = LiveMapAssetMembers::assetSlot(key))
+            return scalar(value, depth, members.values[*slot]);
+        return validate(value, depth);
+    }
+
+    error_code scalar(od::value value, int depth, LiveMapMemberValue &out)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (isScalar(type))
+            return readMember(value, type, out);
+        irregular = true;
+        return validate(value, depth);
+    }
+
+    error_code location(od::value value, int depth)
+    {
+        members.takeLocation(QJsonValue());
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (type != od::json_type::object)
+            return validate(value, depth);
+        members.locationIsObject = true;
+        od::object object;
+        SIMDJSON_TRY(value.get_object().get(object));
+        for (auto field : object) {
+            std::string_view key;
+            SIMDJSON_TRY(field.unescaped_key().get(key));
+            od::value member;
+            SIMDJSON_TRY(field.value().get(member));
+            if (key == "ignition_input_status")
+                members.locationHasIgnition = true;
+            else if (key == "movement_trip_status")
+                members.locationHasMovement = true;
+            const std::optional<Slot> slot = LiveMapAssetMembers::locationSlot(key);
+            SIMDJSON_TRY(slot ? scalar(member, depth + 1, members.values[*slot])
+                              : validate(member, depth + 1));
+        }
+        return SUCCESS;
+    }
+
+    error_code status(od::value value, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (type != od::json_type::array)
+            return scalar(value, depth, members.values[Slot::status]);
+        od::array array;
+        SIMDJSON_TRY(value.get_array().get(array));
+        QJsonArray first;
+        for (auto element : array) {
+            od::value item;
+            SIMDJSON_TRY(element.get(item));
+            if (!first.isEmpty()) {
+                SIMDJSON_TRY(validate(item, depth + 1));
+                continue;
+            }
+            LiveMapMemberValue code;
+            SIMDJSON_TRY(scalar(item, depth + 1, code));
+            first.append(code.json());
+        }
+        members.values[Slot::status] = QJsonValue(first);
+        return SUCCESS;
+    }
+
+    error_code beacons(od::value value, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        members.mayHaveBeacons = false;
+        if (type != od::json_type::array)
+            return validate(value, depth);
+        od::array array;
+        SIMDJSON_TRY(value.get_array().get(array));
+        for (auto element : array) {
+            od::value item;
+            SIMDJSON_TRY(element.get(item));
+            members.mayHaveBeacons = true;
+            SIMDJSON_TRY(validate(item, depth + 1));
+        }
+        return SUCCESS;
+    }
+};
+
+// The text of a value from its first token up to the token after it.
+QByteArrayView spanOf(const char *start, const char *next)
+{
+    return QByteArrayView(start, next - start);
+}
+
+// Throws unless the walk went through.
+void check(error_code error)
+{
+    if (error != SUCCESS)
+        failUnexpectedData();
+}
+
+// The asset under `id`, or nullopt when `value` is not an object.
+std::optional<LiveMapAsset> readAsset(const QString &id, od::value value, const QByteArray &reply,
+                                      od::document &document)
+{
+    od::json_type type;
+    check(value.type().get(type));
+    if (type != od::json_type::object) {
+        check(validate(value, 2));
+        return std::nullopt;
+    }
+    const char *start = nullptr;
+    check(value.current_location().get(start));
+    od::object object;
+    check(value.get_object().get(object));
+    AssetWalk walk;
+    check(walk.walk(object, 2));
+    const char *next = nullptr;
+    check(document.current_location().get(next));
+    LiveMapAsset asset
+        = LiveMapAsset::fromText(id, reply, spanOf(start, next), std::move(walk.members));
+    if (walk.irregular)
+        return LiveMapAsset::fromJson(id, asset.json());
+    return asset;
+}
+
+} // namespace
+
+namespace detail {
+
+QByteArray readReplyBody(QIODevice &device)
+{
+    const qint64 size = device.bytesAvailable();
+    QByteArray body;
+    body.reserve(size + kPadding);
+    body.resize(size);
+    body.resize(qMax<qint64>(device.read(body.data(), size), 0));
+    // Whatever arrived meanwhile.
+    if (device.bytesAvailable() > 0)
+        body.append(device.readAll());
+    return body;
+}
+
+void requireJsonObjectText(const QByteArray &body)
+{
+    const QByteArray text = padded(body);
+    od::document document;
+    od::object object;
+    check(openObject(text, document, object));
+    check(validateObject(object, 1));
+    check(requireEnd(document));
+}
+
+std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
+{
+    const QByteArray text = padded(body);
+    od::document document;
+    od::object reply;
+    check(openObject(text, document, reply));
+
+    // Nullopt for a value that is not an object, refused once the whole
+    // reply is known to be JSON.
+    QList<std::optional<LiveMapAsset>> entries;
+    QHash<QString, qsizetype> positions;
+    for (auto field : reply) {
+        std::string_view key;
+        check(field.unescaped_key().get(key));
+        od::value value;
+        check(field.value().get(value));
+        QString id = toQString(key);
+        std::optional<LiveMapAsset> entry = readAsset(id, value, text, document);
+        const auto found = positions.constFind(id);
+        if (found != positions.cend()) {
+            entries[*found] = std::move(entry);
+            continue;
+        }
+        positions.insert(std::move(id), entries.size());
+        entries.append(std::move(entry));
+    }
+    check(requireEnd(document));
+    QList<LiveMapAsset> assets;
+    assets.reserve(entries.size());
+    for (std::optional<LiveMapAsset> &entry : entries) {
+        if (!entry)
+            return std::nullopt;
+        assets.append(std::move(*entry));
+    }
+    return assets;
+}
+
+QJsonObject BeaconPageTool::object() const
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
+{
+    const QByteArray text = padded(body);
+    od::document document;
+    od::object reply;
+    check(openObject(text, document, reply));
+
+    BeaconPage page;
+    bool valid = false;
+    for (auto field : reply) {
+        std::string_view key;
+        check(field.unescaped_key().get(key));
+        od::value value;
+        check(field.value().get(value));
+        if (key == "next_offset") {
+            od::json_type type;
+            check(value.type().get(type));
+            page.nextOffset = QJsonValue();
+            if (isScalar(type))
+                check(readScalar(value, type, page.nextOffset));
+            else
+                check(validate(value, 2));
+            continue;
+        }
+        if (key != "tools") {
+            check(validate(value, 2));
+            continue;
+        }
+        page.tools.clear();
+        od::json_type type;
+        check(value.type().get(type));
+        valid = type == od::json_type::array;
+        if (!valid) {
+            check(validate(value, 2));
+            continue;
+        }
+        od::array tools;
+        check(value.get_array().get(tools));
+        for (auto element : tools) {
+            od::value tool;
+            check(element.get(tool));
+            check(tool.type().get(type));
+            if (type != od::json_type::object) {
+                valid = false;
+                check(validate(tool, 3));
+                continue;
+            }
+            const char *start = nullptr;
+            check(tool.current_location().get(start));
+            od::object object;
+            check(tool.get_object().get(object));
+            QJsonValue assetId;
+            for (auto member : object) {
+                std::string_view name;
+                check(member.unescaped_key().get(name));
+                od::value memberValue;
+                check(member.value().get(memberValue));
+                od::json_type memberType;
+                check(memberValue.type().get(memberType));
+                if (name == "asset_id" && isScalar(memberType)) {
+                    check(readScalar(memberValue, memberType, assetId));
+                    continue;
+                }
+                if (name == "asset_id")
+                    assetId = QJsonValue();
+                check(validate(memberValue, 4));
+            }
+            const char *next = nullptr;
+            check(document.current_location().get(next));
+            page.tools.append({jsonScalarText(assetId), QByteArray(start, next - start)});
+        }
+    }
+    check(requireEnd(document));
+    if (!valid)
+        return std::nullopt;
+    return page;
+}
+
+} // namespace detail
