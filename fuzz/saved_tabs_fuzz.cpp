@@ -33,7 +33,11 @@ void readSnapshot(const QJsonObject &json)
     const QUrl origin(QStringLiteral("https://") + kHost);
     try {
         const WorkspaceTabSnapshot snapshot = WorkspaceTabSnapshot::fromJson(json, origin);
-        FUZZ_CHECK(WorkspaceTabSnapshot::fromJson(snapshot.toJson(), origin) == snapshot);
+        // Compared in the saved form: an address read back may keep the
+        // same characters escaped ("#" in a fragment as "%23"), which QUrl
+        // does not count as equal.
+        const QJsonObject saved = snapshot.toJson();
+        FUZZ_CHECK(WorkspaceTabSnapshot::fromJson(saved, origin).toJson() == saved);
         if (snapshot.page)
             FUZZ_CHECK(isSaveableTabUrl(snapshot.page->url, origin));
     } catch (const WorkspaceFormatException &) {
