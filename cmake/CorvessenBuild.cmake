@@ -32,6 +32,16 @@ set(CORVESSEN_PCH_HEADER "${CMAKE_CURRENT_LIST_DIR}/corvessen_pch.h")
 # CI builds treat every warning as an error, so that a warning never lands.
 option(CORVESSEN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
+# `scripts/test --sanitize` builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer; undefined behaviour stops the program, so that a
+# test fails instead of printing a report nobody reads.
+option(CORVESSEN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(CORVESSEN_SANITIZE)
+    set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_compile_options(${sanitizers})
+    add_link_options(${sanitizers})
+endif()
+
 # Qt's keywords (signals, slots, emit, foreach) would clash with other
 # libraries' names; the code spells them Q_SIGNALS, Q_SLOTS and Q_EMIT.
 add_compile_definitions(QT_NO_KEYWORDS)

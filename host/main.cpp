@@ -5,12 +5,14 @@
 #include "host/app_delegate.h"
 #include "host/apple_map/apple_map_view_factory.h"
 #include "host/apple_map/basemap_settings.h"
+#include "host/extra_ca_certificates.h"
 #include "host/first_frame.h"
 #include "host/host_log.h"
 #include "host/main_window.h"
 #include "host/map_files/map_files_channel.h"
 #include "host/notifications/native_notifications_host.h"
 #include "host/photos/continuity_photo_capture.h"
+#include "host/updater/bundle_information.h"
 #include "host/updater/desktop_updater.h"
 #include "platform/deep_links/local_deep_links.h"
 #include "platform/platform_plugins.h"
@@ -20,33 +22,11 @@
 #include "toolkit/widgets/window_palette.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-// A private platform (the demo platform, a staging server) may use a CA of its
-// own; like NODE_EXTRA_CA_CERTS, this adds it to the system's trust for the
-// process without touching the system store.
-void trustExtraCaCertificates()
-{
-    const QString path = qEnvironmentVariable("CORVESSEN_EXTRA_CA_CERTS");
-    if (path.isEmpty())
-        return;
-    const auto certificates = QSslCertificate::fromPath(path, QSsl::Pem);
-    if (certificates.isEmpty()) {
-        debugPrint(lcHost(),
-                   QStringLiteral("[CV-BOOT] no certificate in CORVESSEN_EXTRA_CA_CERTS"));
-        return;
-    }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(certificates);
-    QSslConfiguration::setDefaultConfiguration(configuration);
-}
 
 // The host's and the platform's own windows (About, updates, the password
 // prompt) take the app's theme, as the library's theme hosts resolve it.
@@ -117,7 +97,7 @@ int main(int argc, char *argv[])
     // needs the extra certificates or the menus, so they wait too.
     afterFirstFrame(window, [&window, &engine, &updater] {
         debugPrint(lcHost(), QStringLiteral("[CV-WINDOW] first frame shown"));
-        trustExtraCaCertificates();
+        trustExtraCaCertificates(BundleInformation::isDemoBuild());
         window.installMenus(engine);
         updater = DesktopUpdater::create(window.applicationMenu());
         corvessen::main();

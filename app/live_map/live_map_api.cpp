@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 #include <atomic>
@@ -23,6 +24,8 @@ const QString kCancelled = QStringLiteral("Map request cancelled.");
 const QString kAccountChanged = QStringLiteral("Your account changed. Reopen this history tab.");
 const QString kSessionExpired = QStringLiteral("Your session has expired. Sign in again.");
 const QString kSelectionSessionChanged = QStringLiteral("Your session changed. Reopen Live Map.");
+const QString kNoMapConfiguration
+    = QStringLiteral("The platform did not provide its map configuration.");
 constexpr qsizetype kServerErrorBodyLimit = 8192;
 constexpr qsizetype kServerErrorTextLimit = 300;
 
@@ -704,7 +707,12 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(QString session, LiveMap
     ensureAlive(self);
     const QString html = detail::decodeByContentType(
         page.body, page.header("content-type").value_or(QByteArray()));
-    const HtmlDocument document = HtmlDocument::parse(html);
+    const QFuture<std::optional<HtmlDocument>> parsing = HtmlDocument::parseInBackground(html);
+    const std::optional<HtmlDocument> parsed = co_await parsing;
+    ensureAlive(self);
+    if (!parsed)
+        throw LiveMapException(kNoMapConfiguration);
+    const HtmlDocument &document = *parsed;
     const detail::LiveMapScope scope = detail::mapScope(document, m_origin);
     const MapStatsDescriptors stats = webMapStatsDescriptors(document);
 
@@ -744,8 +752,7 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(QString session, LiveMap
             break;
     }
     if (!mapbox)
-        throw LiveMapException(
-            QStringLiteral("The platform did not provide its map configuration."));
+        throw LiveMapException(kNoMapConfiguration);
     co_return LiveMapBootstrap {*mapbox,         *csrf,         google,
                                 scope.superuser, scope.clients, scope.selectedClientId,
                                 stats.tiles,     stats.buckets};

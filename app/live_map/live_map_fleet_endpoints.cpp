@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QUrlQuery>
 
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -470,16 +472,18 @@ MapCategoryCatalog readCatalog(const LiveMapResponse &response)
     return catalog;
 }
 
-qint64 readOwnProfileId(const LiveMapApi &api, const LiveMapResponse &response)
+QString profileHtml(const LiveMapResponse &response)
 {
-    QString html;
     try {
-        html = detail::decodeByContentType(response.body,
+        return detail::decodeByContentType(response.body,
                                            response.header("content-type").value_or(QByteArray()));
     } catch (const LiveMapFormatException &) {
         throw LiveMapException(kProfileUnverified);
     }
-    const HtmlDocument document = HtmlDocument::parse(html);
+}
+
+qint64 readOwnProfileId(const LiveMapApi &api, const HtmlDocument &document)
+{
     QSet<qint64> userIds;
     for (const HtmlElement &frame : document.querySelectorAll(u"iframe[src]")) {
         const QString source = frame.attribute(u"src").value_or(QString());
@@ -631,7 +635,13 @@ QCoro::Task<qint64> fetchOwnProfileId(LiveMapApi &api, LiveMapContext context)
     options.context = std::move(context);
     const LiveMapResponse response = co_await api.request("GET", kProfile, std::move(options));
     requireApi(guard);
-    co_return readOwnProfileId(api, response);
+    const QFuture<std::optional<HtmlDocument>> parsing
+        = HtmlDocument::parseInBackground(profileHtml(response));
+    const std::optional<HtmlDocument> page = co_await parsing;
+    requireApi(guard);
+    if (!page)
+        throw LiveMapException(kProfileUnverified);
+    co_return readOwnProfileId(api, *page);
 }
 
 QCoro::Task<QJsonObject> nativePreferences(LiveMapApi &api, QString cursor,

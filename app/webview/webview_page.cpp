@@ -39,7 +39,10 @@ const QString kRedacted = QStringLiteral("…");
 QString redactedUrlForLog(const QUrl &url)
 {
     QUrl shown = url;
-    shown.setPassword(QString());
+    // A user name says who is signed in and a fragment may carry a token
+    // (OAuth's implicit flow does): neither belongs in a log.
+    shown.setUserInfo(QString());
+    shown.setFragment(QString());
     static const QRegularExpression kioskPath(QStringLiteral("^/kiosk/[A-Za-z0-9_-]{40,}/$"));
     if (kioskPath.match(url.path()).hasMatch())
         shown.setPath(QStringLiteral("/kiosk/") + kRedacted + QLatin1Char('/'));

@@ -74,8 +74,8 @@ struct WebviewPageOptions
     std::function<QCoro::Task<bool>(const CVConfirmation &question)> confirm;
 };
 
-// An address as log lines may show it: query values, the kiosk token segment
-// and any password replaced by "…".
+// An address as log lines may show it: query values and the kiosk token
+// segment replaced by "…", without user name, password or fragment.
 QString redactedUrlForLog(const QUrl &url);
 
 // One embedded platform page and its host: resolves the user agent, picks

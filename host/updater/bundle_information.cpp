@@ -65,6 +65,11 @@ QString BundleInformation::version()
     return QString::fromUtf8(detail::bundleVersion);
 }
 
+bool BundleInformation::isDemoBuild()
+{
+    return detail::demoPlatformBuild;
+}
+
 std::optional<QString> BundleInformation::localDevelopmentOrigin()
 {
 #ifdef NDEBUG

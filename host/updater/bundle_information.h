@@ -30,6 +30,10 @@ public:
     static QString shortVersion();
     static QString version();
 
+    // Whether this is the demo build, which serves a demo platform named at
+    // run time and may trust its certificate authority.
+    static bool isDemoBuild();
+
     // The plain-http platform origin a debug build accepts for development;
     // none in other builds.
     static std::optional<QString> localDevelopmentOrigin();

@@ -1,12 +1,14 @@
 #include "platform/directories/standard_app_directories.h"
 
+#include "toolkit/foundation/private_files.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
 QString StandardAppDirectories::applicationSupport() const
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(path);
+    makePrivateFolder(path);
     return path;
 }
 

@@ -4,6 +4,12 @@
 #include <QString>
 #include <QWidget>
 
+// Whether the run saves screenshots (CORVESSEN_SHOTS_DIR is set).
+inline bool screenshotsWanted()
+{
+    return !qEnvironmentVariableIsEmpty("CORVESSEN_SHOTS_DIR");
+}
+
 // Saves a picture of `widget` as NAME.png into the folder named by
 // CORVESSEN_SHOTS_DIR, for a person to look at; does nothing without it.
 inline void saveScreenshot(QWidget *widget, const QString &name)

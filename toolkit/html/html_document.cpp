@@ -1,12 +1,15 @@
 #include "toolkit/html/html_document.h"
 
 #include "toolkit/html/css_selector.h"
+#include "toolkit/html/html_nesting.h"
 
 #include <gumbo.h>
 
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
+#include <vector>
 
 namespace detail {
 
@@ -41,40 +44,51 @@ const GumboVector &childNodes(const GumboNode *node)
     return node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
 }
 
+// Visits the descendants of `node` in document order, depth first, with a
+// stack of its own: a hostile page may nest deeper than the call stack allows.
+// Stops when `visit` returns false; `visit` returns whether to look inside.
+void walkNodes(const GumboNode *node, const std::function<bool(const GumboNode *, bool &)> &visit)
+{
+    struct Level
+    {
+        const GumboVector *children;
+        unsigned int next;
+    };
+    std::vector<Level> levels {{&childNodes(node), 0}};
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next == level.children->length) {
+            levels.pop_back();
+            continue;
+        }
+        const auto *child = static_cast<const GumboNode *>(level.children->data[level.next++]);
+        bool descend = false;
+        if (!visit(child, descend))
+            return;
+        if (descend)
+            levels.push_back({&childNodes(child), 0});
+    }
+}
+
 // Visits the element descendants of `node` in document order; stops when
 // `visit` returns false.
-bool walkElements(const GumboNode *node, const std::function<bool(const GumboNode *)> &visit)
+void walkElements(const GumboNode *node, const std::function<bool(const GumboNode *)> &visit)
 {
-    const GumboVector &children = childNodes(node);
-    for (unsigned int i = 0; i < children.length; ++i) {
-        const auto *child = static_cast<const GumboNode *>(children.data[i]);
-        if (!isElement(child))
-            continue;
-        if (!visit(child) || !walkElements(child, visit))
-            return false;
-    }
-    return true;
+    walkNodes(node, [&](const GumboNode *child, bool &descend) {
+        descend = isElement(child);
+        return !descend || visit(child);
+    });
 }
 
 void appendText(const GumboNode *node, QByteArray &text)
 {
-    const GumboVector &children = childNodes(node);
-    for (unsigned int i = 0; i < children.length; ++i) {
-        const auto *child = static_cast<const GumboNode *>(children.data[i]);
-        switch (child->type) {
-        case GUMBO_NODE_TEXT:
-        case GUMBO_NODE_WHITESPACE:
-        case GUMBO_NODE_CDATA:
+    walkNodes(node, [&](const GumboNode *child, bool &descend) {
+        descend = isElement(child);
+        if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE
+            || child->type == GUMBO_NODE_CDATA)
             text.append(child->v.text.text);
-            break;
-        case GUMBO_NODE_ELEMENT:
-        case GUMBO_NODE_TEMPLATE:
-            appendText(child, text);
-            break;
-        default:
-            break;
-        }
-    }
+        return true;
+    });
 }
 
 const GumboAttribute *findAttribute(const GumboNode *node, QStringView name)
@@ -226,6 +240,20 @@ HtmlDocument::HtmlDocument(std::shared_ptr<const detail::HtmlTree> tree)
 HtmlDocument HtmlDocument::parse(const QString &html)
 {
     return HtmlDocument(std::make_shared<const detail::HtmlTree>(html.toUtf8()));
+}
+
+std::optional<HtmlDocument> HtmlDocument::parseWithin(const QString &html, HtmlLimits limits)
+{
+    if (html.size() > limits.maxLength || htmlNestsDeeperThan(html, limits.maxDepth))
+        return std::nullopt;
+    return parse(html);
+}
+
+QFuture<std::optional<HtmlDocument>> HtmlDocument::parseInBackground(QString html,
+                                                                     HtmlLimits limits)
+{
+    return QtConcurrent::run(
+        [html = std::move(html), limits] { return parseWithin(html, limits); });
 }
 
 HtmlElement HtmlDocument::documentElement() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -68,12 +69,29 @@ private:
     const GumboInternalNode *m_node = nullptr;
 };
 
+// What a page from outside may be: gumbo's parse time grows much faster than
+// a page's nesting (10,000 nested elements take seconds, 40,000 minutes), so
+// deeper or longer pages are refused before they are parsed.
+struct HtmlLimits
+{
+    // In UTF-16 code units.
+    qsizetype maxLength = 8 * 1024 * 1024;
+    // Browsers stop nesting at about this depth, so no working page needs more.
+    int maxDepth = 512;
+};
+
 // A page parsed as a browser would parse it (HTML5, with gumbo): malformed
 // markup is repaired, never refused.
 class HtmlDocument
 {
 public:
     static HtmlDocument parse(const QString &html);
+    // parse(), or nullopt for a page beyond `limits`.
+    static std::optional<HtmlDocument> parseWithin(const QString &html, HtmlLimits limits = {});
+    // parseWithin() on a worker thread, for pages from the network: a page
+    // near the limits still takes a while to parse.
+    static QFuture<std::optional<HtmlDocument>> parseInBackground(QString html,
+                                                                  HtmlLimits limits = {});
 
     // The root element (<html>), which the parser always provides.
     HtmlElement documentElement() const;

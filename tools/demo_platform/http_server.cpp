@@ -10,6 +10,8 @@
 
 #include <variant>
 
+#include <sys/socket.h>
+
 namespace {
 
 const QString kConnectionName = QStringLiteral("demo-http-connection");
@@ -364,19 +366,43 @@ private:
             QTimer::singleShot(0, this, &HttpConnection::process);
     }
 
+    // Closing a socket with unread input makes the kernel send a reset, which
+    // can overtake the refusal and lose it. So the refusal is sent, the
+    // sending side shut once it is out (the client reads the end of the
+    // answer), and what the client still sends is read and dropped until it
+    // closes or the drain ends.
     void refuse(int status)
     {
         m_socket->write(serialize(DemoResponse::error(status), false, false));
-        closeGracefully();
+        connect(m_socket, &QSslSocket::encryptedBytesWritten, this,
+                &HttpConnection::shutWritesOnceSent);
+        m_socket->flush();
+        shutWritesOnceSent();
+        startDraining(kMaxDrainBytes);
     }
 
+    // The declared body is read and dropped before the close: a client
+    // still sending it would not read the answer before its upload ends.
     void refuseBody(qint64 declared)
     {
         m_socket->write(serialize(DemoResponse::error(413), false, false));
+        startDraining(std::min(declared, kMaxDrainBytes));
+    }
+
+    void startDraining(qint64 budget)
+    {
         m_state = State::Draining;
-        m_remaining = std::min(declared, kMaxDrainBytes);
+        m_remaining = budget;
         m_timer.start(kDrainTimeout);
         drain();
+    }
+
+    void shutWritesOnceSent()
+    {
+        if (!m_socket || m_writesShut || m_socket->bytesToWrite() > 0
+            || m_socket->encryptedBytesToWrite() > 0)
+            return;
+        m_writesShut = ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR) == 0;
     }
 
     void drain()
@@ -457,6 +483,7 @@ private:
     DemoRequest m_request;
     qint64 m_remaining = 0;
     bool m_keepAlive = true;
+    bool m_writesShut = false;
 };
 
 } // namespace

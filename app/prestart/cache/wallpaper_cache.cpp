@@ -2,6 +2,7 @@
 #include "app/prestart/cache/prestart_log.h"
 
 #include "app/environment_storage.h"
+#include "toolkit/foundation/private_files.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -74,13 +74,6 @@ QCoro::Task<std::optional<QByteArray>> downloadImage(std::shared_ptr<QNetworkAcc
     co_return body;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size();
-}
-
 QByteArray readSmallFile(const QString &path)
 {
     QFile file(path);
@@ -139,17 +132,9 @@ QCoro::Task<std::optional<QString>> WallpaperCache::ensure(QUrl url) const
     if (existing && readSmallFile(record) == address)
         co_return existing;
     const std::optional<QByteArray> bytes = co_await downloadImage(network, url);
-    const QString part = image + QStringLiteral(".part");
-    if (!bytes || !QDir().mkpath(folder) || !writeFile(part, *bytes)) {
-        QFile::remove(part);
+    if (!bytes || !writePrivateFile(image, *bytes))
         co_return existing;
-    }
-    QFile::remove(image);
-    if (!QFile::rename(part, image)) {
-        QFile::remove(part);
-        co_return std::nullopt;
-    }
-    writeFile(record, address);
+    writePrivateFile(record, address);
     const std::optional<QString> fresh = image;
     co_return fresh;
 }
@@ -158,11 +143,7 @@ QCoro::Task<> WallpaperCache::rememberTheme(CVTheme theme) const
 {
     try {
         const QString folder = co_await ::folder();
-        QSaveFile file(QDir(folder).filePath(kThemeFile));
-        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly))
-            co_return;
-        file.write(cvThemeName(theme).toUtf8());
-        file.commit();
+        writePrivateFile(QDir(folder).filePath(kThemeFile), cvThemeName(theme).toUtf8());
     } catch (const std::exception &error) {
         qCInfo(lcPrestart) << "theme not remembered:" << error.what();
     }

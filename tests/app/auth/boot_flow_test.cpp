@@ -151,7 +151,7 @@ protected:
         if (app)
             app->deleteLater();
         awaitCondition([&] { return app.isNull(); });
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     BootScreen *boot() const { return app->bootScreen(); }
@@ -171,9 +171,19 @@ protected:
 
     void pressCardButton()
     {
-        QTest::qWait(50);
-        ASSERT_TRUE(card());
+        ASSERT_TRUE(awaitCondition([&] { return card() && card()->primaryButton()->isVisible(); }));
         card()->primaryButton()->click();
+    }
+
+    // Pictures are for a person to look at, never checked: a run that takes
+    // none waits for nothing, one that does gives the web views a moment to
+    // paint their pages.
+    void shoot(QWidget *widget, const QString &name)
+    {
+        if (!screenshotsWanted())
+            return;
+        QTest::qWait(500);
+        saveScreenshot(widget, name);
     }
 
     // The user signs in as the demo user in the sign-in window.
@@ -257,15 +267,13 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
               QStringLiteral("Sign in to use Corvessen on this device."));
     saveScreenshot(app, QStringLiteral("welcome-light"));
     platformTheme().setValue(CVTheme::dark);
-    QTest::qWait(50);
-    saveScreenshot(app, QStringLiteral("welcome-dark"));
+    shoot(app, QStringLiteral("welcome-dark"));
     platformTheme().setValue(CVTheme::light);
 
     pressCardButton();
     ASSERT_TRUE(awaitCondition([&] { return signInPage && pageLoaded; }, kPageLimit));
     EXPECT_EQ(signInPage->url().path(), QStringLiteral("/app-logout/"));
-    QTest::qWait(300);
-    saveScreenshot(QWebEngineView::forPage(signInPage)->window(), QStringLiteral("sign-in-window"));
+    shoot(QWebEngineView::forPage(signInPage)->window(), QStringLiteral("sign-in-window"));
     signInInWindow();
 
     // The token came back, "/app-exchange/" ran in the primary web profile,
@@ -276,11 +284,9 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
     EXPECT_TRUE(demo().state().sessionAccount(session));
     EXPECT_TRUE(awaitCondition([&] { return keychainEntry(kValue) == session; }));
     EXPECT_EQ(keychainEntry(kFlag), QStringLiteral("1"));
-    QTest::qWait(100);
-    saveScreenshot(app, QStringLiteral("home-light"));
+    shoot(app, QStringLiteral("home-light"));
     platformTheme().setValue(CVTheme::dark);
-    QTest::qWait(100);
-    saveScreenshot(app, QStringLiteral("home-dark"));
+    shoot(app, QStringLiteral("home-dark"));
 
     // The dashboard opens in the web workspace with the session.
     tap(launcherCard(QStringLiteral("Dashboard")));
@@ -291,11 +297,9 @@ TEST_F(BootFlowTest, signsInResumesAfterARestartAndLogsOut)
         },
         kPageLimit));
     EXPECT_TRUE(awaitCondition([&] { return menuAvailability.endsWith(true); }));
-    QTest::qWait(500);
-    saveScreenshot(app, QStringLiteral("workspace-dark"));
+    shoot(app, QStringLiteral("workspace-dark"));
     platformTheme().setValue(CVTheme::light);
-    QTest::qWait(100);
-    saveScreenshot(app, QStringLiteral("workspace-light"));
+    shoot(app, QStringLiteral("workspace-light"));
 
     // A restart: a new app object; the web view's store has lost the cookie
     // (the primary profile keeps none on disk), the keychain has it.

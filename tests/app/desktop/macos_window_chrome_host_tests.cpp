@@ -64,7 +64,11 @@ TEST_F(ChromeOnHostTest, theHeaderLinesUpWithTheHostsControls)
     EXPECT_EQ(chrome->metrics().trailingInset(), hostChrome().titleBarTrailingInset());
     EXPECT_EQ(chrome->metrics().height(), WindowChrome::kTitleBarHeight);
     EXPECT_FALSE(chrome->metrics().fullScreen());
-    EXPECT_EQ(bar->titleRegion()->x(), qRound(hostChrome().titleBarLeadingInset()));
+    // The bar lays itself out again through the event loop once the
+    // metrics change, which takes a while on a loaded machine.
+    EXPECT_TRUE(awaitCondition([this] {
+        return bar->titleRegion()->x() == qRound(hostChrome().titleBarLeadingInset());
+    })) << bar->titleRegion()->x();
     EXPECT_EQ(bar->height(), 52);
 }
 

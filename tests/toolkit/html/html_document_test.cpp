@@ -1,5 +1,6 @@
 #include "toolkit/html/css_selector.h"
 #include "toolkit/html/html_document.h"
+#include "toolkit/html/html_nesting.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,65 @@ TEST(HtmlDocumentTest, elementsKeepTheirDocumentAlive)
     }
     EXPECT_EQ(span.text(), u"kept");
     EXPECT_TRUE(span.matches(u"body > #x"));
+}
+
+struct NestingCase
+{
+    const char *name;
+    QString html;
+    // Whether the page nests deeper than 100 elements.
+    bool tooDeep;
+};
+
+class HtmlNestingTest : public ::testing::TestWithParam<NestingCase>
+{
+};
+
+TEST_P(HtmlNestingTest, estimatesTheDepthFromTheTags)
+{
+    EXPECT_EQ(htmlNestsDeeperThan(GetParam().html, 100), GetParam().tooDeep);
+}
+
+QString times(const char *markup, int count)
+{
+    return QString::fromUtf8(markup).repeated(count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HtmlNestingTest,
+    ::testing::Values(
+        NestingCase {"nestedDivs", times("<div>", 101), true},
+        NestingCase {"closedDivs", times("<div><span>x</span></div>", 500), false},
+        NestingCase {"exactlyTheLimit", times("<div>", 100) + times("</div>", 100), false},
+        NestingCase {"selfClosingDivsStillNest", times("<DIV class='a' />", 101), true},
+        NestingCase {"voidElements", times("<br><img src=x><input>", 200), false},
+        NestingCase {"listItemsWithoutEndTags", "<ul>" + times("<li>item", 500), false},
+        NestingCase {"tableWithoutEndTags", "<table>" + times("<tr><td>1<td>2", 500), false},
+        NestingCase {"paragraphsAndOptions",
+                     times("<p>one", 200) + "<select>" + times("<option>x", 200), false},
+        NestingCase {"svgSelfClosing", "<svg>" + times("<path d=\"M0 0\"/>", 500) + "</svg>",
+                     false},
+        NestingCase {"tagsInScriptsAndComments",
+                     "<script>" + times("<div>", 500) + "</SCRIPT><!--" + times("<div>", 500)
+                         + "-->",
+                     false},
+        NestingCase {"quotedAngleBrackets", times("<div title='>'></div>", 500), false},
+        NestingCase {"nestedTables", times("<table><tr><td>", 40), true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HtmlDocumentTest, refusesPagesBeyondItsLimits)
+{
+    const HtmlLimits limits {.maxLength = 1000, .maxDepth = 50};
+    EXPECT_TRUE(HtmlDocument::parseWithin(times("<div>", 50), limits));
+    EXPECT_FALSE(HtmlDocument::parseWithin(times("<div>", 51), limits));
+    EXPECT_FALSE(HtmlDocument::parseWithin(times("x", 1001), limits));
+    // Hostile depth is refused quickly however deep it goes.
+    EXPECT_FALSE(HtmlDocument::parseWithin(times("<div>", 1'000'000)));
+
+    const auto parsed = HtmlDocument::parseInBackground(QStringLiteral("<p id=a>in</p>"));
+    const std::optional<HtmlDocument> document = parsed.result();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->getElementById(u"a").text(), u"in");
 }
 
 } // namespace

@@ -76,8 +76,8 @@ DemoResponse mapPage(DemoState &state, const DemoRequest &request)
     const QString keys = page.keysInMapScript
         ? QStringLiteral("<script src=\"%1?v=2\"></script>\n").arg(DemoMapPage::kMapScriptPath)
         : QStringLiteral("<script>\n%1</script>\n").arg(keysScript());
-    const QString body
-        = QStringLiteral(
+    const QString body = page.leadingMarkup
+        + QStringLiteral(
               "<div class=\"page-head\"><h1>Live map</h1>\n%1</div>\n"
               "<form method=\"post\" action=\"/map/\">"
               "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%2\"></form>\n"

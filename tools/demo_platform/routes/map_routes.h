@@ -20,6 +20,8 @@ struct DemoMapPage
     bool keysInMapScript = false;
     // "/telematics/set-client/" answers as usual but forgets the choice.
     bool ignoreClientChoice = false;
+    // Markup written before the page's own content (a hostile page).
+    QString leadingMarkup;
 
     // Requests answered, by path (after the session check).
     QHash<QString, int> requestCounts;

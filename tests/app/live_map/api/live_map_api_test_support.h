@@ -77,12 +77,14 @@ protected:
     std::unique_ptr<LiveMapApi> api;
 };
 
-// The exception of type E that `task` fails with; a test failure and nullopt
-// when it succeeds or fails otherwise.
-template<typename E, typename T> std::optional<E> failureOf(QCoro::Task<T> task)
+// The exception of type E that `task` fails with within `limit`; a test
+// failure and nullopt when it succeeds or fails otherwise.
+template<typename E, typename T>
+std::optional<E> failureOf(QCoro::Task<T> task,
+                           std::chrono::milliseconds limit = std::chrono::seconds(5))
 {
     try {
-        awaitTask(std::move(task));
+        awaitTask(std::move(task), limit);
         ADD_FAILURE() << "the task succeeded";
     } catch (const E &error) {
         return error;

@@ -275,6 +275,16 @@ TEST_F(LiveMapApiTest, bootstrapFallsBackToThePlatformsMapScript)
     EXPECT_EQ(page.requestCounts.value(DemoMapPage::kMapScriptPath), 1);
 }
 
+TEST_F(LiveMapApiTest, aDeeplyNestedMapPageIsRefusedAtOnce)
+{
+    // Parsing this page would take minutes; refusing it takes moments. The
+    // limit only keeps a loaded machine from failing the test.
+    demo().state().feature<DemoMapPage>().leadingMarkup = QStringLiteral("<div>").repeated(100'000);
+    const auto failure = failureOf<LiveMapException>(api->bootstrap(), std::chrono::seconds(30));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), u"The platform did not provide its map configuration.");
+}
+
 TEST_F(LiveMapApiTest, postJsonSendsTheBootstrapsCsrfToken)
 {
     awaitTask(api->postJson(kProbePath, QJsonObject {{"a", 1}}));

@@ -438,6 +438,10 @@ TEST_F(FleetEndpointsTest, OwnProfileIdComesFromTheHistoryFrame)
          "<iframe src='/other/?website_user_id=9'></iframe>"
          "<iframe src='/website-user-history/?website_user_id=9'></iframe>",
          9},
+        // Too deep to parse in reasonable time: refused before parsing.
+        {QStringLiteral("<div>").repeated(100'000)
+             + "<iframe src='/website-user-history/?website_user_id=7'></iframe>",
+         std::nullopt},
     };
     for (const Case &c : cases) {
         fleet().cannedReplies.insert(kProfile,

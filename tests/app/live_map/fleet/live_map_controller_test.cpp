@@ -216,7 +216,9 @@ TEST_F(LiveMapControllerTest, StreamNotificationsAreThrottled)
         controller->merge(QJsonObject {{"1001", QJsonObject {{"speed_limit", i}}}},
                           controller->loadGeneration());
     EXPECT_EQ(m_notifications, notified + 1);
-    wait(400ms);
+    // The held-back notification follows once the throttle's interval ends.
+    EXPECT_TRUE(awaitCondition([&] { return m_notifications == notified + 2; }));
+    wait(100ms);
     EXPECT_EQ(m_notifications, notified + 2);
     EXPECT_EQ(controller->assetById("1001")->json().value("speed_limit").toInt(), 9);
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -411,6 +412,11 @@ TEST_F(PageScriptsTest, PlatformWallpaperIsCachedWhereTheNextStartFindsIt)
     const QString file = *platformWallpaper().value();
     EXPECT_EQ(awaitTask(WallpaperCache().cached()), file);
     EXPECT_FALSE(QImage(file).isNull());
+    // The user's alone, whatever the umask.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFileInfo(file).permissions() & others);
+    EXPECT_FALSE(QFileInfo(QFileInfo(file).path()).permissions() & others);
     call(QStringLiteral("themeChanged"), QStringLiteral("'glass'"));
     EXPECT_EQ(awaitTask(WallpaperCache().cachedTheme()), CVTheme::glass);
 

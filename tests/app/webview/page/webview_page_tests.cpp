@@ -88,7 +88,7 @@ TEST(WebSessionSettingsTest, anotherUsersPageNeverSharesTheSignedInUsersCookies)
     EXPECT_TRUE(webEngineProfileFor(isolated)->isOffTheRecord());
 }
 
-TEST(RedactedUrlForLogTest, hidesQueryValuesKioskTokensAndPasswords)
+TEST(RedactedUrlForLogTest, hidesQueryValuesKioskTokensUsersAndFragments)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"https://fleet.example.com/app-exchange/?token=abc123&next=%2F",
@@ -98,11 +98,11 @@ TEST(RedactedUrlForLogTest, hidesQueryValuesKioskTokensAndPasswords)
          "https://fleet.example.com/kiosk/…/"},
         {"https://fleet.example.com/map/", "https://fleet.example.com/map/"},
         {"https://fleet.example.com/x/?flag", "https://fleet.example.com/x/?flag"},
+        {"https://sam@fleet.example.com/map/#access_token=abc", "https://fleet.example.com/map/"},
+        {"https://sam:secret@fleet.example.com/x/?a=1#top", "https://fleet.example.com/x/?a=…"},
     };
     for (const auto &[given, shown] : cases)
         EXPECT_EQ(redactedUrlForLog(QUrl(QString::fromUtf8(given))).toStdString(), shown);
-    EXPECT_FALSE(redactedUrlForLog(QUrl(QStringLiteral("https://me:secret@example.com/")))
-                     .contains(QStringLiteral("secret")));
 }
 
 QUrl platformUrl(const QString &pathAndQuery)

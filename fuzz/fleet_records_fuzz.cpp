@@ -1,0 +1,57 @@
+// Fleet replies and the merges that follow them: the reply decodes or fails
+// with the platform's error, every record answers every question, and
+// merging one record's JSON into another (as a patch or as a live update)
+// keeps the record's identity.
+
+#include "app/live_map/live_map_api.h"
+#include "app/live_map/live_map_exception.h"
+#include "app/live_map/live_map_fleet_endpoints.h"
+#include "fuzz/fuzz_input.h"
+
+namespace {
+
+void readRecord(const LiveMapAsset &asset)
+{
+    asset.activityObservationTimes();
+    asset.mapPosition();
+    asset.heading();
+    asset.speed();
+    asset.recordTime();
+    asset.categoryIds();
+    asset.latestBeaconReader();
+    asset.status();
+    asset.clientId();
+    asset.address();
+    asset.imageUrl();
+    asset.bluetoothOnly();
+    asset.searchText();
+    asset.effectiveStatus(QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
+    asset.matchesSearchTerms(LiveMapAsset::searchTerms(asset.name()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    LiveMapResponse response;
+    response.status = 200;
+    response.body = QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+    QList<LiveMapAsset> assets;
+    try {
+        assets = detail::decodeFleetReply(response);
+    } catch (const LiveMapException &) {
+        return 0;
+    }
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const LiveMapAsset &asset = assets.at(i);
+        readRecord(asset);
+        const QJsonObject &patch = assets.at((i + 1) % assets.size()).json();
+        const LiveMapAsset merged = asset.merge(patch);
+        const LiveMapAsset updated = asset.mergeLiveUpdate(patch);
+        FUZZ_CHECK(merged.id() == asset.id() && updated.id() == asset.id());
+        readRecord(merged);
+        readRecord(updated);
+        normalizeMapCategoryId(patch.value(QLatin1String("category")));
+    }
+    return 0;
+}

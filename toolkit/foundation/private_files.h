@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What the app keeps for itself under the user's folders (wallpaper, theme,
+// recovery and preference files) is the user's alone, whatever the umask:
+// folders 0700, files 0600.
+
+// Creates `folder` and its missing parents, each 0700, and makes `folder`
+// itself 0700 when it already existed. False when that fails.
+bool makePrivateFolder(const QString &folder);
+
+// Replaces the file at `path` with `bytes`, 0600, in a private folder: the
+// bytes go to a temporary file beside it that is renamed over the old one
+// once complete, so that a failed write leaves the old file as it was.
+bool writePrivateFile(const QString &path, const QByteArray &bytes);
