@@ -185,8 +185,8 @@ void WebviewPage::Private::dumpCookies() const
     if (!primary())
         return;
     QStringList shown;
-    const QList<QNetworkCookie> cookies
-        = primaryCookieStore().cookiesFor(QUrl(o.options.config.platformOrigin() + "/"));
+    const QList<QNetworkCookie> cookies = primaryCookieStore().cookiesFor(
+        QUrl(o.options.config.platformOrigin() + QLatin1Char('/')));
     for (const QNetworkCookie &cookie : cookies) {
         shown.append(QString::fromUtf8(cookie.name()) + QStringLiteral("(domain=") + cookie.domain()
                      + QLatin1Char(')'));

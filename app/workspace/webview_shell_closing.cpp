@@ -135,7 +135,8 @@ WebviewShellState::_captureWorkspaceTab(const WebviewTab &tab) const
         // Only a page first reached by a plain GET may be opened again by
         // its address.
         const bool plainGet = !tab.initialRequest
-            && (!tab.initialNavigationMethod || *tab.initialNavigationMethod == "GET");
+            && (!tab.initialNavigationMethod
+                || *tab.initialNavigationMethod == QLatin1String("GET"));
         if (!address && plainGet)
             address = tab.targetUrl;
         if (!address || !isSaveableTabUrl(*address, QUrl(m_options.config.platformOrigin())))
@@ -158,7 +159,7 @@ WebviewShellState::_captureWorkspaceTab(const WebviewTab &tab) const
 WebviewShellState::RestoreOutcome
 WebviewShellState::_restoreWorkspaceTab(const WorkspaceTabSnapshot &snapshot)
 {
-    if (snapshot.kind == WorkspaceTabSnapshot::webKind)
+    if (snapshot.kind == QLatin1String(WorkspaceTabSnapshot::webKind))
         return _restoreWebTab(snapshot);
     return _restoreNativeTab(snapshot);
 }
