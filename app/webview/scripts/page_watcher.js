@@ -90,10 +90,13 @@
     function report(key, value, handler) {
         if (value === null || value === sent[key])
             return;
-        sent[key] = value;
+        // Before the bridge is up nothing counts as sent: the next check
+        // tries again.
         var bridge = window.__corvessenBridge;
-        if (bridge)
-            bridge.call(handler, value);
+        if (!bridge)
+            return;
+        sent[key] = value;
+        bridge.call(handler, value);
     }
 
     function check() {

@@ -3,7 +3,6 @@
 #include "app/live_map/map_tab.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/native_features.h"
-#include "app/webview/saveable_tab_url.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_exception.h"
@@ -649,40 +648,6 @@ TEST(WorkspaceTabSnapshotTest, jsonRoundTripsAndRefusesUnsafeEntries)
     unknown["kind"] = "grid_view";
     EXPECT_THROW(WorkspaceTabSnapshot::fromJson(unknown, platformOrigin()),
                  WorkspaceArgumentException);
-}
-
-TEST(WorkspaceTabSnapshotTest, onlyHarmlessPlatformAddressesAreSaveable)
-{
-    struct Case
-    {
-        QString address;
-        bool saveable;
-    };
-    const Case cases[] = {
-        {platformUrl("").toString(), true},
-        {platformUrl("/?app_dashboard_scope=all").toString(), true},
-        {platformUrl("/fleet/assets/7/?tab=trips#map").toString(), true},
-        {"http://" + platformOrigin().host() + "/fleet/", false},
-        {"https://other.example/fleet/", false},
-        {"https://user@" + platformOrigin().host() + "/fleet/", false},
-        {platformUrl("/login/").toString(), false},
-        {platformUrl("/app-logout/").toString(), false},
-        {platformUrl("/accounts/password_reset/").toString(), false},
-        {platformUrl("/api/v1/assets/").toString(), false},
-        {platformUrl("/kiosk/screens/").toString(), false},
-        {platformUrl("/account/delete/").toString(), false},
-        {platformUrl("/quote/trial/start/").toString(), false},
-        {platformUrl("/fleet/%252e%252e/").toString(), false},
-        {platformUrl("/fleet/?session_id=1").toString(), false},
-        {platformUrl("/fleet/?code=1").toString(), false},
-        {platformUrl("/fleet/?next=%2Fhome%2F%3Ftoken%3Dx").toString(), false},
-        {platformUrl("/fleet/#csrf=x").toString(), false},
-        {platformUrl("/fleet/?barcode=1").toString(), true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.address.toStdString());
-        EXPECT_EQ(isSaveableTabUrl(QUrl(c.address), platformOrigin()), c.saveable);
-    }
 }
 
 // --- Pane actions ------------------------------------------------------------

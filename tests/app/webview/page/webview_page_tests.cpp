@@ -299,6 +299,11 @@ TEST_F(WebviewPageTest, aPageThatAnswersWithAnHttpErrorIsNotRestorableAndReadsIn
         host.show();
         ASSERT_TRUE(awaitCondition([&] { return !reported.sessionErrors.isEmpty(); }, kPageLimit));
         ASSERT_TRUE(awaitCondition([&] { return !shown->status().loading; }));
+        // The error page names no theme, which gives the light one; the
+        // pass's theme is then chosen again, and the page must follow it.
+        ASSERT_TRUE(
+            awaitCondition([] { return platformTheme().value() == CVTheme::light; }, kPageLimit));
+        platformTheme().setValue(theme);
 
         EXPECT_EQ(reported.sessionErrors,
                   QStringList {QStringLiteral("Your account page could not finish loading. Open "
@@ -325,7 +330,10 @@ TEST_F(WebviewPageTest, aPageThatAnswersWithAnHttpErrorIsNotRestorableAndReadsIn
                 return onSurface > (image.width() / 16) * (image.height() / 16) / 2;
             },
             kPageLimit))
-            << "the error page is not painted on the surface colour";
+            << "the error page is not painted on the surface colour "
+            << surface.name().toStdString() << " but "
+            << shown->grab().toImage().pixelColor(450, 320).name().toStdString() << " "
+            << shown->grab().toImage().pixelColor(8, 8).name().toStdString();
         EXPECT_TRUE(awaitCondition(
             [&] { return inkContrast(shown->grab().toImage(), surface) > 0.5; }, kPageLimit))
             << "the error page's text does not stand out from the surface";
