@@ -95,7 +95,8 @@ void WebviewPage::Private::publish()
 }
 
 // Under a document without a background of its own the theme's surface
-// shows, in step with the theme around the page.
+// shows, in step with the theme around the page: set again when the theme
+// changes, when the page is shown, and once each document has loaded.
 void WebviewPage::Private::followSurface()
 {
     if (!controller)
@@ -109,7 +110,6 @@ void WebviewPage::Private::followSurface()
 
 void WebviewPage::Private::refreshWidgets()
 {
-    followSurface();
     const WebviewPageStatus current = status().inWorkspace(CV::of(q));
     QPalette palette = body->palette();
     palette.setColor(QPalette::Window, *current.topColor);
@@ -215,6 +215,7 @@ void WebviewPage::Private::buildScreen()
         callingCurrent(o.options.onAppHome, &WebviewShellOptions::onAppHome), body);
     stack->addWidget(unreachable, 0, 0);
     new CVThemeDependency(q, [this] { followSurface(); });
+    followSurface();
     refreshWidgets();
 }
 

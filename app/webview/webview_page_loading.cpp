@@ -213,6 +213,7 @@ void WebviewPage::Private::loadStop(const QUrl &url)
         return;
     QPointer<WebviewPage> self(q);
     loading = false;
+    followSurface();
     publish();
     if (!self || token != documentToken)
         return;
