@@ -31,7 +31,9 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.error_occurred == false)
+            // Aggregates of repeated runs count under their own names
+            // ("..._median").
+            if (run.error_occurred == false)
                 m_milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime()
                     * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond)
                     / benchmark::GetTimeUnitMultiplier(run.time_unit);

@@ -12,24 +12,20 @@
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/demo_platform_process.h"
+#include "tests/support/demo_sign_in.h"
 #include "tests/support/test_main.h"
 #include "toolkit/engine/ui_engine.h"
 #include "tools/demo_platform/certificate_authority.h"
 
 #include <benchmark/benchmark.h>
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QNetworkCookie>
-#include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrlQuery>
 
 #include <cstdio>
 #include <memory>
@@ -53,36 +49,6 @@ const QStringList kPages = {
 QUrl platformUrl(const QString &path)
 {
     return QUrl(CorvessenConfig::fromBuild().platformOrigin() + path);
-}
-
-// The demo account's session, signed in as the sign-in window would: the
-// form answers with a one-time token, which the exchange turns into cookies.
-QCoro::Task<QList<QNetworkCookie>> signIn()
-{
-    QNetworkAccessManager network;
-    QNetworkRequest form(platformUrl(QStringLiteral("/app-logout/")));
-    form.setHeader(QNetworkRequest::ContentTypeHeader,
-                   QStringLiteral("application/x-www-form-urlencoded"));
-    form.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                      QNetworkRequest::ManualRedirectPolicy);
-    QUrlQuery fields;
-    fields.addQueryItem(QStringLiteral("username"), QStringLiteral("demo@corvessen.test"));
-    fields.addQueryItem(QStringLiteral("password"), QStringLiteral("demo-password"));
-    std::unique_ptr<QNetworkReply> signedIn(
-        network.post(form, fields.query(QUrl::FullyEncoded).toUtf8()));
-    co_await signedIn.get();
-    const QUrl callback(QString::fromUtf8(signedIn->rawHeader("Location")));
-
-    QUrl exchangeUrl = platformUrl(QStringLiteral("/app-exchange/"));
-    exchangeUrl.setQuery(QUrlQuery(callback).query());
-    QNetworkRequest exchange(exchangeUrl);
-    exchange.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> exchanged(network.get(exchange));
-    co_await exchanged.get();
-    const QList<QNetworkCookie> cookies
-        = exchanged->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();
-    co_return cookies;
 }
 
 // --- Processes ---------------------------------------------------------------
@@ -246,7 +212,7 @@ int main(int argc, char **argv)
     qputenv("CORVESSEN_DEMO_ORIGIN", platform.origin().toString().toUtf8());
 
     UiEngine engine;
-    const QList<QNetworkCookie> cookies = awaitTask(signIn(), 20s);
+    const QList<QNetworkCookie> cookies = awaitTask(signInAsDemoUser(platform.origin()), 20s);
     if (cookies.isEmpty())
         return fail(QStringLiteral("the demo account could not sign in"));
     for (const QNetworkCookie &cookie : cookies) {

@@ -23,15 +23,17 @@ QString DemoPlatformProcess::executablePath()
     return QStringLiteral(CORVESSEN_DEMO_PLATFORM_EXECUTABLE);
 }
 
-QCoro::Task<bool> DemoPlatformProcess::start(QString caDirectory, std::chrono::milliseconds limit)
+QCoro::Task<bool> DemoPlatformProcess::start(QString caDirectory, std::chrono::milliseconds limit,
+                                             QStringList options)
 {
     m_origin.clear();
     m_error.clear();
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);
     m_process.setProgram(executablePath());
-    m_process.setArguments(
-        {QStringLiteral("--ca-dir"), caDirectory, QStringLiteral("--port"), QStringLiteral("0")});
+    m_process.setArguments(QStringList {QStringLiteral("--ca-dir"), caDirectory,
+                                        QStringLiteral("--port"), QStringLiteral("0")}
+                           + options);
     m_process.start();
     const QDeadlineTimer deadline(limit);
     if (!co_await qCoro(m_process).waitForStarted(limit)) {

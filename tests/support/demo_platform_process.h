@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -22,11 +23,13 @@ public:
 
     static QString executablePath();
 
-    // Starts it with "--ca-dir caDirectory --port 0" and waits for its
-    // "listening https://127.0.0.1:PORT" line; false (with errorString())
-    // when it fails to start, exits, or prints no such line within `limit`.
+    // Starts it with "--ca-dir caDirectory --port 0" and `options` and waits
+    // for its "listening https://127.0.0.1:PORT" line; false (with
+    // errorString()) when it fails to start, exits, or prints no such line
+    // within `limit`.
     QCoro::Task<bool> start(QString caDirectory,
-                            std::chrono::milliseconds limit = std::chrono::seconds(20));
+                            std::chrono::milliseconds limit = std::chrono::seconds(20),
+                            QStringList options = {});
     QUrl origin() const { return m_origin; }
     QString errorString() const { return m_error; }
 

@@ -1,4 +1,7 @@
-// demo-platform --ca-dir DIR [--port N]
+// demo-platform --ca-dir DIR [--port N] [--fleet-assets N --stream-rate N]
+//
+// --fleet-assets and --stream-rate grow the fixture fleet and its live
+// stream to the sizes the live-feed benchmark drives the app with.
 //
 // Serves the demo platform on 127.0.0.1 until SIGTERM or SIGINT. Prints
 // exactly one line, "listening https://127.0.0.1:PORT", once it accepts
@@ -6,11 +9,14 @@
 #include "toolkit/foundation/unix_signal_quit.h"
 #include "tools/demo_platform/certificate_authority.h"
 #include "tools/demo_platform/demo_platform.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -18,6 +24,22 @@ int fail(const QString &message)
 {
     std::fprintf(stderr, "demo-platform: %s\n", qPrintable(message));
     return 1;
+}
+
+std::optional<int> positiveNumber(const QString &text)
+{
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    return ok && number > 0 ? std::optional(number) : std::nullopt;
+}
+
+// Pushes come every 10 ms, each moving its share of the rate.
+void growFleet(DemoFleet &fleet, int assets, int updatesPerSecond)
+{
+    constexpr int kPushesPerSecond = 100;
+    fleet.regenerate(assets);
+    fleet.setPushInterval(std::chrono::milliseconds(1000 / kPushesPerSecond),
+                          std::max(1, updatesPerSecond / kPushesPerSecond));
 }
 
 } // namespace
@@ -37,8 +59,18 @@ int main(int argc, char **argv)
     const QCommandLineOption port(
         QStringLiteral("port"), QStringLiteral("Port to listen on; 0 or absent picks a free one."),
         QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption fleetAssets(
+        QStringLiteral("fleet-assets"),
+        QStringLiteral("Assets in the fixture fleet (the first 300 stay as they are)."),
+        QStringLiteral("count"));
+    const QCommandLineOption streamRate(
+        QStringLiteral("stream-rate"),
+        QStringLiteral("Asset updates per second on the live stream, across the fleet."),
+        QStringLiteral("count"));
     parser.addOption(caDir);
     parser.addOption(port);
+    parser.addOption(fleetAssets);
+    parser.addOption(streamRate);
     parser.process(app);
 
     if (!parser.isSet(caDir) || parser.value(caDir).isEmpty())
@@ -55,6 +87,14 @@ int main(int argc, char **argv)
         return fail(authority.errorString());
 
     DemoPlatform platform(authority);
+    if (parser.isSet(fleetAssets) || parser.isSet(streamRate)) {
+        const std::optional<int> assets = positiveNumber(parser.value(fleetAssets));
+        const std::optional<int> rate = positiveNumber(parser.value(streamRate));
+        if (!assets || !rate)
+            return fail(
+                QStringLiteral("--fleet-assets and --stream-rate go together, as numbers above 0"));
+        growFleet(platform.state().feature<DemoFleet>(), *assets, *rate);
+    }
     if (!platform.listen(quint16(portNumber)))
         return fail(QStringLiteral("cannot listen: ") + platform.errorString());
 

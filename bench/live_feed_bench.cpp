@@ -1,0 +1,168 @@
+// What the live stream costs the app: the demo platform, as a program of its
+// own, streams 5,000 asset updates a second to an account that sees 20,000
+// assets, and each benchmark follows it for 10 s of wall time. The figure of
+// each is the CPU time the app's thread spent in those 10 s: first the
+// platform client's socket and frame decode alone (the reference), then the
+// real live fleet controller on top of it.
+#include "app/live_map/live_map_api.h"
+#include "app/live_map/live_map_controller.h"
+#include "app/live_map/live_map_socket.h"
+#include "bench_ratios.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "tests/support/demo_platform_process.h"
+#include "tests/support/demo_sign_in.h"
+#include "tests/support/test_main.h"
+#include "tools/demo_platform/certificate_authority.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The demo manager sees one client of three: a fleet of 60,000 streaming
+// 15,000 updates a second gives it 20,000 assets and 5,000 updates a second.
+constexpr int kPlatformAssets = 60000;
+constexpr int kPlatformUpdatesPerSecond = 15000;
+constexpr auto kFollowTime = 10s;
+constexpr double kGoalMilliseconds = 1000; // 10% of one core for 10 s
+
+std::optional<QString> g_session;
+QUrl g_origin;
+
+QCoro::Task<std::optional<QString>> readSession()
+{
+    std::optional<QString> session = g_session;
+    co_return session;
+}
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Runs the event loop for kFollowTime and returns the CPU time this thread
+// spent meanwhile.
+double followFor()
+{
+    const double before = threadCpuSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(kFollowTime, &loop, &QEventLoop::quit);
+    loop.exec();
+    return threadCpuSeconds() - before;
+}
+
+constexpr double kWallSeconds = std::chrono::duration<double>(kFollowTime).count();
+
+void reportCpu(benchmark::State &state, double cpuSeconds)
+{
+    state.SetIterationTime(cpuSeconds);
+    state.counters["core_share_pct"] = 100 * cpuSeconds / kWallSeconds;
+}
+
+void BM_StreamSocketAlone(benchmark::State &state)
+{
+    for (auto _ : state) {
+        LiveMapApi api(g_origin, &readSession);
+        std::unique_ptr<LiveMapSocket> socket = awaitTask(api.connectFleet(), 20s);
+        qint64 updates = 0;
+        QObject receiver;
+        qint64 errors = 0;
+        socket->messages().listen(
+            &receiver, [&](const QJsonObject &message) { updates += message.size(); },
+            [&](std::exception_ptr) { ++errors; });
+        reportCpu(state, followFor());
+        state.counters["updates_per_s"] = double(updates) / kWallSeconds;
+        state.counters["errors"] = double(errors);
+        awaitTask(socket->close(), 5s);
+    }
+}
+BENCHMARK(BM_StreamSocketAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LiveFleetController(benchmark::State &state)
+{
+    for (auto _ : state) {
+        LiveMapApi api(g_origin, &readSession);
+        LiveMapController controller(&api);
+        awaitTask(controller.start(), 60s);
+        if (!controller.live() || controller.assets().size() < 20000) {
+            state.SkipWithError("the controller did not load the fleet");
+            return;
+        }
+        const quint64 revision = controller.revision();
+        const double cpu = followFor();
+        state.counters["assets"] = double(controller.assets().size());
+        state.counters["notifications"] = double(controller.revision() - revision);
+        reportCpu(state, cpu);
+        controller.dispose();
+    }
+}
+BENCHMARK(BM_LiveFleetController)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "live_feed_bench: %s\n", qPrintable(message));
+    return 1;
+}
+
+std::optional<QString> sessionKey(const QList<QNetworkCookie> &cookies)
+{
+    for (const QNetworkCookie &cookie : cookies) {
+        if (cookie.name() == "sessionid")
+            return QString::fromUtf8(cookie.value());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvessen-bench-XXXXXX"));
+    if (!home.isValid() || !enterPrivateHome(home.path()))
+        return fail(QStringLiteral("cannot make a private HOME"));
+    benchmark::Initialize(&argc, argv);
+    QCoreApplication application(argc, argv);
+
+    CertificateAuthority authority(DemoPlatformFixture::caDirectory());
+    if (!authority.ensure())
+        return fail(authority.errorString());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificate(authority.caCertificate());
+    QSslConfiguration::setDefaultConfiguration(tls);
+    DemoPlatformProcess platform;
+    const QStringList grown {QStringLiteral("--fleet-assets"), QString::number(kPlatformAssets),
+                             QStringLiteral("--stream-rate"),
+                             QString::number(kPlatformUpdatesPerSecond)};
+    if (!awaitTask(platform.start(DemoPlatformFixture::caDirectory(), 60s, grown), 70s))
+        return fail(platform.errorString());
+    g_origin = platform.origin();
+
+    g_session = sessionKey(awaitTask(signInAsDemoUser(g_origin), 20s));
+    if (!g_session)
+        return fail(QStringLiteral("the demo account could not sign in"));
+
+    BenchRatioReporter reporter({
+        {"BM_LiveFleetController/iterations:1/manual_time",
+         "BM_StreamSocketAlone/iterations:1/manual_time", "socket and decode alone: 1x"},
+        {"BM_LiveFleetController/iterations:1/manual_time", kGoalMilliseconds,
+         "goal: under 1x, 10% of one core"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
