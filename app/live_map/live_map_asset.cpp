@@ -16,6 +16,8 @@ using detail::jsonUtcTime;
 
 constexpr auto kStaleAfter = std::chrono::minutes(10);
 constexpr int kMissingRssi = -130;
+// Past this many, a record builds its JSON and merges into it.
+constexpr qsizetype kMaxPendingPatches = 16;
 
 const QLatin1String kLocation("location");
 const QLatin1String kStatus("status");
@@ -210,6 +212,10 @@ struct LiveMapAsset::Data
     QByteArray reply;
     QByteArrayView text;
     mutable std::optional<QJsonObject> json;
+    // Stream updates merged into the members but not yet into the JSON: most
+    // records are never asked for their JSON, and building it for every
+    // update would cost more than the rest of the merge.
+    mutable QList<QJsonObject> pendingPatches;
     LiveMapAssetMembers members;
     ActivityTimes activity;
 
@@ -291,7 +297,11 @@ const QJsonObject &LiveMapAsset::json() const
     if (!d->json) {
         // The decoder has checked the text already, more strictly than Qt does.
         const QByteArray text = QByteArray::fromRawData(d->text.data(), d->text.size());
-        d->json = QJsonDocument::fromJson(text).object();
+        QJsonObject json = QJsonDocument::fromJson(text).object();
+        for (const QJsonObject &patch : std::as_const(d->pendingPatches))
+            mergeInto(json, patch);
+        d->pendingPatches.clear();
+        d->json = std::move(json);
     }
     return *d->json;
 }
@@ -600,10 +610,17 @@ void LiveMapAsset::applyPatch(const QJsonObject &patch, PatchDeviceTime patchDev
 {
     ActivityTimes activity = mergedActivity(
         d->activity, patch, [this] { return recordTime(); }, patchDeviceTime);
-    QJsonObject &json = ownJson();
-    mergeInto(json, patch);
+    if (!d->json && d->pendingPatches.size() < kMaxPendingPatches
+        && LiveMapAssetMembers::canTakePatch(patch)) {
+        Data &data = detach();
+        data.pendingPatches.append(patch);
+        data.members.takePatch(patch);
+    } else {
+        QJsonObject &json = ownJson();
+        mergeInto(json, patch);
+        d->members.update(json, patch);
+    }
     d->activity = std::move(activity);
-    d->members.update(json, patch);
     d->forgetDerived(patch.contains(kLocation));
 }
 

@@ -44,6 +44,16 @@ std::optional<Slot> find(const std::pair<std::string_view, Slot> (&keys)[N], std
     return std::nullopt;
 }
 
+template<std::size_t N>
+std::optional<Slot> find(const std::pair<std::string_view, Slot> (&keys)[N], QStringView key)
+{
+    for (const auto &[name, slot] : keys) {
+        if (QLatin1StringView(name.data(), qsizetype(name.size())) == key)
+            return slot;
+    }
+    return std::nullopt;
+}
+
 // What "status" holds: an array is cut to its first element.
 QJsonValue statusMember(const QJsonValue &status)
 {
@@ -123,4 +133,49 @@ void LiveMapAssetMembers::takeLocation(const QJsonValue &location)
     locationIsObject = location.isObject();
     locationHasIgnition = object.contains(QLatin1String("ignition_input_status"));
     locationHasMovement = object.contains(QLatin1String("movement_trip_status"));
+}
+
+bool LiveMapAssetMembers::canTakePatch(const QJsonObject &patch)
+{
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        if (key == u"location") {
+            const QJsonObject location = value.toObject();
+            for (auto member = location.begin(); member != location.end(); ++member) {
+                if (member.value().isObject() && find(kLocationKeys, member.key()))
+                    return false;
+            }
+        } else if (value.isObject() && find(kAssetKeys, key)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LiveMapAssetMembers::takePatch(const QJsonObject &patch)
+{
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        if (key == u"location") {
+            if (!value.isObject() || !locationIsObject) {
+                takeLocation(value);
+                continue;
+            }
+            const QJsonObject location = value.toObject();
+            for (auto member = location.begin(); member != location.end(); ++member) {
+                if (const std::optional<Slot> slot = find(kLocationKeys, member.key()))
+                    values[*slot] = QJsonValue(member.value());
+                locationHasIgnition |= member.key() == u"ignition_input_status";
+                locationHasMovement |= member.key() == u"movement_trip_status";
+            }
+        } else if (key == u"status") {
+            values[status] = statusMember(value);
+        } else if (key == u"bluetooth_beacons") {
+            mayHaveBeacons = value.isArray() && !value.toArray().isEmpty();
+        } else if (const std::optional<Slot> slot = find(kAssetKeys, key)) {
+            values[*slot] = value;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "app/live_map/live_map_asset.h"
 #include "app/live_map/live_map_exception.h"
+#include "app/live_map/live_map_reply_json.h"
 #include "app/live_map/map_asset_sort.h"
 #include "app/live_map/map_favourite.h"
 
@@ -221,6 +222,58 @@ TEST(LiveMapAssetTest, MergeIsDeepAndTracksActivityObservationTimes)
     EXPECT_TRUE(cleared.activityObservationTimes().isEmpty());
     EXPECT_TRUE(cleared.json().value("location").isNull());
     EXPECT_FALSE(cleared.location().has_value());
+}
+
+// Records decoded from a reply hold stream updates aside until something asks
+// for their JSON; what they show must not depend on that.
+TEST(LiveMapAssetTest, RecordsFromReplyTextMergeLikeRecordsFromJson)
+{
+    const QByteArray assetJson = R"({"name": "A", "status": ["active", "#0f0"],
+        "site_name": "Yard", "bluetooth_beacons": [], "location": {"latitude": 1,
+        "longitude": 2, "record_time": "2024-05-01T10:00:00Z", "extra": {"a": 1}}})";
+    QStringList manyMoves;
+    for (int step = 0; step < 20; ++step)
+        manyMoves.append(QStringLiteral(R"({"location": {"latitude": %1}})").arg(step));
+    struct Case
+    {
+        const char *name;
+        QStringList patches;
+    };
+    const Case cases[] = {
+        {"location members merge",
+         {R"({"location": {"latitude": 5, "ignition_input_status": true}})"}},
+        {"location replaced",
+         {R"({"location": null})", R"({"location": {"latitude": 3, "longitude": 4}})"}},
+        {"status and names", {R"({"status": "normal", "name": "B", "site_name": null})"}},
+        {"nested objects",
+         {R"({"location": {"extra": {"b": 2}}, "meta": {"x": 1}})", R"({"meta": {"y": 2}})"}},
+        {"an object where a member was text",
+         {R"({"name": {"first": "C"}})", R"({"name": {"last": "D"}})"}},
+        {"beacons", {R"({"bluetooth_beacons": [{"id": 1}]})"}},
+        {"more updates than are held aside", manyMoves},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QList<LiveMapAsset>> decoded
+            = detail::readFleetJson(R"({"42": )" + assetJson + '}');
+        ASSERT_TRUE(decoded && decoded->size() == 1);
+        LiveMapAsset fromText = decoded->first();
+        LiveMapAsset fromJson
+            = LiveMapAsset::fromJson(QStringLiteral("42"), parse(assetJson.constData()));
+        for (const QString &patch : c.patches) {
+            fromText.mergeInPlace(parse(patch.toUtf8().constData()));
+            fromJson.mergeInPlace(parse(patch.toUtf8().constData()));
+        }
+        EXPECT_EQ(fromText.status(), fromJson.status()) << c.name;
+        EXPECT_EQ(fromText.name(), fromJson.name()) << c.name;
+        EXPECT_EQ(fromText.siteName(), fromJson.siteName()) << c.name;
+        EXPECT_EQ(fromText.latitude(), fromJson.latitude()) << c.name;
+        EXPECT_EQ(fromText.longitude(), fromJson.longitude()) << c.name;
+        EXPECT_EQ(fromText.recordTime(), fromJson.recordTime()) << c.name;
+        EXPECT_EQ(fromText.activityObservationTimes(), fromJson.activityObservationTimes())
+            << c.name;
+        EXPECT_EQ(fromText.bluetoothBeacons().size(), fromJson.bluetoothBeacons().size()) << c.name;
+        EXPECT_EQ(fromText.json(), fromJson.json()) << c.name;
+    }
 }
 
 TEST(LiveMapAssetTest, LiveUpdatesOlderThanTheRecordKeepItsLocationAndStatus)
