@@ -74,6 +74,21 @@ public:
     }
 };
 
+// Delivers what a test left queued (a route's awaiting coroutine resumed
+// with no result, objects deleted later) while the test's objects are the
+// latest to have gone, instead of in the middle of the next test, or never
+// for the last one, whose leftovers would otherwise leak at exit.
+void deliverLeftovers()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class LeftoverDelivery : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo &) override { deliverLeftovers(); }
+};
+
 } // namespace
 
 bool enterPrivateHome(const QString &home)
@@ -127,6 +142,7 @@ int runTests(int argc, char **argv, TestSetup setup)
     if (setup.demoOrigin)
         ::testing::AddGlobalTestEnvironment(new DemoOriginEnvironment);
     QApplication app(argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LeftoverDelivery);
     // The CA and the NSS database are made with command-line tools, which
     // QProcess runs only once an application object exists; the web engine
     // itself starts later, with the first profile or page a test creates.
@@ -134,5 +150,6 @@ int runTests(int argc, char **argv, TestSetup setup)
         return 1;
     const int result = RUN_ALL_TESTS();
     detail::releaseDemoPlatformFixture();
+    deliverLeftovers();
     return result;
 }
