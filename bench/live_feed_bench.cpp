@@ -9,18 +9,15 @@
 #include "app/live_map/live_map_socket.h"
 #include "bench_ratios.h"
 #include "tests/support/async.h"
-#include "tests/support/demo_platform_fixture.h"
 #include "tests/support/demo_platform_process.h"
 #include "tests/support/demo_sign_in.h"
 #include "tests/support/test_main.h"
-#include "tools/demo_platform/certificate_authority.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -138,17 +135,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     QCoreApplication application(argc, argv);
 
-    CertificateAuthority authority(DemoPlatformFixture::caDirectory());
-    if (!authority.ensure())
-        return fail(authority.errorString());
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificate(authority.caCertificate());
-    QSslConfiguration::setDefaultConfiguration(tls);
     DemoPlatformProcess platform;
     const QStringList grown {QStringLiteral("--fleet-assets"), QString::number(kPlatformAssets),
                              QStringLiteral("--stream-rate"),
                              QString::number(kPlatformUpdatesPerSecond)};
-    if (!awaitTask(platform.start(DemoPlatformFixture::caDirectory(), 60s, grown), 70s))
+    if (!awaitTask(platform.startTrusted(60s, grown), 70s))
         return fail(platform.errorString());
     g_origin = platform.origin();
 

@@ -10,12 +10,10 @@
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
 #include "tests/support/async.h"
-#include "tests/support/demo_platform_fixture.h"
 #include "tests/support/demo_platform_process.h"
 #include "tests/support/demo_sign_in.h"
 #include "tests/support/test_main.h"
 #include "toolkit/engine/ui_engine.h"
-#include "tools/demo_platform/certificate_authority.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkCookie>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -199,14 +196,8 @@ int main(int argc, char **argv)
     if (!trustDemoCaInWebEngine(home.path()))
         return fail(QStringLiteral("cannot trust the demo CA in the web engine"));
 
-    CertificateAuthority authority(DemoPlatformFixture::caDirectory());
-    if (!authority.ensure())
-        return fail(authority.errorString());
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificate(authority.caCertificate());
-    QSslConfiguration::setDefaultConfiguration(tls);
     DemoPlatformProcess platform;
-    if (!awaitTask(platform.start(DemoPlatformFixture::caDirectory()), 30s))
+    if (!awaitTask(platform.startTrusted(), 30s))
         return fail(platform.errorString());
     // Read once, at the configuration's first use.
     qputenv("CORVESSEN_DEMO_ORIGIN", platform.origin().toString().toUtf8());

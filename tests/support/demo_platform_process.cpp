@@ -1,8 +1,12 @@
 #include "tests/support/demo_platform_process.h"
 
+#include "tests/support/demo_platform_fixture.h"
+#include "tools/demo_platform/certificate_authority.h"
+
 #include <qcoro/qcoroprocess.h>
 
 #include <QDeadlineTimer>
+#include <QSslConfiguration>
 
 namespace {
 
@@ -69,4 +73,20 @@ QCoro::Task<std::optional<int>> DemoPlatformProcess::stop(std::chrono::milliseco
     if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
         co_return std::nullopt;
     co_return m_process.exitCode();
+}
+
+QCoro::Task<bool> DemoPlatformProcess::startTrusted(std::chrono::milliseconds limit,
+                                                    QStringList options)
+{
+    CertificateAuthority authority(DemoPlatformFixture::caDirectory());
+    if (!authority.ensure()) {
+        m_error = authority.errorString();
+        co_return false;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificate(authority.caCertificate());
+    QSslConfiguration::setDefaultConfiguration(tls);
+    const bool started
+        = co_await start(DemoPlatformFixture::caDirectory(), limit, std::move(options));
+    co_return started;
 }

@@ -30,6 +30,10 @@ public:
     QCoro::Task<bool> start(QString caDirectory,
                             std::chrono::milliseconds limit = std::chrono::seconds(20),
                             QStringList options = {});
+    // Makes the demo CA in DemoPlatformFixture::caDirectory(), trusts it for
+    // this process's QtNetwork clients, then starts as above.
+    QCoro::Task<bool> startTrusted(std::chrono::milliseconds limit = std::chrono::seconds(20),
+                                   QStringList options = {});
     QUrl origin() const { return m_origin; }
     QString errorString() const { return m_error; }
 
