@@ -190,6 +190,10 @@ bool WebTabMenu::handleShortcutEvent(MainWindow &window, QEvent &event) const
 
 bool WebTabMenu::eventFilter(QObject *watched, QEvent *event)
 {
+    // Asked first: the window's own destruction sends other events here, when
+    // it is no longer a MainWindow to look at.
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
     if (!m_mainWindow)
         return false;
     // Key presses are taken where they enter the window, overrides where the

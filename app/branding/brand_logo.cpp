@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 QImage brandLogoImage(const QString &logoAsset)
 {
     if (logoAsset.isEmpty())
@@ -46,7 +48,9 @@ int BrandLogo::heightForWidth(int width) const
 {
     if (m_image.isNull() || m_image.width() == 0)
         return 0;
-    return std::min(m_maximum.height(), width * m_image.height() / m_image.width());
+    // Layouts ask with widths up to QWIDGETSIZE_MAX.
+    const qint64 height = qint64(width) * m_image.height() / m_image.width();
+    return int(std::min<qint64>(m_maximum.height(), height));
 }
 
 void BrandLogo::paintEvent(QPaintEvent *)

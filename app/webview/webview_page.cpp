@@ -619,7 +619,9 @@ QWebEnginePage *WebviewPage::webPage() const
 
 bool WebviewPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == d->view && event->type() == QEvent::ChildAdded) {
+    // The type first: while the view is destroyed it is no longer a web
+    // view to compare with.
+    if (event->type() == QEvent::ChildAdded && watched == d->view) {
         // The engine renders into a child it makes later: watch it as well.
         if (auto *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
             child->installEventFilter(this);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 #include <qcoro/qcorowebsocket.h>
 
 #include <QJsonDocument>
@@ -57,7 +58,7 @@ QJsonObject echo(const DemoRequest &request)
 QCoro::Task<DemoResponse> heldReply(QTimer *release, bool *arrived)
 {
     *arrived = true;
-    co_await qCoro(release, &QTimer::timeout);
+    co_await qCoro(release).waitForTimeout();
     co_return DemoResponse::text(QStringLiteral("held"));
 }
 

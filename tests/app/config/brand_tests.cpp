@@ -82,6 +82,17 @@ TEST(BrandLogo, everyBrandShipsATransparentLogo)
     }
 }
 
+TEST(BrandLogo, heightFollowsTheWidthUpToTheMaximum)
+{
+    const Brand &brand = Brand::current();
+    BrandLogo logo(brand.logoAsset, QSize(300, 64));
+    ASSERT_TRUE(logo.isLoaded());
+    EXPECT_GT(logo.heightForWidth(10), 0);
+    EXPECT_LT(logo.heightForWidth(10), 64);
+    // Layouts ask with the largest width a widget may have.
+    EXPECT_EQ(logo.heightForWidth(QWIDGETSIZE_MAX), 64);
+}
+
 TEST(BrandLogo, missingAssetLeavesAnEmptyBox)
 {
     BrandLogo logo(QStringLiteral("assets/brands/nobody_logo.png"), QSize(300, 64));

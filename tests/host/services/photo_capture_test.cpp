@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,15 +224,16 @@ TEST_F(PhotoCaptureTest, cameraPhotoIsAlwaysKeptAsPng)
 TEST_F(PhotoCaptureTest, escapeCancelsWithoutAFile)
 {
     auto call = capture();
-    ContinuityPhotoView *view = awaitView();
+    const QPointer<ContinuityPhotoView> view = awaitView();
     ASSERT_TRUE(view);
     QTest::keyClick(view, Qt::Key_Escape);
 
     EXPECT_FALSE(awaitTask(std::move(call)).isValid());
     EXPECT_TRUE(service->temporaryFiles().isEmpty());
     EXPECT_FALSE(service->capture());
-    // Actions reaching a finished dialog change nothing.
-    view->acceptChosenFile(files.png(QStringLiteral("late.png")));
+    // Actions reaching a finished dialog, while it still exists, change nothing.
+    if (view)
+        view->acceptChosenFile(files.png(QStringLiteral("late.png")));
     EXPECT_TRUE(service->temporaryFiles().isEmpty());
 }
 
