@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -75,13 +76,16 @@ public:
 };
 
 // Delivers what a test left queued (a route's awaiting coroutine resumed
-// with no result, objects deleted later) while the test's objects are the
-// latest to have gone, instead of in the middle of the next test, or never
-// for the last one, whose leftovers would otherwise leak at exit.
+// with no result, a message's next turn, objects deleted later) while the
+// test's objects are the latest to have gone, instead of in the middle of the
+// next test, or never for the last one, whose leftovers would otherwise leak
+// at exit. A few rounds: what one round resumes may queue the next step.
 void deliverLeftovers()
 {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 class LeftoverDelivery : public ::testing::EmptyTestEventListener
