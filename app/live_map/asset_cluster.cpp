@@ -1,9 +1,9 @@
 #include "app/live_map/asset_cluster.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace {
@@ -32,22 +32,29 @@ Cell cellOf(QPointF point)
     return {index(point.x()), index(point.y())};
 }
 
+std::size_t cellHash(Cell cell)
+{
+    const auto mixed = std::uint64_t(cell.column) * 0x9E3779B97F4A7C15ull
+        ^ std::uint64_t(cell.row) * 0xC2B2AE3D27D4EB4Full;
+    return std::size_t(mixed ^ (mixed >> 29));
+}
+
 // Each cell's clusters as a chain through `next`, newest first. Open
 // addressing over one flat table: a fleet-sized pass makes one allocation
 // instead of one per cell.
 class ClusterGrid
 {
 public:
-    explicit ClusterGrid(qsizetype expected)
-        : m_slots(std::bit_ceil(std::size_t(std::max<qsizetype>(expected, 8)) * 2))
-        , m_mask(m_slots.size() - 1)
-    {
-        m_next.reserve(std::size_t(expected));
-    }
+    // Sized for a few clusters and grown with them: a zoomed-out fleet
+    // makes few, and a small table stays in the cache.
+    ClusterGrid()
+        : m_slots(kInitialSlots)
+        , m_mask(kInitialSlots - 1)
+    { }
 
     int newest(Cell cell) const
     {
-        for (std::size_t at = hash(cell) & m_mask;; at = (at + 1) & m_mask) {
+        for (std::size_t at = cellHash(cell) & m_mask;; at = (at + 1) & m_mask) {
             const Slot &slot = m_slots[at];
             if (slot.newest == kNoCluster)
                 return kNoCluster;
@@ -62,7 +69,7 @@ public:
     void add(Cell cell, int cluster)
     {
         growIfFull();
-        std::size_t at = hash(cell) & m_mask;
+        std::size_t at = cellHash(cell) & m_mask;
         while (m_slots[at].newest != kNoCluster && !(m_slots[at].cell == cell))
             at = (at + 1) & m_mask;
         Slot &slot = m_slots[at];
@@ -74,18 +81,13 @@ public:
     }
 
 private:
+    static constexpr std::size_t kInitialSlots = 256;
+
     struct Slot
     {
         Cell cell {0, 0};
         int newest = kNoCluster;
     };
-
-    static std::size_t hash(Cell cell)
-    {
-        const auto mixed = std::uint64_t(cell.column) * 0x9E3779B97F4A7C15ull
-            ^ std::uint64_t(cell.row) * 0xC2B2AE3D27D4EB4Full;
-        return std::size_t(mixed ^ (mixed >> 29));
-    }
 
     void growIfFull()
     {
@@ -97,7 +99,7 @@ private:
         for (const Slot &slot : old) {
             if (slot.newest == kNoCluster)
                 continue;
-            std::size_t at = hash(slot.cell) & m_mask;
+            std::size_t at = cellHash(slot.cell) & m_mask;
             while (m_slots[at].newest != kNoCluster)
                 at = (at + 1) & m_mask;
             m_slots[at] = slot;
@@ -108,6 +110,81 @@ private:
     std::size_t m_mask;
     std::size_t m_used = 0;
     std::vector<int> m_next;
+};
+
+// A cluster during the pass: its assets are added at the end.
+struct FormingCluster
+{
+    QPointF anchor;
+    // Of every asset but the first.
+    QPointF sum;
+    qsizetype size;
+    // False when started by an asset that stays single.
+    bool joinable;
+};
+
+// A cluster that assets may join, with the point they are measured from.
+struct Joinable
+{
+    QPointF anchor;
+    int cluster;
+};
+
+// The clusters a point in a cell may join, in scan order (column, then
+// row, then creation), remembered per cell until the next cluster starts:
+// zoomed out, thousands of assets fall into a few cells, and each would
+// otherwise walk the same nine cells again.
+class NeighbourCache
+{
+public:
+    NeighbourCache()
+        : m_entries(kEntries)
+    { }
+
+    // Valid until the next call.
+    std::span<const Joinable> candidates(Cell cell, const ClusterGrid &grid,
+                                         const std::vector<FormingCluster> &forming)
+    {
+        Entry &entry = m_entries[cellHash(cell) & (kEntries - 1)];
+        if (entry.generation == m_generation && entry.cell == cell)
+            return {m_arena.data() + entry.offset, entry.count};
+        entry = {cell, m_generation, m_arena.size(), 0};
+        for (std::int64_t column = cell.column - 1; column <= cell.column + 1; ++column) {
+            for (std::int64_t row = cell.row - 1; row <= cell.row + 1; ++row) {
+                const std::size_t first = m_arena.size();
+                for (int at = grid.newest({column, row}); at != kNoCluster; at = grid.next(at)) {
+                    const FormingCluster &cluster = forming[std::size_t(at)];
+                    if (cluster.joinable)
+                        m_arena.push_back({cluster.anchor, at});
+                }
+                // The chain is newest first.
+                std::reverse(m_arena.begin() + std::ptrdiff_t(first), m_arena.end());
+            }
+        }
+        entry.count = m_arena.size() - entry.offset;
+        return {m_arena.data() + entry.offset, entry.count};
+    }
+
+    void clusterStarted()
+    {
+        ++m_generation;
+        m_arena.clear();
+    }
+
+private:
+    static constexpr std::size_t kEntries = 1024;
+
+    struct Entry
+    {
+        Cell cell {0, 0};
+        std::uint32_t generation = 0;
+        std::size_t offset = 0;
+        std::size_t count = 0;
+    };
+
+    std::vector<Entry> m_entries;
+    std::uint32_t m_generation = 1;
+    std::vector<Joinable> m_arena;
 };
 
 bool inside(const QRectF &viewport, QPointF point)
@@ -147,14 +224,25 @@ void AssetCluster::add(LiveMapAsset asset, QPointF point)
     m_sum += point;
 }
 
+AssetCluster::AssetCluster(QPointF anchor, QPointF sum, qsizetype size)
+    : m_anchor(anchor)
+    , m_sum(sum)
+{
+    m_assets.reserve(size);
+}
+
 QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const AssetProjection &project,
                                   const AssetClusterOptions &options)
 {
-    QList<AssetCluster> clusters;
-    // Whether each cluster was started by an asset that stays single.
-    std::vector<bool> singleClusters;
-    ClusterGrid grid(assets.size());
-    for (const LiveMapAsset &asset : assets) {
+    // The pass only assigns assets to clusters; the clusters' lists are
+    // filled afterwards at their final sizes, since growing thousands of
+    // lists asset by asset costs more than the whole pass.
+    std::vector<FormingCluster> forming;
+    std::vector<int> clusterOf(std::size_t(assets.size()), kNoCluster);
+    ClusterGrid grid;
+    NeighbourCache neighbours;
+    for (qsizetype index = 0; index < assets.size(); ++index) {
+        const LiveMapAsset &asset = assets[index];
         if (!asset.hasPosition())
             continue;
         const QPointF point = project(asset);
@@ -166,27 +254,35 @@ QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const Asset
         const Cell cell = cellOf(point);
         int joined = kNoCluster;
         if (options.clustering && !single) {
-            for (std::int64_t column = cell.column - 1;
-                 column <= cell.column + 1 && joined == kNoCluster; ++column) {
-                for (std::int64_t row = cell.row - 1; row <= cell.row + 1 && joined == kNoCluster;
-                     ++row) {
-                    // Newest first: the last match found is the oldest.
-                    for (int at = grid.newest({column, row}); at != kNoCluster;
-                         at = grid.next(at)) {
-                        if (!singleClusters[std::size_t(at)]
-                            && squaredDistance(clusters[at].anchor(), point) <= kRadiusSquared)
-                            joined = at;
-                    }
+            for (const Joinable &candidate : neighbours.candidates(cell, grid, forming)) {
+                if (squaredDistance(candidate.anchor, point) <= kRadiusSquared) {
+                    joined = candidate.cluster;
+                    break;
                 }
             }
         }
         if (joined != kNoCluster) {
-            clusters[joined].add(asset, point);
-            continue;
+            FormingCluster &cluster = forming[std::size_t(joined)];
+            cluster.sum += point;
+            ++cluster.size;
+        } else {
+            joined = int(forming.size());
+            grid.add(cell, joined);
+            neighbours.clusterStarted();
+            forming.push_back({point, QPointF(), 1, !single});
         }
-        grid.add(cell, int(clusters.size()));
-        clusters.append(AssetCluster(asset, point));
-        singleClusters.push_back(single);
+        clusterOf[std::size_t(index)] = joined;
+    }
+
+    QList<AssetCluster> clusters;
+    clusters.reserve(qsizetype(forming.size()));
+    for (const FormingCluster &cluster : forming)
+        clusters.append(AssetCluster(cluster.anchor, cluster.sum, cluster.size));
+    AssetCluster *filled = clusters.data();
+    for (qsizetype index = 0; index < assets.size(); ++index) {
+        const int cluster = clusterOf[std::size_t(index)];
+        if (cluster != kNoCluster)
+            filled[cluster].m_assets.append(assets[index]);
     }
     return clusters;
 }

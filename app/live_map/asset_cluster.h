@@ -11,6 +11,24 @@
 #include <functional>
 #include <optional>
 
+// The screen point of an asset for the current camera.
+using AssetProjection = std::function<QPointF(const LiveMapAsset &)>;
+
+// Which assets must stay single markers, and what part of the view counts.
+struct AssetClusterOptions
+{
+    bool clustering = true;
+    std::optional<QString> followedAssetId;
+    std::optional<QString> selectedAssetId;
+    // Further assets that stay single (the live map's multi-selection).
+    QSet<QString> singleAssetIds;
+    // Assets outside it are left out unless they stay single. Left and top
+    // edges are inside, right and bottom edges outside.
+    std::optional<QRectF> viewport;
+};
+
+inline constexpr double kAssetClusterRadius = 50;
+
 // Asset markers that would overlap on screen, drawn as one. Points are in
 // the view's logical pixels for the camera the cluster was made for.
 class AssetCluster
@@ -29,29 +47,16 @@ public:
     void add(LiveMapAsset asset, QPointF point);
 
 private:
+    friend QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &, const AssetProjection &,
+                                             const AssetClusterOptions &);
+    // Empty, with room for `size` assets, for clusterAssets() to fill.
+    AssetCluster(QPointF anchor, QPointF sum, qsizetype size);
+
     QList<LiveMapAsset> m_assets;
     QPointF m_anchor;
     // Of every asset but the first.
     QPointF m_sum;
 };
-
-// The screen point of an asset for the current camera.
-using AssetProjection = std::function<QPointF(const LiveMapAsset &)>;
-
-// Which assets must stay single markers, and what part of the view counts.
-struct AssetClusterOptions
-{
-    bool clustering = true;
-    std::optional<QString> followedAssetId;
-    std::optional<QString> selectedAssetId;
-    // Further assets that stay single (the live map's multi-selection).
-    QSet<QString> singleAssetIds;
-    // Assets outside it are left out unless they stay single. Left and top
-    // edges are inside, right and bottom edges outside.
-    std::optional<QRectF> viewport;
-};
-
-inline constexpr double kAssetClusterRadius = 50;
 
 // Merges the markers of assets with their own GPS position into clusters of
 // at most kAssetClusterRadius from their first asset, in one pass in the
