@@ -36,8 +36,9 @@ QList<RecentTrailSegment> recentTrailSegments(const QList<RecentTrailRecord> &re
 using TrailProjection = std::function<QPointF(const LatLng &)>;
 
 // The trail as view polylines ready to paint: each segment projected, cut
-// to the pieces that cross `viewport`, and simplified so that no dropped
-// point lies further than `tolerance` pixels from the line kept.
+// to the pieces that cross `viewport`, and simplified: points closer than
+// `tolerance` pixels to the last one kept go, then those that lie within
+// `tolerance` of the line through their neighbours kept (Douglas-Peucker).
 QList<QPolygonF> recentTrailPolylines(const QList<RecentTrailSegment> &segments,
                                       const TrailProjection &project, const QRectF &viewport,
                                       double tolerance = 1);
