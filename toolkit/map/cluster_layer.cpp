@@ -1,6 +1,7 @@
 #include "toolkit/map/cluster_layer.h"
 
 #include "toolkit/map/map_transform.h"
+#include "toolkit/map/web_mercator.h"
 
 #include <QPainter>
 
@@ -8,6 +9,7 @@ void ClusterLayer::setStyle(const Style &style)
 {
     m_style = style;
     m_sprites.clear();
+    m_spritesByCount.clear();
 }
 
 QString ClusterLayer::countText(int count)
@@ -28,21 +30,36 @@ double ClusterLayer::diameterFor(int count) const
 
 const MapSprite &ClusterLayer::spriteFor(int count) const
 {
+    // By count, so that a frame looks up numbers rather than texts; counts
+    // that read alike share one picture.
+    auto sprite = m_spritesByCount.find(count);
+    if (sprite != m_spritesByCount.end())
+        return *sprite;
     const QString text = countText(count);
-    auto sprite = m_sprites.find(text);
-    if (sprite == m_sprites.end())
-        sprite = m_sprites.insert(
+    auto byText = m_sprites.find(text);
+    if (byText == m_sprites.end())
+        byText = m_sprites.insert(
             text, MapSprite::badge(text, m_style.fill, m_style.text, diameterFor(count)));
-    return *sprite;
+    return *m_spritesByCount.insert(count, *byText);
+}
+
+void ClusterLayer::setClusters(QList<MapCluster> clusters)
+{
+    m_clusters = std::move(clusters);
+    m_projected.clear();
+    m_projected.reserve(m_clusters.size());
+    for (const MapCluster &item : std::as_const(m_clusters))
+        m_projected.append(WebMercator::project(item.position, 0));
 }
 
 void ClusterLayer::paint(QPainter &painter, const MapTransform &transform) const
 {
     const QRectF area = transform.paintArea(m_style.largeDiameter);
-    for (const MapCluster &cluster : m_clusters) {
-        const QPointF point = transform.toView(cluster.position);
+    const qreal ratio = MapSprite::devicePixelRatioOf(painter);
+    for (qsizetype i = 0; i < m_clusters.size(); ++i) {
+        const QPointF point = transform.worldToView(m_projected[i]);
         if (area.contains(point))
-            spriteFor(cluster.count).paint(painter, point);
+            spriteFor(m_clusters[i].count).paint(painter, point, ratio);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPointF>
 #include <QString>
 
 // A group of items shown as one round badge with their count.
@@ -35,7 +36,7 @@ public:
 
     const QList<MapCluster> &clusters() const { return m_clusters; }
     // The owner repaints the map afterwards (TileMapWidget::update()).
-    void setClusters(QList<MapCluster> clusters) { m_clusters = std::move(clusters); }
+    void setClusters(QList<MapCluster> clusters);
     const Style &style() const { return m_style; }
     void setStyle(const Style &style);
 
@@ -50,6 +51,9 @@ private:
     const MapSprite &spriteFor(int count) const;
 
     QList<MapCluster> m_clusters;
+    // Each item's position projected at zoom 0, in the same order.
+    QList<QPointF> m_projected;
     Style m_style;
     mutable QHash<QString, MapSprite> m_sprites;
+    mutable QHash<int, MapSprite> m_spritesByCount;
 };

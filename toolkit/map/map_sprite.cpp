@@ -14,6 +14,9 @@ struct MapSprite::Shared
     Drawing drawing;
     // By device pixel ratio; few ratios ever show up.
     mutable QHash<qreal, QImage> images;
+    // The one asked for last, found without a lookup on the next call.
+    mutable qreal lastRatio = 0;
+    mutable const QImage *lastImage = nullptr;
 };
 
 MapSprite::MapSprite(QSizeF size, QPointF anchor, Drawing drawing)
@@ -37,37 +40,54 @@ QRectF MapSprite::rectAt(const QPointF &viewPoint) const
 
 QImage MapSprite::image(qreal devicePixelRatio) const
 {
-    if (!m_shared)
-        return {};
-    if (const auto cached = m_shared->images.constFind(devicePixelRatio);
-        cached != m_shared->images.constEnd())
-        return *cached;
-    const QSize pixels(static_cast<int>(std::ceil(m_shared->size.width() * devicePixelRatio)),
-                       static_cast<int>(std::ceil(m_shared->size.height() * devicePixelRatio)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    if (m_shared->drawing) {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        m_shared->drawing(painter, m_shared->size);
+    return m_shared ? cachedImage(devicePixelRatio) : QImage();
+}
+
+const QImage &MapSprite::cachedImage(qreal devicePixelRatio) const
+{
+    Shared &shared = *m_shared;
+    if (shared.lastImage && shared.lastRatio == devicePixelRatio)
+        return *shared.lastImage;
+    auto cached = shared.images.find(devicePixelRatio);
+    if (cached == shared.images.end()) {
+        const QSize pixels(static_cast<int>(std::ceil(shared.size.width() * devicePixelRatio)),
+                           static_cast<int>(std::ceil(shared.size.height() * devicePixelRatio)));
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(devicePixelRatio);
+        image.fill(Qt::transparent);
+        if (shared.drawing) {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            shared.drawing(painter, shared.size);
+        }
+        cached = shared.images.insert(devicePixelRatio, image);
     }
-    m_shared->images.insert(devicePixelRatio, image);
-    return image;
+    shared.lastRatio = devicePixelRatio;
+    shared.lastImage = &*cached;
+    return *cached;
+}
+
+qreal MapSprite::devicePixelRatioOf(const QPainter &painter)
+{
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1;
 }
 
 void MapSprite::paint(QPainter &painter, const QPointF &viewPoint) const
 {
+    paint(painter, viewPoint, devicePixelRatioOf(painter));
+}
+
+void MapSprite::paint(QPainter &painter, const QPointF &viewPoint, qreal devicePixelRatio) const
+{
     if (!m_shared)
         return;
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     const QPointF corner = viewPoint - m_shared->anchor;
     // Whole device pixels: a fractional position would make the painter
     // resample the picture.
-    const QPointF snapped(std::round(corner.x() * ratio) / ratio,
-                          std::round(corner.y() * ratio) / ratio);
-    painter.drawImage(snapped, image(ratio));
+    const QPointF snapped(std::round(corner.x() * devicePixelRatio) / devicePixelRatio,
+                          std::round(corner.y() * devicePixelRatio) / devicePixelRatio);
+    painter.drawImage(snapped, cachedImage(devicePixelRatio));
 }
 
 MapSprite MapSprite::dot(const QColor &fill, const QColor &outline, double diameter,

@@ -34,8 +34,13 @@ public:
     // The picture for painters of `devicePixelRatio`, drawn on first use.
     QImage image(qreal devicePixelRatio) const;
     // Copies the picture with its anchor at `viewPoint`, on whole device
-    // pixels so that no resampling is needed.
+    // pixels so that no resampling is needed. Layers that paint many sprites
+    // pass the painter's device pixel ratio, read once per frame.
     void paint(QPainter &painter, const QPointF &viewPoint) const;
+    void paint(QPainter &painter, const QPointF &viewPoint, qreal devicePixelRatio) const;
+
+    // The device pixel ratio of what `painter` paints on.
+    static qreal devicePixelRatioOf(const QPainter &painter);
 
     // A filled circle with an outline, anchored at its centre.
     static MapSprite dot(const QColor &fill, const QColor &outline, double diameter,
@@ -45,6 +50,8 @@ public:
                            double diameter);
 
 private:
+    const QImage &cachedImage(qreal devicePixelRatio) const;
+
     struct Shared;
     std::shared_ptr<Shared> m_shared;
 };

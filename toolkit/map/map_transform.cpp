@@ -22,12 +22,18 @@ MapTransform::MapTransform(const MapCamera &camera, const QSizeF &viewSize)
     : m_camera(camera)
     , m_viewSize(viewSize)
     , m_origin(WebMercator::project(camera.center, camera.zoom) - halfOf(viewSize))
+    , m_scale(std::exp2(camera.zoom))
 { }
 
 QPointF MapTransform::toView(const LatLng &point) const
 {
-    QPointF view = WebMercator::project(point, m_camera.zoom) - m_origin;
-    const double world = WebMercator::worldSize(m_camera.zoom);
+    return worldToView(WebMercator::project(point, 0));
+}
+
+QPointF MapTransform::worldToView(const QPointF &zoomZeroPixel) const
+{
+    QPointF view = zoomZeroPixel * m_scale - m_origin;
+    const double world = WebMercator::kTileSize * m_scale;
     view.rx() -= std::round((view.x() - m_viewSize.width() / 2) / world) * world;
     return view;
 }

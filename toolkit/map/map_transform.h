@@ -27,6 +27,10 @@ public:
     // of the view, so that a position just across the antimeridian still
     // shows next to its neighbours.
     QPointF toView(const LatLng &point) const;
+    // The same for a position already projected at zoom 0
+    // (WebMercator::project(point, 0)): layers of thousands of items project
+    // once when their items change, not on every frame.
+    QPointF worldToView(const QPointF &zoomZeroPixel) const;
     LatLng toLatLng(const QPointF &viewPoint) const;
     // The view points of a line or ring: the first point as toView() puts
     // it, each later one on the copy of the world nearest its predecessor,
@@ -60,4 +64,5 @@ private:
     MapCamera m_camera;
     QSizeF m_viewSize;
     QPointF m_origin;
+    double m_scale = 1;
 };

@@ -5,6 +5,7 @@
 #include "toolkit/map/map_sprite.h"
 
 #include <QList>
+#include <QPointF>
 #include <QString>
 
 // One marker: a sprite at a position, with the id a tap reports.
@@ -25,11 +26,13 @@ public:
 
     const QList<MapMarker> &markers() const { return m_markers; }
     // The owner repaints the map afterwards (TileMapWidget::update()).
-    void setMarkers(QList<MapMarker> markers) { m_markers = std::move(markers); }
+    void setMarkers(QList<MapMarker> markers);
 
     void paint(QPainter &painter, const MapTransform &transform) const override;
     QString itemAt(const QPointF &viewPoint, const MapTransform &transform) const override;
 
 private:
     QList<MapMarker> m_markers;
+    // Each item's position projected at zoom 0, in the same order.
+    QList<QPointF> m_projected;
 };

@@ -208,6 +208,7 @@ void TileMapWidget::paintEvent(QPaintEvent *)
 void TileMapWidget::paintOverlays(QPainter &painter) const
 {
     const MapTransform current = transform();
+    painter.setRenderHint(QPainter::Antialiasing);
     for (const MapOverlay *overlay : std::as_const(m_overlays)) {
         painter.save();
         overlay->paint(painter, current);
