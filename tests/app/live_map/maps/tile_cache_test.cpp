@@ -217,6 +217,41 @@ TEST_F(TileCacheTest, pruneCutsTilesPast64MiBOldestFirstAndLeavesOtherFiles)
     EXPECT_TRUE(QFile::exists(QDir(folder()).filePath("000.tile.123.tmp")));
 }
 
+TEST_F(TileCacheTest, theSixtyFourthWriteStartsAPrune)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    // 70 MiB of old tiles: over the limit, but nobody looks until a prune.
+    for (int i = 0; i < 70; ++i) {
+        QFile file(QDir(folder()).filePath(QStringLiteral("old%1.tile").arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(mebibyte));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-30),
+                                     QFileDevice::FileModificationTime));
+    }
+    const auto oldTiles = [&] { return QDir(folder()).entryList({"old*.tile"}).size(); };
+
+    auto cache = provider();
+    int loaded = 0;
+    const auto load = [&](int count) {
+        for (int i = 0; i < count; ++i, ++loaded) {
+            ASSERT_FALSE(awaitTask(cache->tileImage(tileUrl(loaded % 16, loaded / 16))).isNull());
+        }
+    };
+    load(63);
+    ASSERT_TRUE(awaitCondition([&] { return cache->writesSinceLastPrune() == 63; }));
+    EXPECT_EQ(oldTiles(), 70);
+
+    load(1);
+    ASSERT_TRUE(awaitCondition([&] { return oldTiles() < 70; }));
+    EXPECT_EQ(cache->writesSinceLastPrune(), 0);
+    qint64 total = 0;
+    for (const QFileInfo &file : QDir(folder()).entryInfoList({"*.tile"}))
+        total += file.size();
+    EXPECT_LE(total, DiskCachedTileProvider::kPruneTargetBytes);
+    EXPECT_EQ(QDir(folder()).entryList({"*.tile"}).size() - oldTiles(), 64);
+}
+
 TEST_F(TileCacheTest, theClientReportsFailedExchangesButNotCancelledOnes)
 {
     int reported = 0;
