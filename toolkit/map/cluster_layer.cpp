@@ -5,6 +5,12 @@
 
 #include <QPainter>
 
+namespace {
+
+constexpr qsizetype kMaxSprites = 1024;
+
+} // namespace
+
 void ClusterLayer::setStyle(const Style &style)
 {
     m_style = style;
@@ -35,6 +41,11 @@ const MapSprite &ClusterLayer::spriteFor(int count) const
     auto sprite = m_spritesByCount.find(count);
     if (sprite != m_spritesByCount.end())
         return *sprite;
+    // Badges of counts no longer shown would pile up over a long session.
+    if (m_sprites.size() >= kMaxSprites) {
+        m_sprites.clear();
+        m_spritesByCount.clear();
+    }
     const QString text = countText(count);
     auto byText = m_sprites.find(text);
     if (byText == m_sprites.end())
