@@ -116,6 +116,30 @@ void BM_ReadAndWriteFinalDocument(benchmark::State &state)
 }
 BENCHMARK(BM_ReadAndWriteFinalDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor of every page: the final document's bytes written privately
+// and atomically, flushed to the disk.
+void BM_WriteFinalDocumentBytes(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const AccountScope scope = *AccountScope::make(kOrigin, kUser, kOrigin);
+    const AccountJsonFile file({QStringLiteral("native_map_sync"),
+                                NativePreferencesDocument::kMaxFileBytes,
+                                QStringLiteral("unreadable"), QStringLiteral("read failed"),
+                                QStringLiteral("full"), QStringLiteral("save failed")},
+                               folder.path());
+    NativePreferencesDocument document;
+    for (int first = 0; first < kItems; first += kPage) {
+        for (const QJsonValue &entry :
+             pages().value(QString::number(first)).value(u"entries").toArray())
+            document.putEntry(NativePreferenceEntry::fromJson(entry, kOrigin));
+    }
+    const QByteArray text = AccountJsonFile::encode(scope, document.toJsonMembers());
+    for (auto _ : state)
+        file.write(scope, text);
+    state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(BM_WriteFinalDocumentBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)

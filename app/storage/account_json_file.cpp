@@ -10,6 +10,7 @@
 #include <QJsonValue>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 AccountJsonFile::AccountJsonFile(Settings settings, QString supportDirectory)
     : m_settings(std::move(settings))
@@ -70,6 +71,17 @@ void AccountJsonFile::write(const AccountScope &scope, const QByteArray &text) c
         throw AccountStoreException(m_settings.tooLarge);
     if (!writePrivateFile(path(scope), text))
         throw AccountStoreException(m_settings.saveFailed);
+}
+
+std::optional<AccountJsonFile::Version> AccountJsonFile::version(const AccountScope &scope) const
+{
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path(scope)).constData(), &status) != 0)
+        return std::nullopt;
+    return Version {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+                    qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 bool AccountJsonFile::setAside(const AccountScope &scope) const

@@ -56,6 +56,20 @@ public:
     static QByteArray encode(const AccountScope &scope, const OrderedJsonMembers &members);
     // Throws AccountStoreException (tooLarge, saveFailed).
     void write(const AccountScope &scope, const QByteArray &text) const;
+    // What tells one version of the file from another: a write replaces the
+    // file (a new inode), an outside edit changes its size or time.
+    struct Version
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+
+        friend bool operator==(const Version &, const Version &) = default;
+    };
+    // None when there is no file.
+    std::optional<Version> version(const AccountScope &scope) const;
+
     // Keeps an unreadable file aside as "<path>.corrupt" (replacing an older
     // one) so that a fresh file can take its place. False when that fails.
     bool setAside(const AccountScope &scope) const;

@@ -4,8 +4,40 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+QByteArray jsonString(QStringView text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray quoted;
+    quoted.reserve(utf8.size() + 2);
+    quoted += '"';
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte == '\n') {
+            quoted += "\\n";
+        } else if (byte == '\r') {
+            quoted += "\\r";
+        } else if (byte == '\t') {
+            quoted += "\\t";
+        } else if (byte < 0x20) {
+            quoted += "\\u00";
+            quoted += kHex[byte >> 4];
+            quoted += kHex[byte & 0xf];
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
 QByteArray compactJson(const QJsonValue &value)
 {
+    if (value.isString())
+        return jsonString(value.toString());
     if (value.isObject())
         return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
     if (value.isArray())
@@ -17,7 +49,12 @@ QByteArray compactJson(const QJsonValue &value)
 
 QByteArray orderedJsonObject(const OrderedJsonMembers &members)
 {
-    QByteArray text("{");
+    qsizetype size = 2;
+    for (const auto &[key, value] : members)
+        size += key.size() + value.size() + 4;
+    QByteArray text;
+    text.reserve(size);
+    text += '{';
     for (const auto &[key, value] : members) {
         if (text.size() > 1)
             text += ',';

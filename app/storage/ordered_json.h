@@ -11,6 +11,8 @@
 // member's value already encoded.
 using OrderedJsonMembers = QList<QPair<QString, QByteArray>>;
 
+// A JSON string literal of `text`, as QJsonDocument would write it.
+QByteArray jsonString(QStringView text);
 // The compact JSON text of any value, a bare string or number included.
 // Objects inside come out with their keys sorted.
 QByteArray compactJson(const QJsonValue &value);

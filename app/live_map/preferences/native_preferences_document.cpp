@@ -123,33 +123,87 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(const QJsonObject 
     return document;
 }
 
-OrderedJsonMembers NativePreferencesDocument::toJsonMembers() const
+const QByteArray &NativePreferencesDocument::entryText(const Stored &stored)
 {
-    QList<QByteArray> entryTexts;
-    entryTexts.reserve(m_entryIndex.size());
-    for (const std::optional<NativePreferenceEntry> &entry : m_entries) {
-        if (entry)
-            entryTexts.append(entry->toJsonText());
-    }
+    if (stored.text.isEmpty())
+        stored.text = stored.entry.toJsonText();
+    return stored.text;
+}
+
+OrderedJsonMembers NativePreferencesDocument::membersBesideEntries() const
+{
     QList<QByteArray> outboxTexts;
     outboxTexts.reserve(outbox.size());
     for (const NativePreferencePending &pending : outbox) {
         outboxTexts.append(orderedJsonObject({
             {QStringLiteral("operation"), pending.operation.toJsonText()},
             {QStringLiteral("after"),
-             pending.after ? compactJson(*pending.after) : QByteArrayLiteral("null")},
+             pending.after ? jsonString(*pending.after) : QByteArrayLiteral("null")},
             {QStringLiteral("sent"),
              pending.sent ? QByteArrayLiteral("true") : QByteArrayLiteral("false")},
         }));
     }
     return {
-        {QStringLiteral("cursor"), compactJson(cursor)},
+        {QStringLiteral("cursor"), jsonString(cursor)},
         {QStringLiteral("conflicts"), QByteArray::number(conflicts)},
-        {QStringLiteral("entries"), jsonArrayOf(entryTexts)},
         {QStringLiteral("outbox"), jsonArrayOf(outboxTexts)},
         {QStringLiteral("imported"), markersJson(imported)},
         {QStringLiteral("unavailable"), markersJson(unavailable)},
     };
+}
+
+OrderedJsonMembers NativePreferencesDocument::toJsonMembers() const
+{
+    QList<QByteArray> entryTexts;
+    entryTexts.reserve(m_entryIndex.size());
+    for (const std::optional<Stored> &stored : m_entries) {
+        if (stored)
+            entryTexts.append(entryText(*stored));
+    }
+    OrderedJsonMembers members = membersBesideEntries();
+    members.insert(2, {QStringLiteral("entries"), jsonArrayOf(entryTexts)});
+    return members;
+}
+
+QByteArray NativePreferencesDocument::encodeAfter(const QByteArray &head) const
+{
+    // Entries are most of the file: their texts are made (once) and
+    // counted first, so that the buffer is allocated once.
+    qsizetype size = head.size() + 256;
+    for (const std::optional<Stored> &stored : m_entries) {
+        if (stored)
+            size += entryText(*stored).size() + 1;
+    }
+    const OrderedJsonMembers rest = membersBesideEntries();
+    for (const auto &[key, value] : rest)
+        size += key.size() + value.size() + 4;
+    QByteArray text;
+    text.reserve(size);
+    text += head;
+    for (const auto &[key, value] : rest) {
+        if (key == u"conflicts") {
+            text += ",\"conflicts\":";
+            text += value;
+            text += ",\"entries\":[";
+            bool first = true;
+            for (const std::optional<Stored> &stored : m_entries) {
+                if (!stored)
+                    continue;
+                if (!first)
+                    text += ',';
+                first = false;
+                text += stored->text;
+            }
+            text += ']';
+            continue;
+        }
+        text += ',';
+        text += jsonString(key);
+        text += ':';
+        text += value;
+    }
+    text += '}';
+    return text;
 }
 
 void NativePreferencesDocument::fitLimits()
@@ -182,9 +236,9 @@ QList<NativePreferenceEntry> NativePreferencesDocument::entries() const
 {
     QList<NativePreferenceEntry> list;
     list.reserve(m_entryIndex.size());
-    for (const std::optional<NativePreferenceEntry> &entry : m_entries) {
-        if (entry)
-            list.append(*entry);
+    for (const std::optional<Stored> &stored : m_entries) {
+        if (stored)
+            list.append(stored->entry);
     }
     return list;
 }
@@ -192,7 +246,7 @@ QList<NativePreferenceEntry> NativePreferencesDocument::entries() const
 const NativePreferenceEntry *NativePreferencesDocument::entry(const QString &itemKey) const
 {
     const auto found = m_entryIndex.constFind(itemKey);
-    return found == m_entryIndex.cend() ? nullptr : &*m_entries[found.value()];
+    return found == m_entryIndex.cend() ? nullptr : &m_entries[found.value()]->entry;
 }
 
 void NativePreferencesDocument::putEntry(NativePreferenceEntry entry)
@@ -200,11 +254,11 @@ void NativePreferencesDocument::putEntry(NativePreferenceEntry entry)
     const QString itemKey = entry.itemKey();
     const auto found = m_entryIndex.constFind(itemKey);
     if (found != m_entryIndex.cend()) {
-        m_entries[found.value()] = std::move(entry);
+        m_entries[found.value()] = Stored {std::move(entry), {}};
         return;
     }
     m_entryIndex.insert(itemKey, m_entries.size());
-    m_entries.append(std::move(entry));
+    m_entries.append(Stored {std::move(entry), {}});
 }
 
 void NativePreferencesDocument::removeEntry(const QString &itemKey)
@@ -220,14 +274,14 @@ void NativePreferencesDocument::removeEntry(const QString &itemKey)
 
 void NativePreferencesDocument::compactEntries()
 {
-    QList<std::optional<NativePreferenceEntry>> kept;
+    QList<std::optional<Stored>> kept;
     kept.reserve(m_entryIndex.size());
     m_entryIndex.clear();
-    for (std::optional<NativePreferenceEntry> &entry : m_entries) {
-        if (!entry)
+    for (std::optional<Stored> &stored : m_entries) {
+        if (!stored)
             continue;
-        m_entryIndex.insert(entry->itemKey(), kept.size());
-        kept.append(std::move(entry));
+        m_entryIndex.insert(stored->entry.itemKey(), kept.size());
+        kept.append(std::move(stored));
     }
     m_entries = std::move(kept);
     m_removedEntries = 0;

@@ -63,6 +63,9 @@ public:
     static NativePreferencesDocument fromJson(const QJsonObject &object, const QUrl &origin);
     // "cursor", "conflicts", "entries", "outbox", "imported", "unavailable".
     OrderedJsonMembers toJsonMembers() const;
+    // The whole file's text: `head` (an object's opening members, without
+    // the closing brace) followed by these members, built in one buffer.
+    QByteArray encodeAfter(const QByteArray &head) const;
     // Keeps the document within its read limits: once the entries or the
     // markers would pass them, tombstones the platform sent at or below the
     // cursor go first (their items become import markers, so that no old
@@ -80,7 +83,18 @@ public:
     qsizetype entryCount() const { return m_entryIndex.size(); }
 
 private:
-    QList<std::optional<NativePreferenceEntry>> m_entries;
+    struct Stored
+    {
+        NativePreferenceEntry entry;
+        // The entry's JSON text once written: a document written after
+        // every page encodes each entry once.
+        mutable QByteArray text;
+    };
+
+    static const QByteArray &entryText(const Stored &stored);
+    OrderedJsonMembers membersBesideEntries() const;
+
+    QList<std::optional<Stored>> m_entries;
     QHash<QString, qsizetype> m_entryIndex;
     qsizetype m_removedEntries = 0;
 

@@ -35,6 +35,21 @@ QHash<QString, std::shared_ptr<Latch<void>>> &networkTails()
     return table;
 }
 
+// The document each account file held when this process last read or
+// wrote it. Every read still looks at the file: a copy is used only while
+// the file is the very version it was taken from.
+struct CachedDocument
+{
+    AccountJsonFile::Version version;
+    NativePreferencesDocument document;
+};
+
+QHash<QString, CachedDocument> &documentCache()
+{
+    static QHash<QString, CachedDocument> cache;
+    return cache;
+}
+
 [[noreturn]] void fail(const char16_t *message)
 {
     throw NativePreferencesFormatException(QString::fromUtf16(message));
@@ -128,13 +143,29 @@ AccountJsonFile NativePreferencesSync::file() const
                            m_supportDirectory.value_or(QString()));
 }
 
-NativePreferencesDocument NativePreferencesSync::read(const AccountJsonFile &file) const
+NativePreferencesDocument NativePreferencesSync::read(const AccountJsonFile &file,
+                                                      bool forChange) const
 {
+    const QString path = file.path(m_scope);
+    const std::optional<AccountJsonFile::Version> version = file.version(m_scope);
+    const auto cached = documentCache().constFind(path);
+    if (version && cached != documentCache().cend() && cached->version == *version) {
+        // An action that changes the document takes the copy over, so that
+        // it changes it in place; its write puts the new one back.
+        if (forChange)
+            return documentCache().take(path).document;
+        return cached->document;
+    }
+    documentCache().remove(path);
     try {
         const std::optional<QJsonObject> object = file.read(m_scope);
         if (!object)
             return {};
-        return NativePreferencesDocument::fromJson(*object, m_scope.origin());
+        NativePreferencesDocument document
+            = NativePreferencesDocument::fromJson(*object, m_scope.origin());
+        if (!forChange && version && file.version(m_scope) == version)
+            documentCache().insert(path, {*version, document});
+        return document;
     } catch (const AccountFileUnreadableException &error) {
         debugPrint(lcLiveMap(),
                    QStringLiteral("[CV-SYNC] %1 Kept aside; syncing again.").arg(error.message()));
@@ -154,11 +185,17 @@ void NativePreferencesSync::write(const AccountJsonFile &file,
 {
     checkOpen();
     document.fitLimits();
-    const QByteArray text = AccountJsonFile::encode(m_scope, document.toJsonMembers());
+    QByteArray head = AccountJsonFile::encode(m_scope, {});
+    head.chop(1);
+    const QByteArray text = document.encodeAfter(head);
     // Everything runs on one thread: nothing can close the sync between
     // this check and the rename inside write().
     checkOpen();
+    const QString path = file.path(m_scope);
+    documentCache().remove(path);
     file.write(m_scope, text);
+    if (const std::optional<AccountJsonFile::Version> version = file.version(m_scope))
+        documentCache().insert(path, {*version, document});
 }
 
 void NativePreferencesSync::checkOpen() const
@@ -456,7 +493,7 @@ QCoro::Task<bool> NativePreferencesSync::accept(QJsonObject reply,
     if (!self || m_closed)
         co_return false;
     const AccountJsonFile target = file();
-    NativePreferencesDocument document = read(target);
+    NativePreferencesDocument document = read(target, true);
     merge(document, response, pushed);
     write(target, document);
     co_return response.hasMore;

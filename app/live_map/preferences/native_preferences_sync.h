@@ -94,7 +94,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<QString> filePath();
     AccountJsonFile file() const;
-    NativePreferencesDocument read(const AccountJsonFile &file) const;
+    // With `forChange`, the caller will change and write the document.
+    NativePreferencesDocument read(const AccountJsonFile &file, bool forChange = false) const;
     void write(const AccountJsonFile &file, NativePreferencesDocument &document) const;
     void checkOpen() const;
 
