@@ -2,6 +2,7 @@
 
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
+#include "toolkit/widgets/scope.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -104,6 +105,20 @@ QLabel *plainLabel(const QString &text, const CVTextStyle &style, QWidget *paren
 }
 
 } // namespace
+
+bool NativePreferencesSyncIndicatorScope::presentOf(const QWidget *context)
+{
+    const auto *scope = findScope<NativePreferencesSyncIndicatorScope>(context);
+    return scope && scope->present();
+}
+
+void NativePreferencesSyncIndicatorScope::setPresent(bool present)
+{
+    if (m_present == present)
+        return;
+    m_present = present;
+    Q_EMIT presentChanged();
+}
 
 NativePreferencesSyncIndicator::NativePreferencesSyncIndicator(AccountSync *accountSync,
                                                                std::optional<QString> accountLabel,

@@ -37,6 +37,31 @@ QString badge(const NativePreferencesStatus &status, bool errorShown);
 
 } // namespace NativePreferencesSyncTexts
 
+// Tells the screens below a toolbar that already shows an account sync
+// indicator not to add their own. Attach it to the host (attachScope); it
+// follows whether the account-sync notifier holds an open sync.
+class NativePreferencesSyncIndicatorScope : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NativePreferencesSyncIndicatorScope(bool present, QObject *parent = nullptr)
+        : QObject(parent)
+        , m_present(present)
+    { }
+
+    // The nearest scope's flag; false without one.
+    static bool presentOf(const QWidget *context);
+    bool present() const { return m_present; }
+    void setPresent(bool present);
+
+Q_SIGNALS:
+    void presentChanged();
+
+private:
+    bool m_present = false;
+};
+
 // A small toolbar control that tells how the account's preference sync
 // stands and lets the user sync now. It takes no space unless there is
 // something to report; a press opens the "Account sync" panel with the

@@ -2,6 +2,7 @@
 #include "tests/app/live_map/preferences/preferences_test_support.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/foundation/latch.h"
+#include "toolkit/widgets/scope.h"
 
 #include <gtest/gtest.h>
 
@@ -169,4 +170,8 @@ TEST(NativePreferencesSyncIndicatorTest, ShowsWaitingChangesFailuresAndConflicts
     sync.dispose();
     accountSync.setValue(nullptr);
     EXPECT_FALSE(indicator->isVisible());
+
+    EXPECT_FALSE(NativePreferencesSyncIndicatorScope::presentOf(indicator));
+    attachScope(&toolbar, new NativePreferencesSyncIndicatorScope(true));
+    EXPECT_TRUE(NativePreferencesSyncIndicatorScope::presentOf(indicator));
 }
