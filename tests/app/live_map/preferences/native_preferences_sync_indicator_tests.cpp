@@ -167,6 +167,15 @@ TEST(NativePreferencesSyncIndicatorTest, ShowsWaitingChangesFailuresAndConflicts
     QTest::keyClick(indicator->popup(), Qt::Key_Escape);
     EXPECT_FALSE(indicator->isPopupOpen());
 
+    // "Retry" runs a round; the platform keeps its own copy once more.
+    platform->fail = false;
+    awaitTask(indicator->syncNow());
+    EXPECT_EQ(sync.status().state, NativePreferencesSyncState::Synced);
+    EXPECT_EQ(sync.status().conflicts, 1);
+    EXPECT_EQ(indicator->toolTip(),
+              QStringLiteral("Account sync: All changes saved to your account. "
+                             "Another device updated a saved item"));
+
     sync.dispose();
     accountSync.setValue(nullptr);
     EXPECT_FALSE(indicator->isVisible());
