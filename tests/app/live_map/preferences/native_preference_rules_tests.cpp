@@ -298,3 +298,31 @@ TEST(NativePreferencesDocumentTest, StoredDocumentsReadBackAndBadOnesFail)
     EXPECT_EQ(orderedJsonObject(again.toJsonMembers()), written);
     EXPECT_TRUE(written.startsWith(R"({"cursor":"3","conflicts":2,"entries":[{"kind":"view")"));
 }
+
+TEST(NativePreferencesDocumentTest, AFullDocumentDropsSettledTombstonesBeforeItRefusesToGrow)
+{
+    NativePreferencesDocument document;
+    document.cursor = QStringLiteral("30000");
+    const auto favourite = [](int asset, bool deleted) {
+        NativePreferenceEntry entry {QStringLiteral("favourite"),
+                                     QStringLiteral("account:%1").arg(asset),
+                                     QString::number(asset)};
+        entry.deleted = deleted;
+        if (!deleted)
+            entry.value = QJsonObject {{QStringLiteral("asset_id"), QString::number(asset)},
+                                       {QStringLiteral("client_id"), QJsonValue()}};
+        return entry;
+    };
+    for (int asset = 1; asset <= NativePreferencesDocument::kMaxItems; ++asset)
+        document.putEntry(favourite(asset, asset == 7));
+    document.putEntry(favourite(NativePreferencesDocument::kMaxItems + 1, false));
+    document.fitLimits();
+    EXPECT_EQ(document.entryCount(), NativePreferencesDocument::kMaxItems);
+    EXPECT_FALSE(document.entry(QStringLiteral("favourite|account:7")));
+    EXPECT_TRUE(document.imported.contains(QStringLiteral("favourite|account:7")))
+        << "an old local copy of the deleted item must not come back";
+
+    document.putEntry(favourite(NativePreferencesDocument::kMaxItems + 2, false));
+    EXPECT_EQ(failureOf([&] { document.fitLimits(); }),
+              QStringLiteral("Saved map sync data is full."));
+}
