@@ -18,6 +18,9 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerUpdateRoutes(m_router, m_state);
     registerWorkspaceRoutes(m_router, m_state);
     registerPreferencesRoutes(m_router, m_state);
+    registerImmobilisationRoutes(m_router, m_state);
+    registerMapStatsRoutes(m_router, m_state);
+    registerHistoryRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

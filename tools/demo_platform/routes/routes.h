@@ -26,3 +26,10 @@ void registerUpdateRoutes(Router &router, DemoState &state);
 void registerWorkspaceRoutes(Router &router, DemoState &state);
 // "/map-view/native-preferences/": the account preference sync.
 void registerPreferencesRoutes(Router &router, DemoState &state);
+// "/asset_immobilisation/": the immobilisation page and its commands.
+void registerImmobilisationRoutes(Router &router, DemoState &state);
+// "/map-view/native-stats/", "/map-view/stats/tile/" and "/map-view/stats/bucket-ids/".
+void registerMapStatsRoutes(Router &router, DemoState &state);
+// History, analysis, map context, trips reports, camera files and requests,
+// and pre-start images.
+void registerHistoryRoutes(Router &router, DemoState &state);
