@@ -24,3 +24,5 @@ void registerUpdateRoutes(Router &router, DemoState &state);
 // Pages that exercise the web workspace: popups, the page bridge, frames,
 // the account-deleted page and a slow page.
 void registerWorkspaceRoutes(Router &router, DemoState &state);
+// The stand-in for the Google Maps JavaScript API loader.
+void registerGoogleMapsRoutes(Router &router, DemoState &state);
