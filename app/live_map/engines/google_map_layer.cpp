@@ -8,6 +8,8 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -96,7 +98,12 @@ void GoogleMapLayer::createPage(const GoogleMapCameraState &camera)
             [this, generation] { notifyReady(generation); });
     connect(page->handlers(), &GoogleMapPageHandlers::failureReported, this,
             [this, generation] { notifyFailure(generation); });
-    connect(page, &QWebEnginePage::loadFinished, this, [this, generation](bool ok) {
+    // Only the load of the page text counts: a later "failed load" is a
+    // navigation the page was refused, which leaves the map as it was.
+    auto pageLoaded = std::make_shared<bool>(false);
+    connect(page, &QWebEnginePage::loadFinished, this, [this, generation, pageLoaded](bool ok) {
+        if (std::exchange(*pageLoaded, true))
+            return;
         if (!ok)
             notifyFailure(generation);
     });

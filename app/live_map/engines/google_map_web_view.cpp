@@ -186,6 +186,7 @@ bool GoogleMapEnginePage::acceptNavigationRequest(const QUrl &url, NavigationTyp
     }
     if (isAllowedOrigin(url))
         return true;
+    ++m_refusedNavigations;
     qCDebug(lcLiveMap) << "[CV-MAP] Google map page navigation refused" << type
                        << url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment
                                        | QUrl::RemoveUserInfo);

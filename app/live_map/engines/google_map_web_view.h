@@ -50,7 +50,8 @@ Q_SIGNALS:
 
 // The engine page of one Google page. It shows the page text it is given and
 // lets frames navigate only to `allowedOrigins` (the Maps script's); it opens
-// no windows and keeps the page's console to itself. Its web channel
+// no windows (a refused navigation leaves the page as it was, though the
+// engine reports it as a failed load) and keeps the page's console to itself. Its web channel
 // publishes the handlers alone, with the page side
 // window.__corvessenBridge.call(name), a promise, defined once the channel is
 // up (the page hears "corvessenbridgeready" then).
@@ -63,6 +64,7 @@ public:
                         QObject *parent = nullptr);
 
     GoogleMapPageHandlers *handlers() const { return m_handlers; }
+    int refusedNavigations() const { return m_refusedNavigations; }
 
     // Loads `html` as if it came from `baseUrl`; the one navigation let
     // through besides the allowed origins.
@@ -80,4 +82,5 @@ private:
     QWebChannel *m_channel = nullptr;
     GoogleMapPageHandlers *m_handlers = nullptr;
     bool m_pageExpected = false;
+    int m_refusedNavigations = 0;
 };

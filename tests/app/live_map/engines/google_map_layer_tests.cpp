@@ -210,6 +210,14 @@ TEST_F(GoogleMapLayerTest, becomesReadyAndFollowsTheCamera)
     EXPECT_EQ(shown.value(u"type").toString(), u"roadmap");
     screenshot(QStringLiteral("google_map_layer_standin"));
 
+    // The page leaves neither its document nor its origins.
+    evaluate(QStringLiteral("location.href = 'https://example.invalid/';"
+                            "var frame = document.createElement('iframe');"
+                            "frame.src = 'https://example.invalid/frame';"
+                            "document.body.appendChild(frame); true"));
+    auto *page = qobject_cast<GoogleMapEnginePage *>(layer->webView()->page());
+    ASSERT_TRUE(awaitCondition([page] { return page->refusedNavigations() == 2; }, kPageLimit));
+
     // Style flags reach the page as a camera, on the same page.
     GoogleMapLayerOptions satellite = options();
     satellite.satellite = true;
