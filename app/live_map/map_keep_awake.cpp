@@ -75,11 +75,7 @@ MapKeepAwake::MapKeepAwake(QObject *parent)
     : QObject(parent)
 { }
 
-MapKeepAwake::~MapKeepAwake()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(m_watches))
-        disconnect(connection);
-}
+MapKeepAwake::~MapKeepAwake() = default;
 
 QCoro::Task<> MapKeepAwake::setClaim(QObject *owner, bool claimed)
 {
