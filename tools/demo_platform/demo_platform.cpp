@@ -21,6 +21,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerImmobilisationRoutes(m_router, m_state);
     registerMapStatsRoutes(m_router, m_state);
     registerHistoryRoutes(m_router, m_state);
+    registerGoogleMapsRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

@@ -33,3 +33,5 @@ void registerMapStatsRoutes(Router &router, DemoState &state);
 // History, analysis, map context, trips reports, camera files and requests,
 // and pre-start images.
 void registerHistoryRoutes(Router &router, DemoState &state);
+// The stand-in for the Google Maps JavaScript API loader.
+void registerGoogleMapsRoutes(Router &router, DemoState &state);
