@@ -1,6 +1,5 @@
 #include "app/live_map/engines/google_map_layer.h"
 
-#include "app/live_map/engines/google_map_camera_source.h"
 #include "app/live_map/engines/google_map_page.h"
 
 #include <QWebEngineProfile>
@@ -21,20 +20,15 @@ bool samePage(const GoogleMapLayerOptions &a, const GoogleMapLayerOptions &b)
 
 } // namespace
 
-GoogleMapLayer::GoogleMapLayer(GoogleMapLayerOptions options, GoogleMapCameraSource *camera,
-                               QWidget *parent)
-    : QWidget(parent)
+GoogleMapLayer::GoogleMapLayer(GoogleMapLayerOptions options, QWidget *parent)
+    : MapWidgetLayer(parent)
     , m_options(std::move(options))
-    , m_camera(camera)
     , m_profile(m_settings.makeProfile(nullptr))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     m_readinessTimer.setSingleShot(true);
     connect(&m_readinessTimer, &QTimer::timeout, this, [this] { notifyFailure(m_generation); });
-    if (m_camera)
-        connect(m_camera, &GoogleMapCameraSource::changed, this, &GoogleMapLayer::build);
-    build();
 }
 
 GoogleMapLayer::~GoogleMapLayer()
@@ -55,18 +49,18 @@ void GoogleMapLayer::setOptions(GoogleMapLayerOptions options)
     build();
 }
 
-void GoogleMapLayer::resizeEvent(QResizeEvent *event)
+void GoogleMapLayer::followMap(const MapTransform &transform)
 {
-    QWidget::resizeEvent(event);
+    m_transform = transform;
     build();
 }
 
 void GoogleMapLayer::build()
 {
-    if (!m_camera)
+    if (!m_transform)
         return;
     const GoogleMapCameraState camera = googleMapCameraState(
-        m_camera->transform(), m_options.darkMap, m_options.satellite, m_options.bottomInset);
+        *m_transform, m_options.darkMap, m_options.satellite, m_options.bottomInset);
     m_pendingCamera = camera.toJson();
     scheduleCamera();
     if (m_options.apiKey.trimmed().isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "app/live_map/engines/google_map_camera_state.h"
 #include "app/live_map/engines/google_map_web_view.h"
+#include "toolkit/map/map_widget_layer.h"
 
 #include <QPointer>
 #include <QString>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <optional>
 
-class GoogleMapCameraSource;
 class QWebEngineProfile;
 
 struct GoogleMapLayerOptions
@@ -41,8 +41,8 @@ struct GoogleMapLayerOptions
 
 // A Google basemap under the tiled map view's other layers: a page of our own
 // that runs the Google Maps JavaScript API in a display-only web view and
-// follows the camera of `camera`. Make it a child of the map view and give it
-// the map area's geometry. Pointers pass through it to the map view.
+// follows the tiled map view's camera: add it with TileMapWidget::addWidgetLayer().
+// Pointers pass through it to the map view.
 //
 // Each page is one generation: a new key, origin or script host throws the
 // page away and starts a new one with its own readiness limit; reports of an
@@ -50,13 +50,12 @@ struct GoogleMapLayerOptions
 // and one running update, each sending only the latest camera and only when
 // it differs from the last one the page took; none are sent before the page
 // is ready.
-class GoogleMapLayer : public QWidget
+class GoogleMapLayer : public MapWidgetLayer
 {
     Q_OBJECT
 
 public:
-    GoogleMapLayer(GoogleMapLayerOptions options, GoogleMapCameraSource *camera,
-                   QWidget *parent = nullptr);
+    explicit GoogleMapLayer(GoogleMapLayerOptions options, QWidget *parent = nullptr);
     ~GoogleMapLayer() override;
 
     // Flags and inset go to the page as a camera; a new key, origin or
@@ -73,7 +72,7 @@ public:
     const QString &lastCameraSent() const { return m_lastCameraSent; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void followMap(const MapTransform &transform) override;
 
 private:
     void build();
@@ -86,7 +85,8 @@ private:
     void flushStep(int generation);
 
     GoogleMapLayerOptions m_options;
-    QPointer<GoogleMapCameraSource> m_camera;
+    // The map's camera and size; none until the map view gave them.
+    std::optional<MapTransform> m_transform;
     GoogleMapWebViewSettings m_settings;
     QWebEngineProfile *m_profile = nullptr;
     QPointer<QWebEngineView> m_view;

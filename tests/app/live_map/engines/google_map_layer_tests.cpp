@@ -1,5 +1,4 @@
 #include "app/config.h"
-#include "app/live_map/engines/google_map_camera_source.h"
 #include "app/live_map/engines/google_map_camera_state.h"
 #include "app/live_map/engines/google_map_layer.h"
 #include "app/live_map/engines/google_map_page.h"
@@ -7,6 +6,7 @@
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
+#include "toolkit/map/tile_map_widget.h"
 #include "tools/demo_platform/routes/google_maps_routes.h"
 #include "tools/demo_platform/routes/map_routes.h"
 
@@ -29,21 +29,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kPageLimit = 30s;
-
-class FixedCamera : public GoogleMapCameraSource
-{
-public:
-    MapTransform transform() const override { return {camera, size}; }
-
-    void move(const MapCamera &next)
-    {
-        camera = next;
-        Q_EMIT changed();
-    }
-
-    MapCamera camera {{-33.8688, 151.2093}, 11};
-    QSizeF size {640, 400};
-};
 
 struct CameraStateCase
 {
@@ -103,8 +88,9 @@ protected:
     void SetUp() override
     {
         DemoPlatformTest::SetUp();
-        host = std::make_unique<QWidget>();
+        host = std::make_unique<TileMapWidget>();
         host->resize(640, 400);
+        host->setCamera({{-33.8688, 151.2093}, 11});
         host->show();
     }
 
@@ -132,9 +118,8 @@ protected:
 
     void open(GoogleMapLayerOptions layerOptions)
     {
-        layer = new GoogleMapLayer(std::move(layerOptions), &camera, host.get());
-        layer->setGeometry(host->rect());
-        layer->show();
+        layer = new GoogleMapLayer(std::move(layerOptions));
+        host->addWidgetLayer(layer);
     }
 
     QVariant evaluate(const QString &script)
@@ -181,8 +166,7 @@ protected:
         saveScreenshot(host.get(), name);
     }
 
-    FixedCamera camera;
-    std::unique_ptr<QWidget> host;
+    std::unique_ptr<TileMapWidget> host;
     GoogleMapLayer *layer = nullptr;
     int readyCalls = 0;
     int failureCalls = 0;
@@ -193,15 +177,15 @@ TEST_F(GoogleMapLayerTest, becomesReadyAndFollowsTheCamera)
     // Changes before the page is ready wait; the latest goes out on ready.
     open(options());
     ASSERT_NE(layer->webView(), nullptr);
-    camera.move({{-37.8136, 144.9631}, 9});
-    camera.move({{-27.4698, 153.0251}, 5.5});
+    host->setCamera({{-37.8136, 144.9631}, 9});
+    host->setCamera({{-27.4698, 153.0251}, 5.5});
     ASSERT_TRUE(awaitCondition([this] { return layer->isReady(); }, kPageLimit));
     EXPECT_EQ(readyCalls, 1);
     EXPECT_EQ(failureCalls, 0);
     EXPECT_TRUE(layer->webView()->page()->profile()->isOffTheRecord());
     EXPECT_NE(layer->webView()->page()->profile(), QWebEngineProfile::defaultProfile());
 
-    const QString latest = googleMapCameraState(camera.transform(), false, false, 0).toJson();
+    const QString latest = googleMapCameraState(host->transform(), false, false, 0).toJson();
     ASSERT_TRUE(awaitCondition([&] { return layer->lastCameraSent() == latest; }, kPageLimit));
     QJsonObject shown = standInMap();
     EXPECT_NEAR(shown.value(u"lat").toDouble(), -27.4698, 1e-6);
