@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -229,6 +230,7 @@ struct LiveMapAsset::Data
     Lazy<std::optional<MapPosition>> mapPosition;
     Lazy<QString> searchText;
     Lazy<QString> lowerSearchBase;
+    mutable std::array<std::shared_ptr<const void>, std::size_t(DerivedSlot::count)> derived;
 
     // After a merge: what it may have changed is read again on first use.
     // The location's times go only when the location changed.
@@ -252,6 +254,7 @@ struct LiveMapAsset::Data
         mapPosition.reset();
         searchText.reset();
         lowerSearchBase.reset();
+        derived = {};
     }
 };
 
@@ -577,6 +580,11 @@ bool LiveMapAsset::bluetoothOnly() const
     if (model.text() && *model.text() == u"no_tracker")
         return true;
     return model.isAbsent() && !hasPosition() && serialNumber().isEmpty();
+}
+
+std::shared_ptr<const void> &LiveMapAsset::derivedSlot(DerivedSlot which) const
+{
+    return d->derived[std::size_t(which)];
 }
 
 LiveMapAsset::Data &LiveMapAsset::detach()

@@ -17,6 +17,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerTileRoutes(m_router, m_state);
     registerUpdateRoutes(m_router, m_state);
     registerWorkspaceRoutes(m_router, m_state);
+    registerFleetPanelRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

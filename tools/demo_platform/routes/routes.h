@@ -24,3 +24,6 @@ void registerUpdateRoutes(Router &router, DemoState &state);
 // Pages that exercise the web workspace: popups, the page bridge, frames,
 // the account-deleted page and a slow page.
 void registerWorkspaceRoutes(Router &router, DemoState &state);
+// "/map-view/native-watchlist-facts/" and the asset-control category
+// editing the fleet panel uses.
+void registerFleetPanelRoutes(Router &router, DemoState &state);
