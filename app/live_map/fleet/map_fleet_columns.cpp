@@ -1,6 +1,7 @@
 #include "app/live_map/fleet/map_fleet_columns.h"
 
 #include "app/live_map/fleet/fleet_telemetry.h"
+#include "app/live_map/fleet/map_fleet_asset_facts.h"
 #include "app/live_map/gauges/gauge_value.h"
 #include "app/live_map/map_json.h"
 
@@ -177,50 +178,6 @@ QString sourceLabel(const GaugeValue &gauge)
     return QStringLiteral("CAN · ") + gauge.label;
 }
 
-// The flag of a location entry: true, 1, "true", "1"; false, 0, "false", "0".
-std::optional<bool> flagOf(const QJsonValue &value)
-{
-    if (value.isBool())
-        return value.toBool();
-    if (value.isDouble()) {
-        if (value.toDouble() == 1)
-            return true;
-        if (value.toDouble() == 0)
-            return false;
-        return std::nullopt;
-    }
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString().trimmed().toLower();
-    if (text == u"true" || text == u"1")
-        return true;
-    if (text == u"false" || text == u"0")
-        return false;
-    return std::nullopt;
-}
-
-QString categoryText(const LiveMapAsset &asset)
-{
-    const QJsonObject &json = asset.json();
-    const QJsonValue name = json.value(QLatin1StringView("category_name"));
-    if (name.isString() && !name.toString().trimmed().isEmpty())
-        return name.toString().trimmed();
-    const QJsonValue categories = json.value(QLatin1StringView("categories"));
-    if (!categories.isArray())
-        return {};
-    QStringList texts;
-    for (const QJsonValue &entry : categories.toArray()) {
-        QString text;
-        if (entry.isObject())
-            text = detail::jsonText(entry.toObject().value(QLatin1StringView("name")));
-        else if (entry.isDouble() || entry.isString())
-            text = u'#' + detail::jsonText(entry);
-        if (!text.isEmpty())
-            texts.append(text);
-    }
-    return texts.join(QStringLiteral(", "));
-}
-
 MapFleetSortValue fromOptional(const std::optional<double> &value)
 {
     if (!value)
@@ -386,14 +343,14 @@ MapFleetSortValue mapFleetColumnSortValue(const LiveMapAsset &asset, const QStri
     if (id == u"serial")
         return asset.serialNumber();
     if (id == u"address") {
-        if (std::optional<QString> address = asset.address())
+        if (const std::optional<QString> &address = mapFleetAssetFacts(asset).address)
             return *address;
         return std::monostate {};
     }
     if (id == u"status")
         return liveMapStatusLabel(asset.effectiveStatus());
     if (id == u"client")
-        return resolved(resolvers.clientName, asset).value_or(asset.clientName());
+        return resolved(resolvers.clientName, asset).value_or(mapFleetAssetFacts(asset).clientName);
     if (id == u"site") {
         if (std::optional<QString> site = resolved(resolvers.siteName, asset))
             return *site;
@@ -402,17 +359,15 @@ MapFleetSortValue mapFleetColumnSortValue(const LiveMapAsset &asset, const QStri
         return std::monostate {};
     }
     if (id == u"category")
-        return resolved(resolvers.categoryName, asset).value_or(categoryText(asset));
+        return resolved(resolvers.categoryName, asset)
+            .value_or(mapFleetAssetFacts(asset).categoryText);
     if (id == u"reported")
         return millisecondsOf(asset.lastUpdated());
     if (id == u"recorded")
         return millisecondsOf(asset.recordTime());
     if (id == u"ignition" || id == u"movement") {
-        if (!asset.location())
-            return std::monostate {};
-        const QLatin1StringView key(id == u"ignition" ? "ignition_input_status"
-                                                      : "movement_trip_status");
-        const std::optional<bool> flag = flagOf(asset.location()->value(key));
+        const MapFleetAssetFacts &facts = mapFleetAssetFacts(asset);
+        const std::optional<bool> &flag = id == u"ignition" ? facts.ignition : facts.movement;
         if (!flag)
             return std::monostate {};
         return *flag ? 1.0 : 0.0;

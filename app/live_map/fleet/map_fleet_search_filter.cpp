@@ -1,5 +1,6 @@
 #include "app/live_map/fleet/map_fleet_search_filter.h"
 
+#include "app/live_map/fleet/map_fleet_asset_facts.h"
 #include "app/live_map/fleet/map_platform_id.h"
 
 #include <QJsonArray>
@@ -22,42 +23,39 @@ struct Placement
     std::optional<QString> clientId;
 };
 
-Placement place(const LiveMapAsset &asset, const QJsonObject &metadata,
+// The links of a site to its customer and of a customer to its client.
+struct DirectLinks
+{
+    const QJsonObject &metadata;
+
+    std::optional<QString> customerOf(const std::optional<QString> &siteId) const
+    {
+        return linked(kSites, siteId, QLatin1StringView("customer_id"));
+    }
+    std::optional<QString> clientOf(const std::optional<QString> &customerId) const
+    {
+        return linked(kCustomers, customerId, QLatin1StringView("client_id"));
+    }
+    std::optional<QString> linked(QLatin1StringView container, const std::optional<QString> &id,
+                                  QLatin1StringView member) const
+    {
+        const std::optional<QJsonObject> entry = mapMetadataEntry(metadata.value(container), id);
+        return entry ? mapPlatformId(entry->value(member)) : std::nullopt;
+    }
+};
+
+Placement place(const LiveMapAsset &asset, const DirectLinks &links,
                 const std::optional<QString> &fallbackClient)
 {
-    const QJsonObject &json = asset.json();
-    Placement placed;
-    placed.siteId = mapPlatformId(json.value(QLatin1StringView("site_id")));
-    const std::optional<QJsonObject> site = mapMetadataEntry(metadata.value(kSites), placed.siteId);
-    placed.customerId = mapPlatformId(json.value(QLatin1StringView("customer_id")));
-    if (!placed.customerId && site)
-        placed.customerId = mapPlatformId(site->value(QLatin1StringView("customer_id")));
-    placed.clientId = mapPlatformId(json.value(QLatin1StringView("client_id")));
-    if (!placed.clientId) {
-        if (const std::optional<QJsonObject> customer
-            = mapMetadataEntry(metadata.value(kCustomers), placed.customerId))
-            placed.clientId = mapPlatformId(customer->value(QLatin1StringView("client_id")));
-    }
+    const MapFleetAssetFacts &facts = mapFleetAssetFacts(asset);
+    Placement placed {facts.siteId, facts.customerId, facts.clientId};
+    if (!placed.customerId)
+        placed.customerId = links.customerOf(placed.siteId);
+    if (!placed.clientId)
+        placed.clientId = links.clientOf(placed.customerId);
     if (!placed.clientId && fallbackClient)
         placed.clientId = mapPlatformId(*fallbackClient);
     return placed;
-}
-
-// The asset's category ids, each once.
-QStringList categoryIdsOf(const LiveMapAsset &asset)
-{
-    QStringList ids;
-    const QJsonValue categories = asset.json().value(kCategories);
-    if (!categories.isArray())
-        return ids;
-    for (const QJsonValue &element : categories.toArray()) {
-        const QJsonValue raw
-            = element.isObject() ? element.toObject().value(QLatin1StringView("id")) : element;
-        const std::optional<QString> id = mapPlatformId(raw);
-        if (id && !ids.contains(*id))
-            ids.append(*id);
-    }
-    return ids;
 }
 
 bool sameId(const std::optional<QString> &a, const QString &b)
@@ -143,7 +141,7 @@ QString MapFleetSearchFilter::typeLabel() const
 bool MapFleetSearchFilter::matches(const LiveMapAsset &asset, const QJsonObject &metadata,
                                    const std::optional<QString> &clientInForce) const
 {
-    const Placement placed = place(asset, metadata, clientInForce);
+    const Placement placed = place(asset, DirectLinks {metadata}, clientInForce);
     if (m_clientId && placed.clientId && *placed.clientId != *m_clientId)
         return false;
     if (m_type == u"client")
@@ -157,7 +155,7 @@ bool MapFleetSearchFilter::matches(const LiveMapAsset &asset, const QJsonObject 
     if (m_type == u"category") {
         if (m_clientId && !sameId(placed.clientId, *m_clientId))
             return false;
-        return categoryIdsOf(asset).contains(m_id);
+        return mapFleetAssetFacts(asset).categoryIds.contains(m_id);
     }
     return false;
 }
@@ -277,52 +275,94 @@ QList<MapFleetSearchFilter> MapFleetSearchFilter::matchingCategories(const QJson
     return filters;
 }
 
+namespace {
+
+// A platform id as a number; 0 for none.
+int numberOf(const std::optional<QString> &id)
+{
+    return id && isMapPlatformId(*id) ? id->toInt() : 0;
+}
+
+// The metadata's links as numbers: site -> customer, customer -> client.
+QHash<int, int> numberLinks(const QJsonValue &container, QLatin1StringView member)
+{
+    QHash<int, int> links;
+    const QJsonObject entries = container.toObject();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!isMapPlatformId(it.key()) || !it.value().isObject())
+            continue;
+        if (const std::optional<QString> target
+            = mapPlatformId(it.value().toObject().value(member)))
+            links.insert(it.key().toInt(), target->toInt());
+    }
+    return links;
+}
+
+} // namespace
+
 MapFleetSearchAssetCounts::MapFleetSearchAssetCounts(
     const QList<LiveMapAsset> &assets, bool allClients, const QStringList &permittedClientIds,
     const QJsonObject &metadata, bool metadataPending, const std::optional<QString> &scopedClientId)
     : m_allClients(allClients)
     , m_metadataPending(metadataPending)
 {
-    const std::optional<QString> scope
-        = scopedClientId ? mapPlatformId(*scopedClientId) : std::nullopt;
+    const int scope = numberOf(scopedClientId);
     if (scope) {
-        m_permitted.insert(*scope);
+        m_permitted.insert(scope);
     } else {
         for (const QString &id : permittedClientIds) {
             if (isMapPlatformId(id))
-                m_permitted.insert(id);
+                m_permitted.insert(id.toInt());
         }
     }
     m_hasSites = metadata.value(kSites).isObject();
     m_hasCustomers = metadata.value(kCustomers).isObject();
     const bool sitesMissing = metadataPending || !m_hasSites || !m_hasCustomers;
     const bool customersMissing = metadataPending || !m_hasCustomers;
+    const QHash<int, int> customerOfSite
+        = numberLinks(metadata.value(kSites), QLatin1StringView("customer_id"));
+    const QHash<int, int> clientOfCustomer
+        = numberLinks(metadata.value(kCustomers), QLatin1StringView("client_id"));
 
-    QSet<QString> counted;
+    QSet<int> counted;
+    QSet<QString> countedOthers;
     counted.reserve(assets.size());
     for (const LiveMapAsset &asset : assets) {
-        if (counted.contains(asset.id()))
-            continue;
-        counted.insert(asset.id());
-        const Placement placed = place(asset, metadata, scope);
-        if (placed.siteId && !placed.customerId)
+        const MapFleetAssetFacts &facts = mapFleetAssetFacts(asset);
+        if (facts.assetNo) {
+            if (counted.contains(facts.assetNo))
+                continue;
+            counted.insert(facts.assetNo);
+        } else {
+            if (countedOthers.contains(asset.id()))
+                continue;
+            countedOthers.insert(asset.id());
+        }
+        const int site = facts.siteNo;
+        int customer = facts.customerNo;
+        if (!customer && site)
+            customer = customerOfSite.value(site);
+        int client = facts.clientNo;
+        if (!client && customer)
+            client = clientOfCustomer.value(customer);
+        if (!client)
+            client = scope;
+        if (site && !customer)
             m_siteWithoutCustomer = true;
-        if (placed.clientId) {
+        if (client) {
             if (!scope && !allClients)
-                m_permitted.insert(*placed.clientId);
-            ++m_clients[*placed.clientId];
-        } else if ((!placed.customerId && placed.siteId && sitesMissing)
-                   || (placed.customerId && customersMissing)) {
+                m_permitted.insert(client);
+            ++m_clients[client];
+        } else if ((!customer && site && sitesMissing) || (customer && customersMissing)) {
             m_unresolvedClient = true;
         }
-        const QString client = placed.clientId.value_or(QString());
-        if (placed.customerId)
-            ++m_customers[*placed.customerId][client];
-        if (placed.siteId)
-            ++m_sites[*placed.siteId][client];
-        for (const QString &category : categoryIdsOf(asset)) {
+        if (customer)
+            ++m_customers[customer][client];
+        if (site)
+            ++m_sites[site][client];
+        for (const int category : facts.categoryNos) {
             ++m_categories[category];
-            if (placed.clientId)
+            if (client)
                 ++m_categoryClients[category][client];
         }
     }
@@ -330,20 +370,21 @@ MapFleetSearchAssetCounts::MapFleetSearchAssetCounts(
 
 bool MapFleetSearchAssetCounts::permits(const std::optional<QString> &clientId) const
 {
-    return clientId && m_permitted.contains(*clientId);
+    return numberOf(clientId) && m_permitted.contains(numberOf(clientId));
 }
 
 std::optional<int> MapFleetSearchAssetCounts::countFor(const MapFleetSearchFilter &filter) const
 {
     const QString &type = filter.type();
+    const int id = numberOf(filter.id());
     if (type == u"client") {
         if (filter.clientId() && *filter.clientId() != filter.id())
             return 0;
-        if (!m_allClients && !m_permitted.contains(filter.id()))
+        if (!m_allClients && !m_permitted.contains(id))
             return std::nullopt;
         if (m_unresolvedClient)
             return std::nullopt;
-        return m_clients.value(filter.id());
+        return m_clients.value(id);
     }
     if (type == u"customer")
         return countHierarchy(m_customers, filter.id(), filter.clientId(),
@@ -352,17 +393,17 @@ std::optional<int> MapFleetSearchAssetCounts::countFor(const MapFleetSearchFilte
         return countHierarchy(m_sites, filter.id(), filter.clientId());
     if (type == u"category") {
         if (!filter.clientId())
-            return m_categories.value(filter.id());
+            return m_categories.value(id);
         if (!m_allClients && !permits(filter.clientId()))
             return std::nullopt;
         if (m_unresolvedClient)
             return std::nullopt;
-        return m_categoryClients.value(filter.id()).value(*filter.clientId());
+        return m_categoryClients.value(id).value(numberOf(filter.clientId()));
     }
     return std::nullopt;
 }
 
-std::optional<int> MapFleetSearchAssetCounts::countHierarchy(const QHash<QString, Tally> &tallies,
+std::optional<int> MapFleetSearchAssetCounts::countHierarchy(const QHash<int, Tally> &tallies,
                                                              const QString &id,
                                                              const std::optional<QString> &clientId,
                                                              bool unresolved) const
@@ -371,12 +412,13 @@ std::optional<int> MapFleetSearchAssetCounts::countHierarchy(const QHash<QString
         return std::nullopt;
     if (unresolved)
         return std::nullopt;
-    const auto tally = tallies.constFind(id);
+    const auto tally = tallies.constFind(numberOf(id));
     if (tally == tallies.constEnd())
         return 0;
+    const int client = numberOf(clientId);
     int sum = 0;
     for (auto it = tally->begin(); it != tally->end(); ++it) {
-        if (!clientId || it.key().isEmpty() || it.key() == *clientId)
+        if (!client || it.key() == 0 || it.key() == client)
             sum += it.value();
     }
     return sum;

@@ -77,22 +77,22 @@ public:
     std::optional<int> countFor(const MapFleetSearchFilter &filter) const;
 
 private:
-    // Client id (empty for an unknown client) -> assets.
-    using Tally = QHash<QString, int>;
+    // Ids are platform ids as numbers; 0 is an unknown client.
+    using Tally = QHash<int, int>;
 
-    std::optional<int> countHierarchy(const QHash<QString, Tally> &tallies, const QString &id,
+    std::optional<int> countHierarchy(const QHash<int, Tally> &tallies, const QString &id,
                                       const std::optional<QString> &clientId,
                                       bool unresolved = false) const;
     bool permits(const std::optional<QString> &clientId) const;
 
     bool m_allClients = false;
     bool m_metadataPending = false;
-    QSet<QString> m_permitted;
-    QHash<QString, int> m_clients;
-    QHash<QString, Tally> m_customers;
-    QHash<QString, Tally> m_sites;
-    QHash<QString, int> m_categories;
-    QHash<QString, Tally> m_categoryClients;
+    QSet<int> m_permitted;
+    Tally m_clients;
+    QHash<int, Tally> m_customers;
+    QHash<int, Tally> m_sites;
+    Tally m_categories;
+    QHash<int, Tally> m_categoryClients;
     bool m_hasSites = false;
     bool m_hasCustomers = false;
     bool m_siteWithoutCustomer = false;

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -20,11 +21,31 @@ struct SortKey
     MapFleetFuelSortValue fuel;
 };
 
-SortKey keyOf(const LiveMapAsset &asset, const QString &column, const MapFleetResolvers &resolvers)
+bool isBlank(const QString &text)
 {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// The status labels lower-cased once.
+const QString &loweredStatusLabel(LiveMapStatus status)
+{
+    static const std::array<QString, kLiveMapStatusCount> labels = [] {
+        std::array<QString, kLiveMapStatusCount> made;
+        for (LiveMapStatus each : allLiveMapStatuses())
+            made[std::size_t(each)] = liveMapStatusLabel(each).toLower();
+        return made;
+    }();
+    return labels[std::size_t(status)];
+}
+
+SortKey keyOf(const LiveMapAsset &asset, const QString &column, const MapFleetResolvers &resolvers,
+              const QDateTime &now)
+{
+    if (column == u"status")
+        return {SortKey::Kind::text, loweredStatusLabel(asset.effectiveStatus(now)), 0, {}};
     const MapFleetSortValue value = mapFleetColumnSortValue(asset, column, resolvers);
     if (const QString *text = std::get_if<QString>(&value)) {
-        if (text->trimmed().isEmpty())
+        if (isBlank(*text))
             return {};
         return {SortKey::Kind::text, text->toLower(), 0, {}};
     }
@@ -186,8 +207,9 @@ int compareFleetAssets(const LiveMapAsset &a, const LiveMapAsset &b, const QStri
                        bool ascending, const MapFleetResolvers &resolvers)
 {
     const QString column = sortColumnOf(sortColumn);
-    const int byKey
-        = compareKeys(keyOf(a, column, resolvers), keyOf(b, column, resolvers), ascending);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int byKey = compareKeys(keyOf(a, column, resolvers, now),
+                                  keyOf(b, column, resolvers, now), ascending);
     if (byKey != 0)
         return sign(byKey);
     return sign(QString::compare(a.id(), b.id(), Qt::CaseSensitive));
@@ -197,10 +219,11 @@ void sortFleetAssets(QList<LiveMapAsset> &assets, const QString &sortColumn, boo
                      const MapFleetResolvers &resolvers)
 {
     const QString column = sortColumnOf(sortColumn);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     std::vector<SortKey> keys;
     keys.reserve(std::size_t(assets.size()));
     for (const LiveMapAsset &asset : assets)
-        keys.push_back(keyOf(asset, column, resolvers));
+        keys.push_back(keyOf(asset, column, resolvers, now));
     std::vector<qsizetype> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
