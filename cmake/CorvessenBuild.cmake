@@ -46,13 +46,18 @@ endif()
 # libraries' names; the code spells them Q_SIGNALS, Q_SLOTS and Q_EMIT.
 add_compile_definitions(QT_NO_KEYWORDS)
 
-# Warnings and the shared precompiled header.
+# Warnings and the shared precompiled header. Programs (tests, fuzz targets,
+# benchmarks, tools) have a few sources each: a header of their own would
+# cost more to compile than it saves, and about 185 MB of disk apiece.
 function(corvessen_target target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
     if(CORVESSEN_WARNINGS_AS_ERRORS)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
-    target_precompile_headers(${target} PRIVATE "${CORVESSEN_PCH_HEADER}")
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+        target_precompile_headers(${target} PRIVATE "${CORVESSEN_PCH_HEADER}")
+    endif()
 endfunction()
 
 include(CorvessenLayers)
