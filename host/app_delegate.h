@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 #include <chrono>
 #include <functional>
 
