@@ -77,8 +77,16 @@ bool isTelemetryColumn(const QString &id)
 // The gauge key a gauge-backed column reads, if it is one.
 std::optional<QString> columnGaugeKey(const QString &id)
 {
-    if (id == u"speed" || id == u"temperature" || id == u"altitude")
-        return kTelematicsPrefix + id;
+    // Made once: the sort asks for every asset.
+    static const QString speed = kTelematicsPrefix + QStringLiteral("speed");
+    static const QString temperature = kTelematicsPrefix + QStringLiteral("temperature");
+    static const QString altitude = kTelematicsPrefix + QStringLiteral("altitude");
+    if (id == u"speed")
+        return speed;
+    if (id == u"temperature")
+        return temperature;
+    if (id == u"altitude")
+        return altitude;
     if (id.startsWith(kGaugePrefix))
         return mapFleetGaugeKey(id);
     return std::nullopt;
