@@ -22,6 +22,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerMapStatsRoutes(m_router, m_state);
     registerHistoryRoutes(m_router, m_state);
     registerGoogleMapsRoutes(m_router, m_state);
+    registerFleetPanelRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

@@ -35,3 +35,6 @@ void registerMapStatsRoutes(Router &router, DemoState &state);
 void registerHistoryRoutes(Router &router, DemoState &state);
 // The stand-in for the Google Maps JavaScript API loader.
 void registerGoogleMapsRoutes(Router &router, DemoState &state);
+// "/map-view/native-watchlist-facts/" and the asset-control category
+// editing the fleet panel uses.
+void registerFleetPanelRoutes(Router &router, DemoState &state);
