@@ -2,7 +2,7 @@
 
 #include "app/live_map/fleet/map_fleet_bucket.h"
 #include "app/live_map/live_map_asset.h"
-#include "app/live_map/map_asset_statuses.h"
+#include "app/live_map/map_asset_status_filter.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -7,8 +7,11 @@
 MapFleetSummary::MapFleetSummary(const QList<LiveMapAsset> &assets, const QDateTime &now)
 {
     for (const LiveMapAsset &asset : assets) {
-        for (LiveMapStatus status : mapAssetStatuses(asset, now))
-            m_ids[status].insert(asset.id());
+        const LiveMapStatusSet statuses = mapAssetStatuses(asset, now);
+        for (LiveMapStatus status : allLiveMapStatuses()) {
+            if (statuses.contains(status))
+                m_ids[status].insert(asset.id());
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/live_map/live_map_asset.h"
-#include "app/live_map/map_asset_statuses.h"
+#include "app/live_map/map_asset_status_filter.h"
 
 #include <QHash>
 #include <QSet>
