@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/kiosk/kiosk_enrolment.h"
 #include "app/launcher/launcher_screen.h"
+#include "app/live_map/ruptela/ruptela_session.h"
 #include "app/native_features.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
@@ -40,10 +41,11 @@ Route *enclosingRoute(const QWidget *widget)
 
 } // namespace
 
-BootScreen::BootScreen(CorvessenConfig config, QWidget *parent)
+BootScreen::BootScreen(CorvessenConfig config, RuptelaSession *ruptela, QWidget *parent)
     : QWidget(parent)
     , m_config(std::move(config))
     , _webTabsChannel(std::make_unique<MethodChannel>(kWebTabsChannel))
+    , _ruptelaSession(ruptela)
 {
     setObjectName(QStringLiteral("BootScreen"));
     m_pages = new QStackedLayout(this);
@@ -143,6 +145,8 @@ void BootScreen::_watchConnectivity()
 void BootScreen::didChangeAppLifecycleState(Qt::ApplicationState state)
 {
     _inForeground = state == Qt::ApplicationActive;
+    if (_inForeground && _ruptelaSession)
+        _ruptelaSession->synchronize();
     // A change may have gone unreported while the app was in the background.
     if (_inForeground && _connectivity && _connectivity->isOnline() != _online)
         setState([&] { _online = _connectivity->isOnline(); });
@@ -418,4 +422,9 @@ void BootScreen::_goHome()
 void BootScreen::_noteUserNavigation()
 {
     ++_userNavigations;
+}
+
+void BootScreen::openRuptela()
+{
+    _noteUserNavigation();
 }

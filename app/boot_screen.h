@@ -22,6 +22,7 @@ class DeepLinks;
 class LauncherScreen;
 class QStackedLayout;
 class QStackedWidget;
+class RuptelaSession;
 class WebviewShell;
 
 // The home of the root application, alive as long as it. It signs the user in
@@ -35,7 +36,11 @@ class BootScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit BootScreen(CorvessenConfig config, QWidget *parent = nullptr);
+    // `ruptela` is the root application's tracker link, which the screen
+    // re-synchronises on return to the foreground and releases when the
+    // user's session ends.
+    explicit BootScreen(CorvessenConfig config, RuptelaSession *ruptela = nullptr,
+                        QWidget *parent = nullptr);
     ~BootScreen() override;
 
     // What the screen shows, for the frames around it.
@@ -44,6 +49,9 @@ public:
     bool homeShown() const;
     LauncherScreen *launcher() const { return m_launcher; }
     WebviewShell *shell() const;
+
+    // The tracker banner was tapped.
+    void openRuptela();
 
 Q_SIGNALS:
     // After every rebuild.
@@ -75,6 +83,7 @@ private:
     void _onSessionEstablished();
     void _onExchangeFinishedWithoutTarget();
     void _resetSavedTabs();
+    void _endRuptela();
 
     // Presentation.
     void setState(const std::function<void()> &change);
@@ -124,6 +133,8 @@ private:
     bool _online = true;
     bool _inForeground = true;
     std::unique_ptr<MethodChannel> _webTabsChannel;
+
+    QPointer<RuptelaSession> _ruptelaSession;
 
     // Account and offline state.
     int _accountEpoch = 0;

@@ -6,6 +6,7 @@
 #include "app/boot_route.h"
 #include "app/boot_screen.h"
 #include "app/launcher/launcher_screen.h"
+#include "app/live_map/ruptela/ruptela_session.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/webview_shell.h"
 #include "platform/secure_storage/secure_storage.h"
@@ -173,6 +174,7 @@ void BootScreen::_resetSavedTabs()
     // A new account epoch: the workspace of the account that left goes, and
     // the next one starts with a fresh shell.
     ++_accountEpoch;
+    _endRuptela();
     if (m_shell) {
         // Later: a page of the shell may be what reported the expiry.
         m_shell->hide();
@@ -183,6 +185,14 @@ void BootScreen::_resetSavedTabs()
         _shellBuilt = false;
         _webTabCount = 0;
     });
+}
+
+void BootScreen::_endRuptela()
+{
+    // No owner, no link: the next account starts without the last one's
+    // tracker.
+    if (_ruptelaSession)
+        _ruptelaSession->setOwner(std::nullopt);
 }
 
 QCoro::Task<> BootScreen::_signOut()

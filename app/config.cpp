@@ -42,6 +42,8 @@ CorvessenConfig CorvessenConfig::fromBuild()
         ? config.m_universalLinkHost
         : QString::fromUtf8(detail::sessionCookieRootDomain);
     config.m_informationSiteHost = QString::fromUtf8(detail::informationSiteHost);
+    config.m_googleMapsScriptHost
+        = detail::demoPlatformHost().value_or(QString::fromUtf8(detail::googleMapsScriptHost));
     config.m_appName = brand.displayName;
     config.m_appVersion = QString::fromUtf8(detail::appVersion);
     config.m_mainBrand = brand.id == Brand::corvessen;

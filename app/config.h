@@ -33,6 +33,9 @@ public:
     static QString authCallbackScheme();
     // Host of the main brand's public information site.
     const QString &informationSiteHost() const { return m_informationSiteHost; }
+    // Host (with its port, if any) of the Google Maps JavaScript API that map
+    // pages load; the demo platform's host when it stands in for the brand's.
+    const QString &googleMapsScriptHost() const { return m_googleMapsScriptHost; }
     // The brand's display name.
     const QString &appName() const { return m_appName; }
     // The version this build was made as ("1.2.3").
@@ -83,6 +86,7 @@ private:
     QString m_sessionCookieRootDomain;
     QString m_universalLinkHost;
     QString m_informationSiteHost;
+    QString m_googleMapsScriptHost;
     QString m_appName;
     QString m_appVersion;
     bool m_mainBrand = false;

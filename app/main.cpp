@@ -6,6 +6,8 @@
 #include "app/desktop/macos_window_chrome.h"
 #include "app/desktop/workspace_views.h"
 #include "app/desktop/workspace_windows.h"
+#include "app/live_map/ruptela/ruptela_connection_banner.h"
+#include "app/live_map/ruptela/ruptela_session.h"
 #include "app/prestart/cache/wallpaper_cache.h"
 #include "app/widgets/cv_theme.h"
 #include "toolkit/widgets/navigator.h"
@@ -44,9 +46,10 @@ QCoro::Task<> applyCachedTheme()
 
 CorvessenApp::CorvessenApp(CorvessenConfig config, QWidget *parent)
     : QWidget(parent)
+    , m_ruptela(new RuptelaSession({}, this))
     , m_messenger(new SnackBarMessenger(this))
     , m_navigator(new Navigator)
-    , m_bootScreen(new BootScreen(config))
+    , m_bootScreen(new BootScreen(config, m_ruptela))
 {
     setObjectName(QStringLiteral("CorvessenApp"));
     setWindowTitle(config.appName());
@@ -55,8 +58,20 @@ CorvessenApp::CorvessenApp(CorvessenConfig config, QWidget *parent)
     layout->addWidget(m_messenger);
     // Every route sits in the window's title band: its headers draw there
     // and tell the host, through the chrome, where the window may be dragged.
-    m_messenger->setChild(new MacosWindowChrome(m_navigator));
+    // Below the title band, the tracker link's bar (while a tracker is
+    // selected) sits above every route.
+    m_messenger->setChild(new MacosWindowChrome(new RuptelaConnectionBanner(
+        m_ruptela, [this] { openRuptela(); }, m_navigator)));
     m_navigator->push(new Route(QStringLiteral("/"), m_bootScreen));
+}
+
+void CorvessenApp::openRuptela()
+{
+    // Not over a pop-up or another route: the tracker screen opens from the
+    // home route only.
+    if (m_navigator->canPop() || !m_bootScreen)
+        return;
+    m_bootScreen->openRuptela();
 }
 
 QCoro::Task<> corvessen::main()

@@ -8,6 +8,7 @@
 
 class BootScreen;
 class Navigator;
+class RuptelaSession;
 class SnackBarMessenger;
 
 namespace corvessen {
@@ -21,7 +22,8 @@ QCoro::Task<> main();
 
 // The root application view, made once by main() with the configuration of
 // this build, which it hands down to the boot screen: owns the app-wide frames
-// that every route sits in (the snack-bar messenger and the navigator) and
+// that every route sits in (the snack-bar messenger, the window chrome, the
+// tracker link's banner and the navigator) and the tracker link itself, and
 // starts at the home route, the boot screen.
 class CorvessenApp : public QWidget
 {
@@ -32,8 +34,12 @@ public:
     Navigator *navigator() const { return m_navigator; }
     SnackBarMessenger *messenger() const { return m_messenger; }
     BootScreen *bootScreen() const { return m_bootScreen; }
+    RuptelaSession *ruptela() const { return m_ruptela; }
 
 private:
+    void openRuptela();
+
+    RuptelaSession *m_ruptela = nullptr;
     SnackBarMessenger *m_messenger = nullptr;
     Navigator *m_navigator = nullptr;
     BootScreen *m_bootScreen = nullptr;

@@ -2,6 +2,11 @@
 
 #include "toolkit/foundation/app_exception.h"
 
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+
 #include <chrono>
 
 // A point in time to the microsecond, as the history screen stores replay
@@ -28,9 +33,15 @@ public:
         return AssetHistoryWindow(start, end);
     }
 
+    // From local midnight of `day` to one millisecond before the next local
+    // midnight.
+    static AssetHistoryWindow forDay(QDate day);
+
     HistoryInstant start() const { return m_start; }
     HistoryInstant end() const { return m_end; }
     bool contains(HistoryInstant instant) const { return instant >= m_start && instant <= m_end; }
+    // "start_date_time" and "end_date_time", in that order, as UTC ISO-8601.
+    QList<QPair<QString, QString>> queryParameters() const;
 
 private:
     AssetHistoryWindow(HistoryInstant start, HistoryInstant end)

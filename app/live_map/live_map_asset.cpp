@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -235,6 +236,7 @@ struct LiveMapAsset::Data
     Lazy<std::optional<MapPosition>> mapPosition;
     Lazy<QString> searchText;
     Lazy<QString> lowerSearchBase;
+    mutable std::array<std::shared_ptr<const void>, std::size_t(DerivedSlot::count)> derived;
 
     // After a merge: what it may have changed is read again on first use.
     // The location's times go only when the location changed.
@@ -258,6 +260,7 @@ struct LiveMapAsset::Data
         mapPosition.reset();
         searchText.reset();
         lowerSearchBase.reset();
+        derived = {};
     }
 };
 
@@ -587,6 +590,11 @@ bool LiveMapAsset::bluetoothOnly() const
     if (model.text() && *model.text() == u"no_tracker")
         return true;
     return model.isAbsent() && !hasPosition() && serialNumber().isEmpty();
+}
+
+std::shared_ptr<const void> &LiveMapAsset::derivedSlot(DerivedSlot which) const
+{
+    return d->derived[std::size_t(which)];
 }
 
 LiveMapAsset::Data &LiveMapAsset::detach()

@@ -106,6 +106,18 @@ public:
     // The asset's searchable text, lower case.
     const QString &searchText() const;
 
+    // What other parts of the fleet derive from a record (its telemetry
+    // summary, its gauge readings) lives with the record: made once on first
+    // use, shared by its copies, and forgotten by a merge.
+    enum class DerivedSlot { fleetTelemetry, gaugeReadings, fleetPanelFacts, count };
+    template<class T, class Make> const T &derived(DerivedSlot which, Make make) const
+    {
+        std::shared_ptr<const void> &held = derivedSlot(which);
+        if (!held)
+            held = std::make_shared<const T>(make());
+        return *static_cast<const T *>(held.get());
+    }
+
 private:
     struct Data;
     explicit LiveMapAsset(std::shared_ptr<Data> data);
@@ -127,6 +139,7 @@ private:
     // detail::jsonText() of the member, without a QJsonValue for text.
     QString slotText(const LiveMapMemberValue &value) const;
     const QString &lowerSearchBase() const;
+    std::shared_ptr<const void> &derivedSlot(DerivedSlot which) const;
 
     std::shared_ptr<Data> d;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QJsonValue>
 #include <QString>
 
@@ -30,6 +31,11 @@ inline constexpr int kLiveMapStatusCount = 16;
 
 // Every status in index order.
 const std::array<LiveMapStatus, kLiveMapStatusCount> &allLiveMapStatuses();
+
+inline size_t qHash(LiveMapStatus status, size_t seed = 0)
+{
+    return ::qHash(int(status), seed);
+}
 
 // The wire value ("no_comms_24_hours").
 const QString &liveMapStatusCode(LiveMapStatus status);

@@ -4,6 +4,8 @@
 
 #include <QJsonValue>
 
+#include <limits>
+
 MapFavouriteRef::MapFavouriteRef(QString assetId, std::optional<QString> clientId)
     : m_assetId(std::move(assetId))
     , m_clientId(std::move(clientId))
@@ -15,13 +17,13 @@ MapFavouriteRef::MapFavouriteRef(QString assetId, std::optional<QString> clientI
 
 bool MapFavouriteRef::isValidId(const QString &value)
 {
-    if (value.isEmpty() || value.front() < u'1' || value.front() > u'9')
+    if (value.isEmpty() || value.size() > 10 || value.front() < u'1' || value.front() > u'9')
         return false;
     for (QChar c : value) {
         if (c < u'0' || c > u'9')
             return false;
     }
-    return true;
+    return value.toLongLong() <= std::numeric_limits<qint32>::max();
 }
 
 QJsonObject MapFavouriteRef::toJson() const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -56,3 +58,17 @@ const MapStatsTile *knownMapStatsTile(const QString &key);
 // what is missing or malformed yields fewer descriptors.
 MapStatsDescriptors webMapStatsDescriptors(const QString &html);
 MapStatsDescriptors webMapStatsDescriptors(const HtmlDocument &document);
+
+// The tile document of a tile's HTML fragment, as the platform's own map
+// page shows it: {"state": "ready", "tile", "title", "context", "buckets"},
+// the same document the native statistics endpoint answers. Throws
+// LiveMapFormatException with the reason when the fragment is not such a
+// tile.
+QJsonObject parseWebMapStatsTile(const QString &tile, const QString &title,
+                                 const QString &fragment);
+
+// The "ids" form field of a tile request: the ids sorted as text and joined
+// with ",". Throws LiveMapArgumentException "ids" / "Invalid map asset ids"
+// for more than 50,000 ids or an id that is not a positive integer without a
+// leading zero.
+QString mapAssetIdsField(const QSet<QString> &ids);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QString>
 
 class MapTransform;
 class QPainter;
@@ -14,11 +15,18 @@ public:
     virtual ~MapOverlay() = default;
 
     virtual void paint(QPainter &painter, const MapTransform &transform) const = 0;
-    // Whether the overlay has something under `viewPoint` that takes a click.
-    virtual bool hitTest(const QPointF &viewPoint, const MapTransform &transform) const
+    // The id of the item under `viewPoint` that takes a click (the one painted
+    // last when several overlap), or an empty text when there is none.
+    virtual QString itemAt(const QPointF &viewPoint, const MapTransform &transform) const
     {
         Q_UNUSED(viewPoint)
         Q_UNUSED(transform)
-        return false;
+        return {};
+    }
+    // Whether the overlay has something under `viewPoint` that takes a click;
+    // an overlay without item ids may answer this alone.
+    virtual bool hitTest(const QPointF &viewPoint, const MapTransform &transform) const
+    {
+        return !itemAt(viewPoint, transform).isEmpty();
     }
 };

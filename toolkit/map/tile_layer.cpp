@@ -1,11 +1,11 @@
 #include "toolkit/map/tile_layer.h"
 
-#include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "toolkit/map/network_tile_provider.h"
+
+#include <QPointer>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -14,34 +14,29 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMaxInFlight = 6;
 // About 190 decoded 256-pixel tiles: a few screens' worth.
 constexpr int kCacheKiB = 48 * 1024;
-constexpr qint64 kMaxTileBytes = 4 * 1024 * 1024;
 constexpr auto kRetryPause = std::chrono::seconds(30);
-constexpr int kTransferTimeoutMs = 30000;
 
-QImage decode(QNetworkReply *reply)
+std::unique_ptr<TileProvider> networkProvider(QNetworkAccessManager *network)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
-        return {};
-    if (reply->bytesAvailable() > kMaxTileBytes)
-        return {};
-    QImage image = QImage::fromData(reply->readAll());
-    if (image.isNull())
-        return {};
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return std::make_unique<NetworkTileProvider>(QHash<QByteArray, QByteArray>(),
+                                                 std::make_shared<NetworkTileHttpClient>(network));
 }
 
 } // namespace
 
 TileLayer::TileLayer(QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
-    , m_network(network ? network : new QNetworkAccessManager(this))
+    , m_network(network)
+    , m_provider(networkProvider(network))
     , m_images(kCacheKiB)
 { }
 
-TileLayer::~TileLayer()
+TileLayer::~TileLayer() = default;
+
+void TileLayer::setProvider(std::unique_ptr<TileProvider> provider)
 {
-    dropInFlight();
+    m_provider = provider ? std::move(provider) : networkProvider(m_network);
+    forgetTiles();
 }
 
 void TileLayer::setUrlTemplate(const TileUrlTemplate &urlTemplate)
@@ -49,7 +44,13 @@ void TileLayer::setUrlTemplate(const TileUrlTemplate &urlTemplate)
     if (urlTemplate == m_template)
         return;
     m_template = urlTemplate;
-    dropInFlight();
+    forgetTiles();
+}
+
+void TileLayer::forgetTiles()
+{
+    ++m_generation;
+    m_inFlight.clear();
     m_queue.clear();
     m_failures.clear();
     m_images.clear();
@@ -82,34 +83,31 @@ QImage TileLayer::image(const TileId &tile) const
 
 void TileLayer::startWaiting()
 {
-    while (m_inFlight.size() < kMaxInFlight && !m_queue.isEmpty())
-        start(m_queue.takeFirst());
-}
-
-void TileLayer::start(const TileId &tile)
-{
-    if (!m_network)
-        return;
-    QNetworkRequest request(m_template.urlFor(tile));
-    request.setTransferTimeout(kTransferTimeoutMs);
-    const QString application = QCoreApplication::applicationName();
-    if (!application.isEmpty()) {
-        const QString version = QCoreApplication::applicationVersion();
-        request.setHeader(QNetworkRequest::UserAgentHeader,
-                          version.isEmpty() ? application : application + u'/' + version);
+    while (m_inFlight.size() < kMaxInFlight && !m_queue.isEmpty()) {
+        const TileId tile = m_queue.takeFirst();
+        m_inFlight.insert(tile);
+        load(tile, m_generation);
     }
-    QNetworkReply *reply = m_network->get(request);
-    m_inFlight.insert(tile, reply);
-    connect(reply, &QNetworkReply::finished, this, [this, tile, reply] { finish(tile, reply); });
 }
 
-void TileLayer::finish(const TileId &tile, QNetworkReply *reply)
+QCoro::Task<void> TileLayer::load(TileId tile, quint64 generation)
 {
-    reply->deleteLater();
-    if (m_inFlight.value(tile) != reply)
-        return;
+    QPointer<TileLayer> self(this);
+    QImage image;
+    try {
+        image = co_await m_provider->tileImage(m_template.urlFor(tile));
+    } catch (const std::exception &) {
+        // The provider tells the screen about failures; here the tile just
+        // stays empty until asked again after the pause.
+    }
+    if (!self || generation != self->m_generation)
+        co_return;
+    self->finish(tile, image);
+}
+
+void TileLayer::finish(const TileId &tile, const QImage &image)
+{
     m_inFlight.remove(tile);
-    const QImage image = decode(reply);
     if (image.isNull()) {
         m_failures.insert(tile, Clock::now());
     } else {
@@ -121,19 +119,6 @@ void TileLayer::finish(const TileId &tile, QNetworkReply *reply)
     startWaiting();
     if (!isLoading())
         Q_EMIT loadingFinished();
-}
-
-void TileLayer::dropInFlight()
-{
-    const auto replies = m_inFlight.values();
-    m_inFlight.clear();
-    for (const QPointer<QNetworkReply> &reply : replies) {
-        if (!reply)
-            continue;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
 }
 
 bool TileLayer::recentlyFailed(const TileId &tile) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/map/tile_grid.h"
+#include "toolkit/map/tile_provider.h"
 #include "toolkit/map/tile_url_template.h"
 
 #include <QCache>
@@ -8,16 +9,19 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
-#include <QPointer>
+#include <QSet>
+
+#include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
-// The raster tiles of one source, loaded over HTTP on demand and kept in a
-// bounded memory cache. Its owner says which tiles it wants; the layer loads
-// those it lacks, a few at a time, and tells when each arrives.
+// The raster tiles of one source, loaded through a tile provider on demand
+// and kept in a bounded memory cache. Its owner says which tiles it wants;
+// the layer loads those it lacks, a few at a time, and tells when each
+// arrives.
 class TileLayer : public QObject
 {
     Q_OBJECT
@@ -25,10 +29,16 @@ public:
     static constexpr int kDefaultMinZoom = 0;
     static constexpr int kDefaultMaxZoom = 19;
 
-    // Loads through `network` when given (it must outlive the layer),
-    // otherwise through a manager of its own.
+    // Loads through the network provider, over `network` when given (it
+    // must outlive the layer), otherwise over a manager of its own.
     explicit TileLayer(QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
     ~TileLayer() override;
+
+    TileProvider &provider() const { return *m_provider; }
+    // Loads through `provider` from now on, which the layer owns and destroys
+    // when it is replaced or the layer goes; null returns to the network
+    // provider. Forgets the tiles of the old provider, like a new source.
+    void setProvider(std::unique_ptr<TileProvider> provider);
 
     const TileUrlTemplate &urlTemplate() const { return m_template; }
     // A different source forgets every tile of the old one and stops loading
@@ -57,17 +67,21 @@ Q_SIGNALS:
 
 private:
     void startWaiting();
-    void start(const TileId &tile);
-    void finish(const TileId &tile, QNetworkReply *reply);
-    void dropInFlight();
+    QCoro::Task<void> load(TileId tile, quint64 generation);
+    void finish(const TileId &tile, const QImage &image);
+    void forgetTiles();
     bool recentlyFailed(const TileId &tile) const;
 
-    QPointer<QNetworkAccessManager> m_network;
+    QNetworkAccessManager *m_network = nullptr;
+    std::unique_ptr<TileProvider> m_provider;
     TileUrlTemplate m_template;
     int m_minZoom = kDefaultMinZoom;
     int m_maxZoom = kDefaultMaxZoom;
     QList<TileId> m_queue;
-    QHash<TileId, QPointer<QNetworkReply>> m_inFlight;
+    // Loads of an older source or provider still run, but their results are
+    // dropped: the generation tells them apart.
+    quint64 m_generation = 0;
+    QSet<TileId> m_inFlight;
     QHash<TileId, std::chrono::steady_clock::time_point> m_failures;
     QCache<TileId, QImage> m_images;
 };

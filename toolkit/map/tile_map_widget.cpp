@@ -1,6 +1,7 @@
 #include "toolkit/map/tile_map_widget.h"
 
 #include "toolkit/map/map_overlay.h"
+#include "toolkit/map/map_widget_layer.h"
 #include "toolkit/map/web_mercator.h"
 
 #include <QApplication>
@@ -24,10 +25,37 @@ const QMarginsF kAttributionPadding(4, 1, 4, 1);
 
 } // namespace
 
+// Paints the overlays and the attribution in a child above every widget
+// layer, so that markers stay over a basemap drawn by another engine. It
+// lets every pointer event through to the map.
+class TileMapWidget::OverlayCanvas : public QWidget
+{
+public:
+    explicit OverlayCanvas(TileMapWidget *map)
+        : QWidget(map)
+        , m_map(map)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_map->paintOverlays(painter);
+    }
+
+private:
+    TileMapWidget *m_map;
+};
+
 TileMapWidget::TileMapWidget(QWidget *parent, QNetworkAccessManager *network)
     : QWidget(parent)
     , m_basemap(new TileLayer(network, this))
     , m_background(QColor(0xe8, 0xe6, 0xe1))
+    , m_canvas(new OverlayCanvas(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(m_basemap, &TileLayer::tileReady, this, qOverload<>(&QWidget::update));
@@ -45,7 +73,44 @@ void TileMapWidget::setCamera(const MapCamera &camera)
     m_camera = kept;
     requestTiles();
     update();
+    followCamera();
     Q_EMIT cameraChanged(m_camera);
+}
+
+void TileMapWidget::fitBounds(const LatLngBounds &bounds, const QMarginsF &padding, double maxZoom)
+{
+    setCamera(MapTransform::fitting(bounds, QSizeF(size()), padding, m_minZoom,
+                                    std::clamp(maxZoom, m_minZoom, m_maxZoom)));
+}
+
+void TileMapWidget::addWidgetLayer(MapWidgetLayer *layer)
+{
+    if (!layer || m_widgetLayers.contains(layer))
+        return;
+    m_widgetLayers.removeAll(nullptr);
+    m_widgetLayers.append(layer);
+    layer->setParent(this);
+    layer->setGeometry(rect());
+    layer->stackUnder(m_canvas);
+    layer->show();
+    layer->followMap(transform());
+}
+
+QList<MapWidgetLayer *> TileMapWidget::widgetLayers() const
+{
+    QList<MapWidgetLayer *> layers;
+    for (const QPointer<MapWidgetLayer> &layer : m_widgetLayers) {
+        if (layer)
+            layers.append(layer);
+    }
+    return layers;
+}
+
+void TileMapWidget::followCamera()
+{
+    const MapTransform current = transform();
+    for (MapWidgetLayer *layer : widgetLayers())
+        layer->followMap(current);
 }
 
 void TileMapWidget::setZoomRange(double minZoom, double maxZoom)
@@ -122,12 +187,27 @@ const MapOverlay *TileMapWidget::overlayAt(const QPointF &viewPoint) const
     return nullptr;
 }
 
+MapHit TileMapWidget::hitAt(const QPointF &viewPoint) const
+{
+    const MapTransform current = transform();
+    for (auto overlay = m_overlays.crbegin(); overlay != m_overlays.crend(); ++overlay) {
+        QString item = (*overlay)->itemAt(viewPoint, current);
+        if (!item.isEmpty() || (*overlay)->hitTest(viewPoint, current))
+            return {*overlay, std::move(item)};
+    }
+    return {};
+}
+
 void TileMapWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_background);
+    paintTiles(painter, transform());
+}
+
+void TileMapWidget::paintOverlays(QPainter &painter) const
+{
     const MapTransform current = transform();
-    paintTiles(painter, current);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const MapOverlay *overlay : std::as_const(m_overlays)) {
         painter.save();
@@ -184,7 +264,11 @@ void TileMapWidget::paintAttribution(QPainter &painter) const
 void TileMapWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_canvas->setGeometry(rect());
+    for (MapWidgetLayer *layer : widgetLayers())
+        layer->setGeometry(rect());
     requestTiles();
+    followCamera();
 }
 
 void TileMapWidget::requestTiles()
@@ -228,8 +312,12 @@ void TileMapWidget::mouseReleaseEvent(QMouseEvent *event)
         return event->ignore();
     const bool tap = !m_drag->moved;
     m_drag.reset();
-    if (tap)
-        Q_EMIT tapped(transform().toLatLng(event->position()), overlayAt(event->position()));
+    if (!tap)
+        return;
+    const MapHit hit = hitAt(event->position());
+    Q_EMIT tapped(transform().toLatLng(event->position()), hit.overlay);
+    if (hit && !hit.itemId.isEmpty())
+        Q_EMIT itemTapped(hit);
 }
 
 void TileMapWidget::mouseDoubleClickEvent(QMouseEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/map/lat_lng_bounds.h"
 #include "toolkit/map/map_camera.h"
 #include "toolkit/map/map_transform.h"
 #include "toolkit/map/tile_layer.h"
@@ -8,17 +9,30 @@
 #include <QList>
 #include <QMarginsF>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
 
 class MapOverlay;
+class MapWidgetLayer;
 class QNetworkAccessManager;
 
-// A raster tile map: a basemap of Web Mercator tiles under painted overlays,
-// with an attribution line in the corner. The user pans by dragging and zooms
-// with the wheel or a double click, unless the map is made display-only.
+// What a point of the map hits: the overlay painted last that has an item
+// there, and that item's id (empty for an overlay without ids).
+struct MapHit
+{
+    const MapOverlay *overlay = nullptr;
+    QString itemId;
+
+    explicit operator bool() const { return overlay != nullptr; }
+};
+
+// A raster tile map: a basemap of Web Mercator tiles, widget layers above it
+// (other map engines) and painted overlays above those, with an attribution
+// line in the corner. The user pans by dragging and zooms with the wheel or a
+// double click, unless the map is made display-only.
 class TileMapWidget : public QWidget
 {
     Q_OBJECT
@@ -35,6 +49,12 @@ public:
     // projection's limit and the longitude to -180..180.
     void setCamera(const MapCamera &camera);
     MapTransform transform() const { return MapTransform(m_camera, QSizeF(size())); }
+
+    // Shows all of `bounds` inside the view less `padding` (see
+    // MapTransform::fitting), zoomed in no further than `maxZoom` and kept to
+    // the widget's range.
+    void fitBounds(const LatLngBounds &bounds, const QMarginsF &padding = {},
+                   double maxZoom = kHighestZoom);
 
     double minZoom() const { return m_minZoom; }
     double maxZoom() const { return m_maxZoom; }
@@ -65,11 +85,20 @@ public:
     void removeOverlay(const MapOverlay *overlay);
     // The last-painted overlay that has something under `viewPoint`.
     const MapOverlay *overlayAt(const QPointF &viewPoint) const;
+    MapHit hitAt(const QPointF &viewPoint) const;
+
+    // Widget layers stack in the order added, above the tiles and below
+    // every overlay. The map becomes the layer's parent (so it owns it),
+    // keeps it at its own size and tells it every camera and size change.
+    void addWidgetLayer(MapWidgetLayer *layer);
+    QList<MapWidgetLayer *> widgetLayers() const;
 
 Q_SIGNALS:
     void cameraChanged(const MapCamera &camera);
     // A click without a drag; `overlay` is overlayAt() that point, or null.
     void tapped(const LatLng &position, const MapOverlay *overlay);
+    // A click without a drag on an overlay's item: hitAt() that point.
+    void itemTapped(const MapHit &hit);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -81,7 +110,11 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    class OverlayCanvas;
+
     void requestTiles();
+    void followCamera();
+    void paintOverlays(QPainter &painter) const;
     void paintTiles(QPainter &painter, const MapTransform &transform) const;
     void paintAttribution(QPainter &painter) const;
 
@@ -94,6 +127,8 @@ private:
     QMarginsF m_attributionInsets;
     bool m_interactive = true;
     QList<const MapOverlay *> m_overlays;
+    QList<QPointer<MapWidgetLayer>> m_widgetLayers;
+    OverlayCanvas *m_canvas = nullptr;
 
     struct Drag
     {

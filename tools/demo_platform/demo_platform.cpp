@@ -17,6 +17,12 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerTileRoutes(m_router, m_state);
     registerUpdateRoutes(m_router, m_state);
     registerWorkspaceRoutes(m_router, m_state);
+    registerPreferencesRoutes(m_router, m_state);
+    registerImmobilisationRoutes(m_router, m_state);
+    registerMapStatsRoutes(m_router, m_state);
+    registerHistoryRoutes(m_router, m_state);
+    registerGoogleMapsRoutes(m_router, m_state);
+    registerFleetPanelRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

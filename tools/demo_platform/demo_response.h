@@ -24,6 +24,17 @@ struct CookieAttributes
     QByteArray path = QByteArrayLiteral("/");
 };
 
+// A body sent in pieces after the head, one piece per pause, for replies
+// that must arrive slowly or end early. The head announces `declaredLength`
+// (none: no Content-Length at all), whatever the pieces add up to, and the
+// connection closes after the last piece.
+struct DemoBodyStream
+{
+    QList<QByteArray> pieces;
+    std::chrono::milliseconds pause {0};
+    std::optional<qint64> declaredLength;
+};
+
 // What a route answers. The server adds Content-Length, Connection and Date.
 struct DemoResponse
 {
@@ -35,6 +46,8 @@ struct DemoResponse
     QByteArray body;
     // Close the connection after this response.
     bool closeConnection = false;
+    // Sent in place of `body`.
+    std::optional<DemoBodyStream> stream;
 
     // Replaces every header of that name (case-insensitive).
     void setHeader(const QByteArray &name, const QByteArray &value);

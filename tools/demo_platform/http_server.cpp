@@ -8,6 +8,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <qcoro/qcorotimer.h>
+
 #include <variant>
 
 #include <sys/socket.h>
@@ -211,7 +213,9 @@ QByteArray serialize(const DemoResponse &response, bool keepAlive, bool headRequ
     for (const QByteArray &cookie : response.cookies)
         out += "Set-Cookie: " + headerSafe(cookie) + "\r\n";
     out += "Date: " + DemoResponse::httpDate(QDateTime::currentDateTimeUtc()) + "\r\n";
-    if (!hasNoBody(response.status))
+    if (response.stream && response.stream->declaredLength)
+        out += "Content-Length: " + QByteArray::number(*response.stream->declaredLength) + "\r\n";
+    else if (!response.stream && !hasNoBody(response.status))
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     out += "\r\n";
@@ -353,6 +357,10 @@ private:
         const DemoResponse response = co_await m_router.dispatch(std::move(request));
         if (!self || !m_socket)
             co_return;
+        if (response.stream) {
+            co_await sendStream(response, headRequest);
+            co_return;
+        }
         keepAlive = keepAlive && !response.closeConnection;
         m_socket->write(serialize(response, keepAlive, headRequest));
         if (!keepAlive) {
@@ -364,6 +372,24 @@ private:
         // Pipelined requests waited in the socket while this one was served.
         if (m_socket->bytesAvailable() > 0)
             QTimer::singleShot(0, this, &HttpConnection::process);
+    }
+
+    // The head, then each piece after its pause; the connection ends with the
+    // last piece, since the body's end is not announced (or announced wrongly).
+    QCoro::Task<void> sendStream(DemoResponse response, bool headRequest)
+    {
+        QPointer<HttpConnection> self(this);
+        m_socket->write(serialize(response, false, true));
+        if (!headRequest) {
+            for (const QByteArray &piece : std::as_const(response.stream->pieces)) {
+                if (response.stream->pause.count() > 0)
+                    co_await QCoro::sleepFor(response.stream->pause);
+                if (!self || !m_socket)
+                    co_return;
+                m_socket->write(piece);
+            }
+        }
+        closeGracefully();
     }
 
     // Closing a socket with unread input makes the kernel send a reset, which

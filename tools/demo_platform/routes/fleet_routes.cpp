@@ -228,7 +228,22 @@ QJsonObject assetFor(int index, const DemoFleetClient &client, const QDateTime &
                 {"ignition_input_status", index % 20 == 10 || index % 20 == 11},
                 {"movement_trip_status", moving},
                 {"output_1_status", index % 20 == 15 ? 1 : 0},
+                {"external_voltage", index % 17 == 3 ? 0 : 12400 + (index * 131) % 2000},
+                {"battery_voltage", 3.6 + (index % 7) * 0.05},
+                {"cellular_quality", (index * 37) % 101},
+                {"satellites", (index * 7) % 16},
+                {"fix_status", (index * 7) % 16 == 0 ? 0 : 3},
             });
+        // Engine data from the heavier machines.
+        if (index % 6 < 2 || index % 6 == 3)
+            asset.insert(
+                "canbus_counters",
+                QJsonObject {
+                    {"Fuel_Level_(L)", QStringLiteral("%1 L").arg(20 + (index * 13) % 180)},
+                    {"Fuel_Level", (index * 11) % 100 + 1},
+                    {"Engine_Speed", 600 + (index * 97) % 1800},
+                    {"Engine_Hours", 1000 + index * 3},
+                });
     }
     if (carriesTag(index))
         asset.insert("bluetooth_beacons", QJsonArray {tagFor(index, name, madeAt)});
@@ -471,7 +486,34 @@ DemoResponse allOtherData(DemoState &state, const DemoRequest &request)
     for (std::size_t i = 0; i < kCategories.size(); ++i)
         categories.append(
             {QString::number(i + 1), QJsonObject {{"name", QLatin1String(kCategories[i])}}});
-    const QByteArray body = "{\"categories\":" + orderedObject(categories) + "}";
+    // Each client of the scope has one customer (its city's projects) with
+    // the two depots its assets are at.
+    const DemoFleet &fleet = state.feature<DemoFleet>();
+    QList<QPair<QString, QJsonObject>> clients;
+    QList<QPair<QString, QJsonObject>> customers;
+    QList<QPair<QString, QJsonObject>> sites;
+    for (const QString &clientId : std::get<Scope>(scoped).clients) {
+        const std::optional<DemoFleetClient> client = fleet.client(clientId);
+        if (!client)
+            continue;
+        const int number = clientId.toInt();
+        const Place &city = kCities[static_cast<std::size_t>((number - 11 + 3) % 3)];
+        const QString customerId = QString::number(number * 100 + 1);
+        clients.append({clientId, QJsonObject {{"name", client->name}}});
+        customers.append(
+            {customerId,
+             QJsonObject {{"name",
+                           QStringLiteral("%1 Projects")
+                               .arg(QString::fromLatin1(city.suburb).section(u' ', 0, 0))},
+                          {"client_id", number}}});
+        sites.append({QString::number(number * 10 + 1),
+                      QJsonObject {{"name", "North depot"}, {"customer_id", customerId.toInt()}}});
+        sites.append({QString::number(number * 10 + 2),
+                      QJsonObject {{"name", "South depot"}, {"customer_id", customerId.toInt()}}});
+    }
+    const QByteArray body = "{\"categories\":" + orderedObject(categories)
+        + ",\"clients\":" + orderedObject(clients) + ",\"customers\":" + orderedObject(customers)
+        + ",\"sites\":" + orderedObject(sites) + "}";
     return withScopeHeader(jsonBytes(body), std::get<Scope>(scoped));
 }
 

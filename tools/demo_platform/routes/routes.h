@@ -24,3 +24,17 @@ void registerUpdateRoutes(Router &router, DemoState &state);
 // Pages that exercise the web workspace: popups, the page bridge, frames,
 // the account-deleted page and a slow page.
 void registerWorkspaceRoutes(Router &router, DemoState &state);
+// "/map-view/native-preferences/": the account preference sync.
+void registerPreferencesRoutes(Router &router, DemoState &state);
+// "/asset_immobilisation/": the immobilisation page and its commands.
+void registerImmobilisationRoutes(Router &router, DemoState &state);
+// "/map-view/native-stats/", "/map-view/stats/tile/" and "/map-view/stats/bucket-ids/".
+void registerMapStatsRoutes(Router &router, DemoState &state);
+// History, analysis, map context, trips reports, camera files and requests,
+// and pre-start images.
+void registerHistoryRoutes(Router &router, DemoState &state);
+// The stand-in for the Google Maps JavaScript API loader.
+void registerGoogleMapsRoutes(Router &router, DemoState &state);
+// "/map-view/native-watchlist-facts/" and the asset-control category
+// editing the fleet panel uses.
+void registerFleetPanelRoutes(Router &router, DemoState &state);

@@ -3,10 +3,15 @@
 // fractal land and sea, pulled towards the rough places of the continents so
 // that the fleet's cities stand on land, with hill shading and a graticule.
 // It is the same at every zoom and continuous across tile edges, so panning
-// and zooming look like a real map without any map data.
+// and zooming look like a real map without any map data. Tests make tiles
+// fail or stall through DemoTileKnobs.
+#include "tools/demo_platform/routes/tile_routes.h"
+
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/routes.h"
+
+#include <qcoro/qcorotimer.h>
 
 #include <QBuffer>
 #include <QCache>
@@ -330,10 +335,26 @@ DemoResponse serveTile(DemoState &state, const DemoRequest &request)
     return DemoResponse::image(png, "image/png", "public, max-age=86400");
 }
 
+QCoro::Task<DemoResponse> answerTile(DemoState *state, DemoRequest request)
+{
+    DemoTileKnobs &knobs = state->feature<DemoTileKnobs>();
+    ++knobs.requests;
+    knobs.lastReferer = request.header("Referer");
+    const std::chrono::milliseconds stall = knobs.stall;
+    const int failStatus = knobs.failStatus;
+    if (stall.count() > 0)
+        co_await QCoro::sleepFor(stall);
+    if (failStatus != 0)
+        co_return DemoResponse::error(failStatus);
+    co_return serveTile(*state, request);
+}
+
 } // namespace
 
 void registerTileRoutes(Router &router, DemoState &state)
 {
-    router.add("GET", QStringLiteral("/tiles/<style>/<z>/<x>/<y>"),
-               [&state](const DemoRequest &request) { return serveTile(state, request); });
+    DemoState *platform = &state;
+    router.addAsync(
+        "GET", QStringLiteral("/tiles/<style>/<z>/<x>/<y>"),
+        [platform](DemoRequest request) { return answerTile(platform, std::move(request)); });
 }

@@ -132,10 +132,7 @@ TEST_F(FleetEndpointsTest, FetchAssetByAccountReferenceReadsTheNativeDocument)
     const LiveMapException refused = liveMapFailureOf(fetchAsset(*api, MapFavouriteRef("1003")));
     EXPECT_EQ(refused.statusCode(), 403);
 
-    fleet().requestCounts.clear();
-    EXPECT_EQ(failureOf(fetchAsset(*api, MapFavouriteRef("2147483648"))),
-              QStringLiteral("Invalid asset map reference."));
-    EXPECT_TRUE(fleet().requestCounts.isEmpty());
+    EXPECT_THROW(MapFavouriteRef("2147483648"), LiveMapFormatException);
 }
 
 TEST_F(FleetEndpointsTest, NativeDocumentRules)
@@ -369,8 +366,7 @@ TEST_F(FleetEndpointsTest, FavouritesWithoutStaffRightsReadAssetsOneByOne)
     const LiveMapException refused = liveMapFailureOf(
         fetchFavourites(*manager, {MapFavouriteRef("1001"), MapFavouriteRef("1003")}));
     EXPECT_EQ(refused.statusCode(), 403);
-    EXPECT_EQ(failureOf(fetchFavourites(*manager, {MapFavouriteRef("99999999999")})),
-              QStringLiteral("Invalid favourite asset reference."));
+    EXPECT_THROW(MapFavouriteRef("99999999999"), LiveMapFormatException);
 }
 
 TEST_F(FleetEndpointsTest, FavouritesDropTheResultWhenTheAccountChanges)

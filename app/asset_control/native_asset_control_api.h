@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/asset_control/records/asset_control_records.h"
+#include "app/live_map/fleet/map_category_assignment.h"
+#include "app/live_map/live_map_api.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The asset-control endpoints the fleet panel edits categories through.
+// Every request is made with the session this client first saw; a changed
+// or expired session fails instead.
+class NativeAssetControlApi : public MapCategoryEditingRepository
+{
+public:
+    // Takes the platform client and closes it with close().
+    explicit NativeAssetControlApi(std::unique_ptr<LiveMapApi> api);
+    ~NativeAssetControlApi() override;
+
+    QCoro::Task<void> verifySession() override;
+    QCoro::Task<AssetControlEditorData> loadEditor(QString assetId) override;
+    // 1 to 100 distinct assets; the options must name exactly them.
+    QCoro::Task<AssetControlBulkOptions>
+    loadBulkOptions(QList<AssetControlRevision> revisions) override;
+    // "edit" with non-empty fields; the result must match the request.
+    QCoro::Task<AssetControlBulkResult> bulkMutate(QList<AssetControlRevision> revisions,
+                                                   QString operation, QJsonObject fields) override;
+    void close() override;
+
+private:
+    QCoro::Task<QJsonObject> send(QByteArray method, QString path, std::optional<QJsonObject> body);
+
+    std::unique_ptr<LiveMapApi> m_api;
+    std::optional<QString> m_session;
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "toolkit/foundation/app_exception.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A failure of asset control, with what the caller should do about it.
+class AssetControlException : public AppException
+{
+public:
+    struct Flags
+    {
+        // A server update is needed, or the feature is not for this account.
+        bool updateRequired = false;
+        bool sessionExpired = false;
+        bool accountChanged = false;
+        // The record changed on the server since it was read.
+        bool conflict = false;
+        std::optional<int> statusCode;
+    };
+
+    explicit AssetControlException(QString message);
+    AssetControlException(QString message, Flags flags);
+
+    const Flags &flags() const { return m_flags; }
+    std::optional<int> statusCode() const { return m_flags.statusCode; }
+    bool conflict() const { return m_flags.conflict; }
+    bool sessionExpired() const { return m_flags.sessionExpired; }
+    bool accountChanged() const { return m_flags.accountChanged; }
+    bool updateRequired() const { return m_flags.updateRequired; }
+
+private:
+    Flags m_flags;
+};
+
+struct AssetControlCategory
+{
+    QString id;
+    QString name;
+};
+
+// An asset with the revision a write expects it to still have.
+struct AssetControlRevision
+{
+    QString id;
+    QString expectedRevision;
+};
+
+struct AssetControlEditorData
+{
+    QString assetId;
+    QString revision;
+    // Current field values by key ("category_ids", "site_id", ...).
+    QJsonObject fields;
+    QStringList editableFields;
+    // The categories the asset may have.
+    QList<AssetControlCategory> categories;
+};
+
+struct AssetControlBulkOptions
+{
+    QStringList assetIds;
+    QList<AssetControlCategory> categories;
+    QStringList editableFields;
+};
+
+struct AssetControlBulkResult
+{
+    struct Item
+    {
+        QString id;
+        QStringList categoryIds;
+        std::optional<QString> siteId;
+    };
+    QString operation;
+    QStringList appliedIds;
+    QList<Item> items;
+};
+
+// Decimal digits without a leading zero, at most 2147483647; else throws
+// AssetControlException "Invalid asset control identifier.".
+QString assetControlId(const QString &value);
+// Up to 2048 letters, digits, "_", ":", "." and "-"; else throws
+// "Invalid asset revision.".
+QString assetControlRevision(const QString &value);
+
+// The reply readers; each throws AssetControlException "The server returned
+// invalid asset data. Refresh and try again." for a reply that breaks its
+// shape.
+AssetControlEditorData readAssetControlEditor(const QJsonObject &reply);
+AssetControlBulkOptions readAssetControlBulkOptions(const QJsonObject &reply);
+AssetControlBulkResult readAssetControlBulkResult(const QJsonObject &reply);

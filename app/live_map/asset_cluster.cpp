@@ -1,0 +1,288 @@
+#include "app/live_map/asset_cluster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace {
+
+constexpr double kCellSize = kAssetClusterRadius;
+constexpr double kRadiusSquared = kAssetClusterRadius * kAssetClusterRadius;
+constexpr int kNoCluster = -1;
+
+struct Cell
+{
+    std::int64_t column;
+    std::int64_t row;
+
+    bool operator==(const Cell &) const = default;
+};
+
+// Far beyond any view, yet well inside the cell type.
+constexpr double kCellLimit = 1e15;
+
+Cell cellOf(QPointF point)
+{
+    const auto index = [](double coordinate) {
+        return std::int64_t(
+            std::clamp(std::floor(coordinate / kCellSize), -kCellLimit, kCellLimit));
+    };
+    return {index(point.x()), index(point.y())};
+}
+
+std::size_t cellHash(Cell cell)
+{
+    const auto mixed = std::uint64_t(cell.column) * 0x9E3779B97F4A7C15ull
+        ^ std::uint64_t(cell.row) * 0xC2B2AE3D27D4EB4Full;
+    return std::size_t(mixed ^ (mixed >> 29));
+}
+
+// Each cell's clusters as a chain through `next`, newest first. Open
+// addressing over one flat table: a fleet-sized pass makes one allocation
+// instead of one per cell.
+class ClusterGrid
+{
+public:
+    // Sized for a few clusters and grown with them: a zoomed-out fleet
+    // makes few, and a small table stays in the cache.
+    ClusterGrid()
+        : m_slots(kInitialSlots)
+        , m_mask(kInitialSlots - 1)
+    { }
+
+    int newest(Cell cell) const
+    {
+        for (std::size_t at = cellHash(cell) & m_mask;; at = (at + 1) & m_mask) {
+            const Slot &slot = m_slots[at];
+            if (slot.newest == kNoCluster)
+                return kNoCluster;
+            if (slot.cell == cell)
+                return slot.newest;
+        }
+    }
+
+    int next(int cluster) const { return m_next[std::size_t(cluster)]; }
+
+    // `cluster` is the index of the newest cluster of all.
+    void add(Cell cell, int cluster)
+    {
+        growIfFull();
+        std::size_t at = cellHash(cell) & m_mask;
+        while (m_slots[at].newest != kNoCluster && !(m_slots[at].cell == cell))
+            at = (at + 1) & m_mask;
+        Slot &slot = m_slots[at];
+        if (slot.newest == kNoCluster)
+            ++m_used;
+        m_next.push_back(slot.newest);
+        slot.cell = cell;
+        slot.newest = cluster;
+    }
+
+private:
+    static constexpr std::size_t kInitialSlots = 256;
+
+    struct Slot
+    {
+        Cell cell {0, 0};
+        int newest = kNoCluster;
+    };
+
+    void growIfFull()
+    {
+        if (m_used * 2 < m_slots.size())
+            return;
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (slot.newest == kNoCluster)
+                continue;
+            std::size_t at = cellHash(slot.cell) & m_mask;
+            while (m_slots[at].newest != kNoCluster)
+                at = (at + 1) & m_mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask;
+    std::size_t m_used = 0;
+    std::vector<int> m_next;
+};
+
+// A cluster during the pass: its assets are added at the end.
+struct FormingCluster
+{
+    QPointF anchor;
+    // Of every asset but the first.
+    QPointF sum;
+    qsizetype size;
+    // False when started by an asset that stays single.
+    bool joinable;
+};
+
+// A cluster that assets may join, with the point they are measured from.
+struct Joinable
+{
+    QPointF anchor;
+    int cluster;
+};
+
+// The clusters a point in a cell may join, in scan order (column, then
+// row, then creation), remembered per cell until the next cluster starts:
+// zoomed out, thousands of assets fall into a few cells, and each would
+// otherwise walk the same nine cells again.
+class NeighbourCache
+{
+public:
+    NeighbourCache()
+        : m_entries(kEntries)
+    { }
+
+    // Valid until the next call.
+    std::span<const Joinable> candidates(Cell cell, const ClusterGrid &grid,
+                                         const std::vector<FormingCluster> &forming)
+    {
+        Entry &entry = m_entries[cellHash(cell) & (kEntries - 1)];
+        if (entry.generation == m_generation && entry.cell == cell)
+            return {m_arena.data() + entry.offset, entry.count};
+        entry = {cell, m_generation, m_arena.size(), 0};
+        for (std::int64_t column = cell.column - 1; column <= cell.column + 1; ++column) {
+            for (std::int64_t row = cell.row - 1; row <= cell.row + 1; ++row) {
+                const std::size_t first = m_arena.size();
+                for (int at = grid.newest({column, row}); at != kNoCluster; at = grid.next(at)) {
+                    const FormingCluster &cluster = forming[std::size_t(at)];
+                    if (cluster.joinable)
+                        m_arena.push_back({cluster.anchor, at});
+                }
+                // The chain is newest first.
+                std::reverse(m_arena.begin() + std::ptrdiff_t(first), m_arena.end());
+            }
+        }
+        entry.count = m_arena.size() - entry.offset;
+        return {m_arena.data() + entry.offset, entry.count};
+    }
+
+    void clusterStarted()
+    {
+        ++m_generation;
+        m_arena.clear();
+    }
+
+private:
+    static constexpr std::size_t kEntries = 1024;
+
+    struct Entry
+    {
+        Cell cell {0, 0};
+        std::uint32_t generation = 0;
+        std::size_t offset = 0;
+        std::size_t count = 0;
+    };
+
+    std::vector<Entry> m_entries;
+    std::uint32_t m_generation = 1;
+    std::vector<Joinable> m_arena;
+};
+
+bool inside(const QRectF &viewport, QPointF point)
+{
+    return point.x() >= viewport.left() && point.x() < viewport.right()
+        && point.y() >= viewport.top() && point.y() < viewport.bottom();
+}
+
+bool isSingle(const LiveMapAsset &asset, const AssetClusterOptions &options)
+{
+    const QString &id = asset.id();
+    return id == options.selectedAssetId || id == options.followedAssetId
+        || (!options.singleAssetIds.isEmpty() && options.singleAssetIds.contains(id));
+}
+
+double squaredDistance(QPointF a, QPointF b)
+{
+    const QPointF delta = a - b;
+    return delta.x() * delta.x() + delta.y() * delta.y();
+}
+
+} // namespace
+
+AssetCluster::AssetCluster(LiveMapAsset first, QPointF anchor)
+    : m_assets {std::move(first)}
+    , m_anchor(anchor)
+{ }
+
+QPointF AssetCluster::centre() const
+{
+    return (m_anchor + m_sum) / double(m_assets.size());
+}
+
+void AssetCluster::add(LiveMapAsset asset, QPointF point)
+{
+    m_assets.append(std::move(asset));
+    m_sum += point;
+}
+
+AssetCluster::AssetCluster(QPointF anchor, QPointF sum, qsizetype size)
+    : m_anchor(anchor)
+    , m_sum(sum)
+{
+    m_assets.reserve(size);
+}
+
+QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const AssetProjection &project,
+                                  const AssetClusterOptions &options)
+{
+    // The pass only assigns assets to clusters; the clusters' lists are
+    // filled afterwards at their final sizes, since growing thousands of
+    // lists asset by asset costs more than the whole pass.
+    std::vector<FormingCluster> forming;
+    std::vector<int> clusterOf(std::size_t(assets.size()), kNoCluster);
+    ClusterGrid grid;
+    NeighbourCache neighbours;
+    for (qsizetype index = 0; index < assets.size(); ++index) {
+        const LiveMapAsset &asset = assets[index];
+        if (!asset.hasPosition())
+            continue;
+        const QPointF point = project(asset);
+        if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
+            continue;
+        const bool single = isSingle(asset, options);
+        if (options.viewport && !single && !inside(*options.viewport, point))
+            continue;
+        const Cell cell = cellOf(point);
+        int joined = kNoCluster;
+        if (options.clustering && !single) {
+            for (const Joinable &candidate : neighbours.candidates(cell, grid, forming)) {
+                if (squaredDistance(candidate.anchor, point) <= kRadiusSquared) {
+                    joined = candidate.cluster;
+                    break;
+                }
+            }
+        }
+        if (joined != kNoCluster) {
+            FormingCluster &cluster = forming[std::size_t(joined)];
+            cluster.sum += point;
+            ++cluster.size;
+        } else {
+            joined = int(forming.size());
+            grid.add(cell, joined);
+            neighbours.clusterStarted();
+            forming.push_back({point, QPointF(), 1, !single});
+        }
+        clusterOf[std::size_t(index)] = joined;
+    }
+
+    QList<AssetCluster> clusters;
+    clusters.reserve(qsizetype(forming.size()));
+    for (const FormingCluster &cluster : forming)
+        clusters.append(AssetCluster(cluster.anchor, cluster.sum, cluster.size));
+    AssetCluster *filled = clusters.data();
+    for (qsizetype index = 0; index < assets.size(); ++index) {
+        const int cluster = clusterOf[std::size_t(index)];
+        if (cluster != kNoCluster)
+            filled[cluster].m_assets.append(assets[index]);
+    }
+    return clusters;
+}

@@ -1,0 +1,229 @@
+#include "app/live_map/fleet/fleet_telemetry.h"
+
+#include "app/live_map/map_json.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+using Icon = FleetTelemetryReading::Icon;
+
+std::optional<double> numberOf(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return std::isfinite(value.toDouble()) ? std::optional(value.toDouble()) : std::nullopt;
+    if (!value.isString())
+        return std::nullopt;
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// A counter's value for `unit`: a bare number, or text whose unit, when
+// written, is that unit in any case.
+std::optional<double> counterValue(const QJsonValue &value, QStringView unit)
+{
+    if (value.isDouble())
+        return numberOf(value);
+    if (!value.isString())
+        return std::nullopt;
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))\\s*([^\\d\\s]*)$"));
+    const QRegularExpressionMatch match = pattern.match(value.toString().trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString written = match.captured(2);
+    if (!written.isEmpty() && written.compare(unit, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return numberOf(QJsonValue(match.captured(1)));
+}
+
+// "canbus_counters" keyed with spaces for underscores.
+QHash<QString, QJsonValue> countersOf(const QJsonObject &json)
+{
+    QHash<QString, QJsonValue> counters;
+    const QJsonValue raw = json.value(QLatin1StringView("canbus_counters"));
+    if (!raw.isObject())
+        return counters;
+    const QJsonObject object = raw.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        QString key = it.key();
+        key.replace(u'_', u' ');
+        counters.insert(key, it.value());
+    }
+    return counters;
+}
+
+std::optional<double> firstCounter(const QHash<QString, QJsonValue> &counters,
+                                   std::initializer_list<const char *> names, QStringView unit,
+                                   double max)
+{
+    for (const char *name : names) {
+        const auto found = counters.constFind(QString::fromLatin1(name));
+        if (found == counters.constEnd())
+            continue;
+        const std::optional<double> value = counterValue(*found, unit);
+        if (value && *value > 0 && *value <= max)
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<FleetTelemetryReading> fuelReading(const QHash<QString, QJsonValue> &counters)
+{
+    const std::optional<double> litres = firstCounter(
+        counters, {"Fuel Level (L)", "Fuel Level (OEM)", "Fuel Level (Real)", "OBD Fuel Level, L"},
+        u"L", std::numeric_limits<double>::infinity());
+    const std::optional<double> percent
+        = firstCounter(counters, {"Fuel Level", "OBD fuel level"}, u"%", 100);
+    if (!litres && !percent)
+        return std::nullopt;
+    QString text;
+    if (litres) {
+        text = fleetShortNumber(*litres) + QStringLiteral(" L");
+        if (percent)
+            text += QStringLiteral(" · ") + fleetShortNumber(*percent) + u'%';
+    } else {
+        text = fleetShortNumber(*percent) + u'%';
+    }
+    return FleetTelemetryReading {QStringLiteral("fuel"),
+                                  text,
+                                  QStringLiteral("Fuel level: ") + text,
+                                  litres ? QStringLiteral("L") : QStringLiteral("%"),
+                                  Icon::fuelPump,
+                                  litres ? litres : percent,
+                                  percent && *percent <= 15};
+}
+
+// Volts; a value above 100 is in millivolts, a negative one is none.
+std::optional<double> volts(const QJsonObject &location, QLatin1StringView key)
+{
+    std::optional<double> value = numberOf(location.value(key));
+    if (!value || *value < 0)
+        return std::nullopt;
+    if (*value > 100)
+        *value /= 1000;
+    return value;
+}
+
+QString gpsFixText(const QJsonValue &value)
+{
+    const QString code = detail::jsonText(value);
+    static const QStringList texts {
+        QStringLiteral("No fix"),
+        QStringLiteral("Dead reckoning only"),
+        QStringLiteral("2D fix"),
+        QStringLiteral("3D fix"),
+        QStringLiteral("GNSS + dead reckoning"),
+        QStringLiteral("Time only"),
+    };
+    if (code.size() != 1 || code[0] < u'0' || code[0] > u'5')
+        return {};
+    return texts[code[0].unicode() - u'0'];
+}
+
+FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
+{
+    QList<FleetTelemetryReading> readings;
+    const QJsonObject &json = asset.json();
+    if (std::optional<FleetTelemetryReading> fuel = fuelReading(countersOf(json)))
+        readings.append(std::move(*fuel));
+
+    const QJsonObject location = asset.location().value_or(QJsonObject());
+    const bool fixed = detail::jsonText(json.value(QLatin1StringView("mobility"))) == u"3";
+    const std::optional<double> external = volts(location, QLatin1StringView("external_voltage"));
+    if (external && !fixed) {
+        const QString number = fleetShortNumber(*external);
+        readings.append({QStringLiteral("voltage"),
+                         number + QStringLiteral(" V"),
+                         *external == 0
+                             ? QStringLiteral("External power disconnected: 0 V")
+                             : QStringLiteral("External voltage: ") + number + QStringLiteral(" V"),
+                         {},
+                         Icon::powerPlug,
+                         external,
+                         *external == 0});
+    }
+    const std::optional<double> battery = volts(location, QLatin1StringView("battery_voltage"));
+    if (battery && *battery > 0) {
+        const bool onBackup = !fixed && external && *external == 0;
+        const QString number = fleetShortNumber(*battery, 2) + QStringLiteral(" V");
+        readings.append({QStringLiteral("battery"),
+                         number,
+                         (onBackup ? QStringLiteral("Running on backup battery: ")
+                                   : QStringLiteral("Internal battery voltage: "))
+                             + number,
+                         {},
+                         Icon::battery,
+                         battery,
+                         onBackup});
+    }
+    const std::optional<double> signal
+        = numberOf(location.value(QLatin1StringView("cellular_quality")));
+    if (signal && *signal >= 0 && *signal <= 100) {
+        const QString text = fleetShortNumber(*signal) + u'%';
+        readings.append({QStringLiteral("signal"),
+                         text,
+                         QStringLiteral("Cellular signal: ") + text,
+                         {},
+                         Icon::signalBars,
+                         signal,
+                         *signal == 0});
+    }
+    std::optional<double> satellites = numberOf(location.value(QLatin1StringView("satellites")));
+    if (satellites && (*satellites < 0 || std::floor(*satellites) != *satellites))
+        satellites.reset();
+    const QString fix = gpsFixText(location.value(QLatin1StringView("fix_status")));
+    if (satellites || !fix.isEmpty()) {
+        const QString count = satellites ? fleetShortNumber(*satellites, 0) : QString();
+        QStringList detail;
+        if (satellites)
+            detail.append(count + QStringLiteral(" satellites"));
+        if (!fix.isEmpty())
+            detail.append(fix);
+        readings.append({QStringLiteral("gps"),
+                         satellites ? count + QStringLiteral(" sats") : fix,
+                         QStringLiteral("GPS signal: ") + detail.join(QStringLiteral(" · ")),
+                         {},
+                         Icon::satellite,
+                         satellites,
+                         (satellites && *satellites == 0) || fix == u"No fix"});
+    }
+    return FleetTelemetrySummary(std::move(readings));
+}
+
+} // namespace
+
+const FleetTelemetryReading *FleetTelemetrySummary::reading(QStringView key) const
+{
+    for (const FleetTelemetryReading &reading : m_readings) {
+        if (reading.key == key)
+            return &reading;
+    }
+    return nullptr;
+}
+
+const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset)
+{
+    return asset.derived<FleetTelemetrySummary>(LiveMapAsset::DerivedSlot::fleetTelemetry,
+                                                [&asset] { return readTelemetry(asset); });
+}
+
+QString fleetShortNumber(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    if (text == u"-0")
+        text = QStringLiteral("0");
+    return text;
+}

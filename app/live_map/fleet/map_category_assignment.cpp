@@ -1,0 +1,266 @@
+#include "app/live_map/fleet/map_category_assignment.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+namespace {
+
+const QString kViewChanged = QStringLiteral("The fleet view changed. Open category editing again.");
+const QString kClosed = QStringLiteral("Category editing was closed. Open it again to continue.");
+const QString kPermission
+    = QStringLiteral("You do not have permission to change these categories.");
+const QString kInvalidEditor
+    = QStringLiteral("Could not load valid category editing data. Reload the fleet.");
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw AssetControlException(message);
+}
+
+[[noreturn]] void fail(const QString &message, AssetControlException::Flags flags)
+{
+    throw AssetControlException(message, flags);
+}
+
+// The ids in order when they are distinct asset-control ids, at most `max`
+// (and at least one unless `allowEmpty`).
+QStringList validatedIds(const QStringList &ids, bool allowEmpty, int max)
+{
+    const QString message = allowEmpty
+        ? QStringLiteral("Choose up to %1 distinct categories.").arg(max)
+        : QStringLiteral("Choose between 1 and %1 distinct assets.").arg(max);
+    if ((!allowEmpty && ids.isEmpty()) || ids.size() > max
+        || QSet<QString>(ids.begin(), ids.end()).size() != ids.size())
+        fail(message);
+    for (const QString &id : ids) {
+        try {
+            assetControlId(id);
+        } catch (const AssetControlException &) {
+            fail(message);
+        }
+    }
+    return ids;
+}
+
+bool sameIds(const QStringList &a, const QStringList &b)
+{
+    const QSet<QString> left(a.begin(), a.end());
+    const QSet<QString> right(b.begin(), b.end());
+    return left.size() == a.size() && right.size() == b.size() && left == right;
+}
+
+QStringList assignedCategories(const AssetControlEditorData &editor)
+{
+    const QJsonValue value = editor.fields.value(QLatin1StringView("category_ids"));
+    if (!value.isArray())
+        fail(kInvalidEditor);
+    QStringList ids;
+    for (const QJsonValue &id : value.toArray()) {
+        if (!id.isString())
+            fail(kInvalidEditor);
+        ids.append(id.toString());
+    }
+    return validatedIds(ids, true, 1000);
+}
+
+void validateEditor(const AssetControlEditorData &editor, const QString &assetId)
+{
+    if (editor.assetId != assetId)
+        fail(QStringLiteral("The asset identity changed. Reload the fleet."));
+    try {
+        assetControlRevision(editor.revision);
+        QStringList permitted;
+        for (const AssetControlCategory &category : editor.categories)
+            permitted.append(category.id);
+        validatedIds(permitted, true, 10000);
+        assignedCategories(editor);
+    } catch (const AssetControlException &) {
+        fail(kInvalidEditor);
+    }
+    if (!editor.editableFields.contains(u"category_ids"))
+        fail(kPermission, {.statusCode = 403});
+}
+
+QStringList intersection(const QStringList &kept, const QStringList &other)
+{
+    QStringList result;
+    for (const QString &id : kept) {
+        if (other.contains(id))
+            result.append(id);
+    }
+    return result;
+}
+
+} // namespace
+
+MapCategoryAssignmentSession::~MapCategoryAssignmentSession()
+{
+    close();
+}
+
+void MapCategoryAssignmentSession::checkCurrent() const
+{
+    if (!m_isCurrent || !m_isCurrent())
+        fail(kViewChanged);
+}
+
+void MapCategoryAssignmentSession::requireOpen() const
+{
+    checkCurrent();
+    if (m_closed)
+        fail(kClosed);
+}
+
+void MapCategoryAssignmentSession::requireAvailable() const
+{
+    requireOpen();
+    if (m_busy || m_committed)
+        fail(QStringLiteral("Reload category editing before saving again."));
+}
+
+void MapCategoryAssignmentSession::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_repository)
+        m_repository->close();
+}
+
+QCoro::Task<std::unique_ptr<MapCategoryAssignmentSession>>
+MapCategoryAssignmentSession::open(QStringList assetIds,
+                                   MapCategoryRepositoryFactory repositoryFactory,
+                                   std::function<bool()> isCurrent)
+{
+    std::unique_ptr<MapCategoryAssignmentSession> session(new MapCategoryAssignmentSession);
+    session->m_assetIds = validatedIds(assetIds, false, 100);
+    session->m_isCurrent = std::move(isCurrent);
+    session->checkCurrent();
+    session->m_repository = co_await repositoryFactory();
+    // From here on the session owns the repository and closes it on failure.
+    session->checkCurrent();
+    if (!session->m_repository)
+        fail(QStringLiteral("Category editing is unavailable for this account."),
+             {.updateRequired = true});
+    co_await session->m_repository->verifySession();
+    session->checkCurrent();
+    QStringList permitted;
+    QStringList assigned;
+    for (qsizetype index = 0; index < session->m_assetIds.size(); ++index) {
+        const QString assetId = session->m_assetIds[index];
+        session->checkCurrent();
+        AssetControlEditorData editor = co_await session->m_repository->loadEditor(assetId);
+        session->checkCurrent();
+        co_await session->m_repository->verifySession();
+        session->checkCurrent();
+        validateEditor(editor, assetId);
+        QStringList editorPermitted;
+        for (const AssetControlCategory &category : editor.categories)
+            editorPermitted.append(category.id);
+        const QStringList editorAssigned = assignedCategories(editor);
+        permitted = index == 0 ? editorPermitted : intersection(permitted, editorPermitted);
+        assigned = index == 0 ? editorAssigned : intersection(assigned, editorAssigned);
+        session->m_revisions.append({assetId, editor.revision});
+        session->m_editors.append(std::move(editor));
+    }
+    for (const AssetControlCategory &category : session->m_editors.first().categories) {
+        if (permitted.contains(category.id))
+            session->m_categories.append(category);
+    }
+    session->m_commonCategoryIds = assigned;
+    co_return session;
+}
+
+QCoro::Task<AssetControlBulkResult>
+MapCategoryAssignmentSession::replaceCategories(QStringList categoryIds)
+{
+    requireAvailable();
+    const QStringList ids = validatedIds(categoryIds, true, 100);
+    for (const QString &id : ids) {
+        if (std::none_of(m_categories.begin(), m_categories.end(),
+                         [&id](const AssetControlCategory &category) { return category.id == id; }))
+            fail(QStringLiteral("A selected category is unavailable for these assets."));
+    }
+    m_busy = true;
+    try {
+        co_await m_repository->verifySession();
+        requireOpen();
+        const AssetControlBulkOptions options = co_await m_repository->loadBulkOptions(m_revisions);
+        requireOpen();
+        co_await m_repository->verifySession();
+        requireOpen();
+        if (!sameIds(options.assetIds, m_assetIds))
+            fail(QStringLiteral("The asset selection changed. Open category editing again."));
+        if (!options.editableFields.contains(u"category_ids"))
+            fail(kPermission, {.statusCode = 403});
+        for (const QString &id : ids) {
+            if (std::none_of(
+                    options.categories.begin(), options.categories.end(),
+                    [&id](const AssetControlCategory &category) { return category.id == id; }))
+                fail(QStringLiteral(
+                    "A selected category is no longer available. Reload and try again."));
+        }
+        m_committed = true;
+        const QJsonObject fields {
+            {QStringLiteral("category_ids"), QJsonArray::fromStringList(ids)}};
+        const QString operation = QStringLiteral("edit");
+        AssetControlBulkResult result
+            = co_await m_repository->bulkMutate(m_revisions, operation, fields);
+        requireOpen();
+        co_await m_repository->verifySession();
+        requireOpen();
+        QStringList updated;
+        bool categoriesMatch = true;
+        for (const AssetControlBulkResult::Item &item : result.items) {
+            updated.append(item.id);
+            categoriesMatch = categoriesMatch && sameIds(item.categoryIds, ids);
+        }
+        if (result.operation != u"edit" || !sameIds(result.appliedIds, m_assetIds)
+            || !sameIds(updated, m_assetIds) || !categoriesMatch)
+            fail(
+                QStringLiteral("Could not verify the updated asset categories. Reload the fleet."));
+        m_busy = false;
+        co_return result;
+    } catch (...) {
+        m_busy = false;
+        throw;
+    }
+}
+
+QCoro::Task<void> MapCategoryAssignmentSession::addCategory(QString categoryId)
+{
+    requireAvailable();
+    if (m_assetIds.size() != 1)
+        fail(QStringLiteral("Drag one asset at a time to add a category."));
+    try {
+        assetControlId(categoryId);
+    } catch (const AssetControlException &) {
+        fail(QStringLiteral("This category cannot be added."));
+    }
+    const QStringList frozen = assignedCategories(m_editors.first());
+    if (!frozen.contains(categoryId)) {
+        QStringList categories = frozen;
+        categories.append(categoryId);
+        co_await replaceCategories(categories);
+        requireOpen();
+        co_return;
+    }
+    // Already there when the session opened: confirm it still is.
+    m_busy = true;
+    try {
+        co_await m_repository->verifySession();
+        requireOpen();
+        const AssetControlEditorData fresh = co_await m_repository->loadEditor(m_assetIds.first());
+        requireOpen();
+        co_await m_repository->verifySession();
+        requireOpen();
+        validateEditor(fresh, m_assetIds.first());
+        if (!assignedCategories(fresh).contains(categoryId))
+            fail(QStringLiteral("The asset categories changed. Open category editing again."),
+                 {.conflict = true});
+        m_busy = false;
+    } catch (...) {
+        m_busy = false;
+        throw;
+    }
+}

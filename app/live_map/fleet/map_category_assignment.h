@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/asset_control/records/asset_control_records.h"
+
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+// What category editing needs of asset control. The asset-control client
+// provides it; the boot screen's repository factory makes one per session.
+class MapCategoryEditingRepository
+{
+public:
+    virtual ~MapCategoryEditingRepository() = default;
+    virtual QCoro::Task<void> verifySession() = 0;
+    virtual QCoro::Task<AssetControlEditorData> loadEditor(QString assetId) = 0;
+    virtual QCoro::Task<AssetControlBulkOptions>
+    loadBulkOptions(QList<AssetControlRevision> revisions) = 0;
+    virtual QCoro::Task<AssetControlBulkResult> bulkMutate(QList<AssetControlRevision> revisions,
+                                                           QString operation, QJsonObject fields)
+        = 0;
+    virtual void close() = 0;
+};
+
+using MapCategoryRepositoryFactory
+    = std::function<QCoro::Task<std::unique_ptr<MapCategoryEditingRepository>>()>;
+
+// Changes the categories of 1 to 100 selected assets. Every asset's editor
+// data is loaded and frozen first; only categories permitted for all of them
+// are offered. After every wait the fleet view must still be the one the
+// session was opened for and the session unchanged; at most one bulk write
+// is sent, and its result is accepted only when it matches the request.
+class MapCategoryAssignmentSession
+{
+public:
+    // Fails with AssetControlException.
+    static QCoro::Task<std::unique_ptr<MapCategoryAssignmentSession>>
+    open(QStringList assetIds, MapCategoryRepositoryFactory repositoryFactory,
+         std::function<bool()> isCurrent);
+    ~MapCategoryAssignmentSession();
+
+    const QStringList &assetIds() const { return m_assetIds; }
+    const QList<AssetControlCategory> &categories() const { return m_categories; }
+    const QStringList &commonCategoryIds() const { return m_commonCategoryIds; }
+    bool busy() const { return m_busy; }
+    bool committed() const { return m_committed; }
+
+    // Exactly these categories on every selected asset (none: uncategorised).
+    QCoro::Task<AssetControlBulkResult> replaceCategories(QStringList categoryIds);
+    // One more category on the session's only asset.
+    QCoro::Task<void> addCategory(QString categoryId);
+    // Idempotent.
+    void close();
+
+private:
+    MapCategoryAssignmentSession() = default;
+    void requireAvailable() const;
+    void requireOpen() const;
+    void checkCurrent() const;
+
+    std::unique_ptr<MapCategoryEditingRepository> m_repository;
+    std::function<bool()> m_isCurrent;
+    QStringList m_assetIds;
+    QList<AssetControlEditorData> m_editors;
+    QList<AssetControlCategory> m_categories;
+    QStringList m_commonCategoryIds;
+    QList<AssetControlRevision> m_revisions;
+    bool m_closed = false;
+    bool m_busy = false;
+    bool m_committed = false;
+};

@@ -1,0 +1,445 @@
+#include "app/live_map/fleet/map_fleet_columns.h"
+
+#include "app/live_map/fleet/fleet_telemetry.h"
+#include "app/live_map/fleet/map_fleet_asset_facts.h"
+#include "app/live_map/gauges/gauge_value.h"
+#include "app/live_map/map_json.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kDash = QStringLiteral("—");
+const QString kGaugePrefix = QStringLiteral("gauge:");
+const QString kTelematicsPrefix = QStringLiteral("__telematics__");
+
+struct FixedColumn
+{
+    QString id;
+    QString label;
+    double width;
+};
+
+const QList<FixedColumn> &fixedColumns()
+{
+    static const QList<FixedColumn> columns {
+        {QStringLiteral("reference"), QStringLiteral("Reference"), 150},
+        {QStringLiteral("name"), QStringLiteral("Name"), 150},
+        {QStringLiteral("status"), QStringLiteral("Status"), 185},
+        {QStringLiteral("reported"), QStringLiteral("Last report"), 140},
+        {QStringLiteral("speed"), QStringLiteral("Speed"), 100},
+        {QStringLiteral("voltage"), QStringLiteral("Voltage"), 100},
+        {QStringLiteral("site"), QStringLiteral("Site"), 150},
+        {QStringLiteral("client"), QStringLiteral("Client"), 150},
+        {QStringLiteral("serial"), QStringLiteral("Serial number"), 150},
+        {QStringLiteral("category"), QStringLiteral("Category"), 150},
+        {QStringLiteral("address"), QStringLiteral("Address"), 270},
+        {QStringLiteral("recorded"), QStringLiteral("Record time"), 185},
+        {QStringLiteral("ignition"), QStringLiteral("Ignition"), 105},
+        {QStringLiteral("movement"), QStringLiteral("Movement"), 105},
+        {QStringLiteral("battery"), QStringLiteral("Battery voltage"), 100},
+        {QStringLiteral("temperature"), QStringLiteral("Device temperature"), 140},
+        {QStringLiteral("signal"), QStringLiteral("Cellular signal"), 100},
+        {QStringLiteral("fuel"), QStringLiteral("Fuel level"), 170},
+        {QStringLiteral("gps"), QStringLiteral("GPS signal"), 130},
+        {QStringLiteral("altitude"), QStringLiteral("Altitude"), 140},
+        {QStringLiteral("heading"), QStringLiteral("Heading"), 100},
+        {QStringLiteral("latitude"), QStringLiteral("Latitude"), 125},
+        {QStringLiteral("longitude"), QStringLiteral("Longitude"), 125},
+    };
+    return columns;
+}
+
+const FixedColumn *fixedColumn(const QString &id)
+{
+    static const QHash<QString, const FixedColumn *> index = [] {
+        QHash<QString, const FixedColumn *> made;
+        for (const FixedColumn &column : fixedColumns())
+            made.insert(column.id, &column);
+        return made;
+    }();
+    return index.value(id);
+}
+
+bool isTelemetryColumn(const QString &id)
+{
+    return id == u"fuel" || id == u"voltage" || id == u"battery" || id == u"signal" || id == u"gps";
+}
+
+// The gauge key a gauge-backed column reads, if it is one.
+std::optional<QString> columnGaugeKey(const QString &id)
+{
+    // Made once: the sort asks for every asset.
+    static const QString speed = kTelematicsPrefix + QStringLiteral("speed");
+    static const QString temperature = kTelematicsPrefix + QStringLiteral("temperature");
+    static const QString altitude = kTelematicsPrefix + QStringLiteral("altitude");
+    if (id == u"speed")
+        return speed;
+    if (id == u"temperature")
+        return temperature;
+    if (id == u"altitude")
+        return altitude;
+    if (id.startsWith(kGaugePrefix))
+        return mapFleetGaugeKey(id);
+    return std::nullopt;
+}
+
+// The URI-component encoding: letters, digits and -_.!~*'() stay.
+QString encodeComponent(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()"));
+}
+
+int hexDigit(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    return -1;
+}
+
+// Percent escapes decoded as UTF-8; none for a malformed escape or bytes
+// that are not UTF-8.
+std::optional<QString> decodeComponent(QStringView text)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'%') {
+            bytes += QString(c).toUtf8();
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        const int high = hexDigit(text[i + 1]);
+        const int low = hexDigit(text[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes += char(high * 16 + low);
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u <= 0x1F || (u >= 0x7F && u <= 0x9F);
+    });
+}
+
+// The gauge readings in the order the gauge state lists them; an asset has
+// a handful, so a walk finds one faster than a hash would.
+const QList<GaugeValue> &assetGauges(const LiveMapAsset &asset)
+{
+    return asset.derived<QList<GaugeValue>>(LiveMapAsset::DerivedSlot::gaugeReadings, [&asset] {
+        LiveGaugeState state;
+        state.mergeAsset(asset.json());
+        return state.available();
+    });
+}
+
+const GaugeValue *columnGauge(const LiveMapAsset &asset, const QString &id)
+{
+    const std::optional<QString> key = columnGaugeKey(id);
+    if (!key)
+        return nullptr;
+    for (const GaugeValue &gauge : assetGauges(asset)) {
+        if (gauge.key == *key)
+            return &gauge;
+    }
+    return nullptr;
+}
+
+bool gaugeHasReading(const GaugeValue *gauge)
+{
+    return gauge && !gauge->value.isUndefined() && !gauge->value.isNull() && !gauge->noDataReason;
+}
+
+QString sourceLabel(const GaugeValue &gauge)
+{
+    switch (gauge.source) {
+    case GaugeSource::meter:
+        return QStringLiteral("Meter · ") + gauge.label;
+    case GaugeSource::telematics:
+        return QStringLiteral("Tracker · ") + gauge.label;
+    case GaugeSource::can:
+    case GaugeSource::counter:
+        break;
+    }
+    return QStringLiteral("CAN · ") + gauge.label;
+}
+
+MapFleetSortValue fromOptional(const std::optional<double> &value)
+{
+    if (!value)
+        return std::monostate {};
+    return *value;
+}
+
+std::optional<QString> resolved(const MapFleetNameResolver &resolver, const LiveMapAsset &asset)
+{
+    if (!resolver)
+        return std::nullopt;
+    return resolver(asset);
+}
+
+MapFleetSortValue millisecondsOf(const std::optional<QDateTime> &time)
+{
+    if (!time || !time->isValid())
+        return std::monostate {};
+    return double(time->toMSecsSinceEpoch());
+}
+
+QString fixedText(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+} // namespace
+
+int MapFleetFuelSortValue::compareTo(const MapFleetFuelSortValue &other) const
+{
+    if (unit == other.unit)
+        return value < other.value ? -1 : (value > other.value ? 1 : 0);
+    return unit == u"L" ? -1 : 1;
+}
+
+const QStringList &mapFleetFixedColumnIds()
+{
+    static const QStringList ids = [] {
+        QStringList made;
+        for (const FixedColumn &column : fixedColumns())
+            made.append(column.id);
+        return made;
+    }();
+    return ids;
+}
+
+bool isMapFleetFixedColumnId(const QString &id)
+{
+    return fixedColumn(id) != nullptr;
+}
+
+QString mapFleetGaugeColumnId(const QString &key)
+{
+    return kGaugePrefix + encodeComponent(canonicalGaugeKey(key));
+}
+
+std::optional<QString> mapFleetGaugeKey(const QString &id)
+{
+    if (!id.startsWith(kGaugePrefix) || id.size() > 256)
+        return std::nullopt;
+    const std::optional<QString> key = decodeComponent(QStringView(id).mid(kGaugePrefix.size()));
+    if (!key || key->trimmed().isEmpty() || hasControlCharacter(*key))
+        return std::nullopt;
+    if (mapFleetGaugeColumnId(*key) != id)
+        return std::nullopt;
+    return key;
+}
+
+bool isMapFleetColumnId(const QString &id)
+{
+    return isMapFleetFixedColumnId(id) || mapFleetGaugeKey(id).has_value();
+}
+
+QString mapFleetColumnLabel(const QString &id)
+{
+    if (const FixedColumn *column = fixedColumn(id))
+        return column->label;
+    const std::optional<QString> key = mapFleetGaugeKey(id);
+    if (!key)
+        return QStringLiteral("Reading");
+    static const QRegularExpression meter(QStringLiteral("^__meter_(hours|odo)__(\\d)$"));
+    const QRegularExpressionMatch match = meter.match(*key);
+    if (match.hasMatch()) {
+        const int n = match.captured(2).toInt();
+        const QString input = n == 1 ? QStringLiteral("Ignition")
+                                     : QStringLiteral("Input ") + QString::number(n - 1);
+        const QString kind
+            = match.captured(1) == u"hours" ? QStringLiteral("hours") : QStringLiteral("odometer");
+        return QStringLiteral("Meter · ") + input + u' ' + kind;
+    }
+    const QString sensor = QStringLiteral("__sensor1__");
+    if (key->startsWith(sensor))
+        return QStringLiteral("Tracker · Sensor 1 ") + key->mid(sensor.size());
+    const QString analogue = QStringLiteral("__analogue_raw__");
+    if (key->startsWith(analogue))
+        return QStringLiteral("Tracker · Analogue ") + key->mid(analogue.size());
+    return QStringLiteral("CAN · ") + *key;
+}
+
+double mapFleetColumnWidth(const QString &id)
+{
+    if (const FixedColumn *column = fixedColumn(id))
+        return column->width;
+    return id.startsWith(kGaugePrefix) ? 190 : 140;
+}
+
+QList<QPair<QString, QString>> discoverMapFleetColumns(const QList<LiveMapAsset> &assets,
+                                                       const QStringList &columns)
+{
+    QList<QPair<QString, QString>> gauges;
+    QSet<QString> seen;
+    for (const LiveMapAsset &asset : assets) {
+        for (const GaugeValue &gauge : assetGauges(asset)) {
+            if (gauge.source == GaugeSource::telematics && gauge.key.startsWith(kTelematicsPrefix))
+                continue;
+            const QString id = mapFleetGaugeColumnId(gauge.key);
+            if (seen.contains(id) || !isMapFleetColumnId(id))
+                continue;
+            seen.insert(id);
+            gauges.append({id, sourceLabel(gauge)});
+        }
+    }
+    for (const QString &id : columns) {
+        if (isMapFleetFixedColumnId(id) || seen.contains(id) || !isMapFleetColumnId(id))
+            continue;
+        seen.insert(id);
+        gauges.append({id, mapFleetColumnLabel(id)});
+    }
+    std::sort(gauges.begin(), gauges.end(), [](const auto &a, const auto &b) {
+        const int byLabel = QString::compare(a.second.toLower(), b.second.toLower());
+        return byLabel != 0 ? byLabel < 0 : a.first < b.first;
+    });
+    QList<QPair<QString, QString>> discovered;
+    for (const FixedColumn &column : fixedColumns())
+        discovered.append({column.id, column.label});
+    discovered.append(gauges);
+    return discovered;
+}
+
+MapFleetSortValue mapFleetColumnSortValue(const LiveMapAsset &asset, const QString &id,
+                                          const MapFleetResolvers &resolvers)
+{
+    if (isTelemetryColumn(id)) {
+        const FleetTelemetryReading *reading = mapFleetAssetTelemetry(asset).reading(id);
+        if (!reading || !reading->value)
+            return std::monostate {};
+        if (id == u"fuel")
+            return MapFleetFuelSortValue {*reading->value, reading->unit};
+        return *reading->value;
+    }
+    if (columnGaugeKey(id)) {
+        const GaugeValue *gauge = columnGauge(asset, id);
+        if (!gaugeHasReading(gauge))
+            return std::monostate {};
+        if (const std::optional<double> number = gauge->number())
+            return *number;
+        return detail::jsonText(gauge->value);
+    }
+    if (id == u"reference")
+        return asset.reference();
+    if (id == u"name")
+        return asset.name();
+    if (id == u"serial")
+        return asset.serialNumber();
+    if (id == u"address") {
+        if (const std::optional<QString> &address = mapFleetAssetFacts(asset).address)
+            return *address;
+        return std::monostate {};
+    }
+    if (id == u"status")
+        return liveMapStatusLabel(asset.effectiveStatus());
+    if (id == u"client")
+        return resolved(resolvers.clientName, asset).value_or(mapFleetAssetFacts(asset).clientName);
+    if (id == u"site") {
+        if (std::optional<QString> site = resolved(resolvers.siteName, asset))
+            return *site;
+        if (std::optional<QString> site = asset.siteName())
+            return *site;
+        return std::monostate {};
+    }
+    if (id == u"category")
+        return resolved(resolvers.categoryName, asset)
+            .value_or(mapFleetAssetFacts(asset).categoryText);
+    if (id == u"reported")
+        return millisecondsOf(asset.lastUpdated());
+    if (id == u"recorded")
+        return millisecondsOf(asset.recordTime());
+    if (id == u"ignition" || id == u"movement") {
+        const MapFleetAssetFacts &facts = mapFleetAssetFacts(asset);
+        const std::optional<bool> &flag = id == u"ignition" ? facts.ignition : facts.movement;
+        if (!flag)
+            return std::monostate {};
+        return *flag ? 1.0 : 0.0;
+    }
+    if (id == u"heading" || id == u"latitude" || id == u"longitude") {
+        if (!asset.hasPosition())
+            return std::monostate {};
+        if (id == u"heading")
+            return fromOptional(asset.heading());
+        return fromOptional(id == u"latitude" ? asset.latitude() : asset.longitude());
+    }
+    return std::monostate {};
+}
+
+QString mapFleetColumnText(const LiveMapAsset &asset, const QString &id,
+                           const MapFleetAgeFormatter &age, const MapFleetResolvers &resolvers)
+{
+    if (isTelemetryColumn(id)) {
+        const FleetTelemetryReading *reading = mapFleetAssetTelemetry(asset).reading(id);
+        if (!reading)
+            return kDash;
+        if (id == u"voltage" && reading->value)
+            return fixedText(*reading->value, 1) + QStringLiteral(" V");
+        return reading->text;
+    }
+    if (columnGaugeKey(id)) {
+        const GaugeValue *gauge = columnGauge(asset, id);
+        if (!gaugeHasReading(gauge))
+            return kDash;
+        QString text;
+        const std::optional<double> number = gauge->number();
+        if (id == u"speed" && gauge->value.isDouble() && number)
+            text = fixedText(*number, 0);
+        else
+            text = gaugeDisplayValue(*gauge);
+        if (!gauge->unit.isEmpty())
+            text += u' ' + gauge->unit;
+        return text;
+    }
+    if (id == u"reference" && asset.reference().isEmpty())
+        return QStringLiteral("Asset ") + asset.id();
+    const MapFleetSortValue value = mapFleetColumnSortValue(asset, id, resolvers);
+    if (std::holds_alternative<std::monostate>(value))
+        return kDash;
+    if (const QString *text = std::get_if<QString>(&value))
+        return text->isEmpty() ? kDash : *text;
+    const double number = std::get<double>(value);
+    if (id == u"reported" && age)
+        return age(asset.lastUpdated());
+    if (id == u"reported" || id == u"recorded")
+        return mapFleetLocalTimestamp(qint64(number));
+    if (id == u"ignition")
+        return number == 1 ? QStringLiteral("On") : QStringLiteral("Off");
+    if (id == u"movement")
+        return number == 1 ? QStringLiteral("Moving") : QStringLiteral("Stationary");
+    if (id == u"heading")
+        return fixedText(number, 0) + QStringLiteral("°");
+    if (id == u"latitude" || id == u"longitude")
+        return fixedText(number, 6);
+    return QString::number(number);
+}
+
+QString mapFleetLocalTimestamp(qint64 millisecondsSinceEpoch)
+{
+    return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch, Qt::LocalTime)
+        .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/live_map/live_map_asset.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+// The columns of the fleet table: 23 fixed ids and the gauge columns
+// ("gauge:" followed by the encoded canonical gauge key), with their header
+// labels, cell texts, sort values and default widths.
+
+// The sort value of the fuel column: litres before percentages.
+struct MapFleetFuelSortValue
+{
+    double value = 0;
+    // "L" or "%".
+    QString unit;
+
+    int compareTo(const MapFleetFuelSortValue &other) const;
+};
+
+// None, a text, a number or a fuel reading.
+using MapFleetSortValue = std::variant<std::monostate, QString, double, MapFleetFuelSortValue>;
+
+// A name the screen shows for an asset, or none to use the asset's own data.
+using MapFleetNameResolver = std::function<std::optional<QString>(const LiveMapAsset &)>;
+// An age ("just now", "5 min ago", "not reported") of a last-update time.
+using MapFleetAgeFormatter = std::function<QString(const std::optional<QDateTime> &)>;
+
+struct MapFleetResolvers
+{
+    MapFleetNameResolver categoryName;
+    MapFleetNameResolver clientName;
+    MapFleetNameResolver siteName;
+};
+
+// The 23 fixed ids in their canonical order.
+const QStringList &mapFleetFixedColumnIds();
+bool isMapFleetFixedColumnId(const QString &id);
+bool isMapFleetColumnId(const QString &id);
+QString mapFleetGaugeColumnId(const QString &key);
+// The decoded gauge key of a gauge column id, when the id is one.
+std::optional<QString> mapFleetGaugeKey(const QString &id);
+QString mapFleetColumnLabel(const QString &id);
+double mapFleetColumnWidth(const QString &id);
+
+// The fixed columns with their labels, then the gauge columns that the
+// assets report or that are chosen, sorted by label.
+QList<QPair<QString, QString>> discoverMapFleetColumns(const QList<LiveMapAsset> &assets,
+                                                       const QStringList &columns);
+
+// A missing value reads "—".
+QString mapFleetColumnText(const LiveMapAsset &asset, const QString &id,
+                           const MapFleetAgeFormatter &age = {},
+                           const MapFleetResolvers &resolvers = {});
+MapFleetSortValue mapFleetColumnSortValue(const LiveMapAsset &asset, const QString &id,
+                                          const MapFleetResolvers &resolvers = {});
+
+// dd/MM/yyyy HH:mm:ss in the device's time zone.
+QString mapFleetLocalTimestamp(qint64 millisecondsSinceEpoch);

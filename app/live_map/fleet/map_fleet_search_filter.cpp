@@ -1,0 +1,425 @@
+#include "app/live_map/fleet/map_fleet_search_filter.h"
+
+#include "app/live_map/fleet/map_fleet_asset_facts.h"
+#include "app/live_map/fleet/map_platform_id.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QLatin1StringView kClients("clients");
+const QLatin1StringView kCustomers("customers");
+const QLatin1StringView kSites("sites");
+const QLatin1StringView kCategories("categories");
+
+// Where an asset sits: its site, customer and client, as far as known.
+struct Placement
+{
+    std::optional<QString> siteId;
+    std::optional<QString> customerId;
+    std::optional<QString> clientId;
+};
+
+// The links of a site to its customer and of a customer to its client.
+struct DirectLinks
+{
+    const QJsonObject &metadata;
+
+    std::optional<QString> customerOf(const std::optional<QString> &siteId) const
+    {
+        return linked(kSites, siteId, QLatin1StringView("customer_id"));
+    }
+    std::optional<QString> clientOf(const std::optional<QString> &customerId) const
+    {
+        return linked(kCustomers, customerId, QLatin1StringView("client_id"));
+    }
+    std::optional<QString> linked(QLatin1StringView container, const std::optional<QString> &id,
+                                  QLatin1StringView member) const
+    {
+        const std::optional<QJsonObject> entry = mapMetadataEntry(metadata.value(container), id);
+        return entry ? mapPlatformId(entry->value(member)) : std::nullopt;
+    }
+};
+
+Placement place(const LiveMapAsset &asset, const DirectLinks &links,
+                const std::optional<QString> &fallbackClient)
+{
+    const MapFleetAssetFacts &facts = mapFleetAssetFacts(asset);
+    Placement placed {facts.siteId, facts.customerId, facts.clientId};
+    if (!placed.customerId)
+        placed.customerId = links.customerOf(placed.siteId);
+    if (!placed.clientId)
+        placed.clientId = links.clientOf(placed.customerId);
+    if (!placed.clientId && fallbackClient)
+        placed.clientId = mapPlatformId(*fallbackClient);
+    return placed;
+}
+
+bool sameId(const std::optional<QString> &a, const QString &b)
+{
+    return a && *a == b;
+}
+
+QString normalQuery(const QString &query)
+{
+    return query.trimmed().toLower();
+}
+
+QStringList wordsOf(const QString &normal)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return normal.split(space, Qt::SkipEmptyParts);
+}
+
+bool holdsEvery(const QString &haystack, const QStringList &words)
+{
+    return std::all_of(words.begin(), words.end(),
+                       [&haystack](const QString &word) { return haystack.contains(word); });
+}
+
+struct RankedHit
+{
+    int rank;
+    QString lowered;
+    MapFleetLocalEntity entity;
+};
+
+bool hitBefore(const RankedHit &a, const RankedHit &b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank;
+    if (a.lowered != b.lowered)
+        return a.lowered < b.lowered;
+    if (a.entity.filter.label() != b.entity.filter.label())
+        return a.entity.filter.label() < b.entity.filter.label();
+    return a.entity.filter.id().toLongLong() < b.entity.filter.id().toLongLong();
+}
+
+QString joinPresent(const QString &first, const QString &second)
+{
+    QStringList parts;
+    if (!first.isEmpty())
+        parts.append(first);
+    if (!second.isEmpty())
+        parts.append(second);
+    return parts.join(QStringLiteral(" · "));
+}
+
+} // namespace
+
+MapFleetSearchFilter::MapFleetSearchFilter(QString type, QString id, QString label,
+                                           std::optional<QString> clientId)
+    : m_type(std::move(type))
+    , m_id(std::move(id))
+    , m_label(std::move(label))
+    , m_clientId(std::move(clientId))
+{ }
+
+QString MapFleetSearchFilter::key() const
+{
+    return m_type + u'-' + m_id;
+}
+
+QString MapFleetSearchFilter::typeLabel() const
+{
+    if (m_type == u"client")
+        return QStringLiteral("Client");
+    if (m_type == u"customer")
+        return QStringLiteral("Customer");
+    if (m_type == u"site")
+        return QStringLiteral("Site");
+    if (m_type == u"asset")
+        return QStringLiteral("Asset");
+    if (m_type == u"category")
+        return QStringLiteral("Category");
+    return QStringLiteral("Filter");
+}
+
+bool MapFleetSearchFilter::matches(const LiveMapAsset &asset, const QJsonObject &metadata,
+                                   const std::optional<QString> &clientInForce) const
+{
+    const Placement placed = place(asset, DirectLinks {metadata}, clientInForce);
+    if (m_clientId && placed.clientId && *placed.clientId != *m_clientId)
+        return false;
+    if (m_type == u"client")
+        return sameId(placed.clientId, m_id);
+    if (m_type == u"customer")
+        return sameId(placed.customerId, m_id);
+    if (m_type == u"site")
+        return sameId(placed.siteId, m_id);
+    if (m_type == u"asset")
+        return asset.id() == m_id;
+    if (m_type == u"category") {
+        if (m_clientId && !sameId(placed.clientId, *m_clientId))
+            return false;
+        return mapFleetAssetFacts(asset).categoryIds.contains(m_id);
+    }
+    return false;
+}
+
+QList<MapFleetLocalEntity>
+MapFleetSearchFilter::matchingHierarchy(const QJsonObject &metadata, const QString &query,
+                                        const std::optional<QString> &scopedClientId)
+{
+    const QString q = normalQuery(query);
+    if (q.size() < 2)
+        return {};
+    const QStringList words = wordsOf(q);
+    const std::optional<QString> scope
+        = scopedClientId ? mapPlatformId(*scopedClientId) : std::nullopt;
+    const QJsonValue clients = metadata.value(kClients);
+    const QJsonValue customers = metadata.value(kCustomers);
+
+    // (client id, detail) of a hit.
+    using Describe = std::function<std::pair<std::optional<QString>, QString>(const QString &,
+                                                                              const QJsonObject &)>;
+    const auto collect = [&](const QString &type, const QJsonValue &container,
+                             const Describe &describe) {
+        QList<RankedHit> hits;
+        if (!container.isObject())
+            return hits;
+        const QJsonObject entries = container.toObject();
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            const std::optional<QString> id = mapPlatformId(it.key());
+            if (!id || !it.value().isObject())
+                continue;
+            const QJsonObject value = it.value().toObject();
+            const QString name = mapMetadataName(value);
+            if (name.isEmpty())
+                continue;
+            const QString lowered = name.toLower();
+            if (!holdsEvery(lowered, words))
+                continue;
+            const auto [clientId, detail] = describe(*id, value);
+            const int rank = lowered == q ? 0 : (lowered.startsWith(q) ? 1 : 2);
+            hits.append({rank, lowered, {MapFleetSearchFilter(type, *id, name, clientId), detail}});
+        }
+        std::sort(hits.begin(), hits.end(), hitBefore);
+        if (hits.size() > 5)
+            hits.erase(hits.begin() + 5, hits.end());
+        return hits;
+    };
+    const auto clientName = [&clients](const std::optional<QString> &id) {
+        const std::optional<QJsonObject> client = mapMetadataEntry(clients, id);
+        return client ? mapMetadataName(*client) : QString();
+    };
+
+    QList<RankedHit> all
+        = collect(QStringLiteral("client"), clients, [](const QString &id, const QJsonObject &) {
+              return std::pair(std::optional(id), QString());
+          });
+    all += collect(QStringLiteral("customer"), customers,
+                   [&](const QString &, const QJsonObject &value) {
+                       std::optional<QString> clientId
+                           = mapPlatformId(value.value(QLatin1StringView("client_id")));
+                       if (!clientId)
+                           clientId = scope;
+                       return std::pair(clientId, clientName(clientId));
+                   });
+    all += collect(
+        QStringLiteral("site"), metadata.value(kSites),
+        [&](const QString &, const QJsonObject &value) {
+            const std::optional<QJsonObject> customer = mapMetadataEntry(
+                customers, mapPlatformId(value.value(QLatin1StringView("customer_id"))));
+            std::optional<QString> clientId;
+            if (customer)
+                clientId = mapPlatformId(customer->value(QLatin1StringView("client_id")));
+            if (!clientId)
+                clientId = scope;
+            return std::pair(clientId,
+                             joinPresent(customer ? mapMetadataName(*customer) : QString(),
+                                         customer ? clientName(clientId) : QString()));
+        });
+    QList<MapFleetLocalEntity> entities;
+    for (RankedHit &hit : all)
+        entities.append(std::move(hit.entity));
+    return entities;
+}
+
+QList<MapFleetSearchFilter> MapFleetSearchFilter::matchingCategories(const QJsonObject &metadata,
+                                                                     const QString &query)
+{
+    const QString q = normalQuery(query);
+    const QJsonValue categories = metadata.value(kCategories);
+    if (q.size() < 2 || !categories.isObject())
+        return {};
+    const QStringList words = wordsOf(q);
+    QList<RankedHit> hits;
+    const QJsonObject entries = categories.toObject();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const std::optional<QString> id = mapPlatformId(it.key());
+        if (!id || !it.value().isObject())
+            continue;
+        const QJsonObject value = it.value().toObject();
+        const QJsonValue name = value.value(QLatin1StringView("name"));
+        if (!name.isString() || name.toString().trimmed().isEmpty())
+            continue;
+        const QJsonValue description = value.value(QLatin1StringView("description"));
+        const QString haystack = (name.toString() + u' '
+                                  + (description.isString() ? description.toString() : QString()))
+                                     .toLower();
+        if (!holdsEvery(haystack, words))
+            continue;
+        const QString label = name.toString().trimmed();
+        hits.append({0,
+                     label.toLower(),
+                     {MapFleetSearchFilter(QStringLiteral("category"), *id, label), {}}});
+    }
+    std::sort(hits.begin(), hits.end(), hitBefore);
+    QList<MapFleetSearchFilter> filters;
+    for (const RankedHit &hit : hits)
+        filters.append(hit.entity.filter);
+    return filters;
+}
+
+namespace {
+
+// A platform id as a number; 0 for none.
+int numberOf(const std::optional<QString> &id)
+{
+    return id && isMapPlatformId(*id) ? id->toInt() : 0;
+}
+
+// The metadata's links as numbers: site -> customer, customer -> client.
+QHash<int, int> numberLinks(const QJsonValue &container, QLatin1StringView member)
+{
+    QHash<int, int> links;
+    const QJsonObject entries = container.toObject();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!isMapPlatformId(it.key()) || !it.value().isObject())
+            continue;
+        if (const std::optional<QString> target
+            = mapPlatformId(it.value().toObject().value(member)))
+            links.insert(it.key().toInt(), target->toInt());
+    }
+    return links;
+}
+
+} // namespace
+
+MapFleetSearchAssetCounts::MapFleetSearchAssetCounts(
+    const QList<LiveMapAsset> &assets, bool allClients, const QStringList &permittedClientIds,
+    const QJsonObject &metadata, bool metadataPending, const std::optional<QString> &scopedClientId)
+    : m_allClients(allClients)
+    , m_metadataPending(metadataPending)
+{
+    const int scope = numberOf(scopedClientId);
+    if (scope) {
+        m_permitted.insert(scope);
+    } else {
+        for (const QString &id : permittedClientIds) {
+            if (isMapPlatformId(id))
+                m_permitted.insert(id.toInt());
+        }
+    }
+    m_hasSites = metadata.value(kSites).isObject();
+    m_hasCustomers = metadata.value(kCustomers).isObject();
+    const bool sitesMissing = metadataPending || !m_hasSites || !m_hasCustomers;
+    const bool customersMissing = metadataPending || !m_hasCustomers;
+    const QHash<int, int> customerOfSite
+        = numberLinks(metadata.value(kSites), QLatin1StringView("customer_id"));
+    const QHash<int, int> clientOfCustomer
+        = numberLinks(metadata.value(kCustomers), QLatin1StringView("client_id"));
+
+    QSet<int> counted;
+    QSet<QString> countedOthers;
+    counted.reserve(assets.size());
+    for (const LiveMapAsset &asset : assets) {
+        const MapFleetAssetFacts &facts = mapFleetAssetFacts(asset);
+        if (facts.assetNo) {
+            if (counted.contains(facts.assetNo))
+                continue;
+            counted.insert(facts.assetNo);
+        } else {
+            if (countedOthers.contains(asset.id()))
+                continue;
+            countedOthers.insert(asset.id());
+        }
+        const int site = facts.siteNo;
+        int customer = facts.customerNo;
+        if (!customer && site)
+            customer = customerOfSite.value(site);
+        int client = facts.clientNo;
+        if (!client && customer)
+            client = clientOfCustomer.value(customer);
+        if (!client)
+            client = scope;
+        if (site && !customer)
+            m_siteWithoutCustomer = true;
+        if (client) {
+            if (!scope && !allClients)
+                m_permitted.insert(client);
+            ++m_clients[client];
+        } else if ((!customer && site && sitesMissing) || (customer && customersMissing)) {
+            m_unresolvedClient = true;
+        }
+        if (customer)
+            ++m_customers[customer][client];
+        if (site)
+            ++m_sites[site][client];
+        for (const int category : facts.categoryNos) {
+            ++m_categories[category];
+            if (client)
+                ++m_categoryClients[category][client];
+        }
+    }
+}
+
+bool MapFleetSearchAssetCounts::permits(const std::optional<QString> &clientId) const
+{
+    return numberOf(clientId) && m_permitted.contains(numberOf(clientId));
+}
+
+std::optional<int> MapFleetSearchAssetCounts::countFor(const MapFleetSearchFilter &filter) const
+{
+    const QString &type = filter.type();
+    const int id = numberOf(filter.id());
+    if (type == u"client") {
+        if (filter.clientId() && *filter.clientId() != filter.id())
+            return 0;
+        if (!m_allClients && !m_permitted.contains(id))
+            return std::nullopt;
+        if (m_unresolvedClient)
+            return std::nullopt;
+        return m_clients.value(id);
+    }
+    if (type == u"customer")
+        return countHierarchy(m_customers, filter.id(), filter.clientId(),
+                              m_siteWithoutCustomer && (m_metadataPending || !m_hasSites));
+    if (type == u"site")
+        return countHierarchy(m_sites, filter.id(), filter.clientId());
+    if (type == u"category") {
+        if (!filter.clientId())
+            return m_categories.value(id);
+        if (!m_allClients && !permits(filter.clientId()))
+            return std::nullopt;
+        if (m_unresolvedClient)
+            return std::nullopt;
+        return m_categoryClients.value(id).value(numberOf(filter.clientId()));
+    }
+    return std::nullopt;
+}
+
+std::optional<int> MapFleetSearchAssetCounts::countHierarchy(const QHash<int, Tally> &tallies,
+                                                             const QString &id,
+                                                             const std::optional<QString> &clientId,
+                                                             bool unresolved) const
+{
+    if (!m_allClients && !permits(clientId))
+        return std::nullopt;
+    if (unresolved)
+        return std::nullopt;
+    const auto tally = tallies.constFind(numberOf(id));
+    if (tally == tallies.constEnd())
+        return 0;
+    const int client = numberOf(clientId);
+    int sum = 0;
+    for (auto it = tally->begin(); it != tally->end(); ++it) {
+        if (!client || it.key() == 0 || it.key() == client)
+            sum += it.value();
+    }
+    return sum;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/live_map/fleet/map_fleet_bucket.h"
+#include "app/live_map/live_map_asset.h"
+#include "app/live_map/map_asset_status_filter.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+// A statistics tile of the platform as the map tools hold it.
+struct MapFleetStatsTile
+{
+    QString key;
+    QString title;
+    // None while not loaded.
+    std::optional<QList<MapFleetBucket>> buckets;
+    QJsonObject context;
+    // "Could not load …" when the tile failed.
+    std::optional<QString> failureNote;
+};
+
+// What the live map hands the statistics panel each time it draws it.
+struct MapFleetStatsInputs
+{
+    // After every filter, the status filter included.
+    QList<LiveMapAsset> shownAssets;
+    // After every filter except the status filter.
+    QList<LiveMapAsset> contextAssets;
+    QSet<LiveMapStatus> selectedStatuses;
+    bool otherFilters = false;
+    bool insights = true;
+    bool contextLoaded = false;
+    bool loading = false;
+    std::optional<QString> errorText;
+    // "Could not open …. Try again."
+    std::optional<QString> bucketMessage;
+    // Tile key, ":" and metric of the bucket being opened.
+    std::optional<QString> openingBucket;
+    QList<MapFleetStatsTile> tiles;
+};
+
+// The fleet panel's statistics mode: live counts by status, which are the
+// map's status filter, then the operators of the last pre-starts and the
+// platform's fleet tiles, whose buckets narrow the map to their assets.
+// Rebuilt from its inputs; it keeps only which sections are open.
+class MapFleetStats : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MapFleetStats(QWidget *parent = nullptr);
+
+    void setInputs(MapFleetStatsInputs inputs);
+    const MapFleetStatsInputs &inputs() const { return m_inputs; }
+    // The selected statuses with `status` added or removed.
+    QSet<LiveMapStatus> toggledStatuses(LiveMapStatus status) const;
+    // A bucket of shown assets made on the device.
+    MapFleetBucket localBucket(const QString &label, const QString &metric,
+                               const QStringList &ids) const;
+
+    // "Fresh <24h" and the other fixed labels, else the bucket's own.
+    static QString bucketLabel(const MapFleetBucket &bucket);
+    static QColor bucketColour(const QString &metric);
+    // "—" when missing; whole numbers without a fraction.
+    static QString display(const QJsonValue &value);
+
+Q_SIGNALS:
+    void statusesChanged(const QSet<LiveMapStatus> &statuses);
+    void resetRequested();
+    void bucketOpened(const MapFleetBucket &bucket);
+    void refreshRequested();
+
+private:
+    void rebuild();
+    void addStatusGroup(const QString &name, const QList<LiveMapStatus> &statuses,
+                        bool collapsible);
+    void addInsights();
+    void addTile(const MapFleetStatsTile &tile);
+    QWidget *section(const QString &key, const QString &title, const QString &subtitle,
+                     bool startsOpen, QVBoxLayout *&body);
+
+    MapFleetStatsInputs m_inputs;
+    QVBoxLayout *m_content;
+    QHash<QString, bool> m_open;
+};

@@ -1,0 +1,397 @@
+#include "app/live_map/fleet/map_fleet_table.h"
+
+#include "app/live_map/fleet/map_fleet_table_model.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+void styleView(QTableView *view)
+{
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setAlternatingRowColors(true);
+    view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideRight);
+    view->setShowGrid(false);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QHeaderView *header = view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setSortIndicatorShown(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->setMinimumSectionSize(1);
+    header->setMaximumSectionSize(int(kMapFleetMaximumColumnWidth * 4));
+}
+
+} // namespace
+
+MapFleetTable::MapFleetTable(QWidget *parent)
+    : QWidget(parent)
+    , m_model(new MapFleetTableModel(this))
+    , m_view(new QTableView(this))
+    , m_frozen(new QTableView(m_view))
+    , m_empty(new QLabel(tr("No assets match your filters."), m_view))
+{
+    m_model->setHighlightColour(palette().color(QPalette::Highlight).lighter(170));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    styleView(m_view);
+    styleView(m_frozen);
+    m_view->setModel(m_model);
+    m_frozen->setModel(m_model);
+    m_frozen->setSelectionModel(m_view->selectionModel());
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setStyleSheet(
+        QStringLiteral("QTableView { border-right: 1.5px solid palette(mid); }"));
+    m_view->viewport()->stackUnder(m_frozen);
+    m_view->horizontalHeader()->setSectionsMovable(true);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setTextFormat(Qt::PlainText);
+    m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(),
+            &QScrollBar::setValue);
+    for (QTableView *view : {m_view, m_frozen}) {
+        QHeaderView *header = view->horizontalHeader();
+        connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+            if (section >= 0 && section < m_columns.size())
+                Q_EMIT sortRequested(m_columns[section]);
+        });
+        connect(header, &QHeaderView::sectionResized, this, &MapFleetTable::sectionResized);
+        connect(header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int section) {
+            if (section >= 0 && section < m_columns.size())
+                resetWidth(m_columns[section]);
+        });
+        connect(header, &QWidget::customContextMenuRequested, this,
+                [this, header](const QPoint &position) { headerMenu(header, position); });
+        header->viewport()->installEventFilter(this);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view](const QPoint &position) { tableMenu(view, position); });
+        connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+            if (index.isValid())
+                Q_EMIT assetOpened(m_model->assets()[index.row()]);
+        });
+    }
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionMoved, this,
+            &MapFleetTable::sectionMoved);
+    setColumns({});
+}
+
+MapFleetTable::~MapFleetTable() = default;
+
+double MapFleetTable::textScale() const
+{
+    return std::max(1.0, QFontInfo(font()).pixelSize() / 14.0);
+}
+
+void MapFleetTable::setAssets(QList<LiveMapAsset> assets)
+{
+    m_model->setAssets(std::move(assets));
+    m_model->setLabels(discoveredLabels());
+    m_empty->setVisible(m_model->rowCount() == 0);
+    updateFrozen();
+}
+
+void MapFleetTable::setColumns(const QStringList &columns)
+{
+    const QStringList normal = normaliseMapFleetTableColumns(columns);
+    if (normal == m_columns)
+        return;
+    m_columns = normal;
+    applyColumns();
+}
+
+void MapFleetTable::setColumnWidths(const MapFleetColumnWidths &widths)
+{
+    const MapFleetColumnWidths normal = normaliseMapFleetColumnWidths(widths);
+    if (normal == m_widths)
+        return;
+    m_widths = normal;
+    applyWidths();
+}
+
+void MapFleetTable::setSort(const QString &column, bool ascending)
+{
+    m_sortColumn = column;
+    m_sortAscending = ascending;
+    const int section = int(m_columns.indexOf(column));
+    for (QTableView *view : {m_view, m_frozen}) {
+        view->horizontalHeader()->setSortIndicatorShown(section >= 0);
+        view->horizontalHeader()->setSortIndicator(
+            section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+}
+
+void MapFleetTable::setResolvers(MapFleetResolvers resolvers, MapFleetAgeFormatter age)
+{
+    m_model->setResolvers(std::move(resolvers), std::move(age));
+}
+
+void MapFleetTable::setHighlightedIds(QSet<QString> ids)
+{
+    m_model->setHighlightedIds(std::move(ids));
+}
+
+void MapFleetTable::setStatusMarker(std::function<QIcon(const LiveMapAsset &)> marker)
+{
+    m_model->setStatusMarker(std::move(marker));
+}
+
+double MapFleetTable::columnWidth(const QString &column) const
+{
+    for (const auto &[id, width] : m_widths) {
+        if (id == column)
+            return width;
+    }
+    return mapFleetColumnWidth(column);
+}
+
+QStringList MapFleetTable::frozenColumns() const
+{
+    const double scale = textScale();
+    return pinnedMapFleetColumns(
+        m_columns, [&](const QString &column) { return columnWidth(column) * scale; },
+        m_view->viewport()->width());
+}
+
+QHash<QString, QString> MapFleetTable::discoveredLabels() const
+{
+    QHash<QString, QString> labels;
+    if (std::none_of(m_columns.begin(), m_columns.end(),
+                     [](const QString &id) { return id.startsWith(u"gauge:"); }))
+        return labels;
+    for (const auto &[id, label] : discoverMapFleetColumns(m_model->assets(), m_columns))
+        labels.insert(id, label);
+    return labels;
+}
+
+void MapFleetTable::applyColumns()
+{
+    m_applying = true;
+    m_model->setColumns(m_columns, discoveredLabels());
+    m_applying = false;
+    setSort(m_sortColumn, m_sortAscending);
+    applyWidths();
+}
+
+void MapFleetTable::applyWidths()
+{
+    const double scale = textScale();
+    const int rowHeight = int(std::max(44.0, 18 * scale + 22));
+    m_applying = true;
+    for (QTableView *view : {m_view, m_frozen}) {
+        view->verticalHeader()->setDefaultSectionSize(rowHeight);
+        view->horizontalHeader()->setFixedHeight(rowHeight);
+        for (int section = 0; section < m_columns.size(); ++section)
+            view->horizontalHeader()->resizeSection(
+                section, int(std::lround(columnWidth(m_columns[section]) * scale)));
+    }
+    m_applying = false;
+    updateFrozen();
+}
+
+void MapFleetTable::updateFrozen()
+{
+    const int frozen = int(frozenColumns().size());
+    const bool applying = std::exchange(m_applying, true);
+    int width = 0;
+    for (int section = 0; section < m_columns.size(); ++section) {
+        m_frozen->setColumnHidden(section, section >= frozen);
+        if (section < frozen)
+            width += m_view->horizontalHeader()->sectionSize(section);
+    }
+    m_applying = applying;
+    m_frozen->setVisible(frozen > 0);
+    const QRect viewport = m_view->viewport()->geometry();
+    m_frozen->setGeometry(m_view->frameWidth(), m_view->frameWidth(), width,
+                          viewport.height() + m_view->horizontalHeader()->height());
+    m_empty->setGeometry(viewport);
+}
+
+void MapFleetTable::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateFrozen();
+}
+
+bool MapFleetTable::eventFilter(QObject *watched, QEvent *event)
+{
+    // A resize drag reports once, when the button goes up.
+    if (event->type() == QEvent::MouseButtonRelease && m_resizePending) {
+        m_resizePending = false;
+        Q_EMIT columnWidthsChanged(m_widths);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MapFleetTable::sectionResized(int logical, int, int newSize)
+{
+    if (m_applying || logical < 0 || logical >= m_columns.size() || newSize <= 0)
+        return;
+    const QString &column = m_columns[logical];
+    changeWidth(column, newSize / textScale(), false);
+    m_resizePending = true;
+}
+
+void MapFleetTable::sectionMoved(int logical, int oldVisual, int newVisual)
+{
+    if (m_applying || logical < 0 || logical >= m_columns.size() || newVisual < 0
+        || newVisual >= m_columns.size())
+        return;
+    const QString moving = m_columns[logical];
+    const QString target = m_columns[newVisual];
+    // The model keeps the order; the header goes back to showing it.
+    m_applying = true;
+    m_view->horizontalHeader()->moveSection(newVisual, oldVisual);
+    m_applying = false;
+    reorderColumn(moving, target, newVisual > oldVisual);
+}
+
+void MapFleetTable::reorderColumn(const QString &moving, const QString &target, bool after)
+{
+    const QStringList reordered = reorderMapFleetColumn(m_columns, moving, target, after);
+    if (reordered == m_columns)
+        return;
+    m_columns = reordered;
+    applyColumns();
+    Q_EMIT columnsChanged(m_columns);
+}
+
+void MapFleetTable::changeWidth(const QString &column, double width, bool notify)
+{
+    const double constrained = constrainMapFleetColumnWidth(column, width);
+    MapFleetColumnWidths widths = m_widths;
+    const auto held = std::find_if(widths.begin(), widths.end(),
+                                   [&column](const auto &entry) { return entry.first == column; });
+    if (held != widths.end())
+        held->second = constrained;
+    else
+        widths.append({column, constrained});
+    m_widths = widths;
+    applyWidths();
+    if (notify)
+        Q_EMIT columnWidthsChanged(m_widths);
+}
+
+void MapFleetTable::resetWidth(const QString &column)
+{
+    m_widths.removeIf([&column](const auto &entry) { return entry.first == column; });
+    m_resizePending = false;
+    applyWidths();
+    Q_EMIT columnWidthsChanged(m_widths);
+}
+
+QMenu *MapFleetTable::columnMenu(const QString &column, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QStringList movable = m_columns;
+    movable.removeIf([](const QString &id) { return isMapFleetIdentityColumn(id); });
+    const qsizetype position = movable.indexOf(column);
+    if (position >= 0) {
+        QAction *left = menu->addAction(tr("Move column left"));
+        left->setEnabled(position > 0);
+        connect(left, &QAction::triggered, this, [this, column, movable, position] {
+            reorderColumn(column, movable[position - 1], false);
+        });
+        QAction *right = menu->addAction(tr("Move column right"));
+        right->setEnabled(position + 1 < movable.size());
+        connect(right, &QAction::triggered, this, [this, column, movable, position] {
+            reorderColumn(column, movable[position + 1], true);
+        });
+        menu->addSeparator();
+    }
+    const double width = columnWidth(column);
+    QAction *narrow = menu->addAction(tr("Narrower column"));
+    narrow->setEnabled(width > mapFleetMinimumColumnWidth(column));
+    connect(narrow, &QAction::triggered, this,
+            [this, column, width] { changeWidth(column, width - kMapFleetWidthStep); });
+    QAction *wide = menu->addAction(tr("Wider column"));
+    wide->setEnabled(width < kMapFleetMaximumColumnWidth);
+    connect(wide, &QAction::triggered, this,
+            [this, column, width] { changeWidth(column, width + kMapFleetWidthStep); });
+    QAction *reset = menu->addAction(tr("Reset column width"));
+    connect(reset, &QAction::triggered, this, [this, column] { resetWidth(column); });
+    return menu;
+}
+
+void MapFleetTable::headerMenu(QHeaderView *header, const QPoint &position)
+{
+    const int section = header->logicalIndexAt(position);
+    if (section < 0 || section >= m_columns.size())
+        return;
+    QMenu *menu = columnMenu(m_columns[section], this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(header->mapToGlobal(position));
+}
+
+QMenu *MapFleetTable::cellMenu(int row, int column, const QPoint &globalPosition, QWidget *parent)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return new QMenu(parent);
+    auto *menu = new QMenu(parent);
+    const QString label = m_model->label(m_columns.value(column));
+    // The action's text is plain: "&" would make a shortcut of platform text.
+    QString current = m_model->cellText(row, column);
+    current.replace(u'&', QStringLiteral("&&"));
+    QAction *copy = menu->addAction(tr("Copy %1").arg(label) + u'\n' + current);
+    const LiveMapAsset asset = m_model->assets().at(row);
+    const QString assetId = asset.id();
+    QPointer<MapFleetTable> self(this);
+    connect(copy, &QAction::triggered, this, [self, assetId, column] {
+        if (!self)
+            return;
+        // The rows may have changed while the menu was open.
+        const QList<LiveMapAsset> &assets = self->m_model->assets();
+        for (int at = 0; at < assets.size(); ++at) {
+            if (assets[at].id() == assetId)
+                return self->copyCell(at, column);
+        }
+    });
+    QAction *actions = menu->addAction(tr("Asset actions"));
+    connect(actions, &QAction::triggered, this, [self, asset, globalPosition] {
+        if (self)
+            Q_EMIT self->assetMenuRequested(asset, globalPosition);
+    });
+    return menu;
+}
+
+void MapFleetTable::copyCell(int row, int column)
+{
+    QApplication::clipboard()->setText(m_model->cellText(row, column));
+}
+
+void MapFleetTable::tableMenu(QTableView *view, const QPoint &position)
+{
+    const QModelIndex index = view->indexAt(position);
+    if (!index.isValid())
+        return;
+    const QPoint global = view->viewport()->mapToGlobal(position);
+    QMenu *menu = cellMenu(index.row(), index.column(), global, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(global);
+}

@@ -1,0 +1,240 @@
+#include "app/live_map/fleet/map_fleet_table_layout.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// A sort value ready to compare: texts lower-cased once, blanks and
+// non-finite numbers as none.
+struct SortKey
+{
+    enum class Kind { none, text, number, fuel };
+    Kind kind = Kind::none;
+    QString text;
+    double number = 0;
+    MapFleetFuelSortValue fuel;
+};
+
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// The status labels lower-cased once.
+const QString &loweredStatusLabel(LiveMapStatus status)
+{
+    static const std::array<QString, kLiveMapStatusCount> labels = [] {
+        std::array<QString, kLiveMapStatusCount> made;
+        for (LiveMapStatus each : allLiveMapStatuses())
+            made[std::size_t(each)] = liveMapStatusLabel(each).toLower();
+        return made;
+    }();
+    return labels[std::size_t(status)];
+}
+
+SortKey keyOf(const LiveMapAsset &asset, const QString &column, const MapFleetResolvers &resolvers,
+              const QDateTime &now)
+{
+    if (column == u"status")
+        return {SortKey::Kind::text, loweredStatusLabel(asset.effectiveStatus(now)), 0, {}};
+    const MapFleetSortValue value = mapFleetColumnSortValue(asset, column, resolvers);
+    if (const QString *text = std::get_if<QString>(&value)) {
+        if (isBlank(*text))
+            return {};
+        return {SortKey::Kind::text, text->toLower(), 0, {}};
+    }
+    if (const double *number = std::get_if<double>(&value)) {
+        if (!std::isfinite(*number))
+            return {};
+        return {SortKey::Kind::number, {}, *number, {}};
+    }
+    if (const auto *fuel = std::get_if<MapFleetFuelSortValue>(&value)) {
+        if (!std::isfinite(fuel->value))
+            return {};
+        return {SortKey::Kind::fuel, {}, 0, *fuel};
+    }
+    return {};
+}
+
+int compareKeys(const SortKey &a, const SortKey &b, bool ascending)
+{
+    using Kind = SortKey::Kind;
+    if (a.kind == Kind::none || b.kind == Kind::none)
+        return (a.kind == Kind::none) - (b.kind == Kind::none);
+    int result = 0;
+    if (a.kind == Kind::fuel && b.kind == Kind::fuel)
+        result = a.fuel.compareTo(b.fuel);
+    else if (a.kind == Kind::number && b.kind == Kind::number)
+        result = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    else if (a.kind == Kind::number || b.kind == Kind::number)
+        result = a.kind == Kind::number ? -1 : 1;
+    else
+        result = QString::compare(a.kind == Kind::text ? a.text : QString(),
+                                  b.kind == Kind::text ? b.text : QString(), Qt::CaseSensitive);
+    return ascending ? result : -result;
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+QString sortColumnOf(const QString &sortColumn)
+{
+    return isMapFleetColumnId(sortColumn) ? sortColumn : QStringLiteral("reference");
+}
+
+} // namespace
+
+const QStringList &mapFleetIdentityColumns()
+{
+    static const QStringList ids {QStringLiteral("reference"), QStringLiteral("name")};
+    return ids;
+}
+
+bool isMapFleetIdentityColumn(const QString &id)
+{
+    return id == u"reference" || id == u"name";
+}
+
+const QStringList &mapFleetDefaultColumns()
+{
+    static const QStringList ids {
+        QStringLiteral("reference"), QStringLiteral("name"),  QStringLiteral("status"),
+        QStringLiteral("reported"),  QStringLiteral("speed"), QStringLiteral("voltage"),
+        QStringLiteral("site"),      QStringLiteral("fuel"),  QStringLiteral("battery"),
+        QStringLiteral("signal"),    QStringLiteral("gps"),
+    };
+    return ids;
+}
+
+double mapFleetMinimumColumnWidth(const QString &id)
+{
+    if (isMapFleetIdentityColumn(id))
+        return 112;
+    if (id == u"address")
+        return 150;
+    if (id == u"status" || id.startsWith(u"gauge:"))
+        return 130;
+    return 88;
+}
+
+double constrainMapFleetColumnWidth(const QString &id, double width)
+{
+    if (!std::isfinite(width))
+        width = mapFleetColumnWidth(id);
+    return std::clamp(width, mapFleetMinimumColumnWidth(id), kMapFleetMaximumColumnWidth);
+}
+
+MapFleetColumnWidths normaliseMapFleetColumnWidths(const MapFleetColumnWidths &widths)
+{
+    MapFleetColumnWidths normal;
+    for (const auto &[id, width] : widths) {
+        if (!isMapFleetColumnId(id) || !std::isfinite(width))
+            continue;
+        const double constrained = constrainMapFleetColumnWidth(id, width);
+        const auto held = std::find_if(normal.begin(), normal.end(),
+                                       [&id](const auto &entry) { return entry.first == id; });
+        if (held != normal.end())
+            held->second = constrained;
+        else
+            normal.append({id, constrained});
+    }
+    return normal;
+}
+
+QStringList normaliseMapFleetTableColumns(const QStringList &columns)
+{
+    QStringList unique;
+    QSet<QString> seen;
+    for (const QString &id : columns) {
+        if (seen.contains(id) || !isMapFleetColumnId(id))
+            continue;
+        seen.insert(id);
+        unique.append(id);
+    }
+    if (unique.isEmpty())
+        unique = mapFleetDefaultColumns();
+    QStringList normal;
+    for (const QString &identity : mapFleetIdentityColumns()) {
+        if (unique.contains(identity))
+            normal.append(identity);
+    }
+    for (const QString &id : unique) {
+        if (!isMapFleetIdentityColumn(id))
+            normal.append(id);
+    }
+    return normal;
+}
+
+QStringList reorderMapFleetColumn(const QStringList &columns, const QString &moving,
+                                  const QString &target, bool after)
+{
+    QStringList list = normaliseMapFleetTableColumns(columns);
+    if (!list.contains(moving) || !list.contains(target) || moving == target
+        || isMapFleetIdentityColumn(moving) || isMapFleetIdentityColumn(target))
+        return list;
+    list.removeOne(moving);
+    list.insert(list.indexOf(target) + (after ? 1 : 0), moving);
+    return list;
+}
+
+QStringList pinnedMapFleetColumns(const QStringList &columns,
+                                  const std::function<double(const QString &)> &widthOnScreen,
+                                  double tableWidth)
+{
+    QStringList pinned;
+    double total = 0;
+    for (const QString &identity : mapFleetIdentityColumns()) {
+        if (!columns.contains(identity))
+            continue;
+        const double width = widthOnScreen(identity);
+        if (total + width > tableWidth - kMapFleetScrollingReserve)
+            break;
+        pinned.append(identity);
+        total += width;
+    }
+    return pinned;
+}
+
+int compareFleetAssets(const LiveMapAsset &a, const LiveMapAsset &b, const QString &sortColumn,
+                       bool ascending, const MapFleetResolvers &resolvers)
+{
+    const QString column = sortColumnOf(sortColumn);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int byKey = compareKeys(keyOf(a, column, resolvers, now),
+                                  keyOf(b, column, resolvers, now), ascending);
+    if (byKey != 0)
+        return sign(byKey);
+    return sign(QString::compare(a.id(), b.id(), Qt::CaseSensitive));
+}
+
+void sortFleetAssets(QList<LiveMapAsset> &assets, const QString &sortColumn, bool ascending,
+                     const MapFleetResolvers &resolvers)
+{
+    const QString column = sortColumnOf(sortColumn);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<SortKey> keys;
+    keys.reserve(std::size_t(assets.size()));
+    for (const LiveMapAsset &asset : assets)
+        keys.push_back(keyOf(asset, column, resolvers, now));
+    std::vector<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+        const int byKey = compareKeys(keys[std::size_t(left)], keys[std::size_t(right)], ascending);
+        if (byKey != 0)
+            return byKey < 0;
+        return QString::compare(assets[left].id(), assets[right].id(), Qt::CaseSensitive) < 0;
+    });
+    QList<LiveMapAsset> sorted;
+    sorted.reserve(assets.size());
+    for (qsizetype index : order)
+        sorted.append(assets[index]);
+    assets = std::move(sorted);
+}

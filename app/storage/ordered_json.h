@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// QJsonObject sorts its keys. Where a file format or a digest fixes the
+// order of keys, objects are written from their members in order, each
+// member's value already encoded.
+using OrderedJsonMembers = QList<QPair<QString, QByteArray>>;
+
+// A JSON string literal of `text`, as QJsonDocument would write it.
+QByteArray jsonString(QStringView text);
+// The compact JSON text of any value, a bare string or number included.
+// Objects inside come out with their keys sorted.
+QByteArray compactJson(const QJsonValue &value);
+// {"k1":v1,"k2":v2,...} in the given order.
+QByteArray orderedJsonObject(const OrderedJsonMembers &members);
+// [v1,v2,...] of encoded values.
+QByteArray jsonArrayOf(const QList<QByteArray> &encoded);

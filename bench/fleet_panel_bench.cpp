@@ -1,0 +1,202 @@
+// The fleet panel's per-keystroke and per-click work over a large fleet:
+// sorting the table by each column, and the search filter with its counts.
+#include "app/live_map/fleet/map_fleet_columns.h"
+#include "app/live_map/fleet/map_fleet_search_filter.h"
+#include "app/live_map/fleet/map_fleet_table_layout.h"
+#include "app/live_map/live_map_fleet_endpoints.h"
+#include "app/live_map/map_asset_sort.h"
+#include "bench_ratios.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
+
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+namespace {
+
+constexpr int kFleetSize = 20000;
+
+// The demo platform's fleet, grown to the size of a large account, decoded
+// as the platform client decodes it.
+const QList<LiveMapAsset> &fleetAssets()
+{
+    static const QList<LiveMapAsset> assets = [] {
+        DemoFleet fleet;
+        fleet.setPushInterval(std::chrono::milliseconds(0));
+        fleet.regenerate(kFleetSize);
+        QByteArray json = "{";
+        for (const QString &id : fleet.assetIds()) {
+            if (json.size() > 1)
+                json += ',';
+            json += '"' + id.toUtf8() + "\":";
+            json += QJsonDocument(fleet.asset(id)).toJson(QJsonDocument::Compact);
+        }
+        json += '}';
+        LiveMapResponse response;
+        response.status = 200;
+        response.body.reserve(json.size() + simdjson::SIMDJSON_PADDING);
+        response.body.append(json);
+        return detail::decodeFleetReply(response);
+    }();
+    return assets;
+}
+
+// The fleet once the table has shown it: each record's derived facts made.
+const QList<LiveMapAsset> &shownFleetAssets()
+{
+    static const QList<LiveMapAsset> &assets = []() -> const QList<LiveMapAsset> & {
+        for (const LiveMapAsset &asset : fleetAssets()) {
+            for (const QString &column : mapFleetFixedColumnIds())
+                mapFleetColumnText(asset, column);
+        }
+        return fleetAssets();
+    }();
+    return assets;
+}
+
+// The first time a freshly loaded fleet is shown: every record's JSON,
+// telemetry, gauges and facts are read once.
+void BM_FirstCellTexts(benchmark::State &state)
+{
+    const QList<LiveMapAsset> &decoded = fleetAssets();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<LiveMapAsset> fresh;
+        fresh.reserve(decoded.size());
+        for (const LiveMapAsset &asset : decoded)
+            fresh.append(LiveMapAsset::fromJson(asset.id(), asset.json()));
+        state.ResumeTiming();
+        for (const LiveMapAsset &asset : fresh) {
+            for (const QString &column : mapFleetDefaultColumns())
+                benchmark::DoNotOptimize(mapFleetColumnText(asset, column));
+        }
+    }
+}
+BENCHMARK(BM_FirstCellTexts)->Unit(benchmark::kMillisecond);
+
+// What the screen assembles from the all-other-data document for the
+// three demo clients.
+QJsonObject fleetMetadata()
+{
+    QJsonObject clients;
+    QJsonObject customers;
+    QJsonObject sites;
+    for (int client = 11; client <= 13; ++client) {
+        const QString customer = QString::number(client * 100 + 1);
+        clients.insert(QString::number(client),
+                       QJsonObject {{"name", QStringLiteral("Client %1").arg(client)}});
+        customers.insert(customer,
+                         QJsonObject {{"name", QStringLiteral("Projects %1").arg(client)},
+                                      {"client_id", client}});
+        sites.insert(QString::number(client * 10 + 1),
+                     QJsonObject {{"name", "North depot"}, {"customer_id", customer.toInt()}});
+        sites.insert(QString::number(client * 10 + 2),
+                     QJsonObject {{"name", "South depot"}, {"customer_id", customer.toInt()}});
+    }
+    QJsonObject categories;
+    for (int category = 1; category <= 5; ++category)
+        categories.insert(QString::number(category),
+                          QJsonObject {{"name", QStringLiteral("Category %1").arg(category)}});
+    return {{"clients", clients},
+            {"customers", customers},
+            {"sites", sites},
+            {"categories", categories}};
+}
+
+void BM_SortFleetTable(benchmark::State &state)
+{
+    const QString column = mapFleetFixedColumnIds()[state.range(0)];
+    const QList<LiveMapAsset> &assets = shownFleetAssets();
+    for (auto _ : state) {
+        QList<LiveMapAsset> sorted = assets;
+        sortFleetAssets(sorted, column, true);
+        benchmark::DoNotOptimize(sorted);
+    }
+    state.SetLabel(column.toStdString());
+}
+BENCHMARK(BM_SortFleetTable)->ArgName("column")->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
+
+// The reference: the fleet list's own sort by reference.
+void BM_SortFleetList(benchmark::State &state)
+{
+    const QList<LiveMapAsset> &assets = shownFleetAssets();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto _ : state) {
+        QList<LiveMapAsset> sorted = assets;
+        sortMapAssets(sorted, MapAssetSort::reference, now);
+        benchmark::DoNotOptimize(sorted);
+    }
+}
+BENCHMARK(BM_SortFleetList)->Unit(benchmark::kMillisecond);
+
+// Tallying the loaded fleet: once per change of the fleet or its metadata
+// (the counts do not depend on the query).
+void BM_SearchCounts(benchmark::State &state)
+{
+    const QList<LiveMapAsset> &assets = shownFleetAssets();
+    const QJsonObject metadata = fleetMetadata();
+    const QStringList permitted {QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13")};
+    for (auto _ : state) {
+        const MapFleetSearchAssetCounts counts(assets, false, permitted, metadata, false,
+                                               std::nullopt);
+        benchmark::DoNotOptimize(counts);
+    }
+}
+BENCHMARK(BM_SearchCounts)->Unit(benchmark::kMillisecond);
+
+// One keystroke: the local hits and the count of every row shown.
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    const QList<LiveMapAsset> &assets = shownFleetAssets();
+    const QJsonObject metadata = fleetMetadata();
+    const QStringList permitted {QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13")};
+    const MapFleetSearchAssetCounts counts(assets, false, permitted, metadata, false, std::nullopt);
+    for (auto _ : state) {
+        int total = 0;
+        for (const MapFleetLocalEntity &hit :
+             MapFleetSearchFilter::matchingHierarchy(metadata, QStringLiteral("de"), std::nullopt))
+            total += counts.countFor(hit.filter).value_or(0);
+        for (const MapFleetSearchFilter &hit :
+             MapFleetSearchFilter::matchingCategories(metadata, QStringLiteral("cat")))
+            total += counts.countFor(hit).value_or(0);
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// Applying a chosen filter to the fleet.
+void BM_SearchFilterMatches(benchmark::State &state)
+{
+    const QList<LiveMapAsset> &assets = shownFleetAssets();
+    const QJsonObject metadata = fleetMetadata();
+    const MapFleetSearchFilter filter(QStringLiteral("customer"), QStringLiteral("1101"),
+                                      QStringLiteral("Projects 11"));
+    for (auto _ : state) {
+        int kept = 0;
+        for (const LiveMapAsset &asset : assets)
+            kept += filter.matches(asset, metadata, std::nullopt) ? 1 : 0;
+        benchmark::DoNotOptimize(kept);
+    }
+}
+BENCHMARK(BM_SearchFilterMatches)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    std::vector<BenchRatio> ratios;
+    for (int column = 0; column < 23; ++column) {
+        const std::string name = "BM_SortFleetTable/column:" + std::to_string(column);
+        ratios.push_back({name, 15.0, "goal: under 1x"});
+    }
+    ratios.push_back({"BM_SortFleetTable/column:0", std::string("BM_SortFleetList"),
+                      "the list's own sort by reference"});
+    ratios.push_back({"BM_SearchKeystroke", 5.0, "goal: under 1x"});
+    ratios.push_back({"BM_SearchCounts", 5.0, "goal: under 1x"});
+    ratios.push_back({"BM_SearchFilterMatches", 5.0, "goal: under 1x"});
+    runBenchmarksWithRatios(&argc, argv, std::move(ratios));
+    return 0;
+}

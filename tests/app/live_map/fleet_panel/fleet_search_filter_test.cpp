@@ -1,0 +1,94 @@
+#include "app/live_map/fleet/map_fleet_search_filter.h"
+#include "tests/app/live_map/fleet_panel/fleet_panel_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *kMetadata = R"({
+    "clients": {"7": {"name": "Northam"}, "8": {"name": "Southern North"}, "0": {"name": "Zero"},
+                "007": {"name": "Bond"}, "abc": {"name": "Letters"}},
+    "customers": {"70": {"name": "North Depot", "client_id": 7}, "71": {"name": "depot"},
+                  "72": {"name": "Depot", "client_id": "7"}, "73": {"name": "Depot"},
+                  "2147483648": {"name": "Depot big"}},
+    "sites": {"700": {"name": "Depot North", "customer_id": 70}, "701": {"name": "Yard"}},
+    "categories": {"5": {"name": "Plant", "description": "Earthmoving gear"},
+                   "6": {"name": 12}, "9": {"name": "Trailers"}}
+})";
+
+QStringList labels(const QList<MapFleetLocalEntity> &entities)
+{
+    QStringList texts;
+    for (const MapFleetLocalEntity &entity : entities)
+        texts.append(entity.filter.key() + u':' + entity.filter.label() + u':'
+                     + entity.filter.clientId().value_or(u"-"_qs) + u':' + entity.detail);
+    return texts;
+}
+
+} // namespace
+
+TEST(FleetSearchFilterTest, LocalSearchRanksAndPlacesHits)
+{
+    const QJsonObject metadata = parseObject(kMetadata);
+    EXPECT_TRUE(MapFleetSearchFilter::matchingHierarchy(metadata, u" n "_qs, {}).isEmpty());
+    EXPECT_EQ(labels(MapFleetSearchFilter::matchingHierarchy(metadata, u"north depot"_qs, {})),
+              (QStringList {u"customer-70:North Depot:7:Northam"_qs,
+                            u"site-700:Depot North:7:North Depot · Northam"_qs}));
+    EXPECT_EQ(labels(MapFleetSearchFilter::matchingHierarchy(metadata, u"NOR"_qs, {})).mid(0, 2),
+              (QStringList {u"client-7:Northam:7:"_qs, u"client-8:Southern North:8:"_qs}));
+    // Equal names: upper case first, then by id; a customer without a client
+    // takes the scope.
+    EXPECT_EQ(labels(MapFleetSearchFilter::matchingHierarchy(metadata, u"depot"_qs, u"9"_qs)),
+              (QStringList {u"customer-72:Depot:7:Northam"_qs, u"customer-73:Depot:9:"_qs,
+                            u"customer-71:depot:9:"_qs, u"customer-70:North Depot:7:Northam"_qs,
+                            u"site-700:Depot North:7:North Depot · Northam"_qs}));
+    EXPECT_TRUE(MapFleetSearchFilter::matchingHierarchy(metadata, u"bond"_qs, {}).isEmpty());
+
+    const auto categories = MapFleetSearchFilter::matchingCategories(metadata, u"earth"_qs);
+    ASSERT_EQ(categories.size(), 1);
+    EXPECT_EQ(categories[0].key(), u"category-5");
+    EXPECT_TRUE(MapFleetSearchFilter::matchingCategories(metadata, u"12"_qs).isEmpty());
+}
+
+TEST(FleetSearchFilterTest, FiltersAndCountsPlaceAssetsTheSameWay)
+{
+    const QJsonObject metadata = parseObject(kMetadata);
+    const QList<LiveMapAsset> assets {
+        assetFrom(R"({"site_id": 700, "categories": [5, {"id": 5}]})", "1"),
+        assetFrom(R"({"site_id": "700", "client_id": 7})", "2"),
+        assetFrom(R"({"site_id": 701, "categories": [{"id": "9"}]})", "3"),
+        assetFrom(R"({"site_id": 700, "categories": [5, {"id": 5}]})", "1"),
+        assetFrom(R"({"customer_id": 73, "client_id": "007"})", "4"),
+    };
+    const MapFleetSearchFilter site(u"site"_qs, u"701"_qs, u"Yard"_qs, u"7"_qs);
+    const MapFleetSearchFilter category(u"category"_qs, u"9"_qs, u"Trailers"_qs, u"7"_qs);
+    // The site filter keeps an asset whose client is unknown; the category
+    // filter scoped to a client does not.
+    EXPECT_TRUE(site.matches(assets[2], metadata, std::nullopt));
+    EXPECT_FALSE(category.matches(assets[2], metadata, std::nullopt));
+    EXPECT_TRUE(category.matches(assets[2], metadata, u"7"_qs));
+    EXPECT_TRUE(MapFleetSearchFilter(u"client"_qs, u"7"_qs, {}).matches(assets[0], metadata, {}));
+    EXPECT_TRUE(MapFleetSearchFilter(u"asset"_qs, u"4"_qs, {}).matches(assets[4], metadata, {}));
+    EXPECT_EQ(site.typeLabel(), u"Site");
+
+    const MapFleetSearchAssetCounts counts(assets, false, {u"7"_qs}, metadata, false, std::nullopt);
+    EXPECT_EQ(counts.countFor({u"client"_qs, u"7"_qs, {}}), 2);
+    EXPECT_EQ(counts.countFor({u"client"_qs, u"7"_qs, {}, u"8"_qs}), 0);
+    EXPECT_EQ(counts.countFor({u"client"_qs, u"8"_qs, {}}), std::nullopt);
+    EXPECT_EQ(counts.countFor({u"site"_qs, u"700"_qs, {}, u"7"_qs}), 2);
+    EXPECT_EQ(counts.countFor({u"site"_qs, u"701"_qs, {}, u"7"_qs}), 1);
+    EXPECT_EQ(counts.countFor({u"category"_qs, u"5"_qs, {}}), 1);
+    EXPECT_EQ(counts.countFor({u"category"_qs, u"9"_qs, {}, u"7"_qs}), 0);
+    EXPECT_EQ(counts.countFor({u"asset"_qs, u"1"_qs, {}}), std::nullopt);
+    // "007" is no id: asset 4's client comes from nowhere, since customer
+    // 73 names none, so the clients are no longer known.
+    EXPECT_EQ(counts.countFor({u"customer"_qs, u"73"_qs, {}, u"7"_qs}), 1);
+
+    // Pending metadata with a customer but no client: client counts are unknown.
+    const MapFleetSearchAssetCounts pending({assetFrom(R"({"customer_id": 70})", "9"),
+                                             assetFrom(R"({"site_id": 1, "client_id": 7})", "8")},
+                                            false, {u"7"_qs}, {}, true, std::nullopt);
+    EXPECT_EQ(pending.countFor({u"client"_qs, u"7"_qs, {}}), std::nullopt);
+    EXPECT_EQ(pending.countFor({u"category"_qs, u"5"_qs, {}, u"7"_qs}), std::nullopt);
+    EXPECT_EQ(pending.countFor({u"site"_qs, u"1"_qs, {}, u"7"_qs}), 1);
+}

@@ -1,0 +1,113 @@
+#include "app/live_map/map_asset_status_filter.h"
+#include "app/live_map/map_power_filter.h"
+#include "tests/app/live_map/shape/shape_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+LiveMapAsset asset(const char *json)
+{
+    return LiveMapAsset::fromJson(u"1"_s, shape_test::parse(json));
+}
+
+// 15:00 on 1 May in Sydney (the tests' zone, UTC+10).
+const QDateTime kNow = QDateTime::fromString(u"2024-05-01T05:00:00Z"_s, Qt::ISODate);
+
+} // namespace
+
+TEST(MapAssetStatusFilterTest, StatusesAddTodaysPreStartFailuresAndService)
+{
+    using S = LiveMapStatus;
+    struct Case
+    {
+        const char *json;
+        LiveMapStatusSet statuses;
+    };
+    const Case cases[] = {
+        {R"({"status": "normal"})", {S::normal}},
+        {R"({"status": "normal", "last_prestart": {"start_datetime": "2024-05-01T08:00:00+10:00"}})",
+         {S::normal, S::preStartedStd}},
+        // 08:30 in Sydney on the 1st, though still the 30th in UTC.
+        {R"({"status": "normal", "last_prestart": {"start_datetime": "2024-04-30T22:30:00Z"}})",
+         {S::normal, S::preStartedStd}},
+        // Text without a zone is local time.
+        {R"({"status": "normal", "last_prestart": {"start_datetime": "2024-05-01 00:10:00"}})",
+         {S::normal, S::preStartedStd}},
+        {R"({"status": "normal", "last_prestart": {"start_datetime": "2024-04-30T20:00:00+10:00"}})",
+         {S::normal}},
+        {R"({"status": "active", "last_prestart": {"start_datetime": "2024-05-01T08:00:00+10:00"}})",
+         {S::active, S::preStartedInUse}},
+        {R"({"status": "transporting", "last_prestart": {"start_datetime": "2024-05-01T08:00:00+10:00"}})",
+         {S::transporting, S::preStartedInUse}},
+        {R"({"status": "immobilised", "last_prestart": {"start_datetime": "2024-05-01T08:00:00+10:00"}})",
+         {S::immobilised}},
+        {R"({"status": "normal", "last_prestart": {"start_datetime": "today"}})", {S::normal}},
+        {R"({"status": "normal", "last_prestart": {"status": 1, "start_datetime": "2020-01-01T00:00:00Z"}})",
+         {S::normal, S::preStartFailed}},
+        {R"({"status": "normal", "last_prestart": {"status": "1"}})",
+         {S::normal, S::preStartFailed}},
+        {R"({"status": "normal", "last_prestart": {"status": 2}})", {S::normal}},
+        {R"({"status": "normal", "last_prestart": "2024-05-01T08:00:00+10:00"})", {S::normal}},
+        {R"({"status": "normal", "service_reminders": [{"is_due": [["r", true, true]]}]})",
+         {S::normal, S::serviceOverdue}},
+        {R"({"status": "normal", "service_reminders": [{"is_due": [["r", true, false]]}]})",
+         {S::normal, S::serviceDue}},
+        {R"({"status": "normal", "service_reminders": [{"is_due": [["r", true, false]]},
+                                                        {"is_due": [["s", false, true]]}]})",
+         {S::normal, S::serviceOverdue}},
+        {R"({"status": "normal", "service_reminders": [{"is_due": [["r", true]]}, {"is_due": ["x"]},
+                                                        {"is_due": {"0": true}}, "due"]})",
+         {S::normal}},
+        {R"({"status": "normal", "service_reminders": [{"is_due": [["r", 1, false]]}]})",
+         {S::normal}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(mapAssetStatuses(asset(c.json), kNow), c.statuses) << c.json;
+}
+
+TEST(MapAssetStatusFilterTest, MatchesAnySelectedStatusOrAnyWhenNoneIsSelected)
+{
+    const LiveMapAsset due
+        = asset(R"({"status": "active", "service_reminders": [{"is_due": [["r", true, false]]}]})");
+    using S = LiveMapStatus;
+    EXPECT_TRUE(mapAssetMatchesStatuses(due, {}, kNow));
+    EXPECT_TRUE(mapAssetMatchesStatuses(due, {S::serviceDue}, kNow));
+    EXPECT_TRUE(mapAssetMatchesStatuses(due, {S::normal, S::active}, kNow));
+    EXPECT_FALSE(mapAssetMatchesStatuses(due, {S::serviceOverdue, S::normal}, kNow));
+}
+
+TEST(MapPowerFilterTest, SupplyAndBatteryReadings)
+{
+    using F = MapPowerFilter;
+    struct Case
+    {
+        const char *json;
+        bool disconnected;
+        bool externalLow;
+        bool internalLow;
+    };
+    const Case cases[] = {
+        {R"({"location": {"external_voltage": "0"}, "mobility": 3})", false, false, false},
+        {R"({"location": {"external_voltage": "0"}, "mobility": "3"})", false, false, false},
+        {R"({"location": {"external_voltage": "0"}, "mobility": 2})", true, true, false},
+        {R"({"location": {"external_voltage": 11.9}})", false, true, false},
+        {R"({"location": {"external_voltage": 12}})", false, false, false},
+        {R"({"location": {"external_voltage": " 4.5 "}})", false, true, false},
+        {R"({"location": {"external_voltage": "none"}})", false, false, false},
+        {R"({"location": {"external_voltage": true}})", false, false, false},
+        {R"({"location": {"battery_voltage": 3.69}, "mobility": 3})", false, false, true},
+        {R"({"location": {"battery_voltage": "3.7"}})", false, false, false},
+        {R"({"location": {}})", false, false, false},
+        {R"({})", false, false, false},
+    };
+    for (const Case &c : cases) {
+        const LiveMapAsset record = asset(c.json);
+        EXPECT_TRUE(mapPowerFilterMatches(F::all, record)) << c.json;
+        EXPECT_EQ(mapPowerFilterMatches(F::disconnected, record), c.disconnected) << c.json;
+        EXPECT_EQ(mapPowerFilterMatches(F::externalLow, record), c.externalLow) << c.json;
+        EXPECT_EQ(mapPowerFilterMatches(F::internalLow, record), c.internalLow) << c.json;
+    }
+}

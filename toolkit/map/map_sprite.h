@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+
+// A small picture (a marker, a cluster badge) drawn once per device pixel
+// ratio and then copied onto the map wherever it is placed: copying a cached
+// image costs a fraction of drawing an antialiased shape, which is what keeps
+// tens of thousands of markers at frame rate. Copies share one picture.
+class MapSprite
+{
+public:
+    // Draws the sprite in logical pixels into a transparent `size` area.
+    using Drawing = std::function<void(QPainter &painter, const QSizeF &size)>;
+
+    MapSprite() = default;
+    // `anchor` is the point of the sprite (in logical pixels from its
+    // top-left corner) that sits on the marker's position.
+    MapSprite(QSizeF size, QPointF anchor, Drawing drawing);
+
+    bool isNull() const { return !m_shared; }
+    QSizeF size() const;
+    QPointF anchor() const;
+    // Where the sprite lies when its anchor is at `viewPoint`.
+    QRectF rectAt(const QPointF &viewPoint) const;
+    // The picture for painters of `devicePixelRatio`, drawn on first use.
+    QImage image(qreal devicePixelRatio) const;
+    // Copies the picture with its anchor at `viewPoint`, on whole device
+    // pixels so that no resampling is needed. Layers that paint many sprites
+    // pass the painter's device pixel ratio, read once per frame.
+    void paint(QPainter &painter, const QPointF &viewPoint) const;
+    void paint(QPainter &painter, const QPointF &viewPoint, qreal devicePixelRatio) const;
+
+    // The device pixel ratio of what `painter` paints on.
+    static qreal devicePixelRatioOf(const QPainter &painter);
+
+    // A filled circle with an outline, anchored at its centre.
+    static MapSprite dot(const QColor &fill, const QColor &outline, double diameter,
+                         double outlineWidth = 2);
+    // A circle with short text in it (a cluster's count), anchored at its centre.
+    static MapSprite badge(const QString &text, const QColor &fill, const QColor &textColor,
+                           double diameter);
+
+private:
+    const QImage &cachedImage(qreal devicePixelRatio) const;
+
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};

@@ -1,0 +1,74 @@
+#include "toolkit/map/tile_http_client.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <qcoro/qcorosignal.h>
+
+struct NetworkTileHttpClient::Shared
+{
+    std::shared_ptr<QNetworkAccessManager> ownNetwork;
+    QPointer<QNetworkAccessManager> network;
+    QList<QPointer<QNetworkReply>> running;
+    bool closed = false;
+};
+
+NetworkTileHttpClient::NetworkTileHttpClient(QNetworkAccessManager *network)
+    : m_shared(std::make_shared<Shared>())
+{
+    if (!network) {
+        m_shared->ownNetwork = std::make_shared<QNetworkAccessManager>();
+        network = m_shared->ownNetwork.get();
+    }
+    m_shared->network = network;
+}
+
+NetworkTileHttpClient::~NetworkTileHttpClient()
+{
+    close();
+}
+
+void NetworkTileHttpClient::close()
+{
+    m_shared->closed = true;
+    const auto running = std::exchange(m_shared->running, {});
+    for (const QPointer<QNetworkReply> &reply : running) {
+        if (reply)
+            reply->abort();
+    }
+}
+
+QCoro::Task<TileHttpResponse> NetworkTileHttpClient::send(QNetworkRequest request)
+{
+    // Held by the transfer, which may outlive this client.
+    const std::shared_ptr<Shared> shared = m_shared;
+    if (shared->closed || !shared->network)
+        throw TileHttpException(QStringLiteral("The tile client is closed."), true);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    const QString application = QCoreApplication::applicationName();
+    if (!application.isEmpty() && !request.hasRawHeader("User-Agent")) {
+        const QString version = QCoreApplication::applicationVersion();
+        request.setHeader(QNetworkRequest::UserAgentHeader,
+                          version.isEmpty() ? application : application + u'/' + version);
+    }
+    QNetworkReply *reply = shared->network->get(request);
+    shared->running.removeAll(nullptr);
+    shared->running.append(reply);
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+    reply->deleteLater();
+    shared->running.removeAll(reply);
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        throw TileHttpException(QStringLiteral("The tile request was cancelled."), true);
+    if (!status.isValid())
+        throw TileHttpException(reply->error() == QNetworkReply::TimeoutError
+                                    ? QStringLiteral("The tile request timed out.")
+                                    : QStringLiteral("The tile server could not be reached."));
+    if (reply->bytesAvailable() > kMaxBodyBytes)
+        throw TileHttpException(QStringLiteral("The tile is too large."));
+    co_return TileHttpResponse {status.toInt(), reply->readAll()};
+}

@@ -1,0 +1,349 @@
+// An asset's history and its analysis, the map context, trips reports,
+// camera files and capture requests, and protected pre-start images.
+#include "tools/demo_platform/routes/history_routes.h"
+
+#include "tools/demo_platform/demo_state.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/map_endpoint_support.h"
+#include "tools/demo_platform/routes/route_support.h"
+#include "tools/demo_platform/routes/routes.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QJsonArray>
+#include <QPainter>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kTrips = QStringLiteral("/map-view/trips/");
+const QString kAnalysis = QStringLiteral("/map-view/native-analysis/");
+const QString kContext = QStringLiteral("/map-view/native-context/");
+const QString kExport = QStringLiteral("/map-view/trips-export/");
+const QString kMedia = QStringLiteral("/map-view/native-dashcam/media/");
+const QString kDashcamRequest = QStringLiteral("/map-view/native-dashcam/request/");
+const QString kPrestart = QStringLiteral("/map-view/native-prestart/");
+constexpr qint64 kMaxHistoryDays = 31;
+constexpr int kMaxRecords = 5000;
+constexpr qint64 kOversizeMedia = 200LL * 1024 * 1024;
+constexpr qsizetype kOversizeImage = 21 * 1024 * 1024;
+constexpr int kClipPieces = 8;
+
+DemoResponse refused(const QString &message, int status)
+{
+    return DemoResponse::json(QJsonObject {{"error", message}}, status);
+}
+
+std::optional<QDateTime> instant(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QDateTime time = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    return time.isValid() ? std::optional(time) : std::nullopt;
+}
+
+struct Window
+{
+    QDateTime start;
+    QDateTime end;
+};
+
+std::optional<Window> windowOf(const DemoRequest &request)
+{
+    const auto start = instant(request.queryValue(QStringLiteral("start_date_time")));
+    const auto end = instant(request.queryValue(QStringLiteral("end_date_time")));
+    if (!start || !end || *end < *start || start->daysTo(*end) > kMaxHistoryDays)
+        return std::nullopt;
+    return Window {*start, *end};
+}
+
+QJsonObject record(const QJsonObject &location, const QDateTime &time, int k)
+{
+    const double latitude = location.value("latitude").toDouble() + 0.004 * std::sin(k / 25.0);
+    const double longitude = location.value("longitude").toDouble() + 0.00002 * k;
+    const bool noFix = k % 40 == 39;
+    return QJsonObject {
+        {"record_time", time.toUTC().toString(Qt::ISODateWithMs)},
+        {"latitude", noFix ? QJsonValue() : QJsonValue(latitude)},
+        {"longitude", noFix ? QJsonValue() : QJsonValue(longitude)},
+        {"properties",
+         QJsonObject {{"speed", (k * 7) % 90},
+                      {"heading", (k * 11) % 360},
+                      {"ignition", k % 30 < 25},
+                      {"fix_status", noFix ? 0 : 1}}},
+    };
+}
+
+DemoResponse trips(DemoState &state, const DemoRequest &request)
+{
+    auto admitted = admitMapEndpoint(state, request, kTrips);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    const DemoCaller caller = std::get<DemoCaller>(admitted);
+    const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
+    const auto window = windowOf(request);
+    if (!window)
+        return refused(QStringLiteral("start_date_time or end_date_time is not valid."), 400);
+    if (!callerSeesAsset(state, caller, assetId))
+        return refused(QStringLiteral("This asset is not available."), 403);
+    const QJsonObject location
+        = state.feature<DemoFleet>().asset(assetId).value("location").toObject();
+    QJsonArray records;
+    const qint64 span = window->start.secsTo(window->end);
+    const qint64 step = std::max<qint64>(120, span / kMaxRecords + 1);
+    int k = 0;
+    for (QDateTime time = window->start; time <= window->end && !location.isEmpty();
+         time = time.addSecs(step))
+        records.append(record(location, time, k++));
+    if (state.feature<DemoMapEndpoints>().oversize.contains(kTrips)) {
+        // A day of reports every second: far more than a screen needs.
+        for (int extra = 0; extra < 86400; ++extra)
+            records.append(record(location, window->start, extra));
+    }
+    return shapedBody(
+        state, kTrips,
+        DemoResponse::json(QJsonObject {{"asset_id", assetId}, {"records", records}}));
+}
+
+DemoResponse analysis(DemoState &state, const DemoRequest &request)
+{
+    auto admitted = admitMapEndpoint(state, request, kAnalysis);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    const DemoCaller caller = std::get<DemoCaller>(admitted);
+    const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
+    const auto window = windowOf(request);
+    if (!window)
+        return refused(QStringLiteral("start_date_time or end_date_time is not valid."), 400);
+    if (!callerSeesAsset(state, caller, assetId))
+        return refused(QStringLiteral("This asset is not available."), 403);
+    const auto limit = request.queryValue(QStringLiteral("speed_limit"));
+    static const QStringList known {"trips", "stops", "driver_behaviour", "speeding", "refuels"};
+    QJsonObject sections;
+    const QString asked = request.queryValue(QStringLiteral("sections")).value_or(QString());
+    for (const QString &name : asked.split(u',', Qt::SkipEmptyParts)) {
+        sections.insert(name,
+                        known.contains(name)
+                            ? QJsonObject {{"state", "ready"}, {"items", QJsonArray()}}
+                            : QJsonObject {{"state", "unavailable"}});
+    }
+    return shapedBody(state, kAnalysis,
+                      DemoResponse::json(QJsonObject {
+                          {"asset_id", assetId},
+                          {"speed_limit", limit ? QJsonValue(limit->toInt()) : QJsonValue()},
+                          {"sections", sections}}));
+}
+
+DemoResponse mapContext(DemoState &state, const DemoRequest &request)
+{
+    auto admitted = admitMapEndpoint(state, request, kContext);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    const DemoCaller caller = std::get<DemoCaller>(admitted);
+    const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
+    if (!callerSeesAsset(state, caller, assetId))
+        return refused(QStringLiteral("This asset is not available."), 403);
+    const QJsonObject asset = state.feature<DemoFleet>().asset(assetId);
+    return withClientScope(
+        shapedBody(state, kContext,
+                   DemoResponse::json(QJsonObject {
+                       {"asset_id", assetId},
+                       {"client_id", asset.value("client_id")},
+                       {"name", asset.value("name")},
+                       {"address", asset.value("location").toObject().value("address")},
+                       {"geofences", QJsonArray()}})),
+        caller);
+}
+
+QByteArray reportFile(const QString &format, const QString &assetId)
+{
+    if (format == u"pdf")
+        return QByteArrayLiteral("%PDF-1.4\n% Trips report for asset ") + assetId.toLatin1()
+            + QByteArrayLiteral("\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n"
+                                "%%EOF\n");
+    // The start of a spreadsheet's zip container, and a sheet in plain text.
+    return QByteArrayLiteral("PK\x03\x04") + QByteArrayLiteral("Trips report\tasset ")
+        + assetId.toLatin1() + '\n';
+}
+
+DemoResponse exportReport(DemoState &state, const DemoRequest &request)
+{
+    auto admitted = admitMapEndpoint(state, request, kExport);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    const DemoCaller caller = std::get<DemoCaller>(admitted);
+    const auto json = request.json();
+    const QJsonObject body = json && json->isObject() ? json->object() : QJsonObject();
+    const QString assetId = body.value("asset_id").toVariant().toString();
+    const QString format = body.value("format").toString();
+    if (format != u"pdf" && format != u"xlsx")
+        return refused(QStringLiteral("format must be pdf or xlsx."), 400);
+    if (!callerSeesAsset(state, caller, assetId))
+        return refused(QStringLiteral("This asset is not available."), 403);
+    DemoResponse response;
+    response.setHeader("Content-Type",
+                       format == u"pdf"
+                           ? QByteArray("application/pdf")
+                           : QByteArray("application/"
+                                        "vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
+    response.setHeader("Content-Disposition",
+                       "attachment; filename=\"trips." + format.toLatin1() + '"');
+    response.body = reportFile(format, assetId);
+    return shapedBody(state, kExport, response);
+}
+
+QByteArray box(const QByteArray &type, const QByteArray &payload)
+{
+    QByteArray size(4, '\0');
+    qToBigEndian<quint32>(quint32(8 + payload.size()), size.data());
+    return size + type + payload;
+}
+
+QByteArray photo(qint64 mediaId)
+{
+    QImage image(320, 180, QImage::Format_RGB32);
+    image.fill(QColor(40, 60, 80));
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter,
+                     QStringLiteral("Dashcam photo %1").arg(mediaId));
+    painter.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return jpeg;
+}
+
+DemoResponse media(DemoState &state, const DemoRequest &request)
+{
+    auto admitted = admitMapEndpoint(state, request, kMedia);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    const DemoCaller caller = std::get<DemoCaller>(admitted);
+    const DemoFleet &fleet = state.feature<DemoFleet>();
+    const DemoDashcam &dashcam = state.feature<DemoDashcam>();
+    const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
+    const QString clientId = request.queryValue(QStringLiteral("client_id")).value_or(QString());
+    bool ok = false;
+    const qint64 mediaId = request.pathParameter(QStringLiteral("media")).toLongLong(&ok);
+    if (!ok || mediaId < 1)
+        return DemoResponse::error(404);
+    if (QString::fromLatin1(request.header("x-corvessen-map-client")) != clientId
+        || fleet.clientOf(assetId) != clientId || !callerSeesAsset(state, caller, assetId))
+        return refused(QStringLiteral("This camera file is not available."), 403);
+
+    const QByteArray file = demoDashcamMedia(mediaId);
+    DemoResponse response;
+    response.setHeader("Content-Type",
+                       dashcam.contentType.value_or(mediaId % 2
+                                                        ? QByteArray("image/jpeg")
+                                                        : QByteArray("video/mp4; codecs=avc1")));
+    response.setHeader("x-corvessen-map-website-user",
+                       QByteArray::number(caller.account->websiteUserId));
+    response.setHeader("x-corvessen-map-asset",
+                       dashcam.foreignContext ? QByteArray("1") : assetId.toLatin1());
+    response.setHeader("x-corvessen-map-client", clientId.toLatin1());
+
+    const DemoMapEndpoints &knobs = state.feature<DemoMapEndpoints>();
+    DemoBodyStream stream;
+    stream.pause = knobs.slowBodies.value(kMedia, 30ms);
+    const QByteArray sent = dashcam.cutTo ? file.left(*dashcam.cutTo) : file;
+    const qsizetype piece = std::max<qsizetype>(1, sent.size() / kClipPieces);
+    for (qsizetype at = 0; at < sent.size(); at += piece)
+        stream.pieces.append(sent.mid(at, piece));
+    stream.declaredLength = sent.size();
+    if (dashcam.truncated) {
+        stream.pieces.removeLast();
+    } else if (knobs.oversize.contains(kMedia)) {
+        stream.declaredLength = kOversizeMedia;
+        stream.pieces = {sent.left(piece)};
+    }
+    if (dashcam.omitLength)
+        stream.declaredLength.reset();
+    response.stream = std::move(stream);
+    return response;
+}
+
+DemoResponse dashcamRequest(DemoState &state, const DemoRequest &request)
+{
+    auto admitted = admitMapEndpoint(state, request, kDashcamRequest);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    const DemoCaller caller = std::get<DemoCaller>(admitted);
+    DemoDashcam &dashcam = state.feature<DemoDashcam>();
+    const auto json = request.json();
+    const QJsonObject body = json && json->isObject() ? json->object() : QJsonObject();
+    const QString assetId = body.value("asset_id").toVariant().toString();
+    const QString clientId = body.value("client_id").toString();
+    const QString token = body.value("request_token").toString();
+    if (token.isEmpty() || clientId.isEmpty())
+        return refused(QStringLiteral("client_id and request_token are required."), 400);
+    if (QString::fromLatin1(request.header("x-corvessen-map-client")) != clientId
+        || state.feature<DemoFleet>().clientOf(assetId) != clientId
+        || !callerSeesAsset(state, caller, assetId))
+        return refused(QStringLiteral("This camera is not available."), 403);
+    if (dashcam.requestTokens.contains(token))
+        return refused(QStringLiteral("This camera request was already made."), 409);
+    dashcam.requestTokens.insert(token);
+    dashcam.requests.append(body);
+    const qint64 requestId = dashcam.requests.size();
+    const bool clip = body.value("type").toString() == u"clip";
+    return DemoResponse::json(QJsonObject {{"request_id", requestId},
+                                           {"state", "queued"},
+                                           {"media_id", requestId * 2 - (clip ? 0 : 1)}},
+                              202);
+}
+
+DemoResponse prestartImage(DemoState &state, const DemoRequest &request)
+{
+    auto admitted = admitMapEndpoint(state, request, kPrestart);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    const DemoCaller caller = std::get<DemoCaller>(admitted);
+    const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
+    if (!callerSeesAsset(state, caller, assetId))
+        return refused(QStringLiteral("This pre-start is not available."), 403);
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(request.path.endsWith(u"/signature/") ? Qt::white : Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    if (state.feature<DemoMapEndpoints>().oversize.contains(kPrestart))
+        png.append(QByteArray(kOversizeImage, '\0'));
+    return shapedBody(state, kPrestart, DemoResponse::image(png, "image/png", "private, no-store"));
+}
+
+} // namespace
+
+QByteArray demoDashcamMedia(qint64 mediaId)
+{
+    if (mediaId % 2)
+        return photo(mediaId);
+    // ftyp, then the movie's boxes with a few seconds' worth of filler.
+    QByteArray filler(96 * 1024, '\0');
+    for (qsizetype i = 0; i < filler.size(); ++i)
+        filler[i] = char((i * 131 + mediaId) & 0xff);
+    return box("ftyp", QByteArrayLiteral("isom\0\0\x02\0isomiso2avc1mp41"))
+        + box("free", QByteArray()) + box("mdat", filler);
+}
+
+void registerHistoryRoutes(Router &router, DemoState &state)
+{
+    addMapEndpoint(router, state, "GET", kTrips, kTrips, trips);
+    addMapEndpoint(router, state, "GET", kAnalysis, kAnalysis, analysis);
+    addMapEndpoint(router, state, "GET", kContext, kContext, mapContext);
+    addMapEndpoint(router, state, "POST", kExport, kExport, exportReport);
+    addMapEndpoint(router, state, "GET", kMedia + QStringLiteral("<media>/"), kMedia, media);
+    addMapEndpoint(router, state, "POST", kDashcamRequest, kDashcamRequest, dashcamRequest);
+    addMapEndpoint(router, state, "GET", kPrestart + QStringLiteral("<prestart>/photos/<photo>/"),
+                   kPrestart, prestartImage);
+    addMapEndpoint(router, state, "GET", kPrestart + QStringLiteral("<prestart>/signature/"),
+                   kPrestart, prestartImage);
+}
