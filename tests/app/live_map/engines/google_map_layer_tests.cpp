@@ -281,13 +281,14 @@ TEST_F(GoogleMapLayerTest, aBlankKeyFailsAfterTheFirstFrameWithoutAPage)
 TEST_F(GoogleMapLayerTest, aNewKeyDiscardsTheLoadingPage)
 {
     demo().state().feature<DemoGoogleMaps>().stallTiles = true;
-    open(options(QStringLiteral("AIzaFirstKey"), 1500ms));
+    // Generous limits: a loaded machine must not fail either page by time.
+    open(options(QStringLiteral("AIzaFirstKey")));
     QPointer<QWebEngineView> first = layer->webView();
     auto *firstPage = qobject_cast<GoogleMapEnginePage *>(first->page());
     QPointer<GoogleMapPageHandlers> firstHandlers = firstPage->handlers();
 
     demo().state().feature<DemoGoogleMaps>().stallTiles = false;
-    layer->setOptions(options(DemoMapPage::kGoogleMapsKey, 1500ms));
+    layer->setOptions(options(DemoMapPage::kGoogleMapsKey));
     EXPECT_EQ(layer->generation(), 1);
     EXPECT_NE(layer->webView(), first.data());
     if (firstHandlers)
