@@ -1,5 +1,7 @@
 #include "app/live_map/preferences/native_preference_rules.h"
 
+#include "app/live_map/fleet/map_watchlist_rule.h"
+#include "app/live_map/live_map_exception.h"
 #include "app/live_map/preferences/native_preferences_exception.h"
 #include "app/webview/saveable_tab_url.h"
 
@@ -102,16 +104,16 @@ bool isIntegral(const QJsonValue &value)
         && value.toVariant().typeId() == QMetaType::LongLong;
 }
 
+// The rule parser's own messages pass through.
 void validateWatchlistRules(const QJsonObject &preferences)
 {
     const QJsonValue rules = preferences.value(u"watchlist_rules");
     if (rules.isUndefined())
         return;
-    if (!rules.isArray() || rules.toArray().size() > 8)
-        fail(u"Invalid watchlist rules.");
-    for (const QJsonValue &rule : rules.toArray()) {
-        if (!rule.isObject())
-            fail(u"Invalid watchlist rules.");
+    try {
+        parseMapWatchlistRules(rules);
+    } catch (const LiveMapFormatException &error) {
+        throw NativePreferencesFormatException(error.message());
     }
 }
 

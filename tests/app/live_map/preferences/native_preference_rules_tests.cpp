@@ -156,6 +156,10 @@ TEST(NativePreferenceRulesTest, SyncedViewsCarryOnlyValidSyncedKeys)
         {R"({"trail_minutes":45})", "Invalid synced view trail."},
         {R"({"trail_minutes":15.5})", "Invalid synced view trail."},
         {R"({"watchlist_rules":null})", "Invalid watchlist rules."},
+        {R"({"watchlist_rules":[{"field":"speed","operator":"gt","value":80}]})", ""},
+        {R"({"watchlist_rules":[{"field":"altitude","operator":"gt","value":80}]})",
+         "Invalid watchlist field."},
+        {R"({"watchlist_rules":[1]})", "Invalid watchlist rule."},
     };
     for (const Case &c : cases)
         EXPECT_EQ(viewFailure(c.preferences), QString::fromLatin1(c.message)) << c.preferences;
