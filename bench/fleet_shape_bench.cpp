@@ -112,11 +112,11 @@ BENCHMARK(BM_ClusterFleet)
 
 // A week of reports every 12 s from a vehicle wandering around the
 // centre, with a lost fix now and then and a night's stop.
-const QList<RecentTrailRecord> &trailRecords()
+const QList<AssetHistoryRecord> &trailRecords()
 {
-    static const QList<RecentTrailRecord> records = [] {
+    static const QList<AssetHistoryRecord> records = [] {
         QRandomGenerator random(50000);
-        QList<RecentTrailRecord> made;
+        QList<AssetHistoryRecord> made;
         made.reserve(kTrailPoints);
         const HistoryInstant start = std::chrono::sys_days {std::chrono::year_month_day {
             std::chrono::year(2024), std::chrono::May, std::chrono::day(1)}};
@@ -131,8 +131,10 @@ const QList<RecentTrailRecord> &trailRecords()
             if (std::hypot(latitude - kCentre.latitude, longitude - kCentre.longitude) > 0.3)
                 heading += 3.14159;
             const auto gap = at % 5000 == 4999 ? 8h : 0h;
-            made.append({start + at * 12s + gap * (at / 5000 + 1), latitude, longitude,
-                         random.bounded(200) == 0 ? u"0"_s : u"1"_s});
+            const QJsonObject properties {
+                {u"fix_status"_s, random.bounded(200) == 0 ? u"0"_s : u"1"_s}};
+            made.append(
+                {start + at * 12s + gap * (at / 5000 + 1), latitude, longitude, properties});
         }
         return made;
     }();
@@ -147,8 +149,8 @@ void BM_ProjectTrail(benchmark::State &state)
 {
     const ViewProjection project(state.range(0));
     for (auto _ : state) {
-        for (const RecentTrailRecord &record : trailRecords())
-            benchmark::DoNotOptimize(project({*record.latitude, *record.longitude}));
+        for (const AssetHistoryRecord &record : trailRecords())
+            benchmark::DoNotOptimize(project({*record.latitude(), *record.longitude()}));
     }
 }
 BENCHMARK(BM_ProjectTrail)->ArgName("zoom")->Arg(10)->Arg(14)->Unit(benchmark::kMillisecond);

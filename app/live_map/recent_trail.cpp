@@ -1,5 +1,7 @@
 #include "app/live_map/recent_trail.h"
 
+#include "app/live_map/map_json.h"
+
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -10,19 +12,13 @@ namespace {
 
 constexpr std::chrono::minutes kLongestGap {10};
 
-bool hasTrailPosition(const RecentTrailRecord &record)
-{
-    if (!record.latitude || !record.longitude)
-        return false;
-    const double latitude = std::abs(*record.latitude);
-    const double longitude = std::abs(*record.longitude);
-    return latitude <= 90 && longitude <= 180 && !(latitude < 1e-10 && longitude < 1e-10);
-}
-
 // Fix status 0 is no fix and 5 a time-only fix: their positions are stale.
-bool isTrailPoint(const RecentTrailRecord &record)
+bool isTrailPoint(const AssetHistoryRecord &record)
 {
-    return hasTrailPosition(record) && record.fixStatus != u"0"_s && record.fixStatus != u"5"_s;
+    if (!record.hasPosition())
+        return false;
+    const QString fixStatus = detail::jsonText(record.properties().value(u"fix_status"));
+    return fixStatus != u"0"_s && fixStatus != u"5"_s;
 }
 
 class SegmentBuilder
@@ -125,25 +121,25 @@ QPolygonF douglasPeucker(const QPolygonF &line, double squaredTolerance)
 
 } // namespace
 
-QList<RecentTrailSegment> recentTrailSegments(const QList<RecentTrailRecord> &records,
+QList<RecentTrailSegment> recentTrailSegments(const QList<AssetHistoryRecord> &records,
                                               HistoryInstant start, HistoryInstant end)
 {
     SegmentBuilder builder;
     // Not std::optional: g++ 12 then warns of reads it cannot prove guarded.
     bool hasPrevious = false;
     HistoryInstant previous;
-    for (const RecentTrailRecord &record : records) {
-        if (record.time < start || record.time > end)
+    for (const AssetHistoryRecord &record : records) {
+        if (record.recordTime() < start || record.recordTime() > end)
             continue;
         if (!isTrailPoint(record)) {
             builder.close();
             hasPrevious = false;
             continue;
         }
-        if (hasPrevious && record.time - previous > kLongestGap)
+        if (hasPrevious && record.recordTime() - previous > kLongestGap)
             builder.close();
-        builder.append({*record.latitude, *record.longitude});
-        previous = record.time;
+        builder.append({*record.latitude(), *record.longitude()});
+        previous = record.recordTime();
         hasPrevious = true;
     }
     return builder.finish();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/asset_history_window.h"
+#include "app/live_map/asset_history.h"
 #include "toolkit/map/lat_lng.h"
 
 #include <QList>
@@ -12,16 +12,6 @@
 #include <functional>
 #include <optional>
 
-// One report of an asset's history as the trail reads it.
-struct RecentTrailRecord
-{
-    HistoryInstant time;
-    std::optional<double> latitude;
-    std::optional<double> longitude;
-    // The report's "fix_status" in its text form; empty when it has none.
-    QString fixStatus;
-};
-
 // A stretch of the trail: at least two points, none equal to the one before.
 using RecentTrailSegment = QList<LatLng>;
 
@@ -29,7 +19,7 @@ using RecentTrailSegment = QList<LatLng>;
 // included) behind its marker, from `records` in record-time order. A
 // report without a usable position or fix, or a gap of more than ten
 // minutes, breaks the trail; stretches of a single point are left out.
-QList<RecentTrailSegment> recentTrailSegments(const QList<RecentTrailRecord> &records,
+QList<RecentTrailSegment> recentTrailSegments(const QList<AssetHistoryRecord> &records,
                                               HistoryInstant start, HistoryInstant end);
 
 // The view point of a position for the current camera.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+#include <QJsonValue>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -14,13 +17,17 @@ const HistoryInstant kTen = std::chrono::sys_days {std::chrono::year_month_day {
                                 std::chrono::year(2024), std::chrono::May, std::chrono::day(1)}}
     + 10h;
 
-RecentTrailRecord at(std::chrono::microseconds after, double latitude, double longitude,
-                     QString fixStatus = {})
+// The platform sends "fix_status" as a number or as text.
+AssetHistoryRecord at(std::chrono::microseconds after, double latitude, double longitude,
+                      QJsonValue fixStatus = QJsonValue::Undefined)
 {
-    return {kTen + after, latitude, longitude, std::move(fixStatus)};
+    QJsonObject properties;
+    if (!fixStatus.isUndefined())
+        properties.insert(QStringLiteral("fix_status"), fixStatus);
+    return {kTen + after, latitude, longitude, properties};
 }
 
-RecentTrailRecord withoutPosition(std::chrono::microseconds after)
+AssetHistoryRecord withoutPosition(std::chrono::microseconds after)
 {
     return {kTen + after, std::nullopt, std::nullopt, {}};
 }
@@ -33,7 +40,7 @@ TEST(RecentTrailTest, SegmentsBreakAtGapsAndBadFixes)
     struct Case
     {
         const char *name;
-        QList<RecentTrailRecord> records;
+        QList<AssetHistoryRecord> records;
         Trail trail;
     };
     const Case cases[] = {
@@ -42,7 +49,7 @@ TEST(RecentTrailTest, SegmentsBreakAtGapsAndBadFixes)
          {at(0min, 1, 1), at(10min + 1s, 2, 2), at(11min, 3, 3)},
          {{{2, 2}, {3, 3}}}},
         {"fix status 0 splits the trail",
-         {at(0min, 1, 1), at(1min, 2, 2), at(2min, 9, 9, u"0"_s), at(3min, 3, 3), at(4min, 4, 4)},
+         {at(0min, 1, 1), at(1min, 2, 2), at(2min, 9, 9, 0), at(3min, 3, 3), at(4min, 4, 4)},
          {{{1, 1}, {2, 2}}, {{3, 3}, {4, 4}}}},
         {"fix status 5 too, other statuses pass",
          {at(0min, 1, 1), at(1min, 9, 9, u"5"_s), at(2min, 2, 2, u"1"_s), at(3min, 3, 3, u"2"_s)},
