@@ -86,21 +86,6 @@ QCoro::Task<bool> waitForReply(QPointer<QNetworkReply> reply, bool forHead,
     co_return ready;
 }
 
-bool isSocketError(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The failure of a transfer that ended before its head arrived.
 LiveMapException transferFailure(const QNetworkReply &reply, const LiveMapAbortTrigger &trigger)
 {
@@ -108,7 +93,7 @@ LiveMapException transferFailure(const QNetworkReply &reply, const LiveMapAbortT
         return LiveMapException(kStopped);
     if (reply.error() == QNetworkReply::TimeoutError)
         return LiveMapException(kTimedOut);
-    if (isSocketError(reply.error()))
+    if (detail::isSocketError(reply.error()))
         return LiveMapException(kNoConnection);
     return LiveMapException(kStopped);
 }

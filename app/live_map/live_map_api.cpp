@@ -157,21 +157,6 @@ QList<QPair<QByteArray, QByteArray>> replyHeaders(const QNetworkReply &reply)
     return headers;
 }
 
-bool isSocketError(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Errors that QtNetwork raises for an HTTP status, as opposed to failures of
 // the transfer itself.
 bool isStatusError(QNetworkReply::NetworkError error)
@@ -573,7 +558,7 @@ QCoro::Task<LiveMapResponse> LiveMapApi::send(QByteArray method, QUrl url,
         throw offline(QStringLiteral("Map request timed out. Try again."));
     if (transfer->cutByClose)
         throw offline(QStringLiteral("Could not connect. Live Map needs internet."));
-    if (isSocketError(error))
+    if (detail::isSocketError(error))
         throw offline(QStringLiteral("No connection. Live Map needs internet."));
     if (aborted && error != QNetworkReply::NoError)
         throw LiveMapException(kCancelled, {.cancelled = true});
@@ -876,3 +861,22 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> LiveMapApi::connectStream(QString pa
     m_sockets.append(stream.get());
     co_return stream;
 }
+
+namespace detail {
+
+bool isSocketError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace detail

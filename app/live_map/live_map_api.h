@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -27,6 +28,10 @@
 class QNetworkAccessManager;
 
 namespace detail {
+// A failure to reach the platform at all, which callers show as "No
+// connection" rather than as a stopped request.
+bool isSocketError(QNetworkReply::NetworkError error);
+
 template<typename Task> struct LiveMapTaskValue;
 template<typename T> struct LiveMapTaskValue<QCoro::Task<T>>
 {
