@@ -4,15 +4,19 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <memory>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// A library whose quit checkpoint takes `delay` before it answers.
-QCoro::Task<QVariant> answerAfter(std::chrono::milliseconds delay)
+// A library whose quit checkpoint takes `delay` before it answers;
+// `pending` counts the answers still on their way.
+QCoro::Task<QVariant> answerAfter(std::chrono::milliseconds delay, std::shared_ptr<int> pending)
 {
+    ++*pending;
     co_await QCoro::sleepFor(delay);
+    --*pending;
     co_return QVariant();
 }
 
@@ -25,14 +29,22 @@ protected:
         checkpoints = std::make_shared<int>(0);
     }
 
+    // A late answer still on its way would outlive the test.
+    void TearDown() override
+    {
+        EXPECT_TRUE(awaitCondition([this] { return *pendingAnswers == 0; }, 10s));
+        WorkspaceFixture::TearDown();
+    }
+
     // The library's handler of "willTerminate", answering after `delay`.
     void libraryAnswersAfter(std::chrono::milliseconds delay)
     {
-        library.setMethodCallHandler([delay, count = checkpoints](MethodCall call) {
-            if (call.method == u"willTerminate")
-                ++*count;
-            return answerAfter(delay);
-        });
+        library.setMethodCallHandler(
+            [delay, count = checkpoints, pending = pendingAnswers](MethodCall call) {
+                if (call.method == u"willTerminate")
+                    ++*count;
+                return answerAfter(delay, pending);
+            });
     }
 
     static void requestQuit()
@@ -45,6 +57,7 @@ protected:
     MethodChannel library {QStringLiteral("corvessen/workspace_windows"),
                            MethodChannel::Side::Library, &engine};
     std::shared_ptr<int> checkpoints;
+    std::shared_ptr<int> pendingAnswers = std::make_shared<int>(0);
     int terminations = 0;
     AppDelegate delegate {engine, [this] { ++terminations; }, 300ms};
 };
@@ -64,10 +77,11 @@ TEST_F(AppDelegateTest, quitsOnceTheLibraryHasAnsweredTheCheckpoint)
 
 TEST_F(AppDelegateTest, quitsAtTheTimeLimitWhenTheLibraryDoesNotAnswer)
 {
-    libraryAnswersAfter(10s);
+    libraryAnswersAfter(2s);
     requestQuit();
 
-    ASSERT_TRUE(awaitCondition([this] { return terminations == 1; }));
+    // Well before the answer comes.
+    ASSERT_TRUE(awaitCondition([this] { return terminations == 1; }, 1500ms));
     EXPECT_EQ(*checkpoints, 1);
 }
 
