@@ -16,27 +16,39 @@ constexpr int kMaxInFlight = 6;
 constexpr int kCacheKiB = 48 * 1024;
 constexpr auto kRetryPause = std::chrono::seconds(30);
 
-std::unique_ptr<TileProvider> networkProvider(QNetworkAccessManager *network)
-{
-    return std::make_unique<NetworkTileProvider>(QHash<QByteArray, QByteArray>(),
-                                                 std::make_shared<NetworkTileHttpClient>(network));
-}
-
 } // namespace
 
 TileLayer::TileLayer(QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_network(network)
-    , m_provider(networkProvider(network))
+    , m_provider(defaultProvider())
     , m_images(kCacheKiB)
 { }
 
-TileLayer::~TileLayer() = default;
+TileLayer::~TileLayer()
+{
+    // Loads that resume while the client closes see another generation.
+    forgetTiles();
+    closeDefaultClient();
+}
 
 void TileLayer::setProvider(std::unique_ptr<TileProvider> provider)
 {
-    m_provider = provider ? std::move(provider) : networkProvider(m_network);
     forgetTiles();
+    closeDefaultClient();
+    m_provider = provider ? std::move(provider) : defaultProvider();
+}
+
+std::unique_ptr<TileProvider> TileLayer::defaultProvider()
+{
+    m_defaultClient = std::make_shared<NetworkTileHttpClient>(m_network);
+    return std::make_unique<NetworkTileProvider>(QHash<QByteArray, QByteArray>(), m_defaultClient);
+}
+
+void TileLayer::closeDefaultClient()
+{
+    if (const std::shared_ptr<TileHttpClient> client = std::exchange(m_defaultClient, {}))
+        client->close();
 }
 
 void TileLayer::setUrlTemplate(const TileUrlTemplate &urlTemplate)

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class TileHttpClient;
 
 // The raster tiles of one source, loaded through a tile provider on demand
 // and kept in a bounded memory cache. Its owner says which tiles it wants;
@@ -71,8 +72,13 @@ private:
     void finish(const TileId &tile, const QImage &image);
     void forgetTiles();
     bool recentlyFailed(const TileId &tile) const;
+    std::unique_ptr<TileProvider> defaultProvider();
+    void closeDefaultClient();
 
     QNetworkAccessManager *m_network = nullptr;
+    // The client of the provider the layer made itself: closed when the
+    // layer goes or takes another provider, so that no transfer outlives it.
+    std::shared_ptr<TileHttpClient> m_defaultClient;
     std::unique_ptr<TileProvider> m_provider;
     TileUrlTemplate m_template;
     int m_minZoom = kDefaultMinZoom;

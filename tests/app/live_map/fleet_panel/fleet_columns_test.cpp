@@ -111,7 +111,9 @@ TEST(FleetColumnsTest, ResolversAndTheAgeFormatterTakeOverWhenTheyAnswer)
 
 TEST(FleetColumnsTest, TelemetryReadsVoltagesFuelAndBackupBattery)
 {
-    const FleetTelemetrySummary &empty = mapFleetAssetTelemetry(assetFrom("{}"));
+    // The summary lives with the record it was read from.
+    const LiveMapAsset blank = assetFrom("{}");
+    const FleetTelemetrySummary &empty = mapFleetAssetTelemetry(blank);
     EXPECT_TRUE(empty.isEmpty());
 
     const LiveMapAsset onBackup
