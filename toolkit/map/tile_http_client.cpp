@@ -1,11 +1,12 @@
 #include "toolkit/map/tile_http_client.h"
 
+#include "toolkit/foundation/latch.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
-#include <qcoro/qcorosignal.h>
+#include <QPointer>
 
 struct NetworkTileHttpClient::Shared
 {
@@ -56,8 +57,17 @@ QCoro::Task<TileHttpResponse> NetworkTileHttpClient::send(QNetworkRequest reques
     QNetworkReply *reply = shared->network->get(request);
     shared->running.removeAll(nullptr);
     shared->running.append(reply);
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
+    const QPointer<QNetworkReply> watched(reply);
+    if (!reply->isFinished()) {
+        // A reply also goes, unfinished, with the network manager it came
+        // from; a wait for its signal alone would then never end.
+        const auto ended = Latch<>::create();
+        QObject::connect(reply, &QNetworkReply::finished, reply, [ended] { ended->complete(); });
+        QObject::connect(reply, &QObject::destroyed, [ended] { ended->complete(); });
+        co_await Latch<>::wait(ended);
+    }
+    if (!watched)
+        throw TileHttpException(QStringLiteral("The tile request was cancelled."), true);
     reply->deleteLater();
     shared->running.removeAll(reply);
 

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -181,6 +183,23 @@ TEST_F(TileCacheTest, withoutACacheFolderTilesStillLoadAndNothingIsWritten)
     EXPECT_FALSE(awaitTask(uncached.tileImage(tileUrl())).isNull());
     EXPECT_EQ(knobs().requests, 2);
     EXPECT_EQ(uncached.writesSinceLastPrune(), 0);
+}
+
+TEST_F(TileCacheTest, aTransferEndsWhenItsNetworkManagerGoesFirst)
+{
+    knobs().stall = std::chrono::seconds(2);
+    auto network = std::make_unique<QNetworkAccessManager>();
+    const auto client = std::make_shared<NetworkTileHttpClient>(network.get());
+    QCoro::Task<TileHttpResponse> transfer = client->send(QNetworkRequest(tileUrl()));
+    ASSERT_TRUE(awaitCondition([&] { return knobs().requests == 1; }));
+
+    network.reset();
+    try {
+        awaitTask(std::move(transfer));
+        ADD_FAILURE() << "the transfer did not fail";
+    } catch (const TileHttpException &error) {
+        EXPECT_TRUE(error.aborted());
+    }
 }
 
 TEST_F(TileCacheTest, pruneCutsTilesPast64MiBOldestFirstAndLeavesOtherFiles)
