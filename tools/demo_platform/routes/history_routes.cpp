@@ -62,6 +62,30 @@ std::optional<Window> windowOf(const DemoRequest &request)
     return Window {*start, *end};
 }
 
+// An asset's reports over a time window: the request the history routes
+// share, admitted, with a valid window and an asset the caller may see.
+struct AssetWindow
+{
+    QString assetId;
+    Window window;
+};
+
+std::variant<DemoResponse, AssetWindow> assetWindowOf(DemoState &state, const DemoRequest &request,
+                                                      const QString &route)
+{
+    auto admitted = admitMapEndpoint(state, request, route);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    const DemoCaller caller = std::get<DemoCaller>(admitted);
+    const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
+    const std::optional<Window> window = windowOf(request);
+    if (!window)
+        return refused(QStringLiteral("start_date_time or end_date_time is not valid."), 400);
+    if (!callerSeesAsset(state, caller, assetId))
+        return refused(QStringLiteral("This asset is not available."), 403);
+    return AssetWindow {assetId, *window};
+}
+
 QJsonObject record(const QJsonObject &location, const QDateTime &time, int k)
 {
     const double latitude = location.value("latitude").toDouble() + 0.004 * std::sin(k / 25.0);
@@ -81,29 +105,23 @@ QJsonObject record(const QJsonObject &location, const QDateTime &time, int k)
 
 DemoResponse trips(DemoState &state, const DemoRequest &request)
 {
-    auto admitted = admitMapEndpoint(state, request, kTrips);
-    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+    const auto reading = assetWindowOf(state, request, kTrips);
+    if (auto *refusal = std::get_if<DemoResponse>(&reading))
         return *refusal;
-    const DemoCaller caller = std::get<DemoCaller>(admitted);
-    const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
-    const auto window = windowOf(request);
-    if (!window)
-        return refused(QStringLiteral("start_date_time or end_date_time is not valid."), 400);
-    if (!callerSeesAsset(state, caller, assetId))
-        return refused(QStringLiteral("This asset is not available."), 403);
+    const auto &[assetId, window] = std::get<AssetWindow>(reading);
     const QJsonObject location
         = state.feature<DemoFleet>().asset(assetId).value("location").toObject();
     QJsonArray records;
-    const qint64 span = window->start.secsTo(window->end);
+    const qint64 span = window.start.secsTo(window.end);
     const qint64 step = std::max<qint64>(120, span / kMaxRecords + 1);
     int k = 0;
-    for (QDateTime time = window->start; time <= window->end && !location.isEmpty();
+    for (QDateTime time = window.start; time <= window.end && !location.isEmpty();
          time = time.addSecs(step))
         records.append(record(location, time, k++));
     if (state.feature<DemoMapEndpoints>().oversize.contains(kTrips)) {
         // A day of reports every second: far more than a screen needs.
         for (int extra = 0; extra < 86400; ++extra)
-            records.append(record(location, window->start, extra));
+            records.append(record(location, window.start, extra));
     }
     return shapedBody(
         state, kTrips,
@@ -112,16 +130,10 @@ DemoResponse trips(DemoState &state, const DemoRequest &request)
 
 DemoResponse analysis(DemoState &state, const DemoRequest &request)
 {
-    auto admitted = admitMapEndpoint(state, request, kAnalysis);
-    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+    const auto reading = assetWindowOf(state, request, kAnalysis);
+    if (auto *refusal = std::get_if<DemoResponse>(&reading))
         return *refusal;
-    const DemoCaller caller = std::get<DemoCaller>(admitted);
-    const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
-    const auto window = windowOf(request);
-    if (!window)
-        return refused(QStringLiteral("start_date_time or end_date_time is not valid."), 400);
-    if (!callerSeesAsset(state, caller, assetId))
-        return refused(QStringLiteral("This asset is not available."), 403);
+    const auto &[assetId, window] = std::get<AssetWindow>(reading);
     const auto limit = request.queryValue(QStringLiteral("speed_limit"));
     static const QStringList known {"trips", "stops", "driver_behaviour", "speeding", "refuels"};
     QJsonObject sections;
