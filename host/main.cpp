@@ -18,6 +18,7 @@
 #include "platform/platform_plugins.h"
 #include "toolkit/engine/engine_view.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/foundation/leftover_delivery.h"
 #include "toolkit/foundation/unix_signal_quit.h"
 #include "toolkit/widgets/window_palette.h"
 
@@ -41,26 +42,10 @@ void followAppTheme()
     platformTheme().addListener(&platformTheme(), apply);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The host's objects, from the engine to the main window, live in this
+// frame: they are gone when it returns.
+int runHost()
 {
-    // Answered before anything else starts, so that it needs no display.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("Corvessen %s\n", CORVESSEN_VERSION);
-        return 0;
-    }
-    preparePlatformBeforeApplication();
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvessen"));
-    QApplication::setOrganizationName(QStringLiteral("Corvessen"));
-    QApplication::setDesktopFileName(QStringLiteral("corvessen"));
-
-    if (LocalDeepLinks::forwardToRunningInstance(LocalDeepLinks::defaultServerName(),
-                                                 QApplication::arguments()))
-        return 0;
-
     UnixSignalQuit signalQuit;
 
     UiEngine engine;
@@ -103,4 +88,31 @@ int main(int argc, char *argv[])
         corvessen::main();
     });
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Answered before anything else starts, so that it needs no display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Corvessen %s\n", CORVESSEN_VERSION);
+        return 0;
+    }
+    preparePlatformBeforeApplication();
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvessen"));
+    QApplication::setOrganizationName(QStringLiteral("Corvessen"));
+    QApplication::setDesktopFileName(QStringLiteral("corvessen"));
+
+    if (LocalDeepLinks::forwardToRunningInstance(LocalDeepLinks::defaultServerName(),
+                                                 QApplication::arguments()))
+        return 0;
+
+    const int status = runHost();
+    // Work started while the windows and the library went (a last message
+    // to the host, a route's waiting coroutine) ends now, not never.
+    deliverLeftovers();
+    return status;
 }

@@ -75,7 +75,14 @@ MapKeepAwake::MapKeepAwake(QObject *parent)
     : QObject(parent)
 { }
 
-MapKeepAwake::~MapKeepAwake() = default;
+// A synchronisation queued for the next turn dies with this object: its
+// waiters end as with a host that lacks the method, instead of waiting for
+// ever.
+MapKeepAwake::~MapKeepAwake()
+{
+    if (m_pending)
+        m_pending->fail(std::make_exception_ptr(MissingPluginException(kChannelName, kMethod)));
+}
 
 QCoro::Task<> MapKeepAwake::setClaim(QObject *owner, bool claimed)
 {

@@ -1,12 +1,12 @@
 #include "tests/support/test_main.h"
 
 #include "tests/support/demo_platform_fixture.h"
+#include "toolkit/foundation/leftover_delivery.h"
 #include "tools/demo_platform/certificate_authority.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -75,19 +75,8 @@ public:
     }
 };
 
-// Delivers what a test left queued (a route's awaiting coroutine resumed
-// with no result, a message's next turn, objects deleted later) while the
-// test's objects are the latest to have gone, instead of in the middle of the
-// next test, or never for the last one, whose leftovers would otherwise leak
-// at exit. A few rounds: what one round resumes may queue the next step.
-void deliverLeftovers()
-{
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
+// What a test left queued is delivered while the test's objects are the
+// latest to have gone, instead of in the middle of the next test.
 class LeftoverDelivery : public ::testing::EmptyTestEventListener
 {
     void OnTestEnd(const ::testing::TestInfo &) override { deliverLeftovers(); }

@@ -100,6 +100,15 @@ TEST_F(KeepAwakeTest, aDestroyedOwnerReleasesItsClaim)
         [this] { return keepAwake.hostState() == MapKeepAwake::HostState::NotAwake; }));
 }
 
+TEST_F(KeepAwakeTest, aChangeQueuedWhenTheKeepAwakeGoesEndsInsteadOfWaiting)
+{
+    auto going = std::make_unique<MapKeepAwake>();
+    auto claim = going->setClaim(&firstScreen, true);
+    going.reset();
+    EXPECT_THROW(awaitTask(std::move(claim)), MissingPluginException);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_F(KeepAwakeTest, aHostWithoutTheMethodRollsTheClaimBackAndIsAskedAgain)
 {
     answerWith(QStringLiteral("missing"));
