@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -51,8 +53,20 @@ public:
     bool waitForOutput(const QString &line,
                        std::chrono::milliseconds limit = std::chrono::seconds(20))
     {
+        return waitForAnyOutput({line}, limit);
+    }
+
+    // Reads the merged output until one of `lines` shows up or the limit
+    // passes.
+    bool waitForAnyOutput(const QStringList &lines,
+                          std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        const auto seen = [this, &lines] {
+            return std::any_of(lines.begin(), lines.end(),
+                               [this](const QString &line) { return m_output.contains(line); });
+        };
         const QDeadlineTimer deadline(limit);
-        while (!m_output.contains(line)) {
+        while (!seen()) {
             if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
                 return false;
             m_process.waitForReadyRead(100);
@@ -91,6 +105,11 @@ TEST(CorvessenProcess, showsTheRootViewAndExitsCleanlyOnQuit)
     EXPECT_GE(firstFrame, 0);
     EXPECT_LT(firstFrame, corvessen.output().indexOf(u"[CV-BOOT] root view shown"));
 
+    // Quit once the boot has its answer from the keychain, so that no read
+    // (or its retry) is still waiting when the process ends.
+    ASSERT_TRUE(corvessen.waitForAnyOutput({QStringLiteral("[CV-BOOT] hasLoggedInBefore = "),
+                                            QStringLiteral("[CV-BOOT] _boot error: ")}))
+        << corvessen.output().toStdString();
     corvessen.process().terminate();
     ASSERT_TRUE(corvessen.waitForExit()) << corvessen.output().toStdString();
     EXPECT_EQ(corvessen.process().exitStatus(), QProcess::NormalExit);
