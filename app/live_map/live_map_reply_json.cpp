@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QIODevice>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <simdjson.h>

@@ -2,6 +2,7 @@
 
 #include "app/live_map/fleet/map_watchlist_facts.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <array>
