@@ -1,0 +1,227 @@
+#include "app/live_map/sidebar/fleet_freshness_strip.h"
+#include "app/live_map/sidebar/fleet_panel_content.h"
+#include "app/live_map/sidebar/fleet_sidebar_list.h"
+#include "app/widgets/cv_theme_host.h"
+#include "tests/app/live_map/sidebar/sidebar_test_support.h"
+#include "tests/support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A sidebar list over the demo fleet, grouped by category, on screen.
+class FleetSidebarListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        assets = demoAssets();
+        FleetListInputs inputs;
+        inputs.metadata = demoMetadata(assets);
+        list = new FleetSidebarList;
+        host = std::make_unique<CVThemeHost>(list);
+        host->resize(380, 700);
+        list->setAssets(assets, inputs);
+        host->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { platformTheme().setValue(std::nullopt); }
+
+    QPoint centreOf(int row) const
+    {
+        return list->view()->visualRect(list->view()->model()->index(row, 0)).center();
+    }
+    // A real click on the row, through the view.
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        list->view()->scrollTo(list->view()->model()->index(row, 0));
+        QApplication::processEvents();
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, modifiers, centreOf(row));
+    }
+    int assetRow(int n) const
+    {
+        int seen = 0;
+        for (int row = 0; row < list->rows().size(); ++row) {
+            if (list->rows().at(row).asset && seen++ == n)
+                return row;
+        }
+        return -1;
+    }
+
+    QList<LiveMapAsset> assets;
+    FleetSidebarList *list = nullptr;
+    std::unique_ptr<CVThemeHost> host;
+};
+
+} // namespace
+
+TEST_F(FleetSidebarListTest, GroupHeadersCollapseAndExpand)
+{
+    ASSERT_EQ(list->rows().size(), 300 + 5);
+    const int header = list->rowOfKey(u"group-header-category:1"_s);
+    ASSERT_GE(header, 0);
+    EXPECT_EQ(list->rows().at(header).count, 60);
+    QSignalSpy changed(list, &FleetSidebarList::collapsedGroupsChanged);
+
+    clickRow(header);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toStringList(), QStringList {u"category:1"_s});
+    EXPECT_EQ(list->rows().size(), 300 + 5 - 60);
+    EXPECT_TRUE(list->rows().at(list->rowOfKey(u"group-header-category:1"_s)).collapsed);
+
+    clickRow(list->rowOfKey(u"group-header-category:1"_s));
+    EXPECT_EQ(list->rows().size(), 300 + 5);
+    EXPECT_TRUE(changed.at(1).at(0).toStringList().isEmpty());
+}
+
+TEST_F(FleetSidebarListTest, HeaderButtonsFilterAndFit)
+{
+    const int header = list->rowOfKey(u"group-header-category:2"_s);
+    QList<std::optional<QString>> filters;
+    QList<QList<MapPosition>> fits;
+    QObject::connect(list, &FleetSidebarList::categoryFilterRequested,
+                     [&](const std::optional<QString> &key) { filters.append(key); });
+    QObject::connect(list, &FleetSidebarList::fitRequested,
+                     [&](const QList<MapPosition> &positions) { fits.append(positions); });
+    list->click(header, FleetSidebarList::Zone::categoryFilter);
+    list->click(header, FleetSidebarList::Zone::fit);
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_EQ(filters.at(0), u"category:2"_s);
+    ASSERT_EQ(fits.size(), 1);
+    const QList<MapPosition> &positions = fits.at(0);
+    EXPECT_GT(positions.size(), 0);
+    EXPECT_LE(positions.size(), 60);
+    EXPECT_EQ(list->rows().size(), 305) << "the buttons do not collapse the group";
+}
+
+TEST_F(FleetSidebarListTest, ARowClickOpensAndModifiersSelectSeveral)
+{
+    QStringList opened;
+    QObject::connect(list, &FleetSidebarList::assetOpened,
+                     [&](const LiveMapAsset &asset) { opened.append(asset.id()); });
+    QSignalSpy selected(list, &FleetSidebarList::selectionChanged);
+    const QString first = list->rows().at(assetRow(0)).asset->id();
+    const QString third = list->rows().at(assetRow(2)).asset->id();
+
+    clickRow(assetRow(0));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0), first);
+    EXPECT_TRUE(selected.isEmpty());
+
+    clickRow(assetRow(2), Qt::ShiftModifier);
+    EXPECT_EQ(list->selection().selectedAssetIds().size(), 3);
+    clickRow(assetRow(1), Qt::ControlModifier);
+    EXPECT_EQ(list->selection().selectedAssetIds(), (QSet<QString> {first, third}));
+    EXPECT_EQ(selected.size(), 2);
+    EXPECT_EQ(opened.size(), 1) << "modified clicks never open details";
+
+    // In select mode a plain click toggles.
+    FleetMultiSelection selection = list->selection();
+    selection.setSelectionMode(true);
+    list->setSelection(selection);
+    clickRow(assetRow(0));
+    EXPECT_EQ(list->selection().selectedAssetIds(), QSet<QString> {third});
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(FleetSidebarListTest, SearchResultRowsApplyAnAssetFilter)
+{
+    list->setSearchResults(true);
+    QList<MapFleetSearchFilter> chosen;
+    QObject::connect(list, &FleetSidebarList::searchFilterChosen,
+                     [&](const MapFleetSearchFilter &filter) { chosen.append(filter); });
+    const LiveMapAsset asset = *list->rows().at(assetRow(0)).asset;
+    clickRow(assetRow(0));
+    ASSERT_EQ(chosen.size(), 1);
+    const MapFleetSearchFilter &filter = chosen.at(0);
+    EXPECT_EQ(filter.type(), u"asset");
+    EXPECT_EQ(filter.id(), asset.id());
+    EXPECT_EQ(filter.label(), asset.reference());
+    EXPECT_EQ(filter.clientId(), asset.clientId());
+}
+
+TEST_F(FleetSidebarListTest, AnEmptyListSaysWhy)
+{
+    list->setEmptyMessage(FleetFreshness::emptyFleetMessage(false, true, false));
+    list->setAssets({}, {});
+    QApplication::processEvents();
+    auto *message = list->findChild<QWidget *>(u"map-empty-fleet"_s);
+    ASSERT_TRUE(message);
+    auto *label = message->findChild<QLabel *>();
+    EXPECT_EQ(label->text(), u"No available assets from this Asset Control view.");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+
+    list->setEmptyMessage(FleetFreshness::emptyFleetMessage(true, false, false));
+    QSignalSpy all(list, &FleetSidebarList::allAssetsRequested);
+    auto *button = list->findChild<QWidget *>(u"map-empty-all-assets"_s);
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(all.size(), 1);
+}
+
+TEST(FleetPanelContentTest, TheSidebarInLightAndDark)
+{
+    const QList<LiveMapAsset> assets = demoAssets();
+    auto *content = new FleetPanelContent;
+    CVThemeHost host(content);
+    host.resize(400, 760);
+
+    auto *header = new QLabel(u"Fleet · 300 assets"_s);
+    header->setContentsMargins(12, 12, 12, 12);
+    header->setMinimumHeight(400);
+    content->setSidebarHeader(header);
+    FleetPanelState state;
+    state.mapConfigLoaded = true;
+    content->setState(state);
+
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(assets);
+    content->list()->setAssets(assets, inputs);
+    content->list()->setShowClient(true);
+    content->list()->setAssetActions(true);
+    content->list()->setFavourites([](const LiveMapAsset &a) { return a.id().endsWith(u'3'); }, {});
+    content->list()->setCollapsedGroups({u"category:2"_s});
+    FleetMultiSelection selection;
+    selection.toggle(assets.at(0).id());
+    selection.toggle(assets.at(5).id());
+    content->list()->setSelection(selection);
+    FleetFreshnessInputs freshness;
+    freshness.connected = true;
+    freshness.updatedAt = QDateTime::currentDateTimeUtc().addSecs(-75);
+    content->freshnessStrip()->setContent(
+        FleetFreshness::strip(freshness, QDateTime::currentDateTimeUtc()));
+    host.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(content->currentBody(), content->list());
+    EXPECT_TRUE(content->freshnessStrip()->isVisible());
+    EXPECT_EQ(content->freshnessStrip()->content().text, u"Live · Updated 1m ago");
+    // A tall header scrolls inside its viewport instead of pushing the list.
+    EXPECT_LE(content->headerViewport()->height(), 760 - 112);
+    EXPECT_GT(content->list()->height(), 0);
+
+    platformTheme().setValue(CVTheme::light);
+    QApplication::processEvents();
+    header->setMinimumHeight(0);
+    content->setSidebarHeader(nullptr);
+    QApplication::processEvents();
+    saveScreenshot(&host, u"fleet-sidebar-light"_s);
+    platformTheme().setValue(CVTheme::dark);
+    QApplication::processEvents();
+    saveScreenshot(&host, u"fleet-sidebar-dark"_s);
+    platformTheme().setValue(std::nullopt);
+
+    // A short panel hides the strip and the list fills it.
+    host.resize(400, 400);
+    QApplication::processEvents();
+    EXPECT_FALSE(content->freshnessStrip()->isVisible());
+}
