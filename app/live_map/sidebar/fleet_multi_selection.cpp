@@ -56,3 +56,18 @@ QString FleetMultiSelection::summary(const QSet<QString> &visibleIds) const
         text += u" · "_s + QString::number(hidden) + u" hidden by filters"_s;
     return text;
 }
+
+QList<MapPosition> FleetMultiSelection::positionsOf(const QList<LiveMapAsset> &assets) const
+{
+    QList<MapPosition> positions;
+    for (const LiveMapAsset &asset : assets) {
+        if (contains(asset.id()) && asset.hasMapPosition())
+            positions.append(*asset.mapPosition());
+    }
+    return positions;
+}
+
+QString FleetMultiSelection::noPositionMessage()
+{
+    return u"The selected assets have no GPS position."_s;
+}

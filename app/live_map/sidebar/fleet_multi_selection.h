@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/live_map/live_map_asset.h"
+#include "app/live_map/map_position.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -48,6 +51,11 @@ public:
     // "3 selected", then " · 1 hidden by filters" for selected ids that are
     // not among `visibleIds`.
     QString summary(const QSet<QString> &visibleIds) const;
+
+    // The map positions of the selected assets among `assets`, for "Fit
+    // selected"; `noPositionMessage()` when there are none.
+    QList<MapPosition> positionsOf(const QList<LiveMapAsset> &assets) const;
+    static QString noPositionMessage();
 
 private:
     bool m_selectionMode = false;

@@ -172,6 +172,14 @@ TEST(FleetMultiSelectionTest, ToggleClearAndTheSummary)
     EXPECT_TRUE(selection.selectionMode());
     selection.reset();
     EXPECT_FALSE(selection.selectionMode());
+
+    const QList<LiveMapAsset> fleet = smallFleet();
+    selection.toggle(u"2"_s);
+    EXPECT_TRUE(selection.positionsOf(fleet).isEmpty());
+    EXPECT_EQ(FleetMultiSelection::noPositionMessage(),
+              u"The selected assets have no GPS position.");
+    selection.toggle(u"1"_s);
+    EXPECT_EQ(selection.positionsOf(fleet), (QList<MapPosition> {{-27.47, 153.02}}));
 }
 
 TEST(FleetMultiSelectionTest, ClicksOpenToggleAndExtend)

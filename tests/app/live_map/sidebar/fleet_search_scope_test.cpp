@@ -1,5 +1,7 @@
 #include "app/live_map/sidebar/fleet_candidates.h"
+#include "app/live_map/sidebar/fleet_search_counts.h"
 #include "app/live_map/sidebar/fleet_search_scope.h"
+#include "app/live_map/sidebar/fleet_show_all.h"
 #include "tests/app/live_map/sidebar/sidebar_test_support.h"
 
 #include <gtest/gtest.h>
@@ -223,4 +225,82 @@ TEST(FleetSearchScopeTest, CandidatesPassEveryFilterAndTheSearchMatchesShownName
     search.skipStatuses = true;
     search.searchFilter = MapFleetSearchFilter(u"asset"_s, assets.at(4).id(), u"x"_s);
     EXPECT_EQ(ids(search), QStringList {assets.at(4).id()});
+}
+
+TEST(FleetSearchCountsTest, CountsAreKeptWhileTheirInputsHold)
+{
+    const QList<LiveMapAsset> assets = demoAssets(30);
+    FleetSearchCounts counts;
+    FleetSearchCountsInputs inputs;
+    inputs.assetRevision = 1;
+    inputs.assetCount = assets.size();
+    inputs.selectedClientId = assets.first().clientId();
+
+    const MapFleetSearchAssetCounts *first = counts.counts(inputs, assets);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->countFor(MapFleetSearchFilter(u"client"_s, *inputs.selectedClientId, u"x"_s)),
+              10);
+    EXPECT_EQ(counts.counts(inputs, assets), first);
+    EXPECT_EQ(counts.builds(), 1);
+
+    inputs.assetRevision = 2;
+    counts.counts(inputs, assets);
+    EXPECT_EQ(counts.builds(), 2);
+    counts.invalidate();
+    counts.counts(inputs, assets);
+    EXPECT_EQ(counts.builds(), 3);
+
+    inputs.unavailable = true;
+    EXPECT_EQ(counts.counts(inputs, assets), nullptr);
+    EXPECT_TRUE(FleetSearchCounts::localEntities(inputs, u"north"_s).isEmpty());
+    inputs.unavailable = false;
+    counts.counts(inputs, assets);
+    EXPECT_EQ(counts.builds(), 4) << "dropped while unavailable";
+
+    FleetSearchCountsInputs known;
+    known.bootstrapClientIds = {u"4"_s};
+    known.toolsClients = parseObject(R"({"4": {}, "9": {}})");
+    EXPECT_EQ(FleetSearchCounts::knownClientIds(known), (QStringList {u"4"_s, u"9"_s}));
+    known.canChooseClient = true;
+    EXPECT_EQ(FleetSearchCounts::knownClientIds(known), (QStringList {u"4"_s, u"9"_s}));
+    known.toolsClients = {};
+    EXPECT_TRUE(FleetSearchCounts::knownClientIds(known).isEmpty());
+    known.selectedClientId = u"7"_s;
+    EXPECT_EQ(FleetSearchCounts::knownClientIds(known), QStringList {u"7"_s});
+}
+
+TEST(FleetShowAllTest, AllAssetsScopeAndWhatChoosingItChanges)
+{
+    FleetShowAllContext context;
+    EXPECT_TRUE(FleetShowAll::allAssetsSelected(context));
+    for (bool FleetShowAllContext::*flag :
+         {&FleetShowAllContext::favouritesOnly, &FleetShowAllContext::showsFocusedAssetOrSet,
+          &FleetShowAllContext::searchFilterShown, &FleetShowAllContext::needsClientSelection,
+          &FleetShowAllContext::fleetFiltersActive}) {
+        FleetShowAllContext changed;
+        changed.*flag = true;
+        EXPECT_FALSE(FleetShowAll::allAssetsSelected(changed));
+    }
+
+    const auto plan = [](auto change) {
+        FleetShowAllContext c;
+        change(c);
+        return FleetShowAll::plan(c);
+    };
+    EXPECT_TRUE(plan([](auto &c) { c.clientChanging = true; }).ignored);
+    EXPECT_TRUE(plan([](auto &c) { c.active = false; }).ignored);
+    EXPECT_EQ(plan([](auto &) {}), FleetShowAllPlan {});
+
+    // A user with several clients goes to all clients unless already there.
+    const FleetShowAllPlan several = plan([](auto &c) { c.accountFavouritesOffered = true; });
+    EXPECT_TRUE(several.toAllClients && several.resetDetails && several.resetLayerScope);
+    const FleetShowAllPlan there = plan(
+        [](auto &c) { c.accountFavouritesOffered = c.allClientsReady = c.favouritesOnly = true; });
+    EXPECT_FALSE(there.toAllClients || there.resetLayerScope);
+    EXPECT_TRUE(there.resetDetails) << "leaving the favourites resets the details";
+
+    const FleetShowAllPlan search = plan([](auto &c) { c.showsSearchClient = true; });
+    EXPECT_TRUE(search.leaveSearchClient && search.resetDetails && search.resetLayerScope);
+    const FleetShowAllPlan set = plan([](auto &c) { c.showsFocusedAssetOrSet = true; });
+    EXPECT_TRUE(set.leaving && set.resetDetails && set.resetLayerScope);
 }

@@ -1,5 +1,6 @@
 #include "app/live_map/sidebar/fleet_freshness_strip.h"
 #include "app/live_map/sidebar/fleet_panel_content.h"
+#include "app/live_map/sidebar/fleet_selection_bar.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/live_map/sidebar/sidebar_test_support.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -166,6 +168,43 @@ TEST_F(FleetSidebarListTest, AnEmptyListSaysWhy)
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(all.size(), 1);
+}
+
+TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
+{
+    FleetSelectionBar bar;
+    FleetMultiSelection selection;
+    EXPECT_FALSE(FleetSelectionBar::wanted(selection, false));
+    selection.setSelectionMode(true);
+    EXPECT_TRUE(FleetSelectionBar::wanted(selection, false));
+    EXPECT_FALSE(FleetSelectionBar::wanted(selection, true)) << "never in the Status view";
+
+    bar.setState(selection, {}, true);
+    bar.show();
+    auto *circle = bar.findChild<QPushButton *>(u"map-select-assets-circle"_s);
+    auto *done = bar.findChild<QPushButton *>(u"map-selection-done"_s);
+    ASSERT_TRUE(circle && done);
+    EXPECT_TRUE(done->isVisible());
+    QPushButton *clear = nullptr;
+    for (QPushButton *button : bar.findChildren<QPushButton *>()) {
+        if (button->text() == u"Clear selection")
+            clear = button;
+    }
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isVisible()) << "an empty selection offers only the circle";
+
+    for (const char16_t *id : {u"1", u"2", u"3"})
+        selection.toggle(QString::fromUtf16(id));
+    bar.setState(selection, {u"1"_s, u"2"_s}, false);
+    EXPECT_EQ(bar.summaryText(), u"3 selected · 1 hidden by filters");
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_FALSE(circle->isEnabled());
+    QSignalSpy cleared(&bar, &FleetSelectionBar::clearRequested);
+    QSignalSpy finished(&bar, &FleetSelectionBar::doneRequested);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_EQ(cleared.size(), 1);
+    EXPECT_EQ(finished.size(), 1);
 }
 
 TEST(FleetPanelContentTest, TheSidebarInLightAndDark)
