@@ -1,3 +1,4 @@
+#include "app/live_map/sidebar/fleet_advanced_filters.h"
 #include "app/live_map/sidebar/fleet_freshness_strip.h"
 #include "app/live_map/sidebar/fleet_panel_content.h"
 #include "app/live_map/sidebar/fleet_selection_bar.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -205,6 +207,22 @@ TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
     QTest::mouseClick(done, Qt::LeftButton);
     EXPECT_EQ(cleared.size(), 1);
     EXPECT_EQ(finished.size(), 1);
+}
+
+TEST(FleetAdvancedFiltersTest, PowerSupplyChoiceIsReported)
+{
+    FleetAdvancedFilters filters;
+    EXPECT_EQ(filters.powerBox()->objectName(), u"status-power-all");
+    EXPECT_EQ(filters.powerBox()->currentText(), u"Any power");
+    QList<MapPowerFilter> chosen;
+    QObject::connect(&filters, &FleetAdvancedFilters::powerFilterChosen,
+                     [&](MapPowerFilter filter) { chosen.append(filter); });
+    Q_EMIT filters.powerBox()->activated(3);
+    EXPECT_EQ(chosen, QList<MapPowerFilter> {MapPowerFilter::internalLow});
+    EXPECT_EQ(filters.powerBox()->objectName(), u"status-power-internalLow");
+    EXPECT_EQ(filters.powerBox()->itemText(1), u"External power disconnected (0 V)");
+    filters.setPowerFilter(MapPowerFilter::externalLow);
+    EXPECT_EQ(filters.powerFilter(), MapPowerFilter::externalLow);
 }
 
 TEST(FleetPanelContentTest, TheSidebarInLightAndDark)
