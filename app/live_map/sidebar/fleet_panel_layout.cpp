@@ -60,3 +60,28 @@ FleetTableSort FleetPanelLayout::nextSort(const FleetTableSort &current, const Q
         return {current.column, !current.ascending};
     return {tapped, true};
 }
+
+QSet<QString> FleetPanelLayout::bucketFilterIds(const MapFleetBucket &bucket,
+                                                const QList<LiveMapAsset> &candidatesInScope)
+{
+    QSet<QString> inScope;
+    for (const LiveMapAsset &asset : candidatesInScope)
+        inScope.insert(asset.id());
+    QSet<QString> ids;
+    for (const QString &id : bucket.ids()) {
+        if (inScope.contains(id))
+            ids.insert(id);
+    }
+    return ids;
+}
+
+bool FleetPanelLayout::opensSearchAction(const QString &kind, bool active)
+{
+    return active && (kind == u"history" || kind == u"prestart");
+}
+
+bool FleetPanelLayout::mayOpenTreeClient(bool canChooseClient, bool favouritesAcrossClients,
+                                         bool clientChanging, bool assetsLoading)
+{
+    return canChooseClient && !favouritesAcrossClients && !clientChanging && !assetsLoading;
+}

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/live_map/fleet/map_fleet_bucket.h"
+#include "app/live_map/live_map_asset.h"
 #include "app/live_map/map_asset_grouping.h"
 #include "app/live_map/map_asset_sort.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
 
 // The body the fleet panel shows under its headers.
@@ -60,4 +64,17 @@ public:
                                   MapAssetGrouping grouping, MapAssetSort order);
     // The same column flips its direction; another sorts ascending.
     static FleetTableSort nextSort(const FleetTableSort &current, const QString &tapped);
+
+    // An opened statistics bucket filters the fleet to its assets among the
+    // candidates within the tree scope, whatever their order.
+    static QSet<QString> bucketFilterIds(const MapFleetBucket &bucket,
+                                         const QList<LiveMapAsset> &candidatesInScope);
+    // Only history and pre-start actions of the account search open, and
+    // only while the screen is active.
+    static bool opensSearchAction(const QString &kind, bool active);
+    // A client chosen in the tree opens only for a user who may choose
+    // clients, outside the all-clients favourites, while no client change
+    // or fleet load is under way.
+    static bool mayOpenTreeClient(bool canChooseClient, bool favouritesAcrossClients,
+                                  bool clientChanging, bool assetsLoading);
 };

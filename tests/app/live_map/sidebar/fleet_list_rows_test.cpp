@@ -263,4 +263,22 @@ TEST(FleetPanelLayoutTest, BodiesBlocksAndHeaderTexts)
                                                     MapAssetSort::reference));
     EXPECT_TRUE(FleetPanelLayout::viewOptionsDiffer(false, false, false, MapAssetGrouping::category,
                                                     MapAssetSort::name));
+
+    // A bucket whose assets are all outside the tree scope empties the fleet.
+    const QList<LiveMapAsset> fleet = smallFleet();
+    const MapFleetBucket bucket = MapFleetBucket::fromJson(
+        parseObject(R"({"label": "Idle", "ids": ["3", "1", "9"]})"), {u"1"_s, u"3"_s, u"9"_s});
+    EXPECT_EQ(FleetPanelLayout::bucketFilterIds(bucket, fleet), (QSet<QString> {u"1"_s, u"3"_s}));
+    EXPECT_TRUE(FleetPanelLayout::bucketFilterIds(bucket, {fleet.at(1)}).isEmpty());
+
+    EXPECT_TRUE(FleetPanelLayout::opensSearchAction(u"history"_s, true));
+    EXPECT_TRUE(FleetPanelLayout::opensSearchAction(u"prestart"_s, true));
+    EXPECT_FALSE(FleetPanelLayout::opensSearchAction(u"map"_s, true));
+    EXPECT_FALSE(FleetPanelLayout::opensSearchAction(u"history"_s, false));
+
+    EXPECT_TRUE(FleetPanelLayout::mayOpenTreeClient(true, false, false, false));
+    EXPECT_FALSE(FleetPanelLayout::mayOpenTreeClient(false, false, false, false));
+    EXPECT_FALSE(FleetPanelLayout::mayOpenTreeClient(true, true, false, false));
+    EXPECT_FALSE(FleetPanelLayout::mayOpenTreeClient(true, false, true, false));
+    EXPECT_FALSE(FleetPanelLayout::mayOpenTreeClient(true, false, false, true));
 }
