@@ -156,18 +156,24 @@ public:
         , m_view(view)
     { }
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
+        const int width = m_view->viewport()->width();
         const FleetListRow &row = m_model->rows->at(index.row());
         if (row.kind == FleetListRow::Kind::header)
-            return {option.rect.width(), kHeaderHeight};
-        if (row.kind != FleetListRow::Kind::asset)
-            return QStyledItemDelegate::sizeHint(option, index);
+            return {width, kHeaderHeight};
+        if (row.kind != FleetListRow::Kind::asset) {
+            const QWidget *message = m_view->indexWidget(index);
+            if (!message)
+                return {width, kHeaderHeight};
+            return {width,
+                    message->hasHeightForWidth() ? message->heightForWidth(width)
+                                                 : message->sizeHint().height()};
+        }
         const FleetAssetRowText &text = m_model->text(index.row());
         const int lines = int(!text.clientTag.isEmpty()) + int(!text.nameLine.isEmpty())
             + int(!text.siteLine.isEmpty()) + 1;
-        return {option.rect.width(),
-                std::max(kLeading + 2 * kPad, 2 * kPad + kTitleLine + lines * kSmallLine)};
+        return {width, std::max(kLeading + 2 * kPad, 2 * kPad + kTitleLine + lines * kSmallLine)};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -504,6 +510,8 @@ FleetSidebarList::FleetSidebarList(QWidget *parent)
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setResizeMode(QListView::Adjust);
     m_view->setMouseTracking(true);
     m_view->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
@@ -604,12 +612,18 @@ void FleetSidebarList::rebuild()
 
 void FleetSidebarList::refreshMessageRows()
 {
+    bool placed = false;
     for (int row = 0; row < m_rows.size(); ++row) {
         const FleetListRow &entry = m_rows.at(row);
-        if (entry.kind == FleetListRow::Kind::distanceError
-            || entry.kind == FleetListRow::Kind::empty)
-            m_view->setIndexWidget(m_model->index(row), messageWidget(entry));
+        if (entry.kind != FleetListRow::Kind::distanceError
+            && entry.kind != FleetListRow::Kind::empty)
+            continue;
+        m_view->setIndexWidget(m_model->index(row), messageWidget(entry));
+        placed = true;
     }
+    // The message rows take their widgets' heights.
+    if (placed)
+        m_view->doItemsLayout();
 }
 
 QWidget *FleetSidebarList::messageWidget(const FleetListRow &row)
