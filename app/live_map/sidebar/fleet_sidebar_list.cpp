@@ -383,8 +383,10 @@ private:
             y += kSmallLine;
         };
         if (!text.clientTag.isEmpty()) {
-            const int tagWidth
-                = std::min(smallMetrics.horizontalAdvance(text.clientTag) + 12, width);
+            // Two pixels of slack: rounded advances would cut a name that fits.
+            const int textWidth
+                = std::min(smallMetrics.horizontalAdvance(text.clientTag) + 2, width - 12);
+            const int tagWidth = textWidth + 12;
             QColor tag = tokens.accent;
             tag.setAlphaF(0.15);
             painter.setPen(Qt::NoPen);
@@ -392,10 +394,9 @@ private:
             painter.drawRoundedRect(QRect(rect.left() + kTextLeft, y + 1, tagWidth, kSmallLine - 2),
                                     4, 4);
             painter.setPen(tokens.ink);
-            painter.drawText(
-                QRect(rect.left() + kTextLeft + 6, y, tagWidth - 12, kSmallLine),
-                Qt::AlignLeft | Qt::AlignVCenter,
-                smallMetrics.elidedText(text.clientTag, Qt::ElideRight, tagWidth - 12));
+            painter.drawText(QRect(rect.left() + kTextLeft + 6, y, textWidth, kSmallLine),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             smallMetrics.elidedText(text.clientTag, Qt::ElideRight, textWidth));
             y += kSmallLine;
         }
         line(text.nameLine, tokens.ink);

@@ -246,7 +246,8 @@ TEST(FleetPanelContentTest, TheSidebarInLightAndDark)
     content->list()->setShowClient(true);
     content->list()->setAssetActions(true);
     content->list()->setFavourites([](const LiveMapAsset &a) { return a.id().endsWith(u'3'); }, {});
-    content->list()->setCollapsedGroups({u"category:2"_s});
+    content->list()->setCollapsedGroups({u"category:2"_s, u"category:5"_s});
+    content->list()->setOpenAssetId(assets.at(10).id());
     FleetMultiSelection selection;
     selection.toggle(assets.at(0).id());
     selection.toggle(assets.at(5).id());
