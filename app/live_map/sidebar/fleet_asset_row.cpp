@@ -1,5 +1,6 @@
 #include "app/live_map/sidebar/fleet_asset_row.h"
 
+#include "app/live_map/fleet/fleet_telemetry.h"
 #include "app/live_map/map_asset_grouping.h"
 #include "app/live_map/sidebar/fleet_candidates.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
@@ -27,5 +28,10 @@ FleetAssetRowText FleetAssetRowText::of(const LiveMapAsset &asset, const Options
         + FleetFreshness::age(asset.lastUpdated(), now);
     if (!asset.hasMapPosition())
         text.metadataLine += u" · No GPS position"_s;
+
+    QStringList readings;
+    for (const FleetTelemetryReading &reading : mapFleetAssetTelemetry(asset).readings())
+        readings.append(reading.text);
+    text.readingsLine = readings.join(u"  ·  "_s);
     return text;
 }

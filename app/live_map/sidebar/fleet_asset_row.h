@@ -23,6 +23,8 @@ struct FleetAssetRowText
     QString metadataLine;
     // The client's name, in the lists that mix clients.
     QString clientTag;
+    // The telemetry summary's readings at full width; empty without any.
+    QString readingsLine;
 
     struct Options
     {

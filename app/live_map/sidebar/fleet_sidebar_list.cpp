@@ -172,7 +172,7 @@ public:
         }
         const FleetAssetRowText &text = m_model->text(index.row());
         const int lines = int(!text.clientTag.isEmpty()) + int(!text.nameLine.isEmpty())
-            + int(!text.siteLine.isEmpty()) + 1;
+            + int(!text.siteLine.isEmpty()) + int(!text.readingsLine.isEmpty()) + 1;
         return {width, std::max(kLeading + 2 * kPad, 2 * kPad + kTitleLine + lines * kSmallLine)};
     }
 
@@ -373,13 +373,13 @@ private:
         const QFont smallFont = tokens.small.font(m_view->font());
         painter.setFont(smallFont);
         const QFontMetrics smallMetrics(smallFont);
-        const auto line = [&](const QString &value, const QColor &colour) {
+        const auto line = [&](const QString &value, const QColor &colour, int lineWidth) {
             if (value.isEmpty())
                 return;
             painter.setPen(colour);
-            painter.drawText(QRect(rect.left() + kTextLeft, y, width, kSmallLine),
+            painter.drawText(QRect(rect.left() + kTextLeft, y, lineWidth, kSmallLine),
                              Qt::AlignLeft | Qt::AlignVCenter,
-                             smallMetrics.elidedText(value, Qt::ElideRight, width));
+                             smallMetrics.elidedText(value, Qt::ElideRight, lineWidth));
             y += kSmallLine;
         };
         if (!text.clientTag.isEmpty()) {
@@ -399,9 +399,11 @@ private:
                              smallMetrics.elidedText(text.clientTag, Qt::ElideRight, textWidth));
             y += kSmallLine;
         }
-        line(text.nameLine, tokens.ink);
-        line(text.siteLine, tokens.muted);
-        line(text.metadataLine, tokens.muted);
+        line(text.nameLine, tokens.ink, width);
+        line(text.siteLine, tokens.muted, width);
+        line(text.metadataLine, tokens.muted, width);
+        // The readings run below the buttons, to the row's end.
+        line(text.readingsLine, tokens.ink, rect.right() - kPad - rect.left() - kTextLeft);
     }
 
     void paintStatus(QPainter &painter, const QRect &rect, const LiveMapAsset &asset,
@@ -526,6 +528,7 @@ void FleetSidebarList::setAssets(QList<LiveMapAsset> candidates, FleetListInputs
 {
     m_candidates = std::move(candidates);
     m_inputs = std::move(inputs);
+    m_inputs.locationError = m_distanceError.has_value();
     m_model->textOptions.metadata = m_inputs.metadata;
     m_model->textOptions.distanceFrom
         = m_inputs.grouping == MapAssetGrouping::distance ? m_inputs.myLocation : std::nullopt;

@@ -34,7 +34,9 @@ public:
     explicit FleetSidebarList(QWidget *parent = nullptr);
     ~FleetSidebarList() override;
 
-    // The filtered candidates in display order, and how to group them.
+    // The filtered candidates in display order, and how to group them. The
+    // distance error row stands first while an error is set (below), whatever
+    // `inputs.locationError` says.
     void setAssets(QList<LiveMapAsset> candidates, FleetListInputs inputs);
     // Rows are shown as the account search's results: a tap applies an
     // asset filter instead of selecting.
@@ -48,6 +50,7 @@ public:
                        std::function<bool(const LiveMapAsset &)> canToggle);
     void setOpenAssetId(std::optional<QString> assetId);
     void setEmptyMessage(const FleetEmptyMessage &message);
+    // Shown as the first row while distance grouping has a location error.
     void setDistanceError(std::optional<FleetDistanceErrorContent> error);
     // The clock the ages are written against; the screen's tick moves it.
     void setNow(const QDateTime &now);

@@ -1,8 +1,11 @@
 #include "app/live_map/sidebar/fleet_advanced_filters.h"
 #include "app/live_map/sidebar/fleet_freshness_strip.h"
 #include "app/live_map/sidebar/fleet_panel_content.h"
+#include "app/live_map/sidebar/fleet_search_field.h"
+#include "app/live_map/sidebar/fleet_search_filter_row.h"
 #include "app/live_map/sidebar/fleet_selection_bar.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
+#include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/live_map/sidebar/sidebar_test_support.h"
 #include "tests/support/screenshots.h"
@@ -12,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
@@ -170,6 +174,87 @@ TEST_F(FleetSidebarListTest, AnEmptyListSaysWhy)
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(all.size(), 1);
+}
+
+TEST_F(FleetSidebarListTest, DistanceErrorStandsFirstWithItsRetry)
+{
+    FleetDistanceLocation location;
+    location.error = u"Location is unavailable."_s;
+    location.time = QDateTime::currentDateTimeUtc();
+    list->setDistanceError(FleetFreshness::distanceError(location));
+    FleetListInputs inputs;
+    inputs.grouping = MapAssetGrouping::distance;
+    list->setAssets(assets, inputs);
+    QApplication::processEvents();
+    ASSERT_EQ(list->rows().size(), 301);
+    EXPECT_EQ(list->rows().first().kind, FleetListRow::Kind::distanceError);
+    EXPECT_EQ(list->rowOfKey(u"map-distance-error"_s), 0);
+
+    auto *error = list->findChild<QWidget *>(u"map-distance-error"_s);
+    ASSERT_TRUE(error);
+    QStringList lines;
+    for (const QLabel *label : error->findChildren<QLabel *>())
+        lines.append(label->text());
+    EXPECT_EQ(lines,
+              (QStringList {u"Location is unavailable."_s,
+                            u"Distances still use your previous location."_s}));
+    QSignalSpy retried(list, &FleetSidebarList::retryLocationRequested);
+    QTest::mouseClick(error->findChild<QPushButton *>(u"map-distance-retry"_s), Qt::LeftButton);
+    EXPECT_EQ(retried.size(), 1);
+
+    list->setDistanceError(std::nullopt);
+    EXPECT_EQ(list->rows().size(), 300);
+}
+
+TEST(FleetSearchFieldTest, TrailingButtonAndFilterRow)
+{
+    FleetSearchField field;
+    field.show();
+    QLineEdit *edit = field.edit();
+    EXPECT_EQ(edit->objectName(), u"map-search");
+    EXPECT_EQ(edit->placeholderText(), u"Search fleet");
+    edit->setText(QString(130, u'x'));
+    EXPECT_EQ(edit->text().size(), FleetSearchField::kMaxLength);
+
+    QSignalSpy cleared(&field, &FleetSearchField::clearRequested);
+    QSignalSpy closed(&field, &FleetSearchField::closeRequested);
+    const auto trailing = [&field] {
+        for (auto *button : field.findChildren<CVIconButton *>()) {
+            if (button->toolTip() == u"Clear search" || button->toolTip() == u"Close search")
+                return button;
+        }
+        return static_cast<CVIconButton *>(nullptr);
+    };
+    ASSERT_TRUE(trailing());
+    EXPECT_EQ(trailing()->toolTip(), u"Clear search");
+    QTest::mouseClick(trailing(), Qt::LeftButton);
+    EXPECT_EQ(cleared.size(), 1);
+    edit->clear();
+    EXPECT_FALSE(trailing()->isVisible()) << "an empty field with the list closed has none";
+    field.setFleetListOpen(true);
+    EXPECT_TRUE(trailing()->isVisible());
+    QTest::mouseClick(trailing(), Qt::LeftButton);
+    EXPECT_EQ(closed.size(), 1);
+
+    FleetSearchFilterRow *row = field.filterRow();
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->isVisible());
+    row->showFilter(MapFleetSearchFilter(u"site"_s, u"7"_s, u"<b>Yard</b>"_s));
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(row->objectName(), u"map-fleet-search-filter");
+    EXPECT_EQ(row->text(), u"Site: <b>Yard</b>");
+    EXPECT_EQ(row->findChild<QLabel *>()->textFormat(), Qt::PlainText);
+    QSignalSpy clearFilter(row, &FleetSearchFilterRow::clearFilterRequested);
+    QSignalSpy back(row, &FleetSearchFilterRow::returnToLiveMapRequested);
+    row->showAssetSet(u"Asset Control view"_s, 5, 4, 1);
+    EXPECT_EQ(row->objectName(), u"map-asset-selection-scope");
+    QTest::mouseClick(row->findChild<CVIconButton *>(u"map-clear-asset-selection"_s),
+                      Qt::LeftButton);
+    EXPECT_EQ(back.size(), 1);
+    EXPECT_TRUE(clearFilter.isEmpty());
+    row->showFilter(std::nullopt);
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_FALSE(FleetSearchField(false).filterRow());
 }
 
 TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
