@@ -4,6 +4,9 @@
 #include "app/widgets/cv.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -517,6 +520,7 @@ FleetSidebarList::FleetSidebarList(QWidget *parent)
     m_view->setResizeMode(QListView::Adjust);
     m_view->setMouseTracking(true);
     m_view->viewport()->installEventFilter(this);
+    m_view->viewport()->setAcceptDrops(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -700,10 +704,93 @@ FleetSidebarList::Zone FleetSidebarList::zoneAt(const QModelIndex &index,
     return Zone::row;
 }
 
+void FleetSidebarList::setCategoryDrops(FleetCategoryDropContext context)
+{
+    m_drops = std::move(context);
+}
+
+bool FleetSidebarList::pressOrMove(QMouseEvent *mouse)
+{
+    const QPoint position = mouse->position().toPoint();
+    if (mouse->type() == QEvent::MouseButtonPress) {
+        m_dragStart.reset();
+        m_dragAsset.reset();
+        const QModelIndex index = m_view->indexAt(position);
+        if (mouse->button() != Qt::LeftButton || !index.isValid() || !m_drops.dragEnabled()
+            || m_selection.selectionMode())
+            return false;
+        const FleetListRow &row = m_rows.at(index.row());
+        if (row.asset && leadingRect(m_view->visualRect(index)).contains(position)) {
+            m_dragStart = position;
+            m_dragAsset = row.asset;
+        }
+        return false;
+    }
+    if (!m_dragStart || !(mouse->buttons() & Qt::LeftButton)
+        || (position - *m_dragStart).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    const LiveMapAsset asset = *m_dragAsset;
+    m_dragStart.reset();
+    m_dragAsset.reset();
+    auto *drag = new QDrag(m_view);
+    drag->setMimeData(new FleetCategoryDrag(asset.id(),
+                                            FleetAssetRowText::of(asset, {}, m_model->now).title,
+                                            m_drops.scopeKey, m_drops.owner));
+    drag->exec(Qt::CopyAction);
+    return true;
+}
+
+bool FleetSidebarList::dragEvent(QEvent *event)
+{
+    auto *drop = static_cast<QDropEvent *>(event);
+    const auto *drag = qobject_cast<const FleetCategoryDrag *>(drop->mimeData());
+    if (!drag) {
+        drop->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::DragEnter) {
+        drop->acceptProposedAction();
+        return true;
+    }
+    const QModelIndex index = m_view->indexAt(drop->position().toPoint());
+    const FleetListRow *row = index.isValid() ? &m_rows.at(index.row()) : nullptr;
+    const bool accepted = row && row->kind == FleetListRow::Kind::header && row->dropCategoryId
+        && m_drops.accepts(*drag, *row->dropCategoryId);
+    if (!accepted) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    // Copies: expanding the group rebuilds the rows.
+    const QString categoryId = *row->dropCategoryId;
+    const QString label = row->label;
+    const QString groupKey = row->groupKey;
+    if (event->type() == QEvent::Drop)
+        Q_EMIT categoryDropped(drag->assetId(), categoryId, label);
+    else if (row->collapsed)
+        toggleGroup(groupKey);
+    return true;
+}
+
 bool FleetSidebarList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport() || event->type() != QEvent::MouseButtonRelease)
+    if (watched != m_view->viewport())
         return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return dragEvent(event);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+        return pressOrMove(static_cast<QMouseEvent *>(event));
+    case QEvent::MouseButtonRelease:
+        m_dragStart.reset();
+        m_dragAsset.reset();
+        break;
+    default:
+        return false;
+    }
     auto *mouse = static_cast<QMouseEvent *>(event);
     const QPoint position = mouse->position().toPoint();
     const QModelIndex index = m_view->indexAt(position);

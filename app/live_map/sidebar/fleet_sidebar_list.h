@@ -4,6 +4,7 @@
 #include "app/live_map/map_position.h"
 #include "app/live_map/sidebar/collapsed_asset_groups.h"
 #include "app/live_map/sidebar/fleet_asset_row.h"
+#include "app/live_map/sidebar/fleet_category_drag.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
 #include "app/live_map/sidebar/fleet_list_rows.h"
 #include "app/live_map/sidebar/fleet_multi_selection.h"
@@ -52,6 +53,9 @@ public:
     void setEmptyMessage(const FleetEmptyMessage &message);
     // Shown as the first row while distance grouping has a location error.
     void setDistanceError(std::optional<FleetDistanceErrorContent> error);
+    // Rows start category drags from their thumbnail, and category headers
+    // with a drop id take them, as the context allows.
+    void setCategoryDrops(FleetCategoryDropContext context);
     // The clock the ages are written against; the screen's tick moves it.
     void setNow(const QDateTime &now);
 
@@ -82,6 +86,9 @@ Q_SIGNALS:
     void fitRequested(const QList<MapPosition> &positions);
     void assetMenuRequested(const LiveMapAsset &asset, const QPoint &globalPosition);
     void favouriteToggleRequested(const LiveMapAsset &asset);
+    // An asset dropped on a category header: add that one category to it.
+    void categoryDropped(const QString &assetId, const QString &categoryId,
+                         const QString &categoryName);
     void retryLocationRequested();
     void searchFleetRequested();
     void allAssetsRequested();
@@ -97,6 +104,8 @@ private:
     void clickAsset(const LiveMapAsset &asset, Zone zone, Qt::KeyboardModifiers modifiers);
     void clickHeader(const FleetListRow &row, Zone zone);
     QStringList visibleAssetOrder() const;
+    bool dragEvent(QEvent *event);
+    bool pressOrMove(QMouseEvent *mouse);
 
     QListView *m_view;
     FleetSidebarListModel *m_model;
@@ -109,4 +118,8 @@ private:
     std::optional<FleetDistanceErrorContent> m_distanceError;
     bool m_searchResults = false;
     std::function<bool(const LiveMapAsset &)> m_canToggleFavourite;
+    FleetCategoryDropContext m_drops;
+    // The press that may become a drag, on a row's thumbnail.
+    std::optional<QPoint> m_dragStart;
+    std::optional<LiveMapAsset> m_dragAsset;
 };

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -174,6 +175,83 @@ TEST_F(FleetSidebarListTest, AnEmptyListSaysWhy)
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(all.size(), 1);
+}
+
+TEST_F(FleetSidebarListTest, CategoryHeadersTakeOnlyThisScreensDrags)
+{
+    const int owner = 0;
+    const int otherScreen = 0;
+    FleetCategoryDropContext drops;
+    drops.actionsAvailable = true;
+    drops.owner = &owner;
+    drops.scopeKey = u"client:11"_s;
+    drops.findAsset = [this](const QString &id) -> std::optional<LiveMapAsset> {
+        for (const LiveMapAsset &asset : assets) {
+            if (asset.id() == id)
+                return asset;
+        }
+        return std::nullopt;
+    };
+    list->setCategoryDrops(drops);
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(assets);
+    inputs.categoryDrops = true;
+    list->setAssets(assets, inputs);
+    list->setCollapsedGroups({u"category:2"_s});
+    QApplication::processEvents();
+
+    // Asset 1001 (index 0) is in category 1.
+    const QString asset = assets.first().id();
+    FleetCategoryDrag ours(asset, u"NO-0001"_s, u"client:11"_s, &owner);
+    FleetCategoryDrag elsewhere(asset, u"NO-0001"_s, u"client:11"_s, &otherScreen);
+    FleetCategoryDrag otherScope(asset, u"NO-0001"_s, u"client:12"_s, &owner);
+    EXPECT_TRUE(drops.accepts(ours, u"2"_s));
+    EXPECT_FALSE(drops.accepts(ours, u"1"_s)) << "it already carries the category";
+    EXPECT_FALSE(drops.accepts(elsewhere, u"2"_s)) << "a drag from another map tab";
+    EXPECT_FALSE(drops.accepts(otherScope, u"2"_s));
+    FleetCategoryDrag missing(u"999999"_s, u"x"_s, u"client:11"_s, &owner);
+    EXPECT_FALSE(drops.accepts(missing, u"2"_s));
+    FleetCategoryDropContext writing = drops;
+    writing.writeInProgress = true;
+    EXPECT_FALSE(writing.accepts(ours, u"2"_s));
+
+    QStringList dropped;
+    QObject::connect(list, &FleetSidebarList::categoryDropped,
+                     [&](const QString &assetId, const QString &categoryId, const QString &name) {
+                         dropped.append(assetId + u'>' + categoryId + u'>' + name);
+                     });
+    QWidget *viewport = list->view()->viewport();
+    const auto send = [&](QEvent::Type type, const QMimeData *data, const QString &key) {
+        // Lets the list lay out the rows a hover expanded, and shows the header.
+        QApplication::processEvents();
+        const QModelIndex index = list->view()->model()->index(list->rowOfKey(key), 0);
+        list->view()->scrollTo(index);
+        QApplication::processEvents();
+        const QPointF at = list->view()->visualRect(index).center();
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent event(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &event);
+            return event.isAccepted();
+        }
+        QDropEvent event(at, Qt::CopyAction, data, Qt::LeftButton, {}, type);
+        QApplication::sendEvent(viewport, &event);
+        return event.isAccepted();
+    };
+    QMimeData plain;
+    plain.setText(asset);
+    EXPECT_FALSE(send(QEvent::DragEnter, &plain, u"group-header-category:2"_s));
+    EXPECT_TRUE(send(QEvent::DragEnter, &ours, u"group-header-category:2"_s));
+    // Hovering the collapsed group opens it.
+    EXPECT_TRUE(send(QEvent::DragMove, &ours, u"group-header-category:2"_s));
+    EXPECT_FALSE(list->rows().at(list->rowOfKey(u"group-header-category:2"_s)).collapsed);
+    EXPECT_FALSE(send(QEvent::DragMove, &ours, u"group-header-category:1"_s));
+    EXPECT_FALSE(send(QEvent::DragMove, &elsewhere, u"group-header-category:2"_s));
+    EXPECT_FALSE(send(QEvent::Drop, &elsewhere, u"group-header-category:2"_s));
+    EXPECT_TRUE(dropped.isEmpty());
+    // A new drag starts with its own enter.
+    EXPECT_TRUE(send(QEvent::DragEnter, &ours, u"group-header-category:2"_s));
+    EXPECT_TRUE(send(QEvent::Drop, &ours, u"group-header-category:2"_s));
+    EXPECT_EQ(dropped, QStringList {asset + u">2>Heavy vehicles"_s});
 }
 
 TEST_F(FleetSidebarListTest, DistanceErrorStandsFirstWithItsRetry)
