@@ -94,6 +94,7 @@ public:
     std::optional<QString> openAssetId;
     std::function<bool(const LiveMapAsset &)> isFavourite;
     bool assetActions = false;
+    bool blinkOn = true;
     QDateTime now = QDateTime::currentDateTimeUtc();
 
     void reset()
@@ -427,8 +428,11 @@ private:
             painter.drawPath(rune);
             return;
         }
-        const QColor colour
-            = statusColour(liveMapStatusColour(asset.effectiveStatus(m_model->now)));
+        const QString &name = liveMapStatusColour(asset.effectiveStatus(m_model->now));
+        QColor colour = statusColour(name);
+        // Flashing statuses fade on the off phase of the screen's blink.
+        if (!m_model->blinkOn && name.endsWith(u"_flashing"))
+            colour.setAlphaF(0.25);
         painter.setPen(QPen(tokens.surface, 1.5));
         painter.setBrush(colour);
         painter.drawEllipse(box);
@@ -582,6 +586,14 @@ void FleetSidebarList::setDistanceError(std::optional<FleetDistanceErrorContent>
     m_distanceError = std::move(error);
     m_inputs.locationError = m_distanceError.has_value();
     rebuild();
+}
+
+void FleetSidebarList::setBlinkOn(bool on)
+{
+    if (m_model->blinkOn == on)
+        return;
+    m_model->blinkOn = on;
+    m_view->viewport()->update();
 }
 
 void FleetSidebarList::setNow(const QDateTime &now)

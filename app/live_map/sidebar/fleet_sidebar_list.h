@@ -56,6 +56,8 @@ public:
     // Rows start category drags from their thumbnail, and category headers
     // with a drop id take them, as the context allows.
     void setCategoryDrops(FleetCategoryDropContext context);
+    // The screen's 500 ms blink phase: flashing status dots fade while off.
+    void setBlinkOn(bool on);
     // The clock the ages are written against; the screen's tick moves it.
     void setNow(const QDateTime &now);
 
