@@ -35,3 +35,15 @@ FleetAssetRowText FleetAssetRowText::of(const LiveMapAsset &asset, const Options
     text.readingsLine = readings.join(u"  ·  "_s);
     return text;
 }
+
+int FleetAssetRowText::lineCount(const LiveMapAsset &asset, const Options &options)
+{
+    const QString reference = asset.reference().trimmed();
+    const QString name = asset.name().trimmed();
+    const bool nameLine = !reference.isEmpty() && !name.isEmpty() && name != reference;
+    const bool clientTag
+        = options.showClient && !FleetCandidates::clientName(asset, options.metadata).isEmpty();
+    const bool siteLine = !FleetCandidates::siteName(asset, options.metadata).isEmpty();
+    const bool readings = !mapFleetAssetTelemetry(asset).isEmpty();
+    return int(nameLine) + int(clientTag) + int(siteLine) + int(readings) + 1;
+}

@@ -36,4 +36,7 @@ struct FleetAssetRowText
 
     static FleetAssetRowText of(const LiveMapAsset &asset, const Options &options,
                                 const QDateTime &now);
+    // How many lines `of()` fills under the title, without writing them:
+    // lists size every row but write only the rows on screen.
+    static int lineCount(const LiveMapAsset &asset, const Options &options);
 };

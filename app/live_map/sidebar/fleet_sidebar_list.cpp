@@ -174,9 +174,7 @@ public:
                     message->hasHeightForWidth() ? message->heightForWidth(width)
                                                  : message->sizeHint().height()};
         }
-        const FleetAssetRowText &text = m_model->text(index.row());
-        const int lines = int(!text.clientTag.isEmpty()) + int(!text.nameLine.isEmpty())
-            + int(!text.siteLine.isEmpty()) + int(!text.readingsLine.isEmpty()) + 1;
+        const int lines = FleetAssetRowText::lineCount(*row.asset, m_model->textOptions);
         return {width, std::max(kLeading + 2 * kPad, 2 * kPad + kTitleLine + lines * kSmallLine)};
     }
 

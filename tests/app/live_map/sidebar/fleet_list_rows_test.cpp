@@ -147,6 +147,20 @@ TEST(FleetListRowsTest, AssetRowTexts)
     EXPECT_TRUE(text.metadataLine.startsWith(u"98") && text.metadataLine.contains(u" m away · "))
         << text.metadataLine.toStdString();
     EXPECT_FALSE(text.metadataLine.contains(u"No GPS position"));
+
+    // The count the list sizes rows by matches the lines written.
+    const auto lines = [](const FleetAssetRowText &t) {
+        return int(!t.clientTag.isEmpty()) + int(!t.nameLine.isEmpty()) + int(!t.siteLine.isEmpty())
+            + int(!t.readingsLine.isEmpty()) + 1;
+    };
+    for (const LiveMapAsset &asset : demoAssets(40) + QList<LiveMapAsset> {plain, placed}) {
+        for (const bool showClient : {false, true}) {
+            options.showClient = showClient;
+            EXPECT_EQ(FleetAssetRowText::lineCount(asset, options),
+                      lines(FleetAssetRowText::of(asset, options, now)))
+                << asset.id().toStdString();
+        }
+    }
 }
 
 TEST(FleetMultiSelectionTest, ToggleClearAndTheSummary)
