@@ -528,7 +528,11 @@ FleetSidebarList::FleetSidebarList(QWidget *parent)
     layout->addWidget(m_view);
 }
 
-FleetSidebarList::~FleetSidebarList() = default;
+FleetSidebarList::~FleetSidebarList()
+{
+    // The view goes with the children, after the rows it reads: it finds none.
+    m_model->rows = nullptr;
+}
 
 void FleetSidebarList::setAssets(QList<LiveMapAsset> candidates, FleetListInputs inputs)
 {
