@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/live_map/live_map_asset.h"
+#include "toolkit/map/lat_lng.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// The texts of one asset row of the fleet list. Platform names stay plain
+// text wherever they are shown.
+struct FleetAssetRowText
+{
+    // The reference, or the name when the reference is empty.
+    QString title;
+    // The name when it is not empty and differs from the title.
+    QString nameLine;
+    QString siteLine;
+    // Distance (when grouped by distance), status, age, and a missing
+    // position.
+    QString metadataLine;
+    // The client's name, in the lists that mix clients.
+    QString clientTag;
+    // The telemetry summary's readings at full width; empty without any.
+    QString readingsLine;
+
+    struct Options
+    {
+        QJsonObject metadata;
+        // The list is grouped by distance from here.
+        std::optional<LatLng> distanceFrom;
+        bool showClient = false;
+    };
+
+    static FleetAssetRowText of(const LiveMapAsset &asset, const Options &options,
+                                const QDateTime &now);
+    // How many lines `of()` fills under the title, without writing them:
+    // lists size every row but write only the rows on screen.
+    static int lineCount(const LiveMapAsset &asset, const Options &options);
+};

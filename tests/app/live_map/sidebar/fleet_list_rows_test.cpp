@@ -1,0 +1,298 @@
+#include "app/live_map/sidebar/fleet_asset_row.h"
+#include "app/live_map/sidebar/fleet_list_rows.h"
+#include "app/live_map/sidebar/fleet_multi_selection.h"
+#include "app/live_map/sidebar/fleet_panel_layout.h"
+#include "tests/app/live_map/sidebar/sidebar_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList describe(const QList<FleetListRow> &rows)
+{
+    QStringList out;
+    for (const FleetListRow &row : rows) {
+        switch (row.kind) {
+        case FleetListRow::Kind::header:
+            out.append(u"["_s + row.label + u" "_s + QString::number(row.count)
+                       + (row.collapsed ? u" collapsed]"_s : u"]"_s));
+            break;
+        case FleetListRow::Kind::asset:
+            out.append(row.asset->id());
+            break;
+        case FleetListRow::Kind::distanceError:
+            out.append(u"distance-error"_s);
+            break;
+        case FleetListRow::Kind::empty:
+            out.append(u"empty"_s);
+            break;
+        }
+    }
+    return out;
+}
+
+QList<LiveMapAsset> smallFleet()
+{
+    return {
+        assetFrom(
+            R"({"reference": "T1", "categories": [2], "location": {"latitude": -27.47, "longitude": 153.02}})",
+            u"1"_s),
+        assetFrom(R"({"reference": "T2", "categories": [1, 2]})", u"2"_s),
+        assetFrom(R"({"reference": "T3"})", u"3"_s),
+        assetFrom(R"({"reference": "T4", "categories": ["abc"]})", u"4"_s),
+    };
+}
+
+const QJsonObject kMetadata = parseObject(
+    R"({"categories": {"1": {"name": "trailers"}, "2": {"name": "Plant"}, "abc": {"name": "Odd"}}})");
+
+} // namespace
+
+TEST(FleetListRowsTest, CategoryGroupsWithFilterCollapseAndDropTargets)
+{
+    FleetListInputs inputs;
+    inputs.metadata = kMetadata;
+    inputs.categoryDrops = true;
+    CollapsedAssetGroups collapsed;
+
+    const QList<FleetListRow> rows = FleetListRows::build(smallFleet(), inputs, collapsed);
+    EXPECT_EQ(describe(rows),
+              (QStringList {u"[Odd 1]"_s, u"4"_s, u"[Plant 2]"_s, u"1"_s, u"2"_s, u"[trailers 1]"_s,
+                            u"2"_s, u"[Uncategorised 1]"_s, u"3"_s}));
+    EXPECT_EQ(rows.at(0).dropCategoryId, std::nullopt) << "an id that is no positive integer";
+    EXPECT_EQ(rows.at(2).dropCategoryId, u"2"_s);
+    EXPECT_EQ(rows.at(7).dropCategoryId, std::nullopt) << "the uncategorised group";
+    EXPECT_TRUE(rows.at(2).canFit);
+    EXPECT_FALSE(rows.at(5).canFit) << "no asset of the group has a position";
+    EXPECT_TRUE(rows.at(2).categoryGroup);
+
+    collapsed.toggle(u"category:2"_s);
+    EXPECT_EQ(describe(FleetListRows::build(smallFleet(), inputs, collapsed)),
+              (QStringList {u"[Odd 1]"_s, u"4"_s, u"[Plant 2 collapsed]"_s, u"[trailers 1]"_s,
+                            u"2"_s, u"[Uncategorised 1]"_s, u"3"_s}));
+
+    inputs.categoryFilter = u"category:1"_s;
+    const QList<FleetListRow> filtered = FleetListRows::build(smallFleet(), inputs, collapsed);
+    EXPECT_EQ(describe(filtered), (QStringList {u"[trailers 1]"_s, u"2"_s}));
+    EXPECT_TRUE(filtered.at(0).filtering);
+
+    inputs.categoryDrops = false;
+    EXPECT_FALSE(FleetListRows::build(smallFleet(), inputs, collapsed).at(0).dropCategoryId);
+}
+
+TEST(FleetListRowsTest, DistanceAndPlainListsAndTheEmptyList)
+{
+    FleetListInputs inputs;
+    inputs.grouping = MapAssetGrouping::distance;
+    inputs.locationError = true;
+    CollapsedAssetGroups collapsed;
+    collapsed.toggle(u"assets"_s);
+    // Without a location: one group, no header, so nothing can collapse it.
+    EXPECT_EQ(describe(FleetListRows::build(smallFleet(), inputs, collapsed)),
+              (QStringList {u"distance-error"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+
+    inputs.locationError = false;
+    inputs.myLocation = LatLng {-27.47, 153.02};
+    EXPECT_EQ(describe(FleetListRows::build(smallFleet(), inputs, collapsed)),
+              (QStringList {u"[Under 50 m 1]"_s, u"1"_s, u"[No GPS position 3]"_s, u"2"_s, u"3"_s,
+                            u"4"_s}));
+
+    inputs.grouping = MapAssetGrouping::none;
+    EXPECT_EQ(describe(FleetListRows::build({}, inputs, collapsed)), QStringList {u"empty"_s});
+}
+
+TEST(FleetListRowsTest, CollapsedGroupsKeepTheLatestThousand)
+{
+    CollapsedAssetGroups collapsed;
+    for (int i = 0; i < CollapsedAssetGroups::kLimit; ++i)
+        collapsed.toggle(u"category:"_s + QString::number(i));
+    EXPECT_TRUE(collapsed.contains(u"category:0"_s));
+    EXPECT_TRUE(collapsed.toggle(u"category:new"_s));
+    EXPECT_EQ(collapsed.keys().size(), CollapsedAssetGroups::kLimit);
+    EXPECT_FALSE(collapsed.contains(u"category:0"_s));
+    EXPECT_TRUE(collapsed.contains(u"category:1"_s));
+    EXPECT_FALSE(collapsed.toggle(u"category:1"_s));
+    EXPECT_FALSE(collapsed.contains(u"category:1"_s));
+
+    QStringList saved {u"a"_s, u"b"_s, u"a"_s};
+    EXPECT_EQ(CollapsedAssetGroups(saved).keys(), (QStringList {u"b"_s, u"a"_s}));
+}
+
+TEST(FleetListRowsTest, AssetRowTexts)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const LiveMapAsset plain
+        = assetFrom(R"({"name": " Excavator ", "reference": "", "site_name": "Quarry"})");
+    FleetAssetRowText text = FleetAssetRowText::of(plain, {}, now);
+    EXPECT_EQ(text.title, u"Excavator");
+    EXPECT_TRUE(text.nameLine.isEmpty()) << "no separate name line under a name title";
+    EXPECT_EQ(text.siteLine, u"Quarry");
+    EXPECT_TRUE(text.metadataLine.endsWith(u" · not reported · No GPS position"))
+        << text.metadataLine.toStdString();
+
+    const LiveMapAsset placed = assetFrom(
+        R"({"name": "Hino", "reference": "HN-1", "client_name": "Acme", "site_id": 4,
+            "location": {"latitude": -27.47, "longitude": 153.03}})");
+    FleetAssetRowText::Options options;
+    options.metadata = parseObject(R"({"sites": {"4": {"name": "Depot"}}})");
+    options.distanceFrom = LatLng {-27.47, 153.02};
+    options.showClient = true;
+    text = FleetAssetRowText::of(placed, options, now);
+    EXPECT_EQ(text.title, u"HN-1");
+    EXPECT_EQ(text.nameLine, u"Hino");
+    EXPECT_EQ(text.siteLine, u"Depot");
+    EXPECT_EQ(text.clientTag, u"Acme");
+    EXPECT_TRUE(text.metadataLine.startsWith(u"98") && text.metadataLine.contains(u" m away · "))
+        << text.metadataLine.toStdString();
+    EXPECT_FALSE(text.metadataLine.contains(u"No GPS position"));
+
+    // The count the list sizes rows by matches the lines written.
+    const auto lines = [](const FleetAssetRowText &t) {
+        return int(!t.clientTag.isEmpty()) + int(!t.nameLine.isEmpty()) + int(!t.siteLine.isEmpty())
+            + int(!t.readingsLine.isEmpty()) + 1;
+    };
+    for (const LiveMapAsset &asset : demoAssets(40) + QList<LiveMapAsset> {plain, placed}) {
+        for (const bool showClient : {false, true}) {
+            options.showClient = showClient;
+            EXPECT_EQ(FleetAssetRowText::lineCount(asset, options),
+                      lines(FleetAssetRowText::of(asset, options, now)))
+                << asset.id().toStdString();
+        }
+    }
+}
+
+TEST(FleetMultiSelectionTest, ToggleClearAndTheSummary)
+{
+    FleetMultiSelection selection;
+    for (const char16_t *id : {u"1", u"2", u"3"})
+        selection.toggle(QString::fromUtf16(id));
+    selection.setSelectedOnly(true);
+    EXPECT_EQ(selection.summary({u"1"_s, u"2"_s, u"9"_s}), u"3 selected · 1 hidden by filters");
+    EXPECT_EQ(selection.summary({u"1"_s, u"2"_s, u"3"_s}), u"3 selected");
+    selection.toggle(u"1"_s);
+    selection.toggle(u"2"_s);
+    EXPECT_TRUE(selection.selectedOnly());
+    selection.toggle(u"3"_s);
+    EXPECT_FALSE(selection.selectedOnly()) << "removing the last selected asset";
+    selection.setSelectedOnly(true);
+    EXPECT_FALSE(selection.selectedOnly()) << "an empty selection narrows nothing";
+
+    selection.setSelectionMode(true);
+    selection.toggle(u"4"_s);
+    selection.clear();
+    EXPECT_TRUE(selection.isEmpty());
+    EXPECT_TRUE(selection.selectionMode());
+    selection.reset();
+    EXPECT_FALSE(selection.selectionMode());
+
+    const QList<LiveMapAsset> fleet = smallFleet();
+    selection.toggle(u"2"_s);
+    EXPECT_TRUE(selection.positionsOf(fleet).isEmpty());
+    EXPECT_EQ(FleetMultiSelection::noPositionMessage(),
+              u"The selected assets have no GPS position.");
+    selection.toggle(u"1"_s);
+    EXPECT_EQ(selection.positionsOf(fleet), (QList<MapPosition> {{-27.47, 153.02}}));
+}
+
+TEST(FleetMultiSelectionTest, ClicksOpenToggleAndExtend)
+{
+    const QStringList order {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
+    FleetMultiSelection selection;
+    EXPECT_EQ(selection.click(u"b"_s, FleetClickModifier::none, order), FleetRowClick::openDetails);
+    EXPECT_TRUE(selection.isEmpty());
+    // Shift extends from the row last clicked, itself included.
+    EXPECT_EQ(selection.click(u"d"_s, FleetClickModifier::extend, order),
+              FleetRowClick::selectionChanged);
+    EXPECT_EQ(selection.selectedAssetIds(), (QSet<QString> {u"b"_s, u"c"_s, u"d"_s}));
+    EXPECT_EQ(selection.click(u"c"_s, FleetClickModifier::toggle, order),
+              FleetRowClick::selectionChanged);
+    EXPECT_EQ(selection.selectedAssetIds(), (QSet<QString> {u"b"_s, u"d"_s}));
+    selection.click(u"a"_s, FleetClickModifier::extend, order);
+    EXPECT_EQ(selection.selectedAssetIds(), (QSet<QString> {u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+
+    // A Shift click without a listed row to start from selects the one row.
+    FleetMultiSelection fresh;
+    fresh.click(u"e"_s, FleetClickModifier::extend, order);
+    EXPECT_EQ(fresh.selectedAssetIds(), QSet<QString> {u"e"_s});
+
+    // In select mode a plain tap toggles instead of opening.
+    fresh.setSelectionMode(true);
+    EXPECT_EQ(fresh.click(u"e"_s, FleetClickModifier::none, order),
+              FleetRowClick::selectionChanged);
+    EXPECT_TRUE(fresh.isEmpty());
+}
+
+TEST(FleetPanelLayoutTest, BodiesBlocksAndHeaderTexts)
+{
+    EXPECT_EQ(FleetPanelLayout::boundedHeaderHeight(150), 48);
+    EXPECT_EQ(FleetPanelLayout::boundedHeaderHeight(600), 488);
+    EXPECT_EQ(FleetPanelLayout::boundedHeaderHeight(30), 30);
+
+    FleetPanelState state;
+    state.tableView = true;
+    EXPECT_EQ(FleetPanelLayout::body(state), FleetPanelBody::table);
+    state.sidebarLayout = false;
+    EXPECT_EQ(FleetPanelLayout::body(state), FleetPanelBody::list);
+    state.treeView = true;
+    EXPECT_EQ(FleetPanelLayout::body(state), FleetPanelBody::tree);
+    state.statisticsMode = true;
+    EXPECT_EQ(FleetPanelLayout::body(state), FleetPanelBody::statistics);
+    state.accountSearch = true;
+    EXPECT_EQ(FleetPanelLayout::body(state), FleetPanelBody::accountSearch);
+
+    FleetPanelState tall;
+    tall.panelHeight = 540;
+    tall.mapConfigLoaded = true;
+    EXPECT_TRUE(FleetPanelLayout::showsQuickFilters(tall));
+    EXPECT_TRUE(FleetPanelLayout::showsFreshnessStrip(tall));
+    tall.selectionMode = true;
+    EXPECT_FALSE(FleetPanelLayout::showsQuickFilters(tall));
+    tall.panelHeight = 539;
+    EXPECT_FALSE(FleetPanelLayout::showsFreshnessStrip(tall));
+
+    EXPECT_FALSE(FleetPanelLayout::accountSearch(false, false, false, u" a "_s));
+    EXPECT_TRUE(FleetPanelLayout::accountSearch(false, false, false, u" ab "_s));
+    EXPECT_TRUE(FleetPanelLayout::accountSearch(false, false, false, QString(120, u'x')));
+    EXPECT_FALSE(FleetPanelLayout::accountSearch(false, false, false, QString(121, u'x')));
+    EXPECT_FALSE(FleetPanelLayout::accountSearch(true, false, false, u"ab"_s));
+    EXPECT_FALSE(FleetPanelLayout::accountSearch(false, false, true, u"ab"_s));
+
+    EXPECT_EQ(FleetPanelLayout::connectionText(true, true, false),
+              u"All clients · refreshes every 15 seconds");
+    EXPECT_EQ(FleetPanelLayout::connectionText(false, true, false), u"Live");
+    EXPECT_EQ(FleetPanelLayout::connectionText(false, false, true), u"Connecting…");
+    EXPECT_EQ(FleetPanelLayout::connectionText(true, false, false),
+              u"Reconnect to update your fleet");
+
+    const FleetTableSort byName {u"name"_s, true};
+    EXPECT_EQ(FleetPanelLayout::nextSort(byName, u"name"_s), (FleetTableSort {u"name"_s, false}));
+    EXPECT_EQ(FleetPanelLayout::nextSort({u"name"_s, false}, u"site"_s),
+              (FleetTableSort {u"site"_s, true}));
+
+    EXPECT_FALSE(FleetPanelLayout::viewOptionsDiffer(
+        false, false, false, MapAssetGrouping::category, MapAssetSort::reference));
+    EXPECT_TRUE(FleetPanelLayout::viewOptionsDiffer(false, false, false, MapAssetGrouping::none,
+                                                    MapAssetSort::reference));
+    EXPECT_TRUE(FleetPanelLayout::viewOptionsDiffer(false, false, false, MapAssetGrouping::category,
+                                                    MapAssetSort::name));
+
+    // A bucket whose assets are all outside the tree scope empties the fleet.
+    const QList<LiveMapAsset> fleet = smallFleet();
+    const MapFleetBucket bucket = MapFleetBucket::fromJson(
+        parseObject(R"({"label": "Idle", "ids": ["3", "1", "9"]})"), {u"1"_s, u"3"_s, u"9"_s});
+    EXPECT_EQ(FleetPanelLayout::bucketFilterIds(bucket, fleet), (QSet<QString> {u"1"_s, u"3"_s}));
+    EXPECT_TRUE(FleetPanelLayout::bucketFilterIds(bucket, {fleet.at(1)}).isEmpty());
+
+    EXPECT_TRUE(FleetPanelLayout::opensSearchAction(u"history"_s, true));
+    EXPECT_TRUE(FleetPanelLayout::opensSearchAction(u"prestart"_s, true));
+    EXPECT_FALSE(FleetPanelLayout::opensSearchAction(u"map"_s, true));
+    EXPECT_FALSE(FleetPanelLayout::opensSearchAction(u"history"_s, false));
+
+    EXPECT_TRUE(FleetPanelLayout::mayOpenTreeClient(true, false, false, false));
+    EXPECT_FALSE(FleetPanelLayout::mayOpenTreeClient(false, false, false, false));
+    EXPECT_FALSE(FleetPanelLayout::mayOpenTreeClient(true, true, false, false));
+    EXPECT_FALSE(FleetPanelLayout::mayOpenTreeClient(true, false, true, false));
+    EXPECT_FALSE(FleetPanelLayout::mayOpenTreeClient(true, false, false, true));
+}
