@@ -180,9 +180,12 @@ TEST_F(MapViewPreferencesStoreTest, AFailedSaveNeitherUploadsNorComesBack)
     StoreDevice laptop(demo(), true);
     const MapViewScope scope = laptop.scope();
     awaitTask(laptop.store.setFavourite(scope, QStringLiteral("1001"), std::nullopt, true));
-    // Device layout stays on the device, so only the file's cap refuses it.
-    const MapViewPreferences huge
-        = MapViewPreferences::fromJson({{QStringLiteral("panel_layouts"), QString(600000, u'x')}});
+    // A valid view (1000 groups of 251 three-byte characters) that only the
+    // file's cap refuses.
+    MapViewPreferences::Fields fields;
+    for (int group = 0; group < 1000; ++group)
+        fields.collapsedAssetGroups.append(QString::number(group) + QString(250, QChar(0x4e00)));
+    const MapViewPreferences huge(fields);
     EXPECT_EQ(failureOf(laptop.store.create(scope, QStringLiteral("Huge"), huge)),
               QStringLiteral("Your saved map views are too large."));
     EXPECT_TRUE(awaitTask(laptop.device.sync->entries(QStringLiteral("view"))).isEmpty());
