@@ -1,5 +1,6 @@
 #include "app/live_map/view/map_view_application.h"
 #include "app/live_map/view/map_view_capture.h"
+#include "app/live_map/view/map_view_session.h"
 
 #include <gtest/gtest.h>
 
@@ -264,4 +265,84 @@ TEST(MapViewApplicationTest, TheAppliedStateTakesTheViewInTheScreensTerms)
     fields.favouritesOnly = true;
     EXPECT_TRUE(
         MapViewApplication::appliedState(MapViewPreferences(fields), context).favouritesOnly);
+}
+
+TEST(MapViewSessionTest, AChangeMadeWhileLoadingWinsOverTheStoredView)
+{
+    MapViewSession session;
+    const quint64 load = session.beginLoad();
+    EXPECT_EQ(session.viewChanged(true), MapViewSession::ViewChange::counted);
+    const MapViewSession::Start start
+        = session.startingView(load, std::nullopt, MapViewPreferences(QStringLiteral("3")));
+    EXPECT_FALSE(start.view.has_value());
+    EXPECT_TRUE(start.publishNow);
+    EXPECT_TRUE(session.viewReady());
+
+    MapViewSession quiet;
+    const MapViewSession::Start stored = quiet.startingView(
+        quiet.beginLoad(), MapViewPreferences(QStringLiteral("4")), MapViewPreferences());
+    ASSERT_TRUE(stored.view.has_value());
+    EXPECT_EQ(stored.view->clientId(), QStringLiteral("4"));
+    EXPECT_FALSE(quiet.viewReady());
+    quiet.setPendingView(*stored.view);
+    EXPECT_FALSE(quiet.takePendingView(false).has_value());
+    // A user's change drops the view still waiting for the fleet.
+    EXPECT_EQ(quiet.viewChanged(false), MapViewSession::ViewChange::counted);
+    EXPECT_TRUE(quiet.viewReady());
+    EXPECT_FALSE(quiet.takePendingView(true).has_value());
+    EXPECT_EQ(quiet.viewChanged(true), MapViewSession::ViewChange::publishAndRemember);
+}
+
+TEST(MapViewSessionTest, OnlyTheNewestApplicationEndsTheApplyingState)
+{
+    MapViewSession session;
+    session.setViewReady();
+    session.setPendingView(MapViewPreferences());
+    const quint64 first = session.beginApply();
+    EXPECT_FALSE(session.takePendingView(true).has_value());
+    const quint64 second = session.beginApply();
+    EXPECT_EQ(session.viewChanged(true), MapViewSession::ViewChange::ignored);
+    EXPECT_FALSE(session.isCurrentApply(first));
+    session.finishApply(first);
+    EXPECT_TRUE(session.applyingView());
+    session.finishApply(second);
+    EXPECT_FALSE(session.applyingView());
+    EXPECT_TRUE(session.takePendingView(true).has_value());
+}
+
+TEST(MapViewSessionTest, TheTabKeepsItsAssetSiteAndViewAndOnlyPlainTabsAreRemembered)
+{
+    MapViewPublishInput site {
+        .searchFilter
+        = MapFleetSearchFilter(QStringLiteral("site"), QStringLiteral("8"), QStringLiteral("#8")),
+        .selectedClientId = QStringLiteral("3"),
+        .view = MapViewPreferences(QStringLiteral("3"))};
+    const NativeMapTabRequest bySite = MapViewSession::workspaceRequest(site);
+    EXPECT_EQ(bySite.siteId, QStringLiteral("8"));
+    EXPECT_EQ(bySite.clientId, QStringLiteral("3"));
+    EXPECT_FALSE(bySite.assetId || bySite.assetIds);
+    ASSERT_TRUE(bySite.view.has_value());
+    EXPECT_NO_THROW(NativeMapTabRequest::fromJson(bySite.toJson()));
+
+    MapViewPublishInput focused {.focusedAssetId = QStringLiteral("42"),
+                                 .focusedClientId = QStringLiteral("7"),
+                                 .selectedClientId = QStringLiteral("7")};
+    const NativeMapTabRequest byAsset = MapViewSession::workspaceRequest(focused);
+    EXPECT_EQ(byAsset.assetId, QStringLiteral("42"));
+    EXPECT_EQ(byAsset.clientId, QStringLiteral("7"));
+    EXPECT_FALSE(byAsset.siteId.has_value());
+
+    MapViewPublishInput set {.assetSetIds = QStringList {"1", "2"},
+                             .assetSetLabel = QStringLiteral("Yard")};
+    const NativeMapTabRequest bySet = MapViewSession::workspaceRequest(set);
+    EXPECT_EQ(bySet.assetLabel, QStringLiteral("Yard"));
+    EXPECT_FALSE(bySet.clientId.has_value());
+
+    EXPECT_TRUE(MapViewSession::mayRemember(false, false, true));
+    EXPECT_FALSE(MapViewSession::mayRemember(true, false, true));
+    EXPECT_FALSE(MapViewSession::mayRemember(false, true, true));
+    EXPECT_FALSE(MapViewSession::mayRemember(false, false, false));
+    EXPECT_TRUE(MapViewSession::acceptsSync(QStringLiteral("a|1"), false, QStringLiteral("a|1")));
+    EXPECT_FALSE(MapViewSession::acceptsSync(QStringLiteral("a|1"), true, QStringLiteral("a|1")));
+    EXPECT_FALSE(MapViewSession::acceptsSync(QStringLiteral("a|2"), false, QStringLiteral("a|1")));
 }
