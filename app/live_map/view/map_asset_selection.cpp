@@ -77,3 +77,18 @@ MapAssetSelection::captureFleetOrigin(const MapFleetOriginInput &input, bool res
         .camera = input.view.camera,
     };
 }
+
+bool MapAssetSelection::selectsFocusedAsset(bool focusedTab, bool alreadySelected, bool viewReady,
+                                            bool applyingView, bool fleetLoading, bool inFleet)
+{
+    return focusedTab && !alreadySelected && viewReady && !applyingView && !fleetLoading && inFleet;
+}
+
+std::optional<MapCamera> MapAssetSelection::originCamera(const MapFleetOrigin &origin,
+                                                         bool mapReady, bool fleetListOpen,
+                                                         bool following)
+{
+    if (!mapReady || !fleetListOpen || following)
+        return std::nullopt;
+    return origin.camera;
+}

@@ -97,6 +97,15 @@ public:
                                                           bool followedExists,
                                                           const std::optional<QString> &selectedId,
                                                           bool selectedExists, double currentZoom);
+    // The tab's one asset is selected once, after the first view is decided
+    // and the fleet that holds it has loaded, and never after the user left
+    // the single-asset view (`alreadySelected`).
+    static bool selectsFocusedAsset(bool focusedTab, bool alreadySelected, bool viewReady,
+                                    bool applyingView, bool fleetLoading, bool inFleet);
+    // After the way back's frame: the captured camera returns only while the
+    // list is open, nothing is followed and the map is ready.
+    static std::optional<MapCamera> originCamera(const MapFleetOrigin &origin, bool mapReady,
+                                                 bool fleetListOpen, bool following);
     // None unless the fleet was shown. The view is the captured view with
     // the fleet's own filters, client and search taken as they stand.
     static std::optional<MapFleetOrigin> captureFleetOrigin(const MapFleetOriginInput &input,

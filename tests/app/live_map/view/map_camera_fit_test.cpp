@@ -161,4 +161,19 @@ TEST(MapAssetSelectionTest, TheWayBackKeepsTheFleetAsTheUserLeftIt)
     EXPECT_EQ(origin->camera, (MapCamera {{1, 2}, 8}));
     EXPECT_EQ(origin->followedToRestore(4, QStringLiteral("6")), QStringLiteral("5"));
     EXPECT_EQ(origin->followedToRestore(5, QStringLiteral("6")), QStringLiteral("6"));
+    EXPECT_EQ(MapAssetSelection::originCamera(*origin, true, true, false), origin->camera);
+    EXPECT_FALSE(MapAssetSelection::originCamera(*origin, true, true, true).has_value());
+    EXPECT_FALSE(MapAssetSelection::originCamera(*origin, false, true, false).has_value());
+}
+
+TEST(MapAssetSelectionTest, TheTabsOwnAssetIsSelectedOnceWhenItCanBe)
+{
+    EXPECT_TRUE(MapAssetSelection::selectsFocusedAsset(true, false, true, false, false, true));
+    const bool blocked[][6] = {
+        {false, false, true, false, false, true}, {true, true, true, false, false, true},
+        {true, false, false, false, false, true}, {true, false, true, true, false, true},
+        {true, false, true, false, true, true},   {true, false, true, false, false, false},
+    };
+    for (const auto &c : blocked)
+        EXPECT_FALSE(MapAssetSelection::selectsFocusedAsset(c[0], c[1], c[2], c[3], c[4], c[5]));
 }
