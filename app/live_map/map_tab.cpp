@@ -126,8 +126,15 @@ NativeMapTabRequest NativeMapTabRequest::fromJson(const QJsonObject &json)
     request.assetId = optionalText(json, QStringLiteral("asset_id"), 128, invalidTab);
     request.clientId = optionalText(json, QStringLiteral("client_id"), 128, invalidTab);
     request.assetLabel = optionalText(json, QStringLiteral("asset_label"), 512, invalidTab);
-    if (hasView)
+    if (!hasView)
+        return request;
+    try {
         request.view = MapViewPreferences::fromJson(json.value(QStringLiteral("view")).toObject());
+    } catch (const MapViewFormatException &error) {
+        // The workspace reads requests expecting its own failure; a view that
+        // cannot be read must not escape it.
+        throw WorkspaceFormatException(error.message());
+    }
     return request;
 }
 

@@ -124,8 +124,14 @@ MapViewDocument MapViewDocument::fromJson(const QJsonObject &json)
             lists.append({it.key(), assets});
     }
     std::optional<MapViewPreferences> rememberedView;
-    if (remembered.isObject())
-        rememberedView = MapViewPreferences::fromJson(remembered.toObject());
+    try {
+        if (remembered.isObject())
+            rememberedView = MapViewPreferences::fromJson(remembered.toObject());
+    } catch (const MapViewFormatException &error) {
+        // Only this device's last settings: losing them costs less than the
+        // saved views and favourites beside them.
+        skip(QStringLiteral("remembered map view"), error.message());
+    }
     return MapViewDocument(rememberedView, views, lists);
 }
 
@@ -133,10 +139,10 @@ QByteArray MapViewDocument::toJsonText() const
 {
     QList<QByteArray> views;
     for (const MapSavedView &view : m_views) {
-        views.append(orderedJsonObject(
-            {{QStringLiteral("id"), compactJson(view.id)},
-             {QStringLiteral("name"), compactJson(view.name)},
-             {QStringLiteral("preferences"), compactJson(view.preferences.toJson())}}));
+        views.append(
+            orderedJsonObject({{QStringLiteral("id"), compactJson(view.id)},
+                               {QStringLiteral("name"), compactJson(view.name)},
+                               {QStringLiteral("preferences"), view.preferences.toJsonText()}}));
     }
     OrderedJsonMembers favourites;
     for (const auto &[scopeKey, assets] : m_favourites) {
@@ -147,7 +153,7 @@ QByteArray MapViewDocument::toJsonText() const
     }
     return orderedJsonObject({
         {QStringLiteral("remembered"),
-         m_remembered ? compactJson(m_remembered->toJson()) : QByteArrayLiteral("null")},
+         m_remembered ? m_remembered->toJsonText() : QByteArrayLiteral("null")},
         {QStringLiteral("views"), jsonArrayOf(views)},
         {QStringLiteral("favourites"), orderedJsonObject(favourites)},
     });

@@ -180,9 +180,12 @@ TEST_F(MapViewPreferencesStoreTest, AFailedSaveNeitherUploadsNorComesBack)
     StoreDevice laptop(demo(), true);
     const MapViewScope scope = laptop.scope();
     awaitTask(laptop.store.setFavourite(scope, QStringLiteral("1001"), std::nullopt, true));
-    // Device layout stays on the device, so only the file's cap refuses it.
-    const MapViewPreferences huge
-        = MapViewPreferences::fromJson({{QStringLiteral("panel_layouts"), QString(600000, u'x')}});
+    // A valid view (1000 groups of 251 three-byte characters) that only the
+    // file's cap refuses.
+    MapViewPreferences::Fields fields;
+    for (int group = 0; group < 1000; ++group)
+        fields.collapsedAssetGroups.append(QString::number(group) + QString(250, QChar(0x4e00)));
+    const MapViewPreferences huge(fields);
     EXPECT_EQ(failureOf(laptop.store.create(scope, QStringLiteral("Huge"), huge)),
               QStringLiteral("Your saved map views are too large."));
     EXPECT_TRUE(awaitTask(laptop.device.sync->entries(QStringLiteral("view"))).isEmpty());
@@ -198,4 +201,42 @@ TEST_F(MapViewPreferencesStoreTest, AFailedSaveNeitherUploadsNorComesBack)
     EXPECT_EQ(
         failureOf(laptop.store.setFavourite(scope, QStringLiteral("1003"), std::nullopt, true)),
         QStringLiteral("Your map sync account could not be verified."));
+}
+
+TEST_F(MapViewPreferencesStoreTest, ASavedViewsDeviceLayoutStaysOnItsDevice)
+{
+    StoreDevice laptop(demo(), true);
+    StoreDevice desk(demo(), true);
+    const MapViewScope scope = laptop.scope();
+    MapViewPreferences::Fields fields;
+    fields.clientId = QStringLiteral("7");
+    fields.showSites = true;
+    fields.trailMinutes = 15;
+    fields.sidebarWidth = 420;
+    fields.fleetTable = true;
+    fields.fleetColumns = {QStringLiteral("name"), QStringLiteral("speed")};
+    awaitTask(laptop.store.create(scope, QStringLiteral("Depot"), MapViewPreferences(fields)));
+
+    const QList<NativePreferenceEntry> synced
+        = awaitTask(laptop.device.sync->entries(QStringLiteral("view")));
+    ASSERT_EQ(synced.size(), 1);
+    const QJsonObject wire = synced.first().value->value(u"preferences").toObject();
+    EXPECT_EQ(wire.size(), 24);
+    EXPECT_FALSE(wire.contains(u"sidebar_width") || wire.contains(u"fleet_columns"));
+    EXPECT_EQ(wire.value(u"trail_minutes"), QJsonValue(15));
+    awaitTask(laptop.device.sync->refresh());
+
+    const MapViewPreferences::Fields onDesk
+        = awaitTask(desk.store.load(scope)).views().first().preferences.fields();
+    EXPECT_EQ(onDesk.clientId, QStringLiteral("7"));
+    EXPECT_TRUE(onDesk.showSites);
+    EXPECT_EQ(onDesk.trailMinutes, 15);
+    EXPECT_FALSE(onDesk.sidebarWidth.has_value());
+    EXPECT_FALSE(onDesk.fleetTable);
+
+    const MapViewPreferences::Fields onLaptop
+        = awaitTask(laptop.store.load(scope)).views().first().preferences.fields();
+    EXPECT_EQ(onLaptop.sidebarWidth, 420);
+    EXPECT_TRUE(onLaptop.fleetTable);
+    EXPECT_EQ(onLaptop.fleetColumns, fields.fleetColumns);
 }

@@ -36,7 +36,7 @@ TEST(NativeLinkTakeOver, mapLinksBecomeMapRequests)
         {"https://fleet.example/map/?asset%5Fid=42", R"({"asset_id":"42"})"},
         {"https://fleet.example/map/?asset_id=2147483647", R"({"asset_id":"2147483647"})"},
         {"https://fleet.example/map/?site=3&client_id=9",
-         R"({"client_id":"9","site_id":"3","view":{"client_id":"9"}})"},
+         R"({"client_id":"9","site_id":"3","view":VIEW})"},
         {"https://fleet.example/map/", "{}"},
         {"https://fleet.example/map", "{}"},
         // Not taken over: the page follows the link.
@@ -61,8 +61,14 @@ TEST(NativeLinkTakeOver, mapLinksBecomeMapRequests)
         {"https://user@fleet.example/map/?asset_id=42", "none"},
         {"https://other.example/map/?asset_id=42", "none"},
     };
+    // A site link opens the client's default view.
+    const QString clientView
+        = QString::fromUtf8(QJsonDocument(MapViewPreferences(QStringLiteral("9")).toJson())
+                                .toJson(QJsonDocument::Compact));
     for (const Case &c : cases)
-        EXPECT_EQ(mapTakeOver(QLatin1String(c.link)), QLatin1String(c.request)) << c.link;
+        EXPECT_EQ(mapTakeOver(QLatin1String(c.link)),
+                  QString(QLatin1String(c.request)).replace(QStringLiteral("VIEW"), clientView))
+            << c.link;
 }
 
 TEST(NativeLinkTakeOver, plainMapPageWaitsForCommittedContent)

@@ -1,0 +1,132 @@
+#include "app/live_map/map_floating_panel_layout.h"
+
+#include "app/live_map/map_json.h"
+#include "app/live_map/map_view_format_exception.h"
+#include "app/storage/ordered_json.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+[[noreturn]] void fail()
+{
+    throw MapViewFormatException(QStringLiteral("Invalid saved map panel layout."));
+}
+
+const std::array<std::pair<MapFloatingPanelKind, const char16_t *>, 6> kNames {{
+    {MapFloatingPanelKind::fleet, u"fleet"},
+    {MapFloatingPanelKind::details, u"details"},
+    {MapFloatingPanelKind::layers, u"layers"},
+    {MapFloatingPanelKind::legend, u"legend"},
+    {MapFloatingPanelKind::measurement, u"measurement"},
+    {MapFloatingPanelKind::controls, u"controls"},
+}};
+
+bool isShare(double value)
+{
+    return std::isfinite(value) && value >= 0 && value <= 1;
+}
+
+bool isSize(double value)
+{
+    return std::isfinite(value) && value > 0 && value <= MapFloatingPanelLayout::kMaxSize;
+}
+
+double requiredNumber(const QJsonObject &json, QStringView key)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isDouble())
+        fail();
+    return value.toDouble();
+}
+
+bool optionalFlag(const QJsonObject &json, QStringView key)
+{
+    const QJsonValue value = json.value(key);
+    if (value.isUndefined())
+        return false;
+    if (!value.isBool())
+        fail();
+    return value.toBool();
+}
+
+} // namespace
+
+QString mapFloatingPanelKindName(MapFloatingPanelKind kind)
+{
+    return QString::fromUtf16(kNames.at(std::size_t(kind)).second);
+}
+
+std::optional<MapFloatingPanelKind> mapFloatingPanelKindFromName(const QString &name)
+{
+    for (const auto &[kind, text] : kNames) {
+        if (name == QStringView(text))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+MapFloatingPanelLayout::MapFloatingPanelLayout(double horizontal, double vertical, double width,
+                                               double height, bool collapsed, bool locked,
+                                               int order)
+    : m_horizontal(horizontal)
+    , m_vertical(vertical)
+    , m_width(width)
+    , m_height(height)
+    , m_collapsed(collapsed)
+    , m_locked(locked)
+    , m_order(order)
+{
+    if (!isShare(horizontal) || !isShare(vertical) || !isSize(width) || !isSize(height) || order < 0
+        || order > kMaxOrder)
+        fail();
+}
+
+MapFloatingPanelLayout MapFloatingPanelLayout::fromJson(const QJsonObject &json)
+{
+    const double horizontal = requiredNumber(json, u"horizontal");
+    const double vertical = requiredNumber(json, u"vertical");
+    const double width = requiredNumber(json, u"width");
+    const double height = requiredNumber(json, u"height");
+    const bool collapsed = optionalFlag(json, u"collapsed");
+    const bool locked = optionalFlag(json, u"locked");
+    const QJsonValue order = json.value(u"order");
+    if (!order.isUndefined()
+        && (!detail::isJsonInteger(order) || order.toInteger() < 0
+            || order.toInteger() > kMaxOrder))
+        fail();
+    return MapFloatingPanelLayout(horizontal, vertical, width, height, collapsed, locked,
+                                  int(order.toInteger()));
+}
+
+QJsonObject MapFloatingPanelLayout::toJson() const
+{
+    return {{QStringLiteral("horizontal"), m_horizontal},
+            {QStringLiteral("vertical"), m_vertical},
+            {QStringLiteral("width"), m_width},
+            {QStringLiteral("height"), m_height},
+            {QStringLiteral("collapsed"), m_collapsed},
+            {QStringLiteral("locked"), m_locked},
+            {QStringLiteral("order"), m_order}};
+}
+
+QByteArray MapFloatingPanelLayout::toJsonText() const
+{
+    return orderedJsonObject({
+        {QStringLiteral("horizontal"), compactJson(m_horizontal)},
+        {QStringLiteral("vertical"), compactJson(m_vertical)},
+        {QStringLiteral("width"), compactJson(m_width)},
+        {QStringLiteral("height"), compactJson(m_height)},
+        {QStringLiteral("collapsed"), compactJson(m_collapsed)},
+        {QStringLiteral("locked"), compactJson(m_locked)},
+        {QStringLiteral("order"), compactJson(m_order)},
+    });
+}
+
+MapFloatingPanelLayout MapFloatingPanelLayout::withCollapsed(bool collapsed) const
+{
+    MapFloatingPanelLayout changed = *this;
+    changed.m_collapsed = collapsed;
+    return changed;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// The floating panels of the map, in their stacking order of a new map.
+enum class MapFloatingPanelKind { fleet, details, layers, legend, measurement, controls };
+
+// "fleet", "details", ...: the key of the panel's layout in a map view.
+QString mapFloatingPanelKindName(MapFloatingPanelKind kind);
+std::optional<MapFloatingPanelKind> mapFloatingPanelKindFromName(const QString &name);
+
+// Where one floating panel sits: its position as a share (0 to 1) of the
+// room the map leaves it, its size in pixels, whether it is collapsed or
+// locked, and its place in the stacking order.
+class MapFloatingPanelLayout
+{
+public:
+    static constexpr double kMaxSize = 4096;
+    static constexpr int kMaxOrder = 1000000;
+
+    // Throws MapViewFormatException "Invalid saved map panel layout." for
+    // values outside those ranges or that are not finite.
+    explicit MapFloatingPanelLayout(double horizontal = 0, double vertical = 0, double width = 360,
+                                    double height = 520, bool collapsed = false,
+                                    bool locked = false, int order = 0);
+
+    // "horizontal", "vertical", "width" and "height" are required numbers;
+    // "collapsed" and "locked" optional booleans; "order" an optional
+    // integer. Throws as the constructor does.
+    static MapFloatingPanelLayout fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+    // The keys in order: "horizontal", "vertical", "width", "height",
+    // "collapsed", "locked", "order".
+    QByteArray toJsonText() const;
+
+    double horizontal() const { return m_horizontal; }
+    double vertical() const { return m_vertical; }
+    double width() const { return m_width; }
+    double height() const { return m_height; }
+    bool collapsed() const { return m_collapsed; }
+    bool locked() const { return m_locked; }
+    int order() const { return m_order; }
+
+    MapFloatingPanelLayout withCollapsed(bool collapsed) const;
+
+private:
+    double m_horizontal;
+    double m_vertical;
+    double m_width;
+    double m_height;
+    bool m_collapsed;
+    bool m_locked;
+    int m_order;
+};
