@@ -353,17 +353,15 @@ WorkspacePaneSurface::~WorkspacePaneSurface()
     qApp->removeEventFilter(this);
     // What the builders lent belongs to the workspace: hand it back instead
     // of letting it die with the surface.
-    QWidget *keeper = parentWidget();
-    if (!keeper)
-        return;
+    QWidget *keeper = m_contentKeeper ? m_contentKeeper.data() : parentWidget();
     for (const auto &slot : std::as_const(m_slots)) {
-        if (slot)
+        if (slot && keeper)
             slot->releaseContent(keeper);
     }
     for (const auto &header : std::as_const(m_headers)) {
-        if (header && header->parentWidget() == this) {
+        if (header && header->parentWidget() == this && parentWidget()) {
             header->hide();
-            header->setParent(keeper);
+            header->setParent(parentWidget());
         }
     }
 }
