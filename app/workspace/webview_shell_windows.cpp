@@ -476,11 +476,18 @@ QCoro::Task<> WebviewShellState::dockWindow(qint64 viewId)
             if (const auto *layout = m_layouts.value(viewId))
                 noted = layout->focusedPane()->selectedTabId();
             WorkspaceLayoutController *main = layoutFor(primaryViewId);
+            // In the order the window showed them.
+            if (const auto *layout = m_layouts.value(viewId)) {
+                for (const QString &id : layout->tabIds()) {
+                    if (this->tab(id))
+                        main->addTab(id, {.select = false});
+                }
+            }
             for (const auto &tab : std::as_const(m_tabs)) {
                 if (tab->viewId != viewId)
                     continue;
                 tab->viewId = primaryViewId;
-                if (tab->alive)
+                if (tab->alive && !main->paneForTab(tab->id))
                     main->addTab(tab->id, {.select = false});
             }
             if (hadOpenTab || m_currentViewId == viewId) {

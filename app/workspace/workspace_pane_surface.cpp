@@ -189,8 +189,13 @@ void WorkspaceRetainedTab::setContent(QWidget *content)
     if (!content)
         return;
     // Another slot (another pane surface) may have taken it meanwhile.
+    const QWidget *formerWindow = content->window();
     if (content->parentWidget() != this)
         content->setParent(this);
+    // Arriving from another window, an embedded page's view renders for the
+    // new window only once it is resized again; the same size is no resize.
+    if (formerWindow != window() && !rect().isEmpty())
+        content->setGeometry(rect().adjusted(0, 0, -1, -1));
     content->setGeometry(rect());
     content->show();
 }
