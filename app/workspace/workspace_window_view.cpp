@@ -215,7 +215,7 @@ void WorkspaceWindowView::refresh()
     model.appHome = bool(options.onAppHome);
     model.actions = headerActions(options);
     if (m_viewId != WebviewShellState::primaryViewId)
-        model.actions.append({kDockAction, QStringLiteral("select_window"),
+        model.actions.append({kDockAction, QStringLiteral("web_asset"),
                               QStringLiteral("Return tabs to main window")});
     m_header->setModel(model);
     m_header->setTabStrip(paneCount >= 2 ? m_controlsStrip : m_integratedStrip);

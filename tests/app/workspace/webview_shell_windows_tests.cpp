@@ -2,6 +2,7 @@
 #include "app/desktop/workspace_windows.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_pane_surface.h"
 #include "tests/support/async.h"
 #include "toolkit/engine/engine_view.h"
 #include "toolkit/engine/method_channel.h"
@@ -39,6 +40,10 @@ public:
     QStringList calls;
     // Set to make "create" fail as a host would.
     bool refuseCreate = false;
+    // The answer to "locatePointer" besides the screen point; the arguments
+    // of the last "create".
+    QVariantMap pointerWindow;
+    QVariantMap created;
 
 private:
     QCoro::Task<QVariant> answer(MethodCall call)
@@ -52,6 +57,7 @@ private:
             if (refuseCreate)
                 throw PlatformException(QStringLiteral("windows_unavailable"),
                                         QStringLiteral("No more windows."));
+            created = arguments;
             EngineView *view = m_engine->createView();
             co_return QVariantMap {{QStringLiteral("viewId"), view->viewId()},
                                    {QStringLiteral("title"), arguments.value("title")}};
@@ -62,6 +68,12 @@ private:
         }
         if (call.method == u"prepareTransfer")
             co_return 0;
+        if (call.method == u"locatePointer") {
+            QVariantMap answer = pointerWindow;
+            answer.insert(QStringLiteral("screenX"), 700.0);
+            answer.insert(QStringLiteral("screenY"), 300.0);
+            co_return answer;
+        }
         co_return QVariant();
     }
 
@@ -322,4 +334,49 @@ TEST_F(ShellWindowsTest, aCloseRequestFromTheHostDocksOnceWhileATabMovesOutOfThe
     EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"0", "2", "1"}}));
     EXPECT_EQ(state->tab("1")->viewId, 0);
     EXPECT_EQ(host->calls.count(QStringLiteral("close")), 1);
+}
+
+TEST_F(ShellWindowsTest, aDropDuringADragWaitsForTheHostToConfirmTheWindowUnderThePointer)
+{
+    start(true);
+    const QString pane = main().focusedPaneId();
+    const QPointF inside = mainView->mapToGlobal(QPointF(20, 20));
+
+    // Another window lies in front of this one where the tab was released.
+    host->pointerWindow = {{QStringLiteral("viewId"), 5}, {QStringLiteral("x"), 1.0}};
+    state->_dragStarted("2");
+    EXPECT_TRUE(state->dropTab("2", 0, pane, std::nullopt, 0));
+    EXPECT_EQ(state->_pendingDrop()->index, 0);
+    awaitTask(state->_endDrag("2", 0, inside, true));
+    EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"0", "1", "2"}}));
+    EXPECT_FALSE(state->_draggedTabId().has_value());
+
+    // This window after all: the recorded drop is carried out.
+    host->pointerWindow
+        = {{QStringLiteral("viewId"), 0}, {QStringLiteral("x"), 20.0}, {QStringLiteral("y"), 20.0}};
+    state->_dragStarted("2");
+    EXPECT_TRUE(state->dropTab("2", 0, pane, std::nullopt, 0));
+    awaitTask(state->_endDrag("2", 0, inside, true));
+    EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"2", "0", "1"}}));
+}
+
+TEST_F(ShellWindowsTest, aTabReleasedOutsideEveryWindowOpensInANewWindowWhereItWasDropped)
+{
+    start(true);
+    WorkspacePaneSurface surface(mainView.get());
+    surface.resize(mainView->size());
+    state->_registerPaneSurface(0, &surface);
+    host->pointerWindow = {};
+
+    // Over another application in front of the window: nothing happens.
+    state->_dragStarted("1");
+    awaitTask(state->_endDrag("1", 0, mainView->mapToGlobal(QPointF(20, 20)), false));
+    EXPECT_FALSE(state->hasDetachedWindows());
+
+    state->_dragStarted("1");
+    awaitTask(state->_endDrag("1", 0, mainView->mapToGlobal(QPointF(-200, 20)), false));
+    ASSERT_TRUE(state->hasDetachedWindows());
+    EXPECT_NE(state->tab("1")->viewId, 0);
+    EXPECT_EQ(host->created.value(QStringLiteral("position")),
+              QVariant(QVariantMap {{QStringLiteral("x"), 700.0}, {QStringLiteral("y"), 300.0}}));
 }
