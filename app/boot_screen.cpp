@@ -156,8 +156,12 @@ QCoro::Task<QVariant> BootScreen::_handleWebTabsMenu(MethodCall call)
 {
     if (!_desktopWebVisible() || !m_shell)
         co_return QVariant();
-    // One window so far: every command goes to the main window's workspace.
+    // A command acts on the window it came from: that window becomes the
+    // workspace's current one first.
     WebviewShellState *state = m_shell->state();
+    const QVariant viewId = call.arguments.toMap().value(QStringLiteral("viewId"));
+    if (viewId.canConvert<qint64>())
+        state->focusWindow(viewId.toLongLong());
     const QString &method = call.method;
     if (method == u"back")
         co_await m_shell->handleBack();

@@ -5,6 +5,8 @@
 #include "app/webview/saveable_tab_url.h"
 #include "app/webview/webview_popup_windows.h"
 #include "app/workspace/native_tab_registry.h"
+#include "app/workspace/webview_tabs_bar.h"
+#include "app/workspace/workspace_pane_surface.h"
 
 #include <QScopeGuard>
 #include <QSet>
@@ -65,9 +67,11 @@ std::optional<WorkspaceSplitEdge> splitEdge(WorkspaceTabAction action)
 
 } // namespace
 
-WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *parent)
+WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *parent,
+                                     WorkspaceWindows *windows)
     : QObject(parent)
     , m_options(std::move(options))
+    , m_windows(windows ? windows : &WorkspaceWindows::instance())
 {
     const std::optional<QUrl> target = m_options.targetUrl;
     // A switch link is never loaded as the signed-in user: the first tab
@@ -88,10 +92,12 @@ WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *paren
     });
     if (switchLink)
         QTimer::singleShot(0, this, [this, url = *target] { _requestUserSession(url); });
+    _startWindows(this);
 }
 
 WebviewShellState::~WebviewShellState()
 {
+    _disposeWindows();
     for (auto *layout : std::as_const(m_layouts))
         layout->disconnect(this);
     for (const auto &tab : std::as_const(m_tabs)) {
@@ -159,8 +165,17 @@ void WebviewShellState::_syncWorkspace()
         }
         if (const auto *selected = selectedTab())
             layoutFor(selected->viewId)->selectTab(selected->id);
+        m_tabBars.removeIf([this](const auto &entry) {
+            const auto *layout = m_layouts.value(entry.key().first);
+            return !entry.value() || !layout || !layout->paneById(entry.key().second);
+        });
     }
     _reportTabCount();
+    for (const qint64 viewId : m_layouts.keys()) {
+        if (viewId != primaryViewId && m_layouts.value(viewId)->tabIds().isEmpty()
+            && !m_dockingViews.contains(viewId) && !m_detachSources.contains(viewId))
+            _scheduleDock(viewId);
+    }
 }
 
 void WebviewShellState::_recordSelection(const std::optional<QString> &previous)
@@ -404,13 +419,15 @@ void WebviewShellState::selectTab(const QString &id)
         m_selectedTabId = tabId;
         m_currentViewId = viewId;
     });
+    if (m_windows->supported())
+        _showWindowSoon(viewId);
 }
 
 void WebviewShellState::focusPane(qint64 viewId, const QString &paneId)
 {
     auto *layout = m_layouts.value(viewId);
     const WorkspacePanePtr pane = layout ? layout->paneById(paneId) : nullptr;
-    if (!pane)
+    if (!pane || m_dockingViews.contains(viewId))
         return;
     if (viewId == m_currentViewId && layout->focusedPaneId() == paneId
         && m_selectedTabId == pane->selectedTabId())
@@ -471,8 +488,6 @@ void WebviewShellState::tabAction(const QString &id, WorkspaceTabAction action)
     }
     switch (action) {
     case WorkspaceTabAction::moveToOtherPane: {
-        // Only the main window exists on this build, so a window with a
-        // single pane has nowhere to move the tab.
         auto *layout = layoutFor(viewId);
         const WorkspacePanePtr own = layout->paneForTab(tabId);
         for (const WorkspacePanePtr &pane : layout->panes()) {
@@ -481,6 +496,8 @@ void WebviewShellState::tabAction(const QString &id, WorkspaceTabAction action)
                 return;
             }
         }
+        if (viewId != primaryViewId)
+            dropTab(tabId, primaryViewId, layoutFor(primaryViewId)->focusedPaneId());
         return;
     }
     case WorkspaceTabAction::mergePanes:
@@ -489,9 +506,11 @@ void WebviewShellState::tabAction(const QString &id, WorkspaceTabAction action)
             layoutFor(viewId)->mergeAll();
         });
         return;
+    case WorkspaceTabAction::moveToNewWindow:
+        // Not awaited: it reports its own failure.
+        detachTab(tabId);
+        return;
     default:
-        // Detaching into a new window needs additional windows, which this
-        // build does not offer.
         return;
     }
 }
@@ -543,24 +562,6 @@ void WebviewShellState::moveTabToPane(const QString &id, const QString &paneId)
         m_selectedTabId = tabId;
         m_currentViewId = viewId;
     });
-}
-
-bool WebviewShellState::dropTab(const QString &tabId, qint64 viewId, const QString &paneId,
-                                std::optional<WorkspaceSplitEdge> edge, std::optional<int> index)
-{
-    const WebviewTab *tab = this->tab(tabId);
-    auto *layout = m_layouts.value(viewId);
-    if (!tab || !layout || !layout->paneById(paneId) || tab->viewId != viewId)
-        return false;
-    if (edge)
-        return splitTab(tabId, *edge, paneId);
-    const QString id = tab->id;
-    setState([&] {
-        m_currentViewId = viewId;
-        m_selectedTabId = id;
-        layout->moveTab(id, paneId, index);
-    });
-    return true;
 }
 
 // --- Status, refresh and summaries ------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktop/workspace_windows.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell_options.h"
 #include "app/widgets/cv_theme.h"
@@ -22,6 +23,20 @@
 #include <memory>
 #include <optional>
 
+class WebviewTabsBar;
+class WorkspacePaneSurface;
+
+// A drop recorded while a tab is dragged, carried out when the drag ends
+// over the window it names.
+struct WorkspacePendingDrop
+{
+    QString tabId;
+    qint64 viewId = 0;
+    QString paneId;
+    std::optional<WorkspaceSplitEdge> edge;
+    std::optional<int> index;
+};
+
 // What the header's back control shows for a tab.
 struct WorkspaceBackPresentation
 {
@@ -42,7 +57,9 @@ class WebviewShellState : public QObject
 {
     Q_OBJECT
 public:
-    explicit WebviewShellState(WebviewShellOptions options, QObject *parent = nullptr);
+    // `windows`: the windows service of the engine (the process's by default).
+    explicit WebviewShellState(WebviewShellOptions options, QObject *parent = nullptr,
+                               WorkspaceWindows *windows = nullptr);
     ~WebviewShellState() override;
 
     const WebviewShellOptions &options() const { return m_options; }
@@ -106,13 +123,21 @@ public:
     int revision() const { return m_revision; }
 
     // --- Windows and panes --------------------------------------------------
-    // The main window's view id; additional windows are not offered here.
+    // The main window's view id.
     static constexpr qint64 primaryViewId = 0;
+    WorkspaceWindows &windows() const { return *m_windows; }
     // The window's layout, made on first use with no tabs.
     WorkspaceLayoutController *layoutFor(qint64 viewId);
+    // Every window's layout, the main window first.
+    const QMap<qint64, WorkspaceLayoutController *> &layouts() const { return m_layouts; }
+    // Takes `layout` as the window's (replacing and disposing any other).
+    void _setLayout(qint64 viewId, std::unique_ptr<WorkspaceLayoutController> layout);
     qint64 currentViewId() const { return m_currentViewId; }
     // The open tab that is the selected tab of the window's focused pane.
     WebviewTab *shownTab(qint64 viewId) const;
+    WebviewTab *_windowSelection(qint64 viewId) const { return shownTab(viewId); }
+    // Whether a layout lives in a window other than the main one.
+    bool hasDetachedWindows() const;
     // Moves the tab alone into a new pane at `edge` of the target pane (its
     // own by default); splitting the only tab of its pane leaves a platform
     // home tab behind. True when a new pane was made.
@@ -122,11 +147,47 @@ public:
     void mergePanes();
     // Moves the tab to the end of another pane of its window, selected.
     void moveTabToPane(const QString &id, const QString &paneId);
-    // A tab dropped on a pane (at an edge: split off there). Only drops
-    // within the tab's own window are taken; false when nothing happened.
+    // A tab dropped on a pane of any window (at an edge: split off there).
+    // During a drag with host support the drop is only recorded; into another
+    // window the move starts and completes later. False when nothing was
+    // taken.
     bool dropTab(const QString &tabId, qint64 viewId, const QString &paneId,
                  std::optional<WorkspaceSplitEdge> edge = std::nullopt,
                  std::optional<int> index = std::nullopt);
+    // Moves an open tab into a pane of another window.
+    QCoro::Task<> _transferTab(QString tabId, qint64 viewId, QString paneId,
+                               std::optional<WorkspaceSplitEdge> edge, std::optional<int> index);
+    // Moves the tab into a new window (at `screenPosition`, in the host's
+    // screen coordinates); true when it lives there now.
+    QCoro::Task<bool> detachTab(QString tabId, std::optional<QPointF> screenPosition = {});
+    // Returns an additional window's tabs to the main window and closes it.
+    QCoro::Task<> dockWindow(qint64 viewId);
+    // Makes the window current, with its focused pane's tab selected.
+    void focusWindow(qint64 viewId);
+    // A press the host reported at a point of a window's content.
+    void _pointerDown(qint64 viewId, const QPointF &position);
+    bool isDocking(qint64 viewId) const { return m_dockingViews.contains(viewId); }
+    bool isTransferring(const QString &tabId) const { return m_transferringTabs.contains(tabId); }
+    // Registers the shell's workspace for an additional window with the
+    // windows service, so that the window shows it.
+    void _showWindowContent(qint64 viewId);
+    // How the shell draws one additional window; without one (no shell), an
+    // empty area.
+    void setWindowContentBuilder(std::function<QWidget *(qint64 viewId)> builder);
+    // The widgets that draw each window, registered by the shell: the pane
+    // surface of a window and the tab strips of its panes.
+    void _registerPaneSurface(qint64 viewId, WorkspacePaneSurface *surface);
+    void _registerTabBar(qint64 viewId, const QString &paneId, WebviewTabsBar *bar);
+    WorkspacePaneSurface *paneSurface(qint64 viewId) const;
+    QList<WebviewTabsBar *> tabBars(qint64 viewId) const;
+
+    // --- Tab dragging -------------------------------------------------------
+    void _dragStarted(const QString &tabId);
+    void _dragMoved(const QString &tabId, qint64 viewId, const QPointF &global);
+    QCoro::Task<> _endDrag(QString tabId, qint64 sourceViewId, QPointF global, bool accepted);
+    void _clearDrag();
+    const std::optional<QString> &_draggedTabId() const { return m_draggedTabId; }
+    const std::optional<WorkspacePendingDrop> &_pendingDrop() const { return m_pendingDrop; }
 
     // --- Tab content and popups ---------------------------------------------
     // The page options of a web tab, callbacks wired back to this state.
@@ -194,6 +255,24 @@ private:
     void _discardUnavailableNativeTabs(const QSet<QString> &kinds);
     bool _openNativeNotificationsFromWeb(const QString &tabId);
     void _syncWorkspace();
+    void _installWindowHandlers();
+    void _disposeWindows();
+    static QCoro::Task<> _startWindows(QPointer<WebviewShellState> self);
+    static QCoro::Task<> _dockFromHost(QPointer<WebviewShellState> self, qint64 viewId);
+    QCoro::Task<> _prepareTabTransfer(QString tabId, qint64 targetViewId);
+    bool _beginTransfer(const QString &tabId);
+    void _finishTransfer(const QString &tabId);
+    QCoro::Task<> _waitForTransfers(qint64 viewId);
+    void _scheduleDock(qint64 viewId);
+    void _disposeLayout(qint64 viewId);
+    void _showWindowSoon(qint64 viewId);
+    bool _previewTabBar(qint64 viewId, const QString &tabId, const QPointF &global);
+    void _clearTabBarPreviews(qint64 viewId);
+    bool _dropOnTabBar(qint64 viewId, const QString &tabId, const QPointF &global);
+    QCoro::Task<> _previewOtherWindow();
+    // A point of a window's content on the screen, and back.
+    std::optional<QPointF> _toGlobal(qint64 viewId, const QPointF &local) const;
+    std::optional<QPointF> _toLocal(qint64 viewId, const QPointF &global) const;
     void _recordSelection(const std::optional<QString> &previous);
     void _reportTabCount();
     void _listenWorkspaceLayout(qint64 viewId, WorkspaceLayoutController *layout);
@@ -224,4 +303,28 @@ private:
     QHash<QString, QString> m_endedSessions;
     QHash<QString, CVTheme> m_profileThemes;
     bool m_backBusy = false;
+
+    // Windows: the service, what each window draws with, and the moves and
+    // docks in progress.
+    QPointer<WorkspaceWindows> m_windows;
+    std::function<QWidget *(qint64)> m_windowContentBuilder;
+    QHash<qint64, QPointer<WorkspacePaneSurface>> m_paneSurfaces;
+    QHash<QPair<qint64, QString>, QPointer<WebviewTabsBar>> m_tabBars;
+    QSet<qint64> m_dockingViews;
+    QSet<qint64> m_detachSources;
+    QSet<QString> m_transferringTabs;
+    QHash<QString, std::shared_ptr<ChangeNotifier>> m_transferSignals;
+    bool m_detaching = false;
+
+    // The running tab drag.
+    std::optional<QString> m_draggedTabId;
+    std::optional<WorkspacePendingDrop> m_pendingDrop;
+    struct PointerPreview
+    {
+        QPointF global;
+        qint64 sourceViewId = 0;
+        QString tabId;
+    };
+    std::optional<PointerPreview> m_pointerPreview;
+    bool m_pointerPreviewRunning = false;
 };

@@ -189,8 +189,13 @@ void WorkspaceRetainedTab::setContent(QWidget *content)
     if (!content)
         return;
     // Another slot (another pane surface) may have taken it meanwhile.
+    const QWidget *formerWindow = content->window();
     if (content->parentWidget() != this)
         content->setParent(this);
+    // Arriving from another window, an embedded page's view renders for the
+    // new window only once it is resized again; the same size is no resize.
+    if (formerWindow != window() && !rect().isEmpty())
+        content->setGeometry(rect().adjusted(0, 0, -1, -1));
     content->setGeometry(rect());
     content->show();
 }
@@ -353,17 +358,15 @@ WorkspacePaneSurface::~WorkspacePaneSurface()
     qApp->removeEventFilter(this);
     // What the builders lent belongs to the workspace: hand it back instead
     // of letting it die with the surface.
-    QWidget *keeper = parentWidget();
-    if (!keeper)
-        return;
+    QWidget *keeper = m_contentKeeper ? m_contentKeeper.data() : parentWidget();
     for (const auto &slot : std::as_const(m_slots)) {
-        if (slot)
+        if (slot && keeper)
             slot->releaseContent(keeper);
     }
     for (const auto &header : std::as_const(m_headers)) {
-        if (header && header->parentWidget() == this) {
+        if (header && header->parentWidget() == this && parentWidget()) {
             header->hide();
-            header->setParent(keeper);
+            header->setParent(parentWidget());
         }
     }
 }

@@ -138,6 +138,9 @@ public:
     void setTabBuilder(TabBuilder builder) { m_tabBuilder = std::move(builder); }
     void setOnFocusPane(FocusPaneHandler handler) { m_onFocusPane = std::move(handler); }
     void setOnDropTab(DropTabHandler handler) { m_onDropTab = std::move(handler); }
+    // Where the tabs' contents go when the surface goes first (its parent by
+    // default): a window may close before its tabs' contents moved on.
+    void setContentKeeper(QWidget *keeper) { m_contentKeeper = keeper; }
     void setShowPaneHeaders(bool show);
     bool showPaneHeaders() const { return m_showPaneHeaders; }
     void setDividerThickness(double thickness);
@@ -193,6 +196,7 @@ private:
     bool handleDrag(QDropEvent *event);
 
     QPointer<WorkspaceLayoutController> m_controller;
+    QPointer<QWidget> m_contentKeeper;
     QMetaObject::Connection m_controllerConnection;
     QStringList m_tabIds;
     HeaderBuilder m_headerBuilder;

@@ -1,0 +1,461 @@
+#include "app/workspace/workspace_window_view.h"
+
+#include "app/webview/webview_page.h"
+#include "app/widgets/cv.h"
+#include "app/workspace/native_tab_registry.h"
+#include "app/workspace/webview_shell_header.h"
+#include "app/workspace/webview_shell_state.h"
+#include "app/workspace/webview_tab_content.h"
+#include "app/workspace/webview_tabs_bar.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_pane_surface.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+
+namespace {
+
+// The header action of an additional window that docks it.
+const QString kDockAction = QStringLiteral("workspace-dock-window");
+
+// The header and strips of a window whose focused pane shows no tab.
+WebviewPageStatus idleStatus(bool loading, CVTheme theme)
+{
+    WebviewPageStatus status;
+    status.loading = loading;
+    return status.inWorkspace(theme);
+}
+
+QColor foregroundOn(const WebviewPageStatus &status)
+{
+    return status.isDark() ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+// Option+Left moves the caret there; it goes back only outside text.
+bool typingInTextField()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
+        || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus))
+        return true;
+    auto *combo = qobject_cast<QComboBox *>(focus);
+    return combo && combo->isEditable();
+}
+
+// The header actions of the kinds the workspace can show now.
+QList<WebviewShellHeaderAction> headerActions(const WebviewShellOptions &options)
+{
+    QList<WebviewShellHeaderAction> actions;
+    if (!options.nativeTabs)
+        return actions;
+    for (const NativeTabKind *kind : options.nativeTabs->kinds()) {
+        if (kind->available() && kind->headerAction)
+            actions.append({kind->name, kind->headerAction->icon, kind->headerAction->label});
+    }
+    return actions;
+}
+
+} // namespace
+
+WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId, QWidget *keeper,
+                                         QWidget *parent, QWidget *shortcutScope)
+    : QWidget(parent)
+    , m_state(state)
+    , m_viewId(viewId)
+{
+    setObjectName(QStringLiteral("workspace-window-") + QString::number(viewId));
+    m_header = new WebviewShellHeader(this);
+    m_surface = new WorkspacePaneSurface(this);
+    m_surface->setContentKeeper(keeper);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(m_surface, 1);
+
+    m_integratedStrip = new WebviewTabsBar({}, this);
+    m_integratedStrip->setObjectName(QStringLiteral("workspace-strip-integrated"));
+    m_controlsStrip = new WebviewTabsBar({}, this);
+    m_controlsStrip->setObjectName(QStringLiteral("workspace-strip-controls"));
+    m_controlsStrip->hide();
+
+    connect(state, &WebviewShellState::revisionChanged, this,
+            &WorkspaceWindowView::scheduleRefresh);
+    state->_registerPaneSurface(viewId, m_surface);
+
+    m_surface->setDividerThickness(kDividerThickness);
+    QPointer<WebviewShellState> guarded(state);
+    m_surface->setTabBuilder([guarded](const QString &tabId, bool visible, bool) -> QWidget * {
+        return guarded ? WebviewTabContent::build(guarded, tabId, visible) : nullptr;
+    });
+    m_surface->setHeaderBuilder([this](const QString &paneId) { return paneTabsBar(paneId); });
+    m_surface->setOnFocusPane([guarded, viewId](const QString &paneId) {
+        if (guarded)
+            guarded->focusPane(viewId, paneId);
+    });
+    m_surface->setOnDropTab([guarded, viewId](const QString &tabId, const QString &paneId,
+                                              std::optional<WorkspaceSplitEdge> edge) {
+        return guarded && guarded->dropTab(tabId, viewId, paneId, edge);
+    });
+
+    m_header->onBack = [this] { runBack(); };
+    m_header->onMerge = [this] {
+        if (!m_state)
+            return;
+        focusThisWindow();
+        m_state->mergePanes();
+    };
+    m_header->onAppHome = [this] {
+        if (!m_state || !m_state->options().onAppHome)
+            return;
+        if (m_viewId != WebviewShellState::primaryViewId)
+            m_state->windows().show(WebviewShellState::primaryViewId);
+        m_state->options().onAppHome();
+    };
+    m_header->onAction = [this](const QString &kind) {
+        if (!m_state)
+            return;
+        if (kind == kDockAction) {
+            m_state->dockWindow(m_viewId);
+            return;
+        }
+        focusThisWindow();
+        const NativeTabKind *native = m_state->nativeTabKind(kind);
+        if (native && native->available() && native->headerAction)
+            native->headerAction->open(*m_state);
+    };
+
+    installShortcuts(shortcutScope ? shortcutScope : this);
+    refresh();
+}
+
+WorkspaceWindowView::~WorkspaceWindowView()
+{
+    // The surface hands the tab contents to the keeper; they go with the
+    // state's records.
+    delete m_surface;
+    m_surface = nullptr;
+}
+
+WebviewTabsBar *WorkspaceWindowView::paneTabsBar(const QString &paneId) const
+{
+    return m_paneStrips.value(paneId);
+}
+
+QWebEnginePage *WorkspaceWindowView::page() const
+{
+    const WebviewTab *tab = m_state ? m_state->shownTab(m_viewId) : nullptr;
+    return tab && tab->page ? tab->page->webPage() : nullptr;
+}
+
+void WorkspaceWindowView::focusThisWindow()
+{
+    if (m_state)
+        m_state->focusWindow(m_viewId);
+}
+
+void WorkspaceWindowView::scheduleRefresh()
+{
+    // Like a rebuild after the frame: many changes in one turn, one refresh.
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshScheduled)
+            refresh();
+    });
+}
+
+void WorkspaceWindowView::refresh()
+{
+    m_refreshScheduled = false;
+    // A docked window's layout is gone: nothing here to draw any more.
+    if (!m_state
+        || (m_viewId != WebviewShellState::primaryViewId && !m_state->layouts().contains(m_viewId)))
+        return;
+    WorkspaceLayoutController *layout = m_state->layoutFor(m_viewId);
+    const CVTheme theme = platformTheme().value().value_or(CV::of(this));
+    const int paneCount = int(layout->panes().size());
+
+    QStringList tabIds;
+    for (const WebviewTab *record : m_state->records()) {
+        if (record->viewId == m_viewId)
+            tabIds.append(record->id);
+    }
+    refreshStrips(paneCount);
+    m_surface->setController(layout);
+    m_surface->setTabIds(tabIds);
+    m_surface->setShowPaneHeaders(paneCount >= 2);
+    m_surface->rebuild();
+    if (!m_state)
+        return;
+
+    // Read after the rebuild: building a tab's content may change the state
+    // and drop the record that was shown before it.
+    const WebviewTab *shown = m_state->shownTab(m_viewId);
+    const WebviewPageStatus status
+        = shown ? m_state->tabStatus(*shown, theme) : idleStatus(false, theme);
+    const WebviewShellOptions &options = m_state->options();
+    WebviewShellHeaderModel model;
+    model.background = *status.topColor;
+    model.foreground = foregroundOn(status);
+    model.back = m_state->backPresentation(shown);
+    model.paneCount = paneCount;
+    model.title = shown ? status.title : QStringLiteral("Workspace");
+    model.appHome = bool(options.onAppHome);
+    model.actions = headerActions(options);
+    if (m_viewId != WebviewShellState::primaryViewId)
+        model.actions.append({kDockAction, QStringLiteral("web_asset"),
+                              QStringLiteral("Return tabs to main window")});
+    m_header->setModel(model);
+    m_header->setTabStrip(paneCount >= 2 ? m_controlsStrip : m_integratedStrip);
+
+    updateShortcuts();
+}
+
+void WorkspaceWindowView::setHostShortcuts(bool hostHandles)
+{
+    m_hostShortcuts = hostHandles;
+    updateShortcuts();
+}
+
+void WorkspaceWindowView::updateShortcuts()
+{
+    if (!m_state)
+        return;
+    const WebviewShellOptions &options = m_state->options();
+    const QKeySequence saveTab(Qt::CTRL | Qt::Key_D);
+    const QKeySequence saveSet(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
+    for (QShortcut *shortcut : std::as_const(m_shortcuts)) {
+        bool enabled = !m_hostShortcuts;
+        if (shortcut->key() == saveTab)
+            enabled = enabled && options.onSaveTab;
+        else if (shortcut->key() == saveSet)
+            enabled = enabled && options.onSaveTabSet;
+        shortcut->setEnabled(enabled);
+    }
+}
+
+void WorkspaceWindowView::refreshStrips(int paneCount)
+{
+    WorkspaceLayoutController *layout = m_state->layoutFor(m_viewId);
+    const QString focused = layout->focusedPaneId();
+    if (paneCount >= 2)
+        m_controlsStrip->setOptions(stripOptions(focused, true, true, false, paneCount));
+    else
+        m_integratedStrip->setOptions(stripOptions(focused, true, false, false, paneCount));
+
+    QSet<QString> panes;
+    for (const WorkspacePanePtr &pane : layout->panes()) {
+        if (paneCount < 2)
+            break;
+        panes.insert(pane->id());
+        QPointer<WebviewTabsBar> &strip = m_paneStrips[pane->id()];
+        if (!strip) {
+            strip = new WebviewTabsBar({}, this);
+            strip->setObjectName(QStringLiteral("workspace-strip-") + pane->id());
+            strip->hide();
+        }
+        strip->setOptions(stripOptions(pane->id(), false, false, true, paneCount));
+    }
+    for (auto it = m_paneStrips.begin(); it != m_paneStrips.end();) {
+        if (it.value() && panes.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        m_state->_registerTabBar(m_viewId, it.key(), nullptr);
+        if (it.value()) {
+            it.value()->hide();
+            it.value()->deleteLater();
+        }
+        it = m_paneStrips.erase(it);
+    }
+    // The strips that take drops, by pane, for drags from any window.
+    if (paneCount < 2) {
+        m_state->_registerTabBar(m_viewId, focused, m_integratedStrip);
+        return;
+    }
+    for (auto it = m_paneStrips.cbegin(); it != m_paneStrips.cend(); ++it)
+        m_state->_registerTabBar(m_viewId, it.key(), it.value());
+}
+
+WebviewTabsBarOptions WorkspaceWindowView::stripOptions(const QString &paneId, bool integrated,
+                                                        bool controlsOnly, bool paneHeader,
+                                                        int paneCount)
+{
+    const CVTheme theme = platformTheme().value().value_or(CV::of(this));
+    const WorkspacePanePtr pane = m_state->layoutFor(m_viewId)->paneById(paneId);
+    const WebviewTab *selected
+        = pane && pane->selectedTabId() ? m_state->tab(*pane->selectedTabId()) : nullptr;
+    const WebviewPageStatus status
+        = selected ? m_state->tabStatus(*selected, theme) : idleStatus(true, theme);
+    const WebviewShellOptions &shellOptions = m_state->options();
+    const bool additional = m_viewId != WebviewShellState::primaryViewId;
+
+    WebviewTabsBarOptions options;
+    if (!controlsOnly && pane) {
+        for (const QString &tabId : pane->tabIds()) {
+            if (const WebviewTab *tab = m_state->tab(tabId))
+                options.tabs.append(m_state->tabInfo(*tab));
+        }
+    }
+    options.selectedId = selected ? selected->id : QString();
+    options.backgroundColour = *status.topColor;
+    options.foregroundColour = foregroundOn(status);
+    options.theme = theme;
+    options.integrated = integrated;
+    options.showControls = !paneHeader;
+    options.offerSplits = true;
+    options.offerMoveToNewWindow = m_state->windows().supported();
+    options.offerMoveToOtherPane = paneCount >= 2 || additional;
+    options.offerMerge = paneCount >= 2;
+    options.canReopen = m_state->canReopenClosedTab();
+
+    QPointer<WebviewShellState> state(m_state);
+    const qint64 viewId = m_viewId;
+    options.onSelect = [state](const QString &tabId) {
+        if (state)
+            state->selectTab(tabId);
+    };
+    options.onClose = [state](const QString &tabId) {
+        if (state)
+            state->closeTab(tabId);
+    };
+    options.onNewTab = [state, viewId, paneId] {
+        if (!state)
+            return;
+        state->focusPane(viewId, paneId);
+        state->newTab();
+    };
+    options.onRefresh = [state](const QString &tabId) {
+        if (state)
+            state->refreshTab(tabId);
+    };
+    if (const auto save = shellOptions.onSaveTab)
+        options.onSaveTab = [save](const QString &) { save(); };
+    options.onSaveSet = shellOptions.onSaveTabSet;
+    options.onOpenSavedTabs = shellOptions.onOpenSavedTabs;
+    options.onTabAction = [state](const QString &tabId, WorkspaceTabAction action) {
+        if (state)
+            state->tabAction(tabId, action);
+    };
+    options.onReopen = [state] {
+        if (state)
+            state->reopenClosedTab();
+    };
+
+    QPointer<WorkspaceWindowView> self(this);
+    options.onDragStarted = [state](const QString &tabId) {
+        if (state)
+            state->_dragStarted(tabId);
+    };
+    options.onDragUpdate = [state, viewId](const QString &tabId, const QPointF &global) {
+        if (state)
+            state->_dragMoved(tabId, viewId, global);
+    };
+    options.onDragEnd = [self](const QString &tabId, const QPointF &global, bool accepted) {
+        if (self)
+            self->dragEnded(tabId, global, accepted);
+    };
+    options.onDragCancelled = [state](const QString &) {
+        if (state)
+            state->_clearDrag();
+    };
+    if (!controlsOnly) {
+        options.onDrop = [state, viewId, paneId](const QString &tabId, int index) {
+            if (!state)
+                return;
+            // Taking the tab out first shifts the places after it.
+            const WorkspacePanePtr target = state->layouts().contains(viewId)
+                ? state->layoutFor(viewId)->paneById(paneId)
+                : nullptr;
+            const qsizetype from = target ? target->tabIds().indexOf(tabId) : -1;
+            if (from >= 0 && from < index)
+                --index;
+            state->dropTab(tabId, viewId, paneId, std::nullopt, index);
+        };
+    }
+    return options;
+}
+
+void WorkspaceWindowView::dragEnded(const QString &tabId, const QPointF &global, bool accepted)
+{
+    if (!m_state)
+        return;
+    // The panes of this window take what no strip took, as a drop target
+    // of the drag would; the drag's end then confirms where it landed.
+    if (!accepted && m_state->_draggedTabId() == tabId)
+        accepted = m_surface->dropAt(tabId, global);
+    m_state->_endDrag(tabId, m_viewId, global, accepted);
+}
+
+void WorkspaceWindowView::installShortcuts(QWidget *scope)
+{
+    const auto bind = [this, scope](const QKeySequence &keys, std::function<void()> action) {
+        auto *shortcut = new QShortcut(keys, scope);
+        connect(this, &QObject::destroyed, shortcut, &QObject::deleteLater);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        m_shortcuts.append(shortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    // Each acts on this window: it becomes the current one first.
+    const auto inThisWindow = [this](void (WebviewShellState::*action)()) {
+        return [this, action] {
+            if (!m_state)
+                return;
+            focusThisWindow();
+            (m_state->*action)();
+        };
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] { runBack(); });
+    bind(QKeySequence(Qt::ALT | Qt::Key_Left), [this] {
+        if (!typingInTextField())
+            runBack();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_T), inThisWindow(&WebviewShellState::newTab));
+    bind(QKeySequence(Qt::CTRL | Qt::Key_W), inThisWindow(&WebviewShellState::closeActiveTab));
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] {
+        if (!m_state)
+            return;
+        focusThisWindow();
+        m_state->selectNextTab();
+    });
+    // Shift turns Tab into Backtab on the way in.
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        bind(QKeySequence(Qt::CTRL | Qt::SHIFT | key), [this] {
+            if (!m_state)
+                return;
+            focusThisWindow();
+            m_state->selectNextTab(true);
+        });
+    }
+    bind(QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
+        if (!m_state || !m_state->options().onSaveTab)
+            return;
+        focusThisWindow();
+        m_state->options().onSaveTab();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), [this] {
+        if (m_state && m_state->options().onSaveTabSet)
+            m_state->options().onSaveTabSet();
+    });
+}
+
+void WorkspaceWindowView::runBack()
+{
+    if (!m_state)
+        return;
+    focusThisWindow();
+    // Not awaited: a native screen's back step may ask the user first.
+    m_state->handleBack();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QShortcut;
+class QWebEnginePage;
+class WebviewShellHeader;
+class WebviewShellState;
+class WebviewTabsBar;
+class WorkspacePaneSurface;
+struct WebviewTabsBarOptions;
+
+// One window's drawing of the workspace state: the header in the window's
+// title band (back, tab strips, native actions), the window's panes holding
+// its tabs' retained content, and the window's keyboard shortcuts. The main
+// window and every additional window show one each, for their own view id;
+// every action first makes this window the current one. Everything is
+// refreshed from the state after each of its changes.
+class WorkspaceWindowView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr double kDividerThickness = 6;
+
+    // `keeper` takes the tabs' contents back when this view goes first;
+    // the shortcuts work wherever the focus is within `shortcutScope` (this
+    // view by default).
+    WorkspaceWindowView(WebviewShellState *state, qint64 viewId, QWidget *keeper,
+                        QWidget *parent = nullptr, QWidget *shortcutScope = nullptr);
+    ~WorkspaceWindowView() override;
+
+    qint64 viewId() const { return m_viewId; }
+    WebviewShellState *state() const { return m_state; }
+    WebviewShellHeader *header() const { return m_header; }
+    WorkspacePaneSurface *paneSurface() const { return m_surface; }
+    // The strip of a pane's header; null for a pane without one.
+    WebviewTabsBar *paneTabsBar(const QString &paneId) const;
+    WebviewTabsBar *integratedStrip() const { return m_integratedStrip; }
+
+    // While the host's File menu takes the workspace keys (and sends them
+    // back as commands), the view's own shortcuts step aside: two owners of
+    // one key would leave it to neither.
+    void setHostShortcuts(bool hostHandles);
+    // The shown web tab's page; null while there is none.
+    QWebEnginePage *page() const;
+    void scheduleRefresh();
+    void refresh();
+
+private:
+    void refreshStrips(int paneCount);
+    WebviewTabsBarOptions stripOptions(const QString &paneId, bool integrated, bool controlsOnly,
+                                       bool paneHeader, int paneCount);
+    void installShortcuts(QWidget *scope);
+    void updateShortcuts();
+    void runBack();
+    void focusThisWindow();
+    void dragEnded(const QString &tabId, const QPointF &global, bool accepted);
+
+    QPointer<WebviewShellState> m_state;
+    qint64 m_viewId;
+    WebviewShellHeader *m_header = nullptr;
+    WorkspacePaneSurface *m_surface = nullptr;
+    // The header's strip: the focused pane's tabs, or only its controls
+    // while the window is split.
+    WebviewTabsBar *m_integratedStrip = nullptr;
+    WebviewTabsBar *m_controlsStrip = nullptr;
+    // One strip per pane header, kept while the pane exists so that it
+    // keeps its scroll and drag state across refreshes.
+    QHash<QString, QPointer<WebviewTabsBar>> m_paneStrips;
+    QList<QShortcut *> m_shortcuts;
+    bool m_hostShortcuts = false;
+    bool m_refreshScheduled = false;
+};

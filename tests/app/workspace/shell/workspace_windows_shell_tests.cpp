@@ -1,0 +1,243 @@
+#include "app/auth/primary_web_profile.h"
+#include "app/auth/web_cookie_store.h"
+#include "app/config.h"
+#include "app/desktop/workspace_views.h"
+#include "app/desktop/workspace_windows.h"
+#include "app/webview/webview_page.h"
+#include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_pane_surface.h"
+#include "host/main_window.h"
+#include "host/workspace_windows_host.h"
+#include "platform/secure_storage/keychain_secure_storage.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/engine/engine_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QNetworkCookie>
+#include <QSettings>
+#include <QTest>
+#include <QUuid>
+#include <QWebEnginePage>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kPageLimit = 20s;
+constexpr auto kWindowLimit = 15s;
+
+QUrl platformUrl(const QString &pathAndQuery)
+{
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
+}
+
+// Whether the widget's picture shows more than the background below `top`.
+// A page's view shows stale pictures for a moment in a new window (one of
+// the default widget size in the corner, then the page before its last
+// change), so the wait looks for what was drawn last.
+bool drawsBelow(QWidget *widget, int top)
+{
+    const QImage picture = widget->grab().toImage();
+    const QRgb background = picture.pixel(picture.width() - 1, picture.height() - 1);
+    for (int y = top; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 4) {
+            if (picture.pixel(x, y) != background)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The signed-in workspace in the real host's main window, with the host's
+// additional windows and the library's windows service over one engine.
+class WorkspaceWindowsShellTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        QSettings().remove(QStringLiteral("CorvessenMainWindow"));
+        keychain = new KeychainSecureStorage(nullptr,
+                                             QStringLiteral("corvessen-windows-")
+                                                 + QUuid::createUuid().toString(QUuid::Id128));
+        engine.registerPlugin(keychain);
+        const auto session = demo().signIn();
+        for (const QNetworkCookie &cookie : demo().sessionCookies(session))
+            ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, platformUrl("/"))));
+
+        mainWindow = std::make_unique<MainWindow>(engine);
+        mainWindow->installMenus(engine);
+        mainWindow->show();
+        windows = std::make_unique<WorkspaceWindows>(&engine);
+        awaitTask(windows->initialize());
+        ASSERT_TRUE(windows->supported());
+        new WorkspaceViews(*windows, engine);
+    }
+
+    void TearDown() override
+    {
+        delete shell.data();
+        mainWindow.reset();
+        windows->dispose();
+        windows.reset();
+        awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"),
+                                                    platformUrl(QStringLiteral("/"))));
+        QSettings().remove(QStringLiteral("CorvessenMainWindow"));
+    }
+
+    void open(const QUrl &target)
+    {
+        WebviewShellOptions options;
+        options.config = CorvessenConfig::fromBuild();
+        options.targetUrl = target;
+        options.nativeFeatures = true;
+        shell = new WebviewShell(std::move(options), nullptr, windows.get());
+        mainWindow->engineView()->setContent(shell);
+    }
+
+    WebviewShellState &state() const { return *shell->state(); }
+    WorkspaceWindowsHost &host() const { return *mainWindow->workspaceWindows(); }
+
+    bool waitForPage(const QString &tabId, const QString &path) const
+    {
+        return awaitCondition(
+            [&] {
+                const WebviewTab *tab = state().tab(tabId);
+                return tab && tab->status.url && tab->status.url->path() == path
+                    && !tab->status.loading && tab->page && tab->page->webPage();
+            },
+            kPageLimit);
+    }
+
+    // The script's value in the tab's page.
+    QVariant evaluate(const QString &tabId, const QString &script) const
+    {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        state().tab(tabId)->page->webPage()->runJavaScript(
+            script, [result](const QVariant &value) { *result = value; });
+        EXPECT_TRUE(awaitCondition([&] { return result->has_value(); }, kPageLimit));
+        return result->value_or(QVariant());
+    }
+
+    // The host window whose view shows the tab's content now.
+    MainWindow *windowShowing(const QString &tabId) const
+    {
+        const WebviewTab *tab = state().tab(tabId);
+        if (!tab || !tab->content || !tab->content->isVisible())
+            return nullptr;
+        return qobject_cast<MainWindow *>(tab->content->window());
+    }
+
+    UiEngine engine;
+    QPointer<KeychainSecureStorage> keychain;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<WorkspaceWindows> windows;
+    QPointer<WebviewShell> shell;
+};
+
+} // namespace
+
+TEST_F(WorkspaceWindowsShellTest, pagesKeepRunningThroughNewWindowsMovesAndDocking)
+{
+    open(platformUrl(QStringLiteral("/workspace/popup/")));
+    const QString first = QStringLiteral("0");
+    ASSERT_TRUE(waitForPage(first, QStringLiteral("/workspace/popup/")));
+    // What only the running document knows: a variable and typed input.
+    evaluate(first,
+             QStringLiteral("window.__kept = 42;"
+                            "const field = document.createElement('input');"
+                            "field.id = 'typed'; document.body.appendChild(field);"
+                            "field.value = 'unsaved words'; true"));
+
+    state().newTab();
+    const QString second = state().selectedTab()->id;
+    ASSERT_TRUE(waitForPage(second, QStringLiteral("/")));
+    evaluate(second, QStringLiteral("window.__kept = 'second'; true"));
+
+    // "Move to new window" on the first tab.
+    state().tabAction(first, WorkspaceTabAction::moveToNewWindow);
+    ASSERT_TRUE(awaitCondition([&] { return host().windows().size() == 1; }, kWindowLimit));
+    MainWindow *detached = host().windows().first();
+    const qint64 detachedId = detached->workspaceViewIdentifier();
+    ASSERT_TRUE(awaitCondition([&] { return windowShowing(first) == detached; }, kWindowLimit));
+    EXPECT_TRUE(detached->isVisible());
+    EXPECT_EQ(state().tab(first)->viewId, detachedId);
+    EXPECT_EQ(state().currentViewId(), detachedId);
+    EXPECT_TRUE(state().hasDetachedWindows());
+    EXPECT_EQ(state().layoutFor(detachedId)->tabIds(), QStringList {first});
+    EXPECT_EQ(state().layoutFor(WebviewShell::kViewId)->tabIds(), QStringList {second});
+    EXPECT_EQ(evaluate(first, QStringLiteral("window.__kept")).toInt(), 42);
+    EXPECT_EQ(evaluate(first, QStringLiteral("document.getElementById('typed').value")),
+              QStringLiteral("unsaved words"));
+    if (screenshotsWanted()) {
+        // The moved page draws again in its new window after a while; the
+        // typed field is the last thing on it.
+        ASSERT_TRUE(awaitCondition([&] { return drawsBelow(state().tab(first)->content, 160); },
+                                   kPageLimit));
+        saveScreenshot(mainWindow.get(), QStringLiteral("workspace-windows-main"));
+        saveScreenshot(detached, QStringLiteral("workspace-windows-detached"));
+    }
+
+    // The second tab goes onto the other window's pane, beside the first.
+    const QString pane = state().layoutFor(detachedId)->focusedPaneId();
+    ASSERT_TRUE(state().dropTab(second, detachedId, pane, std::nullopt, 0));
+    ASSERT_TRUE(awaitCondition([&] { return windowShowing(second) == detached; }, kWindowLimit));
+    EXPECT_EQ(state().layoutFor(detachedId)->tabIds(), (QStringList {second, first}));
+    EXPECT_EQ(evaluate(second, QStringLiteral("window.__kept")), QStringLiteral("second"));
+    // The main window, emptied, stays.
+    EXPECT_TRUE(state().layoutFor(WebviewShell::kViewId)->tabIds().isEmpty());
+
+    // Closing the window docks its tabs: the main window shows what the
+    // closed window showed.
+    state().selectTab(first);
+    detached->close();
+    ASSERT_TRUE(awaitCondition([&] { return host().windows().isEmpty(); }, kWindowLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return windowShowing(first) == mainWindow.get(); }, kWindowLimit));
+    EXPECT_FALSE(state().hasDetachedWindows());
+    EXPECT_EQ(state().tab(first)->viewId, WebviewShell::kViewId);
+    EXPECT_EQ(state().tab(second)->viewId, WebviewShell::kViewId);
+    EXPECT_EQ(state().layoutFor(WebviewShell::kViewId)->tabIds(), (QStringList {second, first}));
+    EXPECT_EQ(state().currentViewId(), WebviewShell::kViewId);
+    EXPECT_EQ(state().selectedTab()->id, first);
+    EXPECT_EQ(evaluate(first, QStringLiteral("window.__kept")).toInt(), 42);
+    EXPECT_EQ(evaluate(first, QStringLiteral("document.getElementById('typed').value")),
+              QStringLiteral("unsaved words"));
+    EXPECT_EQ(evaluate(second, QStringLiteral("window.__kept")), QStringLiteral("second"));
+}
+
+TEST_F(WorkspaceWindowsShellTest, aNewTabOpensInTheCurrentWindowAndAnEmptiedWindowDocksItself)
+{
+    open(platformUrl(QStringLiteral("/workspace/popup/")));
+    ASSERT_TRUE(waitForPage(QStringLiteral("0"), QStringLiteral("/workspace/popup/")));
+    state().newTab();
+    const QString moved = state().selectedTab()->id;
+    ASSERT_TRUE(awaitTask(state().detachTab(moved), kWindowLimit));
+    ASSERT_EQ(host().windows().size(), 1);
+    const qint64 detachedId = host().windows().first()->workspaceViewIdentifier();
+
+    // A new tab from the other window's keys lands there, after the main
+    // window was used.
+    state().focusWindow(WebviewShell::kViewId);
+    state().focusWindow(detachedId);
+    state().newTab();
+    EXPECT_EQ(state().selectedTab()->viewId, detachedId);
+    EXPECT_EQ(state().layoutFor(detachedId)->tabIds().size(), 2);
+
+    // Closing both tabs there leaves the window empty: it docks and closes.
+    for (const QString &id : state().layoutFor(detachedId)->tabIds())
+        state().closeTab(id);
+    ASSERT_TRUE(awaitCondition([&] { return host().windows().isEmpty(); }, kWindowLimit));
+    EXPECT_FALSE(state().hasDetachedWindows());
+    EXPECT_EQ(state().currentViewId(), WebviewShell::kViewId);
+    EXPECT_EQ(state().layoutFor(WebviewShell::kViewId)->tabIds(),
+              QStringList {QStringLiteral("0")});
+}

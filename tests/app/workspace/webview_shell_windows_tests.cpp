@@ -1,0 +1,382 @@
+#include "app/config.h"
+#include "app/desktop/workspace_windows.h"
+#include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_layout_controller.h"
+#include "app/workspace/workspace_pane_surface.h"
+#include "tests/support/async.h"
+#include "toolkit/engine/engine_view.h"
+#include "toolkit/engine/method_channel.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QUrl platformUrl(const QString &pathAndQuery)
+{
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
+}
+
+// The host's end of "corvessen/workspace_windows" as far as the shell state
+// needs it: each new window is a new view of the engine, ready at once.
+class WindowsHostSide
+{
+public:
+    explicit WindowsHostSide(UiEngine &engine)
+        : m_engine(&engine)
+        , m_channel(QStringLiteral("corvessen/workspace_windows"), MethodChannel::Side::Host,
+                    &engine)
+    {
+        m_channel.setMethodCallHandler([this](MethodCall call) { return answer(std::move(call)); });
+    }
+
+    QStringList calls;
+    // Set to make "create" fail as a host would.
+    bool refuseCreate = false;
+    // The answer to "locatePointer" besides the screen point; the arguments
+    // of the last "create".
+    QVariantMap pointerWindow;
+    QVariantMap created;
+
+private:
+    QCoro::Task<QVariant> answer(MethodCall call)
+    {
+        calls.append(call.method);
+        const QVariantMap arguments = call.arguments.toMap();
+        if (call.method == u"getState")
+            co_return QVariantMap {{QStringLiteral("supported"), true},
+                                   {QStringLiteral("primaryViewId"), 0}};
+        if (call.method == u"create") {
+            if (refuseCreate)
+                throw PlatformException(QStringLiteral("windows_unavailable"),
+                                        QStringLiteral("No more windows."));
+            created = arguments;
+            EngineView *view = m_engine->createView();
+            co_return QVariantMap {{QStringLiteral("viewId"), view->viewId()},
+                                   {QStringLiteral("title"), arguments.value("title")}};
+        }
+        if (call.method == u"close") {
+            delete m_engine->view(arguments.value(QStringLiteral("viewId")).toLongLong());
+            co_return QVariant();
+        }
+        if (call.method == u"prepareTransfer")
+            co_return 0;
+        if (call.method == u"locatePointer") {
+            QVariantMap answer = pointerWindow;
+            answer.insert(QStringLiteral("screenX"), 700.0);
+            answer.insert(QStringLiteral("screenY"), 300.0);
+            co_return answer;
+        }
+        co_return QVariant();
+    }
+
+    UiEngine *m_engine;
+    MethodChannel m_channel;
+};
+
+QList<QStringList> paneTabs(const WorkspaceLayoutController &layout)
+{
+    QList<QStringList> panes;
+    for (const WorkspacePanePtr &pane : layout.panes())
+        panes.append(pane->tabIds());
+    return panes;
+}
+
+QString selectedId(const WebviewShellState &state)
+{
+    const WebviewTab *tab = state.selectedTab();
+    return tab ? tab->id : QString();
+}
+
+// Three tabs "0", "1", "2" in the main window's one pane, over an engine
+// with a host that makes windows (or none at all).
+class ShellWindowsTest : public ::testing::Test
+{
+protected:
+    void start(bool withHost)
+    {
+        // The main window's view.
+        mainView.reset(engine.createView());
+        if (withHost)
+            host = std::make_unique<WindowsHostSide>(engine);
+        windows = std::make_unique<WorkspaceWindows>(&engine);
+        WebviewShellOptions options;
+        options.config = CorvessenConfig::fromBuild();
+        options.onAppHome = [] {};
+        state = std::make_unique<WebviewShellState>(std::move(options), nullptr, windows.get());
+        ASSERT_TRUE(awaitCondition([this] { return windows->isInitialized(); }));
+        state->openTab(platformUrl(QStringLiteral("/one/")));
+        state->openTab(platformUrl(QStringLiteral("/two/")));
+    }
+
+    void TearDown() override
+    {
+        state.reset();
+        QCoreApplication::processEvents();
+        windows.reset();
+    }
+
+    WorkspaceLayoutController &main() const { return *state->layoutFor(0); }
+
+    // Moves the tab into a new window and answers its view id.
+    qint64 detach(const QString &tabId)
+    {
+        EXPECT_TRUE(awaitTask(state->detachTab(tabId)));
+        return state->tab(tabId)->viewId;
+    }
+
+    UiEngine engine;
+    std::unique_ptr<EngineView> mainView;
+    std::unique_ptr<WindowsHostSide> host;
+    std::unique_ptr<WorkspaceWindows> windows;
+    std::unique_ptr<WebviewShellState> state;
+};
+
+struct PaneCase
+{
+    const char *name;
+    std::function<bool(WebviewShellState &)> operation;
+    bool result;
+    QList<QStringList> panes;
+    QString selected;
+};
+
+class PaneOperationTest : public ShellWindowsTest, public testing::WithParamInterface<PaneCase>
+{
+};
+
+} // namespace
+
+TEST_P(PaneOperationTest, rearrangesTheMainWindowsPanes)
+{
+    start(false);
+    const PaneCase &row = GetParam();
+    EXPECT_EQ(row.operation(*state), row.result);
+    EXPECT_EQ(paneTabs(main()), row.panes);
+    EXPECT_EQ(selectedId(*state), row.selected);
+    EXPECT_EQ(state->currentViewId(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, PaneOperationTest,
+    testing::Values(
+        PaneCase {"splitRight",
+                  [](WebviewShellState &s) { return s.splitTab("0", WorkspaceSplitEdge::right); },
+                  true,
+                  {{"1", "2"}, {"0"}},
+                  "0"},
+        PaneCase {"dropAtAnIndexOfItsOwnPane",
+                  [](WebviewShellState &s) {
+                      return s.dropTab("2", 0, s.layoutFor(0)->focusedPaneId(), {}, 0);
+                  },
+                  true,
+                  {{"2", "0", "1"}},
+                  "2"},
+        PaneCase {"dropOnTheLowerEdgeSplits",
+                  [](WebviewShellState &s) {
+                      return s.dropTab("1", 0, s.layoutFor(0)->focusedPaneId(),
+                                       WorkspaceSplitEdge::bottom);
+                  },
+                  true,
+                  {{"0", "2"}, {"1"}},
+                  "1"},
+        PaneCase {"dropOnAnUnknownPane",
+                  [](WebviewShellState &s) { return s.dropTab("1", 0, QStringLiteral("nowhere")); },
+                  false,
+                  {{"0", "1", "2"}},
+                  "2"},
+        PaneCase {
+            "dropIntoAWindowWithoutLayout",
+            [](WebviewShellState &s) { return s.dropTab("1", 9, s.layoutFor(0)->focusedPaneId()); },
+            false,
+            {{"0", "1", "2"}},
+            "2"},
+        PaneCase {"otherPaneOfASinglePaneMainWindow",
+                  [](WebviewShellState &s) {
+                      s.tabAction("0", WorkspaceTabAction::moveToOtherPane);
+                      return true;
+                  },
+                  true,
+                  {{"0", "1", "2"}},
+                  "2"},
+        PaneCase {"mergeAfterTwoSplits",
+                  [](WebviewShellState &s) {
+                      s.splitTab("0", WorkspaceSplitEdge::left);
+                      s.splitTab("1", WorkspaceSplitEdge::top);
+                      s.mergePanes();
+                      return s.layoutFor(0)->panes().size() == 1;
+                  },
+                  true,
+                  {{"0", "1", "2"}},
+                  "1"},
+        PaneCase {"newWindowWithoutHost",
+                  [](WebviewShellState &s) { return awaitTask(s.detachTab("1")); },
+                  false,
+                  {{"0", "1", "2"}},
+                  "2"},
+        PaneCase {"dockingTheMainWindow",
+                  [](WebviewShellState &s) {
+                      awaitTask(s.dockWindow(0));
+                      return s.hasDetachedWindows();
+                  },
+                  false,
+                  {{"0", "1", "2"}},
+                  "2"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ShellWindowsTest, aDetachedTabLivesAloneInANewCurrentWindow)
+{
+    start(true);
+    const qint64 window = detach("1");
+
+    EXPECT_NE(window, 0);
+    EXPECT_TRUE(state->hasDetachedWindows());
+    EXPECT_EQ(paneTabs(*state->layoutFor(window)), QList<QStringList> {{"1"}});
+    EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"0", "2"}}));
+    EXPECT_EQ(state->currentViewId(), window);
+    EXPECT_EQ(selectedId(*state), "1");
+    // The window shows the workspace once it is shown.
+    EXPECT_EQ(windows->contentOrder(), QList<ViewId> {window});
+    EXPECT_TRUE(awaitCondition([this] { return host->calls.contains(QStringLiteral("show")); }));
+
+    // A new tab opens where the user works now.
+    state->newTab();
+    EXPECT_EQ(state->selectedTab()->viewId, window);
+    state->focusWindow(0);
+    EXPECT_EQ(selectedId(*state), "2");
+    state->newTab();
+    EXPECT_EQ(state->selectedTab()->viewId, 0);
+}
+
+TEST_F(ShellWindowsTest, oneNewWindowAtATimeAndAFailedOneLeavesTheTabWhereItWas)
+{
+    start(true);
+    auto first = state->detachTab("1");
+    EXPECT_FALSE(awaitTask(state->detachTab("2")));
+    EXPECT_TRUE(awaitTask(std::move(first)));
+
+    host->refuseCreate = true;
+    QString message;
+    QObject::connect(state.get(), &WebviewShellState::workspaceMessage,
+                     [&](const QString &text) { message = text; });
+    EXPECT_FALSE(awaitTask(state->detachTab("2")));
+    EXPECT_EQ(message, QStringLiteral("Could not move this tab to a new window. No more windows."));
+    EXPECT_EQ(state->tab("2")->viewId, 0);
+    EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"0", "2"}}));
+}
+
+TEST_F(ShellWindowsTest, aTabDroppedOnAnotherWindowsPaneMovesThereAndThatWindowBecomesCurrent)
+{
+    start(true);
+    const qint64 window = detach("1");
+    state->focusWindow(0);
+    const QString pane = state->layoutFor(window)->focusedPaneId();
+
+    EXPECT_TRUE(state->dropTab("0", window, pane, std::nullopt, 0));
+    ASSERT_TRUE(awaitCondition([this, window] { return state->tab("0")->viewId == window; }));
+    EXPECT_EQ(paneTabs(*state->layoutFor(window)), (QList<QStringList> {{"0", "1"}}));
+    EXPECT_EQ(paneTabs(main()), QList<QStringList> {{"2"}});
+    EXPECT_EQ(state->currentViewId(), window);
+    EXPECT_EQ(selectedId(*state), "0");
+
+    // Another window's edge splits there.
+    EXPECT_TRUE(state->dropTab("2", window, pane, WorkspaceSplitEdge::right));
+    ASSERT_TRUE(awaitCondition([this, window] { return state->tab("2")->viewId == window; }));
+    EXPECT_EQ(paneTabs(*state->layoutFor(window)), (QList<QStringList> {{"0", "1"}, {"2"}}));
+}
+
+TEST_F(ShellWindowsTest, dockingReturnsTheTabsToTheEndOfTheMainPaneWithTheirSelection)
+{
+    start(true);
+    const qint64 window = detach("0");
+    state->tabAction("2", WorkspaceTabAction::moveToNewWindow);
+    ASSERT_TRUE(awaitCondition([this] { return state->tab("2")->viewId != 0; }));
+    const qint64 second = state->tab("2")->viewId;
+    ASSERT_TRUE(state->dropTab("2", window, state->layoutFor(window)->focusedPaneId()));
+    ASSERT_TRUE(awaitCondition([this, window] { return state->tab("2")->viewId == window; }));
+    // The emptied second window docks itself after the frame.
+    ASSERT_TRUE(awaitCondition([this, second] { return !state->layouts().contains(second); }));
+    state->selectTab("0");
+    state->focusWindow(0);
+
+    awaitTask(state->dockWindow(window));
+    EXPECT_FALSE(state->hasDetachedWindows());
+    EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"1", "0", "2"}}));
+    EXPECT_EQ(state->currentViewId(), 0);
+    EXPECT_EQ(selectedId(*state), "0");
+    EXPECT_EQ(host->calls.count(QStringLiteral("close")), 2);
+}
+
+TEST_F(ShellWindowsTest, aCloseRequestFromTheHostDocksOnceWhileATabMovesOutOfTheWindow)
+{
+    start(true);
+    const qint64 window = detach("1");
+    // The window's tab is on its way back when the user closes the window.
+    ASSERT_TRUE(state->dropTab("1", 0, main().focusedPaneId()));
+    ASSERT_TRUE(state->isTransferring("1"));
+
+    MethodChannel hostCalls(QStringLiteral("corvessen/workspace_windows"),
+                            MethodChannel::Side::Host, &engine);
+    const QVariantMap arguments {{QStringLiteral("viewId"), window}};
+    auto request = hostCalls.invokeMethod(QStringLiteral("closeRequested"), arguments);
+    auto again = hostCalls.invokeMethod(QStringLiteral("closeRequested"), arguments);
+    awaitTask(std::move(request));
+    awaitTask(std::move(again));
+
+    EXPECT_FALSE(state->hasDetachedWindows());
+    EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"0", "2", "1"}}));
+    EXPECT_EQ(state->tab("1")->viewId, 0);
+    EXPECT_EQ(host->calls.count(QStringLiteral("close")), 1);
+}
+
+TEST_F(ShellWindowsTest, aDropDuringADragWaitsForTheHostToConfirmTheWindowUnderThePointer)
+{
+    start(true);
+    const QString pane = main().focusedPaneId();
+    const QPointF inside = mainView->mapToGlobal(QPointF(20, 20));
+
+    // Another window lies in front of this one where the tab was released.
+    host->pointerWindow = {{QStringLiteral("viewId"), 5}, {QStringLiteral("x"), 1.0}};
+    state->_dragStarted("2");
+    EXPECT_TRUE(state->dropTab("2", 0, pane, std::nullopt, 0));
+    EXPECT_EQ(state->_pendingDrop()->index, 0);
+    awaitTask(state->_endDrag("2", 0, inside, true));
+    EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"0", "1", "2"}}));
+    EXPECT_FALSE(state->_draggedTabId().has_value());
+
+    // This window after all: the recorded drop is carried out.
+    host->pointerWindow
+        = {{QStringLiteral("viewId"), 0}, {QStringLiteral("x"), 20.0}, {QStringLiteral("y"), 20.0}};
+    state->_dragStarted("2");
+    EXPECT_TRUE(state->dropTab("2", 0, pane, std::nullopt, 0));
+    awaitTask(state->_endDrag("2", 0, inside, true));
+    EXPECT_EQ(paneTabs(main()), (QList<QStringList> {{"2", "0", "1"}}));
+}
+
+TEST_F(ShellWindowsTest, aTabReleasedOutsideEveryWindowOpensInANewWindowWhereItWasDropped)
+{
+    start(true);
+    WorkspacePaneSurface surface(mainView.get());
+    surface.resize(mainView->size());
+    state->_registerPaneSurface(0, &surface);
+    host->pointerWindow = {};
+
+    // Over another application in front of the window: nothing happens.
+    state->_dragStarted("1");
+    awaitTask(state->_endDrag("1", 0, mainView->mapToGlobal(QPointF(20, 20)), false));
+    EXPECT_FALSE(state->hasDetachedWindows());
+
+    state->_dragStarted("1");
+    awaitTask(state->_endDrag("1", 0, mainView->mapToGlobal(QPointF(-200, 20)), false));
+    ASSERT_TRUE(state->hasDetachedWindows());
+    EXPECT_NE(state->tab("1")->viewId, 0);
+    EXPECT_EQ(host->created.value(QStringLiteral("position")),
+              QVariant(QVariantMap {{QStringLiteral("x"), 700.0}, {QStringLiteral("y"), 300.0}}));
+}
