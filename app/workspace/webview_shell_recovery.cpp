@@ -191,10 +191,13 @@ QCoro::Task<> WebviewShellState::flushWorkspace(bool failOnError)
         if (!self || !_workspaceCurrent(generation))
             co_return;
         WorkspaceSessionSnapshot snapshot = _captureWorkspace(geometry);
-        const int leftOut = _fitWorkspaceLimits(snapshot);
-        if (leftOut > 0 && !m_workspaceLimitShown) {
-            m_workspaceLimitShown = true;
-            _workspaceMessage(limitMessage(leftOut));
+        if (const auto keep = _workspaceWithinLimits(snapshot)) {
+            const int all = snapshot.tabCount();
+            snapshot = _captureWorkspace(geometry, keep);
+            if (!m_workspaceLimitShown) {
+                m_workspaceLimitShown = true;
+                _workspaceMessage(limitMessage(all - snapshot.tabCount()));
+            }
         }
         WorkspaceSessionStore &store = _workspaceStore();
         const WorkspaceSessionStore::SaveOptions options {.keepPrevious = keepPrevious};
@@ -230,16 +233,20 @@ QString WebviewShellState::_workspaceWindowId(qint64 viewId) const
 }
 
 WorkspaceSessionSnapshot
-WebviewShellState::_captureWorkspace(const QMap<qint64, QRectF> &geometry) const
+WebviewShellState::_captureWorkspace(const QMap<qint64, QRectF> &geometry,
+                                     const std::optional<WorkspaceKeep> &keep) const
 {
     WorkspaceSessionSnapshot snapshot;
     for (auto entry = m_layouts.cbegin(); entry != m_layouts.cend(); ++entry) {
         WorkspaceWindowSnapshot window;
         window.id = _workspaceWindowId(entry.key());
+        if (keep && !keep->windowIds.contains(window.id))
+            continue;
         QSet<QString> written;
         for (const QString &id : entry.value()->tabIds()) {
             const WebviewTab *open = tab(id);
-            if (!open || m_workspaceForeignTabs.contains(id))
+            if (!open || m_workspaceForeignTabs.contains(id)
+                || (keep && !keep->tabIds.contains(id)))
                 continue;
             if (auto captured = _captureWorkspaceTab(*open)) {
                 written.insert(captured->id);
@@ -259,64 +266,47 @@ WebviewShellState::_captureWorkspace(const QMap<qint64, QRectF> &geometry) const
     return snapshot;
 }
 
-int WebviewShellState::_fitWorkspaceLimits(WorkspaceSessionSnapshot &snapshot) const
+std::optional<WebviewShellState::WorkspaceKeep>
+WebviewShellState::_workspaceWithinLimits(const WorkspaceSessionSnapshot &all) const
 {
-    const int total = snapshot.tabCount();
+    const int total = all.tabCount();
     if (total <= WorkspaceSessionSnapshot::maxTabs
-        && snapshot.windows.size() <= WorkspaceSessionSnapshot::maxWindows)
-        return 0;
+        && all.windows.size() <= WorkspaceSessionSnapshot::maxWindows)
+        return std::nullopt;
     const QHash<QString, int> ranks
-        = recencyRanks(m_selectedTabId, m_selectionHistory, snapshot.windows);
+        = recencyRanks(m_selectedTabId, m_selectionHistory, all.windows);
     const auto windowRank = [&](const WorkspaceWindowSnapshot &window) {
-        if (window.id == snapshot.activeWindow)
+        if (window.id == all.activeWindow)
             return -1;
         int best = std::numeric_limits<int>::max();
         for (const WorkspaceTabSnapshot &tab : window.tabs)
             best = std::min(best, ranks.value(tab.id, best));
         return best;
     };
-    QList<qsizetype> order;
-    for (qsizetype index = 0; index < snapshot.windows.size(); ++index)
-        order.append(index);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return windowRank(snapshot.windows.at(a)) < windowRank(snapshot.windows.at(b));
-    });
-    order.resize(std::min<qsizetype>(order.size(), WorkspaceSessionSnapshot::maxWindows));
+    QList<const WorkspaceWindowSnapshot *> windows;
+    for (const WorkspaceWindowSnapshot &window : all.windows)
+        windows.append(&window);
+    std::stable_sort(windows.begin(), windows.end(),
+                     [&](const auto *a, const auto *b) { return windowRank(*a) < windowRank(*b); });
+    windows.resize(std::min<qsizetype>(windows.size(), WorkspaceSessionSnapshot::maxWindows));
 
-    // The tabs that stay: the active window's first, then by recency.
+    // The active window's tabs first, then the others by recency.
     QList<QPair<int, QString>> candidates;
-    for (const qsizetype index : std::as_const(order)) {
-        const WorkspaceWindowSnapshot &window = snapshot.windows.at(index);
-        const bool active = window.id == snapshot.activeWindow;
-        for (const WorkspaceTabSnapshot &tab : window.tabs)
+    WorkspaceKeep keep;
+    for (const WorkspaceWindowSnapshot *window : std::as_const(windows)) {
+        keep.windowIds.insert(window->id);
+        const bool active = window->id == all.activeWindow;
+        for (const WorkspaceTabSnapshot &tab : window->tabs)
             candidates.append({(active ? 0 : total) + ranks.value(tab.id), tab.id});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    QSet<QString> kept;
     for (const auto &candidate : std::as_const(candidates)) {
-        if (kept.size() == WorkspaceSessionSnapshot::maxTabs)
+        if (keep.tabIds.size() == WorkspaceSessionSnapshot::maxTabs)
             break;
-        kept.insert(candidate.second);
+        keep.tabIds.insert(candidate.second);
     }
-
-    QList<WorkspaceWindowSnapshot> windows;
-    std::sort(order.begin(), order.end());
-    for (const qsizetype index : std::as_const(order)) {
-        WorkspaceWindowSnapshot window = snapshot.windows.at(index);
-        window.tabs.removeIf(
-            [&](const WorkspaceTabSnapshot &tab) { return !kept.contains(tab.id); });
-        const auto layout = WorkspaceLayoutController::fromSnapshot(window.layout, [&] {
-            QHash<QString, QString> ids;
-            for (const WorkspaceTabSnapshot &tab : std::as_const(window.tabs))
-                ids.insert(tab.id, tab.id);
-            return ids;
-        }());
-        window.layout = layout->snapshot();
-        windows.append(std::move(window));
-    }
-    snapshot.windows = windows;
-    return total - snapshot.tabCount();
+    return keep;
 }
 
 // --- Restoring --------------------------------------------------------------

@@ -251,10 +251,18 @@ private:
     void _startWorkspaceCheckpoint();
     void _onApplicationStateChanged(Qt::ApplicationState state);
     QString _workspaceWindowId(qint64 viewId) const;
-    WorkspaceSessionSnapshot _captureWorkspace(const QMap<qint64, QRectF> &geometry) const;
-    // Keeps the file's limits: the current window first, then the most
-    // recently used tabs and windows. Returns how many tabs were left out.
-    int _fitWorkspaceLimits(WorkspaceSessionSnapshot &snapshot) const;
+    // The windows and tabs a save keeps.
+    struct WorkspaceKeep
+    {
+        QSet<QString> windowIds;
+        QSet<QString> tabIds;
+    };
+    // Every window and restorable tab, or only those in `keep`.
+    WorkspaceSessionSnapshot _captureWorkspace(const QMap<qint64, QRectF> &geometry,
+                                               const std::optional<WorkspaceKeep> &keep = {}) const;
+    // What fits the file's limits: the current window first, then the most
+    // recently used tabs and windows. None when everything fits.
+    std::optional<WorkspaceKeep> _workspaceWithinLimits(const WorkspaceSessionSnapshot &all) const;
     QCoro::Task<QMap<qint64, QRectF>> _captureWorkspaceGeometry();
     QCoro::Task<WorkspaceRestoreResult> _restoreWorkspaceFile(AccountScope account, int generation);
     WorkspaceRestoreResult _restoreWorkspaceTabs(const QList<WorkspaceTabSnapshot> &snapshots,
