@@ -6,6 +6,7 @@
 #include "app/workspace/recovery/workspace_session_document.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_exception.h"
 #include "host/main_window.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/support/async.h"
@@ -16,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QNetworkCookie>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -174,4 +178,52 @@ TEST_F(WorkspaceRecoveryOnHostTest, quitWritesTheFileAndTheAccountsNextStartRest
     EXPECT_EQ(restoredMap->native->as<NativeMapTabRequest>()->assetId, QStringLiteral("7"));
     EXPECT_EQ(next.selectedTab()->id, restoredPopups);
     saveScreenshot(mainWindow.get(), QStringLiteral("recovery-after-restore"));
+}
+
+TEST_F(WorkspaceRecoveryOnHostTest, savingGoesOnPastACorruptFileAndBeyondTheTabLimit)
+{
+    const QString path = directory.filePath(QStringLiteral("workspaces/") + account(101).fileStem()
+                                            + QStringLiteral(".json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile corrupt(path);
+    ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+    corrupt.write("{\"version\":1,\"workspace\":[");
+    corrupt.close();
+
+    WebviewShellState &state = open();
+    QSignalSpy notices(&state, &WebviewShellState::workspaceMessage);
+    const WorkspaceRestoreResult result = awaitTask(state.restoreWorkspace(account(101)), 10s);
+    EXPECT_EQ(result.messages,
+              QStringList {QStringLiteral("Your previous workspace could not be restored. Its "
+                                          "local recovery file has been kept.")});
+    QFile aside(path + QStringLiteral(".corrupt"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("{\"version\":1,\"workspace\":["));
+
+    for (int asset = 1; asset <= 104; ++asset) {
+        ASSERT_TRUE(state.openNativeTab(
+            NativeTabRequest::of(NativeMapTabRequest {.assetId = QString::number(asset)})));
+    }
+    // The debounced save writes what fits, the newest tabs first.
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const QByteArray text = recoveryFile(101);
+            try {
+                return WorkspaceSessionDocument::decode(text, account(101)).tabCount() == 100;
+            } catch (const WorkspaceFormatException &) {
+                return false;
+            }
+        },
+        10s));
+    const WorkspaceSessionSnapshot saved
+        = WorkspaceSessionDocument::decode(recoveryFile(101), account(101));
+    QStringList assets;
+    for (const WorkspaceTabSnapshot &tab : saved.windows.first().tabs)
+        assets.append(tab.request.value_or(QJsonObject()).value("asset_id").toString());
+    EXPECT_TRUE(assets.contains(QStringLiteral("104")));
+    EXPECT_FALSE(assets.contains(QStringLiteral("1")));
+    awaitTask(state.flushWorkspace(true));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().first().toString().contains(
+        QStringLiteral("will not come back after a restart")));
 }
