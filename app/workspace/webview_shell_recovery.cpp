@@ -488,8 +488,6 @@ QCoro::Task<> WebviewShellState::_recreateWorkspaceWindows(WorkspaceSessionSnaps
                 target = *made;
         }
         _placeRestoredWindow(window, tabMap, target);
-        if (target != primaryViewId)
-            _presentWorkspaceWindow(target);
     }
 }
 
@@ -538,14 +536,9 @@ void WebviewShellState::_placeRestoredWindow(const WorkspaceWindowSnapshot &wind
 QCoro::Task<std::optional<qint64>>
 WebviewShellState::_recreateWorkspaceWindow(WorkspaceWindowSnapshot window, QStringList liveTabIds)
 {
-    // This build keeps every tab in the main window, so a stored additional
-    // window's tabs join it there.
+    // Without additional windows a stored window's tabs join the main
+    // window.
     Q_UNUSED(window);
     Q_UNUSED(liveTabIds);
     co_return std::nullopt;
-}
-
-void WebviewShellState::_presentWorkspaceWindow(qint64 viewId)
-{
-    Q_UNUSED(viewId);
 }

@@ -187,7 +187,6 @@ public:
     // Saves the workspace now. Failures are shown once per binding, or
     // passed on with `failOnError`.
     QCoro::Task<> flushWorkspace(bool failOnError = false);
-    const std::optional<AccountScope> &workspaceAccount() const { return m_workspaceAccount; }
     bool workspaceRecoveryActive() const { return m_workspaceRecoveryActive; }
     // Where recovery files go: the application-support directory unless set.
     void setWorkspaceSupportDirectory(SupportDirectoryProvider directory);
@@ -276,7 +275,6 @@ private:
     // in; none when it cannot be made (its tabs then join the main window).
     QCoro::Task<std::optional<qint64>> _recreateWorkspaceWindow(WorkspaceWindowSnapshot window,
                                                                 QStringList liveTabIds);
-    void _presentWorkspaceWindow(qint64 viewId);
 
     WebviewShellOptions m_options;
     QList<std::shared_ptr<WebviewTab>> m_tabs;
