@@ -426,6 +426,10 @@ void BootScreen::_goHome()
 void BootScreen::_noteUserNavigation()
 {
     ++_userNavigations;
+    // What the user does wins over the start-up restore.
+    if (_restorationTicket && m_shell)
+        m_shell->state()->cancelWorkspaceRestoration();
+    _restorationTicket.reset();
 }
 
 void BootScreen::openRuptela()

@@ -3,6 +3,7 @@
 #include "app/boot_screen_cards.h"
 #include "app/config.h"
 #include "app/prestart/handset_identity.h"
+#include "app/storage/account_scope.h"
 #include "toolkit/engine/method_channel.h"
 
 #include <QPointer>
@@ -85,6 +86,18 @@ private:
     void _resetSavedTabs();
     void _endRuptela();
 
+    // Workspace recovery at start-up (boot_screen_recovery.cpp).
+    // Brings the verified account's last workspace back behind the home and
+    // shows it. False when there is nothing to recover: no shell, nothing
+    // restored, or the user went elsewhere meanwhile; the start-up tab set
+    // may then open.
+    QCoro::Task<bool> _restoreStartupWorkspace(AccountScope account, int epoch, int navigations);
+    // The start-up work may go on: the user has not moved since it began.
+    bool _startupIdle(int epoch, int navigations) const;
+    // The user reached the workspace without a start-up restore: it starts
+    // recording the verified account's recovery file after the frame.
+    void _activateNavigatedWorkspaceRecovery(const AccountScope &account);
+
     // Presentation.
     void setState(const std::function<void()> &change);
     void build();
@@ -143,6 +156,10 @@ private:
     std::optional<HandsetIdentity> _handsetIdentity;
     bool _enrolmentWanted = false;
     int _offlineGeneration = 0;
+    // The start-up restore in progress; a user navigation clears it.
+    int _restorationTickets = 0;
+    std::optional<int> _restorationTicket;
+    bool _recoveryActivationQueued = false;
 
     // What is on screen.
     QStackedLayout *m_pages = nullptr;

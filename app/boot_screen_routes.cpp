@@ -9,6 +9,7 @@
 #include "app/live_map/ruptela/ruptela_session.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_state.h"
 #include "platform/secure_storage/secure_storage.h"
 #include "toolkit/engine/ui_engine.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
@@ -176,6 +177,7 @@ void BootScreen::_resetSavedTabs()
     ++_accountEpoch;
     _endRuptela();
     if (m_shell) {
+        m_shell->state()->deactivateWorkspace();
         // Later: a page of the shell may be what reported the expiry.
         m_shell->hide();
         m_shell->deleteLater();

@@ -157,15 +157,17 @@ WebviewShellState::_captureWorkspaceTab(const WebviewTab &tab) const
 }
 
 WebviewShellState::RestoreOutcome
-WebviewShellState::_restoreWorkspaceTab(const WorkspaceTabSnapshot &snapshot)
+WebviewShellState::_restoreWorkspaceTab(const WorkspaceTabSnapshot &snapshot,
+                                        const QSet<QString> &claimed)
 {
     if (snapshot.kind == QLatin1String(WorkspaceTabSnapshot::webKind))
-        return _restoreWebTab(snapshot);
-    return _restoreNativeTab(snapshot);
+        return _restoreWebTab(snapshot, claimed);
+    return _restoreNativeTab(snapshot, claimed);
 }
 
 WebviewShellState::RestoreOutcome
-WebviewShellState::_restoreWebTab(const WorkspaceTabSnapshot &snapshot)
+WebviewShellState::_restoreWebTab(const WorkspaceTabSnapshot &snapshot,
+                                  const QSet<QString> &claimed)
 {
     if (!snapshot.page
         || !isSaveableTabUrl(snapshot.page->url, QUrl(m_options.config.platformOrigin())))
@@ -180,7 +182,7 @@ WebviewShellState::_restoreWebTab(const WorkspaceTabSnapshot &snapshot)
     const QString address = page.url.toString();
     for (const WebviewTab *open : visibleTabs()) {
         if (open->profile.isPrimary && open->status.restorable && open->status.url
-            && open->status.url->toString() == address)
+            && open->status.url->toString() == address && !claimed.contains(open->id))
             return {open->id, {}};
     }
     WebviewTabOptions options;
@@ -192,7 +194,8 @@ WebviewShellState::_restoreWebTab(const WorkspaceTabSnapshot &snapshot)
 }
 
 WebviewShellState::RestoreOutcome
-WebviewShellState::_restoreNativeTab(const WorkspaceTabSnapshot &snapshot)
+WebviewShellState::_restoreNativeTab(const WorkspaceTabSnapshot &snapshot,
+                                     const QSet<QString> &claimed)
 {
     const NativeTabKind *kind = nativeTabKind(snapshot.kind);
     if (!kind || !kind->available())
@@ -210,7 +213,7 @@ WebviewShellState::_restoreNativeTab(const WorkspaceTabSnapshot &snapshot)
     if (kind->restoreReusesEqualTab) {
         for (const WebviewTab *open : visibleTabs()) {
             if (open->native && open->native->kind() == kind->name
-                && open->native->sameRequest(*options.native))
+                && open->native->sameRequest(*options.native) && !claimed.contains(open->id))
                 return {open->id, {}};
         }
     }

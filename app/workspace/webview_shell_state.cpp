@@ -138,6 +138,7 @@ void WebviewShellState::setState(const std::function<void()> &change)
     _recordSelection(previous);
     ++m_revision;
     Q_EMIT revisionChanged();
+    _scheduleWorkspaceSave();
 }
 
 void WebviewShellState::_syncWorkspace()
@@ -856,4 +857,9 @@ void WebviewShellState::_sessionReadinessError(const WebSessionProfile &profile,
     // only another user's session can end here.
     if (!profile.isPrimary)
         _endUserSession(profile, message);
+}
+
+bool WebviewShellState::_isPlatformHome(const QUrl &url, const QUrl &origin)
+{
+    return isPlatformHome(url, origin);
 }

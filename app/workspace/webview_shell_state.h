@@ -5,6 +5,8 @@
 #include "app/webview/webview_shell_options.h"
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_kind.h"
+#include "app/workspace/recovery/workspace_restore_result.h"
+#include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/webview_tab.h"
 #include "app/workspace/webview_tab_info.h"
 #include "app/workspace/workspace_layout_controller.h"
@@ -36,6 +38,7 @@ struct WorkspacePendingDrop
     std::optional<WorkspaceSplitEdge> edge;
     std::optional<int> index;
 };
+class QTimer;
 
 // What the header's back control shows for a tab.
 struct WorkspaceBackPresentation
@@ -115,8 +118,10 @@ public:
         QStringList messages;
     };
     // Opens one snapshot as a tab (selected); a snapshot that cannot be
-    // opened any more gives a message instead.
-    RestoreOutcome _restoreWorkspaceTab(const WorkspaceTabSnapshot &snapshot);
+    // opened any more gives a message instead. An equal open tab is reused
+    // unless it is among `claimed`.
+    RestoreOutcome _restoreWorkspaceTab(const WorkspaceTabSnapshot &snapshot,
+                                        const QSet<QString> &claimed = {});
 
     // The one state change: every mutation runs inside it.
     void setState(const std::function<void()> &change);
@@ -222,6 +227,30 @@ public:
     // such a page, its session ended or the kind takes over no links.
     bool openNativeTabFromPage(const QString &tabId, const NativeTabRequest &request);
 
+    // --- Workspace recovery -------------------------------------------------
+    // Binds the account's recovery file and rebuilds its windows, panes and
+    // tabs from it; saving starts once it is done. Nothing happens for the
+    // account already bound. A file that cannot be read is set aside as
+    // ".corrupt" and saving starts afresh; one that cannot be reached stays
+    // untouched and nothing is saved for this binding.
+    QCoro::Task<WorkspaceRestoreResult> restoreWorkspace(AccountScope account);
+    // Binds the account without a restore: the next save replaces its file,
+    // whose last version is kept as ".previous". For the bound account while
+    // its restore runs, the restore is cancelled instead.
+    void activateWorkspaceRecovery(const AccountScope &account);
+    // The running restore stops at its next step; what it opened stays and
+    // saving starts.
+    void cancelWorkspaceRestoration();
+    // Unbinds the account: no more saves, closed tabs forgotten. The tabs
+    // stay open but are never written to another account's file.
+    void deactivateWorkspace();
+    // Saves the workspace now. Failures are shown once per binding, or
+    // passed on with `failOnError`.
+    QCoro::Task<> flushWorkspace(bool failOnError = false);
+    bool workspaceRecoveryActive() const { return m_workspaceRecoveryActive; }
+    // Where recovery files go: the application-support directory unless set.
+    void setWorkspaceSupportDirectory(SupportDirectoryProvider directory);
+
 Q_SIGNALS:
     // After every state change; views rebuild on it.
     void revisionChanged();
@@ -229,6 +258,10 @@ Q_SIGNALS:
     void workspaceMessage(const QString &text);
 
 private:
+    // The platform's home page, with or without the dashboard scope the
+    // native entry adds. A page passes through it on its way to a restored
+    // address.
+    static bool _isPlatformHome(const QUrl &url, const QUrl &origin);
     // The options a tab's page receives.
     WebviewShellOptions _optionsFor(const WebviewTab &tab) const;
     void _onPageChanged(const QString &tabId, const WebviewPageStatus &status);
@@ -281,10 +314,45 @@ private:
     // `url` or is on its way to it.
     const WebviewTab *_tabShowing(const QUrl &url) const;
     QCoro::Task<> _runCloseGuard(QString id, NativeCloseGuard guard);
-    RestoreOutcome _restoreWebTab(const WorkspaceTabSnapshot &snapshot);
-    RestoreOutcome _restoreNativeTab(const WorkspaceTabSnapshot &snapshot);
+    RestoreOutcome _restoreWebTab(const WorkspaceTabSnapshot &snapshot,
+                                  const QSet<QString> &claimed);
+    RestoreOutcome _restoreNativeTab(const WorkspaceTabSnapshot &snapshot,
+                                     const QSet<QString> &claimed);
     void _setProfileTheme(const QString &tabId, CVTheme theme);
     std::optional<QString> _nativeIcon(const WebviewTab &tab) const;
+
+    // Workspace recovery (webview_shell_recovery.cpp).
+    WorkspaceSessionStore &_workspaceStore();
+    bool _workspaceCurrent(int generation) const;
+    void _scheduleWorkspaceSave();
+    void _startWorkspaceCheckpoint();
+    void _onApplicationStateChanged(Qt::ApplicationState state);
+    QString _workspaceWindowId(qint64 viewId) const;
+    // The windows and tabs a save keeps.
+    struct WorkspaceKeep
+    {
+        QSet<QString> windowIds;
+        QSet<QString> tabIds;
+    };
+    // Every window and restorable tab, or only those in `keep`.
+    WorkspaceSessionSnapshot _captureWorkspace(const QMap<qint64, QRectF> &geometry,
+                                               const std::optional<WorkspaceKeep> &keep = {}) const;
+    // What fits the file's limits: the current window first, then the most
+    // recently used tabs and windows. None when everything fits.
+    std::optional<WorkspaceKeep> _workspaceWithinLimits(const WorkspaceSessionSnapshot &all) const;
+    QCoro::Task<QMap<qint64, QRectF>> _captureWorkspaceGeometry();
+    QCoro::Task<WorkspaceRestoreResult> _restoreWorkspaceFile(AccountScope account, int generation);
+    WorkspaceRestoreResult _restoreWorkspaceTabs(const QList<WorkspaceTabSnapshot> &snapshots,
+                                                 QHash<QString, QString> &resolution);
+    void _discardUnusedStartupHome(const QHash<QString, QString> &resolution);
+    QCoro::Task<> _recreateWorkspaceWindows(WorkspaceSessionSnapshot snapshot,
+                                            QHash<QString, QString> resolution, int generation);
+    void _placeRestoredWindow(const WorkspaceWindowSnapshot &window,
+                              const QHash<QString, QString> &tabMap, qint64 target);
+    // An additional window for a stored one, with its tabs prepared to move
+    // in; none when it cannot be made (its tabs then join the main window).
+    QCoro::Task<std::optional<qint64>> _recreateWorkspaceWindow(WorkspaceWindowSnapshot window,
+                                                                QStringList liveTabIds);
 
     WebviewShellOptions m_options;
     QList<std::shared_ptr<WebviewTab>> m_tabs;
@@ -327,4 +395,21 @@ private:
     };
     std::optional<PointerPreview> m_pointerPreview;
     bool m_pointerPreviewRunning = false;
+    // Workspace recovery.
+    std::unique_ptr<WorkspaceSessionStore> m_workspaceStore;
+    SupportDirectoryProvider m_workspaceDirectory;
+    std::optional<AccountScope> m_workspaceAccount;
+    QTimer *m_workspaceSaveTimer = nullptr;
+    QTimer *m_workspaceCheckpointTimer = nullptr;
+    int m_workspaceGeneration = 0;
+    bool m_workspaceRestoring = false;
+    bool m_workspaceRecoveryActive = false;
+    bool m_workspaceSaveFailureShown = false;
+    bool m_workspaceLimitShown = false;
+    // The first save of a binding made without a restore keeps the file it
+    // replaces.
+    bool m_workspaceKeepPrevious = false;
+    // Tabs that were open when the last account was unbound: never written
+    // to the next account's file.
+    QSet<QString> m_workspaceForeignTabs;
 };

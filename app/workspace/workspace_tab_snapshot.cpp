@@ -43,20 +43,6 @@ bool isCleanText(const QJsonValue &value, int maximum)
     return !text.trimmed().isEmpty() && text.size() <= maximum && !hasControlCharacter(text);
 }
 
-QString workspaceText(const QJsonValue &value, int maximum)
-{
-    if (!isCleanText(value, maximum))
-        throw WorkspaceFormatException(QStringLiteral("Invalid workspace text."));
-    return value.toString();
-}
-
-QJsonObject workspaceObject(const QJsonValue &value)
-{
-    if (!value.isObject())
-        throw WorkspaceFormatException(QStringLiteral("Invalid workspace object."));
-    return value.toObject();
-}
-
 QString savedText(const QJsonValue &value, int maximum, const QString &label)
 {
     if (!isCleanText(value, maximum))
@@ -118,6 +104,20 @@ WorkspaceSavedPage pageFromJson(const QJsonObject &json, const QString &tabId, c
 }
 
 } // namespace
+
+QString workspaceText(const QJsonValue &value, int maximum)
+{
+    if (!isCleanText(value, maximum))
+        throw WorkspaceFormatException(QStringLiteral("Invalid workspace text."));
+    return value.toString();
+}
+
+QJsonObject workspaceObject(const QJsonValue &value)
+{
+    if (!value.isObject())
+        throw WorkspaceFormatException(QStringLiteral("Invalid workspace object."));
+    return value.toObject();
+}
 
 QJsonObject WorkspaceTabSnapshot::toJson() const
 {

@@ -6,6 +6,15 @@
 
 #include <optional>
 
+class QJsonValue;
+
+// The field checks of every stored workspace record. A text that is not
+// blank, at most `maximum` UTF-16 code units and free of control
+// characters, returned as it stands; else "Invalid workspace text.".
+QString workspaceText(const QJsonValue &value, int maximum);
+// A JSON object; else "Invalid workspace object.".
+QJsonObject workspaceObject(const QJsonValue &value);
+
 // The page a web tab is saved with. The user fields are set only for a tab
 // of an isolated user session.
 struct WorkspaceSavedPage

@@ -1,0 +1,96 @@
+#include "app/workspace/recovery/workspace_session_store.h"
+
+#include "app/storage/account_store_exception.h"
+#include "app/storage/serial_file_chain.h"
+#include "app/workspace/workspace_exception.h"
+#include "toolkit/foundation/private_files.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString kFolder = QStringLiteral("workspaces");
+
+void keepAsPrevious(const QString &path)
+{
+    if (!QFile::exists(path))
+        return;
+    const QByteArray previous = QFile::encodeName(path + QStringLiteral(".previous"));
+    // A second name for the old file: the rename that installs the new one
+    // leaves it in place, unchanged and as private as it was.
+    std::remove(previous.constData());
+    if (::link(QFile::encodeName(path).constData(), previous.constData()) != 0)
+        throw AccountStoreException(
+            QStringLiteral("Could not keep the previous workspace recovery file."));
+}
+
+QByteArray readCapped(const QString &path)
+{
+    QFile file(path);
+    if (file.size() > WorkspaceSessionDocument::maxBytes)
+        throw WorkspaceFormatException(QStringLiteral("Workspace is too large."));
+    if (!file.open(QIODevice::ReadOnly))
+        throw AccountStoreException(QStringLiteral("Could not read the workspace recovery file."));
+    // One byte more than the cap shows a file that grew since it was sized.
+    const QByteArray bytes = file.read(WorkspaceSessionDocument::maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw AccountStoreException(QStringLiteral("Could not read the workspace recovery file."));
+    if (bytes.size() > WorkspaceSessionDocument::maxBytes)
+        throw WorkspaceFormatException(QStringLiteral("Workspace is too large."));
+    return bytes;
+}
+
+} // namespace
+
+WorkspaceSessionStore::WorkspaceSessionStore(SupportDirectoryProvider directory)
+    : m_directory(std::move(directory))
+{ }
+
+QCoro::Task<QString> WorkspaceSessionStore::path(AccountScope account)
+{
+    if (!m_supportDirectory) {
+        SupportDirectoryProvider directory = m_directory;
+        QString found = co_await directory();
+        m_supportDirectory = found;
+    }
+    QString located
+        = QDir(*m_supportDirectory)
+              .filePath(kFolder + QLatin1Char('/') + account.fileStem() + QStringLiteral(".json"));
+    co_return located;
+}
+
+QCoro::Task<> WorkspaceSessionStore::save(AccountScope account, WorkspaceSessionSnapshot snapshot,
+                                          SaveOptions options)
+{
+    const QByteArray text = WorkspaceSessionDocument::encode(account, snapshot);
+    const QString file = co_await path(account);
+    const auto turn = co_await SerialFileChain::turn(file);
+    if (options.keepPrevious)
+        keepAsPrevious(file);
+    if (!writePrivateFile(file, text))
+        throw AccountStoreException(QStringLiteral("Could not write the workspace recovery file."));
+}
+
+QCoro::Task<WorkspaceSessionSnapshot> WorkspaceSessionStore::load(AccountScope account)
+{
+    const QString file = co_await path(account);
+    const auto turn = co_await SerialFileChain::turn(file);
+    if (!QFile::exists(file))
+        co_return WorkspaceSessionSnapshot();
+    WorkspaceSessionSnapshot snapshot = WorkspaceSessionDocument::decode(readCapped(file), account);
+    co_return snapshot;
+}
+
+QCoro::Task<bool> WorkspaceSessionStore::setAside(AccountScope account)
+{
+    const QString file = co_await path(account);
+    const auto turn = co_await SerialFileChain::turn(file);
+    const QString aside = file + QStringLiteral(".corrupt");
+    // rename(2) replaces an older copy in one step.
+    co_return std::rename(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData())
+        == 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/storage/account_json_file.h"
+#include "app/storage/account_scope.h"
+#include "app/workspace/recovery/workspace_session_document.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The workspace recovery file of one platform account:
+// "<support dir>/workspaces/<sha256 of the account namespace>.json", holding
+// a WorkspaceSessionDocument, private to the user (0600) and replaced whole
+// in one rename.
+//
+// Operations on one file run one at a time in the order they were asked for
+// (SerialFileChain), so a load issued after a save reads what it wrote and
+// a failed operation never blocks the next. Format faults throw
+// WorkspaceFormatException (WorkspaceArgumentException for an unknown tab
+// kind); the file system's refusals throw AccountStoreException.
+class WorkspaceSessionStore
+{
+public:
+    explicit WorkspaceSessionStore(SupportDirectoryProvider directory);
+
+    QCoro::Task<QString> path(AccountScope account);
+
+    struct SaveOptions
+    {
+        // Keep the file this save replaces as "<path>.previous" (replacing
+        // an older copy).
+        bool keepPrevious = false;
+    };
+    // On failure the old file stays as it was.
+    QCoro::Task<> save(AccountScope account, WorkspaceSessionSnapshot snapshot,
+                       SaveOptions options);
+    // The empty workspace when the account has no file.
+    QCoro::Task<WorkspaceSessionSnapshot> load(AccountScope account);
+    // Moves the account's file aside as "<path>.corrupt" (replacing an
+    // older copy), so that saving can start afresh. False when that fails.
+    QCoro::Task<bool> setAside(AccountScope account);
+
+private:
+    SupportDirectoryProvider m_directory;
+    std::optional<QString> m_supportDirectory;
+};

@@ -1,0 +1,372 @@
+#include "app/config.h"
+#include "app/workspace/recovery/workspace_session_document.h"
+#include "app/workspace/recovery/workspace_session_store.h"
+#include "app/workspace/workspace_exception.h"
+#include "tests/support/async.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QUrl origin()
+{
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin());
+}
+
+AccountScope account(qint64 websiteUserId = 7)
+{
+    return WorkspaceSessionDocument::account(origin(), websiteUserId, origin());
+}
+
+QJsonObject webTab(const QString &id, const QString &title = QStringLiteral("Page"),
+                   const QString &path = QStringLiteral("/page/"))
+{
+    return QJsonObject {
+        {"id", id},
+        {"title", title},
+        {"kind", "web"},
+        {"web", QJsonObject {{"id", id}, {"title", title}, {"url", origin().toString() + path}}},
+    };
+}
+
+QJsonObject paneOf(const QJsonArray &tabs)
+{
+    QJsonArray ids;
+    for (const QJsonValue &tab : tabs)
+        ids.append(tab.toObject().value("id"));
+    QJsonObject pane {{"type", "pane"}, {"id", "p"}, {"tabs", ids}};
+    if (!ids.isEmpty())
+        pane.insert("selected", ids.first());
+    return QJsonObject {{"focused", "p"}, {"root", pane}};
+}
+
+QJsonObject windowOf(const QString &id, const QJsonArray &tabs)
+{
+    return QJsonObject {{"id", id}, {"tabs", tabs}, {"layout", paneOf(tabs)}};
+}
+
+QJsonArray webTabs(int count, const QString &prefix = QStringLiteral("t"))
+{
+    QJsonArray tabs;
+    for (int i = 0; i < count; ++i)
+        tabs.append(webTab(prefix + QString::number(i)));
+    return tabs;
+}
+
+// A valid workspace: a main window with a web tab and a map tab.
+QJsonObject workspace()
+{
+    const QJsonArray tabs {webTab("1"),
+                           QJsonObject {{"id", "2"}, {"title", "Map"}, {"kind", "map"}}};
+    return QJsonObject {{"windows", QJsonArray {windowOf("primary", tabs)}}};
+}
+
+using Change = std::function<void(QJsonObject &)>;
+
+// Replaces a member of the first window.
+Change inWindow(const QString &key, const QJsonValue &value)
+{
+    return [key, value](QJsonObject &json) {
+        QJsonArray windows = json.value("windows").toArray();
+        QJsonObject window = windows.first().toObject();
+        window.insert(key, value);
+        windows.replace(0, window);
+        json.insert("windows", windows);
+    };
+}
+
+// Replaces a member of the first tab of the first window.
+Change inTab(const QString &key, const QJsonValue &value)
+{
+    return [key, value](QJsonObject &json) {
+        QJsonObject window = json.value("windows").toArray().first().toObject();
+        QJsonArray tabs = window.value("tabs").toArray();
+        QJsonObject tab = tabs.first().toObject();
+        tab.insert(key, value);
+        tabs.replace(0, tab);
+        inWindow("tabs", tabs)(json);
+    };
+}
+
+QJsonObject geometry(double x, double width)
+{
+    return QJsonObject {{"x", x}, {"y", 0}, {"width", width}, {"height", 300}};
+}
+
+std::optional<QString> faultOf(const QJsonObject &json)
+{
+    try {
+        WorkspaceSessionSnapshot::fromJson(json, origin());
+    } catch (const AppException &error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+// Read and written by its owner alone.
+bool isPrivate(const QString &file)
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions permissions = QFile::permissions(file);
+    return permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner) && !(permissions & others);
+}
+
+QCoro::Task<QString> directoryAt(QString path)
+{
+    co_return path;
+}
+
+} // namespace
+
+TEST(WorkspaceSessionSnapshotTest, readingRefusesTheWholeDocumentAtTheFirstFault)
+{
+    const QString text = QStringLiteral("Invalid workspace text.");
+    const QString list = QStringLiteral("Invalid workspace list.");
+    const QString windows = QStringLiteral("Invalid workspace windows.");
+    const QString bounds = QStringLiteral("Invalid workspace window bounds.");
+    const QString unsafe = QStringLiteral("Unsafe workspace page address.");
+    const QString object = QStringLiteral("Invalid workspace object.");
+    const QJsonArray sixty = webTabs(60);
+    const struct
+    {
+        const char *name;
+        Change change;
+        std::optional<QString> fault;
+    } cases[] = {
+        {"valid", [](QJsonObject &) {}, std::nullopt},
+        {"nine windows",
+         [](QJsonObject &json) {
+             QJsonArray all;
+             for (int i = 0; i < 9; ++i)
+                 all.append(windowOf("w" + QString::number(i), {}));
+             json.insert("windows", all);
+         },
+         list},
+        {"a hundred and one tabs in a window", inWindow("tabs", webTabs(101)), list},
+        {"sixty tabs in each of two windows",
+         [&](QJsonObject &json) {
+             json.insert(
+                 "windows",
+                 QJsonArray {windowOf("primary", sixty), windowOf("window-2", webTabs(60, "u"))});
+         },
+         windows},
+        {"one tab id in two windows",
+         [](QJsonObject &json) {
+             json.insert("windows",
+                         QJsonArray {windowOf("primary", {webTab("1")}),
+                                     windowOf("window-2", {webTab("1")})});
+         },
+         windows},
+        {"two windows with one id",
+         [](QJsonObject &json) {
+             json.insert("windows",
+                         QJsonArray {windowOf("primary", {webTab("1")}),
+                                     windowOf("primary", {webTab("2")})});
+         },
+         windows},
+        {"one tab id twice in a window", inWindow("tabs", QJsonArray {webTab("1"), webTab("1")}),
+         QStringLiteral("Duplicate workspace tab.")},
+        {"a title of 512 code units", inTab("title", QString(512, 'x')), std::nullopt},
+        {"a title of 513 code units", inTab("title", QString(513, 'x')), text},
+        {"a blank title", inTab("title", "   "), text},
+        {"a title with a tab character", inTab("title", "a\tb"), text},
+        {"a web entry of another tab id", inTab("web", webTab("9").value("web")), unsafe},
+        {"a web address of another origin",
+         inTab("web",
+               QJsonObject {{"id", "1"}, {"title", "Page"}, {"url", "https://evil.example/"}}),
+         unsafe},
+        {"a layout without one of its tabs", inWindow("layout", paneOf({webTab("1")})),
+         QStringLiteral("Missing workspace tab.")},
+        {"a layout naming another tab",
+         inWindow("layout", paneOf({webTab("1"), webTab("2"), webTab("3")})), std::nullopt},
+        {"no layout", inWindow("layout", QJsonValue()), object},
+        {"a window that is no object",
+         [](QJsonObject &json) { json.insert("windows", QJsonArray {1}); }, object},
+        {"windows that are no list", [](QJsonObject &json) { json.insert("windows", 1); }, list},
+        {"a width of 99.5", inWindow("geometry", geometry(0, 99.5)), bounds},
+        {"the widest and leftmost window", inWindow("geometry", geometry(-100000, 20000)),
+         std::nullopt},
+        {"a window beyond the screens", inWindow("geometry", geometry(100001, 800)), bounds},
+        {"a geometry of null", inWindow("geometry", QJsonValue::Null), std::nullopt},
+        {"an active window that is not there",
+         [](QJsonObject &json) { json.insert("active_window", "window-9"); }, std::nullopt},
+        {"a blank active window", [](QJsonObject &json) { json.insert("active_window", " "); },
+         text},
+        {"twenty-one closed tabs",
+         [](QJsonObject &json) { json.insert("recently_closed", webTabs(21, "c")); }, list},
+        {"closed tabs that repeat open ids",
+         [](QJsonObject &json) { json.insert("recently_closed", QJsonArray {webTab("1")}); },
+         std::nullopt},
+    };
+    for (const auto &row : cases) {
+        QJsonObject json = workspace();
+        row.change(json);
+        EXPECT_EQ(faultOf(json), row.fault) << row.name;
+    }
+}
+
+TEST(WorkspaceSessionSnapshotTest, readingKeepsWhatIsValidAndNormalisesTheLayout)
+{
+    QJsonObject json = workspace();
+    inWindow("layout", paneOf({webTab("1"), webTab("2"), webTab("3")}))(json);
+    inWindow("geometry", geometry(-100000, 20000))(json);
+    const WorkspaceSessionSnapshot snapshot = WorkspaceSessionSnapshot::fromJson(json, origin());
+
+    ASSERT_EQ(snapshot.windows.size(), 1);
+    const WorkspaceWindowSnapshot &window = snapshot.windows.first();
+    EXPECT_EQ(window.tabs.at(1).kind, QStringLiteral("map"));
+    EXPECT_FALSE(window.tabs.at(1).request.has_value());
+    EXPECT_EQ(window.geometry, QRectF(-100000, 0, 20000, 300));
+    EXPECT_EQ(window.layout.value("focused").toString(), QStringLiteral("pane-1"));
+    EXPECT_EQ(window.layout.value("root").toObject().value("tabs").toArray(),
+              (QJsonArray {"1", "2"}));
+    EXPECT_EQ(snapshot.activeWindow, QStringLiteral("primary"));
+    EXPECT_TRUE(snapshot.recentlyClosed.isEmpty());
+}
+
+TEST(WorkspaceSessionDocumentTest, aFileOfAnotherAccountOrVersionDoesNotMatch)
+{
+    const QByteArray text = WorkspaceSessionDocument::encode(
+        account(), WorkspaceSessionSnapshot::fromJson(workspace(), origin()));
+    EXPECT_TRUE(text.startsWith("{\"version\":1,\"account\":\""));
+    EXPECT_EQ(WorkspaceSessionDocument::decode(text, account()).tabCount(), 2);
+
+    QJsonObject other = QJsonDocument::fromJson(text).object();
+    other.insert("version", 2);
+    const struct
+    {
+        QByteArray text;
+        AccountScope reader;
+        QString fault;
+    } cases[] = {
+        {text, account(8), QStringLiteral("Workspace account does not match.")},
+        {QJsonDocument(other).toJson(), account(),
+         QStringLiteral("Workspace account does not match.")},
+        {"[1]", account(), QStringLiteral("Invalid workspace object.")},
+        {"{\"version\":", account(), QStringLiteral("Invalid workspace JSON.")},
+    };
+    for (const auto &row : cases) {
+        try {
+            WorkspaceSessionDocument::decode(row.text, row.reader);
+            ADD_FAILURE() << row.text.constData();
+        } catch (const WorkspaceFormatException &error) {
+            EXPECT_EQ(error.message(), row.fault) << row.text.constData();
+        }
+    }
+    EXPECT_THROW(WorkspaceSessionDocument::account(QUrl("https://evil.example"), 7, origin()),
+                 WorkspaceFormatException);
+    EXPECT_THROW(WorkspaceSessionDocument::account(origin(), 0, origin()),
+                 WorkspaceFormatException);
+}
+
+class WorkspaceSessionStoreTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir directory;
+    WorkspaceSessionStore store {[path = directory.path()] { return directoryAt(path); }};
+
+    QString path(const AccountScope &scope) { return awaitTask(store.path(scope)); }
+
+    QByteArray contents(const QString &file)
+    {
+        QFile read(file);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    }
+
+    void write(const QString &file, const QByteArray &bytes)
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+};
+
+TEST_F(WorkspaceSessionStoreTest, anAccountWithoutAFileHasAnEmptyWorkspace)
+{
+    const WorkspaceSessionSnapshot empty = awaitTask(store.load(account()));
+    EXPECT_TRUE(empty.windows.isEmpty());
+    EXPECT_TRUE(empty.recentlyClosed.isEmpty());
+    EXPECT_EQ(empty.activeWindow, QStringLiteral("primary"));
+}
+
+TEST_F(WorkspaceSessionStoreTest, aSavedWorkspaceReadsBackFromAPrivateFileOfItsAccount)
+{
+    const WorkspaceSessionSnapshot saved
+        = WorkspaceSessionSnapshot::fromJson(workspace(), origin());
+    awaitTask(store.save(account(), saved, {}));
+
+    const QString file = path(account());
+    EXPECT_TRUE(file.startsWith(directory.path() + "/workspaces/"));
+    EXPECT_TRUE(file.endsWith(account().fileStem() + ".json"));
+    EXPECT_TRUE(isPrivate(file));
+    const WorkspaceSessionSnapshot loaded = awaitTask(store.load(account()));
+    EXPECT_EQ(loaded.toJson(), saved.toJson());
+    EXPECT_TRUE(awaitTask(store.load(account(8))).windows.isEmpty());
+
+    // Another account's file under this account's name is not taken.
+    QFile::copy(file, path(account(8)));
+    EXPECT_THROW(awaitTask(store.load(account(8))), WorkspaceFormatException);
+}
+
+TEST_F(WorkspaceSessionStoreTest, theSizeCapHoldsForReadingAndWriting)
+{
+    const QByteArray text = WorkspaceSessionDocument::encode(
+        account(), WorkspaceSessionSnapshot::fromJson(workspace(), origin()));
+    const QString file = path(account());
+    QDir().mkpath(QFileInfo(file).path());
+    // Trailing white space keeps the document valid at any length.
+    write(file, text + QByteArray(WorkspaceSessionDocument::maxBytes - text.size(), ' '));
+    EXPECT_EQ(awaitTask(store.load(account())).tabCount(), 2);
+
+    write(file, text + QByteArray(WorkspaceSessionDocument::maxBytes - text.size() + 1, ' '));
+    try {
+        awaitTask(store.load(account()));
+        ADD_FAILURE();
+    } catch (const WorkspaceFormatException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Workspace is too large."));
+    }
+
+    // A save over the cap fails and leaves the file as it was.
+    WorkspaceSessionSnapshot large;
+    WorkspaceWindowSnapshot window;
+    window.id = "primary";
+    QJsonArray tabs;
+    for (int i = 0; i < 100; ++i) {
+        tabs.append(webTab(QString::number(i), QString(512, 't'),
+                           "/page/?q=" + QString(8000, 'q') + QString::number(i)));
+    }
+    large.windows.append(WorkspaceWindowSnapshot::fromJson(windowOf("primary", tabs), origin()));
+    for (int i = 0; i < WorkspaceSessionSnapshot::maxRecentlyClosed; ++i)
+        large.recentlyClosed.append(large.windows.first().tabs.at(i));
+    const QByteArray before = contents(file);
+    EXPECT_THROW(awaitTask(store.save(account(), large, {})), WorkspaceFormatException);
+    EXPECT_EQ(contents(file), before);
+}
+
+TEST_F(WorkspaceSessionStoreTest, aReplacedFileCanBeKeptAndAnUnreadableOneSetAside)
+{
+    const WorkspaceSessionSnapshot first
+        = WorkspaceSessionSnapshot::fromJson(workspace(), origin());
+    awaitTask(store.save(account(), first, {}));
+    const QString file = path(account());
+    const QByteArray old = contents(file);
+
+    awaitTask(store.save(account(), WorkspaceSessionSnapshot(), {.keepPrevious = true}));
+    EXPECT_EQ(contents(file + ".previous"), old);
+    EXPECT_TRUE(isPrivate(file + ".previous"));
+    EXPECT_EQ(awaitTask(store.load(account())).tabCount(), 0);
+
+    write(file, "not json");
+    EXPECT_TRUE(awaitTask(store.setAside(account())));
+    EXPECT_EQ(contents(file + ".corrupt"), QByteArray("not json"));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(awaitTask(store.setAside(account())));
+}
