@@ -218,13 +218,6 @@ QCoro::Task<> WebviewShellState::flushWorkspace(bool failOnError)
     }
 }
 
-QCoro::Task<QMap<qint64, QRectF>> WebviewShellState::_captureWorkspaceGeometry()
-{
-    // The main window keeps the frame its host gives it; places are stored
-    // for additional windows, which this build does not make yet.
-    co_return QMap<qint64, QRectF>();
-}
-
 QString WebviewShellState::_workspaceWindowId(qint64 viewId) const
 {
     if (viewId == primaryViewId)
@@ -488,6 +481,10 @@ QCoro::Task<> WebviewShellState::_recreateWorkspaceWindows(WorkspaceSessionSnaps
                 target = *made;
         }
         _placeRestoredWindow(window, tabMap, target);
+        if (target != primaryViewId) {
+            _showWindowContent(target);
+            _showWindowSoon(target);
+        }
     }
 }
 
@@ -531,14 +528,4 @@ void WebviewShellState::_placeRestoredWindow(const WorkspaceWindowSnapshot &wind
         m_currentViewId = target;
         m_selectedTabId = layoutFor(target)->focusedPane()->selectedTabId();
     });
-}
-
-QCoro::Task<std::optional<qint64>>
-WebviewShellState::_recreateWorkspaceWindow(WorkspaceWindowSnapshot window, QStringList liveTabIds)
-{
-    // Without additional windows a stored window's tabs join the main
-    // window.
-    Q_UNUSED(window);
-    Q_UNUSED(liveTabIds);
-    co_return std::nullopt;
 }

@@ -292,6 +292,7 @@ private:
     void _disposeWindows();
     static QCoro::Task<> _startWindows(QPointer<WebviewShellState> self);
     static QCoro::Task<> _dockFromHost(QPointer<WebviewShellState> self, qint64 viewId);
+    static QCoro::Task<> _flushFromHost(QPointer<WebviewShellState> self, bool failOnError);
     QCoro::Task<> _prepareTabTransfer(QString tabId, qint64 targetViewId);
     bool _beginTransfer(const QString &tabId);
     void _finishTransfer(const QString &tabId);

@@ -79,6 +79,7 @@ void WebviewShellState::_installWindowHandlers()
         return;
     const QPointer<WebviewShellState> self(this);
     windows.onCloseRequested = [self](ViewId viewId) { return _dockFromHost(self, viewId); };
+    windows.onFlush = [self](bool failOnError) { return _flushFromHost(self, failOnError); };
     windows.onActivated = [self](ViewId viewId) {
         if (self)
             self->focusWindow(viewId);
@@ -96,12 +97,79 @@ QCoro::Task<> WebviewShellState::_dockFromHost(QPointer<WebviewShellState> self,
         co_await self->dockWindow(viewId);
 }
 
+QCoro::Task<> WebviewShellState::_flushFromHost(QPointer<WebviewShellState> self, bool failOnError)
+{
+    if (self)
+        co_await self->flushWorkspace(failOnError);
+}
+
+QCoro::Task<QMap<qint64, QRectF>> WebviewShellState::_captureWorkspaceGeometry()
+{
+    QMap<qint64, QRectF> geometry;
+    // Without additional windows the main window keeps the frame its host
+    // gives it.
+    if (!m_windows || !m_windows->supported())
+        co_return geometry;
+    const QPointer<WorkspaceWindows> windows(m_windows);
+    try {
+        geometry = co_await windows->captureGeometry();
+    } catch (const std::exception &error) {
+        debugPrint(lcWorkspace(),
+                   QStringLiteral("[CV-WORKSPACE] window places not captured: ")
+                       + errorText(error));
+    }
+    co_return geometry;
+}
+
+QCoro::Task<std::optional<qint64>>
+WebviewShellState::_recreateWorkspaceWindow(WorkspaceWindowSnapshot window, QStringList liveTabIds)
+{
+    // Without additional windows a stored window's tabs join the main
+    // window.
+    if (!m_windows || !m_windows->supported())
+        co_return std::nullopt;
+    const QPointer<WebviewShellState> self(this);
+    const QPointer<WorkspaceWindows> windows(m_windows);
+    const std::optional<QPointF> position
+        = window.geometry ? std::optional<QPointF>(window.geometry->topLeft()) : std::nullopt;
+    const QSizeF size = window.geometry && !window.geometry->size().isEmpty()
+        ? window.geometry->size()
+        : WorkspaceWindows::kDefaultSize;
+    std::optional<qint64> made;
+    std::optional<QString> failure;
+    try {
+        const WorkspaceWindowInfo info
+            = co_await windows->create(position, QStringLiteral("Corvessen"), size);
+        made = info.viewId;
+        if (self)
+            co_await windows->waitForView(info.viewId);
+        for (const QString &tabId : std::as_const(liveTabIds)) {
+            if (!self)
+                break;
+            co_await _prepareTabTransfer(tabId, info.viewId);
+        }
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    // A window that could not take its tabs goes; they join the main window.
+    if (failure || !self) {
+        if (made)
+            closeQuietly(windows, *made);
+        if (failure)
+            debugPrint(lcWorkspace(),
+                       QStringLiteral("[CV-WORKSPACE] window not restored: ") + *failure);
+        co_return std::nullopt;
+    }
+    co_return made;
+}
+
 void WebviewShellState::_disposeWindows()
 {
     if (!m_windows)
         return;
     if (m_windows->handlerOwner == this) {
         m_windows->onCloseRequested = {};
+        m_windows->onFlush = {};
         m_windows->onActivated = {};
         m_windows->onPointerDown = {};
         m_windows->handlerOwner.clear();
