@@ -21,7 +21,7 @@ const LatLng kBrisbane {-27.4698, 153.0251};
 struct Fleet
 {
     QList<LiveMapAsset> markerList;
-    FleetMarkerFactsById facts;
+    FleetMarkerFactsList facts;
 };
 
 const Fleet &fleet()
@@ -63,7 +63,7 @@ void BM_LiveMapFrame(benchmark::State &state)
         QList<FleetMarker> plan
             = planFleetMarkers(fleet().markerList, fleet().facts, transform, frameOptions);
         markers = plan.size();
-        overlay.setMarkers(std::move(plan), fleet().facts, frameOptions, true, Qt::white);
+        overlay.setMarkers(std::move(plan), frameOptions, true, Qt::white);
         QPainter painter(&frame);
         painter.fillRect(frame.rect(), QColor(0xe8, 0xe6, 0xe1));
         painter.setRenderHint(QPainter::Antialiasing);
@@ -85,10 +85,10 @@ void BM_AntialiasedShapePerAsset(benchmark::State &state)
         QPainter painter(&frame);
         painter.fillRect(frame.rect(), QColor(0xe8, 0xe6, 0xe1));
         painter.setRenderHint(QPainter::Antialiasing);
-        for (const LiveMapAsset &asset : fleet().markerList) {
+        for (const FleetMarkerFacts &facts : fleet().facts) {
             painter.setPen(QPen(Qt::white, 2));
             painter.setBrush(QColor(0x2e, 0x7d, 0x32));
-            painter.drawEllipse(transform.worldToView(fleet().facts.value(asset.id()).world), 9, 9);
+            painter.drawEllipse(transform.worldToView(facts.world), 9, 9);
         }
         benchmark::DoNotOptimize(frame.constBits());
     }

@@ -14,26 +14,19 @@ constexpr double kPaintMargin = 70;
 
 } // namespace
 
-void FleetMarkerOverlay::setMarkers(QList<FleetMarker> markers, const FleetMarkerFactsById &facts,
-                                    const FleetMarkerOptions &options, bool flashOn,
-                                    const QColor &labelInk)
+void FleetMarkerOverlay::setMarkers(QList<FleetMarker> markers, const FleetMarkerOptions &options,
+                                    bool flashOn, const QColor &labelInk)
 {
     m_markers = std::move(markers);
     m_options = options;
     m_labelInk = labelInk;
     m_drawn.resize(m_markers.size());
-    m_colourNames.resize(m_markers.size());
     m_blinking.clear();
     for (qsizetype index = 0; index < m_markers.size(); ++index) {
         const FleetMarker &marker = m_markers[index];
-        QList<QString> &names = m_colourNames[index];
-        names.clear();
-        names.reserve(marker.assets.size());
-        bool blinks = false;
-        for (const LiveMapAsset &asset : marker.assets) {
-            names.append(facts.value(asset.id()).colourName);
-            blinks = blinks || mapColourNameFlashes(names.last());
-        }
+        const bool blinks
+            = std::any_of(marker.colourNames.cbegin(), marker.colourNames.cend(),
+                          [](const QString &name) { return mapColourNameFlashes(name); });
         if (blinks)
             m_blinking.append(index);
         m_drawn[index].world = WebMercator::project(marker.position, 0);
@@ -52,7 +45,7 @@ void FleetMarkerOverlay::setFlashOn(bool flashOn)
 void FleetMarkerOverlay::draw(qsizetype index, bool flashOn)
 {
     const FleetMarker &marker = m_markers[index];
-    const QList<QString> &names = m_colourNames[index];
+    const QList<QString> &names = marker.colourNames;
     Drawn &drawn = m_drawn[index];
     if (marker.isCluster()) {
         const MapClusterLook look = mapClusterLook(names, flashOn);

@@ -16,8 +16,8 @@ class FleetMarkerOverlay : public MapOverlay
 {
 public:
     // The owner repaints the map afterwards.
-    void setMarkers(QList<FleetMarker> markers, const FleetMarkerFactsById &facts,
-                    const FleetMarkerOptions &options, bool flashOn, const QColor &labelInk);
+    void setMarkers(QList<FleetMarker> markers, const FleetMarkerOptions &options, bool flashOn,
+                    const QColor &labelInk);
     // Only markers that blink are drawn again.
     void setFlashOn(bool flashOn);
 
@@ -44,8 +44,6 @@ private:
 
     QList<FleetMarker> m_markers;
     QList<Drawn> m_drawn;
-    // The colour name of each single marker, and every cluster member's.
-    QList<QList<QString>> m_colourNames;
     QList<qsizetype> m_blinking;
     FleetMarkerOptions m_options;
     QColor m_labelInk;

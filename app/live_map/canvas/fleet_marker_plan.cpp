@@ -63,8 +63,7 @@ private:
     QHash<qint64, QList<QRectF>> m_cells;
 };
 
-void placeLabels(QList<FleetMarker> &markers, const FleetMarkerFactsById &facts,
-                 const FleetMarkerOptions &options)
+void placeLabels(QList<FleetMarker> &markers, const FleetMarkerOptions &options)
 {
     if (!options.labels)
         return;
@@ -83,8 +82,9 @@ void placeLabels(QList<FleetMarker> &markers, const FleetMarkerFactsById &facts,
         const FleetMarker &marker = markers[index];
         if (marker.isCluster())
             continue;
-        const QString &id = marker.assets.first().id();
-        candidates.append({fleetLabelPriority(id, facts.value(id).colourName, options), index});
+        candidates.append(
+            {fleetLabelPriority(marker.assets.first().id(), marker.colourNames.first(), options),
+             index});
     }
     std::stable_sort(
         candidates.begin(), candidates.end(),
@@ -102,13 +102,12 @@ void placeLabels(QList<FleetMarker> &markers, const FleetMarkerFactsById &facts,
 
 } // namespace
 
-FleetMarkerFactsById fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now)
+FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now)
 {
-    FleetMarkerFactsById facts;
+    FleetMarkerFactsList facts;
     facts.reserve(markerList.size());
     for (const LiveMapAsset &asset : markerList)
-        facts.insert(asset.id(),
-                     {WebMercator::project(latLngOf(asset), 0), mapAssetColourName(asset, now)});
+        facts.append({WebMercator::project(latLngOf(asset), 0), mapAssetColourName(asset, now)});
     return facts;
 }
 
@@ -148,7 +147,7 @@ QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
 }
 
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
-                                    const FleetMarkerFactsById &facts,
+                                    const FleetMarkerFactsList &facts,
                                     const MapTransform &transform,
                                     const FleetMarkerOptions &options)
 {
@@ -160,34 +159,52 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
     clusterOptions.singleAssetIds = options.selectedIds;
     if (markerList.size() > kFleetCullingThreshold)
         clusterOptions.viewport = transform.paintArea(kFleetCullingMargin);
-    const QList<AssetCluster> clusters = clusterAssets(
+    // Facts made for another list are made anew rather than misread.
+    const FleetMarkerFactsList &known = facts.size() == markerList.size()
+        ? facts
+        : fleetMarkerFacts(markerList, QDateTime::currentDateTimeUtc());
+    const LiveMapAsset *first = markerList.constData();
+    // The pass hands back the list's own elements, so an asset's place in
+    // the list finds its facts without a lookup by id.
+    const AssetClusterMembership membership = clusterAssetIndices(
         markerList,
         [&](const LiveMapAsset &asset) {
-            const auto found = facts.constFind(asset.id());
-            if (found == facts.constEnd())
-                return transform.toView(latLngOf(asset));
-            return transform.worldToView(found->world);
+            const qsizetype index = &asset - first;
+            if (index >= 0 && index < known.size())
+                return transform.worldToView(known[index].world);
+            return transform.toView(latLngOf(asset));
         },
         clusterOptions);
 
-    QList<FleetMarker> markers;
-    markers.reserve(clusters.size());
-    for (const AssetCluster &cluster : clusters) {
-        FleetMarker marker;
-        marker.assets = cluster.assets();
-        if (marker.isCluster()) {
-            marker.viewPoint = cluster.centre();
-            marker.position = transform.toLatLng(marker.viewPoint);
-        } else {
-            const LiveMapAsset &asset = marker.assets.first();
-            marker.viewPoint = cluster.anchor();
-            marker.position = latLngOf(asset);
-            marker.highlighted = options.matters(asset.id());
-            marker.showArrow = options.arrows && mapAssetArrowHeading(asset).has_value();
-        }
-        markers.append(std::move(marker));
+    QList<FleetMarker> markers(qsizetype(membership.clusters.size()));
+    for (qsizetype index = 0; index < markers.size(); ++index) {
+        const int size = membership.clusters[std::size_t(index)].size;
+        markers[index].assets.reserve(size);
+        markers[index].colourNames.reserve(size);
     }
-    placeLabels(markers, facts, options);
+    for (qsizetype index = 0; index < markerList.size(); ++index) {
+        const int cluster = membership.clusterOf[std::size_t(index)];
+        if (cluster < 0)
+            continue;
+        FleetMarker &marker = markers[cluster];
+        marker.assets.append(markerList[index]);
+        marker.colourNames.append(known[index].colourName);
+    }
+    for (qsizetype index = 0; index < markers.size(); ++index) {
+        FleetMarker &marker = markers[index];
+        const AssetClusterMembership::Cluster &cluster = membership.clusters[std::size_t(index)];
+        if (marker.isCluster()) {
+            marker.viewPoint = cluster.centre;
+            marker.position = transform.toLatLng(marker.viewPoint);
+            continue;
+        }
+        const LiveMapAsset &asset = marker.assets.first();
+        marker.viewPoint = cluster.anchor;
+        marker.position = latLngOf(asset);
+        marker.highlighted = options.matters(asset.id());
+        marker.showArrow = options.arrows && mapAssetArrowHeading(asset).has_value();
+    }
+    placeLabels(markers, options);
     return markers;
 }
 

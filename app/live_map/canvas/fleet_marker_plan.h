@@ -40,14 +40,17 @@ struct FleetMarkerFacts
     QString colourName;
 };
 
-using FleetMarkerFactsById = QHash<QString, FleetMarkerFacts>;
+// One per asset of the marker list, in the same order.
+using FleetMarkerFactsList = QList<FleetMarkerFacts>;
 
-FleetMarkerFactsById fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now);
+FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now);
 
 // One marker: a single asset, or a cluster of two or more.
 struct FleetMarker
 {
     QList<LiveMapAsset> assets;
+    // The colour name of each asset, in the same order.
+    QList<QString> colourNames;
     // The asset's map position, or the position under the cluster's mean
     // screen point.
     LatLng position;
@@ -78,9 +81,9 @@ QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
 // The markers of `markerList` for `transform`: culled to the view grown by
 // 96 px when there are more than 40, grouped at zoom 14 and below when
 // clustering is on, with labels placed greedily by priority when there are
-// three or more markers. `facts` must hold every asset of the list.
+// three or more markers. `facts` are fleetMarkerFacts() of the list.
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
-                                    const FleetMarkerFactsById &facts,
+                                    const FleetMarkerFactsList &facts,
                                     const MapTransform &transform,
                                     const FleetMarkerOptions &options);
 

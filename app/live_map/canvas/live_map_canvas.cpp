@@ -127,8 +127,8 @@ void LiveMapCanvas::replan()
     // The label box is dark in every theme, so its text takes the dark
     // theme's ink: the light theme's would be dark on dark.
     static const QColor labelInk = CVTokens::resolve(CVTheme::dark, false).ink;
-    m_markers.setMarkers(planFleetMarkers(m_markerList, m_facts, transform, m_options), m_facts,
-                         m_options, m_flashOn, labelInk);
+    m_markers.setMarkers(planFleetMarkers(m_markerList, m_facts, transform, m_options), m_options,
+                         m_flashOn, labelInk);
     m_map->update();
 }
 

@@ -133,7 +133,7 @@ private:
     TileMapWidget *m_map;
     LiveMapCanvasCallbacks m_callbacks;
     QList<LiveMapAsset> m_markerList;
-    FleetMarkerFactsById m_facts;
+    FleetMarkerFactsList m_facts;
     QDateTime m_now;
     FleetMarkerOptions m_options;
     MapCanvasMode m_mode;

@@ -87,19 +87,35 @@ const QString &mapAssetColourName(const LiveMapAsset &asset, const QDateTime &no
 
 MapClusterLook mapClusterLook(const QList<QString> &colourNames, bool flashOn)
 {
+    // A fleet names a handful of colours: count each distinct name once by
+    // comparing texts, then turn the few names into colours.
+    struct Named
+    {
+        QString name;
+        int count;
+    };
+    QList<Named> names;
+    for (const QString &name : colourNames) {
+        auto found = std::find_if(names.begin(), names.end(),
+                                  [&](const Named &each) { return each.name == name; });
+        if (found == names.end())
+            names.append({name, 1});
+        else
+            ++found->count;
+    }
     MapClusterLook look;
     look.total = int(colourNames.size());
-    for (const QString &name : colourNames) {
-        if (mapColourNameAlerts(name))
-            ++look.alerts;
-        const QColor colour = mapMarkerColour(name, flashOn);
+    for (const Named &named : std::as_const(names)) {
+        if (mapColourNameAlerts(named.name))
+            look.alerts += named.count;
+        const QColor colour = mapMarkerColour(named.name, flashOn);
         auto slice
             = std::find_if(look.slices.begin(), look.slices.end(),
                            [&](const MapClusterSlice &each) { return each.colour == colour; });
         if (slice == look.slices.end())
-            look.slices.append({colour, 1});
+            look.slices.append({colour, named.count});
         else
-            ++slice->count;
+            slice->count += named.count;
     }
     return look;
 }

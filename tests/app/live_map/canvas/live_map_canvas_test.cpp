@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -190,4 +191,46 @@ TEST(LiveMapCanvasTest, FleetWithClustersAndASelectedAsset)
                        theme == CVTheme::light ? u"live-map-canvas-light"_s
                                                : u"live-map-canvas-dark"_s);
     }
+}
+
+TEST(LiveMapCanvasTest, SecondaryClicksOpenTheAssetMenuOrTheMapMenu)
+{
+    CanvasFixture fixture;
+    LiveMapCanvas &canvas = *fixture.canvas;
+    canvas.moveCamera({kCentre, 15});
+    canvas.setAssets({asset(u"12"_s, kCentre)}, std::nullopt, canvas_test::now());
+    QStringList assetMenus;
+    QStringList choices;
+    canvas.setCallbacks({.assetContextMenu = [&](const LiveMapAsset &asset,
+                                                 const QPoint &) { assetMenus.append(asset.id()); },
+                         .mapContextMenuChoice =
+                             [&](const QString &value, const LatLng &point) {
+                                 choices.append(value + u' ' + mapCoordinatesText(point));
+                             }});
+    canvas.secondaryTapAt(fixture.at(kCentre), QPoint(100, 100));
+    EXPECT_EQ(assetMenus, QStringList {u"12"_s});
+    EXPECT_EQ(canvas.findChild<QMenu *>(), nullptr);
+
+    canvas.setCanManageGeofences(true);
+    canvas.secondaryTapAt(QPointF(100, 500), QPoint(100, 100));
+    auto *menu = canvas.findChild<QMenu *>(u"map-context-menu"_s);
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts.append(action->text());
+    EXPECT_EQ(texts.mid(1),
+              (QStringList {u"Copy coordinates"_s, u"Directions here"_s, u"Street View here"_s,
+                            u"Create geofence here"_s}));
+    EXPECT_FALSE(menu->actions().first()->isEnabled());
+    menu->actions()[1]->trigger();
+    ASSERT_EQ(choices.size(), 1);
+    EXPECT_TRUE(choices.first().startsWith(u"copy -27.4"_s))
+        << choices.first().toStdString();
+    menu->close();
+
+    canvas.setContextMenuEnabled(false);
+    QApplication::processEvents();
+    const qsizetype menus = canvas.findChildren<QMenu *>().size();
+    canvas.secondaryTapAt(QPointF(100, 500), QPoint(100, 100));
+    EXPECT_EQ(canvas.findChildren<QMenu *>().size(), menus);
 }
