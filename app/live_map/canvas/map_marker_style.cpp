@@ -96,8 +96,11 @@ MapClusterLook mapClusterLook(const QList<QString> &colourNames, bool flashOn)
     };
     QList<Named> names;
     for (const QString &name : colourNames) {
-        auto found = std::find_if(names.begin(), names.end(),
-                                  [&](const Named &each) { return each.name == name; });
+        // Names of the status table share their text, so most compare by
+        // address.
+        auto found = std::find_if(names.begin(), names.end(), [&](const Named &each) {
+            return each.name.constData() == name.constData() || each.name == name;
+        });
         if (found == names.end())
             names.append({name, 1});
         else
