@@ -54,7 +54,7 @@ void FleetMarkerOverlay::draw(qsizetype index, bool flashOn)
         drawn.arrow = {};
         return;
     }
-    const LiveMapAsset &asset = marker.assets.first();
+    const LiveMapAsset &asset = marker.first();
     drawn.body = m_sprites.dot(mapMarkerColour(names.first(), flashOn), marker.highlighted);
     drawn.label = marker.showLabel
         ? m_sprites.label(mapAssetTitle(asset), m_labelInk, drawn.box.height() / 2)

@@ -83,8 +83,7 @@ void placeLabels(QList<FleetMarker> &markers, const FleetMarkerOptions &options)
         if (marker.isCluster())
             continue;
         candidates.append(
-            {fleetLabelPriority(marker.assets.first().id(), marker.colourNames.first(), options),
-             index});
+            {fleetLabelPriority(marker.first().id(), marker.colourNames.first(), options), index});
     }
     std::stable_sort(
         candidates.begin(), candidates.end(),
@@ -113,13 +112,31 @@ FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, con
 
 QString FleetMarker::key() const
 {
-    return (isCluster() ? u"cluster-"_s : u"asset-"_s) + assets.first().id();
+    return (isCluster() ? u"cluster-"_s : u"asset-"_s) + first().id();
+}
+
+FleetMarker FleetMarker::of(const QList<LiveMapAsset> &assets)
+{
+    FleetMarker marker;
+    marker.list = assets;
+    for (qsizetype index = 0; index < assets.size(); ++index)
+        marker.members.append(index);
+    return marker;
+}
+
+QList<LiveMapAsset> FleetMarker::assets() const
+{
+    QList<LiveMapAsset> chosen;
+    chosen.reserve(members.size());
+    for (qsizetype index : members)
+        chosen.append(list[index]);
+    return chosen;
 }
 
 QSizeF FleetMarker::boxSize(bool arrows) const
 {
     if (isCluster()) {
-        const double side = mapClusterMarkerSize(int(assets.size()));
+        const double side = mapClusterMarkerSize(int(count()));
         return {side, side};
     }
     return {kMapAssetMarkerWidth, arrows ? kMapAssetMarkerHeightWithArrow : kMapAssetMarkerHeight};
@@ -179,7 +196,8 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
     QList<FleetMarker> markers(qsizetype(membership.clusters.size()));
     for (qsizetype index = 0; index < markers.size(); ++index) {
         const int size = membership.clusters[std::size_t(index)].size;
-        markers[index].assets.reserve(size);
+        markers[index].list = markerList;
+        markers[index].members.reserve(size);
         markers[index].colourNames.reserve(size);
     }
     for (qsizetype index = 0; index < markerList.size(); ++index) {
@@ -187,7 +205,7 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
         if (cluster < 0)
             continue;
         FleetMarker &marker = markers[cluster];
-        marker.assets.append(markerList[index]);
+        marker.members.append(index);
         marker.colourNames.append(known[index].colourName);
     }
     for (qsizetype index = 0; index < markers.size(); ++index) {
@@ -198,7 +216,7 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
             marker.position = transform.toLatLng(marker.viewPoint);
             continue;
         }
-        const LiveMapAsset &asset = marker.assets.first();
+        const LiveMapAsset &asset = marker.first();
         marker.viewPoint = cluster.anchor;
         marker.position = latLngOf(asset);
         marker.highlighted = options.matters(asset.id());

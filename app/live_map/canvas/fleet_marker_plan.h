@@ -48,7 +48,11 @@ FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, con
 // One marker: a single asset, or a cluster of two or more.
 struct FleetMarker
 {
-    QList<LiveMapAsset> assets;
+    // The marker list the plan was made from (shared, not copied) and the
+    // places of this marker's assets in it: a cluster of thousands then
+    // costs a list of numbers.
+    QList<LiveMapAsset> list;
+    QList<qsizetype> members;
     // The colour name of each asset, in the same order.
     QList<QString> colourNames;
     // The asset's map position, or the position under the cluster's mean
@@ -59,7 +63,14 @@ struct FleetMarker
     bool showLabel = false;
     bool showArrow = false;
 
-    bool isCluster() const { return assets.size() > 1; }
+    // A marker of exactly `assets`, for callers without a plan.
+    static FleetMarker of(const QList<LiveMapAsset> &assets);
+
+    qsizetype count() const { return members.size(); }
+    const LiveMapAsset &first() const { return list[members.first()]; }
+    // The marker's assets in clustering order.
+    QList<LiveMapAsset> assets() const;
+    bool isCluster() const { return members.size() > 1; }
     // "asset-<id>" or "cluster-<first id>".
     QString key() const;
     // The box that takes the marker's taps, centred on its point.

@@ -203,8 +203,8 @@ QString LiveMapCanvas::tooltipFor(const QString &key) const
 {
     if (const FleetMarker *marker = m_markers.markerWithKey(key)) {
         if (marker->isCluster())
-            return mapClusterTooltip(marker->assets, m_now);
-        const LiveMapAsset &asset = marker->assets.first();
+            return mapClusterTooltip(marker->assets(), m_now);
+        const LiveMapAsset &asset = marker->first();
         return mapAssetMarkerTooltip(
             asset, m_now,
             m_callbacks.tooltipClientName ? m_callbacks.tooltipClientName(asset) : std::nullopt,
@@ -254,8 +254,10 @@ void LiveMapCanvas::runMarkerTap(const FleetMarker &marker)
     const MapTapAction action
         = markerTapAction(m_mode, marker, m_map->camera().zoom, m_options.selectedIds);
     if (action.kind == MapTapAction::Kind::select) {
+        // A copy: the screen's answer replans, and the marker goes with it.
+        const LiveMapAsset asset = marker.first();
         if (m_callbacks.select)
-            m_callbacks.select(marker.assets.first());
+            m_callbacks.select(asset);
         return;
     }
     runTap(action);
@@ -302,8 +304,9 @@ void LiveMapCanvas::secondaryTapAt(const QPointF &viewPoint, const QPoint &globa
     const MapTransform transform = m_map->transform();
     const FleetMarker *marker = m_markers.markerAt(viewPoint, transform);
     if (marker && !marker->isCluster()) {
+        const LiveMapAsset asset = marker->first();
         if (m_callbacks.assetContextMenu)
-            m_callbacks.assetContextMenu(marker->assets.first(), globalPosition);
+            m_callbacks.assetContextMenu(asset, globalPosition);
         return;
     }
     if (m_contextMenuEnabled)

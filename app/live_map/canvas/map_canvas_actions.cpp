@@ -57,7 +57,8 @@ MapTapAction markerTapAction(const MapCanvasMode &mode, const FleetMarker &marke
 {
     MapTapAction action;
     action.point = marker.position;
-    for (const LiveMapAsset &asset : marker.assets)
+    const QList<LiveMapAsset> assets = marker.assets();
+    for (const LiveMapAsset &asset : assets)
         action.assetIds.append(asset.id());
     if (mode.circlePicking) {
         action.kind = MapTapAction::Kind::circlePoint;
@@ -78,9 +79,9 @@ MapTapAction markerTapAction(const MapCanvasMode &mode, const FleetMarker &marke
         action.kind = MapTapAction::Kind::select;
         return action;
     }
-    const std::optional<MapPosition> first = marker.assets.first().mapPosition();
+    const std::optional<MapPosition> first = marker.first().mapPosition();
     bool oneSpot = true;
-    for (const LiveMapAsset &asset : marker.assets) {
+    for (const LiveMapAsset &asset : assets) {
         const std::optional<MapPosition> position = asset.mapPosition();
         if (position)
             action.points.append({position->latitude, position->longitude});

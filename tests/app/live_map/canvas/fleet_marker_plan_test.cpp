@@ -46,7 +46,7 @@ QStringList labelled(const QList<FleetMarker> &markers)
     QStringList ids;
     for (const FleetMarker &marker : markers) {
         if (marker.showLabel)
-            ids.append(marker.assets.first().id());
+            ids.append(marker.first().id());
     }
     return ids;
 }

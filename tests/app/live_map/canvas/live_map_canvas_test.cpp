@@ -106,7 +106,7 @@ TEST(LiveMapCanvasTest, ClickingAClusterZoomsToItsAssetsOrListsThem)
     }
     ASSERT_NE(grouped, nullptr);
     const QPointF point = grouped->viewPoint;
-    const qsizetype size = grouped->assets.size();
+    const qsizetype size = grouped->count();
     QTest::mouseClick(canvas.map(), Qt::LeftButton, {}, point.toPoint());
     EXPECT_EQ(listed.size(), size);
     EXPECT_EQ(canvas.map()->camera().zoom, 14);
@@ -176,7 +176,7 @@ TEST(LiveMapCanvasTest, FleetWithClustersAndASelectedAsset)
 
         const auto single = [&](const QString &id) {
             for (const FleetMarker &marker : canvas.markers()) {
-                if (!marker.isCluster() && marker.assets.first().id() == id)
+                if (!marker.isCluster() && marker.first().id() == id)
                     return &marker;
             }
             return static_cast<const FleetMarker *>(nullptr);
@@ -224,8 +224,7 @@ TEST(LiveMapCanvasTest, SecondaryClicksOpenTheAssetMenuOrTheMapMenu)
     EXPECT_FALSE(menu->actions().first()->isEnabled());
     menu->actions()[1]->trigger();
     ASSERT_EQ(choices.size(), 1);
-    EXPECT_TRUE(choices.first().startsWith(u"copy -27.4"_s))
-        << choices.first().toStdString();
+    EXPECT_TRUE(choices.first().startsWith(u"copy -27.4"_s)) << choices.first().toStdString();
     menu->close();
 
     canvas.setContextMenuEnabled(false);

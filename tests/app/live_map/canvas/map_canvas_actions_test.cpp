@@ -11,8 +11,7 @@ namespace {
 
 FleetMarker markerOf(const QList<LiveMapAsset> &assets)
 {
-    FleetMarker marker;
-    marker.assets = assets;
+    FleetMarker marker = FleetMarker::of(assets);
     marker.position = {-27, 153};
     return marker;
 }
