@@ -1,4 +1,8 @@
 #include "app/live_map/canvas/live_map_canvas.h"
+#include "app/live_map/canvas/map_controls.h"
+#include "app/live_map/canvas/map_legend.h"
+#include "app/live_map/glass/map_glass_surface.h"
+#include "app/live_map/glass/map_glass_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/live_map/canvas/canvas_test_support.h"
 #include "tests/support/screenshots.h"
@@ -187,6 +191,21 @@ TEST(LiveMapCanvasTest, FleetWithClustersAndASelectedAsset)
         EXPECT_TRUE(std::any_of(canvas.markers().cbegin(), canvas.markers().cend(),
                                 [](const FleetMarker &marker) { return marker.isCluster(); }));
         EXPECT_TRUE(canvas.anyBlinking());
+        // The controls and the colour legend on glass, as the screen floats them.
+        auto *controls = new MapControls;
+        controls->setState({.temporaryPlace = true, .layersPanelOpen = true});
+        auto *controlsGlass
+            = new MapGlassSurface(new MapGlassTheme(controls), {.radius = 16}, &fixture.host);
+        controlsGlass->setGeometry(1200 - 12 - 608, 12, 608, 48);
+        auto *legend = new MapLegendView;
+        legend->setRows(mapLegendRows(assets, canvas_test::now(),
+                                      {.arrows = true, .clustering = true, .geofences = true},
+                                      false));
+        auto *legendGlass
+            = new MapGlassSurface(new MapGlassTheme(legend), {.radius = 16}, &fixture.host);
+        legendGlass->setGeometry(12, 800 - 12 - 330, 300, 330);
+        controlsGlass->show();
+        legendGlass->show();
         saveScreenshot(&fixture.host,
                        theme == CVTheme::light ? u"live-map-canvas-light"_s
                                                : u"live-map-canvas-dark"_s);
