@@ -231,14 +231,17 @@ AssetCluster::AssetCluster(QPointF anchor, QPointF sum, qsizetype size)
     m_assets.reserve(size);
 }
 
-QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const AssetProjection &project,
-                                  const AssetClusterOptions &options)
+namespace {
+
+// The pass itself: which cluster each asset joins (kNoCluster for those
+// left out), and each cluster's anchor, sum and size.
+std::vector<FormingCluster> formClusters(const QList<LiveMapAsset> &assets,
+                                         const AssetProjection &project,
+                                         const AssetClusterOptions &options,
+                                         std::vector<int> &clusterOf)
 {
-    // The pass only assigns assets to clusters; the clusters' lists are
-    // filled afterwards at their final sizes, since growing thousands of
-    // lists asset by asset costs more than the whole pass.
     std::vector<FormingCluster> forming;
-    std::vector<int> clusterOf(std::size_t(assets.size()), kNoCluster);
+    clusterOf.assign(std::size_t(assets.size()), kNoCluster);
     ClusterGrid grid;
     NeighbourCache neighbours;
     for (qsizetype index = 0; index < assets.size(); ++index) {
@@ -273,7 +276,19 @@ QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const Asset
         }
         clusterOf[std::size_t(index)] = joined;
     }
+    return forming;
+}
 
+} // namespace
+
+QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const AssetProjection &project,
+                                  const AssetClusterOptions &options)
+{
+    // The pass only assigns assets to clusters; the clusters' lists are
+    // filled afterwards at their final sizes, since growing thousands of
+    // lists asset by asset costs more than the whole pass.
+    std::vector<int> clusterOf;
+    const std::vector<FormingCluster> forming = formClusters(assets, project, options, clusterOf);
     QList<AssetCluster> clusters;
     clusters.reserve(qsizetype(forming.size()));
     for (const FormingCluster &cluster : forming)
@@ -285,4 +300,19 @@ QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const Asset
             filled[cluster].m_assets.append(assets[index]);
     }
     return clusters;
+}
+
+AssetClusterMembership clusterAssetIndices(const QList<LiveMapAsset> &assets,
+                                           const AssetProjection &project,
+                                           const AssetClusterOptions &options)
+{
+    AssetClusterMembership membership;
+    const std::vector<FormingCluster> forming
+        = formClusters(assets, project, options, membership.clusterOf);
+    membership.clusters.reserve(forming.size());
+    for (const FormingCluster &cluster : forming)
+        membership.clusters.push_back({cluster.anchor,
+                                       (cluster.anchor + cluster.sum) / double(cluster.size),
+                                       int(cluster.size)});
+    return membership;
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The screen point of an asset for the current camera.
 using AssetProjection = std::function<QPointF(const LiveMapAsset &)>;
@@ -65,3 +66,22 @@ private:
 // they were started.
 QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const AssetProjection &project,
                                   const AssetClusterOptions &options = {});
+
+// The same pass as clusterAssets(), told by index: the cluster each asset
+// joined (-1 for assets left out) and each cluster's first point, mean
+// point and size, in the order the clusters were started. For layers that
+// keep their own per-asset facts beside the list and need no copies.
+struct AssetClusterMembership
+{
+    struct Cluster
+    {
+        QPointF anchor;
+        QPointF centre;
+        int size = 0;
+    };
+    std::vector<int> clusterOf;
+    std::vector<Cluster> clusters;
+};
+AssetClusterMembership clusterAssetIndices(const QList<LiveMapAsset> &assets,
+                                           const AssetProjection &project,
+                                           const AssetClusterOptions &options = {});

@@ -1,0 +1,110 @@
+#include "app/live_map/canvas/fleet_marker_overlay.h"
+
+#include "toolkit/map/map_transform.h"
+#include "toolkit/map/web_mercator.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+// The widest marker box beyond the view's edges.
+constexpr double kPaintMargin = 70;
+
+} // namespace
+
+void FleetMarkerOverlay::setMarkers(QList<FleetMarker> markers, const FleetMarkerOptions &options,
+                                    bool flashOn, const QColor &labelInk)
+{
+    m_markers = std::move(markers);
+    m_options = options;
+    m_labelInk = labelInk;
+    m_drawn.resize(m_markers.size());
+    m_blinking.clear();
+    for (qsizetype index = 0; index < m_markers.size(); ++index) {
+        const FleetMarker &marker = m_markers[index];
+        const bool blinks
+            = std::any_of(marker.colourNames.cbegin(), marker.colourNames.cend(),
+                          [](const QString &name) { return mapColourNameFlashes(name); });
+        if (blinks)
+            m_blinking.append(index);
+        m_drawn[index].world = WebMercator::project(marker.position, 0);
+        m_drawn[index].box = marker.boxSize(options.arrows);
+        // A marker that does not blink is drawn once with the phase on.
+        draw(index, blinks ? flashOn : true);
+    }
+}
+
+void FleetMarkerOverlay::setFlashOn(bool flashOn)
+{
+    for (qsizetype index : std::as_const(m_blinking))
+        draw(index, flashOn);
+}
+
+void FleetMarkerOverlay::draw(qsizetype index, bool flashOn)
+{
+    const FleetMarker &marker = m_markers[index];
+    const QList<QString> &names = marker.colourNames;
+    Drawn &drawn = m_drawn[index];
+    if (marker.isCluster()) {
+        const MapClusterLook look = mapClusterLook(names, flashOn);
+        drawn.body = m_sprites.cluster(look, mapClusterMarkerSize(look.total));
+        drawn.label = {};
+        drawn.arrow = {};
+        return;
+    }
+    const LiveMapAsset &asset = marker.first();
+    drawn.body = m_sprites.dot(mapMarkerColour(names.first(), flashOn), marker.highlighted);
+    drawn.label = marker.showLabel
+        ? m_sprites.label(mapAssetTitle(asset), m_labelInk, drawn.box.height() / 2)
+        : MapSprite();
+    const std::optional<double> heading = mapAssetArrowHeading(asset);
+    drawn.arrow = marker.showArrow && heading ? m_sprites.arrow(int(std::lround(*heading)) % 360)
+                                              : MapSprite();
+}
+
+void FleetMarkerOverlay::paint(QPainter &painter, const MapTransform &transform) const
+{
+    const QRectF area = transform.paintArea(kPaintMargin);
+    const qreal ratio = MapSprite::devicePixelRatioOf(painter);
+    for (const Drawn &drawn : m_drawn) {
+        const QPointF point = transform.worldToView(drawn.world);
+        if (!area.contains(point))
+            continue;
+        if (!drawn.label.isNull())
+            drawn.label.paint(painter, point, ratio);
+        if (!drawn.arrow.isNull())
+            drawn.arrow.paint(painter, point, ratio);
+        drawn.body.paint(painter, point, ratio);
+    }
+}
+
+const FleetMarker *FleetMarkerOverlay::markerAt(const QPointF &viewPoint,
+                                                const MapTransform &transform) const
+{
+    for (qsizetype index = m_drawn.size() - 1; index >= 0; --index) {
+        const Drawn &drawn = m_drawn[index];
+        const QPointF centre = transform.worldToView(drawn.world);
+        const QRectF box(centre - QPointF(drawn.box.width() / 2, drawn.box.height() / 2),
+                         drawn.box);
+        if (box.contains(viewPoint))
+            return &m_markers[index];
+    }
+    return nullptr;
+}
+
+const FleetMarker *FleetMarkerOverlay::markerWithKey(const QString &key) const
+{
+    for (const FleetMarker &marker : m_markers) {
+        if (marker.key() == key)
+            return &marker;
+    }
+    return nullptr;
+}
+
+QString FleetMarkerOverlay::itemAt(const QPointF &viewPoint, const MapTransform &transform) const
+{
+    const FleetMarker *marker = markerAt(viewPoint, transform);
+    return marker ? marker->key() : QString();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/live_map/canvas/fleet_marker_plan.h"
+#include "app/live_map/canvas/map_marker_sprites.h"
+#include "toolkit/map/map_overlay.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+
+// The fleet marker layer of the live map: the markers of a plan painted as
+// cached sprites in one pass (label, then arrow, then status dot, or the
+// cluster's ring), later markers over earlier ones. A tap finds the topmost
+// marker whose box holds the point and reports its key.
+class FleetMarkerOverlay : public MapOverlay
+{
+public:
+    // The owner repaints the map afterwards.
+    void setMarkers(QList<FleetMarker> markers, const FleetMarkerOptions &options, bool flashOn,
+                    const QColor &labelInk);
+    // Only markers that blink are drawn again.
+    void setFlashOn(bool flashOn);
+
+    const QList<FleetMarker> &markers() const { return m_markers; }
+    const FleetMarker *markerAt(const QPointF &viewPoint, const MapTransform &transform) const;
+    const FleetMarker *markerWithKey(const QString &key) const;
+    // Whether any marker blinks, so the screen knows to run its blink.
+    bool anyBlinking() const { return !m_blinking.isEmpty(); }
+
+    void paint(QPainter &painter, const MapTransform &transform) const override;
+    QString itemAt(const QPointF &viewPoint, const MapTransform &transform) const override;
+
+private:
+    struct Drawn
+    {
+        QPointF world;
+        QSizeF box;
+        MapSprite body;
+        MapSprite label;
+        MapSprite arrow;
+    };
+
+    void draw(qsizetype index, bool flashOn);
+
+    QList<FleetMarker> m_markers;
+    QList<Drawn> m_drawn;
+    QList<qsizetype> m_blinking;
+    FleetMarkerOptions m_options;
+    QColor m_labelInk;
+    MapMarkerSprites m_sprites;
+};

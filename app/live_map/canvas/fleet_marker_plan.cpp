@@ -1,0 +1,242 @@
+#include "app/live_map/canvas/fleet_marker_plan.h"
+
+#include "app/live_map/asset_cluster.h"
+#include "app/live_map/canvas/map_marker_style.h"
+#include "app/live_map/live_map_status.h"
+#include "toolkit/map/web_mercator.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double kLabelWidth = 96;
+constexpr double kLabelHeight = 22;
+
+LatLng latLngOf(const LiveMapAsset &asset)
+{
+    const MapPosition position = *asset.mapPosition();
+    return {position.latitude, position.longitude};
+}
+
+// The boxes placed so far, in cells of one label's size: a new box can only
+// overlap boxes of the cells around its own.
+class PlacedLabels
+{
+public:
+    bool overlaps(const QRectF &box) const
+    {
+        const Cell cell = cellOf(box.topLeft());
+        for (int column = cell.column - 1; column <= cell.column + 1; ++column) {
+            for (int row = cell.row - 1; row <= cell.row + 1; ++row) {
+                for (const QRectF &placed : m_cells.value(key({column, row}))) {
+                    // Boxes that only touch do not overlap.
+                    if (box.left() < placed.right() && placed.left() < box.right()
+                        && box.top() < placed.bottom() && placed.top() < box.bottom())
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void add(const QRectF &box) { m_cells[key(cellOf(box.topLeft()))].append(box); }
+
+private:
+    struct Cell
+    {
+        int column;
+        int row;
+    };
+
+    static Cell cellOf(QPointF point)
+    {
+        const auto index = [](double value, double size) {
+            return int(std::clamp(std::floor(value / size), -1e6, 1e6));
+        };
+        return {index(point.x(), kLabelWidth), index(point.y(), kLabelHeight)};
+    }
+    static qint64 key(Cell cell) { return (qint64(cell.column) << 32) ^ quint32(cell.row); }
+
+    QHash<qint64, QList<QRectF>> m_cells;
+};
+
+void placeLabels(QList<FleetMarker> &markers, const FleetMarkerOptions &options)
+{
+    if (!options.labels)
+        return;
+    if (markers.size() < 3) {
+        for (FleetMarker &marker : markers)
+            marker.showLabel = !marker.isCluster();
+        return;
+    }
+    struct Candidate
+    {
+        int priority;
+        qsizetype index;
+    };
+    QList<Candidate> candidates;
+    for (qsizetype index = 0; index < markers.size(); ++index) {
+        const FleetMarker &marker = markers[index];
+        if (marker.isCluster())
+            continue;
+        candidates.append(
+            {fleetLabelPriority(marker.first().id(), marker.colourNames.first(), options), index});
+    }
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const Candidate &a, const Candidate &b) { return a.priority < b.priority; });
+    PlacedLabels placed;
+    for (const Candidate &candidate : std::as_const(candidates)) {
+        FleetMarker &marker = markers[candidate.index];
+        const QRectF box = fleetLabelBox(marker.viewPoint);
+        if (candidate.priority != 0 && placed.overlaps(box))
+            continue;
+        marker.showLabel = true;
+        placed.add(box);
+    }
+}
+
+} // namespace
+
+FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now)
+{
+    FleetMarkerFactsList facts;
+    facts.reserve(markerList.size());
+    for (const LiveMapAsset &asset : markerList)
+        facts.append({WebMercator::project(latLngOf(asset), 0), mapAssetColourName(asset, now)});
+    return facts;
+}
+
+QString FleetMarker::key() const
+{
+    return (isCluster() ? u"cluster-"_s : u"asset-"_s) + first().id();
+}
+
+FleetMarker FleetMarker::of(const QList<LiveMapAsset> &assets)
+{
+    FleetMarker marker;
+    marker.list = assets;
+    for (qsizetype index = 0; index < assets.size(); ++index)
+        marker.members.append(index);
+    return marker;
+}
+
+QList<LiveMapAsset> FleetMarker::assets() const
+{
+    QList<LiveMapAsset> chosen;
+    chosen.reserve(members.size());
+    for (qsizetype index : members)
+        chosen.append(list[index]);
+    return chosen;
+}
+
+QSizeF FleetMarker::boxSize(bool arrows) const
+{
+    if (isCluster()) {
+        const double side = mapClusterMarkerSize(int(count()));
+        return {side, side};
+    }
+    return {kMapAssetMarkerWidth, arrows ? kMapAssetMarkerHeightWithArrow : kMapAssetMarkerHeight};
+}
+
+QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
+                                    const std::optional<LiveMapAsset> &followed)
+{
+    QList<LiveMapAsset> list;
+    list.reserve(visible.size() + 1);
+    bool followedSeen = false;
+    for (const LiveMapAsset &asset : visible) {
+        if (!asset.hasMapPosition())
+            continue;
+        if (followed && asset.id() == followed->id())
+            followedSeen = true;
+        if (asset.hasPosition())
+            list.append(asset);
+    }
+    if (followed && !followedSeen && followed->hasMapPosition() && followed->hasPosition())
+        list.append(*followed);
+    std::sort(list.begin(), list.end(),
+              [](const LiveMapAsset &a, const LiveMapAsset &b) { return a.id() < b.id(); });
+    return list;
+}
+
+QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
+                                    const FleetMarkerFactsList &facts,
+                                    const MapTransform &transform,
+                                    const FleetMarkerOptions &options)
+{
+    AssetClusterOptions clusterOptions;
+    clusterOptions.clustering
+        = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
+    clusterOptions.followedAssetId = options.followedId;
+    clusterOptions.selectedAssetId = options.selectedId;
+    clusterOptions.singleAssetIds = options.selectedIds;
+    if (markerList.size() > kFleetCullingThreshold)
+        clusterOptions.viewport = transform.paintArea(kFleetCullingMargin);
+    // Facts made for another list are made anew rather than misread.
+    const FleetMarkerFactsList &known = facts.size() == markerList.size()
+        ? facts
+        : fleetMarkerFacts(markerList, QDateTime::currentDateTimeUtc());
+    const LiveMapAsset *first = markerList.constData();
+    // The pass hands back the list's own elements, so an asset's place in
+    // the list finds its facts without a lookup by id.
+    const AssetClusterMembership membership = clusterAssetIndices(
+        markerList,
+        [&](const LiveMapAsset &asset) {
+            const qsizetype index = &asset - first;
+            if (index >= 0 && index < known.size())
+                return transform.worldToView(known[index].world);
+            return transform.toView(latLngOf(asset));
+        },
+        clusterOptions);
+
+    QList<FleetMarker> markers(qsizetype(membership.clusters.size()));
+    for (qsizetype index = 0; index < markers.size(); ++index) {
+        const int size = membership.clusters[std::size_t(index)].size;
+        markers[index].list = markerList;
+        markers[index].members.reserve(size);
+        markers[index].colourNames.reserve(size);
+    }
+    for (qsizetype index = 0; index < markerList.size(); ++index) {
+        const int cluster = membership.clusterOf[std::size_t(index)];
+        if (cluster < 0)
+            continue;
+        FleetMarker &marker = markers[cluster];
+        marker.members.append(index);
+        marker.colourNames.append(known[index].colourName);
+    }
+    for (qsizetype index = 0; index < markers.size(); ++index) {
+        FleetMarker &marker = markers[index];
+        const AssetClusterMembership::Cluster &cluster = membership.clusters[std::size_t(index)];
+        if (marker.isCluster()) {
+            marker.viewPoint = cluster.centre;
+            marker.position = transform.toLatLng(marker.viewPoint);
+            continue;
+        }
+        const LiveMapAsset &asset = marker.first();
+        marker.viewPoint = cluster.anchor;
+        marker.position = latLngOf(asset);
+        marker.highlighted = options.matters(asset.id());
+        marker.showArrow = options.arrows && mapAssetArrowHeading(asset).has_value();
+    }
+    placeLabels(markers, options);
+    return markers;
+}
+
+int fleetLabelPriority(const QString &id, const QString &colourName,
+                       const FleetMarkerOptions &options)
+{
+    if (options.matters(id))
+        return 0;
+    if (colourName.startsWith(u"red"_s) || mapColourNameFlashes(colourName))
+        return 1;
+    return 2;
+}
+
+QRectF fleetLabelBox(const QPointF &point)
+{
+    return QRectF(point.x() - kLabelWidth / 2, point.y() - 33, kLabelWidth, kLabelHeight);
+}

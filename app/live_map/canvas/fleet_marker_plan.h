@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/live_map/live_map_asset.h"
+#include "toolkit/map/lat_lng.h"
+#include "toolkit/map/map_transform.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// Which assets the live map draws as markers, grouped and culled for one
+// camera, and which of them show their name label: the fleet marker layer's
+// decisions, without widgets.
+
+// The marker layer's switches and the assets that matter.
+struct FleetMarkerOptions
+{
+    bool labels = true;
+    bool arrows = false;
+    bool clustering = true;
+    std::optional<QString> followedId;
+    std::optional<QString> selectedId;
+    QSet<QString> selectedIds;
+
+    bool matters(const QString &id) const
+    {
+        return id == selectedId || id == followedId || selectedIds.contains(id);
+    }
+};
+
+// What the layer knows of one asset between fleet changes, so that a camera
+// move needs no JSON: its position projected at zoom 0 and its colour name.
+struct FleetMarkerFacts
+{
+    QPointF world;
+    QString colourName;
+};
+
+// One per asset of the marker list, in the same order.
+using FleetMarkerFactsList = QList<FleetMarkerFacts>;
+
+FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now);
+
+// One marker: a single asset, or a cluster of two or more.
+struct FleetMarker
+{
+    // The marker list the plan was made from (shared, not copied) and the
+    // places of this marker's assets in it: a cluster of thousands then
+    // costs a list of numbers.
+    QList<LiveMapAsset> list;
+    QList<qsizetype> members;
+    // The colour name of each asset, in the same order.
+    QList<QString> colourNames;
+    // The asset's map position, or the position under the cluster's mean
+    // screen point.
+    LatLng position;
+    QPointF viewPoint;
+    bool highlighted = false;
+    bool showLabel = false;
+    bool showArrow = false;
+
+    // A marker of exactly `assets`, for callers without a plan.
+    static FleetMarker of(const QList<LiveMapAsset> &assets);
+
+    qsizetype count() const { return members.size(); }
+    const LiveMapAsset &first() const { return list[members.first()]; }
+    // The marker's assets in clustering order.
+    QList<LiveMapAsset> assets() const;
+    bool isCluster() const { return members.size() > 1; }
+    // "asset-<id>" or "cluster-<first id>".
+    QString key() const;
+    // The box that takes the marker's taps, centred on its point.
+    QSizeF boxSize(bool arrows) const;
+};
+
+// Culling starts above this many markers.
+inline constexpr int kFleetCullingThreshold = 40;
+inline constexpr double kFleetCullingMargin = 96;
+// Assets group at this zoom and below.
+inline constexpr double kFleetGroupingMaxZoom = 14;
+
+// The marker list: the visible assets with a map position (plus the followed
+// asset when it has one and is not among them), keeping only those with an
+// own GPS position, ordered by asset id as plain text.
+QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
+                                    const std::optional<LiveMapAsset> &followed);
+
+// The markers of `markerList` for `transform`: culled to the view grown by
+// 96 px when there are more than 40, grouped at zoom 14 and below when
+// clustering is on, with labels placed greedily by priority when there are
+// three or more markers. `facts` are fleetMarkerFacts() of the list.
+QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
+                                    const FleetMarkerFactsList &facts,
+                                    const MapTransform &transform,
+                                    const FleetMarkerOptions &options);
+
+// 0 for assets that matter, 1 for red or flashing ones, else 2.
+int fleetLabelPriority(const QString &id, const QString &colourName,
+                       const FleetMarkerOptions &options);
+// The label box of an asset at `point`: 96 x 22, its centre 22 px above.
+QRectF fleetLabelBox(const QPointF &point);

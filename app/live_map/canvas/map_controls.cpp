@@ -1,0 +1,138 @@
+#include "app/live_map/canvas/map_controls.h"
+
+#include "app/live_map/unobscured_map_rect.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_progress_indicator.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double kControlsWidth = 560;
+constexpr double kControlsWidthWithPlace = 608;
+constexpr double kControlsMinWidth = 240;
+constexpr double kControlsHeight = 48;
+
+} // namespace
+
+double mapZoomInTarget(double zoom)
+{
+    return std::min(zoom + 1, kMapMaxControlZoom);
+}
+
+double mapZoomOutTarget(double zoom)
+{
+    return std::max(zoom - 1, kMapMinControlZoom);
+}
+
+QRectF mapControlsDefaultRect(const QRectF &bounds, const QRectF &defaultBounds,
+                              const QList<QRectF> &visiblePanels, bool temporaryPlace)
+{
+    QList<QRectF> grown;
+    for (const QRectF &panel : visiblePanels)
+        grown.append(panel.adjusted(-8, -8, 8, 8));
+    const QRectF free
+        = largestUnobscuredMapRect(defaultBounds, grown, QSizeF(kControlsMinWidth, 96));
+    const double wanted = temporaryPlace ? kControlsWidthWithPlace : kControlsWidth;
+    const double width
+        = std::clamp(wanted, std::min(kControlsMinWidth, bounds.width()), bounds.width());
+    const double left = std::clamp(free.right() - width, bounds.left(),
+                                   std::max(bounds.left(), bounds.right() - width));
+    return QRectF(left, free.top(), width, kControlsHeight);
+}
+
+MapControls::MapControls(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"map-controls"_s);
+    new CVThemeDependency(this, [this] { rebuild(); });
+    rebuild();
+}
+
+void MapControls::setState(const MapControlsState &state)
+{
+    m_state = state;
+    rebuild();
+}
+
+void MapControls::rebuild()
+{
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    delete layout();
+    auto *box = new QBoxLayout(m_state.vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight,
+                               this);
+    const NativeMapMetrics metrics(m_state.density, false);
+    box->setContentsMargins(4, 4, 4, 4);
+    box->setSpacing(4);
+    const int extent = metrics.controlExtent();
+    const QColor ink = CV::ink(this);
+    const QColor accent = CV::accent(this);
+    const auto call = [this](const std::function<void()> &callback) {
+        // The strip is rebuilt by the screen's answer: act after the click.
+        return [this, callback] {
+            if (callback)
+                QMetaObject::invokeMethod(this, callback, Qt::QueuedConnection);
+        };
+    };
+    const auto iconButton = [&](const QString &key, const QString &icon, const QString &tooltip,
+                                bool selected, std::function<void()> action) {
+        auto *button = new CVIconButton(icon, tooltip, QSize(extent, extent), 20, this);
+        button->setObjectName(key);
+        button->setCheckable(true);
+        button->setChecked(selected);
+        button->setColour(selected ? accent : ink);
+        metrics.applyIconButtonStyle(button);
+        connect(button, &QAbstractButton::clicked, this, call(action));
+        box->addWidget(button);
+        return button;
+    };
+
+    if (m_state.sidebarLayout) {
+        const bool hidden = m_state.panelsHidden;
+        iconButton(u"map-focus-toggle"_s, hidden ? u"fullscreen_exit"_s : u"fullscreen"_s,
+                   hidden ? u"Restore panels"_s : u"Focus map"_s, hidden, [this, hidden] {
+                       if (m_callbacks.setMapFocused)
+                           m_callbacks.setMapFocused(!hidden);
+                   });
+    }
+    if (m_state.locating) {
+        auto *progress = new CVProgressIndicator(20, 2, ink, this);
+        progress->setObjectName(u"map-my-location"_s);
+        progress->setToolTip(u"Finding your location…"_s);
+        progress->setEnabled(false);
+        box->addWidget(progress, 0, Qt::AlignCenter);
+    } else {
+        iconButton(u"map-my-location"_s, u"my_location"_s, u"My location"_s, false,
+                   m_callbacks.findMe);
+    }
+    iconButton(u"map-go-to-place"_s, u"travel_explore"_s, u"Go to address or coordinates"_s, false,
+               m_callbacks.goToPlace);
+    if (m_state.temporaryPlace)
+        iconButton(u"map-remove-place"_s, u"wrong_location"_s, u"Remove temporary pin"_s, false,
+                   m_callbacks.removePlace);
+    iconButton(u"map-layers-toggle"_s, u"layers"_s, u"Map layers"_s, m_state.layersPanelOpen,
+               m_callbacks.toggleLayers);
+    iconButton(u"map-measure-toggle"_s, u"straighten"_s, u"Measure distance or area"_s,
+               m_state.measuring, m_callbacks.startMeasurement);
+    auto *fit = new QPushButton(u"Fit all"_s, this);
+    fit->setObjectName(u"map-fit-all"_s);
+    fit->setToolTip(u"Fit visible assets"_s);
+    fit->setFlat(true);
+    fit->setMinimumWidth(48);
+    fit->setFixedHeight(m_state.density == NativeMapDensity::comfortable ? 44 : 36);
+    fit->setStyleSheet(
+        u"QPushButton { color: %1; border: none; padding: 0 10px; font-weight: 600; }"_s.arg(
+            ink.name(QColor::HexArgb)));
+    connect(fit, &QPushButton::clicked, this, call(m_callbacks.fitAll));
+    box->addWidget(fit);
+    iconButton(u"map-zoom-in"_s, u"add"_s, u"Zoom in"_s, false, m_callbacks.zoomIn);
+    iconButton(u"map-zoom-out"_s, u"remove"_s, u"Zoom out"_s, false, m_callbacks.zoomOut);
+    box->addStretch(1);
+}

@@ -1,0 +1,112 @@
+// A frame of the live map with the demo platform's fleet grown to 20,000
+// assets, painted offscreen at 1600 x 1000: the marker layer plans the
+// frame (culling, grouping, label placement, sprites) and paints it, as it
+// does on every camera move. The reference draws an antialiased shape per
+// asset instead, which is what the cached sprites save.
+#include "app/live_map/canvas/fleet_marker_overlay.h"
+#include "app/live_map/canvas/fleet_marker_plan.h"
+#include "bench_ratios.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+constexpr int kFleetSize = 20000;
+const QSize kFrame(1600, 1000);
+const LatLng kBrisbane {-27.4698, 153.0251};
+
+struct Fleet
+{
+    QList<LiveMapAsset> markerList;
+    FleetMarkerFactsList facts;
+};
+
+const Fleet &fleet()
+{
+    static const Fleet fleet = [] {
+        DemoFleet demo;
+        demo.setPushInterval(std::chrono::milliseconds(0));
+        demo.regenerate(kFleetSize);
+        QList<LiveMapAsset> assets;
+        for (const QString &id : demo.assetIds())
+            assets.append(LiveMapAsset::fromJson(id, demo.asset(id)));
+        Fleet made;
+        made.markerList = fleetMarkerList(assets, std::nullopt);
+        made.facts = fleetMarkerFacts(made.markerList, QDateTime::currentDateTimeUtc());
+        return made;
+    }();
+    return fleet;
+}
+
+FleetMarkerOptions options()
+{
+    FleetMarkerOptions made;
+    made.labels = true;
+    made.arrows = true;
+    made.clustering = true;
+    made.selectedId = fleet().markerList[fleet().markerList.size() / 2].id();
+    return made;
+}
+
+// Plans and paints one frame at `zoom` over Brisbane, the densest city.
+void BM_LiveMapFrame(benchmark::State &state)
+{
+    const MapTransform transform({kBrisbane, double(state.range(0))}, QSizeF(kFrame));
+    const FleetMarkerOptions frameOptions = options();
+    FleetMarkerOverlay overlay;
+    QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
+    qsizetype markers = 0;
+    for (auto _ : state) {
+        QList<FleetMarker> plan
+            = planFleetMarkers(fleet().markerList, fleet().facts, transform, frameOptions);
+        markers = plan.size();
+        overlay.setMarkers(std::move(plan), frameOptions, true, Qt::white);
+        QPainter painter(&frame);
+        painter.fillRect(frame.rect(), QColor(0xe8, 0xe6, 0xe1));
+        painter.setRenderHint(QPainter::Antialiasing);
+        overlay.paint(painter, transform);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["markers"] = double(markers);
+    state.counters["assets"] = double(fleet().markerList.size());
+}
+BENCHMARK(BM_LiveMapFrame)->Arg(6)->Arg(12)->Arg(15)->Unit(benchmark::kMillisecond);
+
+// The reference: every asset in view drawn as an antialiased dot on every
+// frame, without grouping or labels.
+void BM_AntialiasedShapePerAsset(benchmark::State &state)
+{
+    const MapTransform transform({kBrisbane, 12}, QSizeF(kFrame));
+    QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&frame);
+        painter.fillRect(frame.rect(), QColor(0xe8, 0xe6, 0xe1));
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const FleetMarkerFacts &facts : fleet().facts) {
+            painter.setPen(QPen(Qt::white, 2));
+            painter.setBrush(QColor(0x2e, 0x7d, 0x32));
+            painter.drawEllipse(transform.worldToView(facts.world), 9, 9);
+        }
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_AntialiasedShapePerAsset)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    runBenchmarksWithRatios(
+        &argc, argv,
+        {{"BM_LiveMapFrame/12", std::string("BM_AntialiasedShapePerAsset"),
+          "an antialiased shape per asset; goal: well under 0.1x"},
+         {"BM_LiveMapFrame/6", 8.0, "whole fleet; goal: under 1x (8 ms per frame)"},
+         {"BM_LiveMapFrame/12", 8.0, "one city; goal: under 1x (8 ms per frame)"},
+         {"BM_LiveMapFrame/15", 8.0, "streets, labels placed; goal: under 1x (8 ms per frame)"}});
+}

@@ -1,0 +1,133 @@
+#include "app/live_map/canvas/fleet_marker_plan.h"
+#include "tests/app/live_map/canvas/canvas_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using canvas_test::asset;
+
+namespace {
+
+const QSizeF kView(800, 600);
+
+struct Plan
+{
+    explicit Plan(double zoom)
+        : transform({{-27.47, 153.02}, zoom}, kView)
+    { }
+
+    // An asset shown at `point` of the view.
+    void add(const QString &id, QPointF point, const QString &status = u"normal"_s)
+    {
+        assets.append(asset(id, transform.toLatLng(point), status));
+    }
+
+    QList<FleetMarker> run(const FleetMarkerOptions &options = {}) const
+    {
+        const QList<LiveMapAsset> list = fleetMarkerList(assets, std::nullopt);
+        return planFleetMarkers(list, fleetMarkerFacts(list, canvas_test::now()), transform,
+                                options);
+    }
+
+    MapTransform transform;
+    QList<LiveMapAsset> assets;
+};
+
+QStringList keys(const QList<FleetMarker> &markers)
+{
+    QStringList all;
+    for (const FleetMarker &marker : markers)
+        all.append(marker.key());
+    return all;
+}
+
+QStringList labelled(const QList<FleetMarker> &markers)
+{
+    QStringList ids;
+    for (const FleetMarker &marker : markers) {
+        if (marker.showLabel)
+            ids.append(marker.first().id());
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST(FleetMarkerPlanTest, CullingStartsAboveFortyMarkersAndSparesAssetsThatMatter)
+{
+    Plan plan(16);
+    // Spread so that none group: 39 in view, one 97 px left of the view.
+    for (int i = 0; i < 39; ++i)
+        plan.add(u"a"_s + QString::number(i + 10),
+                 QPointF(20 + (i % 13) * 60, 40 + (i / 13) * 150));
+    plan.add(u"out"_s, QPointF(-97, 300));
+    EXPECT_TRUE(keys(plan.run()).contains(u"asset-out"_s)) << "40 markers are never culled";
+
+    plan.add(u"z41"_s, QPointF(700, 560));
+    EXPECT_FALSE(keys(plan.run()).contains(u"asset-out"_s));
+    FleetMarkerOptions selected;
+    selected.selectedIds = {u"out"_s};
+    EXPECT_TRUE(keys(plan.run(selected)).contains(u"asset-out"_s));
+    FleetMarkerOptions followed;
+    followed.followedId = u"out"_s;
+    EXPECT_TRUE(keys(plan.run(followed)).contains(u"asset-out"_s));
+}
+
+TEST(FleetMarkerPlanTest, AssetsGroupUpToZoomFourteen)
+{
+    for (const auto &[zoom, grouped] : {std::pair {14.0, true}, std::pair {14.01, false}}) {
+        Plan plan(zoom);
+        plan.add(u"1"_s, QPointF(400, 300));
+        plan.add(u"2"_s, QPointF(410, 305));
+        plan.add(u"3"_s, QPointF(420, 300));
+        const QList<FleetMarker> markers = plan.run();
+        EXPECT_EQ(markers.size(), grouped ? 1 : 3) << zoom;
+        if (grouped) {
+            EXPECT_EQ(markers.first().key(), u"cluster-1"_s);
+            EXPECT_EQ(markers.first().boxSize(false), QSizeF(44, 44));
+            EXPECT_NEAR(markers.first().viewPoint.x(), 410, 1e-6);
+        }
+    }
+    Plan off(10);
+    off.add(u"1"_s, QPointF(400, 300));
+    off.add(u"2"_s, QPointF(401, 300));
+    FleetMarkerOptions options;
+    options.clustering = false;
+    EXPECT_EQ(off.run(options).size(), 2);
+}
+
+TEST(FleetMarkerPlanTest, LabelsGoToSelectedThenAlertingThenOrdinaryAssets)
+{
+    // Two markers: every label shows even where the boxes overlap.
+    Plan two(16);
+    two.add(u"1"_s, QPointF(400, 300));
+    two.add(u"2"_s, QPointF(460, 300));
+    EXPECT_EQ(labelled(two.run()), (QStringList {u"1"_s, u"2"_s}));
+
+    // Three overlapping labels: the red one wins over ordinary ones, and
+    // selected ones always show, even over each other.
+    Plan three(16);
+    three.add(u"1"_s, QPointF(400, 300));
+    three.add(u"2"_s, QPointF(460, 300), u"pre_start_failed"_s);
+    three.add(u"3"_s, QPointF(520, 300));
+    three.add(u"4"_s, QPointF(400, 400));
+    EXPECT_EQ(labelled(three.run()), (QStringList {u"2"_s, u"4"_s}));
+    FleetMarkerOptions options;
+    options.selectedIds = {u"1"_s, u"3"_s};
+    EXPECT_EQ(labelled(three.run(options)), (QStringList {u"1"_s, u"3"_s, u"4"_s}));
+    options.selectedIds = {u"1"_s, u"2"_s};
+    EXPECT_EQ(labelled(three.run(options)), (QStringList {u"1"_s, u"2"_s, u"4"_s}));
+    options.labels = false;
+    EXPECT_TRUE(labelled(three.run(options)).isEmpty());
+}
+
+TEST(FleetMarkerPlanTest, MarkerListKeepsOwnPositionsSortedById)
+{
+    QList<LiveMapAsset> visible {asset(u"20"_s, {1, 1}), asset(u"3"_s, {1, 2}),
+                                 LiveMapAsset::fromJson(u"9"_s, {})};
+    const LiveMapAsset followed = asset(u"100"_s, {2, 2});
+    QStringList ids;
+    for (const LiveMapAsset &each : fleetMarkerList(visible, followed))
+        ids.append(each.id());
+    EXPECT_EQ(ids, (QStringList {u"100"_s, u"20"_s, u"3"_s}));
+}

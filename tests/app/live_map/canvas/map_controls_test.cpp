@@ -1,0 +1,167 @@
+#include "app/live_map/canvas/map_basemap_picker.h"
+#include "app/live_map/canvas/map_controls.h"
+#include "app/live_map/canvas/map_layer_status.h"
+#include "app/live_map/canvas/map_legend.h"
+#include "tests/app/live_map/canvas/canvas_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(MapControlsTest, ZoomStepsStayWithinOneToNineteen)
+{
+    EXPECT_EQ(mapZoomInTarget(18.6), 19);
+    EXPECT_EQ(mapZoomInTarget(12.5), 13.5);
+    EXPECT_EQ(mapZoomOutTarget(1.4), 1);
+    EXPECT_EQ(mapZoomOutTarget(7), 6);
+}
+
+TEST(MapControlsTest, DefaultPlaceOfTheFloatingControls)
+{
+    const QRectF bounds(12, 100, 1376, 700);
+    // Free map: right-aligned at the top.
+    EXPECT_EQ(mapControlsDefaultRect(bounds, bounds, {}, false), QRectF(1388 - 560, 100, 560, 48));
+    EXPECT_EQ(mapControlsDefaultRect(bounds, bounds, {}, true).width(), 608);
+    const QRectF narrow(12, 100, 500, 700);
+    EXPECT_EQ(mapControlsDefaultRect(narrow, narrow, {}, true), QRectF(12, 100, 500, 48));
+    // A details panel on the right pushes the strip left of it.
+    const QRectF details(1020, 100, 368, 700);
+    const QRectF placed = mapControlsDefaultRect(bounds, bounds, {details}, false);
+    EXPECT_EQ(placed.right(), 1020 - 8);
+}
+
+TEST(MapControlsTest, BasemapChipsAndChoices)
+{
+    const auto selected = [](const MapBasemapChoice &choice, bool google) {
+        QStringList keys;
+        for (const MapBasemapChip &chip : mapBasemapChips(choice, google)) {
+            if (chip.selected)
+                keys.append(chip.key.section(u'-', 2));
+        }
+        return keys;
+    };
+    EXPECT_EQ(mapBasemapChips({}, false).size(), 2 + 5);
+    EXPECT_EQ(mapBasemapChips({}, true).size(), 3 + 5);
+    EXPECT_EQ(selected({}, false), (QStringList {u"provider-mapbox"_s, u"style-default"_s}));
+    EXPECT_EQ(selected({MapProvider::google, true, u"dark-v11"_s}, true),
+              (QStringList {u"provider-google"_s, u"style-satellite"_s}));
+    EXPECT_EQ(selected({MapProvider::apple, false, u"dark-v11"_s}, false),
+              QStringList {u"provider-apple"_s});
+
+    const MapBasemapChoice topo = mapBasemapChosen({MapProvider::apple, true, std::nullopt},
+                                                   u"map-layers-style-outdoors-v12"_s);
+    EXPECT_EQ(topo.provider, MapProvider::mapbox);
+    EXPECT_FALSE(topo.satellite);
+    EXPECT_EQ(topo.mapboxStyle, u"outdoors-v12"_s);
+    EXPECT_EQ(mapboxTileStyle(topo, true), u"outdoors-v12"_s);
+    const MapBasemapChoice plain = mapBasemapChosen(topo, u"map-layers-style-default"_s);
+    EXPECT_EQ(plain.mapboxStyle, std::nullopt);
+    EXPECT_EQ(mapboxTileStyle(plain, true), u"dark-v11"_s);
+    EXPECT_EQ(mapboxTileStyle(mapBasemapChosen(plain, u"map-layers-style-satellite"_s), false),
+              u"satellite-streets-v12"_s);
+}
+
+TEST(MapControlsTest, LegendRowsFollowStatusesAndLayers)
+{
+    const auto texts = [](const QList<MapLegendRow> &rows) {
+        QStringList all;
+        for (const MapLegendRow &row : rows)
+            all.append(row.text);
+        return all;
+    };
+    const LiveMapAsset unplaced = LiveMapAsset::fromJson(u"1"_s, {});
+    EXPECT_EQ(texts(mapLegendRows({unplaced}, canvas_test::now(), {.clustering = false}, false)),
+              QStringList {u"No positioned assets in this view."_s});
+    const QList<LiveMapAsset> fleet {canvas_test::asset(u"2"_s, {1, 1}, u"immobilised"_s),
+                                     canvas_test::asset(u"3"_s, {1, 1})};
+    EXPECT_EQ(texts(mapLegendRows(fleet, canvas_test::now(),
+                                  {.arrows = true, .clustering = true, .geofences = true}, false)),
+              (QStringList {u"Normal"_s, u"Immobilised"_s,
+                            u"Flashing follows the asset’s reported status."_s,
+                            u"Last reported direction"_s, u"Geofence boundary"_s,
+                            u"Grouped assets · ring shows status colours"_s}));
+    EXPECT_FALSE(texts(mapLegendRows(fleet, canvas_test::now(), {.geofences = true}, true))
+                     .contains(u"Geofence boundary"_s));
+}
+
+TEST(MapControlsTest, LayerStatusMessages)
+{
+    struct Case
+    {
+        MapLayerStatusInputs inputs;
+        QString message;
+        bool usable;
+        bool loading;
+    };
+    const QDate day(2026, 3, 2);
+    const Case cases[] = {
+        {{.layer = u"sites"_s, .outsideClientFleet = true},
+         u"Open a client’s fleet to use this layer."_s,
+         false,
+         false},
+        {{.layer = u"geofences"_s, .clientLayersSupported = true, .loaded = true, .itemCount = 1},
+         u"1 geofence"_s,
+         true,
+         false},
+        {{.layer = u"geofences"_s, .clientLayersSupported = true, .loaded = true, .itemCount = 4},
+         u"4 geofences"_s,
+         true,
+         false},
+        {{.layer = u"sites"_s,
+          .capable = true,
+          .clientLayersSupported = true,
+          .loaded = true,
+          .itemCount = 1},
+         u"1 customer site"_s,
+         true,
+         false},
+        {{.layer = u"sites"_s, .capable = false, .clientLayersSupported = true, .loaded = true},
+         u"No located customer sites in this scope."_s,
+         false,
+         false},
+        {{.layer = u"sites"_s, .capable = true, .clientLayersSupported = true, .switchedOn = true},
+         QString(),
+         true,
+         true},
+        {{.layer = u"deliveries"_s,
+          .capable = true,
+          .clientLayersSupported = true,
+          .loaded = true,
+          .itemCount = 1,
+          .deliveriesDate = day},
+         u"1 delivery route · 2026-03-02"_s,
+         true,
+         false},
+        {{.layer = u"deliveries"_s,
+          .capable = true,
+          .clientLayersSupported = true,
+          .loaded = true,
+          .deliveriesDate = day},
+         u"No delivery routes for 2026-03-02 in this scope."_s,
+         true,
+         false},
+        {{.layer = u"geofences"_s,
+          .clientLayersSupported = true,
+          .controllerBusy = true,
+          .switchedOn = true,
+          .error = u"Could not load geofences."_s,
+          .toolsLoadingContext = true},
+         u"Checking available layers…"_s,
+         false,
+         false},
+        {{.layer = u"geofences"_s,
+          .clientLayersSupported = true,
+          .searchClientShown = true,
+          .toolsLoadingContext = true},
+         u"Client layers are unavailable in this search view."_s,
+         true,
+         false},
+    };
+    for (const Case &c : cases) {
+        const MapLayerStatus status = mapLayerStatus(c.inputs);
+        EXPECT_EQ(status.message, c.message) << c.message.toStdString();
+        EXPECT_EQ(status.usable, c.usable) << c.message.toStdString();
+        EXPECT_EQ(status.loading, c.loading) << c.message.toStdString();
+        EXPECT_EQ(status.error, c.inputs.error);
+    }
+}

@@ -1,0 +1,155 @@
+#include "app/live_map/canvas/map_asset_thumbnail.h"
+#include "app/live_map/canvas/map_marker_sprites.h"
+#include "app/live_map/canvas/map_marker_style.h"
+#include "tests/app/live_map/canvas/canvas_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+TEST(MapMarkerStyleTest, ColourNamesGiveTheTableOrHexOrGrey)
+{
+    struct Case
+    {
+        QString name;
+        QRgb rgb;
+    };
+    const Case cases[] = {
+        {u"green"_s, 0x00FF00},         {u"green_flashing"_s, 0x00FF00},   {u"purple"_s, 0x800080},
+        {u"pink_flashing"_s, 0xFFC0CB}, {u"#3366cc"_s, 0x3366CC},          {u"3366cc"_s, 0x3366CC},
+        {u"ff3366cc"_s, 0x3366CC},      {u"#3366cc_flashing"_s, 0x888888}, {u"teal"_s, 0x888888},
+        {QString(), 0x888888},
+    };
+    for (const Case &c : cases) {
+        const QColor colour = mapStatusColour(c.name);
+        EXPECT_EQ(colour.rgb() & 0xFFFFFF, c.rgb) << c.name.toStdString();
+        EXPECT_EQ(colour.alpha(), 255) << c.name.toStdString();
+    }
+}
+
+TEST(MapMarkerStyleTest, FlashingNamesFadeOnlyWhileThePhaseIsOff)
+{
+    EXPECT_EQ(mapMarkerColour(u"green"_s, false).alphaF(), 1.0);
+    EXPECT_EQ(mapMarkerColour(u"green_flashing"_s, true).alphaF(), 1.0);
+    EXPECT_NEAR(mapMarkerColour(u"green_flashing"_s, false).alphaF(), 0.18, 0.003);
+    EXPECT_TRUE(mapColourNameAlerts(u"red_flashing"_s));
+    EXPECT_FALSE(mapColourNameAlerts(u"green"_s));
+}
+
+TEST(MapMarkerStyleTest, ClusterSlicesFollowTheBlinkPhase)
+{
+    const QList<QString> names {u"red"_s, u"red_flashing"_s, u"green"_s};
+    const MapClusterLook on = mapClusterLook(names, true);
+    ASSERT_EQ(on.slices.size(), 2);
+    EXPECT_EQ(on.slices[0].count, 2);
+    EXPECT_EQ(on.slices[1], (MapClusterSlice {QColor(0, 255, 0), 1}));
+    const MapClusterLook off = mapClusterLook(names, false);
+    ASSERT_EQ(off.slices.size(), 3);
+    EXPECT_EQ(off.slices[0].count, 1);
+    EXPECT_NEAR(off.slices[1].colour.alphaF(), 0.18, 0.003);
+    EXPECT_EQ(on.alerts, 2);
+    EXPECT_EQ(off.alerts, 2);
+    EXPECT_TRUE(on.ringDiffers(off));
+    EXPECT_FALSE(on.ringDiffers(mapClusterLook(names, true)));
+    EXPECT_EQ(mapClusterAccessibleLabel(3, 2), u"3 grouped assets, 2 alerts"_s);
+    EXPECT_EQ(mapClusterAccessibleLabel(3, 1), u"3 grouped assets, 1 alert"_s);
+    EXPECT_EQ(mapClusterAccessibleLabel(4, 0), u"4 grouped assets"_s);
+}
+
+TEST(MapMarkerStyleTest, ClusterSizesAndCountType)
+{
+    EXPECT_EQ(mapClusterMarkerSize(9), 44);
+    EXPECT_EQ(mapClusterMarkerSize(10), 50);
+    EXPECT_EQ(mapClusterMarkerSize(49), 50);
+    EXPECT_EQ(mapClusterMarkerSize(50), 56);
+    EXPECT_EQ(mapClusterCountPixelSize(44), 14);
+    EXPECT_EQ(mapClusterCountPixelSize(50), 14);
+    EXPECT_EQ(mapClusterCountPixelSize(56), 15);
+}
+
+TEST(MapMarkerStyleTest, ArrowHeadingsAndTitles)
+{
+    using canvas_test::asset;
+    const auto headed = [](const QJsonValue &heading) {
+        return asset(u"1"_s, {1, 1}, u"normal"_s, {{u"heading"_s, heading}});
+    };
+    EXPECT_EQ(mapAssetArrowHeading(headed(0)), 0.0);
+    EXPECT_EQ(mapAssetArrowHeading(headed(360)), 360.0);
+    EXPECT_EQ(mapAssetArrowHeading(headed(-1)), std::nullopt);
+    EXPECT_EQ(mapAssetArrowHeading(headed(360.5)), std::nullopt);
+    EXPECT_EQ(mapAssetArrowHeading(asset(u"1"_s, {1, 1})), std::nullopt);
+
+    const LiveMapAsset unnamed = asset(u"7"_s, {1, 1}, u"immobilised"_s,
+                                       {{u"reference"_s, u""_s}, {u"name"_s, u"Tipper"_s}});
+    EXPECT_EQ(mapAssetTitle(unnamed), u"Tipper"_s);
+    EXPECT_EQ(mapAssetAccessibleLabel(unnamed, canvas_test::now()), u"Tipper, Immobilised"_s);
+}
+
+TEST(MapMarkerStyleTest, ThumbnailsLoadOnlyFromHttpsAddresses)
+{
+    const QUrl origin(u"https://fleet.example"_s);
+    struct Case
+    {
+        std::optional<QString> given;
+        std::optional<QString> loaded;
+    };
+    const Case cases[] = {
+        {u"/media/a.jpg"_s, u"https://fleet.example/media/a.jpg"_s},
+        {u"https://cdn.example/b.png"_s, u"https://cdn.example/b.png"_s},
+        {u"http://cdn.example/b.png"_s, std::nullopt},
+        {u"ftp://cdn.example/b.png"_s, std::nullopt},
+        {u"https://user:pw@cdn.example/b.png"_s, std::nullopt},
+        {u"https://[::1"_s, std::nullopt},
+        {u""_s, std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QUrl> url = mapAssetThumbnailUrl(c.given, origin);
+        EXPECT_EQ(url ? std::optional(url->toString()) : std::nullopt, c.loaded)
+            << c.given.value_or(u"(none)"_s).toStdString();
+    }
+}
+
+TEST(MapMarkerStyleTest, RingOfNoAssetsDrawsNothingAndClusterSpritesShowTheBadge)
+{
+    QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        MapMarkerSprites::paintClusterRing(painter, QRectF(0, 0, 56, 56), {}, 0);
+    }
+    EXPECT_EQ(image.pixel(28, 28), qRgba(0, 0, 0, 0));
+
+    MapMarkerSprites sprites;
+    const MapClusterLook alerting = mapClusterLook({u"red"_s, u"green"_s}, true);
+    const MapSprite &sprite = sprites.cluster(alerting, 44);
+    const QImage picture = sprite.image(1);
+    // The badge's red centre sits on the square's top-right corner.
+    const QPoint corner = (sprite.anchor() + QPointF(22, -22)).toPoint();
+    const QColor badge = picture.pixelColor(corner);
+    EXPECT_GT(badge.red(), 200);
+    EXPECT_LT(badge.green(), 100);
+    const QImage quiet
+        = sprites.cluster(mapClusterLook({u"green"_s, u"green"_s}, true), 44).image(1);
+    EXPECT_LT(quiet.pixelColor(corner).alpha(), 40);
+}
+
+TEST(MapMarkerStyleTest, PhotosDecodeAtTheirShownSizeCoverFitted)
+{
+    QImage wide(200, 100, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QPainter(&wide).fillRect(QRect(0, 0, 50, 100), Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    const QImage shown = MapThumbnailLoader::coverDecoded(png, 96);
+    EXPECT_EQ(shown.size(), QSize(96, 96));
+    // The middle is kept: the red quarter on the left is cut away.
+    EXPECT_EQ(shown.pixelColor(2, 48), QColor(Qt::blue));
+    EXPECT_TRUE(MapThumbnailLoader::coverDecoded("not an image", 96).isNull());
+}

@@ -1,0 +1,85 @@
+#include "app/live_map/canvas/map_overlay_layers.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList ids(const MapOverlayLayers &layers)
+{
+    QStringList all;
+    for (const MapMarker &marker : layers.points().markers())
+        all.append(marker.id);
+    return all;
+}
+
+} // namespace
+
+TEST(MapOverlayLayersTest, LayersPresentForTheirInputs)
+{
+    MapOverlayLayers layers;
+    MapOverlayInputs inputs;
+    inputs.place = MapPlacePin {u"Depot"_s, {-27, 153}};
+    layers.setInputs(inputs);
+    EXPECT_EQ(ids(layers), QStringList {u"place"_s});
+    EXPECT_FALSE(layers.hasCircles() || layers.hasRoutes() || layers.hasTrail());
+
+    inputs.place.reset();
+    inputs.ownLocation = LatLng {-27, 153};
+    layers.setInputs(inputs);
+    EXPECT_EQ(ids(layers), QStringList {u"own-location"_s});
+    EXPECT_EQ(layers.tooltipFor(u"own-location"_s), u"Your location"_s);
+}
+
+TEST(MapOverlayLayersTest, DeliveriesSkipShortRoutesAndStopsWithoutAPoint)
+{
+    MapOverlayLayers layers;
+    MapOverlayInputs inputs;
+    inputs.deliveriesOn = true;
+    MapOverlayDeliveryGroup group;
+    group.label = u"Run A"_s;
+    group.colour = Qt::red;
+    group.route = {{-27, 153}};
+    group.stops = {QJsonObject {{u"lat"_s, -27.1},
+                                {u"lng"_s, 153.1},
+                                {u"seq"_s, 2},
+                                {u"label"_s, u"<i>Yard</i>"_s},
+                                {u"eta"_s, u"10:30"_s}},
+                   QJsonObject {{u"lat"_s, 0}, {u"lng"_s, 0}, {u"seq"_s, 3}},
+                   QJsonObject {{u"lat"_s, u"x"_s}, {u"lng"_s, 153}}};
+    inputs.deliveries = {group};
+    layers.setInputs(inputs);
+    EXPECT_FALSE(layers.hasRoutes()) << "a one-point route draws no line";
+    EXPECT_EQ(ids(layers), QStringList {u"stop:0:0"_s});
+    EXPECT_EQ(layers.tooltipFor(u"stop:0:0"_s), u"Run A\n<i>Yard</i> · 10:30"_s);
+    EXPECT_EQ(layers.fitPointFor(u"stop:0:0"_s), (LatLng {-27.1, 153.1}));
+}
+
+TEST(MapOverlayLayersTest, HiddenOverlaysKeepTheTrailAndAnOffWindowDropsIt)
+{
+    MapOverlayLayers layers;
+    MapOverlayInputs inputs;
+    inputs.geofencesOn = true;
+    inputs.geofences = {{u"9"_s, u"Yard"_s, {-27, 153}, 120.4}};
+    inputs.recentWindowMinutes = 15;
+    inputs.trail = {{{-27, 153}, {-27.01, 153.01}}};
+    layers.setInputs(inputs);
+    EXPECT_TRUE(layers.hasCircles());
+    EXPECT_EQ(layers.tooltipFor(u"geofence:0"_s), u"Yard · 120 m"_s);
+    EXPECT_TRUE(layers.hasTrail());
+
+    inputs.hidden = true;
+    layers.setInputs(inputs);
+    EXPECT_FALSE(layers.hasCircles() || layers.hasPoints());
+    EXPECT_TRUE(layers.hasTrail());
+    inputs.recentWindowMinutes = 0;
+    layers.setInputs(inputs);
+    EXPECT_FALSE(layers.hasTrail());
+    inputs.recentWindowMinutes = 15;
+    inputs.trail.clear();
+    layers.setInputs(inputs);
+    EXPECT_FALSE(layers.hasTrail());
+}
