@@ -4,6 +4,7 @@
 #include "app/webview/webview_shell_options.h"
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_kind.h"
+#include "app/workspace/saved_tabs_snapshot.h"
 #include "app/workspace/webview_tab.h"
 #include "app/workspace/webview_tab_info.h"
 #include "app/workspace/workspace_layout_controller.h"
@@ -21,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+template<typename T> class Latch;
 
 // What the header's back control shows for a tab.
 struct WorkspaceBackPresentation
@@ -161,6 +164,34 @@ public:
     // such a page, its session ended or the kind takes over no links.
     bool openNativeTabFromPage(const QString &tabId, const NativeTabRequest &request);
 
+    // --- Saved tabs ---------------------------------------------------------
+    // The open tabs of all windows that can be saved, in workspace order:
+    // web tabs with a restorable address the saved-tab rule allows, of a
+    // session that has not ended. Each capture makes new entry ids.
+    SavedTabsSnapshot captureTabs() const;
+    // One web tab; empty for a native or unknown tab.
+    SavedTabsSnapshot captureTab(const QString &tabId) const;
+    SavedTabsSnapshot captureSelectedTab() const;
+    // A web tab is selected and its session has not ended.
+    bool canSaveCurrentTab() const;
+    struct SavedTabsRestoreOptions
+    {
+        // Every entry its own tab; an open tab serves at most one entry.
+        bool preserveDuplicates = false;
+        // Filled with the tab each entry became.
+        QHash<QString, QString> *resolution = nullptr;
+        std::optional<QString> selectedTabId;
+        // Asked before each entry; false stops where it is, selecting nothing.
+        std::function<bool()> stillCurrent;
+    };
+    // Opens the entries as tabs (a page already open for the same user is
+    // reused), then selects the tab of `selectedTabId`, else the first.
+    // Restores run one after another, each whatever became of the one before.
+    QCoro::Task<SavedTabsRestoreResult> restoreSavedTabs(QList<SavedTabEntry> tabs,
+                                                         std::optional<QString> selectedTabId);
+    SavedTabsRestoreResult _restoreSavedTabs(const QList<SavedTabEntry> &tabs,
+                                             SavedTabsRestoreOptions options);
+
 Q_SIGNALS:
     // After every state change; views rebuild on it.
     void revisionChanged();
@@ -206,6 +237,7 @@ private:
     RestoreOutcome _restoreNativeTab(const WorkspaceTabSnapshot &snapshot);
     void _setProfileTheme(const QString &tabId, CVTheme theme);
     std::optional<QString> _nativeIcon(const WebviewTab &tab) const;
+    SavedTabsSnapshot _captureTabs(const QList<WebviewTab *> &tabs) const;
 
     WebviewShellOptions m_options;
     QList<std::shared_ptr<WebviewTab>> m_tabs;
@@ -224,4 +256,6 @@ private:
     QHash<QString, QString> m_endedSessions;
     QHash<QString, CVTheme> m_profileThemes;
     bool m_backBusy = false;
+    // The saved-tabs restore running now, for the next one to wait on.
+    std::shared_ptr<Latch<void>> m_savedTabsRestore;
 };
