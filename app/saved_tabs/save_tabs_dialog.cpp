@@ -122,6 +122,9 @@ showSaveTabsDialog(QWidget *context, std::optional<QString> activeEntryId, bool 
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *rows = new SaveTabsRows(entries, origin, scroll);
         scroll->setWidget(rows);
+        // The rows sit on the dialog's own surface.
+        scroll->viewport()->setAutoFillBackground(false);
+        rows->setAutoFillBackground(false);
         scroll->setMinimumHeight(std::min<int>(360, 56 * int(entries.size()) + 8));
         scroll->setMaximumHeight(360);
         layout->addWidget(scroll);

@@ -56,7 +56,10 @@ std::optional<QString> SavedTabsFormField::error() const
 SavedTabsDialogFrame::SavedTabsDialogFrame(const QString &title, int width, QWidget *parent)
     : QWidget(parent)
 {
-    setFixedWidth(width);
+    // As wide as asked, within what the dialog's card leaves.
+    m_width = width;
+    setMaximumWidth(width);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
@@ -80,4 +83,9 @@ SavedTabsDialogFrame::SavedTabsDialogFrame(const QString &title, int width, QWid
 void SavedTabsDialogFrame::setOnSave(std::function<void()> onSave)
 {
     static_cast<CVButton *>(m_save)->setOnPressed(std::move(onSave));
+}
+
+QSize SavedTabsDialogFrame::sizeHint() const
+{
+    return QSize(m_width, QWidget::sizeHint().height());
 }

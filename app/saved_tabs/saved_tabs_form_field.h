@@ -41,8 +41,10 @@ public:
     QWidget *body() const { return m_body; }
     QWidget *saveButton() const { return m_save; }
     void setOnSave(std::function<void()> onSave);
+    QSize sizeHint() const override;
 
 private:
+    int m_width = 0;
     QWidget *m_body = nullptr;
     QWidget *m_save = nullptr;
 };

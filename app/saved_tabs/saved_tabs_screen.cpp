@@ -353,8 +353,11 @@ QWidget *SavedTabsScreen::tabRow(const SavedTabSet &set, const SavedTabEntry &ta
         palette.setColor(QPalette::WindowText, CV::muted(this));
         label->setPalette(palette);
     }
-    below->addWidget(owner, 2);
-    below->addWidget(address, 5);
+    // The owner takes at most two sevenths of the line, the address the rest.
+    owner->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    owner->setMaximumWidth(owner->fontMetrics().horizontalAdvance(owner->toolTip()) + 2);
+    below->addWidget(owner);
+    below->addWidget(address, 1);
     texts->addLayout(below);
     line->addLayout(texts, 1);
 
