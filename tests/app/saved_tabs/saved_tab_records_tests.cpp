@@ -1,3 +1,4 @@
+#include "app/live_map/preferences/native_preference_rules.h"
 #include "app/saved_tabs/records/saved_tabs_document.h"
 #include "app/saved_tabs/records/saved_tabs_format_exception.h"
 
@@ -170,4 +171,43 @@ TEST(SavedTabRecordsTest, WhatIsWrittenReadsBackTheSame)
     EXPECT_TRUE(
         text.contains(R"("target_website_user_id":77,"user_name":"Sam","colour":4281558681})"));
     EXPECT_EQ(SavedTabsDocument::fromJson(QJsonDocument::fromJson(text).object()), document);
+}
+
+TEST(SavedTabRecordsTest, TheAccountSyncTakesExactlyTheSetsThisDeviceCouldSave)
+{
+    const QString key = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+    const QUrl origin(QStringLiteral("https://fleet.example"));
+    const auto failure = [&](const QJsonObject &value) {
+        try {
+            NativePreferenceRules::validateValue(QStringLiteral("tabset"), key, false, value,
+                                                 origin);
+        } catch (const AppException &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const auto tab = [](int i) {
+        return QJsonObject {
+            {QStringLiteral("id"),
+             QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'))},
+            {QStringLiteral("title"), QStringLiteral("Report %1").arg(i)},
+            {QStringLiteral("url"), QStringLiteral("https://fleet.example/reports/%1/").arg(i)}};
+    };
+    QJsonArray tabs;
+    for (int i = 0; i < 300; ++i)
+        tabs.append(tab(i));
+    QJsonObject set {{QStringLiteral("id"), key},
+                     {QStringLiteral("name"), QString(512, QLatin1Char('n'))},
+                     {QStringLiteral("tabs"), tabs}};
+    EXPECT_EQ(failure(set), QString());
+
+    QJsonObject beyond = tab(1);
+    beyond.insert(QStringLiteral("target_website_user_id"), 2147483648.0);
+    set.insert(QStringLiteral("tabs"), QJsonArray {beyond});
+    EXPECT_EQ(failure(set), QStringLiteral("Invalid saved tab identity."));
+    set.insert(QStringLiteral("tabs"), QJsonArray {with(tab(1), QStringLiteral("title"), 5)});
+    EXPECT_EQ(failure(set), QStringLiteral("Invalid saved tab title."));
+    set.insert(QStringLiteral("tabs"),
+               QJsonArray {with(tab(1), QStringLiteral("id"), QStringLiteral("t1"))});
+    EXPECT_EQ(failure(set), QStringLiteral("Invalid synced tab address or identity."));
 }
