@@ -181,6 +181,30 @@ TEST_F(SavedTabsScreenTest, ANewSetIsNamedInADialogAndSavedBeforeItShows)
     EXPECT_TRUE(labelTexts(screen).contains(QStringLiteral("Night shift")));
 }
 
+TEST_F(SavedTabsScreenTest, AnotherAccountReloadsAndDropsTheOldAccountsDialog)
+{
+    awaitTask(store.save(account, sampleDocument()));
+    auto *screen = new SavedTabsScreen(inputs());
+    ScreenWindow window(screen);
+    waitIdle(*screen);
+
+    QCoro::Task<void> naming = screen->newSet();
+    ASSERT_TRUE(awaitCondition([&] { return window.dialog() != nullptr; }));
+    SavedTabsScreenInputs other = inputs();
+    other.account = accountAt(kOrigin, 202);
+    screen->controller().setInputs(other);
+    waitIdle(*screen);
+    EXPECT_TRUE(screen->controller().document().sets.isEmpty());
+
+    QLineEdit *name = window.dialog()->findChild<QLineEdit *>();
+    name->setText(QStringLiteral("Late"));
+    QTest::keyClick(name, Qt::Key_Return);
+    awaitTask(std::move(naming));
+    waitIdle(*screen);
+    EXPECT_TRUE(awaitTask(store.load(other.account)).sets.isEmpty());
+    EXPECT_EQ(stored(), sampleDocument());
+}
+
 TEST_F(SavedTabsScreenTest, AFailedLoadOffersRetryAndAFailedSaveKeepsThePage)
 {
     QDir().mkpath(folder.filePath(QStringLiteral("saved_tabs")));
