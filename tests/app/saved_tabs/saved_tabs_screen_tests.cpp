@@ -1,5 +1,6 @@
 #include "app/saved_tabs/saved_tabs_dialogs.h"
 #include "app/saved_tabs/saved_tabs_edits.h"
+#include "app/saved_tabs/saved_tabs_save_flow.h"
 #include "app/saved_tabs/saved_tabs_screen.h"
 #include "app/saved_tabs/saved_tabs_store.h"
 #include "tests/app/live_map/preferences/preferences_test_support.h"
@@ -327,4 +328,60 @@ TEST(SavedTabsEditsTest, DeletingKeepsSelectionAndStartupConsistent)
         document, QStringLiteral("s2"),
         page(QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("/n/")));
     EXPECT_EQ(added.set(QStringLiteral("s2"))->selectedTabId, QStringLiteral("n"));
+}
+
+namespace {
+
+QCoro::Task<SavedTabsAccount> nextAccount(std::shared_ptr<QList<SavedTabsAccount>> accounts)
+{
+    SavedTabsAccount account = accounts->size() > 1 ? accounts->takeFirst() : accounts->first();
+    co_return account;
+}
+
+} // namespace
+
+TEST_F(SavedTabsScreenTest, SavingCapturedTabsAppendsASetAndSaysWhatWasLeftOut)
+{
+    awaitTask(store.save(account, sampleDocument()));
+    auto *page = new QWidget;
+    ScreenWindow window(page);
+    auto accounts = std::make_shared<QList<SavedTabsAccount>>(QList<SavedTabsAccount> {account});
+    SavedTabsSaveFlow flow {[accounts] { return nextAccount(accounts); }, &store, kOrigin, {}};
+
+    EXPECT_EQ(
+        awaitTask(saveCapturedTabs(page, {}, flow)),
+        QStringLiteral("This page has no reusable address. Save the page that opens it instead."));
+
+    SavedTabsSnapshot snapshot;
+    snapshot.entries
+        = {::page(QStringLiteral("e1"), QStringLiteral("Yard"), QStringLiteral("/yard/")),
+           ::page(QStringLiteral("e2"), QStringLiteral("Gate"), QStringLiteral("/gate/"))};
+    snapshot.selectedEntryId = QStringLiteral("e2");
+    snapshot.skipped = 3;
+    QCoro::Task<std::optional<QString>> saving = saveCapturedTabs(page, snapshot, flow);
+    ASSERT_TRUE(awaitCondition([&] { return window.dialog() != nullptr; }));
+    QLineEdit *name = window.dialog()->findChild<QLineEdit *>();
+    name->setText(QStringLiteral("Evening"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(awaitTask(std::move(saving)),
+              QStringLiteral("Saved Evening. 3 generated or unavailable tabs were skipped."));
+    const SavedTabsDocument after = stored();
+    ASSERT_EQ(after.sets.size(), 3);
+    EXPECT_EQ(after.sets.last().name, QStringLiteral("Evening"));
+    EXPECT_EQ(after.sets.last().selectedTabId, QStringLiteral("e2"));
+
+    // The account changed while the dialog was open: nothing is saved.
+    *accounts = {account, accountAt(kOrigin, 303)};
+    snapshot.skipped = 0;
+    QCoro::Task<std::optional<QString>> late = saveCapturedTabs(page, snapshot, flow);
+    ASSERT_TRUE(awaitCondition([&] { return window.dialog() != nullptr; }));
+    QTest::keyClick(window.dialog()->findChild<QLineEdit *>(), Qt::Key_Return);
+    EXPECT_EQ(awaitTask(std::move(late)),
+              QStringLiteral("Your account changed. Save the tabs again."));
+    EXPECT_EQ(stored(), after);
+
+    QCoro::Task<std::optional<QString>> cancelled = saveCapturedTabs(page, snapshot, flow);
+    ASSERT_TRUE(awaitCondition([&] { return window.dialog() != nullptr; }));
+    window.navigator->maybePop();
+    EXPECT_FALSE(awaitTask(std::move(cancelled)).has_value());
 }
