@@ -5,6 +5,7 @@
 #include "app/live_map/map_tab.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/prestart/prestart_tab.h"
+#include "app/saved_tabs/saved_tabs_tab.h"
 #include "app/workspace/native_tab_registry.h"
 
 std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs()
@@ -16,5 +17,6 @@ std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs()
     registerMaintenanceTabs(*registry);
     registerHistoryTabs(*registry);
     registerPrestartTabs(*registry);
+    registerSavedTabsTabs(*registry);
     return registry;
 }

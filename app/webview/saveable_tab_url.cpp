@@ -2,111 +2,205 @@
 
 #include "app/config.h"
 
-#include <QUrlQuery>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
-#include <array>
+#include <optional>
 
 namespace {
 
-constexpr int kMaxPathDecodes = 4;
+constexpr int kHttpsPort = 443;
+constexpr int kMaxDecodes = 4;
 
-bool hasControlCharacter(const QString &text)
+bool isHexDigit(QChar c)
 {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() <= 0x1F || c.unicode() == 0x7F; });
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
-// Path segments of pages that sign in or out, carry a secret, or change the
-// account: replaying one could act a second time.
-bool isSensitiveSegment(const QString &segment)
+// One percent-decoding of `text`; none for a "%" without two hexadecimal
+// digits, a non-ASCII character beside an escape, or bytes that are not
+// UTF-8.
+std::optional<QString> percentDecoded(const QString &text)
 {
-    static const std::array<QLatin1String, 18> words {
-        QLatin1String("login"),   QLatin1String("logout"),     QLatin1String("signin"),
-        QLatin1String("signout"), QLatin1String("signup"),     QLatin1String("password"),
-        QLatin1String("token"),   QLatin1String("callback"),   QLatin1String("exchange"),
-        QLatin1String("kiosk"),   QLatin1String("share"),      QLatin1String("oauth"),
-        QLatin1String("session"), QLatin1String("switch"),     QLatin1String("impersonat"),
-        QLatin1String("delete"),  QLatin1String("deactivate"), QLatin1String("enrol"),
-    };
-    QString word = segment;
-    word.remove(QLatin1Char('-')).remove(QLatin1Char('_'));
-    if (word == QLatin1String("api") || word.startsWith(QLatin1String("apiv")))
-        return true;
-    return std::any_of(words.begin(), words.end(),
-                       [&](QLatin1String sensitive) { return word.contains(sensitive); });
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() > 0x7F)
+            return std::nullopt;
+        if (c != QLatin1Char('%')) {
+            bytes.append(char(c.unicode()));
+            continue;
+        }
+        if (i + 2 >= text.size() || !isHexDigit(text.at(i + 1)) || !isHexDigit(text.at(i + 2)))
+            return std::nullopt;
+        bytes.append(char(text.mid(i + 1, 2).toInt(nullptr, 16)));
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+// Decodes again and again until nothing changes or `limit` decodes were
+// made, applying `after` to each result.
+template<typename After> std::optional<QString> repeatedlyDecoded(QString text, After after)
+{
+    for (int round = 0; round < kMaxDecodes; ++round) {
+        const std::optional<QString> next = percentDecoded(text);
+        if (!next)
+            return std::nullopt;
+        const QString changed = after(*next);
+        if (changed == text)
+            break;
+        text = changed;
+    }
+    return text;
+}
+
+bool hasUnsafeCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == QLatin1Char('\\') || c.unicode() <= 0x20 || c.unicode() == 0x7F;
+    });
+}
+
+QString serialisedOrigin(const QUrl &url)
+{
+    QString text = url.scheme().toLower() + QStringLiteral("://") + url.host().toLower();
+    if (url.port(kHttpsPort) != kHttpsPort)
+        text += QLatin1Char(':') + QString::number(url.port());
+    return text;
 }
 
 bool isSafePath(const QString &encodedPath)
 {
-    QString path = encodedPath;
-    for (int round = 0; round < kMaxPathDecodes && path.contains(QLatin1Char('%')); ++round)
-        path = QUrl::fromPercentEncoding(path.toUtf8());
-    path = path.toLower();
-    if (path.contains(QLatin1Char('%')) || path.contains(QLatin1Char('\\'))
-        || path.contains(QLatin1Char(' ')) || hasControlCharacter(path))
+    static const QRegularExpression sensitive(QStringLiteral(
+        "(^|/)(?:api|app|kiosk|share|oauth2?|auth|accounts?|login|logout|sign[_-]?in|"
+        "sign[_-]?out|super_user_switch_login|app-login|app-logout|app-callback|app-exchange|"
+        "app-isolated-session|app-session|password[^/]*|reset[_-]?password|change[_-]?password|"
+        "(?:[^/]*[-_])?(?:login|logout|password|token|callback|exchange)(?:[-_][^/]*)?|"
+        "(?:delete|remove|switch)[_-][^/]*)(/|$)"));
+    const std::optional<QString> decoded = repeatedlyDecoded(
+        encodedPath.toLower(), [](const QString &text) { return text.toLower(); });
+    if (!decoded)
         return false;
-    if (path.startsWith(QLatin1String("/quote/trial/")))
+    const QString &path = *decoded;
+    if (hasUnsafeCharacter(path) || path.contains(QLatin1Char('%')))
         return false;
-    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return std::none_of(segments.begin(), segments.end(), [](const QString &segment) {
-        return segment == QLatin1String(".") || segment == QLatin1String("..")
-            || isSensitiveSegment(segment);
-    });
+    const QStringList segments = path.split(QLatin1Char('/'));
+    if (std::any_of(segments.begin(), segments.end(), [](const QString &segment) {
+            return segment == QLatin1String(".") || segment == QLatin1String("..");
+        }))
+        return false;
+    return !sensitive.match(path).hasMatch() && !path.startsWith(QLatin1String("/quote/trial/"));
 }
 
-bool isCredentialKey(const QString &rawKey)
+// A key as the query decoding gives it ("+" as a space, one percent
+// decoding) is secret when, decoded until it no longer changes, lower-cased
+// and cut down to letters and digits, it matches the secret-key pattern.
+// None when a decoding fails.
+std::optional<bool> isSecretKey(const QString &decodedKey)
 {
-    static const std::array<QLatin1String, 14> parts {
-        QLatin1String("token"),      QLatin1String("password"),      QLatin1String("passwd"),
-        QLatin1String("ticket"),     QLatin1String("session"),       QLatin1String("secret"),
-        QLatin1String("signature"),  QLatin1String("authorization"), QLatin1String("csrf"),
-        QLatin1String("credential"), QLatin1String("oauth"),         QLatin1String("verifier"),
-        QLatin1String("apikey"),     QLatin1String("appkey"),
-    };
-    static const std::array<QLatin1String, 4> exact {QLatin1String("auth"), QLatin1String("code"),
-                                                     QLatin1String("jwt"), QLatin1String("key")};
-    const QString key = rawKey.trimmed().toLower();
-    if (std::find(exact.begin(), exact.end(), key) != exact.end())
-        return true;
-    QString word = key;
-    word.remove(QLatin1Char('-')).remove(QLatin1Char('_')).remove(QLatin1Char('.'));
-    return std::any_of(parts.begin(), parts.end(),
-                       [&](QLatin1String part) { return word.contains(part); });
+    static const QRegularExpression secret(
+        QStringLiteral("token|password|ticket|session|secret|signature|authorization|csrf|"
+                       "credential|oauth|verifier|apikey|appkey|^auth$|^code$|^jwt$|^key$|^xamz"));
+    const std::optional<QString> decoded
+        = repeatedlyDecoded(decodedKey, [](const QString &text) { return text; });
+    if (!decoded)
+        return std::nullopt;
+    QString normalised;
+    for (const QChar c : decoded->toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            normalised.append(c);
+    }
+    return secret.match(normalised).hasMatch();
 }
 
-bool hasCredentialKeys(const QString &query, bool lookInsideValues)
+struct QueryPair
 {
-    const QUrlQuery items(query);
-    for (const auto &[key, value] : items.queryItems(QUrl::FullyDecoded)) {
-        if (isCredentialKey(key))
-            return true;
+    QString key;
+    QString value;
+};
+
+// The usual query decoding: "&" between pairs, "=" between key and value,
+// "+" as a space, one percent decoding. None when a decoding fails.
+std::optional<QList<QueryPair>> queryPairs(const QString &query)
+{
+    QList<QueryPair> pairs;
+    for (const QString &part : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = part.indexOf(QLatin1Char('='));
+        QString key = equals < 0 ? part : part.left(equals);
+        QString value = equals < 0 ? QString() : part.mid(equals + 1);
+        key.replace(QLatin1Char('+'), QLatin1Char(' '));
+        value.replace(QLatin1Char('+'), QLatin1Char(' '));
+        const std::optional<QString> decodedKey = percentDecoded(key);
+        const std::optional<QString> decodedValue = percentDecoded(value);
+        if (!decodedKey || !decodedValue)
+            return std::nullopt;
+        pairs.append({*decodedKey, *decodedValue});
+    }
+    return pairs;
+}
+
+// True when every key is plainly not secret; with `lookInsideValues`, also
+// the keys of a value that is an address with a query of its own.
+bool hasOnlyHarmlessKeys(const QString &query, bool lookInsideValues)
+{
+    const std::optional<QList<QueryPair>> pairs = queryPairs(query);
+    if (!pairs)
+        return false;
+    for (const QueryPair &pair : *pairs) {
+        const std::optional<bool> secret = isSecretKey(pair.key);
+        if (!secret || *secret)
+            return false;
         if (!lookInsideValues)
             continue;
-        // A "next" or "return" address carries its own query.
-        const QUrl inner(value);
-        if (inner.hasQuery() && hasCredentialKeys(inner.query(QUrl::FullyEncoded), false))
-            return true;
+        const QUrl inner(pair.value);
+        if (inner.isValid() && inner.hasQuery()
+            && !hasOnlyHarmlessKeys(inner.query(QUrl::FullyEncoded), false))
+            return false;
     }
-    return false;
+    return true;
+}
+
+bool isSafeFragment(const QUrl &url)
+{
+    if (!url.hasFragment())
+        return true;
+    const std::optional<QString> fragment = percentDecoded(url.fragment(QUrl::FullyEncoded));
+    if (!fragment || hasUnsafeCharacter(*fragment))
+        return false;
+    return hasOnlyHarmlessKeys(*fragment, false);
+}
+
+bool isPlainHttpsOrigin(const QUrl &url)
+{
+    return url.isValid() && CorvessenConfig::isAllowedPlatformOrigin(url) && !url.host().isEmpty()
+        && url.userInfo().isEmpty();
 }
 
 } // namespace
 
-bool isSaveableTabUrl(const QUrl &url, const QUrl &origin)
+bool savedTabUrlIsAllowed(const QUrl &url, const QUrl &origin)
 {
-    if (!url.isValid() || !origin.isValid())
+    if (!isPlainHttpsOrigin(url) || !isPlainHttpsOrigin(origin))
         return false;
-    for (const QUrl &address : {url, origin}) {
-        if (!CorvessenConfig::isAllowedPlatformOrigin(address) || address.host().isEmpty()
-            || !address.userInfo().isEmpty())
-            return false;
-    }
-    if (url.host() != origin.host() || url.port(443) != origin.port(443))
+    if (serialisedOrigin(url) != serialisedOrigin(origin))
         return false;
     if (url.toString(QUrl::FullyEncoded).size() > kMaxSaveableTabUrl)
         return false;
-    return isSafePath(url.path(QUrl::FullyEncoded))
-        && !hasCredentialKeys(url.query(QUrl::FullyEncoded), true)
-        && !hasCredentialKeys(url.fragment(QUrl::FullyEncoded), false);
+    if (!isSafePath(url.path(QUrl::FullyEncoded)))
+        return false;
+    if (url.hasQuery() && !hasOnlyHarmlessKeys(url.query(QUrl::FullyEncoded), true))
+        return false;
+    return isSafeFragment(url);
 }

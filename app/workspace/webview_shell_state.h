@@ -7,6 +7,7 @@
 #include "app/workspace/native_tab_kind.h"
 #include "app/workspace/recovery/workspace_restore_result.h"
 #include "app/workspace/recovery/workspace_session_store.h"
+#include "app/workspace/saved_tabs_snapshot.h"
 #include "app/workspace/webview_tab.h"
 #include "app/workspace/webview_tab_info.h"
 #include "app/workspace/workspace_layout_controller.h"
@@ -39,6 +40,7 @@ struct WorkspacePendingDrop
     std::optional<int> index;
 };
 class QTimer;
+template<typename T> class Latch;
 
 // What the header's back control shows for a tab.
 struct WorkspaceBackPresentation
@@ -250,6 +252,33 @@ public:
     bool workspaceRecoveryActive() const { return m_workspaceRecoveryActive; }
     // Where recovery files go: the application-support directory unless set.
     void setWorkspaceSupportDirectory(SupportDirectoryProvider directory);
+    // --- Saved tabs ---------------------------------------------------------
+    // The open tabs of all windows that can be saved, in workspace order:
+    // web tabs with a restorable address the saved-tab rule allows, of a
+    // session that has not ended. Each capture makes new entry ids.
+    SavedTabsSnapshot captureTabs() const;
+    // One web tab; empty for a native or unknown tab.
+    SavedTabsSnapshot captureTab(const QString &tabId) const;
+    SavedTabsSnapshot captureSelectedTab() const;
+    // A web tab is selected and its session has not ended.
+    bool canSaveCurrentTab() const;
+    struct SavedTabsRestoreOptions
+    {
+        // Every entry its own tab; an open tab serves at most one entry.
+        bool preserveDuplicates = false;
+        // Filled with the tab each entry became.
+        QHash<QString, QString> *resolution = nullptr;
+        std::optional<QString> selectedTabId;
+        // Asked before each entry; false stops where it is, selecting nothing.
+        std::function<bool()> stillCurrent;
+    };
+    // Opens the entries as tabs (a page already open for the same user is
+    // reused), then selects the tab of `selectedTabId`, else the first.
+    // Restores run one after another, each whatever became of the one before.
+    QCoro::Task<SavedTabsRestoreResult> restoreSavedTabs(QList<SavedTabEntry> tabs,
+                                                         std::optional<QString> selectedTabId);
+    SavedTabsRestoreResult _restoreSavedTabs(const QList<SavedTabEntry> &tabs,
+                                             SavedTabsRestoreOptions options);
 
 Q_SIGNALS:
     // After every state change; views rebuild on it.
@@ -321,6 +350,7 @@ private:
                                      const QSet<QString> &claimed);
     void _setProfileTheme(const QString &tabId, CVTheme theme);
     std::optional<QString> _nativeIcon(const WebviewTab &tab) const;
+    SavedTabsSnapshot _captureTabs(const QList<WebviewTab *> &tabs) const;
 
     // Workspace recovery (webview_shell_recovery.cpp).
     WorkspaceSessionStore &_workspaceStore();
@@ -413,4 +443,6 @@ private:
     // Tabs that were open when the last account was unbound: never written
     // to the next account's file.
     QSet<QString> m_workspaceForeignTabs;
+    // The saved-tabs restore running now, for the next one to wait on.
+    std::shared_ptr<Latch<void>> m_savedTabsRestore;
 };

@@ -23,6 +23,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerHistoryRoutes(m_router, m_state);
     registerGoogleMapsRoutes(m_router, m_state);
     registerFleetPanelRoutes(m_router, m_state);
+    registerAccountSessionRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

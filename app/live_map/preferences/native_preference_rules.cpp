@@ -3,6 +3,8 @@
 #include "app/live_map/fleet/map_watchlist_rule.h"
 #include "app/live_map/live_map_exception.h"
 #include "app/live_map/preferences/native_preferences_exception.h"
+#include "app/saved_tabs/records/saved_tab_set.h"
+#include "app/saved_tabs/records/saved_tabs_format_exception.h"
 #include "app/webview/saveable_tab_url.h"
 
 #include <QDateTime>
@@ -215,34 +217,8 @@ void validateItem(const QString &kind, const Identity &id, const QJsonObject &va
         fail(u"Invalid synced bookmark.");
 }
 
-void validateTab(const QJsonValue &raw, const QUrl &origin, QSet<QString> &ids)
-{
-    if (!raw.isObject())
-        fail(u"Invalid synced tab set.");
-    const QJsonObject tab = raw.toObject();
-    static const QSet<QString> allowed {
-        QStringLiteral("id"),        QStringLiteral("title"),
-        QStringLiteral("url"),       QStringLiteral("target_website_user_id"),
-        QStringLiteral("user_name"), QStringLiteral("colour")};
-    for (auto it = tab.begin(); it != tab.end(); ++it) {
-        if (!allowed.contains(it.key()))
-            fail(u"Saved tabs cannot contain browser credentials.");
-    }
-    const QJsonValue title = tab.value(u"title");
-    if (!title.isUndefined() && !title.isNull() && !isValidText(title, 500, true))
-        fail(u"Invalid synced tab set.");
-    const QUrl url(tab.value(u"url").toString(), QUrl::StrictMode);
-    const QJsonValue target = tab.value(u"target_website_user_id");
-    const bool targetValid = target.isUndefined() || target.isNull()
-        || (isIntegral(target) && target.toDouble() >= 1
-            && target.toDouble() <= std::numeric_limits<qint32>::max());
-    if (!isUuid(tab.value(u"id")) || !tab.value(u"url").isString() || url.scheme() != u"https"
-        || !isSaveableTabUrl(url, origin) || !targetValid
-        || ids.contains(tab.value(u"id").toString()))
-        fail(u"Invalid synced tab address or identity.");
-    ids.insert(tab.value(u"id").toString());
-}
-
+// The saved-tab records' own reader first, so that a synced set is exactly
+// a set this device could save; then what the sync adds to it.
 void validateTabSet(const QString &key, const QJsonObject &value, const QUrl &origin)
 {
     for (auto it = value.begin(); it != value.end(); ++it) {
@@ -250,15 +226,32 @@ void validateTabSet(const QString &key, const QJsonObject &value, const QUrl &or
             && it.key() != u"selected_tab_id")
             fail(u"Invalid synced tab set.");
     }
-    if (value.value(u"id") != QJsonValue(key) || !isValidText(value.value(u"name"), 100)
-        || !value.value(u"tabs").isArray() || value.value(u"tabs").toArray().size() > 200)
+    if (!value.contains(u"id") || !value.contains(u"name") || !value.contains(u"tabs")
+        || value.value(u"id") != QJsonValue(key))
         fail(u"Invalid synced tab set.");
-    QSet<QString> ids;
-    for (const QJsonValue &tab : value.value(u"tabs").toArray())
-        validateTab(tab, origin, ids);
-    const QJsonValue selected = value.value(u"selected_tab_id");
-    if (!selected.isUndefined() && !selected.isNull() && !ids.contains(selected.toString()))
-        fail(u"Invalid synced tab set.");
+    SavedTabSet set;
+    try {
+        set = SavedTabSet::fromJson(value);
+    } catch (const SavedTabsFormatException &error) {
+        throw NativePreferencesFormatException(error.message());
+    }
+    static const QSet<QString> allowed {
+        QStringLiteral("id"),        QStringLiteral("title"),
+        QStringLiteral("url"),       QStringLiteral("target_website_user_id"),
+        QStringLiteral("user_name"), QStringLiteral("colour")};
+    for (const QJsonValue &tab : value.value(u"tabs").toArray()) {
+        const QJsonObject object = tab.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!allowed.contains(it.key()))
+                fail(u"Saved tabs cannot contain browser credentials.");
+        }
+    }
+    for (const SavedTabEntry &tab : std::as_const(set.tabs)) {
+        if (!isUuid(tab.id) || tab.url.scheme() != u"https"
+            || !savedTabUrlIsAllowed(tab.url, origin)
+            || tab.targetWebsiteUserId.value_or(0) > std::numeric_limits<qint32>::max())
+            fail(u"Invalid synced tab address or identity.");
+    }
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 class DemoState;
 class Router;
 
-// "/app-logout/", "/app-exchange/", "/app-session/".
+// "/app-logout/", "/app-exchange/".
 void registerSessionRoutes(Router &router, DemoState &state);
 // "/" (the dashboard), "/apps/", "/login/" and the platform's other general
 // pages.
@@ -38,3 +38,5 @@ void registerGoogleMapsRoutes(Router &router, DemoState &state);
 // "/map-view/native-watchlist-facts/" and the asset-control category
 // editing the fleet panel uses.
 void registerFleetPanelRoutes(Router &router, DemoState &state);
+// "/app-session/": the signed-in account, with failure switches.
+void registerAccountSessionRoutes(Router &router, DemoState &state);

@@ -1,12 +1,10 @@
 // The platform's sign-in for the app: the form that the web-authentication
 // window opens, the one-time token it hands back through the callback
-// scheme, the exchange of that token for a session, and the account check.
+// scheme and the exchange of that token for a session.
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
-
-#include <QJsonObject>
 
 namespace {
 
@@ -75,20 +73,6 @@ DemoResponse exchange(DemoState &state, const DemoRequest &request)
     return response;
 }
 
-DemoResponse accountIdentity(const DemoState &state, const DemoRequest &request)
-{
-    const DemoAccount *account = state.sessionAccount(request);
-    if (!account)
-        return loginRedirect(request);
-    return DemoResponse::json(QJsonObject {
-        {QStringLiteral("website_user_id"), account->websiteUserId},
-        {QStringLiteral("name"), account->name},
-        {QStringLiteral("email"), account->email},
-        {QStringLiteral("is_superuser"), account->isSuperuser},
-        {QStringLiteral("is_isolated"), false},
-    });
-}
-
 } // namespace
 
 void registerSessionRoutes(Router &router, DemoState &state)
@@ -99,6 +83,4 @@ void registerSessionRoutes(Router &router, DemoState &state)
                [&state](const DemoRequest &request) { return signIn(state, request); });
     router.add("GET", QStringLiteral("/app-exchange/"),
                [&state](const DemoRequest &request) { return exchange(state, request); });
-    router.add("GET", QStringLiteral("/app-session/"),
-               [&state](const DemoRequest &request) { return accountIdentity(state, request); });
 }

@@ -1,0 +1,16 @@
+#include "app/account/saved_tabs_account.h"
+
+QString SavedTabsAccount::accountNamespace() const
+{
+    if (const auto accountScope = scope())
+        return accountScope->accountNamespace();
+    // Not a usable account: still a namespace that names no valid one.
+    return origin.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                           | QUrl::RemoveUserInfo)
+        + QLatin1Char('|') + QString::number(websiteUserId);
+}
+
+std::optional<AccountScope> SavedTabsAccount::scope() const
+{
+    return AccountScope::make(origin, websiteUserId, origin);
+}

@@ -1,0 +1,54 @@
+#include "app/saved_tabs/saved_tabs_save_flow.h"
+
+#include "app/saved_tabs/saved_tabs_dialogs.h"
+#include "app/saved_tabs/saved_tabs_store.h"
+#include "toolkit/foundation/app_exception.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+QString savedMessage(const QString &name, int skipped)
+{
+    if (skipped == 0)
+        return QStringLiteral("Saved ") + name + QLatin1Char('.');
+    return QStringLiteral("Saved ") + name + QStringLiteral(". ") + QString::number(skipped)
+        + QStringLiteral(" generated or unavailable tabs were skipped.");
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> saveCapturedTabs(QWidget *context, SavedTabsSnapshot snapshot,
+                                                     SavedTabsSaveFlow flow)
+{
+    if (snapshot.entries.isEmpty())
+        co_return QStringLiteral(
+            "This page has no reusable address. Save the page that opens it instead.");
+    if (!flow.verifyAccount || !flow.store)
+        co_return std::nullopt;
+    const auto current = [&flow] { return !flow.stillCurrent || flow.stillCurrent(); };
+    QPointer<QWidget> window = context;
+    try {
+        const SavedTabsAccount account = co_await flow.verifyAccount();
+        if (!window || !current())
+            co_return std::nullopt;
+        QCoro::Task<std::optional<SavedTabSet>> dialog
+            = showSaveTabsDialog(window, snapshot.selectedEntryId, snapshot.entries.size() == 1,
+                                 snapshot.entries, flow.origin);
+        const std::optional<SavedTabSet> set = co_await std::move(dialog);
+        if (!set || !current())
+            co_return std::nullopt;
+        const SavedTabsAccount again = co_await flow.verifyAccount();
+        if (again.accountNamespace() != account.accountNamespace())
+            co_return QStringLiteral("Your account changed. Save the tabs again.");
+        SavedTabsDocument document = co_await flow.store->load(again);
+        if (!current())
+            co_return std::nullopt;
+        document.sets.append(*set);
+        co_await flow.store->save(again, document);
+        co_return savedMessage(set->name, snapshot.skipped);
+    } catch (const AppException &error) {
+        co_return error.message();
+    }
+}
