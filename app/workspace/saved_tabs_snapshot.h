@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/saved_tabs/records/saved_tab_entry.h"
+#include "app/workspace/recovery/workspace_restore_result.h"
 
 #include <QList>
 #include <QString>
@@ -19,13 +20,5 @@ struct SavedTabsSnapshot
     int skipped = 0;
 };
 
-// What opening saved tabs did.
-struct SavedTabsRestoreResult
-{
-    // Entries for which a tab was newly opened.
-    int opened = 0;
-    // Entries that a tab already showing the page took.
-    int reused = 0;
-    // One line per entry that could not open.
-    QStringList messages;
-};
+// What opening saved tabs did: the same record as a workspace restore.
+using SavedTabsRestoreResult = WorkspaceRestoreResult;
