@@ -9,7 +9,9 @@
 #include "app/config.h"
 #include "app/kiosk/kiosk_enrolment.h"
 #include "app/launcher/launcher_screen.h"
+#include "app/live_map/preferences/map_view_preferences_store.h"
 #include "app/live_map/ruptela/ruptela_session.h"
+#include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/native_features.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
@@ -344,7 +346,8 @@ WebviewShell *BootScreen::makeShell()
     options.onAccountDeleted = [this] { _onAccountDeleted(); };
     options.onLogout = [this] { _confirmLogout(); };
     options.nativeFeatures = !homeShown();
-    options.nativeTabs = nativeFeatureTabs();
+    options.nativeTabs
+        = nativeFeatureTabs(liveMapTabBuilders([this] { return _liveMapTabContext(); }));
     options.onTabCountChanged = [this](int count) {
         if (count != _webTabCount)
             setState([&] { _webTabCount = count; });

@@ -20,6 +20,8 @@ class CVThemeHost;
 class Connectivity;
 class DeepLinks;
 class LauncherScreen;
+class MapViewPreferencesStore;
+struct LiveMapTabContext;
 class QStackedLayout;
 class QStackedWidget;
 class RuptelaSession;
@@ -100,6 +102,10 @@ private:
     void _noteUserNavigation();
     BootCardState cardState() const;
 
+    // The map tabs' share: what a map tab borrows from the signed-in account.
+    LiveMapTabContext _liveMapTabContext();
+    MapViewPreferencesStore &_mapPreferencesStore();
+
     CorvessenConfig m_config;
 
     // Sign-in and presentation.
@@ -135,6 +141,10 @@ private:
     std::unique_ptr<MethodChannel> _webTabsChannel;
 
     QPointer<RuptelaSession> _ruptelaSession;
+
+    // Map views, favourites and the remembered view per account; made at
+    // first use.
+    std::unique_ptr<MapViewPreferencesStore> _mapPreferences;
 
     // Account and offline state.
     int _accountEpoch = 0;

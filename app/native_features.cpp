@@ -7,11 +7,11 @@
 #include "app/prestart/prestart_tab.h"
 #include "app/workspace/native_tab_registry.h"
 
-std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs()
+std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs(NativeMapTabBuilders map)
 {
     auto registry = std::make_shared<NativeTabRegistry>();
     // The order of the workspace header's actions.
-    registerMapTabs(*registry);
+    registerMapTabs(*registry, std::move(map));
     registerAssetControlTabs(*registry);
     registerMaintenanceTabs(*registry);
     registerHistoryTabs(*registry);
