@@ -13,8 +13,7 @@ constexpr double kDimmedOpacity = 0.18;
 
 LatLng latLngOf(const LiveMapAsset &asset)
 {
-    const MapPosition &position = *asset.mapPosition();
-    return {position.latitude, position.longitude};
+    return {*asset.latitude(), *asset.longitude()};
 }
 
 } // namespace
@@ -77,7 +76,8 @@ void LiveMapFleetMarkers::update(const QList<LiveMapAsset> &assets, const MapTra
     positioned.reserve(assets.size());
     m_anyFlashing = false;
     for (const LiveMapAsset &asset : assets) {
-        if (!asset.hasMapPosition())
+        // Assets placed by a tag only are drawn by the tag layer.
+        if (!asset.hasPosition())
             continue;
         positioned.append(asset);
         m_anyFlashing = m_anyFlashing || flashing(liveMapStatusColour(asset.effectiveStatus()));

@@ -301,20 +301,26 @@ void LiveMapScreen::updateMarkers()
 void LiveMapScreen::fitFirstTime()
 {
     const LiveMapController &data = m_state->data();
-    if (m_firstFitDone || !m_map->isVisible() || m_map->width() <= 0 || !data.bootstrap()
-        || data.loading() || m_state->applyingView())
+    if (m_firstFitDone || !data.bootstrap() || data.loading() || m_state->applyingView())
         return;
+    // An empty fleet is fitted again on a later change.
+    m_firstFitDone = _fitAll();
+}
+
+bool LiveMapScreen::_fitAll()
+{
+    if (!m_map->isVisible() || m_map->width() <= 0)
+        return false;
     QList<LatLng> points;
-    for (const LiveMapAsset &asset : data.assets()) {
+    for (const LiveMapAsset &asset : m_state->data().assets()) {
         if (const auto &position = asset.mapPosition())
             points.append({position->latitude, position->longitude});
     }
     const std::optional<LatLngBounds> bounds = LatLngBounds::around(points);
-    // An empty fleet is fitted again on a later change.
     if (!bounds)
-        return;
-    m_firstFitDone = true;
+        return false;
     m_map->fitBounds(*bounds, QMarginsF(kEdge, kEdge, kEdge, kEdge), kFitMaxZoom);
+    return true;
 }
 
 void LiveMapScreen::layoutStack()

@@ -79,6 +79,10 @@ public:
     void addMapLayer(const MapOverlay *layer);
     void removeMapLayer(const MapOverlay *layer);
 
+    // Fits the camera to every asset with a position (zoom 1 to 16); false
+    // until the map shows or when no asset has a position.
+    bool _fitAll();
+
     // The texts of the status messages shown now (for tests and screenshots).
     QString shownMessage() const;
 

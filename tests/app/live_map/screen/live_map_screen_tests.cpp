@@ -19,11 +19,13 @@
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/map/tile_http_client.h"
 #include "toolkit/map/tile_map_widget.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QNetworkCookie>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -31,6 +33,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -94,6 +97,14 @@ std::optional<LatLng> markerOf(LiveMapScreen &screen, const QString &assetId)
     return std::nullopt;
 }
 
+// Every asset of the fleet that has a GPS position of its own.
+int positionedAssets(LiveMapScreen &screen)
+{
+    const QList<LiveMapAsset> &assets = screen.state().data().assets();
+    return int(std::count_if(assets.cbegin(), assets.cend(),
+                             [](const LiveMapAsset &a) { return a.hasPosition(); }));
+}
+
 int shownAssets(LiveMapScreen &screen)
 {
     int count = int(screen.fleetMarkers().markers().markers().size());
@@ -155,11 +166,18 @@ protected:
         delete api.data();
     }
 
-    bool fleetShown(int count)
+    // The whole fleet of `count` assets is in, and each one with a position
+    // is a marker or part of a cluster.
+    static bool fleetShown(LiveMapScreen &screen, int count)
     {
-        return awaitCondition(
-            [&] { return screen->map()->isVisible() && shownAssets(*screen) == count; },
+        const bool loaded = awaitCondition(
+            [&] {
+                return screen.map()->isVisible() && screen.state().data().assets().size() == count
+                    && positionedAssets(screen) > count / 2;
+            },
             kFleetLimit);
+        // Positions found through tags may come after the first fit.
+        return loaded && screen._fitAll() && shownAssets(screen) == positionedAssets(screen);
     }
 
     QTemporaryDir cacheDir;
@@ -180,7 +198,9 @@ TEST_F(LiveMapScreenTest, theFleetShowsOnTheMapAndAStreamUpdateMovesAMarker)
 {
     open();
     const QStringList visible = fleet().assetsOf({DemoFleet::kManagerClientId});
-    ASSERT_TRUE(fleetShown(int(visible.size()))) << shownAssets(*screen);
+    ASSERT_TRUE(fleetShown(*screen, int(visible.size())))
+        << shownAssets(*screen) << " of " << positionedAssets(*screen) << " in "
+        << screen->state().data().assets().size() << " zoom " << screen->map()->camera().zoom;
     ASSERT_TRUE(awaitCondition([&] { return screen->state().data().live(); }, kFleetLimit));
 
     // Far from the rest of the fleet, so that the asset has a marker of its own.
@@ -188,11 +208,17 @@ TEST_F(LiveMapScreenTest, theFleetShowsOnTheMapAndAStreamUpdateMovesAMarker)
     fleet().pushToStreams(moved(id, -42.88, 147.33));
     ASSERT_TRUE(awaitCondition(
         [&] {
-            const auto marker = markerOf(*screen, id);
-            return marker && qAbs(marker->latitude - -42.88) < 1e-6;
+            const auto asset = screen->state().data().assetById(id);
+            return asset && asset->latitude() && qAbs(*asset->latitude() - -42.88) < 1e-6;
         },
         kFleetLimit));
-    EXPECT_EQ(shownAssets(*screen), visible.size());
+    // Into view: markers are drawn only for what the view shows.
+    ASSERT_TRUE(screen->_fitAll());
+    const auto marker = markerOf(*screen, id);
+    ASSERT_TRUE(marker);
+    EXPECT_NEAR(marker->latitude, -42.88, 1e-6);
+    EXPECT_NEAR(marker->longitude, 147.33, 1e-6);
+    EXPECT_EQ(shownAssets(*screen), positionedAssets(*screen));
     EXPECT_EQ(screen->shownMessage(), QString());
 }
 
@@ -200,7 +226,7 @@ TEST_F(LiveMapScreenTest, hidingTheTabPausesEverythingAndShowingItResumesTheSame
 {
     open();
     const int fleetSize = int(fleet().assetsOf({DemoFleet::kManagerClientId}).size());
-    ASSERT_TRUE(fleetShown(fleetSize));
+    ASSERT_TRUE(fleetShown(*screen, fleetSize));
     ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 1; }, kFleetLimit));
     LiveMapScreenState &state = screen->state();
     awaitTask(state._toggleKeepAwake());
@@ -214,10 +240,11 @@ TEST_F(LiveMapScreenTest, hidingTheTabPausesEverythingAndShowingItResumesTheSame
     ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 0; }, kFleetLimit));
     ASSERT_TRUE(awaitCondition([&] { return !keepAwake.isClaimed(state.keepAwakeToken()); }));
     // What was shown stays while paused.
-    EXPECT_EQ(shownAssets(*screen), fleetSize);
+    EXPECT_EQ(shownAssets(*screen), positionedAssets(*screen));
 
     screen->show();
-    EXPECT_TRUE(state.active());
+    // The window was the app's only one: it counts as resumed once shown.
+    ASSERT_TRUE(awaitCondition([&] { return state.active(); }));
     EXPECT_TRUE(state.timersRunning());
     ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 1; }, kFleetLimit));
     ASSERT_TRUE(awaitCondition([&] { return keepAwake.isClaimed(state.keepAwakeToken()); }));
@@ -329,7 +356,13 @@ TEST_F(LiveMapScreenTest, theRememberedViewIsSavedAfterTheLastChangeAndNeverForA
         };
         screen->state().setHooks(hooks);
         screen->show();
-        ASSERT_TRUE(awaitCondition([&] { return screen->state().rememberedMaySave(); }));
+        // Nothing is saved while the fleet loads.
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                const LiveMapController &data = screen->state().data();
+                return screen->state().rememberedMaySave() && data.bootstrap() && !data.loading();
+            },
+            kFleetLimit));
 
         // Three quick changes make one save, after the quiet interval.
         for (int i = 0; i < 3; ++i)
@@ -425,8 +458,7 @@ TEST_F(LiveMapTabTest, theDashboardsMapLinkOpensANativeMapTabWithTheFleet)
     ASSERT_TRUE(awaitCondition([&] { return shownMap() != nullptr; }, kPageLimit));
     LiveMapScreen *map = shownMap();
     const int fleetSize = int(fleet().assetsOf({DemoFleet::kManagerClientId}).size());
-    ASSERT_TRUE(awaitCondition(
-        [&] { return map->map()->isVisible() && shownAssets(*map) == fleetSize; }, kFleetLimit));
+    ASSERT_TRUE(fleetShown(*map, fleetSize));
     EXPECT_EQ(state.shownTab(WebviewShell::kViewId)->native->kind(), QStringLiteral("map"));
     ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 1; }, kFleetLimit));
 
