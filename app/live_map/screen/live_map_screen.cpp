@@ -10,13 +10,13 @@
 #include "toolkit/map/tile_http_client.h"
 #include "toolkit/map/tile_map_widget.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
-#include <QtGlobal>
-
-#include <algorithm>
-
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -110,6 +110,13 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
             &LiveMapScreenState::didChangeAppLifecycleState);
     m_state->didChangeAppLifecycleState(AppLifecycle::instance().resumed());
     new CVThemeDependency(this, [this] { applyTheme(); });
+    m_state->hooks().claimMapKeys = [this] { _claimMapKeys(); };
+    // A dialog or field letting go of the focus gives it back to the map.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && !now->isAncestorOf(m_map))
+            return;
+        QTimer::singleShot(0, this, [this] { _claimMapKeys(); });
+    });
 }
 
 LiveMapScreen::~LiveMapScreen()
@@ -137,6 +144,9 @@ void LiveMapScreen::build()
     m_map->addOverlay(&m_fleet.clusters());
     m_map->addOverlay(&m_fleet.markers());
     m_map->hide();
+    // The map shortcuts' focus: never reached by tabbing.
+    m_map->setFocusPolicy(Qt::ClickFocus);
+    m_map->installEventFilter(this);
     connect(m_map, &TileMapWidget::cameraChanged, this, [this] { updateMarkers(); });
 
     m_progress = messageLabel(this, QStringLiteral("map-assets-loading"));
@@ -240,6 +250,22 @@ QString LiveMapScreen::shownMessage() const
     if (m_tileFailure->isVisible())
         texts.append(m_tileFailure->text());
     return texts.join(u'\n');
+}
+
+void LiveMapScreen::_claimMapKeys(bool clicked)
+{
+    if (!m_state->active() || m_map->hasFocus() || !m_map->isVisible())
+        return;
+    const QWidget *focus = QApplication::focusWidget();
+    if (clicked || !focus || focus->isAncestorOf(m_map))
+        m_map->setFocus(Qt::OtherFocusReason);
+}
+
+bool LiveMapScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_map && event->type() == QEvent::MouseButtonRelease)
+        _claimMapKeys(true);
+    return QWidget::eventFilter(watched, event);
 }
 
 void LiveMapScreen::showEvent(QShowEvent *event)

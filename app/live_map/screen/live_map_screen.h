@@ -83,6 +83,11 @@ public:
     // until the map shows or when no asset has a position.
     bool _fitAll();
 
+    // Gives the map's keyboard shortcuts the focus while the screen is
+    // active: always after a press on the map (`clicked`), otherwise only
+    // when no control holds the focus, so that a field keeps what it has.
+    void _claimMapKeys(bool clicked = false);
+
     // The texts of the status messages shown now (for tests and screenshots).
     QString shownMessage() const;
 
@@ -94,6 +99,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();

@@ -104,6 +104,8 @@ public:
     ~LiveMapScreenState() override;
 
     void setHooks(LiveMapScreenHooks hooks) { m_hooks = std::move(hooks); }
+    // Each part of the screen fills in its own hooks.
+    LiveMapScreenHooks &hooks() { return m_hooks; }
 
     LiveMapController &data() const { return *_data; }
     LiveMapApi *api() const { return m_inputs.api.data(); }

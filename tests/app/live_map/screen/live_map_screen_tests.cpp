@@ -22,6 +22,7 @@
 #include "toolkit/map/tile_http_client.h"
 #include "toolkit/map/tile_map_widget.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/tile_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,10 @@ TEST_F(LiveMapScreenTest, theFleetShowsOnTheMapAndAStreamUpdateMovesAMarker)
     EXPECT_NEAR(marker->longitude, 147.33, 1e-6);
     EXPECT_EQ(shownAssets(*screen), positionedAssets(*screen));
     EXPECT_EQ(screen->shownMessage(), QString());
+    // Tiles are asked for as the platform's map page would.
+    const DemoTileKnobs &tiles = demo().state().feature<DemoTileKnobs>();
+    ASSERT_TRUE(awaitCondition([&] { return tiles.requests > 0; }, kFleetLimit));
+    EXPECT_EQ(tiles.lastReferer, demo().origin().resolved(QUrl("/map/")).toEncoded());
 }
 
 TEST_F(LiveMapScreenTest, hidingTheTabPausesEverythingAndShowingItResumesTheSameScreen)
@@ -246,6 +251,9 @@ TEST_F(LiveMapScreenTest, hidingTheTabPausesEverythingAndShowingItResumesTheSame
     // The window was the app's only one: it counts as resumed once shown.
     ASSERT_TRUE(awaitCondition([&] { return state.active(); }));
     EXPECT_TRUE(state.timersRunning());
+    // The first frame after becoming active gives the map its shortcuts.
+    QApplication::setActiveWindow(screen);
+    EXPECT_TRUE(awaitCondition([&] { return screen->map()->hasFocus(); }));
     ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 1; }, kFleetLimit));
     ASSERT_TRUE(awaitCondition([&] { return keepAwake.isClaimed(state.keepAwakeToken()); }));
     EXPECT_TRUE(state.keepAwake());
@@ -288,6 +296,22 @@ TEST_F(LiveMapScreenTest, anExpiredSessionIsReportedOnceWhoeverSeesIt)
     screen->state().reportSessionExpiry();
     awaitTask(QCoro::sleepFor(50ms));
     EXPECT_EQ(authExpired, 1);
+}
+
+TEST_F(LiveMapScreenTest, failingTilesShowOneNoticeThatARefreshClears)
+{
+    demo().state().feature<DemoTileKnobs>().failStatus = 503;
+    open();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return screen->shownMessage().contains(
+                QStringLiteral("Map tiles could not load. Check your connection and try Refresh."));
+        },
+        kFleetLimit));
+    EXPECT_TRUE(screen->map()->isVisible()) << "the map goes on without its tiles";
+
+    screen->state()._refresh();
+    EXPECT_FALSE(screen->state().tilesFailed());
 }
 
 TEST_F(LiveMapScreenTest, disposingClosesThePlatformClientAndOnlyATileClientOfItsOwn)
