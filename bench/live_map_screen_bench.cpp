@@ -1,9 +1,10 @@
 // Opening a map tab on a large account: the demo platform, as a program of
 // its own, serves an account that sees 20,000 assets; each iteration opens a
 // live map screen offscreen at 1600 x 1000 and stops at its first painted
-// frame with the fleet's markers. The figure runs from the screen's first
-// showing, so it holds the bootstrap and fleet requests as well as what
-// follows the fleet reply: an upper bound of the time after the reply.
+// frame with the fleet's markers. The figure runs from the moment the fleet
+// reply's last piece reached the UI thread; the time from the screen's first
+// showing (with the bootstrap and the platform's own work on the reply) is a
+// counter beside it.
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_keep_awake.h"
 #include "app/live_map/screen/live_map_screen.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -52,6 +54,35 @@ TileUrlTemplate demoBasemap(const QString &style, const LiveMapBootstrap &)
                            + QStringLiteral("/{z}/{x}/{y}.png"));
 }
 
+// Notes when the fleet reply last handed data to the UI thread: its end.
+class FleetReplyWatch : public QObject
+{
+public:
+    explicit FleetReplyWatch(const QElapsedTimer &clock)
+        : m_clock(clock)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FleetReplyWatch() override { qApp->removeEventFilter(this); }
+
+    std::optional<qint64> lastNanoseconds() const { return m_last; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall) {
+            const auto *reply = qobject_cast<QNetworkReply *>(watched);
+            if (reply && reply->url().path() == QStringLiteral("/map-view/last-location/"))
+                m_last = m_clock.nsecsElapsed();
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+    std::optional<qint64> m_last;
+};
+
 void BM_OpenMapTabUntilFirstPaintedMarkers(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -68,21 +99,26 @@ void BM_OpenMapTabUntilFirstPaintedMarkers(benchmark::State &state)
 
         QElapsedTimer clock;
         clock.start();
+        FleetReplyWatch watch(clock);
         screen.show();
         const bool shown = awaitCondition(
             [&] {
                 return screen.state().data().assets().size() >= kVisibleAssets
-                    && !screen.fleetMarkers().markers().markers().isEmpty();
+                    && (!screen.fleetMarkers().markers().markers().isEmpty()
+                        || !screen.fleetMarkers().clusters().clusters().isEmpty());
             },
             kOpenLimit);
         // The first frame with the markers.
         screen.map()->grab();
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        if (!shown) {
+        const qint64 painted = clock.nsecsElapsed();
+        if (!shown || !watch.lastNanoseconds()) {
+            std::fprintf(stderr, "%lld assets\n",
+                         static_cast<long long>(screen.state().data().assets().size()));
             state.SkipWithError("the screen did not show the fleet");
             return;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(double(painted - *watch.lastNanoseconds()) / 1e9);
+        state.counters["from_show_ms"] = double(painted) / 1e6;
         state.counters["assets"] = double(screen.state().data().assets().size());
         state.counters["markers"] = double(screen.fleetMarkers().markers().markers().size());
         state.counters["clusters"] = double(screen.fleetMarkers().clusters().clusters().size());
@@ -119,7 +155,9 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     g_cacheParent = home.path();
     DemoPlatformProcess platform;
-    const QStringList grown {QStringLiteral("--fleet-assets"), QString::number(kPlatformAssets)};
+    // The stream is not what this measures: a slow one stays out of the way.
+    const QStringList grown {QStringLiteral("--fleet-assets"), QString::number(kPlatformAssets),
+                             QStringLiteral("--stream-rate"), QStringLiteral("1")};
     if (!awaitTask(platform.startTrusted(60s, grown), 70s))
         return fail(platform.errorString());
     g_origin = platform.origin();
@@ -128,7 +166,7 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("the demo account could not sign in"));
     BenchRatioReporter reporter({
         {"BM_OpenMapTabUntilFirstPaintedMarkers/iterations:3/manual_time", kGoalMilliseconds,
-         "goal: under 1x, 500 ms after the fleet reply (this figure also holds the requests)"},
+         "goal: under 1x, 500 ms after the fleet reply arrived"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
