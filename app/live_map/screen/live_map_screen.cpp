@@ -17,11 +17,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 constexpr int kEdge = 12;
 constexpr int kMessageWidth = 420;
+constexpr auto kMessageTime = std::chrono::seconds(4);
 constexpr double kFitMaxZoom = 16;
 constexpr double kFitMinZoom = 1;
 const LatLng kInitialCentre {-25, 134};
@@ -166,6 +168,12 @@ void LiveMapScreen::build()
     m_emptyMessage = messageLabel(this, QStringLiteral("map-empty-message"));
     m_tileFailure = messageLabel(this, QStringLiteral("map-tile-failure"));
     m_tileFailure->setText(kTilesFailed);
+    m_snack = messageLabel(this, QStringLiteral("map-message"));
+    m_snackTimer = new QTimer(this);
+    m_snackTimer->setSingleShot(true);
+    m_snackTimer->setInterval(kMessageTime);
+    connect(m_snackTimer, &QTimer::timeout, m_snack, &QWidget::hide);
+    connect(m_state, &LiveMapScreenState::message, this, &LiveMapScreen::_mapMessage);
     applyTheme();
 }
 
@@ -182,7 +190,7 @@ void LiveMapScreen::applyTheme()
                                                 "border-radius: 16px;");
     for (QWidget *message :
          {static_cast<QWidget *>(m_progress), m_assetsError, static_cast<QWidget *>(m_emptyMessage),
-          static_cast<QWidget *>(m_tileFailure)})
+          static_cast<QWidget *>(m_tileFailure), static_cast<QWidget *>(m_snack)})
         message->setStyleSheet(panel);
     m_assetsErrorText->setStyleSheet(QStringLiteral("background: transparent;"));
     if (changed) {
@@ -238,6 +246,15 @@ void LiveMapScreen::restackOverlays()
     m_map->update();
 }
 
+void LiveMapScreen::_mapMessage(const QString &text)
+{
+    m_snack->setText(text);
+    m_snack->show();
+    m_snack->raise();
+    m_snackTimer->start();
+    layoutStack();
+}
+
 QString LiveMapScreen::shownMessage() const
 {
     QStringList texts;
@@ -249,6 +266,8 @@ QString LiveMapScreen::shownMessage() const
         texts.append(m_emptyMessage->text());
     if (m_tileFailure->isVisible())
         texts.append(m_tileFailure->text());
+    if (m_snack->isVisible())
+        texts.append(m_snack->text());
     return texts.join(u'\n');
 }
 
@@ -402,6 +421,11 @@ void LiveMapScreen::layoutStack()
           LiveMapSlot::assetDetails, LiveMapSlot::headerToolbar}) {
         if (QWidget *widget = m_slots.value(slot))
             widget->raise();
+    }
+    if (m_snack->isVisibleTo(this)) {
+        placeCentred(m_snack, area, 0);
+        m_snack->move(m_snack->x(), area.height() - kEdge - 20 - m_snack->height());
+        m_snack->raise();
     }
     int messageTop = top;
     for (QWidget *message :

@@ -18,6 +18,7 @@ class MapOverlay;
 class MapTileClient;
 class QLabel;
 class QPushButton;
+class QTimer;
 class TileHttpClient;
 class TileMapWidget;
 
@@ -88,6 +89,9 @@ public:
     // when no control holds the focus, so that a field keeps what it has.
     void _claimMapKeys(bool clicked = false);
 
+    // A short message floating over the map for a few seconds.
+    void _mapMessage(const QString &text);
+
     // The texts of the status messages shown now (for tests and screenshots).
     QString shownMessage() const;
 
@@ -133,4 +137,6 @@ private:
     QPushButton *m_retry = nullptr;
     QLabel *m_emptyMessage = nullptr;
     QLabel *m_tileFailure = nullptr;
+    QLabel *m_snack = nullptr;
+    QTimer *m_snackTimer = nullptr;
 };

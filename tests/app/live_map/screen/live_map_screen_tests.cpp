@@ -138,6 +138,13 @@ protected:
         co_return QVariant();
     }
 
+    static QCoro::Task<QVariant> refuseKeepAwake()
+    {
+        co_await QCoro::sleepFor(1ms);
+        throw PlatformException(QStringLiteral("unavailable"),
+                                QStringLiteral("No screen saver service."));
+    }
+
     static DemoFleet &fleet() { return demo().state().feature<DemoFleet>(); }
 
     LiveMapScreenOptions options()
@@ -165,6 +172,12 @@ protected:
     {
         delete screen.data();
         delete api.data();
+        // The screen's last release must reach the host before the claims
+        // of this test go: a change of another owner runs after it.
+        QObject drain;
+        try {
+            awaitTask(keepAwake.release(&drain));
+        } catch (const AppException &) { }
     }
 
     // The whole fleet of `count` assets is in, and each one with a position
@@ -258,6 +271,19 @@ TEST_F(LiveMapScreenTest, hidingTheTabPausesEverythingAndShowingItResumesTheSame
     ASSERT_TRUE(awaitCondition([&] { return keepAwake.isClaimed(state.keepAwakeToken()); }));
     EXPECT_TRUE(state.keepAwake());
     EXPECT_EQ(keepAwakeCalls, (QList<bool> {true, false, true}));
+}
+
+TEST_F(LiveMapScreenTest, aRefusedKeepAwakeTurnsTheOptionOffAndSaysWhy)
+{
+    keepAwakeHost.setMethodCallHandler(
+        [](MethodCall) -> QCoro::Task<QVariant> { return refuseKeepAwake(); });
+    open();
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }));
+    awaitTask(screen->state()._toggleKeepAwake());
+    EXPECT_FALSE(screen->state().keepAwake());
+    EXPECT_FALSE(screen->state().keepAwakeBusy());
+    EXPECT_TRUE(screen->shownMessage().contains(QStringLiteral("No screen saver service.")))
+        << screen->shownMessage().toStdString();
 }
 
 TEST_F(LiveMapScreenTest, aMinimisedWindowPausesTheMapButLosingFocusDoesNot)
