@@ -20,6 +20,7 @@ class CVThemeHost;
 class Connectivity;
 class DeepLinks;
 class LauncherScreen;
+class LiveMapAccountSyncs;
 class MapViewPreferencesStore;
 struct LiveMapTabContext;
 class QStackedLayout;
@@ -104,7 +105,9 @@ private:
 
     // The map tabs' share: what a map tab borrows from the signed-in account.
     LiveMapTabContext _liveMapTabContext();
+    LiveMapTabContext _liveMapTabContextBase();
     MapViewPreferencesStore &_mapPreferencesStore();
+    LiveMapAccountSyncs &_mapAccountSyncs();
 
     CorvessenConfig m_config;
 
@@ -143,8 +146,10 @@ private:
     QPointer<RuptelaSession> _ruptelaSession;
 
     // Map views, favourites and the remembered view per account; made at
-    // first use.
+    // first use. The preference sync of each account verified since the
+    // last reset.
     std::unique_ptr<MapViewPreferencesStore> _mapPreferences;
+    LiveMapAccountSyncs *_mapSyncs = nullptr;
 
     // Account and offline state.
     int _accountEpoch = 0;

@@ -5,6 +5,7 @@
 #include "app/live_map/map_keep_awake.h"
 #include "app/live_map/preferences/map_view_preferences_store.h"
 #include "app/live_map/preferences/native_preferences_sync.h"
+#include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/native_features.h"
@@ -426,6 +427,47 @@ TEST_F(LiveMapScreenTest, theRememberedViewIsSavedAfterTheLastChangeAndNeverForA
         delete screen.data();
         delete api.data();
     }
+}
+
+TEST_F(LiveMapScreenTest, anAccountKeepsOneSyncPerSessionUntilTheRegistryClears)
+{
+    QTemporaryDir support;
+    QList<QPointer<LiveMapApi>> clients;
+    LiveMapAccountSyncs syncs(
+        demo().origin(),
+        [&](const QString &session) {
+            auto slot = std::make_shared<std::optional<QString>>(session);
+            auto made
+                = std::make_unique<LiveMapApi>(demo().origin(), [slot] { return readSlot(slot); });
+            clients.append(made.get());
+            return made;
+        },
+        [path = support.path()] { return readPath(path); });
+    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
+                                           demo().origin());
+
+    syncs.ensure(scope, sessionKey);
+    const QPointer<NativePreferencesSync> first = syncs.resolve(scope);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(syncs.current().value(), first);
+    // A new sync starts its first round with the platform at once.
+    ASSERT_TRUE(awaitCondition(
+        [&] { return first && first->status().state == NativePreferencesSyncState::Synced; },
+        kFleetLimit));
+    syncs.ensure(scope, sessionKey);
+    EXPECT_EQ(syncs.resolve(scope), first) << "the same session keeps its sync";
+    EXPECT_EQ(clients.size(), 1);
+
+    const DemoState::Session next = demo().signIn();
+    syncs.ensure(scope, next.key);
+    EXPECT_NE(syncs.resolve(scope), first);
+    EXPECT_TRUE(first.isNull() || first->isClosed()) << "another session replaces the sync";
+    ASSERT_EQ(clients.size(), 2);
+    EXPECT_TRUE(clients[0].isNull() || clients[0]->isClosed());
+    syncs.clear();
+    EXPECT_FALSE(syncs.resolve(scope));
+    EXPECT_FALSE(syncs.current().value());
+    EXPECT_TRUE(clients[1].isNull() || clients[1]->isClosed());
 }
 
 // The whole road: a signed-in user's workspace, where the dashboard's map
