@@ -9,7 +9,10 @@
 #include "app/config.h"
 #include "app/kiosk/kiosk_enrolment.h"
 #include "app/launcher/launcher_screen.h"
+#include "app/live_map/preferences/map_view_preferences_store.h"
 #include "app/live_map/ruptela/ruptela_session.h"
+#include "app/live_map/screen/live_map_account_syncs.h"
+#include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/native_features.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
@@ -147,6 +150,9 @@ void BootScreen::didChangeAppLifecycleState(Qt::ApplicationState state)
     _inForeground = state == Qt::ApplicationActive;
     if (_inForeground && _ruptelaSession)
         _ruptelaSession->synchronize();
+    // Other devices may have changed the account's views meanwhile.
+    if (_inForeground && _ready && _mapSyncs)
+        _mapSyncs->refreshAll();
     // A change may have gone unreported while the app was in the background.
     if (_inForeground && _connectivity && _connectivity->isOnline() != _online)
         setState([&] { _online = _connectivity->isOnline(); });
@@ -348,7 +354,8 @@ WebviewShell *BootScreen::makeShell()
     options.onAccountDeleted = [this] { _onAccountDeleted(); };
     options.onLogout = [this] { _confirmLogout(); };
     options.nativeFeatures = !homeShown();
-    options.nativeTabs = nativeFeatureTabs();
+    options.nativeTabs
+        = nativeFeatureTabs(liveMapTabBuilders([this] { return _liveMapTabContext(); }));
     options.onTabCountChanged = [this](int count) {
         if (count != _webTabCount)
             setState([&] { _webTabCount = count; });

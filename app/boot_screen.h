@@ -21,6 +21,9 @@ class CVThemeHost;
 class Connectivity;
 class DeepLinks;
 class LauncherScreen;
+class LiveMapAccountSyncs;
+class MapViewPreferencesStore;
+struct LiveMapTabContext;
 class QStackedLayout;
 class QStackedWidget;
 class RuptelaSession;
@@ -113,6 +116,12 @@ private:
     void _noteUserNavigation();
     BootCardState cardState() const;
 
+    // The map tabs' share: what a map tab borrows from the signed-in account.
+    LiveMapTabContext _liveMapTabContext();
+    LiveMapTabContext _liveMapTabContextBase();
+    MapViewPreferencesStore &_mapPreferencesStore();
+    LiveMapAccountSyncs &_mapAccountSyncs();
+
     CorvessenConfig m_config;
 
     // Sign-in and presentation.
@@ -148,6 +157,12 @@ private:
     std::unique_ptr<MethodChannel> _webTabsChannel;
 
     QPointer<RuptelaSession> _ruptelaSession;
+
+    // Map views, favourites and the remembered view per account; made at
+    // first use. The preference sync of each account verified since the
+    // last reset.
+    std::unique_ptr<MapViewPreferencesStore> _mapPreferences;
+    LiveMapAccountSyncs *_mapSyncs = nullptr;
 
     // Account and offline state.
     int _accountEpoch = 0;

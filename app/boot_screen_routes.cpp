@@ -7,6 +7,7 @@
 #include "app/boot_screen.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/live_map/ruptela/ruptela_session.h"
+#include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
@@ -294,6 +295,9 @@ void BootScreen::_forgetSignedInState()
     _webVisible = false;
     _ready = false;
     _bootError.reset();
+    // No account's preference sync outlives its sign-in.
+    if (_mapSyncs)
+        _mapSyncs->clear();
 }
 
 QCoro::Task<> BootScreen::_signInAfresh()

@@ -8,11 +8,11 @@
 #include "app/saved_tabs/saved_tabs_tab.h"
 #include "app/workspace/native_tab_registry.h"
 
-std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs()
+std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs(NativeMapTabBuilders map)
 {
     auto registry = std::make_shared<NativeTabRegistry>();
     // The order of the workspace header's actions.
-    registerMapTabs(*registry);
+    registerMapTabs(*registry, std::move(map));
     registerAssetControlTabs(*registry);
     registerMaintenanceTabs(*registry);
     registerHistoryTabs(*registry);

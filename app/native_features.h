@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/live_map/map_tab.h"
+
 #include <memory>
 
 class NativeTabRegistry;
@@ -7,4 +9,5 @@ class NativeTabRegistry;
 // Every native feature the workspace can show, each registered by its own
 // folder. Features without a screen yet register no builder, so the
 // workspace offers them as unavailable.
-std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs();
+// `map` builds the map tabs (none: the map is unavailable).
+std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs(NativeMapTabBuilders map = {});

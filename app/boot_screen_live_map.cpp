@@ -1,0 +1,88 @@
+// The boot screen's side of the map tabs: the account they speak for, its
+// platform clients, its preference sync and the ways out of the map.
+#include "app/auth/auth_gate.h"
+#include "app/boot_screen.h"
+#include "app/environment_storage.h"
+#include "app/live_map/preferences/map_view_preferences_store.h"
+#include "app/live_map/preferences/native_preferences_sync.h"
+#include "app/live_map/screen/live_map_account_syncs.h"
+#include "app/live_map/screen/live_map_tab_builders.h"
+
+namespace {
+
+QCoro::Task<MapViewScope> verifyAndBindMapAccount(LiveMapTabContext context,
+                                                  QPointer<LiveMapAccountSyncs> syncs)
+{
+    MapViewScope scope = co_await verifyMapAccountByProfile(context);
+    const std::optional<QString> session = co_await context.readSession();
+    if (syncs && session && (!context.current || context.current()))
+        syncs->ensure(scope, *session);
+    co_return scope;
+}
+
+} // namespace
+
+LiveMapTabContext BootScreen::_liveMapTabContext()
+{
+    LiveMapTabContext context = _liveMapTabContextBase();
+    context.viewStore = &_mapPreferencesStore();
+    // Until the workspace's account identity is connected, the profile page
+    // says who is signed in; a verified account gets its preference sync.
+    const LiveMapTabContext verifierContext = context;
+    QPointer<LiveMapAccountSyncs> syncs(&_mapAccountSyncs());
+    context.verifyAccount
+        = [verifierContext, syncs] { return verifyAndBindMapAccount(verifierContext, syncs); };
+    return context;
+}
+
+LiveMapTabContext BootScreen::_liveMapTabContextBase()
+{
+    LiveMapTabContext context;
+    context.platformOrigin = QUrl(m_config.platformOrigin());
+    context.readSession = gate().sessionReader();
+    // A tab serves the account signed in when it was built, and nothing
+    // after a change of account, a sign-out or a deletion.
+    const int epoch = _accountEpoch;
+    QPointer<BootScreen> self(this);
+    context.current = [self, epoch] {
+        return self && self->_accountEpoch == epoch && self->_ready && !self->_welcome
+            && !self->_accountDeleted;
+    };
+    context.onAuthExpired = [self] {
+        if (self)
+            self->_onAuthExpired();
+    };
+    context.openWeb = [self](const QUrl &url) {
+        if (self)
+            self->_openWebWorkspace(url);
+    };
+    return context;
+}
+
+MapViewPreferencesStore &BootScreen::_mapPreferencesStore()
+{
+    if (!_mapPreferences) {
+        QPointer<LiveMapAccountSyncs> syncs(&_mapAccountSyncs());
+        _mapPreferences = std::make_unique<MapViewPreferencesStore>(
+            QUrl(m_config.platformOrigin()),
+            [syncs](const MapViewScope &scope) {
+                return syncs ? syncs->resolve(scope) : QPointer<NativePreferencesSync>();
+            },
+            [] { return environmentSupportDirectory(); });
+    }
+    return *_mapPreferences;
+}
+
+LiveMapAccountSyncs &BootScreen::_mapAccountSyncs()
+{
+    if (!_mapSyncs) {
+        // Each client is bound to the account signed in when it is made.
+        _mapSyncs = new LiveMapAccountSyncs(
+            QUrl(m_config.platformOrigin()),
+            [this](const QString &session) {
+                return createPinnedLiveMapApi(_liveMapTabContextBase(), session);
+            },
+            [] { return environmentSupportDirectory(); }, this);
+    }
+    return *_mapSyncs;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "app/live_map/live_map_bootstrap.h"
+#include "app/live_map/screen/live_map_fleet_markers.h"
+#include "app/live_map/screen/live_map_screen_state.h"
+#include "toolkit/map/tile_url_template.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DiskCachedTileProvider;
+class MapOverlay;
+class MapTileClient;
+class QLabel;
+class QPushButton;
+class QTimer;
+class TileHttpClient;
+class TileMapWidget;
+
+// The basemap's tiles for a style ("streets-v12", "dark-v11", ...) and the
+// platform's map configuration.
+using LiveMapBasemap
+    = std::function<TileUrlTemplate(const QString &style, const LiveMapBootstrap &bootstrap)>;
+
+// The Mapbox raster tiles of `style` from the styles endpoint `endpoint`
+// ("https://api.mapbox.com"), with the platform's public token.
+TileUrlTemplate mapboxBasemap(const QUrl &endpoint, const QString &style,
+                              const LiveMapBootstrap &bootstrap);
+
+// How a screen is made beyond what the workspace hands it.
+struct LiveMapScreenOptions
+{
+    // None: Mapbox at "https://api.mapbox.com".
+    LiveMapBasemap basemap;
+    // The HTTP client the surrounding code offers for tiles; it stays open
+    // for its other users. None: the screen makes one and closes it.
+    std::shared_ptr<TileHttpClient> httpClient;
+    // Where the tile cache folder goes; empty: the user's cache location.
+    QString tileCacheParent;
+    LiveMapScreenTimings timings;
+    // None: the process's claims.
+    MapKeepAwake *keepAwake = nullptr;
+};
+
+// Where the screen's other parts go in its stack, bottom to top above the
+// map: the fleet panel (left column), floating panels, the map chrome
+// (controls, legend, banners; bottom right), the asset details (right
+// column) and the header toolbar (top). Status messages stay above them all.
+enum class LiveMapSlot { fleetPanel, floatingPanels, mapChrome, assetDetails, headerToolbar };
+
+// The live map of a native map tab: the tile map with the fleet's markers
+// and clusters, and the stack of panels, toolbars and messages over it. Thin
+// over LiveMapScreenState, which it tells when its tab is shown or hidden
+// and when the app is resumed.
+class LiveMapScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions options = {},
+                  QWidget *parent = nullptr);
+    ~LiveMapScreen() override;
+
+    LiveMapScreenState &state() const { return *m_state; }
+    TileMapWidget *map() const { return m_map; }
+    LiveMapFleetMarkers &fleetMarkers() { return m_fleet; }
+    // True unless the app theme is light.
+    bool dark() const { return m_dark; }
+
+    // Puts `widget` (or nothing) in `slot`; the screen owns it from now on.
+    void setSlot(LiveMapSlot slot, QWidget *widget);
+    QWidget *slot(LiveMapSlot slot) const;
+    // Map layers between the basemap and the fleet's markers (trail,
+    // geofences, sites): painted in the order added; not owned.
+    void addMapLayer(const MapOverlay *layer);
+    void removeMapLayer(const MapOverlay *layer);
+
+    // Fits the camera to every asset with a position (zoom 1 to 16); false
+    // until the map shows or when no asset has a position.
+    bool _fitAll();
+
+    // Gives the map's keyboard shortcuts the focus while the screen is
+    // active: always after a press on the map (`clicked`), otherwise only
+    // when no control holds the focus, so that a field keeps what it has.
+    void _claimMapKeys(bool clicked = false);
+
+    // A short message floating over the map for a few seconds.
+    void _mapMessage(const QString &text);
+
+    // The texts of the status messages shown now (for tests and screenshots).
+    QString shownMessage() const;
+
+Q_SIGNALS:
+    // The fleet's markers were drawn for a new fleet or camera.
+    void markersChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void applyTheme();
+    void layoutStack();
+    void updateBasemap();
+    void updateMarkers();
+    void fitFirstTime();
+    void syncVisibility();
+    void restackOverlays();
+
+    LiveMapScreenOptions m_options;
+    LiveMapScreenState *m_state = nullptr;
+    bool m_dark = false;
+
+    std::shared_ptr<TileHttpClient> m_httpClient;
+    bool m_ownsHttpClient = false;
+    std::shared_ptr<MapTileClient> m_tileClient;
+    QPointer<DiskCachedTileProvider> _tiles;
+
+    TileMapWidget *m_map = nullptr;
+    LiveMapFleetMarkers m_fleet;
+    QList<const MapOverlay *> m_mapLayers;
+    bool m_firstFitDone = false;
+    std::optional<LiveMapBootstrap> m_basemapFor;
+
+    QMap<LiveMapSlot, QPointer<QWidget>> m_slots;
+    QLabel *m_progress = nullptr;
+    QWidget *m_assetsError = nullptr;
+    QLabel *m_assetsErrorText = nullptr;
+    QPushButton *m_retry = nullptr;
+    QLabel *m_emptyMessage = nullptr;
+    QLabel *m_tileFailure = nullptr;
+    QLabel *m_snack = nullptr;
+    QTimer *m_snackTimer = nullptr;
+};

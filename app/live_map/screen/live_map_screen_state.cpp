@@ -1,0 +1,419 @@
+#include "app/live_map/screen/live_map_screen_state.h"
+
+#include "app/live_map/live_map_api.h"
+#include "app/live_map/live_map_log.h"
+#include "app/live_map/map_keep_awake.h"
+#include "toolkit/foundation/app_exception.h"
+
+#include <QTimer>
+
+namespace {
+
+// A failed release is of no interest to a screen that is gone.
+QCoro::Task<> releaseQuietly(QPointer<MapKeepAwake> claims, const QObject *token)
+{
+    try {
+        if (claims)
+            co_await claims->release(token);
+    } catch (const AppException &) { }
+}
+
+} // namespace
+
+const QString LiveMapScreenState::kPreferencesFailed
+    = QStringLiteral("Could not load map preferences. Open Saved map views to retry.");
+
+LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreenTimings timings,
+                                       MapKeepAwake *keepAwake, QObject *parent)
+    : QObject(parent)
+    , m_inputs(std::move(inputs))
+    , m_timings(std::move(timings))
+    , m_keepAwakeClaims(keepAwake ? keepAwake : &MapKeepAwake::instance())
+{
+    _launchedFocused = m_inputs.focusedAsset.has_value() || m_inputs.assetIds.has_value();
+    _data = std::make_unique<LiveMapController>(m_inputs.api.data(), m_inputs.assetIds,
+                                                m_inputs.focusedAsset, m_timings.controller);
+    _data->addListener(this, [this] { _changed(); });
+    // The live fleet starts with the first activation, not here.
+    _loadPreferences();
+}
+
+LiveMapScreenState::~LiveMapScreenState()
+{
+    dispose();
+}
+
+void LiveMapScreenState::didChangeDependencies(bool shown)
+{
+    m_tabShown = shown;
+    _syncActivity();
+}
+
+void LiveMapScreenState::didChangeAppLifecycleState(bool resumed)
+{
+    m_appResumed = resumed;
+    _syncActivity();
+}
+
+void LiveMapScreenState::_syncActivity()
+{
+    if (m_disposed)
+        return;
+    const bool active = m_tabShown && m_appResumed;
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active)
+        startActivity();
+    else
+        stopActivity();
+    if (m_keepAwake)
+        _syncKeepAwakeActivity();
+    Q_EMIT changed();
+}
+
+void LiveMapScreenState::startActivity()
+{
+    // After the frame, so that the map exists to take the focus.
+    QTimer::singleShot(0, this, [this] {
+        if (m_active && m_hooks.claimMapKeys)
+            m_hooks.claimMapKeys();
+    });
+    _syncBlinkTimer(m_flashingWanted);
+    if (!m_ageTimer)
+        m_ageTimer = startPeriodic(m_timings.ageTick,
+                                   [this] { m_ageTick.setValue(m_ageTick.value() + 1); });
+    m_statsTimer = startPeriodic(m_timings.stats, [this] {
+        if (m_hooks.refreshStats)
+            m_hooks.refreshStats(false);
+    });
+    m_trailTimer = startPeriodic(m_timings.trail, [this] {
+        if (m_hooks.loadTrail)
+            m_hooks.loadTrail(true);
+    });
+    _data->resume();
+    if (m_hooks.loadTrail)
+        m_hooks.loadTrail(false);
+    m_watchlistTimer = startPeriodic(m_timings.watchlist, [this] {
+        if (m_hooks.hasWatchlistRules && m_hooks.hasWatchlistRules() && m_hooks.loadWatchlistFacts)
+            m_hooks.loadWatchlistFacts(true);
+    });
+    if (m_hooks.loadWatchlistFacts)
+        m_hooks.loadWatchlistFacts(false);
+}
+
+void LiveMapScreenState::stopActivity()
+{
+    stopPeriodic(m_watchlistTimer);
+    if (m_hooks.closeAssetMenu)
+        m_hooks.closeAssetMenu();
+    if (m_hooks.closeCircleSelection)
+        m_hooks.closeCircleSelection();
+    if (m_hooks.invalidateWatchlist)
+        m_hooks.invalidateWatchlist();
+    _syncBlinkTimer(false);
+    stopPeriodic(m_ageTimer);
+    stopPeriodic(m_statsTimer);
+    stopPeriodic(m_trailTimer);
+    if (m_hooks.invalidateTrail)
+        m_hooks.invalidateTrail();
+    _data->pause();
+}
+
+void LiveMapScreenState::_syncBlinkTimer(bool flashing)
+{
+    m_flashingWanted = flashing;
+    if (!m_active || !flashing) {
+        stopPeriodic(m_blinkTimer);
+        // The phase rests at "on" whenever nothing blinks.
+        if (!m_blinkOn.value()) {
+            QTimer::singleShot(0, this, [this] {
+                if (!m_disposed && !m_blinkTimer)
+                    m_blinkOn.setValue(true);
+            });
+        }
+        return;
+    }
+    if (!m_blinkTimer)
+        m_blinkTimer
+            = startPeriodic(m_timings.blink, [this] { m_blinkOn.setValue(!m_blinkOn.value()); });
+}
+
+bool LiveMapScreenState::timersRunning() const
+{
+    return m_blinkTimer || m_ageTimer || m_statsTimer || m_trailTimer || m_watchlistTimer;
+}
+
+QTimer *LiveMapScreenState::startPeriodic(std::chrono::milliseconds interval,
+                                          std::function<void()> tick)
+{
+    auto *timer = new QTimer(this);
+    timer->setInterval(interval);
+    connect(timer, &QTimer::timeout, this, std::move(tick));
+    timer->start();
+    return timer;
+}
+
+void LiveMapScreenState::stopPeriodic(QPointer<QTimer> &timer)
+{
+    if (timer) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    timer.clear();
+}
+
+QCoro::Task<> LiveMapScreenState::_toggleKeepAwake()
+{
+    if (m_keepAwakeBusy || m_disposed)
+        co_return;
+    const bool previous = m_keepAwake;
+    const bool wanted = !previous;
+    m_keepAwake = wanted;
+    m_keepAwakeBusy = true;
+    Q_EMIT changed();
+    QPointer<LiveMapScreenState> self(this);
+    QPointer<MapKeepAwake> claims = m_keepAwakeClaims;
+    // Switching on while paused records the choice without claiming.
+    const bool claim = wanted && m_active;
+    std::optional<QString> failure;
+    try {
+        if (claims)
+            co_await claims->setClaim(&m_keepAwakeToken, claim);
+    } catch (const AppException &error) {
+        failure = error.message();
+    }
+    if (!self || m_disposed)
+        co_return;
+    if (failure && m_keepAwake == wanted) {
+        m_keepAwake = previous;
+        _syncKeepAwakeActivity(false);
+        Q_EMIT message(*failure);
+    }
+    m_keepAwakeBusy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> LiveMapScreenState::_syncKeepAwakeActivity(bool reportError)
+{
+    QPointer<LiveMapScreenState> self(this);
+    QPointer<MapKeepAwake> claims = m_keepAwakeClaims;
+    if (!claims)
+        co_return;
+    const bool wanted = m_keepAwake && m_active;
+    std::optional<QString> failure;
+    try {
+        if (wanted)
+            co_await claims->setClaim(&m_keepAwakeToken, true);
+        else
+            co_await claims->release(&m_keepAwakeToken);
+    } catch (const AppException &error) {
+        failure = error.message();
+    }
+    if (!failure || !self || m_disposed || !reportError)
+        co_return;
+    // A failed release shows nothing.
+    if (!wanted || !m_active || !m_keepAwake)
+        co_return;
+    m_keepAwake = false;
+    Q_EMIT changed();
+    try {
+        co_await claims->release(&m_keepAwakeToken);
+    } catch (const AppException &) { }
+    if (self)
+        Q_EMIT message(*failure);
+}
+
+void LiveMapScreenState::_refresh()
+{
+    if (m_disposed)
+        return;
+    clearTileFailure();
+    _data->refresh();
+}
+
+void LiveMapScreenState::_changed()
+{
+    if (m_disposed)
+        return;
+    _restorePendingView();
+    if (_data->sessionExpired())
+        reportSessionExpiry();
+    if (!m_fleetReadySeen && _data->bootstrap() && !_data->loading())
+        m_fleetReadySeen = true;
+    Q_EMIT changed();
+}
+
+void LiveMapScreenState::reportSessionExpiry()
+{
+    if (m_sessionExpiryReported || m_disposed)
+        return;
+    m_sessionExpiryReported = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_disposed && m_inputs.onAuthExpired)
+            m_inputs.onAuthExpired();
+    });
+}
+
+void LiveMapScreenState::_reportTileFailure()
+{
+    if (m_disposed || m_tilesFailed)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_disposed || m_tilesFailed)
+            return;
+        m_tilesFailed = true;
+        Q_EMIT changed();
+    });
+}
+
+void LiveMapScreenState::clearTileFailure()
+{
+    if (!m_tilesFailed)
+        return;
+    m_tilesFailed = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> LiveMapScreenState::_loadPreferences()
+{
+    if (m_preferencesLoading || !m_inputs.verifyAccount || !m_inputs.viewStore)
+        co_return;
+    QPointer<LiveMapScreenState> self(this);
+    m_preferencesLoading = true;
+    const quint64 viewGeneration = m_viewChangeGeneration;
+    const std::optional<MapViewPreferences> initialView = m_inputs.initialView;
+    MapViewPreferencesStore *store = m_inputs.viewStore;
+    std::optional<MapViewScope> scope;
+    std::optional<MapViewPreferences> restore;
+    bool failed = false;
+    try {
+        MapViewScope verified = co_await m_inputs.verifyAccount();
+        if (!self || m_disposed)
+            co_return;
+        const QPointer<LiveMapApi> api = m_inputs.api;
+        const std::optional<MapViewScope> platform = api
+            ? AccountScope::make(api->origin(), verified.websiteUserId(), api->origin())
+            : std::nullopt;
+        if (!platform || !(*platform == verified))
+            throw AppException(QStringLiteral("The map account does not match this platform."));
+        scope = verified;
+        m_accountScope = verified;
+        MapViewDocument document = co_await store->load(verified);
+        restore = initialView ? initialView : document.remembered();
+    } catch (const std::exception &error) {
+        qCWarning(lcLiveMap) << "map preferences:" << error.what();
+        failed = true;
+    }
+    if (!self || m_disposed)
+        co_return;
+    m_preferencesLoading = false;
+    if (failed) {
+        m_preferencesMessage = kPreferencesFailed;
+    } else if (m_viewChangeGeneration == viewGeneration) {
+        // The user's own changes meanwhile win over the restore.
+        m_pendingView = restore;
+    }
+    m_rememberedMaySave = true;
+    _restorePendingView();
+    Q_EMIT changed();
+}
+
+void LiveMapScreenState::_restorePendingView()
+{
+    if (!m_pendingView || m_applyingView || !_data->bootstrap())
+        return;
+    const MapViewPreferences view = *m_pendingView;
+    m_pendingView.reset();
+    if (!m_hooks.applyView)
+        return;
+    m_applyingView = true;
+    m_hooks.applyView(view);
+    m_applyingView = false;
+}
+
+void LiveMapScreenState::_viewChanged()
+{
+    if (m_applyingView || m_disposed)
+        return;
+    ++m_viewChangeGeneration;
+    if (!m_rememberedMaySave || !m_accountScope || _launchedFocused || m_inputs.initialSiteId)
+        return;
+    if (!m_rememberedTimer) {
+        m_rememberedTimer = new QTimer(this);
+        m_rememberedTimer->setSingleShot(true);
+        connect(m_rememberedTimer, &QTimer::timeout, this, [this] { _saveRemembered(); });
+    }
+    // Each change restarts the wait.
+    m_rememberedTimer->start(m_timings.rememberedSave);
+}
+
+bool LiveMapScreenState::mayWriteRemembered() const
+{
+    return m_rememberedMaySave && !m_applyingView && m_accountScope && !_launchedFocused
+        && !m_inputs.initialSiteId && m_inputs.viewStore && !_data->sessionExpired()
+        && !_data->loading() && !_data->switchingClient() && m_hooks.captureView;
+}
+
+void LiveMapScreenState::_saveRemembered()
+{
+    if (!mayWriteRemembered())
+        return;
+    const std::optional<MapViewPreferences> view = m_hooks.captureView();
+    if (!view)
+        return;
+    writeRemembered(*m_accountScope, *view);
+}
+
+QCoro::Task<> LiveMapScreenState::writeRemembered(MapViewScope scope, MapViewPreferences view)
+{
+    // Writes run one after another, so the last view captured lands last.
+    const std::shared_ptr<Latch<>> previous = m_rememberedWrite;
+    const std::shared_ptr<Latch<>> done = Latch<>::create();
+    m_rememberedWrite = done;
+    MapViewPreferencesStore *store = m_inputs.viewStore;
+    QPointer<LiveMapScreenState> self(this);
+    if (previous)
+        co_await Latch<>::wait(previous);
+    try {
+        co_await store->saveRemembered(scope, view);
+    } catch (const AppException &error) {
+        if (self && !m_disposed)
+            Q_EMIT message(error.message());
+    }
+    done->complete();
+}
+
+QCoro::Task<> LiveMapScreenState::rememberedSaved()
+{
+    const std::shared_ptr<Latch<>> write = m_rememberedWrite;
+    if (write)
+        co_await Latch<>::wait(write);
+}
+
+void LiveMapScreenState::dispose()
+{
+    if (m_disposed)
+        return;
+    if (m_hooks.closeAssetMenu)
+        m_hooks.closeAssetMenu();
+    stopPeriodic(m_watchlistTimer);
+    stopPeriodic(m_trailTimer);
+    if (m_hooks.invalidateTrail)
+        m_hooks.invalidateTrail();
+    if (m_hooks.invalidateWatchlist)
+        m_hooks.invalidateWatchlist();
+    stopPeriodic(m_rememberedTimer);
+    // The view as it is now, without waiting for the quiet interval.
+    _saveRemembered();
+    m_disposed = true;
+    m_hooks = {};
+    _data->dispose();
+    if (m_keepAwakeClaims)
+        releaseQuietly(m_keepAwakeClaims, &m_keepAwakeToken);
+    if (m_inputs.api)
+        m_inputs.api->close();
+    stopPeriodic(m_blinkTimer);
+    stopPeriodic(m_ageTimer);
+    stopPeriodic(m_statsTimer);
+}

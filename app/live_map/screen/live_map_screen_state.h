@@ -1,0 +1,226 @@
+#pragma once
+
+#include "app/live_map/live_map_controller.h"
+#include "app/live_map/map_favourite.h"
+#include "app/live_map/map_view_preferences.h"
+#include "app/live_map/preferences/map_view_preferences_store.h"
+#include "toolkit/widgets/notifier.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LiveMapApi;
+class MapKeepAwake;
+class QTimer;
+
+// Resolves the signed-in platform account; fails when it cannot be verified.
+using MapAccountVerifier = std::function<QCoro::Task<MapViewScope>()>;
+
+// What the workspace hands one live map screen.
+struct LiveMapScreenInputs
+{
+    // The tab's platform client: the screen uses it for its whole life and
+    // closes it when it goes.
+    QPointer<LiveMapApi> api;
+    // Opens an asset's platform asset-control page in the web workspace.
+    std::function<void(const QString &assetId)> openAssetControlPage;
+    // Pops to the first route and signs in again; run at most once.
+    std::function<void()> onAuthExpired;
+    // Leaves the map tab; none outside a tab.
+    std::function<void()> onExit;
+    MapAccountVerifier verifyAccount;
+    // The app-wide store of map views; none leaves the map without saved
+    // settings.
+    MapViewPreferencesStore *viewStore = nullptr;
+    std::optional<MapViewPreferences> initialView;
+    std::optional<QString> initialSiteId;
+    std::optional<QStringList> assetIds;
+    std::optional<QString> assetSetLabel;
+    std::optional<MapFavouriteRef> focusedAsset;
+};
+
+// The screen's periodic work; tests shorten it.
+struct LiveMapScreenTimings
+{
+    std::chrono::milliseconds blink = std::chrono::milliseconds(500);
+    std::chrono::milliseconds ageTick = std::chrono::seconds(15);
+    std::chrono::milliseconds stats = std::chrono::seconds(120);
+    std::chrono::milliseconds trail = std::chrono::seconds(60);
+    std::chrono::milliseconds watchlist = std::chrono::seconds(60);
+    // The remembered view is saved this long after the last view change.
+    std::chrono::milliseconds rememberedSave = std::chrono::milliseconds(500);
+    LiveMapControllerSettings controller;
+};
+
+// The work of the screen's other parts that activity starts and stops, and
+// the view they capture and apply. Each is optional: an absent one does
+// nothing (or captures nothing).
+struct LiveMapScreenHooks
+{
+    // Statistics refresh (forced or not).
+    std::function<void(bool force)> refreshStats;
+    // Recent trail reload (forced or not); invalidateTrail drops a load in
+    // flight.
+    std::function<void(bool force)> loadTrail;
+    std::function<void()> invalidateTrail;
+    // Watchlist readings; only while rules exist does the timer reload them.
+    std::function<void(bool force)> loadWatchlistFacts;
+    std::function<bool()> hasWatchlistRules;
+    std::function<void()> invalidateWatchlist;
+    // Asset context menu and circle selection close when the screen pauses.
+    std::function<void()> closeAssetMenu;
+    std::function<void()> closeCircleSelection;
+    // Gives the map keyboard shortcuts the focus (after an activation).
+    std::function<void()> claimMapKeys;
+    // The screen's current view, and applying a restored one.
+    std::function<std::optional<MapViewPreferences>()> captureView;
+    std::function<void(const MapViewPreferences &view)> applyView;
+};
+
+// The one owner of a live map screen's state that is not drawing: the live
+// fleet, whether the screen is active (its tab shown and the app in use),
+// the timers and the keep-awake claim that follow that, the once-only report
+// of an expired session, the remembered view and the order of tear-down.
+// Plain: a widget shows it and reports visibility and the app's life cycle.
+class LiveMapScreenState : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString kPreferencesFailed;
+
+    explicit LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreenTimings timings = {},
+                                MapKeepAwake *keepAwake = nullptr, QObject *parent = nullptr);
+    // Disposes.
+    ~LiveMapScreenState() override;
+
+    void setHooks(LiveMapScreenHooks hooks) { m_hooks = std::move(hooks); }
+    // Each part of the screen fills in its own hooks.
+    LiveMapScreenHooks &hooks() { return m_hooks; }
+
+    LiveMapController &data() const { return *_data; }
+    LiveMapApi *api() const { return m_inputs.api.data(); }
+    const LiveMapScreenInputs &inputs() const { return m_inputs; }
+
+    // --- Activity ---
+    // The screen's place in the workspace is shown (tickers on).
+    void didChangeDependencies(bool shown);
+    // The app counts as resumed (see AppLifecycle).
+    void didChangeAppLifecycleState(bool resumed);
+    bool tabShown() const { return m_tabShown; }
+    bool appResumed() const { return m_appResumed; }
+    bool active() const { return m_active; }
+    // True when something shown flashes; the blink runs only while active.
+    void _syncBlinkTimer(bool flashing);
+    ValueNotifier<bool> &blinkOn() { return m_blinkOn; }
+    ValueNotifier<int> &ageTick() { return m_ageTick; }
+    // Which timers run, for those who must prove that a paused screen runs none.
+    bool timersRunning() const;
+
+    // --- Keep display awake ---
+    bool keepAwake() const { return m_keepAwake; }
+    bool keepAwakeBusy() const { return m_keepAwakeBusy; }
+    const QObject *keepAwakeToken() const { return &m_keepAwakeToken; }
+    QCoro::Task<> _toggleKeepAwake();
+
+    // --- Fleet and session ---
+    // Reloads the fleet and clears the tile failure notice.
+    void _refresh();
+    // The map tools (or any other part) saw the session expire; the
+    // auth-expiry callback runs once per screen, after the current event.
+    void reportSessionExpiry();
+    bool sessionExpiryReported() const { return m_sessionExpiryReported; }
+    bool tilesFailed() const { return m_tilesFailed; }
+    // A tile exchange failed: one notice until the basemap changes or a refresh.
+    void _reportTileFailure();
+    void clearTileFailure();
+
+    // --- Views ---
+    // The view changed: saved as the remembered view after a quiet interval.
+    void _viewChanged();
+    bool launchedFocused() const { return _launchedFocused; }
+    const std::optional<MapViewScope> &accountScope() const { return m_accountScope; }
+    bool preferencesLoading() const { return m_preferencesLoading; }
+    const std::optional<QString> &preferencesMessage() const { return m_preferencesMessage; }
+    // The restore has settled, so the remembered view may be saved.
+    bool rememberedMaySave() const { return m_rememberedMaySave; }
+    bool applyingView() const { return m_applyingView; }
+    // Completes when the last remembered-view write started has ended.
+    QCoro::Task<> rememberedSaved();
+
+    // Final: stops all work and closes the platform client; later results
+    // are dropped. Called by the destructor if not before.
+    void dispose();
+    bool disposed() const { return m_disposed; }
+
+Q_SIGNALS:
+    // Anything shown changed.
+    void changed();
+    // A short message for the user.
+    void message(const QString &text);
+
+private:
+    void _changed();
+    void _syncActivity();
+    void startActivity();
+    void stopActivity();
+    QCoro::Task<> _syncKeepAwakeActivity(bool reportError = true);
+    void _keepAwakeError(const std::exception &error);
+    QCoro::Task<> _loadPreferences();
+    void _restorePendingView();
+    bool mayWriteRemembered() const;
+    void _saveRemembered();
+    QCoro::Task<> writeRemembered(MapViewScope scope, MapViewPreferences view);
+    QTimer *startPeriodic(std::chrono::milliseconds interval, std::function<void()> tick);
+    static void stopPeriodic(QPointer<QTimer> &timer);
+
+    LiveMapScreenInputs m_inputs;
+    LiveMapScreenTimings m_timings;
+    LiveMapScreenHooks m_hooks;
+    QPointer<MapKeepAwake> m_keepAwakeClaims;
+
+    std::unique_ptr<LiveMapController> _data;
+    bool _launchedFocused = false;
+
+    bool m_tabShown = false;
+    bool m_appResumed = true;
+    bool m_active = false;
+
+    bool m_keepAwake = false;
+    bool m_keepAwakeBusy = false;
+    QObject m_keepAwakeToken;
+
+    bool m_flashingWanted = false;
+    QPointer<QTimer> m_blinkTimer;
+    ValueNotifier<bool> m_blinkOn {true};
+    ValueNotifier<int> m_ageTick {0};
+    QPointer<QTimer> m_ageTimer;
+    QPointer<QTimer> m_statsTimer;
+    QPointer<QTimer> m_trailTimer;
+    QPointer<QTimer> m_watchlistTimer;
+
+    bool m_sessionExpiryReported = false;
+    bool m_tilesFailed = false;
+    bool m_fleetReadySeen = false;
+
+    std::optional<MapViewScope> m_accountScope;
+    std::optional<MapViewPreferences> m_pendingView;
+    bool m_preferencesLoading = false;
+    std::optional<QString> m_preferencesMessage;
+    bool m_rememberedMaySave = false;
+    bool m_applyingView = false;
+    quint64 m_viewChangeGeneration = 0;
+    QPointer<QTimer> m_rememberedTimer;
+    std::shared_ptr<Latch<>> m_rememberedWrite;
+
+    bool m_disposed = false;
+};

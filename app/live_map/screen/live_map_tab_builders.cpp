@@ -1,0 +1,153 @@
+#include "app/live_map/screen/live_map_tab_builders.h"
+
+#include "app/live_map/live_map_api.h"
+#include "app/live_map/live_map_fleet_endpoints.h"
+#include "app/live_map/live_map_log.h"
+#include "app/workspace/native_tab_scopes.h"
+#include "toolkit/foundation/app_exception.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString kAccountChanged = QStringLiteral("Your account changed. Reopen the map.");
+
+// The session value one client speaks for.
+struct PinnedSession
+{
+    std::optional<QString> expected;
+    std::optional<std::optional<QString>> pinned;
+};
+
+QCoro::Task<std::optional<QString>> readPinned(SessionReader read, std::function<bool()> current,
+                                               std::shared_ptr<PinnedSession> session)
+{
+    if (current && !current())
+        throw LiveMapException(kAccountChanged);
+    std::optional<QString> value = co_await read();
+    if (current && !current())
+        throw LiveMapException(kAccountChanged);
+    if (session->expected && value != session->expected)
+        throw LiveMapException(kAccountChanged);
+    if (!session->pinned)
+        session->pinned = value;
+    else if (*session->pinned != value)
+        throw LiveMapException(kAccountChanged);
+    co_return value;
+}
+
+std::function<void()> tabBack(QWidget *parent)
+{
+    QPointer<QWidget> host(parent);
+    if (!NativeWorkspaceTabScope::maybeOf(parent))
+        return {};
+    return [host] {
+        if (NativeWorkspaceTabScope *scope
+            = host ? NativeWorkspaceTabScope::maybeOf(host) : nullptr)
+            scope->back();
+    };
+}
+
+QWidget *buildLiveMap(const std::function<LiveMapTabContext()> &makeContext, QWidget *parent,
+                      const std::optional<NativeMapTabRequest> &request)
+{
+    if (!makeContext)
+        return nullptr;
+    const LiveMapTabContext context = makeContext();
+    try {
+        return new LiveMapWorkspace(liveMapInputs(context, request, tabBack(parent)),
+                                    context.screen, parent);
+    } catch (const AppException &error) {
+        // A restored request with a malformed asset reference builds nothing.
+        qCWarning(lcLiveMap) << "map tab:" << error.message();
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<LiveMapApi> createPinnedLiveMapApi(const LiveMapTabContext &context,
+                                                   std::optional<QString> expectedSession)
+{
+    auto session = std::make_shared<PinnedSession>();
+    session->expected = std::move(expectedSession);
+    SessionReader read = context.readSession;
+    std::function<bool()> current = context.current;
+    return std::make_unique<LiveMapApi>(context.platformOrigin, [read, current, session] {
+        return readPinned(read, current, session);
+    });
+}
+
+LiveMapWorkspaceInputs liveMapInputs(const LiveMapTabContext &context,
+                                     const std::optional<NativeMapTabRequest> &request,
+                                     std::function<void()> onExit)
+{
+    LiveMapWorkspaceInputs inputs;
+    inputs.createApi = [context] { return createPinnedLiveMapApi(context); };
+    const QUrl origin = context.platformOrigin;
+    const auto openWeb = context.openWeb;
+    inputs.openAssetControlPage = [origin, openWeb](const QString &assetId) {
+        if (!openWeb)
+            return;
+        QUrl page = origin.resolved(QUrl(QStringLiteral("/asset-control-2/")));
+        page.setQuery(QStringLiteral("asset_id=")
+                      + QString::fromLatin1(QUrl::toPercentEncoding(assetId)));
+        openWeb(page);
+    };
+    inputs.onAuthExpired = context.onAuthExpired;
+    inputs.onExit = std::move(onExit);
+    inputs.verifyAccount = context.verifyAccount;
+    inputs.viewStore = context.viewStore;
+    if (!request)
+        return inputs;
+    inputs.initialView = request->view;
+    // A site without a saved view opens on a default view of its client.
+    if (!inputs.initialView && request->siteId)
+        inputs.initialView = MapViewPreferences(request->clientId);
+    inputs.initialSiteId = request->siteId;
+    inputs.assetIds = request->assetIds;
+    if (request->assetIds)
+        inputs.assetSetLabel = request->assetLabel;
+    if (request->assetId)
+        inputs.focusedAsset = MapFavouriteRef(*request->assetId, request->clientId);
+    return inputs;
+}
+
+QCoro::Task<MapViewScope> verifyMapAccountByProfile(LiveMapTabContext context)
+{
+    const std::optional<QString> session = co_await context.readSession();
+    if (!session || session->isEmpty())
+        throw LiveMapStateException(QStringLiteral("Sign in to sync your map settings."));
+    std::unique_ptr<LiveMapApi> api = createPinnedLiveMapApi(context, session);
+    std::optional<qint64> id;
+    std::exception_ptr failure;
+    try {
+        id = co_await fetchOwnProfileId(*api);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Closed whether or not the profile answered.
+    api->close();
+    if (failure)
+        std::rethrow_exception(failure);
+    const std::optional<MapViewScope> scope
+        = AccountScope::make(context.platformOrigin, *id, context.platformOrigin);
+    if (!scope)
+        throw LiveMapFormatException(QStringLiteral("Invalid map preferences account."));
+    const std::optional<QString> after = co_await context.readSession();
+    if (after != session || (context.current && !context.current()))
+        throw LiveMapStateException(kAccountChanged);
+    MapViewScope verified = *scope;
+    co_return verified;
+}
+
+NativeMapTabBuilders liveMapTabBuilders(std::function<LiveMapTabContext()> context)
+{
+    NativeMapTabBuilders builders;
+    builders.liveMap
+        = [context](QWidget *parent) { return buildLiveMap(context, parent, std::nullopt); };
+    builders.requested = [context](QWidget *parent, const NativeMapTabRequest &request) {
+        return buildLiveMap(context, parent, request);
+    };
+    return builders;
+}

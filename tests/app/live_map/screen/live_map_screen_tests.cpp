@@ -1,0 +1,570 @@
+#include "app/auth/primary_web_profile.h"
+#include "app/auth/web_cookie_store.h"
+#include "app/config.h"
+#include "app/live_map/live_map_api.h"
+#include "app/live_map/map_keep_awake.h"
+#include "app/live_map/preferences/map_view_preferences_store.h"
+#include "app/live_map/preferences/native_preferences_sync.h"
+#include "app/live_map/screen/live_map_account_syncs.h"
+#include "app/live_map/screen/live_map_screen.h"
+#include "app/live_map/screen/live_map_tab_builders.h"
+#include "app/native_features.h"
+#include "app/webview/webview_page.h"
+#include "app/widgets/cv_theme.h"
+#include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_pane_surface.h"
+#include "platform/secure_storage/keychain_secure_storage.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/engine/method_channel.h"
+#include "toolkit/engine/ui_engine.h"
+#include "toolkit/map/tile_http_client.h"
+#include "toolkit/map/tile_map_widget.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/tile_routes.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QNetworkCookie>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QWebEnginePage>
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kPageLimit = 20s;
+constexpr auto kFleetLimit = 15s;
+
+QUrl platformUrl(const QString &pathAndQuery)
+{
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
+}
+
+// The demo platform's own tiles stand in for Mapbox.
+TileUrlTemplate demoBasemap(const QString &style, const LiveMapBootstrap &)
+{
+    const QString demoStyle
+        = style.startsWith(u"dark") ? QStringLiteral("dark") : QStringLiteral("standard");
+    return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
+                           + QStringLiteral("/tiles/") + demoStyle
+                           + QStringLiteral("/{z}/{x}/{y}.png"));
+}
+
+QCoro::Task<std::optional<QString>> readSlot(std::shared_ptr<std::optional<QString>> slot)
+{
+    std::optional<QString> value = *slot;
+    co_return value;
+}
+
+QCoro::Task<QString> readPath(QString path)
+{
+    co_return path;
+}
+
+QCoro::Task<MapViewScope> verifiedAs(MapViewScope scope)
+{
+    co_return scope;
+}
+
+QJsonObject moved(const QString &assetId, double latitude, double longitude)
+{
+    const QString now = QDateTime::currentDateTimeUtc().addSecs(5).toString(Qt::ISODateWithMs);
+    return {{assetId,
+             QJsonObject {{"status", "moving"},
+                          {"location",
+                           QJsonObject {{"latitude", latitude},
+                                        {"longitude", longitude},
+                                        {"record_time_device", now},
+                                        {"receive_time", now}}}}}};
+}
+
+// Where the fleet's markers and clusters put `assetId` now: its marker's
+// position, or none while it sits in a cluster.
+std::optional<LatLng> markerOf(LiveMapScreen &screen, const QString &assetId)
+{
+    for (const MapMarker &marker : screen.fleetMarkers().markers().markers()) {
+        if (marker.id == assetId)
+            return marker.position;
+    }
+    return std::nullopt;
+}
+
+// Every asset of the fleet that has a GPS position of its own.
+int positionedAssets(LiveMapScreen &screen)
+{
+    const QList<LiveMapAsset> &assets = screen.state().data().assets();
+    return int(std::count_if(assets.cbegin(), assets.cend(),
+                             [](const LiveMapAsset &a) { return a.hasPosition(); }));
+}
+
+int shownAssets(LiveMapScreen &screen)
+{
+    int count = int(screen.fleetMarkers().markers().markers().size());
+    for (const MapCluster &cluster : screen.fleetMarkers().clusters().clusters())
+        count += cluster.count;
+    return count;
+}
+
+// A live map screen on the demo platform, signed in as the demo manager,
+// whose platform client reads a session the test can end.
+class LiveMapScreenTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        fleet().setPushInterval(0ms);
+        ASSERT_TRUE(cacheDir.isValid());
+        const DemoState::Session session = demo().signIn();
+        sessionKey = session.key;
+        *slot = session.key;
+        keepAwakeHost.setMethodCallHandler([this](MethodCall call) -> QCoro::Task<QVariant> {
+            return answerKeepAwake(this, std::move(call));
+        });
+    }
+
+    static QCoro::Task<QVariant> answerKeepAwake(LiveMapScreenTest *test, MethodCall call)
+    {
+        test->keepAwakeCalls.append(call.arguments.toBool());
+        co_return QVariant();
+    }
+
+    static QCoro::Task<QVariant> refuseKeepAwake()
+    {
+        co_await QCoro::sleepFor(1ms);
+        throw PlatformException(QStringLiteral("unavailable"),
+                                QStringLiteral("No screen saver service."));
+    }
+
+    static DemoFleet &fleet() { return demo().state().feature<DemoFleet>(); }
+
+    LiveMapScreenOptions options()
+    {
+        LiveMapScreenOptions options;
+        options.basemap = &demoBasemap;
+        options.tileCacheParent = cacheDir.path();
+        options.keepAwake = &keepAwake;
+        return options;
+    }
+
+    LiveMapScreen *open()
+    {
+        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+        LiveMapScreenInputs inputs;
+        inputs.api = api;
+        inputs.onAuthExpired = [this] { ++authExpired; };
+        screen = new LiveMapScreen(std::move(inputs), options());
+        screen->resize(1280, 800);
+        screen->show();
+        return screen;
+    }
+
+    void TearDown() override
+    {
+        delete screen.data();
+        delete api.data();
+        // The screen's last release must reach the host before the claims
+        // of this test go: a change of another owner runs after it.
+        QObject drain;
+        try {
+            awaitTask(keepAwake.release(&drain));
+        } catch (const AppException &) { }
+    }
+
+    // The whole fleet of `count` assets is in, and each one with a position
+    // is a marker or part of a cluster.
+    static bool fleetShown(LiveMapScreen &screen, int count)
+    {
+        const bool loaded = awaitCondition(
+            [&] {
+                return screen.map()->isVisible() && screen.state().data().assets().size() == count
+                    && positionedAssets(screen) > count / 2;
+            },
+            kFleetLimit);
+        // Positions found through tags may come after the first fit.
+        return loaded && screen._fitAll() && shownAssets(screen) == positionedAssets(screen);
+    }
+
+    QTemporaryDir cacheDir;
+    std::shared_ptr<std::optional<QString>> slot = std::make_shared<std::optional<QString>>();
+    QString sessionKey;
+    UiEngine engine;
+    MethodChannel keepAwakeHost {MapKeepAwake::kChannelName, MethodChannel::Side::Host, &engine};
+    MapKeepAwake keepAwake;
+    QList<bool> keepAwakeCalls;
+    QPointer<LiveMapApi> api;
+    QPointer<LiveMapScreen> screen;
+    int authExpired = 0;
+};
+
+} // namespace
+
+TEST_F(LiveMapScreenTest, theFleetShowsOnTheMapAndAStreamUpdateMovesAMarker)
+{
+    open();
+    const QStringList visible = fleet().assetsOf({DemoFleet::kManagerClientId});
+    ASSERT_TRUE(fleetShown(*screen, int(visible.size())))
+        << shownAssets(*screen) << " of " << positionedAssets(*screen) << " in "
+        << screen->state().data().assets().size() << " zoom " << screen->map()->camera().zoom;
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().data().live(); }, kFleetLimit));
+
+    // Far from the rest of the fleet, so that the asset has a marker of its own.
+    const QString id = visible.first();
+    fleet().pushToStreams(moved(id, -42.88, 147.33));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const auto asset = screen->state().data().assetById(id);
+            return asset && asset->latitude() && qAbs(*asset->latitude() - -42.88) < 1e-6;
+        },
+        kFleetLimit));
+    // Into view: markers are drawn only for what the view shows.
+    ASSERT_TRUE(screen->_fitAll());
+    const auto marker = markerOf(*screen, id);
+    ASSERT_TRUE(marker);
+    EXPECT_NEAR(marker->latitude, -42.88, 1e-6);
+    EXPECT_NEAR(marker->longitude, 147.33, 1e-6);
+    EXPECT_EQ(shownAssets(*screen), positionedAssets(*screen));
+    EXPECT_EQ(screen->shownMessage(), QString());
+    // Tiles are asked for as the platform's map page would.
+    const DemoTileKnobs &tiles = demo().state().feature<DemoTileKnobs>();
+    ASSERT_TRUE(awaitCondition([&] { return tiles.requests > 0; }, kFleetLimit));
+    EXPECT_EQ(tiles.lastReferer, demo().origin().resolved(QUrl("/map/")).toEncoded());
+}
+
+TEST_F(LiveMapScreenTest, hidingTheTabPausesEverythingAndShowingItResumesTheSameScreen)
+{
+    open();
+    const int fleetSize = int(fleet().assetsOf({DemoFleet::kManagerClientId}).size());
+    ASSERT_TRUE(fleetShown(*screen, fleetSize));
+    ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 1; }, kFleetLimit));
+    LiveMapScreenState &state = screen->state();
+    awaitTask(state._toggleKeepAwake());
+    ASSERT_TRUE(state.keepAwake());
+    EXPECT_TRUE(keepAwake.isClaimed(state.keepAwakeToken()));
+    EXPECT_TRUE(state.timersRunning());
+
+    screen->hide();
+    EXPECT_FALSE(state.active());
+    EXPECT_FALSE(state.timersRunning());
+    ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 0; }, kFleetLimit));
+    ASSERT_TRUE(awaitCondition([&] { return !keepAwake.isClaimed(state.keepAwakeToken()); }));
+    // What was shown stays while paused.
+    EXPECT_EQ(shownAssets(*screen), positionedAssets(*screen));
+
+    screen->show();
+    // The window was the app's only one: it counts as resumed once shown.
+    ASSERT_TRUE(awaitCondition([&] { return state.active(); }));
+    EXPECT_TRUE(state.timersRunning());
+    // The first frame after becoming active gives the map its shortcuts.
+    QApplication::setActiveWindow(screen);
+    EXPECT_TRUE(awaitCondition([&] { return screen->map()->hasFocus(); }));
+    ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 1; }, kFleetLimit));
+    ASSERT_TRUE(awaitCondition([&] { return keepAwake.isClaimed(state.keepAwakeToken()); }));
+    EXPECT_TRUE(state.keepAwake());
+    EXPECT_EQ(keepAwakeCalls, (QList<bool> {true, false, true}));
+}
+
+TEST_F(LiveMapScreenTest, aRefusedKeepAwakeTurnsTheOptionOffAndSaysWhy)
+{
+    keepAwakeHost.setMethodCallHandler(
+        [](MethodCall) -> QCoro::Task<QVariant> { return refuseKeepAwake(); });
+    open();
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }));
+    awaitTask(screen->state()._toggleKeepAwake());
+    EXPECT_FALSE(screen->state().keepAwake());
+    EXPECT_FALSE(screen->state().keepAwakeBusy());
+    EXPECT_TRUE(screen->shownMessage().contains(QStringLiteral("No screen saver service.")))
+        << screen->shownMessage().toStdString();
+}
+
+TEST_F(LiveMapScreenTest, aMinimisedWindowPausesTheMapButLosingFocusDoesNot)
+{
+    open();
+    ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 1; }, kFleetLimit));
+    LiveMapScreenState &state = screen->state();
+
+    screen->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(awaitCondition([&] { return !state.appResumed(); }));
+    EXPECT_FALSE(state.active());
+    ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 0; }, kFleetLimit));
+
+    screen->setWindowState(Qt::WindowNoState);
+    screen->show();
+    ASSERT_TRUE(awaitCondition([&] { return state.active(); }));
+    // Another application taking the focus changes nothing.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    awaitTask(QCoro::sleepFor(50ms));
+    EXPECT_TRUE(state.active());
+}
+
+TEST_F(LiveMapScreenTest, anExpiredSessionIsReportedOnceWhoeverSeesIt)
+{
+    open();
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().data().live(); }, kFleetLimit));
+
+    demo().state().endSession(sessionKey);
+    fleet().dropStreams();
+    ASSERT_TRUE(
+        awaitCondition([&] { return screen->state().data().sessionExpired(); }, kFleetLimit));
+    ASSERT_TRUE(awaitCondition([&] { return authExpired == 1; }));
+    // The map tools seeing it too call nobody again.
+    screen->state().reportSessionExpiry();
+    awaitTask(QCoro::sleepFor(50ms));
+    EXPECT_EQ(authExpired, 1);
+}
+
+TEST_F(LiveMapScreenTest, failingTilesShowOneNoticeThatARefreshClears)
+{
+    demo().state().feature<DemoTileKnobs>().failStatus = 503;
+    open();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return screen->shownMessage().contains(
+                QStringLiteral("Map tiles could not load. Check your connection and try Refresh."));
+        },
+        kFleetLimit));
+    EXPECT_TRUE(screen->map()->isVisible()) << "the map goes on without its tiles";
+
+    screen->state()._refresh();
+    EXPECT_FALSE(screen->state().tilesFailed());
+}
+
+TEST_F(LiveMapScreenTest, disposingClosesThePlatformClientAndOnlyATileClientOfItsOwn)
+{
+    struct CountingClient : TileHttpClient
+    {
+        QCoro::Task<TileHttpResponse> send(QNetworkRequest request) override
+        {
+            return inner.send(std::move(request));
+        }
+        void close() override { ++closes; }
+        NetworkTileHttpClient inner;
+        int closes = 0;
+    };
+    auto shared = std::make_shared<CountingClient>();
+    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+    LiveMapScreenInputs inputs;
+    inputs.api = api;
+    LiveMapScreenOptions handedIn = options();
+    handedIn.httpClient = shared;
+    screen = new LiveMapScreen(std::move(inputs), handedIn);
+    screen->resize(800, 600);
+    screen->show();
+    ASSERT_TRUE(awaitCondition([&] { return screen->map()->isVisible(); }, kFleetLimit));
+
+    delete screen.data();
+    EXPECT_TRUE(api->isClosed());
+    EXPECT_EQ(shared->closes, 0) << "a client handed in stays open for its other users";
+}
+
+TEST_F(LiveMapScreenTest, theRememberedViewIsSavedAfterTheLastChangeAndNeverForAFocusedTab)
+{
+    QTemporaryDir support;
+    MapViewPreferencesStore store(
+        demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
+        [path = support.path()] { return readPath(path); });
+    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
+                                           demo().origin());
+    struct Case
+    {
+        const char *name;
+        std::optional<MapFavouriteRef> focusedAsset;
+        bool saved;
+    };
+    const QString focused = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
+    const Case cases[] = {
+        {"plain map", std::nullopt, true},
+        {"focused asset", MapFavouriteRef(focused, DemoFleet::kManagerClientId), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        awaitTask(store.saveRemembered(scope, MapViewPreferences()));
+        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+        LiveMapScreenInputs inputs;
+        inputs.api = api;
+        inputs.viewStore = &store;
+        inputs.focusedAsset = c.focusedAsset;
+        inputs.verifyAccount = [scope] { return verifiedAs(scope); };
+        screen = new LiveMapScreen(std::move(inputs), options());
+        int captures = 0;
+        MapViewPreferences view(DemoFleet::kManagerClientId);
+        LiveMapScreenHooks hooks;
+        hooks.captureView = [&]() -> std::optional<MapViewPreferences> {
+            ++captures;
+            return view;
+        };
+        screen->state().setHooks(hooks);
+        screen->show();
+        // Nothing is saved while the fleet loads.
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                const LiveMapController &data = screen->state().data();
+                return screen->state().rememberedMaySave() && data.bootstrap() && !data.loading();
+            },
+            kFleetLimit));
+
+        // Three quick changes make one save, after the quiet interval.
+        for (int i = 0; i < 3; ++i)
+            screen->state()._viewChanged();
+        awaitTask(QCoro::sleepFor(800ms));
+        awaitTask(screen->state().rememberedSaved());
+        EXPECT_EQ(captures, c.saved ? 1 : 0);
+        const MapViewDocument document = awaitTask(store.load(scope));
+        ASSERT_TRUE(document.remembered());
+        EXPECT_EQ(document.remembered()->clientId().has_value(), c.saved);
+        delete screen.data();
+        delete api.data();
+    }
+}
+
+TEST_F(LiveMapScreenTest, anAccountKeepsOneSyncPerSessionUntilTheRegistryClears)
+{
+    QTemporaryDir support;
+    QList<QPointer<LiveMapApi>> clients;
+    LiveMapAccountSyncs syncs(
+        demo().origin(),
+        [&](const QString &session) {
+            auto slot = std::make_shared<std::optional<QString>>(session);
+            auto made
+                = std::make_unique<LiveMapApi>(demo().origin(), [slot] { return readSlot(slot); });
+            clients.append(made.get());
+            return made;
+        },
+        [path = support.path()] { return readPath(path); });
+    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
+                                           demo().origin());
+
+    syncs.ensure(scope, sessionKey);
+    const QPointer<NativePreferencesSync> first = syncs.resolve(scope);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(syncs.current().value(), first);
+    // A new sync starts its first round with the platform at once.
+    ASSERT_TRUE(awaitCondition(
+        [&] { return first && first->status().state == NativePreferencesSyncState::Synced; },
+        kFleetLimit));
+    syncs.ensure(scope, sessionKey);
+    EXPECT_EQ(syncs.resolve(scope), first) << "the same session keeps its sync";
+    EXPECT_EQ(clients.size(), 1);
+
+    const DemoState::Session next = demo().signIn();
+    syncs.ensure(scope, next.key);
+    EXPECT_NE(syncs.resolve(scope), first);
+    EXPECT_TRUE(first.isNull() || first->isClosed()) << "another session replaces the sync";
+    ASSERT_EQ(clients.size(), 2);
+    EXPECT_TRUE(clients[0].isNull() || clients[0]->isClosed());
+    syncs.clear();
+    EXPECT_FALSE(syncs.resolve(scope));
+    EXPECT_FALSE(syncs.current().value());
+    EXPECT_TRUE(clients[1].isNull() || clients[1]->isClosed());
+}
+
+// The whole road: a signed-in user's workspace, where the dashboard's map
+// link opens a native map tab showing the fleet.
+class LiveMapTabTest : public LiveMapScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        LiveMapScreenTest::SetUp();
+        keychain = new KeychainSecureStorage(
+            nullptr, QStringLiteral("corvessen-map-") + QUuid::createUuid().toString(QUuid::Id128));
+        engine.registerPlugin(keychain);
+        const DemoState::Session session = demo().signIn();
+        *slot = session.key;
+        for (const QNetworkCookie &cookie : demo().sessionCookies(session))
+            ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, platformUrl("/"))));
+    }
+
+    void TearDown() override
+    {
+        delete shell.data();
+        awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"),
+                                                    platformUrl(QStringLiteral("/"))));
+        LiveMapScreenTest::TearDown();
+    }
+
+    LiveMapTabContext context()
+    {
+        LiveMapTabContext context;
+        context.platformOrigin = platformUrl(QStringLiteral("/"));
+        context.readSession = [slot = slot] { return readSlot(slot); };
+        context.onAuthExpired = [this] { ++authExpired; };
+        context.screen = options();
+        return context;
+    }
+
+    WebviewShell *openShell(const QUrl &target)
+    {
+        WebviewShellOptions options;
+        options.config = CorvessenConfig::fromBuild();
+        options.targetUrl = target;
+        options.nativeFeatures = true;
+        options.nativeTabs = nativeFeatureTabs(liveMapTabBuilders([this] { return context(); }));
+        options.onAuthExpired = [this] { ++authExpired; };
+        shell = new WebviewShell(std::move(options));
+        shell->resize(1280, 800);
+        shell->show();
+        return shell;
+    }
+
+    LiveMapScreen *shownMap() const
+    {
+        const WebviewTab *tab = shell->state()->shownTab(WebviewShell::kViewId);
+        if (!tab || !tab->native)
+            return nullptr;
+        WorkspaceRetainedTab *slot = shell->paneSurface()->retainedTab(tab->id);
+        return slot && slot->content() ? slot->content()->findChild<LiveMapScreen *>() : nullptr;
+    }
+
+    QPointer<KeychainSecureStorage> keychain;
+    QPointer<WebviewShell> shell;
+};
+
+TEST_F(LiveMapTabTest, theDashboardsMapLinkOpensANativeMapTabWithTheFleet)
+{
+    openShell(platformUrl(QStringLiteral("/")));
+    WebviewShellState &state = *shell->state();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const WebviewTab *tab = state.shownTab(WebviewShell::kViewId);
+            return tab && tab->page && tab->status.url && tab->status.url->path() == u"/"
+                && !tab->status.loading;
+        },
+        kPageLimit));
+    const QString pageId = state.shownTab(WebviewShell::kViewId)->id;
+    state.tab(pageId)->page->webPage()->runJavaScript(
+        QStringLiteral("document.querySelector('a[href=\"/map/\"]').click();"));
+
+    ASSERT_TRUE(awaitCondition([&] { return shownMap() != nullptr; }, kPageLimit));
+    LiveMapScreen *map = shownMap();
+    const int fleetSize = int(fleet().assetsOf({DemoFleet::kManagerClientId}).size());
+    ASSERT_TRUE(fleetShown(*map, fleetSize));
+    EXPECT_EQ(state.shownTab(WebviewShell::kViewId)->native->kind(), QStringLiteral("map"));
+    ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 1; }, kFleetLimit));
+
+    // Tiles in, then pictures for a person to look at.
+    awaitTask(QCoro::sleepFor(1500ms));
+    saveScreenshot(shell, QStringLiteral("live-map-tab-light"));
+    platformTheme().setValue(CVTheme::dark);
+    ASSERT_TRUE(awaitCondition([&] { return map->dark(); }));
+    awaitTask(QCoro::sleepFor(1500ms));
+    saveScreenshot(shell, QStringLiteral("live-map-tab-dark"));
+    platformTheme().setValue(CVTheme::light);
+
+    // Back to the page: the hidden map lets its stream go.
+    state.selectTab(pageId);
+    ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 0; }, kFleetLimit));
+    EXPECT_FALSE(map->state().active());
+}
