@@ -2,6 +2,7 @@
 // the ways out of the platform are in boot_screen_routes.cpp.
 #include "app/boot_screen.h"
 
+#include "app/account/platform_saved_tabs_account_service.h"
 #include "app/auth/auth_gate.h"
 #include "app/boot_log.h"
 #include "app/boot_screen_branded_card.h"
@@ -14,6 +15,7 @@
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/native_features.h"
+#include "app/saved_tabs/saved_tabs_store.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/webview_shell.h"
@@ -355,7 +357,19 @@ WebviewShell *BootScreen::makeShell()
     options.onLogout = [this] { _confirmLogout(); };
     options.nativeFeatures = !homeShown();
     options.nativeTabs
-        = nativeFeatureTabs(liveMapTabBuilders([this] { return _liveMapTabContext(); }));
+        = nativeFeatureTabs(liveMapTabBuilders([this] { return _liveMapTabContext(); }),
+                            [this](QWidget *parent, const NativeSavedTabsTabRequest &) {
+                                return _buildSavedTabsScreen(parent);
+                            });
+    options.onSaveTab = [this] {
+        if (m_shell)
+            _saveTabs(m_shell->state()->captureSelectedTab());
+    };
+    options.onSaveTabSet = [this] {
+        if (m_shell)
+            _saveTabs(m_shell->state()->captureTabs());
+    };
+    options.onOpenSavedTabs = [this] { _openSavedTabs(); };
     options.onTabCountChanged = [this](int count) {
         if (count != _webTabCount)
             setState([&] { _webTabCount = count; });

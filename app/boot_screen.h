@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/account/saved_tabs_account.h"
 #include "app/boot_screen_cards.h"
 #include "app/config.h"
 #include "app/prestart/handset_identity.h"
+#include "app/saved_tabs/records/saved_tab_entry.h"
 #include "app/storage/account_scope.h"
+#include "app/workspace/saved_tabs_snapshot.h"
 #include "toolkit/engine/method_channel.h"
 
 #include <QPointer>
@@ -21,6 +24,8 @@ class CVThemeHost;
 class Connectivity;
 class DeepLinks;
 class LauncherScreen;
+class PlatformSavedTabsAccountService;
+class SavedTabsStore;
 class LiveMapAccountSyncs;
 class MapViewPreferencesStore;
 struct LiveMapTabContext;
@@ -101,6 +106,40 @@ private:
     // recording the verified account's recovery file after the frame.
     void _activateNavigatedWorkspaceRecovery(const AccountScope &account);
 
+    // The workspace's account and its saved tab sets
+    // (boot_screen_recovery.cpp). Saved tabs need a signed-in, ready home.
+    bool _savedTabsAvailable() const;
+    void _savedTabsMessage(const QString &text);
+    PlatformSavedTabsAccountService &_savedTabsAccounts();
+    SavedTabsStore &_savedTabsStore();
+    // Asks the platform who is signed in, binds the primary workspace, the
+    // account's preference sync and its recovery file to that account.
+    QCoro::Task<SavedTabsAccount> _verifySavedTabsAccount(int epoch);
+    static QCoro::Task<SavedTabsAccount> _verifySavedTabsAccountOf(QPointer<BootScreen> self,
+                                                                   int epoch);
+    // The same for the map, with the profile page as the fallback of a
+    // platform without the account endpoint.
+    QCoro::Task<AccountScope> _verifyMapAccount();
+    static QCoro::Task<AccountScope> _verifyMapAccountOf(QPointer<BootScreen> self);
+    // Another account than the primary workspace's resets everything and
+    // throws.
+    void _acceptPrimaryWorkspace(const QString &accountNamespace);
+    // Once per account epoch: the last workspace, else the start-up set.
+    QCoro::Task<> _maybeOpenStartupTabs();
+    QCoro::Task<> _restoreTabs(SavedTabsAccount account, QList<SavedTabEntry> tabs,
+                               std::optional<QString> selectedTabId,
+                               std::function<bool()> stillWanted);
+    static QCoro::Task<> _restoreTabsOf(QPointer<BootScreen> self, SavedTabsAccount account,
+                                        QList<SavedTabEntry> tabs,
+                                        std::optional<QString> selectedTabId,
+                                        std::function<bool()> stillWanted);
+    QCoro::Task<> _openTabSet(SavedTabsAccount account, QList<SavedTabEntry> tabs,
+                              std::optional<QString> selectedTabId,
+                              std::function<bool()> stillWanted);
+    QCoro::Task<> _saveTabs(SavedTabsSnapshot snapshot);
+    QCoro::Task<> _openSavedTabs();
+    QWidget *_buildSavedTabsScreen(QWidget *parent);
+
     // Presentation.
     void setState(const std::function<void()> &change);
     void build();
@@ -175,6 +214,13 @@ private:
     int _restorationTickets = 0;
     std::optional<int> _restorationTicket;
     bool _recoveryActivationQueued = false;
+    std::optional<SavedTabsAccount> _verifiedWorkspaceAccount;
+    std::optional<QString> _primaryWorkspaceNamespace;
+    bool _startupTabsTried = false;
+    bool _savingTabs = false;
+    bool _openingTabSet = false;
+    std::unique_ptr<PlatformSavedTabsAccountService> _savedTabsAccountService;
+    std::unique_ptr<SavedTabsStore> _savedTabs;
 
     // What is on screen.
     QStackedLayout *m_pages = nullptr;

@@ -8,30 +8,12 @@
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 
-namespace {
-
-QCoro::Task<MapViewScope> verifyAndBindMapAccount(LiveMapTabContext context,
-                                                  QPointer<LiveMapAccountSyncs> syncs)
-{
-    MapViewScope scope = co_await verifyMapAccountByProfile(context);
-    const std::optional<QString> session = co_await context.readSession();
-    if (syncs && session && (!context.current || context.current()))
-        syncs->ensure(scope, *session);
-    co_return scope;
-}
-
-} // namespace
-
 LiveMapTabContext BootScreen::_liveMapTabContext()
 {
     LiveMapTabContext context = _liveMapTabContextBase();
     context.viewStore = &_mapPreferencesStore();
-    // Until the workspace's account identity is connected, the profile page
-    // says who is signed in; a verified account gets its preference sync.
-    const LiveMapTabContext verifierContext = context;
-    QPointer<LiveMapAccountSyncs> syncs(&_mapAccountSyncs());
-    context.verifyAccount
-        = [verifierContext, syncs] { return verifyAndBindMapAccount(verifierContext, syncs); };
+    QPointer<BootScreen> self(this);
+    context.verifyAccount = [self] { return _verifyMapAccountOf(self); };
     return context;
 }
 

@@ -15,6 +15,8 @@
 #include "toolkit/engine/ui_engine.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
+#include <QTimer>
+
 namespace {
 
 QString failureText(const std::exception &error)
@@ -99,6 +101,7 @@ QCoro::Task<> BootScreen::_boot(bool skipWelcome)
                 setState([&] { _ready = true; });
                 _signedIn = true;
                 _webSessionReady = true;
+                _maybeOpenStartupTabs();
                 co_return;
             }
             // Signed out meanwhile, nothing saved, or the saved cookie expired.
@@ -161,6 +164,8 @@ QCoro::Task<> BootScreen::_signInRoute()
 void BootScreen::_onSessionEstablished()
 {
     _webSessionReady = true;
+    // The first platform page of a new sign-in has loaded.
+    QTimer::singleShot(0, this, [this] { _maybeOpenStartupTabs(); });
 }
 
 void BootScreen::_onExchangeFinishedWithoutTarget()
@@ -188,6 +193,12 @@ void BootScreen::_resetSavedTabs()
         _shellBuilt = false;
         _webTabCount = 0;
     });
+    _primaryWorkspaceNamespace.reset();
+    _verifiedWorkspaceAccount.reset();
+    _restorationTicket.reset();
+    if (_mapSyncs)
+        _mapSyncs->clear();
+    _startupTabsTried = false;
 }
 
 void BootScreen::_endRuptela()

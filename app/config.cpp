@@ -44,6 +44,8 @@ CorvessenConfig CorvessenConfig::fromBuild()
     config.m_informationSiteHost = QString::fromUtf8(detail::informationSiteHost);
     config.m_googleMapsScriptHost
         = detail::demoPlatformHost().value_or(QString::fromUtf8(detail::googleMapsScriptHost));
+    config.m_mapboxApiHost
+        = detail::demoPlatformHost().value_or(QString::fromUtf8(detail::mapboxApiHost));
     config.m_appName = brand.displayName;
     config.m_appVersion = QString::fromUtf8(detail::appVersion);
     config.m_mainBrand = brand.id == Brand::corvessen;

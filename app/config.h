@@ -36,6 +36,8 @@ public:
     // Host (with its port, if any) of the Google Maps JavaScript API that map
     // pages load; the demo platform's host when it stands in for the brand's.
     const QString &googleMapsScriptHost() const { return m_googleMapsScriptHost; }
+    // Where the live map's basemap tiles come from (host and port).
+    const QString &mapboxApiHost() const { return m_mapboxApiHost; }
     // The brand's display name.
     const QString &appName() const { return m_appName; }
     // The version this build was made as ("1.2.3").
@@ -87,6 +89,7 @@ private:
     QString m_universalLinkHost;
     QString m_informationSiteHost;
     QString m_googleMapsScriptHost;
+    QString m_mapboxApiHost;
     QString m_appName;
     QString m_appVersion;
     bool m_mainBrand = false;

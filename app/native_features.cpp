@@ -8,7 +8,9 @@
 #include "app/saved_tabs/saved_tabs_tab.h"
 #include "app/workspace/native_tab_registry.h"
 
-std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs(NativeMapTabBuilders map)
+std::shared_ptr<const NativeTabRegistry>
+nativeFeatureTabs(NativeMapTabBuilders map,
+                  NativeScreenBuilder<NativeSavedTabsTabRequest> savedTabs)
 {
     auto registry = std::make_shared<NativeTabRegistry>();
     // The order of the workspace header's actions.
@@ -17,6 +19,6 @@ std::shared_ptr<const NativeTabRegistry> nativeFeatureTabs(NativeMapTabBuilders 
     registerMaintenanceTabs(*registry);
     registerHistoryTabs(*registry);
     registerPrestartTabs(*registry);
-    registerSavedTabsTabs(*registry);
+    registerSavedTabsTabs(*registry, std::move(savedTabs));
     return registry;
 }

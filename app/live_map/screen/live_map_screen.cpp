@@ -1,5 +1,6 @@
 #include "app/live_map/screen/live_map_screen.h"
 
+#include "app/config.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/screen/app_lifecycle.h"
 #include "app/live_map/tiles/disk_cached_tile_provider.h"
@@ -76,7 +77,9 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     setObjectName(QStringLiteral("live-map-screen"));
     if (!m_options.basemap) {
         m_options.basemap = [](const QString &style, const LiveMapBootstrap &bootstrap) {
-            return mapboxBasemap(QUrl(QStringLiteral("https://api.mapbox.com")), style, bootstrap);
+            const QUrl endpoint(QStringLiteral("https://")
+                                + CorvessenConfig::fromBuild().mapboxApiHost());
+            return mapboxBasemap(endpoint, style, bootstrap);
         };
     }
     const QUrl origin = inputs.api ? inputs.api->origin() : QUrl();

@@ -1,5 +1,7 @@
 // Raster basemap tiles for the tile map: "/tiles/<style>/<z>/<x>/<y>.png" with
-// the styles "standard", "dark" and "satellite". The world is made up here:
+// the styles "standard", "dark" and "satellite", and the same tiles in the
+// shape of the Mapbox raster API that the live map asks for,
+// "/styles/v1/mapbox/<style>/tiles/512/<z>/<x>/<y>". The world is made up here:
 // fractal land and sea, pulled towards the rough places of the continents so
 // that the fleet's cities stand on land, with hill shading and a graticule.
 // It is the same at every zoom and continuous across tile edges, so panning
@@ -66,13 +68,30 @@ std::optional<TileStyle> parseStyle(const QString &text)
     return std::nullopt;
 }
 
+// Mapbox style ids ("streets-v12", "dark-v11", "satellite-streets-v12")
+// by their family.
+std::optional<TileStyle> parseMapboxStyle(const QString &text)
+{
+    if (text.startsWith(QLatin1String("dark-")))
+        return TileStyle::Dark;
+    if (text.startsWith(QLatin1String("satellite")))
+        return TileStyle::Satellite;
+    if (text.startsWith(QLatin1String("streets-")) || text.startsWith(QLatin1String("light-"))
+        || text.startsWith(QLatin1String("outdoors-")))
+        return TileStyle::Standard;
+    return std::nullopt;
+}
+
 std::optional<TileRequest> parseTile(const DemoRequest &request)
 {
     QString ySegment = request.pathParameter(QStringLiteral("y"));
-    if (!ySegment.endsWith(QLatin1String(".png")))
+    const QString styleText = request.pathParameter(QStringLiteral("style"));
+    const bool mapbox = request.path.startsWith(QLatin1String("/styles/"));
+    if (!mapbox && !ySegment.endsWith(QLatin1String(".png")))
         return std::nullopt;
-    ySegment.chop(4);
-    const auto style = parseStyle(request.pathParameter(QStringLiteral("style")));
+    if (!mapbox)
+        ySegment.chop(4);
+    const auto style = mapbox ? parseMapboxStyle(styleText) : parseStyle(styleText);
     const auto zoom = parseIndex(request.pathParameter(QStringLiteral("z")));
     const auto x = parseIndex(request.pathParameter(QStringLiteral("x")));
     const auto y = parseIndex(ySegment);
@@ -356,5 +375,8 @@ void registerTileRoutes(Router &router, DemoState &state)
     DemoState *platform = &state;
     router.addAsync(
         "GET", QStringLiteral("/tiles/<style>/<z>/<x>/<y>"),
+        [platform](DemoRequest request) { return answerTile(platform, std::move(request)); });
+    router.addAsync(
+        "GET", QStringLiteral("/styles/v1/mapbox/<style>/tiles/512/<z>/<x>/<y>"),
         [platform](DemoRequest request) { return answerTile(platform, std::move(request)); });
 }
