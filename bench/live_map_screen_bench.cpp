@@ -5,6 +5,7 @@
 // reply's last piece reached the UI thread; the time from the screen's first
 // showing (with the bootstrap and the platform's own work on the reply) is a
 // counter beside it.
+#include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_keep_awake.h"
 #include "app/live_map/screen/live_map_screen.h"
@@ -23,6 +24,7 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -104,8 +106,7 @@ void BM_OpenMapTabUntilFirstPaintedMarkers(benchmark::State &state)
         const bool shown = awaitCondition(
             [&] {
                 return screen.state().data().assets().size() >= kVisibleAssets
-                    && (!screen.fleetMarkers().markers().markers().isEmpty()
-                        || !screen.fleetMarkers().clusters().clusters().isEmpty());
+                    && !screen.canvas().markers().isEmpty();
             },
             kOpenLimit);
         // The first frame with the markers.
@@ -120,8 +121,11 @@ void BM_OpenMapTabUntilFirstPaintedMarkers(benchmark::State &state)
         state.SetIterationTime(double(painted - *watch.lastNanoseconds()) / 1e9);
         state.counters["from_show_ms"] = double(painted) / 1e6;
         state.counters["assets"] = double(screen.state().data().assets().size());
-        state.counters["markers"] = double(screen.fleetMarkers().markers().markers().size());
-        state.counters["clusters"] = double(screen.fleetMarkers().clusters().clusters().size());
+        const QList<FleetMarker> &markers = screen.canvas().markers();
+        state.counters["markers"] = double(markers.size());
+        state.counters["clusters"]
+            = double(std::count_if(markers.cbegin(), markers.cend(),
+                                   [](const FleetMarker &m) { return m.members.size() > 1; }));
     }
 }
 BENCHMARK(BM_OpenMapTabUntilFirstPaintedMarkers)

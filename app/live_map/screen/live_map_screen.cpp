@@ -1,6 +1,7 @@
 #include "app/live_map/screen/live_map_screen.h"
 
 #include "app/config.h"
+#include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/screen/app_lifecycle.h"
 #include "app/live_map/tiles/disk_cached_tile_provider.h"
@@ -130,8 +131,6 @@ LiveMapScreen::~LiveMapScreen()
     m_state->dispose();
     for (const MapOverlay *layer : std::as_const(m_mapLayers))
         m_map->removeOverlay(layer);
-    m_map->removeOverlay(&m_fleet.clusters());
-    m_map->removeOverlay(&m_fleet.markers());
     if (_tiles)
         _tiles->dispose();
     // A client handed in stays open for its other users.
@@ -141,18 +140,18 @@ LiveMapScreen::~LiveMapScreen()
 
 void LiveMapScreen::build()
 {
-    m_map = new TileMapWidget(this);
+    m_canvas = new LiveMapCanvas(this);
+    m_map = m_canvas->map();
     m_map->setObjectName(QStringLiteral("live-map-view"));
     m_map->setZoomRange(kFitMinZoom, 19);
     m_map->setCamera({kInitialCentre, kInitialZoom});
     m_map->basemap().setProvider(std::make_unique<RetainedTileProvider>(_tiles.data()));
-    m_map->addOverlay(&m_fleet.clusters());
-    m_map->addOverlay(&m_fleet.markers());
-    m_map->hide();
+    m_canvas->hide();
     // The map shortcuts' focus: never reached by tabbing.
     m_map->setFocusPolicy(Qt::ClickFocus);
     m_map->installEventFilter(this);
-    connect(m_map, &TileMapWidget::cameraChanged, this, [this] { updateMarkers(); });
+    // The canvas plans its markers again itself.
+    connect(m_map, &TileMapWidget::cameraChanged, this, [this] { Q_EMIT markersChanged(); });
 
     m_progress = messageLabel(this, QStringLiteral("map-assets-loading"));
     m_progress->setText(QStringLiteral("Loading assets…"));
@@ -238,14 +237,13 @@ void LiveMapScreen::removeMapLayer(const MapOverlay *layer)
 void LiveMapScreen::restackOverlays()
 {
     // The fleet's markers stay above every other map layer.
-    m_map->removeOverlay(&m_fleet.clusters());
-    m_map->removeOverlay(&m_fleet.markers());
+    const MapOverlay *markers = &m_canvas->markerLayer();
+    m_map->removeOverlay(markers);
     for (const MapOverlay *layer : std::as_const(m_mapLayers)) {
         m_map->removeOverlay(layer);
         m_map->addOverlay(layer);
     }
-    m_map->addOverlay(&m_fleet.clusters());
-    m_map->addOverlay(&m_fleet.markers());
+    m_map->addOverlay(markers);
     m_map->update();
 }
 
@@ -323,10 +321,10 @@ void LiveMapScreen::updateBasemap()
     if (!bootstrap) {
         // An empty box stands in for the map until the platform's map
         // configuration is in.
-        m_map->hide();
+        m_canvas->hide();
         return;
     }
-    m_map->show();
+    m_canvas->show();
     if (m_basemapFor == bootstrap)
         return;
     m_basemapFor = bootstrap;
@@ -336,12 +334,9 @@ void LiveMapScreen::updateBasemap()
 
 void LiveMapScreen::updateMarkers()
 {
-    const LiveMapController &data = m_state->data();
-    LiveMapFleetMarkers::Options options;
-    options.blinkOn = m_state->blinkOn().value();
-    m_fleet.update(data.assets(), m_map->transform(), options);
-    m_state->_syncBlinkTimer(m_fleet.anyFlashing());
-    m_map->update();
+    m_canvas->setAssets(m_state->data().assets());
+    m_canvas->setFlashOn(m_state->blinkOn().value());
+    m_state->_syncBlinkTimer(m_canvas->anyBlinking());
     fitFirstTime();
     Q_EMIT markersChanged();
 }
@@ -374,7 +369,7 @@ bool LiveMapScreen::_fitAll()
 void LiveMapScreen::layoutStack()
 {
     const QRect area = rect();
-    m_map->setGeometry(area);
+    m_canvas->setGeometry(area);
     int headerBottom = 0;
     if (QWidget *header = m_slots.value(LiveMapSlot::headerToolbar)) {
         header->setGeometry(kEdge, 8, area.width() - 2 * kEdge, header->sizeHint().height());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/live_map/live_map_bootstrap.h"
-#include "app/live_map/screen/live_map_fleet_markers.h"
 #include "app/live_map/screen/live_map_screen_state.h"
 #include "toolkit/map/tile_url_template.h"
 
@@ -20,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class TileHttpClient;
+class LiveMapCanvas;
 class TileMapWidget;
 
 // The basemap's tiles for a style ("streets-v12", "dark-v11", ...) and the
@@ -68,7 +68,7 @@ public:
 
     LiveMapScreenState &state() const { return *m_state; }
     TileMapWidget *map() const { return m_map; }
-    LiveMapFleetMarkers &fleetMarkers() { return m_fleet; }
+    LiveMapCanvas &canvas() { return *m_canvas; }
     // True unless the app theme is light.
     bool dark() const { return m_dark; }
 
@@ -124,8 +124,9 @@ private:
     std::shared_ptr<MapTileClient> m_tileClient;
     QPointer<DiskCachedTileProvider> _tiles;
 
+    // The canvas draws the fleet over the basemap of its map.
+    LiveMapCanvas *m_canvas = nullptr;
     TileMapWidget *m_map = nullptr;
-    LiveMapFleetMarkers m_fleet;
     QList<const MapOverlay *> m_mapLayers;
     bool m_firstFitDone = false;
     std::optional<LiveMapBootstrap> m_basemapFor;

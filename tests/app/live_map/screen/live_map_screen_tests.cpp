@@ -1,6 +1,7 @@
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
 #include "app/config.h"
+#include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_keep_awake.h"
 #include "app/live_map/preferences/map_view_preferences_store.h"
@@ -92,8 +93,8 @@ QJsonObject moved(const QString &assetId, double latitude, double longitude)
 // position, or none while it sits in a cluster.
 std::optional<LatLng> markerOf(LiveMapScreen &screen, const QString &assetId)
 {
-    for (const MapMarker &marker : screen.fleetMarkers().markers().markers()) {
-        if (marker.id == assetId)
+    for (const FleetMarker &marker : screen.canvas().markers()) {
+        if (marker.members.size() == 1 && marker.list[marker.members.first()].id() == assetId)
             return marker.position;
     }
     return std::nullopt;
@@ -109,9 +110,9 @@ int positionedAssets(LiveMapScreen &screen)
 
 int shownAssets(LiveMapScreen &screen)
 {
-    int count = int(screen.fleetMarkers().markers().markers().size());
-    for (const MapCluster &cluster : screen.fleetMarkers().clusters().clusters())
-        count += cluster.count;
+    int count = 0;
+    for (const FleetMarker &marker : screen.canvas().markers())
+        count += int(marker.members.size());
     return count;
 }
 
