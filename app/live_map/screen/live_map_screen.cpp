@@ -3,7 +3,12 @@
 #include "app/config.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
+#include "app/live_map/map_asset_sort.h"
 #include "app/live_map/screen/app_lifecycle.h"
+#include "app/live_map/sidebar/fleet_freshness.h"
+#include "app/live_map/sidebar/fleet_freshness_strip.h"
+#include "app/live_map/sidebar/fleet_panel_content.h"
+#include "app/live_map/sidebar/fleet_sidebar_list.h"
 #include "app/live_map/tiles/disk_cached_tile_provider.h"
 #include "app/live_map/tiles/map_tile_client.h"
 #include "app/live_map/tiles/retained_tile_provider.h"
@@ -28,6 +33,9 @@ constexpr int kMessageWidth = 420;
 constexpr auto kMessageTime = std::chrono::seconds(4);
 constexpr double kFitMaxZoom = 16;
 constexpr double kFitMinZoom = 1;
+// The zoom an asset opened from the fleet list is shown at, at least.
+constexpr double kAssetZoom = 15;
+constexpr auto kFleetListInterval = std::chrono::seconds(1);
 const LatLng kInitialCentre {-25, 134};
 constexpr double kInitialZoom = 4;
 
@@ -167,6 +175,22 @@ void LiveMapScreen::build()
     errorRow->addWidget(m_retry);
     m_assetsError->hide();
 
+    m_fleetPanel = new FleetPanelContent(this);
+    FleetSidebarList *list = m_fleetPanel->list();
+    connect(list, &FleetSidebarList::assetOpened, this, &LiveMapScreen::openAsset);
+    connect(list, &FleetSidebarList::fitRequested, this,
+            [this](const QList<MapPosition> &positions) {
+                QList<LatLng> points;
+                for (const MapPosition &position : positions)
+                    points.append({position.latitude, position.longitude});
+                m_canvas->fitPoints(points, QMarginsF(kEdge, kEdge, kEdge, kEdge), kFitMaxZoom,
+                                    kFitMinZoom);
+            });
+    m_fleetListTimer = new QTimer(this);
+    m_fleetListTimer->setSingleShot(true);
+    m_fleetListTimer->setInterval(kFleetListInterval);
+    connect(m_fleetListTimer, &QTimer::timeout, this, &LiveMapScreen::updateFleetList);
+
     m_emptyMessage = messageLabel(this, QStringLiteral("map-empty-message"));
     m_tileFailure = messageLabel(this, QStringLiteral("map-tile-failure"));
     m_tileFailure->setText(kTilesFailed);
@@ -176,6 +200,7 @@ void LiveMapScreen::build()
     m_snackTimer->setInterval(kMessageTime);
     connect(m_snackTimer, &QTimer::timeout, m_snack, &QWidget::hide);
     connect(m_state, &LiveMapScreenState::message, this, &LiveMapScreen::_mapMessage);
+    setSlot(LiveMapSlot::fleetPanel, m_fleetPanel);
     applyTheme();
 }
 
@@ -337,8 +362,39 @@ void LiveMapScreen::updateMarkers()
     m_canvas->setAssets(m_state->data().assets());
     m_canvas->setFlashOn(m_state->blinkOn().value());
     m_state->_syncBlinkTimer(m_canvas->anyBlinking());
+    m_fleetPanel->list()->setBlinkOn(m_state->blinkOn().value());
+    if (m_fleetListRevision != m_state->data().revision() && !m_fleetListTimer->isActive())
+        m_fleetListTimer->start(m_fleetListRevision ? kFleetListInterval
+                                                    : std::chrono::milliseconds(0));
     fitFirstTime();
     Q_EMIT markersChanged();
+}
+
+void LiveMapScreen::updateFleetList()
+{
+    const LiveMapController &data = m_state->data();
+    m_fleetListRevision = data.revision();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<LiveMapAsset> assets = data.assets();
+    sortMapAssets(assets, MapAssetSort::reference, now);
+    FleetSidebarList *list = m_fleetPanel->list();
+    list->setNow(now);
+    list->setAssets(std::move(assets), FleetListInputs {});
+    FleetFreshnessInputs freshness;
+    freshness.updatedAt = data.updatedAt();
+    freshness.connected = data.live();
+    freshness.loading = data.loading();
+    freshness.hasError = data.errorMessage().has_value();
+    m_fleetPanel->freshnessStrip()->setContent(FleetFreshness::strip(freshness, now));
+}
+
+void LiveMapScreen::openAsset(const LiveMapAsset &asset)
+{
+    m_fleetPanel->list()->setOpenAssetId(asset.id());
+    m_canvas->setSelection(asset.id(), std::nullopt, {});
+    if (const auto &position = asset.mapPosition())
+        m_canvas->moveCamera({LatLng {position->latitude, position->longitude},
+                              std::max(m_map->camera().zoom, kAssetZoom)});
 }
 
 void LiveMapScreen::fitFirstTime()

@@ -19,6 +19,8 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class TileHttpClient;
+class FleetPanelContent;
+class LiveMapAsset;
 class LiveMapCanvas;
 class TileMapWidget;
 
@@ -111,6 +113,8 @@ private:
     void layoutStack();
     void updateBasemap();
     void updateMarkers();
+    void updateFleetList();
+    void openAsset(const LiveMapAsset &asset);
     void fitFirstTime();
     void syncVisibility();
     void restackOverlays();
@@ -140,4 +144,9 @@ private:
     QLabel *m_tileFailure = nullptr;
     QLabel *m_snack = nullptr;
     QTimer *m_snackTimer = nullptr;
+    FleetPanelContent *m_fleetPanel = nullptr;
+    // The fleet list follows the stream at most once a second: a list of
+    // thousands costs far more to refresh than the map.
+    QTimer *m_fleetListTimer = nullptr;
+    quint64 m_fleetListRevision = 0;
 };
