@@ -135,7 +135,9 @@ double constrainMapFleetColumnWidth(const QString &id, double width)
 MapFleetColumnWidths normaliseMapFleetColumnWidths(const MapFleetColumnWidths &widths)
 {
     MapFleetColumnWidths normal;
-    for (const auto &[id, width] : widths) {
+    for (const auto &given : widths) {
+        const QString &id = given.first;
+        const double width = given.second;
         if (!isMapFleetColumnId(id) || !std::isfinite(width))
             continue;
         const double constrained = constrainMapFleetColumnWidth(id, width);

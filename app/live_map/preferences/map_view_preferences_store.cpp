@@ -143,7 +143,7 @@ QJsonObject MapViewPreferencesStore::wireView(const MapViewScope &scope,
 {
     const QJsonObject all = view.preferences.toJson();
     QJsonObject synced;
-    for (const QString &key : NativePreferenceRules::syncedViewKeys()) {
+    for (const QString &key : MapViewPreferences::syncedViewKeys()) {
         if (all.contains(key))
             synced.insert(key, all.value(key));
     }
@@ -288,7 +288,7 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope 
                     continue;
                 const QJsonObject localJson = local.preferences.toJson();
                 for (auto it = localJson.begin(); it != localJson.end(); ++it) {
-                    if (!NativePreferenceRules::syncedViewKeys().contains(it.key()))
+                    if (!MapViewPreferences::syncedViewKeys().contains(it.key()))
                         json.insert(it.key(), it.value());
                 }
             }

@@ -1,5 +1,7 @@
 #include "app/live_map/preferences/native_preference_rules.h"
 
+#include "app/live_map/map_view_preferences.h"
+
 #include "app/live_map/fleet/map_watchlist_rule.h"
 #include "app/live_map/live_map_exception.h"
 #include "app/live_map/preferences/native_preferences_exception.h"
@@ -129,7 +131,7 @@ void validateView(const QString &key, const QJsonObject &value)
         fail(u"Invalid watchlist rules.");
     validateWatchlistRules(preferences);
     for (auto it = preferences.begin(); it != preferences.end(); ++it) {
-        if (!syncedViewKeys().contains(it.key()))
+        if (!MapViewPreferences::syncedViewKeys().contains(it.key()))
             fail(u"Device layout cannot sync.");
     }
     const auto optionFails = [&](const char *key, std::initializer_list<const char *> texts,
@@ -261,37 +263,6 @@ const QStringList &kinds()
     static const QStringList all {QStringLiteral("favourite"), QStringLiteral("bookmark"),
                                   QStringLiteral("view"), QStringLiteral("tabset")};
     return all;
-}
-
-const QStringList &syncedViewKeys()
-{
-    static const QStringList keys {
-        QStringLiteral("provider"),
-        QStringLiteral("satellite"),
-        QStringLiteral("mapbox_style"),
-        QStringLiteral("client_id"),
-        QStringLiteral("search"),
-        QStringLiteral("statuses"),
-        QStringLiteral("power"),
-        QStringLiteral("sort"),
-        QStringLiteral("grouping"),
-        QStringLiteral("collapsed_asset_groups"),
-        QStringLiteral("center_lat"),
-        QStringLiteral("center_lng"),
-        QStringLiteral("zoom"),
-        QStringLiteral("stats_mode"),
-        QStringLiteral("favourites_only"),
-        QStringLiteral("asset_labels"),
-        QStringLiteral("direction_arrows"),
-        QStringLiteral("clustering"),
-        QStringLiteral("show_geofences"),
-        QStringLiteral("show_sites"),
-        QStringLiteral("show_deliveries"),
-        QStringLiteral("show_legend"),
-        QStringLiteral("trail_minutes"),
-        QStringLiteral("watchlist_rules"),
-    };
-    return keys;
 }
 
 bool isDecimalId(const QJsonValue &value)

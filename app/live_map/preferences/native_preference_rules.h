@@ -15,8 +15,6 @@ namespace NativePreferenceRules {
 
 // "favourite", "bookmark", "view", "tabset".
 const QStringList &kinds();
-// The 24 keys of a map view that travel to the platform, in record order.
-const QStringList &syncedViewKeys();
 
 // 1 to 10 digits without a leading zero, at most 2147483647.
 bool isDecimalId(const QJsonValue &value);

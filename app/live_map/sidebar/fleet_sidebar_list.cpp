@@ -1,5 +1,6 @@
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
 
+#include "app/live_map/canvas/map_marker_style.h"
 #include "app/live_map/fleet/map_fleet_asset_facts.h"
 #include "app/widgets/cv.h"
 
@@ -34,22 +35,6 @@ constexpr int kTitleLine = 20;
 constexpr int kSmallLine = 17;
 
 enum Role { keyRole = Qt::UserRole + 1 };
-
-QColor statusColour(const QString &name)
-{
-    QString base = name;
-    base.remove(u"_flashing"_s);
-    static const QHash<QString, QColor> named {
-        {u"green"_s, QColor(0x22, 0xA0, 0x4B)}, {u"yellow"_s, QColor(0xE8, 0xB9, 0x1C)},
-        {u"red"_s, QColor(0xD6, 0x33, 0x2F)},   {u"purple"_s, QColor(0x8E, 0x44, 0xAD)},
-        {u"blue"_s, QColor(0x2E, 0x7D, 0xD1)},  {u"pink"_s, QColor(0xE0, 0x5A, 0x9B)},
-        {u"black"_s, QColor(0x22, 0x22, 0x22)}, {u"grey"_s, QColor(0x95, 0x9C, 0xA6)}};
-    const auto found = named.constFind(base);
-    if (found != named.constEnd())
-        return *found;
-    const QColor parsed = QColor::fromString(base);
-    return parsed.isValid() ? parsed : named.value(u"grey"_s);
-}
 
 QString initialsOf(const QString &title)
 {
@@ -427,10 +412,8 @@ private:
             return;
         }
         const QString &name = liveMapStatusColour(asset.effectiveStatus(m_model->now));
-        QColor colour = statusColour(name);
-        // Flashing statuses fade on the off phase of the screen's blink.
-        if (!m_model->blinkOn && name.endsWith(u"_flashing"))
-            colour.setAlphaF(0.25);
+        // The map's colour, fading on the off phase of the screen's blink.
+        const QColor colour = mapMarkerColour(name, m_model->blinkOn);
         painter.setPen(QPen(tokens.surface, 1.5));
         painter.setBrush(colour);
         painter.drawEllipse(box);

@@ -2,7 +2,6 @@
 #include "app/live_map/map_tab.h"
 #include "app/live_map/map_view_preferences.h"
 #include "app/live_map/preferences/map_view_document.h"
-#include "app/live_map/preferences/native_preference_rules.h"
 #include "app/workspace/workspace_exception.h"
 #include "tests/app/live_map/view/view_test_support.h"
 
@@ -72,7 +71,6 @@ TEST(MapViewPreferencesTest, TheKeysSplitIntoSyncedViewKeysAndDeviceLayout)
     const QStringList &device = MapViewPreferences::deviceLayoutKeys();
     EXPECT_EQ(synced.size(), 24);
     EXPECT_EQ(device.size(), 13);
-    EXPECT_EQ(synced, NativePreferenceRules::syncedViewKeys());
     const QStringList all = MapViewPreferences().toJson().keys();
     EXPECT_EQ(QSet<QString>(synced.cbegin(), synced.cend())
                   .unite(QSet<QString>(device.cbegin(), device.cend())),
