@@ -12,6 +12,7 @@
 #include "app/live_map/tiles/disk_cached_tile_provider.h"
 #include "app/live_map/tiles/map_tile_client.h"
 #include "app/live_map/tiles/retained_tile_provider.h"
+#include "app/live_map/view/map_view_capture.h"
 #include "app/widgets/cv_theme.h"
 #include "toolkit/map/lat_lng_bounds.h"
 #include "toolkit/map/tile_http_client.h"
@@ -125,6 +126,8 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     m_state->didChangeAppLifecycleState(AppLifecycle::instance().resumed());
     new CVThemeDependency(this, [this] { applyTheme(); });
     m_state->hooks().claimMapKeys = [this] { _claimMapKeys(); };
+    m_state->hooks().captureView = [this] { return captureView(); };
+    m_state->hooks().applyView = [this](const MapViewPreferences &view) { applyView(view); };
     // A dialog or field letting go of the focus gives it back to the map.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && !now->isAncestorOf(m_map))
@@ -158,8 +161,13 @@ void LiveMapScreen::build()
     // The map shortcuts' focus: never reached by tabbing.
     m_map->setFocusPolicy(Qt::ClickFocus);
     m_map->installEventFilter(this);
-    // The canvas plans its markers again itself.
-    connect(m_map, &TileMapWidget::cameraChanged, this, [this] { Q_EMIT markersChanged(); });
+    // The canvas plans its markers again itself; a moved camera is a new
+    // view to remember once the first fit has placed it.
+    connect(m_map, &TileMapWidget::cameraChanged, this, [this] {
+        if (m_firstFitDone)
+            m_state->_viewChanged();
+        Q_EMIT markersChanged();
+    });
 
     m_progress = messageLabel(this, QStringLiteral("map-assets-loading"));
     m_progress->setText(QStringLiteral("Loading assets…"));
@@ -395,6 +403,26 @@ void LiveMapScreen::openAsset(const LiveMapAsset &asset)
     if (const auto &position = asset.mapPosition())
         m_canvas->moveCamera({LatLng {position->latitude, position->longitude},
                               std::max(m_map->camera().zoom, kAssetZoom)});
+}
+
+std::optional<MapViewPreferences> LiveMapScreen::captureView() const
+{
+    if (!m_map->isVisible())
+        return std::nullopt;
+    MapViewCaptureInput input;
+    input.state.clientId = m_state->data().chosenClientId();
+    input.camera = m_map->camera();
+    return MapViewCapture::capture(input);
+}
+
+void LiveMapScreen::applyView(const MapViewPreferences &view)
+{
+    const MapViewPreferences::Fields &fields = view.fields();
+    if (!fields.centerLat || !fields.centerLng || !fields.zoom)
+        return;
+    m_map->setCamera({LatLng {*fields.centerLat, *fields.centerLng}, *fields.zoom});
+    // The view's camera stands in for the first fit.
+    m_firstFitDone = true;
 }
 
 void LiveMapScreen::fitFirstTime()

@@ -13,15 +13,15 @@
 #include <optional>
 
 class DiskCachedTileProvider;
+class FleetPanelContent;
+class LiveMapAsset;
+class LiveMapCanvas;
 class MapOverlay;
 class MapTileClient;
 class QLabel;
 class QPushButton;
 class QTimer;
 class TileHttpClient;
-class FleetPanelContent;
-class LiveMapAsset;
-class LiveMapCanvas;
 class TileMapWidget;
 
 // The basemap's tiles for a style ("streets-v12", "dark-v11", ...) and the
@@ -115,6 +115,8 @@ private:
     void updateMarkers();
     void updateFleetList();
     void openAsset(const LiveMapAsset &asset);
+    std::optional<MapViewPreferences> captureView() const;
+    void applyView(const MapViewPreferences &view);
     void fitFirstTime();
     void syncVisibility();
     void restackOverlays();

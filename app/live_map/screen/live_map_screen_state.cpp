@@ -3,6 +3,7 @@
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/live_map_log.h"
 #include "app/live_map/map_keep_awake.h"
+#include "app/live_map/view/map_view_capture.h"
 #include "toolkit/foundation/app_exception.h"
 
 #include <QTimer>
@@ -300,7 +301,11 @@ QCoro::Task<> LiveMapScreenState::_loadPreferences()
         scope = verified;
         m_accountScope = verified;
         MapViewDocument document = co_await store->load(verified);
-        restore = initialView ? initialView : document.remembered();
+        // A plain tab takes the remembered view's presentation only.
+        if (initialView)
+            restore = initialView;
+        else if (const std::optional<MapViewPreferences> &remembered = document.remembered())
+            restore = MapViewCapture::rememberedStart(*remembered, false);
     } catch (const std::exception &error) {
         qCWarning(lcLiveMap) << "map preferences:" << error.what();
         failed = true;

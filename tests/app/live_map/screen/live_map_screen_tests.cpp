@@ -430,6 +430,40 @@ TEST_F(LiveMapScreenTest, theRememberedViewIsSavedAfterTheLastChangeAndNeverForA
     }
 }
 
+TEST_F(LiveMapScreenTest, movingTheMapRemembersItsCameraForTheAccount)
+{
+    QTemporaryDir support;
+    MapViewPreferencesStore store(
+        demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
+        [path = support.path()] { return readPath(path); });
+    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
+                                           demo().origin());
+    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+    LiveMapScreenInputs inputs;
+    inputs.api = api;
+    inputs.viewStore = &store;
+    inputs.verifyAccount = [scope] { return verifiedAs(scope); };
+    screen = new LiveMapScreen(std::move(inputs), options());
+    screen->resize(1280, 800);
+    screen->show();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return screen->state().rememberedMaySave() && !screen->canvas().markers().isEmpty();
+        },
+        kFleetLimit));
+
+    screen->map()->setCamera({LatLng {-27.47, 153.02}, 11});
+    awaitTask(QCoro::sleepFor(800ms));
+    awaitTask(screen->state().rememberedSaved());
+    const MapViewDocument document = awaitTask(store.load(scope));
+    ASSERT_TRUE(document.remembered());
+    const MapViewPreferences::Fields &saved = document.remembered()->fields();
+    ASSERT_TRUE(saved.centerLat && saved.centerLng && saved.zoom);
+    EXPECT_NEAR(*saved.centerLat, -27.47, 1e-6);
+    EXPECT_NEAR(*saved.centerLng, 153.02, 1e-6);
+    EXPECT_DOUBLE_EQ(*saved.zoom, 11);
+}
+
 TEST_F(LiveMapScreenTest, anAccountKeepsOneSyncPerSessionUntilTheRegistryClears)
 {
     QTemporaryDir support;
