@@ -185,6 +185,9 @@ void LiveMapScreen::build()
 
     m_fleetPanel = new FleetPanelContent(this);
     FleetSidebarList *list = m_fleetPanel->list();
+    // Like the map, the list takes the focus when clicked, not when the
+    // window comes forward: the map's shortcuts come first.
+    list->setFocusPolicy(Qt::ClickFocus);
     connect(list, &FleetSidebarList::assetOpened, this, &LiveMapScreen::openAsset);
     connect(list, &FleetSidebarList::fitRequested, this,
             [this](const QList<MapPosition> &positions) {

@@ -27,6 +27,8 @@ FleetPanelContent::FleetPanelContent(QWidget *parent)
     m_headerViewport->setFrameShape(QFrame::NoFrame);
     m_headerViewport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_headerViewport->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The headers' own controls take the focus, never the frame around them.
+    m_headerViewport->setFocusPolicy(Qt::NoFocus);
     m_bodies->setObjectName(u"map-fleet-content"_s);
     m_divider->setFrameShape(QFrame::HLine);
     m_divider->setFixedHeight(1);
