@@ -19,6 +19,7 @@
 #include "toolkit/map/tile_map_widget.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -187,7 +188,7 @@ void LiveMapScreen::build()
     FleetSidebarList *list = m_fleetPanel->list();
     // Like the map, the list takes the focus when clicked, not when the
     // window comes forward: the map's shortcuts come first.
-    list->setFocusPolicy(Qt::ClickFocus);
+    list->view()->setFocusPolicy(Qt::ClickFocus);
     connect(list, &FleetSidebarList::assetOpened, this, &LiveMapScreen::openAsset);
     connect(list, &FleetSidebarList::fitRequested, this,
             [this](const QList<MapPosition> &positions) {
