@@ -245,6 +245,8 @@ void BootScreen::setState(const std::function<void()> &change)
 void BootScreen::build()
 {
     _syncWebTabsMenu();
+    // However the user reached the workspace, it records its recovery file.
+    _activateNavigatedWorkspaceRecovery();
     if (const auto card = bootCardFor(cardState(), Brand::current().displayName))
         showCard(*card);
     else if (!_ready)

@@ -104,7 +104,7 @@ private:
     bool _startupIdle(int epoch, int navigations) const;
     // The user reached the workspace without a start-up restore: it starts
     // recording the verified account's recovery file after the frame.
-    void _activateNavigatedWorkspaceRecovery(const AccountScope &account);
+    void _activateNavigatedWorkspaceRecovery();
 
     // The workspace's account and its saved tab sets
     // (boot_screen_recovery.cpp). Saved tabs need a signed-in, ready home.

@@ -112,21 +112,24 @@ QCoro::Task<bool> BootScreen::_restoreStartupWorkspace(AccountScope account, int
     co_return true;
 }
 
-void BootScreen::_activateNavigatedWorkspaceRecovery(const AccountScope &account)
+void BootScreen::_activateNavigatedWorkspaceRecovery()
 {
-    if (_recoveryActivationQueued || _restorationTicket)
+    if (_recoveryActivationQueued || !_verifiedWorkspaceAccount)
         return;
-    if (!(_ready && !_welcome && !_accountDeleted && !_bootError))
+    if (!_savedTabsAvailable() || _restorationTicket)
         return;
     if (!_webVisible && !_webTarget && !_loginToken)
         return;
     const int epoch = _accountEpoch;
+    const QString accountNamespace = _verifiedWorkspaceAccount->accountNamespace();
     _recoveryActivationQueued = true;
-    QTimer::singleShot(0, this, [this, epoch, account] {
+    QTimer::singleShot(0, this, [this, epoch, accountNamespace] {
         _recoveryActivationQueued = false;
-        if (epoch != _accountEpoch || _restorationTicket || !m_shell)
+        if (epoch != _accountEpoch || _restorationTicket || !m_shell || !_verifiedWorkspaceAccount
+            || _verifiedWorkspaceAccount->accountNamespace() != accountNamespace)
             return;
-        m_shell->state()->activateWorkspaceRecovery(account);
+        if (const std::optional<AccountScope> scope = _verifiedWorkspaceAccount->scope())
+            m_shell->state()->activateWorkspaceRecovery(*scope);
     });
 }
 
@@ -184,7 +187,7 @@ QCoro::Task<SavedTabsAccount> BootScreen::_verifySavedTabsAccount(int epoch)
     if (!scope)
         throw SavedTabsAccountException(QStringLiteral("Invalid map preferences account."));
     _mapAccountSyncs().ensure(*scope, *before);
-    _activateNavigatedWorkspaceRecovery(*scope);
+    _activateNavigatedWorkspaceRecovery();
     co_return account;
 }
 
@@ -334,8 +337,14 @@ QCoro::Task<> BootScreen::_saveTabs(SavedTabsSnapshot snapshot)
     flow.origin = QUrl(m_config.platformOrigin());
     flow.stillCurrent = [self, epoch] { return self && self->_accountEpoch == epoch; };
     QWidget *context = m_shell ? static_cast<QWidget *>(m_shell) : this;
-    const std::optional<QString> message
-        = co_await saveCapturedTabs(context, std::move(snapshot), std::move(flow));
+    std::optional<QString> message;
+    try {
+        message = co_await saveCapturedTabs(context, std::move(snapshot), std::move(flow));
+    } catch (const std::exception &error) {
+        // A failure the flow does not word itself must not leave the save
+        // marked running, which would refuse every later save unseen.
+        message = errorText(error);
+    }
     if (!self)
         co_return;
     _savingTabs = false;
@@ -429,7 +438,7 @@ QCoro::Task<AccountScope> BootScreen::_verifyMapAccount()
     _acceptPrimaryWorkspace(account->accountNamespace());
     _verifiedWorkspaceAccount = account;
     _mapAccountSyncs().ensure(*scope, *session);
-    _activateNavigatedWorkspaceRecovery(*scope);
+    _activateNavigatedWorkspaceRecovery();
     co_return *scope;
 }
 

@@ -1,0 +1,341 @@
+// The boot screen's part in the workspace's account, end to end: a resumed
+// boot brings back the account's last workspace, else its start-up tab set,
+// never another account's; and the shell's "save tabs as a set" goes through
+// the save dialog into the account's saved tabs.
+#include "app/account/saved_tabs_account.h"
+#include "app/saved_tabs/saved_tabs_form_field.h"
+#include "app/saved_tabs/saved_tabs_store.h"
+#include "app/workspace/recovery/workspace_session_store.h"
+#include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_state.h"
+#include "platform/directories/app_directories.h"
+#include "tests/app/auth/boot_flow_fixture.h"
+#include "toolkit/widgets/snack_bar_messenger.h"
+#include "tools/demo_platform/routes/account_session_routes.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+using namespace auth_test;
+
+namespace {
+
+// Every directory of the app inside one temporary folder of the test.
+class TemporaryDirectories : public AppDirectories
+{
+public:
+    explicit TemporaryDirectories(QString root)
+        : m_root(std::move(root))
+    { }
+    QString applicationSupport() const override { return m_root; }
+    QString documents() const override { return m_root; }
+    QString temporary() const override { return m_root; }
+
+private:
+    QString m_root;
+};
+
+QCoro::Task<QString> fixedDirectory(QString directory)
+{
+    co_return directory;
+}
+
+QUrl platformPage(const QString &path)
+{
+    return platformRoot().resolved(QUrl(path));
+}
+
+SavedTabsAccount accountOf(const DemoAccount &demoAccount)
+{
+    SavedTabsAccount account;
+    account.origin = QUrl(CorvessenConfig::fromBuild().platformOrigin());
+    account.websiteUserId = demoAccount.websiteUserId;
+    account.name = demoAccount.name;
+    account.email = demoAccount.email;
+    account.isSuperuser = demoAccount.isSuperuser;
+    return account;
+}
+
+SavedTabEntry savedPage(const QString &id, const QString &title, const QString &path)
+{
+    SavedTabEntry entry;
+    entry.id = id;
+    entry.title = title;
+    entry.url = platformPage(path);
+    return entry;
+}
+
+QString pathOf(const WebviewTab *tab)
+{
+    if (!tab)
+        return {};
+    const std::optional<QUrl> url = tab->status.url ? tab->status.url : tab->targetUrl;
+    return url ? url->path() : QString();
+}
+
+// The paths of the web tabs of every window, as their pages report them.
+QStringList openPaths(const WebviewShellState &state)
+{
+    QStringList paths;
+    for (const WebviewTab *tab : state.visibleTabs()) {
+        if (const QString path = pathOf(tab); !path.isEmpty())
+            paths.append(path);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+class BootStartupTabsTest : public BootFlowTest
+{
+protected:
+    void SetUp() override
+    {
+        BootFlowTest::SetUp();
+        engine.registerPlugin(new TemporaryDirectories(folder.path()));
+        useLocalAuthentication(PamServices::permit);
+    }
+
+    SupportDirectoryProvider directory() const
+    {
+        return [path = folder.path()] { return fixedDirectory(path); };
+    }
+
+    const DemoAccount &demoAccount(qint64 websiteUserId)
+    {
+        return *demo().state().account(websiteUserId);
+    }
+
+    // A start of the app with a saved sign-in of the account: its session in
+    // the keychain, none in the web view, as after a restart.
+    void startSignedInAs(qint64 websiteUserId)
+    {
+        closeApp();
+        awaitTask(primaryCookieStore().deleteCookie(sessionCookie({}, {}), platformRoot()));
+        const DemoState::Session session = demo().signIn(websiteUserId);
+        AuthGate gate({CorvessenConfig::fromBuild(),
+                       keychain.data(),
+                       nullptr,
+                       nullptr,
+                       &primaryCookieStore(),
+                       {}});
+        awaitTask(gate.markLoggedIn());
+        awaitTask(keychain->write(kValue, session.key));
+        startApp();
+        ASSERT_TRUE(awaitCondition([&] { return boot()->isReady(); }, kPageLimit))
+            << shownTitle().toStdString();
+    }
+
+    WebviewShellState &shellState() { return *boot()->shell()->state(); }
+
+    bool workspaceShows(const QStringList &paths)
+    {
+        return awaitCondition(
+            [&] {
+                return boot()->shell() && !boot()->homeShown() && openPaths(shellState()) == paths;
+            },
+            kPageLimit);
+    }
+
+    // Every tab of the shell has loaded its page.
+    bool pagesLoaded()
+    {
+        return awaitCondition(
+            [&] {
+                for (const WebviewTab *tab : shellState().visibleTabs()) {
+                    if (!tab->status.url || tab->status.loading || !tab->status.restorable)
+                        return false;
+                }
+                return true;
+            },
+            kPageLimit);
+    }
+
+    // The account's recovery file as the next start reads it.
+    QStringList recoveredPaths(qint64 websiteUserId)
+    {
+        WorkspaceSessionStore store(directory());
+        const WorkspaceSessionSnapshot snapshot
+            = awaitTask(store.load(*accountOf(demoAccount(websiteUserId)).scope()));
+        QStringList paths;
+        for (const WorkspaceWindowSnapshot &window : snapshot.windows) {
+            for (const WorkspaceTabSnapshot &tab : window.tabs) {
+                if (tab.page)
+                    paths.append(tab.page->url.path());
+            }
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    // The start-up work of a start that restores nothing has run: the
+    // account's recovery file is bound and the home still shows.
+    bool startupDoneAtHome()
+    {
+        return awaitCondition(
+                   [&] { return boot()->shell() && shellState().workspaceRecoveryActive(); },
+                   kPageLimit)
+            && boot()->homeShown();
+    }
+
+    // A first run of the manager's: the home, then two pages in the
+    // workspace, which its recovery file records.
+    void runManagerWithTwoPages()
+    {
+        startSignedInAs(DemoPlatformFixture::kDemoManagerId);
+        ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+        tap(launcherCard(QStringLiteral("Dashboard")));
+        ASSERT_TRUE(awaitCondition([&] { return boot()->shell() && !boot()->homeShown(); }));
+        shellState().openTab(platformPage(QStringLiteral("/guides/")));
+        ASSERT_TRUE(workspaceShows({QStringLiteral("/"), QStringLiteral("/guides/")}));
+        ASSERT_TRUE(pagesLoaded());
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                return recoveredPaths(DemoPlatformFixture::kDemoManagerId)
+                    == QStringList({QStringLiteral("/"), QStringLiteral("/guides/")});
+            },
+            kPageLimit))
+            << "the workspace was not recorded: "
+            << recoveredPaths(DemoPlatformFixture::kDemoManagerId).join(u' ').toStdString();
+    }
+
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(BootStartupTabsTest, aResumedBootRestoresTheAccountsOwnWorkspaceOnly)
+{
+    runManagerWithTwoPages();
+    if (HasFatalFailure())
+        return;
+
+    // Another account's start: the home, and nothing of the manager's.
+    startSignedInAs(DemoPlatformFixture::kDemoAdminId);
+    ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+    ASSERT_TRUE(startupDoneAtHome());
+    EXPECT_FALSE(openPaths(shellState()).contains(QStringLiteral("/guides/")))
+        << openPaths(shellState()).join(u' ').toStdString();
+    EXPECT_EQ(recoveredPaths(DemoPlatformFixture::kDemoManagerId),
+              QStringList({QStringLiteral("/"), QStringLiteral("/guides/")}));
+
+    // The manager again: the workspace comes back and shows, its pages load.
+    startSignedInAs(DemoPlatformFixture::kDemoManagerId);
+    ASSERT_TRUE(workspaceShows({QStringLiteral("/"), QStringLiteral("/guides/")}))
+        << openPaths(shellState()).join(u' ').toStdString();
+    EXPECT_TRUE(pagesLoaded());
+    EXPECT_EQ(pathOf(shellState().selectedTab()), QStringLiteral("/guides/"));
+    shoot(app, QStringLiteral("boot-restored-workspace"));
+}
+
+// What the user does while the start-up work waits for the platform wins:
+// the last workspace does not come back over it, and the workspace the user
+// opened is the one recorded from then on.
+TEST_F(BootStartupTabsTest, aClickOnTheHomeDuringStartupWinsOverTheRestore)
+{
+    runManagerWithTwoPages();
+    if (HasFatalFailure())
+        return;
+    DemoAccountSessionKnobs &accountCheck = demo().state().feature<DemoAccountSessionKnobs>();
+    accountCheck.stall = 3s;
+    startSignedInAs(DemoPlatformFixture::kDemoManagerId);
+    ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+    ASSERT_TRUE(awaitCondition([&] { return accountCheck.requests == 1; }))
+        << "the start-up did not ask who is signed in";
+    tap(launcherCard(QStringLiteral("Dashboard")));
+
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return recoveredPaths(DemoPlatformFixture::kDemoManagerId)
+                == QStringList({QStringLiteral("/")});
+        },
+        kPageLimit))
+        << recoveredPaths(DemoPlatformFixture::kDemoManagerId).join(u' ').toStdString();
+    EXPECT_FALSE(boot()->homeShown());
+    EXPECT_EQ(openPaths(shellState()), QStringList({QStringLiteral("/")}));
+}
+
+TEST_F(BootStartupTabsTest, withoutARecoveryFileTheStartupTabSetOpens)
+{
+    const SavedTabsAccount manager = accountOf(demoAccount(DemoPlatformFixture::kDemoManagerId));
+    SavedTabsStore store(nullptr, directory());
+    const QList<SavedTabEntry> tabs {
+        savedPage(QStringLiteral("t1"), QStringLiteral("Apps"), QStringLiteral("/apps/")),
+        savedPage(QStringLiteral("t2"), QStringLiteral("Guides"), QStringLiteral("/guides/")),
+    };
+    awaitTask(store.save(
+        manager,
+        {{{QStringLiteral("s1"), QStringLiteral("Mornings"), tabs, QStringLiteral("t1")}},
+         QStringLiteral("s1")}));
+
+    // The set opens beside the workspace's start-up home page, which only a
+    // restored workspace replaces.
+    startSignedInAs(DemoPlatformFixture::kDemoManagerId);
+    ASSERT_TRUE(
+        workspaceShows({QStringLiteral("/"), QStringLiteral("/apps/"), QStringLiteral("/guides/")}))
+        << (boot()->shell() ? openPaths(shellState()).join(u' ').toStdString() : "no shell");
+    ASSERT_TRUE(pagesLoaded());
+    EXPECT_EQ(pathOf(shellState().selectedTab()), QStringLiteral("/apps/"));
+
+    // The set is not the start-up set of another account.
+    startSignedInAs(DemoPlatformFixture::kDemoAdminId);
+    ASSERT_TRUE(waitForHome()) << shownTitle().toStdString();
+    ASSERT_TRUE(startupDoneAtHome());
+    EXPECT_FALSE(openPaths(shellState()).contains(QStringLiteral("/apps/")));
+}
+
+TEST_F(BootStartupTabsTest, theShellSavesItsOpenTabsAsANamedSet)
+{
+    runManagerWithTwoPages();
+    if (HasFatalFailure())
+        return;
+    QStringList messages;
+    SnackBarMessenger *messenger = SnackBarMessenger::of(boot());
+    ASSERT_TRUE(messenger);
+    QObject::connect(messenger, &SnackBarMessenger::snackBarShown, messenger,
+                     [&](const QString &message) { messages.append(message); });
+
+    // "Save tabs as a set…" from the host's menu.
+    awaitTask(webTabsMenu.invokeMethod(QStringLiteral("saveTabSet"),
+                                       QVariantMap {{QStringLiteral("viewId"), 0}}));
+    SavedTabsDialogFrame *dialog = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            for (QWidget *widget : QApplication::allWidgets()) {
+                if (auto *frame = qobject_cast<SavedTabsDialogFrame *>(widget);
+                    frame && frame->isVisible())
+                    dialog = frame;
+            }
+            return dialog != nullptr;
+        },
+        kPageLimit));
+    QStringList rows;
+    for (const QWidget *row : dialog->findChildren<QWidget *>()) {
+        if (row->objectName().startsWith(u"save-tab-row-"))
+            rows.append(row->objectName());
+    }
+    EXPECT_EQ(rows.size(), 2) << rows.join(u' ').toStdString();
+    QLineEdit *name = dialog->findChild<QLineEdit *>();
+    ASSERT_TRUE(name);
+    name->setText(QStringLiteral("Depot run"));
+    shoot(app, QStringLiteral("boot-save-tab-set"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(awaitCondition([&] {
+        return messages.contains(QStringLiteral("Saved Depot run."));
+    })) << messages.join(u'|').toStdString();
+
+    SavedTabsStore store(nullptr, directory());
+    const SavedTabsDocument saved
+        = awaitTask(store.load(accountOf(demoAccount(DemoPlatformFixture::kDemoManagerId))));
+    ASSERT_EQ(saved.sets.size(), 1);
+    EXPECT_EQ(saved.sets.first().name, QStringLiteral("Depot run"));
+    QStringList paths;
+    for (const SavedTabEntry &tab : saved.sets.first().tabs)
+        paths.append(tab.url.path());
+    EXPECT_EQ(paths, QStringList({QStringLiteral("/"), QStringLiteral("/guides/")}));
+    ASSERT_TRUE(saved.sets.first().selectedTabId);
+    EXPECT_EQ(saved.sets.first().tabs.last().id, *saved.sets.first().selectedTabId)
+        << "the selected tab was not kept";
+}
