@@ -265,7 +265,7 @@ QCoro::Task<> WorkspaceWindows::waitForView(ViewId viewId)
     waiter->timer.setSingleShot(true);
     waiter->timer.start(kViewReadyLimit);
     m_waiters[viewId].append(waiter);
-    co_await qCoro(&waiter->timer, &QTimer::timeout);
+    co_await qCoro(&waiter->timer).waitForTimeout();
     if (self) {
         auto found = m_waiters.find(viewId);
         if (found != m_waiters.end()) {
@@ -487,7 +487,7 @@ QCoro::Task<> WorkspaceWindows::flushForQuit()
         runQuitFlush(QPointer<WorkspaceWindows>(this), onFlush, limit);
     }
     QPointer<WorkspaceWindows> self(this);
-    co_await qCoro(limit.get(), &QTimer::timeout);
+    co_await qCoro(limit.get()).waitForTimeout();
     if (!self || m_quitFlush != limit)
         co_return;
     m_quitFlush.reset();

@@ -462,6 +462,8 @@ TEST_F(LiveMapScreenTest, movingTheMapRemembersItsCameraForTheAccount)
     EXPECT_NEAR(*saved.centerLat, -27.47, 1e-6);
     EXPECT_NEAR(*saved.centerLng, 153.02, 1e-6);
     EXPECT_DOUBLE_EQ(*saved.zoom, 11);
+    // The screen saves once more as it goes: before its store does.
+    delete screen.data();
 }
 
 TEST_F(LiveMapScreenTest, anAccountKeepsOneSyncPerSessionUntilTheRegistryClears)
