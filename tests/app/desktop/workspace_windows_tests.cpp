@@ -9,6 +9,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -51,9 +52,11 @@ QCoro::Task<> createWindow(WorkspaceWindows *service)
     co_await service->create(anywhere, QStringLiteral("T"));
 }
 
-QCoro::Task<> flushSlowly(std::chrono::milliseconds duration)
+// Sets `done` once it has slept.
+QCoro::Task<> flushSlowly(std::chrono::milliseconds duration, std::shared_ptr<bool> done)
 {
     co_await QCoro::sleepFor(duration);
+    *done = true;
 }
 
 } // namespace
@@ -124,10 +127,11 @@ TEST_F(WindowsServiceTest, thePointerIsFoundOverTheWindowInFront)
 TEST_F(WindowsServiceTest, theQuitCheckpointAnswersWithinTwoSecondsEvenWhenTheFlushTakesLonger)
 {
     int flushes = 0;
-    service->onFlush = [&flushes](bool failOnError) {
+    const auto flushed = std::make_shared<bool>(false);
+    service->onFlush = [&flushes, flushed](bool failOnError) {
         EXPECT_FALSE(failOnError);
         ++flushes;
-        return flushSlowly(5s);
+        return flushSlowly(3s, flushed);
     };
     const MethodChannel quit(QStringLiteral("corvessen/workspace_windows"),
                              MethodChannel::Side::Host, &engine);
@@ -140,4 +144,6 @@ TEST_F(WindowsServiceTest, theQuitCheckpointAnswersWithinTwoSecondsEvenWhenTheFl
     EXPECT_LT(clock.elapsed(), 3500);
     EXPECT_GE(clock.elapsed(), 1900);
     EXPECT_EQ(flushes, 1);
+    // The flush itself goes on, and ends in this test.
+    EXPECT_TRUE(awaitCondition([&] { return *flushed; }, 5s));
 }
