@@ -576,8 +576,11 @@ TEST_F(LiveMapTabTest, theDashboardsMapLinkOpensANativeMapTabWithTheFleet)
     ASSERT_TRUE(awaitCondition(
         [&] {
             const WebviewTab *tab = state.shownTab(WebviewShell::kViewId);
+            // Links are taken over once the page has committed and its
+            // sign-in exchange is over.
             return tab && tab->page && tab->status.url && tab->status.url->path() == u"/"
-                && !tab->status.loading;
+                && !tab->status.loading && tab->status.restorable
+                && !tab->page->waitingForExchange();
         },
         kPageLimit));
     const QString pageId = state.shownTab(WebviewShell::kViewId)->id;
