@@ -116,15 +116,6 @@ int fail(const QString &message)
     return 1;
 }
 
-std::optional<QString> sessionKey(const QList<QNetworkCookie> &cookies)
-{
-    for (const QNetworkCookie &cookie : cookies) {
-        if (cookie.name() == "sessionid")
-            return QString::fromUtf8(cookie.value());
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -143,7 +134,7 @@ int main(int argc, char **argv)
         return fail(platform.errorString());
     g_origin = platform.origin();
 
-    g_session = sessionKey(awaitTask(signInAsDemoUser(g_origin), 20s));
+    g_session = demoSessionKey(awaitTask(signInAsDemoUser(g_origin), 20s));
     if (!g_session)
         return fail(QStringLiteral("the demo account could not sign in"));
 

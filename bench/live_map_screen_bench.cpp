@@ -139,15 +139,6 @@ int fail(const QString &message)
     return 1;
 }
 
-std::optional<QString> sessionKey(const QList<QNetworkCookie> &cookies)
-{
-    for (const QNetworkCookie &cookie : cookies) {
-        if (cookie.name() == "sessionid")
-            return QString::fromUtf8(cookie.value());
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -165,7 +156,7 @@ int main(int argc, char **argv)
     if (!awaitTask(platform.startTrusted(60s, grown), 70s))
         return fail(platform.errorString());
     g_origin = platform.origin();
-    g_session = sessionKey(awaitTask(signInAsDemoUser(g_origin), 20s));
+    g_session = demoSessionKey(awaitTask(signInAsDemoUser(g_origin), 20s));
     if (!g_session)
         return fail(QStringLiteral("the demo account could not sign in"));
     BenchRatioReporter reporter({

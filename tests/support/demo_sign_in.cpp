@@ -47,3 +47,12 @@ QCoro::Task<QList<QNetworkCookie>> signInAsDemoUser(QUrl origin)
     co_await exchanged.get();
     co_return exchanged->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();
 }
+
+std::optional<QString> demoSessionKey(const QList<QNetworkCookie> &cookies)
+{
+    for (const QNetworkCookie &cookie : cookies) {
+        if (cookie.name() == "sessionid")
+            return QString::fromUtf8(cookie.value());
+    }
+    return std::nullopt;
+}
