@@ -12,6 +12,7 @@
 #include "app/live_map/tiles/disk_cached_tile_provider.h"
 #include "app/live_map/tiles/map_tile_client.h"
 #include "app/live_map/tiles/retained_tile_provider.h"
+#include "app/live_map/view/map_asset_actions.h"
 #include "app/live_map/view/map_asset_navigation.h"
 #include "app/live_map/view/map_camera_fit.h"
 #include "app/live_map/view/map_view_capture.h"
@@ -19,6 +20,7 @@
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "app/workspace/native_tabs_scope.h"
+#include "toolkit/foundation/app_exception.h"
 #include "toolkit/map/lat_lng_bounds.h"
 #include "toolkit/map/tile_http_client.h"
 #include "toolkit/map/tile_map_widget.h"
@@ -227,6 +229,11 @@ void LiveMapScreen::build()
         updateMarkers();
     });
     connect(m_fleetPanel, &FleetPanel::message, this, &LiveMapScreen::_mapMessage);
+    // The details step through the fleet as the panel shows it.
+    connect(m_fleetPanel, &FleetPanel::shownOrderChanged, this, [this] { updateDetails(true); });
+    connect(m_fleetPanel, &FleetPanel::viewChanged, m_state, &LiveMapScreenState::_viewChanged);
+    connect(m_fleetPanel, &FleetPanel::favouritesOnlyRequested, m_state,
+            [this](bool on) { m_state->_setFavouritesOnly(on); });
     connect(m_fleetPanel, &FleetPanel::fitRequested, this,
             [this](const QList<MapPosition> &positions) {
                 QList<LatLng> points;
@@ -268,6 +275,29 @@ void LiveMapScreen::build()
         const double height = std::max(1, this->height());
         const double wanted = (height - mapFromGlobal(QPoint(0, globalY)).y()) / height;
         m_state->setSheetExtent(geometry().sheetExtentFor(wanted));
+    });
+    connect(m_details, &MapAssetDetailsPanel::favouriteToggled, m_state, [this] {
+        if (const std::optional<LiveMapAsset> asset = m_state->selectedAsset())
+            m_state->_toggleFavourite(*asset);
+    });
+    connect(m_details, &MapAssetDetailsPanel::historyRequested, this, [this] {
+        if (const std::optional<LiveMapAsset> asset = m_state->selectedAsset())
+            _openHistory(*asset);
+    });
+    connect(m_details, &MapAssetDetailsPanel::tripsRequested, this, [this] {
+        const std::optional<LiveMapAsset> asset = m_state->selectedAsset();
+        if (!asset)
+            return;
+        NativeHistoryTabOptions options;
+        // A Bluetooth-only asset has no trips: its Bluetooth history opens.
+        if (!asset->bluetoothOnly())
+            options.initialPanel = HistoryPanelType::tripsAndStops;
+        _openHistory(*asset, options);
+    });
+    connect(m_details, &MapAssetDetailsPanel::directionsRequested, this, [this] {
+        const std::optional<LiveMapAsset> asset = m_state->selectedAsset();
+        if (const std::optional<MapPosition> position = asset ? asset->mapPosition() : std::nullopt)
+            _directionsAt({position->latitude, position->longitude});
     });
     connect(m_details, &MapAssetDetailsPanel::openDetailsRequested, this, [this] {
         const auto &open = m_state->inputs().openAssetControlPage;
@@ -322,6 +352,13 @@ void LiveMapScreen::installStateHooks()
     };
     hooks.fleetCoversMap = [this] { return !geometry().usesSidebar() && m_state->fleetListOpen(); };
     hooks.fleetShown = [this] { return m_state->fleetListOpen() || geometry().sidebarVisible(); };
+    hooks.shownOrder = [this] { return m_fleetPanel->shownOrder(); };
+    hooks.applyView = [this](const MapViewPreferences &view) {
+        m_fleetPanel->applyView(view.fields());
+        m_sidebarWidthSetting = view.fields().sidebarWidth;
+        m_detailsWidthSetting = view.fields().detailsWidth;
+        layoutStack();
+    };
 }
 
 void LiveMapScreen::applyTheme()
@@ -401,6 +438,40 @@ void LiveMapScreen::_mapMessage(const QString &text)
     m_snack->raise();
     m_snackTimer->start();
     layoutStack();
+}
+
+bool LiveMapScreen::_openHistory(const LiveMapAsset &asset, NativeHistoryTabOptions options,
+                                 const std::optional<QDateTime> &time)
+{
+    if (!m_state->active())
+        return false;
+    options.darkMap = m_dark;
+    // The history shows the asset in the client the map shows it in.
+    std::optional<QString> client = m_fleetPanel->scope().assetClient(asset);
+    if (!client)
+        client = asset.clientId();
+    const NativeHistoryTabsScope *tabs = NativeHistoryTabsScope::maybeOf(this);
+    try {
+        const NativeHistoryTabRequest request = MapAssetActions::historyRequest(
+            asset, client, std::move(options), time, QDateTime::currentDateTime());
+        if (tabs && tabs->open(request))
+            return true;
+    } catch (const AppException &error) {
+        // A slot's failure is said, never thrown on.
+        _mapMessage(error.message());
+        return false;
+    }
+    _mapMessage(QStringLiteral("Location history is not available here."));
+    return false;
+}
+
+void LiveMapScreen::_directionsAt(const LatLng &point)
+{
+    const QUrl url
+        = MapAssetActions::directionsUrl(m_options.directionsHost, point.latitude, point.longitude);
+    const bool opened = m_options.openUrl ? m_options.openUrl(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        _mapMessage(QStringLiteral("Could not open directions."));
 }
 
 QString LiveMapScreen::shownMessage() const
@@ -511,6 +582,8 @@ void LiveMapScreen::updateFleetList()
     const LiveMapController &data = m_state->data();
     m_fleetListRevision = m_state->shownRevision();
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    // While the favourites of every client show, the panel lists them.
+    m_fleetPanel->setFavourites(m_state->favouriteEntries(), m_state->favouritesOnly());
     m_fleetPanel->setFleet(data, now);
     FleetFreshnessInputs freshness;
     freshness.updatedAt = data.updatedAt();
@@ -518,8 +591,6 @@ void LiveMapScreen::updateFleetList()
     freshness.loading = data.loading();
     freshness.hasError = data.errorMessage().has_value();
     m_fleetPanel->freshnessStrip()->setContent(FleetFreshness::strip(freshness, now));
-    // The step through the fleet follows the list, not every update.
-    updateDetails(true);
 }
 
 void LiveMapScreen::updateSelection()
@@ -546,7 +617,7 @@ void LiveMapScreen::updateDetails(bool navigation)
     const bool followed = m_state->followedId() == asset->id();
     const bool sidebar = geometry().usesSidebar();
     if (navigation || !m_detailsContent) {
-        const MapAssetNavigation steps(m_state->visibleAssets(), asset->id());
+        const MapAssetNavigation steps(m_state->navigationAssets(), asset->id());
         m_detailsContent = MapAssetDetailsPanel::content(*asset, followed, steps, sidebar, now);
     } else {
         m_detailsContent->asset = *asset;
@@ -554,12 +625,22 @@ void LiveMapScreen::updateDetails(bool navigation)
         m_detailsContent->sidebarLayout = sidebar;
         m_detailsContent->now = now;
     }
+    m_detailsContent->favourite = m_state->isFavourite(*asset);
+    m_detailsContent->canEditFavourite = m_state->canEditFavourite(*asset);
+    m_detailsContent->historyTabs = NativeHistoryTabsScope::maybeOf(this) != nullptr;
+    // Where the fleet mixes clients, each asset says whose it is.
+    m_detailsContent->clientName.reset();
+    if (m_state->allClientFavourites() || m_state->data().allClients())
+        m_detailsContent->clientName = m_fleetPanel->scope().assetClientName(*asset);
     m_details->setContent(*m_detailsContent);
 }
 
 std::optional<MapViewCaptureInput> LiveMapScreen::viewInput() const
 {
     MapViewCaptureInput input;
+    m_fleetPanel->captureView(input.state);
+    input.state.sidebarWidth = m_sidebarWidthSetting;
+    input.state.detailsWidth = m_detailsWidthSetting;
     input.state.clientId = m_state->data().chosenClientId();
     input.state.favouritesOnly = m_state->favouritesOnly();
     input.allClientFavourites = m_state->allClientFavourites();
@@ -617,6 +698,8 @@ MapPanelGeometry LiveMapScreen::geometry() const
     inputs.assetFollowed = m_state->followedId().has_value();
     inputs.fleetListOpen = m_state->fleetListOpen();
     inputs.sheetExtent = m_state->sheetExtent();
+    inputs.sidebarWidthSetting = m_sidebarWidthSetting;
+    inputs.detailsWidthSetting = m_detailsWidthSetting;
     const QWidget *header = m_slots.value(LiveMapSlot::headerToolbar);
     inputs.headerBottom = header && header->isVisible() ? header->geometry().bottom() + 1 : 0;
     inputs.bootstrapLoaded = m_state->data().bootstrap().has_value();

@@ -2,6 +2,7 @@
 
 #include "app/live_map/canvas/map_attribution.h"
 #include "app/live_map/canvas/map_panel_geometry.h"
+#include "app/live_map/history_tab.h"
 #include "app/live_map/live_map_bootstrap.h"
 #include "app/live_map/screen/live_map_screen_state.h"
 #include "toolkit/map/tile_url_template.h"
@@ -59,6 +60,8 @@ struct LiveMapScreenOptions
     // the app (none: the desktop's browser).
     MapAttributionHosts attributionHosts;
     std::function<bool(const QUrl &url)> openUrl;
+    // The maps web host that directions open on.
+    QString directionsHost = QStringLiteral("www.google.com");
 };
 
 // Where the screen's other parts go in its stack, bottom to top above the
@@ -105,6 +108,14 @@ public:
 
     // A short message floating over the map for a few seconds.
     void _mapMessage(const QString &text);
+
+    // Opens the asset's history in a history tab of the workspace; false
+    // (and a message) where the workspace offers none.
+    bool _openHistory(const LiveMapAsset &asset, NativeHistoryTabOptions options = {},
+                      const std::optional<QDateTime> &time = std::nullopt);
+    // Directions to the point in the browser; "Could not open directions."
+    // when that fails.
+    void _directionsAt(const LatLng &point);
 
     // The texts of the status messages shown now (for tests and screenshots).
     QString shownMessage() const;
@@ -164,6 +175,9 @@ private:
     MapAttributionRow *m_attribution = nullptr;
     // The narrow layout's way to the fleet list and back to the map.
     QPushButton *m_listToggle = nullptr;
+    // The panel widths a view set (none: the layout's own).
+    std::optional<double> m_sidebarWidthSetting;
+    std::optional<double> m_detailsWidthSetting;
     std::optional<QString> m_shownSelectedId;
     std::optional<QString> m_shownFollowedId;
     bool m_backPublishScheduled = false;

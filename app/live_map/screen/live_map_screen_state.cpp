@@ -352,7 +352,8 @@ QCoro::Task<> LiveMapScreenState::_loadPreferences()
         m_pendingView = restore;
     }
     m_rememberedMaySave = true;
-    if (allClientFavourites())
+    // Every mode's stars read the account's favourites.
+    if (!failed)
         _loadAllFavouriteRefs();
     _restorePendingView();
     if (!m_pendingView)
@@ -527,6 +528,18 @@ const QList<LiveMapAsset> &LiveMapScreenState::visibleAssets() const
     return m_visible;
 }
 
+QList<LiveMapAsset> LiveMapScreenState::navigationAssets() const
+{
+    if (m_hooks.shownOrder)
+        return m_hooks.shownOrder();
+    return visibleAssets();
+}
+
+const QList<MapFavouriteAsset> &LiveMapScreenState::favouriteEntries() const
+{
+    return _allFavourites->entries();
+}
+
 std::optional<LiveMapAsset> LiveMapScreenState::selectedAsset() const
 {
     if (!m_selectedId)
@@ -592,7 +605,10 @@ QCoro::Task<> LiveMapScreenState::_loadAllFavouriteRefs()
     if (!self || m_disposed || generation != m_favouriteRefsGeneration
         || !(m_accountScope && *m_accountScope == scope))
         co_return;
+    m_favouriteRefs = refs;
+    m_favouriteRefsLoaded = true;
     _allFavourites->setRefs(refs);
+    Q_EMIT changed();
     if (allClientFavourites() && m_active)
         co_await _allFavourites->start();
 }
@@ -776,7 +792,7 @@ void LiveMapScreenState::_closeDetails()
 
 void LiveMapScreenState::_adjacentAsset(int delta)
 {
-    const QList<LiveMapAsset> &visible = visibleAssets();
+    const QList<LiveMapAsset> visible = navigationAssets();
     const MapAssetNavigation navigation(visible, m_selectedId);
     const std::optional<qsizetype> target = navigation.target(delta);
     if (!target)

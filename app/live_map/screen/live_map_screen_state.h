@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -112,6 +113,8 @@ struct LiveMapScreenHooks
     std::function<bool()> fleetShown;
     // What a way back to the fleet captures of the view.
     std::function<std::optional<MapViewCaptureInput>()> viewInput;
+    // The visible fleet in the order the fleet panel shows it now.
+    std::function<QList<LiveMapAsset>()> shownOrder;
 };
 
 // The one owner of a live map screen's state that is not drawing: the live
@@ -198,6 +201,8 @@ public:
     // The favourites of every client are what the map shows (the live
     // fleet is paused meanwhile).
     bool allClientFavourites() const;
+    // The account's favourites of every client, as resolved last.
+    const QList<MapFavouriteAsset> &favouriteEntries() const;
     // The client view to go back to while the favourites of every client
     // are shown.
     const std::optional<MapViewPreferences> &favouritesBaseView() const
@@ -206,6 +211,17 @@ public:
     }
     // The fleet header's favourites switch.
     QCoro::Task<> _setFavouritesOnly(bool value);
+    // The star of an asset: in the favourites of every client, any of its
+    // references; elsewhere a reference of its own client or of the
+    // account.
+    bool isFavourite(const LiveMapAsset &asset) const;
+    // The account's favourites are known and no change of this asset waits.
+    bool canEditFavourite(const LiveMapAsset &asset) const;
+    // Stars or unstars the asset: in the favourites of every client, every
+    // reference of it goes; elsewhere its references go, or one of its own
+    // client (of the account when it has none) comes. The star changes once
+    // every write succeeded; a failure says so and reads them all again.
+    QCoro::Task<> _toggleFavourite(LiveMapAsset asset);
     // The assets the map and the list show now, and a number that changes
     // whenever they do.
     QList<LiveMapAsset> shownAssets() const;
@@ -224,8 +240,11 @@ public:
     bool cameraPlaced() const { return m_cameraPlaced; }
     // The fleet the screen shows, made afresh from the live fleet.
     MapFleetScope fleetScope() const;
-    // The visible fleet in the list's order: what the details step through.
+    // The visible fleet in the list's order.
     const QList<LiveMapAsset> &visibleAssets() const;
+    // What the details step through: the fleet as the panel shows it
+    // (its filters, groups and sort), else the visible fleet.
+    QList<LiveMapAsset> navigationAssets() const;
     // The selected (or followed) asset while the fleet holds it.
     std::optional<LiveMapAsset> selectedAsset() const;
     std::optional<LiveMapAsset> followedAsset() const;
@@ -303,6 +322,9 @@ private:
     std::optional<MapViewPreferences> m_favouritesBaseView;
     quint64 m_favouritesRevision = 0;
     quint64 m_favouriteRefsGeneration = 0;
+    QList<MapFavouriteRef> m_favouriteRefs;
+    bool m_favouriteRefsLoaded = false;
+    QSet<QString> m_pendingFavourites;
     bool _launchedFocused = false;
 
     bool m_tabShown = false;

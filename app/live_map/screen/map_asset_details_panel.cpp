@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 constexpr int kButton = 36;
 constexpr int kNavigationButton = 32;
 constexpr int kStatusDot = 12;
+const QColor kFavouriteStar(0xFF, 0xCF, 0x56);
 
 QLabel *plainLabel(QWidget *parent, const QString &name, bool wrap = true)
 {
@@ -120,20 +122,40 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     heading.setPointSizeF(heading.pointSizeF() * 1.25);
     heading.setWeight(QFont::DemiBold);
     m_title->setFont(heading);
+    m_favourite = iconButton(this, QStringLiteral("asset-favourite"), QStringLiteral("star_border"),
+                             QStringLiteral("Add to favourites"), kButton);
     m_follow = iconButton(this, QStringLiteral("asset-follow-toggle"),
                           QStringLiteral("gps_not_fixed"), QStringLiteral("Follow asset"), kButton);
     m_openDetails
         = iconButton(this, QStringLiteral("asset-open-details"), QStringLiteral("open_in_new"),
                      QStringLiteral("Asset details"), kButton);
+    m_history = iconButton(this, QStringLiteral("asset-history"), QStringLiteral("history"),
+                           QStringLiteral("Location history"), kButton);
+    m_directions = iconButton(this, QStringLiteral("asset-directions"),
+                              QStringLiteral("directions"), QStringLiteral("Directions"), kButton);
     m_headerClose
         = iconButton(this, QStringLiteral("asset-details-header-close"), QStringLiteral("close"),
                      QStringLiteral("Close asset details"), kButton);
-    header->addWidget(m_status, 0, Qt::AlignVCenter);
-    header->addWidget(m_title, 1);
-    header->addWidget(m_follow);
-    header->addWidget(m_openDetails);
-    header->addWidget(m_headerClose);
+    // The title block takes what the buttons leave; the buttons keep one
+    // row beneath it.
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(m_status, 0, Qt::AlignVCenter);
+    titleRow->addWidget(m_title, 1);
+    column->addLayout(titleRow);
+    m_client = plainLabel(this, QStringLiteral("map-asset-client"));
+    m_client->setContentsMargins(kStatusDot + 8, 0, 0, 0);
+    column->addWidget(m_client);
+    header->addStretch(1);
+    for (CVIconButton *button :
+         {m_favourite, m_follow, m_openDetails, m_history, m_directions, m_headerClose})
+        header->addWidget(button);
     column->addLayout(header);
+    m_trips = new QPushButton(this);
+    m_trips->setObjectName(QStringLiteral("asset-trips-and-stops"));
+    m_trips->setMinimumHeight(kButton);
+    m_trips->setCursor(Qt::PointingHandCursor);
+    column->addWidget(m_trips);
 
     // What it last reported.
     m_name = plainLabel(this, QStringLiteral("asset-details-name"));
@@ -170,6 +192,10 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     for (CVIconButton *button : {m_next, m_rowNext})
         connect(button, &CVIconButton::clicked, this, &MapAssetDetailsPanel::nextRequested);
     connect(m_follow, &CVIconButton::clicked, this, &MapAssetDetailsPanel::followToggled);
+    connect(m_favourite, &CVIconButton::clicked, this, &MapAssetDetailsPanel::favouriteToggled);
+    connect(m_history, &CVIconButton::clicked, this, &MapAssetDetailsPanel::historyRequested);
+    connect(m_directions, &CVIconButton::clicked, this, &MapAssetDetailsPanel::directionsRequested);
+    connect(m_trips, &QPushButton::clicked, this, &MapAssetDetailsPanel::tripsRequested);
     connect(m_openDetails, &CVIconButton::clicked, this,
             &MapAssetDetailsPanel::openDetailsRequested);
     setDark(false);
@@ -231,6 +257,24 @@ void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
     m_follow->setChecked(content.followed);
     m_follow->setEnabled(content.followed || asset.hasMapPosition());
 
+    m_client->setVisible(content.clientName.has_value());
+    m_client->setText(QStringLiteral("Client: ") + content.clientName.value_or(QString()));
+    m_favourite->setIconName(content.favourite ? QStringLiteral("star")
+                                               : QStringLiteral("star_border"));
+    m_favourite->setLabel(content.favourite ? QStringLiteral("Remove from favourites")
+                                            : QStringLiteral("Add to favourites"));
+    m_favourite->setEnabled(content.canEditFavourite);
+    const bool bluetoothOnly = asset.bluetoothOnly();
+    m_history->setLabel(bluetoothOnly             ? QStringLiteral("Bluetooth location history")
+                            : content.historyTabs ? QStringLiteral("Open history in new tab")
+                                                  : QStringLiteral("Location history"));
+    m_directions->setEnabled(asset.hasMapPosition());
+    m_trips->setObjectName(bluetoothOnly ? QStringLiteral("asset-bluetooth-history")
+                                         : QStringLiteral("asset-trips-and-stops"));
+    // "&&": a lone ampersand would mark a shortcut letter.
+    m_trips->setText(bluetoothOnly ? QStringLiteral("Bluetooth location history")
+                                   : QStringLiteral("Trips && stops"));
+
     m_name->setText(asset.name());
     m_name->setVisible(!asset.name().isEmpty() && asset.name() != title);
     m_place->setText(placeText(asset));
@@ -247,6 +291,13 @@ void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
     if (site)
         m_siteFact->setText(QStringLiteral("Site: ") + *site);
     followColour();
+    favouriteColour();
+}
+
+void MapAssetDetailsPanel::favouriteColour()
+{
+    m_favourite->setColour(m_favourite->iconName() == QStringLiteral("star") ? kFavouriteStar
+                                                                             : ink());
 }
 
 void MapAssetDetailsPanel::followColour()
@@ -266,14 +317,19 @@ void MapAssetDetailsPanel::setDark(bool dark)
     setStyleSheet(dark ? QStringLiteral("#asset-details { background: rgba(35,35,35,235);"
                                         " border-radius: 22px; } QLabel { color: #f4f6f8; }"
                                         " #asset-sheet-grip { background: #8a9096;"
-                                        " border-radius: 2px; }")
+                                        " border-radius: 2px; } QPushButton { color: #f4f6f8;"
+                                        " background: transparent; border: 1px solid #5b6167;"
+                                        " border-radius: 10px; padding: 6px 12px; }")
                        : QStringLiteral("#asset-details { background: rgba(255,255,255,240);"
                                         " border-radius: 22px; } QLabel { color: #1d2329; }"
                                         " #asset-sheet-grip { background: #a7adb3;"
-                                        " border-radius: 2px; }"));
+                                        " border-radius: 2px; } QPushButton { color: #1d2329;"
+                                        " background: transparent; border: 1px solid #c4c9ce;"
+                                        " border-radius: 10px; padding: 6px 12px; }"));
     for (CVIconButton *button : findChildren<CVIconButton *>())
         button->setColour(ink());
     followColour();
+    favouriteColour();
 }
 
 QStringList MapAssetDetailsPanel::shownTexts() const

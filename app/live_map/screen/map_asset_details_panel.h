@@ -25,12 +25,21 @@ struct MapAssetDetailsContent
     // The floating panel of a wide window, else the narrow layout's sheet.
     bool sidebarLayout = true;
     QDateTime now;
+    // The favourite star: filled when the asset is a favourite; usable
+    // once the favourites are known and no change of this asset's waits.
+    bool favourite = false;
+    bool canEditFavourite = false;
+    // The history opens in a tab of the workspace.
+    bool historyTabs = false;
+    // "Client: ..." under the title, where the fleet mixes clients.
+    std::optional<QString> clientName;
 };
 
 // The selected asset's details over the map: a title bar with the step
 // through the visible fleet and the close control, the asset's identity and
-// its actions (follow, the platform's asset page), and an overview of what
-// it last reported. Platform text is plain text. Thin: the screen hands it
+// its actions (favourite, follow, the platform's asset page, history,
+// directions), the way to its trips and stops, and an overview of what it
+// last reported. Platform text is plain text. Thin: the screen hands it
 // the content and hears its choices through the signals.
 class MapAssetDetailsPanel : public QFrame
 {
@@ -54,6 +63,12 @@ Q_SIGNALS:
     void previousRequested();
     void nextRequested();
     void openDetailsRequested();
+    void favouriteToggled();
+    // The location history (Bluetooth for a Bluetooth-only asset).
+    void historyRequested();
+    // "Trips & stops", or a Bluetooth-only asset's Bluetooth history.
+    void tripsRequested();
+    void directionsRequested();
     // The narrow layout's sheet handle was dragged to this global height.
     void sheetDragged(int globalY);
 
@@ -63,6 +78,7 @@ protected:
 private:
     QLabel *factLabel(const QString &name);
     void followColour();
+    void favouriteColour();
     QColor ink() const;
 
     QString m_assetId;
@@ -74,8 +90,13 @@ private:
     CVIconButton *m_close = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_title = nullptr;
+    QLabel *m_client = nullptr;
+    CVIconButton *m_favourite = nullptr;
     CVIconButton *m_follow = nullptr;
     CVIconButton *m_openDetails = nullptr;
+    CVIconButton *m_history = nullptr;
+    CVIconButton *m_directions = nullptr;
+    QPushButton *m_trips = nullptr;
     CVIconButton *m_headerClose = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_place = nullptr;

@@ -1,6 +1,7 @@
 #include "app/live_map/sidebar/fleet_list_rows.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -79,4 +80,28 @@ QList<FleetListRow> FleetListRows::build(const QList<LiveMapAsset> &candidates,
         }
     }
     return rows;
+}
+
+QList<LiveMapAsset> FleetListRows::assetOrder(const QList<LiveMapAsset> &candidates,
+                                              const FleetListInputs &inputs)
+{
+    const QList<MapAssetGroup> groups
+        = groupMapAssets(candidates, inputs.grouping, inputs.metadata, inputs.myLocation);
+    const bool onlyFilterGroup
+        = inputs.grouping == MapAssetGrouping::category && inputs.categoryFilter.has_value();
+    QList<LiveMapAsset> order;
+    order.reserve(candidates.size());
+    QSet<QString> seen;
+    seen.reserve(candidates.size());
+    for (const MapAssetGroup &group : groups) {
+        if (onlyFilterGroup && group.id != *inputs.categoryFilter)
+            continue;
+        for (const LiveMapAsset &asset : group.assets) {
+            if (!seen.contains(asset.id())) {
+                seen.insert(asset.id());
+                order.append(asset);
+            }
+        }
+    }
+    return order;
 }

@@ -60,6 +60,10 @@ public:
     static QList<FleetListRow> build(const QList<LiveMapAsset> &candidates,
                                      const FleetListInputs &inputs,
                                      const CollapsedAssetGroups &collapsed);
+    // The assets in the order the list shows them, collapsed groups
+    // included; an asset of several groups stands where it first shows.
+    static QList<LiveMapAsset> assetOrder(const QList<LiveMapAsset> &candidates,
+                                          const FleetListInputs &inputs);
     // The category id of a group key that can take drops: a positive
     // integer after "category:".
     static std::optional<QString> droppableCategoryId(const QString &groupKey);

@@ -8,6 +8,7 @@
 #include "app/live_map/live_map_status.h"
 #include "app/live_map/sidebar/fleet_asset_row.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
+#include "app/live_map/sidebar/fleet_list_rows.h"
 #include "app/live_map/sidebar/fleet_metadata_load.h"
 #include "app/live_map/sidebar/fleet_panel_header.h"
 #include "app/live_map/sidebar/fleet_search_field.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -60,18 +62,26 @@ FleetPanel::~FleetPanel()
 
 void FleetPanel::connectHeader()
 {
-    connect(m_header, &FleetPanelHeader::statisticsModeRequested, this,
-            &FleetPanel::setStatisticsMode);
-    connect(m_header, &FleetPanelHeader::treeViewRequested, this, &FleetPanel::setTreeView);
+    connect(m_header, &FleetPanelHeader::statisticsModeRequested, this, [this](bool on) {
+        setStatisticsMode(on);
+        userChangedView();
+    });
+    connect(m_header, &FleetPanelHeader::treeViewRequested, this, [this](bool on) {
+        setTreeView(on);
+        userChangedView();
+    });
     connect(m_header, &FleetPanelHeader::tableViewRequested, this, [this](bool table) {
         m_treeView = false;
         m_treeScope = {};
         setTableView(table);
+        userChangedView();
     });
     connect(m_header, &FleetPanelHeader::selectionModeRequested, this,
             &FleetPanel::setSelectionMode);
     connect(m_header, &FleetPanelHeader::metadataRetryRequested, m_metadata,
             &FleetMetadataLoad::retry);
+    connect(m_header, &FleetPanelHeader::favouritesOnlyRequested, this,
+            &FleetPanel::favouritesOnlyRequested);
 
     FleetSearchField *field = m_header->searchField();
     connect(field, &FleetSearchField::textChanged, this, &FleetPanel::searchTextChanged);
@@ -110,6 +120,7 @@ void FleetPanel::connectList()
     connect(assets, &FleetSidebarList::assetOpened, this, &FleetPanel::assetOpened);
     connect(assets, &FleetSidebarList::fitRequested, this, &FleetPanel::fitRequested);
     connect(assets, &FleetSidebarList::selectionChanged, this, [this] { refresh(); });
+    connect(assets, &FleetSidebarList::collapsedGroupsChanged, this, &FleetPanel::userChangedView);
     connect(assets, &FleetSidebarList::categoryFilterRequested, this,
             [this](const std::optional<QString> &groupKey) {
                 m_categoryFilter = groupKey;
@@ -135,6 +146,84 @@ void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
             FleetMetadataLoad::scopeKey(fleet.allClients(), m_fleet.selectedClientId));
     list()->setNow(now);
     refresh();
+}
+
+void FleetPanel::userChangedView()
+{
+    if (!m_applyingView)
+        Q_EMIT viewChanged();
+}
+
+void FleetPanel::captureView(MapViewPreferences::Fields &fields) const
+{
+    fields.statsMode = m_statisticsMode;
+    fields.fleetTable = m_tableView;
+    fields.fleetTree = m_treeView;
+    fields.fleetSort = m_sortColumn;
+    fields.fleetSortAscending = m_sortAscending;
+    fields.fleetColumns = m_columns;
+    fields.fleetColumnWidths = m_columnWidths;
+    fields.collapsedAssetGroups = list()->collapsedGroups().keys();
+    fields.search = m_searchText;
+    QStringList statuses;
+    for (LiveMapStatus status : m_statuses)
+        statuses.append(liveMapStatusCode(status));
+    statuses.sort();
+    fields.statuses = statuses;
+}
+
+void FleetPanel::applyView(const MapViewPreferences::Fields &fields)
+{
+    const QScopedValueRollback applying(m_applyingView, true);
+    m_statisticsMode = fields.statsMode;
+    m_tableView = fields.fleetTable;
+    m_treeView = fields.fleetTree;
+    m_treeScope = {};
+    m_sortColumn = fields.fleetSort;
+    m_sortAscending = fields.fleetSortAscending;
+    m_columns = fields.fleetColumns;
+    m_columnWidths = fields.fleetColumnWidths;
+    if (m_table) {
+        m_table->setColumns(m_columns);
+        m_table->setColumnWidths(m_columnWidths);
+    }
+    m_statuses.clear();
+    for (const QString &code : fields.statuses) {
+        // "unknown" is a status of its own; any other code is no status.
+        if (const LiveMapStatus status = liveMapStatusFromCode(code);
+            liveMapStatusCode(status) == code)
+            m_statuses.insert(status);
+    }
+    m_categoryFilter.reset();
+    m_search.clearFilter();
+    FleetMultiSelection selection = list()->selection();
+    selection.reset();
+    list()->setSelection(selection);
+    list()->setCollapsedGroups(fields.collapsedAssetGroups);
+    // The field reports its text, which refreshes the panel.
+    m_header->searchField()->edit()->setText(fields.search);
+    refresh();
+}
+
+void FleetPanel::setFavourites(QList<MapFavouriteAsset> favourites, bool favouritesOnly)
+{
+    m_fleet.favourites = std::move(favourites);
+    m_fleet.favouritesOnly = favouritesOnly;
+}
+
+const QList<LiveMapAsset> &FleetPanel::shownOrder() const
+{
+    if (m_shownOrder)
+        return *m_shownOrder;
+    if (FleetPanelLayout::body(state()) != FleetPanelBody::list) {
+        m_shownOrder = m_visible;
+        return *m_shownOrder;
+    }
+    FleetListInputs inputs;
+    inputs.metadata = m_scope->fleetMetadata();
+    inputs.categoryFilter = m_categoryFilter;
+    m_shownOrder = FleetListRows::assetOrder(m_visible, inputs);
+    return *m_shownOrder;
 }
 
 void FleetPanel::setOpenAssetId(std::optional<QString> assetId)
@@ -212,6 +301,7 @@ void FleetPanel::refresh()
     const MapFleetFilters fleetFilters = filters();
     m_candidates = m_scope->filteredCandidates(fleetFilters);
     m_visible = m_scope->inTreeScope(m_candidates, m_treeScope);
+    m_shownOrder.reset();
 
     FleetPanelState panel = state();
     panel.statisticsMode = m_statisticsMode;
@@ -259,6 +349,7 @@ void FleetPanel::refresh()
     // layout; a new body takes its width at once.
     if (width() != sizeHint().width() && parentWidget())
         resize(sizeHint().width(), height());
+    Q_EMIT shownOrderChanged();
 }
 
 bool FleetPanel::MapFilterKey::narrows() const
@@ -332,6 +423,8 @@ void FleetPanel::updateHeader()
     header.metadataError = m_metadata->errorText();
     header.metadataLoading = m_metadata->loading();
     header.selection = list()->selection();
+    header.favouritesAvailable = m_scope->accountFavouritesAvailable();
+    header.favouritesOnly = m_fleet.favouritesOnly;
     // Only the selection bar counts hidden assets: a large fleet pays for
     // the set only while the bar shows.
     if (FleetSelectionBar::wanted(header.selection, m_statisticsMode)) {
@@ -358,7 +451,19 @@ void FleetPanel::ensureBody(FleetPanelBody body)
             m_sortColumn = next.column;
             m_sortAscending = next.ascending;
             refresh();
+            userChangedView();
         });
+        connect(m_table, &MapFleetTable::columnsChanged, this, [this](const QStringList &columns) {
+            m_columns = columns;
+            userChangedView();
+        });
+        connect(m_table, &MapFleetTable::columnWidthsChanged, this,
+                [this](const MapFleetColumnWidths &widths) {
+                    m_columnWidths = widths;
+                    userChangedView();
+                });
+        m_table->setColumns(m_columns);
+        m_table->setColumnWidths(m_columnWidths);
         setBody(body, m_table);
         return;
     case FleetPanelBody::tree:
@@ -381,11 +486,13 @@ void FleetPanel::ensureBody(FleetPanelBody body)
                 [this](const QSet<LiveMapStatus> &statuses) {
                     m_statuses = statuses;
                     refresh();
+                    userChangedView();
                 });
         connect(m_stats, &MapFleetStats::resetRequested, this, [this] {
             m_statuses.clear();
             m_categoryFilter.reset();
             refresh();
+            userChangedView();
         });
         setBody(body, m_stats);
         return;
@@ -549,4 +656,5 @@ void FleetPanel::searchTextChanged(const QString &text)
     m_search.searchTextChanged(text);
     m_searchText = text;
     refresh();
+    userChangedView();
 }

@@ -2,6 +2,7 @@
 
 #include "app/live_map/live_map_asset.h"
 #include "app/live_map/map_position.h"
+#include "app/live_map/map_view_preferences.h"
 #include "app/live_map/sidebar/fleet_panel_content.h"
 #include "app/live_map/sidebar/fleet_search_counts.h"
 #include "app/live_map/sidebar/fleet_search_scope.h"
@@ -46,6 +47,19 @@ public:
     // load of its scope.
     void setFleet(const LiveMapController &fleet, const QDateTime &now);
     void setOpenAssetId(std::optional<QString> assetId);
+    // The account's favourites of every client and the screen's favourites
+    // switch: while it shows them, the panel lists them in place of the
+    // (paused) client fleet. Takes effect at the next setFleet().
+    void setFavourites(QList<MapFavouriteAsset> favourites, bool favouritesOnly);
+
+    // The panel's part of a map view: its Status view, table or tree, the
+    // table's sort, columns and widths, the collapsed groups, the search
+    // text and the status filters.
+    void captureView(MapViewPreferences::Fields &fields) const;
+    // Applies them as a restored view does: the tree node, the category
+    // and search filters and the multi-selection are dropped. Reports no
+    // view change.
+    void applyView(const MapViewPreferences::Fields &fields);
 
     // The header's and view options' switches.
     void setStatisticsMode(bool on);
@@ -62,6 +76,9 @@ public:
     FleetSearchResults *searchResults() const { return m_searchResults; }
     // The fleet after the panel's filters, inside the tree scope, in order.
     const QList<LiveMapAsset> &visibleAssets() const { return m_visible; }
+    // The visible assets in the order the current body shows them (the
+    // list's groups, the table's sort): what the details step through.
+    const QList<LiveMapAsset> &shownOrder() const;
     // The fleet as the map draws it: `assets` narrowed by the panel's
     // filters (category, status, search text and filter, show only
     // selected, tree node), or `assets` itself while none is in force.
@@ -86,6 +103,12 @@ Q_SIGNALS:
     // A short message for the map ("No assets on this map match the
     // selected filter.").
     void message(const QString &text);
+    // The visible assets, or the order they show in, may have changed.
+    void shownOrderChanged();
+    // The header's favourites switch.
+    void favouritesOnlyRequested(bool on);
+    // The user changed something a map view holds (see captureView).
+    void viewChanged();
 
 private:
     // What narrows the map, compared to tell when it changed.
@@ -120,6 +143,8 @@ private:
     void chooseTreeNode(const QString &key);
     void applySearchFilter(const MapFleetSearchFilter &filter);
     void searchTextChanged(const QString &text);
+    // A change at the user's hand, not while a view is applied.
+    void userChangedView();
 
     FleetMetadataLoad *m_metadata;
     FleetPanelHeader *m_header;
@@ -138,6 +163,7 @@ private:
     std::shared_ptr<const MapFleetTree> m_treeModel;
     QList<LiveMapAsset> m_candidates;
     QList<LiveMapAsset> m_visible;
+    mutable std::optional<QList<LiveMapAsset>> m_shownOrder;
 
     std::optional<QString> m_openAssetId;
     bool m_statisticsMode = false;
@@ -153,4 +179,7 @@ private:
     MapFilterKey m_mapFilters;
     QString m_sortColumn = QStringLiteral("reference");
     bool m_sortAscending = true;
+    QStringList m_columns = mapFleetDefaultColumns();
+    MapFleetColumnWidths m_columnWidths;
+    bool m_applyingView = false;
 };

@@ -49,6 +49,9 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     , m_actionBar(new QWidget)
     , m_tree(textButton(u"Tree"_s, u"map-fleet-tree-view"_s, true))
     , m_select(textButton(u"Select"_s, u"map-select-assets"_s, false))
+    , m_favourites(textButton(u"Favourites"_s, u"map-fleet-favourites"_s, true))
+    , m_favouritesChip(new QWidget)
+    , m_favouritesChipText(new QLabel)
     , m_list(new CVIconButton(u"view_list"_s, u"Show asset list"_s, QSize(36, 36), 20))
     , m_table(new CVIconButton(u"table_rows"_s, u"Show fleet table"_s, QSize(36, 36), 20))
     , m_selectionBar(new FleetSelectionBar)
@@ -96,12 +99,32 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     auto *bar = new QHBoxLayout(m_actionBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(2);
+    bar->addWidget(m_favourites);
     bar->addWidget(m_tree);
     bar->addWidget(m_select);
     bar->addStretch();
     bar->addWidget(m_list);
     bar->addWidget(m_table);
     layout->addWidget(m_actionBar);
+
+    // While favourites show, a chip says so and leads back out of them.
+    m_favouritesChip->setObjectName(u"map-active-favourites"_s);
+    m_favouritesChip->setAttribute(Qt::WA_StyledBackground);
+    auto *chip = new QHBoxLayout(m_favouritesChip);
+    chip->setContentsMargins(8, 2, 2, 2);
+    chip->setSpacing(4);
+    auto *star = new CVIconButton(u"star"_s, QString(), QSize(20, 20), 16);
+    star->setObjectName(u"map-active-favourites-star"_s);
+    star->setEnabled(false);
+    auto *showAll = new CVIconButton(u"close"_s, u"Show all assets"_s, QSize(28, 28), 16);
+    showAll->setObjectName(u"map-active-favourites-clear"_s);
+    chip->addWidget(star);
+    chip->addWidget(m_favouritesChipText);
+    chip->addWidget(showAll);
+    auto *chipRow = new QHBoxLayout;
+    chipRow->addWidget(m_favouritesChip);
+    chipRow->addStretch();
+    layout->addLayout(chipRow);
     layout->addWidget(m_selectionBar);
 
     auto *notice = new QHBoxLayout(m_notice);
@@ -121,6 +144,10 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     connect(m_list, &CVIconButton::clicked, this, [this] { Q_EMIT tableViewRequested(false); });
     connect(m_table, &CVIconButton::clicked, this, [this] { Q_EMIT tableViewRequested(true); });
     connect(m_retry, &QPushButton::clicked, this, &FleetPanelHeader::metadataRetryRequested);
+    connect(m_favourites, &QPushButton::clicked, this,
+            [this] { Q_EMIT favouritesOnlyRequested(!m_state.favouritesOnly); });
+    connect(showAll, &CVIconButton::clicked, this,
+            [this] { Q_EMIT favouritesOnlyRequested(false); });
     new CVThemeDependency(this, [this] { applyTheme(); });
     setState({});
 }
@@ -159,6 +186,11 @@ void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
                            static_cast<QWidget *>(m_table)})
         other->setVisible(!selecting);
     m_tree->setChecked(state.treeView);
+    m_favourites->setVisible(!selecting && state.favouritesAvailable);
+    m_favourites->setChecked(state.favouritesOnly);
+    m_favouritesChip->setVisible(state.favouritesOnly && !state.statisticsMode);
+    m_favouritesChipText->setText(state.favouritesAvailable ? u"Favourites · All clients"_s
+                                                            : u"Favourites"_s);
 
     const bool wanted = FleetSelectionBar::wanted(state.selection, state.statisticsMode);
     m_selectionBar->setVisible(wanted);
@@ -205,10 +237,15 @@ void FleetPanelHeader::applyTheme()
                            " QPushButton:checked { background: %2; color: %3; }"_s;
     QColor selected = tokens.accent;
     selected.setAlphaF(0.16);
-    for (QPushButton *button : {m_tree, m_select, m_retry}) {
+    for (QPushButton *button : {m_favourites, m_tree, m_select, m_retry}) {
         button->setStyleSheet(
             action.arg(tokens.ink.name(), selected.name(QColor::HexArgb), tokens.accent.name()));
     }
+    QColor chip = tokens.accent;
+    chip.setAlphaF(0.12);
+    m_favouritesChip->setStyleSheet(
+        u"#map-active-favourites { background: %1; border-radius: 14px; }"_s.arg(
+            chip.name(QColor::HexArgb)));
     QPalette muted = m_count->palette();
     muted.setColor(QPalette::WindowText, tokens.muted);
     m_count->setPalette(muted);

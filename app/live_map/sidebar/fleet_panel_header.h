@@ -31,11 +31,16 @@ struct FleetPanelHeaderState
     bool metadataLoading = false;
     FleetMultiSelection selection;
     QSet<QString> visibleIds;
+    // The account's favourites of every client can be shown: the
+    // "Favourites" switch is offered.
+    bool favouritesAvailable = false;
+    bool favouritesOnly = false;
 };
 
 // The header above the fleet panel's bodies: the scope and its count, the
-// Assets and Status tabs, the search field, the action bar (Tree, Select,
-// list or table), the multi-selection bar, and the notice of metadata that
+// Assets and Status tabs, the search field, the action bar (Favourites,
+// Tree, Select, list or table), the favourites chip that leads out of the
+// favourites, the multi-selection bar, and the notice of metadata that
 // failed to load. It keeps no state: it shows what it is given and reports
 // each press.
 class FleetPanelHeader : public QWidget
@@ -63,6 +68,8 @@ Q_SIGNALS:
     void tableViewRequested(bool on);
     void selectionModeRequested(bool on);
     void metadataRetryRequested();
+    // The "Favourites" switch, or the favourites chip's "Show all assets".
+    void favouritesOnlyRequested(bool on);
 
 protected:
     // The host's theme reaches a header made before it joined the host as
@@ -82,6 +89,9 @@ private:
     QWidget *m_actionBar;
     QPushButton *m_tree;
     QPushButton *m_select;
+    QPushButton *m_favourites;
+    QWidget *m_favouritesChip;
+    QLabel *m_favouritesChipText;
     CVIconButton *m_list;
     CVIconButton *m_table;
     FleetSelectionBar *m_selectionBar;

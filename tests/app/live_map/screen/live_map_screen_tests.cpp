@@ -2,6 +2,9 @@
 #include "app/auth/web_cookie_store.h"
 #include "app/config.h"
 #include "app/live_map/canvas/live_map_canvas.h"
+#include "app/live_map/canvas/map_marker_style.h"
+#include "app/live_map/fleet/map_fleet_table.h"
+#include "app/live_map/history_tab.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_keep_awake.h"
 #include "app/live_map/preferences/map_view_preferences_store.h"
@@ -11,11 +14,15 @@
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
+#include "app/live_map/sidebar/fleet_panel.h"
+#include "app/live_map/sidebar/fleet_panel_header.h"
+#include "app/live_map/sidebar/fleet_search_field.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
 #include "app/native_features.h"
 #include "app/webview/webview_page.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
+#include "app/workspace/native_tabs_scope.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_pane_surface.h"
@@ -35,6 +42,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QNetworkCookie>
 #include <QPushButton>
@@ -138,6 +147,14 @@ LiveMapAsset positionedAsset(LiveMapScreen &screen, int skip = 0)
 QPointF onMap(LiveMapScreen &screen, double latitude, double longitude)
 {
     return screen.map()->transform().toView(LatLng {latitude, longitude});
+}
+
+QStringList idsOf(const QList<LiveMapAsset> &assets)
+{
+    QStringList ids;
+    for (const LiveMapAsset &asset : assets)
+        ids.append(asset.id());
+    return ids;
 }
 
 bool sameCamera(const MapCamera &a, const MapCamera &b)
@@ -502,6 +519,89 @@ TEST_F(LiveMapScreenTest, movingTheMapRemembersItsCameraForTheAccount)
     delete screen.data();
 }
 
+TEST_F(LiveMapScreenTest, theFleetPanelsModesAreSavedWithTheViewAndComeBack)
+{
+    QTemporaryDir support;
+    MapViewPreferencesStore store(
+        demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
+        [path = support.path()] { return readPath(path); });
+    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
+                                           demo().origin());
+    const auto openWith = [&](std::optional<MapViewPreferences> initialView) {
+        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+        LiveMapScreenInputs inputs;
+        inputs.api = api;
+        inputs.viewStore = &store;
+        inputs.verifyAccount = [scope] { return verifiedAs(scope); };
+        inputs.initialView = std::move(initialView);
+        screen = new LiveMapScreen(std::move(inputs), options());
+        screen->resize(1280, 800);
+        screen->show();
+        const bool ready = awaitCondition(
+            [&] {
+                return screen->state().rememberedMaySave() && !screen->state().applyingView()
+                    && !screen->canvas().markers().isEmpty();
+            },
+            kFleetLimit);
+        return ready ? qobject_cast<FleetPanel *>(screen->fleetPanel()) : nullptr;
+    };
+    const auto panelView = [](const FleetPanel *panel) {
+        MapViewPreferences::Fields fields;
+        panel->captureView(fields);
+        return fields;
+    };
+
+    // The table sorted by name, downwards, and a collapsed list group.
+    FleetPanel *panel = openWith(std::nullopt);
+    ASSERT_TRUE(panel);
+    panel->header()->findChild<CVIconButton *>(QStringLiteral("map-fleet-table-view"))->click();
+    ASSERT_TRUE(panel->table());
+    Q_EMIT panel->table()->sortRequested(QStringLiteral("name"));
+    Q_EMIT panel->table()->sortRequested(QStringLiteral("name"));
+    const auto header = std::find_if(
+        panel->list()->rows().cbegin(), panel->list()->rows().cend(),
+        [](const FleetListRow &row) { return row.kind == FleetListRow::Kind::header; });
+    ASSERT_NE(header, panel->list()->rows().cend());
+    const QString group = header->groupKey;
+    panel->list()->toggleGroup(group);
+    awaitTask(QCoro::sleepFor(800ms));
+    awaitTask(screen->state().rememberedSaved());
+    const MapViewDocument document = awaitTask(store.load(scope));
+    ASSERT_TRUE(document.remembered());
+    const MapViewPreferences saved = *document.remembered();
+    EXPECT_TRUE(saved.fields().fleetTable);
+    EXPECT_EQ(saved.fields().fleetSort, QStringLiteral("name"));
+    EXPECT_FALSE(saved.fields().fleetSortAscending);
+    EXPECT_EQ(saved.fields().collapsedAssetGroups, QStringList {group});
+    delete screen.data();
+
+    // The remembered view brings the presentation back, not the groups.
+    panel = openWith(std::nullopt);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->state().tableView);
+    EXPECT_EQ(panelView(panel).fleetSort, QStringLiteral("name"));
+    EXPECT_FALSE(panelView(panel).fleetSortAscending);
+    EXPECT_TRUE(panel->list()->collapsedGroups().keys().isEmpty());
+    delete screen.data();
+
+    // A tab's own view brings all of it back, the Status view too.
+    MapViewPreferences::Fields tabView = saved.fields();
+    tabView.statsMode = true;
+    tabView.statuses = {QStringLiteral("active")};
+    tabView.detailsWidth = 600;
+    panel = openWith(MapViewPreferences(tabView));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->state().statisticsMode);
+    EXPECT_EQ(panel->list()->collapsedGroups().keys(), QStringList {group});
+    EXPECT_EQ(panelView(panel).statuses, QStringList {QStringLiteral("active")});
+    EXPECT_EQ(panelView(panel).fleetSort, QStringLiteral("name"));
+    // A saved details width holds within half the window less the sidebar.
+    screen->state()._select(positionedAsset(*screen));
+    ASSERT_TRUE(awaitCondition([&] { return screen->detailsPanel()->isVisible(); }));
+    EXPECT_EQ(screen->detailsPanel()->width(), (1280 - 328) / 2);
+    delete screen.data();
+}
+
 TEST_F(LiveMapScreenTest, anAccountKeepsOneSyncPerSessionUntilTheRegistryClears)
 {
     QTemporaryDir support;
@@ -616,7 +716,7 @@ TEST_F(LiveMapScreenTest, anAssetPickedFromTheListOpensItsDetailsAndBackReturnsT
     EXPECT_EQ(state._localBackLabel(), QStringLiteral("Back to assets"));
 
     // The next asset in the list's order, then back to where the user was.
-    const QList<LiveMapAsset> &order = state.visibleAssets();
+    const QList<LiveMapAsset> order = state.navigationAssets();
     const auto at = std::find_if(order.cbegin(), order.cend(),
                                  [&](const LiveMapAsset &a) { return a.id() == picked.id(); });
     ASSERT_TRUE(at != order.cend() && at + 1 != order.cend());
@@ -633,6 +733,130 @@ TEST_F(LiveMapScreenTest, anAssetPickedFromTheListOpensItsDetailsAndBackReturnsT
     }));
     EXPECT_FALSE(state.selectedId());
     EXPECT_EQ(state._localBackLabel(), std::nullopt);
+}
+
+TEST_F(LiveMapScreenTest, theDetailsCounterStepsThroughTheFleetInThePanelsOrder)
+{
+    open();
+    const int fleetSize = int(fleet().assetsOf({DemoFleet::kManagerClientId}).size());
+    ASSERT_TRUE(fleetShown(*screen, fleetSize));
+    auto *panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
+    ASSERT_TRUE(panel);
+    // The list groups by category: its order is not the fleet's own.
+    ASSERT_TRUE(awaitCondition([&] { return panel->shownOrder().size() == fleetSize; }));
+    const QList<LiveMapAsset> order = panel->shownOrder();
+    ASSERT_NE(idsOf(order), idsOf(screen->state().visibleAssets()));
+
+    MapAssetDetailsPanel *details = screen->detailsPanel();
+    auto *counter = details->findChild<QLabel *>(QStringLiteral("map-asset-counter"));
+    Q_EMIT panel->list()->assetOpened(order.at(1));
+    ASSERT_TRUE(awaitCondition([&] { return details->assetId() == order.at(1).id(); }));
+    EXPECT_EQ(counter->text(), QStringLiteral("2 / %1").arg(fleetSize));
+    details->findChild<CVIconButton *>(QStringLiteral("map-next-asset"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return details->assetId() == order.at(2).id(); }));
+    EXPECT_EQ(counter->text(), QStringLiteral("3 / %1").arg(fleetSize));
+
+    // Narrowing the panel narrows what the details count; an asset left
+    // outside reads as such.
+    const QString reference = order.at(2).reference();
+    panel->header()->searchField()->edit()->setText(reference);
+    ASSERT_TRUE(awaitCondition([&] { return panel->visibleAssets().size() < fleetSize; }));
+    const qsizetype narrowed = panel->visibleAssets().size();
+    ASSERT_TRUE(awaitCondition([&] {
+        return counter->text().endsWith(QStringLiteral(" / ") + QString::number(narrowed));
+    })) << counter->text().toStdString();
+    panel->header()->searchField()->edit()->setText(QStringLiteral("no asset is called this"));
+    ASSERT_TRUE(awaitCondition([&] { return counter->text() == QStringLiteral("– / 0"); }))
+        << counter->text().toStdString();
+}
+
+TEST_F(LiveMapScreenTest, theDetailsHeaderStarsTheAssetAndOpensItsHistoryAndDirections)
+{
+    QTemporaryDir support;
+    MapViewPreferencesStore store(
+        demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
+        [path = support.path()] { return readPath(path); });
+    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
+                                           demo().origin());
+    // The workspace around the map: its history tabs and the browser.
+    QWidget window;
+    QList<NativeHistoryTabRequest> histories;
+    new NativeHistoryTabsScope({.open = nativeScopeAction<bool(const NativeHistoryTabRequest &)>(
+                                    [&](const NativeHistoryTabRequest &request) {
+                                        histories.append(request);
+                                        return true;
+                                    })},
+                               &window);
+    QList<QUrl> opened;
+    bool browserWorks = true;
+    LiveMapScreenOptions screenOptions = options();
+    screenOptions.openUrl = [&](const QUrl &url) {
+        opened.append(url);
+        return browserWorks;
+    };
+    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+    LiveMapScreenInputs inputs;
+    inputs.api = api;
+    inputs.viewStore = &store;
+    inputs.verifyAccount = [scope] { return verifiedAs(scope); };
+    screen = new LiveMapScreen(std::move(inputs), screenOptions, &window);
+    window.resize(1280, 800);
+    screen->setGeometry(0, 0, 1280, 800);
+    window.show();
+    const int fleetSize = int(fleet().assetsOf({DemoFleet::kManagerClientId}).size());
+    ASSERT_TRUE(fleetShown(*screen, fleetSize));
+    const LiveMapAsset asset = positionedAsset(*screen);
+    screen->state()._select(asset);
+    MapAssetDetailsPanel *details = screen->detailsPanel();
+    ASSERT_TRUE(awaitCondition([&] { return details->isVisible(); }));
+    const auto button = [&](const char *key) {
+        return details->findChild<CVIconButton *>(QString::fromLatin1(key));
+    };
+
+    // The star, once the account's favourites are known.
+    ASSERT_TRUE(
+        awaitCondition([&] { return button("asset-favourite")->isEnabled(); }, kFleetLimit));
+    EXPECT_EQ(button("asset-favourite")->toolTip(), QStringLiteral("Add to favourites"));
+    button("asset-favourite")->click();
+    ASSERT_TRUE(awaitCondition([&] {
+        return button("asset-favourite")->toolTip() == QStringLiteral("Remove from favourites")
+            && button("asset-favourite")->isEnabled();
+    }));
+    const QList<MapFavouriteRef> stored = awaitTask(store.loadAllFavourites(scope));
+    EXPECT_EQ(stored, (QList<MapFavouriteRef> {MapFavouriteRef(asset.id(), asset.clientId())}));
+    awaitTask(QCoro::sleepFor(1000ms));
+    saveScreenshot(&window, QStringLiteral("live-map-details-header-actions"));
+    button("asset-favourite")->click();
+    ASSERT_TRUE(awaitCondition([&] {
+        return button("asset-favourite")->toolTip() == QStringLiteral("Add to favourites")
+            && button("asset-favourite")->isEnabled();
+    }));
+    EXPECT_TRUE(awaitTask(store.loadAllFavourites(scope)).isEmpty());
+
+    // History in a new tab, then its trips and stops.
+    EXPECT_EQ(button("asset-history")->toolTip(), QStringLiteral("Open history in new tab"));
+    button("asset-history")->click();
+    details->findChild<QPushButton *>(QStringLiteral("asset-trips-and-stops"))->click();
+    ASSERT_EQ(histories.size(), 2);
+    EXPECT_EQ(histories[0].assetId(), asset.id());
+    EXPECT_EQ(histories[0].assetLabel(), mapAssetTitle(asset));
+    EXPECT_EQ(histories[0].clientId(), std::optional<QString>(DemoFleet::kManagerClientId));
+    EXPECT_EQ(histories[0].initialPanel(), HistoryPanelType::gauges);
+    EXPECT_EQ(histories[1].initialPanel(), HistoryPanelType::tripsAndStops);
+
+    // Directions to where the asset is, and a browser that will not open.
+    button("asset-directions")->click();
+    ASSERT_EQ(opened.size(), 1);
+    const MapPosition &at = *asset.mapPosition();
+    EXPECT_EQ(opened[0].toString(),
+              QStringLiteral("https://www.google.com/maps/dir/?api=1&destination=%1,%2")
+                  .arg(QString::number(at.latitude, 'g', QLocale::FloatingPointShortest),
+                       QString::number(at.longitude, 'g', QLocale::FloatingPointShortest)));
+    browserWorks = false;
+    button("asset-directions")->click();
+    EXPECT_TRUE(screen->shownMessage().contains(QStringLiteral("Could not open directions.")))
+        << screen->shownMessage().toStdString();
+    delete screen.data();
 }
 
 TEST_F(LiveMapScreenTest, aFollowedAssetStaysInViewAsItMovesUntilTheUserMovesTheMap)
@@ -797,12 +1021,38 @@ TEST_F(LiveMapScreenTest, aSuperusersPlainMapStartsOnTheFavouritesOfEveryClient)
     EXPECT_EQ(fleet().openStreamCount(), 0);
     ASSERT_TRUE(awaitCondition([&] { return shownAssets(*screen) == 2; }));
 
+    // The panel lists what the map shows, and says how to leave it.
+    auto *panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
+    ASSERT_TRUE(awaitCondition([&] {
+        QStringList listed = idsOf(panel->visibleAssets());
+        listed.sort();
+        return listed == starred;
+    })) << idsOf(panel->visibleAssets()).join(u',').toStdString();
+    auto *chip = panel->header()->findChild<QWidget *>(QStringLiteral("map-active-favourites"));
+    auto *toggle
+        = panel->header()->findChild<QPushButton *>(QStringLiteral("map-fleet-favourites"));
+    ASSERT_TRUE(chip && toggle);
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_TRUE(toggle->isVisible() && toggle->isChecked());
+    EXPECT_EQ(chip->findChild<QLabel *>()->text(), QStringLiteral("Favourites · All clients"));
+    awaitTask(QCoro::sleepFor(1000ms));
+    saveScreenshot(screen, QStringLiteral("live-map-favourites-all-clients"));
+
     // Leaving them without a client to go back to shows every client.
-    awaitTask(state._setFavouritesOnly(false));
-    EXPECT_FALSE(state.allClientFavourites());
+    chip->findChild<CVIconButton *>(QStringLiteral("map-active-favourites-clear"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return !state.allClientFavourites(); }));
     ASSERT_TRUE(awaitCondition(
         [&] { return state.data().allClients() && state.visibleAssets().size() > 2; }, kFleetLimit))
         << state.data().assets().size();
+    ASSERT_TRUE(awaitCondition([&] { return panel->visibleAssets().size() > 2; }));
+    EXPECT_FALSE(chip->isVisible());
+    EXPECT_FALSE(toggle->isChecked());
+    awaitTask(QCoro::sleepFor(1000ms));
+    saveScreenshot(screen, QStringLiteral("live-map-favourites-left"));
+    // And back in through the switch.
+    toggle->click();
+    ASSERT_TRUE(awaitCondition([&] { return state.allClientFavourites(); }));
+    ASSERT_TRUE(awaitCondition([&] { return panel->visibleAssets().size() == 2; }, kFleetLimit));
     // The screen saves once more as it goes: before its store does.
     delete screen.data();
 }

@@ -1,0 +1,104 @@
+// The live map screen's stars: which assets are favourites and starring or
+// unstarring one.
+#include "app/live_map/live_map_log.h"
+#include "app/live_map/map_favourites_controller.h"
+#include "app/live_map/screen/live_map_screen_state.h"
+#include "toolkit/foundation/app_exception.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kFavouritesLoading
+    = QStringLiteral("Your favourites are still loading. Try again shortly.");
+const QString kFavouriteFailed = QStringLiteral("Could not save that favourite. Please try again.");
+
+// The client a reference of the asset names: its own, when it is an id.
+std::optional<QString> favouriteClientOf(const LiveMapAsset &asset)
+{
+    const std::optional<QString> client = asset.clientId();
+    if (client && MapFavouriteRef::isValidId(*client))
+        return client;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool LiveMapScreenState::isFavourite(const LiveMapAsset &asset) const
+{
+    const bool anyClient = allClientFavourites();
+    const std::optional<QString> client = favouriteClientOf(asset);
+    return std::any_of(m_favouriteRefs.cbegin(), m_favouriteRefs.cend(),
+                       [&](const MapFavouriteRef &ref) {
+                           return ref.assetId() == asset.id()
+                               && (anyClient || !ref.clientId() || ref.clientId() == client);
+                       });
+}
+
+bool LiveMapScreenState::canEditFavourite(const LiveMapAsset &asset) const
+{
+    return m_accountScope && m_inputs.viewStore && m_favouriteRefsLoaded
+        && !m_pendingFavourites.contains(asset.id());
+}
+
+QCoro::Task<> LiveMapScreenState::_toggleFavourite(LiveMapAsset asset)
+{
+    if (m_disposed || m_pendingFavourites.contains(asset.id()))
+        co_return;
+    if (!canEditFavourite(asset)) {
+        Q_EMIT message(kFavouritesLoading);
+        co_return;
+    }
+    const bool anyClient = allClientFavourites();
+    const std::optional<QString> client = favouriteClientOf(asset);
+    QList<MapFavouriteRef> changes;
+    for (const MapFavouriteRef &ref : std::as_const(m_favouriteRefs)) {
+        if (ref.assetId() == asset.id()
+            && (anyClient || !ref.clientId() || ref.clientId() == client))
+            changes.append(ref);
+    }
+    const bool adding = changes.isEmpty();
+    // In the favourites of every client a star can only go.
+    if (adding && anyClient)
+        co_return;
+    if (adding)
+        changes.append(MapFavouriteRef(asset.id(), client));
+
+    QPointer<LiveMapScreenState> self(this);
+    const MapViewScope scope = *m_accountScope;
+    MapViewPreferencesStore *store = m_inputs.viewStore;
+    const QString assetId = asset.id();
+    m_pendingFavourites.insert(assetId);
+    Q_EMIT changed();
+    bool failed = false;
+    try {
+        for (const MapFavouriteRef &ref : std::as_const(changes)) {
+            co_await store->setFavourite(scope, ref.assetId(), ref.clientId(), adding);
+            if (!self || m_disposed)
+                co_return;
+        }
+    } catch (const AppException &error) {
+        qCWarning(lcLiveMap) << "favourite:" << error.what();
+        failed = true;
+    }
+    if (!self || m_disposed)
+        co_return;
+    m_pendingFavourites.remove(assetId);
+    if (!(m_accountScope && *m_accountScope == scope)) {
+        Q_EMIT changed();
+        co_return;
+    }
+    if (failed) {
+        Q_EMIT message(kFavouriteFailed);
+        // What the store holds after a partial save is read back.
+        _loadAllFavouriteRefs();
+        Q_EMIT changed();
+        co_return;
+    }
+    if (adding)
+        m_favouriteRefs.append(changes);
+    else
+        m_favouriteRefs.removeIf([&](const MapFavouriteRef &ref) { return changes.contains(ref); });
+    _allFavourites->setRefs(m_favouriteRefs);
+    Q_EMIT changed();
+}
