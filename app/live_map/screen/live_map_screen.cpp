@@ -299,6 +299,12 @@ void LiveMapScreen::build()
         if (const std::optional<MapPosition> position = asset ? asset->mapPosition() : std::nullopt)
             _directionsAt({position->latitude, position->longitude});
     });
+    connect(m_details, &MapAssetDetailsPanel::immobilisationRequested, this, [this] {
+        const std::optional<LiveMapAsset> asset = m_state->selectedAsset();
+        const std::optional<LiveMapImmobilisation> state = m_state->immobilisation();
+        if (asset && state && m_options.openImmobilisation)
+            m_options.openImmobilisation(*asset, *state);
+    });
     connect(m_details, &MapAssetDetailsPanel::openDetailsRequested, this, [this] {
         const auto &open = m_state->inputs().openAssetControlPage;
         if (open && !m_details->assetId().isEmpty())
@@ -628,6 +634,9 @@ void LiveMapScreen::updateDetails(bool navigation)
     m_detailsContent->favourite = m_state->isFavourite(*asset);
     m_detailsContent->canEditFavourite = m_state->canEditFavourite(*asset);
     m_detailsContent->historyTabs = NativeHistoryTabsScope::maybeOf(this) != nullptr;
+    const std::optional<LiveMapImmobilisation> immobilisation = m_state->immobilisation();
+    m_detailsContent->immobilisation = m_options.openImmobilisation && immobilisation
+        && (immobilisation->canImmobilise() || immobilisation->canMobilise());
     // Where the fleet mixes clients, each asset says whose it is.
     m_detailsContent->clientName.reset();
     if (m_state->allClientFavourites() || m_state->data().allClients())

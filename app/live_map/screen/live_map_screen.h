@@ -60,6 +60,10 @@ struct LiveMapScreenOptions
     // the app (none: the desktop's browser).
     MapAttributionHosts attributionHosts;
     std::function<bool(const QUrl &url)> openUrl;
+    // The immobilise / mobilise sheet of the workspace for an asset and
+    // its state; none: the details offer no immobilisation.
+    std::function<void(const LiveMapAsset &asset, const LiveMapImmobilisation &state)>
+        openImmobilisation;
     // The maps web host that directions open on.
     QString directionsHost = QStringLiteral("www.google.com");
 };

@@ -243,6 +243,8 @@ void LiveMapScreenState::_refresh()
         return;
     clearTileFailure();
     _data->refresh();
+    if (const std::optional<LiveMapAsset> asset = selectedAsset())
+        _checkImmobilisation(*asset);
 }
 
 void LiveMapScreenState::_changed()
@@ -705,8 +707,10 @@ void LiveMapScreenState::_select(const LiveMapAsset &asset, bool fromFleet,
     }
     _viewChanged();
     m_selectedId = asset.id();
+    m_immobilisation.reset();
     m_fleetListOpen = false;
     m_sheetExtent = kDefaultSheetExtent;
+    _checkImmobilisation(asset);
     if (m_hooks.loadTrail)
         m_hooks.loadTrail(false);
     Q_EMIT changed();
@@ -784,6 +788,9 @@ void LiveMapScreenState::_closeDetails()
         return;
     m_fleetOrigin.reset();
     m_selectedId.reset();
+    // A read still on its way is for details no longer open.
+    ++m_immobilisationGeneration;
+    m_immobilisation.reset();
     Q_EMIT changed();
     _recenterFollowed();
     if (m_hooks.loadTrail)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/live_map/live_map_controller.h"
+#include "app/live_map/live_map_immobilisation.h"
 #include "app/live_map/map_favourite.h"
 #include "app/live_map/map_tab.h"
 #include "app/live_map/map_view_preferences.h"
@@ -254,6 +255,13 @@ public:
     void _select(const LiveMapAsset &asset, bool fromFleet = false,
                  std::optional<LatLng> receiverFix = std::nullopt);
     void _stopFollowing();
+    // The selected asset's immobilisation, once read and while it is still
+    // the selected one; none while the user may not control it.
+    std::optional<LiveMapImmobilisation> immobilisation() const;
+    // Reads the asset's immobilisation in its client; a result for an
+    // asset no longer selected, or overtaken by a later read, is dropped.
+    // Only an expired session is reported.
+    QCoro::Task<> _checkImmobilisation(LiveMapAsset asset);
     // The user moved the camera: it is placed, a waiting camera or first
     // fit no longer applies, and following stops.
     void _cameraMovedByUser();
@@ -358,6 +366,8 @@ private:
     QPointer<QTimer> m_rememberedTimer;
     std::shared_ptr<Latch<>> m_rememberedWrite;
 
+    std::optional<LiveMapImmobilisation> m_immobilisation;
+    quint64 m_immobilisationGeneration = 0;
     std::optional<QString> m_selectedId;
     std::optional<QString> m_followedId;
     quint64 m_followGeneration = 0;

@@ -133,6 +133,8 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
                            QStringLiteral("Location history"), kButton);
     m_directions = iconButton(this, QStringLiteral("asset-directions"),
                               QStringLiteral("directions"), QStringLiteral("Directions"), kButton);
+    m_immobiliser = iconButton(this, QStringLiteral("asset-immobiliser"), QStringLiteral("lock"),
+                               QStringLiteral("Immobilisation"), kButton);
     m_headerClose
         = iconButton(this, QStringLiteral("asset-details-header-close"), QStringLiteral("close"),
                      QStringLiteral("Close asset details"), kButton);
@@ -147,8 +149,8 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     m_client->setContentsMargins(kStatusDot + 8, 0, 0, 0);
     column->addWidget(m_client);
     header->addStretch(1);
-    for (CVIconButton *button :
-         {m_favourite, m_follow, m_openDetails, m_history, m_directions, m_headerClose})
+    for (CVIconButton *button : {m_favourite, m_follow, m_openDetails, m_history, m_directions,
+                                 m_immobiliser, m_headerClose})
         header->addWidget(button);
     column->addLayout(header);
     m_trips = new QPushButton(this);
@@ -196,6 +198,8 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     connect(m_history, &CVIconButton::clicked, this, &MapAssetDetailsPanel::historyRequested);
     connect(m_directions, &CVIconButton::clicked, this, &MapAssetDetailsPanel::directionsRequested);
     connect(m_trips, &QPushButton::clicked, this, &MapAssetDetailsPanel::tripsRequested);
+    connect(m_immobiliser, &CVIconButton::clicked, this,
+            &MapAssetDetailsPanel::immobilisationRequested);
     connect(m_openDetails, &CVIconButton::clicked, this,
             &MapAssetDetailsPanel::openDetailsRequested);
     setDark(false);
@@ -269,6 +273,7 @@ void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
                             : content.historyTabs ? QStringLiteral("Open history in new tab")
                                                   : QStringLiteral("Location history"));
     m_directions->setEnabled(asset.hasMapPosition());
+    m_immobiliser->setVisible(content.immobilisation && !bluetoothOnly);
     m_trips->setObjectName(bluetoothOnly ? QStringLiteral("asset-bluetooth-history")
                                          : QStringLiteral("asset-trips-and-stops"));
     // "&&": a lone ampersand would mark a shortcut letter.

@@ -31,6 +31,9 @@ struct MapAssetDetailsContent
     bool canEditFavourite = false;
     // The history opens in a tab of the workspace.
     bool historyTabs = false;
+    // The asset's immobilisation offers a command and the workspace a
+    // sheet to send it from.
+    bool immobilisation = false;
     // "Client: ..." under the title, where the fleet mixes clients.
     std::optional<QString> clientName;
 };
@@ -69,6 +72,7 @@ Q_SIGNALS:
     // "Trips & stops", or a Bluetooth-only asset's Bluetooth history.
     void tripsRequested();
     void directionsRequested();
+    void immobilisationRequested();
     // The narrow layout's sheet handle was dragged to this global height.
     void sheetDragged(int globalY);
 
@@ -96,6 +100,7 @@ private:
     CVIconButton *m_openDetails = nullptr;
     CVIconButton *m_history = nullptr;
     CVIconButton *m_directions = nullptr;
+    CVIconButton *m_immobiliser = nullptr;
     QPushButton *m_trips = nullptr;
     CVIconButton *m_headerClose = nullptr;
     QLabel *m_name = nullptr;

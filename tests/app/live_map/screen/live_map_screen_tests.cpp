@@ -794,6 +794,12 @@ TEST_F(LiveMapScreenTest, theDetailsHeaderStarsTheAssetAndOpensItsHistoryAndDire
         opened.append(url);
         return browserWorks;
     };
+    QStringList immobilisations;
+    screenOptions.openImmobilisation
+        = [&](const LiveMapAsset &asset, const LiveMapImmobilisation &state) {
+              if (state.assetId() == asset.id() && state.canImmobilise())
+                  immobilisations.append(asset.id());
+          };
     api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
     LiveMapScreenInputs inputs;
     inputs.api = api;
@@ -824,6 +830,11 @@ TEST_F(LiveMapScreenTest, theDetailsHeaderStarsTheAssetAndOpensItsHistoryAndDire
     }));
     const QList<MapFavouriteRef> stored = awaitTask(store.loadAllFavourites(scope));
     EXPECT_EQ(stored, (QList<MapFavouriteRef> {MapFavouriteRef(asset.id(), asset.clientId())}));
+
+    // The asset can be immobilised: the workspace's sheet is offered.
+    ASSERT_TRUE(awaitCondition([&] { return button("asset-immobiliser")->isVisible(); }));
+    button("asset-immobiliser")->click();
+    EXPECT_EQ(immobilisations, QStringList {asset.id()});
     awaitTask(QCoro::sleepFor(1000ms));
     saveScreenshot(&window, QStringLiteral("live-map-details-header-actions"));
     button("asset-favourite")->click();
