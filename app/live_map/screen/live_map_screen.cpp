@@ -136,6 +136,8 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
         updateBasemap();
         updateMarkers();
         updateSelection();
+        // Stars are read as rows paint.
+        m_fleetPanel->list()->view()->viewport()->update();
         layoutStack();
         scheduleBackPublish();
     });
@@ -219,6 +221,14 @@ void LiveMapScreen::build()
     // Like the map, the list takes the focus when clicked, not when the
     // window comes forward: the map's shortcuts come first.
     list->view()->setFocusPolicy(Qt::ClickFocus);
+    // Rows carry the same stars as the details, where favourites are kept.
+    if (m_state->inputs().viewStore) {
+        list->setFavourites(
+            [this](const LiveMapAsset &asset) { return m_state->isFavourite(asset); },
+            [this](const LiveMapAsset &asset) { return m_state->canEditFavourite(asset); });
+        connect(list, &FleetSidebarList::favouriteToggleRequested, m_state,
+                [this](const LiveMapAsset &asset) { m_state->_toggleFavourite(asset); });
+    }
     connect(m_fleetPanel, &FleetPanel::assetOpened, m_state,
             [this](const LiveMapAsset &asset) { m_state->_select(asset, true); });
     connect(m_fleetPanel, &FleetPanel::sessionExpired, m_state,

@@ -843,6 +843,14 @@ TEST_F(LiveMapScreenTest, theDetailsHeaderStarsTheAssetAndOpensItsHistoryAndDire
             && button("asset-favourite")->isEnabled();
     }));
     EXPECT_TRUE(awaitTask(store.loadAllFavourites(scope)).isEmpty());
+    // The list's row carries the same star.
+    FleetSidebarList *list = qobject_cast<FleetPanel *>(screen->fleetPanel())->list();
+    list->click(list->rowOfKey(QStringLiteral("list-asset-") + asset.id()),
+                FleetSidebarList::Zone::favourite);
+    ASSERT_TRUE(awaitCondition([&] {
+        return button("asset-favourite")->toolTip() == QStringLiteral("Remove from favourites");
+    }));
+    EXPECT_TRUE(screen->state().isFavourite(asset));
 
     // History in a new tab, then its trips and stops.
     EXPECT_EQ(button("asset-history")->toolTip(), QStringLiteral("Open history in new tab"));
