@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
+#include "app/live_map/map_favourites_controller.h"
 #include "app/live_map/preferences/native_preferences_sync_toolbar_slot.h"
 #include "app/live_map/screen/app_lifecycle.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
@@ -141,6 +142,8 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
         layoutStack();
         scheduleBackPublish();
     });
+    // The strip's ages move on with the screen's tick.
+    m_state->ageTick().addListener(this, [this] { updateFreshness(); });
     // The blink repaints only what blinks.
     m_state->blinkOn().addListener(this, [this] {
         m_canvas->setFlashOn(m_state->blinkOn().value());
@@ -601,12 +604,33 @@ void LiveMapScreen::updateFleetList()
     // While the favourites of every client show, the panel lists them.
     m_fleetPanel->setFavourites(m_state->favouriteEntries(), m_state->favouritesOnly());
     m_fleetPanel->setFleet(data, now);
+    updateFreshness();
+}
+
+void LiveMapScreen::updateFreshness()
+{
+    const LiveMapController &data = m_state->data();
     FleetFreshnessInputs freshness;
-    freshness.updatedAt = data.updatedAt();
-    freshness.connected = data.live();
-    freshness.loading = data.loading();
-    freshness.hasError = data.errorMessage().has_value();
-    m_fleetPanel->freshnessStrip()->setContent(FleetFreshness::strip(freshness, now));
+    freshness.accent = CV::tokens(this).accent;
+    if (m_state->allClientFavourites()) {
+        // The favourites are refreshed by their own controller, not the
+        // (paused) live fleet.
+        const MapFavouritesController &favourites = m_state->allFavourites();
+        freshness.mode = FleetSourceMode::allClientsFavourites;
+        freshness.updatedAt = favourites.lastRefreshed();
+        freshness.loading = favourites.loading();
+        freshness.hasError = favourites.error().has_value();
+    } else {
+        freshness.mode = data.allClients() ? FleetSourceMode::allClients
+            : data.searchClientId()        ? FleetSourceMode::searchClient
+                                           : FleetSourceMode::client;
+        freshness.updatedAt = data.updatedAt();
+        freshness.connected = data.live();
+        freshness.loading = data.loading();
+        freshness.hasError = data.errorMessage().has_value();
+    }
+    m_fleetPanel->freshnessStrip()->setContent(
+        FleetFreshness::strip(freshness, QDateTime::currentDateTimeUtc()));
 }
 
 void LiveMapScreen::updateSelection()

@@ -147,6 +147,7 @@ private:
     void updateBasemap();
     void updateMarkers();
     void updateFleetList();
+    void updateFreshness();
     void updateDetails(bool navigation);
     void updateSelection();
     std::optional<MapViewCaptureInput> viewInput() const;

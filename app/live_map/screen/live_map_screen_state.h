@@ -204,6 +204,7 @@ public:
     bool allClientFavourites() const;
     // The account's favourites of every client, as resolved last.
     const QList<MapFavouriteAsset> &favouriteEntries() const;
+    const MapFavouritesController &allFavourites() const { return *_allFavourites; }
     // The client view to go back to while the favourites of every client
     // are shown.
     const std::optional<MapViewPreferences> &favouritesBaseView() const

@@ -14,6 +14,7 @@
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
+#include "app/live_map/sidebar/fleet_freshness_strip.h"
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/sidebar/fleet_panel_header.h"
 #include "app/live_map/sidebar/fleet_search_field.h"
@@ -1054,6 +1055,10 @@ TEST_F(LiveMapScreenTest, aSuperusersPlainMapStartsOnTheFavouritesOfEveryClient)
     EXPECT_TRUE(chip->isVisible());
     EXPECT_TRUE(toggle->isVisible() && toggle->isChecked());
     EXPECT_EQ(chip->findChild<QLabel *>()->text(), QStringLiteral("Favourites · All clients"));
+    // How fresh the favourites are, not the paused live fleet.
+    ASSERT_TRUE(awaitCondition([&] {
+        return panel->freshnessStrip()->content().text.startsWith(QStringLiteral("Favourites"));
+    })) << panel->freshnessStrip()->content().text.toStdString();
     awaitTask(QCoro::sleepFor(1000ms));
     saveScreenshot(screen, QStringLiteral("live-map-favourites-all-clients"));
 
