@@ -113,8 +113,6 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     column->addWidget(m_titleBar);
 
     // The asset's identity and its actions.
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
     m_status = plainLabel(this, QStringLiteral("asset-status-indicator"), false);
     m_status->setFixedSize(kStatusDot, kStatusDot);
     m_title = plainLabel(this, QStringLiteral("asset-details-heading"));
@@ -138,21 +136,30 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     m_headerClose
         = iconButton(this, QStringLiteral("asset-details-header-close"), QStringLiteral("close"),
                      QStringLiteral("Close asset details"), kButton);
-    // The title block takes what the buttons leave; the buttons keep one
-    // row beneath it.
+    // The title block beside the buttons while they fit, else above them.
+    auto *titleBlock = new QWidget(this);
+    auto *titleColumn = new QVBoxLayout(titleBlock);
+    titleColumn->setContentsMargins(0, 0, 0, 0);
+    titleColumn->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     titleRow->addWidget(m_status, 0, Qt::AlignVCenter);
     titleRow->addWidget(m_title, 1);
-    column->addLayout(titleRow);
-    m_client = plainLabel(this, QStringLiteral("map-asset-client"));
+    titleColumn->addLayout(titleRow);
+    m_client = plainLabel(titleBlock, QStringLiteral("map-asset-client"));
     m_client->setContentsMargins(kStatusDot + 8, 0, 0, 0);
-    column->addWidget(m_client);
-    header->addStretch(1);
+    titleColumn->addWidget(m_client);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addStretch(1);
     for (CVIconButton *button : {m_favourite, m_follow, m_openDetails, m_history, m_directions,
                                  m_immobiliser, m_headerClose})
-        header->addWidget(button);
-    column->addLayout(header);
+        buttons->addWidget(button);
+    m_header = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_header->setSpacing(4);
+    m_header->addWidget(titleBlock, 1);
+    m_header->addLayout(buttons);
+    column->addLayout(m_header);
     m_trips = new QPushButton(this);
     m_trips->setObjectName(QStringLiteral("asset-trips-and-stops"));
     m_trips->setMinimumHeight(kButton);
@@ -261,6 +268,7 @@ void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
     m_follow->setChecked(content.followed);
     m_follow->setEnabled(content.followed || asset.hasMapPosition());
 
+    m_client->setObjectName(QStringLiteral("map-asset-client-") + asset.id());
     m_client->setVisible(content.clientName.has_value());
     m_client->setText(QStringLiteral("Client: ") + content.clientName.value_or(QString()));
     m_favourite->setIconName(content.favourite ? QStringLiteral("star")
@@ -297,6 +305,27 @@ void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
         m_siteFact->setText(QStringLiteral("Site: ") + *site);
     followColour();
     favouriteColour();
+    placeHeader();
+}
+
+void MapAssetDetailsPanel::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    placeHeader();
+}
+
+void MapAssetDetailsPanel::placeHeader()
+{
+    // The buttons, a gap and room for a short title, or the title goes
+    // above them.
+    int buttons = 0;
+    for (const CVIconButton *button : {m_favourite, m_follow, m_openDetails, m_history,
+                                       m_directions, m_immobiliser, m_headerClose})
+        buttons += button->isVisibleTo(this) ? 1 : 0;
+    const int available = contentsRect().width() - layout()->contentsMargins().left()
+        - layout()->contentsMargins().right();
+    const bool fits = available >= buttons * kButton + 20 + 84;
+    m_header->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void MapAssetDetailsPanel::favouriteColour()
@@ -345,4 +374,9 @@ QStringList MapAssetDetailsPanel::shownTexts() const
             texts.append(label->text());
     }
     return texts;
+}
+
+bool MapAssetDetailsPanel::headerInOneRow() const
+{
+    return m_header->direction() == QBoxLayout::LeftToRight;
 }

@@ -7,6 +7,7 @@
 #include <QFrame>
 
 class CVIconButton;
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -59,6 +60,8 @@ public:
     const QString &assetId() const { return m_assetId; }
     // The texts shown, top to bottom (for tests and screenshots).
     QStringList shownTexts() const;
+    // The title beside the buttons, or above them when the row is narrow.
+    bool headerInOneRow() const;
 
 Q_SIGNALS:
     void closeRequested();
@@ -78,11 +81,13 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QLabel *factLabel(const QString &name);
     void followColour();
     void favouriteColour();
+    void placeHeader();
     QColor ink() const;
 
     QString m_assetId;
@@ -95,6 +100,7 @@ private:
     QLabel *m_status = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_client = nullptr;
+    QBoxLayout *m_header = nullptr;
     CVIconButton *m_favourite = nullptr;
     CVIconButton *m_follow = nullptr;
     CVIconButton *m_openDetails = nullptr;

@@ -836,6 +836,13 @@ TEST_F(LiveMapScreenTest, theDetailsHeaderStarsTheAssetAndOpensItsHistoryAndDire
     ASSERT_TRUE(awaitCondition([&] { return button("asset-immobiliser")->isVisible(); }));
     button("asset-immobiliser")->click();
     EXPECT_EQ(immobilisations, QStringList {asset.id()});
+    // Six buttons fit beside the title; a narrower panel puts them below.
+    EXPECT_TRUE(details->headerInOneRow());
+    const QSize wide = details->size();
+    details->resize(300, wide.height());
+    EXPECT_FALSE(details->headerInOneRow());
+    details->resize(wide);
+    EXPECT_TRUE(details->headerInOneRow());
     awaitTask(QCoro::sleepFor(1000ms));
     saveScreenshot(&window, QStringLiteral("live-map-details-header-actions"));
     button("asset-favourite")->click();
