@@ -138,7 +138,10 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
         updateMarkers();
         updateSelection();
         // Stars are read as rows paint.
-        m_fleetPanel->list()->view()->viewport()->update();
+        if (m_shownStars != m_state->starsRevision()) {
+            m_shownStars = m_state->starsRevision();
+            m_fleetPanel->list()->view()->viewport()->update();
+        }
         layoutStack();
         scheduleBackPublish();
     });

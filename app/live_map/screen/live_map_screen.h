@@ -184,6 +184,7 @@ private:
     std::optional<double> m_sidebarWidthSetting;
     std::optional<double> m_detailsWidthSetting;
     std::optional<QString> m_shownSelectedId;
+    quint64 m_shownStars = 0;
     std::optional<QString> m_shownFollowedId;
     bool m_backPublishScheduled = false;
     // The screen itself is moving the camera.

@@ -69,6 +69,7 @@ QCoro::Task<> LiveMapScreenState::_toggleFavourite(LiveMapAsset asset)
     MapViewPreferencesStore *store = m_inputs.viewStore;
     const QString assetId = asset.id();
     m_pendingFavourites.insert(assetId);
+    ++m_starsRevision;
     Q_EMIT changed();
     bool failed = false;
     try {
@@ -84,6 +85,7 @@ QCoro::Task<> LiveMapScreenState::_toggleFavourite(LiveMapAsset asset)
     if (!self || m_disposed)
         co_return;
     m_pendingFavourites.remove(assetId);
+    ++m_starsRevision;
     if (!(m_accountScope && *m_accountScope == scope)) {
         Q_EMIT changed();
         co_return;

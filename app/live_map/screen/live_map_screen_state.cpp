@@ -609,6 +609,7 @@ QCoro::Task<> LiveMapScreenState::_loadAllFavouriteRefs()
         co_return;
     m_favouriteRefs = refs;
     m_favouriteRefsLoaded = true;
+    ++m_starsRevision;
     _allFavourites->setRefs(refs);
     Q_EMIT changed();
     if (allClientFavourites() && m_active)
@@ -628,6 +629,7 @@ QCoro::Task<> LiveMapScreenState::_setFavouritesOnly(bool value)
         m_favouritesBaseView = _data->selectedClientId() && !fromAllClients ? view : std::nullopt;
     }
     m_favouritesOnly = value;
+    ++m_starsRevision;
     if (available) {
         m_selectedId.reset();
         m_followedId.reset();

@@ -224,6 +224,8 @@ public:
     // client (of the account when it has none) comes. The star changes once
     // every write succeeded; a failure says so and reads them all again.
     QCoro::Task<> _toggleFavourite(LiveMapAsset asset);
+    // Changes whenever a star may have changed.
+    quint64 starsRevision() const { return m_starsRevision; }
     // The assets the map and the list show now, and a number that changes
     // whenever they do.
     QList<LiveMapAsset> shownAssets() const;
@@ -334,6 +336,7 @@ private:
     QList<MapFavouriteRef> m_favouriteRefs;
     bool m_favouriteRefsLoaded = false;
     QSet<QString> m_pendingFavourites;
+    quint64 m_starsRevision = 0;
     bool _launchedFocused = false;
 
     bool m_tabShown = false;
