@@ -14,7 +14,7 @@ LibraryLoadException loadFailure()
 
 } // namespace
 
-void enterLibrary(UiEngine &engine)
+std::unique_ptr<QObject> enterLibrary(UiEngine &engine)
 {
     // Called from the program itself rather than through QLibrary, so that
     // the dynamic loader searches the program's RUNPATH, where its private
@@ -26,5 +26,5 @@ void enterLibrary(UiEngine &engine)
         dlsym(library, "corvessen_enter_library"));
     if (!enter)
         throw loadFailure();
-    enter(engine);
+    return std::unique_ptr<QObject>(enter(engine));
 }

@@ -12,7 +12,6 @@
 #include "host/main_window.h"
 #include "host/map_files/map_files_channel.h"
 #include "host/notifications/native_notifications_host.h"
-#include "host/photos/continuity_photo_capture.h"
 #include "host/updater/bundle_information.h"
 #include "host/updater/desktop_updater.h"
 #include "platform/deep_links/local_deep_links.h"
@@ -51,7 +50,7 @@ void followAppTheme()
 struct LateHostServices
 {
     std::unique_ptr<NativeNotificationsHost> notifications;
-    std::unique_ptr<ContinuityPhotoCapture> photos;
+    std::unique_ptr<QObject> photos;
     std::unique_ptr<DesktopUpdater> updater;
 };
 
@@ -74,13 +73,12 @@ void startAfterFirstFrame(MainWindow &window, UiEngine &engine, AppDelegate &app
                          window.raise();
                          window.activateWindow();
                      });
-    late.photos = std::make_unique<ContinuityPhotoCapture>(engine);
     trustExtraCaCertificates(BundleInformation::isDemoBuild());
     window.installMenus(engine);
     late.updater = DesktopUpdater::create(window.applicationMenu());
     makeGlobalShareContext();
     try {
-        enterLibrary(engine);
+        late.photos = enterLibrary(engine);
     } catch (const LibraryLoadException &error) {
         QMessageBox::critical(&window, QStringLiteral("Corvessen"), error.message());
         QApplication::exit(1);

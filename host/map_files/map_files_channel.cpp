@@ -1,7 +1,7 @@
 #include "host/map_files/map_files_channel.h"
 
-#include "host/window_registry.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/engine/window_registry.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "host/photos/continuity_photo_view.h"
 #include "host/photos/photo_scratch_directory.h"
-#include "host/window_registry.h"
+#include "toolkit/engine/window_registry.h"
 
 #include <qcoro/qcorosignal.h>
 

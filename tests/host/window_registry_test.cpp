@@ -1,5 +1,5 @@
-#include "host/window_registry.h"
 #include "tests/host/workspace_fixture.h"
+#include "toolkit/engine/window_registry.h"
 
 using WindowRegistryTest = WorkspaceFixture;
 

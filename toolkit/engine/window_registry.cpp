@@ -1,4 +1,4 @@
-#include "host/window_registry.h"
+#include "toolkit/engine/window_registry.h"
 
 #include "toolkit/engine/engine_view.h"
 
