@@ -258,7 +258,7 @@ std::vector<qsizetype> sortedOrder(const QList<LiveMapAsset> &assets, const MapF
     };
     for (PackedKey &key : keys) {
         key.text = SortTextPrefix(textOf(key));
-        key.id = SortTextPrefix(assets[key.index].id());
+        key.id = assets[key.index].idSortPrefix();
     }
     const auto byValue = [&](const PackedKey &a, const PackedKey &b) {
         switch (*kind) {
