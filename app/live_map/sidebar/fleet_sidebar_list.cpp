@@ -22,6 +22,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -65,6 +67,25 @@ QRect leadingRect(const QRect &row)
     return {row.left() + kPad + 20 + kPad, row.top() + kPad, kLeading, kLeading};
 }
 
+// The rows keep their places: the same kinds and keys in the same order,
+// and no message rows (their widgets are made anew).
+bool sameRows(const QList<FleetListRow> &before, const QList<FleetListRow> &after)
+{
+    if (before.size() != after.size())
+        return false;
+    for (qsizetype at = 0; at < after.size(); ++at) {
+        const FleetListRow &was = before.at(at);
+        const FleetListRow &row = after.at(at);
+        if (row.kind == FleetListRow::Kind::distanceError || row.kind == FleetListRow::Kind::empty)
+            return false;
+        if (was.kind != row.kind || was.groupKey != row.groupKey)
+            return false;
+        if (row.asset && (!was.asset || was.asset->id() != row.asset->id()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // The rows as the view sees them; the texts of asset rows are made once per
@@ -82,6 +103,26 @@ public:
     bool assetActions = false;
     bool blinkOn = true;
     QDateTime now = QDateTime::currentDateTimeUtc();
+    // The lines under the title of each row (0 for rows without an
+    // asset), counted with the text options in force while `linesCurrent`;
+    // the rows are sized by them.
+    std::vector<int> lineCounts;
+    bool linesCurrent = false;
+
+    std::vector<int> countLines(const QList<FleetListRow> &list) const
+    {
+        std::vector<int> counts;
+        counts.reserve(std::size_t(list.size()));
+        for (const FleetListRow &row : list)
+            counts.push_back(row.asset ? FleetAssetRowText::lineCount(*row.asset, textOptions) : 0);
+        return counts;
+    }
+    int linesOf(int row) const
+    {
+        if (linesCurrent && std::size_t(row) < lineCounts.size())
+            return lineCounts[std::size_t(row)];
+        return FleetAssetRowText::lineCount(*rows->at(row).asset, textOptions);
+    }
 
     void reset()
     {
@@ -160,7 +201,7 @@ public:
                     message->hasHeightForWidth() ? message->heightForWidth(width)
                                                  : message->sizeHint().height()};
         }
-        const int lines = FleetAssetRowText::lineCount(*row.asset, m_model->textOptions);
+        const int lines = m_model->linesOf(index.row());
         return {width, std::max(kLeading + 2 * kPad, 2 * kPad + kTitleLine + lines * kSmallLine)};
     }
 
@@ -537,6 +578,9 @@ void FleetSidebarList::setSearchResults(bool searchResults)
 
 void FleetSidebarList::setShowClient(bool showClient)
 {
+    // The screen says so on every refresh; only a change resizes rows.
+    if (m_model->textOptions.showClient != showClient)
+        m_model->linesCurrent = false;
     m_model->textOptions.showClient = showClient;
     m_model->refresh();
 }
@@ -611,7 +655,22 @@ int FleetSidebarList::rowOfKey(const QString &key) const
 
 void FleetSidebarList::rebuild()
 {
-    m_rows = FleetListRows::build(m_candidates, m_inputs, m_collapsed);
+    QList<FleetListRow> rows = FleetListRows::build(m_candidates, m_inputs, m_collapsed);
+    // A hidden list sizes no rows until it is shown.
+    const bool counting = m_view->isVisible();
+    std::vector<int> lines = counting ? m_model->countLines(rows) : std::vector<int>();
+    // The stream changes a few rows' contents a second and seldom their
+    // places or heights: the view then keeps its layout of thousands of
+    // rows and repaints what it shows.
+    const bool inPlace = counting && m_model->linesCurrent && lines == m_model->lineCounts
+        && sameRows(m_rows, rows);
+    m_rows = std::move(rows);
+    m_model->lineCounts = std::move(lines);
+    m_model->linesCurrent = counting;
+    if (inPlace) {
+        m_model->refresh();
+        return;
+    }
     m_model->reset();
     refreshMessageRows();
 }
