@@ -22,6 +22,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -104,24 +105,46 @@ public:
     bool blinkOn = true;
     QDateTime now = QDateTime::currentDateTimeUtc();
     // The lines under the title of each row (0 for rows without an
-    // asset), counted with the text options in force while `linesCurrent`;
-    // the rows are sized by them.
-    std::vector<int> lineCounts;
+    // asset, -1 for rows not sized yet), counted with the text options in
+    // force while `linesCurrent`; the rows are sized by them.
+    mutable std::vector<int> lineCounts;
     bool linesCurrent = false;
 
+    static int linesOfRow(const FleetListRow &row, const FleetAssetRowText::Options &options)
+    {
+        return row.asset ? FleetAssetRowText::lineCount(*row.asset, options) : 0;
+    }
     std::vector<int> countLines(const QList<FleetListRow> &list) const
     {
         std::vector<int> counts;
         counts.reserve(std::size_t(list.size()));
         for (const FleetListRow &row : list)
-            counts.push_back(row.asset ? FleetAssetRowText::lineCount(*row.asset, textOptions) : 0);
+            counts.push_back(linesOfRow(row, textOptions));
         return counts;
+    }
+    // Asset rows are counted as the view sizes them: a list shown for the
+    // first time counts no row before it is laid out.
+    std::vector<int> uncountedLines(const QList<FleetListRow> &list) const
+    {
+        std::vector<int> counts;
+        counts.reserve(std::size_t(list.size()));
+        for (const FleetListRow &row : list)
+            counts.push_back(row.asset ? -1 : 0);
+        return counts;
+    }
+    bool allCounted() const
+    {
+        return linesCurrent
+            && std::none_of(lineCounts.begin(), lineCounts.end(), [](int n) { return n < 0; });
     }
     int linesOf(int row) const
     {
-        if (linesCurrent && std::size_t(row) < lineCounts.size())
-            return lineCounts[std::size_t(row)];
-        return FleetAssetRowText::lineCount(*rows->at(row).asset, textOptions);
+        if (!linesCurrent || std::size_t(row) >= lineCounts.size())
+            return linesOfRow(rows->at(row), textOptions);
+        int &lines = lineCounts[std::size_t(row)];
+        if (lines < 0)
+            lines = linesOfRow(rows->at(row), textOptions);
+        return lines;
     }
 
     void reset()
@@ -656,17 +679,15 @@ int FleetSidebarList::rowOfKey(const QString &key) const
 void FleetSidebarList::rebuild()
 {
     QList<FleetListRow> rows = FleetListRows::build(m_candidates, m_inputs, m_collapsed);
-    // A hidden list sizes no rows until it is shown.
-    const bool counting = m_view->isVisible();
-    std::vector<int> lines = counting ? m_model->countLines(rows) : std::vector<int>();
     // The stream changes a few rows' contents a second and seldom their
     // places or heights: the view then keeps its layout of thousands of
     // rows and repaints what it shows.
-    const bool inPlace = counting && m_model->linesCurrent && lines == m_model->lineCounts
-        && sameRows(m_rows, rows);
+    const bool placesKept = m_model->allCounted() && sameRows(m_rows, rows);
+    std::vector<int> lines = placesKept ? m_model->countLines(rows) : m_model->uncountedLines(rows);
+    const bool inPlace = placesKept && lines == m_model->lineCounts;
     m_rows = std::move(rows);
     m_model->lineCounts = std::move(lines);
-    m_model->linesCurrent = counting;
+    m_model->linesCurrent = true;
     if (inPlace) {
         m_model->refresh();
         return;
