@@ -245,7 +245,6 @@ struct LiveMapAsset::Derived
     Lazy<std::optional<MapPosition>> mapPosition;
     Lazy<QString> searchText;
     Lazy<QString> lowerSearchBase;
-    std::array<std::shared_ptr<const void>, std::size_t(DerivedSlot::count)> slots;
 };
 
 namespace {
@@ -273,6 +272,33 @@ private:
     mutable std::unique_ptr<T> m_value;
 };
 
+// What other parts of the fleet derive from a record, held in the record's
+// data itself: sorts and filters read them for every asset, and one more
+// pointer to follow from each record costs them more than their own work.
+// Copies start empty.
+class DerivedSlots
+{
+public:
+    using Slot = std::shared_ptr<const void>;
+
+    DerivedSlots() = default;
+    DerivedSlots(const DerivedSlots &) { }
+    DerivedSlots &operator=(const DerivedSlots &)
+    {
+        reset();
+        return *this;
+    }
+    Slot &operator[](std::size_t which) const { return m_slots[which]; }
+    void reset()
+    {
+        for (Slot &slot : m_slots)
+            slot.reset();
+    }
+
+private:
+    mutable std::array<Slot, std::size_t(LiveMapAsset::DerivedSlot::count)> m_slots;
+};
+
 } // namespace
 
 // Kept small: a fleet holds tens of thousands, and what most of them never
@@ -280,6 +306,11 @@ private:
 struct LiveMapAsset::Data
 {
     QString id;
+    // Next to the id, which the same passes read.
+    Lazy<SortTextPrefix> idPrefix;
+    DerivedSlots slots;
+    // Read on every sort and repaint of the fleet; its text lies further.
+    Lazy<LiveMapStatus> status;
     // The asset's JSON text inside the reply it came in, until the object
     // is built from it.
     QByteArrayView text;
@@ -306,6 +337,8 @@ struct LiveMapAsset::Data
             lastUpdated.reset();
         }
         derived.reset();
+        slots.reset();
+        status.reset();
     }
 };
 
@@ -337,6 +370,11 @@ LiveMapAsset LiveMapAsset::fromText(QString assetId, QByteArrayView text,
 const QString &LiveMapAsset::id() const
 {
     return d->id;
+}
+
+const SortTextPrefix &LiveMapAsset::idSortPrefix() const
+{
+    return d->idPrefix.get([this] { return SortTextPrefix(d->id); });
 }
 
 const QJsonObject &LiveMapAsset::json() const
@@ -588,7 +626,7 @@ QString LiveMapAsset::statusCode() const
 
 LiveMapStatus LiveMapAsset::status() const
 {
-    return liveMapStatusFromCode(statusCode());
+    return d->status.get([this] { return liveMapStatusFromCode(statusCode()); });
 }
 
 std::optional<QString> LiveMapAsset::clientId() const
@@ -664,7 +702,7 @@ bool LiveMapAsset::bluetoothOnly() const
 
 std::shared_ptr<const void> &LiveMapAsset::derivedSlot(DerivedSlot which) const
 {
-    return cache().slots[std::size_t(which)];
+    return d->slots[std::size_t(which)];
 }
 
 LiveMapAsset::Data &LiveMapAsset::detach()

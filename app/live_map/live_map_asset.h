@@ -3,6 +3,7 @@
 #include "app/live_map/live_map_asset_members.h"
 #include "app/live_map/live_map_status.h"
 #include "app/live_map/map_position.h"
+#include "app/live_map/sort_text_prefix.h"
 #include "app/live_map/tagged_tool.h"
 
 #include <QDateTime>
@@ -32,6 +33,9 @@ public:
 
     // The key of the fleet map; not read from the JSON.
     const QString &id() const;
+    // The id's start packed for sorts, made once: sorts break their ties by
+    // id, and reading each id's text again costs them more than the rest.
+    const SortTextPrefix &idSortPrefix() const;
     // Built on first use for records decoded from text.
     const QJsonObject &json() const;
     // For "ignition_input_status" and "movement_trip_status", when the latest

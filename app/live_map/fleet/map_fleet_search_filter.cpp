@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -14,27 +16,6 @@ const QLatin1StringView kClients("clients");
 const QLatin1StringView kCustomers("customers");
 const QLatin1StringView kSites("sites");
 const QLatin1StringView kCategories("categories");
-
-// The links of a site to its customer and of a customer to its client.
-struct DirectLinks
-{
-    const QJsonObject &metadata;
-
-    std::optional<QString> customerOf(const std::optional<QString> &siteId) const
-    {
-        return linked(kSites, siteId, QLatin1StringView("customer_id"));
-    }
-    std::optional<QString> clientOf(const std::optional<QString> &customerId) const
-    {
-        return linked(kCustomers, customerId, QLatin1StringView("client_id"));
-    }
-    std::optional<QString> linked(QLatin1StringView container, const std::optional<QString> &id,
-                                  QLatin1StringView member) const
-    {
-        const std::optional<QJsonObject> entry = mapMetadataEntry(metadata.value(container), id);
-        return entry ? mapPlatformId(entry->value(member)) : std::nullopt;
-    }
-};
 
 // A platform id as a number; 0 for none.
 int numberOf(const std::optional<QString> &id)
@@ -85,6 +66,21 @@ QString joinPresent(const QString &first, const QString &second)
     if (!second.isEmpty())
         parts.append(second);
     return parts.join(QStringLiteral(" · "));
+}
+
+// The metadata's links as numbers: site -> customer, customer -> client.
+QHash<int, int> numberLinks(const QJsonValue &container, QLatin1StringView member)
+{
+    QHash<int, int> links;
+    const QJsonObject entries = container.toObject();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!isMapPlatformId(it.key()) || !it.value().isObject())
+            continue;
+        if (const std::optional<QString> target
+            = mapPlatformId(it.value().toObject().value(member)))
+            links.insert(it.key().toInt(), target->toInt());
+    }
+    return links;
 }
 
 } // namespace
@@ -140,10 +136,12 @@ bool MapFleetSearchFilter::matches(const LiveMapAsset &asset, const QJsonObject 
         return m_idNumber && facts.siteNo == m_idNumber;
     if (m_kind == Kind::category && !m_clientId)
         return categoryMatches(facts);
-    const int customer = facts.customerNo ? facts.customerNo : linkedNumber(metadata, facts.siteNo);
+    const MetadataLinks &links = m_links.linksOf(metadata);
+    const int customer
+        = facts.customerNo ? facts.customerNo : links.customerOfSite.value(facts.siteNo);
     int client = 0;
     if (m_clientId || m_kind == Kind::client)
-        client = clientNumber(facts, customer, metadata, clientInForce);
+        client = clientNumber(facts, customer, links, clientInForce);
     if (m_clientId && client && client != m_clientIdNumber)
         return false;
     switch (m_kind) {
@@ -174,23 +172,28 @@ bool MapFleetSearchFilter::categoryMatches(const MapFleetAssetFacts &facts) cons
     return facts.categoryIds.contains(m_id);
 }
 
-int MapFleetSearchFilter::linkedNumber(const QJsonObject &metadata, int site)
+const MapFleetSearchFilter::MetadataLinks &
+MapFleetSearchFilter::LinksMemo::linksOf(const QJsonObject &metadata) const
 {
-    if (!site)
-        return 0;
-    return numberOf(DirectLinks {metadata}.customerOf(QString::number(site)));
+    // Callers pass the same object for every asset, which compares at once.
+    if (m_links && m_links->metadata == metadata)
+        return *m_links;
+    m_links = std::make_shared<const MetadataLinks>(MetadataLinks {
+        metadata,
+        numberLinks(metadata.value(kSites), QLatin1StringView("customer_id")),
+        numberLinks(metadata.value(kCustomers), QLatin1StringView("client_id")),
+    });
+    return *m_links;
 }
 
 int MapFleetSearchFilter::clientNumber(const MapFleetAssetFacts &facts, int customer,
-                                       const QJsonObject &metadata,
+                                       const MetadataLinks &links,
                                        const std::optional<QString> &clientInForce)
 {
     if (facts.clientNo)
         return facts.clientNo;
-    if (customer) {
-        if (const int linked = numberOf(DirectLinks {metadata}.clientOf(QString::number(customer))))
-            return linked;
-    }
+    if (const int linked = links.clientOfCustomer.value(customer))
+        return linked;
     return clientInForce ? numberOf(mapPlatformId(*clientInForce)) : 0;
 }
 
@@ -339,20 +342,95 @@ void prefetchFacts(const std::vector<const MapFleetAssetFacts *> &facts, std::si
         __builtin_prefetch(facts[index + kNear]->categoryNos.constData());
 }
 
-// The metadata's links as numbers: site -> customer, customer -> client.
-QHash<int, int> numberLinks(const QJsonValue &container, QLatin1StringView member)
+// Which assets repeat one listed before them (by platform id, else by
+// asset id): only the first of each is counted.
+std::vector<bool> repeatedAssets(const QList<LiveMapAsset> &assets,
+                                 const std::vector<const MapFleetAssetFacts *> &facts)
 {
-    QHash<int, int> links;
-    const QJsonObject entries = container.toObject();
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (!isMapPlatformId(it.key()) || !it.value().isObject())
+    std::vector<bool> repeated(facts.size(), false);
+    std::vector<std::pair<int, std::size_t>> numbered;
+    numbered.reserve(facts.size());
+    QSet<QString> others;
+    for (std::size_t index = 0; index < facts.size(); ++index) {
+        if (const int number = facts[index]->assetNo) {
+            numbered.push_back({number, index});
             continue;
-        if (const std::optional<QString> target
-            = mapPlatformId(it.value().toObject().value(member)))
-            links.insert(it.key().toInt(), target->toInt());
+        }
+        const QString &id = assets[qsizetype(index)].id();
+        repeated[index] = others.contains(id);
+        others.insert(id);
     }
-    return links;
+    std::sort(numbered.begin(), numbered.end());
+    for (std::size_t at = 1; at < numbered.size(); ++at) {
+        if (numbered[at].first == numbered[at - 1].first)
+            repeated[numbered[at].second] = true;
+    }
+    return repeated;
 }
+
+// How many counted assets have each (key, client) pair, in a flat table:
+// a fleet has few distinct pairs, each seen by thousands of assets, and a
+// hash table of hash tables updated for every asset costs the tally more
+// than reading the assets.
+class PairCounts
+{
+public:
+    void add(int key, int client)
+    {
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        const quint64 packed = (quint64(quint32(key)) << 32) | quint32(client);
+        std::size_t at = slotOf(packed);
+        while (m_slots[at].count && m_slots[at].packed != packed)
+            at = (at + 1) & (m_slots.size() - 1);
+        if (!m_slots[at].count) {
+            m_slots[at].packed = packed;
+            ++m_used;
+        }
+        ++m_slots[at].count;
+    }
+
+    // Calls `take(key, client, count)` once for each pair.
+    template<class Take> void forEach(Take take) const
+    {
+        for (const Slot &slot : m_slots) {
+            if (slot.count)
+                take(int(quint32(slot.packed >> 32)), int(quint32(slot.packed)), slot.count);
+        }
+    }
+
+private:
+    struct Slot
+    {
+        quint64 packed = 0;
+        int count = 0;
+    };
+
+    std::size_t slotOf(quint64 packed) const
+    {
+        return std::size_t((packed * 0x9E3779B97F4A7C15ULL) >> (64 - m_bits));
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(m_slots.size() * 2));
+        ++m_bits;
+        m_used = 0;
+        for (const Slot &slot : old) {
+            if (!slot.count)
+                continue;
+            std::size_t at = slotOf(slot.packed);
+            while (m_slots[at].count)
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = slot;
+            ++m_used;
+        }
+    }
+
+    std::vector<Slot> m_slots = std::vector<Slot>(16);
+    int m_bits = 4;
+    std::size_t m_used = 0;
+};
 
 } // namespace
 
@@ -380,23 +458,17 @@ MapFleetSearchAssetCounts::MapFleetSearchAssetCounts(
     const QHash<int, int> clientOfCustomer
         = numberLinks(metadata.value(kCustomers), QLatin1StringView("client_id"));
 
-    QSet<int> counted;
-    QSet<QString> countedOthers;
-    counted.reserve(assets.size());
     const std::vector<const MapFleetAssetFacts *> allFacts = factsOf(assets);
+    const std::vector<bool> repeated = repeatedAssets(assets, allFacts);
+    PairCounts clients;
+    PairCounts customers;
+    PairCounts sites;
+    PairCounts categories;
     for (qsizetype index = 0; index < assets.size(); ++index) {
         prefetchFacts(allFacts, std::size_t(index));
-        const LiveMapAsset &asset = assets[index];
+        if (repeated[std::size_t(index)])
+            continue;
         const MapFleetAssetFacts &facts = *allFacts[std::size_t(index)];
-        if (facts.assetNo) {
-            if (counted.contains(facts.assetNo))
-                continue;
-            counted.insert(facts.assetNo);
-        } else {
-            if (countedOthers.contains(asset.id()))
-                continue;
-            countedOthers.insert(asset.id());
-        }
         const int site = facts.siteNo;
         int customer = facts.customerNo;
         if (!customer && site)
@@ -408,23 +480,30 @@ MapFleetSearchAssetCounts::MapFleetSearchAssetCounts(
             client = scope;
         if (site && !customer)
             m_siteWithoutCustomer = true;
-        if (client) {
-            if (!scope && !allClients)
-                m_permitted.insert(client);
-            ++m_clients[client];
-        } else if ((!customer && site && sitesMissing) || (customer && customersMissing)) {
+        if (client)
+            clients.add(client, 0);
+        else if ((!customer && site && sitesMissing) || (customer && customersMissing))
             m_unresolvedClient = true;
-        }
         if (customer)
-            ++m_customers[customer][client];
+            customers.add(customer, client);
         if (site)
-            ++m_sites[site][client];
-        for (const int category : facts.categoryNos) {
-            ++m_categories[category];
-            if (client)
-                ++m_categoryClients[category][client];
-        }
+            sites.add(site, client);
+        for (const int category : facts.categoryNos)
+            categories.add(category, client);
     }
+    clients.forEach([&](int client, int, int count) {
+        if (!scope && !allClients)
+            m_permitted.insert(client);
+        m_clients[client] += count;
+    });
+    customers.forEach(
+        [&](int customer, int client, int count) { m_customers[customer][client] += count; });
+    sites.forEach([&](int site, int client, int count) { m_sites[site][client] += count; });
+    categories.forEach([&](int category, int client, int count) {
+        m_categories[category] += count;
+        if (client)
+            m_categoryClients[category][client] += count;
+    });
 }
 
 bool MapFleetSearchAssetCounts::permits(const std::optional<QString> &clientId) const

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // What a fleet search hit becomes: a client, customer, site, asset or
@@ -53,12 +54,31 @@ public:
 private:
     enum class Kind { client, customer, site, asset, category, other };
 
+    // The metadata's links as numbers (site -> customer, customer ->
+    // client), made once for the metadata the filter is given: looking
+    // them up in the JSON for each of thousands of assets costs a chosen
+    // filter far more than the rest of its work. No part of the filter's
+    // value.
+    struct MetadataLinks
+    {
+        QJsonObject metadata;
+        QHash<int, int> customerOfSite;
+        QHash<int, int> clientOfCustomer;
+    };
+    class LinksMemo
+    {
+    public:
+        const MetadataLinks &linksOf(const QJsonObject &metadata) const;
+        bool operator==(const LinksMemo &) const { return true; }
+
+    private:
+        mutable std::shared_ptr<const MetadataLinks> m_links;
+    };
+
     bool categoryMatches(const MapFleetAssetFacts &facts) const;
-    // The customer the metadata links the site to; 0 for none.
-    static int linkedNumber(const QJsonObject &metadata, int site);
     // The asset's client, else its customer's, else the client in force.
     static int clientNumber(const MapFleetAssetFacts &facts, int customer,
-                            const QJsonObject &metadata,
+                            const MetadataLinks &links,
                             const std::optional<QString> &clientInForce);
 
     QString m_type;
@@ -70,6 +90,7 @@ private:
     // Platform ids as numbers; 0 where the text is none.
     int m_idNumber = 0;
     int m_clientIdNumber = 0;
+    LinksMemo m_links;
 };
 
 // A hit of the local search: a client, customer or site, with a line that

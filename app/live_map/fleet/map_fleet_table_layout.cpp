@@ -99,7 +99,8 @@ QString sortColumnOf(const QString &sortColumn)
 constexpr std::size_t kPrefetchDistance = 8;
 
 // What one row is sorted by, packed so that most comparisons read the
-// entry alone; its lower-cased text lies in one buffer shared by all rows.
+// entry alone; a lower-cased text that its pack does not hold whole lies in
+// one buffer shared by all rows.
 struct PackedKey
 {
     SortKey::Kind kind;
@@ -107,6 +108,8 @@ struct PackedKey
     double number;
     // Litres before percentages; 2 for any other unit.
     int unitClass;
+    // `text` holds the whole text: nothing in the buffer.
+    bool whole;
     qsizetype textStart;
     qsizetype textLength;
     SortTextPrefix text;
@@ -132,6 +135,40 @@ void appendLowered(QString &buffer, const QString &text)
     }
 }
 
+// The text lower-cased into `lowered` when it is at most sixteen ASCII
+// units, none of them zero: a pack then holds it whole.
+bool lowerShortAscii(QStringView text, std::array<char16_t, 16> &lowered)
+{
+    if (text.size() > qsizetype(lowered.size()))
+        return false;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at].unicode();
+        if (unit == 0 || unit >= 0x80)
+            return false;
+        lowered[std::size_t(at)] = unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
+    }
+    return true;
+}
+
+// The key's text lower-cased: packed whole where it is short, else also
+// appended to `texts` for the comparisons its pack leaves open. Most
+// texts of the fleet are short, and appending each costs the sort more
+// than packing it.
+void takeText(PackedKey &key, const QString &text, QString &texts)
+{
+    key.kind = SortKey::Kind::text;
+    std::array<char16_t, 16> lowered {};
+    if (lowerShortAscii(text, lowered)) {
+        key.whole = true;
+        key.text = SortTextPrefix(QStringView(lowered.data(), text.size()));
+        return;
+    }
+    key.textStart = texts.size();
+    appendLowered(texts, text);
+    key.textLength = texts.size() - key.textStart;
+    key.text = SortTextPrefix(QStringView(texts).mid(key.textStart, key.textLength));
+}
+
 // The texts the records hold for the column, null where there is none.
 // Each lies a few pointers away from its record: a pass that only finds
 // them has the records' memory read at once, where a pass that also
@@ -151,28 +188,23 @@ std::vector<const QString *> heldTexts(const QList<LiveMapAsset> &assets,
     return held;
 }
 
-// The row's key, its text (if any) appended to `texts`; `held` is the
+// The row's key, its text (if any) taken as takeText() does; `held` is the
 // column's text the record holds, if any.
 PackedKey packedKeyOf(const LiveMapAsset &asset, const MapFleetColumn &column, bool isStatus,
                       const MapFleetResolvers &resolvers, const QDateTime &now, const QString *held,
                       QString &texts)
 {
-    PackedKey key {SortKey::Kind::none, 0, 0, texts.size(), 0, {}, {}, 0};
+    PackedKey key {SortKey::Kind::none, 0, 0, false, 0, 0, {}, {}, 0};
     if (isStatus) {
-        key.kind = SortKey::Kind::text;
-        texts += loweredStatusLabel(asset.effectiveStatus(now));
+        takeText(key, loweredStatusLabel(asset.effectiveStatus(now)), texts);
     } else if (held) {
-        if (!isBlank(*held)) {
-            key.kind = SortKey::Kind::text;
-            appendLowered(texts, *held);
-        }
+        if (!isBlank(*held))
+            takeText(key, *held, texts);
     } else {
         const MapFleetSortValue value = column.sortValue(asset, resolvers);
         if (const QString *text = std::get_if<QString>(&value)) {
-            if (!isBlank(*text)) {
-                key.kind = SortKey::Kind::text;
-                appendLowered(texts, *text);
-            }
+            if (!isBlank(*text))
+                takeText(key, *text, texts);
         } else if (const double *number = std::get_if<double>(&value)) {
             if (std::isfinite(*number)) {
                 key.kind = SortKey::Kind::number;
@@ -186,7 +218,6 @@ PackedKey packedKeyOf(const LiveMapAsset &asset, const MapFleetColumn &column, b
             }
         }
     }
-    key.textLength = texts.size() - key.textStart;
     return key;
 }
 
@@ -253,13 +284,13 @@ std::vector<qsizetype> sortedOrder(const QList<LiveMapAsset> &assets, const MapF
     const std::optional<SortKey::Kind> kind = sharedKind(keys);
     if (!kind)
         return generalOrder(assets, column, isStatus, ascending, resolvers, now);
+    // A whole text whose pack equals another's is that other text's start,
+    // which the empty text stands for in the comparison.
     const auto textOf = [&texts](const PackedKey &key) {
-        return QStringView(texts).mid(key.textStart, key.textLength);
+        return key.whole ? QStringView() : QStringView(texts).mid(key.textStart, key.textLength);
     };
-    for (PackedKey &key : keys) {
-        key.text = SortTextPrefix(textOf(key));
-        key.id = SortTextPrefix(assets[key.index].id());
-    }
+    for (PackedKey &key : keys)
+        key.id = assets[key.index].idSortPrefix();
     const auto byValue = [&](const PackedKey &a, const PackedKey &b) {
         switch (*kind) {
         case SortKey::Kind::fuel:

@@ -22,6 +22,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -65,6 +68,25 @@ QRect leadingRect(const QRect &row)
     return {row.left() + kPad + 20 + kPad, row.top() + kPad, kLeading, kLeading};
 }
 
+// The rows keep their places: the same kinds and keys in the same order,
+// and no message rows (their widgets are made anew).
+bool sameRows(const QList<FleetListRow> &before, const QList<FleetListRow> &after)
+{
+    if (before.size() != after.size())
+        return false;
+    for (qsizetype at = 0; at < after.size(); ++at) {
+        const FleetListRow &was = before.at(at);
+        const FleetListRow &row = after.at(at);
+        if (row.kind == FleetListRow::Kind::distanceError || row.kind == FleetListRow::Kind::empty)
+            return false;
+        if (was.kind != row.kind || was.groupKey != row.groupKey)
+            return false;
+        if (row.asset && (!was.asset || was.asset->id() != row.asset->id()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // The rows as the view sees them; the texts of asset rows are made once per
@@ -82,6 +104,48 @@ public:
     bool assetActions = false;
     bool blinkOn = true;
     QDateTime now = QDateTime::currentDateTimeUtc();
+    // The lines under the title of each row (0 for rows without an
+    // asset, -1 for rows not sized yet), counted with the text options in
+    // force while `linesCurrent`; the rows are sized by them.
+    mutable std::vector<int> lineCounts;
+    bool linesCurrent = false;
+
+    static int linesOfRow(const FleetListRow &row, const FleetAssetRowText::Options &options)
+    {
+        return row.asset ? FleetAssetRowText::lineCount(*row.asset, options) : 0;
+    }
+    std::vector<int> countLines(const QList<FleetListRow> &list) const
+    {
+        std::vector<int> counts;
+        counts.reserve(std::size_t(list.size()));
+        for (const FleetListRow &row : list)
+            counts.push_back(linesOfRow(row, textOptions));
+        return counts;
+    }
+    // Asset rows are counted as the view sizes them: a list shown for the
+    // first time counts no row before it is laid out.
+    std::vector<int> uncountedLines(const QList<FleetListRow> &list) const
+    {
+        std::vector<int> counts;
+        counts.reserve(std::size_t(list.size()));
+        for (const FleetListRow &row : list)
+            counts.push_back(row.asset ? -1 : 0);
+        return counts;
+    }
+    bool allCounted() const
+    {
+        return linesCurrent
+            && std::none_of(lineCounts.begin(), lineCounts.end(), [](int n) { return n < 0; });
+    }
+    int linesOf(int row) const
+    {
+        if (!linesCurrent || std::size_t(row) >= lineCounts.size())
+            return linesOfRow(rows->at(row), textOptions);
+        int &lines = lineCounts[std::size_t(row)];
+        if (lines < 0)
+            lines = linesOfRow(rows->at(row), textOptions);
+        return lines;
+    }
 
     void reset()
     {
@@ -160,7 +224,7 @@ public:
                     message->hasHeightForWidth() ? message->heightForWidth(width)
                                                  : message->sizeHint().height()};
         }
-        const int lines = FleetAssetRowText::lineCount(*row.asset, m_model->textOptions);
+        const int lines = m_model->linesOf(index.row());
         return {width, std::max(kLeading + 2 * kPad, 2 * kPad + kTitleLine + lines * kSmallLine)};
     }
 
@@ -537,6 +601,9 @@ void FleetSidebarList::setSearchResults(bool searchResults)
 
 void FleetSidebarList::setShowClient(bool showClient)
 {
+    // The screen says so on every refresh; only a change resizes rows.
+    if (m_model->textOptions.showClient != showClient)
+        m_model->linesCurrent = false;
     m_model->textOptions.showClient = showClient;
     m_model->refresh();
 }
@@ -611,7 +678,20 @@ int FleetSidebarList::rowOfKey(const QString &key) const
 
 void FleetSidebarList::rebuild()
 {
-    m_rows = FleetListRows::build(m_candidates, m_inputs, m_collapsed);
+    QList<FleetListRow> rows = FleetListRows::build(m_candidates, m_inputs, m_collapsed);
+    // The stream changes a few rows' contents a second and seldom their
+    // places or heights: the view then keeps its layout of thousands of
+    // rows and repaints what it shows.
+    const bool placesKept = m_model->allCounted() && sameRows(m_rows, rows);
+    std::vector<int> lines = placesKept ? m_model->countLines(rows) : m_model->uncountedLines(rows);
+    const bool inPlace = placesKept && lines == m_model->lineCounts;
+    m_rows = std::move(rows);
+    m_model->lineCounts = std::move(lines);
+    m_model->linesCurrent = true;
+    if (inPlace) {
+        m_model->refresh();
+        return;
+    }
     m_model->reset();
     refreshMessageRows();
 }

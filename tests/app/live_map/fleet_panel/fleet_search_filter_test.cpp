@@ -141,3 +141,28 @@ TEST(FleetSearchFilterTest, FiltersPlaceAssetsThroughTheirLinks)
         EXPECT_EQ(each.filter.matches(each.asset, metadata, each.clientInForce), each.kept)
             << each.name;
 }
+
+TEST(FleetSearchFilterTest, OneFilterFollowsTheMetadataItIsGiven)
+{
+    // The filter keeps the links of the last metadata it read: other
+    // metadata, or the same changed, must be read again.
+    QJsonObject metadata = parseObject(kMetadata);
+    const QJsonObject moved = parseObject(R"({
+        "customers": {"71": {"name": "depot", "client_id": 8}},
+        "sites": {"700": {"name": "Depot North", "customer_id": 71}}
+    })");
+    const LiveMapAsset viaSite = assetFrom(R"({"site_id": 700})", "1");
+    const MapFleetSearchFilter customer(u"customer"_qs, u"70"_qs, {});
+    const MapFleetSearchFilter client(u"client"_qs, u"8"_qs, {});
+    EXPECT_TRUE(customer.matches(viaSite, metadata, {}));
+    EXPECT_FALSE(client.matches(viaSite, metadata, {}));
+    EXPECT_FALSE(customer.matches(viaSite, moved, {}));
+    EXPECT_TRUE(client.matches(viaSite, moved, {}));
+    EXPECT_TRUE(customer.matches(viaSite, metadata, {}));
+
+    metadata.insert(u"sites"_qs, moved.value(u"sites"_qs));
+    EXPECT_FALSE(customer.matches(viaSite, metadata, {}));
+    const MapFleetSearchFilter copy = customer;
+    EXPECT_EQ(copy, MapFleetSearchFilter(u"customer"_qs, u"70"_qs, {}));
+    EXPECT_TRUE(copy.matches(viaSite, parseObject(kMetadata), {}));
+}

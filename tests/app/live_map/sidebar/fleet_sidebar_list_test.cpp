@@ -23,6 +23,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -90,6 +93,75 @@ TEST_F(FleetSidebarListTest, GroupHeadersCollapseAndExpand)
     clickRow(list->rowOfKey(u"group-header-category:1"_s));
     EXPECT_EQ(list->rows().size(), 300 + 5);
     EXPECT_TRUE(changed.at(1).at(0).toStringList().isEmpty());
+}
+
+// The stream's updates keep the rows in place where they can; what the list
+// shows is then what the same assets show after a full rebuild.
+TEST_F(FleetSidebarListTest, UpdatesShowWhatAFullRebuildShows)
+{
+    list->setNow(QDateTime::currentDateTimeUtc());
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(assets);
+    // The first asset row on screen.
+    const QString shownId = list->rows().at(assetRow(0)).asset->id();
+    const auto shown = [shownId](const QList<LiveMapAsset> &fleet) {
+        return std::find_if(fleet.begin(), fleet.end(),
+                            [&](const LiveMapAsset &asset) { return asset.id() == shownId; })
+            - fleet.begin();
+    };
+    using Change = std::function<void(QList<LiveMapAsset> &)>;
+    struct Case
+    {
+        const char *name;
+        Change change;
+        bool inPlace;
+    };
+    const Case cases[] {
+        {"nothing changed", [](QList<LiveMapAsset> &) {}, true},
+        {"an asset on screen renamed",
+         [&](QList<LiveMapAsset> &fleet) {
+             LiveMapAsset &asset = fleet[shown(fleet)];
+             asset = asset.merge({{u"name"_s, u"Renamed on the road"_s}});
+         },
+         true},
+        {"its name line gone",
+         [&](QList<LiveMapAsset> &fleet) {
+             LiveMapAsset &asset = fleet[shown(fleet)];
+             asset = asset.merge({{u"name"_s, asset.reference()}});
+         },
+         false},
+        {"two assets swapped", [](QList<LiveMapAsset> &fleet) { fleet.swapItemsAt(0, 5); }, false},
+        {"an asset gone", [](QList<LiveMapAsset> &fleet) { fleet.removeAt(10); }, false},
+    };
+    const auto keys = [this] {
+        QStringList all;
+        for (int row = 0; row < list->view()->model()->rowCount(); ++row)
+            all.append(list->view()->model()->index(row, 0).data(Qt::UserRole + 1).toString());
+        return all;
+    };
+    QList<LiveMapAsset> fleet = assets;
+    // The list was filled before it was shown: it counts its lines now.
+    list->setAssets(fleet, inputs);
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        QSignalSpy resets(list->view()->model(), &QAbstractItemModel::modelReset);
+        each.change(fleet);
+        list->setAssets(fleet, inputs);
+        QApplication::processEvents();
+        EXPECT_EQ(resets.size(), each.inPlace ? 0 : 1);
+        const QStringList updatedKeys = keys();
+        const QImage updated = list->view()->viewport()->grab().toImage();
+
+        // A change of the row texts' options makes the next update a full
+        // rebuild.
+        list->setShowClient(true);
+        list->setShowClient(false);
+        list->setAssets(fleet, inputs);
+        QApplication::processEvents();
+        EXPECT_EQ(resets.size(), each.inPlace ? 1 : 2);
+        EXPECT_EQ(updatedKeys, keys());
+        EXPECT_EQ(updated, list->view()->viewport()->grab().toImage());
+    }
 }
 
 TEST_F(FleetSidebarListTest, HeaderButtonsFilterAndFit)
