@@ -179,6 +179,20 @@ TEST_F(NavigationCatalogApiTest, AMenuSlowerThanAStepFailsOnlyItsApp)
     EXPECT_EQ(titlesOf(appNamed(document, QStringLiteral("Pre-starts"))[u"pages"]).size(), 3);
 }
 
+TEST_F(NavigationCatalogApiTest, AtMostFourMenusLoadAtOnceAndASlowOneHoldsOnlyItsWorker)
+{
+    navigation().extraApps = 6;
+    navigation().extraAppMenus = true;
+    navigation().slowMenuDelay = 1500ms;
+    const QJsonObject document = load(signedIn());
+
+    EXPECT_EQ(navigation().menuRequests, 9);
+    EXPECT_EQ(navigation().mostMenusInFlight, NavigationCatalogApi::kMenuWorkers);
+    EXPECT_EQ(titlesOf(appNamed(document, QStringLiteral("Fleet tool 6"))[u"pages"]),
+              (QStringList {QStringLiteral("Fleet tool 6"), QStringLiteral("Tool 6 settings")}));
+    EXPECT_EQ(document.value(u"failedApps").toArray(), QJsonArray {QStringLiteral("Reports")});
+}
+
 TEST_F(NavigationCatalogApiTest, TheSessionMustBeThereAndStayTheSame)
 {
     const QString session = demo().signIn().key;

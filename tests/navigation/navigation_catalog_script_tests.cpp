@@ -57,6 +57,24 @@ QJsonObject withPlainFavourites(QJsonObject document)
     return document;
 }
 
+// Reads `page` while `change` runs in it, 300 ms into the read: the
+// read's outcome, or its failure's message.
+QCoro::Task<QString> readWhileChanging(QWebEnginePage *page, QString origin, QString change)
+{
+    NavigationCatalogPageRead read;
+    read.isProbe = true;
+    read.expectedUrl = page->url();
+    QCoro::Task<QJsonObject> reading = readNavigationCatalogDocument(page, origin, read);
+    co_await QCoro::sleepFor(300ms);
+    co_await evaluate(page, change);
+    try {
+        const QJsonObject document = co_await reading;
+        co_return QStringLiteral("read %1 apps").arg(document.value(u"apps").toArray().size());
+    } catch (const NavigationCatalogApiException &error) {
+        co_return error.message();
+    }
+}
+
 class NavigationCatalogScriptTest : public DemoPlatformTest
 {
 protected:
@@ -166,4 +184,24 @@ TEST_F(NavigationCatalogScriptTest, AReadForAnotherDocumentOrAFailingPageIsUnava
         }
         EXPECT_EQ(valid, row.valid) << row.result.toString().left(40).toStdString();
     }
+}
+
+TEST_F(NavigationCatalogScriptTest, AReadEndsWhenTheAccountItReadsForChanges)
+{
+    // The slow menu keeps the read open while the page changes.
+    demo().state().feature<DemoNavigation>().slowMenuDelay = 3s;
+    ASSERT_TRUE(awaitTask(loadPage(&page, at("/apps/")), 40s));
+
+    EXPECT_EQ(awaitTask(readWhileChanging(&page, origin(),
+                                          QStringLiteral("document.querySelector('main')"
+                                                         ".appendChild(document.createElement('p'))"
+                                                         ".textContent = 'Unrelated news';")),
+                        40s),
+              u"read 11 apps");
+    EXPECT_EQ(
+        awaitTask(readWhileChanging(&page, origin(),
+                                    QStringLiteral("document.getElementById('userDropdown')"
+                                                   ".lastChild.textContent = 'Someone else';")),
+                  40s),
+        u"Navigation catalogue unavailable.");
 }

@@ -13,6 +13,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QRegularExpression>
 
 namespace {
 
@@ -196,7 +197,7 @@ QList<NavApp> appsOf(const DemoNavigation &navigation)
                      false,
                      false,
                      false,
-                     {},
+                     navigation.extraAppMenus ? QStringLiteral("tool-%1").arg(app) : QString(),
                      {}};
         for (int page = 1; page <= navigation.extraPagesPerApp; ++page)
             tool.pages.append({QStringLiteral("Tool %1 page %2").arg(app).arg(page),
@@ -220,6 +221,14 @@ const QList<NavLink> &favourites()
 // What each lazy menu lists; the platform filters it by the user's rights.
 QList<NavLink> menuLinks(const QString &slug)
 {
+    static const QRegularExpression tool(QStringLiteral("^tool-(\\d+)$"));
+    if (const QRegularExpressionMatch match = tool.match(slug); match.hasMatch()) {
+        const int app = match.captured(1).toInt();
+        return {{QStringLiteral("Tool %1 settings").arg(app),
+                 toolPath(app) + QStringLiteral("settings/"),
+                 QStringLiteral("Pages"),
+                 {}}};
+    }
     if (slug == u"pre-starts")
         return {
             {QStringLiteral("Pre-starts"),
@@ -468,6 +477,8 @@ QCoro::Task<DemoResponse> menu(DemoRequest request, DemoState *state)
     navigation.mostMenusInFlight = std::max(navigation.mostMenusInFlight, navigation.menusInFlight);
     if (slug == u"maintenance")
         co_await QCoro::sleepFor(navigation.slowMenuDelay);
+    else if (slug.startsWith(u"tool-"))
+        co_await QCoro::sleepFor(navigation.toolMenuDelay);
     // The platform state may have been reset meanwhile: count on the live one.
     DemoNavigation &now = state->feature<DemoNavigation>();
     now.menusInFlight = std::max(0, now.menusInFlight - 1);

@@ -25,6 +25,10 @@ struct DemoNavigation
     // `extraPagesPerApp` pages, to reach the catalogue's caps.
     int extraApps = 0;
     int extraPagesPerApp = 0;
+    // Each generated app names a lazy menu ("/nav/menu/tool-<n>/") that
+    // answers after `toolMenuDelay` with one page more.
+    bool extraAppMenus = false;
+    std::chrono::milliseconds toolMenuDelay {150};
     std::chrono::milliseconds slowMenuDelay {1200};
 
     // Menu requests answered so far, and the most that were open at once.
