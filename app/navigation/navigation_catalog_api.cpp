@@ -6,8 +6,6 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include <QPointer>
-
 #include <vector>
 
 namespace {
@@ -106,6 +104,13 @@ NavigationCatalogApi::~NavigationCatalogApi()
         if (const std::shared_ptr<PlatformHttpClient> client = load.lock())
             client->dispose();
     }
+}
+
+QCoro::Task<NavigationCatalog> NavigationCatalogApi::load()
+{
+    const QUrl origin = m_origin;
+    const QJsonObject document = co_await loadDocument();
+    co_return NavigationCatalog::fromJson(document, origin);
 }
 
 QCoro::Task<QJsonObject> NavigationCatalogApi::loadDocument()

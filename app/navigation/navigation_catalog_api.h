@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/auth/session_reader.h"
+#include "app/navigation/navigation_catalog.h"
 #include "app/navigation/navigation_catalog_html.h"
 
 #include <QJsonObject>
@@ -39,9 +40,13 @@ public:
                                   QObject *parent = nullptr);
     ~NavigationCatalogApi() override;
 
-    // The catalogue document, before NavigationCatalog::fromJson. Throws
-    // NavigationCatalogApiException, or PlatformRequestException for a
-    // time-out or network failure of the apps page.
+    // The catalogue. Throws NavigationCatalogApiException,
+    // NavigationCatalogFormatException, or PlatformRequestException for a
+    // time-out or network failure of the apps page. Callers show their own
+    // text for every failure.
+    QCoro::Task<NavigationCatalog> load();
+    // The catalogue document that load() passes through
+    // NavigationCatalog::fromJson; throws as load() does.
     QCoro::Task<QJsonObject> loadDocument();
 
 private:

@@ -1,5 +1,6 @@
 #include "app/navigation/navigation_catalog_html.h"
 
+#include "app/navigation/navigation_page_uri.h"
 #include "app/navigation/navigation_text.h"
 #include "toolkit/html/css_selector.h"
 #include "toolkit/html/html_document.h"
@@ -710,7 +711,7 @@ std::optional<QUrl> safeUrl(const std::optional<QString> &raw, const QUrl &origi
         if (refusedName.match(name).hasMatch())
             return std::nullopt;
     }
-    return navigation_text::platformPageUri(url, origin);
+    return navigationPageUri(url, origin);
 }
 
 } // namespace navigation_html

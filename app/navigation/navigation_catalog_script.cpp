@@ -1,6 +1,6 @@
 #include "app/navigation/navigation_catalog_script.h"
 
-#include "app/navigation/navigation_catalog_html.h"
+#include "app/navigation/navigation_catalog_format_exception.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -33,7 +33,7 @@ const QString &scriptSource()
 
 [[noreturn]] void unavailable()
 {
-    throw NavigationCatalogApiException(QStringLiteral("Navigation catalogue unavailable."));
+    throw NavigationCatalogFormatException(QStringLiteral("Navigation catalogue unavailable."));
 }
 
 // Starts a read whose outcome lands in a page global under `slot`: a
@@ -158,4 +158,14 @@ QCoro::Task<QJsonObject> readNavigationCatalogDocument(QPointer<QWebEnginePage> 
     const QJsonObject document
         = navigationCatalogDocumentFromScript(ended.value(QStringLiteral("value")));
     co_return document;
+}
+
+QCoro::Task<NavigationCatalog> readNavigationCatalog(QPointer<QWebEnginePage> page, QUrl origin,
+                                                     NavigationCatalogPageRead read,
+                                                     std::chrono::milliseconds limit)
+{
+    const QString originText = origin.toString(QUrl::FullyEncoded);
+    const QJsonObject document
+        = co_await readNavigationCatalogDocument(page, originText, std::move(read), limit);
+    co_return NavigationCatalog::fromJson(document, origin);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/navigation/navigation_catalog.h"
+
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -55,6 +57,12 @@ QCoro::Task<QJsonObject>
 readNavigationCatalogDocument(QPointer<QWebEnginePage> page, QString origin,
                               NavigationCatalogPageRead read,
                               std::chrono::milliseconds limit = kNavigationCatalogReadLimit);
+
+// readNavigationCatalogDocument() through NavigationCatalog::fromJson
+// against `origin`; throws NavigationCatalogFormatException.
+QCoro::Task<NavigationCatalog>
+readNavigationCatalog(QPointer<QWebEnginePage> page, QUrl origin, NavigationCatalogPageRead read,
+                      std::chrono::milliseconds limit = kNavigationCatalogReadLimit);
 
 // The checks above on what a read handed back (the JSON text).
 QJsonObject navigationCatalogDocumentFromScript(const QVariant &result);

@@ -1,7 +1,5 @@
 #include "app/navigation/navigation_text.h"
 
-#include "app/webview/saveable_tab_url.h"
-
 namespace navigation_text {
 
 bool isJsSpace(QChar c)
@@ -64,18 +62,6 @@ QString cut(const QString &text, qsizetype length)
 QString textOf(const QString &text)
 {
     return cut(jsSplit(text).join(u' '), 180);
-}
-
-std::optional<QUrl> platformPageUri(const QUrl &url, const QUrl &origin)
-{
-    // Three administration pages whose path shapes the saved-tab rule refuses.
-    QUrl probe = url;
-    const QString path = url.path(QUrl::FullyEncoded);
-    if (path == u"/api/docs/" || path == u"/kiosk/screens/" || path == u"/safety/actions/")
-        probe.setPath(QStringLiteral("/navigation-page"));
-    if (!isSaveableTabUrl(probe, origin))
-        return std::nullopt;
-    return url;
 }
 
 } // namespace navigation_text

@@ -3,9 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <QUrl>
-
-#include <optional>
 
 // Text rules shared by the catalogue's readers. They follow the page
 // script's JavaScript exactly (its white space, its trimming, its cuts in
@@ -22,8 +19,5 @@ QString cut(const QString &text, qsizetype length);
 // An element's text as a label: white space runs made one space, trimmed,
 // cut to 180.
 QString textOf(const QString &text);
-
-// The address as a navigation page of `origin`, or none.
-std::optional<QUrl> platformPageUri(const QUrl &url, const QUrl &origin);
 
 } // namespace navigation_text

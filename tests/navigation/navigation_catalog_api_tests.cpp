@@ -138,6 +138,14 @@ TEST_F(NavigationCatalogApiTest, TheAppsPageAndItsMenusMakeTheCatalogueAndAFaile
     EXPECT_EQ(allApps[u"url"], demo().origin().resolved(QUrl(QStringLiteral("/apps/"))).toString());
     EXPECT_EQ(allApps[u"active"], true);
     EXPECT_EQ(navigation().menuRequests, 3);
+
+    NavigationCatalogApi api(demo().origin(), signedIn());
+    const NavigationCatalog catalogue = awaitTask(api.load(), 60s);
+    EXPECT_FALSE(catalogue.complete());
+    EXPECT_EQ(catalogue.failedApps(), QStringList {QStringLiteral("Reports")});
+    EXPECT_EQ(catalogue.apps().size(), kDemoApps.size());
+    ASSERT_TRUE(catalogue.allApps());
+    EXPECT_TRUE(catalogue.allApps()->active);
 }
 
 TEST_F(NavigationCatalogApiTest, TheRailAndTheSwitcherGiveTheSameApps)

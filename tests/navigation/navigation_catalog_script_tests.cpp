@@ -2,6 +2,7 @@
 // where it should, and its reading of a page gives the same catalogue as
 // the HTTP reader's reading of the same page.
 #include "app/navigation/navigation_catalog_api.h"
+#include "app/navigation/navigation_catalog_format_exception.h"
 #include "app/navigation/navigation_catalog_script.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -70,7 +71,7 @@ QCoro::Task<QString> readWhileChanging(QWebEnginePage *page, QString origin, QSt
     try {
         const QJsonObject document = co_await reading;
         co_return QStringLiteral("read %1 apps").arg(document.value(u"apps").toArray().size());
-    } catch (const NavigationCatalogApiException &error) {
+    } catch (const NavigationCatalogFormatException &error) {
         co_return error.message();
     }
 }
@@ -122,7 +123,11 @@ TEST_F(NavigationCatalogScriptTest, TheScriptAndTheHttpReaderGiveOneCatalogueFor
         const QJsonObject overHttp = readOverHttp();
 
         EXPECT_EQ(inPage, withPlainFavourites(overHttp)) << int(form);
-        EXPECT_EQ(inPage.value(u"failedApps").toArray(), QJsonArray {QStringLiteral("Reports")})
+        const NavigationCatalog fromPage = NavigationCatalog::fromJson(inPage, demo().origin());
+        EXPECT_TRUE(fromPage == NavigationCatalog::fromJson(overHttp, demo().origin()))
+            << int(form);
+        EXPECT_FALSE(fromPage.complete());
+        EXPECT_EQ(fromPage.failedApps(), QStringList {QStringLiteral("Reports")})
             << "the failed app is named by its title";
     }
 }
@@ -159,7 +164,7 @@ TEST_F(NavigationCatalogScriptTest, AReadForAnotherDocumentOrAFailingPageIsUnava
     try {
         awaitTask(readNavigationCatalogDocument(&page, origin(), read), 40s);
         ADD_FAILURE() << "a read for another document answered";
-    } catch (const NavigationCatalogApiException &error) {
+    } catch (const NavigationCatalogFormatException &error) {
         EXPECT_EQ(error.message(), u"Navigation catalogue unavailable.");
     }
 
@@ -179,7 +184,7 @@ TEST_F(NavigationCatalogScriptTest, AReadForAnotherDocumentOrAFailingPageIsUnava
         bool valid = true;
         try {
             navigationCatalogDocumentFromScript(row.result);
-        } catch (const NavigationCatalogApiException &) {
+        } catch (const NavigationCatalogFormatException &) {
             valid = false;
         }
         EXPECT_EQ(valid, row.valid) << row.result.toString().left(40).toStdString();
