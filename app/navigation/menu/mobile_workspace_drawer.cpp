@@ -272,11 +272,6 @@ QLineEdit *MobileWorkspaceDrawer::searchField() const
     return m_search->edit();
 }
 
-int MobileWorkspaceDrawer::listRowOf(int row) const
-{
-    return int(m_state.visibleRows().indexOf(row));
-}
-
 void MobileWorkspaceDrawer::tapListRow(int listRow, bool expandButton)
 {
     if (listRow < 0 || listRow >= m_model->rowCount())

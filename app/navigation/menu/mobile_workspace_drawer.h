@@ -80,12 +80,13 @@ public:
 
     QLineEdit *searchField() const;
     QListView *list() const { return m_list; }
-    // Where the list shows row `row` of state().rows(); -1 when hidden.
-    int listRowOf(int row) const;
     // What a tap on the shown list row does: opens its page or toggles its
     // group; `expandButton` taps an app row's expand button.
     void tapListRow(int listRow, bool expandButton = false);
 
+    // Each is emitted from inside the menu's own event handling, so a host
+    // that closes the menu in answer deletes it later (deleteLater()), never
+    // in the slot.
 Q_SIGNALS:
     // "Try again" under a load message.
     void retryRequested();
