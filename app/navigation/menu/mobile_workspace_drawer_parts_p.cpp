@@ -404,15 +404,16 @@ void DrawerHeader::place()
     const int margin = 14;
     const int width = this->width();
     const bool oneRow = oneRowAt(width);
-    const int titleHeight = m_title->sizeHint().height();
-    const int sessionHeight = m_session->sizeHint().height();
+    // Measured by font, so that an empty session label still has its line.
+    const int titleHeight = m_title->fontMetrics().height();
+    const int sessionHeight = m_session->fontMetrics().height();
     const int titleTop = (kHeaderRowHeight - titleHeight - sessionHeight) / 2;
     const int closeLeft = width - margin + 6 - kCloseButton;
     const int titleRight = oneRow ? width - switchBlockWidth() - kCloseButton - margin : closeLeft;
     m_title->setGeometry(margin, titleTop, titleRight - margin, titleHeight);
     m_session->setGeometry(margin, titleTop + titleHeight, titleRight - margin, sessionHeight);
     m_session->setText(
-        m_session->fontMetrics().elidedText(m_session->text(), Qt::ElideRight, m_session->width()));
+        m_session->fontMetrics().elidedText(m_sessionLabel, Qt::ElideRight, m_session->width()));
     const int rowTop = oneRow ? 0 : kHeaderRowHeight - 8;
     const int rowHeight = oneRow ? kHeaderRowHeight : 44;
     m_close->move(closeLeft, rowTop + (rowHeight - kCloseButton) / 2);
