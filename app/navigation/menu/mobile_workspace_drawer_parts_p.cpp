@@ -500,7 +500,6 @@ void DrawerLoadMessage::setMessage(const QString &title, const QString &text)
 
 void DrawerLoadMessage::setColours(const DrawerPalette &palette)
 {
-    m_palette = palette;
     setTextColour(m_title, palette.primaryText);
     setTextColour(m_text, palette.secondaryText);
     auto *retry = static_cast<DrawerTextButton *>(m_retry);

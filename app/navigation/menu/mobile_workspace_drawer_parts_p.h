@@ -181,5 +181,4 @@ private:
     QLabel *m_title;
     QLabel *m_text;
     QAbstractButton *m_retry;
-    DrawerPalette m_palette;
 };
