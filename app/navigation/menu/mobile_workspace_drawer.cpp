@@ -8,6 +8,7 @@
 #include "app/widgets/cv_frost.h"
 #include "app/widgets/cv_theme_host.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -348,6 +349,11 @@ bool MobileWorkspaceDrawer::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched != m_list->viewport())
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Wheel) {
+        // The list is as tall as its rows: the menu around it scrolls.
+        QApplication::sendEvent(m_scroller->verticalScrollBar(), event);
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         // Reaching for the list takes the focus from the search field.
         if (m_search->edit()->hasFocus())

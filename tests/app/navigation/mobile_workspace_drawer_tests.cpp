@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using namespace menu_test;
@@ -269,6 +271,23 @@ TEST_F(MobileWorkspaceDrawerTest, AShortMenuScrollsItsHeaderAwayKeepingTheSearch
     QApplication::processEvents();
     EXPECT_FALSE(scroller->isAncestorOf(drawer->searchField()));
     EXPECT_EQ(drawer->state().query(), u"map"_s);
+}
+
+TEST_F(MobileWorkspaceDrawerTest, TheWheelOverTheRowsScrollsTheMenu)
+{
+    show(sidebarInputs(), QSize(264, 400));
+    clickRow(u"Fleet"_s);
+    const QRect map = rowRect(u"Map"_s);
+    click(QPoint(map.right() - 20, map.center().y()));
+    auto *scroller = drawer->findChild<QScrollArea *>();
+    ASSERT_GT(scroller->verticalScrollBar()->maximum(), 0);
+
+    const QPointF at = rowRect(u"Map"_s).center();
+    QWheelEvent wheel(at, drawer->list()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(drawer->list()->viewport(), &wheel);
+
+    EXPECT_GT(scroller->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(MobileWorkspaceDrawerTest, ScreenshotsOfTheSidebarWithASearch)
