@@ -2,7 +2,7 @@
 // the navigation forms, the rules for links, ids and merging, and every
 // refusal with its message.
 #include "app/navigation/navigation_catalog_html.h"
-#include "tests/navigation/navigation_reader_test_support.h"
+#include "tests/app/navigation/navigation_reader_test_support.h"
 
 #include <gtest/gtest.h>
 
