@@ -40,3 +40,5 @@ void registerGoogleMapsRoutes(Router &router, DemoState &state);
 void registerFleetPanelRoutes(Router &router, DemoState &state);
 // "/app-session/": the signed-in account, with failure switches.
 void registerAccountSessionRoutes(Router &router, DemoState &state);
+// "/training-link/": the signed link to the training site.
+void registerHomeRoutes(Router &router, DemoState &state);
