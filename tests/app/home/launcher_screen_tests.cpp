@@ -266,6 +266,27 @@ TEST_F(LauncherScreenTest, resumeShowsOnlyWhileGivenAndScrollToTopReturnsToTheTo
     EXPECT_TRUE(awaitCondition([&] { return bar->value() == 0; }));
 }
 
+TEST_F(LauncherScreenTest, menuButtonFollowsTheSidebarAndItsChoiceOutlastsResizes)
+{
+    LauncherScreen *screen = show(inputs(), {759, 700});
+    QAbstractButton *menu = screen->menuButton();
+    ASSERT_TRUE(awaitCondition([&] { return screen->width() == 759; }));
+    EXPECT_FALSE(screen->sidebarVisible());
+    EXPECT_EQ(menu->toolTip(), QStringLiteral("Show menu"));
+
+    host->resize(760, 700);
+    ASSERT_TRUE(awaitCondition([&] { return screen->sidebarVisible(); }));
+    EXPECT_EQ(menu->toolTip(), QStringLiteral("Hide menu"));
+
+    host->resize(1000, 700);
+    QTest::mouseClick(menu, Qt::LeftButton);
+    EXPECT_FALSE(screen->sidebarVisible());
+    host->resize(1200, 700);
+    ASSERT_TRUE(awaitCondition([&] { return screen->width() == 1200; }));
+    EXPECT_FALSE(screen->sidebarVisible());
+    EXPECT_EQ(menu->toolTip(), QStringLiteral("Show menu"));
+}
+
 // A navigator in a window, with one page to open dialogs from.
 struct NavigatorWindow
 {
