@@ -25,6 +25,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerFleetPanelRoutes(m_router, m_state);
     registerAccountSessionRoutes(m_router, m_state);
     registerHomeRoutes(m_router, m_state);
+    registerNavigationRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

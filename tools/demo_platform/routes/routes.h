@@ -42,3 +42,6 @@ void registerFleetPanelRoutes(Router &router, DemoState &state);
 void registerAccountSessionRoutes(Router &router, DemoState &state);
 // "/training-link/": the signed link to the training site.
 void registerHomeRoutes(Router &router, DemoState &state);
+// "/nav/menu/<slug>/": the apps' lazy navigation menus, and the pages only
+// the navigation leads to.
+void registerNavigationRoutes(Router &router, DemoState &state);
