@@ -305,6 +305,8 @@ void BootScreen::showWorkspace()
     const bool home = homeShown();
     if (!home)
         _shellBuilt = true;
+    if (home && !_navigationCatalog() && !_homeSidebarLoading && !_homeSidebarTried)
+        QTimer::singleShot(0, this, [this] { _ensureHomeSidebarCatalog(); });
     if (_shellBuilt && !m_shell) {
         m_shell = makeShell();
         m_shellSlot->layout()->addWidget(m_shell);

@@ -25,6 +25,8 @@ class CVThemeHost;
 class Connectivity;
 class DeepLinks;
 class LauncherScreen;
+class NavigationCatalog;
+struct NavigationPage;
 struct LauncherInputs;
 struct NativeMapTabRequest;
 class WebviewShellState;
@@ -179,6 +181,17 @@ private:
     void _openHomeMenuDestination(const QUrl &uri);
     QCoro::Task<> _openTrainingVideos();
 
+    // The home sidebar's catalogue (boot_screen_home_sidebar.cpp): the
+    // shell's own for the signed-in user's pages when it has one, else one
+    // read here over HTTP, once per account unless the user retries.
+    std::shared_ptr<const NavigationCatalog> _navigationCatalog() const;
+    std::shared_ptr<const NavigationCatalog> _shellNavigationCatalog() const;
+    void _ensureHomeSidebarCatalog(bool force = false);
+    QCoro::Task<> _loadHomeSidebarCatalog(int generation);
+    void _openDesktopHomeSidebarPage(const NavigationPage &page);
+    // Part of the account reset: a load still running is dropped.
+    void _resetHomeSidebarCatalog();
+
     // The map tabs' share: what a map tab borrows from the signed-in account.
     LiveMapTabContext _liveMapTabContext();
     LiveMapTabContext _liveMapTabContextBase();
@@ -248,6 +261,14 @@ private:
     bool _saveTabsDialogOpen = false;
     std::unique_ptr<PlatformSavedTabsAccountService> _savedTabsAccountService;
     std::unique_ptr<SavedTabsStore> _savedTabs;
+
+    // The home sidebar's catalogue and its load; a load whose generation is
+    // no longer current is dropped.
+    std::shared_ptr<const NavigationCatalog> _homeSidebarCatalog;
+    bool _homeSidebarLoading = false;
+    std::optional<QString> _homeSidebarError;
+    bool _homeSidebarTried = false;
+    int _homeSidebarGeneration = 0;
 
     // What is on screen.
     QStackedLayout *m_pages = nullptr;

@@ -41,6 +41,13 @@ LauncherInputs BootScreen::_launcherInputs()
         inputs.resume = [this] { _resumeWebWorkspace(); };
     inputs.savedTabs = [this] { _openSavedTabs(); };
     inputs.desktopSidebar = true;
+    inputs.catalog = _navigationCatalog();
+    // Before the first load starts, the home already says it is coming.
+    inputs.catalogLoading = _homeSidebarLoading
+        || (homeShown() && !inputs.catalog && !_homeSidebarError && !_homeSidebarTried);
+    inputs.catalogError = _homeSidebarError;
+    inputs.retryCatalog = [this] { _ensureHomeSidebarCatalog(true); };
+    inputs.openPage = [this](const NavigationPage &page) { _openDesktopHomeSidebarPage(page); };
     return inputs;
 }
 

@@ -7,6 +7,10 @@
 #include "app/desktop/macos_window_chrome.h"
 #include "app/launcher/launcher_option_card.h"
 #include "app/launcher/launcher_texts.h"
+#include "app/navigation/menu/mobile_workspace_drawer.h"
+#include "app/navigation/navigation_page.h"
+#include "app/navigation/workspace_native_sidebar_surface.h"
+#include "app/navigation/workspace_sidebar_quick_action.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_confirm_dialog.h"
@@ -326,10 +330,9 @@ LauncherScreen::LauncherScreen(LauncherInputs inputs, QWidget *parent)
     m_scroll->setWidget(buildHome());
     m_scroll->widget()->setAutoFillBackground(false);
 
-    m_surface = new QWidget(this);
-    auto *surface = new QHBoxLayout(m_surface);
-    surface->setContentsMargins(0, 0, 0, 0);
-    surface->addWidget(m_scroll);
+    m_surface = new WorkspaceNativeSidebarSurface(
+        m_scroll, [this] { return buildSidebar(); }, this);
+    m_surface->setOnDismiss([this] { dismissSidebar(); });
     page->addWidget(m_surface, 1);
 
     m_scrollAnimation = new QVariantAnimation(this);
@@ -417,6 +420,59 @@ QWidget *LauncherScreen::buildHome()
         QStringLiteral("logout"), QStringLiteral("Log out"), [this] { run(m_inputs.logOut); },
         column));
     return home;
+}
+
+QWidget *LauncherScreen::buildSidebar()
+{
+    // The menu under a hairline that parts it from the header.
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(hairline(box));
+    m_drawer = new MobileWorkspaceDrawer(drawerInputs(), box);
+    connect(m_drawer, &MobileWorkspaceDrawer::retryRequested, this,
+            [this] { run(m_inputs.retryCatalog); });
+    connect(m_drawer, &MobileWorkspaceDrawer::closeRequested, this, [this] { dismissSidebar(); });
+    connect(m_drawer, &MobileWorkspaceDrawer::pageOpened, this, [this](const NavigationPage &page) {
+        const NavigationPage chosen = page;
+        runFromSidebar([this, chosen] {
+            if (m_inputs.openPage)
+                m_inputs.openPage(chosen);
+        });
+    });
+    connect(m_drawer, &MobileWorkspaceDrawer::brandTapped, this,
+            [this] { runFromSidebar(m_inputs.dashboard); });
+    layout->addWidget(m_drawer, 1);
+    m_sidebar = box;
+    return box;
+}
+
+MobileWorkspaceDrawerInputs LauncherScreen::drawerInputs() const
+{
+    MobileWorkspaceDrawerInputs inputs;
+    inputs.catalog = m_inputs.catalog;
+    inputs.loading = m_inputs.catalogLoading;
+    inputs.errorMessage = m_inputs.catalogError;
+    inputs.sessionLabel = QStringLiteral("You");
+    inputs.theme = CV::of(this);
+    inputs.showBrand = true;
+    inputs.brandTappable = true;
+    inputs.surfaceKey = QStringLiteral("desktop-home-sidebar");
+    // The home is where the user is: its quick action is the marked one.
+    LauncherScreen *self = const_cast<LauncherScreen *>(this);
+    inputs.quickActions = {
+        {QStringLiteral("desktop-sidebar-quick-home"), QStringLiteral("Home"),
+         QStringLiteral("App home"), QStringLiteral("home"),
+         [self] { self->runFromSidebar([self] { self->_scrollToTop(); }); }, true},
+        {QStringLiteral("desktop-sidebar-quick-dash"), QStringLiteral("Dash"),
+         QStringLiteral("Dashboard"), QStringLiteral("speed"),
+         [self] { self->runFromSidebar(self->m_inputs.dashboard); }, false},
+        {QStringLiteral("desktop-sidebar-quick-apps"), QStringLiteral("Apps"),
+         QStringLiteral("All apps"), QStringLiteral("grid_view"),
+         [self] { self->runFromSidebar(self->m_inputs.apps); }, false},
+    };
+    return inputs;
 }
 
 void LauncherScreen::setInputs(LauncherInputs inputs)
@@ -538,7 +594,12 @@ bool LauncherScreen::sidebarVisible() const
 
 bool LauncherScreen::sidebarDocked() const
 {
-    return sidebarVisible() && !LauncherSidebarState::isNarrow(width());
+    return m_surface->sidebarGeometry().docked;
+}
+
+MobileWorkspaceDrawer *LauncherScreen::drawer() const
+{
+    return m_drawer;
 }
 
 QAbstractButton *LauncherScreen::menuButton() const
@@ -574,6 +635,23 @@ void LauncherScreen::syncSidebar()
         m_sidebarState.noteShown();
     m_menuButton->parentWidget()->setVisible(sidebarLayout());
     static_cast<MenuButton *>(m_menuButton)->setOpen(visible);
+    m_surface->setTheme(CV::of(this));
+    m_surface->setKeepAlive(m_sidebarState.shownBefore());
+    m_surface->setSidebarVisible(visible);
+    syncDrawer();
+}
+
+void LauncherScreen::syncDrawer()
+{
+    if (!m_drawer)
+        return;
+    // Only what the menu shows can change; handing it the same again would
+    // rebuild its buttons, perhaps under the click that got us here.
+    const MobileWorkspaceDrawerInputs &shown = m_drawer->inputs();
+    if (shown.catalog == m_inputs.catalog && shown.loading == m_inputs.catalogLoading
+        && shown.errorMessage == m_inputs.catalogError && shown.theme == CV::of(this))
+        return;
+    m_drawer->setInputs(drawerInputs());
 }
 
 void LauncherScreen::_scrollToTop()

@@ -14,8 +14,11 @@
 
 class CVIconButton;
 class LauncherOptionsGrid;
+class MobileWorkspaceDrawer;
 class NavigationCatalog;
-class NavigationPage;
+struct MobileWorkspaceDrawerInputs;
+struct NavigationPage;
+class WorkspaceNativeSidebarSurface;
 class QAbstractButton;
 class QBoxLayout;
 class QScrollArea;
@@ -81,7 +84,9 @@ public:
     // What shows, for the frames around it and for tests.
     bool sidebarVisible() const;
     bool sidebarDocked() const;
+    // Null until the sidebar first shows; then kept while hidden.
     QWidget *sidebar() const { return m_sidebar; }
+    MobileWorkspaceDrawer *drawer() const;
     QAbstractButton *menuButton() const;
     QScrollArea *scrollView() const { return m_scroll; }
 
@@ -95,10 +100,13 @@ protected:
 
 private:
     QWidget *buildHome();
+    QWidget *buildSidebar();
+    MobileWorkspaceDrawerInputs drawerInputs() const;
     void rebuildCards();
     void syncControls();
     void syncHeader();
     void syncSidebar();
+    void syncDrawer();
     // Runs `action` after hiding the sidebar in a narrow window.
     void runFromSidebar(const std::function<void()> &action);
     void toggleSidebar();
@@ -114,8 +122,9 @@ private:
     QWidget *m_header = nullptr;
     QBoxLayout *m_headerLayout = nullptr;
     CVIconButton *m_menuButton = nullptr;
-    QWidget *m_surface = nullptr;
+    WorkspaceNativeSidebarSurface *m_surface = nullptr;
     QPointer<QWidget> m_sidebar;
+    QPointer<MobileWorkspaceDrawer> m_drawer;
     QScrollArea *m_scroll = nullptr;
     QVariantAnimation *m_scrollAnimation = nullptr;
     QWidget *m_searchRow = nullptr;

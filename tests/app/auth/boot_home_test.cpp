@@ -5,6 +5,9 @@
 #include "app/boot_screen.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/main.h"
+#include "app/navigation/menu/mobile_workspace_drawer.h"
+#include "app/navigation/navigation_catalog.h"
+#include "app/navigation/navigation_page.h"
 #include "app/widgets/cv_button.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
@@ -117,6 +120,62 @@ TEST_F(BootHomeTest, cardsOpenTheirDestinationsAndPagesAreClassified)
     ASSERT_TRUE(awaitCondition([&] { return resume->isVisible(); }));
     resume->click();
     ASSERT_TRUE(awaitCondition([&] { return !boot()->homeShown(); }));
+}
+
+TEST_F(BootHomeTest, homeGetsTheCatalogueOnceLoadedAndOpensItsPages)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    LauncherScreen *home = boot()->launcher();
+    // The catalogue comes from "/apps/" once the home shows.
+    ASSERT_TRUE(awaitCondition([&] { return home->inputs().catalog != nullptr; }, kPageLimit));
+    EXPECT_FALSE(home->inputs().catalogLoading);
+    EXPECT_FALSE(home->inputs().catalogError.has_value());
+    EXPECT_FALSE(home->inputs().catalog->apps().isEmpty());
+    // The docked sidebar's menu shows it.
+    ASSERT_TRUE(awaitCondition([&] {
+        return home->drawer() && home->drawer()->inputs().catalog == home->inputs().catalog;
+    }));
+    EXPECT_TRUE(home->sidebarDocked());
+    shoot(app, QStringLiteral("boot-home-sidebar-wide"));
+    app->resize(700, 760);
+    ASSERT_TRUE(awaitCondition([&] { return !home->sidebarVisible(); }));
+    home->menuButton()->click();
+    ASSERT_TRUE(awaitCondition([&] { return home->sidebarVisible() && !home->sidebarDocked(); }));
+    shoot(app, QStringLiteral("boot-home-sidebar-narrow"));
+    app->resize(1100, 760);
+
+    const QUrl origin = demo().origin();
+    const auto open = [&](const QString &address) {
+        NavigationPage page;
+        page.title = QStringLiteral("Page");
+        page.url = origin.resolved(QUrl(address));
+        home->inputs().openPage(page);
+    };
+    // An action-like address is no page to open.
+    open(QStringLiteral("/logout/"));
+    QTest::qWait(100);
+    EXPECT_TRUE(boot()->homeShown());
+
+    // The offline pre-starts address never opens as a web page.
+    open(QStringLiteral("/app/offline-prestarts/"));
+    ASSERT_TRUE(waitForPage(QStringLiteral("/pre-starts/")));
+    goHome();
+
+    // A map link with an asset opens the native map for that asset.
+    open(QStringLiteral("/map/?asset_id=4&client_id=2"));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return !boot()->homeShown() && shellState() && shellState()->selectedTab()
+                && shellState()->selectedTab()->isNative()
+                && shellState()->selectedTab()->native->kind() == QStringLiteral("map");
+        },
+        kPageLimit));
+    goHome();
+
+    // Any other page opens in the web workspace.
+    open(QStringLiteral("/installer-page/"));
+    ASSERT_TRUE(waitForPage(QStringLiteral("/installer-page/")));
 }
 
 TEST_F(BootHomeTest, trainingVideosOpenSignedInTheBrowser)

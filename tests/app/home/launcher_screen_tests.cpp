@@ -6,6 +6,9 @@
 #include "app/launcher/launcher_screen.h"
 #include "app/launcher/launcher_sidebar_state.h"
 #include "app/launcher/launcher_texts.h"
+#include "app/navigation/menu/mobile_workspace_drawer.h"
+#include "app/navigation/navigation_catalog.h"
+#include "app/navigation/workspace_sidebar_quick_action.h"
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme.h"
@@ -285,6 +288,97 @@ TEST_F(LauncherScreenTest, menuButtonFollowsTheSidebarAndItsChoiceOutlastsResize
     ASSERT_TRUE(awaitCondition([&] { return screen->width() == 1200; }));
     EXPECT_FALSE(screen->sidebarVisible());
     EXPECT_EQ(menu->toolTip(), QStringLiteral("Show menu"));
+}
+
+std::shared_ptr<const NavigationCatalog> sampleCatalog()
+{
+    const QUrl origin(QStringLiteral("https://app.corvessen.example"));
+    const auto page = [&](const char *title, const char *path) {
+        NavigationPage made;
+        made.title = QString::fromUtf8(title);
+        made.url = origin.resolved(QUrl(QString::fromUtf8(path)));
+        return made;
+    };
+    NavigationApp fleet;
+    fleet.id = QStringLiteral("fleet");
+    fleet.name = QStringLiteral("Fleet");
+    fleet.url = origin.resolved(QUrl(QStringLiteral("/fleet/")));
+    fleet.pages = {page("Fleet", "/fleet/"), page("Assets", "/asset-control-2/"),
+                   page("Live map", "/map/")};
+    fleet.group = QStringLiteral("Telematics");
+    fleet.groupKey = QStringLiteral("telematics");
+    NavigationApp reports;
+    reports.id = QStringLiteral("reports");
+    reports.name = QStringLiteral("Reports");
+    reports.url = origin.resolved(QUrl(QStringLiteral("/reports/")));
+    reports.pages = {page("Reports", "/reports/"), page("Trips", "/reports/trips/")};
+    reports.group = QStringLiteral("Telematics");
+    reports.groupKey = QStringLiteral("telematics");
+    return std::make_shared<const NavigationCatalog>(
+        QList<NavigationApp> {fleet, reports}, QList<NavigationPage> {page("Dashboard", "/")},
+        page("All apps", "/apps/"), true, QStringList {});
+}
+
+TEST_F(LauncherScreenTest, sidebarDocksWhenWideAndAChoiceInANarrowWindowHidesItFirst)
+{
+    LauncherInputs given = inputs();
+    given.catalog = sampleCatalog();
+    std::optional<bool> visibleWhenOpened;
+    QList<QUrl> opened;
+    LauncherScreen *screen = nullptr;
+    given.openPage = [&](const NavigationPage &page) {
+        visibleWhenOpened = screen->sidebarVisible();
+        opened.append(page.url);
+    };
+    screen = show(given, {1100, 760});
+    ASSERT_TRUE(awaitCondition([&] { return screen->drawer() && screen->drawer()->isVisible(); }));
+    EXPECT_TRUE(screen->sidebarDocked());
+    EXPECT_EQ(screen->drawer()->inputs().surfaceKey, QStringLiteral("desktop-home-sidebar"));
+    EXPECT_EQ(screen->drawer()->inputs().sessionLabel, QStringLiteral("You"));
+    const QList<WorkspaceSidebarQuickAction> &quick = screen->drawer()->inputs().quickActions;
+    ASSERT_EQ(quick.size(), 3);
+    EXPECT_EQ(quick[0].key, QStringLiteral("desktop-sidebar-quick-home"));
+    EXPECT_TRUE(quick[0].active);
+    EXPECT_FALSE(quick[1].active);
+    // The dashboard quick action runs the home's dashboard action.
+    quick[1].onTap();
+    EXPECT_EQ(ran, QStringList {QStringLiteral("dashboard")});
+    EXPECT_TRUE(screen->sidebarVisible());
+    saveScreenshot(host.get(), QStringLiteral("home-sidebar-wide"));
+
+    // A choice in a wide window leaves the sidebar where it is.
+    Q_EMIT screen->drawer()->pageOpened(given.catalog->apps().first().pages.last());
+    EXPECT_EQ(visibleWhenOpened, true);
+
+    host->resize(700, 760);
+    ASSERT_TRUE(awaitCondition([&] { return !screen->sidebarVisible(); }));
+    // Hidden, the sidebar stays built with its state.
+    EXPECT_TRUE(screen->drawer());
+    screen->menuButton()->click();
+    ASSERT_TRUE(awaitCondition([&] { return screen->drawer()->isVisible(); }));
+    EXPECT_FALSE(screen->sidebarDocked());
+    saveScreenshot(host.get(), QStringLiteral("home-sidebar-narrow"));
+    Q_EMIT screen->drawer()->pageOpened(given.catalog->apps().first().pages.last());
+    EXPECT_EQ(visibleWhenOpened, false);
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_FALSE(screen->sidebarVisible());
+}
+
+TEST_F(LauncherScreenTest, sidebarTellsOfALoadAndItsFailureAndRetries)
+{
+    LauncherInputs given = inputs();
+    given.catalogLoading = true;
+    given.retryCatalog = [this] { ran << QStringLiteral("retry"); };
+    LauncherScreen *screen = show(given, {1100, 760});
+    ASSERT_TRUE(awaitCondition([&] { return screen->drawer() != nullptr; }));
+    EXPECT_TRUE(screen->drawer()->inputs().loading);
+    given.catalogLoading = false;
+    given.catalogError = QStringLiteral(
+        "Could not load your navigation menu. Check your connection and try again.");
+    screen->setInputs(given);
+    EXPECT_EQ(screen->drawer()->inputs().errorMessage, given.catalogError);
+    Q_EMIT screen->drawer()->retryRequested();
+    EXPECT_EQ(ran, QStringList {QStringLiteral("retry")});
 }
 
 // A navigator in a window, with one page to open dialogs from.
