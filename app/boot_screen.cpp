@@ -8,6 +8,7 @@
 #include "app/boot_screen_branded_card.h"
 #include "app/branding/brand.h"
 #include "app/config.h"
+#include "app/express/express_navigation.h"
 #include "app/kiosk/kiosk_enrolment.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/live_map/preferences/map_view_preferences_store.h"
@@ -293,13 +294,7 @@ void BootScreen::showWorkspace()
     m_shownCard.reset();
     if (!m_workspace) {
         m_workspace = new QStackedWidget(this);
-        m_launcher = new LauncherScreen({
-            .dashboard = [this] { _openWebWorkspace(m_config.homeUrl()); },
-            .apps = [this] { _openWebWorkspace(m_config.appsUrl()); },
-            .profile = [this] { _openWebWorkspace(m_config.profileUrl()); },
-            .logOut = [this] { _confirmLogout(); },
-            .installTracker = [this] { _openWebWorkspace(m_config.installerUrl()); },
-        });
+        m_launcher = new LauncherScreen(_launcherInputs());
         m_workspace->addWidget(new CVThemeHost(m_launcher, true));
         m_shellSlot = new QWidget;
         auto *slotLayout = new QVBoxLayout(m_shellSlot);
@@ -310,6 +305,8 @@ void BootScreen::showWorkspace()
     const bool home = homeShown();
     if (!home)
         _shellBuilt = true;
+    if (home && !_navigationCatalog() && !_homeSidebarLoading && !_homeSidebarTried)
+        QTimer::singleShot(0, this, [this] { _ensureHomeSidebarCatalog(); });
     if (_shellBuilt && !m_shell) {
         m_shell = makeShell();
         m_shellSlot->layout()->addWidget(m_shell);
@@ -319,9 +316,7 @@ void BootScreen::showWorkspace()
     if (m_shell)
         m_shell->setActive(!home);
     m_launcher->setOffline(!_online);
-    m_launcher->setResumeAction(m_shell && m_shell->hasOpenTabs()
-                                    ? std::function<void()>([this] { _resumeWebWorkspace(); })
-                                    : std::function<void()>());
+    m_launcher->setInputs(_launcherInputs());
     m_pages->setCurrentWidget(m_workspace);
 }
 
@@ -358,6 +353,8 @@ WebviewShell *BootScreen::makeShell()
     options.onAuthExpired = [this] { _onAuthExpired(); };
     options.onAccountDeleted = [this] { _onAccountDeleted(); };
     options.onLogout = [this] { _confirmLogout(); };
+    options.onExpressNavigation
+        = [this](const QUrl &url) { _expressDestination = ExpressNavigation::destination(url); };
     options.nativeFeatures = !homeShown();
     options.nativeTabs
         = nativeFeatureTabs(liveMapTabBuilders([this] { return _liveMapTabContext(); }),
@@ -373,6 +370,8 @@ WebviewShell *BootScreen::makeShell()
             _saveTabs(m_shell->state()->captureTabs());
     };
     options.onOpenSavedTabs = [this] { _openSavedTabs(); };
+    if (m_config.trainingPath())
+        options.onOpenTrainingVideos = [this] { _openTrainingVideos(); };
     options.onTabCountChanged = [this](int count) {
         if (count != _webTabCount)
             setState([&] { _webTabCount = count; });

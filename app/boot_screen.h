@@ -3,6 +3,7 @@
 #include "app/account/saved_tabs_account.h"
 #include "app/boot_screen_cards.h"
 #include "app/config.h"
+#include "app/express/express_destination.h"
 #include "app/prestart/handset_identity.h"
 #include "app/saved_tabs/records/saved_tab_entry.h"
 #include "app/storage/account_scope.h"
@@ -24,6 +25,11 @@ class CVThemeHost;
 class Connectivity;
 class DeepLinks;
 class LauncherScreen;
+class NavigationCatalog;
+struct NavigationPage;
+struct LauncherInputs;
+struct NativeMapTabRequest;
+class WebviewShellState;
 class PlatformSavedTabsAccountService;
 class SavedTabsStore;
 class LiveMapAccountSyncs;
@@ -61,6 +67,10 @@ public:
 
     // The tracker banner was tapped.
     void openRuptela();
+
+    // The express section of the platform page the workspace last navigated
+    // to; the desktop shows no express bar, so nothing else follows it.
+    std::optional<ExpressDestination> expressDestination() const { return _expressDestination; }
 
 Q_SIGNALS:
     // After every rebuild.
@@ -156,9 +166,31 @@ private:
     void runCardAction(BootCardAction action);
     void _openWebWorkspace(const QUrl &url);
     void _resumeWebWorkspace();
+    // Shows the web workspace; after the frame, its state, or none when
+    // saved tabs are unavailable or the account changed meanwhile.
+    QCoro::Task<QPointer<WebviewShellState>> _showWorkspace();
     void _goHome();
     void _noteUserNavigation();
     BootCardState cardState() const;
+
+    // The native home and where it leads (boot_screen_home.cpp).
+    LauncherInputs _launcherInputs();
+    QCoro::Task<> _openLiveMap();
+    QCoro::Task<> _openNativeMapRequest(NativeMapTabRequest request);
+    void _openOfflinePrestarts();
+    void _openHomeMenuDestination(const QUrl &uri);
+    QCoro::Task<> _openTrainingVideos();
+
+    // The home sidebar's catalogue (boot_screen_home_sidebar.cpp): the
+    // shell's own for the signed-in user's pages when it has one, else one
+    // read here over HTTP, once per account unless the user retries.
+    std::shared_ptr<const NavigationCatalog> _navigationCatalog() const;
+    std::shared_ptr<const NavigationCatalog> _shellNavigationCatalog() const;
+    void _ensureHomeSidebarCatalog(bool force = false);
+    QCoro::Task<> _loadHomeSidebarCatalog(int generation);
+    void _openDesktopHomeSidebarPage(const NavigationPage &page);
+    // Part of the account reset: a load still running is dropped.
+    void _resetHomeSidebarCatalog();
 
     // The map tabs' share: what a map tab borrows from the signed-in account.
     LiveMapTabContext _liveMapTabContext();
@@ -190,6 +222,7 @@ private:
     int _userNavigations = 0;
     bool _menuSyncQueued = false;
     std::optional<bool> _menuAvailableSent;
+    std::optional<ExpressDestination> _expressDestination;
 
     // Host watches.
     QPointer<DeepLinks> _appLinks;
@@ -228,6 +261,14 @@ private:
     bool _saveTabsDialogOpen = false;
     std::unique_ptr<PlatformSavedTabsAccountService> _savedTabsAccountService;
     std::unique_ptr<SavedTabsStore> _savedTabs;
+
+    // The home sidebar's catalogue and its load; a load whose generation is
+    // no longer current is dropped.
+    std::shared_ptr<const NavigationCatalog> _homeSidebarCatalog;
+    bool _homeSidebarLoading = false;
+    std::optional<QString> _homeSidebarError;
+    bool _homeSidebarTried = false;
+    int _homeSidebarGeneration = 0;
 
     // What is on screen.
     QStackedLayout *m_pages = nullptr;

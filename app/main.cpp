@@ -6,6 +6,7 @@
 #include "app/desktop/macos_window_chrome.h"
 #include "app/desktop/workspace_views.h"
 #include "app/desktop/workspace_windows.h"
+#include "app/express/express_session_controller.h"
 #include "app/live_map/ruptela/ruptela_connection_banner.h"
 #include "app/live_map/ruptela/ruptela_session.h"
 #include "app/prestart/cache/wallpaper_cache.h"
@@ -46,6 +47,7 @@ QCoro::Task<> applyCachedTheme()
 
 CorvessenApp::CorvessenApp(CorvessenConfig config, QWidget *parent)
     : QWidget(parent)
+    , m_express(new ExpressSessionController(this))
     , m_ruptela(new RuptelaSession({}, this))
     , m_messenger(new SnackBarMessenger(this))
     , m_navigator(new Navigator)

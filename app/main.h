@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 class BootScreen;
+class ExpressSessionController;
 class Navigator;
 class RuptelaSession;
 class SnackBarMessenger;
@@ -35,10 +36,12 @@ public:
     SnackBarMessenger *messenger() const { return m_messenger; }
     BootScreen *bootScreen() const { return m_bootScreen; }
     RuptelaSession *ruptela() const { return m_ruptela; }
+    ExpressSessionController *express() const { return m_express; }
 
 private:
     void openRuptela();
 
+    ExpressSessionController *m_express = nullptr;
     RuptelaSession *m_ruptela = nullptr;
     SnackBarMessenger *m_messenger = nullptr;
     Navigator *m_navigator = nullptr;

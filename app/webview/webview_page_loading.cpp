@@ -128,6 +128,8 @@ void WebviewPage::Private::loadStart(const QUrl &url)
     QPointer<WebviewPage> self(q);
     if (o.options.onNavigationStarted)
         o.options.onNavigationStarted();
+    if (self && o.options.onExpressNavigation && o.options.config.isPlatformUrl(url))
+        o.options.onExpressNavigation(url);
     if (!self)
         return;
     loading = true;

@@ -47,6 +47,8 @@ struct WebviewShellOptions
     std::function<void()> onKioskEnrolled;
     std::function<void()> onKioskRevoked;
     std::function<void()> onNavigationStarted;
+    // Told every platform address the signed-in user's pages navigate to.
+    std::function<void(const QUrl &url)> onExpressNavigation;
     // True exactly while the workspace is in front of the native home.
     bool nativeFeatures = false;
     // Saves the tab with this id (a tab's menu may name one that is not
@@ -59,6 +61,8 @@ struct WebviewShellOptions
     std::shared_ptr<const NativeTabRegistry> nativeTabs;
     std::function<void()> onOpenNativeSearch;
     std::function<void()> onOpenNativeInbox;
+    // Given only for a brand with training videos.
+    std::function<void()> onOpenTrainingVideos;
     std::optional<qint64> websiteUserId;
     std::optional<QString> accountName;
     bool isSuperuser = false;

@@ -661,6 +661,7 @@ WebviewShellOptions WebviewShellState::_optionsFor(const WebviewTab &tab) const
         options.onKioskEnrolled = m_options.onKioskEnrolled;
         options.onKioskRevoked = m_options.onKioskRevoked;
         options.onNavigationStarted = m_options.onNavigationStarted;
+        options.onExpressNavigation = m_options.onExpressNavigation;
         options.websiteUserId = m_options.websiteUserId;
         return options;
     }

@@ -40,6 +40,8 @@ void registerGoogleMapsRoutes(Router &router, DemoState &state);
 void registerFleetPanelRoutes(Router &router, DemoState &state);
 // "/app-session/": the signed-in account, with failure switches.
 void registerAccountSessionRoutes(Router &router, DemoState &state);
+// "/training-link/": the signed link to the training site.
+void registerHomeRoutes(Router &router, DemoState &state);
 // "/nav/menu/<slug>/": the apps' lazy navigation menus, and the pages only
 // the navigation leads to.
 void registerNavigationRoutes(Router &router, DemoState &state);

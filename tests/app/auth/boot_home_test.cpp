@@ -1,0 +1,212 @@
+// The native home in the signed-in app against the demo platform: its cards
+// open their native tabs and platform pages, the pages the workspace opens
+// are classified into express sections, the training videos reach the
+// browser signed, and a cancelled log-out keeps the user signed in.
+#include "app/boot_screen.h"
+#include "app/launcher/launcher_screen.h"
+#include "app/main.h"
+#include "app/navigation/menu/mobile_workspace_drawer.h"
+#include "app/navigation/navigation_catalog.h"
+#include "app/navigation/navigation_page.h"
+#include "app/widgets/cv_button.h"
+#include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_state.h"
+#include "app/workspace/webview_tab.h"
+#include "platform/url_launcher/url_launcher.h"
+#include "tests/app/auth/boot_flow_fixture.h"
+#include "tests/support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+using namespace auth_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records what the app hands the system browser; opens nothing.
+class RecordingUrlLauncher : public UrlLauncher
+{
+public:
+    bool canLaunch(const QUrl &) const override { return true; }
+    bool launch(const QUrl &url) override
+    {
+        launched.append(url);
+        return true;
+    }
+
+    QList<QUrl> launched;
+};
+
+class BootHomeTest : public BootFlowTest
+{
+protected:
+    WebviewShellState *shellState() const
+    {
+        return boot()->shell() ? boot()->shell()->state() : nullptr;
+    }
+
+    // The selected tab shows the platform page at `path`, loaded.
+    bool waitForPage(const QString &path)
+    {
+        return awaitCondition(
+            [&] {
+                return !boot()->homeShown() && boot()->shell() && boot()->shell()->page()
+                    && boot()->shell()->page()->url().path() == path;
+            },
+            kPageLimit);
+    }
+
+    void goHome()
+    {
+        awaitTask(webTabsMenu.invokeMethod(QStringLiteral("back"),
+                                           QVariantMap {{QStringLiteral("viewId"), 0}}));
+        if (!boot()->homeShown())
+            boot()->shell()->state()->options().onAppHome();
+        ASSERT_TRUE(awaitCondition([&] { return boot()->homeShown(); }));
+    }
+
+    CVButton *visibleButton(const QString &label) const
+    {
+        for (auto *button : app->findChildren<CVButton *>()) {
+            if (button->label() == label && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(BootHomeTest, cardsOpenTheirDestinationsAndPagesAreClassified)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    shoot(app, QStringLiteral("boot-home"));
+
+    // The live map opens as a native tab, not as the platform's map page.
+    tap(launcherCard(QStringLiteral("Live Map")));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return !boot()->homeShown() && shellState() && shellState()->selectedTab()
+                && shellState()->selectedTab()->isNative()
+                && shellState()->selectedTab()->native->kind() == QStringLiteral("map");
+        },
+        kPageLimit));
+    goHome();
+
+    tap(launcherCard(QStringLiteral("Install tracker")));
+    ASSERT_TRUE(waitForPage(QStringLiteral("/installer-page/")));
+    EXPECT_TRUE(awaitCondition(
+        [&] { return boot()->expressDestination() == ExpressDestination::installer; }));
+    goHome();
+
+    // The pre-start card leads to the platform's pre-starts while the
+    // native pre-start home is not on the desktop.
+    tap(launcherCard(QStringLiteral("Pre-starts")));
+    ASSERT_TRUE(waitForPage(QStringLiteral("/pre-starts/")));
+    EXPECT_TRUE(awaitCondition(
+        [&] { return boot()->expressDestination() == ExpressDestination::prestarts; }));
+    goHome();
+
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(waitForPage(QStringLiteral("/")));
+    EXPECT_TRUE(
+        awaitCondition([&] { return boot()->expressDestination() == ExpressDestination::home; }));
+    goHome();
+
+    // Back on the home, the open tabs can be resumed.
+    QAbstractButton *resume = launcherButton(QStringLiteral("Resume web tabs"));
+    ASSERT_TRUE(resume);
+    ASSERT_TRUE(awaitCondition([&] { return resume->isVisible(); }));
+    resume->click();
+    ASSERT_TRUE(awaitCondition([&] { return !boot()->homeShown(); }));
+}
+
+TEST_F(BootHomeTest, homeGetsTheCatalogueOnceLoadedAndOpensItsPages)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    LauncherScreen *home = boot()->launcher();
+    // The catalogue comes from "/apps/" once the home shows.
+    ASSERT_TRUE(awaitCondition([&] { return home->inputs().catalog != nullptr; }, kPageLimit));
+    EXPECT_FALSE(home->inputs().catalogLoading);
+    EXPECT_FALSE(home->inputs().catalogError.has_value());
+    EXPECT_FALSE(home->inputs().catalog->apps().isEmpty());
+    // The docked sidebar's menu shows it.
+    ASSERT_TRUE(awaitCondition([&] {
+        return home->drawer() && home->drawer()->inputs().catalog == home->inputs().catalog;
+    }));
+    EXPECT_TRUE(home->sidebarDocked());
+    shoot(app, QStringLiteral("boot-home-sidebar-wide"));
+    app->resize(700, 760);
+    ASSERT_TRUE(awaitCondition([&] { return !home->sidebarVisible(); }));
+    home->menuButton()->click();
+    ASSERT_TRUE(awaitCondition([&] { return home->sidebarVisible() && !home->sidebarDocked(); }));
+    shoot(app, QStringLiteral("boot-home-sidebar-narrow"));
+    app->resize(1100, 760);
+
+    const QUrl origin = demo().origin();
+    const auto open = [&](const QString &address) {
+        NavigationPage page;
+        page.title = QStringLiteral("Page");
+        page.url = origin.resolved(QUrl(address));
+        home->inputs().openPage(page);
+    };
+    // An action-like address is no page to open, and the app's own
+    // offline pre-starts address never opens as a web page.
+    open(QStringLiteral("/logout/"));
+    open(QStringLiteral("/app/offline-prestarts/"));
+    QTest::qWait(100);
+    EXPECT_TRUE(boot()->homeShown());
+
+    // A map link with an asset opens the native map for that asset.
+    open(QStringLiteral("/map/?asset_id=4&client_id=2"));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return !boot()->homeShown() && shellState() && shellState()->selectedTab()
+                && shellState()->selectedTab()->isNative()
+                && shellState()->selectedTab()->native->kind() == QStringLiteral("map");
+        },
+        kPageLimit));
+    goHome();
+
+    // Any other page opens in the web workspace.
+    open(QStringLiteral("/installer-page/"));
+    ASSERT_TRUE(waitForPage(QStringLiteral("/installer-page/")));
+}
+
+TEST_F(BootHomeTest, trainingVideosOpenSignedInTheBrowser)
+{
+    auto *browser = new RecordingUrlLauncher;
+    engine.registerPlugin(browser);
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(awaitCondition([&] { return shellState() != nullptr; }, kPageLimit));
+    const auto openTraining = shellState()->options().onOpenTrainingVideos;
+    ASSERT_TRUE(openTraining) << "the main brand has training videos";
+    openTraining();
+    ASSERT_TRUE(awaitCondition([&] { return !browser->launched.isEmpty(); }, kPageLimit));
+    const QUrl opened = browser->launched.first();
+    EXPECT_EQ(opened.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(opened.path(), QStringLiteral("/training/signed-in/"));
+}
+
+TEST_F(BootHomeTest, aCancelledLogOutKeepsTheUserOnTheHome)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    launcherButton(QStringLiteral("Log out"))->click();
+    CVButton *cancel = nullptr;
+    ASSERT_TRUE(awaitCondition([&] { return (cancel = visibleButton(QStringLiteral("Cancel"))); }));
+    ASSERT_TRUE(visibleButton(QStringLiteral("Log out")));
+    shoot(app, QStringLiteral("boot-home-logout"));
+    cancel->click();
+    ASSERT_TRUE(awaitCondition([&] { return !visibleButton(QStringLiteral("Cancel")); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(boot()->homeShown());
+    EXPECT_FALSE(boot()->shownCard().has_value());
+    EXPECT_EQ(keychainEntry(kFlag), QStringLiteral("1"));
+}
+
+} // namespace
