@@ -711,6 +711,10 @@ WebviewPageOptions WebviewShellState::pageOptionsFor(const WebviewTab &tab, bool
         if (self)
             self->_onPageChanged(id, status);
     };
+    page.onDesktopChromeChanged = [self, id](const DesktopWebChromeState &state) {
+        if (self)
+            self->_onDesktopChromeChanged(id, state);
+    };
     page.onOpenPopup = [self, id](const WebviewPopupRequest &request) {
         return self && self->_openPopup(id, request);
     };
@@ -780,6 +784,22 @@ void WebviewShellState::_onPageChanged(const QString &tabId, const WebviewPageSt
             tab->savedUrl = url;
             tab->pendingUrl.reset();
         }
+    }
+    // Pages report from inside their own updates.
+    rebuildAfterFrame(tabId);
+}
+
+void WebviewShellState::_onDesktopChromeChanged(const QString &tabId,
+                                                const DesktopWebChromeState &state)
+{
+    WebviewTab *tab = this->record(tabId);
+    if (!tab || tab->chromeState == state)
+        return;
+    tab->chromeState = state;
+    // A read of the previous document's navigation must not land.
+    if (!state.ready) {
+        ++tab->generation;
+        tab->catalogReading = false;
     }
     // Pages report from inside their own updates.
     rebuildAfterFrame(tabId);

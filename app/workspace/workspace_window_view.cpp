@@ -126,6 +126,14 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
             m_state->windows().show(WebviewShellState::primaryViewId);
         m_state->options().onAppHome();
     };
+    m_header->onChromeAction = [this](DesktopWebChromeAction action) {
+        if (!m_state)
+            return;
+        focusThisWindow();
+        const WebviewTab *shown = m_state ? m_state->shownTab(m_viewId) : nullptr;
+        if (shown && shown->page)
+            shown->page->performDesktopChromeAction(action);
+    };
     m_header->onAction = [this](const QString &kind) {
         if (!m_state)
             return;
@@ -221,6 +229,12 @@ void WorkspaceWindowView::refresh()
     if (m_viewId != WebviewShellState::primaryViewId)
         model.actions.append({kDockAction, QStringLiteral("web_asset"),
                               QStringLiteral("Return tabs to main window")});
+    if (shown && !shown->isNative()) {
+        if (!shown->status.loading && !shown->status.hasError)
+            model.chrome.state = shown->chromeState;
+        model.chrome.accent = shown->profile.accentColor;
+    }
+    model.chrome.notificationsAllowed = !options.onOpenNativeInbox;
     m_header->setModel(model);
     m_header->setTabStrip(paneCount >= 2 ? m_controlsStrip : m_integratedStrip);
 

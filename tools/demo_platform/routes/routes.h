@@ -40,3 +40,6 @@ void registerGoogleMapsRoutes(Router &router, DemoState &state);
 void registerFleetPanelRoutes(Router &router, DemoState &state);
 // "/app-session/": the signed-in account, with failure switches.
 void registerAccountSessionRoutes(Router &router, DemoState &state);
+// "/chrome-test/<section>/": platform pages for the desktop chrome of
+// workspace tabs.
+void registerDesktopChromeRoutes(Router &router, DemoState &state);
