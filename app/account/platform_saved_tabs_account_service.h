@@ -2,19 +2,14 @@
 
 #include "app/account/saved_tabs_account.h"
 #include "app/auth/session_reader.h"
+#include "app/platform_request/platform_http_client.h"
 
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <memory>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // Asks the platform which account the web session belongs to
 // ("/app-session/"), one request per call, nothing cached. The session is
@@ -39,21 +34,11 @@ public:
     QCoro::Task<SavedTabsAccount> resolve();
     // Closes for good; a request in flight is cut.
     void dispose();
-    bool isClosed() const { return m_closed; }
+    bool isClosed() const { return m_client.isClosed(); }
 
 private:
-    struct Reply
-    {
-        int status = 0;
-        QByteArray contentType;
-        QByteArray body;
-    };
-    QCoro::Task<Reply> fetch(QString session);
+    QCoro::Task<PlatformReply> fetch(QString session);
 
-    QUrl m_origin;
-    SessionReader m_sessionReader;
+    PlatformHttpClient m_client;
     std::chrono::milliseconds m_timeout;
-    std::shared_ptr<QNetworkAccessManager> m_network;
-    QList<QPointer<QNetworkReply>> m_inFlight;
-    bool m_closed = false;
 };

@@ -189,6 +189,24 @@ QString HtmlElement::text() const
     return QString::fromUtf8(text);
 }
 
+QString HtmlElement::textWithout(const CssSelector &excluded) const
+{
+    if (isNull())
+        return {};
+    QByteArray text;
+    walkNodes(m_node, [&](const GumboNode *child, bool &descend) {
+        if (isElement(child)) {
+            descend = !excluded.matches(HtmlElement(m_tree, child));
+            return true;
+        }
+        if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE
+            || child->type == GUMBO_NODE_CDATA)
+            text.append(child->v.text.text);
+        return true;
+    });
+    return QString::fromUtf8(text);
+}
+
 HtmlElement HtmlElement::querySelector(const CssSelector &selector) const
 {
     HtmlElement found;

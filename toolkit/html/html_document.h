@@ -45,6 +45,9 @@ public:
     QList<HtmlElement> children() const;
     // The concatenated text of every descendant text node, as written.
     QString text() const;
+    // text() of a copy from which every descendant matching `excluded` was
+    // removed with what it holds.
+    QString textWithout(const CssSelector &excluded) const;
 
     // Descendants matching `selector` (see CssSelector), in document order.
     // Throws std::invalid_argument for a selector it cannot read.

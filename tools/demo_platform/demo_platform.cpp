@@ -24,6 +24,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerGoogleMapsRoutes(m_router, m_state);
     registerFleetPanelRoutes(m_router, m_state);
     registerAccountSessionRoutes(m_router, m_state);
+    registerNavigationRoutes(m_router, m_state);
     registerDesktopChromeRoutes(m_router, m_state);
 }
 

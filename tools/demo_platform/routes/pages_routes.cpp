@@ -4,6 +4,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/navigation_routes.h"
 #include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
@@ -144,11 +145,11 @@ template<std::size_t N> QString tiles(const Tile (&list)[N])
 {
     QString links;
     for (const Tile &tile : list)
-        links
-            += QStringLiteral("<a class=\"card-link\" href=\"%1\"><span class=\"mark\">%2</span>"
-                              "<span><strong>%3</strong><span class=\"about\">%4</span></span></a>")
-                   .arg(QLatin1String(tile.path), QLatin1String(tile.mark),
-                        QLatin1String(tile.title), QLatin1String(tile.about));
+        links += QStringLiteral("<a class=\"card-link\" href=\"%1\"><span class=\"mark\">%2</span>"
+                                "<span><strong class=\"card-text\">%3</strong>"
+                                "<span class=\"about\">%4</span></span></a>")
+                     .arg(QLatin1String(tile.path), QLatin1String(tile.mark),
+                          QLatin1String(tile.title), QLatin1String(tile.about));
     return links;
 }
 
@@ -192,13 +193,15 @@ QString dashboard(DemoState &state, const DemoAccount &account, const DemoReques
     return platformPage(QStringLiteral("Home"), account, QStringLiteral("/"), content);
 }
 
-QString apps(DemoState &, const DemoAccount &account, const DemoRequest &request)
+// The all-apps page: its tiles are the apps, not quick-access favourites.
+QString apps(DemoState &state, const DemoAccount &account, const DemoRequest &request)
 {
     const QString content = QStringLiteral("<div class=\"page-head\"><div><h1>All apps</h1>"
                                            "<p class=\"subtitle\">Everything your account can open"
-                                           "</p></div></div>\n<div id=\"qa_tiles\">%1</div>")
+                                           "</p></div></div>\n<div id=\"all_apps\">%1</div>")
                                 .arg(tiles(kApps));
-    return platformPage(QStringLiteral("Apps"), account, request.path, content);
+    return platformPage(QStringLiteral("Apps"), account, request.path, content,
+                        state.feature<DemoNavigation>());
 }
 
 QString guides(DemoState &, const DemoAccount &account, const DemoRequest &request)

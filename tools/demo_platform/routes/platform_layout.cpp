@@ -2,6 +2,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/routes/navbar_menus.h"
+#include "tools/demo_platform/routes/navigation_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
 
 #include <QHash>
@@ -83,7 +84,7 @@ table.data{width:100%;border-collapse:collapse}
 .bars .row{display:flex;justify-content:space-between;font-size:13px}
 .bar{height:8px;border-radius:4px;background:#e9ecef;margin-top:4px;overflow:hidden}
 .bar span{display:block;height:100%;background:#007ea3}
-#qa_tiles{display:grid;grid-template-columns:repeat(auto-fill,minmax(200px,1fr));gap:14px}
+#qa_tiles,#all_apps{display:grid;grid-template-columns:repeat(auto-fill,minmax(200px,1fr));gap:14px}
 .card-link{display:flex;gap:12px;align-items:center;background:#fff;border-radius:10px;padding:16px;
   box-shadow:0 1px 3px rgba(20,24,48,.12);color:#1c2430}
 .card-link:hover{box-shadow:0 3px 10px rgba(20,24,48,.18);text-decoration:none}
@@ -124,25 +125,6 @@ constexpr NavItem kSections[] = {
     {"Maintenance", "/service-reminders/"},
 };
 
-struct SwitcherGroup
-{
-    const char *name;
-    QList<NavItem> apps;
-};
-
-const QList<SwitcherGroup> kSwitcher = {
-    {"Fleet",
-     {{"Live map", "/map/"},
-      {"Asset control", "/asset-control-2/"},
-      {"Location history", "/location-history/"},
-      {"Install tracker", "/installer-page/"}}},
-    {"Safety",
-     {{"Pre-starts", "/pre-starts/"},
-      {"Inductions", "/inductions/"},
-      {"Maintenance", "/service-reminders/"}}},
-    {"Operations", {{"Shipping logs", "/shipping-logs-2/"}, {"All apps", "/apps/"}}},
-};
-
 // The section a path belongs to: the longest section path it starts with.
 QString activeSection(const QString &path)
 {
@@ -170,16 +152,9 @@ QString sectionLinks(const QString &path)
     return links;
 }
 
-QString appSwitcher()
+QString appSwitcher(const DemoNavigation &navigation, const QString &path)
 {
-    QString rows;
-    for (const SwitcherGroup &group : kSwitcher) {
-        rows += QStringLiteral("<li class=\"app-switcher-group\">%1</li>")
-                    .arg(QLatin1String(group.name));
-        for (const NavItem &app : group.apps)
-            rows += QStringLiteral("<li><a class=\"dropdown-item\" href=\"%1\">%2</a></li>")
-                        .arg(QLatin1String(app.path), QLatin1String(app.label));
-    }
+    const QString rows = platformAppSwitcherRows(navigation, path);
     return QStringLiteral(
                "<div class=\"dropdown\"><a id=\"appSwitcherDropdown\" class=\"icon-btn\" "
                "href=\"/apps/\" title=\"Apps\" aria-label=\"Apps\">%1</a>"
@@ -217,7 +192,7 @@ QString document(const QString &title, const QString &bodyClass, const QString &
                           "<meta name=\"viewport\" content=\"width=device-width\">\n"
                           "<title>%1</title>\n<style>%2</style>\n</head>\n"
                           "<body class=\"%3\">\n%4\n</body>\n</html>\n")
-        .arg(escapeHtml(title), kStyle, bodyClass, body);
+        .arg(escapeHtml(title), kStyle + platformNavigationStyle(), bodyClass, body);
 }
 
 struct StatusLook
@@ -247,16 +222,24 @@ StatusLook lookOf(const QString &status)
 QString platformPage(const QString &title, const DemoAccount &account, const QString &path,
                      const QString &content)
 {
+    static const DemoNavigation usual;
+    return platformPage(title, account, path, content, usual);
+}
+
+QString platformPage(const QString &title, const DemoAccount &account, const QString &path,
+                     const QString &content, const DemoNavigation &navigation)
+{
     const QString navbar
         = QStringLiteral(
               "<nav class=\"navbar\">\n<a class=\"navbar-brand\" href=\"/\"><img src=\"%1\" "
               "alt=\"Corvessen\"></a>\n<div id=\"navbarNav\"><ul "
               "class=\"navbar-nav\">%2</ul></div>\n"
               "<div class=\"nav-tools\">%3%4%5</div>\n</nav>")
-              .arg(kBrandLogoPath, sectionLinks(path), appSwitcher(),
+              .arg(kBrandLogoPath, sectionLinks(path), appSwitcher(navigation, path),
                    notificationsDropdown(kBellIcon, 2), accountMenu(account));
     return document(title, QStringLiteral("signed-in"),
-                    navbar + QStringLiteral("\n<main>\n") + content + QStringLiteral("\n</main>\n")
+                    navbar + QStringLiteral("\n") + platformNavigationPanel(navigation, path)
+                        + QStringLiteral("<main>\n") + content + QStringLiteral("\n</main>\n")
                         + navbarMenusScript());
 }
 

@@ -5,16 +5,21 @@
 #include <QString>
 
 struct DemoAccount;
+struct DemoNavigation;
 
 // The frame of every signed-in platform page, as the platform renders it:
 // a top navigation bar (brand, the sections, the app switcher, notifications
-// and the account menu, under the ids and classes the app reads) above the
-// page's own content, on a painted background.
+// and the account menu, under the ids and classes the app reads) and the
+// navigation drawer or rail (navigation_routes.h) above the page's own
+// content, on a painted background.
 //
 // `path` is the page's path; the section it belongs to is marked active.
 // `title` is plain text; `content` is inserted as it is.
 QString platformPage(const QString &title, const DemoAccount &account, const QString &path,
                      const QString &content);
+// The same with the navigation `navigation` describes in place of the usual.
+QString platformPage(const QString &title, const DemoAccount &account, const QString &path,
+                     const QString &content, const DemoNavigation &navigation);
 
 // A page meant for a frame or a side panel: the same look, no navigation bar.
 QString framedPage(const QString &title, const QString &content);

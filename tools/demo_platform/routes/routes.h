@@ -40,6 +40,9 @@ void registerGoogleMapsRoutes(Router &router, DemoState &state);
 void registerFleetPanelRoutes(Router &router, DemoState &state);
 // "/app-session/": the signed-in account, with failure switches.
 void registerAccountSessionRoutes(Router &router, DemoState &state);
+// "/nav/menu/<slug>/": the apps' lazy navigation menus, and the pages only
+// the navigation leads to.
+void registerNavigationRoutes(Router &router, DemoState &state);
 // "/chrome-test/<section>/": platform pages for the desktop chrome of
 // workspace tabs.
 void registerDesktopChromeRoutes(Router &router, DemoState &state);

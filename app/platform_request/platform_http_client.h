@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/auth/session_reader.h"
+#include "toolkit/foundation/app_exception.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// A request to the platform did not come back. Callers turn the kind into
+// their own sentence for the user; the message here is only for logs.
+class PlatformRequestException : public AppException
+{
+public:
+    enum class Kind {
+        // No connection, a reset, a TLS failure, or cut by dispose().
+        Offline,
+        TimedOut,
+        // The reply declared or sent more bytes than the request allows.
+        TooLarge,
+        // The client was disposed before the request began.
+        Closed,
+    };
+
+    PlatformRequestException(Kind kind, QString message)
+        : AppException(std::move(message))
+        , m_kind(kind)
+    { }
+
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// A GET to the platform with the web session's cookie and nothing else of
+// the client's: no cookie jar, no cache, redirects never followed (a
+// redirect is a status like any other).
+struct PlatformGet
+{
+    // Absolute; the caller checks that it is on the platform origin.
+    QUrl url;
+    QByteArray accept;
+    // Further headers, sent as they stand.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // Refused beyond this many body bytes, declared or read; none: no cap.
+    std::optional<qint64> maxBytes;
+    // Bounds the whole exchange; with `timeoutPerStep`, each step alone
+    // (the reply head, then every piece of the body).
+    std::chrono::milliseconds timeout = std::chrono::seconds(15);
+    bool timeoutPerStep = false;
+};
+
+struct PlatformReply
+{
+    int status = 0;
+    // The "Content-Type" header as sent; empty when absent.
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// The request frame of the platform clients below the live map: one network
+// access manager for the platform origin, the session reader every client is
+// given, and every request in flight, which dispose() cuts. Replies of any
+// HTTP status come back; only transport failures throw.
+class PlatformHttpClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    PlatformHttpClient(QUrl platformOrigin, SessionReader sessionReader, QObject *parent = nullptr);
+    ~PlatformHttpClient() override;
+
+    const QUrl &origin() const { return m_origin; }
+    // An allowed platform origin (https) with a host and no user information.
+    bool originIsUsable() const;
+    // The path resolved against the origin.
+    QUrl resolve(const QString &path) const;
+
+    // The live "sessionid" value, or none; an empty value counts as none.
+    QCoro::Task<std::optional<QString>> readSession() const;
+
+    // Throws PlatformRequestException. `session` travels as the only cookie.
+    QCoro::Task<PlatformReply> get(PlatformGet request, QString session);
+
+    // Closes for good; requests in flight are cut through the event loop, so
+    // that their callers never resume inside dispose().
+    void dispose();
+    bool isClosed() const { return m_closed; }
+
+private:
+    QUrl m_origin;
+    SessionReader m_sessionReader;
+    std::shared_ptr<QNetworkAccessManager> m_network;
+    QList<QPointer<QNetworkReply>> m_inFlight;
+    bool m_closed = false;
+};

@@ -1,0 +1,134 @@
+// The request frame of the platform clients: what a request carries, what
+// comes back whatever its status, and how size, time and dispose() end it.
+#include "app/platform_request/platform_http_client.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+using Kind = PlatformRequestException::Kind;
+using namespace std::chrono_literals;
+
+QCoro::Task<std::optional<QString>> sessionValue(std::optional<QString> value)
+{
+    co_return value;
+}
+
+DemoResponse streamed(QList<QByteArray> pieces, std::chrono::milliseconds pause,
+                      std::optional<qint64> declared)
+{
+    DemoResponse response;
+    response.setHeader("Content-Type", "text/plain");
+    response.stream = DemoBodyStream {std::move(pieces), pause, declared};
+    return response;
+}
+
+class PlatformHttpClientTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        Router &router = demo().platform().router();
+        router.add("GET", QStringLiteral("/test/client/echo/"), [](const DemoRequest &request) {
+            return DemoResponse::json(QJsonObject {
+                {QStringLiteral("cookie"), QString::fromLatin1(request.header("cookie"))},
+                {QStringLiteral("accept"), QString::fromLatin1(request.header("accept"))},
+                {QStringLiteral("cache"), QString::fromLatin1(request.header("cache-control"))},
+                {QStringLiteral("extra"), QString::fromLatin1(request.header("x-extra"))},
+            });
+        });
+        router.add("GET", QStringLiteral("/test/client/moved/"), [](const DemoRequest &) {
+            return DemoResponse::redirect(QStringLiteral("/test/client/echo/"));
+        });
+        router.add("GET", QStringLiteral("/test/client/declared-large/"),
+                   [](const DemoRequest &) { return streamed({QByteArray(10, 'x')}, 0ms, 101); });
+        router.add("GET", QStringLiteral("/test/client/growing/"), [](const DemoRequest &) {
+            return streamed(QList<QByteArray>(6, QByteArray(30, 'x')), 20ms, std::nullopt);
+        });
+        router.add("GET", QStringLiteral("/test/client/trickle/"), [](const DemoRequest &) {
+            return streamed(QList<QByteArray>(5, QByteArray(4, 'x')), 250ms, 20);
+        });
+    }
+
+    PlatformHttpClient client {demo().origin(), [] { return sessionValue(QStringLiteral("abc")); }};
+
+    PlatformReply get(const char *path, PlatformGet get = {})
+    {
+        get.url = client.resolve(QString::fromLatin1(path));
+        return awaitTask(client.get(get, QStringLiteral("session-1")), 20s);
+    }
+
+    std::optional<Kind> failureOf(const char *path, PlatformGet request)
+    {
+        try {
+            get(path, std::move(request));
+        } catch (const PlatformRequestException &error) {
+            return error.kind();
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(PlatformHttpClientTest, ARequestCarriesOnlyTheSessionCookieAndItsOwnHeaders)
+{
+    PlatformGet request;
+    request.accept = "application/json";
+    request.headers = {{"X-Extra", "yes"}};
+    const PlatformReply reply = get("/test/client/echo/", request);
+
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.contentType.startsWith("application/json"));
+    const QJsonObject echo = QJsonDocument::fromJson(reply.body).object();
+    EXPECT_EQ(echo.value(u"cookie").toString(), u"sessionid=session-1");
+    EXPECT_EQ(echo.value(u"accept").toString(), u"application/json");
+    EXPECT_EQ(echo.value(u"cache").toString(), u"no-store");
+    EXPECT_EQ(echo.value(u"extra").toString(), u"yes");
+    EXPECT_EQ(awaitTask(client.readSession()), QStringLiteral("abc"));
+}
+
+TEST_F(PlatformHttpClientTest, RedirectsAndErrorStatusesComeBackAsThey)
+{
+    EXPECT_EQ(get("/test/client/moved/").status, 302);
+    EXPECT_EQ(get("/test/client/nowhere/").status, 404);
+}
+
+TEST_F(PlatformHttpClientTest, SizeAndTimeLimitsEndARequest)
+{
+    PlatformGet capped;
+    capped.maxBytes = 100;
+    EXPECT_EQ(failureOf("/test/client/declared-large/", capped), Kind::TooLarge);
+    EXPECT_EQ(failureOf("/test/client/growing/", capped), Kind::TooLarge);
+    capped.maxBytes = 180;
+    EXPECT_EQ(get("/test/client/growing/", capped).body.size(), 180);
+
+    // Five pieces 250 ms apart: too slow as a whole, fine step by step.
+    PlatformGet whole;
+    whole.timeout = 600ms;
+    EXPECT_EQ(failureOf("/test/client/trickle/", whole), Kind::TimedOut);
+    PlatformGet steps = whole;
+    steps.timeoutPerStep = true;
+    EXPECT_EQ(get("/test/client/trickle/", steps).body, QByteArray(20, 'x'));
+}
+
+TEST_F(PlatformHttpClientTest, DisposeCutsRequestsInFlightAndRefusesNewOnes)
+{
+    PlatformGet request;
+    request.url = client.resolve(QStringLiteral("/test/client/trickle/"));
+    QCoro::Task<PlatformReply> running = client.get(request, QStringLiteral("s"));
+    client.dispose();
+    try {
+        awaitTask(std::move(running), 10s);
+        FAIL() << "a cut request finished";
+    } catch (const PlatformRequestException &error) {
+        EXPECT_EQ(error.kind(), Kind::Offline);
+    }
+    EXPECT_EQ(failureOf("/test/client/echo/", {}), Kind::Closed);
+}
