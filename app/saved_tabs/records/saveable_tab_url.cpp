@@ -1,4 +1,4 @@
-#include "app/webview/saveable_tab_url.h"
+#include "app/saved_tabs/records/saveable_tab_url.h"
 
 #include "app/config.h"
 
@@ -20,41 +20,12 @@ bool isHexDigit(QChar c)
         || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
-// One percent-decoding of `text`; none for a "%" without two hexadecimal
-// digits, a non-ASCII character beside an escape, or bytes that are not
-// UTF-8.
-std::optional<QString> percentDecoded(const QString &text)
-{
-    if (!text.contains(QLatin1Char('%')))
-        return text;
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() > 0x7F)
-            return std::nullopt;
-        if (c != QLatin1Char('%')) {
-            bytes.append(char(c.unicode()));
-            continue;
-        }
-        if (i + 2 >= text.size() || !isHexDigit(text.at(i + 1)) || !isHexDigit(text.at(i + 2)))
-            return std::nullopt;
-        bytes.append(char(text.mid(i + 1, 2).toInt(nullptr, 16)));
-        i += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
-}
-
 // Decodes again and again until nothing changes or `limit` decodes were
 // made, applying `after` to each result.
 template<typename After> std::optional<QString> repeatedlyDecoded(QString text, After after)
 {
     for (int round = 0; round < kMaxDecodes; ++round) {
-        const std::optional<QString> next = percentDecoded(text);
+        const std::optional<QString> next = percentDecodedText(text);
         if (!next)
             return std::nullopt;
         const QString changed = after(*next);
@@ -142,8 +113,8 @@ std::optional<QList<QueryPair>> queryPairs(const QString &query)
         QString value = equals < 0 ? QString() : part.mid(equals + 1);
         key.replace(QLatin1Char('+'), QLatin1Char(' '));
         value.replace(QLatin1Char('+'), QLatin1Char(' '));
-        const std::optional<QString> decodedKey = percentDecoded(key);
-        const std::optional<QString> decodedValue = percentDecoded(value);
+        const std::optional<QString> decodedKey = percentDecodedText(key);
+        const std::optional<QString> decodedValue = percentDecodedText(value);
         if (!decodedKey || !decodedValue)
             return std::nullopt;
         pairs.append({*decodedKey, *decodedValue});
@@ -176,7 +147,7 @@ bool isSafeFragment(const QUrl &url)
 {
     if (!url.hasFragment())
         return true;
-    const std::optional<QString> fragment = percentDecoded(url.fragment(QUrl::FullyEncoded));
+    const std::optional<QString> fragment = percentDecodedText(url.fragment(QUrl::FullyEncoded));
     if (!fragment || hasUnsafeCharacter(*fragment))
         return false;
     return hasOnlyHarmlessKeys(*fragment, false);
@@ -189,6 +160,32 @@ bool isPlainHttpsOrigin(const QUrl &url)
 }
 
 } // namespace
+
+std::optional<QString> percentDecodedText(const QString &text)
+{
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() > 0x7F)
+            return std::nullopt;
+        if (c != QLatin1Char('%')) {
+            bytes.append(char(c.unicode()));
+            continue;
+        }
+        if (i + 2 >= text.size() || !isHexDigit(text.at(i + 1)) || !isHexDigit(text.at(i + 2)))
+            return std::nullopt;
+        bytes.append(char(text.mid(i + 1, 2).toInt(nullptr, 16)));
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
 
 bool savedTabUrlIsAllowed(const QUrl &url, const QUrl &origin)
 {
