@@ -83,6 +83,7 @@ WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *paren
     first.initialToken = m_options.loginToken;
     first.offerNative = m_options.offerStartNative;
     const auto tab = _makeTab(std::move(first));
+    _adoptBootCatalog();
     setState([&] {
         m_tabs.append(tab);
         if (!target)
@@ -113,6 +114,15 @@ void WebviewShellState::setOptions(WebviewShellOptions options)
         = lostNativeKinds(previous.nativeTabs.get(), m_options.nativeTabs.get());
     if (!lost.isEmpty())
         _discardUnavailableNativeTabs(lost);
+    // Another signed-in account: the primary catalogue was read for the one
+    // before.
+    const QString before = previous.accountName.value_or(QString());
+    const QString after = m_options.accountName.value_or(QString());
+    if (!before.isEmpty() && !after.isEmpty() && before != after) {
+        _clearPrimaryProfileCache();
+        _clearNavigationCatalog(WebSessionProfile::primary());
+    }
+    _adoptBootCatalog();
     if (previous.accountName != m_options.accountName
         || previous.aiSidebarAllowed != m_options.aiSidebarAllowed)
         rebuildAfterFrame();
@@ -652,7 +662,17 @@ WebviewShellOptions WebviewShellState::_optionsFor(const WebviewTab &tab) const
         options.onExchangeDone = m_options.onExchangeDone;
         options.onSignedIn = m_options.onSignedIn;
         options.signIn = m_options.signIn;
-        options.onAuthExpired = m_options.onAuthExpired;
+        // The catalogue of an expired sign-in goes before the boot screen
+        // hears of it.
+        const QPointer<WebviewShellState> state(const_cast<WebviewShellState *>(this));
+        options.onAuthExpired = [state] {
+            if (!state)
+                return;
+            state->_clearPrimaryProfileCache();
+            state->_clearNavigationCatalog(WebSessionProfile::primary());
+            if (state && state->m_options.onAuthExpired)
+                state->m_options.onAuthExpired();
+        };
         options.onAccountDeleted = m_options.onAccountDeleted;
         options.openOfflinePrestarts = m_options.openOfflinePrestarts;
         options.openNativePrestart = m_options.openNativePrestart;
@@ -687,6 +707,7 @@ WebviewPageOptions WebviewShellState::pageOptionsFor(const WebviewTab &tab, bool
     page.options = _optionsFor(tab);
     page.workspaceTab = true;
     page.hideSidebar = true;
+    page.navigationCatalogScript = _navigationCatalogScript();
     page.nativeEntry = tab.nativeEntry;
     page.visible = shown && !m_endedSessions.contains(tab.profile.id);
     page.windowId = tab.windowId;
@@ -803,6 +824,11 @@ void WebviewShellState::_onDesktopChromeChanged(const QString &tabId,
     }
     // Pages report from inside their own updates.
     rebuildAfterFrame(tabId);
+    if (!state.ready)
+        return;
+    const int generation = tab->generation;
+    QTimer::singleShot(0, this,
+                       [this, tabId, generation] { _onNavigationSourceReady(tabId, generation); });
 }
 
 bool WebviewShellState::_openPopup(const QString &openerId, const WebviewPopupRequest &request)
@@ -868,6 +894,7 @@ void WebviewShellState::_endUserSession(const WebSessionProfile &profile, const 
         return;
     const QString profileId = profile.id;
     setState([&] { m_endedSessions.insert(profileId, message); });
+    _clearNavigationCatalog(profile);
 }
 
 void WebviewShellState::_sessionReadinessError(const WebSessionProfile &profile,
