@@ -433,13 +433,15 @@ void WebviewPage::Private::fireSessionEvent(bool &raised, const std::function<vo
         return;
     raised = true;
     chromeInstalled = false;
+    // Held here: the workspace may rebuild the page's options meanwhile.
+    const std::function<void()> call = callback;
     QPointer<WebviewPage> self(q);
     clearDesktopChrome();
     if (!self)
         return;
     configureDesktopChrome();
-    if (callback)
-        callback();
+    if (call)
+        call();
 }
 
 void WebviewPage::Private::onTopColour(const QColor &colour)

@@ -666,12 +666,16 @@ WebviewShellOptions WebviewShellState::_optionsFor(const WebviewTab &tab) const
         // hears of it.
         const QPointer<WebviewShellState> state(const_cast<WebviewShellState *>(this));
         options.onAuthExpired = [state] {
-            if (!state)
+            // The state change below rebuilds the page's options, and with
+            // them this function: nothing of it is used after that.
+            const QPointer<WebviewShellState> self = state;
+            if (!self)
                 return;
-            state->_clearPrimaryProfileCache();
-            state->_clearNavigationCatalog(WebSessionProfile::primary());
-            if (state && state->m_options.onAuthExpired)
-                state->m_options.onAuthExpired();
+            const auto expired = self->m_options.onAuthExpired;
+            self->_clearPrimaryProfileCache();
+            self->_clearNavigationCatalog(WebSessionProfile::primary());
+            if (expired)
+                expired();
         };
         options.onAccountDeleted = m_options.onAccountDeleted;
         options.openOfflinePrestarts = m_options.openOfflinePrestarts;

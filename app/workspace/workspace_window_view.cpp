@@ -88,7 +88,7 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
         [this]() -> QWidget * {
             if (!m_state)
                 return nullptr;
-            m_sidebar = m_state->_buildDesktopNativeSidebar(nullptr, m_viewId);
+            m_sidebar = m_state->_buildDesktopNativeSidebar(this, m_viewId);
             return m_sidebar;
         },
         this);
