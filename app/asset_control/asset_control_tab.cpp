@@ -45,6 +45,7 @@ void registerAssetControlTabs(NativeTabRegistry &registry,
                               NativeScreenBuilder<NativeAssetControlTabRequest> builder)
 {
     NativeTabKind kind = nativeTabKind<NativeAssetControlTabRequest>(QStringLiteral("machinery"));
+    kind.menuPath = QStringLiteral("/asset-control-2/");
     kind.canonicalOnOpen = true;
     kind.reuses = &reusesTabWithSameRequest;
     kind.update = &canonicalNativeTabUpdate<NativeAssetControlTabRequest>;

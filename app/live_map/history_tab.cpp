@@ -280,6 +280,7 @@ void registerHistoryTabs(NativeTabRegistry &registry,
                          NativeScreenBuilder<NativeHistoryTabRequest> builder)
 {
     NativeTabKind kind = nativeTabKind<NativeHistoryTabRequest>(QStringLiteral("history"));
+    kind.menuPath = QStringLiteral("/location-history/");
     kind.update = &sameAssetUpdate;
     kind.builder = nativeTabBuilder(std::move(builder));
     kind.attachScope = nativeTabsScope<NativeHistoryTabRequest>(

@@ -152,6 +152,7 @@ NativeTabRequest nativeMapTab(const NativeMapTabRequest &request)
 void registerMapTabs(NativeTabRegistry &registry, NativeMapTabBuilders builders)
 {
     NativeTabKind kind = nativeTabKind<NativeMapTabRequest>(QStringLiteral("map"));
+    kind.menuPath = QStringLiteral("/map/");
     kind.allowsNoRequest = true;
     kind.reuses = &reusesMapTab;
     kind.restoreReusesEqualTab = true;

@@ -39,6 +39,7 @@ void registerMaintenanceTabs(NativeTabRegistry &registry,
                              NativeScreenBuilder<NativeMaintenanceTabRequest> builder)
 {
     NativeTabKind kind = nativeTabKind<NativeMaintenanceTabRequest>(QStringLiteral("service"));
+    kind.menuPath = QStringLiteral("/service-reminders/");
     kind.canonicalOnOpen = true;
     kind.reuses = &reusesTabWithSameRequest;
     kind.update = &canonicalNativeTabUpdate<NativeMaintenanceTabRequest>;

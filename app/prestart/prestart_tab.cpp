@@ -80,6 +80,7 @@ void registerPrestartTabs(NativeTabRegistry &registry,
                           NativeScreenBuilder<NativePrestartTabRequest> builder)
 {
     NativeTabKind kind = nativeTabKind<NativePrestartTabRequest>(QStringLiteral("checklist"));
+    kind.menuPath = QStringLiteral("/pre-start/");
     kind.canonicalOnOpen = true;
     kind.reuses = &reusesPrestartTab;
     kind.builder = nativeTabBuilder(std::move(builder));

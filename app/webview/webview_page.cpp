@@ -292,6 +292,7 @@ WebviewPageScriptsOptions WebviewPage::Private::scriptsOptions()
     options.config = o.options.config;
     options.workspacePage = o.workspaceTab;
     options.profile = o.profile;
+    options.navigationCatalogScript = o.navigationCatalogScript;
     options.currentUrl
         = [self] { return self && self->d->currentUrl ? *self->d->currentUrl : QUrl(); };
     options.onTopColour = [self](const QColor &colour) {
@@ -303,6 +304,11 @@ WebviewPageScriptsOptions WebviewPage::Private::scriptsOptions()
         options.onTheme = [onTheme](CVTheme theme) { onTheme(theme); };
     if (o.workspaceTab && o.onOpenIsolatedUser)
         options.onOpenIsolatedUser = o.onOpenIsolatedUser;
+    if (o.workspaceTab) {
+        options.onDesktopChromeMessage = [self](const QVariantMap &message) {
+            return self && self->d->onDesktopChromeMessage(message);
+        };
+    }
     options.context = q;
     return options;
 }
@@ -400,11 +406,14 @@ void WebviewPage::Private::loadWebUrl(const QUrl &url, bool rewriteEntry)
     const QUrl target = rewriteEntry ? o.options.config.nativeWebEntryUrl(url) : url;
     webFallback = router->accepts(url) ? std::optional(url) : std::nullopt;
     chromeInstalled = false;
+    QPointer<WebviewPage> self(q);
+    clearDesktopChrome();
+    if (!self || !controller)
+        return;
     pageMethod = kGet;
     placeholder = false;
     errorText.reset();
     loading = true;
-    QPointer<WebviewPage> self(q);
     publish();
     if (!self || !controller)
         return;
@@ -454,12 +463,17 @@ void WebviewPage::Private::refresh()
     webFallback = router->accepts(*currentUrl) ? currentUrl : std::nullopt;
     chromeInstalled = false;
     documentToken = newDocumentToken();
+    QPointer<WebviewPage> self(q);
+    clearDesktopChrome();
+    if (!self)
+        return;
     errorText.reset();
     loading = true;
-    QPointer<WebviewPage> self(q);
     publish();
-    if (self && controller)
-        controller->triggerAction(QWebEnginePage::Reload);
+    if (!self || !controller)
+        return;
+    configureDesktopChrome();
+    controller->triggerAction(QWebEnginePage::Reload);
 }
 
 void WebviewPage::Private::refreshBackAvailability()
@@ -533,10 +547,15 @@ void WebviewPage::setOptions(WebviewPageOptions options)
     options.initialNavigationMethod = d->o.initialNavigationMethod;
     options.workspaceTab = d->o.workspaceTab;
     options.singleDocument = d->o.singleDocument;
+    options.navigationCatalogScript = d->o.navigationCatalogScript;
     options.options.config = d->o.options.config;
+    const bool chromeChanged
+        = options.visible != d->o.visible || options.hideSidebar != d->o.hideSidebar;
     d->o = std::move(options);
     if (d->scripts)
         d->scripts->setOptions(d->scriptsOptions());
+    if (chromeChanged)
+        d->scheduleDesktopChromeConfiguration();
 }
 
 const WebviewPageOptions &WebviewPage::options() const
@@ -615,6 +634,16 @@ WebviewPageStatus WebviewPage::status() const
 QWebEnginePage *WebviewPage::webPage() const
 {
     return d->controller;
+}
+
+QString WebviewPage::documentToken() const
+{
+    return d->documentToken;
+}
+
+std::optional<QUrl> WebviewPage::currentUrl() const
+{
+    return d->currentUrl;
 }
 
 bool WebviewPage::eventFilter(QObject *watched, QEvent *event)

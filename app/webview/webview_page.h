@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/native_request/native_tab_request.h"
+#include "app/webview/desktop_web_chrome_state.h"
 #include "app/webview/web_session_profile.h"
 #include "app/webview/webview_page_status.h"
 #include "app/webview/webview_shell_options.h"
@@ -36,6 +37,10 @@ struct WebviewPageOptions
     // desktop chrome, isolated-user links.
     bool workspaceTab = false;
     bool hideSidebar = false;
+    // Workspace pages: the source of the navigation catalogue page script,
+    // injected at document start and evaluated again after each load, after
+    // the chrome script. Empty: none. Kept from the page's creation.
+    QString navigationCatalogScript;
     // One platform document: no app bar, back goes to the caller.
     bool singleDocument = false;
     // The target passes through the configuration's nativeWebEntryUrl.
@@ -51,6 +56,12 @@ struct WebviewPageOptions
     std::optional<QString> initialNavigationMethod;
 
     std::function<void()> onFocused;
+    // The page's desktop chrome reported a new state (the empty state when
+    // it was cleared).
+    std::function<void(const DesktopWebChromeState &state)> onDesktopChromeChanged;
+    // A page that installs its chrome itself (a hidden reader page) instead
+    // of the chrome and navigation scripts.
+    std::function<void()> onInstallChrome;
     std::function<void(const WebviewPageStatus &status)> onPageChanged;
     // Answers whether the workspace handled the request.
     std::function<bool(const WebviewPopupRequest &request)> onOpenPopup;
@@ -109,9 +120,27 @@ public:
     WebviewPageStatus status() const;
     // The embedded page; null until the user agent is known.
     QWebEnginePage *webPage() const;
+    // The token of the document shown now; a new one for every load.
+    QString documentToken() const;
+    std::optional<QUrl> currentUrl() const;
+
+    // --- Desktop chrome -----------------------------------------------------
+    // The state the page's chrome script last reported for this document.
+    const DesktopWebChromeState &desktopChromeState() const;
+    // A workspace page whose document finished loading without an error or
+    // a session event, on an address a tab may be saved with.
+    bool canUseDesktopChrome() const;
+    // Asks the document's chrome script to open the part of the bar behind
+    // `action` (a header button was pressed). Nothing happens unless the
+    // chrome is usable and active and the state offers the action; `done`,
+    // when given, hears whether the script acted (false for every failure).
+    void performDesktopChromeAction(DesktopWebChromeAction action,
+                                    std::function<void(bool acted)> done = {});
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     struct Private;

@@ -126,6 +126,9 @@ void WebviewPage::Private::loadStart(const QUrl &url)
     if (waitingForExchange() && url.path() == kExchangePath)
         exchangeFailed = false;
     QPointer<WebviewPage> self(q);
+    clearDesktopChrome();
+    if (!self)
+        return;
     if (o.options.onNavigationStarted)
         o.options.onNavigationStarted();
     if (self && o.options.onExpressNavigation && o.options.config.isPlatformUrl(url))
@@ -135,6 +138,8 @@ void WebviewPage::Private::loadStart(const QUrl &url)
     loading = true;
     errorText.reset();
     publish();
+    if (self)
+        configureDesktopChrome();
 }
 
 // A navigation this page refused after it had started: nothing failed.
@@ -152,7 +157,14 @@ void WebviewPage::Private::onProgress(int progress)
     if (stillLoading == loading)
         return;
     loading = stillLoading;
+    QPointer<WebviewPage> self(q);
     publish();
+    if (!self)
+        return;
+    if (!loading && chromeInstalled)
+        installDesktopChrome();
+    else
+        scheduleDesktopChromeConfiguration();
 }
 
 // History updates and commits: the engine reports both as a new address.
@@ -166,7 +178,13 @@ void WebviewPage::Private::onUrlChanged(const QUrl &url)
     // A popup has shown content only once it has a title.
     if (!loading && !errorText && !popup)
         committed = true;
+    QPointer<WebviewPage> self(q);
     publish();
+    if (!self)
+        return;
+    clearDesktopChrome();
+    if (self)
+        scheduleDesktopChromeConfiguration();
 }
 
 void WebviewPage::Private::recordPageTitle(const QString &text)
@@ -247,8 +265,10 @@ void WebviewPage::Private::loadStop(const QUrl &url)
         return;
     }
     sessionReadyAt(url);
-    if (token == documentToken && currentUrl == url)
-        chromeInstalled = true;
+    if (!self || token != documentToken || currentUrl != url)
+        return;
+    chromeInstalled = true;
+    installDesktopChrome();
 }
 
 // Not awaited: a backup that fails is tried again at the next load.
@@ -345,6 +365,11 @@ void WebviewPage::Private::loadError(const QUrl &url, const QString &type,
     errorText = description.isEmpty() ? kLoadFailedMessage : description;
     chromeInstalled = false;
     publish();
+    if (!self)
+        return;
+    clearDesktopChrome();
+    if (self)
+        configureDesktopChrome();
 }
 
 // False when the page must not go on to its load stop.
@@ -361,6 +386,10 @@ bool WebviewPage::Private::httpError(const QUrl &url, int status)
     if (status >= 400) {
         statusError = true;
         chromeInstalled = false;
+        clearDesktopChrome();
+        if (!self)
+            return false;
+        configureDesktopChrome();
     }
     if (waitingForExchange())
         exchangeFailed = true;
@@ -406,8 +435,15 @@ void WebviewPage::Private::fireSessionEvent(bool &raised, const std::function<vo
         return;
     raised = true;
     chromeInstalled = false;
-    if (callback)
-        callback();
+    // Held here: the workspace may rebuild the page's options meanwhile.
+    const std::function<void()> call = callback;
+    QPointer<WebviewPage> self(q);
+    clearDesktopChrome();
+    if (!self)
+        return;
+    configureDesktopChrome();
+    if (call)
+        call();
 }
 
 void WebviewPage::Private::onTopColour(const QColor &colour)

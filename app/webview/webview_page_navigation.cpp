@@ -110,7 +110,14 @@ void WebviewPage::Private::refused(const QUrl &url)
     chromeInstalled = before->chromeInstalled;
     errorText = before->errorText;
     before.reset();
-    afterFrame([this] { publish(); });
+    afterFrame([this] {
+        QPointer<WebviewPage> self(q);
+        publish();
+        // The load start cleared the chrome of the document that stays:
+        // its script reports again once configured.
+        if (self && chromeInstalled)
+            installDesktopChrome();
+    });
 }
 
 // Carries a decision out; true to let the navigation through. Anything

@@ -83,6 +83,11 @@ struct WebviewPage::Private
     bool pendingRewriteEntry = true;
     // A notifications link whose probe said "no": its next navigation loads.
     std::optional<QUrl> notificationsDeclined;
+    // The desktop chrome of this document, and whether the page is shown
+    // (not kept hidden).
+    DesktopWebChromeState chromeState;
+    bool active = false;
+    bool chromeConfigurationScheduled = false;
 
     // The engine may announce a load before it asks whether the navigation
     // may go ahead: a refused one must leave the document as it was.
@@ -186,6 +191,18 @@ struct WebviewPage::Private
     void captureKioskToken(const QUrl &url);
     static QCoro::Task<> enrolKiosk(QPointer<WebviewPage> self, QUrl url);
     static QCoro::Task<> finishIsolatedSession(QPointer<WebviewPage> self, QUrl url, QString token);
+
+    // --- Desktop chrome (webview_page_chrome.cpp) ----------------------------
+
+    bool canUseDesktopChrome() const;
+    bool desktopChromeActive() const { return o.visible && active; }
+    bool onDesktopChromeMessage(const QVariantMap &message);
+    void publishDesktopChrome(const DesktopWebChromeState &state);
+    void clearDesktopChrome() { publishDesktopChrome({}); }
+    void configureDesktopChrome();
+    void scheduleDesktopChromeConfiguration();
+    void installDesktopChrome();
+    void setActive(bool shown);
 
     // --- Popups -------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "app/bridges/scanner_bridge.h"
 #include "app/config.h"
 #include "app/prestart/cache/wallpaper_cache.h"
+#include "app/webview/desktop_web_chrome_script.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -58,6 +59,8 @@ namespace {
 const QString kBridgeObjectName = QStringLiteral("corvessenBridge");
 const QString kBridgeScriptName = QStringLiteral("corvessen-page-bridge");
 const QString kSwitchCaptureScriptName = QStringLiteral("corvessen-isolated-switch-capture");
+const QString kDesktopChromeScriptName = QStringLiteral("corvessen-desktop-web-chrome");
+const QString kNavigationCatalogScriptName = QStringLiteral("corvessen-navigation-catalog");
 const QString kKeyboardDismissal = QStringLiteral(
     "if (document.activeElement instanceof HTMLElement) document.activeElement.blur();");
 
@@ -189,6 +192,13 @@ WebviewPageScripts::WebviewPageScripts(QWebEnginePage *page, WebviewPageScriptsO
         page->scripts().insert(documentStartScript(
             kSwitchCaptureScriptName,
             resourceText(QStringLiteral(":/webview/scripts/isolated_switch_capture.js"))));
+        page->scripts().insert(documentStartScript(
+            kDesktopChromeScriptName,
+            desktopWebChromeScriptForOrigin(d->options.config.platformOrigin())));
+        if (!d->options.navigationCatalogScript.isEmpty()) {
+            page->scripts().insert(documentStartScript(kNavigationCatalogScriptName,
+                                                       d->options.navigationCatalogScript));
+        }
     }
 }
 
@@ -199,7 +209,8 @@ WebviewPageScripts::~WebviewPageScripts()
     if (d->page->webChannel() == d->channel)
         d->page->setWebChannel(nullptr);
     QWebEngineScriptCollection &scripts = d->page->scripts();
-    for (const QString &name : {kBridgeScriptName, kSwitchCaptureScriptName}) {
+    for (const QString &name : {kBridgeScriptName, kSwitchCaptureScriptName,
+                                kDesktopChromeScriptName, kNavigationCatalogScriptName}) {
         for (const QWebEngineScript &script : scripts.find(name))
             scripts.remove(script);
     }
@@ -209,6 +220,7 @@ void WebviewPageScripts::setOptions(WebviewPageScriptsOptions options)
 {
     options.profile = d->options.profile;
     options.workspacePage = d->options.workspacePage;
+    options.navigationCatalogScript = d->options.navigationCatalogScript;
     d->options = std::move(options);
 }
 
@@ -274,8 +286,8 @@ void WebviewPageScripts::handle(const QString &name, const QVariant &argument,
     if (name == u"scan") {
         scan(argument, std::move(answer));
     } else if (name == u"desktopChromeChanged" && workspace && isMap) {
-        // The desktop chrome is not built on this system: nothing shows it.
-        answer(false);
+        const auto handler = d->options.onDesktopChromeMessage;
+        answer(handler ? handler(argument.toMap()) : false);
     } else if (name == u"openIsolatedUser" && workspace && isMap) {
         openIsolatedUser(argument.toMap());
         answer(noAnswer());

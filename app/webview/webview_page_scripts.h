@@ -32,6 +32,9 @@ struct WebviewPageScriptsOptions
     // and "openIsolatedUser" is answered.
     bool workspacePage = false;
     WebSessionProfile profile = WebSessionProfile::primary();
+    // Workspace pages: a page script of the workspace's navigation, injected
+    // at document start after the chrome script. Empty: none.
+    QString navigationCatalogScript;
     // The page's current URL as the host tracks it; the page's own URL when
     // absent. Handlers act only while it is a platform URL.
     std::function<QUrl()> currentUrl;
@@ -42,6 +45,9 @@ struct WebviewPageScriptsOptions
     // profile the app theme is set instead.
     std::function<void(CVTheme theme)> onTheme;
     std::function<void(const QUrl &url, const std::optional<QString> &label)> onOpenIsolatedUser;
+    // Workspace pages: a "desktopChromeChanged" message, answered with the
+    // handler's verdict (false without one).
+    std::function<bool(const QVariantMap &message)> onDesktopChromeMessage;
     // The widget the scanner opens over; "scan" answers "context_unmounted"
     // once it is gone.
     QPointer<QWidget> context;
@@ -50,7 +56,7 @@ struct WebviewPageScriptsOptions
 // The scripts and script handlers of one embedded page. Installs the
 // document-start scripts (main frame only) and a web channel whose page side
 // is `window.__corvessenBridge.call(name, argument)`, a promise of the
-// handler's answer. Handlers: "scan", "desktopChromeChanged",
+// handler's answer. Handlers: "scan", "desktopChromeChanged" and
 // "openIsolatedUser" (workspace pages), "topColorChanged", "themeChanged",
 // "wallpaperChanged". Create it before the page's first load; it owns the
 // page's web channel, and takes its scripts and channel away when it goes.
@@ -64,7 +70,7 @@ public:
     ~WebviewPageScripts() override;
 
     // Callbacks and the context may change when the host is rebuilt; the
-    // profile and the workspace flag keep their first values.
+    // profile, the workspace flag and the scripts keep their first values.
     void setOptions(WebviewPageScriptsOptions options);
 
     // Starts (or restarts) the background watcher that reports top colour,

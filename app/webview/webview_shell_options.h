@@ -14,6 +14,7 @@
 #include <optional>
 
 class NativeTabRegistry;
+class NavigationCatalog;
 class PrestartLink;
 
 // What the boot screen hands the web workspace, and the per-tab copy each
@@ -67,5 +68,8 @@ struct WebviewShellOptions
     std::optional<QString> accountName;
     bool isSuperuser = false;
     bool aiSidebarAllowed = false;
+    // A navigation catalogue the boot screen read itself for the native
+    // home; the workspace starts its own user's catalogue from it.
+    std::shared_ptr<const NavigationCatalog> primaryNavigationCatalog;
     std::function<void(int count)> onTabCountChanged;
 };

@@ -89,6 +89,9 @@ struct NativeTabKind
     // Shown in the workspace header while the kind is available; the header
     // lists the actions in registration order.
     std::optional<NativeTabHeaderAction> headerAction;
+    // The platform page the kind's screen stands in for ("/map/", ...): the
+    // navigation menu marks it while one of the kind's tabs is shown.
+    std::optional<QString> menuPath;
 
     bool available() const { return bool(builder); }
 };

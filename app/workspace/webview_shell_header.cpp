@@ -21,6 +21,35 @@ CVIconButton *headerButton(const QString &icon, const QString &tooltip)
     return new CVIconButton(icon, tooltip, size, kIconSize);
 }
 
+// The sidebar's menu button: a light tint of its colour while the sidebar
+// shows.
+class ToggleButton : public CVIconButton
+{
+public:
+    ToggleButton()
+        : CVIconButton(QStringLiteral("menu"), QStringLiteral("Show menu"),
+                       QSize(WebviewShellHeader::kButtonSize, WebviewShellHeader::kButtonSize),
+                       kIconSize)
+    {
+        setCheckable(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (isChecked()) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            QColor tint = iconColour();
+            tint.setAlphaF(tint.alphaF() * 0.14);
+            painter.setBrush(tint);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        }
+        CVIconButton::paintEvent(event);
+    }
+};
+
 // A thin vertical line between groups of actions.
 class HeaderDivider : public QWidget
 {
@@ -76,6 +105,17 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     m_leadingGap->setFixedSize(0, kHeight);
     m_row->addWidget(m_leadingGap);
 
+    m_sidebarToggle = new ToggleButton;
+    m_sidebarToggle->setObjectName(QStringLiteral("workspace-native-sidebar-toggle"));
+    m_sidebarToggleRegion = new MacosInteractiveRegion(m_sidebarToggle, this);
+    m_row->addWidget(m_sidebarToggleRegion);
+    connect(m_sidebarToggle, &QAbstractButton::clicked, this, [this] {
+        // The state, not the click, decides whether it shows.
+        m_sidebarToggle->setChecked(m_model.sidebarVisible);
+        if (onToggleSidebar)
+            onToggleSidebar();
+    });
+
     m_back = headerButton(QStringLiteral("arrow_back"), QStringLiteral("Back"));
     m_back->setObjectName(QStringLiteral("workspace-back"));
     m_row->addWidget(new MacosInteractiveRegion(m_back, this));
@@ -120,6 +160,12 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     m_actionsRow = new QHBoxLayout(actions);
     m_actionsRow->setContentsMargins(0, 0, 0, 0);
     m_actionsRow->setSpacing(0);
+    m_chrome = new DesktopWebChromeActions;
+    m_actionsRow->addWidget(m_chrome);
+    m_chrome->onAction = [this](DesktopWebChromeAction action) {
+        if (onChromeAction)
+            onChromeAction(action);
+    };
     m_homeDivider = new HeaderDivider(16, 20);
     m_homeDivider->setObjectName(QStringLiteral("workspace-home-divider"));
     m_actionsRow->addWidget(m_homeDivider);
@@ -222,6 +268,12 @@ void WebviewShellHeader::apply()
     m_leadingGap->setFixedWidth(metrics.active() ? qRound(metrics.leadingInset()) : 0);
     m_trailingRegion->setFixedWidth(metrics.active() ? qRound(metrics.trailingInset()) : 0);
 
+    m_sidebarToggleRegion->setVisible(m_model.sidebarAvailable);
+    m_sidebarToggle->setChecked(m_model.sidebarVisible);
+    m_sidebarToggle->setLabel(m_model.sidebarVisible ? QStringLiteral("Hide menu")
+                                                     : QStringLiteral("Show menu"));
+    m_sidebarToggle->setColour(m_model.foreground);
+
     m_back->setIconName(m_model.back.goesHome ? QStringLiteral("home")
                                               : QStringLiteral("arrow_back"));
     m_back->setLabel(m_model.back.label);
@@ -239,8 +291,12 @@ void WebviewShellHeader::apply()
     m_row->setStretchFactor(m_stripHolder, split ? 0 : 1);
 
     buildActions();
+    DesktopWebChromeActionsModel chrome = m_model.chrome;
+    chrome.foreground = m_model.foreground;
+    chrome.narrow = width() < DesktopWebChromeActions::kNarrowWindow;
+    m_chrome->setModel(chrome);
     m_home->setVisible(m_model.appHome);
-    const bool anyAction = m_model.appHome || !m_actions.isEmpty();
+    const bool anyAction = m_model.appHome || !m_actions.isEmpty() || !m_chrome->isHidden();
     m_homeDivider->setVisible(anyAction);
     m_actionsRegion->setVisible(anyAction);
     static_cast<HeaderDivider *>(m_homeDivider)->setColour(withAlpha(m_model.foreground, 0.3));
@@ -280,5 +336,9 @@ void WebviewShellHeader::paintEvent(QPaintEvent *)
 void WebviewShellHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeTopStrip();
+    const bool narrow = width() < DesktopWebChromeActions::kNarrowWindow;
+    if (narrow != m_chrome->model().narrow)
+        apply();
+    else
+        placeTopStrip();
 }

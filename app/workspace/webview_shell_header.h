@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/widgets/cv_icon_button.h"
+#include "app/workspace/desktop_web_chrome_actions.h"
 #include "app/workspace/webview_shell_state.h"
 
 #include <QColor>
@@ -41,6 +42,13 @@ struct WebviewShellHeaderModel
     bool appHome = false;
     // After "App home", in this order.
     QList<WebviewShellHeaderAction> actions;
+    // The menu button of the window's native sidebar: shown while the
+    // sidebar is available for the shown tab, highlighted while it shows.
+    bool sidebarAvailable = false;
+    bool sidebarVisible = false;
+    // The buttons of the shown web tab's desktop chrome (the window's
+    // width decides the account button's form).
+    DesktopWebChromeActionsModel chrome;
 
     bool split() const { return paneCount >= 2; }
     bool operator==(const WebviewShellHeaderModel &) const = default;
@@ -69,18 +77,23 @@ public:
     void setTabStrip(QWidget *strip);
     QWidget *tabStrip() const { return m_strip; }
 
+    std::function<void()> onToggleSidebar;
     std::function<void()> onBack;
     std::function<void()> onMerge;
     std::function<void()> onAppHome;
     // Called with the kind of the pressed action.
     std::function<void(const QString &kind)> onAction;
+    // A button of the shown page's desktop chrome was pressed.
+    std::function<void(DesktopWebChromeAction action)> onChromeAction;
 
     CVIconButton *backButton() const { return m_back; }
+    CVIconButton *sidebarToggle() const { return m_sidebarToggle; }
     CVIconButton *mergeButton() const { return m_merge; }
     QLabel *splitTitle() const { return m_splitTitle; }
     // The action button with this tooltip ("App home", "Open map", ...), or
     // null when it is not shown.
     QAbstractButton *action(const QString &tooltip) const;
+    DesktopWebChromeActions *chromeActions() const { return m_chrome; }
 
     QSize sizeHint() const override;
 
@@ -99,6 +112,8 @@ private:
     std::unique_ptr<ChromeScopeDependency> m_dependency;
     QHBoxLayout *m_row = nullptr;
     QWidget *m_leadingGap = nullptr;
+    CVIconButton *m_sidebarToggle = nullptr;
+    MacosInteractiveRegion *m_sidebarToggleRegion = nullptr;
     CVIconButton *m_back = nullptr;
     MacosDragRegion *m_splitTitleRegion = nullptr;
     QLabel *m_splitTitle = nullptr;
@@ -108,6 +123,7 @@ private:
     QPointer<QWidget> m_strip;
     MacosInteractiveRegion *m_actionsRegion = nullptr;
     QHBoxLayout *m_actionsRow = nullptr;
+    DesktopWebChromeActions *m_chrome = nullptr;
     QWidget *m_homeDivider = nullptr;
     CVIconButton *m_home = nullptr;
     // The buttons of m_builtActions, in order.

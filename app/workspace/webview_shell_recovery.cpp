@@ -111,6 +111,7 @@ void WebviewShellState::deactivateWorkspace()
     m_workspaceLimitShown = false;
     m_workspaceKeepPrevious = false;
     m_recentlyClosed.clear();
+    _forgetNavigationCatalogs();
 }
 
 void WebviewShellState::activateWorkspaceRecovery(const AccountScope &account)

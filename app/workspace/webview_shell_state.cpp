@@ -83,6 +83,7 @@ WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *paren
     first.initialToken = m_options.loginToken;
     first.offerNative = m_options.offerStartNative;
     const auto tab = _makeTab(std::move(first));
+    _adoptBootCatalog();
     setState([&] {
         m_tabs.append(tab);
         if (!target)
@@ -113,6 +114,15 @@ void WebviewShellState::setOptions(WebviewShellOptions options)
         = lostNativeKinds(previous.nativeTabs.get(), m_options.nativeTabs.get());
     if (!lost.isEmpty())
         _discardUnavailableNativeTabs(lost);
+    // Another signed-in account: the primary catalogue was read for the one
+    // before.
+    const QString before = previous.accountName.value_or(QString());
+    const QString after = m_options.accountName.value_or(QString());
+    if (!before.isEmpty() && !after.isEmpty() && before != after) {
+        _clearPrimaryProfileCache();
+        _clearNavigationCatalog(WebSessionProfile::primary());
+    }
+    _adoptBootCatalog();
     if (previous.accountName != m_options.accountName
         || previous.aiSidebarAllowed != m_options.aiSidebarAllowed)
         rebuildAfterFrame();
@@ -652,7 +662,21 @@ WebviewShellOptions WebviewShellState::_optionsFor(const WebviewTab &tab) const
         options.onExchangeDone = m_options.onExchangeDone;
         options.onSignedIn = m_options.onSignedIn;
         options.signIn = m_options.signIn;
-        options.onAuthExpired = m_options.onAuthExpired;
+        // The catalogue of an expired sign-in goes before the boot screen
+        // hears of it.
+        const QPointer<WebviewShellState> state(const_cast<WebviewShellState *>(this));
+        options.onAuthExpired = [state] {
+            // The state change below rebuilds the page's options, and with
+            // them this function: nothing of it is used after that.
+            const QPointer<WebviewShellState> self = state;
+            if (!self)
+                return;
+            const auto expired = self->m_options.onAuthExpired;
+            self->_clearPrimaryProfileCache();
+            self->_clearNavigationCatalog(WebSessionProfile::primary());
+            if (expired)
+                expired();
+        };
         options.onAccountDeleted = m_options.onAccountDeleted;
         options.openOfflinePrestarts = m_options.openOfflinePrestarts;
         options.openNativePrestart = m_options.openNativePrestart;
@@ -688,6 +712,7 @@ WebviewPageOptions WebviewShellState::pageOptionsFor(const WebviewTab &tab, bool
     page.options = _optionsFor(tab);
     page.workspaceTab = true;
     page.hideSidebar = true;
+    page.navigationCatalogScript = _navigationCatalogScript();
     page.nativeEntry = tab.nativeEntry;
     page.visible = shown && !m_endedSessions.contains(tab.profile.id);
     page.windowId = tab.windowId;
@@ -711,6 +736,10 @@ WebviewPageOptions WebviewShellState::pageOptionsFor(const WebviewTab &tab, bool
     page.onPageChanged = [self, id](const WebviewPageStatus &status) {
         if (self)
             self->_onPageChanged(id, status);
+    };
+    page.onDesktopChromeChanged = [self, id](const DesktopWebChromeState &state) {
+        if (self)
+            self->_onDesktopChromeChanged(id, state);
     };
     page.onOpenPopup = [self, id](const WebviewPopupRequest &request) {
         return self && self->_openPopup(id, request);
@@ -786,6 +815,27 @@ void WebviewShellState::_onPageChanged(const QString &tabId, const WebviewPageSt
     rebuildAfterFrame(tabId);
 }
 
+void WebviewShellState::_onDesktopChromeChanged(const QString &tabId,
+                                                const DesktopWebChromeState &state)
+{
+    WebviewTab *tab = this->record(tabId);
+    if (!tab || tab->chromeState == state)
+        return;
+    tab->chromeState = state;
+    // A read of the previous document's navigation must not land.
+    if (!state.ready) {
+        ++tab->generation;
+        tab->catalogReading = false;
+    }
+    // Pages report from inside their own updates.
+    rebuildAfterFrame(tabId);
+    if (!state.ready)
+        return;
+    const int generation = tab->generation;
+    QTimer::singleShot(0, this,
+                       [this, tabId, generation] { _onNavigationSourceReady(tabId, generation); });
+}
+
 bool WebviewShellState::_openPopup(const QString &openerId, const WebviewPopupRequest &request)
 {
     const WebviewTab *opener = record(openerId);
@@ -849,6 +899,7 @@ void WebviewShellState::_endUserSession(const WebSessionProfile &profile, const 
         return;
     const QString profileId = profile.id;
     setState([&] { m_endedSessions.insert(profileId, message); });
+    _clearNavigationCatalog(profile);
 }
 
 void WebviewShellState::_sessionReadinessError(const WebSessionProfile &profile,

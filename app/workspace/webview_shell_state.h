@@ -26,6 +26,9 @@
 #include <memory>
 #include <optional>
 
+class MobileWorkspaceDrawer;
+class NavigationCatalog;
+struct NavigationPage;
 class WebviewTabsBar;
 class WorkspacePaneSurface;
 
@@ -229,6 +232,66 @@ public:
     // such a page, its session ended or the kind takes over no links.
     bool openNativeTabFromPage(const QString &tabId, const NativeTabRequest &request);
 
+    // --- Navigation catalogue ------------------------------------------------
+    // One catalogue per web profile, read from a page of the profile (its
+    // navigation catalogue script) or, for the signed-in user's own profile
+    // when no page can be read, from the platform's apps page over HTTP.
+    static const QString kNavigationCatalogError;
+    // The signed-in user's catalogue, or none: the native home shows it.
+    std::shared_ptr<const NavigationCatalog> primaryNavigationCatalog() const;
+    std::shared_ptr<const NavigationCatalog> navigationCatalog(const QString &profileId) const;
+    // kNavigationCatalogError after a failed read, beside any catalogue.
+    std::optional<QString> navigationError(const QString &profileId) const;
+    // A page read of the profile's catalogue is running.
+    bool _hasNavigationReader(const QString &profileId) const;
+    // A page read, or for the primary profile an HTTP read, is running.
+    bool _navigationCatalogLoading(const WebSessionProfile &profile) const;
+    // Makes sure a catalogue is on its way for the desktop sidebar; `force`
+    // reads again whatever is there (the sidebar's "Try again").
+    void _ensureDesktopSidebarCatalog(const WebSessionProfile &profile, bool force = false);
+    // Forgets everything about the profile's catalogue; a sidebar on show
+    // asks again.
+    void _clearNavigationCatalog(const WebSessionProfile &profile);
+
+    // --- Desktop native sidebar ---------------------------------------------
+    // Windows at least this wide show the sidebar docked, and open unless
+    // the user closed it.
+    static constexpr qreal kSidebarDockWidth = 760;
+    // A platform page behind the sign-in: not a sign-in, exchange, kiosk or
+    // account-deleted page.
+    bool _isAuthenticatedPlatformWebUrl(const std::optional<QUrl> &url) const;
+    bool _desktopNativeSidebarAvailable(const WebviewTab *tab) const;
+    // The user's choice for the window, else open unless `viewportWidth` is
+    // given and narrower than kSidebarDockWidth.
+    bool _isDesktopNativeSidebarOpen(qint64 viewId, std::optional<qreal> viewportWidth) const;
+    bool _desktopNativeSidebarVisibleIn(qint64 viewId, const WebviewTab *tab,
+                                        std::optional<qreal> viewportWidth) const;
+    void _setDesktopNativeSidebarOpen(qint64 viewId, bool open, qreal viewportWidth);
+    void _toggleDesktopNativeSidebar(qint64 viewId, qreal viewportWidth);
+    // A window drew its sidebar: it stays built from now on, and a catalogue
+    // nobody asked for yet is asked for after the frame.
+    void _desktopNativeSidebarShown(qint64 viewId, const WebviewTab *tab);
+    // The sidebar of the window has been shown and stays built.
+    bool _sidebarBuiltIn(qint64 viewId) const { return _sidebarWindows.contains(viewId); }
+    // The window's current width, as its view last reported it.
+    void _setWindowWidth(qint64 viewId, qreal width) { m_windowWidths.insert(viewId, width); }
+    // The navigation menu of a window's sidebar, wired to this state; the
+    // view refreshes it with _refreshDesktopNativeSidebar on every change.
+    MobileWorkspaceDrawer *_buildDesktopNativeSidebar(QWidget *parent, qint64 viewId);
+    void _refreshDesktopNativeSidebar(MobileWorkspaceDrawer *drawer, qint64 viewId,
+                                      CVTheme windowTheme);
+    void _openDesktopSidebarPage(const NavigationPage &page, bool narrow,
+                                 const WebSessionProfile &profile, qint64 viewId);
+    void _openDesktopSidebarWebUrl(const QUrl &url, bool narrow, const WebSessionProfile &profile,
+                                   const QString &title, qint64 viewId);
+    void _openDesktopSidebarDashboard(bool narrow, const WebSessionProfile &profile, qint64 viewId);
+    void _openDesktopSidebarHome(bool narrow, qint64 viewId);
+    // Every page of the catalogue a menu may open, in the order a page
+    // picked from a menu is looked up.
+    static QList<NavigationPage> _catalogPages(const NavigationCatalog &catalog);
+    // The platform page a tab shows or stands in for, to mark in a menu.
+    std::optional<QUrl> _mobileMenuCurrentUrl(const WebviewTab *tab) const;
+
     // --- Workspace recovery -------------------------------------------------
     // Binds the account's recovery file and rebuilds its windows, panes and
     // tabs from it; saving starts once it is done. Nothing happens for the
@@ -294,6 +357,35 @@ private:
     // The options a tab's page receives.
     WebviewShellOptions _optionsFor(const WebviewTab &tab) const;
     void _onPageChanged(const QString &tabId, const WebviewPageStatus &status);
+    void _onDesktopChromeChanged(const QString &tabId, const DesktopWebChromeState &state);
+
+    // Navigation catalogue (webview_shell_navigation.cpp).
+    struct NavigationReader
+    {
+        QString tabId;
+        int generation = 0;
+
+        bool operator==(const NavigationReader &) const = default;
+    };
+    static QCoro::Task<> _loadNavigationCatalog(QPointer<WebviewShellState> self, QString tabId);
+    static QCoro::Task<> _loadDesktopSidebarCatalogViaHttp(QPointer<WebviewShellState> self,
+                                                           int generation);
+    bool _isNavigationSource(const WebviewTab &tab) const;
+    bool _canReadNavigationCatalog(const WebviewTab &tab) const;
+    // A page of the tab's profile became ready: it reads the profile's
+    // catalogue when a sidebar wants one.
+    void _onNavigationSourceReady(const QString &tabId, int generation);
+    bool _sidebarWantsCatalog(const WebSessionProfile &profile) const;
+    void _adoptBootCatalog();
+    void _clearPrimaryProfileCache();
+    // The account changed or the workspace was unbound: every catalogue and
+    // read goes.
+    void _forgetNavigationCatalogs();
+    QString _navigationCatalogScript() const;
+    // The web profile a window's sidebar shows: its selected tab's, else
+    // the signed-in user's.
+    WebSessionProfile _sidebarProfile(qint64 viewId) const;
+    std::optional<CVTheme> _profileTheme(const WebSessionProfile &profile) const;
     bool _openPopup(const QString &openerId, const WebviewPopupRequest &request);
     // An isolated profile's session ended: its tabs show `message` over
     // their pages. The primary profile's session is never ended here.
@@ -445,4 +537,19 @@ private:
     QSet<QString> m_workspaceForeignTabs;
     // The saved-tabs restore running now, for the next one to wait on.
     std::shared_ptr<Latch<void>> m_savedTabsRestore;
+
+    // Navigation catalogues, by profile id.
+    QHash<QString, std::shared_ptr<const NavigationCatalog>> _navigationCatalogs;
+    QHash<QString, NavigationReader> _navigationReaders;
+    QHash<QString, QString> _navigationErrors;
+    // Profiles the desktop sidebar has asked for: a failed or empty read is
+    // not asked for again on every change.
+    QSet<QString> _sidebarCatalogRequests;
+    bool _primaryCatalogLoading = false;
+    int _primaryCatalogGeneration = 0;
+    // The desktop sidebar: each window's explicit open state, the windows
+    // whose sidebar has been shown (it stays built there) and their widths.
+    QHash<qint64, bool> _desktopSidebarOpen;
+    QSet<qint64> _sidebarWindows;
+    QHash<qint64, qreal> m_windowWidths;
 };

@@ -270,6 +270,9 @@ void WebviewShellState::_disposeLayout(qint64 viewId)
         layout->deleteLater();
     }
     m_paneSurfaces.remove(viewId);
+    _desktopSidebarOpen.remove(viewId);
+    _sidebarWindows.remove(viewId);
+    m_windowWidths.remove(viewId);
     m_tabBars.removeIf([viewId](const auto &entry) { return entry.key().first == viewId; });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/native_request/native_tab_request.h"
+#include "app/webview/desktop_web_chrome_state.h"
 #include "app/webview/web_session_profile.h"
 #include "app/webview/webview_page_status.h"
 #include "app/workspace/native_close_guard.h"
@@ -51,6 +52,10 @@ struct WebviewTab : WebviewTabOptions
     std::optional<QUrl> savedUrl;
     std::optional<QUrl> pendingUrl;
     WebviewPageStatus status;
+    // The page's last desktop chrome state.
+    DesktopWebChromeState chromeState;
+    // A read of the navigation catalogue from this tab's page is running.
+    bool catalogReading = false;
 
     // The retained content: built once, kept while hidden and while the tab
     // moves between panes and windows; deleted with the record.

@@ -1,5 +1,7 @@
 #include "app/workspace/workspace_window_view.h"
 
+#include "app/navigation/menu/mobile_workspace_drawer.h"
+#include "app/navigation/workspace_native_sidebar_surface.h"
 #include "app/webview/webview_page.h"
 #include "app/widgets/cv.h"
 #include "app/workspace/native_tab_registry.h"
@@ -81,7 +83,20 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_header);
-    layout->addWidget(m_surface, 1);
+    m_sidebarSurface = new WorkspaceNativeSidebarSurface(
+        m_surface,
+        [this]() -> QWidget * {
+            if (!m_state)
+                return nullptr;
+            m_sidebar = m_state->_buildDesktopNativeSidebar(this, m_viewId);
+            return m_sidebar;
+        },
+        this);
+    m_sidebarSurface->setOnDismiss([this] {
+        if (m_state)
+            m_state->_setDesktopNativeSidebarOpen(m_viewId, false, width());
+    });
+    layout->addWidget(m_sidebarSurface, 1);
 
     // Both wait hidden until the header takes one: a window that opens with
     // several panes never shows the integrated strip, which would otherwise
@@ -113,6 +128,12 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
     });
 
     m_header->onBack = [this] { runBack(); };
+    m_header->onToggleSidebar = [this] {
+        if (!m_state)
+            return;
+        focusThisWindow();
+        m_state->_toggleDesktopNativeSidebar(m_viewId, width());
+    };
     m_header->onMerge = [this] {
         if (!m_state)
             return;
@@ -125,6 +146,14 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
         if (m_viewId != WebviewShellState::primaryViewId)
             m_state->windows().show(WebviewShellState::primaryViewId);
         m_state->options().onAppHome();
+    };
+    m_header->onChromeAction = [this](DesktopWebChromeAction action) {
+        if (!m_state)
+            return;
+        focusThisWindow();
+        const WebviewTab *shown = m_state ? m_state->shownTab(m_viewId) : nullptr;
+        if (shown && shown->page)
+            shown->page->performDesktopChromeAction(action);
     };
     m_header->onAction = [this](const QString &kind) {
         if (!m_state)
@@ -149,6 +178,11 @@ WorkspaceWindowView::~WorkspaceWindowView()
     // state's records.
     delete m_surface;
     m_surface = nullptr;
+}
+
+MobileWorkspaceDrawer *WorkspaceWindowView::sidebar() const
+{
+    return m_sidebar;
 }
 
 WebviewTabsBar *WorkspaceWindowView::paneTabsBar(const QString &paneId) const
@@ -221,10 +255,39 @@ void WorkspaceWindowView::refresh()
     if (m_viewId != WebviewShellState::primaryViewId)
         model.actions.append({kDockAction, QStringLiteral("web_asset"),
                               QStringLiteral("Return tabs to main window")});
+    if (shown && !shown->isNative()) {
+        if (!shown->status.loading && !shown->status.hasError)
+            model.chrome.state = shown->chromeState;
+        model.chrome.accent = shown->profile.accentColor;
+    }
+    model.chrome.notificationsAllowed = !options.onOpenNativeInbox;
+    model.sidebarAvailable = m_state->_desktopNativeSidebarAvailable(shown);
+    model.sidebarVisible = m_state->_desktopNativeSidebarVisibleIn(m_viewId, shown, width());
     m_header->setModel(model);
+    refreshSidebar(shown, theme);
     m_header->setTabStrip(paneCount >= 2 ? m_controlsStrip : m_integratedStrip);
 
     updateShortcuts();
+}
+
+void WorkspaceWindowView::refreshSidebar(const WebviewTab *shown, CVTheme theme)
+{
+    m_state->_setWindowWidth(m_viewId, width());
+    const bool visible = m_state->_desktopNativeSidebarVisibleIn(m_viewId, shown, width());
+    if (visible)
+        m_state->_desktopNativeSidebarShown(m_viewId, shown);
+    m_sidebarSurface->setTheme(theme);
+    m_sidebarSurface->setKeepAlive(m_state->_sidebarBuiltIn(m_viewId));
+    m_sidebarSurface->setSidebarVisible(visible);
+    if (m_sidebar)
+        m_state->_refreshDesktopNativeSidebar(m_sidebar, m_viewId, theme);
+}
+
+void WorkspaceWindowView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The default open state and the narrow form follow the width.
+    scheduleRefresh();
 }
 
 void WorkspaceWindowView::setHostShortcuts(bool hostHandles)

@@ -4,13 +4,18 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/widgets/cv_theme.h"
+
 #include <functional>
 
+class MobileWorkspaceDrawer;
 class QShortcut;
+struct WebviewTab;
 class QWebEnginePage;
 class WebviewShellHeader;
 class WebviewShellState;
 class WebviewTabsBar;
+class WorkspaceNativeSidebarSurface;
 class WorkspacePaneSurface;
 struct WebviewTabsBarOptions;
 
@@ -37,6 +42,9 @@ public:
     WebviewShellState *state() const { return m_state; }
     WebviewShellHeader *header() const { return m_header; }
     WorkspacePaneSurface *paneSurface() const { return m_surface; }
+    // The native sidebar's surface around the panes, and its menu once built.
+    WorkspaceNativeSidebarSurface *sidebarSurface() const { return m_sidebarSurface; }
+    MobileWorkspaceDrawer *sidebar() const;
     // The strip of a pane's header; null for a pane without one.
     WebviewTabsBar *paneTabsBar(const QString &paneId) const;
     WebviewTabsBar *integratedStrip() const { return m_integratedStrip; }
@@ -50,7 +58,11 @@ public:
     void scheduleRefresh();
     void refresh();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void refreshSidebar(const WebviewTab *shown, CVTheme theme);
     void refreshStrips(int paneCount);
     WebviewTabsBarOptions stripOptions(const QString &paneId, bool integrated, bool controlsOnly,
                                        bool paneHeader, int paneCount);
@@ -64,6 +76,8 @@ private:
     qint64 m_viewId;
     WebviewShellHeader *m_header = nullptr;
     WorkspacePaneSurface *m_surface = nullptr;
+    WorkspaceNativeSidebarSurface *m_sidebarSurface = nullptr;
+    QPointer<MobileWorkspaceDrawer> m_sidebar;
     // The header's strip: the focused pane's tabs, or only its controls
     // while the window is split.
     WebviewTabsBar *m_integratedStrip = nullptr;

@@ -26,6 +26,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerAccountSessionRoutes(m_router, m_state);
     registerHomeRoutes(m_router, m_state);
     registerNavigationRoutes(m_router, m_state);
+    registerDesktopChromeRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

@@ -169,10 +169,12 @@ void MobileWorkspaceDrawer::buildHeader()
     bold.setPixelSize(17);
     bold.setWeight(QFont::Bold);
     m_brandName->setFont(bold);
-    m_logo->setVisible(m_logo->isLoaded());
-    m_brandName->setVisible(!m_logo->isLoaded());
+    // Shown only once inside the row: a parentless widget made visible is a
+    // window of its own, which takes the activation from the user's window.
     brandLayout->addWidget(m_logo, 0, Qt::AlignLeft | Qt::AlignVCenter);
     brandLayout->addWidget(m_brandName, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_logo->setVisible(m_logo->isLoaded());
+    m_brandName->setVisible(!m_logo->isLoaded());
     brandLayout->addStretch(1);
     m_brandBlock = headerBlock(m_brandRow, QMargins(kMargin, 14, kMargin, 12), m_theme->lines);
     layout->addWidget(m_brandBlock);

@@ -1,6 +1,7 @@
 #include "tools/demo_platform/routes/platform_layout.h"
 
 #include "tools/demo_platform/demo_state.h"
+#include "tools/demo_platform/routes/navbar_menus.h"
 #include "tools/demo_platform/routes/navigation_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
 
@@ -180,7 +181,7 @@ QString accountMenu(const DemoAccount &account)
     rows += QStringLiteral("<li><a class=\"dropdown-item\" href=\"/guides/\">Help</a></li>");
     return QStringLiteral(
                "<div class=\"dropdown\"><a id=\"userDropdown\" href=\"/profile/\">"
-               "<span class=\"avatar\">%1</span><span>%2</span></a>"
+               "<b class=\"avatar\">%1</b><span>%2</span></a>"
                "<ul class=\"dropdown-menu\" aria-labelledby=\"userDropdown\">%3</ul></div>")
         .arg(escapeHtml(initials(account.name)), escapeHtml(account.name), rows);
 }
@@ -233,14 +234,13 @@ QString platformPage(const QString &title, const DemoAccount &account, const QSt
               "<nav class=\"navbar\">\n<a class=\"navbar-brand\" href=\"/\"><img src=\"%1\" "
               "alt=\"Corvessen\"></a>\n<div id=\"navbarNav\"><ul "
               "class=\"navbar-nav\">%2</ul></div>\n"
-              "<div class=\"nav-tools\">%3<a id=\"bellNotificationsDropdown\" class=\"icon-btn\" "
-              "href=\"/native-hub/notifications/\" title=\"Notifications\" "
-              "aria-label=\"Notifications\">%4<span class=\"badge\">2</span></a>%5</div>\n</nav>")
-              .arg(kBrandLogoPath, sectionLinks(path), appSwitcher(navigation, path), kBellIcon,
-                   accountMenu(account));
+              "<div class=\"nav-tools\">%3%4%5</div>\n</nav>")
+              .arg(kBrandLogoPath, sectionLinks(path), appSwitcher(navigation, path),
+                   notificationsDropdown(kBellIcon, 2), accountMenu(account));
     return document(title, QStringLiteral("signed-in"),
                     navbar + QStringLiteral("\n") + platformNavigationPanel(navigation, path)
-                        + QStringLiteral("<main>\n") + content + QStringLiteral("\n</main>"));
+                        + QStringLiteral("<main>\n") + content + QStringLiteral("\n</main>\n")
+                        + navbarMenusScript());
 }
 
 QString framedPage(const QString &title, const QString &content)

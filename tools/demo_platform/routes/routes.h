@@ -45,3 +45,6 @@ void registerHomeRoutes(Router &router, DemoState &state);
 // "/nav/menu/<slug>/": the apps' lazy navigation menus, and the pages only
 // the navigation leads to.
 void registerNavigationRoutes(Router &router, DemoState &state);
+// "/chrome-test/<section>/": platform pages for the desktop chrome of
+// workspace tabs.
+void registerDesktopChromeRoutes(Router &router, DemoState &state);

@@ -43,6 +43,7 @@ struct Reports
     QList<CVTheme> themes;
     QList<QPair<QUrl, std::optional<QString>>> isolatedUsers;
     QStringList scanTypes;
+    QList<QVariantMap> chromeMessages;
 };
 
 // Every directory inside one temporary folder.
@@ -115,6 +116,11 @@ protected:
              .onOpenIsolatedUser =
                  [this](const QUrl &url, const std::optional<QString> &label) {
                      reports.isolatedUsers.append({url, label});
+                 },
+             .onDesktopChromeMessage =
+                 [this](const QVariantMap &message) {
+                     reports.chromeMessages.append(message);
+                     return true;
                  },
              .context = context.get()});
         QObject::connect(page, &QWebEnginePage::loadFinished, page,
@@ -209,8 +215,13 @@ TEST_F(PageScriptsTest, PlatformBridgePageReachesEveryHandler)
     EXPECT_EQ(platformTheme().value(), CVTheme::light);
     EXPECT_TRUE(reports.themes.isEmpty()) << "the primary profile sets the app theme instead";
     EXPECT_EQ(written(QStringLiteral("wallpaperChanged")), QStringLiteral("null"));
+    // The page host decides about chrome messages.
+    reports.chromeMessages.clear();
     EXPECT_EQ(call(QStringLiteral("desktopChromeChanged"), QStringLiteral("{version: 1}")),
-              QStringLiteral("false"));
+              QStringLiteral("true"));
+    EXPECT_TRUE(reports.chromeMessages.contains(QVariantMap {{QStringLiteral("version"), 1}}));
+    EXPECT_EQ(call(QStringLiteral("desktopChromeChanged"), QStringLiteral("'version 1'")),
+              QStringLiteral("null"));
 }
 
 TEST_F(PageScriptsTest, HandlersIgnoreMissingOrWrongArguments)
@@ -479,6 +490,146 @@ TEST(PageScriptsScannerTest, BridgeAnswersNullWhenTheScannerClosesOrItsWindowGoe
     EXPECT_EQ(awaitTask(answerScannerBridge(nullptr, QVariantMap {})),
               (QVariantMap {{QStringLiteral("value"), QVariant::fromValue(nullptr)},
                             {QStringLiteral("error"), QStringLiteral("context_unmounted")}}));
+}
+
+// --- Desktop chrome script ---------------------------------------------------
+
+// The last chrome message of the loaded document once `condition` holds for
+// it, else the empty map.
+class DesktopChromeScriptTest : public PageScriptsTest
+{
+protected:
+    QVariantMap chromeMessage(const std::function<bool(const QVariantMap &)> &condition)
+    {
+        const QString url = page->url().toString();
+        QVariantMap found;
+        awaitCondition(
+            [&] {
+                for (const QVariantMap &message : std::as_const(reports.chromeMessages)) {
+                    if (message.value(QStringLiteral("url")).toString() == url
+                        && condition(message))
+                        found = message;
+                }
+                return !found.isEmpty();
+            },
+            kPageLimit);
+        return found;
+    }
+
+    static bool isReady(const QVariantMap &message)
+    {
+        return message.value(QStringLiteral("ready")).toBool();
+    }
+
+    QVariant configure(bool enabled, bool active = true)
+    {
+        return evaluate(QStringLiteral("window.__corvessenDesktopChrome.configure({enabled: %1,"
+                                       " active: %2, hideSidebar: true, documentToken: 't-1'})")
+                            .arg(enabled ? u"true" : u"false", active ? u"true" : u"false"));
+    }
+};
+
+TEST_F(DesktopChromeScriptTest, reportsThePlatformBarAndFloatsItsMenusOnceEnabled)
+{
+    open();
+    load(demo().origin(), QStringLiteral("/chrome-test/tools/"));
+
+    const QVariantMap first = chromeMessage(isReady);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.value(QStringLiteral("version")).toInt(), 1);
+    EXPECT_TRUE(first.value(QStringLiteral("documentId")).toString().startsWith(u"desktop-"));
+    EXPECT_EQ(first.value(QStringLiteral("documentToken")).toString(), QString())
+        << "nothing configured yet";
+    EXPECT_TRUE(first.value(QStringLiteral("account")).toBool());
+    EXPECT_TRUE(first.value(QStringLiteral("notifications")).toBool());
+    EXPECT_FALSE(first.value(QStringLiteral("ai")).toBool());
+    EXPECT_FALSE(first.value(QStringLiteral("feedback")).toBool());
+    EXPECT_TRUE(first.value(QStringLiteral("navigation")).toBool())
+        << "links and apps, while the sidebar is not hidden";
+    EXPECT_EQ(first.value(QStringLiteral("userName")).toString(), QStringLiteral("Demo Manager"));
+    EXPECT_EQ(first.value(QStringLiteral("notificationCount")).toInt(), 2);
+    EXPECT_EQ(first.value(QStringLiteral("topColor")).toString(),
+              QStringLiteral("rgb(30, 28, 84)"));
+    EXPECT_FALSE(first.value(QStringLiteral("usersPermissions")).toBool());
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('nav.navbar')"
+                                      ".hasAttribute('data-cv-desktop-chrome')")),
+              QVariant(false))
+        << "not enabled: the bar stays";
+
+    EXPECT_EQ(configure(true), QVariant(true));
+    const QVariantMap configured = chromeMessage([](const QVariantMap &message) {
+        return message.value(QStringLiteral("documentToken")).toString() == u"t-1";
+    });
+    EXPECT_FALSE(configured.value(QStringLiteral("navigation")).toBool())
+        << "the native sidebar replaces the page's navigation";
+    EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('nav.navbar'))"
+                                      ".visibility")),
+              QVariant(QStringLiteral("hidden")));
+    EXPECT_EQ(evaluate(QStringLiteral("document.documentElement.getAttribute("
+                                      "'data-cv-desktop-sidebar')")),
+              QVariant(QStringLiteral("1")));
+
+    // A badge "99+" counts one more than it shows.
+    evaluate(QStringLiteral("document.getElementById('nav-notifications-badge').textContent"
+                            " = '99+'"));
+    EXPECT_FALSE(chromeMessage([](const QVariantMap &message) {
+                     return message.value(QStringLiteral("notificationCount")).toInt() == 100;
+                 }).isEmpty());
+
+    // The account menu opens as a floating panel at the top right.
+    const QString documentId = first.value(QStringLiteral("documentId")).toString();
+    EXPECT_EQ(
+        evaluate(QStringLiteral("window.__corvessenDesktopChrome.perform('account', 'other')")),
+        QVariant(false));
+    EXPECT_EQ(evaluate(QStringLiteral("window.__corvessenDesktopChrome.perform('account', '%1')")
+                           .arg(documentId)),
+              QVariant(true));
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('userDropdown')"
+                                      ".getAttribute('aria-expanded')")),
+              QVariant(QStringLiteral("true")));
+    EXPECT_EQ(evaluate(QStringLiteral("(function () { var s = getComputedStyle(document"
+                                      ".querySelector('[aria-labelledby=userDropdown]'));"
+                                      " return [s.display, s.position, s.top, s.right,"
+                                      " s.visibility].join(' '); })()")),
+              QVariant(QStringLiteral("block fixed 8px 12px visible")));
+    EXPECT_EQ(evaluate(QStringLiteral("window.__corvessenDesktopChrome.close()")), QVariant(true));
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('userDropdown')"
+                                      ".getAttribute('aria-expanded')")),
+              QVariant(QStringLiteral("false")));
+
+    // Disabled again: every mark goes.
+    EXPECT_EQ(configure(false), QVariant(true));
+    EXPECT_EQ(
+        evaluate(QStringLiteral("document.querySelectorAll('[data-cv-desktop-chrome],"
+                                " [data-cv-desktop-menu], [data-cv-desktop-sidebar]').length")),
+        QVariant(0));
+}
+
+TEST_F(DesktopChromeScriptTest, signInAndKioskPathsAndOtherOriginsGetNoChrome)
+{
+    open();
+    for (const QString &path :
+         {QStringLiteral("/chrome-test/login/"), QStringLiteral("/chrome-test/kiosk/"),
+          QStringLiteral("/chrome-test/sign-in/")}) {
+        load(demo().origin(), path);
+        EXPECT_EQ(configure(true), QVariant(true)) << qPrintable(path);
+        const QVariantMap message = chromeMessage([](const QVariantMap &message) {
+            return message.value(QStringLiteral("documentToken")).toString() == u"t-1";
+        });
+        EXPECT_FALSE(message.isEmpty()) << qPrintable(path);
+        EXPECT_FALSE(isReady(message)) << qPrintable(path);
+        EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('nav.navbar'))"
+                                          ".visibility")),
+                  QVariant(QStringLiteral("visible")))
+            << qPrintable(path);
+    }
+    // A page whose path only contains such a word is the platform's own.
+    load(demo().origin(), QStringLiteral("/chrome-test/loginhelp/"));
+    EXPECT_FALSE(chromeMessage(isReady).isEmpty());
+
+    load(otherOrigin(), QStringLiteral("/chrome-test/tools/"));
+    EXPECT_EQ(evaluate(QStringLiteral("typeof window.__corvessenDesktopChrome")),
+              QVariant(QStringLiteral("undefined")));
 }
 
 } // namespace

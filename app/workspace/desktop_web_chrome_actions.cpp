@@ -1,0 +1,264 @@
+#include "app/workspace/desktop_web_chrome_actions.h"
+
+#include "app/widgets/cv_icon.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int kIconSize = 20;
+constexpr int kDividerHeight = 24;
+constexpr int kEndGap = 4;
+constexpr qreal kRadius = 8;
+constexpr QRgb kBadgeRed = 0xFFC0392B;
+
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(colour.alphaF() * alpha);
+    return colour;
+}
+
+// One header button: an icon (and, for the wide account button, the user
+// name and a small arrow) in the header's foreground, highlighted in the
+// accent while its menu is open.
+class ChromeButton : public QAbstractButton
+{
+public:
+    ChromeButton(DesktopWebChromeAction action, QString icon, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_action(action)
+        , m_icon(std::move(icon))
+    {
+        setObjectName(QStringLiteral("desktop-web-") + desktopWebChromeActionName(action));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(DesktopWebChromeActions::kButtonSize, DesktopWebChromeActions::kButtonSize);
+    }
+
+    DesktopWebChromeAction action() const { return m_action; }
+
+    void present(const QString &label, const QColor &foreground, const QColor &highlight,
+                 const QString &badge, const QString &text, bool wide)
+    {
+        setToolTip(label);
+        setAccessibleName(label);
+        m_foreground = foreground;
+        m_highlight = highlight;
+        m_badge = badge;
+        m_text = text;
+        m_wide = wide;
+        setFixedWidth(wide ? DesktopWebChromeActions::kAccountWidth
+                           : DesktopWebChromeActions::kButtonSize);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect());
+        painter.setPen(Qt::NoPen);
+        if (m_highlight.alpha() > 0) {
+            painter.setBrush(m_highlight);
+            painter.drawRoundedRect(box, kRadius, kRadius);
+        }
+        if (isEnabled() && isDown()) {
+            painter.setBrush(withAlpha(m_foreground, 0.12));
+            painter.drawRoundedRect(box, kRadius, kRadius);
+        }
+        const QColor colour = isEnabled() ? m_foreground : withAlpha(m_foreground, 0.38);
+        const qreal side = DesktopWebChromeActions::kButtonSize;
+        const QRectF iconBox(0, 0, side, side);
+        paintCVIcon(painter, iconBox, m_icon, colour, kIconSize);
+        if (m_wide)
+            paintLabel(painter, colour, side);
+        if (!m_badge.isEmpty())
+            paintBadge(painter, iconBox);
+    }
+
+private:
+    void paintLabel(QPainter &painter, const QColor &colour, qreal left)
+    {
+        const qreal arrow = 16;
+        QFont font = this->font();
+        font.setPixelSize(12);
+        painter.setFont(font);
+        painter.setPen(colour);
+        const QRectF textBox(left - 4, 0, width() - left + 4 - arrow, height());
+        const QString shown
+            = QFontMetrics(font).elidedText(m_text, Qt::ElideRight, int(textBox.width()));
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+        paintCVIcon(painter, QRectF(width() - arrow - 2, 0, arrow, height()),
+                    QStringLiteral("arrow_drop_down"), colour, 16);
+    }
+
+    void paintBadge(QPainter &painter, const QRectF &iconBox)
+    {
+        QFont font = this->font();
+        font.setPixelSize(9);
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        const qreal height = 14;
+        const qreal width = std::max(height, qreal(metrics.horizontalAdvance(m_badge)) + 8);
+        const QRectF pill(iconBox.center().x() + 2, 4, width, height);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(kBadgeRed));
+        painter.drawRoundedRect(pill, height / 2, height / 2);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(pill, Qt::AlignCenter, m_badge);
+    }
+
+    DesktopWebChromeAction m_action;
+    QString m_icon;
+    QColor m_foreground = Qt::white;
+    QColor m_highlight = Qt::transparent;
+    QString m_badge;
+    QString m_text;
+    bool m_wide = false;
+};
+
+class Divider : public QWidget
+{
+public:
+    explicit Divider(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("workspace-web-controls-divider"));
+        setFixedSize(13, DesktopWebChromeActions::kButtonSize);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setColour(const QColor &colour)
+    {
+        m_colour = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const double top = (height() - kDividerHeight) / 2.0;
+        painter.fillRect(QRectF(width() / 2.0 - 0.5, top, 1, kDividerHeight), m_colour);
+    }
+
+private:
+    QColor m_colour;
+};
+
+struct ButtonSpec
+{
+    DesktopWebChromeAction action;
+    const char *icon;
+};
+
+// In the order the header shows them. There is no feedback button.
+constexpr ButtonSpec kButtons[] = {
+    {DesktopWebChromeAction::navigation, "apps"},
+    {DesktopWebChromeAction::ai, "auto_awesome"},
+    {DesktopWebChromeAction::notifications, "notifications"},
+    {DesktopWebChromeAction::account, "account_circle"},
+};
+
+} // namespace
+
+DesktopWebChromeActions::DesktopWebChromeActions(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("desktop-web-chrome-actions"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, kEndGap, 0);
+    m_row->setSpacing(0);
+    m_divider = new Divider(this);
+    m_row->addWidget(m_divider);
+    for (const ButtonSpec &spec : kButtons) {
+        auto *button = new ChromeButton(spec.action, QLatin1String(spec.icon), this);
+        m_row->addWidget(button);
+        m_buttons.append(button);
+        connect(button, &QAbstractButton::clicked, this, [this, action = spec.action] {
+            if (onAction)
+                onAction(action);
+        });
+    }
+    apply();
+}
+
+void DesktopWebChromeActions::setModel(const DesktopWebChromeActionsModel &model)
+{
+    if (model == m_model)
+        return;
+    m_model = model;
+    apply();
+}
+
+QAbstractButton *DesktopWebChromeActions::button(DesktopWebChromeAction action) const
+{
+    for (QAbstractButton *button : m_buttons) {
+        if (static_cast<ChromeButton *>(button)->action() == action)
+            return !isHidden() && !button->isHidden() ? button : nullptr;
+    }
+    return nullptr;
+}
+
+QString DesktopWebChromeActions::notificationsLabel(int count)
+{
+    if (count < 1)
+        return QStringLiteral("Notifications");
+    return QStringLiteral("Notifications (%1)").arg(count);
+}
+
+QString DesktopWebChromeActions::badgeText(int count)
+{
+    if (count < 1)
+        return {};
+    return count > kMaxBadge ? QStringLiteral("99+") : QString::number(count);
+}
+
+void DesktopWebChromeActions::apply()
+{
+    const DesktopWebChromeState &state = m_model.state;
+    setVisible(state.hasActions());
+    static_cast<Divider *>(m_divider)->setColour(withAlpha(m_model.foreground, 0.35));
+    const QColor highlight = withAlpha(m_model.accent, 0.18);
+    for (QAbstractButton *widget : std::as_const(m_buttons)) {
+        auto *button = static_cast<ChromeButton *>(widget);
+        const DesktopWebChromeAction action = button->action();
+        bool shown = state.offers(action);
+        if (action == DesktopWebChromeAction::notifications)
+            shown = shown && m_model.notificationsAllowed;
+        button->setVisible(shown);
+        if (!shown)
+            continue;
+        const bool open = state.activeMenu == desktopWebChromeActionName(action)
+            || (action == DesktopWebChromeAction::ai && m_model.aiPanelOpen);
+        const QColor background = open ? highlight : QColor(Qt::transparent);
+        switch (action) {
+        case DesktopWebChromeAction::navigation:
+            button->present(QStringLiteral("Navigation"), m_model.foreground, background, {}, {},
+                            false);
+            break;
+        case DesktopWebChromeAction::ai:
+            button->present(QStringLiteral("Corvessen AI"), m_model.foreground, background, {}, {},
+                            false);
+            break;
+        case DesktopWebChromeAction::notifications:
+            button->present(notificationsLabel(state.notificationCount), m_model.foreground,
+                            background, badgeText(state.notificationCount), {}, false);
+            break;
+        case DesktopWebChromeAction::account: {
+            const QString name
+                = state.userName.isEmpty() ? QStringLiteral("Account") : state.userName;
+            button->present(name, m_model.foreground, background, {}, name, !m_model.narrow);
+            break;
+        }
+        case DesktopWebChromeAction::feedback:
+            break;
+        }
+    }
+}
