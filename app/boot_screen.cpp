@@ -355,6 +355,8 @@ WebviewShell *BootScreen::makeShell()
     options.onLogout = [this] { _confirmLogout(); };
     options.onExpressNavigation
         = [this](const QUrl &url) { _expressDestination = ExpressNavigation::destination(url); };
+    // The home's catalogue saves the sidebar of the first window a read.
+    options.primaryNavigationCatalog = _homeSidebarCatalog;
     options.nativeFeatures = !homeShown();
     options.nativeTabs
         = nativeFeatureTabs(liveMapTabBuilders([this] { return _liveMapTabContext(); }),

@@ -23,7 +23,9 @@ const QString kLoadFailed
 
 std::shared_ptr<const NavigationCatalog> BootScreen::_shellNavigationCatalog() const
 {
-    return {};
+    if (!m_shell || !m_shell->state())
+        return {};
+    return m_shell->state()->primaryNavigationCatalog();
 }
 
 std::shared_ptr<const NavigationCatalog> BootScreen::_navigationCatalog() const
