@@ -2,6 +2,7 @@
 
 #include "app/desktop/desktop_log.h"
 #include "toolkit/engine/engine_view.h"
+#include "toolkit/engine/message_codec.h"
 #include "toolkit/engine/method_channel.h"
 
 #include <QEvent>
@@ -26,24 +27,9 @@ const QString kWorkspaceClosed = QStringLiteral("workspace_closed");
 const QString kWorkspaceClosedMessage = QStringLiteral("The workspace has closed.");
 constexpr double kMinimumCapturedExtent = 100;
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::optional<double> finiteNumber(const QVariant &value)
 {
-    if (!isNumber(value))
+    if (!MessageCodec::isNumber(value))
         return std::nullopt;
     const double number = value.toDouble();
     return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
@@ -371,7 +357,7 @@ WorkspaceWindows::locatePointer(QPointF sourcePosition, ViewId sourceViewId)
         co_return std::nullopt;
     WorkspacePointerLocation location;
     location.screenPosition = QPointF(*screenX, *screenY);
-    if (isNumber(answer.value(kViewId)))
+    if (MessageCodec::isNumber(answer.value(kViewId)))
         location.viewId = answer.value(kViewId).toLongLong();
     const auto x = finiteNumber(answer.value(QStringLiteral("x")));
     const auto y = finiteNumber(answer.value(QStringLiteral("y")));
@@ -396,7 +382,8 @@ QCoro::Task<QMap<ViewId, QRectF>> WorkspaceWindows::captureGeometry()
             continue;
         const QVariantMap window = entry.toMap();
         const QVariant bounds = window.value(QStringLiteral("contentBounds"));
-        if (!isNumber(window.value(kViewId)) || bounds.typeId() != QMetaType::QVariantMap)
+        if (!MessageCodec::isNumber(window.value(kViewId))
+            || bounds.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap box = bounds.toMap();
         const auto left = finiteNumber(box.value(QStringLiteral("screenX")));
@@ -425,7 +412,8 @@ QCoro::Task<QVariant> WorkspaceWindows::answerHost(MethodCall call)
     if (!known.contains(call.method))
         throw MissingPluginException(kChannel, call.method);
     const QVariantMap arguments = call.arguments.toMap();
-    if (call.arguments.typeId() != QMetaType::QVariantMap || !isNumber(arguments.value(kViewId)))
+    if (call.arguments.typeId() != QMetaType::QVariantMap
+        || !MessageCodec::isNumber(arguments.value(kViewId)))
         co_return QVariant();
     const ViewId viewId = arguments.value(kViewId).toLongLong();
     if (call.method == u"closeRequested") {

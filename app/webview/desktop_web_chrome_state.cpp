@@ -1,5 +1,7 @@
 #include "app/webview/desktop_web_chrome_state.h"
 
+#include "toolkit/engine/message_codec.h"
+
 #include <QVariantMap>
 
 #include <algorithm>
@@ -19,21 +21,6 @@ bool isText(const QVariant &value)
     return value.typeId() == QMetaType::QString;
 }
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // At most `limit` characters, each control character a blank, trimmed; the
 // empty text for anything but a text.
 QString cleanText(const QVariant &value, int limit)
@@ -51,7 +38,7 @@ QString cleanText(const QVariant &value, int limit)
 int cleanCount(const QVariant &value)
 {
     double number = 0;
-    if (isNumber(value)) {
+    if (MessageCodec::isNumber(value)) {
         number = value.toDouble();
     } else if (isText(value) && value.toString().size() <= kMaxCountText) {
         bool ok = false;
@@ -135,7 +122,7 @@ DesktopWebChromeState DesktopWebChromeState::fromMessage(const QVariant &value)
     if (message.size() > kMaxEntries)
         return {};
     const QVariant version = message.value(QStringLiteral("version"));
-    if (!isNumber(version) || version.toDouble() != 1)
+    if (!MessageCodec::isNumber(version) || version.toDouble() != 1)
         return {};
     const std::optional<QString> documentId
         = requiredText(message.value(QStringLiteral("documentId")), kMaxDocumentId);
