@@ -152,14 +152,14 @@ private:
     QColor m_colour;
 };
 
-struct ButtonSpec
+struct ButtonIcon
 {
     DesktopWebChromeAction action;
     const char *icon;
 };
 
 // In the order the header shows them. There is no feedback button.
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonIcon kButtons[] = {
     {DesktopWebChromeAction::navigation, "apps"},
     {DesktopWebChromeAction::ai, "auto_awesome"},
     {DesktopWebChromeAction::notifications, "notifications"},
@@ -177,11 +177,11 @@ DesktopWebChromeActions::DesktopWebChromeActions(QWidget *parent)
     m_row->setSpacing(0);
     m_divider = new Divider(this);
     m_row->addWidget(m_divider);
-    for (const ButtonSpec &spec : kButtons) {
-        auto *button = new ChromeButton(spec.action, QLatin1String(spec.icon), this);
+    for (const ButtonIcon &entry : kButtons) {
+        auto *button = new ChromeButton(entry.action, QLatin1String(entry.icon), this);
         m_row->addWidget(button);
         m_buttons.append(button);
-        connect(button, &QAbstractButton::clicked, this, [this, action = spec.action] {
+        connect(button, &QAbstractButton::clicked, this, [this, action = entry.action] {
             if (onAction)
                 onAction(action);
         });
