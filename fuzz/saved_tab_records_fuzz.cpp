@@ -3,9 +3,9 @@
 // against the platform origin; the rest is a document. What reads back
 // writes the same text again, and the rule never fails.
 
+#include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/saved_tabs/records/saved_tabs_document.h"
 #include "app/saved_tabs/records/saved_tabs_format_exception.h"
-#include "app/webview/saveable_tab_url.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonDocument>

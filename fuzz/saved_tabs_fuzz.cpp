@@ -9,7 +9,7 @@
 #include "app/maintenance/maintenance_tab.h"
 #include "app/prestart/link/prestart_link.h"
 #include "app/prestart/prestart_tab.h"
-#include "app/webview/saveable_tab_url.h"
+#include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/workspace/workspace_exception.h"
 #include "app/workspace/workspace_tab_snapshot.h"
 #include "fuzz/fuzz_input.h"

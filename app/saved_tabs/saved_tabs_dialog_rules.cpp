@@ -1,5 +1,5 @@
+#include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/saved_tabs/saved_tabs_dialogs.h"
-#include "app/webview/saveable_tab_url.h"
 
 #include <QUuid>
 

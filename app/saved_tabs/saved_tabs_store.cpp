@@ -2,9 +2,9 @@
 
 #include "app/live_map/preferences/native_preference_entry.h"
 #include "app/live_map/preferences/native_preferences_sync.h"
+#include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/saved_tabs/records/saved_tabs_format_exception.h"
 #include "app/storage/serial_file_chain.h"
-#include "app/webview/saveable_tab_url.h"
 
 #include <QHash>
 #include <QJsonDocument>

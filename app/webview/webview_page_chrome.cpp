@@ -1,7 +1,7 @@
 #include "app/webview/webview_page_p.h"
 
+#include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/webview/desktop_web_chrome_script.h"
-#include "app/webview/saveable_tab_url.h"
 
 #include <QShowEvent>
 #include <QWebEngineScript>

@@ -2,7 +2,7 @@
 
 #include "app/branding/brand.h"
 #include "app/config.h"
-#include "app/webview/saveable_tab_url.h"
+#include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/webview/webview_log.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/widgets/navigator.h"

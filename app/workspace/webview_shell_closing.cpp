@@ -1,6 +1,6 @@
 #include "app/workspace/webview_shell_state.h"
 
-#include "app/webview/saveable_tab_url.h"
+#include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/workspace_log.h"
 #include "toolkit/foundation/app_exception.h"

@@ -1,6 +1,6 @@
 // The shell's side of saved tabs: capturing web tabs as entries and opening
 // entries again as tabs.
-#include "app/webview/saveable_tab_url.h"
+#include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_tab_snapshot.h"
 #include "toolkit/foundation/latch.h"

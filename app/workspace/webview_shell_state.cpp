@@ -1,8 +1,8 @@
 #include "app/workspace/webview_shell_state.h"
 
 #include "app/config.h"
+#include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/webview/navigation_policy.h"
-#include "app/webview/saveable_tab_url.h"
 #include "app/webview/webview_popup_windows.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_tabs_bar.h"

@@ -1,6 +1,6 @@
 #include "app/workspace/workspace_tab_snapshot.h"
 
-#include "app/webview/saveable_tab_url.h"
+#include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/workspace/workspace_exception.h"
 
 #include <QJsonValue>

@@ -5,9 +5,9 @@
 #include "app/live_map/fleet/map_watchlist_rule.h"
 #include "app/live_map/live_map_exception.h"
 #include "app/live_map/preferences/native_preferences_exception.h"
+#include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/saved_tabs/records/saved_tab_set.h"
 #include "app/saved_tabs/records/saved_tabs_format_exception.h"
-#include "app/webview/saveable_tab_url.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include "app/config.h"
-#include "app/webview/saveable_tab_url.h"
+#include "app/saved_tabs/records/saveable_tab_url.h"
 
 #include <gtest/gtest.h>
 
