@@ -169,6 +169,10 @@ private:
     // Shows the web workspace; after the frame, its state, or none when
     // saved tabs are unavailable or the account changed meanwhile.
     QCoro::Task<QPointer<WebviewShellState>> _showWorkspace();
+    // Shows the web workspace and builds it if needed; after the frame, its
+    // state, or none when the account epoch moved from `epoch` or no
+    // workspace could be built.
+    QCoro::Task<QPointer<WebviewShellState>> _presentWorkspace(int epoch);
     void _goHome();
     void _noteUserNavigation();
     BootCardState cardState() const;

@@ -22,11 +22,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class MobileWorkspaceDrawer;
+struct MobileMenuRequest;
 class NavigationCatalog;
 struct NavigationPage;
 class WebviewTabsBar;
@@ -253,6 +255,53 @@ public:
     // asks again.
     void _clearNavigationCatalog(const WebSessionProfile &profile);
 
+    // --- Compact menu catalogue (webview_shell_menu_catalog.cpp) ------------
+    // How long a profile's catalogue counts as fresh, how long the compact
+    // menu waits for a load, and how long a page read may take. Tests
+    // shorten them.
+    struct NavigationTimings
+    {
+        std::chrono::milliseconds freshness = std::chrono::seconds(60);
+        std::chrono::milliseconds menuTimeout = std::chrono::seconds(30);
+        std::chrono::milliseconds pageRead = std::chrono::seconds(30);
+    };
+    void _setNavigationTimings(NavigationTimings timings) { m_navigationTimings = timings; }
+    // The compact menu opens for the selected tab's profile (the signed-in
+    // user's when nothing is selected): its request becomes the current one
+    // and loads (a read without a catalogue, else a refresh when the
+    // catalogue is no longer fresh). None while a menu is open, without
+    // native features, or for an ended session.
+    std::shared_ptr<MobileMenuRequest> _openMobileMenuRequest();
+    // The menu closed: its request ends without error and is forgotten.
+    void _closeMobileMenuRequest(const std::shared_ptr<MobileMenuRequest> &request);
+    const std::shared_ptr<MobileMenuRequest> &_mobileMenu() const { return _mobileMenuRequest; }
+    // Starts the request's load; `freshDocument` (the menu's retry, a due
+    // refresh) abandons a running page read and reads a new probe document.
+    void _startMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest> &request,
+                                 bool freshDocument = false);
+    // Starts a read for the request: from a readable tab of its profile,
+    // else from a new probe tab.
+    void _prepareMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest> &request);
+    // Ends the current request if it is for the profile and still loading.
+    void _finishMobileMenuCatalog(const QString &profileId,
+                                  std::optional<QString> error = std::nullopt);
+    // Reads again from a new probe document when the catalogue is no
+    // longer fresh and the application is in front.
+    void _refreshMobileMenuIfDue(const std::shared_ptr<MobileMenuRequest> &request);
+    // The probe's page is ready for its chrome: it is read in its place.
+    void _mobileMenuProbeReady(const QString &probeTabId);
+    // The probe's page failed to load: the request ends with the error.
+    void _mobileMenuProbeFailed(const QString &probeTabId);
+    // A freshness timer of the profile runs.
+    bool _navigationCatalogFresh(const QString &profileId) const
+    {
+        return _navigationRefreshTimers.contains(profileId);
+    }
+    void _scheduleNavigationRefresh(const QString &profileId);
+    void _cancelNavigationRefreshTimers();
+    // The application came to the front or left it.
+    void _applicationStateChanged(Qt::ApplicationState state);
+
     // --- Desktop native sidebar ---------------------------------------------
     // Windows at least this wide show the sidebar docked, and open unless
     // the user closed it.
@@ -370,6 +419,11 @@ private:
     static QCoro::Task<> _loadNavigationCatalog(QPointer<WebviewShellState> self, QString tabId);
     static QCoro::Task<> _loadDesktopSidebarCatalogViaHttp(QPointer<WebviewShellState> self,
                                                            int generation);
+    // The listed open tab with `id`, or the open compact menu's probe.
+    WebviewTab *_navigationSourceTab(const QString &id) const;
+    void _cancelNavigationRefresh(const QString &profileId);
+    // Ends the open menu's request at once, whatever it is doing.
+    void _endMobileMenuRequest(std::optional<QString> error);
     bool _isNavigationSource(const WebviewTab &tab) const;
     bool _canReadNavigationCatalog(const WebviewTab &tab) const;
     // A page of the tab's profile became ready: it reads the profile's
@@ -547,6 +601,12 @@ private:
     QSet<QString> _sidebarCatalogRequests;
     bool _primaryCatalogLoading = false;
     int _primaryCatalogGeneration = 0;
+    // Profiles whose catalogue is fresh: each one's one-shot timer.
+    QHash<QString, QTimer *> _navigationRefreshTimers;
+    NavigationTimings m_navigationTimings;
+    std::shared_ptr<MobileMenuRequest> _mobileMenuRequest;
+    // The last lifecycle state the application reported, if any.
+    std::optional<Qt::ApplicationState> m_reportedApplicationState;
     // The desktop sidebar: each window's explicit open state, the windows
     // whose sidebar has been shown (it stays built there) and their widths.
     QHash<qint64, bool> _desktopSidebarOpen;

@@ -320,7 +320,13 @@ DemoResponse brandLogo()
 void registerPagesRoutes(Router &router, DemoState &state)
 {
     addPage(router, state, QStringLiteral("/"), dashboard);
-    addPage(router, state, QStringLiteral("/apps/"), apps);
+    addSignedInRoute(router, state, QStringLiteral("/apps/"),
+                     [&state](const DemoAccount &account, const DemoRequest &request) {
+                         const int status = state.feature<DemoNavigation>().appsPageStatus;
+                         if (status != 200)
+                             return DemoResponse::error(status);
+                         return DemoResponse::html(apps(state, account, request));
+                     });
     addPage(router, state, QStringLiteral("/guides/"), guides);
     addPage(router, state, QStringLiteral("/settings/"), settings);
     addPage(router, state, QStringLiteral("/users-2/"), users);
