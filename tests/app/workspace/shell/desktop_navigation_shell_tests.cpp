@@ -413,6 +413,33 @@ TEST_F(DesktopSidebarTest, theCompactMenuReadsAReadablePageOfItsProfile)
     state()._closeMobileMenuRequest(menu);
 }
 
+TEST_F(DesktopSidebarTest, withoutAReadablePageTheCompactMenuReadsItsProbePage)
+{
+    open(platformUrl(QStringLiteral("/workspace/popup/")), 700);
+    ASSERT_TRUE(awaitCondition([&] { return shown()->status.url && !shown()->status.loading; },
+                               kPageLimit));
+    const std::shared_ptr<MobileMenuRequest> menu = state()._openMobileMenuRequest();
+    ASSERT_TRUE(menu && menu->loading);
+    ASSERT_TRUE(menu->probeTab);
+    const QString probeId = menu->probeTab->id;
+
+    // The page the compact menu lays out hidden for its probe.
+    auto *probePage = new WebviewPage(state().pageOptionsFor(*menu->probeTab, false), shell);
+    menu->probeTab->page = probePage;
+    state()._mobileMenuProbeReady(probeId);
+    EXPECT_FALSE(state()._hasNavigationReader(QStringLiteral("primary"))) << "not ready yet";
+    ASSERT_TRUE(awaitCondition([&] { return probePage->canUseDesktopChrome(); }, kPageLimit));
+    state()._mobileMenuProbeReady(probeId);
+    EXPECT_TRUE(state()._hasNavigationReader(QStringLiteral("primary")));
+    ASSERT_TRUE(awaitCondition([&] { return !menu->loading; }, kPageLimit));
+    EXPECT_FALSE(menu->error);
+    EXPECT_FALSE(menu->probeTab) << "the probe goes once read";
+    ASSERT_NE(state().primaryNavigationCatalog(), nullptr);
+    EXPECT_EQ(state().openTabCount(), 1) << "the probe was never a tab";
+    state()._closeMobileMenuRequest(menu);
+    delete probePage;
+}
+
 TEST_F(DesktopSidebarTest, anotherSignedInAccountForgetsThePrimaryCatalogue)
 {
     open(platformUrl(QStringLiteral("/chrome-test/tools/")));
