@@ -291,12 +291,14 @@ void WorkspaceAiSidebarSurface::_resizeToGlobalX(qreal globalX)
 
 void WorkspaceAiSidebarSurface::_dragEnded()
 {
-    if (m_dragging) {
-        m_dragging = false;
-        relayout(false);
-    }
+    // Committed before the layout pass, which still knows the shell's width
+    // from before the drag.
+    const qreal width = m_width;
+    const bool wasDragging = std::exchange(m_dragging, false);
     if (onWidthCommitted)
-        onWidthCommitted(m_width);
+        onWidthCommitted(width);
+    if (wasDragging)
+        relayout(false);
 }
 
 void WorkspaceAiSidebarSurface::_step(qreal delta)

@@ -208,14 +208,21 @@ TEST_F(AiSidebarShellTest, docksOrFloatsByWidthAndResizes)
     QWidget *content = surface()->content();
     ASSERT_TRUE(awaitCondition([&] { return content->width() == surface()->width(); }, 2s));
     EXPECT_EQ(surface()->panelBox()->width(), 430);
-    saveScreenshot(shell, QStringLiteral("ai-sidebar-overlay"));
+    if (screenshotsWanted()) {
+        // The page paints a few frames after it reports itself open.
+        QTest::qWait(500);
+        saveScreenshot(shell, QStringLiteral("ai-sidebar-overlay"));
+    }
 
     state().setAiSidebarMode(AiSidebarMode::push);
     ASSERT_TRUE(awaitCondition(
         [&] { return content->width() == surface()->width() - 430 && panel()->snapshot().docked; },
         kPageLimit));
     EXPECT_TRUE(surface()->sidebarGeometry().push);
-    saveScreenshot(shell, QStringLiteral("ai-sidebar-docked"));
+    if (screenshotsWanted()) {
+        QTest::qWait(500);
+        saveScreenshot(shell, QStringLiteral("ai-sidebar-docked"));
+    }
 
     // A drag of the grip: the width follows without a save, the end of the
     // drag saves it and hands it to the page.

@@ -4,6 +4,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/platform_layout.h"
 #include "tools/demo_platform/routes/route_support.h"
 
 #include <QJsonArray>
@@ -55,9 +56,8 @@ QCoro::Task<DemoResponse> answerSessions(DemoState *state, DemoRequest request)
 // and its messages link to a platform page and to an outside site.
 QString panelPage(const DemoAiChatKnobs &knobs, const QString &agent, const QString &name)
 {
-    const QString panel = knobs.panelWithoutAssistant
-        ? QStringLiteral("<p id=\"ai-chat-missing\">The assistant is not available.</p>")
-        : QStringLiteral(
+    const QString panel
+        = QStringLiteral(
               "<button id=\"ai-chat-toggle\" type=\"button\">Ask Corvessen AI</button>\n"
               "<aside id=\"ai-chat-panel\" data-embed=\"1\" data-agent=\"%1\">\n"
               "<header><strong>Corvessen AI</strong>"
@@ -134,6 +134,13 @@ void registerAiChatRoutes(Router &router, DemoState &state)
             ++knobs.panelRequests;
             if (knobs.panelStatus != 0)
                 return DemoResponse::error(knobs.panelStatus);
+            // Without the assistant the platform shows its usual signed-in
+            // page, with no chat panel in it.
+            if (knobs.panelWithoutAssistant)
+                return DemoResponse::html(platformPage(
+                    QStringLiteral("Corvessen AI"), account, request.path,
+                    QStringLiteral("<div class=\"page-head\"><h1>Corvessen AI</h1></div>"
+                                   "<p>The assistant is not available for this account.</p>")));
             const QString agent
                 = request.queryValue(QStringLiteral("agent")).value_or(QStringLiteral("fleet"));
             return DemoResponse::html(panelPage(knobs, agent, account.name.section(u' ', 0, 0)));
