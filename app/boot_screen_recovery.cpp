@@ -188,6 +188,7 @@ QCoro::Task<SavedTabsAccount> BootScreen::_verifySavedTabsAccount(int epoch)
         throw SavedTabsAccountException(QStringLiteral("Invalid map preferences account."));
     _mapAccountSyncs().ensure(*scope, *before);
     _activateNavigatedWorkspaceRecovery();
+    _ensureNativeAiAvailability(*before, account.accountNamespace());
     co_return account;
 }
 
@@ -448,6 +449,7 @@ QCoro::Task<AccountScope> BootScreen::_verifyMapAccount()
     _setVerifiedWorkspaceAccount(*account);
     _mapAccountSyncs().ensure(*scope, *session);
     _activateNavigatedWorkspaceRecovery();
+    _ensureNativeAiAvailability(*session, account->accountNamespace());
     co_return *scope;
 }
 

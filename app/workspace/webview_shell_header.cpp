@@ -245,6 +245,16 @@ void WebviewShellHeader::buildActions()
     m_builtActions = m_model.actions;
     for (const WebviewShellHeaderAction &action : std::as_const(m_builtActions)) {
         auto *button = headerButton(action.icon, action.label);
+        button->setObjectName(action.kind);
+        if (action.highlighted) {
+            // A light tint of the header's own colour.
+            QColor tint = m_model.foreground;
+            tint.setAlphaF(0.18f);
+            QPalette palette = button->palette();
+            palette.setColor(QPalette::Window, tint);
+            button->setPalette(palette);
+            button->setAutoFillBackground(true);
+        }
         m_actionsRow->addWidget(button);
         m_actions.append(button);
         connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] {

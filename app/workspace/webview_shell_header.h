@@ -25,6 +25,8 @@ struct WebviewShellHeaderAction
     QString kind;
     QString icon;
     QString label;
+    // Drawn highlighted (what it opens shows now).
+    bool highlighted = false;
 
     bool operator==(const WebviewShellHeaderAction &) const = default;
 };

@@ -94,6 +94,7 @@ WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *paren
     if (switchLink)
         QTimer::singleShot(0, this, [this, url = *target] { _requestUserSession(url); });
     _startWindows(this);
+    _restoreAiSidebarPreferences();
 }
 
 WebviewShellState::~WebviewShellState()
@@ -123,6 +124,7 @@ void WebviewShellState::setOptions(WebviewShellOptions options)
         _clearNavigationCatalog(WebSessionProfile::primary());
     }
     _adoptBootCatalog();
+    _aiSidebarOptionsChanged(previous);
     if (previous.accountName != m_options.accountName
         || previous.aiSidebarAllowed != m_options.aiSidebarAllowed)
         rebuildAfterFrame();

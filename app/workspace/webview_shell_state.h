@@ -8,6 +8,7 @@
 #include "app/workspace/recovery/workspace_restore_result.h"
 #include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/saved_tabs_snapshot.h"
+#include "app/workspace/webview_shell_ai_sidebar.h"
 #include "app/workspace/webview_tab.h"
 #include "app/workspace/webview_tab_info.h"
 #include "app/workspace/workspace_layout_controller.h"
@@ -33,6 +34,7 @@ class NavigationCatalog;
 struct NavigationPage;
 class WebviewTabsBar;
 class WorkspacePaneSurface;
+struct WorkspaceAiSidebarInputs;
 
 // A drop recorded while a tab is dragged, carried out when the drag ends
 // over the window it names.
@@ -341,6 +343,39 @@ public:
     // The platform page a tab shows or stands in for, to mark in a menu.
     std::optional<QUrl> _mobileMenuCurrentUrl(const WebviewTab *tab) const;
 
+    // --- AI sidebar (webview_shell_ai_sidebar.cpp) ---------------------------
+    const WebviewShellAiSidebarState &aiSidebar() const { return _ai; }
+    AiSidebarWebView *aiSidebarPanel() const { return _ai.panel; }
+    bool _canUseNativeAi() const;
+    // Open, held by the window, AI offered, and no tab or a tab of the
+    // signed-in user's own profile selected there.
+    bool _aiSidebarVisibleIn(qint64 viewId, const WebviewTab *tab) const;
+    void _toggleNativeAiSidebar(qint64 viewId);
+    void _hideAiSidebar();
+    void setAiSidebarMode(AiSidebarMode mode);
+    void _setAiSidebarWidth(qreal width);
+    void _commitAiSidebarWidth(qreal width);
+    void _resetAiSidebarWidth();
+    void _onAiSidebarDockedChanged(bool docked);
+    void _onAiSidebarSavedWidthReported(qreal width);
+    void _onAiSidebarReviewExpandedChanged(bool expanded);
+    void _onAiSidebarAvailabilityChanged(bool available);
+    void _openAiSidebarLink(const QUrl &url);
+    // What a window's AI surface shows, and the panel when the window holds
+    // it (built on first use).
+    WorkspaceAiSidebarInputs _aiSidebarInputs(qint64 viewId, const WebviewTab *tab,
+                                              CVTheme theme) const;
+    AiSidebarWebView *_aiSidebarPanelFor(qint64 viewId, const WebviewTab *tab, CVTheme theme);
+    void _restoreAiSidebarPreferences();
+    void _saveAiSidebarPreferences();
+    AiSidebarPreferencesStore &_aiSidebarPreferenceStore();
+    // The shell's options changed or the workspace went inactive.
+    void _aiSidebarOptionsChanged(const WebviewShellOptions &previous);
+    void _deactivateAiSidebar();
+    // The panel reached the account-deleted page: the platform's account
+    // check decides between the account-deleted and the expired path.
+    void _onAiSidebarAccountDeleted();
+
     // --- Workspace recovery -------------------------------------------------
     // Binds the account's recovery file and rebuilds its windows, panes and
     // tabs from it; saving starts once it is done. Nothing happens for the
@@ -612,4 +647,6 @@ private:
     QHash<qint64, bool> _desktopSidebarOpen;
     QSet<qint64> _sidebarWindows;
     QHash<qint64, qreal> m_windowWidths;
+    // The AI sidebar.
+    WebviewShellAiSidebarState _ai;
 };
