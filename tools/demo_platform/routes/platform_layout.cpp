@@ -3,6 +3,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/routes/navbar_menus.h"
 #include "tools/demo_platform/routes/navigation_routes.h"
+#include "tools/demo_platform/routes/profile_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
 
 #include <QHash>
@@ -172,8 +173,8 @@ QString initials(const QString &name)
 
 QString accountMenu(const DemoAccount &account)
 {
-    QString rows
-        = QStringLiteral("<li><a class=\"dropdown-item\" href=\"/profile/\">Profile</a></li>");
+    QString rows = profileAccountMenuRows(account)
+        + QStringLiteral("<li><a class=\"dropdown-item\" href=\"/profile/\">Profile</a></li>");
     if (account.isSuperuser)
         rows += QStringLiteral(
             "<li><a class=\"dropdown-item\" href=\"/users-2/\">Users &amp; permissions</a></li>"
@@ -240,7 +241,7 @@ QString platformPage(const QString &title, const DemoAccount &account, const QSt
     return document(title, QStringLiteral("signed-in"),
                     navbar + QStringLiteral("\n") + platformNavigationPanel(navigation, path)
                         + QStringLiteral("<main>\n") + content + QStringLiteral("\n</main>\n")
-                        + navbarMenusScript());
+                        + navbarMenusScript() + profilePageParts(account));
 }
 
 QString framedPage(const QString &title, const QString &content)
