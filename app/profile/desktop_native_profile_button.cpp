@@ -143,12 +143,12 @@ public:
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
         auto *body = new QWidget;
-        body->setAutoFillBackground(false);
         m_column = new QVBoxLayout(body);
         m_column->setContentsMargins(0, 0, 0, 0);
         m_column->setSpacing(0);
         build(options);
         scroll->setWidget(body);
+        body->setAutoFillBackground(false);
         outer->addWidget(scroll);
         m_body = body;
     }

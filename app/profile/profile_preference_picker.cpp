@@ -246,7 +246,6 @@ void ProfilePreferencePicker::build()
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget;
-    list->setAutoFillBackground(false);
     auto *rowsLayout = new QVBoxLayout(list);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(0);
@@ -259,6 +258,8 @@ void ProfilePreferencePicker::build()
     }
     rowsLayout->addStretch(1);
     m_scroll->setWidget(list);
+    // setWidget() makes the list fill its background: the card shows through.
+    list->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 

@@ -16,8 +16,18 @@ ProfileThemeSurface::ProfileThemeSurface(CVTheme theme, qreal radius, QWidget *p
     setAutoFillBackground(false);
 }
 
+void ProfileThemeSurface::setPainted(bool painted)
+{
+    if (painted == m_painted)
+        return;
+    m_painted = painted;
+    update();
+}
+
 void ProfileThemeSurface::paintEvent(QPaintEvent *)
 {
+    if (!m_painted)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

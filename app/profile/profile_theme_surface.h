@@ -16,6 +16,8 @@ public:
     ProfileThemeSurface(CVTheme theme, qreal radius, QWidget *parent = nullptr);
 
     CVTheme theme() const { return m_theme; }
+    // A surface whose content is set aside paints nothing.
+    void setPainted(bool painted);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -23,4 +25,5 @@ protected:
 private:
     CVTheme m_theme;
     qreal m_radius;
+    bool m_painted = true;
 };

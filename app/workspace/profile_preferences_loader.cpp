@@ -1,5 +1,6 @@
 #include "app/workspace/profile_preferences_loader.h"
 
+#include "app/profile/profile_theme_surface.h"
 #include "app/webview/webview_page.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
@@ -36,9 +37,9 @@ ProfilePreferencesLoader::ProfilePreferencesLoader(QString title, PageBuilder pa
     auto *alert = new QVBoxLayout(m_alert);
     alert->setContentsMargins(0, 0, 0, 0);
     alert->setSpacing(14);
-    auto *title = CV::heading(this).label(m_title, m_alert);
-    title->setObjectName(QStringLiteral("profile-preferences-title"));
-    alert->addWidget(title);
+    auto *heading = CV::heading(this).label(m_title, m_alert);
+    heading->setObjectName(QStringLiteral("profile-preferences-title"));
+    alert->addWidget(heading);
     auto *content = new QHBoxLayout;
     content->setSpacing(12);
     m_spinner = new CVProgressIndicator(24, 3, CV::accent(this), m_alert);
@@ -79,6 +80,9 @@ void ProfilePreferencesLoader::showEvent(QShowEvent *event)
 void ProfilePreferencesLoader::setAlertVisible(bool visible)
 {
     m_alert->setVisible(visible);
+    // The card goes with its alert: the picker stands alone over the page.
+    if (auto *surface = qobject_cast<ProfileThemeSurface *>(parentWidget()))
+        surface->setPainted(visible);
 }
 
 void ProfilePreferencesLoader::close()

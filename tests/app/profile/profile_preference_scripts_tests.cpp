@@ -113,7 +113,7 @@ TEST_F(ProfilePreferenceScriptsTest, aThemeChangeIsConfirmedOnlyByThePlatformsSa
 TEST_F(ProfilePreferenceScriptsTest, theScriptStaysOutOfOtherOriginsAndSignInPages)
 {
     signIn(DemoPlatformFixture::kDemoManagerId);
-    readAt("/guides/");
+    ASSERT_TRUE(awaitTask(loadPage(&page, at("/guides/")), 40s));
     EXPECT_EQ(
         evaluate(readProfilePreferencesScriptForOrigin(QStringLiteral("https://other.example"))),
         QVariant(false));

@@ -1,6 +1,7 @@
 // The account button of native tabs, end to end against the demo platform:
 // its menu, and the theme and client pickers that change the platform's own
 // preferences through a page of the signed-in user.
+#include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
 #include "app/config.h"
 #include "app/maintenance/maintenance_tab.h"
@@ -233,4 +234,30 @@ TEST_F(ProfileShellTest, aNewClientTakesTheLabelOfTheChosenOption)
     EXPECT_TRUE(awaitCondition(
         [&] { return platform().clients.value(DemoPlatformFixture::kDemoAdminId) == chosen.value; },
         kPageLimit));
+}
+
+TEST_F(ProfileShellTest, withoutAnOpenPageTheChoiceGoesThroughAHiddenPageAndItsReload)
+{
+    open(DemoPlatformFixture::kDemoAdminId);
+    QString webTab;
+    for (const WebviewTab *tab : state().visibleTabs()) {
+        if (!tab->isNative())
+            webTab = tab->id;
+    }
+    state().closeTab(webTab);
+    ASSERT_TRUE(awaitCondition([&] { return state().openTabCount() == 1; }));
+    ASSERT_TRUE(state().selectedTab()->isNative());
+
+    choose("desktop-profile-client");
+    ASSERT_TRUE(waitForPicker());
+    const auto *loader = navigator->findChild<ProfilePreferencesLoader *>();
+    ASSERT_TRUE(loader && loader->pageShown()) << "the platform's root page, loaded hidden";
+    const ProfileClientOption chosen = picker()->rows().constLast();
+    ASSERT_FALSE(chosen.selected);
+
+    find(qPrintable(QStringLiteral("profile-choice-") + chosen.value))->click();
+    ASSERT_TRUE(dialogsGone());
+    EXPECT_EQ(state().primaryClientLabel(), chosen.label) << "confirmed by the reloaded page";
+    EXPECT_EQ(platform().clients.value(DemoPlatformFixture::kDemoAdminId), chosen.value);
+    EXPECT_EQ(state().openTabCount(), 1) << "no tab was opened for it";
 }
