@@ -263,6 +263,24 @@ protected:
         place();
     }
 
+    // Dark and light cards are raised: a soft shadow under the card.
+    void paintEvent(QPaintEvent *event) override
+    {
+        PopupRoute::paintEvent(event);
+        if (m_options.theme == CVTheme::glass || !m_card)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF card = QRectF(m_card->geometry());
+        const qreal strength = m_opacity->opacity();
+        for (int step = 1; step <= 6; ++step) {
+            painter.setBrush(QColor(0, 0, 0, int(10 * strength)));
+            painter.drawRoundedRect(card.adjusted(-step, -step + 3, step, step + 3), 12 + step,
+                                    12 + step);
+        }
+    }
+
 private:
     void place()
     {
@@ -273,6 +291,7 @@ private:
         card.translate(0, -(1 - progress) * 0.02 * card.height());
         m_card->setGeometry(card.toRect());
         m_opacity->setOpacity(progress);
+        update();
     }
 
     void close(DesktopNativeProfileAction action)

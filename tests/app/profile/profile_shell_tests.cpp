@@ -7,6 +7,7 @@
 #include "app/maintenance/maintenance_tab.h"
 #include "app/profile/desktop_native_profile_button.h"
 #include "app/profile/profile_preference_picker.h"
+#include "app/profile/profile_preference_scripts.h"
 #include "app/webview/webview_page.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/profile_preferences_loader.h"
@@ -260,4 +261,37 @@ TEST_F(ProfileShellTest, withoutAnOpenPageTheChoiceGoesThroughAHiddenPageAndItsR
     EXPECT_EQ(state().primaryClientLabel(), chosen.label) << "confirmed by the reloaded page";
     EXPECT_EQ(platform().clients.value(DemoPlatformFixture::kDemoAdminId), chosen.value);
     EXPECT_EQ(state().openTabCount(), 1) << "no tab was opened for it";
+}
+
+TEST_F(ProfileShellTest, sendFeedbackOpensThePlatformsFeedbackDialogInAPageThatOffersIt)
+{
+    open(DemoPlatformFixture::kDemoManagerId);
+    const QString nativeTab = state().selectedTab()->id;
+    choose("desktop-profile-feedback");
+    ASSERT_TRUE(awaitCondition([&] {
+        const WebviewTab *tab = state().selectedTab();
+        return tab && !tab->isNative() && tab->id != nativeTab;
+    }));
+    const WebviewTab *source = state().selectedTab();
+    const auto opened = [&] {
+        return awaitTask(
+                   evaluateProfileScript(
+                       source->page->webPage(),
+                       QStringLiteral("document.getElementById('feedbackModal').hidden === false"),
+                       kPageLimit),
+                   kPageLimit + 5s)
+            == QVariant(true);
+    };
+    EXPECT_TRUE(awaitCondition(opened, kPageLimit)) << "the page that offers it, brought forward";
+    EXPECT_EQ(state().openTabCount(), 2) << "no tab was opened for it";
+}
+
+TEST_F(ProfileShellTest, aNarrowWindowShowsTheAccountAsAnIconAndNamesItInTheMenu)
+{
+    open(DemoPlatformFixture::kDemoManagerId, 900);
+    ASSERT_TRUE(
+        awaitCondition([&] { return button()->width() == DesktopNativeProfileButton::kHeight; }));
+    button()->click();
+    ASSERT_TRUE(awaitCondition([&] { return find<QLabel>("desktop-profile-name"); }));
+    EXPECT_EQ(find<QLabel>("desktop-profile-name")->text(), QStringLiteral("Demo Manager"));
 }
