@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QNetworkCookie>
 #include <QTest>
+#include <QWebEnginePage>
 
 #include <chrono>
 

@@ -171,9 +171,9 @@ QString initials(const QString &name)
     return letters;
 }
 
-QString accountMenu(const DemoAccount &account)
+QString accountMenu(const DemoAccount &account, const QString &path)
 {
-    QString rows = profileAccountMenuRows(account)
+    QString rows = profileAccountMenuRows(account, path)
         + QStringLiteral("<li><a class=\"dropdown-item\" href=\"/profile/\">Profile</a></li>");
     if (account.isSuperuser)
         rows += QStringLiteral(
@@ -237,7 +237,7 @@ QString platformPage(const QString &title, const DemoAccount &account, const QSt
               "class=\"navbar-nav\">%2</ul></div>\n"
               "<div class=\"nav-tools\">%3%4%5</div>\n</nav>")
               .arg(kBrandLogoPath, sectionLinks(path), appSwitcher(navigation, path),
-                   notificationsDropdown(kBellIcon, 2), accountMenu(account));
+                   notificationsDropdown(kBellIcon, 2), accountMenu(account, path));
     return document(title, QStringLiteral("signed-in"),
                     navbar + QStringLiteral("\n") + platformNavigationPanel(navigation, path)
                         + QStringLiteral("<main>\n") + content + QStringLiteral("\n</main>\n")

@@ -237,7 +237,7 @@ void registerProfileRoutes(Router &router, DemoState &state)
                });
 }
 
-QString profileAccountMenuRows(const DemoAccount &account)
+QString profileAccountMenuRows(const DemoAccount &account, const QString &path)
 {
     DemoState *state = stateOf(account);
     if (!state)
@@ -255,7 +255,9 @@ QString profileAccountMenuRows(const DemoAccount &account)
                                   "class=\"theme-selector\">%1</select></li>")
                        .arg(themes);
     const QStringList clients = clientsOf(*state, account);
-    if (clients.size() > 1) {
+    // The map page carries the client selector in its own content, under
+    // the same id: a page has it once.
+    if (clients.size() > 1 && path != u"/map/") {
         const QString chosen = preferences.clients.value(account.websiteUserId);
         QString options;
         const DemoFleet &fleet = state->feature<DemoFleet>();

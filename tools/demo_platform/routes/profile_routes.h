@@ -43,8 +43,8 @@ struct DemoProfilePreferences
 void registerProfileRoutes(Router &router, DemoState &state);
 
 // The theme selector and, for a user with several clients, the client
-// selector form, as rows of the account menu of the user's pages.
-QString profileAccountMenuRows(const DemoAccount &account);
+// selector form, as rows of the account menu of the page at `path`.
+QString profileAccountMenuRows(const DemoAccount &account, const QString &path);
 // The feedback dialog and the page code behind the account menu's
 // preferences (the platform's small jQuery, the theme's save on change, the
 // forms' CSRF token), for the end of a signed-in page.
