@@ -274,8 +274,8 @@ protected:
         painter.setPen(Qt::NoPen);
         const QRectF card = QRectF(m_card->geometry());
         const qreal strength = m_opacity->opacity();
-        for (int step = 1; step <= 6; ++step) {
-            painter.setBrush(QColor(0, 0, 0, int(10 * strength)));
+        for (int step = 1; step <= 8; ++step) {
+            painter.setBrush(QColor(0, 0, 0, int(5 * strength)));
             painter.drawRoundedRect(card.adjusted(-step, -step + 3, step, step + 3), 12 + step,
                                     12 + step);
         }
