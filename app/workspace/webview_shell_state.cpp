@@ -121,6 +121,7 @@ void WebviewShellState::setOptions(WebviewShellOptions options)
     const QString after = m_options.accountName.value_or(QString());
     if (!before.isEmpty() && !after.isEmpty() && before != after) {
         _clearPrimaryProfileCache();
+        _clearPrimaryAccountRecord();
         _clearNavigationCatalog(WebSessionProfile::primary());
     }
     _adoptBootCatalog();
@@ -675,6 +676,7 @@ WebviewShellOptions WebviewShellState::_optionsFor(const WebviewTab &tab) const
                 return;
             const auto expired = self->m_options.onAuthExpired;
             self->_clearPrimaryProfileCache();
+            self->_clearPrimaryAccountRecord();
             self->_clearNavigationCatalog(WebSessionProfile::primary());
             if (expired)
                 expired();
@@ -824,6 +826,7 @@ void WebviewShellState::_onDesktopChromeChanged(const QString &tabId,
     if (!tab || tab->chromeState == state)
         return;
     tab->chromeState = state;
+    _notePrimaryProfileChrome(*tab, state);
     // A read of the previous document's navigation must not land.
     if (!state.ready) {
         ++tab->generation;

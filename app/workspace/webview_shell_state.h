@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/desktop/workspace_windows.h"
+#include "app/profile/desktop_native_profile_button.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell_options.h"
 #include "app/widgets/cv_theme.h"
@@ -30,6 +31,9 @@
 
 class MobileWorkspaceDrawer;
 struct MobileMenuRequest;
+class ProfilePreferencesLoader;
+struct ProfilePreferenceRequest;
+struct ProfilePreferenceRead;
 class NavigationCatalog;
 struct NavigationPage;
 class WebviewTabsBar;
@@ -427,6 +431,36 @@ public:
     SavedTabsRestoreResult _restoreSavedTabs(const QList<SavedTabEntry> &tabs,
                                              SavedTabsRestoreOptions options);
 
+    // --- Account, profile and feedback (webview_shell_profile.cpp) ----------
+    // The name on a native tab's account button: the configured account
+    // name, else the last one a page of the signed-in user reported, else
+    // one a visible tab of that user shows, else "Account".
+    QString _desktopNativeAccountName() const;
+    // The account button of a window whose shown tab is a native tab of a
+    // live session, wired to this state; none otherwise. Dialogs open over
+    // `hostContext`'s navigator.
+    std::optional<DesktopNativeProfileButtonInputs>
+    _desktopNativeProfileInputs(qint64 viewId, CVTheme theme, const QColor &foreground,
+                                QWidget *hostContext);
+    // Reads the "theme" or "client" choices from a page of the tab's
+    // profile (an open web tab, else a hidden page) and shows the picker;
+    // completes when the dialog has closed.
+    QCoro::Task<> _showMobileProfilePreference(QString tabId, QString kind,
+                                               QPointer<QWidget> hostContext);
+    void _openMobileProfile(const QString &tabId);
+    void _openMobileProfilePage(const QString &tabId, const QUrl &address);
+    // Opens an account page where the tab lives: in the web tab itself, or
+    // beside a native tab of the signed-in user.
+    void _openScopedWebPage(const QString &tabId, const QUrl &address);
+    void _logoutMobileProfile(const QString &tabId);
+    void _openDesktopFeedback(const QString &tabId);
+    // A visible web tab of the tab's profile whose page offers feedback,
+    // preferring the tab's own window.
+    WebviewTab *_desktopFeedbackSource(const WebviewTab &tab) const;
+    // What the signed-in user's pages reported about the account.
+    const QString &primaryClientLabel() const { return _primaryClientLabel; }
+    std::optional<bool> primaryHasClients() const { return _primaryHasClients; }
+
 Q_SIGNALS:
     // After every state change; views rebuild on it.
     void revisionChanged();
@@ -442,6 +476,25 @@ private:
     WebviewShellOptions _optionsFor(const WebviewTab &tab) const;
     void _onPageChanged(const QString &tabId, const WebviewPageStatus &status);
     void _onDesktopChromeChanged(const QString &tabId, const DesktopWebChromeState &state);
+
+    // Account and profile (webview_shell_profile.cpp).
+    void _notePrimaryProfileChrome(const WebviewTab &tab, const DesktopWebChromeState &state);
+    void _clearPrimaryAccountRecord();
+    // The tab is open, selected and of a live session.
+    bool _profileActionCurrent(const QString &tabId) const;
+    // After the current frame, `action` with the tab while it stays current.
+    void _afterFrameForTab(const QString &tabId, std::function<void(WebviewTab &tab)> action);
+    static QCoro::Task<> _performFeedbackIn(QPointer<WebviewShellState> self, QString tabId);
+    static QCoro::Task<> _loadProfilePreference(QPointer<WebviewShellState> self,
+                                                std::shared_ptr<ProfilePreferenceRequest> request,
+                                                QPointer<ProfilePreferencesLoader> dialog,
+                                                std::function<void()> showPage);
+    static QCoro::Task<bool>
+    _applyProfilePreference(QPointer<WebviewShellState> self,
+                            std::shared_ptr<ProfilePreferenceRequest> request,
+                            std::shared_ptr<ProfilePreferenceRead> read, QString value);
+    bool _profileRequestCurrent(const ProfilePreferenceRequest &request) const;
+    WebviewPageOptions _profilePreferencePageOptions(const ProfilePreferenceRequest &request) const;
 
     // Navigation catalogue (webview_shell_navigation.cpp).
     struct NavigationReader
@@ -649,4 +702,15 @@ private:
     QHash<qint64, qreal> m_windowWidths;
     // The AI sidebar.
     WebviewShellAiSidebarState _ai;
+
+    // What the signed-in user's pages reported about the account; unset
+    // until one reported it.
+    QString _primaryUserName;
+    std::optional<bool> _primaryHasClients;
+    QString _primaryClientLabel;
+    std::optional<bool> _primaryUsersPermissions;
+    std::optional<bool> _primarySystemSettings;
+    std::optional<bool> _primaryFeedback;
+    // A tab opened only so that feedback can be sent from it.
+    std::optional<QString> _feedbackTabId;
 };

@@ -3,6 +3,7 @@
 #include "app/ai_sidebar/workspace_ai_sidebar_surface.h"
 #include "app/navigation/menu/mobile_workspace_drawer.h"
 #include "app/navigation/workspace_native_sidebar_surface.h"
+#include "app/profile/desktop_native_profile_button.h"
 #include "app/webview/webview_page.h"
 #include "app/widgets/cv.h"
 #include "app/workspace/native_tab_registry.h"
@@ -292,6 +293,11 @@ void WorkspaceWindowView::refresh()
     }
     model.chrome.notificationsAllowed = !options.onOpenNativeInbox;
     model.chrome.aiPanelOpen = m_state->_aiSidebarVisibleIn(m_viewId, shown);
+    const std::optional<DesktopNativeProfileButtonInputs> profileInputs
+        = m_state->_desktopNativeProfileInputs(m_viewId, theme, model.foreground, this);
+    model.nativeProfile = profileInputs.has_value();
+    if (profileInputs)
+        m_header->nativeProfileButton()->setInputs(*profileInputs);
     model.sidebarAvailable = m_state->_desktopNativeSidebarAvailable(shown);
     model.sidebarVisible = m_state->_desktopNativeSidebarVisibleIn(m_viewId, shown, width());
     m_header->setModel(model);

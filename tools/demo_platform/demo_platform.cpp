@@ -1,6 +1,7 @@
 #include "tools/demo_platform/demo_platform.h"
 
 #include "tools/demo_platform/routes/ai_chat_routes.h"
+#include "tools/demo_platform/routes/profile_routes.h"
 #include "tools/demo_platform/routes/routes.h"
 
 #include <QHostAddress>
@@ -29,6 +30,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerNavigationRoutes(m_router, m_state);
     registerDesktopChromeRoutes(m_router, m_state);
     registerAiChatRoutes(m_router, m_state);
+    registerProfileRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;
