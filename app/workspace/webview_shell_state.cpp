@@ -93,11 +93,13 @@ WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *paren
     });
     if (switchLink)
         QTimer::singleShot(0, this, [this, url = *target] { _requestUserSession(url); });
+    _registerUpdateCheckpoint();
     _startWindows(this);
 }
 
 WebviewShellState::~WebviewShellState()
 {
+    _unregisterUpdateCheckpoint();
     _disposeWindows();
     for (auto *layout : std::as_const(m_layouts))
         layout->disconnect(this);
@@ -337,6 +339,7 @@ void WebviewShellState::_collectClosedPages()
             continue;
         m_endedSessions.remove(profile.id);
         m_profileThemes.remove(profile.id);
+        _releaseUserSessionSoon(profile);
     }
 }
 
@@ -770,9 +773,9 @@ WebviewPageOptions WebviewShellState::pageOptionsFor(const WebviewTab &tab, bool
         if (self)
             self->_setProfileTheme(id, theme);
     };
-    page.onOpenIsolatedUser = [self](const QUrl &url, const std::optional<QString> &) {
+    page.onOpenIsolatedUser = [self](const QUrl &url, const std::optional<QString> &label) {
         if (self)
-            self->_requestUserSession(url);
+            self->_requestUserSession(url, label);
     };
     const WebSessionProfile profile = tab.profile;
     page.onSessionError = [self, profile](const QString &message) {
@@ -884,14 +887,6 @@ QCoro::Task<> WebviewShellState::_discardPopup(int windowId)
 }
 
 // --- User sessions ----------------------------------------------------------
-
-void WebviewShellState::_requestUserSession(const QUrl &url)
-{
-    if (!NavigationPolicy(m_options.config).isIsolatedSwitchUrl(url))
-        return;
-    _workspaceMessage(QStringLiteral("Could not open an isolated user session. This build does "
-                                     "not support isolated user sessions."));
-}
 
 void WebviewShellState::_endUserSession(const WebSessionProfile &profile, const QString &message)
 {

@@ -391,7 +391,11 @@ TEST_F(WebviewPageTest, aPageThatFailsToLoadShowsTheErrorUntilARetryLoadsIt)
     };
     demo().platform().router().add("GET", path, broken);
     signIn();
-    WebviewPage *shown = open(optionsFor(platformUrl(path), reports));
+    WebviewPageOptions options = optionsFor(platformUrl(path), reports);
+    int prestartsOpened = 0;
+    options.options.openOfflinePrestarts = [&] { ++prestartsOpened; };
+    options.options.onAppHome = [] {};
+    WebviewPage *shown = open(std::move(options));
     ASSERT_TRUE(awaitCondition([&] { return shown->status().hasError; }, kPageLimit))
         << describe(shown).toStdString();
 
@@ -406,6 +410,13 @@ TEST_F(WebviewPageTest, aPageThatFailsToLoadShowsTheErrorUntilARetryLoadsIt)
     EXPECT_EQ(reports.sessionErrors,
               QStringList {QStringLiteral("Your account page could not finish loading. Check "
                                           "your connection and open the saved set again.")});
+    QStringList buttons;
+    for (const QAbstractButton *button : panel->findChildren<QAbstractButton *>())
+        buttons.append(button->text());
+    EXPECT_EQ(buttons, (QStringList {"Pre-starts", "Try again", "Back to home"}));
+    panel->findChild<QAbstractButton *>(QStringLiteral("prestarts"))->click();
+    EXPECT_EQ(prestartsOpened, 1);
+    saveScreenshot(shown, QStringLiteral("webview-page-unreachable"));
 
     demo().platform().router().add("GET", path, [](const DemoRequest &) {
         return DemoResponse::html(QStringLiteral("<title>Flaky</title><p>Back again</p>"));
