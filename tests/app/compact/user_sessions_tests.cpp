@@ -1,5 +1,6 @@
 #include "app/auth/auth_gate.h"
 #include "app/config.h"
+#include "app/webview/asset_settings_url.h"
 #include "app/webview/platform_web_session_service.h"
 #include "app/webview/web_session_exception.h"
 #include "app/webview/web_session_ticket.h"
@@ -264,4 +265,31 @@ TEST_F(IsolatedSessionTest, withAnIsolatingHostThePlatformsTicketOpensTheUser)
               "has been kept.");
     demo().state().feature<DemoIsolatedSessionKnobs>().status = 500;
     EXPECT_EQ(failureOf(service.createSession(1)), "Could not open this user session.");
+}
+
+TEST(AssetSettingsUrlTest, onlyOneAssetsSettingsPageOfThePlatformOpens)
+{
+    const QString expected = config().platformOrigin() + "/asset_settings/?asset_id=42";
+    const std::vector<std::pair<QString, QString>> cases {
+        {"/asset_settings/?asset_id=42", ""},
+        {config().platformOrigin() + "/asset_settings/?asset_id=42", ""},
+        {"https://elsewhere.example/asset_settings/?asset_id=42",
+         "Invalid asset settings address."},
+        {"//elsewhere.example/asset_settings/?asset_id=42", "Invalid asset settings address."},
+        {"/asset_settings/?asset_id=42#top", "Invalid asset settings address."},
+        {"/asset_settings/?asset_id=42&x=1", "Invalid asset action path."},
+        {"/asset_settings/", "Invalid asset action path."},
+        {"/asset_settings?asset_id=42", "Invalid asset action path."},
+        {"/asset_settings/?asset_id=042", "Invalid asset control identifier."},
+        {"/asset_settings/?asset_id=12345678901", "Invalid asset control identifier."},
+    };
+    for (const auto &[address, failure] : cases) {
+        QString message;
+        try {
+            EXPECT_EQ(assetSettingsUrl(config(), QUrl(address)), QUrl(expected));
+        } catch (const AssetSettingsFormatException &error) {
+            message = error.message();
+        }
+        EXPECT_EQ(message, failure) << address.toStdString();
+    }
 }

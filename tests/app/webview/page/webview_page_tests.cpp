@@ -628,13 +628,20 @@ TEST_F(WebviewPageTest, aPopupIsHandedToTheWorkspaceAndShownByItsOwnPage)
     ASSERT_TRUE(awaitCondition([&] { return popupReports.closeTab == 1; }));
 }
 
+// The user agrees to open another platform user.
+QCoro::Task<bool> agreeToOpenUser()
+{
+    co_return true;
+}
+
 TEST_F(WebviewPageTest, aPopupTheWorkspaceTurnsDownGoesOnlyAfterTheOpenersEngineCall)
 {
     signIn();
     WebviewShellState state({.config = CorvessenConfig::fromBuild()});
+    state.setUserSessionAsk([](const CVConfirmation &) { return agreeToOpenUser(); });
     QStringList messages;
-    QObject::connect(&state, &WebviewShellState::workspaceMessage,
-                     [&](const QString &text) { messages.append(text); });
+    QObject::connect(&state, &WebviewShellState::workspaceMessageFor,
+                     [&](const QString &text, int) { messages.append(text); });
     std::optional<int> windowId;
     bool keptDuringTheCall = false;
     WebviewPageOptions options
@@ -649,7 +656,7 @@ TEST_F(WebviewPageTest, aPopupTheWorkspaceTurnsDownGoesOnlyAfterTheOpenersEngine
     WebviewPage *opener = open(std::move(options));
     ASSERT_TRUE(waitForDocument(opener, QStringLiteral("/workspace/popup/")));
 
-    evaluate(opener, QStringLiteral("window.open('/super_user_switch_login/?user_id=7');"));
+    evaluate(opener, QStringLiteral("window.open('/super_user_switch_login/?website_user_id=7');"));
     ASSERT_TRUE(awaitCondition([&] { return !messages.isEmpty(); }));
     EXPECT_TRUE(keptDuringTheCall) << "the engine still holds the new window in that call";
     ASSERT_TRUE(windowId);
