@@ -39,6 +39,17 @@ public:
     }
 };
 
+// A question over the window in use; without a navigator to show it on,
+// the answer is no.
+QCoro::Task<bool> askInWorkspace(QPointer<QWidget> context, CVConfirmation question)
+{
+    if (!context || !Navigator::of(context))
+        co_return false;
+    QCoro::Task<bool> asking = showCVConfirmDialog(context, std::move(question));
+    const bool answer = co_await std::move(asking);
+    co_return answer;
+}
+
 } // namespace
 
 WebviewShell::WebviewShell(WebviewShellOptions options, QWidget *parent, WorkspaceWindows *windows)
@@ -56,7 +67,7 @@ WebviewShell::WebviewShell(WebviewShellOptions options, QWidget *parent, Workspa
                         {.message = text, .duration = std::chrono::milliseconds(milliseconds)});
             });
     m_state->setUserSessionAsk([this](const CVConfirmation &question) {
-        return showCVConfirmDialog(workspaceContext(), question);
+        return askInWorkspace(workspaceContext(), question);
     });
     m_state->setWindowContentBuilder(
         [this](qint64 viewId) { return buildDetachedWorkspace(viewId); });
