@@ -4,6 +4,7 @@
 #include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/webview/navigation_policy.h"
 #include "app/webview/webview_popup_windows.h"
+#include "app/workspace/native_map_tab_toolbar_controller.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_tabs_bar.h"
 #include "app/workspace/workspace_pane_surface.h"
@@ -94,12 +95,15 @@ WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *paren
     if (switchLink)
         QTimer::singleShot(0, this, [this, url = *target] { _requestUserSession(url); });
     _registerUpdateCheckpoint();
+    m_mapToolbar = new NativeMapTabToolbarController(this);
+    connect(m_mapToolbar, &ChangeNotifier::changed, this, [this] { setState([] {}); });
     _startWindows(this);
 }
 
 WebviewShellState::~WebviewShellState()
 {
     _unregisterUpdateCheckpoint();
+    m_mapToolbar->dispose();
     _disposeWindows();
     for (auto *layout : std::as_const(m_layouts))
         layout->disconnect(this);

@@ -28,6 +28,7 @@
 
 class MobileBottomNavigationPreference;
 class MobileWorkspaceDrawer;
+class NativeMapTabToolbarController;
 class NavigationCatalog;
 class PlatformWebSessionService;
 struct DuoToolbarAction;
@@ -213,6 +214,10 @@ public:
     // (webview_shell_user_sessions.cpp); without one, the answer is no.
     void setUserSessionAsk(CVAsk ask) { m_userSessionAsk = std::move(ask); }
     PlatformWebSessionService &_sessions();
+
+    // Where a live-map tab's toolbar docks in its pane's tab strip; strips
+    // rebuild when it changes.
+    NativeMapTabToolbarController &nativeMapToolbar() const { return *m_mapToolbar; }
 
     // --- Compact layout (webview_shell_compact.cpp) -------------------------
     // The bottom-navigation switch: the shell's own, made on first use with
@@ -594,6 +599,7 @@ private:
     PlatformWebSessionService *m_sessions = nullptr;
     CVAsk m_userSessionAsk;
     QSet<qint64> m_pendingUserSessions;
+    NativeMapTabToolbarController *m_mapToolbar = nullptr;
     // The compact layout's bottom-navigation switch, made on first use.
     MobileBottomNavigationPreference *m_bottomNavigation = nullptr;
 };

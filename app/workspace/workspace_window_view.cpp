@@ -4,6 +4,7 @@
 #include "app/navigation/workspace_native_sidebar_surface.h"
 #include "app/webview/webview_page.h"
 #include "app/widgets/cv.h"
+#include "app/workspace/native_map_tab_toolbar_controller.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
@@ -418,6 +419,10 @@ WebviewTabsBarOptions WorkspaceWindowView::stripOptions(const QString &paneId, b
     options.onReopen = [state] {
         if (state)
             state->reopenClosedTab();
+    };
+    options.onReposition = [state] {
+        if (state)
+            state->nativeMapToolbar().reposition();
     };
 
     QPointer<WorkspaceWindowView> self(this);

@@ -191,3 +191,16 @@ TEST(NativeMapTabToolbarControllerTest, onlyAFullyShownPlaceholderTakesTheToolba
     stack->setCurrentWidget(behind);
     EXPECT_EQ(nativeMapTabToolbarTargetRect(inStack, &overlay), QRectF(0, 52, 224, 36));
 }
+
+TEST(NativeMapTabToolbarControllerTest, theWorkspaceRebuildsWhenTheDockedToolbarMoves)
+{
+    auto state = makeState();
+    int owner = 0;
+    const int revision = state->revision();
+    state->nativeMapToolbar().reposition();
+    ASSERT_TRUE(awaitCondition([&] { return state->revision() > revision; }, 5s));
+    const int moved = state->revision();
+    state->nativeMapToolbar().publish(&owner, std::nullopt, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->revision(), moved) << "nothing the strips draw changed";
+}
