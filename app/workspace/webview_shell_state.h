@@ -29,12 +29,17 @@
 #include <memory>
 #include <optional>
 
+class MobileBottomNavigationPreference;
 class MobileWorkspaceDrawer;
 struct MobileMenuRequest;
 class ProfilePreferencesLoader;
 struct ProfilePreferenceRequest;
 struct ProfilePreferenceRead;
+class NativeMapTabToolbarController;
 class NavigationCatalog;
+class PlatformWebSessionService;
+struct DuoToolbarAction;
+struct MobileWorkspaceTabsInputs;
 struct NavigationPage;
 class WebviewTabsBar;
 class WorkspacePaneSurface;
@@ -213,6 +218,31 @@ public:
 
     // --- User sessions ------------------------------------------------------
     const QHash<QString, QString> &endedSessionMessages() const { return m_endedSessions; }
+    // How the workspace asks before it opens another platform user
+    // (webview_shell_user_sessions.cpp); without one, the answer is no.
+    void setUserSessionAsk(CVAsk ask) { m_userSessionAsk = std::move(ask); }
+    PlatformWebSessionService &_sessions();
+
+    // Where a live-map tab's toolbar docks in its pane's tab strip; strips
+    // rebuild when it changes.
+    NativeMapTabToolbarController &nativeMapToolbar() const { return *m_mapToolbar; }
+
+    // --- Compact layout (webview_shell_compact.cpp) -------------------------
+    // The bottom-navigation switch: the shell's own, made on first use with
+    // the stored choice read back.
+    MobileBottomNavigationPreference &_bottomNavigationPref();
+    void _setBottomNavigation(bool enabled);
+    // What the tab switcher lists and offers, for a host `hostWidth` wide.
+    MobileWorkspaceTabsInputs _mobileTabsInputs(qreal hostWidth);
+    // The host toolbar's description of a window.
+    struct DuoToolbarDescription
+    {
+        QString title;
+        QString identity;
+        bool dark = false;
+        QList<DuoToolbarAction> actions;
+    };
+    DuoToolbarDescription _duoDescription(qint64 viewId) const;
 
     // --- Native tabs --------------------------------------------------------
     // The registered kind `name`, or null.
@@ -466,6 +496,8 @@ Q_SIGNALS:
     void revisionChanged();
     // A short notice the shell shows in the current window.
     void workspaceMessage(const QString &text);
+    // A notice shown for `milliseconds`.
+    void workspaceMessageFor(const QString &text, int milliseconds);
 
 private:
     // The platform's home page, with or without the dashboard scope the
@@ -540,9 +572,19 @@ private:
     // A short notice for the current window (the shell shows it).
     void _workspaceMessage(const QString &text);
     QCoro::Task<> _discardPopup(int windowId);
-    // A link that opens the platform as another user. This build cannot keep
-    // a separate web session per user, so it only says so.
-    void _requestUserSession(const QUrl &url);
+    // A link that opens the platform as another user: asks, then opens a
+    // session of that user's own where the host can keep one.
+    void _requestUserSession(const QUrl &url, const std::optional<QString> &label = std::nullopt);
+    static QCoro::Task<> _openUserSession(QPointer<WebviewShellState> self, qint64 userId,
+                                          std::optional<QString> label);
+    // The profile's last tab went: after the frame, unless a tab of it is
+    // back, the host may drop its session.
+    void _releaseUserSessionSoon(const WebSessionProfile &profile);
+    // Update checkpoint (webview_shell_updates.cpp).
+    void _registerUpdateCheckpoint();
+    void _unregisterUpdateCheckpoint();
+    bool _canPrepareUpdate() const;
+    static QCoro::Task<bool> _prepareUpdate(QPointer<WebviewShellState> self);
     // A page could not make its profile's session ready.
     void _sessionReadinessError(const WebSessionProfile &profile, const QString &message);
     void _returnToPreviousContext(const QString &tabId);
@@ -713,4 +755,13 @@ private:
     std::optional<bool> _primaryFeedback;
     // A tab opened only so that feedback can be sent from it.
     std::optional<QString> _feedbackTabId;
+
+    // User sessions: the service, what asks the user, and the users whose
+    // request is running.
+    PlatformWebSessionService *m_sessions = nullptr;
+    CVAsk m_userSessionAsk;
+    QSet<qint64> m_pendingUserSessions;
+    NativeMapTabToolbarController *m_mapToolbar = nullptr;
+    // The compact layout's bottom-navigation switch, made on first use.
+    MobileBottomNavigationPreference *m_bottomNavigation = nullptr;
 };

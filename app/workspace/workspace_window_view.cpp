@@ -6,6 +6,7 @@
 #include "app/profile/desktop_native_profile_button.h"
 #include "app/webview/webview_page.h"
 #include "app/widgets/cv.h"
+#include "app/workspace/native_map_tab_toolbar_controller.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
@@ -467,6 +468,10 @@ WebviewTabsBarOptions WorkspaceWindowView::stripOptions(const QString &paneId, b
     options.onReopen = [state] {
         if (state)
             state->reopenClosedTab();
+    };
+    options.onReposition = [state] {
+        if (state)
+            state->nativeMapToolbar().reposition();
     };
 
     QPointer<WorkspaceWindowView> self(this);

@@ -2,6 +2,7 @@
 
 #include "tools/demo_platform/routes/ai_chat_routes.h"
 #include "tools/demo_platform/routes/profile_routes.h"
+#include "tools/demo_platform/routes/compact_routes.h"
 #include "tools/demo_platform/routes/routes.h"
 
 #include <QHostAddress>
@@ -31,6 +32,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerDesktopChromeRoutes(m_router, m_state);
     registerAiChatRoutes(m_router, m_state);
     registerProfileRoutes(m_router, m_state);
+    registerCompactRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;
