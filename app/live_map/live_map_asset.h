@@ -112,7 +112,7 @@ public:
     // What other parts of the fleet derive from a record (its telemetry
     // summary, its gauge readings) lives with the record: made once on first
     // use, shared by its copies, and forgotten by a merge.
-    enum class DerivedSlot { fleetTelemetry, gaugeReadings, fleetPanelFacts, count };
+    enum class DerivedSlot { fleetTelemetry, gaugeReadings, fleetPanelFacts, fleetSortKeys, count };
     template<class T, class Make> const T &derived(DerivedSlot which, Make make) const
     {
         std::shared_ptr<const void> &held = derivedSlot(which);
