@@ -1,6 +1,7 @@
 #include "app/ai_sidebar/ai_sidebar_bridge_snapshot.h"
 
 #include "app/ai_sidebar/ai_sidebar_preferences.h"
+#include "toolkit/engine/message_codec.h"
 
 #include <QHashFunctions>
 #include <QVariantMap>
@@ -12,21 +13,6 @@ namespace {
 bool isExactlyTrue(const QVariant &value)
 {
     return value.typeId() == QMetaType::Bool && value.toBool();
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Text that is not blank and at most `limit` characters long.
@@ -50,7 +36,7 @@ AiSidebarBridgeSnapshot AiSidebarBridgeSnapshot::fromMessage(const QVariant &mes
     if (map.size() > kMaxEntries)
         return {};
     const QVariant version = map.value(QStringLiteral("version"));
-    if (!isNumber(version) || version.toDouble() != 1)
+    if (!MessageCodec::isNumber(version) || version.toDouble() != 1)
         return {};
     const std::optional<QString> documentId
         = boundedText(map.value(QStringLiteral("documentId")), kMaxDocumentId);
@@ -67,7 +53,7 @@ AiSidebarBridgeSnapshot AiSidebarBridgeSnapshot::fromMessage(const QVariant &mes
     snapshot.docked = isExactlyTrue(map.value(QStringLiteral("docked")));
     snapshot.reviewExpanded = isExactlyTrue(map.value(QStringLiteral("reviewExpanded")));
     const QVariant width = map.value(QStringLiteral("savedWidth"));
-    if (isNumber(width) && std::isfinite(width.toDouble()))
+    if (MessageCodec::isNumber(width) && std::isfinite(width.toDouble()))
         snapshot.savedWidth = AiSidebarPreferences::clampWidth(width.toDouble());
     const QVariant agent = map.value(QStringLiteral("agent"));
     if (agent.typeId() == QMetaType::QString)

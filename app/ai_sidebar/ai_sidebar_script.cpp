@@ -1,10 +1,9 @@
 #include "app/ai_sidebar/ai_sidebar_script.h"
 
 #include "app/ai_sidebar/ai_sidebar_log.h"
+#include "toolkit/foundation/script_literal.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonValue>
 
 namespace {
@@ -28,9 +27,7 @@ const QString &scriptSource()
 
 QString aiSidebarJsonLiteral(const QVariant &value)
 {
-    // A one-element array keeps scalars valid JSON; its brackets go.
-    const QJsonArray array {QJsonValue::fromVariant(value)};
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    return scriptLiteral(QJsonValue::fromVariant(value));
 }
 
 QString aiSidebarScriptForOrigin(const QString &origin)

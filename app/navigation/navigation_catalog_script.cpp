@@ -1,11 +1,11 @@
 #include "app/navigation/navigation_catalog_script.h"
 
 #include "app/navigation/navigation_catalog_format_exception.h"
+#include "toolkit/foundation/script_literal.h"
 
 #include <qcoro/qcorotimer.h>
 
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
 #include <QWebEnginePage>
@@ -14,13 +14,6 @@ namespace {
 
 constexpr auto kPoll = std::chrono::milliseconds(50);
 const QString kPlaceholder = QStringLiteral("__PLATFORM_ORIGIN__");
-
-QString jsonLiteral(const QString &text)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact))
-        .mid(1)
-        .chopped(1);
-}
 
 const QString &scriptSource()
 {
@@ -64,8 +57,8 @@ QString startScript(const QString &origin, const NavigationCatalogPageRead &read
                "  });\n"
                "  return true;\n"
                "})();")
-        .arg(jsonLiteral(slot), probe, jsonLiteral(read.expectedDocument),
-             jsonLiteral(read.expectedUrl.toString(QUrl::FullyEncoded)),
+        .arg(scriptLiteral(slot), probe, scriptLiteral(read.expectedDocument),
+             scriptLiteral(read.expectedUrl.toString(QUrl::FullyEncoded)),
              read.isProbe ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
@@ -81,7 +74,7 @@ QString takeScript(const QString &slot)
                           "  return slot.error !== undefined ? { error: slot.error } : "
                           "{ value: slot.value };\n"
                           "})();")
-        .arg(jsonLiteral(slot));
+        .arg(scriptLiteral(slot));
 }
 
 } // namespace
@@ -91,7 +84,7 @@ QString navigationCatalogScriptForOrigin(const QString &origin)
     QString source = scriptSource();
     const qsizetype at = source.indexOf(kPlaceholder);
     if (at >= 0)
-        source.replace(at, kPlaceholder.size(), jsonLiteral(origin));
+        source.replace(at, kPlaceholder.size(), scriptLiteral(origin));
     return source;
 }
 

@@ -1,12 +1,11 @@
 #include "app/profile/profile_preference_scripts.h"
 
 #include "app/profile/profile_settings_exception.h"
+#include "toolkit/foundation/script_literal.h"
 
 #include <qcoro/qcorotimer.h>
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QUuid>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -22,13 +21,6 @@ constexpr auto kPoll = 20ms;
 const QString kOriginPlaceholder = QStringLiteral("__ORIGIN__");
 const QString kFinalPlaceholder = QStringLiteral("/*__FINAL__*/");
 
-QString jsonLiteral(const QString &text)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact))
-        .mid(1)
-        .chopped(1);
-}
-
 const QString &scriptSource()
 {
     static const QString source = [] {
@@ -43,7 +35,7 @@ QString installationWith(const QString &origin, const QString &finalStatement)
     QString source = scriptSource();
     const qsizetype at = source.indexOf(kOriginPlaceholder);
     if (at >= 0)
-        source.replace(at, kOriginPlaceholder.size(), jsonLiteral(origin));
+        source.replace(at, kOriginPlaceholder.size(), scriptLiteral(origin));
     const qsizetype final = source.lastIndexOf(kFinalPlaceholder);
     if (final >= 0)
         source.replace(final, kFinalPlaceholder.size(), finalStatement);
@@ -69,7 +61,7 @@ QString applyProfilePreferenceScriptForOrigin(const QString &origin, const QStri
     return installationWith(
         origin,
         QStringLiteral("return preferences ? preferences.apply(%1, %2, %3) : false;")
-            .arg(jsonLiteral(stamp), jsonLiteral(kind), jsonLiteral(value)));
+            .arg(scriptLiteral(stamp), scriptLiteral(kind), scriptLiteral(value)));
 }
 
 QString waitProfilePreferenceScriptForOrigin(const QString &origin, const QString &documentId)
@@ -80,7 +72,7 @@ QString waitProfilePreferenceScriptForOrigin(const QString &origin, const QStrin
                           "if (!preferences || preferences.documentId !== %2)\n"
                           "    return false;\n"
                           "return await preferences.settled();\n")
-        .arg(jsonLiteral(origin), jsonLiteral(documentId));
+        .arg(scriptLiteral(origin), scriptLiteral(documentId));
 }
 
 QCoro::Task<QVariant> evaluateProfileScript(QPointer<QWebEnginePage> page, QString script,
@@ -106,7 +98,7 @@ QCoro::Task<QVariant> evaluateProfileScript(QPointer<QWebEnginePage> page, QStri
 QCoro::Task<QVariant> evaluateAsyncProfileScript(QPointer<QWebEnginePage> page, QString body,
                                                  std::chrono::milliseconds limit)
 {
-    const QString slot = jsonLiteral(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString slot = scriptLiteral(QUuid::createUuid().toString(QUuid::WithoutBraces));
     const QString start
         = QStringLiteral("(function () {\n"
                          "  var slots = window.__corvessenProfileCalls =\n"

@@ -1,10 +1,9 @@
 #include "app/webview/desktop_web_chrome_script.h"
 
 #include "app/webview/webview_log.h"
+#include "toolkit/foundation/script_literal.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -24,26 +23,14 @@ const QString &scriptTemplate()
     return source;
 }
 
-QString jsonText(const QJsonValue &value)
-{
-    // A document holds arrays and objects only: wrap and unwrap.
-    const QByteArray wrapped = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
-}
-
 } // namespace
-
-QString javaScriptLiteral(const QString &value)
-{
-    return jsonText(QJsonValue(value));
-}
 
 QString desktopWebChromeScriptForOrigin(const QString &origin)
 {
     QString source = scriptTemplate();
     const qsizetype at = source.indexOf(kOriginPlaceholder);
     if (at >= 0)
-        source.replace(at, kOriginPlaceholder.size(), javaScriptLiteral(origin));
+        source.replace(at, kOriginPlaceholder.size(), scriptLiteral(origin));
     return source;
 }
 
@@ -57,7 +44,7 @@ QString desktopWebChromeConfigureScript(const DesktopWebChromeOptions &options)
                           " if (!chrome) return false; var options = %1;"
                           " if (!options.active) chrome.close();"
                           " return chrome.configure(options) === true; })();")
-        .arg(jsonText(values));
+        .arg(scriptLiteral(values));
 }
 
 QString desktopWebChromePerformScript(DesktopWebChromeAction action, const QString &documentId)
@@ -66,5 +53,5 @@ QString desktopWebChromePerformScript(DesktopWebChromeAction action, const QStri
                           " var expected = %2;"
                           " if (!chrome || chrome.documentId !== expected) return false;"
                           " return chrome.perform(%1, expected) === true; })();")
-        .arg(javaScriptLiteral(desktopWebChromeActionName(action)), javaScriptLiteral(documentId));
+        .arg(scriptLiteral(desktopWebChromeActionName(action)), scriptLiteral(documentId));
 }

@@ -29,6 +29,3 @@ QString desktopWebChromeConfigureScript(const DesktopWebChromeOptions &options);
 // the document's chrome is missing or has another document id. Both values
 // are written into the source as JSON.
 QString desktopWebChromePerformScript(DesktopWebChromeAction action, const QString &documentId);
-
-// `value` as a JSON literal fit to stand in a script's source.
-QString javaScriptLiteral(const QString &value);
