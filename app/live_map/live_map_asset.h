@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 // One asset of the fleet as the platform describes it. The record keeps the
 // platform's JSON as it came and derives what screens need from it on first
@@ -109,15 +110,26 @@ public:
     // The asset's searchable text, lower case.
     const QString &searchText() const;
 
+    // A member the record keeps at hand, as its JSON holds it (undefined
+    // when missing), read without the JSON; location slots read the latest
+    // report's members.
+    QJsonValue memberValue(LiveMapAssetMembers::Slot slot) const;
+
     // What other parts of the fleet derive from a record (its telemetry
     // summary, its gauge readings) lives with the record: made once on first
-    // use, shared by its copies, and forgotten by a merge.
-    enum class DerivedSlot { fleetTelemetry, gaugeReadings, fleetPanelFacts, count };
-    template<class T, class Make> const T &derived(DerivedSlot which, Make make) const
+    // use and shared by its copies. A merge forgets it, unless its maker
+    // named the only members it reads (`sources`) and the patch sets none of
+    // them: the stream's reports then leave what reads no location alone.
+    enum class DerivedSlot { fleetTelemetry, gaugeReadings, fleetPanelFacts, fleetFuel, count };
+    using DerivedSources = std::span<const QLatin1StringView>;
+    template<class T, class Make>
+    const T &derived(DerivedSlot which, Make make, DerivedSources sources = {}) const
     {
         std::shared_ptr<const void> &held = derivedSlot(which);
-        if (!held)
+        if (!held) {
             held = std::make_shared<const T>(make());
+            setDerivedSources(which, sources);
+        }
         return *static_cast<const T *>(held.get());
     }
 
@@ -149,6 +161,7 @@ private:
     std::optional<QDateTime> slotTime(Slot slot) const;
     const QString &lowerSearchBase() const;
     std::shared_ptr<const void> &derivedSlot(DerivedSlot which) const;
+    void setDerivedSources(DerivedSlot which, DerivedSources sources) const;
 
     std::shared_ptr<Data> d;
 };
