@@ -34,6 +34,9 @@ public:
 
     // The key of the fleet map; not read from the JSON.
     const QString &id() const;
+    // Whether both are copies of one record that nothing merged into since:
+    // a merge into a record another copy shares gives it data of its own.
+    bool sharesDataWith(const LiveMapAsset &other) const { return d == other.d; }
     // The id's start packed for sorts, made once: sorts break their ties by
     // id, and reading each id's text again costs them more than the rest.
     const SortTextPrefix &idSortPrefix() const;
