@@ -3,6 +3,7 @@
 #include "app/boot_screen.h"
 
 #include "app/account/platform_saved_tabs_account_service.h"
+#include "app/ai_sidebar/ai_sidebar_access_service.h"
 #include "app/auth/auth_gate.h"
 #include "app/boot_log.h"
 #include "app/boot_screen_branded_card.h"
@@ -72,6 +73,7 @@ BootScreen::BootScreen(CorvessenConfig config, RuptelaSession *ruptela, QWidget 
 BootScreen::~BootScreen()
 {
     _webTabsChannel->setMethodCallHandler({});
+    _clearNativeAiAvailability();
 }
 
 AuthGate &BootScreen::gate()
@@ -353,6 +355,7 @@ WebviewShell *BootScreen::makeShell()
     options.onAuthExpired = [this] { _onAuthExpired(); };
     options.onAccountDeleted = [this] { _onAccountDeleted(); };
     options.onLogout = [this] { _confirmLogout(); };
+    options.aiSidebarAllowed = _nativeAiAvailable;
     options.onExpressNavigation
         = [this](const QUrl &url) { _expressDestination = ExpressNavigation::destination(url); };
     // The home's catalogue saves the sidebar of the first window a read.
@@ -388,10 +391,12 @@ void BootScreen::syncShellAccount()
     if (!m_shell)
         return;
     const bool superuser = _verifiedWorkspaceAccount && _verifiedWorkspaceAccount->isSuperuser;
-    if (m_shell->state()->options().isSuperuser == superuser)
+    const WebviewShellOptions &current = m_shell->state()->options();
+    if (current.isSuperuser == superuser && current.aiSidebarAllowed == _nativeAiAvailable)
         return;
-    WebviewShellOptions options = m_shell->state()->options();
+    WebviewShellOptions options = current;
     options.isSuperuser = superuser;
+    options.aiSidebarAllowed = _nativeAiAvailable;
     m_shell->setOptions(std::move(options));
 }
 

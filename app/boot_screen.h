@@ -39,6 +39,7 @@ class QStackedLayout;
 class QStackedWidget;
 class RuptelaSession;
 class WebviewShell;
+class AiSidebarAccessService;
 
 // The home of the root application, alive as long as it. It signs the user in
 // (or resumes the saved sign-in), shows a branded card, the brand splash or,
@@ -153,6 +154,12 @@ private:
     QCoro::Task<> _openSavedTabs();
     QWidget *_buildSavedTabsScreen(QWidget *parent);
 
+    // Whether the verified account may use the AI sidebar
+    // (boot_screen_ai_access.cpp): asked once per account and session after
+    // each verification; a result of an older question is dropped.
+    void _ensureNativeAiAvailability(const QString &session, const QString &accountNamespace);
+    void _clearNativeAiAvailability();
+
     // Presentation.
     void setState(const std::function<void()> &change);
     void build();
@@ -169,6 +176,10 @@ private:
     // Shows the web workspace; after the frame, its state, or none when
     // saved tabs are unavailable or the account changed meanwhile.
     QCoro::Task<QPointer<WebviewShellState>> _showWorkspace();
+    // Shows the web workspace and builds it if needed; after the frame, its
+    // state, or none when the account epoch moved from `epoch` or no
+    // workspace could be built.
+    QCoro::Task<QPointer<WebviewShellState>> _presentWorkspace(int epoch);
     void _goHome();
     void _noteUserNavigation();
     BootCardState cardState() const;
@@ -269,6 +280,15 @@ private:
     std::optional<QString> _homeSidebarError;
     bool _homeSidebarTried = false;
     int _homeSidebarGeneration = 0;
+
+    // The AI sidebar's access check.
+    std::unique_ptr<AiSidebarAccessService> _aiAccessService;
+    int _aiAccessGeneration = 0;
+    bool _aiAccessRunning = false;
+    bool _aiAccessDecided = false;
+    bool _nativeAiAvailable = false;
+    std::optional<QString> _aiAccessNamespace;
+    std::optional<QString> _aiAccessSession;
 
     // What is on screen.
     QStackedLayout *m_pages = nullptr;

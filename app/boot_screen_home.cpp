@@ -55,8 +55,12 @@ QCoro::Task<QPointer<WebviewShellState>> BootScreen::_showWorkspace()
 {
     if (!_savedTabsAvailable())
         co_return QPointer<WebviewShellState>();
+    co_return co_await _presentWorkspace(_accountEpoch);
+}
+
+QCoro::Task<QPointer<WebviewShellState>> BootScreen::_presentWorkspace(int epoch)
+{
     QPointer<BootScreen> self(this);
-    const int epoch = _accountEpoch;
     setState([&] {
         _webTarget.reset();
         _loginToken.reset();

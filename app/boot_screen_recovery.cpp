@@ -188,6 +188,7 @@ QCoro::Task<SavedTabsAccount> BootScreen::_verifySavedTabsAccount(int epoch)
         throw SavedTabsAccountException(QStringLiteral("Invalid map preferences account."));
     _mapAccountSyncs().ensure(*scope, *before);
     _activateNavigatedWorkspaceRecovery();
+    _ensureNativeAiAvailability(*before, account.accountNamespace());
     co_return account;
 }
 
@@ -300,20 +301,11 @@ QCoro::Task<> BootScreen::_openTabSet(SavedTabsAccount account, QList<SavedTabEn
             QStringLiteral("Your account changed. Open saved tabs again."));
     if (stillWanted && !stillWanted())
         co_return;
-    setState([&] {
-        _webTarget.reset();
-        _loginToken.reset();
-        _webVisible = true;
-        _shellBuilt = true;
-    });
-    co_await endOfFrame();
+    QPointer<WebviewShellState> state = co_await _presentWorkspace(epoch);
     if (!self || _accountEpoch != epoch)
         co_return;
-    if (!m_shell)
-        build();
-    if (!m_shell)
+    if (!state)
         throw SavedTabsAccountException(QStringLiteral("The web workspace could not be opened."));
-    QPointer<WebviewShellState> state = m_shell->state();
     const SavedTabsRestoreResult result
         = co_await state->restoreSavedTabs(std::move(tabs), std::move(selectedTabId));
     if (!self || _accountEpoch != epoch || result.messages.isEmpty())
@@ -457,6 +449,7 @@ QCoro::Task<AccountScope> BootScreen::_verifyMapAccount()
     _setVerifiedWorkspaceAccount(*account);
     _mapAccountSyncs().ensure(*scope, *session);
     _activateNavigatedWorkspaceRecovery();
+    _ensureNativeAiAvailability(*session, account->accountNamespace());
     co_return *scope;
 }
 

@@ -196,6 +196,7 @@ void BootScreen::_resetSavedTabs()
     });
     _primaryWorkspaceNamespace.reset();
     _verifiedWorkspaceAccount.reset();
+    _clearNativeAiAvailability();
     _resetHomeSidebarCatalog();
     _restorationTicket.reset();
     if (_mapSyncs)

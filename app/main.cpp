@@ -4,6 +4,7 @@
 #include "app/boot_screen.h"
 #include "app/config.h"
 #include "app/desktop/macos_window_chrome.h"
+#include "app/desktop/windows_update_lifecycle.h"
 #include "app/desktop/workspace_views.h"
 #include "app/desktop/workspace_windows.h"
 #include "app/express/express_session_controller.h"
@@ -52,6 +53,7 @@ CorvessenApp::CorvessenApp(CorvessenConfig config, QWidget *parent)
     , m_messenger(new SnackBarMessenger(this))
     , m_navigator(new Navigator)
     , m_bootScreen(new BootScreen(config, m_ruptela))
+    , m_updateObserver(std::make_unique<WindowsUpdateRouteObserver>())
 {
     setObjectName(QStringLiteral("CorvessenApp"));
     setWindowTitle(config.appName());
@@ -64,7 +66,13 @@ CorvessenApp::CorvessenApp(CorvessenConfig config, QWidget *parent)
     // selected) sits above every route.
     m_messenger->setChild(new MacosWindowChrome(new RuptelaConnectionBanner(
         m_ruptela, [this] { openRuptela(); }, m_navigator)));
+    m_navigator->addObserver(m_updateObserver.get());
     m_navigator->push(new Route(QStringLiteral("/"), m_bootScreen));
+}
+
+CorvessenApp::~CorvessenApp()
+{
+    WindowsUpdateLifecycle::instance().detach();
 }
 
 void CorvessenApp::openRuptela()

@@ -6,11 +6,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 class BootScreen;
 class ExpressSessionController;
 class Navigator;
 class RuptelaSession;
 class SnackBarMessenger;
+class WindowsUpdateRouteObserver;
 
 namespace corvessen {
 
@@ -31,6 +34,7 @@ class CorvessenApp : public QWidget
     Q_OBJECT
 public:
     explicit CorvessenApp(CorvessenConfig config, QWidget *parent = nullptr);
+    ~CorvessenApp() override;
 
     Navigator *navigator() const { return m_navigator; }
     SnackBarMessenger *messenger() const { return m_messenger; }
@@ -46,4 +50,6 @@ private:
     SnackBarMessenger *m_messenger = nullptr;
     Navigator *m_navigator = nullptr;
     BootScreen *m_bootScreen = nullptr;
+    // Holds an update back while a dialog or sheet is open.
+    std::unique_ptr<WindowsUpdateRouteObserver> m_updateObserver;
 };

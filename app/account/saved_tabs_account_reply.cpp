@@ -1,10 +1,10 @@
 #include "app/account/saved_tabs_account_reply.h"
 
 #include "app/account/saved_tabs_account_exception.h"
+#include "app/platform_request/platform_reply_text.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 #include <QVariant>
 
 namespace {
@@ -15,38 +15,12 @@ namespace {
         QStringLiteral("The platform could not confirm your own account for saved tabs."));
 }
 
-// The charset parameter of a Content-Type value, if it names one.
-std::optional<QByteArray> charsetOf(const QByteArray &contentType)
-{
-    const QList<QByteArray> parts = contentType.split(';');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray parameter = parts[i].trimmed();
-        const qsizetype equals = parameter.indexOf('=');
-        if (equals < 0 || parameter.left(equals).trimmed().toLower() != "charset")
-            continue;
-        QByteArray value = parameter.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return std::nullopt;
-}
-
 QString decodeBody(const QByteArray &body, const QByteArray &contentType)
 {
-    const QByteArray mediaType = contentType.split(';').first().trimmed().toLower();
-    QByteArray charset = "ISO-8859-1";
-    if (const auto named = charsetOf(contentType))
-        charset = *named;
-    else if (mediaType == "application/json")
-        charset = "UTF-8";
-    QStringDecoder decoder(charset.constData());
-    if (!decoder.isValid())
+    const std::optional<QString> text = platformReplyText(body, contentType);
+    if (!text)
         unconfirmed();
-    QString text = decoder.decode(body);
-    if (decoder.hasError())
-        unconfirmed();
-    return text;
+    return *text;
 }
 
 bool isJsonInteger(const QJsonValue &value)

@@ -123,7 +123,14 @@ public:
     // use and shared by its copies. A merge forgets it, unless its maker
     // named the only members it reads (`sources`) and the patch sets none of
     // them: the stream's reports then leave what reads no location alone.
-    enum class DerivedSlot { fleetTelemetry, gaugeReadings, fleetPanelFacts, fleetFuel, count };
+    enum class DerivedSlot {
+        fleetTelemetry,
+        gaugeReadings,
+        fleetPanelFacts,
+        fleetSortKeys,
+        fleetFuel,
+        count
+    };
     using DerivedSources = std::span<const QLatin1StringView>;
     template<class T, class Make>
     const T &derived(DerivedSlot which, Make make, DerivedSources sources = {}) const

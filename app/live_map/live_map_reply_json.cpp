@@ -6,10 +6,12 @@
 #include <QHash>
 #include <QIODevice>
 #include <QJsonDocument>
+#include <QLocale>
 
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <variant>
 
@@ -177,6 +179,49 @@ error_code checkScalar(od::value value, od::json_type type)
     default:
         return simdjson::INCORRECT_TYPE;
     }
+}
+
+// QString::number() of an integer, without its locale machinery, which
+// costs a page of tools more than reading them.
+QString decimalText(qint64 integer)
+{
+    std::array<char16_t, 20> digits {};
+    std::size_t at = digits.size();
+    // Negated one digit at a time: the lowest integer has no positive form.
+    qint64 rest = integer;
+    do {
+        const qint64 digit = rest % 10;
+        digits[--at] = char16_t(u'0' + (digit < 0 ? -digit : digit));
+        rest /= 10;
+    } while (rest != 0);
+    QString text;
+    text.reserve(qsizetype(digits.size() - at) + 1);
+    if (integer < 0)
+        text += u'-';
+    text.append(reinterpret_cast<const QChar *>(digits.data() + at), qsizetype(digits.size() - at));
+    return text;
+}
+
+// "asset_id" as jsonScalarText() gives it, read straight into its text: a
+// page reads one per tool.
+error_code readIdText(od::value value, od::json_type type, std::optional<QString> &out)
+{
+    out.reset();
+    if (type == od::json_type::string) {
+        std::string_view text;
+        SIMDJSON_TRY(value.get_string().get(text));
+        out = toQString(text);
+        return SUCCESS;
+    }
+    if (type != od::json_type::number)
+        return checkScalar(value, type);
+    std::variant<qint64, double> number;
+    SIMDJSON_TRY(readNumber(value, number));
+    if (const qint64 *integer = std::get_if<qint64>(&number))
+        out = decimalText(*integer);
+    else
+        out = QString::number(std::get<double>(number), 'g', QLocale::FloatingPointShortest);
+    return SUCCESS;
 }
 
 // readScalar() into a member of `members`, text as a span of the reply
@@ -597,25 +642,33 @@ std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
             check(tool.current_location().get(start));
             od::object object;
             check(tool.get_object().get(object));
-            QJsonValue assetId;
+            std::optional<QString> assetId;
             for (auto member : object) {
                 std::string_view name;
                 check(member.unescaped_key().get(name));
                 od::value memberValue;
                 check(member.value().get(memberValue));
-                od::json_type memberType;
-                check(memberValue.type().get(memberType));
-                if (name == "asset_id" && isScalar(memberType)) {
-                    check(readScalar(memberValue, memberType, assetId));
+                if (name != "asset_id") {
+                    check(validate(memberValue, 4));
                     continue;
                 }
-                if (name == "asset_id")
-                    assetId = QJsonValue();
+                od::json_type memberType;
+                check(memberValue.type().get(memberType));
+                if (isScalar(memberType)) {
+                    check(readIdText(memberValue, memberType, assetId));
+                    continue;
+                }
+                assetId.reset();
                 check(validate(memberValue, 4));
             }
             const char *next = nullptr;
             check(document.current_location().get(next));
-            page.tools.append({jsonScalarText(assetId), text, spanOf(start, next)});
+            if (page.tools.isEmpty()) {
+                // Tools are alike in size: the first tells about how many follow.
+                const qsizetype count = text.size() / qMax<qsizetype>(next - start, 64) + 16;
+                page.tools.reserve(qMin(count, kMaxReservedAssets));
+            }
+            page.tools.append({std::move(assetId), text, spanOf(start, next)});
         }
     }
     check(requireEnd(document));

@@ -31,6 +31,12 @@ public:
         return a.compare(b, Qt::CaseSensitive);
     }
 
+    // For sorts that keep packs in entries of their own: two packs order as
+    // their arrays do.
+    const std::array<quint64, 2> &packed() const { return m_packed; }
+    // Whether the pack holds its whole text.
+    bool isWhole() const { return m_whole; }
+
 private:
     static constexpr qsizetype kLength = 16;
 

@@ -23,6 +23,10 @@ bool hasAny(const QString &code, std::initializer_list<const char *> names)
 
 } // namespace
 
+const QString UnreachablePanel::kOfflineText
+    = QStringLiteral("Synced pre-starts work offline where supported. Reconnect for assets marked "
+                     "\"Connection required\".");
+
 UnreachableText unreachableTextFor(const QString &errorText, const QString &brandName)
 {
     const QString code = errorText.trimmed();
@@ -72,29 +76,42 @@ UnreachablePanel::UnreachablePanel(std::function<void()> onRetry,
     m_title = heading.label(QStringLiteral("Can't reach ") + Brand::current().displayName, this);
     m_title->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_title);
-    m_message = CV::body(this).label(QString(), this);
+    auto *offline = CV::body(this).label(kOfflineText, this);
+    offline->setObjectName(QStringLiteral("offline"));
+    offline->setAlignment(Qt::AlignHCenter);
+    offline->setWordWrap(true);
+    column->addWidget(offline);
+    if (openOfflinePrestarts) {
+        auto *prestarts
+            = new CVButton(QStringLiteral("Pre-starts"), std::move(openOfflinePrestarts), this);
+        prestarts->setObjectName(QStringLiteral("prestarts"));
+        prestarts->setIconName(QStringLiteral("checklist"));
+        prestarts->setColour(CV::field(this));
+        column->addWidget(prestarts);
+    }
+    auto *retry = new CVButton(QStringLiteral("Try again"), std::move(onRetry), this);
+    retry->setObjectName(QStringLiteral("retry"));
+    retry->setIconName(QStringLiteral("refresh"));
+    column->addWidget(retry);
+    if (onAppHome) {
+        auto *home = new CVButton(QStringLiteral("Back to home"), std::move(onAppHome), this);
+        home->setObjectName(QStringLiteral("home"));
+        home->setIconName(QStringLiteral("arrow_back"));
+        home->setColour(CV::field(this));
+        column->addWidget(home);
+    }
+    CVTextStyle detail = CV::small(this);
+    detail.size = 11;
+    m_message = detail.label(QString(), this);
+    m_message->setObjectName(QStringLiteral("message"));
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setWordWrap(true);
     column->addWidget(m_message);
-    m_detail = CV::small(this).label(QString(), this);
+    m_detail = detail.label(QString(), this);
     m_detail->setObjectName(QStringLiteral("detail"));
     m_detail->setAlignment(Qt::AlignHCenter);
     m_detail->setVisible(false);
     column->addWidget(m_detail);
-    auto *retry = new CVButton(QStringLiteral("Try again"), std::move(onRetry), this);
-    retry->setObjectName(QStringLiteral("retry"));
-    column->addWidget(retry);
-    if (openOfflinePrestarts) {
-        auto *offline = new CVButton(QStringLiteral("Offline pre-starts"),
-                                     std::move(openOfflinePrestarts), this);
-        offline->setColour(CV::field(this));
-        column->addWidget(offline);
-    }
-    if (onAppHome) {
-        auto *home = new CVButton(QStringLiteral("App home"), std::move(onAppHome), this);
-        home->setColour(CV::field(this));
-        column->addWidget(home);
-    }
     auto *centred = new QHBoxLayout;
     centred->addStretch(1);
     centred->addLayout(column, 4);

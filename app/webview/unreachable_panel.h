@@ -21,12 +21,15 @@ struct UnreachableText
 // shown as it is, or an engine error code.
 UnreachableText unreachableTextFor(const QString &errorText, const QString &brandName);
 
-// What a page shows instead of a document it could not load: the detail
-// text under a cloud-off icon, a retry, and the ways to the offline
-// pre-starts and home when there are any.
+// What a page shows instead of a document it could not load: under a
+// cloud-off icon and the platform's name, what still works offline, the way
+// to the pre-starts when there is one, a retry, the way home when there is
+// one, and what went wrong in small type.
 class UnreachablePanel : public QWidget
 {
 public:
+    static const QString kOfflineText;
+
     UnreachablePanel(std::function<void()> onRetry, std::function<void()> openOfflinePrestarts,
                      std::function<void()> onAppHome, QWidget *parent);
 

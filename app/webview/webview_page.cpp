@@ -646,6 +646,19 @@ std::optional<QUrl> WebviewPage::currentUrl() const
     return d->currentUrl;
 }
 
+bool WebviewPage::authExpired() const
+{
+    return d->authExpired;
+}
+
+void WebviewPage::applyConfirmedTheme(const QString &theme)
+{
+    if (!d->scripts)
+        return;
+    d->scripts->applyThemeMessage(theme);
+    d->scripts->installBgWatcher();
+}
+
 bool WebviewPage::eventFilter(QObject *watched, QEvent *event)
 {
     // The type first: while the view is destroyed it is no longer a web

@@ -123,6 +123,12 @@ public:
     // The token of the document shown now; a new one for every load.
     QString documentToken() const;
     std::optional<QUrl> currentUrl() const;
+    // The sign-in of this page's session expired.
+    bool authExpired() const;
+    // A theme the platform confirmed for this page's user: the app theme
+    // (the signed-in user's page) or the page's theme callback, and the
+    // background watcher started afresh.
+    void applyConfirmedTheme(const QString &theme);
 
     // --- Desktop chrome -----------------------------------------------------
     // The state the page's chrome script last reported for this document.

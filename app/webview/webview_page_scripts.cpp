@@ -87,6 +87,15 @@ const QString &bridgeSource()
     return source;
 }
 
+} // namespace
+
+const QString &webviewPageBridgeSource()
+{
+    return bridgeSource();
+}
+
+namespace {
+
 const QString &watcherSource()
 {
     static const QString source = resourceText(QStringLiteral(":/webview/scripts/page_watcher.js"));

@@ -23,6 +23,12 @@ class QWebEnginePage;
 // channels above 255 clamped), else exactly "#rrggbb"; none otherwise.
 std::optional<QColor> parseCssColour(const QString &text);
 
+// The page side of the script handlers as one document-start script:
+// window.__corvessenBridge.call(name, ...arguments) calls the web channel
+// object "corvessenBridge" as call(id, name, arguments) and settles with
+// the id its answered(id, value) signal brings back.
+const QString &webviewPageBridgeSource();
+
 // How the scripts of one page answer back to the page host.
 struct WebviewPageScriptsOptions
 {

@@ -176,6 +176,19 @@ void NativeTabHost::refreshScopes()
     data.backLabel = back.label;
     data.backEnabled = back.enabled;
     data.backGoesHome = back.goesHome;
+    const StateRef ref(m_state);
+    // Made once while AI may be offered, so that an unchanged scope stays
+    // equal across rebuilds; it asks for the tab's window when pressed.
+    if (!m_state->_canUseNativeAi()) {
+        data.onToggleAiSidebar = {};
+    } else if (!data.onToggleAiSidebar) {
+        const QString tabId = m_tabId;
+        data.onToggleAiSidebar = nativeScopeAction<void()>([ref, tabId] {
+            if (const WebviewTab *own = openTabOf(ref, tabId))
+                ref->_toggleNativeAiSidebar(own->viewId);
+        });
+    }
+    data.aiSidebarVisible = m_state->_aiSidebarVisibleIn(tab->viewId, tab);
     m_tabScope->setData(std::move(data));
 }
 

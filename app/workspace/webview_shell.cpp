@@ -2,6 +2,7 @@
 
 #include "app/desktop/macos_window_chrome.h"
 #include "app/webview/webview_page.h"
+#include "app/widgets/cv_confirm_dialog.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_pane_surface.h"
@@ -38,6 +39,17 @@ public:
     }
 };
 
+// A question over the window in use; without a navigator to show it on,
+// the answer is no.
+QCoro::Task<bool> askInWorkspace(QPointer<QWidget> context, CVConfirmation question)
+{
+    if (!context || !Navigator::of(context))
+        co_return false;
+    QCoro::Task<bool> asking = showCVConfirmDialog(context, std::move(question));
+    const bool answer = co_await std::move(asking);
+    co_return answer;
+}
+
 } // namespace
 
 WebviewShell::WebviewShell(WebviewShellOptions options, QWidget *parent, WorkspaceWindows *windows)
@@ -48,6 +60,15 @@ WebviewShell::WebviewShell(WebviewShellOptions options, QWidget *parent, Workspa
     // first refresh catches up with those.
     m_state = new WebviewShellState(std::move(options), this, windows);
     connect(m_state, &WebviewShellState::workspaceMessage, this, &WebviewShell::showMessage);
+    connect(m_state, &WebviewShellState::workspaceMessageFor, this,
+            [this](const QString &text, int milliseconds) {
+                if (auto *messenger = SnackBarMessenger::of(workspaceContext()))
+                    messenger->showSnackBar(
+                        {.message = text, .duration = std::chrono::milliseconds(milliseconds)});
+            });
+    m_state->setUserSessionAsk([this](const CVConfirmation &question) {
+        return askInWorkspace(workspaceContext(), question);
+    });
     m_state->setWindowContentBuilder(
         [this](qint64 viewId) { return buildDetachedWorkspace(viewId); });
 

@@ -2,6 +2,7 @@
 
 #include "app/desktop/macos_chrome_scope_p.h"
 #include "app/desktop/macos_hit_region.h"
+#include "app/profile/desktop_native_profile_button.h"
 #include "app/widgets/cv_icon_button.h"
 
 #include <QAbstractButton>
@@ -166,6 +167,9 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
         if (onChromeAction)
             onChromeAction(action);
     };
+    m_nativeProfile = new DesktopNativeProfileButton;
+    m_nativeProfile->hide();
+    m_actionsRow->addWidget(m_nativeProfile);
     m_homeDivider = new HeaderDivider(16, 20);
     m_homeDivider->setObjectName(QStringLiteral("workspace-home-divider"));
     m_actionsRow->addWidget(m_homeDivider);
@@ -245,6 +249,16 @@ void WebviewShellHeader::buildActions()
     m_builtActions = m_model.actions;
     for (const WebviewShellHeaderAction &action : std::as_const(m_builtActions)) {
         auto *button = headerButton(action.icon, action.label);
+        button->setObjectName(action.kind);
+        if (action.highlighted) {
+            // A light tint of the header's own colour.
+            QColor tint = m_model.foreground;
+            tint.setAlphaF(0.18f);
+            QPalette palette = button->palette();
+            palette.setColor(QPalette::Window, tint);
+            button->setPalette(palette);
+            button->setAutoFillBackground(true);
+        }
         m_actionsRow->addWidget(button);
         m_actions.append(button);
         connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] {
@@ -296,7 +310,9 @@ void WebviewShellHeader::apply()
     chrome.narrow = width() < DesktopWebChromeActions::kNarrowWindow;
     m_chrome->setModel(chrome);
     m_home->setVisible(m_model.appHome);
-    const bool anyAction = m_model.appHome || !m_actions.isEmpty() || !m_chrome->isHidden();
+    m_nativeProfile->setVisible(m_model.nativeProfile);
+    const bool anyAction
+        = m_model.appHome || !m_actions.isEmpty() || !m_chrome->isHidden() || m_model.nativeProfile;
     m_homeDivider->setVisible(anyAction);
     m_actionsRegion->setVisible(anyAction);
     static_cast<HeaderDivider *>(m_homeDivider)->setColour(withAlpha(m_model.foreground, 0.3));

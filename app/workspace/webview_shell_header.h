@@ -13,6 +13,7 @@
 #include <memory>
 
 class ChromeScopeDependency;
+class DesktopNativeProfileButton;
 class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
@@ -25,6 +26,8 @@ struct WebviewShellHeaderAction
     QString kind;
     QString icon;
     QString label;
+    // Drawn highlighted (what it opens shows now).
+    bool highlighted = false;
 
     bool operator==(const WebviewShellHeaderAction &) const = default;
 };
@@ -49,6 +52,8 @@ struct WebviewShellHeaderModel
     // The buttons of the shown web tab's desktop chrome (the window's
     // width decides the account button's form).
     DesktopWebChromeActionsModel chrome;
+    // The account button of a native tab (its inputs go to the button).
+    bool nativeProfile = false;
 
     bool split() const { return paneCount >= 2; }
     bool operator==(const WebviewShellHeaderModel &) const = default;
@@ -94,6 +99,7 @@ public:
     // null when it is not shown.
     QAbstractButton *action(const QString &tooltip) const;
     DesktopWebChromeActions *chromeActions() const { return m_chrome; }
+    DesktopNativeProfileButton *nativeProfileButton() const { return m_nativeProfile; }
 
     QSize sizeHint() const override;
 
@@ -124,6 +130,7 @@ private:
     MacosInteractiveRegion *m_actionsRegion = nullptr;
     QHBoxLayout *m_actionsRow = nullptr;
     DesktopWebChromeActions *m_chrome = nullptr;
+    DesktopNativeProfileButton *m_nativeProfile = nullptr;
     QWidget *m_homeDivider = nullptr;
     CVIconButton *m_home = nullptr;
     // The buttons of m_builtActions, in order.

@@ -9,6 +9,7 @@
 #include "app/navigation/navigation_catalog.h"
 #include "app/navigation/navigation_catalog_api.h"
 #include "app/navigation/navigation_catalog_script.h"
+#include "app/workspace/mobile_menu_request.h"
 #include "app/workspace/workspace_log.h"
 
 #include <QTimer>
@@ -46,14 +47,28 @@ void WebviewShellState::_adoptBootCatalog()
         _navigationCatalogs.insert(kPrimaryProfileId, m_options.primaryNavigationCatalog);
 }
 
+WebviewTab *WebviewShellState::_navigationSourceTab(const QString &id) const
+{
+    if (_mobileMenuRequest && _mobileMenuRequest->probeTab
+        && _mobileMenuRequest->probeTab->id == id)
+        return _mobileMenuRequest->probeTab.get();
+    return tab(id);
+}
+
 bool WebviewShellState::_isNavigationSource(const WebviewTab &tab) const
 {
-    return tab.alive && this->tab(tab.id) == &tab;
+    const bool probe = _mobileMenuRequest && _mobileMenuRequest->probeTab.get() == &tab;
+    return probe || (tab.alive && this->tab(tab.id) == &tab);
 }
 
 bool WebviewShellState::_canReadNavigationCatalog(const WebviewTab &tab) const
 {
-    return _isNavigationSource(tab) && tab.chromeState.ready && tab.page
+    const bool probe = _mobileMenuRequest && _mobileMenuRequest->probeTab.get() == &tab;
+    // While the menu insists on a new document, only its probe is read.
+    if (_mobileMenuRequest && _mobileMenuRequest->freshDocument
+        && _mobileMenuRequest->profile.id == tab.profile.id && !probe)
+        return false;
+    return _isNavigationSource(tab) && (probe || tab.chromeState.ready) && tab.page
         && tab.page->canUseDesktopChrome() && !m_endedSessions.contains(tab.profile.id);
 }
 
@@ -62,7 +77,7 @@ bool WebviewShellState::_hasNavigationReader(const QString &profileId) const
     if (!_navigationReaders.contains(profileId))
         return false;
     const NavigationReader reader = _navigationReaders.value(profileId);
-    const WebviewTab *tab = this->tab(reader.tabId);
+    const WebviewTab *tab = _navigationSourceTab(reader.tabId);
     return tab && _canReadNavigationCatalog(*tab) && tab->catalogReading
         && reader.generation == tab->generation;
 }
@@ -123,7 +138,7 @@ void WebviewShellState::_ensureDesktopSidebarCatalog(const WebSessionProfile &pr
 QCoro::Task<> WebviewShellState::_loadNavigationCatalog(QPointer<WebviewShellState> self,
                                                         QString tabId)
 {
-    WebviewTab *tab = self->tab(tabId);
+    WebviewTab *tab = self->_navigationSourceTab(tabId);
     if (!tab || !self->_canReadNavigationCatalog(*tab)
         || self->_hasNavigationReader(tab->profile.id) || !tab->page || !tab->page->webPage())
         co_return;
@@ -131,6 +146,7 @@ QCoro::Task<> WebviewShellState::_loadNavigationCatalog(QPointer<WebviewShellSta
     const int generation = ++tab->generation;
     self->_navigationReaders.insert(profile.id, {tabId, generation});
     tab->catalogReading = true;
+    self->_scheduleNavigationRefresh(profile.id);
     // Sidebars show that a read runs.
     self->rebuildAfterFrame();
 
@@ -140,13 +156,17 @@ QCoro::Task<> WebviewShellState::_loadNavigationCatalog(QPointer<WebviewShellSta
     const std::optional<QUrl> url = page->currentUrl();
     const QString documentId = tab->chromeState.documentId;
     const QString origin = self->m_options.config.platformOrigin();
+    const bool probe = self->_mobileMenuRequest && self->_mobileMenuRequest->probeTab.get() == tab;
+    const std::chrono::milliseconds limit = self->m_navigationTimings.pageRead;
 
     NavigationCatalogPtr catalog;
     try {
         NavigationCatalogPageRead read;
         read.expectedDocument = documentId;
         read.expectedUrl = url.value_or(QUrl());
-        QCoro::Task<QJsonObject> reading = readNavigationCatalogDocument(controller, origin, read);
+        read.isProbe = probe;
+        QCoro::Task<QJsonObject> reading
+            = readNavigationCatalogDocument(controller, origin, read, limit);
         const QJsonObject document = co_await std::move(reading);
         catalog = std::make_shared<const NavigationCatalog>(
             NavigationCatalog::fromJson(document, QUrl(origin)));
@@ -157,7 +177,7 @@ QCoro::Task<> WebviewShellState::_loadNavigationCatalog(QPointer<WebviewShellSta
     }
     if (!self)
         co_return;
-    tab = self->tab(tabId);
+    tab = self->_navigationSourceTab(tabId);
     const bool current = tab && self->_canReadNavigationCatalog(*tab)
         && self->_navigationReaders.value(profile.id) == NavigationReader {tabId, generation}
         && tab->generation == generation && tab->page == page && page
@@ -179,12 +199,21 @@ QCoro::Task<> WebviewShellState::_loadNavigationCatalog(QPointer<WebviewShellSta
                 self->_primaryCatalogLoading = false;
             }
         });
+        self->_finishMobileMenuCatalog(
+            profile.id, catalog ? std::nullopt : std::optional(kNavigationCatalogError));
     }
     if (self->_navigationReaders.value(profile.id) == NavigationReader {tabId, generation}) {
         self->_navigationReaders.remove(profile.id);
-        if (WebviewTab *reader = self->record(tabId))
+        WebviewTab *reader = self->_navigationSourceTab(tabId);
+        if (!reader)
+            reader = self->record(tabId);
+        if (reader)
             reader->catalogReading = false;
     }
+    // Another tab, or a probe, takes over a menu still waiting.
+    const std::shared_ptr<MobileMenuRequest> menu = self->_mobileMenuRequest;
+    if (menu && menu->loading && menu->profile.id == profile.id)
+        self->_prepareMobileMenuCatalog(menu);
 }
 
 QCoro::Task<> WebviewShellState::_loadDesktopSidebarCatalogViaHttp(QPointer<WebviewShellState> self,
@@ -222,6 +251,7 @@ void WebviewShellState::_clearNavigationCatalog(const WebSessionProfile &profile
     setState([&] {
         _navigationCatalogs.remove(profile.id);
         _navigationReaders.remove(profile.id);
+        _cancelNavigationRefresh(profile.id);
         for (const auto &record : std::as_const(m_tabs)) {
             if (record->profile.id != profile.id)
                 continue;
@@ -234,6 +264,8 @@ void WebviewShellState::_clearNavigationCatalog(const WebSessionProfile &profile
             ++_primaryCatalogGeneration;
             _primaryCatalogLoading = false;
         }
+        if (_mobileMenuRequest && _mobileMenuRequest->profile.id == profile.id)
+            _mobileMenuRequest->finish(kNavigationCatalogError);
     });
     // A sidebar on show loads again at once.
     for (const qint64 viewId : m_layouts.keys()) {
@@ -266,5 +298,7 @@ void WebviewShellState::_forgetNavigationCatalogs()
         ++record->generation;
         record->catalogReading = false;
     }
+    _cancelNavigationRefreshTimers();
+    _endMobileMenuRequest(kNavigationCatalogError);
     rebuildAfterFrame();
 }

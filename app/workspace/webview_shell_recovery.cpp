@@ -95,6 +95,7 @@ bool WebviewShellState::_workspaceCurrent(int generation) const
 
 void WebviewShellState::deactivateWorkspace()
 {
+    _deactivateAiSidebar();
     ++m_workspaceGeneration;
     if (m_workspaceSaveTimer)
         m_workspaceSaveTimer->stop();

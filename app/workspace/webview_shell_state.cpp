@@ -4,6 +4,7 @@
 #include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/webview/navigation_policy.h"
 #include "app/webview/webview_popup_windows.h"
+#include "app/workspace/native_map_tab_toolbar_controller.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_tabs_bar.h"
 #include "app/workspace/workspace_pane_surface.h"
@@ -93,11 +94,17 @@ WebviewShellState::WebviewShellState(WebviewShellOptions options, QObject *paren
     });
     if (switchLink)
         QTimer::singleShot(0, this, [this, url = *target] { _requestUserSession(url); });
+    _registerUpdateCheckpoint();
+    m_mapToolbar = new NativeMapTabToolbarController(this);
+    connect(m_mapToolbar, &ChangeNotifier::changed, this, [this] { setState([] {}); });
     _startWindows(this);
+    _restoreAiSidebarPreferences();
 }
 
 WebviewShellState::~WebviewShellState()
 {
+    _unregisterUpdateCheckpoint();
+    m_mapToolbar->dispose();
     _disposeWindows();
     for (auto *layout : std::as_const(m_layouts))
         layout->disconnect(this);
@@ -120,9 +127,11 @@ void WebviewShellState::setOptions(WebviewShellOptions options)
     const QString after = m_options.accountName.value_or(QString());
     if (!before.isEmpty() && !after.isEmpty() && before != after) {
         _clearPrimaryProfileCache();
+        _clearPrimaryAccountRecord();
         _clearNavigationCatalog(WebSessionProfile::primary());
     }
     _adoptBootCatalog();
+    _aiSidebarOptionsChanged(previous);
     if (previous.accountName != m_options.accountName
         || previous.aiSidebarAllowed != m_options.aiSidebarAllowed)
         rebuildAfterFrame();
@@ -337,6 +346,7 @@ void WebviewShellState::_collectClosedPages()
             continue;
         m_endedSessions.remove(profile.id);
         m_profileThemes.remove(profile.id);
+        _releaseUserSessionSoon(profile);
     }
 }
 
@@ -673,6 +683,7 @@ WebviewShellOptions WebviewShellState::_optionsFor(const WebviewTab &tab) const
                 return;
             const auto expired = self->m_options.onAuthExpired;
             self->_clearPrimaryProfileCache();
+            self->_clearPrimaryAccountRecord();
             self->_clearNavigationCatalog(WebSessionProfile::primary());
             if (expired)
                 expired();
@@ -770,9 +781,9 @@ WebviewPageOptions WebviewShellState::pageOptionsFor(const WebviewTab &tab, bool
         if (self)
             self->_setProfileTheme(id, theme);
     };
-    page.onOpenIsolatedUser = [self](const QUrl &url, const std::optional<QString> &) {
+    page.onOpenIsolatedUser = [self](const QUrl &url, const std::optional<QString> &label) {
         if (self)
-            self->_requestUserSession(url);
+            self->_requestUserSession(url, label);
     };
     const WebSessionProfile profile = tab.profile;
     page.onSessionError = [self, profile](const QString &message) {
@@ -822,6 +833,7 @@ void WebviewShellState::_onDesktopChromeChanged(const QString &tabId,
     if (!tab || tab->chromeState == state)
         return;
     tab->chromeState = state;
+    _notePrimaryProfileChrome(*tab, state);
     // A read of the previous document's navigation must not land.
     if (!state.ready) {
         ++tab->generation;
@@ -884,14 +896,6 @@ QCoro::Task<> WebviewShellState::_discardPopup(int windowId)
 }
 
 // --- User sessions ----------------------------------------------------------
-
-void WebviewShellState::_requestUserSession(const QUrl &url)
-{
-    if (!NavigationPolicy(m_options.config).isIsolatedSwitchUrl(url))
-        return;
-    _workspaceMessage(QStringLiteral("Could not open an isolated user session. This build does "
-                                     "not support isolated user sessions."));
-}
 
 void WebviewShellState::_endUserSession(const WebSessionProfile &profile, const QString &message)
 {

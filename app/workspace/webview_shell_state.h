@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/desktop/workspace_windows.h"
+#include "app/profile/desktop_native_profile_button.h"
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_shell_options.h"
 #include "app/widgets/cv_theme.h"
@@ -8,6 +9,7 @@
 #include "app/workspace/recovery/workspace_restore_result.h"
 #include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/saved_tabs_snapshot.h"
+#include "app/workspace/webview_shell_ai_sidebar.h"
 #include "app/workspace/webview_tab.h"
 #include "app/workspace/webview_tab_info.h"
 #include "app/workspace/workspace_layout_controller.h"
@@ -22,15 +24,26 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class MobileBottomNavigationPreference;
 class MobileWorkspaceDrawer;
+struct MobileMenuRequest;
+class ProfilePreferencesLoader;
+struct ProfilePreferenceRequest;
+struct ProfilePreferenceRead;
+class NativeMapTabToolbarController;
 class NavigationCatalog;
+class PlatformWebSessionService;
+struct DuoToolbarAction;
+struct MobileWorkspaceTabsInputs;
 struct NavigationPage;
 class WebviewTabsBar;
 class WorkspacePaneSurface;
+struct WorkspaceAiSidebarInputs;
 
 // A drop recorded while a tab is dragged, carried out when the drag ends
 // over the window it names.
@@ -205,6 +218,31 @@ public:
 
     // --- User sessions ------------------------------------------------------
     const QHash<QString, QString> &endedSessionMessages() const { return m_endedSessions; }
+    // How the workspace asks before it opens another platform user
+    // (webview_shell_user_sessions.cpp); without one, the answer is no.
+    void setUserSessionAsk(CVAsk ask) { m_userSessionAsk = std::move(ask); }
+    PlatformWebSessionService &_sessions();
+
+    // Where a live-map tab's toolbar docks in its pane's tab strip; strips
+    // rebuild when it changes.
+    NativeMapTabToolbarController &nativeMapToolbar() const { return *m_mapToolbar; }
+
+    // --- Compact layout (webview_shell_compact.cpp) -------------------------
+    // The bottom-navigation switch: the shell's own, made on first use with
+    // the stored choice read back.
+    MobileBottomNavigationPreference &_bottomNavigationPref();
+    void _setBottomNavigation(bool enabled);
+    // What the tab switcher lists and offers, for a host `hostWidth` wide.
+    MobileWorkspaceTabsInputs _mobileTabsInputs(qreal hostWidth);
+    // The host toolbar's description of a window.
+    struct DuoToolbarDescription
+    {
+        QString title;
+        QString identity;
+        bool dark = false;
+        QList<DuoToolbarAction> actions;
+    };
+    DuoToolbarDescription _duoDescription(qint64 viewId) const;
 
     // --- Native tabs --------------------------------------------------------
     // The registered kind `name`, or null.
@@ -253,6 +291,53 @@ public:
     // asks again.
     void _clearNavigationCatalog(const WebSessionProfile &profile);
 
+    // --- Compact menu catalogue (webview_shell_menu_catalog.cpp) ------------
+    // How long a profile's catalogue counts as fresh, how long the compact
+    // menu waits for a load, and how long a page read may take. Tests
+    // shorten them.
+    struct NavigationTimings
+    {
+        std::chrono::milliseconds freshness = std::chrono::seconds(60);
+        std::chrono::milliseconds menuTimeout = std::chrono::seconds(30);
+        std::chrono::milliseconds pageRead = std::chrono::seconds(30);
+    };
+    void _setNavigationTimings(NavigationTimings timings) { m_navigationTimings = timings; }
+    // The compact menu opens for the selected tab's profile (the signed-in
+    // user's when nothing is selected): its request becomes the current one
+    // and loads (a read without a catalogue, else a refresh when the
+    // catalogue is no longer fresh). None while a menu is open, without
+    // native features, or for an ended session.
+    std::shared_ptr<MobileMenuRequest> _openMobileMenuRequest();
+    // The menu closed: its request ends without error and is forgotten.
+    void _closeMobileMenuRequest(const std::shared_ptr<MobileMenuRequest> &request);
+    const std::shared_ptr<MobileMenuRequest> &_mobileMenu() const { return _mobileMenuRequest; }
+    // Starts the request's load; `freshDocument` (the menu's retry, a due
+    // refresh) abandons a running page read and reads a new probe document.
+    void _startMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest> &request,
+                                 bool freshDocument = false);
+    // Starts a read for the request: from a readable tab of its profile,
+    // else from a new probe tab.
+    void _prepareMobileMenuCatalog(const std::shared_ptr<MobileMenuRequest> &request);
+    // Ends the current request if it is for the profile and still loading.
+    void _finishMobileMenuCatalog(const QString &profileId,
+                                  std::optional<QString> error = std::nullopt);
+    // Reads again from a new probe document when the catalogue is no
+    // longer fresh and the application is in front.
+    void _refreshMobileMenuIfDue(const std::shared_ptr<MobileMenuRequest> &request);
+    // The probe's page is ready for its chrome: it is read in its place.
+    void _mobileMenuProbeReady(const QString &probeTabId);
+    // The probe's page failed to load: the request ends with the error.
+    void _mobileMenuProbeFailed(const QString &probeTabId);
+    // A freshness timer of the profile runs.
+    bool _navigationCatalogFresh(const QString &profileId) const
+    {
+        return _navigationRefreshTimers.contains(profileId);
+    }
+    void _scheduleNavigationRefresh(const QString &profileId);
+    void _cancelNavigationRefreshTimers();
+    // The application came to the front or left it.
+    void _applicationStateChanged(Qt::ApplicationState state);
+
     // --- Desktop native sidebar ---------------------------------------------
     // Windows at least this wide show the sidebar docked, and open unless
     // the user closed it.
@@ -291,6 +376,39 @@ public:
     static QList<NavigationPage> _catalogPages(const NavigationCatalog &catalog);
     // The platform page a tab shows or stands in for, to mark in a menu.
     std::optional<QUrl> _mobileMenuCurrentUrl(const WebviewTab *tab) const;
+
+    // --- AI sidebar (webview_shell_ai_sidebar.cpp) ---------------------------
+    const WebviewShellAiSidebarState &aiSidebar() const { return _ai; }
+    AiSidebarWebView *aiSidebarPanel() const { return _ai.panel; }
+    bool _canUseNativeAi() const;
+    // Open, held by the window, AI offered, and no tab or a tab of the
+    // signed-in user's own profile selected there.
+    bool _aiSidebarVisibleIn(qint64 viewId, const WebviewTab *tab) const;
+    void _toggleNativeAiSidebar(qint64 viewId);
+    void _hideAiSidebar();
+    void setAiSidebarMode(AiSidebarMode mode);
+    void _setAiSidebarWidth(qreal width);
+    void _commitAiSidebarWidth(qreal width);
+    void _resetAiSidebarWidth();
+    void _onAiSidebarDockedChanged(bool docked);
+    void _onAiSidebarSavedWidthReported(qreal width);
+    void _onAiSidebarReviewExpandedChanged(bool expanded);
+    void _onAiSidebarAvailabilityChanged(bool available);
+    void _openAiSidebarLink(const QUrl &url);
+    // What a window's AI surface shows, and the panel when the window holds
+    // it (built on first use).
+    WorkspaceAiSidebarInputs _aiSidebarInputs(qint64 viewId, const WebviewTab *tab,
+                                              CVTheme theme) const;
+    AiSidebarWebView *_aiSidebarPanelFor(qint64 viewId, const WebviewTab *tab, CVTheme theme);
+    void _restoreAiSidebarPreferences();
+    void _saveAiSidebarPreferences();
+    AiSidebarPreferencesStore &_aiSidebarPreferenceStore();
+    // The shell's options changed or the workspace went inactive.
+    void _aiSidebarOptionsChanged(const WebviewShellOptions &previous);
+    void _deactivateAiSidebar();
+    // The panel reached the account-deleted page: the platform's account
+    // check decides between the account-deleted and the expired path.
+    void _onAiSidebarAccountDeleted();
 
     // --- Workspace recovery -------------------------------------------------
     // Binds the account's recovery file and rebuilds its windows, panes and
@@ -343,11 +461,43 @@ public:
     SavedTabsRestoreResult _restoreSavedTabs(const QList<SavedTabEntry> &tabs,
                                              SavedTabsRestoreOptions options);
 
+    // --- Account, profile and feedback (webview_shell_profile.cpp) ----------
+    // The name on a native tab's account button: the configured account
+    // name, else the last one a page of the signed-in user reported, else
+    // one a visible tab of that user shows, else "Account".
+    QString _desktopNativeAccountName() const;
+    // The account button of a window whose shown tab is a native tab of a
+    // live session, wired to this state; none otherwise. Dialogs open over
+    // `hostContext`'s navigator.
+    std::optional<DesktopNativeProfileButtonInputs>
+    _desktopNativeProfileInputs(qint64 viewId, CVTheme theme, const QColor &foreground,
+                                QWidget *hostContext);
+    // Reads the "theme" or "client" choices from a page of the tab's
+    // profile (an open web tab, else a hidden page) and shows the picker;
+    // completes when the dialog has closed.
+    QCoro::Task<> _showMobileProfilePreference(QString tabId, QString kind,
+                                               QPointer<QWidget> hostContext);
+    void _openMobileProfile(const QString &tabId);
+    void _openMobileProfilePage(const QString &tabId, const QUrl &address);
+    // Opens an account page where the tab lives: in the web tab itself, or
+    // beside a native tab of the signed-in user.
+    void _openScopedWebPage(const QString &tabId, const QUrl &address);
+    void _logoutMobileProfile(const QString &tabId);
+    void _openDesktopFeedback(const QString &tabId);
+    // A visible web tab of the tab's profile whose page offers feedback,
+    // preferring the tab's own window.
+    WebviewTab *_desktopFeedbackSource(const WebviewTab &tab) const;
+    // What the signed-in user's pages reported about the account.
+    const QString &primaryClientLabel() const { return _primaryClientLabel; }
+    std::optional<bool> primaryHasClients() const { return _primaryHasClients; }
+
 Q_SIGNALS:
     // After every state change; views rebuild on it.
     void revisionChanged();
     // A short notice the shell shows in the current window.
     void workspaceMessage(const QString &text);
+    // A notice shown for `milliseconds`.
+    void workspaceMessageFor(const QString &text, int milliseconds);
 
 private:
     // The platform's home page, with or without the dashboard scope the
@@ -358,6 +508,25 @@ private:
     WebviewShellOptions _optionsFor(const WebviewTab &tab) const;
     void _onPageChanged(const QString &tabId, const WebviewPageStatus &status);
     void _onDesktopChromeChanged(const QString &tabId, const DesktopWebChromeState &state);
+
+    // Account and profile (webview_shell_profile.cpp).
+    void _notePrimaryProfileChrome(const WebviewTab &tab, const DesktopWebChromeState &state);
+    void _clearPrimaryAccountRecord();
+    // The tab is open, selected and of a live session.
+    bool _profileActionCurrent(const QString &tabId) const;
+    // After the current frame, `action` with the tab while it stays current.
+    void _afterFrameForTab(const QString &tabId, std::function<void(WebviewTab &tab)> action);
+    static QCoro::Task<> _performFeedbackIn(QPointer<WebviewShellState> self, QString tabId);
+    static QCoro::Task<> _loadProfilePreference(QPointer<WebviewShellState> self,
+                                                std::shared_ptr<ProfilePreferenceRequest> request,
+                                                QPointer<ProfilePreferencesLoader> dialog,
+                                                std::function<void()> showPage);
+    static QCoro::Task<bool>
+    _applyProfilePreference(QPointer<WebviewShellState> self,
+                            std::shared_ptr<ProfilePreferenceRequest> request,
+                            std::shared_ptr<ProfilePreferenceRead> read, QString value);
+    bool _profileRequestCurrent(const ProfilePreferenceRequest &request) const;
+    WebviewPageOptions _profilePreferencePageOptions(const ProfilePreferenceRequest &request) const;
 
     // Navigation catalogue (webview_shell_navigation.cpp).
     struct NavigationReader
@@ -370,6 +539,11 @@ private:
     static QCoro::Task<> _loadNavigationCatalog(QPointer<WebviewShellState> self, QString tabId);
     static QCoro::Task<> _loadDesktopSidebarCatalogViaHttp(QPointer<WebviewShellState> self,
                                                            int generation);
+    // The listed open tab with `id`, or the open compact menu's probe.
+    WebviewTab *_navigationSourceTab(const QString &id) const;
+    void _cancelNavigationRefresh(const QString &profileId);
+    // Ends the open menu's request at once, whatever it is doing.
+    void _endMobileMenuRequest(std::optional<QString> error);
     bool _isNavigationSource(const WebviewTab &tab) const;
     bool _canReadNavigationCatalog(const WebviewTab &tab) const;
     // A page of the tab's profile became ready: it reads the profile's
@@ -398,9 +572,19 @@ private:
     // A short notice for the current window (the shell shows it).
     void _workspaceMessage(const QString &text);
     QCoro::Task<> _discardPopup(int windowId);
-    // A link that opens the platform as another user. This build cannot keep
-    // a separate web session per user, so it only says so.
-    void _requestUserSession(const QUrl &url);
+    // A link that opens the platform as another user: asks, then opens a
+    // session of that user's own where the host can keep one.
+    void _requestUserSession(const QUrl &url, const std::optional<QString> &label = std::nullopt);
+    static QCoro::Task<> _openUserSession(QPointer<WebviewShellState> self, qint64 userId,
+                                          std::optional<QString> label);
+    // The profile's last tab went: after the frame, unless a tab of it is
+    // back, the host may drop its session.
+    void _releaseUserSessionSoon(const WebSessionProfile &profile);
+    // Update checkpoint (webview_shell_updates.cpp).
+    void _registerUpdateCheckpoint();
+    void _unregisterUpdateCheckpoint();
+    bool _canPrepareUpdate() const;
+    static QCoro::Task<bool> _prepareUpdate(QPointer<WebviewShellState> self);
     // A page could not make its profile's session ready.
     void _sessionReadinessError(const WebSessionProfile &profile, const QString &message);
     void _returnToPreviousContext(const QString &tabId);
@@ -547,9 +731,37 @@ private:
     QSet<QString> _sidebarCatalogRequests;
     bool _primaryCatalogLoading = false;
     int _primaryCatalogGeneration = 0;
+    // Profiles whose catalogue is fresh: each one's one-shot timer.
+    QHash<QString, QTimer *> _navigationRefreshTimers;
+    NavigationTimings m_navigationTimings;
+    std::shared_ptr<MobileMenuRequest> _mobileMenuRequest;
+    // The last lifecycle state the application reported, if any.
+    std::optional<Qt::ApplicationState> m_reportedApplicationState;
     // The desktop sidebar: each window's explicit open state, the windows
     // whose sidebar has been shown (it stays built there) and their widths.
     QHash<qint64, bool> _desktopSidebarOpen;
     QSet<qint64> _sidebarWindows;
     QHash<qint64, qreal> m_windowWidths;
+    // The AI sidebar.
+    WebviewShellAiSidebarState _ai;
+
+    // What the signed-in user's pages reported about the account; unset
+    // until one reported it.
+    QString _primaryUserName;
+    std::optional<bool> _primaryHasClients;
+    QString _primaryClientLabel;
+    std::optional<bool> _primaryUsersPermissions;
+    std::optional<bool> _primarySystemSettings;
+    std::optional<bool> _primaryFeedback;
+    // A tab opened only so that feedback can be sent from it.
+    std::optional<QString> _feedbackTabId;
+
+    // User sessions: the service, what asks the user, and the users whose
+    // request is running.
+    PlatformWebSessionService *m_sessions = nullptr;
+    CVAsk m_userSessionAsk;
+    QSet<qint64> m_pendingUserSessions;
+    NativeMapTabToolbarController *m_mapToolbar = nullptr;
+    // The compact layout's bottom-navigation switch, made on first use.
+    MobileBottomNavigationPreference *m_bottomNavigation = nullptr;
 };

@@ -274,6 +274,9 @@ void WebviewShellState::_disposeLayout(qint64 viewId)
     _sidebarWindows.remove(viewId);
     m_windowWidths.remove(viewId);
     m_tabBars.removeIf([viewId](const auto &entry) { return entry.key().first == viewId; });
+    // The AI sidebar follows the tabs to the main window.
+    if (_ai._aiSidebarWindow == viewId)
+        _ai._aiSidebarWindow = primaryViewId;
 }
 
 void WebviewShellState::_scheduleDock(qint64 viewId)

@@ -1,9 +1,12 @@
 #include "app/workspace/workspace_window_view.h"
 
+#include "app/ai_sidebar/workspace_ai_sidebar_surface.h"
 #include "app/navigation/menu/mobile_workspace_drawer.h"
 #include "app/navigation/workspace_native_sidebar_surface.h"
+#include "app/profile/desktop_native_profile_button.h"
 #include "app/webview/webview_page.h"
 #include "app/widgets/cv.h"
+#include "app/workspace/native_map_tab_toolbar_controller.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
@@ -27,6 +30,8 @@ namespace {
 
 // The header action of an additional window that docks it.
 const QString kDockAction = QStringLiteral("workspace-dock-window");
+// The header action of a native tab that opens the AI sidebar.
+const QString kNativeAiAction = QStringLiteral("workspace-native-ai");
 
 // The header and strips of a window whose focused pane shows no tab.
 WebviewPageStatus idleStatus(bool loading, CVTheme theme)
@@ -96,7 +101,20 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
         if (m_state)
             m_state->_setDesktopNativeSidebarOpen(m_viewId, false, width());
     });
-    layout->addWidget(m_sidebarSurface, 1);
+    m_aiSurface = new WorkspaceAiSidebarSurface(m_sidebarSurface, this);
+    m_aiSurface->onWidthChanged = [this](qreal width) {
+        if (m_state)
+            m_state->_setAiSidebarWidth(width);
+    };
+    m_aiSurface->onWidthCommitted = [this](qreal width) {
+        if (m_state)
+            m_state->_commitAiSidebarWidth(width);
+    };
+    m_aiSurface->onWidthReset = [this] {
+        if (m_state)
+            m_state->_resetAiSidebarWidth();
+    };
+    layout->addWidget(m_aiSurface, 1);
 
     // Both wait hidden until the header takes one: a window that opens with
     // several panes never shows the integrated strip, which would otherwise
@@ -152,6 +170,11 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
             return;
         focusThisWindow();
         const WebviewTab *shown = m_state ? m_state->shownTab(m_viewId) : nullptr;
+        // The page's own AI action closes the native panel that shows here.
+        if (action == DesktopWebChromeAction::ai && m_state->_aiSidebarVisibleIn(m_viewId, shown)) {
+            m_state->_hideAiSidebar();
+            return;
+        }
         if (shown && shown->page)
             shown->page->performDesktopChromeAction(action);
     };
@@ -163,6 +186,10 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
             return;
         }
         focusThisWindow();
+        if (kind == kNativeAiAction) {
+            m_state->_toggleNativeAiSidebar(m_viewId);
+            return;
+        }
         const NativeTabKind *native = m_state->nativeTabKind(kind);
         if (native && native->available() && native->headerAction)
             native->headerAction->open(*m_state);
@@ -252,6 +279,11 @@ void WorkspaceWindowView::refresh()
     model.title = shown ? status.title : QStringLiteral("Workspace");
     model.appHome = bool(options.onAppHome);
     model.actions = headerActions(options);
+    if (shown && shown->isNative() && !m_state->endedSessionMessages().contains(shown->profile.id)
+        && m_state->_canUseNativeAi())
+        model.actions.append({kNativeAiAction, QStringLiteral("auto_awesome"),
+                              QStringLiteral("Corvessen AI"),
+                              m_state->_aiSidebarVisibleIn(m_viewId, shown)});
     if (m_viewId != WebviewShellState::primaryViewId)
         model.actions.append({kDockAction, QStringLiteral("web_asset"),
                               QStringLiteral("Return tabs to main window")});
@@ -261,10 +293,17 @@ void WorkspaceWindowView::refresh()
         model.chrome.accent = shown->profile.accentColor;
     }
     model.chrome.notificationsAllowed = !options.onOpenNativeInbox;
+    model.chrome.aiPanelOpen = m_state->_aiSidebarVisibleIn(m_viewId, shown);
+    const std::optional<DesktopNativeProfileButtonInputs> profileInputs
+        = m_state->_desktopNativeProfileInputs(m_viewId, theme, model.foreground, this);
+    model.nativeProfile = profileInputs.has_value();
+    if (profileInputs)
+        m_header->nativeProfileButton()->setInputs(*profileInputs);
     model.sidebarAvailable = m_state->_desktopNativeSidebarAvailable(shown);
     model.sidebarVisible = m_state->_desktopNativeSidebarVisibleIn(m_viewId, shown, width());
     m_header->setModel(model);
     refreshSidebar(shown, theme);
+    refreshAiSidebar(shown, theme);
     m_header->setTabStrip(paneCount >= 2 ? m_controlsStrip : m_integratedStrip);
 
     updateShortcuts();
@@ -281,6 +320,17 @@ void WorkspaceWindowView::refreshSidebar(const WebviewTab *shown, CVTheme theme)
     m_sidebarSurface->setSidebarVisible(visible);
     if (m_sidebar)
         m_state->_refreshDesktopNativeSidebar(m_sidebar, m_viewId, theme);
+}
+
+void WorkspaceWindowView::refreshAiSidebar(const WebviewTab *shown, CVTheme theme)
+{
+    // The panel is taken into this window only while it holds it.
+    AiSidebarWebView *panel = m_state->_aiSidebarPanelFor(m_viewId, shown, theme);
+    if (panel)
+        m_aiSurface->setSidebar(panel);
+    else if (m_aiSurface->sidebar() && m_aiSurface->sidebar() != m_state->aiSidebarPanel())
+        m_aiSurface->setSidebar(nullptr);
+    m_aiSurface->setInputs(m_state->_aiSidebarInputs(m_viewId, shown, theme));
 }
 
 void WorkspaceWindowView::resizeEvent(QResizeEvent *event)
@@ -418,6 +468,10 @@ WebviewTabsBarOptions WorkspaceWindowView::stripOptions(const QString &paneId, b
     options.onReopen = [state] {
         if (state)
             state->reopenClosedTab();
+    };
+    options.onReposition = [state] {
+        if (state)
+            state->nativeMapToolbar().reposition();
     };
 
     QPointer<WorkspaceWindowView> self(this);

@@ -15,6 +15,7 @@ class QWebEnginePage;
 class WebviewShellHeader;
 class WebviewShellState;
 class WebviewTabsBar;
+class WorkspaceAiSidebarSurface;
 class WorkspaceNativeSidebarSurface;
 class WorkspacePaneSurface;
 struct WebviewTabsBarOptions;
@@ -45,6 +46,8 @@ public:
     // The native sidebar's surface around the panes, and its menu once built.
     WorkspaceNativeSidebarSurface *sidebarSurface() const { return m_sidebarSurface; }
     MobileWorkspaceDrawer *sidebar() const;
+    // The AI sidebar's surface around the window's content.
+    WorkspaceAiSidebarSurface *aiSidebarSurface() const { return m_aiSurface; }
     // The strip of a pane's header; null for a pane without one.
     WebviewTabsBar *paneTabsBar(const QString &paneId) const;
     WebviewTabsBar *integratedStrip() const { return m_integratedStrip; }
@@ -63,6 +66,7 @@ protected:
 
 private:
     void refreshSidebar(const WebviewTab *shown, CVTheme theme);
+    void refreshAiSidebar(const WebviewTab *shown, CVTheme theme);
     void refreshStrips(int paneCount);
     WebviewTabsBarOptions stripOptions(const QString &paneId, bool integrated, bool controlsOnly,
                                        bool paneHeader, int paneCount);
@@ -78,6 +82,7 @@ private:
     WorkspacePaneSurface *m_surface = nullptr;
     WorkspaceNativeSidebarSurface *m_sidebarSurface = nullptr;
     QPointer<MobileWorkspaceDrawer> m_sidebar;
+    WorkspaceAiSidebarSurface *m_aiSurface = nullptr;
     // The header's strip: the focused pane's tabs, or only its controls
     // while the window is split.
     WebviewTabsBar *m_integratedStrip = nullptr;

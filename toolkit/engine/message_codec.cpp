@@ -1,6 +1,7 @@
 #include "toolkit/engine/message_codec.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -270,11 +272,21 @@ private:
 
     QString readString() { return QString::fromUtf8(readView()); }
 
+    // Maps of one message mostly share their keys (a list of records, say):
+    // each key text is made once and shared by the maps that repeat it.
     QString readKey()
     {
         if (static_cast<Tag>(readNumber<quint8>()) != Tag::String)
             malformed("map key is not a string");
-        return readString();
+        const QByteArrayView bytes = readView();
+        for (const auto &[seen, key] : m_keys) {
+            if (seen == bytes)
+                return key;
+        }
+        QString key = QString::fromUtf8(bytes);
+        if (m_keys.size() < qsizetype(kKeptKeys))
+            m_keys.push_back({bytes, key});
+        return key;
     }
 
     static void checkDepth(int depth)
@@ -308,8 +320,13 @@ private:
         return map;
     }
 
+    // Enough for the keys of the records the channels carry; a message
+    // with more distinct keys makes the rest as they come.
+    static constexpr std::size_t kKeptKeys = 32;
+
     const char *m_next;
     const char *const m_end;
+    QVarLengthArray<std::pair<QByteArrayView, QString>, kKeptKeys> m_keys;
 };
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "tools/demo_platform/demo_platform.h"
 
+#include "tools/demo_platform/routes/ai_chat_routes.h"
+#include "tools/demo_platform/routes/profile_routes.h"
+#include "tools/demo_platform/routes/compact_routes.h"
 #include "tools/demo_platform/routes/routes.h"
 
 #include <QHostAddress>
@@ -27,6 +30,9 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerHomeRoutes(m_router, m_state);
     registerNavigationRoutes(m_router, m_state);
     registerDesktopChromeRoutes(m_router, m_state);
+    registerAiChatRoutes(m_router, m_state);
+    registerProfileRoutes(m_router, m_state);
+    registerCompactRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

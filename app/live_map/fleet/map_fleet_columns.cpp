@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -196,6 +197,28 @@ MapFleetSortValue fromOptional(const std::optional<double> &value)
     return *value;
 }
 
+// The text sort keys of the columns whose values the record holds, each
+// made on first use.
+struct HeldSortKeys
+{
+    mutable std::array<std::optional<MapFleetTextSortKey>, 7> keys;
+};
+
+// The text lower-cased into `lowered` when it is at most sixteen ASCII
+// units, none of them zero: a pack then holds it whole.
+bool lowerShortAscii(QStringView text, std::array<char16_t, 16> &lowered)
+{
+    if (text.size() > qsizetype(lowered.size()))
+        return false;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at].unicode();
+        if (unit == 0 || unit >= 0x80)
+            return false;
+        lowered[std::size_t(at)] = unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
+    }
+    return true;
+}
+
 std::optional<QString> resolved(const MapFleetNameResolver &resolver, const LiveMapAsset &asset)
 {
     if (!resolver)
@@ -334,6 +357,25 @@ MapFleetSortValue mapFleetColumnSortValue(const LiveMapAsset &asset, const QStri
     return MapFleetColumn(id).sortValue(asset, resolvers);
 }
 
+MapFleetTextSortKey MapFleetTextSortKey::of(const QString &text)
+{
+    MapFleetTextSortKey key;
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }))
+        return key;
+    key.none = false;
+    // Most texts of a fleet are short ASCII: lower-cased without a string.
+    std::array<char16_t, 16> lowered {};
+    if (lowerShortAscii(text, lowered)) {
+        key.pack = SortTextPrefix(QStringView(lowered.data(), text.size()));
+        return key;
+    }
+    key.lowered = text.toLower();
+    key.pack = SortTextPrefix(key.lowered);
+    if (key.pack.isWhole())
+        key.lowered.clear();
+    return key;
+}
+
 MapFleetColumn::MapFleetColumn(const QString &id)
     : m_id(id)
 {
@@ -366,21 +408,67 @@ MapFleetColumn::MapFleetColumn(const QString &id)
     m_kind = named.value(id, Kind::none);
 }
 
-const QString *MapFleetColumn::heldSortText(const LiveMapAsset &asset,
-                                            const MapFleetResolvers &resolvers) const
+bool MapFleetColumn::sortsByText() const
 {
     switch (m_kind) {
-    case Kind::address: {
-        const std::optional<QString> &address = mapFleetAssetFacts(asset).address;
-        return address ? &*address : nullptr;
-    }
+    case Kind::reference:
+    case Kind::name:
+    case Kind::serial:
+    case Kind::address:
+    case Kind::status:
     case Kind::client:
-        return resolvers.clientName ? nullptr : &mapFleetAssetFacts(asset).clientName;
+    case Kind::site:
     case Kind::category:
-        return resolvers.categoryName ? nullptr : &mapFleetAssetFacts(asset).categoryText;
+        return true;
+    default:
+        return false;
+    }
+}
+
+const MapFleetTextSortKey *MapFleetColumn::heldSortKey(const LiveMapAsset &asset,
+                                                       const MapFleetResolvers &resolvers) const
+{
+    std::size_t slot = 0;
+    switch (m_kind) {
+    case Kind::reference:
+        slot = 0;
+        break;
+    case Kind::name:
+        slot = 1;
+        break;
+    case Kind::serial:
+        slot = 2;
+        break;
+    case Kind::address:
+        slot = 3;
+        break;
+    case Kind::client:
+        if (resolvers.clientName)
+            return nullptr;
+        slot = 4;
+        break;
+    case Kind::site:
+        if (resolvers.siteName)
+            return nullptr;
+        slot = 5;
+        break;
+    case Kind::category:
+        if (resolvers.categoryName)
+            return nullptr;
+        slot = 6;
+        break;
     default:
         return nullptr;
     }
+    const HeldSortKeys &held = asset.derived<HeldSortKeys>(LiveMapAsset::DerivedSlot::fleetSortKeys,
+                                                           [] { return HeldSortKeys(); });
+    std::optional<MapFleetTextSortKey> &key = held.keys[slot];
+    if (!key) {
+        const MapFleetSortValue value = sortValue(asset);
+        const QString *text = std::get_if<QString>(&value);
+        key = text ? MapFleetTextSortKey::of(*text) : MapFleetTextSortKey();
+    }
+    return &*key;
 }
 
 MapFleetSortValue MapFleetColumn::sortValue(const LiveMapAsset &asset,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/live_map/live_map_asset.h"
+#include "app/live_map/sort_text_prefix.h"
 
 #include <QDateTime>
 #include <QList>
@@ -24,6 +25,22 @@ struct MapFleetFuelSortValue
     QString unit;
 
     int compareTo(const MapFleetFuelSortValue &other) const;
+};
+
+// A text sort value as the table compares it: lower-cased and packed once,
+// so that sorting thousands of rows mostly compares integers.
+struct MapFleetTextSortKey
+{
+    // Blank texts sort like no value at all.
+    bool none = true;
+    SortTextPrefix pack;
+    // The lower-cased text, where the pack does not hold it whole.
+    QString lowered;
+
+    static MapFleetTextSortKey of(const QString &text);
+    // The text the pack leaves to compare: empty where it holds it whole,
+    // which then stands for the start of any text with an equal pack.
+    QStringView rest() const { return pack.isWhole() ? QStringView() : QStringView(lowered); }
 };
 
 // None, a text, a number or a fuel reading.
@@ -73,11 +90,13 @@ public:
 
     MapFleetSortValue sortValue(const LiveMapAsset &asset,
                                 const MapFleetResolvers &resolvers = {}) const;
-    // The sort value where it is a text the record holds, without a copy:
-    // copying thousands of texts costs a sort more than comparing them.
-    // Null where sortValue() has to make it.
-    const QString *heldSortText(const LiveMapAsset &asset,
-                                const MapFleetResolvers &resolvers = {}) const;
+    // Whether every sort value of the column is a text or none.
+    bool sortsByText() const;
+    // The sort key where the value is a text the record holds itself (no
+    // resolver gives it), made once per record and column and kept until
+    // the record changes. Null where sortValue() has to make the value.
+    const MapFleetTextSortKey *heldSortKey(const LiveMapAsset &asset,
+                                           const MapFleetResolvers &resolvers = {}) const;
 
 private:
     enum class Kind {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -117,105 +118,40 @@ struct PackedKey
     qsizetype index;
 };
 
-bool isAscii(const QString &text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-// Appends `text` lower-cased as QString::toLower() does it.
-void appendLowered(QString &buffer, const QString &text)
-{
-    if (!isAscii(text)) {
-        buffer += text.toLower();
-        return;
-    }
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        buffer += QChar(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
-    }
-}
-
-// The text lower-cased into `lowered` when it is at most sixteen ASCII
-// units, none of them zero: a pack then holds it whole.
-bool lowerShortAscii(QStringView text, std::array<char16_t, 16> &lowered)
-{
-    if (text.size() > qsizetype(lowered.size()))
-        return false;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const char16_t unit = text[at].unicode();
-        if (unit == 0 || unit >= 0x80)
-            return false;
-        lowered[std::size_t(at)] = unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
-    }
-    return true;
-}
-
-// The key's text lower-cased: packed whole where it is short, else also
-// appended to `texts` for the comparisons its pack leaves open. Most
-// texts of the fleet are short, and appending each costs the sort more
-// than packing it.
+// The key's text lower-cased and packed; where the pack does not hold it
+// whole, also appended to `texts` for the comparisons its pack leaves open.
 void takeText(PackedKey &key, const QString &text, QString &texts)
 {
+    const MapFleetTextSortKey made = MapFleetTextSortKey::of(text);
     key.kind = SortKey::Kind::text;
-    std::array<char16_t, 16> lowered {};
-    if (lowerShortAscii(text, lowered)) {
-        key.whole = true;
-        key.text = SortTextPrefix(QStringView(lowered.data(), text.size()));
+    key.text = made.pack;
+    key.whole = made.pack.isWhole();
+    if (key.whole)
         return;
-    }
     key.textStart = texts.size();
-    appendLowered(texts, text);
-    key.textLength = texts.size() - key.textStart;
-    key.text = SortTextPrefix(QStringView(texts).mid(key.textStart, key.textLength));
+    texts += made.lowered;
+    key.textLength = made.lowered.size();
 }
 
-// The texts the records hold for the column, null where there is none.
-// Each lies a few pointers away from its record: a pass that only finds
-// them has the records' memory read at once, where a pass that also
-// makes the keys would wait for each record in turn.
-std::vector<const QString *> heldTexts(const QList<LiveMapAsset> &assets,
-                                       const MapFleetColumn &column,
-                                       const MapFleetResolvers &resolvers)
-{
-    std::vector<const QString *> held;
-    held.reserve(std::size_t(assets.size()));
-    for (const LiveMapAsset &asset : assets)
-        held.push_back(column.heldSortText(asset, resolvers));
-    for (const QString *text : held) {
-        if (text)
-            __builtin_prefetch(text->constData());
-    }
-    return held;
-}
-
-// The row's key, its text (if any) taken as takeText() does; `held` is the
-// column's text the record holds, if any.
-PackedKey packedKeyOf(const LiveMapAsset &asset, const MapFleetColumn &column, bool isStatus,
-                      const MapFleetResolvers &resolvers, const QDateTime &now, const QString *held,
-                      QString &texts)
+// The row's key, its text (if any) taken as takeText() does.
+PackedKey packedKeyOf(const LiveMapAsset &asset, const MapFleetColumn &column,
+                      const MapFleetResolvers &resolvers, QString &texts)
 {
     PackedKey key {SortKey::Kind::none, 0, 0, false, 0, 0, {}, {}, 0};
-    if (isStatus) {
-        takeText(key, loweredStatusLabel(asset.effectiveStatus(now)), texts);
-    } else if (held) {
-        if (!isBlank(*held))
-            takeText(key, *held, texts);
-    } else {
-        const MapFleetSortValue value = column.sortValue(asset, resolvers);
-        if (const QString *text = std::get_if<QString>(&value)) {
-            if (!isBlank(*text))
-                takeText(key, *text, texts);
-        } else if (const double *number = std::get_if<double>(&value)) {
-            if (std::isfinite(*number)) {
-                key.kind = SortKey::Kind::number;
-                key.number = *number;
-            }
-        } else if (const auto *fuel = std::get_if<MapFleetFuelSortValue>(&value)) {
-            if (std::isfinite(fuel->value)) {
-                key.kind = SortKey::Kind::fuel;
-                key.number = fuel->value;
-                key.unitClass = fuel->unit == u"L" ? 0 : (fuel->unit == u"%" ? 1 : 2);
-            }
+    const MapFleetSortValue value = column.sortValue(asset, resolvers);
+    if (const QString *text = std::get_if<QString>(&value)) {
+        if (!isBlank(*text))
+            takeText(key, *text, texts);
+    } else if (const double *number = std::get_if<double>(&value)) {
+        if (std::isfinite(*number)) {
+            key.kind = SortKey::Kind::number;
+            key.number = *number;
+        }
+    } else if (const auto *fuel = std::get_if<MapFleetFuelSortValue>(&value)) {
+        if (std::isfinite(fuel->value)) {
+            key.kind = SortKey::Kind::fuel;
+            key.number = fuel->value;
+            key.unitClass = fuel->unit == u"L" ? 0 : (fuel->unit == u"%" ? 1 : 2);
         }
     }
     return key;
@@ -264,21 +200,112 @@ std::vector<qsizetype> generalOrder(const QList<LiveMapAsset> &assets, const Map
     return order;
 }
 
+// One row of a sort by a text column, packed so that nearly every
+// comparison reads the two entries alone: a column often shares a few
+// texts among thousands of rows, whose ties then go to the ids.
+struct TextRow
+{
+    // Bits inverted for descending order.
+    std::array<quint64, 2> text;
+    std::array<quint64, 2> id;
+    quint32 index;
+    bool none;
+    // The packs hold their whole texts.
+    bool textWhole;
+    bool idWhole;
+};
+
+// The sort keys of the status labels, made once.
+const MapFleetTextSortKey &statusSortKey(LiveMapStatus status)
+{
+    static const std::array<MapFleetTextSortKey, kLiveMapStatusCount> keys = [] {
+        std::array<MapFleetTextSortKey, kLiveMapStatusCount> made;
+        for (LiveMapStatus each : allLiveMapStatuses())
+            made[std::size_t(each)] = MapFleetTextSortKey::of(liveMapStatusLabel(each));
+        return made;
+    }();
+    return keys[std::size_t(status)];
+}
+
+// The order of the rows by a column whose values are all texts or none, as
+// compareKeys() and then the ids give it.
+std::vector<qsizetype> textOrder(const QList<LiveMapAsset> &assets, const MapFleetColumn &column,
+                                 bool isStatus, bool ascending, const MapFleetResolvers &resolvers,
+                                 const QDateTime &now)
+{
+    const std::size_t count = std::size_t(assets.size());
+    std::vector<const MapFleetTextSortKey *> keys(count);
+    // Keys made for this sort alone: of resolved names and statuses.
+    std::deque<MapFleetTextSortKey> made;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (index + kPrefetchDistance < count)
+            __builtin_prefetch(&assets[qsizetype(index + kPrefetchDistance)].id());
+        const LiveMapAsset &asset = assets[qsizetype(index)];
+        if (isStatus) {
+            keys[index] = &statusSortKey(asset.effectiveStatus(now));
+            continue;
+        }
+        keys[index] = column.heldSortKey(asset, resolvers);
+        if (keys[index])
+            continue;
+        const MapFleetSortValue value = column.sortValue(asset, resolvers);
+        const QString *text = std::get_if<QString>(&value);
+        made.push_back(text ? MapFleetTextSortKey::of(*text) : MapFleetTextSortKey());
+        keys[index] = &made.back();
+    }
+    const quint64 flip = ascending ? 0 : ~quint64(0);
+    std::vector<TextRow> rows(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        const MapFleetTextSortKey &key = *keys[index];
+        const SortTextPrefix &id = assets[qsizetype(index)].idSortPrefix();
+        rows[index] = {{key.pack.packed()[0] ^ flip, key.pack.packed()[1] ^ flip},
+                       id.packed(),
+                       quint32(index),
+                       key.none,
+                       key.pack.isWhole(),
+                       id.isWhole()};
+    }
+    std::sort(rows.begin(), rows.end(), [&](const TextRow &a, const TextRow &b) {
+        if (a.none != b.none)
+            return b.none;
+        if (a.text != b.text)
+            return a.text < b.text;
+        if (!a.textWhole || !b.textWhole) {
+            const int byText = keys[a.index]->rest().compare(keys[b.index]->rest());
+            if (byText != 0)
+                return ascending ? byText < 0 : byText > 0;
+        }
+        if (a.id != b.id)
+            return a.id < b.id;
+        if (!a.idWhole || !b.idWhole) {
+            const int byId = QStringView(assets[a.index].id()).compare(assets[b.index].id());
+            if (byId != 0)
+                return byId < 0;
+        }
+        // Equal ids keep their places, as in a stable sort.
+        return a.index < b.index;
+    });
+    std::vector<qsizetype> order(count);
+    for (std::size_t at = 0; at < count; ++at)
+        order[at] = rows[at].index;
+    return order;
+}
+
 // The order of the rows, as compareKeys() and then the ids give it.
 std::vector<qsizetype> sortedOrder(const QList<LiveMapAsset> &assets, const MapFleetColumn &column,
                                    bool isStatus, bool ascending,
                                    const MapFleetResolvers &resolvers, const QDateTime &now)
 {
+    if (isStatus || column.sortsByText())
+        return textOrder(assets, column, isStatus, ascending, resolvers, now);
     QString texts;
     texts.reserve(assets.size() * 16);
-    const std::vector<const QString *> held = heldTexts(assets, column, resolvers);
     std::vector<PackedKey> keys;
     keys.reserve(std::size_t(assets.size()));
     for (qsizetype index = 0; index < assets.size(); ++index) {
         if (index + qsizetype(kPrefetchDistance) < assets.size())
             __builtin_prefetch(&assets[index + qsizetype(kPrefetchDistance)].id());
-        keys.push_back(packedKeyOf(assets[index], column, isStatus, resolvers, now,
-                                   held[std::size_t(index)], texts));
+        keys.push_back(packedKeyOf(assets[index], column, resolvers, texts));
         keys.back().index = index;
     }
     const std::optional<SortKey::Kind> kind = sharedKind(keys);

@@ -15,6 +15,7 @@
 #include "platform/url_launcher/url_launcher.h"
 #include "tests/app/auth/boot_flow_fixture.h"
 #include "tests/support/screenshots.h"
+#include "tools/demo_platform/routes/navigation_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,41 @@ TEST_F(BootHomeTest, homeGetsTheCatalogueOnceLoadedAndOpensItsPages)
     // Any other page opens in the web workspace.
     open(QStringLiteral("/installer-page/"));
     ASSERT_TRUE(waitForPage(QStringLiteral("/installer-page/")));
+}
+
+TEST_F(BootHomeTest, aFailedCatalogueLoadShowsItsErrorAndTryAgainLoadsIt)
+{
+    DemoNavigation &navigation = demo().state().feature<DemoNavigation>();
+    navigation.appsPageStatus = 500;
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    LauncherScreen *home = boot()->launcher();
+    const QString failed = QStringLiteral(
+        "Could not load your navigation menu. Check your connection and try again.");
+    ASSERT_TRUE(awaitCondition([&] { return home->inputs().catalogError == failed; }, kPageLimit));
+    EXPECT_FALSE(home->inputs().catalogLoading);
+    EXPECT_EQ(home->inputs().catalog, nullptr);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return home->drawer() && home->drawer()->inputs().errorMessage == failed; }));
+    shoot(app, QStringLiteral("boot-home-sidebar-error"));
+
+    // Not tried again on its own.
+    QTest::qWait(300);
+    EXPECT_EQ(home->inputs().catalogError, failed);
+
+    navigation.appsPageStatus = 200;
+    QAbstractButton *retry = nullptr;
+    for (auto *button : home->drawer()->findChildren<QAbstractButton *>()) {
+        if (button->text() == QStringLiteral("Try again") && button->isVisible())
+            retry = button;
+    }
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(awaitCondition([&] { return home->inputs().catalog != nullptr; }, kPageLimit));
+    EXPECT_FALSE(home->inputs().catalogError.has_value());
+    EXPECT_FALSE(home->inputs().catalogLoading);
+    EXPECT_TRUE(
+        awaitCondition([&] { return home->drawer()->inputs().catalog == home->inputs().catalog; }));
 }
 
 TEST_F(BootHomeTest, trainingVideosOpenSignedInTheBrowser)

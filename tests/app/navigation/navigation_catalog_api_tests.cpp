@@ -148,6 +148,23 @@ TEST_F(NavigationCatalogApiTest, TheAppsPageAndItsMenusMakeTheCatalogueAndAFaile
     EXPECT_TRUE(catalogue.allApps()->active);
 }
 
+TEST_F(NavigationCatalogApiTest, WithoutAnAppsPageTheDashboardsNavigationIsRead)
+{
+    navigation().appsPageStatus = 404;
+    const QJsonObject document = load(signedIn());
+
+    EXPECT_EQ(namesOf(document), kDemoApps);
+    EXPECT_EQ(document.value(u"failedApps").toArray(), QJsonArray {QStringLiteral("Reports")});
+    const QJsonObject allApps = document.value(u"allApps").toObject();
+    EXPECT_EQ(allApps[u"url"], demo().origin().resolved(QUrl(QStringLiteral("/apps/"))).toString());
+    EXPECT_FALSE(allApps.contains(u"active")) << "the dashboard is not the apps page";
+    EXPECT_TRUE(appNamed(document, QStringLiteral("Dashboard"))[u"isCurrent"].toBool());
+
+    // Any other failure of the apps page ends the load: no fallback then.
+    navigation().appsPageStatus = 500;
+    EXPECT_EQ(failureOf(signedIn()), u"Menu request failed (500).");
+}
+
 TEST_F(NavigationCatalogApiTest, TheRailAndTheSwitcherGiveTheSameApps)
 {
     navigation().form = DemoNavigation::Form::Rail;

@@ -210,3 +210,38 @@ TEST_F(NavigationCatalogScriptTest, AReadEndsWhenTheAccountItReadsForChanges)
                   40s),
         u"Navigation catalogue unavailable.");
 }
+
+TEST_F(NavigationCatalogScriptTest, AMenuThatNeverAnswersFailsOnlyItsAppAfterItsTimeOut)
+{
+    // Far beyond the script's wait for one menu, well within the read's.
+    demo().state().feature<DemoNavigation>().slowMenuDelay = 25s;
+    const QJsonObject document = readInPage("/apps/");
+
+    QStringList failed;
+    for (const QJsonValue &name : document.value(u"failedApps").toArray())
+        failed.append(name.toString());
+    failed.sort();
+    EXPECT_EQ(failed, (QStringList {QStringLiteral("Maintenance"), QStringLiteral("Reports")}));
+    EXPECT_FALSE(document.value(u"complete").toBool());
+    QHash<QString, qsizetype> pageCounts;
+    for (const QJsonValue &app : document.value(u"apps").toArray())
+        pageCounts.insert(app[u"name"].toString(), app[u"pages"].toArray().size());
+    EXPECT_EQ(pageCounts.value(QStringLiteral("Maintenance")), 1) << "only its rendered page";
+    EXPECT_EQ(pageCounts.value(QStringLiteral("Pre-starts")), 3) << "the other menus arrived";
+}
+
+TEST_F(NavigationCatalogScriptTest, AHashChangeOrAHistoryStepEndsAPendingRead)
+{
+    demo().state().feature<DemoNavigation>().slowMenuDelay = 3s;
+    for (const char *change : {"window.location.hash = 'elsewhere';", "history.back();"}) {
+        ASSERT_TRUE(awaitTask(loadPage(&page, at("/apps/")), 40s));
+        if (QLatin1StringView(change).startsWith(u"history")) {
+            // A step back needs an entry of the same document to go to.
+            awaitTask(evaluate(&page, QStringLiteral("history.pushState({}, '', '#step'); true")));
+            ASSERT_TRUE(awaitCondition([&] { return page.url().fragment() == u"step"; }));
+        }
+        EXPECT_EQ(awaitTask(readWhileChanging(&page, origin(), QString::fromLatin1(change)), 40s),
+                  u"Navigation catalogue unavailable.")
+            << change;
+    }
+}

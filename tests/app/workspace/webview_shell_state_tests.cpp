@@ -171,18 +171,22 @@ TEST_F(ShellStateTest, newTabTakesTheSelectedTabsProfile)
 TEST_F(ShellStateTest, aStartingSwitchLinkOpensThePlatformAndIsNotLoaded)
 {
     WebviewShellOptions options = withHome();
-    options.targetUrl = platformUrl("/super_user_switch_login/?user_id=7");
+    options.targetUrl = platformUrl("/super_user_switch_login/?website_user_id=7");
     auto state = makeState(options);
+    const auto asked = std::make_shared<int>(0);
+    state->setUserSessionAsk([asked](const CVConfirmation &) { return answerLater(true, asked); });
     QStringList messages;
-    QObject::connect(state.get(), &WebviewShellState::workspaceMessage,
-                     [&](const QString &text) { messages.append(text); });
+    QObject::connect(state.get(), &WebviewShellState::workspaceMessageFor,
+                     [&](const QString &text, int) { messages.append(text); });
 
     EXPECT_EQ(state->selectedTab()->targetUrl, platformOrigin());
-    finishFrame();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().endsWith("This build does not support isolated user sessions."));
+    ASSERT_TRUE(awaitCondition([&] { return !messages.isEmpty(); }, 5s));
+    EXPECT_EQ(*asked, 1);
+    EXPECT_EQ(messages.first(),
+              "Could not open an isolated user session. This build does not "
+              "support isolated user sessions.");
 
-    state->openTab(platformUrl("/super_user_switch_login/?user_id=8"));
+    state->openTab(platformUrl("/super_user_switch_login/?website_user_id=8"));
     EXPECT_EQ(state->openTabCount(), 1);
 }
 

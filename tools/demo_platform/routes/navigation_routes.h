@@ -30,6 +30,10 @@ struct DemoNavigation
     bool extraAppMenus = false;
     std::chrono::milliseconds toolMenuDelay {150};
     std::chrono::milliseconds slowMenuDelay {1200};
+    // The apps page answers with this status when it is not 200: 404 as
+    // on platforms without it (readers then read the dashboard), 500 as a
+    // failing platform.
+    int appsPageStatus = 200;
 
     // Menu requests answered so far, and the most that were open at once.
     int menuRequests = 0;

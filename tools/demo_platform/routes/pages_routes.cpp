@@ -262,20 +262,6 @@ QString kioskEnrol(DemoState &, const DemoAccount &account, const DemoRequest &r
     return platformPage(QStringLiteral("Kiosk enrolment"), account, request.path, content);
 }
 
-QString aiPanel(DemoState &, const DemoAccount &account, const DemoRequest &request)
-{
-    const QString agent = request.queryValue(QStringLiteral("agent")).value_or(QString());
-    const QString content
-        = QStringLiteral(
-              "<h2>Corvessen AI</h2><div class=\"notice\">Hello %1. Ask about your %2 "
-              "data: which assets are due for a service, where a tool was last seen.</div>"
-              "<label for=\"question\">Your question</label>"
-              "<input id=\"question\" type=\"text\" placeholder=\"Ask a question\">")
-              .arg(escapeHtml(account.name.section(u' ', 0, 0)),
-                   escapeHtml(agent.isEmpty() ? QStringLiteral("fleet") : agent));
-    return framedPage(QStringLiteral("Corvessen AI"), content);
-}
-
 // The profile page's "Recent activity" frame.
 QString activity(DemoState &state, const DemoAccount &account, const DemoRequest &request)
 {
@@ -320,12 +306,17 @@ DemoResponse brandLogo()
 void registerPagesRoutes(Router &router, DemoState &state)
 {
     addPage(router, state, QStringLiteral("/"), dashboard);
-    addPage(router, state, QStringLiteral("/apps/"), apps);
+    addSignedInRoute(router, state, QStringLiteral("/apps/"),
+                     [&state](const DemoAccount &account, const DemoRequest &request) {
+                         const int status = state.feature<DemoNavigation>().appsPageStatus;
+                         if (status != 200)
+                             return DemoResponse::error(status);
+                         return DemoResponse::html(apps(state, account, request));
+                     });
     addPage(router, state, QStringLiteral("/guides/"), guides);
     addPage(router, state, QStringLiteral("/settings/"), settings);
     addPage(router, state, QStringLiteral("/users-2/"), users);
     addPage(router, state, QStringLiteral("/kiosk/enrol/"), kioskEnrol);
-    addPage(router, state, QStringLiteral("/aichat/panel/"), aiPanel);
     addPage(router, state, QStringLiteral("/website-user-history/"), activity);
     router.add("GET", QStringLiteral("/login/"), [](const DemoRequest &) { return login(); });
     router.add("GET", kBrandLogoPath, [](const DemoRequest &) { return brandLogo(); });

@@ -3,6 +3,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/routes/navbar_menus.h"
 #include "tools/demo_platform/routes/navigation_routes.h"
+#include "tools/demo_platform/routes/profile_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
 
 #include <QHash>
@@ -170,10 +171,10 @@ QString initials(const QString &name)
     return letters;
 }
 
-QString accountMenu(const DemoAccount &account)
+QString accountMenu(const DemoAccount &account, const QString &path)
 {
-    QString rows
-        = QStringLiteral("<li><a class=\"dropdown-item\" href=\"/profile/\">Profile</a></li>");
+    QString rows = profileAccountMenuRows(account, path)
+        + QStringLiteral("<li><a class=\"dropdown-item\" href=\"/profile/\">Profile</a></li>");
     if (account.isSuperuser)
         rows += QStringLiteral(
             "<li><a class=\"dropdown-item\" href=\"/users-2/\">Users &amp; permissions</a></li>"
@@ -236,11 +237,11 @@ QString platformPage(const QString &title, const DemoAccount &account, const QSt
               "class=\"navbar-nav\">%2</ul></div>\n"
               "<div class=\"nav-tools\">%3%4%5</div>\n</nav>")
               .arg(kBrandLogoPath, sectionLinks(path), appSwitcher(navigation, path),
-                   notificationsDropdown(kBellIcon, 2), accountMenu(account));
+                   notificationsDropdown(kBellIcon, 2), accountMenu(account, path));
     return document(title, QStringLiteral("signed-in"),
                     navbar + QStringLiteral("\n") + platformNavigationPanel(navigation, path)
                         + QStringLiteral("<main>\n") + content + QStringLiteral("\n</main>\n")
-                        + navbarMenusScript());
+                        + navbarMenusScript() + profilePageParts(account));
 }
 
 QString framedPage(const QString &title, const QString &content)

@@ -1,5 +1,6 @@
 #include "app/live_map/live_map_fleet_endpoints.h"
 #include "app/live_map/live_map_reply_json.h"
+#include "app/live_map/map_json.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,20 @@ TEST(FleetReplyDecodeTest, BeaconPagesKeepToolsInOrderWithTheirAssetIds)
     for (const char *invalid : {R"({"tools":{}})", R"({"tools":[1]})", R"({"next_offset":1})"})
         EXPECT_FALSE(detail::readBeaconPage(invalid)) << invalid;
     EXPECT_THROW(detail::readBeaconPage(R"({"tools":[1})"), LiveMapException);
+}
+
+TEST(FleetReplyDecodeTest, BeaconPageAssetIdsReadAsTheirJsonText)
+{
+    // Each id as Qt's parser reads it and jsonScalarText() writes it.
+    for (const char *id :
+         {"0", "-7", "30", "9223372036854775807", "-9223372036854775808", "12345678901234567890",
+          "-0", "1e3", "4.5", "\"x\\u00e9\\\"\"", "\"\"", "true", "null"}) {
+        const QByteArray tool = QByteArray(R"({"asset_id":)") + id + '}';
+        const std::optional<detail::BeaconPage> page
+            = detail::readBeaconPage(R"({"tools":[)" + tool + "]}");
+        ASSERT_TRUE(page) << id;
+        ASSERT_EQ(page->tools.size(), 1);
+        const QJsonValue qt = QJsonDocument::fromJson(tool).object().value("asset_id");
+        EXPECT_EQ(page->tools[0].assetId, detail::jsonScalarText(qt)) << id;
+    }
 }

@@ -223,3 +223,102 @@ TEST(FleetTableLayoutTest, RowOrderPutsMissingValuesLastInBothDirections)
     // Not a column: by reference, all empty, so by id.
     EXPECT_EQ(order(u"bogus"_qs, true), u"1,10,3,4,5,8,9");
 }
+
+TEST(FleetTableLayoutTest, TextSortsAgreeWithTheComparison)
+{
+    // Case, accents, digits, blanks, equal texts under different ids, texts
+    // around and beyond sixteen units that share their start, units beyond
+    // Latin-1, a surrogate pair and a zero unit.
+    const QStringList texts {
+        u"alpha"_qs,
+        u"Alpha"_qs,
+        u"ALPHA"_qs,
+        QString(),
+        u"   "_qs,
+        u"Élan"_qs,
+        u"élan"_qs,
+        u"elan"_qs,
+        u"zed2"_qs,
+        u"zed10"_qs,
+        u"Ä"_qs,
+        u"a"_qs,
+        u"abcdefghijklmnop"_qs,
+        u"abcdefghijklmnopq"_qs,
+        u"ABCDEFGHIJKLMNOPQ"_qs,
+        u"abcdefghijklmnopqrstu"_qs,
+        u"ǅemal"_qs,
+        u"İstanbul"_qs,
+        u"😀 smile"_qs,
+        u"x\u0100y"_qs,
+        u"x\u00ffy"_qs,
+        QString(u"nul\0l"_qs),
+        u"Ωmega"_qs,
+        u" North depot"_qs,
+    };
+    const QStringList ids {u"7"_qs,
+                           u"10"_qs,
+                           u"9"_qs,
+                           u"a"_qs,
+                           u"A"_qs,
+                           u"12345678901234567x"_qs,
+                           u"12345678901234567y"_qs};
+    QList<LiveMapAsset> assets;
+    for (qsizetype i = 0; i < texts.size() * 2; ++i) {
+        const QString &text = texts[i % texts.size()];
+        const QJsonObject json {{u"reference"_qs, text},
+                                {u"name"_qs, text},
+                                {u"serial_number"_qs, text},
+                                {u"client_name"_qs, text},
+                                {u"site_name"_qs, text},
+                                {u"category_name"_qs, text},
+                                {u"location"_qs, QJsonObject {{u"address"_qs, text}}}};
+        assets.append(LiveMapAsset::fromJson(ids[i % ids.size()] + QString::number(i / 7), json));
+    }
+    // Some records without the member at all, under ids equal to others'.
+    assets.append(LiveMapAsset::fromJson(u"70"_qs, {}));
+    assets.append(LiveMapAsset::fromJson(u"70"_qs, {{u"status"_qs, u"offline"_qs}}));
+
+    const MapFleetResolvers resolvers {
+        [](const LiveMapAsset &asset) { return std::optional(asset.name().toUpper()); },
+        [](const LiveMapAsset &asset) { return std::optional(asset.reference() + u"!"_qs); },
+        [](const LiveMapAsset &asset) -> std::optional<QString> {
+            if (asset.id().startsWith(u'1'))
+                return std::nullopt;
+            return asset.serialNumber().mid(1);
+        },
+    };
+    const QStringList columns {u"reference"_qs, u"name"_qs, u"serial"_qs,   u"address"_qs,
+                               u"client"_qs,    u"site"_qs, u"category"_qs, u"status"_qs};
+    for (const QString &column : columns) {
+        for (const bool ascending : {true, false}) {
+            for (const MapFleetResolvers &given : {MapFleetResolvers {}, resolvers}) {
+                QList<LiveMapAsset> expected = assets;
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [&](const LiveMapAsset &a, const LiveMapAsset &b) {
+                                     return compareFleetAssets(a, b, column, ascending, given) < 0;
+                                 });
+                // Twice: the second sort reads the keys the first one made.
+                for (int round = 0; round < 2; ++round) {
+                    QList<LiveMapAsset> sorted = assets;
+                    sortFleetAssets(sorted, column, ascending, given);
+                    ASSERT_EQ(sorted.size(), expected.size());
+                    for (qsizetype i = 0; i < sorted.size(); ++i)
+                        EXPECT_TRUE(sorted[i].id() == expected[i].id()
+                                    && sorted[i].json() == expected[i].json())
+                            << column.toStdString() << (ascending ? " up" : " down") << " row "
+                            << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(FleetTableLayoutTest, TextSortsSeeAMergedRecord)
+{
+    QList<LiveMapAsset> assets {assetFrom(R"({"reference": "b"})", "1"),
+                                assetFrom(R"({"reference": "c"})", "2")};
+    sortFleetAssets(assets, u"reference"_qs, true);
+    assets[1] = assets[1].merge(parseObject(R"({"reference": "A"})"));
+    sortFleetAssets(assets, u"reference"_qs, true);
+    EXPECT_EQ(assets[0].id(), u"2");
+}

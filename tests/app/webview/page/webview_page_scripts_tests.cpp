@@ -543,7 +543,8 @@ TEST_F(DesktopChromeScriptTest, reportsThePlatformBarAndFloatsItsMenusOnceEnable
     EXPECT_TRUE(first.value(QStringLiteral("account")).toBool());
     EXPECT_TRUE(first.value(QStringLiteral("notifications")).toBool());
     EXPECT_FALSE(first.value(QStringLiteral("ai")).toBool());
-    EXPECT_FALSE(first.value(QStringLiteral("feedback")).toBool());
+    EXPECT_TRUE(first.value(QStringLiteral("feedback")).toBool())
+        << "the account menu opens the platform's feedback dialog";
     EXPECT_TRUE(first.value(QStringLiteral("navigation")).toBool())
         << "links and apps, while the sidebar is not hidden";
     EXPECT_EQ(first.value(QStringLiteral("userName")).toString(), QStringLiteral("Demo Manager"));

@@ -391,7 +391,11 @@ TEST_F(WebviewPageTest, aPageThatFailsToLoadShowsTheErrorUntilARetryLoadsIt)
     };
     demo().platform().router().add("GET", path, broken);
     signIn();
-    WebviewPage *shown = open(optionsFor(platformUrl(path), reports));
+    WebviewPageOptions options = optionsFor(platformUrl(path), reports);
+    int prestartsOpened = 0;
+    options.options.openOfflinePrestarts = [&] { ++prestartsOpened; };
+    options.options.onAppHome = [] {};
+    WebviewPage *shown = open(std::move(options));
     ASSERT_TRUE(awaitCondition([&] { return shown->status().hasError; }, kPageLimit))
         << describe(shown).toStdString();
 
@@ -406,6 +410,13 @@ TEST_F(WebviewPageTest, aPageThatFailsToLoadShowsTheErrorUntilARetryLoadsIt)
     EXPECT_EQ(reports.sessionErrors,
               QStringList {QStringLiteral("Your account page could not finish loading. Check "
                                           "your connection and open the saved set again.")});
+    QStringList buttons;
+    for (const QAbstractButton *button : panel->findChildren<QAbstractButton *>())
+        buttons.append(button->text());
+    EXPECT_EQ(buttons, (QStringList {"Pre-starts", "Try again", "Back to home"}));
+    panel->findChild<QAbstractButton *>(QStringLiteral("prestarts"))->click();
+    EXPECT_EQ(prestartsOpened, 1);
+    saveScreenshot(shown, QStringLiteral("webview-page-unreachable"));
 
     demo().platform().router().add("GET", path, [](const DemoRequest &) {
         return DemoResponse::html(QStringLiteral("<title>Flaky</title><p>Back again</p>"));
@@ -617,13 +628,20 @@ TEST_F(WebviewPageTest, aPopupIsHandedToTheWorkspaceAndShownByItsOwnPage)
     ASSERT_TRUE(awaitCondition([&] { return popupReports.closeTab == 1; }));
 }
 
+// The user agrees to open another platform user.
+QCoro::Task<bool> agreeToOpenUser()
+{
+    co_return true;
+}
+
 TEST_F(WebviewPageTest, aPopupTheWorkspaceTurnsDownGoesOnlyAfterTheOpenersEngineCall)
 {
     signIn();
     WebviewShellState state({.config = CorvessenConfig::fromBuild()});
+    state.setUserSessionAsk([](const CVConfirmation &) { return agreeToOpenUser(); });
     QStringList messages;
-    QObject::connect(&state, &WebviewShellState::workspaceMessage,
-                     [&](const QString &text) { messages.append(text); });
+    QObject::connect(&state, &WebviewShellState::workspaceMessageFor,
+                     [&](const QString &text, int) { messages.append(text); });
     std::optional<int> windowId;
     bool keptDuringTheCall = false;
     WebviewPageOptions options
@@ -638,7 +656,7 @@ TEST_F(WebviewPageTest, aPopupTheWorkspaceTurnsDownGoesOnlyAfterTheOpenersEngine
     WebviewPage *opener = open(std::move(options));
     ASSERT_TRUE(waitForDocument(opener, QStringLiteral("/workspace/popup/")));
 
-    evaluate(opener, QStringLiteral("window.open('/super_user_switch_login/?user_id=7');"));
+    evaluate(opener, QStringLiteral("window.open('/super_user_switch_login/?website_user_id=7');"));
     ASSERT_TRUE(awaitCondition([&] { return !messages.isEmpty(); }));
     EXPECT_TRUE(keptDuringTheCall) << "the engine still holds the new window in that call";
     ASSERT_TRUE(windowId);

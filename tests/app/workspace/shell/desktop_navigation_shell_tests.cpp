@@ -10,6 +10,7 @@
 #include "app/navigation/workspace_native_sidebar_surface.h"
 #include "app/webview/webview_page.h"
 #include "app/workspace/desktop_web_chrome_actions.h"
+#include "app/workspace/mobile_menu_request.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
@@ -389,6 +390,54 @@ TEST_F(DesktopSidebarTest, withoutAReadablePageTheAppsPageIsReadAndFailuresAreNa
     state().deactivateWorkspace();
     EXPECT_EQ(state().primaryNavigationCatalog(), nullptr);
     EXPECT_FALSE(state()._navigationCatalogLoading(WebSessionProfile::primary()));
+}
+
+TEST_F(DesktopSidebarTest, theCompactMenuReadsAReadablePageOfItsProfile)
+{
+    // Narrow: no sidebar shows, so nothing has read the catalogue yet.
+    open(platformUrl(QStringLiteral("/chrome-test/tools/")), 700);
+    ASSERT_TRUE(waitForChrome(QStringLiteral("/chrome-test/tools/")));
+    QTest::qWait(200);
+    ASSERT_EQ(state().primaryNavigationCatalog(), nullptr);
+
+    const std::shared_ptr<MobileMenuRequest> menu = state()._openMobileMenuRequest();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->loading);
+    EXPECT_FALSE(menu->probeTab) << "the open page is read, no probe";
+    EXPECT_TRUE(state()._hasNavigationReader(QStringLiteral("primary")));
+    ASSERT_TRUE(awaitCondition([&] { return !menu->loading; }, kPageLimit));
+    EXPECT_FALSE(menu->error);
+    ASSERT_NE(state().primaryNavigationCatalog(), nullptr);
+    EXPECT_FALSE(state().navigationError(QStringLiteral("primary")));
+    EXPECT_TRUE(state()._navigationCatalogFresh(QStringLiteral("primary")));
+    state()._closeMobileMenuRequest(menu);
+}
+
+TEST_F(DesktopSidebarTest, withoutAReadablePageTheCompactMenuReadsItsProbePage)
+{
+    open(platformUrl(QStringLiteral("/workspace/popup/")), 700);
+    ASSERT_TRUE(awaitCondition([&] { return shown()->status.url && !shown()->status.loading; },
+                               kPageLimit));
+    const std::shared_ptr<MobileMenuRequest> menu = state()._openMobileMenuRequest();
+    ASSERT_TRUE(menu && menu->loading);
+    ASSERT_TRUE(menu->probeTab);
+    const QString probeId = menu->probeTab->id;
+
+    // The page the compact menu lays out hidden for its probe.
+    auto *probePage = new WebviewPage(state().pageOptionsFor(*menu->probeTab, false), shell);
+    menu->probeTab->page = probePage;
+    state()._mobileMenuProbeReady(probeId);
+    EXPECT_FALSE(state()._hasNavigationReader(QStringLiteral("primary"))) << "not ready yet";
+    ASSERT_TRUE(awaitCondition([&] { return probePage->canUseDesktopChrome(); }, kPageLimit));
+    state()._mobileMenuProbeReady(probeId);
+    EXPECT_TRUE(state()._hasNavigationReader(QStringLiteral("primary")));
+    ASSERT_TRUE(awaitCondition([&] { return !menu->loading; }, kPageLimit));
+    EXPECT_FALSE(menu->error);
+    EXPECT_FALSE(menu->probeTab) << "the probe goes once read";
+    ASSERT_NE(state().primaryNavigationCatalog(), nullptr);
+    EXPECT_EQ(state().openTabCount(), 1) << "the probe was never a tab";
+    state()._closeMobileMenuRequest(menu);
+    delete probePage;
 }
 
 TEST_F(DesktopSidebarTest, anotherSignedInAccountForgetsThePrimaryCatalogue)

@@ -1,0 +1,323 @@
+// The AI sidebar in the workspace, end to end against the demo platform with
+// the real web engine: when it is offered, how it sits beside or over the
+// panes, its resizing, where its links go, and the account-deleted path.
+#include "app/ai_sidebar/ai_sidebar_script.h"
+#include "app/ai_sidebar/ai_sidebar_web_view.h"
+#include "app/ai_sidebar/workspace_ai_sidebar_surface.h"
+#include "app/auth/primary_web_profile.h"
+#include "app/auth/web_cookie_store.h"
+#include "app/config.h"
+#include "app/live_map/map_tab.h"
+#include "app/workspace/native_tab_registry.h"
+#include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_header.h"
+#include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_window_view.h"
+#include "platform/secure_storage/keychain_secure_storage.h"
+#include "tests/app/support/browser_recorder.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/engine/ui_engine.h"
+#include "tools/demo_platform/routes/ai_chat_routes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QNetworkCookie>
+#include <QTest>
+#include <QUuid>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kPageLimit = 20s;
+
+QUrl platformUrl(const QString &pathAndQuery)
+{
+    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
+}
+
+// A signed-in user's workspace showing a native map tab, against the demo
+// platform; what the shell reports to the boot screen is counted.
+class AiSidebarShellTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        keychain = new KeychainSecureStorage(
+            nullptr, QStringLiteral("corvessen-ai-") + QUuid::createUuid().toString(QUuid::Id128));
+        engine.registerPlugin(keychain);
+        session = demo().signIn();
+        for (const QNetworkCookie &cookie : demo().sessionCookies(session))
+            ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, platformUrl("/"))));
+    }
+
+    void TearDown() override
+    {
+        delete shell.data();
+        awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"),
+                                                    platformUrl(QStringLiteral("/"))));
+    }
+
+    // Opens the workspace at `width` and a map tab in it.
+    void open(bool aiAllowed, int width = 1280)
+    {
+        auto registry = std::make_shared<NativeTabRegistry>();
+        registerMapTabs(*registry, {.liveMap = [](QWidget *parent) {
+            auto *map = new QLabel(QStringLiteral("Live map"), parent);
+            map->setAlignment(Qt::AlignCenter);
+            map->setStyleSheet(QStringLiteral("background:#dfe9f3;font-size:28px"));
+            return map;
+        }});
+        WebviewShellOptions options;
+        options.config = CorvessenConfig::fromBuild();
+        options.targetUrl = platformUrl(QStringLiteral("/guides/"));
+        options.nativeTabs = registry;
+        options.nativeFeatures = true;
+        options.aiSidebarAllowed = aiAllowed;
+        options.onAuthExpired = [this] { ++authExpired; };
+        options.onAccountDeleted = [this] { ++accountDeleted; };
+        options.onAppHome = [] {};
+        shell = new WebviewShell(std::move(options));
+        shell->resize(width, 800);
+        shell->show();
+        QApplication::setActiveWindow(shell);
+        QAbstractButton *map = shell->header()->action(QStringLiteral("Open map"));
+        ASSERT_NE(map, nullptr);
+        QTest::mouseClick(map, Qt::LeftButton);
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                const WebviewTab *shown = state().shownTab(WebviewShell::kViewId);
+                return shown && shown->isNative();
+            },
+            kPageLimit));
+    }
+
+    WebviewShellState &state() const { return *shell->state(); }
+    WorkspaceAiSidebarSurface *surface() const { return shell->mainView()->aiSidebarSurface(); }
+    QAbstractButton *aiButton() const
+    {
+        return shell->header()->action(QStringLiteral("Corvessen AI"));
+    }
+    AiSidebarWebView *panel() const { return state().aiSidebarPanel(); }
+
+    // Opens the panel from the header and waits for the page's assistant.
+    bool openPanel()
+    {
+        QAbstractButton *button = aiButton();
+        if (!button)
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return awaitCondition(
+            [&] {
+                return panel() && panel()->snapshot().available && panel()->snapshot().open
+                    && !panel()->statusShown() && surface()->panelBox()->isVisible();
+            },
+            kPageLimit);
+    }
+
+    QVariant evaluate(const QString &script) const
+    {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        panel()->webView()->page()->runJavaScript(
+            script, [result](const QVariant &value) { *result = value; });
+        awaitCondition([result] { return result->has_value(); }, kPageLimit);
+        return result->value_or(QVariant());
+    }
+
+    // A real click of the user on the element, where the page draws it.
+    void clickElement(const QString &id)
+    {
+        const QVariant rect
+            = evaluate(QStringLiteral("(function () { var r = document.getElementById(%1)"
+                                      ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                                      " r.top + r.height / 2]; })()")
+                           .arg(aiSidebarJsonLiteral(id)));
+        const QVariantList centre = rect.toList();
+        ASSERT_EQ(centre.size(), 2);
+        QWidget *target = panel()->webView()->focusProxy();
+        ASSERT_NE(target, nullptr);
+        const QPoint point(centre[0].toInt(), centre[1].toInt());
+        QTest::mouseMove(target, point);
+        QTest::mouseClick(target, Qt::LeftButton, {}, point);
+    }
+
+    DemoAiChatKnobs &knobs() { return demo().state().feature<DemoAiChatKnobs>(); }
+
+    UiEngine engine;
+    QPointer<KeychainSecureStorage> keychain;
+    BrowserRecorder browser;
+    QPointer<WebviewShell> shell;
+    DemoState::Session session;
+    int authExpired = 0;
+    int accountDeleted = 0;
+};
+
+} // namespace
+
+TEST_F(AiSidebarShellTest, isOfferedOnNativeTabsOnlyWithAccess)
+{
+    open(false);
+    QTest::qWait(100);
+    EXPECT_EQ(aiButton(), nullptr);
+    EXPECT_EQ(panel(), nullptr);
+    delete shell.data();
+
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+    EXPECT_EQ(panel()->requestedAgent(), AiSidebarAgent::fleet);
+    EXPECT_TRUE(state()._aiSidebarVisibleIn(WebviewShell::kViewId,
+                                            state().shownTab(WebviewShell::kViewId)));
+    // The page's own bar and resizer are hidden; its panel fills the view.
+    EXPECT_EQ(evaluate(QStringLiteral("document.documentElement.getAttribute("
+                                      "'data-cv-ai-sidebar')")),
+              QVariant(QStringLiteral("1")));
+
+    // The header button closes it again; the panel stays built.
+    QTest::mouseClick(aiButton(), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition([&] { return !surface()->panelBox()->isVisible(); }, kPageLimit));
+    EXPECT_NE(panel(), nullptr);
+}
+
+TEST_F(AiSidebarShellTest, aPanelWithoutTheAssistantClosesAndWithdrawsTheOffer)
+{
+    knobs().panelWithoutAssistant = true;
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    QTest::mouseClick(aiButton(), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition([&] { return state().aiSidebar()._aiUnavailable; }, kPageLimit));
+    EXPECT_FALSE(state().aiSidebar()._aiSidebarOpen);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() == nullptr; }, kPageLimit));
+}
+
+TEST_F(AiSidebarShellTest, docksOrFloatsByWidthAndResizes)
+{
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+    QWidget *content = surface()->content();
+    ASSERT_TRUE(awaitCondition([&] { return content->width() == surface()->width(); }, 2s));
+    EXPECT_EQ(surface()->panelBox()->width(), 430);
+    if (screenshotsWanted()) {
+        // The page paints a few frames after it reports itself open.
+        QTest::qWait(500);
+        saveScreenshot(shell, QStringLiteral("ai-sidebar-overlay"));
+    }
+
+    state().setAiSidebarMode(AiSidebarMode::push);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return content->width() == surface()->width() - 430 && panel()->snapshot().docked; },
+        kPageLimit));
+    EXPECT_TRUE(surface()->sidebarGeometry().push);
+    if (screenshotsWanted()) {
+        QTest::qWait(500);
+        saveScreenshot(shell, QStringLiteral("ai-sidebar-docked"));
+    }
+
+    // A drag of the grip: the width follows without a save, the end of the
+    // drag saves it and hands it to the page.
+    surface()->_dragStarted();
+    surface()->_resizeToGlobalX(surface()->mapToGlobal(QPoint(surface()->width() - 600, 0)).x());
+    EXPECT_DOUBLE_EQ(state().aiSidebar()._aiSidebarWidth, 600);
+    surface()->_dragEnded();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return content->width() == surface()->width() - 600
+                && evaluate(QStringLiteral("localStorage.getItem('aichat:width')"))
+                == QVariant(QStringLiteral("600"));
+        },
+        kPageLimit));
+    EXPECT_TRUE(state().aiSidebar()._aiSidebarAdjusted);
+    // Dragging to the window's left edge stops where the pushed content
+    // keeps its 320.
+    surface()->_dragStarted();
+    surface()->_resizeToGlobalX(surface()->mapToGlobal(QPoint(0, 0)).x());
+    surface()->_dragEnded();
+    EXPECT_DOUBLE_EQ(state().aiSidebar()._aiSidebarWidth,
+                     AiSidebarLayout::maxDragWidth(true, false, surface()->width()));
+
+    // Too narrow to push: the panel floats, the stored mode stays push.
+    shell->resize(650, 800);
+    ASSERT_TRUE(awaitCondition([&] { return content->width() == surface()->width(); }, 5s));
+    EXPECT_FALSE(surface()->sidebarGeometry().push);
+    EXPECT_EQ(state().aiSidebar()._aiSidebarMode, AiSidebarMode::push);
+}
+
+TEST_F(AiSidebarShellTest, outsideLinksOpenTheBrowserOnlyOnTheUsersClick)
+{
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+
+    // A script that clicks the link for itself leaves nothing.
+    evaluate(QStringLiteral("document.getElementById('ai-link-outside').click(); true"));
+    QTest::qWait(300);
+    EXPECT_TRUE(browser.opened.isEmpty());
+
+    clickElement(QStringLiteral("ai-link-outside"));
+    ASSERT_TRUE(awaitCondition([&] { return !browser.opened.isEmpty(); }, kPageLimit));
+    EXPECT_EQ(browser.opened,
+              QList<QUrl>({QUrl(QStringLiteral("https://www.example.org/fleet-guide"))}));
+
+    // A platform link opens in a web tab of the workspace instead.
+    const int tabs = state().openTabCount();
+    clickElement(QStringLiteral("ai-link-platform"));
+    ASSERT_TRUE(awaitCondition([&] { return state().openTabCount() == tabs + 1; }, kPageLimit));
+    EXPECT_EQ(browser.opened.size(), 1);
+}
+
+TEST_F(AiSidebarShellTest, scriptRedirectsAndFramesNeverLeaveTheApp)
+{
+    // Outside addresses that answer at once (nothing listens there).
+    knobs().scriptRedirect = QStringLiteral("https://127.0.0.1:9/redirected");
+    knobs().subFrame = QStringLiteral("https://127.0.0.1:9/frame");
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    QTest::mouseClick(aiButton(), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return panel() && panel()->snapshot().ready && panel()->snapshot().available; },
+        kPageLimit));
+    QTest::qWait(500);
+    EXPECT_TRUE(browser.opened.isEmpty());
+    EXPECT_EQ(panel()->webView()->page()->url().path(), QStringLiteral("/aichat/panel/"));
+}
+
+TEST_F(AiSidebarShellTest, theAccountDeletedPageIsConfirmedBeforeSigningOut)
+{
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+
+    // The session still stands: the platform did not delete the account, so
+    // the page's claim ends the session as expired.
+    evaluate(QStringLiteral("window.location.href = '/account-deleted/'; true"));
+    ASSERT_TRUE(awaitCondition([&] { return authExpired == 1; }, kPageLimit));
+    EXPECT_EQ(accountDeleted, 0);
+
+    // Once the platform has ended the session, it is the deleted account.
+    demo().state().endSession(session.key);
+    evaluate(QStringLiteral("window.location.href = '/account-deleted/'; true"));
+    ASSERT_TRUE(awaitCondition([&] { return accountDeleted == 1; }, kPageLimit));
+}
+
+TEST_F(AiSidebarShellTest, thePanelPageMissingFallsBackToTheAppsPage)
+{
+    knobs().panelStatus = 404;
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    QTest::mouseClick(aiButton(), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return panel() && panel()->usesAppsFallback() && panel()->snapshot().ready; },
+        kPageLimit));
+    EXPECT_EQ(QUrl(panel()->snapshot().url).path(), QStringLiteral("/apps/"));
+}

@@ -1,0 +1,148 @@
+// The AI assistant's endpoints: the session list that tells the app whether
+// the account may use it, and the embedded chat panel.
+#include "tools/demo_platform/routes/ai_chat_routes.h"
+
+#include "tools/demo_platform/demo_state.h"
+#include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/platform_layout.h"
+#include "tools/demo_platform/routes/route_support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+// An address the page's links and frame may name, written for a script.
+QString jsonText(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
+
+QCoro::Task<DemoResponse> answerSessions(DemoState *state, DemoRequest request)
+{
+    DemoAiChatKnobs &knobs = state->feature<DemoAiChatKnobs>();
+    ++knobs.sessionsRequests;
+    knobs.lastSessionsCookie = request.header("Cookie");
+    const DemoAiChatKnobs settings = knobs;
+    if (settings.sessionsStall.count() > 0)
+        co_await QCoro::sleepFor(settings.sessionsStall);
+    if (!state->sessionAccount(request))
+        co_return loginRedirect(request);
+    if (settings.sessionsStatus >= 300 && settings.sessionsStatus <= 399) {
+        DemoResponse moved = loginRedirect(request);
+        moved.status = settings.sessionsStatus;
+        co_return moved;
+    }
+    if (settings.sessionsStatus != 0)
+        co_return DemoResponse::error(settings.sessionsStatus);
+    if (settings.sessionsBody) {
+        DemoResponse custom;
+        custom.body = *settings.sessionsBody;
+        custom.setHeader("Content-Type", "application/json");
+        co_return custom;
+    }
+    const QJsonObject session {{QStringLiteral("id"), 1},
+                               {QStringLiteral("title"), QStringLiteral("Fleet questions")}};
+    co_return DemoResponse::json(QJsonObject {{QStringLiteral("sessions"), QJsonArray {session}}});
+}
+
+// The chat panel page as the platform embeds it: its toggle opens the
+// panel, its dock button remembers the docked state in the page's storage,
+// and its messages link to a platform page and to an outside site.
+QString panelPage(const DemoAiChatKnobs &knobs, const QString &agent, const QString &name)
+{
+    const QString panel
+        = QStringLiteral(
+              "<button id=\"ai-chat-toggle\" type=\"button\">Ask Corvessen AI</button>\n"
+              "<aside id=\"ai-chat-panel\" data-embed=\"1\" data-agent=\"%1\">\n"
+              "<header><strong>Corvessen AI</strong>"
+              "<button id=\"ai-chat-dock\" type=\"button\">Dock</button>"
+              "<button id=\"ai-chat-close\" type=\"button\">Close</button></header>\n"
+              "<div id=\"ai-chat-resizer\"></div>\n"
+              "<div id=\"ai-chat-messages\">\n"
+              "<p class=\"bot\">Hello %2. Ask about your %1 data: which assets are due for a "
+              "service, where a tool was last seen.</p>\n"
+              "<p class=\"bot\">See the <a id=\"ai-link-platform\" href=\"/guides/\">help "
+              "centre</a> or <a id=\"ai-link-outside\" "
+              "href=\"https://www.example.org/fleet-guide\">this fleet guide</a>.</p>\n"
+              "</div>\n"
+              "<input id=\"ai-chat-input\" type=\"text\" placeholder=\"Ask a question\">\n"
+              "</aside>\n")
+              .arg(escapeHtml(agent), escapeHtml(name));
+    QString extras;
+    if (knobs.subFrame)
+        extras += QStringLiteral("<iframe id=\"ai-frame\" src=\"%1\"></iframe>\n")
+                      .arg(escapeHtml(*knobs.subFrame));
+    if (knobs.scriptRedirect)
+        extras += QStringLiteral("<script>window.addEventListener('load', function () {"
+                                 " setTimeout(function () { window.location.href = %1; }, 50);"
+                                 " });</script>\n")
+                      .arg(jsonText(*knobs.scriptRedirect));
+    return QStringLiteral(
+               "<!DOCTYPE html>\n<html class=\"aichat-embed\" lang=\"en\"><head>"
+               "<meta charset=\"utf-8\"><title>Corvessen AI</title><style>\n"
+               "body{font-family:sans-serif;margin:0;background:#fff}\n"
+               "#ai-chat-panel{display:none;flex-direction:column;height:100vh;"
+               "border-left:1px solid #ccd}\n"
+               "#ai-chat-panel.open{display:flex}\n"
+               "#ai-chat-panel header{display:flex;gap:8px;align-items:center;padding:10px 12px;"
+               "background:#1976d2;color:#fff}\n"
+               "#ai-chat-panel header strong{flex:1}\n"
+               "#ai-chat-dock.active{background:#fff;color:#1976d2}\n"
+               "#ai-chat-messages{flex:1;padding:12px;overflow:auto}\n"
+               ".bot{background:#eef3fb;border-radius:8px;padding:10px}\n"
+               "#ai-chat-input{margin:12px;padding:8px}\n"
+               "</style></head><body>\n%1%2"
+               "<script>\n"
+               "(function () {\n"
+               "  var panel = document.getElementById('ai-chat-panel');\n"
+               "  if (!panel) return;\n"
+               "  var dock = document.getElementById('ai-chat-dock');\n"
+               "  if (localStorage.getItem('aichat:docked') === '1') "
+               "dock.classList.add('active');\n"
+               "  document.getElementById('ai-chat-toggle').addEventListener('click', function () "
+               "{\n"
+               "    panel.classList.add('open'); });\n"
+               "  document.getElementById('ai-chat-close').addEventListener('click', function () "
+               "{\n"
+               "    panel.classList.remove('open'); });\n"
+               "  dock.addEventListener('click', function () {\n"
+               "    var docked = dock.classList.toggle('active');\n"
+               "    localStorage.setItem('aichat:docked', docked ? '1' : ''); });\n"
+               "})();\n"
+               "</script>\n</body></html>\n")
+        .arg(panel, extras);
+}
+
+} // namespace
+
+void registerAiChatRoutes(Router &router, DemoState &state)
+{
+    DemoState *platform = &state;
+    router.addAsync("GET", QStringLiteral("/aichat/sessions/"), [platform](DemoRequest request) {
+        return answerSessions(platform, std::move(request));
+    });
+    addSignedInRoute(
+        router, state, QStringLiteral("/aichat/panel/"),
+        [platform](const DemoAccount &account, const DemoRequest &request) {
+            DemoAiChatKnobs &knobs = platform->feature<DemoAiChatKnobs>();
+            ++knobs.panelRequests;
+            if (knobs.panelStatus != 0)
+                return DemoResponse::error(knobs.panelStatus);
+            // Without the assistant the platform shows its usual signed-in
+            // page, with no chat panel in it.
+            if (knobs.panelWithoutAssistant)
+                return DemoResponse::html(platformPage(
+                    QStringLiteral("Corvessen AI"), account, request.path,
+                    QStringLiteral("<div class=\"page-head\"><h1>Corvessen AI</h1></div>"
+                                   "<p>The assistant is not available for this account.</p>")));
+            const QString agent
+                = request.queryValue(QStringLiteral("agent")).value_or(QStringLiteral("fleet"));
+            return DemoResponse::html(panelPage(knobs, agent, account.name.section(u' ', 0, 0)));
+        });
+}
