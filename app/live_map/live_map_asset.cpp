@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -27,6 +28,41 @@ const QLatin1String kStatus("status");
 const QLatin1String kRecordTimeDevice("record_time_device");
 const QLatin1String kRecordTime("record_time");
 const QLatin1String kReceiveTime("receive_time");
+const QLatin1String kCategories("categories");
+const QLatin1String kBeacons("bluetooth_beacons");
+const QLatin1String kManufacturerDetails("manufacturer_details");
+
+// The members of an asset that its search text reads.
+constexpr std::array<const char *, 18> kSearchedMembers {"reference",
+                                                         "asset_reference",
+                                                         "name",
+                                                         "asset_name",
+                                                         "serial_number",
+                                                         "device_serial_number",
+                                                         "tracker_id",
+                                                         "imei",
+                                                         "iccid",
+                                                         "registration",
+                                                         "registration_number",
+                                                         "rego",
+                                                         "vin",
+                                                         "client_name",
+                                                         "customer_name",
+                                                         "site_name",
+                                                         "category_name",
+                                                         "address"};
+
+bool setsSearchedMember(const QJsonObject &patch)
+{
+    if (patch.contains(kLocation) || patch.contains(kCategories)
+        || patch.contains(kManufacturerDetails))
+        return true;
+    for (const char *key : kSearchedMembers) {
+        if (patch.contains(QLatin1String(key)))
+            return true;
+    }
+    return false;
+}
 
 // A value computed on first use and kept for the life of the record.
 template<class T> class Lazy
@@ -228,8 +264,7 @@ bool hasControlCharacter(QStringView text)
 } // namespace
 
 // What a record derives from its members and JSON on first use. A merge
-// forgets all of it at once, and a record's data copied for a merge starts
-// without it.
+// forgets what reads a member the patch sets.
 struct LiveMapAsset::Derived
 {
     Lazy<std::optional<QJsonObject>> location;
@@ -245,19 +280,50 @@ struct LiveMapAsset::Derived
     Lazy<std::optional<MapPosition>> mapPosition;
     Lazy<QString> searchText;
     Lazy<QString> lowerSearchBase;
+
+    void forget(const QJsonObject &patch)
+    {
+        const bool newLocation = patch.contains(kLocation);
+        const bool newBeacons = patch.contains(kBeacons);
+        if (newLocation) {
+            location.reset();
+            latitude.reset();
+            longitude.reset();
+            heading.reset();
+            speed.reset();
+            hasPosition.reset();
+        }
+        if (patch.contains(kCategories))
+            categoryIds.reset();
+        if (newBeacons) {
+            beacons.reset();
+            latestBeaconReader.reset();
+            locatedBeacon.reset();
+        }
+        if (newLocation || newBeacons)
+            mapPosition.reset();
+        if (setsSearchedMember(patch)) {
+            searchText.reset();
+            lowerSearchBase.reset();
+        } else if (newBeacons) {
+            lowerSearchBase.reset();
+        }
+    }
 };
 
 namespace {
 
-// Held by a record's data; copies start empty.
-template<class T> class DroppedOnCopy
+// Held by a record's data, made on first use; a copy has its own.
+template<class T> class OwnedOnDemand
 {
 public:
-    DroppedOnCopy() = default;
-    DroppedOnCopy(const DroppedOnCopy &) { }
-    DroppedOnCopy &operator=(const DroppedOnCopy &)
+    OwnedOnDemand() = default;
+    OwnedOnDemand(const OwnedOnDemand &other)
+        : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr)
+    { }
+    OwnedOnDemand &operator=(const OwnedOnDemand &other)
     {
-        m_value.reset();
+        m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
         return *this;
     }
     T &get() const
@@ -266,7 +332,7 @@ public:
             m_value = std::make_unique<T>();
         return *m_value;
     }
-    void reset() { m_value.reset(); }
+    T *find() const { return m_value.get(); }
 
 private:
     mutable std::unique_ptr<T> m_value;
@@ -275,28 +341,38 @@ private:
 // What other parts of the fleet derive from a record, held in the record's
 // data itself: sorts and filters read them for every asset, and one more
 // pointer to follow from each record costs them more than their own work.
-// Copies start empty.
 class DerivedSlots
 {
 public:
     using Slot = std::shared_ptr<const void>;
+    static constexpr std::size_t kCount = std::size_t(LiveMapAsset::DerivedSlot::count);
 
-    DerivedSlots() = default;
-    DerivedSlots(const DerivedSlots &) { }
-    DerivedSlots &operator=(const DerivedSlots &)
-    {
-        reset();
-        return *this;
-    }
     Slot &operator[](std::size_t which) const { return m_slots[which]; }
-    void reset()
+    void setSources(std::size_t which, LiveMapAsset::DerivedSources sources) const
     {
-        for (Slot &slot : m_slots)
-            slot.reset();
+        m_sources[which] = sources;
+    }
+    // Forgets every value that may read a member `patch` sets.
+    void forget(const QJsonObject &patch)
+    {
+        for (std::size_t which = 0; which < kCount; ++which) {
+            if (m_slots[which] && readsAny(m_sources[which], patch))
+                m_slots[which].reset();
+        }
     }
 
 private:
-    mutable std::array<Slot, std::size_t(LiveMapAsset::DerivedSlot::count)> m_slots;
+    static bool readsAny(LiveMapAsset::DerivedSources sources, const QJsonObject &patch)
+    {
+        if (sources.empty())
+            return true;
+        return std::any_of(sources.begin(), sources.end(),
+                           [&patch](QLatin1StringView key) { return patch.contains(key); });
+    }
+
+    mutable std::array<Slot, kCount> m_slots;
+    // None: the value may read any member.
+    mutable std::array<LiveMapAsset::DerivedSources, kCount> m_sources;
 };
 
 } // namespace
@@ -325,20 +401,22 @@ struct LiveMapAsset::Data
     Lazy<std::optional<QDateTime>> receivedAt;
     Lazy<std::optional<QDateTime>> recordTime;
     Lazy<std::optional<QDateTime>> lastUpdated;
-    DroppedOnCopy<Derived> derived;
+    OwnedOnDemand<Derived> derived;
 
-    // After a merge: what it may have changed is read again on first use.
-    // The location's times go only when the location changed.
-    void forgetDerived(bool locationChanged)
+    // After merging `patch`: what it may have changed is read again on first
+    // use, what reads none of the members it sets stays.
+    void forgetDerived(const QJsonObject &patch)
     {
-        if (locationChanged) {
+        if (patch.contains(kLocation)) {
             receivedAt.reset();
             recordTime.reset();
             lastUpdated.reset();
         }
-        derived.reset();
-        slots.reset();
-        status.reset();
+        if (Derived *held = derived.find())
+            held->forget(patch);
+        slots.forget(patch);
+        if (patch.contains(kStatus))
+            status.reset();
     }
 };
 
@@ -523,11 +601,8 @@ const QStringList &LiveMapAsset::categoryIds() const
 {
     return cache().categoryIds.get([&] {
         QStringList ids;
-        const QJsonArray categories = member(QLatin1String("categories")).toArray();
         QSet<QString> seen;
-        for (const QJsonValue &category : categories) {
-            const QJsonValue raw
-                = category.isObject() ? category.toObject().value(QLatin1String("id")) : category;
+        for (const QJsonValue &raw : members().categoryIdValues()) {
             std::optional<QString> id = normalizeMapCategoryId(raw);
             if (id && !seen.contains(*id)) {
                 seen.insert(*id);
@@ -545,7 +620,7 @@ const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
         if (!d->members.mayHaveBeacons)
             return beacons;
         // A member of another kind than a list is treated as absent.
-        const QJsonArray elements = member(QLatin1String("bluetooth_beacons")).toArray();
+        const QJsonArray elements = member(kBeacons).toArray();
         for (const QJsonValue &element : elements) {
             if (!element.isObject())
                 continue;
@@ -648,7 +723,7 @@ std::optional<QString> LiveMapAsset::siteName() const
 
 QString LiveMapAsset::clientName() const
 {
-    return detail::jsonText(member(QLatin1String("client_name")));
+    return slotText(Slot::clientName);
 }
 
 QString LiveMapAsset::serialNumber() const
@@ -700,9 +775,19 @@ bool LiveMapAsset::bluetoothOnly() const
     return members().isAbsent(Slot::model) && !hasPosition() && serialNumber().isEmpty();
 }
 
+QJsonValue LiveMapAsset::memberValue(LiveMapAssetMembers::Slot slot) const
+{
+    return members().json(slot);
+}
+
 std::shared_ptr<const void> &LiveMapAsset::derivedSlot(DerivedSlot which) const
 {
     return d->slots[std::size_t(which)];
+}
+
+void LiveMapAsset::setDerivedSources(DerivedSlot which, DerivedSources sources) const
+{
+    d->slots.setSources(std::size_t(which), sources);
 }
 
 LiveMapAsset::Data &LiveMapAsset::detach()
@@ -739,7 +824,7 @@ void LiveMapAsset::applyPatch(const QJsonObject &patch, PatchDeviceTime patchDev
         d->members.update(json, patch);
     }
     d->activity = std::move(activity);
-    d->forgetDerived(patch.contains(kLocation));
+    d->forgetDerived(patch);
 }
 
 LiveMapAsset LiveMapAsset::merge(const QJsonObject &patch) const
@@ -853,22 +938,18 @@ const QString &LiveMapAsset::searchText() const
             if (std::optional<QString> text = detail::jsonScalarText(value))
                 parts.append(std::move(*text));
         };
-        for (const char *key :
-             {"reference", "asset_reference", "name", "asset_name", "serial_number",
-              "device_serial_number", "tracker_id", "imei", "iccid", "registration",
-              "registration_number", "rego", "vin", "client_name", "customer_name", "site_name",
-              "category_name", "address"})
+        for (const char *key : kSearchedMembers)
             add(member(QLatin1String(key)));
         if (location())
             add(location()->value(QLatin1String("address")));
-        const QJsonValue details = member(QLatin1String("manufacturer_details"));
+        const QJsonValue details = member(kManufacturerDetails);
         if (details.isObject()) {
             const QJsonObject object = details.toObject();
             for (const char *key : {"registration", "registration_number", "rego", "serial_number",
                                     "vin", "make", "model", "year"})
                 add(object.value(QLatin1String(key)));
         }
-        for (const QJsonValue &category : member(QLatin1String("categories")).toArray()) {
+        for (const QJsonValue &category : member(kCategories).toArray()) {
             if (category.isObject())
                 add(category.toObject().value(QLatin1String("name")));
         }

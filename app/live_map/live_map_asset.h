@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 // One asset of the fleet as the platform describes it. The record keeps the
 // platform's JSON as it came and derives what screens need from it on first
@@ -33,6 +34,9 @@ public:
 
     // The key of the fleet map; not read from the JSON.
     const QString &id() const;
+    // Whether both are copies of one record that nothing merged into since:
+    // a merge into a record another copy shares gives it data of its own.
+    bool sharesDataWith(const LiveMapAsset &other) const { return d == other.d; }
     // The id's start packed for sorts, made once: sorts break their ties by
     // id, and reading each id's text again costs them more than the rest.
     const SortTextPrefix &idSortPrefix() const;
@@ -109,15 +113,33 @@ public:
     // The asset's searchable text, lower case.
     const QString &searchText() const;
 
+    // A member the record keeps at hand, as its JSON holds it (undefined
+    // when missing), read without the JSON; location slots read the latest
+    // report's members.
+    QJsonValue memberValue(LiveMapAssetMembers::Slot slot) const;
+
     // What other parts of the fleet derive from a record (its telemetry
     // summary, its gauge readings) lives with the record: made once on first
-    // use, shared by its copies, and forgotten by a merge.
-    enum class DerivedSlot { fleetTelemetry, gaugeReadings, fleetPanelFacts, fleetSortKeys, count };
-    template<class T, class Make> const T &derived(DerivedSlot which, Make make) const
+    // use and shared by its copies. A merge forgets it, unless its maker
+    // named the only members it reads (`sources`) and the patch sets none of
+    // them: the stream's reports then leave what reads no location alone.
+    enum class DerivedSlot {
+        fleetTelemetry,
+        gaugeReadings,
+        fleetPanelFacts,
+        fleetSortKeys,
+        fleetFuel,
+        count
+    };
+    using DerivedSources = std::span<const QLatin1StringView>;
+    template<class T, class Make>
+    const T &derived(DerivedSlot which, Make make, DerivedSources sources = {}) const
     {
         std::shared_ptr<const void> &held = derivedSlot(which);
-        if (!held)
+        if (!held) {
             held = std::make_shared<const T>(make());
+            setDerivedSources(which, sources);
+        }
         return *static_cast<const T *>(held.get());
     }
 
@@ -149,6 +171,7 @@ private:
     std::optional<QDateTime> slotTime(Slot slot) const;
     const QString &lowerSearchBase() const;
     std::shared_ptr<const void> &derivedSlot(DerivedSlot which) const;
+    void setDerivedSources(DerivedSlot which, DerivedSources sources) const;
 
     std::shared_ptr<Data> d;
 };

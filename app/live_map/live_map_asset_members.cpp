@@ -12,6 +12,9 @@ namespace {
 using Slot = LiveMapAssetMembers::Slot;
 using Kind = LiveMapMemberValue::Kind;
 
+const QLatin1StringView kCategories("categories");
+const QLatin1StringView kCategoryId("id");
+
 constexpr std::pair<std::string_view, Slot> kAssetKeys[] = {
     {"status", Slot::status},
     {"name", Slot::name},
@@ -23,6 +26,8 @@ constexpr std::pair<std::string_view, Slot> kAssetKeys[] = {
     {"client_id", Slot::clientId},
     {"site_id", Slot::siteId},
     {"site_name", Slot::siteName},
+    {"client_name", Slot::clientName},
+    {"mobility", Slot::mobility},
     {"bluetooth_reader_capable", Slot::readerCapable},
     {"bluetooth_reader_has_history", Slot::readerHasHistory},
 };
@@ -36,6 +41,11 @@ constexpr std::pair<std::string_view, Slot> kLocationKeys[] = {
     {"record_time", Slot::recordTime},
     {"record_time_device", Slot::recordTimeDevice},
     {"output_1_status", Slot::output1Status},
+    {"external_voltage", Slot::externalVoltage},
+    {"battery_voltage", Slot::batteryVoltage},
+    {"cellular_quality", Slot::cellularQuality},
+    {"satellites", Slot::satellites},
+    {"fix_status", Slot::fixStatus},
 };
 
 template<std::size_t N>
@@ -206,11 +216,25 @@ void LiveMapAssetMembers::setStatus(const QJsonValue &status)
     set(Slot::status, array.isEmpty() ? QJsonValue(QJsonValue::Undefined) : array.first());
 }
 
+QList<QJsonValue> LiveMapAssetMembers::categoryIdValuesOf(const QJsonValue &categories)
+{
+    QList<QJsonValue> values;
+    if (!categories.isArray())
+        return values;
+    const QJsonArray array = categories.toArray();
+    values.reserve(array.size());
+    for (const QJsonValue &element : array)
+        values.append(element.isObject() ? element.toObject().value(kCategoryId) : element);
+    return values;
+}
+
 void LiveMapAssetMembers::update(const QJsonObject &asset, const QJsonObject &patch)
 {
     for (auto it = patch.begin(); it != patch.end(); ++it) {
         const QString key = it.key();
-        if (key == u"location") {
+        if (key == kCategories) {
+            m_categoryIds = categoryIdValuesOf(asset.value(key));
+        } else if (key == u"location") {
             takeLocation(asset.value(key));
         } else if (key == u"status") {
             setStatus(asset.value(key));
@@ -232,6 +256,7 @@ LiveMapAssetMembers LiveMapAssetMembers::of(const QJsonObject &asset)
     const QJsonValue beacons = asset.value(QLatin1String("bluetooth_beacons"));
     members.mayHaveBeacons = beacons.isArray() && !beacons.toArray().isEmpty();
     members.takeLocation(asset.value(QLatin1String("location")));
+    members.m_categoryIds = categoryIdValuesOf(asset.value(kCategories));
     return members;
 }
 
@@ -262,6 +287,9 @@ bool LiveMapAssetMembers::takePatch(const QJsonObject &patch)
     std::optional<QJsonValue> newLocation;
     std::optional<QJsonValue> newStatus;
     std::optional<bool> newBeacons;
+    // Merged into an object or replaced, categories of any kind but a list
+    // hold no ids.
+    std::optional<QList<QJsonValue>> newCategories;
     bool ignition = false;
     bool movement = false;
     for (auto it = patch.begin(); it != patch.end(); ++it) {
@@ -285,6 +313,8 @@ bool LiveMapAssetMembers::takePatch(const QJsonObject &patch)
                 newLocation = value;
         } else if (key == u"bluetooth_beacons") {
             newBeacons = value.isArray() && !value.toArray().isEmpty();
+        } else if (key == kCategories) {
+            newCategories = categoryIdValuesOf(value);
         } else if (const std::optional<Slot> slot = find(kAssetKeys, QStringView(key))) {
             if (value.isObject())
                 return false;
@@ -308,5 +338,7 @@ bool LiveMapAssetMembers::takePatch(const QJsonObject &patch)
         setStatus(*newStatus);
     if (newBeacons)
         mayHaveBeacons = *newBeacons;
+    if (newCategories)
+        m_categoryIds = std::move(*newCategories);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -44,9 +45,10 @@ struct LiveMapMemberValue
 };
 
 // The members of an asset that the fleet screens read for every asset on
-// every frame (status, position, times, names), taken out of the asset's JSON
-// in the pass that decodes it. The rest of the JSON is only turned into a
-// QJsonObject when something asks for it.
+// every frame (status, position, times, names, categories, power and signal
+// readings), taken out of the asset's JSON in the pass that decodes it. The
+// rest of the JSON is only turned into a QJsonObject when something asks for
+// it.
 class LiveMapAssetMembers
 {
 public:
@@ -62,6 +64,8 @@ public:
         clientId,
         siteId,
         siteName,
+        clientName,
+        mobility,
         readerCapable,
         readerHasHistory,
         // Members of its "location" object.
@@ -73,6 +77,11 @@ public:
         recordTime,
         recordTimeDevice,
         output1Status,
+        externalVoltage,
+        batteryVoltage,
+        cellularQuality,
+        satellites,
+        fixStatus,
         slotCount
     };
 
@@ -88,6 +97,13 @@ public:
     // "status" is an array; its slot then holds the first element (undefined
     // when there is none): nothing reads the rest.
     bool statusIsArray = false;
+
+    // "categories": of each element, the element itself or, of an object,
+    // its "id" (undefined without one); empty when the member is no array.
+    // Grouping and filtering by category read them for every asset.
+    const QList<QJsonValue> &categoryIdValues() const { return m_categoryIds; }
+    void setCategoryIdValues(QList<QJsonValue> values) { m_categoryIds = std::move(values); }
+    static QList<QJsonValue> categoryIdValuesOf(const QJsonValue &categories);
 
     LiveMapMemberValue::Kind kind(Slot slot) const { return m_values[slot].kind; }
     // Missing or null.
@@ -135,6 +151,7 @@ private:
     QByteArray m_reply;
     mutable std::vector<std::pair<Slot, QString>> m_texts;
     std::vector<std::pair<Slot, QJsonValue>> m_others;
+    QList<QJsonValue> m_categoryIds;
 };
 
 namespace detail {
@@ -168,6 +185,10 @@ inline std::optional<LiveMapAssetMembers::Slot> LiveMapAssetMembers::assetSlot(s
         if (detail::equalsLiteral(key, "site_id"))
             return siteId;
         break;
+    case 8:
+        if (detail::equalsLiteral(key, "mobility"))
+            return mobility;
+        break;
     case 9:
         if (detail::equalsLiteral(key, "reference"))
             return reference;
@@ -179,6 +200,10 @@ inline std::optional<LiveMapAssetMembers::Slot> LiveMapAssetMembers::assetSlot(s
     case 10:
         if (detail::equalsLiteral(key, "asset_name"))
             return assetName;
+        break;
+    case 11:
+        if (detail::equalsLiteral(key, "client_name"))
+            return clientName;
         break;
     case 13:
         if (detail::equalsLiteral(key, "serial_number"))
@@ -222,6 +247,12 @@ LiveMapAssetMembers::locationSlot(std::string_view key)
         if (detail::equalsLiteral(key, "longitude"))
             return longitude;
         break;
+    case 10:
+        if (detail::equalsLiteral(key, "satellites"))
+            return satellites;
+        if (detail::equalsLiteral(key, "fix_status"))
+            return fixStatus;
+        break;
     case 11:
         if (detail::equalsLiteral(key, "record_time"))
             return recordTime;
@@ -233,6 +264,14 @@ LiveMapAssetMembers::locationSlot(std::string_view key)
     case 15:
         if (detail::equalsLiteral(key, "output_1_status"))
             return output1Status;
+        if (detail::equalsLiteral(key, "battery_voltage"))
+            return batteryVoltage;
+        break;
+    case 16:
+        if (detail::equalsLiteral(key, "external_voltage"))
+            return externalVoltage;
+        if (detail::equalsLiteral(key, "cellular_quality"))
+            return cellularQuality;
         break;
     case 18:
         if (detail::equalsLiteral(key, "record_time_device"))

@@ -341,6 +341,8 @@ private:
             return status(value, depth);
         if (key == "bluetooth_beacons")
             return beacons(value, depth);
+        if (key == "categories")
+            return categories(value, depth);
         if (const std::optional<Slot> slot = LiveMapAssetMembers::assetSlot(key))
             return scalar(value, depth, *slot);
         return validate(value, depth);
@@ -397,6 +399,57 @@ private:
             SIMDJSON_TRY(element.get(item));
             SIMDJSON_TRY(first ? scalar(item, depth + 1, Slot::status) : validate(item, depth + 1));
             first = false;
+        }
+        return SUCCESS;
+    }
+
+    // The ids of "categories", as LiveMapAssetMembers keeps them.
+    error_code categories(od::value value, int depth)
+    {
+        members.setCategoryIdValues({});
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (type != od::json_type::array)
+            return validate(value, depth);
+        od::array array;
+        SIMDJSON_TRY(value.get_array().get(array));
+        QList<QJsonValue> ids;
+        for (auto element : array) {
+            od::value item;
+            SIMDJSON_TRY(element.get(item));
+            QJsonValue id(QJsonValue::Undefined);
+            SIMDJSON_TRY(categoryId(item, depth + 1, id));
+            ids.append(id);
+        }
+        members.setCategoryIdValues(std::move(ids));
+        return SUCCESS;
+    }
+
+    // An element's id: the element itself, or an object's "id"; undefined
+    // for anything else, which names no category.
+    error_code categoryId(od::value element, int depth, QJsonValue &id)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(element.type().get(type));
+        if (isScalar(type))
+            return readScalar(element, type, id);
+        if (type != od::json_type::object)
+            return validate(element, depth);
+        od::object object;
+        SIMDJSON_TRY(element.get_object().get(object));
+        for (auto field : object) {
+            std::string_view key;
+            SIMDJSON_TRY(field.unescaped_key().get(key));
+            od::value member;
+            SIMDJSON_TRY(field.value().get(member));
+            SIMDJSON_TRY(member.type().get(type));
+            if (key != "id" || !isScalar(type)) {
+                if (key == "id")
+                    id = QJsonValue(QJsonValue::Undefined);
+                SIMDJSON_TRY(validate(member, depth + 1));
+                continue;
+            }
+            SIMDJSON_TRY(readScalar(member, type, id));
         }
         return SUCCESS;
     }

@@ -101,9 +101,9 @@ std::optional<FleetTelemetryReading> fuelReading(const QHash<QString, QJsonValue
 }
 
 // Volts; a value above 100 is in millivolts, a negative one is none.
-std::optional<double> volts(const QJsonObject &location, QLatin1StringView key)
+std::optional<double> volts(const QJsonValue &member)
 {
-    std::optional<double> value = numberOf(location.value(key));
+    std::optional<double> value = numberOf(member);
     if (!value || *value < 0)
         return std::nullopt;
     if (*value > 100)
@@ -127,17 +127,68 @@ QString gpsFixText(const QJsonValue &value)
     return texts[code[0].unicode() - u'0'];
 }
 
+using Slot = LiveMapAssetMembers::Slot;
+
+// What the latest report says of power, signal and GPS, each none when it
+// gives no reading; read from the members the record keeps at hand, as the
+// stream changes them thousands of times a second.
+struct ReportValues
+{
+    // Of an asset of fixed mobility ("3"), which has no external supply.
+    bool fixed = false;
+    std::optional<double> external;
+    std::optional<double> battery;
+    std::optional<double> signal;
+    std::optional<double> satellites;
+    QString fix;
+
+    static ReportValues of(const LiveMapAsset &asset)
+    {
+        ReportValues values;
+        values.fixed = detail::jsonText(asset.memberValue(Slot::mobility)) == u"3";
+        values.external = volts(asset.memberValue(Slot::externalVoltage));
+        if (values.fixed)
+            values.external.reset();
+        values.battery = volts(asset.memberValue(Slot::batteryVoltage));
+        if (values.battery && *values.battery <= 0)
+            values.battery.reset();
+        values.signal = numberOf(asset.memberValue(Slot::cellularQuality));
+        if (values.signal && (*values.signal < 0 || *values.signal > 100))
+            values.signal.reset();
+        values.satellites = numberOf(asset.memberValue(Slot::satellites));
+        if (values.satellites
+            && (*values.satellites < 0 || std::floor(*values.satellites) != *values.satellites))
+            values.satellites.reset();
+        values.fix = gpsFixText(asset.memberValue(Slot::fixStatus));
+        return values;
+    }
+
+    bool any() const { return external || battery || signal || satellites || !fix.isEmpty(); }
+};
+
+// The fuel reading reads the engine counters alone, which the stream's
+// reports leave as they are: it outlives them.
+const QLatin1StringView kFuelSources[] {QLatin1StringView("canbus_counters")};
+// The summary reads the counters and the asset's mobility beside the report.
+const QLatin1StringView kTelemetrySources[] {QLatin1StringView("canbus_counters"),
+                                             QLatin1StringView("mobility"),
+                                             QLatin1StringView("location")};
+
+const std::optional<FleetTelemetryReading> &fuelOf(const LiveMapAsset &asset)
+{
+    return asset.derived<std::optional<FleetTelemetryReading>>(
+        LiveMapAsset::DerivedSlot::fleetFuel,
+        [&asset] { return fuelReading(countersOf(asset.json())); }, kFuelSources);
+}
+
 FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
 {
     QList<FleetTelemetryReading> readings;
-    const QJsonObject &json = asset.json();
-    if (std::optional<FleetTelemetryReading> fuel = fuelReading(countersOf(json)))
-        readings.append(std::move(*fuel));
+    if (const std::optional<FleetTelemetryReading> &fuel = fuelOf(asset))
+        readings.append(*fuel);
 
-    const QJsonObject location = asset.location().value_or(QJsonObject());
-    const bool fixed = detail::jsonText(json.value(QLatin1StringView("mobility"))) == u"3";
-    const std::optional<double> external = volts(location, QLatin1StringView("external_voltage"));
-    if (external && !fixed) {
+    const ReportValues report = ReportValues::of(asset);
+    if (const std::optional<double> external = report.external) {
         const QString number = fleetShortNumber(*external);
         readings.append({QStringLiteral("voltage"),
                          number + QStringLiteral(" V"),
@@ -149,9 +200,8 @@ FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
                          external,
                          *external == 0});
     }
-    const std::optional<double> battery = volts(location, QLatin1StringView("battery_voltage"));
-    if (battery && *battery > 0) {
-        const bool onBackup = !fixed && external && *external == 0;
+    if (const std::optional<double> battery = report.battery) {
+        const bool onBackup = report.external && *report.external == 0;
         const QString number = fleetShortNumber(*battery, 2) + QStringLiteral(" V");
         readings.append({QStringLiteral("battery"),
                          number,
@@ -163,9 +213,7 @@ FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
                          battery,
                          onBackup});
     }
-    const std::optional<double> signal
-        = numberOf(location.value(QLatin1StringView("cellular_quality")));
-    if (signal && *signal >= 0 && *signal <= 100) {
+    if (const std::optional<double> signal = report.signal) {
         const QString text = fleetShortNumber(*signal) + u'%';
         readings.append({QStringLiteral("signal"),
                          text,
@@ -175,10 +223,8 @@ FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
                          signal,
                          *signal == 0});
     }
-    std::optional<double> satellites = numberOf(location.value(QLatin1StringView("satellites")));
-    if (satellites && (*satellites < 0 || std::floor(*satellites) != *satellites))
-        satellites.reset();
-    const QString fix = gpsFixText(location.value(QLatin1StringView("fix_status")));
+    const std::optional<double> satellites = report.satellites;
+    const QString &fix = report.fix;
     if (satellites || !fix.isEmpty()) {
         const QString count = satellites ? fleetShortNumber(*satellites, 0) : QString();
         QStringList detail;
@@ -210,8 +256,14 @@ const FleetTelemetryReading *FleetTelemetrySummary::reading(QStringView key) con
 
 const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset)
 {
-    return asset.derived<FleetTelemetrySummary>(LiveMapAsset::DerivedSlot::fleetTelemetry,
-                                                [&asset] { return readTelemetry(asset); });
+    return asset.derived<FleetTelemetrySummary>(
+        LiveMapAsset::DerivedSlot::fleetTelemetry, [&asset] { return readTelemetry(asset); },
+        kTelemetrySources);
+}
+
+bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset)
+{
+    return ReportValues::of(asset).any() || fuelOf(asset).has_value();
 }
 
 QString fleetShortNumber(double value, int decimals)

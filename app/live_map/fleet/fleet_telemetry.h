@@ -46,6 +46,9 @@ private:
 // The summary of fuel, external supply, backup battery, cellular signal and
 // GPS; made once per asset record.
 const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset);
+// Whether that summary has readings, found without writing them: lists ask
+// it of every asset the stream changes.
+bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset);
 
 // The short number format: `decimals` decimals, then trailing zeros and a
 // trailing point removed (12.50 reads 12.5, 12.0 reads 12).

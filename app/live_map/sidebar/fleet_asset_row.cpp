@@ -44,6 +44,6 @@ int FleetAssetRowText::lineCount(const LiveMapAsset &asset, const Options &optio
     const bool clientTag
         = options.showClient && !FleetCandidates::clientName(asset, options.metadata).isEmpty();
     const bool siteLine = !FleetCandidates::siteName(asset, options.metadata).isEmpty();
-    const bool readings = !mapFleetAssetTelemetry(asset).isEmpty();
+    const bool readings = mapFleetAssetHasTelemetry(asset);
     return int(nameLine) + int(clientTag) + int(siteLine) + int(readings) + 1;
 }

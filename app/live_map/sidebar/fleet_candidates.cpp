@@ -27,9 +27,12 @@ bool inSet(const std::optional<QSet<QString>> &set, const QString &id)
 
 } // namespace
 
+// Rows ask these of every asset the stream changes: the ids are read from
+// the members the record keeps at hand, not from its JSON.
 QString FleetCandidates::siteName(const LiveMapAsset &asset, const QJsonObject &metadata)
 {
-    const QString named = metadataName(metadata, "sites"_L1, mapFleetAssetFacts(asset).siteId);
+    const QString named = metadataName(
+        metadata, "sites"_L1, mapPlatformId(asset.memberValue(LiveMapAssetMembers::siteId)));
     if (!named.isEmpty())
         return named;
     return asset.siteName().value_or(QString()).trimmed();
@@ -37,7 +40,8 @@ QString FleetCandidates::siteName(const LiveMapAsset &asset, const QJsonObject &
 
 QString FleetCandidates::clientName(const LiveMapAsset &asset, const QJsonObject &metadata)
 {
-    const QString named = metadataName(metadata, "clients"_L1, mapFleetAssetFacts(asset).clientId);
+    const QString named = metadataName(
+        metadata, "clients"_L1, mapPlatformId(asset.memberValue(LiveMapAssetMembers::clientId)));
     return named.isEmpty() ? asset.clientName().trimmed() : named;
 }
 

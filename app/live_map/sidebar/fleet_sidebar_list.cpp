@@ -109,17 +109,28 @@ public:
     // force while `linesCurrent`; the rows are sized by them.
     mutable std::vector<int> lineCounts;
     bool linesCurrent = false;
+    // Whether a row whose record did not change may keep its count.
+    bool countsKept = true;
 
     static int linesOfRow(const FleetListRow &row, const FleetAssetRowText::Options &options)
     {
         return row.asset ? FleetAssetRowText::lineCount(*row.asset, options) : 0;
     }
-    std::vector<int> countLines(const QList<FleetListRow> &list) const
+    // `before` are the rows the current counts were made for, in the same
+    // places: a row whose record the stream left alone keeps its count.
+    std::vector<int> countLines(const QList<FleetListRow> &list,
+                                const QList<FleetListRow> &before) const
     {
         std::vector<int> counts;
         counts.reserve(std::size_t(list.size()));
-        for (const FleetListRow &row : list)
-            counts.push_back(linesOfRow(row, textOptions));
+        for (qsizetype at = 0; at < list.size(); ++at) {
+            const FleetListRow &row = list.at(at);
+            const FleetListRow &was = before.at(at);
+            const bool unchanged = countsKept && row.asset && was.asset
+                && row.asset->sharesDataWith(*was.asset) && std::size_t(at) < lineCounts.size();
+            counts.push_back(unchanged ? lineCounts[std::size_t(at)]
+                                       : linesOfRow(row, textOptions));
+        }
         return counts;
     }
     // Asset rows are counted as the view sizes them: a list shown for the
@@ -587,6 +598,10 @@ void FleetSidebarList::setAssets(QList<LiveMapAsset> candidates, FleetListInputs
     m_candidates = std::move(candidates);
     m_inputs = std::move(inputs);
     m_inputs.locationError = m_distanceError.has_value();
+    // Site and client names come from the metadata: with other names, every
+    // row is counted again.
+    if (m_model->textOptions.metadata != m_inputs.metadata)
+        m_model->countsKept = false;
     m_model->textOptions.metadata = m_inputs.metadata;
     m_model->textOptions.distanceFrom
         = m_inputs.grouping == MapAssetGrouping::distance ? m_inputs.myLocation : std::nullopt;
@@ -683,11 +698,13 @@ void FleetSidebarList::rebuild()
     // places or heights: the view then keeps its layout of thousands of
     // rows and repaints what it shows.
     const bool placesKept = m_model->allCounted() && sameRows(m_rows, rows);
-    std::vector<int> lines = placesKept ? m_model->countLines(rows) : m_model->uncountedLines(rows);
+    std::vector<int> lines
+        = placesKept ? m_model->countLines(rows, m_rows) : m_model->uncountedLines(rows);
     const bool inPlace = placesKept && lines == m_model->lineCounts;
     m_rows = std::move(rows);
     m_model->lineCounts = std::move(lines);
     m_model->linesCurrent = true;
+    m_model->countsKept = true;
     if (inPlace) {
         m_model->refresh();
         return;

@@ -283,6 +283,102 @@ TEST(LiveMapAssetTest, RecordsFromReplyTextMergeLikeRecordsFromJson)
     }
 }
 
+// A record that read everything before each merge answers as one made
+// afresh from the merged JSON: a merge keeps only what it cannot change.
+TEST(LiveMapAssetTest, WhatAMergeKeepsEqualsARecordMadeAfresh)
+{
+    const QByteArray start = R"({"name": "A", "site_name": "Yard", "categories": [1,
+        {"id": "0x10"}, {"name": "no id"}], "bluetooth_beacons": [{"id": 1, "asset_id": 42,
+        "name": "Drill", "position": {"latitude": 5, "longitude": 6}}], "location": {
+        "latitude": 1, "longitude": 2, "address": "Road"}})";
+    const char *patches[] = {
+        R"({"location": {"latitude": 3, "address": "Lane"}, "status": "active"})",
+        R"({"status": ["normal"]})",
+        R"({"categories": [{"id": 7}, 7, "x"]})",
+        R"({"name": "B", "rego": "ABC"})",
+        R"({"bluetooth_beacons": []})",
+        R"({"location": null})",
+        R"({"bluetooth_beacons": [{"id": 2, "asset_id": 42, "name": "Saw",
+            "position": {"latitude": 7, "longitude": 8}}]})",
+        R"({"categories": {"id": 1}})",
+        R"({"manufacturer_details": {"make": "Hino"}})",
+    };
+    const auto describe = [](const LiveMapAsset &record) {
+        QStringList beacons;
+        for (const TaggedTool &beacon : record.bluetoothBeacons())
+            beacons.append(beacon.name());
+        const std::optional<MapPosition> position = record.mapPosition();
+        return QStringList {
+            record.categoryIds().join(u','),
+            beacons.join(u','),
+            record.locatedBeacon() ? record.locatedBeacon()->name() : QString(),
+            position ? QStringLiteral("%1,%2").arg(position->latitude).arg(position->longitude)
+                     : QString(),
+            QString::number(record.latitude().value_or(-1)),
+            record.location() ? record.location()->value(u"address").toString() : QString(),
+            record.searchText(),
+            QString::number(int(record.status())),
+            QString::number(int(record.matchesSearchTerms({QStringLiteral("bluetooth")}))),
+        };
+    };
+    const std::optional<QList<LiveMapAsset>> decoded
+        = detail::readFleetJson(R"({"42": )" + start + '}');
+    ASSERT_TRUE(decoded && decoded->size() == 1);
+    LiveMapAsset fromText = decoded->first();
+    LiveMapAsset fromJson = asset(start.constData());
+    for (const char *patch : patches) {
+        // Copies share the data, which a merge then copies first.
+        const QList<LiveMapAsset> held {fromText, fromJson};
+        describe(fromText);
+        describe(fromJson);
+        fromText.mergeLiveUpdateInPlace(parse(patch));
+        fromJson.mergeInPlace(parse(patch));
+        const LiveMapAsset afresh = LiveMapAsset::fromJson(QStringLiteral("42"), fromJson.json());
+        EXPECT_EQ(describe(fromText), describe(afresh)) << patch;
+        EXPECT_EQ(describe(fromJson), describe(afresh)) << patch;
+        EXPECT_EQ(fromText.json(), afresh.json()) << patch;
+    }
+}
+
+// What others derive from a record is forgotten by a merge that sets one of
+// the members it reads, or any member when it did not name them.
+TEST(LiveMapAssetTest, DerivedValuesOutliveMergesThatSetNoneOfTheirSources)
+{
+    const QLatin1StringView counters[] {QLatin1StringView("canbus_counters")};
+    struct Case
+    {
+        const char *patch;
+        bool remadeWithSources;
+    };
+    const Case cases[] = {
+        {R"({"location": {"latitude": 2}, "status": "active"})", false},
+        {R"({"name": "B", "categories": [3]})", false},
+        {R"({"canbus_counters": {"b": 2}})", true},
+        {R"({"canbus_counters": null, "name": "C"})", true},
+    };
+    for (const Case &c : cases) {
+        LiveMapAsset record
+            = asset(R"({"name": "A", "canbus_counters": {"a": 1}, "location": {"latitude": 1}})");
+        int made = 0;
+        const auto read = [&made](const LiveMapAsset &of, LiveMapAsset::DerivedSlot slot,
+                                  LiveMapAsset::DerivedSources sources) {
+            return of.derived<int>(
+                slot, [&made] { return ++made; }, sources);
+        };
+        const int named = read(record, LiveMapAsset::DerivedSlot::fleetFuel, counters);
+        const int unnamed = read(record, LiveMapAsset::DerivedSlot::gaugeReadings, {});
+        const LiveMapAsset before = record;
+        record.mergeInPlace(parse(c.patch));
+        EXPECT_EQ(read(record, LiveMapAsset::DerivedSlot::fleetFuel, counters) != named,
+                  c.remadeWithSources)
+            << c.patch;
+        EXPECT_NE(read(record, LiveMapAsset::DerivedSlot::gaugeReadings, {}), unnamed) << c.patch;
+        // The copy taken before the merge keeps its own.
+        EXPECT_EQ(read(before, LiveMapAsset::DerivedSlot::fleetFuel, counters), named) << c.patch;
+        EXPECT_EQ(read(before, LiveMapAsset::DerivedSlot::gaugeReadings, {}), unnamed) << c.patch;
+    }
+}
+
 TEST(LiveMapAssetTest, LiveUpdatesOlderThanTheRecordKeepItsLocationAndStatus)
 {
     const LiveMapAsset record = asset(R"({"status": "active", "speed_limit": 60, "location": {

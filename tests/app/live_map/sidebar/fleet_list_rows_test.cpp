@@ -1,3 +1,5 @@
+#include "app/live_map/fleet/fleet_telemetry.h"
+#include "app/live_map/live_map_reply_json.h"
 #include "app/live_map/sidebar/fleet_asset_row.h"
 #include "app/live_map/sidebar/fleet_list_rows.h"
 #include "app/live_map/sidebar/fleet_multi_selection.h"
@@ -159,6 +161,95 @@ TEST(FleetListRowsTest, AssetRowTexts)
             EXPECT_EQ(FleetAssetRowText::lineCount(asset, options),
                       lines(FleetAssetRowText::of(asset, options, now)))
                 << asset.id().toStdString();
+        }
+    }
+}
+
+// Rows are sized from the members a record keeps, as the decoder and the
+// stream's updates leave them: the sizes, sites, clients and readings of a
+// record made afresh from its whole merged JSON.
+TEST(FleetListRowsTest, RowsSizedFromMembersMatchTheWholeJson)
+{
+    struct Case
+    {
+        const char *name;
+        const char *asset;
+        QList<const char *> updates;
+    };
+    const Case cases[] = {
+        {"site and client from the metadata",
+         R"({"reference": "R", "name": "N", "site_id": 4, "client_id": "7",
+             "location": {"latitude": 1, "longitude": 2}})",
+         {}},
+        {"ids that are no platform ids, own names",
+         R"({"site_id": "04", "site_name": " Yard ", "client_id": 7.5, "client_name": " Own "})",
+         {}},
+        {"fuel alone", R"({"canbus_counters": {"Fuel_Level": 40}})", {}},
+        {"a fixed asset's external voltage",
+         R"({"mobility": "3", "location": {"external_voltage": 12000}})",
+         {}},
+        {"no readings in range",
+         R"({"location": {"battery_voltage": 0, "cellular_quality": 120, "satellites": 2.5,
+             "fix_status": 9, "external_voltage": -1}})",
+         {}},
+        {"readings as text",
+         R"({"location": {"fix_status": "3", "battery_voltage": " 3900 "}})",
+         {}},
+        {"a report brings readings",
+         R"({"reference": "R"})",
+         {R"({"location": {"cellular_quality": 50}, "status": "active"})"}},
+        {"a report takes them away",
+         R"({"location": {"satellites": 7}})",
+         {R"({"location": {"latitude": 1}})", R"({"location": null})"}},
+        {"counters come and go",
+         R"({"reference": "R"})",
+         {R"({"canbus_counters": {"Fuel_Level": 40}})", R"({"location": {"latitude": 1}})",
+          R"({"canbus_counters": null})"}},
+        {"site, client and mobility change",
+         R"({"site_id": 4, "location": {"external_voltage": 12.1}})",
+         {R"({"site_id": 5, "client_id": 7, "client_name": "X"})", R"({"mobility": 3})"}},
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    FleetAssetRowText::Options options;
+    options.metadata
+        = parseObject(R"({"sites": {"4": {"name": "Depot"}}, "clients": {"7": {"name": "Acme"}}})");
+    const auto lines = [](const FleetAssetRowText &t) {
+        return int(!t.clientTag.isEmpty()) + int(!t.nameLine.isEmpty()) + int(!t.siteLine.isEmpty())
+            + int(!t.readingsLine.isEmpty()) + 1;
+    };
+    const auto readings = [](const LiveMapAsset &asset) {
+        QStringList texts;
+        for (const FleetTelemetryReading &reading : mapFleetAssetTelemetry(asset).readings())
+            texts.append(reading.detail);
+        return texts;
+    };
+    for (const Case &c : cases) {
+        const std::optional<QList<LiveMapAsset>> decoded
+            = detail::readFleetJson(QByteArray(R"({"42": )") + c.asset + '}');
+        ASSERT_TRUE(decoded && decoded->size() == 1) << c.name;
+        LiveMapAsset streamed = decoded->first();
+        for (int update = 0; update <= c.updates.size(); ++update) {
+            if (update > 0)
+                streamed.mergeLiveUpdateInPlace(parseObject(c.updates[update - 1]));
+            const std::string step = std::string(c.name) + " after " + std::to_string(update);
+            // Sized before the JSON is asked for, as the list does.
+            std::vector<int> sized;
+            for (const bool showClient : {false, true}) {
+                options.showClient = showClient;
+                sized.push_back(FleetAssetRowText::lineCount(streamed, options));
+            }
+            const QStringList streamedReadings = readings(streamed);
+            const LiveMapAsset afresh = LiveMapAsset::fromJson(streamed.id(), streamed.json());
+            EXPECT_EQ(streamedReadings, readings(afresh)) << step;
+            for (const bool showClient : {false, true}) {
+                options.showClient = showClient;
+                const FleetAssetRowText text = FleetAssetRowText::of(afresh, options, now);
+                EXPECT_EQ(sized[std::size_t(showClient)], lines(text)) << step;
+                EXPECT_EQ(FleetAssetRowText::of(streamed, options, now).siteLine, text.siteLine)
+                    << step;
+                EXPECT_EQ(FleetAssetRowText::of(streamed, options, now).clientTag, text.clientTag)
+                    << step;
+            }
         }
     }
 }
