@@ -1,6 +1,7 @@
 #include "app/saved_tabs/saved_tabs_screen.h"
 
 #include "app/desktop/macos_app_bar.h"
+#include "app/live_map/preferences/native_preferences_sync_toolbar_slot.h"
 #include "app/saved_tabs/saved_tabs_dialogs.h"
 #include "app/saved_tabs/saved_tabs_edits.h"
 #include "app/saved_tabs/saved_tabs_icon.h"
@@ -144,9 +145,11 @@ SavedTabsScreen::SavedTabsScreen(SavedTabsScreenInputs inputs,
 void SavedTabsScreen::rebuildActions()
 {
     QList<QWidget *> actions;
-    if (m_sync && !NativePreferencesSyncIndicatorScope::presentOf(this)) {
+    // The slot, not a lone indicator: this screen is built before the
+    // workspace places it under a header that may show the indicator.
+    if (m_sync) {
         const SavedTabsAccount &account = m_controller->inputs().account;
-        actions.append(new NativePreferencesSyncIndicator(
+        actions.append(new NativePreferencesSyncToolbarSlot(
             m_sync, account.email.value_or(account.name), QColor(Qt::white)));
     }
     auto *refresh = new CVIconButton(QStringLiteral("refresh"),

@@ -72,4 +72,10 @@ struct WebviewShellOptions
     // home; the workspace starts its own user's catalogue from it.
     std::shared_ptr<const NavigationCatalog> primaryNavigationCatalog;
     std::function<void(int count)> onTabCountChanged;
+    // The account sync indicator of a window's header, made by a layer the
+    // workspace does not see: given the window's workspace, it attaches there
+    // the scope that keeps the screens inside from showing their own, and
+    // answers the indicator. The header sets its "colour" and "accountLabel"
+    // properties. None: the header shows no indicator.
+    std::function<QWidget *(QWidget *workspace)> accountSyncIndicator;
 };

@@ -225,6 +225,18 @@ void WebviewShellHeader::setTabStrip(QWidget *strip)
     strip->show();
 }
 
+void WebviewShellHeader::setAccountSyncIndicator(QWidget *indicator)
+{
+    // The region goes with the indicator it holds.
+    delete m_accountSyncRegion;
+    m_accountSync = indicator;
+    if (!indicator)
+        return;
+    m_accountSyncRegion = new MacosInteractiveRegion(indicator, this);
+    m_row->insertWidget(m_row->indexOf(m_actionsRegion), m_accountSyncRegion);
+    apply();
+}
+
 QAbstractButton *WebviewShellHeader::action(const QString &tooltip) const
 {
     if (m_home->toolTip() == tooltip)
@@ -321,6 +333,10 @@ void WebviewShellHeader::apply()
         button->setColour(m_model.foreground);
     m_back->setColour(m_model.foreground);
     m_merge->setColour(m_model.foreground);
+    if (m_accountSync) {
+        m_accountSync->setProperty("colour", m_model.foreground);
+        m_accountSync->setProperty("accountLabel", m_model.accountLabel);
+    }
     placeTopStrip();
     update();
 }

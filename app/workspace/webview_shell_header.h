@@ -54,6 +54,8 @@ struct WebviewShellHeaderModel
     DesktopWebChromeActionsModel chrome;
     // The account button of a native tab (its inputs go to the button).
     bool nativeProfile = false;
+    // The account the sync indicator's panel names.
+    QString accountLabel;
 
     bool split() const { return paneCount >= 2; }
     bool operator==(const WebviewShellHeaderModel &) const = default;
@@ -81,6 +83,10 @@ public:
     // back, hidden, to the header's parent.
     void setTabStrip(QWidget *strip);
     QWidget *tabStrip() const { return m_strip; }
+    // Takes in the account sync indicator, shown before the actions; it
+    // takes no space while it has nothing to report.
+    void setAccountSyncIndicator(QWidget *indicator);
+    QWidget *accountSyncIndicator() const { return m_accountSync; }
 
     std::function<void()> onToggleSidebar;
     std::function<void()> onBack;
@@ -128,6 +134,8 @@ private:
     QWidget *m_stripHolder = nullptr;
     QPointer<QWidget> m_strip;
     MacosInteractiveRegion *m_actionsRegion = nullptr;
+    QPointer<QWidget> m_accountSync;
+    QPointer<MacosInteractiveRegion> m_accountSyncRegion;
     QHBoxLayout *m_actionsRow = nullptr;
     DesktopWebChromeActions *m_chrome = nullptr;
     DesktopNativeProfileButton *m_nativeProfile = nullptr;

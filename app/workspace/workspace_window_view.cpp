@@ -126,6 +126,10 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
     m_controlsStrip->setObjectName(QStringLiteral("workspace-strip-controls"));
     m_controlsStrip->hide();
 
+    // The header shows the account's sync for the screens of this window.
+    if (const auto &indicator = state->options().accountSyncIndicator)
+        m_header->setAccountSyncIndicator(indicator(this));
+
     connect(state, &WebviewShellState::revisionChanged, this,
             &WorkspaceWindowView::scheduleRefresh);
     state->_registerPaneSurface(viewId, m_surface);
@@ -299,6 +303,7 @@ void WorkspaceWindowView::refresh()
     model.nativeProfile = profileInputs.has_value();
     if (profileInputs)
         m_header->nativeProfileButton()->setInputs(*profileInputs);
+    model.accountLabel = m_state->_desktopNativeAccountName();
     model.sidebarAvailable = m_state->_desktopNativeSidebarAvailable(shown);
     model.sidebarVisible = m_state->_desktopNativeSidebarVisibleIn(m_viewId, shown, width());
     m_header->setModel(model);

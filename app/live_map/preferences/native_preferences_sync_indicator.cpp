@@ -106,6 +106,32 @@ QLabel *plainLabel(const QString &text, const CVTextStyle &style, QWidget *paren
 
 } // namespace
 
+NativePreferencesSyncIndicatorScope *NativePreferencesSyncIndicatorScope::following(
+    ValueNotifier<QPointer<NativePreferencesSync>> *accountSync)
+{
+    auto *scope = new NativePreferencesSyncIndicatorScope(false);
+    scope->m_accountSync = accountSync;
+    if (accountSync)
+        accountSync->addListener(scope, &NativePreferencesSyncIndicatorScope::followSync);
+    scope->followSync();
+    return scope;
+}
+
+void NativePreferencesSyncIndicatorScope::followSync()
+{
+    disconnect(m_statusConnection);
+    disconnect(m_destroyedConnection);
+    NativePreferencesSync *sync = m_accountSync ? m_accountSync->value().data() : nullptr;
+    if (sync) {
+        // A sync tells of its closing through its status.
+        m_statusConnection = connect(sync, &NativePreferencesSync::statusChanged, this,
+                                     &NativePreferencesSyncIndicatorScope::followSync);
+        m_destroyedConnection
+            = connect(sync, &QObject::destroyed, this, [this] { setPresent(false); });
+    }
+    setPresent(sync && !sync->isClosed());
+}
+
 bool NativePreferencesSyncIndicatorScope::presentOf(const QWidget *context)
 {
     const auto *scope = findScope<NativePreferencesSyncIndicatorScope>(context);
@@ -148,6 +174,32 @@ NativePreferencesSyncIndicator::~NativePreferencesSyncIndicator()
 QSize NativePreferencesSyncIndicator::sizeHint() const
 {
     return {kControlSize, kControlSize};
+}
+
+NativePreferencesSyncIndicator *
+NativePreferencesSyncIndicator::forWorkspace(AccountSync *accountSync, QWidget *workspace)
+{
+    attachScope(workspace, NativePreferencesSyncIndicatorScope::following(accountSync));
+    // The toolbar gives its own colour and account label.
+    return new NativePreferencesSyncIndicator(accountSync, std::nullopt, QColor(Qt::white));
+}
+
+void NativePreferencesSyncIndicator::setColour(const QColor &colour)
+{
+    if (colour == m_colour)
+        return;
+    m_colour = colour;
+    update();
+}
+
+void NativePreferencesSyncIndicator::setAccountLabel(const QString &label)
+{
+    const std::optional<QString> given
+        = label.isEmpty() ? std::nullopt : std::optional<QString>(label);
+    if (given == m_accountLabel)
+        return;
+    m_accountLabel = given;
+    bind();
 }
 
 bool NativePreferencesSyncIndicator::isPopupOpen() const

@@ -50,6 +50,11 @@ public:
         , m_present(present)
     { }
 
+    // A scope whose flag is true exactly while `accountSync` holds an
+    // open sync: the flag of a toolbar that shows the account's indicator.
+    static NativePreferencesSyncIndicatorScope *
+    following(ValueNotifier<QPointer<NativePreferencesSync>> *accountSync);
+
     // The nearest scope's flag; false without one.
     static bool presentOf(const QWidget *context);
     bool present() const { return m_present; }
@@ -59,7 +64,13 @@ Q_SIGNALS:
     void presentChanged();
 
 private:
+    // Watches the notifier's current sync, which may close or go.
+    void followSync();
+
     bool m_present = false;
+    QPointer<ValueNotifier<QPointer<NativePreferencesSync>>> m_accountSync;
+    QMetaObject::Connection m_statusConnection;
+    QMetaObject::Connection m_destroyedConnection;
 };
 
 // A small toolbar control that tells how the account's preference sync
@@ -71,6 +82,10 @@ private:
 class NativePreferencesSyncIndicator : public QWidget
 {
     Q_OBJECT
+    // Hosts that cannot name this class (the workspace header) set these as
+    // properties: the header's colour changes with the shown tab.
+    Q_PROPERTY(QColor colour READ colour WRITE setColour)
+    Q_PROPERTY(QString accountLabel READ accountLabel WRITE setAccountLabel)
 
 public:
     using AccountSync = ValueNotifier<QPointer<NativePreferencesSync>>;
@@ -78,6 +93,12 @@ public:
     NativePreferencesSyncIndicator(AccountSync *accountSync, std::optional<QString> accountLabel,
                                    QColor colour, QWidget *parent = nullptr);
     ~NativePreferencesSyncIndicator() override;
+
+    // The indicator of a workspace's own toolbar: it attaches to `workspace`
+    // the scope that keeps the screens inside from showing one of their own
+    // while `accountSync` holds an open sync.
+    static NativePreferencesSyncIndicator *forWorkspace(AccountSync *accountSync,
+                                                        QWidget *workspace);
 
     QSize sizeHint() const override;
     bool isPopupOpen() const;
@@ -87,6 +108,12 @@ public:
     // The panel's sync button.
     QCoro::Task<void> syncNow();
     std::optional<NativePreferencesStatus> status() const { return m_status; }
+    QColor colour() const { return m_colour; }
+    void setColour(const QColor &colour);
+    // The label as given; empty for none.
+    QString accountLabel() const { return m_accountLabel.value_or(QString()); }
+    // Another label binds again, as a new account would.
+    void setAccountLabel(const QString &label);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -28,8 +28,10 @@ QSize NativePreferencesSyncToolbarSlot::sizeHint() const
 
 bool NativePreferencesSyncToolbarSlot::event(QEvent *event)
 {
-    // A slot moved under another toolbar looks for its scope again.
-    if (event->type() == QEvent::ParentChange)
+    // A slot moved under another toolbar looks for its scope again; so does
+    // one shown again, since its screen may have moved (a workspace builds
+    // a tab's screen before it places it in a window).
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         place();
     return QWidget::event(event);
 }

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
@@ -37,6 +38,7 @@ constexpr int kButton = 24;
 constexpr int kTextLeft = kPad + 20 + kPad + kLeading + kPad;
 constexpr int kTitleLine = 20;
 constexpr int kSmallLine = 17;
+constexpr double kDraggedOpacity = 0.4;
 
 enum Role { keyRole = Qt::UserRole + 1 };
 
@@ -100,6 +102,8 @@ public:
     const FleetMultiSelection *selection = nullptr;
     FleetAssetRowText::Options textOptions;
     std::optional<QString> openAssetId;
+    // The asset whose thumbnail is being dragged onto a category.
+    std::optional<QString> draggedAssetId;
     std::function<bool(const LiveMapAsset &)> isFavourite;
     bool assetActions = false;
     bool blinkOn = true;
@@ -516,6 +520,10 @@ private:
             }
             return;
         }
+        // The thumbnail stays in place, faded, while it is dragged.
+        painter.save();
+        if (m_model->draggedAssetId == asset.id())
+            painter.setOpacity(kDraggedOpacity);
         QColor fill = tokens.muted;
         fill.setAlphaF(0.14);
         painter.setPen(Qt::NoPen);
@@ -526,6 +534,7 @@ private:
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
         painter.drawText(box, Qt::AlignCenter, initialsOf(title));
+        painter.restore();
     }
 
     void paintTrailing(QPainter &painter, const QRect &box, const CVTokens &tokens) const
@@ -825,14 +834,35 @@ bool FleetSidebarList::pressOrMove(QMouseEvent *mouse)
         || (position - *m_dragStart).manhattanLength() < QApplication::startDragDistance())
         return false;
     const LiveMapAsset asset = *m_dragAsset;
+    const std::optional<QPoint> start = m_dragStart;
     m_dragStart.reset();
     m_dragAsset.reset();
+    // The card hangs from the pointer where the thumbnail was grabbed.
+    const QModelIndex index = m_view->indexAt(*start);
+    const QPoint grabbed
+        = index.isValid() ? *start - leadingRect(m_view->visualRect(index)).topLeft() : QPoint();
+    setDraggedAsset(asset.id());
     auto *drag = new QDrag(m_view);
     const QString title = FleetAssetRowText::of(asset, {}, m_model->now).title;
     drag->setMimeData(new FleetCategoryDrag(asset.id(), title, m_drops.scopeKey, m_drops.owner));
     drag->setPixmap(mapCategoryDragCard(title, m_view->font(), m_view->devicePixelRatioF()));
+    drag->setHotSpot(grabbed);
+    const QPointer<FleetSidebarList> self(this);
     drag->exec(Qt::CopyAction);
+    if (self)
+        setDraggedAsset(std::nullopt);
     return true;
+}
+
+std::optional<QString> FleetSidebarList::draggedAssetId() const
+{
+    return m_model->draggedAssetId;
+}
+
+void FleetSidebarList::setDraggedAsset(std::optional<QString> assetId)
+{
+    m_model->draggedAssetId = std::move(assetId);
+    m_view->viewport()->update();
 }
 
 bool FleetSidebarList::dragEvent(QEvent *event)

@@ -56,6 +56,8 @@ public:
     // Rows start category drags from their thumbnail, and category headers
     // with a drop id take them, as the context allows.
     void setCategoryDrops(FleetCategoryDropContext context);
+    // The asset whose thumbnail is being dragged onto a category now.
+    std::optional<QString> draggedAssetId() const;
     // The screen's 500 ms blink phase: flashing status dots fade while off.
     void setBlinkOn(bool on);
     // The clock the ages are written against; the screen's tick moves it.
@@ -108,6 +110,7 @@ private:
     QStringList visibleAssetOrder() const;
     bool dragEvent(QEvent *event);
     bool pressOrMove(QMouseEvent *mouse);
+    void setDraggedAsset(std::optional<QString> assetId);
 
     QListView *m_view;
     FleetSidebarListModel *m_model;

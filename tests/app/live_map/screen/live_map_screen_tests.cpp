@@ -9,6 +9,7 @@
 #include "app/live_map/map_keep_awake.h"
 #include "app/live_map/preferences/map_view_preferences_store.h"
 #include "app/live_map/preferences/native_preferences_sync.h"
+#include "app/live_map/preferences/native_preferences_sync_indicator.h"
 #include "app/live_map/preferences/native_preferences_sync_toolbar_slot.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_screen.h"
@@ -25,6 +26,7 @@
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tabs_scope.h"
 #include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_pane_surface.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
@@ -1120,6 +1122,7 @@ protected:
         context.readSession = [slot = slot] { return readSlot(slot); };
         context.onAuthExpired = [this] { ++authExpired; };
         context.screen = options();
+        context.accountSync = accountSync;
         if (store) {
             const auto scope = *AccountScope::make(
                 demo().origin(), DemoPlatformFixture::kDemoManagerId, demo().origin());
@@ -1146,6 +1149,7 @@ protected:
         options.nativeFeatures = true;
         options.nativeTabs = nativeFeatureTabs(liveMapTabBuilders([this] { return context(); }));
         options.onAuthExpired = [this] { ++authExpired; };
+        options.accountSyncIndicator = headerIndicator;
         shell = new WebviewShell(std::move(options));
         shell->resize(1280, 800);
         shell->show();
@@ -1165,7 +1169,70 @@ protected:
     QPointer<WebviewShell> shell;
     QTemporaryDir support;
     std::unique_ptr<MapViewPreferencesStore> store;
+    ValueNotifier<QPointer<NativePreferencesSync>> *accountSync = nullptr;
+    std::function<QWidget *(QWidget *workspace)> headerIndicator;
 };
+
+TEST_F(LiveMapTabTest, theWorkspaceHeaderShowsTheAccountSyncAndTheMapTabNoneOfItsOwn)
+{
+    QTemporaryDir syncFolder;
+    LiveMapAccountSyncs syncs(
+        demo().origin(),
+        [&](const QString &session) {
+            auto held = std::make_shared<std::optional<QString>>(session);
+            return std::make_unique<LiveMapApi>(demo().origin(), [held] { return readSlot(held); });
+        },
+        [path = syncFolder.path()] { return readPath(path); });
+    accountSync = &syncs.current();
+    headerIndicator = [&](QWidget *workspace) {
+        return NativePreferencesSyncIndicator::forWorkspace(&syncs.current(), workspace);
+    };
+    openShell(platformUrl(QStringLiteral("/")));
+    WebviewShellState &state = *shell->state();
+    auto *indicator
+        = qobject_cast<NativePreferencesSyncIndicator *>(shell->header()->accountSyncIndicator());
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_FALSE(NativePreferencesSyncIndicatorScope::presentOf(shell->paneSurface()))
+        << "no sync yet";
+
+    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
+                                           demo().origin());
+    syncs.ensure(scope, slot->value());
+    const QPointer<NativePreferencesSync> sync = syncs.resolve(scope);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return sync && sync->status().state == NativePreferencesSyncState::Synced; },
+        kFleetLimit));
+    EXPECT_TRUE(NativePreferencesSyncIndicatorScope::presentOf(shell->paneSurface()));
+    openNativeMapTab(state);
+    ASSERT_TRUE(awaitCondition([&] { return shownMap() != nullptr; }, kPageLimit));
+    LiveMapScreen *map = shownMap();
+    ASSERT_TRUE(fleetShown(*map, int(fleet().assetsOf({DemoFleet::kManagerClientId}).size())));
+
+    NativePreferenceEntry change {QStringLiteral("favourite"), QStringLiteral("account:1001")};
+    change.value = QJsonObject {{QStringLiteral("asset_id"), QStringLiteral("1001")},
+                                {QStringLiteral("client_id"), QJsonValue()}};
+    awaitTask(sync->applyChanges({change}));
+    ASSERT_TRUE(awaitCondition([&] { return indicator->isVisible(); }, kFleetLimit));
+    auto *place = map->findChild<NativePreferencesSyncToolbarSlot *>();
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->indicator(), nullptr) << "the header shows the account's sync";
+    EXPECT_EQ(indicator->colour(), shell->header()->model().foreground);
+    EXPECT_EQ(indicator->accountLabel(), shell->header()->model().accountLabel);
+    EXPECT_TRUE(shell->header()->rect().contains(
+        indicator->mapTo(shell->header(), indicator->rect().center())));
+    saveScreenshot(shell->header(), QStringLiteral("workspace-header-sync-indicator"));
+    indicator->toggleMenu();
+    ASSERT_TRUE(awaitCondition([&] { return indicator->isPopupOpen(); }));
+    saveScreenshot(shell, QStringLiteral("workspace-sync-indicator-panel"));
+    indicator->toggleMenu();
+
+    // Signed out: the screens show their own again, which has nothing.
+    syncs.clear();
+    EXPECT_FALSE(NativePreferencesSyncIndicatorScope::presentOf(shell->paneSurface()));
+    EXPECT_NE(place->indicator(), nullptr);
+    EXPECT_FALSE(indicator->isVisible());
+    delete shell.data();
+}
 
 TEST_F(LiveMapTabTest, theDashboardsMapLinkOpensANativeMapTabWithTheFleet)
 {

@@ -326,6 +326,62 @@ TEST_F(FleetSidebarListTest, CategoryHeadersTakeOnlyThisScreensDrags)
     EXPECT_EQ(dropped, QStringList {asset + u">2>Heavy vehicles"_s});
 }
 
+// Sees what the list shows when its drag object comes (a child of the
+// view, not yet a QDrag while it is being made).
+class DragWatcher : public QObject
+{
+public:
+    std::function<void()> onChild;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && onChild)
+            onChild();
+        return false;
+    }
+};
+
+TEST_F(FleetSidebarListTest, DraggedThumbnailFadesWhileTheDragRuns)
+{
+    const int owner = 0;
+    FleetCategoryDropContext drops;
+    drops.actionsAvailable = true;
+    drops.owner = &owner;
+    drops.scopeKey = u"client:11"_s;
+    list->setCategoryDrops(drops);
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(assets);
+    inputs.categoryDrops = true;
+    list->setAssets(assets, inputs);
+    QApplication::processEvents();
+
+    const QString asset = assets.first().id();
+    const QModelIndex index
+        = list->view()->model()->index(list->rowOfKey(u"list-asset-"_s + asset), 0);
+    list->view()->scrollTo(index);
+    QApplication::processEvents();
+    // On the row's thumbnail, right of the status dot.
+    const QPoint grab = list->view()->visualRect(index).topLeft() + QPoint(50, 20);
+    std::optional<QString> during;
+    DragWatcher watcher;
+    watcher.onChild = [&] {
+        if (during || !list->draggedAssetId())
+            return;
+        during = list->draggedAssetId();
+        saveScreenshot(host.get(), u"fleet-list-dragged-thumbnail"_s);
+    };
+    list->view()->installEventFilter(&watcher);
+    QWidget *viewport = list->view()->viewport();
+    EXPECT_EQ(list->draggedAssetId(), std::nullopt);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, grab);
+    QMouseEvent move(QEvent::MouseMove, grab + QPoint(40, 0),
+                     viewport->mapToGlobal(grab + QPoint(40, 0)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_EQ(during, asset);
+    EXPECT_EQ(list->draggedAssetId(), std::nullopt) << "the drag is over";
+}
+
 TEST_F(FleetSidebarListTest, DistanceErrorStandsFirstWithItsRetry)
 {
     FleetDistanceLocation location;
