@@ -375,6 +375,8 @@ WebviewShell *BootScreen::makeShell()
             _saveTabs(m_shell->state()->captureTabs());
     };
     options.onOpenSavedTabs = [this] { _openSavedTabs(); };
+    options.accountSyncIndicator
+        = [this](QWidget *workspace) { return _accountSyncIndicator(workspace); };
     if (m_config.trainingPath())
         options.onOpenTrainingVideos = [this] { _openTrainingVideos(); };
     options.onTabCountChanged = [this](int count) {

@@ -208,6 +208,9 @@ private:
     LiveMapTabContext _liveMapTabContextBase();
     MapViewPreferencesStore &_mapPreferencesStore();
     LiveMapAccountSyncs &_mapAccountSyncs();
+    // The workspace header's indicator of the account's sync, and its scope
+    // over `workspace`.
+    QWidget *_accountSyncIndicator(QWidget *workspace);
 
     CorvessenConfig m_config;
 

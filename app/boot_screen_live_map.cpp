@@ -5,6 +5,7 @@
 #include "app/environment_storage.h"
 #include "app/live_map/preferences/map_view_preferences_store.h"
 #include "app/live_map/preferences/native_preferences_sync.h"
+#include "app/live_map/preferences/native_preferences_sync_indicator.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 
@@ -68,4 +69,9 @@ LiveMapAccountSyncs &BootScreen::_mapAccountSyncs()
             [] { return environmentSupportDirectory(); }, this);
     }
     return *_mapSyncs;
+}
+
+QWidget *BootScreen::_accountSyncIndicator(QWidget *workspace)
+{
+    return NativePreferencesSyncIndicator::forWorkspace(&_mapAccountSyncs().current(), workspace);
 }

@@ -27,7 +27,7 @@ LiveMapAccountSyncs::LiveMapAccountSyncs(QUrl platformOrigin, ClientFactory make
 
 LiveMapAccountSyncs::~LiveMapAccountSyncs()
 {
-    clear();
+    closeAll();
 }
 
 void LiveMapAccountSyncs::ensure(const MapViewScope &scope, const QString &session)
@@ -82,6 +82,11 @@ void LiveMapAccountSyncs::refreshAll()
 void LiveMapAccountSyncs::clear()
 {
     m_current.setValue({});
+    closeAll();
+}
+
+void LiveMapAccountSyncs::closeAll()
+{
     const QList<std::shared_ptr<Entry>> entries = m_syncs.values();
     m_syncs.clear();
     for (const std::shared_ptr<Entry> &entry : entries) {

@@ -44,6 +44,10 @@ public:
     void clear();
 
 private:
+    // Ends every sync and client without telling listeners: the destructor's
+    // listeners may be widgets that are being torn down with it.
+    void closeAll();
+
     struct Entry
     {
         QPointer<NativePreferencesSync> sync;
