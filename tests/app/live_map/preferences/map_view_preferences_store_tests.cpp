@@ -158,14 +158,18 @@ TEST_F(MapViewPreferencesStoreTest, TwoDevicesConvergeThroughTheirStores)
     awaitTask(laptop.store.setFavourite(scope, QStringLiteral("1001"), std::nullopt, true));
     awaitTask(desk.store.setFavourite(scope, QStringLiteral("1002"), QStringLiteral("11"), true));
     awaitTask(laptop.device.sync->refresh());
+    // The desk's own round may have run before the laptop's push: it pulls
+    // again, as it would on its next round.
+    awaitTask(desk.device.sync->refresh());
 
     const MapViewDocument onDesk = awaitTask(desk.store.load(scope));
-    EXPECT_EQ(viewNames(onDesk), QStringList {QStringLiteral("Depot")});
+    ASSERT_EQ(viewNames(onDesk), QStringList {QStringLiteral("Depot")});
     EXPECT_EQ(onDesk.views().first().preferences.clientId(), QStringLiteral("7"));
     const QString viewId = onDesk.views().first().id;
     awaitTask(desk.store.rename(scope, viewId, QStringLiteral("Yard")));
     awaitTask(desk.store.setFavourite(scope, QStringLiteral("1001"), std::nullopt, false));
     awaitTask(desk.device.sync->refresh());
+    awaitTask(laptop.device.sync->refresh());
 
     const MapViewDocument onLaptop = awaitTask(laptop.store.load(scope));
     EXPECT_EQ(viewNames(onLaptop), QStringList {QStringLiteral("Yard")});
