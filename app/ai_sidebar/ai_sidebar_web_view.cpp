@@ -53,17 +53,6 @@ bool carriesAiChat(const QUrl &url)
     return QUrlQuery(url).hasQueryItem(QStringLiteral("ai_chat"));
 }
 
-QWebEngineScript documentStartScript(const QString &name, const QString &source)
-{
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    return script;
-}
-
 } // namespace
 
 QString aiSidebarAgentValue(AiSidebarAgent agent)

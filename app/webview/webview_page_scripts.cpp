@@ -102,17 +102,6 @@ const QString &watcherSource()
     return source;
 }
 
-QWebEngineScript documentStartScript(const QString &name, const QString &source)
-{
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    return script;
-}
-
 // A decimal channel as the page wrote it; values above 255 (however many
 // digits) are taken as 255.
 int channelValue(QStringView digits)
@@ -161,6 +150,17 @@ QVariant noAnswer()
 }
 
 } // namespace
+
+QWebEngineScript documentStartScript(const QString &name, const QString &source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
 
 std::optional<QColor> parseCssColour(const QString &text)
 {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QWebEngineScript>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +29,10 @@ std::optional<QColor> parseCssColour(const QString &text);
 // object "corvessenBridge" as call(id, name, arguments) and settles with
 // the id its answered(id, value) signal brings back.
 const QString &webviewPageBridgeSource();
+
+// A script that runs in the page's main world as each top-level document is
+// created, before the page's own scripts.
+QWebEngineScript documentStartScript(const QString &name, const QString &source);
 
 // How the scripts of one page answer back to the page host.
 struct WebviewPageScriptsOptions
