@@ -98,6 +98,7 @@ private:
         // The makers' marks, drawn small: a round badge with the maker's
         // initial in its colour.
         const QString name = m_entry.icon.mid(9);
+        painter.save();
         const QColor mark = name == u"apple" ? QColor(0x8e, 0x8e, 0x93)
             : name == u"google"              ? QColor(0x34, 0xa8, 0x53)
                                              : QColor(0x44, 0x64, 0xf4);
@@ -110,6 +111,7 @@ private:
         painter.setFont(font);
         painter.setPen(Qt::white);
         painter.drawText(box, Qt::AlignCenter, name.left(1).toUpper());
+        painter.restore();
     }
 
     MapOptionEntry m_entry;
@@ -129,8 +131,13 @@ MapOptionsMenu::MapOptionsMenu(QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
-                                           "{ background: transparent; }"));
+    m_scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { background: transparent; width: 6px; margin: 4px 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,70); border-radius: 3px;"
+        " min-height: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
     layout->addWidget(m_scroll);
 }
 

@@ -13,6 +13,7 @@
 #include "app/live_map/toolbar/map_options_menu.h"
 #include "app/live_map/toolbar/map_toolbar.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/foundation/app_exception.h"
@@ -139,6 +140,12 @@ MapToolbarController::MapToolbarController(LiveMapScreen *screen)
     wrapViewHooks();
 
     connect(m_state, &LiveMapScreenState::changed, this, &MapToolbarController::refresh);
+    // The icons and the bar follow the theme, after the screen has taken it.
+    new CVThemeDependency(screen, [this] {
+        refresh();
+        if (m_header)
+            m_header->update();
+    });
     qApp->installEventFilter(this);
     screen->setSlot(LiveMapSlot::headerToolbar, header);
     refresh();
