@@ -134,6 +134,28 @@ MapToolbarController::MapToolbarController(LiveMapScreen *screen)
         changed();
     });
 
+    // The overlay loading reaches the tools through the hooks, which other
+    // parts fill in after this is made.
+    MapOverlayTools tools;
+    tools.capable = [this](const QString &capability) {
+        return m_hooks.overlayTools.capable && m_hooks.overlayTools.capable(capability);
+    };
+    tools.loadingScope = [this] {
+        return m_hooks.overlayTools.loadingScope && m_hooks.overlayTools.loadingScope();
+    };
+    tools.busy = [this] { return m_hooks.overlayTools.busy && m_hooks.overlayTools.busy(); };
+    tools.load = [this](QString key) { return m_hooks.overlayTools.load(std::move(key)); };
+    tools.setVisibility = [this](bool geofences, bool sites, bool deliveries) {
+        if (m_hooks.overlayTools.setVisibility)
+            m_hooks.overlayTools.setVisibility(geofences, sites, deliveries);
+    };
+    tools.clearScope = [this] {
+        if (m_hooks.overlayTools.clearScope)
+            m_hooks.overlayTools.clearScope();
+    };
+    m_layers = new MapOverlayLayersLoader(
+        std::move(tools), [this] { return overlayScope(); }, this);
+
     LiveMapScreenHooks &hooks = m_state->hooks();
     hooks.localBackLabel = [this] { return _localBackLabel(); };
     hooks.takeLocalBack = [this](QString label) { return takeLocalBack(std::move(label)); };
@@ -182,6 +204,14 @@ void MapToolbarController::wrapViewHooks()
         fields.mapboxStyle = m_basemap.mapboxStyle;
         fields.mapDensity = nativeMapDensityName(density());
         fields.sidebarCollapsed = m_state->sidebarCollapsed();
+        const MapLayerSettings &layers = m_layers->layers();
+        fields.assetLabels = layers.labels;
+        fields.directionArrows = layers.arrows;
+        fields.clustering = layers.clustering;
+        fields.showGeofences = layers.geofences;
+        fields.showSites = layers.sites;
+        fields.showDeliveries = layers.deliveries;
+        fields.showLegend = layers.legend;
         return MapViewPreferences(std::move(fields));
     };
     auto apply = hooks.applyView;
@@ -196,6 +226,9 @@ void MapToolbarController::wrapViewHooks()
         m_basemap.mapboxStyle = fields.mapboxStyle;
         m_density->setDensity(nativeMapDensityFromName(fields.mapDensity));
         m_state->setSidebarCollapsed(fields.sidebarCollapsed);
+        m_layers->_setLayers({fields.assetLabels, fields.directionArrows, fields.clustering,
+                              fields.showGeofences, fields.showSites, fields.showDeliveries,
+                              fields.showLegend});
         if (apply)
             apply(view);
         Q_EMIT m_state->changed();
@@ -309,6 +342,26 @@ MapOptionsInputs MapToolbarController::optionsInputs() const
             in.available.insert(action);
     }
     return in;
+}
+
+MapOverlayScope MapToolbarController::overlayScope() const
+{
+    const MapOptionsInputs options = optionsInputs();
+    const LiveMapController &data = m_state->data();
+    MapOverlayScope scope;
+    scope.clientLayersSupported = options.supportsClientLayers;
+    scope.toolsScopeAvailable = m_hooks.toolsScopeAvailable && m_hooks.toolsScopeAvailable();
+    scope.active = m_screen && m_state->active();
+    scope.fleetLoading = data.loading();
+    scope.switchingClient = data.switchingClient();
+    scope.bootstrapLoaded = data.bootstrap().has_value();
+    if (data.allClients())
+        scope.expectedToolsScope = QStringLiteral("all-clients");
+    else if (const std::optional<QString> client = data.selectedClientId())
+        scope.expectedToolsScope = *client;
+    else
+        scope.expectedToolsScope = QStringLiteral("all");
+    return scope;
 }
 
 MapLocalBackInputs MapToolbarController::localBackInputs() const

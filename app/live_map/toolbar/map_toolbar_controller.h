@@ -2,6 +2,7 @@
 
 #include "app/live_map/toolbar/map_local_back.h"
 #include "app/live_map/toolbar/map_options.h"
+#include "app/live_map/toolbar/map_overlay_layers_loader.h"
 #include "app/live_map/toolbar/map_shortcuts.h"
 #include "app/live_map/toolbar/map_toolbar_model.h"
 
@@ -62,6 +63,10 @@ struct MapToolbarHooks
     std::function<void()> resetPanels;
     // Saved map views.
     std::function<void()> openSavedViews;
+    // The map tools' side of the client overlays (geofences, sites,
+    // deliveries) and whether the tools scope can be used now.
+    MapOverlayTools overlayTools;
+    std::function<bool()> toolsScopeAvailable;
 };
 
 // The live map's toolbar, options menu, keyboard shortcuts and local back:
@@ -80,6 +85,10 @@ public:
     MapToolbarRow *toolbar() const;
     MapOptionsMenu *menu() const;
     const MapBasemapState &basemap() const { return m_basemap; }
+    // The layer choices and the loading of the client overlays; the layers
+    // panel, the legend and the sheets change them through _setLayers.
+    MapOverlayLayersLoader &layers() const { return *m_layers; }
+    MapOverlayScope overlayScope() const;
     NativeMapDensity density() const;
     bool mapMenuOpen() const { return m_menuOpen; }
     bool searchExpanded() const { return m_searchExpanded; }
@@ -137,6 +146,7 @@ private:
     QPointer<MapOptionsMenu> m_menu;
     NativeMapDensityScope *m_density = nullptr;
     MapBasemapState m_basemap;
+    MapOverlayLayersLoader *m_layers = nullptr;
     bool m_menuOpen = false;
     bool m_searchExpanded = false;
     bool m_bottomBarScheduled = false;

@@ -7,6 +7,7 @@
 #include "app/live_map/toolbar/map_local_back.h"
 #include "app/live_map/toolbar/map_options.h"
 #include "app/live_map/toolbar/map_options_menu.h"
+#include "app/live_map/toolbar/map_overlay_layers_loader.h"
 #include "app/live_map/toolbar/map_shortcuts.h"
 #include "app/live_map/toolbar/map_toolbar.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
@@ -24,6 +25,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
+
+#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
@@ -560,4 +563,100 @@ TEST_F(MapToolbarScreenTest, theShortcutsDialogOpensFromItsKeyOnlyWhileTheScreen
     controller->_onMapKey(Qt::Key_Question, Qt::ShiftModifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(screen->findChild<MapKeyboardShortcutsDialog *>(), nullptr);
+}
+
+namespace {
+
+// Map tools that answer each load after a turn of the event loop, with the
+// result set for its layer, and count how many loads run at once.
+struct FakeOverlayTools
+{
+    QHash<QString, std::optional<QString>> results;
+    QSet<QString> capabilities {QStringLiteral("customer_sites"), QStringLiteral("deliveries")};
+    QStringList started;
+    int running = 0;
+    int mostAtOnce = 0;
+    QList<std::tuple<bool, bool, bool>> visibility;
+    MapOverlayScope scope {.clientLayersSupported = true,
+                           .toolsScopeAvailable = true,
+                           .active = true,
+                           .bootstrapLoaded = true,
+                           .expectedToolsScope = QStringLiteral("1")};
+
+    static QCoro::Task<std::optional<QString>> answer(FakeOverlayTools *tools, QString key)
+    {
+        tools->started.append(key);
+        tools->mostAtOnce = std::max(tools->mostAtOnce, ++tools->running);
+        co_await QCoro::sleepFor(5ms);
+        --tools->running;
+        std::optional<QString> result = tools->results.value(key);
+        co_return result;
+    }
+
+    MapOverlayTools tools()
+    {
+        MapOverlayTools tools;
+        tools.capable = [this](const QString &c) { return capabilities.contains(c); };
+        tools.load = [this](QString key) { return answer(this, std::move(key)); };
+        tools.setVisibility = [this](bool g, bool s, bool d) { visibility.append({g, s, d}); };
+        return tools;
+    }
+};
+
+} // namespace
+
+TEST(MapOverlayLayersLoader, layersLoadOneAtATimeForTheScopeInForce)
+{
+    FakeOverlayTools fake;
+    MapOverlayLayersLoader loader(fake.tools(), [&] { return fake.scope; });
+    loader.setRequestedToolsScope(QStringLiteral("1"));
+
+    // Geofences first, then sites, never both at once; deliveries are off.
+    loader._setLayers({.geofences = true, .sites = true});
+    ASSERT_TRUE(awaitCondition([&] { return loader.loadedLayers().size() == 2; }));
+    EXPECT_EQ(fake.started, (QStringList {"geofences", "sites"}));
+    EXPECT_EQ(fake.mostAtOnce, 1);
+    EXPECT_EQ(fake.visibility.last(), std::make_tuple(true, true, false));
+
+    // Without the capability, deliveries are turned off at the check and
+    // nothing loads.
+    fake.capabilities.remove(QStringLiteral("deliveries"));
+    loader._setLayers({.geofences = true, .sites = true, .deliveries = true});
+    EXPECT_FALSE(loader.layers().deliveries);
+    EXPECT_FALSE(loader.loadingLayer());
+
+    // A failed layer waits until it is turned off and on again.
+    fake.capabilities.insert(QStringLiteral("deliveries"));
+    fake.results.insert(QStringLiteral("deliveries"), QString());
+    loader._setLayers({.geofences = true, .sites = true, .deliveries = true});
+    ASSERT_TRUE(awaitCondition([&] { return loader.layerErrors().contains("deliveries"); }));
+    EXPECT_EQ(loader.layerErrors().value("deliveries"), MapOverlayLayersLoader::kLoadFailed);
+    loader._ensureLayers();
+    EXPECT_FALSE(loader.loadingLayer()) << "not retried on the next ensure";
+    fake.results.insert(QStringLiteral("deliveries"), std::nullopt);
+    loader._setLayers({.geofences = true, .sites = true, .deliveries = false});
+    loader._setLayers({.geofences = true, .sites = true, .deliveries = true});
+    ASSERT_TRUE(awaitCondition([&] { return loader.loadedLayers().contains("deliveries"); }));
+    EXPECT_EQ(fake.started.count(QStringLiteral("deliveries")), 2);
+
+    // A client change while sites load: the late answer is dropped and
+    // sites load again once the new client's tools scope is asked for.
+    loader._resetLayerScope(true);
+    loader.setRequestedToolsScope(QStringLiteral("1"));
+    loader._setLayers({.sites = true});
+    ASSERT_EQ(loader.loadingLayer(), QStringLiteral("sites"));
+    loader._resetLayerScope(true);
+    fake.scope.expectedToolsScope = QStringLiteral("2");
+    loader._ensureLayers();
+    EXPECT_FALSE(loader.loadingLayer()) << "the tools are not on the new client yet";
+    ASSERT_TRUE(awaitCondition([&] { return fake.running == 0; }));
+    EXPECT_TRUE(loader.loadedLayers().isEmpty()) << "the first client's answer was dropped";
+    loader.setRequestedToolsScope(QStringLiteral("2"));
+    loader._ensureLayers();
+    ASSERT_TRUE(awaitCondition([&] { return loader.loadedLayers().contains("sites"); }));
+
+    // A scope change that does not keep visibility turns the overlays off.
+    loader._resetLayerScope(false);
+    EXPECT_FALSE(loader.layers().sites);
+    EXPECT_TRUE(loader.layers().labels);
 }
