@@ -1,5 +1,6 @@
 #include "app/live_map/sidebar/fleet_panel_header.h"
 
+#include "app/live_map/sidebar/fleet_quick_status_chips.h"
 #include "app/live_map/sidebar/fleet_search_field.h"
 #include "app/live_map/sidebar/fleet_selection_bar.h"
 #include "app/widgets/cv.h"
@@ -10,7 +11,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +29,20 @@ QPushButton *textButton(const QString &text, const QString &key, bool checkable)
     // The map keeps its keyboard shortcuts: buttons never hold the focus.
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton *menuButton(const QString &key, const QString &tooltip, QWidget *owner)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(key);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(new QMenu(owner));
+    button->menu()->setObjectName(key + u"-menu"_s);
     return button;
 }
 
@@ -58,6 +75,14 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     , m_notice(new QWidget)
     , m_noticeText(new QLabel)
     , m_retry(textButton(u"Retry"_s, u"map-fleet-metadata-retry"_s, false))
+    , m_allAssets(textButton(u"All assets"_s, u"map-all-assets-filter"_s, true))
+    , m_grouping(menuButton(u"map-asset-grouping"_s, QString(), this))
+    , m_sort(menuButton(u"map-asset-sort"_s, u"Sort assets by"_s, this))
+    , m_columns(menuButton(u"map-fleet-columns"_s, u"Fleet table columns"_s, this))
+    , m_locate(new CVIconButton(u"refresh"_s, QString(), QSize(36, 36), 20))
+    , m_trailing(new QWidget)
+    , m_quickChips(new FleetQuickStatusChips)
+    , m_filterChips(new FleetFilterChips)
 {
     setObjectName(u"map-fleet-header"_s);
     // The viewport gives the header its width; long names wrap or elide.
@@ -91,6 +116,18 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     tabs->addWidget(m_assetsTab);
     tabs->addWidget(m_statusTab);
     tabs->addStretch();
+    // The list's grouping and sort, and the location refresh of distance
+    // grouping, at the right of the tabs.
+    auto *trailing = new QHBoxLayout(m_trailing);
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(2);
+    m_grouping->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_sort->setText(u"Sort"_s);
+    m_locate->setObjectName(u"map-distance-refresh"_s);
+    trailing->addWidget(m_grouping);
+    trailing->addWidget(m_sort);
+    trailing->addWidget(m_locate);
+    tabs->addWidget(m_trailing);
     layout->addLayout(tabs);
 
     layout->addWidget(m_search);
@@ -99,13 +136,17 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     auto *bar = new QHBoxLayout(m_actionBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(2);
+    bar->addWidget(m_allAssets);
     bar->addWidget(m_favourites);
     bar->addWidget(m_tree);
     bar->addWidget(m_select);
     bar->addStretch();
     bar->addWidget(m_list);
     bar->addWidget(m_table);
+    m_columns->setText(u"Columns"_s);
+    bar->addWidget(m_columns);
     layout->addWidget(m_actionBar);
+    layout->addWidget(m_quickChips);
 
     // While favourites show, a chip says so and leads back out of them.
     m_favouritesChip->setObjectName(u"map-active-favourites"_s);
@@ -132,6 +173,7 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     notice->addWidget(m_noticeText, 1);
     notice->addWidget(m_retry, 0, Qt::AlignTop);
     layout->addWidget(m_notice);
+    layout->addWidget(m_filterChips);
 
     connect(m_assetsTab, &QPushButton::clicked, this,
             [this] { Q_EMIT statisticsModeRequested(false); });
@@ -148,6 +190,14 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
             [this] { Q_EMIT favouritesOnlyRequested(!m_state.favouritesOnly); });
     connect(showAll, &CVIconButton::clicked, this,
             [this] { Q_EMIT favouritesOnlyRequested(false); });
+    connect(m_allAssets, &QPushButton::clicked, this, [this] {
+        m_allAssets->setChecked(m_state.allAssetsSelected);
+        Q_EMIT allAssetsRequested();
+    });
+    connect(m_locate, &CVIconButton::clicked, this, &FleetPanelHeader::locationRefreshRequested);
+    connect(m_sort->menu(), &QMenu::aboutToShow, this, &FleetPanelHeader::fillSortMenu);
+    connect(m_grouping->menu(), &QMenu::aboutToShow, this, &FleetPanelHeader::fillGroupingMenu);
+    connect(m_columns->menu(), &QMenu::aboutToShow, this, &FleetPanelHeader::fillColumnsMenu);
     new CVThemeDependency(this, [this] { applyTheme(); });
     setState({});
 }
@@ -197,6 +247,12 @@ void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
     if (wanted)
         m_selectionBar->setState(state.selection, state.visibleIds, false);
 
+    m_allAssets->setVisible(!selecting && state.allAssetsAvailable);
+    m_allAssets->setChecked(state.allAssetsSelected);
+    updateMenus();
+    m_quickChips->setChips(state.quickChips, state.filters.filters.statusFilters);
+    m_filterChips->setState(state.filters);
+
     m_notice->setVisible(state.metadataError.has_value());
     m_noticeText->setText(state.metadataError.value_or(QString()));
     m_retry->setEnabled(!state.metadataLoading);
@@ -220,6 +276,7 @@ void FleetPanelHeader::applyTheme()
     // The list and table buttons are selected only while the tree is off.
     m_list->setColour(!m_state.treeView && !m_state.tableView ? tokens.accent : tokens.muted);
     m_table->setColour(!m_state.treeView && m_state.tableView ? tokens.accent : tokens.muted);
+    m_locate->setColour(tokens.ink);
     // Style sheets cost a polish of every button: set them once per theme.
     const QString styledFor = tokens.ink.name() + tokens.accent.name() + tokens.muted.name();
     if (styledFor == m_styledFor)
@@ -237,7 +294,7 @@ void FleetPanelHeader::applyTheme()
                            " QPushButton:checked { background: %2; color: %3; }"_s;
     QColor selected = tokens.accent;
     selected.setAlphaF(0.16);
-    for (QPushButton *button : {m_favourites, m_tree, m_select, m_retry}) {
+    for (QPushButton *button : {m_allAssets, m_favourites, m_tree, m_select, m_retry}) {
         button->setStyleSheet(
             action.arg(tokens.ink.name(), selected.name(QColor::HexArgb), tokens.accent.name()));
     }
@@ -252,4 +309,80 @@ void FleetPanelHeader::applyTheme()
     QPalette warning = m_noticeText->palette();
     warning.setColor(QPalette::WindowText, QColor(0xB9, 0x77, 0x0E));
     m_noticeText->setPalette(warning);
+}
+
+void FleetPanelHeader::setColumnSource(std::function<QList<QPair<QString, QString>>()> source)
+{
+    m_columnSource = std::move(source);
+}
+
+void FleetPanelHeader::setStatusIndicator(
+    const std::function<QIcon(const QString &colour)> &indicator)
+{
+    m_quickChips->setStatusIndicator(indicator);
+    m_filterChips->setStatusIndicator(indicator);
+}
+
+void FleetPanelHeader::updateMenus()
+{
+    const bool list = !m_state.tableView && !m_state.treeView;
+    const bool assets = !m_state.statisticsMode;
+    m_trailing->setVisible(assets && list);
+    const QString groupingLabel = MapFleetHeaderFilters::groupingLabel(m_state.grouping);
+    m_grouping->setText(groupingLabel + u" ▾"_s);
+    m_grouping->setToolTip(u"Group assets by: "_s + groupingLabel);
+    const bool distance = m_state.grouping == MapAssetGrouping::distance;
+    m_locate->setVisible(distance);
+    m_locate->setEnabled(!m_state.locating);
+    m_locate->setIconName(m_state.locating ? u"hourglass_empty"_s : u"refresh"_s);
+    m_locate->setLabel(m_state.locating ? u"Locating…"_s : u"Refresh my location"_s);
+    const bool selecting = m_state.selection.selectionMode();
+    m_columns->setVisible(!selecting && m_state.tableView && !m_state.treeView);
+}
+
+void FleetPanelHeader::fillSortMenu()
+{
+    QMenu *menu = m_sort->menu();
+    menu->clear();
+    for (MapAssetSort sort : MapFleetHeaderFilters::sortOrders()) {
+        QAction *action = menu->addAction(MapFleetHeaderFilters::sortLabel(sort));
+        action->setCheckable(true);
+        action->setChecked(sort == m_state.assetSort);
+        connect(action, &QAction::triggered, this, [this, sort] { Q_EMIT assetSortChosen(sort); });
+    }
+}
+
+void FleetPanelHeader::fillGroupingMenu()
+{
+    QMenu *menu = m_grouping->menu();
+    menu->clear();
+    for (MapAssetGrouping grouping : MapFleetHeaderFilters::groupings()) {
+        QAction *action = menu->addAction(MapFleetHeaderFilters::groupingLabel(grouping));
+        action->setCheckable(true);
+        action->setChecked(grouping == m_state.grouping);
+        connect(action, &QAction::triggered, this,
+                [this, grouping] { Q_EMIT assetGroupingChosen(grouping); });
+    }
+}
+
+void FleetPanelHeader::fillColumnsMenu()
+{
+    QMenu *menu = m_columns->menu();
+    menu->clear();
+    const QList<QPair<QString, QString>> discovered
+        = m_columnSource ? m_columnSource() : QList<QPair<QString, QString>>();
+    for (const MapFleetColumnItem &item :
+         MapFleetHeaderFilters::columnItems(discovered, m_state.columns)) {
+        QAction *action = menu->addAction(item.label);
+        action->setObjectName(u"map-fleet-column-"_s + item.id);
+        action->setCheckable(true);
+        action->setChecked(item.shown);
+        action->setEnabled(item.enabled);
+        connect(action, &QAction::triggered, this,
+                [this, id = item.id] { Q_EMIT columnToggled(id); });
+    }
+    menu->addSeparator();
+    QAction *reset = menu->addAction(u"Reset to default columns"_s);
+    reset->setObjectName(u"map-fleet-columns-reset"_s);
+    connect(reset, &QAction::triggered, this, &FleetPanelHeader::columnsResetRequested);
 }
