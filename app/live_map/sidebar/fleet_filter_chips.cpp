@@ -2,6 +2,7 @@
 
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +50,11 @@ FleetFilterChips::FleetFilterChips(QWidget *parent)
     setObjectName(u"map-fleet-filters"_s);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(4);
+    // The chips take their colours from the theme when they are made.
+    new CVThemeDependency(this, [this] {
+        if (m_built)
+            rebuild();
+    });
 }
 
 void FleetFilterChips::setStatusIndicator(std::function<QIcon(const QString &)> indicator)
@@ -65,6 +71,11 @@ bool FleetFilterChips::wanted(const FleetFilterChipsState &state)
 
 void FleetFilterChips::setState(const FleetFilterChipsState &state)
 {
+    // The fleet refreshes every second: the chips are made again only when
+    // what they show changes.
+    if (m_built && state == m_state)
+        return;
+    m_built = true;
     m_state = state;
     rebuild();
 }
@@ -99,12 +110,15 @@ QWidget *FleetFilterChips::chip(const QString &label, const QString &key, QWidge
 void FleetFilterChips::rebuild()
 {
     while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
-        else if (QLayout *inner = item->layout()) {
+        } else if (QLayout *inner = item->layout()) {
             while (QLayoutItem *child = inner->takeAt(0)) {
-                if (child->widget())
-                    child->widget()->deleteLater();
+                if (QWidget *widget = child->widget()) {
+                    widget->hide();
+                    widget->deleteLater();
+                }
                 delete child;
             }
         }

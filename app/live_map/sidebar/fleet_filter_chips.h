@@ -22,6 +22,8 @@ struct FleetFilterChipsState
     bool watchlistLoading = false;
     std::optional<QString> watchlistError;
     int unknownWatchlistAssets = 0;
+
+    bool operator==(const FleetFilterChipsState &) const = default;
 };
 
 // The filters block under the fleet header: the active filters bar with
@@ -60,6 +62,7 @@ private:
                   const QString &deleteTooltip, std::function<void()> onDelete);
 
     FleetFilterChipsState m_state;
+    bool m_built = false;
     std::function<QIcon(const QString &)> m_indicator;
     QVBoxLayout *m_layout;
 };

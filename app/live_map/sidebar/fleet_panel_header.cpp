@@ -329,7 +329,7 @@ void FleetPanelHeader::updateMenus()
     const bool assets = !m_state.statisticsMode;
     m_trailing->setVisible(assets && list);
     const QString groupingLabel = MapFleetHeaderFilters::groupingLabel(m_state.grouping);
-    m_grouping->setText(groupingLabel + u" ▾"_s);
+    m_grouping->setText(groupingLabel);
     m_grouping->setToolTip(u"Group assets by: "_s + groupingLabel);
     const bool distance = m_state.grouping == MapAssetGrouping::distance;
     m_locate->setVisible(distance);

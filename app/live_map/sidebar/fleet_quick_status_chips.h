@@ -33,6 +33,7 @@ private:
     std::function<QIcon(const QString &)> m_indicator;
     QList<MapQuickStatusChip> m_chips;
     QList<LiveMapStatus> m_statusFilters;
+    QStringList m_shown;
     QWidget *m_row;
     QHBoxLayout *m_layout;
 };

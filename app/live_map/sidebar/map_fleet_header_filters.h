@@ -52,6 +52,8 @@ struct MapFleetFilterState
 
     bool hasAssetFilters() const;
     bool hasActiveFleetFilters() const;
+
+    bool operator==(const MapFleetFilterState &) const = default;
 };
 
 // One deletable chip of the filters in force.
