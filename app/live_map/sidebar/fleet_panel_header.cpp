@@ -9,12 +9,16 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +87,9 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     , m_trailing(new QWidget)
     , m_quickChips(new FleetQuickStatusChips)
     , m_filterChips(new FleetFilterChips)
+    , m_navigation(new QGridLayout)
+    , m_viewGroup(new QWidget)
+    , m_bar(new QGridLayout(m_actionBar))
 {
     setObjectName(u"map-fleet-header"_s);
     // The viewport gives the header its width; long names wrap or elide.
@@ -111,11 +118,15 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     title->addWidget(m_count, 0, Qt::AlignRight | Qt::AlignVCenter);
     layout->addLayout(title);
 
-    auto *tabs = new QHBoxLayout;
-    tabs->setSpacing(8);
-    tabs->addWidget(m_assetsTab);
-    tabs->addWidget(m_statusTab);
-    tabs->addStretch();
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setSpacing(8);
+    tabRow->addWidget(m_assetsTab);
+    tabRow->addWidget(m_statusTab);
+    tabRow->addStretch();
+    m_navigation->setContentsMargins(0, 0, 0, 0);
+    m_navigation->setHorizontalSpacing(12);
+    m_navigation->setVerticalSpacing(4);
+    m_navigation->addLayout(tabRow, 0, 0);
     // The list's grouping and sort, and the location refresh of distance
     // grouping, at the right of the tabs.
     auto *trailing = new QHBoxLayout(m_trailing);
@@ -127,24 +138,32 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     trailing->addWidget(m_grouping);
     trailing->addWidget(m_sort);
     trailing->addWidget(m_locate);
-    tabs->addWidget(m_trailing);
-    layout->addLayout(tabs);
+    layout->addLayout(m_navigation);
 
     layout->addWidget(m_search);
     layout->addWidget(divider());
 
-    auto *bar = new QHBoxLayout(m_actionBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
-    bar->addWidget(m_allAssets);
-    bar->addWidget(m_favourites);
-    bar->addWidget(m_tree);
-    bar->addWidget(m_select);
-    bar->addStretch();
-    bar->addWidget(m_list);
-    bar->addWidget(m_table);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    buttons->addWidget(m_allAssets);
+    buttons->addWidget(m_favourites);
+    buttons->addWidget(m_tree);
+    buttons->addWidget(m_select);
+    buttons->addStretch();
+    auto *views = new QHBoxLayout(m_viewGroup);
+    views->setContentsMargins(0, 0, 0, 0);
+    views->setSpacing(3);
+    auto *rule = new QFrame;
+    rule->setFrameShape(QFrame::VLine);
+    rule->setFixedHeight(20);
+    views->addWidget(rule);
+    views->addWidget(m_list);
+    views->addWidget(m_table);
     m_columns->setText(u"Columns"_s);
-    bar->addWidget(m_columns);
+    views->addWidget(m_columns);
+    m_bar->setContentsMargins(0, 0, 0, 0);
+    m_bar->setSpacing(4);
+    m_bar->addLayout(buttons, 0, 0);
     layout->addWidget(m_actionBar);
     layout->addWidget(m_quickChips);
 
@@ -231,6 +250,7 @@ void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
     const bool selecting = state.selection.selectionMode();
     m_actionBar->setVisible(!state.statisticsMode);
     m_select->setText(selecting ? u"Done"_s : u"Select"_s);
+    m_viewGroup->setVisible(!selecting);
     // While selecting the bar holds only "Done".
     for (QWidget *other : {static_cast<QWidget *>(m_tree), static_cast<QWidget *>(m_list),
                            static_cast<QWidget *>(m_table)})
@@ -257,6 +277,7 @@ void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
     m_noticeText->setText(state.metadataError.value_or(QString()));
     m_retry->setEnabled(!state.metadataLoading);
     applyTheme();
+    arrangeLines();
     // Rows shown or hidden change the height the panel bounds at once.
     layout()->invalidate();
     updateGeometry();
@@ -385,4 +406,67 @@ void FleetPanelHeader::fillColumnsMenu()
     QAction *reset = menu->addAction(u"Reset to default columns"_s);
     reset->setObjectName(u"map-fleet-columns-reset"_s);
     connect(reset, &QAction::triggered, this, &FleetPanelHeader::columnsResetRequested);
+}
+
+int FleetPanelHeader::actionBarWidth(const QFontMetrics &metrics, bool touch, int buttonSize,
+                                     bool allAssets, bool columns)
+{
+    const int c = touch ? 34 : 28;
+    const int b = touch ? 4 : 2;
+    const auto tw = [&metrics](const QString &label) { return metrics.horizontalAdvance(label); };
+    const int a = allAssets ? tw(u"All assets"_s) + c + b : 0;
+    const int m = columns ? buttonSize : 0;
+    return a + tw(u"Favourites"_s) + tw(u"Select"_s) + tw(u"Tree"_s) + 3 * c + 2 * b
+        + 2 * buttonSize + 9 + m;
+}
+
+int FleetPanelHeader::navigationWidth(const QFontMetrics &metrics, qreal textScale,
+                                      bool trailingIcon)
+{
+    return metrics.horizontalAdvance(u"Assets"_s) + metrics.horizontalAdvance(u"Status"_s) + 88
+        + qRound(100 * textScale) + (trailingIcon ? 44 : 0) + 12;
+}
+
+void FleetPanelHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeLines();
+}
+
+void FleetPanelHeader::arrangeLines()
+{
+    const int available = contentsRect().width() - layout()->contentsMargins().left()
+        - layout()->contentsMargins().right();
+    QFont label = font();
+    label.setPixelSize(14);
+    label.setWeight(QFont::Medium);
+    const QFontMetrics metrics(label);
+    // The text scale is what the system font makes of a 14 px label.
+    const qreal scale = qMax(1.0, fontMetrics().height() / qreal(QFontMetrics(label).height()));
+
+    const bool navigationOneLine
+        = available >= navigationWidth(metrics, scale, m_locate->isVisibleTo(this));
+    if (std::exchange(m_navigationOneLine, navigationOneLine) == navigationOneLine)
+        return arrangeBar(available, metrics);
+    m_navigation->removeWidget(m_trailing);
+    if (navigationOneLine)
+        m_navigation->addWidget(m_trailing, 0, 1, Qt::AlignRight);
+    else
+        m_navigation->addWidget(m_trailing, 1, 0, 1, 2, Qt::AlignRight);
+    arrangeBar(available, metrics);
+}
+
+void FleetPanelHeader::arrangeBar(int available, const QFontMetrics &metrics)
+{
+    constexpr int kButtonSize = 36;
+    const bool barOneLine
+        = available >= actionBarWidth(metrics, false, kButtonSize, m_allAssets->isVisibleTo(this),
+                                      m_columns->isVisibleTo(this));
+    if (std::exchange(m_barOneLine, barOneLine) == barOneLine)
+        return;
+    m_bar->removeWidget(m_viewGroup);
+    if (barOneLine)
+        m_bar->addWidget(m_viewGroup, 0, 1, Qt::AlignRight);
+    else
+        m_bar->addWidget(m_viewGroup, 1, 0, Qt::AlignLeft);
 }

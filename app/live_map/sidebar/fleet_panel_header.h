@@ -14,6 +14,7 @@ class CVIconButton;
 class FleetQuickStatusChips;
 class FleetSearchField;
 class FleetSelectionBar;
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -83,6 +84,13 @@ public:
 
     // "1 asset", "12 assets", "3 of 12 assets".
     static QString countText(int shown, int total);
+    // The width the action bar needs on one line, in `metrics` of its
+    // labels, with buttons `buttonSize` square.
+    static int actionBarWidth(const QFontMetrics &metrics, bool touch, int buttonSize,
+                              bool allAssets, bool columns);
+    // The width the tabs and the sort and grouping controls need on one
+    // line at the text scale.
+    static int navigationWidth(const QFontMetrics &metrics, qreal textScale, bool trailingIcon);
 
 Q_SIGNALS:
     // true for Status, false for Assets.
@@ -105,6 +113,7 @@ protected:
     // The host's theme reaches a header made before it joined the host as
     // a new palette.
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyTheme();
@@ -112,6 +121,10 @@ private:
     void fillGroupingMenu();
     void fillColumnsMenu();
     void updateMenus();
+    // One line each when the text fits, else the trailing controls and the
+    // view buttons move to a line of their own.
+    void arrangeLines();
+    void arrangeBar(int available, const QFontMetrics &metrics);
 
     FleetPanelHeaderState m_state;
     QString m_styledFor;
@@ -141,4 +154,9 @@ private:
     FleetQuickStatusChips *m_quickChips;
     FleetFilterChips *m_filterChips;
     std::function<QList<QPair<QString, QString>>()> m_columnSource;
+    QGridLayout *m_navigation;
+    QWidget *m_viewGroup;
+    QGridLayout *m_bar;
+    std::optional<bool> m_navigationOneLine;
+    std::optional<bool> m_barOneLine;
 };

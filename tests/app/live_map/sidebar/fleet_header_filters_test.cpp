@@ -191,6 +191,22 @@ TEST(FleetHeaderFiltersTest, ColumnsMenuKeepsOneColumnAndAValidSort)
         EXPECT_EQ(MapFleetHeaderFilters::toggleColumn(entry.from, entry.column), entry.to);
 }
 
+TEST(FleetHeaderFiltersTest, ActionBarAndNavigationWidths)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const int tw = metrics.horizontalAdvance(u"All assets"_s);
+    const int base = FleetPanelHeader::actionBarWidth(metrics, false, 36, false, false);
+    EXPECT_EQ(base,
+              metrics.horizontalAdvance(u"Favourites"_s) + metrics.horizontalAdvance(u"Select"_s)
+                  + metrics.horizontalAdvance(u"Tree"_s) + 3 * 28 + 2 * 2 + 2 * 36 + 9);
+    // "All assets" costs its label, c and b; the columns menu one button.
+    EXPECT_EQ(FleetPanelHeader::actionBarWidth(metrics, false, 36, true, false), base + tw + 30);
+    EXPECT_EQ(FleetPanelHeader::actionBarWidth(metrics, true, 48, true, true),
+              base + 3 * 6 + 2 * 2 + 2 * 12 + tw + 38 + 48);
+    const int navigation = FleetPanelHeader::navigationWidth(metrics, 1.0, false);
+    EXPECT_EQ(FleetPanelHeader::navigationWidth(metrics, 1.5, true), navigation + 50 + 44);
+}
+
 TEST(MapSavedViewsSheetTest, NamesAndDescriptions)
 {
     const struct
