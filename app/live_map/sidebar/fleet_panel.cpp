@@ -543,6 +543,12 @@ void FleetPanel::ensureBody(FleetPanelBody body)
                     setStatusFilters(inOrder(m_statuses, statuses));
                 });
         connect(m_stats, &MapFleetStats::resetRequested, this, &FleetPanel::resetStatusFilters);
+        // The power filter sits under the statistics, where the watchlist
+        // controls join it.
+        m_advancedFilters = new FleetAdvancedFilters;
+        connect(m_advancedFilters, &FleetAdvancedFilters::powerFilterChosen, this,
+                &FleetPanel::setPowerFilter);
+        m_stats->setMoreFilters(m_advancedFilters);
         connect(m_stats, &MapFleetStats::bucketOpened, this, [this](const MapFleetBucket &bucket) {
             setBucketFilter(QSet<QString>(bucket.ids().cbegin(), bucket.ids().cend()),
                             bucket.label());
@@ -624,6 +630,7 @@ void FleetPanel::feedStats()
     inputs.insights = false;
     inputs.contextLoaded = m_metadata->document().has_value();
     inputs.loading = m_fleetLoading;
+    m_advancedFilters->setPowerFilter(m_power);
     m_stats->setInputs(std::move(inputs));
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class FleetAdvancedFilters;
 class FleetMetadataLoad;
 class FleetPanelHeader;
 class FleetSearchResults;
@@ -117,6 +118,8 @@ public:
     MapFleetTable *table() const { return m_table; }
     MapFleetTreeView *tree() const { return m_tree; }
     MapFleetStats *stats() const { return m_stats; }
+    // The power filter column under the statistics; made with them.
+    FleetAdvancedFilters *advancedFilters() const { return m_advancedFilters; }
     FleetSearchResults *searchResults() const { return m_searchResults; }
     // The fleet after the panel's filters, inside the tree scope, in order.
     const QList<LiveMapAsset> &visibleAssets() const { return m_visible; }
@@ -209,6 +212,7 @@ private:
     MapFleetTable *m_table = nullptr;
     MapFleetTreeView *m_tree = nullptr;
     MapFleetStats *m_stats = nullptr;
+    FleetAdvancedFilters *m_advancedFilters = nullptr;
     FleetSearchResults *m_searchResults = nullptr;
 
     MapFleetScopeInputs m_fleet;

@@ -2,6 +2,7 @@
 #include "app/live_map/map_asset_status_filter.h"
 #include "app/live_map/preferences/map_view_preferences_store.h"
 #include "app/live_map/screen/live_map_screen.h"
+#include "app/live_map/sidebar/fleet_advanced_filters.h"
 #include "app/live_map/sidebar/fleet_filter_chips.h"
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/sidebar/fleet_panel_header.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -498,4 +500,31 @@ TEST_F(FleetHeaderScreenTest, SavedViewsStoreTheCurrentViewAndOpenOneOnThePanel)
     sheet->setDialogs([](QString) { return renameTo(u"Yard"_s); }, {});
     awaitTask(sheet->rename(saved));
     EXPECT_EQ(sheet->messageText(), u"This saved map view no longer exists.");
+}
+
+TEST_F(FleetHeaderScreenTest, ThePowerFilterOfTheStatusViewNarrowsTheListAndShowsAsAChip)
+{
+    open();
+    const int total = int(panel->visibleAssets().size());
+    button(u"map-fleet-stats-tab"_s)->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->advancedFilters());
+    QComboBox *power = panel->advancedFilters()->powerBox();
+    const int index = power->findData(int(MapPowerFilter::externalLow));
+    power->setCurrentIndex(index);
+    Q_EMIT power->activated(index);
+    EXPECT_EQ(panel->powerFilter(), MapPowerFilter::externalLow);
+    EXPECT_LT(int(panel->visibleAssets().size()), total);
+    for (const LiveMapAsset &asset : panel->visibleAssets())
+        EXPECT_TRUE(mapPowerFilterMatches(MapPowerFilter::externalLow, asset));
+
+    button(u"map-fleet-assets-tab"_s)->click();
+    QApplication::processEvents();
+    QWidget *chip = panel->header()->findChild<QWidget *>(u"map-power-filter-chip"_s);
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(chip->isVisibleTo(panel->header()));
+    chip->findChild<QAbstractButton *>(u"map-power-filter-chip-delete"_s)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(panel->powerFilter(), MapPowerFilter::all);
+    EXPECT_EQ(int(panel->visibleAssets().size()), total);
 }
