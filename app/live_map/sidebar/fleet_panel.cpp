@@ -847,6 +847,7 @@ void FleetPanel::filtersChanged(bool viewChange)
     refresh();
     if (viewChange)
         userChangedView();
+    Q_EMIT assetFiltersChanged();
 }
 
 void FleetPanel::setStatusFilters(QList<LiveMapStatus> statuses)

@@ -157,6 +157,9 @@ Q_SIGNALS:
     // The user changed something a map view holds (see captureView).
     void viewChanged();
     void allAssetsRequested();
+    // A header filter (status, power, bucket, category, cluster) changed:
+    // details or following of an asset it hides end.
+    void assetFiltersChanged();
     // Distance grouping wants the device's location.
     void myLocationRequested();
     // The header removed the watchlist rules: their readings are stale.

@@ -528,3 +528,21 @@ TEST_F(FleetHeaderScreenTest, ThePowerFilterOfTheStatusViewNarrowsTheListAndShow
     EXPECT_EQ(panel->powerFilter(), MapPowerFilter::all);
     EXPECT_EQ(int(panel->visibleAssets().size()), total);
 }
+
+TEST_F(FleetHeaderScreenTest, AStatusFilterThatHidesTheOpenAssetClosesItsDetails)
+{
+    open();
+    const LiveMapAsset asset = panel->visibleAssets().first();
+    const LiveMapStatus own = asset.effectiveStatus(QDateTime::currentDateTime());
+    screen->state()._select(asset, true);
+    ASSERT_EQ(screen->state().selectedId(), asset.id());
+
+    // A filter the asset passes keeps the details open.
+    panel->setStatusFilters({own});
+    EXPECT_EQ(screen->state().selectedId(), asset.id());
+    LiveMapStatus other = LiveMapStatus::immobilised;
+    if (other == own)
+        other = LiveMapStatus::normal;
+    panel->setStatusFilters({other});
+    EXPECT_EQ(screen->state().selectedId(), std::nullopt);
+}
