@@ -246,6 +246,21 @@ void LiveMapScreen::build()
         updateMarkers();
     });
     connect(m_fleetPanel, &FleetPanel::message, this, &LiveMapScreen::_mapMessage);
+    // A header filter that hides the open or followed asset ends its
+    // details or the following.
+    connect(m_fleetPanel, &FleetPanel::assetFiltersChanged, m_state, [this] {
+        const auto hidden = [this](const std::optional<QString> &id) {
+            if (!id)
+                return false;
+            const QList<LiveMapAsset> &visible = m_fleetPanel->visibleAssets();
+            return std::none_of(visible.cbegin(), visible.cend(),
+                                [&id](const LiveMapAsset &asset) { return asset.id() == *id; });
+        };
+        if (hidden(m_state->selectedId()))
+            m_state->_closeDetails();
+        if (hidden(m_state->followedId()))
+            m_state->_stopFollowing();
+    });
     // The details step through the fleet as the panel shows it.
     connect(m_fleetPanel, &FleetPanel::shownOrderChanged, this, [this] { updateDetails(true); });
     connect(m_fleetPanel, &FleetPanel::viewChanged, m_state, &LiveMapScreenState::_viewChanged);
