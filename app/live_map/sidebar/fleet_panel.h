@@ -66,6 +66,9 @@ public:
     void setTreeView(bool on);
     void setTableView(bool on);
     void setSelectionMode(bool on);
+    // Category group headers take assets dragged onto them (native asset
+    // control is available).
+    void setCategoryDrops(bool on);
 
     FleetPanelHeader *header() const { return m_header; }
     FleetMetadataLoad &metadata() const { return *m_metadata; }
@@ -109,6 +112,8 @@ Q_SIGNALS:
     void favouritesOnlyRequested(bool on);
     // The user changed something a map view holds (see captureView).
     void viewChanged();
+    // A row of the list or the table asks for its asset's context menu.
+    void assetMenuRequested(const LiveMapAsset &asset, const QPoint &globalPosition);
 
 private:
     // What narrows the map, compared to tell when it changed.
@@ -182,4 +187,5 @@ private:
     QStringList m_columns = mapFleetDefaultColumns();
     MapFleetColumnWidths m_columnWidths;
     bool m_applyingView = false;
+    bool m_categoryDrops = false;
 };
