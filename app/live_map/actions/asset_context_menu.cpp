@@ -39,7 +39,8 @@ AssetContextMenu::AssetContextMenu(const QList<AssetContextMenuEntry> &entries, 
                   u"QMenu::item:selected { background: #3d434a; }"
                   u"QMenu::item:disabled { color: #8d959e; }"_s);
     for (const AssetContextMenuEntry &entry : entries) {
-        QAction *added = addAction(entry.text);
+        // "&" would mark a mnemonic: "Trips & stops" shows as written.
+        QAction *added = addAction(QString(entry.text).replace(u'&', u"&&"_s));
         added->setObjectName(u"map-asset-menu-"_s + entry.value);
         added->setData(entry.value);
         added->setEnabled(entry.enabled);

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -55,6 +57,7 @@ MapAssignmentPicker::MapAssignmentPicker(ValueNotifier<bool> *active, Keys keys,
     setObjectName(m_keys.prefix + u"-picker"_s);
     setModal(true);
     setMaximumWidth(m_keys.maxWidth);
+    setMinimumWidth(std::min(m_keys.maxWidth, 440));
     if (m_active)
         m_active->addListener(this, [this] { activeChanged(); });
     connect(this, &QDialog::finished, this, [this] { m_closed->complete(); });
@@ -132,6 +135,7 @@ void MapAssignmentPicker::build(const QString &title, const QString &explanation
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(list);
+    scroll->setMinimumHeight(220);
     layout->addWidget(scroll, 1);
 
     auto *footer = new QHBoxLayout;

@@ -158,6 +158,8 @@ TEST_F(AssetActionsTest, categoriesSetForThreeSelectedAssetsAreWrittenOnceAndLis
     selected.sort();
     ASSERT_EQ(selected, three);
     if (screenshotsWanted()) {
+        // The list follows the fleet once a second.
+        awaitTask(QCoro::sleepFor(1500ms));
         QMenu *menu = controller->selectedAssetActions()->menu();
         menu->popup(controller->selectedAssetActions()->mapToGlobal(QPoint(0, 40)));
         awaitCondition([&] { return menu->isVisible(); });
