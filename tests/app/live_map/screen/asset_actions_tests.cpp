@@ -241,6 +241,21 @@ TEST_F(AssetActionsTest, aSiteChosenForTheSelectionMovesThemAll)
         EXPECT_EQ(fleet().asset(id).value("site_id").toInt(), 112);
 }
 
+TEST_F(AssetActionsTest, anAssetDroppedOnACategoryKeepsItsOtherCategories)
+{
+    const QString id = managerAssets()[0];
+    const QSet<QString> before = groupsOf(id);
+    ASSERT_FALSE(before.contains(u"category:3"_qs));
+    const QStringList dropped {id};
+    awaitTask(controller->_setAssetCategories(dropped, u"3"_qs, u"Plant"_qs));
+    EXPECT_TRUE(screen->shownMessage().contains(u"Added to Plant."_qs))
+        << screen->shownMessage().toStdString();
+    QSet<QString> after = before;
+    after.insert(u"category:3"_qs);
+    EXPECT_TRUE(awaitCondition([&] { return groupsOf(id) == after; }, kLimit));
+    EXPECT_EQ(panel().bulkWrites.size(), 1);
+}
+
 TEST_F(AssetActionsTest, theAssetMenuActsOnceAndClosesWhenTheMapPauses)
 {
     const QString id = managerAssets()[0];
