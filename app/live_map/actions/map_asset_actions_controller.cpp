@@ -8,6 +8,7 @@
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/map_favourites_controller.h"
 #include "app/live_map/screen/live_map_screen.h"
+#include "app/live_map/sidebar/fleet_metadata_load.h"
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/sidebar/fleet_panel_header.h"
 #include "app/live_map/sidebar/fleet_selection_bar.h"
@@ -93,7 +94,9 @@ MapAssetActionsController::MapAssetActionsController(LiveMapScreen *screen,
             [this](const QString &assetId, const QString &categoryId, const QString &name) {
                 _setAssetCategories({assetId}, categoryId, name);
             });
-    fleet->list()->setAssetActions(true);
+    // Rows open the menu from a button of their own with asset control; a
+    // secondary click opens it on every row.
+    fleet->list()->setAssetActions(bool(m_assetControl));
     if (m_assetControl) {
         fleet->setCategoryDrops(true);
         m_selectedActions = new MapSelectedAssetActions;
@@ -374,6 +377,13 @@ QCoro::Task<> MapAssetActionsController::_setAssetCategories(QStringList assetId
     std::shared_ptr<MapCategoryAssignmentSession> session;
     try {
         session = co_await MapCategoryAssignmentSession::open(assetIds, m_assetControl, current);
+        if (current()) {
+            // Categories new to the map are named in its groups at once.
+            QList<QPair<QString, QString>> names;
+            for (const AssetControlCategory &category : session->categories())
+                names.append({category.id, category.name});
+            panel()->metadata().nameCategories(names);
+        }
         if (current() && !addCategoryId) {
             const MapCategoryApply apply = [self, current, changed, stale,
                                             session](QStringList ids) {

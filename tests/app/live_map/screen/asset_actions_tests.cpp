@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QJsonArray>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -254,6 +255,20 @@ TEST_F(AssetActionsTest, anAssetDroppedOnACategoryKeepsItsOtherCategories)
     after.insert(u"category:3"_qs);
     EXPECT_TRUE(awaitCondition([&] { return groupsOf(id) == after; }, kLimit));
     EXPECT_EQ(panel().bulkWrites.size(), 1);
+
+    // A category the map's metadata does not know is named by the editing
+    // session as soon as it opens.
+    fleet().updateAsset(managerAssets()[1],
+                        {{"categories", QJsonArray {QJsonObject {{"id", 6}, {"name", "Cranes"}}}}});
+    const QString other = managerAssets()[2];
+    const QStringList cranes {other};
+    awaitTask(controller->_setAssetCategories(cranes, u"6"_qs, u"Cranes"_qs));
+    EXPECT_TRUE(awaitCondition(
+        [&] {
+            const int row = list()->rowOfKey(u"group-header-category:6"_qs);
+            return row >= 0 && list()->rows().at(row).label == u"Cranes";
+        },
+        kLimit));
 }
 
 TEST_F(AssetActionsTest, theAssetMenuActsOnceAndClosesWhenTheMapPauses)
