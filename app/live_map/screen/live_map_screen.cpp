@@ -1,6 +1,7 @@
 #include "app/live_map/screen/live_map_screen.h"
 
 #include "app/config.h"
+#include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_favourites_controller.h"
@@ -358,6 +359,7 @@ void LiveMapScreen::build()
     m_listToggle->hide();
     setSlot(LiveMapSlot::fleetPanel, m_fleetPanel);
     setSlot(LiveMapSlot::assetDetails, m_details);
+    new MapAssetActionsController(this, m_state->inputs().assetControl);
     applyTheme();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/live_map/fleet/map_category_assignment.h"
 #include "app/live_map/live_map_controller.h"
 #include "app/live_map/live_map_immobilisation.h"
 #include "app/live_map/map_favourite.h"
@@ -56,6 +57,9 @@ struct LiveMapScreenInputs
     std::optional<QStringList> assetIds;
     std::optional<QString> assetSetLabel;
     std::optional<MapFavouriteRef> focusedAsset;
+    // Makes the asset-control client of one category or site session; none
+    // where native asset control is not available to the account.
+    MapCategoryRepositoryFactory assetControl;
 };
 
 // The screen's periodic work; tests shorten it.
@@ -212,6 +216,7 @@ public:
     // The account's favourites of every client, as resolved last.
     const QList<MapFavouriteAsset> &favouriteEntries() const;
     const MapFavouritesController &allFavourites() const { return *_allFavourites; }
+    MapFavouritesController &allFavourites() { return *_allFavourites; }
     // The client view to go back to while the favourites of every client
     // are shown.
     const std::optional<MapViewPreferences> &favouritesBaseView() const

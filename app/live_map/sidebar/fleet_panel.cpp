@@ -144,6 +144,7 @@ void FleetPanel::connectList()
     FleetSidebarList *assets = list();
     connect(assets, &FleetSidebarList::assetOpened, this, &FleetPanel::assetOpened);
     connect(assets, &FleetSidebarList::fitRequested, this, &FleetPanel::fitRequested);
+    connect(assets, &FleetSidebarList::assetMenuRequested, this, &FleetPanel::assetMenuRequested);
     connect(assets, &FleetSidebarList::selectionChanged, this, [this] { refresh(); });
     connect(assets, &FleetSidebarList::collapsedGroupsChanged, this, &FleetPanel::userChangedView);
     connect(assets, &FleetSidebarList::categoryFilterRequested, this,
@@ -296,6 +297,12 @@ void FleetPanel::setSelectionMode(bool on)
     refresh();
 }
 
+void FleetPanel::setCategoryDrops(bool on)
+{
+    m_categoryDrops = on;
+    refresh();
+}
+
 QSet<QString> FleetPanel::highlightedIds() const
 {
     QSet<QString> ids = list()->selection().selectedAssetIds();
@@ -370,6 +377,7 @@ void FleetPanel::refresh()
     listInputs.metadata = m_scope->fleetMetadata();
     listInputs.categoryFilter = m_categoryFilter;
     listInputs.grouping = m_grouping;
+    listInputs.categoryDrops = m_categoryDrops;
     list()->setShowClient(m_fleet.allClients);
     list()->setAssets(m_visible, std::move(listInputs));
     updateHeader();
@@ -501,6 +509,7 @@ void FleetPanel::ensureBody(FleetPanelBody body)
         m_table->view()->setFocusPolicy(Qt::ClickFocus);
         m_table->setStatusMarker([this](const LiveMapAsset &asset) { return statusIcon(asset); });
         connect(m_table, &MapFleetTable::assetOpened, this, &FleetPanel::openFromTable);
+        connect(m_table, &MapFleetTable::assetMenuRequested, this, &FleetPanel::assetMenuRequested);
         connect(m_table, &MapFleetTable::sortRequested, this, [this](const QString &column) {
             const FleetTableSort next
                 = FleetPanelLayout::nextSort({m_sortColumn, m_sortAscending}, column);

@@ -82,6 +82,9 @@ public:
     void setTreeView(bool on);
     void setTableView(bool on);
     void setSelectionMode(bool on);
+    // Category group headers take assets dragged onto them (native asset
+    // control is available).
+    void setCategoryDrops(bool on);
 
     // The header's filters, sort and grouping. Each change refreshes the
     // panel and reports a view change where a map view holds it.
@@ -165,6 +168,8 @@ Q_SIGNALS:
     // The header removed the watchlist rules: their readings are stale.
     void watchlistCleared();
     void watchlistRetryRequested();
+    // A row of the list or the table asks for its asset's context menu.
+    void assetMenuRequested(const LiveMapAsset &asset, const QPoint &globalPosition);
 
 private:
     // What narrows the map, compared to tell when it changed.
@@ -257,4 +262,5 @@ private:
     QStringList m_columns = mapFleetDefaultColumns();
     MapFleetColumnWidths m_columnWidths;
     bool m_applyingView = false;
+    bool m_categoryDrops = false;
 };
