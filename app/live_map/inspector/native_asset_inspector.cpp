@@ -68,6 +68,8 @@ NativeAssetInspector::NativeAssetInspector(QWidget *parent)
     m_tabBar->setExpanding(false);
     m_tabBar->setDrawBase(false);
     m_tabBar->setUsesScrollButtons(true);
+    // The map keeps the keyboard for its shortcuts, as the header's buttons do.
+    m_tabBar->setFocusPolicy(Qt::NoFocus);
     m_stack = new QStackedWidget(this);
     column->addWidget(m_tabBar);
     column->addWidget(m_stack, 1);
@@ -84,6 +86,7 @@ void NativeAssetInspector::setPage(NativeAssetInspectorTab tab, QWidget *page)
     scroll->setObjectName(u"asset-inspector-page-"_s + nativeAssetInspectorTabTitle(tab).toLower());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(page);

@@ -131,6 +131,10 @@ public:
     MapAttributionRow *attributionRow() const { return m_attribution; }
     // The recent movement trail of the followed or selected asset.
     RecentTrailController &trail() const { return *m_trail; }
+    // Opens the details header's recent-movement menu of the selected asset
+    // (the asset's context menu offers it); false when the header shows
+    // none.
+    bool openRecentMovementMenu();
     QWidget *fleetPanel() const;
 
 Q_SIGNALS:

@@ -10,6 +10,7 @@
 #include "app/widgets/cv_icon_button.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,6 +52,16 @@ QString placeText(const LiveMapAsset &asset)
     return QStringLiteral("No position reported");
 }
 
+QPixmap iconPixmap(const QString &name, const QColor &colour, qreal ratio)
+{
+    QPixmap pixmap(QSize(18, 18) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, 18, 18), name, colour, 18);
+    return pixmap;
+}
+
 } // namespace
 
 MapAssetDetailsContent MapAssetDetailsPanel::content(const LiveMapAsset &asset, bool followed,
@@ -80,16 +91,23 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     // The sheet's handle: a bar to drag the sheet up and down by.
     m_handle = new QWidget(this);
     m_handle->setObjectName(QStringLiteral("asset-sheet-handle"));
-    m_handle->setFixedHeight(24);
+    m_handle->setFixedHeight(32);
     m_handle->setCursor(Qt::SizeVerCursor);
     auto *grip = new QWidget(m_handle);
     grip->setObjectName(QStringLiteral("asset-sheet-grip"));
     grip->setFixedSize(36, 4);
     auto *handleRow = new QHBoxLayout(m_handle);
-    handleRow->setContentsMargins(0, 10, 0, 10);
+    handleRow->setContentsMargins(0, 14, 0, 14);
     handleRow->addWidget(grip, 0, Qt::AlignCenter);
     m_handle->installEventFilter(this);
     column->addWidget(m_handle);
+    // Beside the handle, at its right end (placed with the header).
+    m_expand = new QPushButton(m_handle);
+    m_expand->setObjectName(QStringLiteral("map-expand-asset-sheet"));
+    m_expand->setFlat(true);
+    m_expand->setCursor(Qt::PointingHandCursor);
+    m_expand->setFocusPolicy(Qt::NoFocus);
+    connect(m_expand, &QPushButton::clicked, this, &MapAssetDetailsPanel::sheetExpandRequested);
 
     // The floating panel's title bar: "Asset", the step through the fleet
     // and the close control.
@@ -380,6 +398,12 @@ void MapAssetDetailsPanel::setInspectorContent(const MapAssetDetailsContent &con
         m_place->setText(asset.locatedBeacon() ? QStringLiteral("Location reported by ") + receiver
                                                : QStringLiteral("No receiver position available"));
     }
+    m_expand->setText(content.sheetExpanded ? QStringLiteral("Show more map")
+                                            : QStringLiteral("Expand details"));
+    m_expand->setIcon(QIcon(iconPixmap(content.sheetExpanded ? QStringLiteral("expand_more")
+                                                             : QStringLiteral("expand_less"),
+                                       ink(), devicePixelRatioF())));
+    m_expand->adjustSize();
     m_gaugesDivider->setVisible(!bluetoothOnly);
     m_gauges->setVisible(!bluetoothOnly);
     if (!bluetoothOnly)
@@ -410,6 +434,8 @@ void MapAssetDetailsPanel::placeHeader()
     const int available = contentsRect().width() - layout()->contentsMargins().left()
         - layout()->contentsMargins().right();
     const bool fits = available >= buttons * kButton + 20 + 84;
+    m_expand->move(m_handle->width() - m_expand->width(),
+                   (m_handle->height() - m_expand->height()) / 2);
     m_header->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 

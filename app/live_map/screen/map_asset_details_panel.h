@@ -51,6 +51,8 @@ struct MapAssetDetailsContent
     // assets whose tags this one heard last.
     QString inspectorKey;
     QList<LiveMapAsset> detectedAssets;
+    // The narrow layout's sheet is drawn up past 0.59 of the screen.
+    bool sheetExpanded = false;
 };
 
 // The selected asset's details over the map: a title bar with the step
@@ -100,6 +102,8 @@ Q_SIGNALS:
     // The inspector's Bluetooth page: the tags' history, an asset heard.
     void bluetoothHistoryRequested();
     void openAssetRequested(const QString &assetId);
+    // The sheet's expand control: up to show the details, down for the map.
+    void sheetExpandRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -152,4 +156,5 @@ private:
     QWidget *m_gaugesDivider = nullptr;
     AssetBluetoothPage *m_bluetoothPage = nullptr;
     AssetActivityPage *m_activityPage = nullptr;
+    QPushButton *m_expand = nullptr;
 };

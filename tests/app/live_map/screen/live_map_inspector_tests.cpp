@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -264,6 +265,26 @@ TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)
     screen->state()._adjacentAsset(1);
     ASSERT_TRUE(awaitCondition(
         [&] { return inspector->currentTab() == NativeAssetInspectorTab::overview; }, kLimit));
+}
+
+TEST_F(LiveMapInspectorTest, theSheetsExpandControlDrawsTheDetailsUpAndBackDown)
+{
+    screen->resize(600, 900);
+    selectPositioned();
+    auto *expand = screen->detailsPanel()->findChild<QPushButton *>(
+        QStringLiteral("map-expand-asset-sheet"));
+    ASSERT_TRUE(expand);
+    ASSERT_TRUE(awaitCondition([&] { return expand->isVisible(); }, kLimit));
+    EXPECT_EQ(expand->text(), QStringLiteral("Expand details"));
+    expand->click();
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().sheetExtent() > 0.7; }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return expand->text() == QStringLiteral("Show more map"); }, kLimit));
+    saveScreenshot(screen, QStringLiteral("inspector-sheet-expanded"));
+    expand->click();
+    ASSERT_TRUE(
+        awaitCondition([&] { return qAbs(screen->state().sheetExtent() - 0.54) < 0.02; }, kLimit));
+    EXPECT_EQ(expand->text(), QStringLiteral("Expand details"));
 }
 
 TEST(RecentMovementMenuTest, aMenuOpenedBeforeTheButtonWasDisabledClosesAndItsChoiceIsIgnored)
