@@ -139,3 +139,14 @@ void NativeAssetInspector::showPage(NativeAssetInspectorTab tab)
     if (QWidget *page = m_pages.value(tab))
         m_stack->setCurrentWidget(page);
 }
+
+void NativeAssetInspector::setDark(bool dark)
+{
+    const QString ink = dark ? u"#f4f6f8"_s : u"#1d2329"_s;
+    const QString muted = dark ? u"#9aa0a6"_s : u"#6b7177"_s;
+    m_tabBar->setStyleSheet(
+        u"QTabBar::tab { background: transparent; border: none; padding: 6px 10px;"
+        " color: %1; border-bottom: 2px solid transparent; }"
+        " QTabBar::tab:selected { color: %2; border-bottom: 2px solid #2f80ed; }"_s.arg(muted,
+                                                                                        ink));
+}

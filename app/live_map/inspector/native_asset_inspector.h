@@ -44,6 +44,8 @@ public:
     NativeAssetInspectorTab currentTab() const { return m_current; }
     void setCurrentTab(NativeAssetInspectorTab tab);
     const QString &key() const { return m_key; }
+    // The tabs in the panel's theme.
+    void setDark(bool dark);
     QTabBar *tabBar() const { return m_tabBar; }
 
 private:

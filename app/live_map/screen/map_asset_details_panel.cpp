@@ -474,6 +474,7 @@ void MapAssetDetailsPanel::setDark(bool dark)
     for (CVIconButton *button : findChildren<CVIconButton *>())
         button->setColour(ink());
     paintPhotoPlaceholder();
+    m_inspector->setDark(dark);
     followColour();
     favouriteColour();
 }

@@ -128,12 +128,15 @@ void RecentTrailController::_loadTrail(bool force)
 {
     if (m_state.disposed())
         return;
+    if (m_minutes < 1 && !m_key && m_segments.isEmpty() && !m_error && !m_loading)
+        return;
     const std::optional<LiveMapAsset> asset = trailAsset();
     const LiveMapController &data = m_state.data();
-    const bool unusable = !m_state.active()
+    // Cheap tests first: this runs on every fleet change.
+    const bool unusable = !m_state.active() || m_minutes < 1 || !asset || data.switchingClient()
+        || data.loading()
         || m_state.fleetScope().toolsScopeUnavailable(data.errorMessage().has_value(),
-                                                      data.sessionExpired())
-        || data.switchingClient() || data.loading() || m_minutes < 1 || !asset;
+                                                      data.sessionExpired());
     std::optional<QString> client;
     std::optional<QString> key;
     if (!unusable) {
