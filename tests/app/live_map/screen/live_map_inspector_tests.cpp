@@ -267,6 +267,29 @@ TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)
         [&] { return inspector->currentTab() == NativeAssetInspectorTab::overview; }, kLimit));
 }
 
+TEST_F(LiveMapInspectorTest, anAssetTrackedOnlyByBluetoothHasNoTrailMenuOrGauges)
+{
+    ASSERT_TRUE(awaitCondition(
+        [&] { return screen->state().active() && !screen->state().visibleAssets().isEmpty(); },
+        kLimit));
+    std::optional<LiveMapAsset> tagOnly;
+    for (const LiveMapAsset &asset : screen->state().visibleAssets()) {
+        if (asset.bluetoothOnly()) {
+            tagOnly = asset;
+            break;
+        }
+    }
+    ASSERT_TRUE(tagOnly) << "the demo fleet has assets tracked only by their tags";
+    screen->state()._select(*tagOnly);
+    MapAssetDetailsPanel *details = screen->detailsPanel();
+    ASSERT_TRUE(awaitCondition([&] { return details->assetId() == tagOnly->id(); }, kLimit));
+    EXPECT_FALSE(details->movementMenu()->isVisibleTo(details));
+    EXPECT_FALSE(
+        details->findChild<QWidget *>(QStringLiteral("live-gauges"))->isVisibleTo(details));
+    EXPECT_TRUE(details->findChild<QPushButton *>(QStringLiteral("asset-bluetooth-history")));
+    EXPECT_TRUE(details->inspector()->tabs().contains(NativeAssetInspectorTab::bluetooth));
+}
+
 TEST_F(LiveMapInspectorTest, theSheetsExpandControlDrawsTheDetailsUpAndBackDown)
 {
     screen->resize(600, 900);
