@@ -26,7 +26,7 @@ class MapAssetDetailsPanel;
 class MapAttributionRow;
 class MapOverlay;
 class MapTileClient;
-class NativePreferencesSyncToolbarSlot;
+class MapToolbarController;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -136,6 +136,8 @@ public:
     // none.
     bool openRecentMovementMenu();
     QWidget *fleetPanel() const;
+    // The toolbar, options menu, shortcuts and local back of the screen.
+    MapToolbarController *toolbar() const { return m_toolbar; }
 
 Q_SIGNALS:
     // The fleet's markers were drawn for a new fleet or camera.
@@ -215,9 +217,8 @@ private:
     QLabel *m_snack = nullptr;
     QTimer *m_snackTimer = nullptr;
     FleetPanel *m_fleetPanel = nullptr;
-    // The account sync indicator, at the top right until the screen has a
-    // toolbar of its own.
-    NativePreferencesSyncToolbarSlot *m_syncSlot = nullptr;
+    MapToolbarController *m_toolbar = nullptr;
+    QString m_basemapStyle;
     // The fleet list follows the stream at most once a second: a list of
     // thousands costs far more to refresh than the map.
     QTimer *m_fleetListTimer = nullptr;

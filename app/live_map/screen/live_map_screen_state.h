@@ -116,6 +116,13 @@ struct LiveMapScreenHooks
     std::function<std::optional<MapViewCaptureInput>()> viewInput;
     // The visible fleet in the order the fleet panel shows it now.
     std::function<QList<LiveMapAsset>()> shownOrder;
+
+    // The screen's whole back chain (its menu, search and map tools before
+    // the details and the fleet): the label of the step the next back
+    // action takes, and taking a step other than the details' and the way
+    // back to the assets. None: only the details and the fleet list.
+    std::function<std::optional<QString>()> localBackLabel;
+    std::function<QCoro::Task<>(QString label)> takeLocalBack;
 };
 
 // The one owner of a live map screen's state that is not drawing: the live
@@ -281,6 +288,11 @@ public:
     std::optional<QString> _localBackLabel() const;
     // True when the back action was taken here.
     QCoro::Task<bool> _handleLocalBack();
+    // The details were opened with a way back to the fleet list.
+    bool hasFleetOrigin() const { return m_fleetOrigin.has_value(); }
+    // The wide layout's fleet sidebar is hidden (part of the view).
+    bool sidebarCollapsed() const { return m_sidebarCollapsed; }
+    void setSidebarCollapsed(bool collapsed);
     // After the frame: a waiting camera is restored, else the first fleet
     // is fitted, else a followed asset is centred. Run on every fleet
     // change and when the map becomes ready.
@@ -377,6 +389,7 @@ private:
     quint64 m_followGeneration = 0;
     std::optional<MapFleetOrigin> m_fleetOrigin;
     bool m_fleetListOpen = false;
+    bool m_sidebarCollapsed = false;
     bool m_focusedAssetSelected = false;
     double m_sheetExtent = kDefaultSheetExtent;
     std::optional<MapCamera> m_pendingCamera;
