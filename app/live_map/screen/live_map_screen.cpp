@@ -6,6 +6,7 @@
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_favourites_controller.h"
 #include "app/live_map/screen/app_lifecycle.h"
+#include "app/live_map/screen/recent_trail_controller.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
 #include "app/live_map/sidebar/fleet_freshness_strip.h"
 #include "app/live_map/sidebar/fleet_panel.h"
@@ -339,6 +340,7 @@ void LiveMapScreen::build()
         if (open && !m_details->assetId().isEmpty())
             open(m_details->assetId());
     });
+    installInspector();
 
     MapAttributionRow::Inputs attribution;
     attribution.hosts = m_options.attributionHosts;
@@ -393,6 +395,7 @@ void LiveMapScreen::installStateHooks()
         m_fleetPanel->applyView(view.fields());
         m_sidebarWidthSetting = view.fields().sidebarWidth;
         m_detailsWidthSetting = view.fields().detailsWidth;
+        m_trail->setMinutes(view.fields().trailMinutes);
         layoutStack();
     };
 }
@@ -690,6 +693,7 @@ void LiveMapScreen::updateDetails(bool navigation)
     m_detailsContent->clientName.reset();
     if (m_state->allClientFavourites() || m_state->data().allClients())
         m_detailsContent->clientName = m_fleetPanel->scope().assetClientName(*asset);
+    fillInspectorContent(*m_detailsContent, *asset);
     m_details->setContent(*m_detailsContent);
 }
 
@@ -701,6 +705,7 @@ std::optional<MapViewCaptureInput> LiveMapScreen::viewInput() const
     input.state.detailsWidth = m_detailsWidthSetting;
     input.state.clientId = m_state->data().chosenClientId();
     input.state.favouritesOnly = m_state->favouritesOnly();
+    input.state.trailMinutes = m_trail->minutes();
     input.allClientFavourites = m_state->allClientFavourites();
     input.favouritesBaseView = m_state->favouritesBaseView();
     if (mapReady())

@@ -30,6 +30,7 @@ class MapToolbarController;
 class QLabel;
 class QPushButton;
 class QTimer;
+class RecentTrailController;
 class TileHttpClient;
 class TileMapWidget;
 
@@ -128,6 +129,12 @@ public:
     MapPanelGeometry geometry() const;
     MapAssetDetailsPanel *detailsPanel() const { return m_details; }
     MapAttributionRow *attributionRow() const { return m_attribution; }
+    // The recent movement trail of the followed or selected asset.
+    RecentTrailController &trail() const { return *m_trail; }
+    // Opens the details header's recent-movement menu of the selected asset
+    // (the asset's context menu offers it); false when the header shows
+    // none.
+    bool openRecentMovementMenu();
     QWidget *fleetPanel() const;
     // The toolbar, options menu, shortcuts and local back of the screen.
     MapToolbarController *toolbar() const { return m_toolbar; }
@@ -161,6 +168,10 @@ private:
     void publishBackAction();
     void syncVisibility();
     void restackOverlays();
+    // The details' inspector and recent movement (live_map_screen_inspector.cpp).
+    void installInspector();
+    void fillInspectorContent(MapAssetDetailsContent &content, const LiveMapAsset &asset) const;
+    void updateTrailLayer();
 
     LiveMapScreenOptions m_options;
     LiveMapScreenState *m_state = nullptr;
@@ -178,6 +189,7 @@ private:
     std::optional<LiveMapBootstrap> m_basemapFor;
 
     MapAssetDetailsPanel *m_details = nullptr;
+    RecentTrailController *m_trail = nullptr;
     std::optional<MapAssetDetailsContent> m_detailsContent;
     MapAttributionRow *m_attribution = nullptr;
     // The narrow layout's way to the fleet list and back to the map.

@@ -843,9 +843,10 @@ TEST_F(LiveMapScreenTest, theDetailsHeaderStarsTheAssetAndOpensItsHistoryAndDire
     ASSERT_TRUE(awaitCondition([&] { return button("asset-immobiliser")->isVisible(); }));
     button("asset-immobiliser")->click();
     EXPECT_EQ(immobilisations, QStringList {asset.id()});
-    // Six buttons fit beside the title; a narrower panel puts them below.
+    // Seven buttons fit beside the title; a narrower panel puts them below.
+    const QSize wide(420, details->height());
+    details->resize(wide);
     EXPECT_TRUE(details->headerInOneRow());
-    const QSize wide = details->size();
     details->resize(300, wide.height());
     EXPECT_FALSE(details->headerInOneRow());
     details->resize(wide);
