@@ -13,6 +13,7 @@
 #include "app/live_map/tiles/disk_cached_tile_provider.h"
 #include "app/live_map/tiles/map_tile_client.h"
 #include "app/live_map/tiles/retained_tile_provider.h"
+#include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/view/map_asset_actions.h"
 #include "app/live_map/view/map_asset_navigation.h"
 #include "app/live_map/view/map_camera_fit.h"
@@ -157,6 +158,7 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     m_state->didChangeAppLifecycleState(AppLifecycle::instance().resumed());
     new CVThemeDependency(this, [this] { applyTheme(); });
     installStateHooks();
+    m_tools = new LiveMapTools(*this);
     // A dialog or field letting go of the focus gives it back to the map.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && !now->isAncestorOf(m_map))

@@ -22,6 +22,7 @@ class DiskCachedTileProvider;
 class FleetPanel;
 class LiveMapAsset;
 class LiveMapCanvas;
+class LiveMapTools;
 class MapAssetDetailsPanel;
 class MapAttributionRow;
 class MapOverlay;
@@ -88,6 +89,8 @@ public:
     ~LiveMapScreen() override;
 
     LiveMapScreenState &state() const { return *m_state; }
+    // The map tools: open(tool) launches sites, geofences, measuring, ...
+    LiveMapTools &tools() const { return *m_tools; }
     TileMapWidget *map() const { return m_map; }
     LiveMapCanvas &canvas() { return *m_canvas; }
     // True unless the app theme is light.
@@ -203,6 +206,7 @@ private:
     QLabel *m_snack = nullptr;
     QTimer *m_snackTimer = nullptr;
     FleetPanel *m_fleetPanel = nullptr;
+    LiveMapTools *m_tools = nullptr;
     // The account sync indicator, at the top right until the screen has a
     // toolbar of its own.
     NativePreferencesSyncToolbarSlot *m_syncSlot = nullptr;

@@ -154,8 +154,31 @@ void FleetPanel::userChangedView()
         Q_EMIT viewChanged();
 }
 
+void FleetPanel::setWatchlist(QList<MapWatchlistRule> rules,
+                              std::shared_ptr<const NativeWatchlistFactsSnapshot> facts,
+                              QDateTime now)
+{
+    m_watchlistRules = std::move(rules);
+    m_watchlistFacts = std::move(facts);
+    m_watchlistNow = std::move(now);
+    ++m_watchlistRevision;
+    refresh();
+}
+
+void FleetPanel::setStatisticsSource(std::function<void(MapFleetStatsInputs &)> source)
+{
+    m_statisticsSource = std::move(source);
+}
+
+void FleetPanel::refreshStatistics()
+{
+    if (m_stats && m_statisticsMode)
+        feedStats();
+}
+
 void FleetPanel::captureView(MapViewPreferences::Fields &fields) const
 {
+    fields.watchlistRules = m_watchlistRules;
     fields.statsMode = m_statisticsMode;
     fields.fleetTable = m_tableView;
     fields.fleetTree = m_treeView;
@@ -289,6 +312,9 @@ MapFleetFilters FleetPanel::filters() const
     filters.fleetSort = m_sortColumn;
     filters.fleetSortAscending = m_sortAscending;
     filters.now = m_now.toLocalTime();
+    filters.watchlistRules = m_watchlistRules;
+    filters.watchlistFacts = m_watchlistFacts.get();
+    filters.watchlistNow = m_watchlistNow;
     return filters;
 }
 
@@ -355,7 +381,7 @@ void FleetPanel::refresh()
 bool FleetPanel::MapFilterKey::narrows() const
 {
     return categoryFilter || searchFilter || !statuses.isEmpty() || selectedOnly || treeNode
-        || !searchText.trimmed().isEmpty();
+        || !searchText.trimmed().isEmpty() || watchlist;
 }
 
 FleetPanel::MapFilterKey FleetPanel::mapFilterKey() const
@@ -368,6 +394,8 @@ FleetPanel::MapFilterKey FleetPanel::mapFilterKey() const
         key.selectedOnly = list()->selection().selectedAssetIds();
     key.treeNode = m_scope->activeTreeNodeKey(m_treeScope);
     key.searchText = m_searchText;
+    key.watchlist = !m_watchlistRules.isEmpty();
+    key.watchlistRevision = m_watchlistRevision;
     return key;
 }
 
@@ -488,6 +516,8 @@ void FleetPanel::ensureBody(FleetPanelBody body)
                     refresh();
                     userChangedView();
                 });
+        connect(m_stats, &MapFleetStats::refreshRequested, this,
+                &FleetPanel::statisticsRefreshRequested);
         connect(m_stats, &MapFleetStats::resetRequested, this, [this] {
             m_statuses.clear();
             m_categoryFilter.reset();
@@ -567,10 +597,12 @@ void FleetPanel::feedStats()
     inputs.otherFilters = m_categoryFilter.has_value()
         || m_scope->activeTreeNodeKey(m_treeScope).has_value()
         || list()->selection().selectedOnly();
-    // The platform's statistics tiles are not loaded here: live counts only.
+    // The platform's statistics tiles come from the map tools, when given.
     inputs.insights = false;
     inputs.contextLoaded = m_metadata->document().has_value();
     inputs.loading = m_fleetLoading;
+    if (m_statisticsSource)
+        m_statisticsSource(inputs);
     m_stats->setInputs(std::move(inputs));
 }
 

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QIcon>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,8 @@ class LiveMapController;
 class MapFleetStats;
 class MapFleetTable;
 class MapFleetTreeView;
+class NativeWatchlistFactsSnapshot;
+struct MapFleetStatsInputs;
 
 // The live map's fleet panel: the content column with its header and the
 // body of the current mode (the grouped list, the fleet table, the
@@ -67,6 +70,16 @@ public:
     void setTableView(bool on);
     void setSelectionMode(bool on);
 
+    // The watchlist in force: its rules narrow the fleet and the map to the
+    // assets whose readings (none before they arrive) match them.
+    void setWatchlist(QList<MapWatchlistRule> rules,
+                      std::shared_ptr<const NativeWatchlistFactsSnapshot> facts, QDateTime now);
+    bool statisticsMode() const { return m_statisticsMode; }
+    // Adds what the map tools loaded (the platform's tiles) to the Status
+    // view's inputs; refreshStatistics() feeds the view again.
+    void setStatisticsSource(std::function<void(MapFleetStatsInputs &)> source);
+    void refreshStatistics();
+
     FleetPanelHeader *header() const { return m_header; }
     FleetMetadataLoad &metadata() const { return *m_metadata; }
     // Each body is made the first time it shows; null until then.
@@ -109,6 +122,8 @@ Q_SIGNALS:
     void favouritesOnlyRequested(bool on);
     // The user changed something a map view holds (see captureView).
     void viewChanged();
+    // The Status view's retry of the platform's tiles.
+    void statisticsRefreshRequested();
 
 private:
     // What narrows the map, compared to tell when it changed.
@@ -120,6 +135,8 @@ private:
         std::optional<QSet<QString>> selectedOnly;
         std::optional<QString> treeNode;
         QString searchText;
+        quint64 watchlistRevision = 0;
+        bool watchlist = false;
 
         bool operator==(const MapFilterKey &) const = default;
         bool narrows() const;
@@ -182,4 +199,9 @@ private:
     QStringList m_columns = mapFleetDefaultColumns();
     MapFleetColumnWidths m_columnWidths;
     bool m_applyingView = false;
+    QList<MapWatchlistRule> m_watchlistRules;
+    std::shared_ptr<const NativeWatchlistFactsSnapshot> m_watchlistFacts;
+    QDateTime m_watchlistNow;
+    quint64 m_watchlistRevision = 0;
+    std::function<void(MapFleetStatsInputs &)> m_statisticsSource;
 };
