@@ -21,7 +21,8 @@ namespace {
 
 constexpr double kMaxValue = 1'000'000'000;
 constexpr int kMaxName = 100;
-constexpr int kContentWidth = 560;
+constexpr int kContentWidth = 480;
+constexpr int kContentHeight = 380;
 constexpr int kSideBySideWidth = 320;
 
 QString ruleValueText(const QJsonValue &value)
@@ -252,7 +253,10 @@ MapWatchlistEditor::MapWatchlistEditor(bool namingOffered, const QList<MapWatchl
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumHeight(kContentHeight);
+    // As wide as the app's dialog card allows.
     scroll->setMinimumWidth(kContentWidth);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
     auto *intro = new QLabel(QStringLiteral("Assets must match every rule. Missing or stale live "
@@ -260,6 +264,7 @@ MapWatchlistEditor::MapWatchlistEditor(bool namingOffered, const QList<MapWatchl
                                             "still match an offline asset."),
                              content);
     intro->setWordWrap(true);
+    intro->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(intro);
 
     auto *presets = new QHBoxLayout;
@@ -351,8 +356,11 @@ void MapWatchlistEditor::rebuildRows()
             widget->deleteLater();
         delete item;
     }
-    for (qsizetype index = 0; index < m_state.drafts().size(); ++index)
-        m_rows->addWidget(makeRow(index));
+    for (qsizetype index = 0; index < m_state.drafts().size(); ++index) {
+        QWidget *row = makeRow(index);
+        m_rows->addWidget(row);
+        row->show();
+    }
     m_addRule->setEnabled(m_state.canAddRule());
 }
 
@@ -376,6 +384,7 @@ QWidget *MapWatchlistEditor::makeRow(qsizetype index)
     auto *remove = new QPushButton(QStringLiteral("✕"), row);
     remove->setObjectName(QStringLiteral("watchlist-remove-rule"));
     remove->setToolTip(QStringLiteral("Remove rule ") + position);
+    remove->setFixedWidth(32);
     head->addWidget(fieldLabel);
     head->addWidget(field, 1);
     head->addWidget(remove);

@@ -3,6 +3,7 @@
 #include "app/live_map/glass/map_glass_sheet.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/native_map_tools.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_sheet.h"
 #include "toolkit/widgets/navigator.h"
 
@@ -11,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -55,10 +58,14 @@ private:
     QVBoxLayout *m_layout;
 };
 
-QLabel *heading(const QString &text)
+// On the map's dark glass the heading is light; on a dialog card, the
+// card's own ink.
+QLabel *heading(const QString &text, bool glass = false)
 {
     auto *label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    label->setStyleSheet(glass
+                             ? QStringLiteral("font-size: 18px; font-weight: 600; color: #f4f6f8;")
+                             : QStringLiteral("font-size: 18px; font-weight: 600;"));
     return label;
 }
 
@@ -117,6 +124,17 @@ QPushButton *closeButton(QWidget *parent)
 
 } // namespace
 
+QIcon mapToolIcon(const QString &name, const QColor &colour, int size)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
+    painter.end();
+    return QIcon(pixmap);
+}
+
 QString mapSiteSubtitle(const QJsonObject &site)
 {
     const QJsonValue onHire = site.value(u"on_hire");
@@ -152,7 +170,7 @@ QCoro::Task<std::optional<LatLng>> showMapSitesSheet(QWidget *context, LiveMapTo
             [owner, &data](QVBoxLayout *layout) {
                 QWidget *body = layout->parentWidget();
                 body->setObjectName(QStringLiteral("map-customer-sites-sheet"));
-                layout->addWidget(heading(QStringLiteral("Customers & sites")));
+                layout->addWidget(heading(QStringLiteral("Customers & sites"), true));
                 auto *show = new QCheckBox(QStringLiteral("Show customer sites"));
                 show->setObjectName(QStringLiteral("map-sites-visible"));
                 show->setChecked(data.showSites);
@@ -175,9 +193,9 @@ QCoro::Task<std::optional<LatLng>> showMapSitesSheet(QWidget *context, LiveMapTo
                 for (const QJsonObject &site : data.sites()) {
                     const std::optional<LatLng> point
                         = mapPoint(site.value(u"lat"), site.value(u"lng"));
-                    auto *row
-                        = new QPushButton(QStringLiteral("🏢  ") + mapText(site.value(u"site_name"))
-                                          + u'\n' + mapSiteSubtitle(site));
+                    auto *row = new QPushButton(mapText(site.value(u"site_name")) + u'\n'
+                                                + mapSiteSubtitle(site));
+                    row->setIcon(mapToolIcon(QStringLiteral("business"), QColor(0xf4, 0xf6, 0xf8)));
                     row->setObjectName(QStringLiteral("map-site-row"));
                     row->setFlat(true);
                     row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
@@ -208,7 +226,7 @@ QCoro::Task<QList<LatLng>> showMapDeliveriesSheet(QWidget *context, LiveMapTools
                 QWidget *body = layout->parentWidget();
                 body->setObjectName(QStringLiteral("map-deliveries-sheet"));
                 auto *head = new QHBoxLayout;
-                head->addWidget(heading(QStringLiteral("Delivery routes")), 1);
+                head->addWidget(heading(QStringLiteral("Delivery routes"), true), 1);
                 auto *date = new QDateEdit(data.deliveryDate());
                 date->setObjectName(QStringLiteral("map-deliveries-date"));
                 date->setToolTip(QStringLiteral("Choose delivery date"));
@@ -258,7 +276,8 @@ QCoro::Task<QList<LatLng>> showMapDeliveriesSheet(QWidget *context, LiveMapTools
                     toggle->setText(
                         (expanded->contains(index) ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
                         + group.label);
-                    toggle->setStyleSheet(QStringLiteral("color: %1;").arg(group.colour.name()));
+                    toggle->setIcon(mapToolIcon(QStringLiteral("route"), group.colour));
+                    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
                     toggle->setAutoRaise(true);
                     QObject::connect(toggle, &QToolButton::clicked, body, [expanded, index, body] {
                         if (!expanded->remove(index))

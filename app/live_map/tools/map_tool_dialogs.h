@@ -3,6 +3,7 @@
 #include "app/live_map/live_map_asset.h"
 #include "app/live_map/tools/map_tools_json.h"
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -29,6 +30,9 @@ QCoro::Task<std::optional<LatLng>> showMapSitesSheet(QWidget *context, LiveMapTo
 // "Delivery routes": the points to fit (a route's line or one stop), none
 // when closed.
 QCoro::Task<QList<LatLng>> showMapDeliveriesSheet(QWidget *context, LiveMapTools &tools);
+
+// A Material icon ("business", "route") drawn in `colour`.
+QIcon mapToolIcon(const QString &name, const QColor &colour, int size = 20);
 
 // "<seq>. <label>" and "<type> · <status>[ · ETA <eta>][ · No mapped location]".
 QString mapDeliveryStopTitle(const QJsonObject &stop);

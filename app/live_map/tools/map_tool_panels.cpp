@@ -223,12 +223,13 @@ void MapToolPanels::rebuild()
             QCheckBox *box = layerSwitch(layer, QString::fromUtf16(row.label));
             box->setEnabled(status.usable);
             m_layerRows->addWidget(box);
+            box->show();
             auto *line = new QLabel(status.error.value_or(status.message), m_layerBody);
             line->setObjectName(QStringLiteral("map-layer-status-") + layer);
             line->setStyleSheet(QStringLiteral("font-size: 11px; color: #c8ccd2;"));
             line->setWordWrap(true);
-            line->setVisible(!line->text().isEmpty());
             m_layerRows->addWidget(line);
+            line->setVisible(!line->text().isEmpty());
         }
     }
 

@@ -129,7 +129,9 @@ TEST_F(LiveMapToolsTest, theLayersPanelOpensFromItsLauncherAndMeasuringClosesIt)
     EXPECT_FALSE(panels->layersPanel()->isVisible());
     tools().open(MapTool::layersPanel);
     ASSERT_TRUE(awaitCondition([&] { return panels->layersPanel()->isVisible(); }, 5s));
-    EXPECT_TRUE(panels->findChild<QWidget *>(QStringLiteral("map-layer-sites"))->isEnabled());
+    QWidget *sites = panels->findChild<QWidget *>(QStringLiteral("map-layer-sites"));
+    EXPECT_TRUE(sites->isVisible() && sites->isEnabled());
+    EXPECT_GT(panels->layersPanel()->height(), 80);
     saveScreenshot(navigator, QStringLiteral("live-map-tools-layers-panel"));
 
     // Measuring closes the panel; two taps measure a distance.
@@ -232,7 +234,11 @@ TEST_F(LiveMapToolsTest, theWatchlistEditorAppliesAPresetAndTheFleetFollowsItsRe
             preset->click();
     }
     ASSERT_TRUE(awaitCondition(
-        [&] { return editor->findChildren<QWidget *>(u"watchlist-on-off"_qs).size() == 2; }, 5s));
+        [&] {
+            const QList<QWidget *> rows = editor->findChildren<QWidget *>(u"watchlist-on-off"_qs);
+            return rows.size() == 2 && rows[0]->isVisible() && rows[1]->isVisible();
+        },
+        5s));
     saveScreenshot(navigator, QStringLiteral("live-map-tools-watchlist-editor"));
     editor->findChild<QPushButton *>(u"watchlist-apply"_qs)->click();
     ASSERT_TRUE(awaitCondition([&] { return !topDialog(); }, 5s));
