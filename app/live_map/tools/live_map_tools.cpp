@@ -273,6 +273,9 @@ void LiveMapTools::fleetChanged()
     if (!screenOpen())
         return;
     const LiveMapController &data = m_state.data();
+    // Readings of a fleet the tools may no longer see are not kept.
+    if (!toolsScopeUsable() && m_watchlist->key())
+        m_watchlist->_invalidateWatchlist();
     if (data.bootstrap() && !data.switchingClient() && toolsScopeUsable()) {
         const QString scope = m_state.fleetScope().expectedToolsScope();
         if (_tools->scope() != scope) {

@@ -7,6 +7,7 @@
 #include "app/live_map/map_keep_awake.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/sidebar/fleet_panel.h"
+#include "app/live_map/sidebar/fleet_sidebar_list.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/live_map_watchlist.h"
 #include "app/live_map/tools/map_tool_panels.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <chrono>
 
@@ -277,4 +279,45 @@ TEST_F(LiveMapToolsTest, theWatchlistEditorAppliesAPresetAndTheFleetFollowsItsRe
     EXPECT_TRUE(watchlist.rules().isEmpty());
     EXPECT_FALSE(watchlist.facts());
     delete controls;
+}
+
+TEST_F(LiveMapToolsTest, aCircleSelectsTheAssetsInsideAndStreetViewOpensOnlyHttps)
+{
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }, kLimit));
+    auto *panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
+    std::optional<LiveMapAsset> inside;
+    for (const LiveMapAsset &asset : panel->visibleAssets()) {
+        if (asset.mapPosition()) {
+            inside = asset;
+            break;
+        }
+    }
+    ASSERT_TRUE(inside);
+    const LatLng centre {inside->mapPosition()->latitude, inside->mapPosition()->longitude};
+    tools().open(MapTool::circleSelection);
+    EXPECT_TRUE(tools().circleSelection().picking());
+    const auto &circle = screen->canvas().callbacks().circlePoint;
+    circle(centre);
+    circle({centre.latitude + 0.0001, centre.longitude});
+    EXPECT_TRUE(tools().circleSelection().complete());
+    EXPECT_GE(tools().circleAddedCount(), 1);
+    EXPECT_TRUE(panel->list()->selection().contains(inside->id()));
+    EXPECT_TRUE(tools().panels()->banner()->isVisible());
+
+    QList<QUrl> opened;
+    tools().openUrl = [&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    };
+    screen->state()._select(*inside);
+    tools().open(MapTool::streetView);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].scheme(), u"https");
+    EXPECT_EQ(opened[0].path(), u"/maps/@");
+    // A host setting that is not a host opens nothing and says so.
+    tools().streetViewHost = u"evil.example/path?x="_qs;
+    tools().open(MapTool::streetView);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(screen->shownMessage().contains(LiveMapTools::kStreetViewFailed));
 }
