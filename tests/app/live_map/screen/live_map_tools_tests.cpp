@@ -21,10 +21,13 @@
 #include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/fleet_panel_routes.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/map_tools_routes.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -320,4 +323,42 @@ TEST_F(LiveMapToolsTest, aCircleSelectsTheAssetsInsideAndStreetViewOpensOnlyHttp
     tools().open(MapTool::streetView);
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(screen->shownMessage().contains(LiveMapTools::kStreetViewFailed));
+}
+
+TEST_F(LiveMapToolsTest, twoTapsDrawAGeofenceThatTheEditorSaves)
+{
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }, kLimit));
+    ASSERT_TRUE(tools().available(MapTool::drawGeofence));
+    tools().open(MapTool::measure);
+    tools().open(MapTool::drawGeofence);
+    EXPECT_TRUE(tools().drawingGeofence());
+    EXPECT_FALSE(tools().measurement().visible());
+    const auto &draw = screen->canvas().callbacks().drawPoint;
+    draw({-33.86, 151.20});
+    EXPECT_EQ(tools().drawCentre(), (LatLng {-33.86, 151.20}));
+    draw({-33.86, 151.21});
+    EXPECT_FALSE(tools().drawingGeofence());
+    QWidget *editor = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            editor = topDialog() ? topDialog()->findChild<QWidget *>(u"map-geofence-editor"_qs)
+                                 : nullptr;
+            return editor != nullptr;
+        },
+        5s));
+    editor->findChild<QLineEdit *>(u"map-geofence-name"_qs)->setText(u"North gate"_qs);
+    editor->findChild<QPushButton *>(u"geofence-save"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return !topDialog(); }, kLimit));
+    const QJsonArray created = demo().state().feature<DemoMapTools>().createdGeofences;
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created[0].toObject().value(u"name"_qs), u"North gate"_qs);
+    EXPECT_EQ(created[0].toObject().value(u"radius"_qs).toInt(), 923);
+    EXPECT_TRUE(awaitCondition(
+        [&] {
+            const QList<MapGeofence> &geofences = tools().mapTools().geofences();
+            return std::any_of(geofences.cbegin(), geofences.cend(),
+                               [](const MapGeofence &g) { return g.name == u"North gate"; });
+        },
+        kLimit));
 }
