@@ -286,7 +286,10 @@ void LiveMapTools::fleetChanged()
     m_watchlist->_loadWatchlistFacts();
     _refreshStats();
     m_screen.canvas().setCanManageGeofences(_canManageGeofences());
-    syncCanvas();
+    // The overlays are set again only when the fleet changed what they may
+    // show: the stream changes the fleet many times a second.
+    if (m_syncedClientLayers != _supportsClientLayers())
+        syncCanvas();
 }
 
 void LiveMapTools::toolsChanged()
@@ -886,6 +889,7 @@ void LiveMapTools::syncCanvas()
     // Only the tools' parts of the overlays: the others keep theirs.
     MapOverlayInputs overlays = m_screen.canvas().overlayLayers().inputs();
     const bool client = _supportsClientLayers();
+    m_syncedClientLayers = client;
     overlays.geofencesOn = client && _tools->showGeofences;
     overlays.sitesOn = client && _tools->showSites;
     overlays.deliveriesOn = client && _tools->showDeliveries;

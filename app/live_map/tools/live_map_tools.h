@@ -183,6 +183,7 @@ private:
     QTimer *m_fleetChange = nullptr;
     std::optional<QString> m_requestedToolsScope;
     bool m_sessionExpiryReported = false;
+    std::optional<bool> m_syncedClientLayers;
     // What the fleet panel filters by now.
     QList<MapWatchlistRule> m_shownRules;
     const NativeWatchlistFactsSnapshot *m_shownFacts = nullptr;
