@@ -15,6 +15,7 @@
 #include "app/live_map/tiles/map_tile_client.h"
 #include "app/live_map/tiles/retained_tile_provider.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
+#include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/view/map_asset_actions.h"
 #include "app/live_map/view/map_asset_navigation.h"
 #include "app/live_map/view/map_camera_fit.h"
@@ -160,6 +161,7 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     new CVThemeDependency(this, [this] { applyTheme(); });
     installStateHooks();
     m_toolbar = new MapToolbarController(this);
+    m_tools = new LiveMapTools(*this);
     // A dialog or field letting go of the focus gives it back to the map.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && !now->isAncestorOf(m_map))

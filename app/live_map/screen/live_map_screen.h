@@ -22,6 +22,7 @@ class DiskCachedTileProvider;
 class FleetPanel;
 class LiveMapAsset;
 class LiveMapCanvas;
+class LiveMapTools;
 class MapAssetDetailsPanel;
 class MapAttributionRow;
 class MapOverlay;
@@ -89,6 +90,8 @@ public:
     ~LiveMapScreen() override;
 
     LiveMapScreenState &state() const { return *m_state; }
+    // The map tools: open(tool) launches sites, geofences, measuring, ...
+    LiveMapTools &tools() const { return *m_tools; }
     TileMapWidget *map() const { return m_map; }
     LiveMapCanvas &canvas() { return *m_canvas; }
     // True unless the app theme is light.
@@ -219,6 +222,7 @@ private:
     FleetPanel *m_fleetPanel = nullptr;
     MapToolbarController *m_toolbar = nullptr;
     QString m_basemapStyle;
+    LiveMapTools *m_tools = nullptr;
     // The fleet list follows the stream at most once a second: a list of
     // thousands costs far more to refresh than the map.
     QTimer *m_fleetListTimer = nullptr;

@@ -177,8 +177,31 @@ void FleetPanel::userChangedView()
         Q_EMIT viewChanged();
 }
 
+void FleetPanel::setWatchlist(QList<MapWatchlistRule> rules,
+                              std::shared_ptr<const NativeWatchlistFactsSnapshot> facts,
+                              QDateTime now)
+{
+    m_watchlistRules = std::move(rules);
+    m_watchlistFacts = std::move(facts);
+    m_watchlistNow = std::move(now);
+    ++m_watchlistRevision;
+    refresh();
+}
+
+void FleetPanel::setStatisticsSource(std::function<void(MapFleetStatsInputs &)> source)
+{
+    m_statisticsSource = std::move(source);
+}
+
+void FleetPanel::refreshStatistics()
+{
+    if (m_stats && m_statisticsMode)
+        feedStats();
+}
+
 void FleetPanel::captureView(MapViewPreferences::Fields &fields) const
 {
+    fields.watchlistRules = m_watchlistRules;
     fields.statsMode = m_statisticsMode;
     fields.fleetTable = m_tableView;
     fields.fleetTree = m_treeView;
@@ -330,6 +353,9 @@ MapFleetFilters FleetPanel::filters() const
     filters.fleetSort = m_sortColumn;
     filters.fleetSortAscending = m_sortAscending;
     filters.now = m_now.toLocalTime();
+    filters.watchlistRules = m_watchlistRules;
+    filters.watchlistFacts = m_watchlistFacts.get();
+    filters.watchlistNow = m_watchlistNow;
     return filters;
 }
 
@@ -398,7 +424,8 @@ void FleetPanel::refresh()
 bool FleetPanel::MapFilterKey::narrows() const
 {
     return categoryFilter || searchFilter || !statuses.isEmpty() || selectedOnly || treeNode
-        || !searchText.trimmed().isEmpty() || power != MapPowerFilter::all || bucket || cluster;
+        || !searchText.trimmed().isEmpty() || power != MapPowerFilter::all || bucket || cluster
+        || watchlist;
 }
 
 FleetPanel::MapFilterKey FleetPanel::mapFilterKey() const
@@ -414,6 +441,8 @@ FleetPanel::MapFilterKey FleetPanel::mapFilterKey() const
         key.selectedOnly = list()->selection().selectedAssetIds();
     key.treeNode = m_scope->activeTreeNodeKey(m_treeScope);
     key.searchText = m_searchText;
+    key.watchlist = !m_watchlistRules.isEmpty();
+    key.watchlistRevision = m_watchlistRevision;
     return key;
 }
 
@@ -551,6 +580,8 @@ void FleetPanel::ensureBody(FleetPanelBody body)
                 [this](const QSet<LiveMapStatus> &statuses) {
                     setStatusFilters(inOrder(m_statuses, statuses));
                 });
+        connect(m_stats, &MapFleetStats::refreshRequested, this,
+                &FleetPanel::statisticsRefreshRequested);
         connect(m_stats, &MapFleetStats::resetRequested, this, &FleetPanel::resetStatusFilters);
         // The power filter sits under the statistics, where the watchlist
         // controls join it.
@@ -635,11 +666,13 @@ void FleetPanel::feedStats()
     inputs.otherFilters = m_categoryFilter.has_value()
         || m_scope->activeTreeNodeKey(m_treeScope).has_value()
         || list()->selection().selectedOnly();
-    // The platform's statistics tiles are not loaded here: live counts only.
+    // The platform's statistics tiles come from the map tools, when given.
     inputs.insights = false;
     inputs.contextLoaded = m_metadata->document().has_value();
     inputs.loading = m_fleetLoading;
     m_advancedFilters->setPowerFilter(m_power);
+    if (m_statisticsSource)
+        m_statisticsSource(inputs);
     m_stats->setInputs(std::move(inputs));
 }
 

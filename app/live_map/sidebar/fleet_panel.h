@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QIcon>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,8 @@ class LiveMapController;
 class MapFleetStats;
 class MapFleetTable;
 class MapFleetTreeView;
+class NativeWatchlistFactsSnapshot;
+struct MapFleetStatsInputs;
 
 // What the header shows of the watchlist, whose rules and readings the
 // screen keeps.
@@ -115,6 +118,16 @@ public:
     bool hasAssetFilters() const;
     bool hasActiveFleetFilters() const;
 
+    // The watchlist in force: its rules narrow the fleet and the map to the
+    // assets whose readings (none before they arrive) match them.
+    void setWatchlist(QList<MapWatchlistRule> rules,
+                      std::shared_ptr<const NativeWatchlistFactsSnapshot> facts, QDateTime now);
+    bool statisticsMode() const { return m_statisticsMode; }
+    // Adds what the map tools loaded (the platform's tiles) to the Status
+    // view's inputs; refreshStatistics() feeds the view again.
+    void setStatisticsSource(std::function<void(MapFleetStatsInputs &)> source);
+    void refreshStatistics();
+
     FleetPanelHeader *header() const { return m_header; }
     FleetMetadataLoad &metadata() const { return *m_metadata; }
     // Each body is made the first time it shows; null until then.
@@ -170,6 +183,8 @@ Q_SIGNALS:
     void watchlistRetryRequested();
     // A row of the list or the table asks for its asset's context menu.
     void assetMenuRequested(const LiveMapAsset &asset, const QPoint &globalPosition);
+    // The Status view's retry of the platform's tiles.
+    void statisticsRefreshRequested();
 
 private:
     // What narrows the map, compared to tell when it changed.
@@ -184,6 +199,8 @@ private:
         std::optional<QSet<QString>> selectedOnly;
         std::optional<QString> treeNode;
         QString searchText;
+        quint64 watchlistRevision = 0;
+        bool watchlist = false;
 
         bool operator==(const MapFilterKey &) const = default;
         bool narrows() const;
@@ -263,4 +280,9 @@ private:
     MapFleetColumnWidths m_columnWidths;
     bool m_applyingView = false;
     bool m_categoryDrops = false;
+    QList<MapWatchlistRule> m_watchlistRules;
+    std::shared_ptr<const NativeWatchlistFactsSnapshot> m_watchlistFacts;
+    QDateTime m_watchlistNow;
+    quint64 m_watchlistRevision = 0;
+    std::function<void(MapFleetStatsInputs &)> m_statisticsSource;
 };

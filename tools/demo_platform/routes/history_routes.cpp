@@ -5,6 +5,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
+#include "tools/demo_platform/routes/map_tools_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
 
@@ -157,6 +158,9 @@ DemoResponse mapContext(DemoState &state, const DemoRequest &request)
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
     const DemoCaller caller = std::get<DemoCaller>(admitted);
+    // Without an asset, the map tools' context of the caller's scope.
+    if (!request.queryValue(QStringLiteral("asset_id")))
+        return demoMapToolsContext(state, caller);
     const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
     if (!callerSeesAsset(state, caller, assetId))
         return refused(QStringLiteral("This asset is not available."), 403);
@@ -318,6 +322,9 @@ DemoResponse prestartImage(DemoState &state, const DemoRequest &request)
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
     const DemoCaller caller = std::get<DemoCaller>(admitted);
+    // Without an asset, the map tools' context of the caller's scope.
+    if (!request.queryValue(QStringLiteral("asset_id")))
+        return demoMapToolsContext(state, caller);
     const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
     if (!callerSeesAsset(state, caller, assetId))
         return refused(QStringLiteral("This pre-start is not available."), 403);

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "app/live_map/fleet/map_watchlist_facts.h"
+#include "app/live_map/tools/map_circle_selection_controller.h"
+#include "app/live_map/tools/map_measurement_controller.h"
+#include "app/live_map/tools/map_tool_dialogs.h"
+#include "app/live_map/tools/native_map_tools.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class LiveMapScreen;
+class LiveMapScreenState;
+class LiveMapWatchlist;
+class MapToolPanels;
+class MapWatchlistControls;
+class MethodChannel;
+class PolylineLayer;
+class CircleLayer;
+class QTimer;
+struct MapFleetStatsInputs;
+
+// The tools the live map launches from its options menu, toolbar and
+// shortcuts.
+enum class MapTool {
+    sites,
+    deliveries,
+    geofences,
+    alerts,
+    drawGeofence,
+    measure,
+    circleSelection,
+    layersPanel,
+    filters,
+    placeSearch,
+    findMe,
+    streetView,
+};
+
+// A position the host reported, and how far off it may be.
+struct MapDeviceLocation
+{
+    LatLng point;
+    std::optional<double> accuracyMetres;
+};
+
+// The host's "getLocation" answer read leniently: numbers, or texts that
+// read as finite numbers; none without a valid latitude and longitude. An
+// accuracy below 0 is dropped.
+std::optional<MapDeviceLocation> mapDeviceLocation(const QVariant &answer);
+
+// "https://<host>/maps/@?api=1&map_action=pano&viewpoint=<lat>,<lng>";
+// an invalid URL when the host is unusable.
+QUrl mapStreetViewUrl(const QString &host, const LatLng &point);
+
+// The geofence fit of a circle: its two corners, the longitude margin
+// widened by the latitude (the cosine kept at 0.05 or more).
+QList<LatLng> mapGeofenceCorners(const LatLng &centre, double radiusMetres);
+
+// The live map's tools, made by its screen: the map tools' data, the
+// watchlist and the statistics refresh, the measuring and circle selection
+// tools, the geofence drawing, the place search, the device's location and
+// Street View, with their sheets, dialogs and floating panels. One entry
+// point, open(tool), serves the options menu, the toolbar and the shortcuts.
+class LiveMapTools : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString kLocationFailed;
+    static const QString kLocationUnavailable;
+    static const QString kStreetViewFailed;
+
+    explicit LiveMapTools(LiveMapScreen &screen);
+    ~LiveMapTools() override;
+
+    // Runs the launcher of `tool` (see available()).
+    void open(MapTool tool);
+    // Whether the launcher would act now (menus hide or disable the rest).
+    bool available(MapTool tool) const;
+
+    NativeMapTools &mapTools() { return *_tools; }
+    LiveMapWatchlist &watchlist() { return *m_watchlist; }
+    MapMeasurementController &measurement() { return m_measurement; }
+    MapCircleSelectionController &circleSelection() { return m_circle; }
+    MapToolPanels *panels() const;
+    // A new row of watchlist controls for the fleet header and filters.
+    MapWatchlistControls *makeWatchlistControls(QWidget *parent = nullptr);
+
+    // Hooks other parts of the screen fill in: closing the options menu,
+    // writing a layer switch ("geofences", "sites", "deliveries"; none: the
+    // tools' own visibility), and reloading the recent trail.
+    std::function<void()> closeMenu;
+    std::function<void(const QString &layer, bool on)> setLayer;
+    // Where the Street View address goes, and how it opens.
+    QString streetViewHost = QStringLiteral("www.google.com");
+    std::function<bool(const QUrl &url)> openUrl;
+    // The dialogs a test drives: none opens the real ones.
+    std::function<QCoro::Task<std::optional<MapPlace>>(QString mapboxToken)> placeSearch;
+
+    // --- Watchlist and statistics ---
+    void _refreshStats(bool force = false);
+    // The platform's statistics tiles as the fleet panel's Status view shows
+    // them.
+    void fillStatistics(MapFleetStatsInputs &inputs) const;
+    QCoro::Task<> _editWatchlist();
+    void clearWatchlist();
+
+    // --- Launchers ---
+    QCoro::Task<> _openSites();
+    QCoro::Task<> _openDeliveries();
+    QCoro::Task<> _openAlerts();
+    QCoro::Task<> _openZones();
+    void _startDrawing();
+    // The drawing banner's way out.
+    void cancelDrawing();
+    void _startMeasurement();
+    void _startCircleSelection();
+    void _toggleLayersPanel();
+    void _filters();
+    QCoro::Task<> _goToPlace();
+    QCoro::Task<> _findMe();
+    QCoro::Task<std::optional<LatLng>> _requestMyLocation();
+    void _streetView();
+    void _streetViewAt(const LatLng &point);
+    QCoro::Task<QVariant> _nativeTool(QString method, QVariant argument = {});
+
+    // --- State the canvas and panels read ---
+    bool drawingGeofence() const { return m_drawingGeofence; }
+    const std::optional<LatLng> &drawCentre() const { return m_drawCentre; }
+    bool layersPanelOpen() const { return m_layersPanelOpen; }
+    bool layersPanelCollapsed() const { return m_layersPanelCollapsed; }
+    void setLayersPanelCollapsed(bool collapsed);
+    int circleAddedCount() const { return m_circleAddedCount; }
+    bool locating() const { return m_locating; }
+    const std::optional<QString> &locationError() const { return m_locationError; }
+    const std::optional<LatLng> &myLocation() const { return m_myLocation; }
+    const std::optional<double> &myLocationAccuracy() const { return m_myLocationAccuracy; }
+    const std::optional<MapPlace> &lastPlace() const { return m_lastPlace; }
+
+    bool _supportsClientLayers() const;
+    bool _canManageGeofences() const;
+
+Q_SIGNALS:
+    // Anything a launcher, panel or menu shows may have changed.
+    void changed();
+
+private:
+    void installHooks();
+    void fleetChanged();
+    void toolsChanged();
+    void syncCanvas();
+    void syncMapLayers();
+    void closeOptionsMenu();
+    void releaseFocus();
+    void reloadTrail();
+    void measurePoint(const LatLng &point);
+    void circlePoint(const LatLng &point);
+    QCoro::Task<> drawPoint(LatLng point);
+    QCoro::Task<> streetViewOrGeofence(QString value, LatLng point);
+    void fitPoint(const LatLng &point, double zoom);
+    void fitPoints(const QList<LatLng> &points);
+    bool toolsScopeUsable() const;
+    bool screenOpen() const;
+
+    LiveMapScreen &m_screen;
+    LiveMapScreenState &m_state;
+    NativeMapTools *_tools;
+    LiveMapWatchlist *m_watchlist;
+    MapMeasurementController m_measurement;
+    MapCircleSelectionController m_circle;
+    QPointer<MapToolPanels> m_panels;
+    std::unique_ptr<PolylineLayer> m_measureLine;
+    std::unique_ptr<CircleLayer> m_circleLayer;
+    QTimer *m_fleetChange = nullptr;
+    std::optional<QString> m_requestedToolsScope;
+    bool m_sessionExpiryReported = false;
+    std::optional<bool> m_syncedClientLayers;
+    // What the fleet panel filters by now.
+    QList<MapWatchlistRule> m_shownRules;
+    const NativeWatchlistFactsSnapshot *m_shownFacts = nullptr;
+
+    bool m_drawingGeofence = false;
+    std::optional<LatLng> m_drawCentre;
+    bool m_layersPanelOpen = false;
+    bool m_layersPanelCollapsed = false;
+    int m_circleAddedCount = 0;
+    bool m_locating = false;
+    std::optional<QString> m_locationError;
+    std::optional<LatLng> m_myLocation;
+    std::optional<double> m_myLocationAccuracy;
+    QDateTime m_myLocationTime;
+    std::optional<MapPlace> m_lastPlace;
+};

@@ -1,0 +1,364 @@
+// The live map's tools as a user reaches them: launchers open their panels
+// and sheets over the real screen, against the demo platform.
+
+#include "app/live_map/canvas/live_map_canvas.h"
+#include "app/live_map/fleet/map_fleet_stats.h"
+#include "app/live_map/live_map_api.h"
+#include "app/live_map/map_keep_awake.h"
+#include "app/live_map/screen/live_map_screen.h"
+#include "app/live_map/sidebar/fleet_panel.h"
+#include "app/live_map/sidebar/fleet_sidebar_list.h"
+#include "app/live_map/tools/live_map_tools.h"
+#include "app/live_map/tools/live_map_watchlist.h"
+#include "app/live_map/tools/map_tool_panels.h"
+#include "app/live_map/tools/map_watchlist_controls.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/engine/method_channel.h"
+#include "toolkit/engine/ui_engine.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+#include "tools/demo_platform/routes/fleet_panel_routes.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/map_tools_routes.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kLimit = 20s;
+
+QCoro::Task<std::optional<QString>> readToolsSession(std::shared_ptr<std::optional<QString>> slot)
+{
+    std::optional<QString> value = *slot;
+    co_return value;
+}
+
+TileUrlTemplate demoTiles(const QString &, const LiveMapBootstrap &)
+{
+    return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
+                           + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
+}
+
+// A live map screen as the first page of a navigator, so that its sheets
+// and dialogs have somewhere to go; the host answers the map files channel.
+class LiveMapToolsTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        demo().state().feature<DemoFleet>().setPushInterval(0ms);
+        ASSERT_TRUE(cacheDir.isValid());
+        *slot = demo().signIn().key;
+        host.setMethodCallHandler(
+            [this](MethodCall call) { return answer(this, std::move(call)); });
+        api = new LiveMapApi(demo().origin(), [slot = slot] { return readToolsSession(slot); });
+        LiveMapScreenInputs inputs;
+        inputs.api = api;
+        LiveMapScreenOptions options;
+        options.basemap = &demoTiles;
+        options.tileCacheParent = cacheDir.path();
+        options.keepAwake = &keepAwake;
+        screen = new LiveMapScreen(std::move(inputs), options);
+        navigator = new Navigator;
+        root = navigator->push(new Route(QStringLiteral("/"), screen));
+        navigator->resize(1280, 800);
+        navigator->show();
+    }
+
+    static QCoro::Task<QVariant> answer(LiveMapToolsTest *test, MethodCall call)
+    {
+        if (call.method == u"getLocation")
+            co_return test->location;
+        co_return QVariant();
+    }
+
+    void TearDown() override
+    {
+        delete navigator.data();
+        delete api.data();
+        QObject drain;
+        try {
+            awaitTask(keepAwake.release(&drain));
+        } catch (const AppException &) { }
+    }
+
+    LiveMapTools &tools() { return screen->tools(); }
+
+    // The fleet is in and the tools know their scope.
+    bool ready()
+    {
+        return awaitCondition(
+            [&] {
+                return !screen->state().data().assets().isEmpty() && tools().mapTools().context();
+            },
+            kLimit);
+    }
+
+    QWidget *topDialog() const
+    {
+        return navigator->routes().size() > 1 ? navigator->currentRoute() : nullptr;
+    }
+
+    QTemporaryDir cacheDir;
+    std::shared_ptr<std::optional<QString>> slot = std::make_shared<std::optional<QString>>();
+    UiEngine engine;
+    MethodChannel host {MapKeepAwake::kChannelName, MethodChannel::Side::Host, &engine};
+    MapKeepAwake keepAwake;
+    QVariant location;
+    QPointer<LiveMapApi> api;
+    QPointer<LiveMapScreen> screen;
+    QPointer<Navigator> navigator;
+    QCoro::Task<QVariant> root;
+};
+
+} // namespace
+
+TEST_F(LiveMapToolsTest, theLayersPanelOpensFromItsLauncherAndMeasuringClosesIt)
+{
+    ASSERT_TRUE(ready());
+    MapToolPanels *panels = tools().panels();
+    EXPECT_FALSE(panels->layersPanel()->isVisible());
+    tools().open(MapTool::layersPanel);
+    ASSERT_TRUE(awaitCondition([&] { return panels->layersPanel()->isVisible(); }, 5s));
+    QWidget *sites = panels->findChild<QWidget *>(QStringLiteral("map-layer-sites"));
+    EXPECT_TRUE(sites->isVisible() && sites->isEnabled());
+    EXPECT_GT(panels->layersPanel()->height(), 80);
+    saveScreenshot(navigator, QStringLiteral("live-map-tools-layers-panel"));
+
+    // Measuring closes the panel; two taps measure a distance.
+    tools().open(MapTool::measure);
+    EXPECT_FALSE(panels->layersPanel()->isVisible());
+    ASSERT_TRUE(panels->measurementPanel()->isVisible());
+    const auto &measure = screen->canvas().callbacks().measurePoint;
+    ASSERT_TRUE(measure);
+    measure({-33.86, 151.20});
+    measure({-33.86, 151.21});
+    const QString total
+        = panels->findChild<QLabel *>(QStringLiteral("map-measurement-total"))->text();
+    EXPECT_EQ(total, u"923 m") << total.toStdString();
+    // The layers launcher ends the measurement again.
+    tools().open(MapTool::layersPanel);
+    EXPECT_FALSE(tools().measurement().visible());
+    EXPECT_TRUE(awaitCondition([&] { return panels->layersPanel()->isVisible(); }, 5s));
+    tools().open(MapTool::layersPanel);
+    EXPECT_FALSE(panels->layersPanel()->isVisible());
+}
+
+TEST_F(LiveMapToolsTest, theSitesLauncherLoadsTheSitesAndATapFitsOne)
+{
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(tools().available(MapTool::sites));
+    tools().open(MapTool::sites);
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            QWidget *sheet = topDialog();
+            return sheet
+                && !sheet->findChildren<QPushButton *>(QStringLiteral("map-site-row")).isEmpty();
+        },
+        kLimit));
+    EXPECT_TRUE(tools().mapTools().showSites);
+    saveScreenshot(navigator, QStringLiteral("live-map-tools-sites-sheet"));
+    const QList<QPushButton *> rows
+        = topDialog()->findChildren<QPushButton *>(QStringLiteral("map-site-row"));
+    EXPECT_TRUE(rows.first()->text().contains(u"on hire"));
+    rows.first()->click();
+    EXPECT_TRUE(awaitCondition([&] { return !topDialog(); }, 5s));
+}
+
+TEST_F(LiveMapToolsTest, theFiltersLauncherShowsThePlatformStatistics)
+{
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }, kLimit));
+    tools().open(MapTool::filters);
+    auto *panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
+    ASSERT_TRUE(panel->statisticsMode());
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            if (!panel->stats())
+                return false;
+            const MapFleetStatsInputs &inputs = panel->stats()->inputs();
+            return inputs.tiles.size() == 7 && !inputs.loading
+                && std::all_of(inputs.tiles.cbegin(), inputs.tiles.cend(),
+                               [](const MapFleetStatsTile &tile) { return tile.buckets; });
+        },
+        kLimit));
+    EXPECT_TRUE(panel->stats()->inputs().insights);
+}
+
+TEST_F(LiveMapToolsTest, findMyLocationTakesOneAnswerAtATimeAndSaysWhyItFailed)
+{
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }, kLimit));
+    location = QVariantMap {{QStringLiteral("latitude"), QStringLiteral("-33.8")},
+                            {QStringLiteral("longitude"), 151.2},
+                            {QStringLiteral("accuracy"), -1}};
+    tools().open(MapTool::findMe);
+    EXPECT_TRUE(tools().locating());
+    EXPECT_FALSE(tools().available(MapTool::findMe));
+    ASSERT_TRUE(awaitCondition([&] { return !tools().locating(); }, 5s));
+    EXPECT_EQ(tools().myLocation(), (LatLng {-33.8, 151.2}));
+    EXPECT_FALSE(tools().myLocationAccuracy());
+
+    location = QVariantMap {{QStringLiteral("latitude"), 91}, {QStringLiteral("longitude"), 10}};
+    tools().open(MapTool::findMe);
+    ASSERT_TRUE(awaitCondition([&] { return !tools().locating(); }, 5s));
+    EXPECT_EQ(tools().locationError(), LiveMapTools::kLocationFailed);
+    EXPECT_TRUE(awaitCondition(
+        [&] { return screen->shownMessage().contains(LiveMapTools::kLocationFailed); }, 5s));
+}
+
+TEST_F(LiveMapToolsTest, theWatchlistEditorAppliesAPresetAndTheFleetFollowsItsReadings)
+{
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }, kLimit));
+    tools()._editWatchlist();
+    QWidget *editor = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            editor
+                = topDialog() ? topDialog()->findChild<QWidget *>(u"watchlist-editor"_qs) : nullptr;
+            return editor != nullptr;
+        },
+        5s));
+    for (QPushButton *preset : editor->findChildren<QPushButton *>(u"watchlist-preset"_qs)) {
+        if (preset->text() == u"Moving, ignition off")
+            preset->click();
+    }
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const QList<QWidget *> rows = editor->findChildren<QWidget *>(u"watchlist-on-off"_qs);
+            return rows.size() == 2 && rows[0]->isVisible() && rows[1]->isVisible();
+        },
+        5s));
+    saveScreenshot(navigator, QStringLiteral("live-map-tools-watchlist-editor"));
+    editor->findChild<QPushButton *>(u"watchlist-apply"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return !topDialog(); }, 5s));
+
+    LiveMapWatchlist &watchlist = tools().watchlist();
+    ASSERT_TRUE(awaitCondition([&] { return watchlist.rules().size() == 2; }, 5s));
+    ASSERT_TRUE(awaitCondition([&] { return watchlist.facts() && !watchlist.loading(); }, kLimit));
+    auto *panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
+    // Only assets whose readings match stay in the fleet.
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const QList<LiveMapAsset> &visible = panel->visibleAssets();
+            return std::all_of(visible.cbegin(), visible.cend(),
+                               [&](const LiveMapAsset &asset) {
+                                   return mapWatchlistMatches(
+                                              watchlist.rules(),
+                                              watchlist.facts()->factsFor(asset.id()),
+                                              watchlist._watchlistNow())
+                                       == std::optional<bool>(true);
+                               })
+                && visible.size() < screen->state().data().assets().size();
+        },
+        5s));
+
+    // A platform without the endpoint says so; the controls show it.
+    MapWatchlistControls *controls = tools().makeWatchlistControls();
+    demo().state().feature<DemoFleetPanel>().failures.insert(DemoFleetPanel::kWatchlistFacts, 404);
+    watchlist._loadWatchlistFacts(true);
+    ASSERT_TRUE(awaitCondition([&] { return watchlist.error().has_value(); }, kLimit));
+    EXPECT_EQ(watchlist.error(), LiveMapWatchlist::kNeedsServerUpdate);
+    EXPECT_EQ(controls->findChild<QPushButton *>(u"map-watchlist-editor"_qs)->accessibleName(),
+              u"Watchlist · 2 rules");
+    EXPECT_EQ(controls->findChild<QLabel *>(u"map-watchlist-state"_qs)->text(),
+              LiveMapWatchlist::kNeedsServerUpdate);
+    tools().clearWatchlist();
+    EXPECT_TRUE(watchlist.rules().isEmpty());
+    EXPECT_FALSE(watchlist.facts());
+    delete controls;
+}
+
+TEST_F(LiveMapToolsTest, aCircleSelectsTheAssetsInsideAndStreetViewOpensOnlyHttps)
+{
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }, kLimit));
+    auto *panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
+    std::optional<LiveMapAsset> inside;
+    for (const LiveMapAsset &asset : panel->visibleAssets()) {
+        if (asset.mapPosition()) {
+            inside = asset;
+            break;
+        }
+    }
+    ASSERT_TRUE(inside);
+    const LatLng centre {inside->mapPosition()->latitude, inside->mapPosition()->longitude};
+    tools().open(MapTool::circleSelection);
+    EXPECT_TRUE(tools().circleSelection().picking());
+    const auto &circle = screen->canvas().callbacks().circlePoint;
+    circle(centre);
+    circle({centre.latitude + 0.0001, centre.longitude});
+    EXPECT_TRUE(tools().circleSelection().complete());
+    EXPECT_GE(tools().circleAddedCount(), 1);
+    EXPECT_TRUE(panel->list()->selection().contains(inside->id()));
+    EXPECT_TRUE(tools().panels()->banner()->isVisible());
+
+    QList<QUrl> opened;
+    tools().openUrl = [&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    };
+    screen->state()._select(*inside);
+    tools().open(MapTool::streetView);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].scheme(), u"https");
+    EXPECT_EQ(opened[0].path(), u"/maps/@");
+    // A host setting that is not a host opens nothing and says so.
+    tools().streetViewHost = u"evil.example/path?x="_qs;
+    tools().open(MapTool::streetView);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(screen->shownMessage().contains(LiveMapTools::kStreetViewFailed));
+}
+
+TEST_F(LiveMapToolsTest, twoTapsDrawAGeofenceThatTheEditorSaves)
+{
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }, kLimit));
+    ASSERT_TRUE(tools().available(MapTool::drawGeofence));
+    tools().open(MapTool::measure);
+    tools().open(MapTool::drawGeofence);
+    EXPECT_TRUE(tools().drawingGeofence());
+    EXPECT_FALSE(tools().measurement().visible());
+    const auto &draw = screen->canvas().callbacks().drawPoint;
+    draw({-33.86, 151.20});
+    EXPECT_EQ(tools().drawCentre(), (LatLng {-33.86, 151.20}));
+    draw({-33.86, 151.21});
+    EXPECT_FALSE(tools().drawingGeofence());
+    QWidget *editor = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            editor = topDialog() ? topDialog()->findChild<QWidget *>(u"map-geofence-editor"_qs)
+                                 : nullptr;
+            return editor != nullptr;
+        },
+        5s));
+    editor->findChild<QLineEdit *>(u"map-geofence-name"_qs)->setText(u"North gate"_qs);
+    editor->findChild<QPushButton *>(u"geofence-save"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return !topDialog(); }, kLimit));
+    const QJsonArray created = demo().state().feature<DemoMapTools>().createdGeofences;
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created[0].toObject().value(u"name"_qs), u"North gate"_qs);
+    EXPECT_EQ(created[0].toObject().value(u"radius"_qs).toInt(), 923);
+    EXPECT_TRUE(awaitCondition(
+        [&] {
+            const QList<MapGeofence> &geofences = tools().mapTools().geofences();
+            return std::any_of(geofences.cbegin(), geofences.cend(),
+                               [](const MapGeofence &g) { return g.name == u"North gate"; });
+        },
+        kLimit));
+}
