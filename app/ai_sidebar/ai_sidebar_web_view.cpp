@@ -1,6 +1,7 @@
 #include "app/ai_sidebar/ai_sidebar_web_view.h"
 
 #include "app/ai_sidebar/ai_sidebar_log.h"
+#include "app/ai_sidebar/ai_sidebar_page_dialogs.h"
 #include "app/ai_sidebar/ai_sidebar_script.h"
 #include "app/ai_sidebar/ai_sidebar_status_layer.h"
 #include "app/webview/web_session_profile.h"
@@ -9,6 +10,7 @@
 #include "app/widgets/cv.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QStackedLayout>
 #include <QTimer>
@@ -93,8 +95,9 @@ private:
     AiSidebarWebView *m_view;
 };
 
-// The panel's engine page: every navigation goes to the panel's policy, and
-// a window the page opens is only read for its address.
+// The panel's engine page: every navigation goes to the panel's policy, a
+// window the page opens is only read for its address, and the page's
+// confirm() and prompt() are asked in the app's own dialogs.
 class AiSidebarEnginePage : public QWebEnginePage
 {
 public:
@@ -102,6 +105,12 @@ public:
         : QWebEnginePage(profile, view)
         , m_view(view)
     { }
+
+    // Inside the engine's call for a dialog's answer: the page must outlive
+    // that call.
+    bool answering() const { return m_answering > 0; }
+    // The panel has gone: the page goes too once the engine has its answer.
+    void release() { m_released = true; }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
@@ -111,8 +120,59 @@ protected:
 
     QWebEnginePage *createWindow(WebWindowType) override;
 
+    bool javaScriptConfirm(const QUrl &, const QString &message) override
+    {
+        if (!m_view)
+            return false;
+        return answerModally(showAiSidebarConfirmDialog(m_view, message)).value_or(false);
+    }
+
+    bool javaScriptPrompt(const QUrl &, const QString &message, const QString &defaultValue,
+                          QString *result) override
+    {
+        if (!m_view)
+            return false;
+        const std::optional<std::optional<QString>> answer
+            = answerModally(showAiSidebarPromptDialog(m_view, defaultValue, message));
+        if (!answer || !*answer)
+            return false;
+        *result = **answer;
+        return true;
+    }
+
 private:
+    // The engine holds the page's script until this call returns and takes
+    // no later answer, so this is the one place the panel waits in a loop
+    // of its own. Whatever ends the dialog (an answer, a dismissal, the
+    // panel or its window going) completes the question and ends the wait.
+    template<typename T> std::optional<T> answerModally(QCoro::Task<T> question)
+    {
+        std::optional<T> answer;
+        bool done = false;
+        QEventLoop loop;
+        ++m_answering;
+        question.then(
+            [&](T value) {
+                answer = std::move(value);
+                done = true;
+                loop.quit();
+            },
+            [&](const std::exception &error) {
+                qCWarning(lcAiSidebar) << "[CV-AI] page dialog failed:" << error.what();
+                done = true;
+                loop.quit();
+            });
+        if (!done)
+            loop.exec();
+        --m_answering;
+        if (m_released && !m_answering)
+            deleteLater();
+        return answer;
+    }
+
     QPointer<AiSidebarWebView> m_view;
+    int m_answering = 0;
+    bool m_released = false;
 };
 
 namespace {
@@ -198,9 +258,15 @@ AiSidebarWebView::~AiSidebarWebView()
     qApp->removeEventFilter(this);
     cancelLoadTimeout();
     if (m_page) {
-        // The page goes before the view that shows it.
+        // The page goes before the view that shows it, or, while the engine
+        // waits in it for a dialog's answer, right after that wait.
         m_view->setPage(nullptr);
-        delete m_page;
+        if (m_page->answering()) {
+            m_page->setParent(nullptr);
+            m_page->release();
+        } else {
+            delete m_page;
+        }
         m_page = nullptr;
     }
 }

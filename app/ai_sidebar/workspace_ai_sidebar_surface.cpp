@@ -1,6 +1,7 @@
 #include "app/ai_sidebar/workspace_ai_sidebar_surface.h"
 
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_frost.h"
 
 #include <QAccessible>
 #include <QEasingCurve>
@@ -46,8 +47,9 @@ QString widthValue(qreal width)
     return QString::number(qint64(std::round(width))) + QStringLiteral(" pixels");
 }
 
-// The panel's box: its colour behind the panel and the border on its left.
-class AiSidebarBox : public QWidget
+// The panel's colour behind the panel and the border on its left; in glass
+// it lies on the box's frosted layer.
+class AiSidebarTint : public QWidget
 {
 public:
     using QWidget::QWidget;
@@ -99,18 +101,30 @@ public:
         setAttribute(Qt::WA_Hover);
         setAccessibleName(QStringLiteral("Resize AI sidebar"));
         setAccessibleDescription(QStringLiteral("Drag to resize. Double-click to reset width."));
+        m_fade.setDuration(WorkspaceAiSidebarSurface::kGripFadeMs);
+        connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_highlight = value.toReal();
+            update();
+        });
     }
 
     void refreshValue(qreal width) { setToolTip(widthValue(width)); }
+    void setTheme(CVTheme theme)
+    {
+        if (theme == m_theme)
+            return;
+        m_theme = theme;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_hovered && !m_dragging)
+        if (m_highlight <= 0)
             return;
-        QColor primary = CVTokens::resolve(CVTheme::light, false).accent;
+        QColor primary = CV::materialTheme(m_theme).primary;
+        primary.setAlphaF(float(0.55 * m_highlight));
         QLinearGradient gradient(0, 0, width(), 0);
-        primary.setAlphaF(0.55f);
         gradient.setColorAt(0, primary);
         gradient.setColorAt(1, QColor(0, 0, 0, 0));
         QPainter(this).fillRect(rect(), gradient);
@@ -118,19 +132,19 @@ protected:
     void enterEvent(QEnterEvent *) override
     {
         m_hovered = true;
-        update();
+        fadeHighlight();
     }
     void leaveEvent(QEvent *) override
     {
         m_hovered = false;
-        update();
+        fadeHighlight();
     }
     void mousePressEvent(QMouseEvent *event) override
     {
         if (event->button() != Qt::LeftButton)
             return;
         m_dragging = true;
-        update();
+        fadeHighlight();
         m_surface->_dragStarted();
     }
     void mouseMoveEvent(QMouseEvent *event) override
@@ -143,7 +157,7 @@ protected:
         if (!m_dragging)
             return;
         m_dragging = false;
-        update();
+        fadeHighlight();
         m_surface->_dragEnded();
     }
     void mouseDoubleClickEvent(QMouseEvent *) override { m_surface->_reset(); }
@@ -158,9 +172,24 @@ protected:
     }
 
 private:
+    void fadeHighlight()
+    {
+        const qreal target = m_hovered || m_dragging ? 1.0 : 0.0;
+        if (m_fade.endValue().toReal() == target && m_fade.state() == QAbstractAnimation::Running)
+            return;
+        m_fade.stop();
+        m_fade.setStartValue(m_highlight);
+        m_fade.setEndValue(target);
+        m_fade.start();
+    }
+
     WorkspaceAiSidebarSurface *m_surface;
+    CVTheme m_theme = CVTheme::light;
     bool m_hovered = false;
     bool m_dragging = false;
+    // How much of the highlight shows, 0 to 1: it fades in and out.
+    qreal m_highlight = 0;
+    QVariantAnimation m_fade;
 };
 
 WorkspaceAiSidebarSurface::WorkspaceAiSidebarSurface(QWidget *content, QWidget *parent)
@@ -172,10 +201,18 @@ WorkspaceAiSidebarSurface::WorkspaceAiSidebarSurface(QWidget *content, QWidget *
     content->setProperty("corvessenKey", QStringLiteral("workspace-ai-primary-slot"));
     m_shadow = new AiSidebarShadow(this);
     m_shadow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_box = new AiSidebarBox(this);
+    m_box = new QWidget(this);
     m_box->setObjectName(QStringLiteral("workspace-ai-sidebar-panel"));
+    m_tint = new AiSidebarTint;
+    auto *tintLayout = new QVBoxLayout(m_tint);
+    tintLayout->setContentsMargins(1, 0, 0, 0);
     auto *boxLayout = new QVBoxLayout(m_box);
-    boxLayout->setContentsMargins(1, 0, 0, 0);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    // Frosts the wallpaper behind the box while glass is in force; shows
+    // nothing of its own otherwise.
+    m_frost = new CVFrost(m_tint, m_box);
+    m_frost->setObjectName(QStringLiteral("workspace-ai-sidebar-frost"));
+    boxLayout->addWidget(m_frost);
     m_grip = new AiSidebarResizeHandle(this, m_box);
     m_box->hide();
     m_shadow->hide();
@@ -205,8 +242,8 @@ void WorkspaceAiSidebarSurface::setSidebar(QWidget *panel)
         return;
     m_panel = panel;
     if (panel) {
-        panel->setParent(m_box);
-        m_box->layout()->addWidget(panel);
+        panel->setParent(m_tint);
+        m_tint->layout()->addWidget(panel);
         panel->show();
         m_grip->raise();
     }
@@ -252,7 +289,8 @@ void WorkspaceAiSidebarSurface::relayout(bool animate)
     const bool shown = m_inputs.hostsSidebar && geometry.visible;
     const int boxWidth = int(std::round(geometry.visible ? geometry.width : m_width));
     m_box->setGeometry(width() - boxWidth, 0, boxWidth, height());
-    static_cast<AiSidebarBox *>(m_box)->theme = m_inputs.theme;
+    static_cast<AiSidebarTint *>(m_tint)->theme = m_inputs.theme;
+    m_grip->setTheme(m_inputs.theme);
     m_grip->setGeometry(0, 0, kGripWidth, height());
     m_grip->refreshValue(m_width);
     // Hidden, the panel stays built in its slot with its page loaded.
@@ -269,7 +307,7 @@ void WorkspaceAiSidebarSurface::relayout(bool animate)
         m_box->raise();
         m_grip->raise();
     }
-    m_box->update();
+    m_tint->update();
     m_shadow->update();
 }
 

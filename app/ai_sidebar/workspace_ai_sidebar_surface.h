@@ -10,6 +10,7 @@
 
 class QVariantAnimation;
 class AiSidebarResizeHandle;
+class CVFrost;
 
 // What the shell decides for one window's AI sidebar.
 struct WorkspaceAiSidebarInputs
@@ -39,6 +40,7 @@ public:
     static constexpr int kAnimationMs = 200;
     static constexpr int kGripWidth = 8;
     static constexpr qreal kStep = 24;
+    static constexpr int kGripFadeMs = 120;
 
     // Takes `content` (the window's panes) over.
     explicit WorkspaceAiSidebarSurface(QWidget *content, QWidget *parent = nullptr);
@@ -56,6 +58,8 @@ public:
     bool dragging() const { return m_dragging; }
     QWidget *content() const { return m_content; }
     QWidget *panelBox() const { return m_box; }
+    // The frosted layer under the panel's colour (it frosts only in glass).
+    CVFrost *frost() const { return m_frost; }
     QWidget *resizeHandle() const;
 
     std::function<void(qreal width)> onWidthChanged;
@@ -80,6 +84,8 @@ private:
     QPointer<QWidget> m_content;
     QWidget *m_shadow = nullptr;
     QWidget *m_box = nullptr;
+    CVFrost *m_frost = nullptr;
+    QWidget *m_tint = nullptr;
     AiSidebarResizeHandle *m_grip = nullptr;
     QPointer<QWidget> m_panel;
     QVariantAnimation *m_animation = nullptr;

@@ -175,8 +175,12 @@ WebviewShellState::_desktopNativeProfileInputs(qint64 viewId, CVTheme theme,
     inputs.clientLabel = _primaryClientLabel;
     inputs.clientsKnown = _primaryHasClients != false;
     inputs.beforeOpen = [self, viewId] {
-        if (self)
-            self->focusWindow(viewId);
+        if (!self)
+            return;
+        self->focusWindow(viewId);
+        // The menu drops over the window's right edge, where the panel lies.
+        if (self->_ai._aiSidebarOpen && self->_ai._aiSidebarWindow == viewId)
+            self->_hideAiSidebar();
     };
     if (_primaryHasClients != false)
         inputs.client = preference(QStringLiteral("client"));

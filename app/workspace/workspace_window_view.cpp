@@ -132,6 +132,12 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
 
     connect(state, &WebviewShellState::revisionChanged, this,
             &WorkspaceWindowView::scheduleRefresh);
+    // The header, the strips and both sidebars take their colours from the
+    // theme at each refresh, not while painting: a theme chosen anywhere (the
+    // account menu, a page) must refresh them as well.
+    connect(&platformTheme(), &ChangeNotifier::changed, this,
+            &WorkspaceWindowView::scheduleRefresh);
+    new CVThemeDependency(this, [this] { scheduleRefresh(); });
     state->_registerPaneSurface(viewId, m_surface);
 
     m_surface->setDividerThickness(kDividerThickness);

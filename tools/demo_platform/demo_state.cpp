@@ -47,6 +47,12 @@ QString randomUrlSafeToken()
         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+QList<DemoState *> &liveStates()
+{
+    static QList<DemoState *> states;
+    return states;
+}
+
 const QLatin1StringView kSessionAlphabet("abcdefghijklmnopqrstuvwxyz0123456789");
 const QLatin1StringView
     kCsrfAlphabet("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
@@ -67,7 +73,25 @@ bool constantTimeEquals(QByteArrayView a, QByteArrayView b)
 
 DemoState::DemoState()
     : m_accounts(loadAccounts())
-{ }
+{
+    liveStates().append(this);
+}
+
+DemoState::~DemoState()
+{
+    liveStates().removeAll(this);
+}
+
+DemoState *DemoState::owning(const DemoAccount &account)
+{
+    for (DemoState *state : liveStates()) {
+        for (const DemoAccount &candidate : state->m_accounts) {
+            if (&candidate == &account)
+                return state;
+        }
+    }
+    return nullptr;
+}
 
 const DemoAccount *DemoState::account(qint64 websiteUserId) const
 {

@@ -51,10 +51,14 @@ public:
     static constexpr std::chrono::seconds kSessionLifetime = std::chrono::hours(24 * 14);
 
     DemoState();
+    ~DemoState();
     DemoState(const DemoState &) = delete;
     DemoState &operator=(const DemoState &) = delete;
 
     const QList<DemoAccount> &accounts() const { return m_accounts; }
+    // The live state whose accounts hold `account` (the one a route was
+    // handed): how page parts reach their feature's state. Null for a copy.
+    static DemoState *owning(const DemoAccount &account);
     const DemoAccount *account(qint64 websiteUserId) const;
     const DemoAccount *accountByEmail(const QString &email) const;
     // The account whose e-mail (any case) and password match, compared in

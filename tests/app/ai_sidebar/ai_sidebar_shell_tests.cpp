@@ -8,6 +8,10 @@
 #include "app/auth/web_cookie_store.h"
 #include "app/config.h"
 #include "app/live_map/map_tab.h"
+#include "app/profile/desktop_native_profile_button.h"
+#include "app/webview/webview_page.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_frost.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_header.h"
@@ -15,19 +19,27 @@
 #include "app/workspace/workspace_window_view.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/app/support/browser_recorder.h"
+#include "tests/app/support/workspace_shell_test.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/widgets/navigator.h"
 #include "tools/demo_platform/routes/ai_chat_routes.h"
+#include "tools/demo_platform/routes/profile_routes.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkCookie>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -40,32 +52,18 @@ namespace {
 
 constexpr auto kPageLimit = 20s;
 
-QUrl platformUrl(const QString &pathAndQuery)
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
-}
-
 // A signed-in user's workspace showing a native map tab, against the demo
 // platform; what the shell reports to the boot screen is counted.
-class AiSidebarShellTest : public DemoPlatformTest
+class AiSidebarShellTest : public WorkspaceShellTest
 {
 protected:
     void SetUp() override
     {
-        DemoPlatformTest::SetUp();
+        WorkspaceShellTest::SetUp();
         keychain = new KeychainSecureStorage(
             nullptr, QStringLiteral("corvessen-ai-") + QUuid::createUuid().toString(QUuid::Id128));
         engine.registerPlugin(keychain);
-        session = demo().signIn();
-        for (const QNetworkCookie &cookie : demo().sessionCookies(session))
-            ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, platformUrl("/"))));
-    }
-
-    void TearDown() override
-    {
-        delete shell.data();
-        awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"),
-                                                    platformUrl(QStringLiteral("/"))));
+        session = signInPages();
     }
 
     // Opens the workspace at `width` and a map tab in it.
@@ -78,19 +76,13 @@ protected:
             map->setStyleSheet(QStringLiteral("background:#dfe9f3;font-size:28px"));
             return map;
         }});
-        WebviewShellOptions options;
-        options.config = CorvessenConfig::fromBuild();
-        options.targetUrl = platformUrl(QStringLiteral("/guides/"));
+        WebviewShellOptions options = shellOptions(platformUrl(QStringLiteral("/guides/")));
         options.nativeTabs = registry;
-        options.nativeFeatures = true;
         options.aiSidebarAllowed = aiAllowed;
         options.onAuthExpired = [this] { ++authExpired; };
         options.onAccountDeleted = [this] { ++accountDeleted; };
         options.onAppHome = [] {};
-        shell = new WebviewShell(std::move(options));
-        shell->resize(width, 800);
-        shell->show();
-        QApplication::setActiveWindow(shell);
+        showShell(std::move(options), width);
         QAbstractButton *map = shell->header()->action(QStringLiteral("Open map"));
         ASSERT_NE(map, nullptr);
         QTest::mouseClick(map, Qt::LeftButton);
@@ -102,7 +94,6 @@ protected:
             kPageLimit));
     }
 
-    WebviewShellState &state() const { return *shell->state(); }
     WorkspaceAiSidebarSurface *surface() const { return shell->mainView()->aiSidebarSurface(); }
     QAbstractButton *aiButton() const
     {
@@ -153,10 +144,8 @@ protected:
 
     DemoAiChatKnobs &knobs() { return demo().state().feature<DemoAiChatKnobs>(); }
 
-    UiEngine engine;
     QPointer<KeychainSecureStorage> keychain;
     BrowserRecorder browser;
-    QPointer<WebviewShell> shell;
     DemoState::Session session;
     int authExpired = 0;
     int accountDeleted = 0;
@@ -166,12 +155,24 @@ protected:
 
 TEST_F(AiSidebarShellTest, isOfferedOnNativeTabsOnlyWithAccess)
 {
+    // Without access the platform's pages carry no assistant either.
+    knobs().sessionsStatus = 403;
     open(false);
-    QTest::qWait(100);
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            for (const WebviewTab *tab : state().records()) {
+                if (!tab->isNative() && tab->page && tab->page->canUseDesktopChrome())
+                    return true;
+            }
+            return false;
+        },
+        kPageLimit));
+    QTest::qWait(200);
     EXPECT_EQ(aiButton(), nullptr);
     EXPECT_EQ(panel(), nullptr);
-    delete shell.data();
+    delete navigator.data();
 
+    knobs().sessionsStatus = 0;
     open(true);
     ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
     ASSERT_TRUE(openPanel());
@@ -247,7 +248,7 @@ TEST_F(AiSidebarShellTest, docksOrFloatsByWidthAndResizes)
                      AiSidebarLayout::maxDragWidth(true, false, surface()->width()));
 
     // Too narrow to push: the panel floats, the stored mode stays push.
-    shell->resize(650, 800);
+    resizeWindow(650);
     ASSERT_TRUE(awaitCondition([&] { return content->width() == surface()->width(); }, 5s));
     EXPECT_FALSE(surface()->sidebarGeometry().push);
     EXPECT_EQ(state().aiSidebar()._aiSidebarMode, AiSidebarMode::push);
@@ -320,4 +321,198 @@ TEST_F(AiSidebarShellTest, thePanelPageMissingFallsBackToTheAppsPage)
         [&] { return panel() && panel()->usesAppsFallback() && panel()->snapshot().ready; },
         kPageLimit));
     EXPECT_EQ(QUrl(panel()->snapshot().url).path(), QStringLiteral("/apps/"));
+}
+
+namespace {
+
+// How the user answers one of the page's dialogs, found by its key.
+struct PageDialogCase
+{
+    const char *name;
+    QString script;
+    QString shownText;
+    std::function<void(QWidget *dialog)> answer;
+    QVariant expected;
+};
+
+QAbstractButton *dialogButton(QWidget *dialog, const char *key)
+{
+    return dialog->findChild<QAbstractButton *>(QLatin1String(key));
+}
+
+} // namespace
+
+TEST_F(AiSidebarShellTest, thePagesConfirmAndPromptAreAskedInTheAppsOwnDialogs)
+{
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+
+    const QList<PageDialogCase> cases {
+        {"confirm answered OK", QStringLiteral("confirm('Delete this chat?')"),
+         QStringLiteral("Delete this chat?"),
+         [](QWidget *dialog) { dialogButton(dialog, "ai-sidebar-dialog-ok")->click(); }, true},
+        {"confirm without a message, cancelled", QStringLiteral("confirm()"),
+         QStringLiteral("Continue?"),
+         [](QWidget *dialog) { dialogButton(dialog, "ai-sidebar-dialog-cancel")->click(); }, false},
+        {"prompt submitted from the keyboard",
+         QStringLiteral("prompt('Rename this chat', 'Fleet questions')"),
+         QStringLiteral("Rename this chat"),
+         [](QWidget *dialog) {
+             auto *field
+                 = dialog->findChild<QLineEdit *>(QStringLiteral("ai-sidebar-prompt-field"));
+             EXPECT_EQ(field->text(), QStringLiteral("Fleet questions"));
+             EXPECT_TRUE(field->hasFocus());
+             field->setText(QStringLiteral("Service plan"));
+             QTest::keyClick(field, Qt::Key_Return);
+         },
+         QStringLiteral("Service plan")},
+        {"prompt without a message, saved empty", QStringLiteral("prompt()"),
+         QStringLiteral("Edit"),
+         [](QWidget *dialog) { dialogButton(dialog, "ai-sidebar-dialog-save")->click(); },
+         QString()},
+        {"prompt dismissed", QStringLiteral("prompt('Rename this chat', 'x') === null"),
+         QStringLiteral("Rename this chat"),
+         [](QWidget *dialog) {
+             QTest::keyClick(
+                 dialog->findChild<QLineEdit *>(QStringLiteral("ai-sidebar-prompt-field")),
+                 Qt::Key_Escape);
+         },
+         true},
+    };
+    for (const PageDialogCase &step : cases) {
+        SCOPED_TRACE(step.name);
+        // The engine waits inside its own call for the answer: the user
+        // answers from a timer, in that wait.
+        QString shown;
+        bool screenshot = step.name == cases.first().name;
+        QTimer user;
+        user.setInterval(50);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *dialog
+                = navigator->findChild<QWidget *>(QStringLiteral("ai-sidebar-confirm-dialog"));
+            if (!dialog)
+                dialog
+                    = navigator->findChild<QWidget *>(QStringLiteral("ai-sidebar-prompt-dialog"));
+            if (!dialog || !dialog->isVisible())
+                return;
+            user.stop();
+            shown
+                = dialog->findChild<QLabel *>(QStringLiteral("ai-sidebar-dialog-message"))->text();
+            if (screenshot)
+                saveScreenshot(navigator, QStringLiteral("ai-sidebar-confirm"));
+            step.answer(dialog);
+        });
+        user.start();
+        EXPECT_EQ(evaluate(step.script), step.expected);
+        EXPECT_EQ(shown, step.shownText);
+        EXPECT_TRUE(awaitCondition([&] { return navigator->routes().size() == 1; }));
+    }
+}
+
+TEST_F(AiSidebarShellTest, aPanelThatGoesWhileItsPageAsksClosesTheDialog)
+{
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!navigator->findChild<QWidget *>(QStringLiteral("ai-sidebar-confirm-dialog")))
+            return;
+        user.stop();
+        // The workspace goes inactive: its panel goes with it.
+        state()._deactivateAiSidebar();
+    });
+    user.start();
+    const QPointer<QWebEnginePage> page = panel()->webView()->page();
+    page->runJavaScript(QStringLiteral("confirm('Delete this chat?')"));
+    ASSERT_TRUE(awaitCondition([&] { return !panel() && !page; }, kPageLimit));
+    EXPECT_TRUE(awaitCondition([&] { return navigator->routes().size() == 1; }));
+}
+
+TEST_F(AiSidebarShellTest, openingTheAccountMenuPutsThePanelAway)
+{
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+    shell->header()->nativeProfileButton()->click();
+    ASSERT_TRUE(awaitCondition([&] {
+        return navigator->findChild<QWidget *>(QStringLiteral("workspace-native-account-menu"));
+    }));
+    EXPECT_FALSE(state().aiSidebar()._aiSidebarOpen);
+    EXPECT_TRUE(awaitCondition([&] { return !surface()->panelBox()->isVisible(); }));
+    EXPECT_NE(panel(), nullptr) << "the panel stays built";
+}
+
+TEST_F(AiSidebarShellTest, aWebTabsAiButtonClosesTheNativePanelBeforeOpeningThePagesOwn)
+{
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+    const WebviewTab *web = nullptr;
+    for (const WebviewTab *tab : state().records()) {
+        if (!tab->isNative())
+            web = tab;
+    }
+    ASSERT_NE(web, nullptr);
+    const QString webId = web->id;
+    state().selectTab(webId);
+    const auto pageAiButton
+        = [&] { return shell->header()->chromeActions()->button(DesktopWebChromeAction::ai); };
+    ASSERT_TRUE(
+        awaitCondition([&] { return pageAiButton() && pageAiButton()->isVisible(); }, kPageLimit));
+    EXPECT_TRUE(surface()->panelBox()->isVisible()) << "beside a tab of the signed-in user";
+
+    pageAiButton()->click();
+    ASSERT_TRUE(awaitCondition([&] { return !state().aiSidebar()._aiSidebarOpen; }));
+    const auto pageDrawerOpen = [&] {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        state().tab(webId)->page->webPage()->runJavaScript(
+            QStringLiteral("document.getElementById('ai-chat-panel').classList.contains('open')"),
+            [result](const QVariant &value) { *result = value; });
+        awaitCondition([result] { return result->has_value(); }, kPageLimit);
+        return result->value_or(QVariant()).toBool();
+    };
+    EXPECT_FALSE(pageDrawerOpen());
+
+    // Pressed again, the page opens its own assistant.
+    ASSERT_TRUE(awaitCondition([&] { return pageAiButton() != nullptr; }));
+    pageAiButton()->click();
+    EXPECT_TRUE(awaitCondition([&] { return pageDrawerOpen(); }, kPageLimit));
+    EXPECT_FALSE(state().aiSidebar()._aiSidebarOpen);
+    if (screenshotsWanted()) {
+        QTest::qWait(300);
+        saveScreenshot(navigator, QStringLiteral("ai-web-tab-drawer"));
+    }
+}
+
+TEST_F(AiSidebarShellTest, inGlassThePanelLiesOnAFrostedLayer)
+{
+    QTemporaryDir files;
+    QImage wallpaper(960, 600, QImage::Format_RGB32);
+    QPainter painter(&wallpaper);
+    QLinearGradient sky(0, 0, wallpaper.width(), wallpaper.height());
+    sky.setColorAt(0, QColor(0x1d, 0x3b, 0x6e));
+    sky.setColorAt(1, QColor(0xd0, 0x6f, 0x4d));
+    painter.fillRect(wallpaper.rect(), sky);
+    painter.end();
+    const QString path = files.filePath(QStringLiteral("wallpaper.png"));
+    ASSERT_TRUE(wallpaper.save(path));
+    platformWallpaper().setValue(path);
+    // The platform's pages tell the app their theme: the account's is glass.
+    demo().state().feature<DemoProfilePreferences>().themes.insert(
+        DemoPlatformFixture::kDemoManagerId, QStringLiteral("glass"));
+
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+    ASSERT_TRUE(awaitCondition([&] { return platformTheme().value() == CVTheme::glass; }));
+    EXPECT_TRUE(surface()->frost()->isAncestorOf(panel()));
+    EXPECT_TRUE(CV::glassIsRenderable(surface()->frost()));
+    EXPECT_EQ(surface()->inputs().theme, CVTheme::glass);
+    if (screenshotsWanted()) {
+        QTest::qWait(500);
+        saveScreenshot(navigator, QStringLiteral("ai-sidebar-glass"));
+    }
 }

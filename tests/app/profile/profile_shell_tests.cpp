@@ -5,6 +5,7 @@
 #include "app/auth/web_cookie_store.h"
 #include "app/config.h"
 #include "app/maintenance/maintenance_tab.h"
+#include "app/navigation/menu/mobile_workspace_drawer.h"
 #include "app/profile/desktop_native_profile_button.h"
 #include "app/profile/profile_preference_picker.h"
 #include "app/profile/profile_preference_scripts.h"
@@ -14,6 +15,8 @@
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
+#include "app/workspace/workspace_window_view.h"
+#include "tests/app/support/workspace_shell_test.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -38,46 +41,23 @@ namespace {
 
 constexpr auto kPageLimit = 30s;
 
-QUrl platformUrl(const QString &pathAndQuery)
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
-}
-
 // A signed-in user's workspace in a window with a navigator, a platform
 // page open, then a native tab in front of it.
-class ProfileShellTest : public DemoPlatformTest
+class ProfileShellTest : public WorkspaceShellTest
 {
 protected:
-    void TearDown() override
-    {
-        delete navigator.data();
-        awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"),
-                                                    platformUrl(QStringLiteral("/"))));
-        platformTheme().setValue(std::nullopt);
-    }
-
     void open(qint64 websiteUserId, int width = 1280)
     {
-        const auto session = demo().signIn(websiteUserId);
-        for (const QNetworkCookie &cookie : demo().sessionCookies(session))
-            ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, platformUrl("/"))));
+        signInPages(websiteUserId);
         auto registry = std::make_shared<NativeTabRegistry>();
         registerMaintenanceTabs(*registry, [](QWidget *parent, const auto &) {
             return new QLabel(QStringLiteral("Maintenance"), parent);
         });
-        WebviewShellOptions options;
-        options.config = CorvessenConfig::fromBuild();
-        options.targetUrl = platformUrl(QStringLiteral("/guides/"));
-        options.nativeFeatures = true;
+        WebviewShellOptions options = shellOptions(platformUrl(QStringLiteral("/guides/")));
         options.onAppHome = [] {};
         options.onLogout = [this] { ++logouts; };
         options.nativeTabs = registry;
-        shell = new WebviewShell(std::move(options));
-        navigator = new Navigator;
-        navigator->push(new Route(QStringLiteral("/"), shell));
-        navigator->resize(width, 800);
-        navigator->show();
-        QApplication::setActiveWindow(navigator);
+        showShell(std::move(options), width);
         // The page reports the account before the native tab comes in front.
         ASSERT_TRUE(awaitCondition(
             [&] {
@@ -90,7 +70,6 @@ protected:
         ASSERT_TRUE(awaitCondition([&] { return button()->isVisible(); }));
     }
 
-    WebviewShellState &state() const { return *shell->state(); }
     DesktopNativeProfileButton *button() const { return shell->header()->nativeProfileButton(); }
 
     template<typename T = QAbstractButton> T *find(const char *name) const
@@ -133,9 +112,6 @@ protected:
 
     DemoProfilePreferences &platform() { return demo().state().feature<DemoProfilePreferences>(); }
 
-    UiEngine engine;
-    QPointer<Navigator> navigator;
-    QPointer<WebviewShell> shell;
     int logouts = 0;
 };
 
@@ -192,6 +168,36 @@ TEST_F(ProfileShellTest, aThemeChosenInThePickerRoundTripsThroughThePlatformPage
     ASSERT_TRUE(dialogsGone());
     EXPECT_EQ(platform().themeOf(DemoPlatformFixture::kDemoManagerId), u"dark");
     EXPECT_EQ(platformTheme().value(), CVTheme::dark) << "the app follows the platform";
+}
+
+TEST_F(ProfileShellTest, aThemeChangedThroughAHiddenPageRestylesTheWindowsOwnChrome)
+{
+    open(DemoPlatformFixture::kDemoManagerId);
+    QString webTab;
+    for (const WebviewTab *tab : state().visibleTabs()) {
+        if (!tab->isNative())
+            webTab = tab->id;
+    }
+    state().closeTab(webTab);
+    ASSERT_TRUE(awaitCondition([&] { return state().openTabCount() == 1; }));
+    WorkspaceWindowView *window = shell->mainView();
+    ASSERT_TRUE(awaitCondition([&] { return window->sidebar() != nullptr; }));
+    ASSERT_EQ(shell->header()->model().background, workspaceTopColour(CVTheme::light));
+
+    choose("desktop-profile-theme");
+    ASSERT_TRUE(waitForPicker());
+    find("profile-choice-dark")->click();
+    ASSERT_TRUE(dialogsGone());
+    ASSERT_EQ(platformTheme().value(), CVTheme::dark);
+
+    // No tab changed: the theme alone restyles the header and the sidebar.
+    EXPECT_TRUE(awaitCondition([&] {
+        return shell->header()->model().background == workspaceTopColour(CVTheme::dark)
+            && window->sidebar()->inputs().theme == CVTheme::dark
+            && button()->inputs().theme == CVTheme::dark;
+    }));
+    QTest::qWait(200);
+    saveScreenshot(navigator, QStringLiteral("workspace-header-dark"));
 }
 
 TEST_F(ProfileShellTest, aThemeThePlatformFailsToSaveIsReportedAsNotConfirmed)

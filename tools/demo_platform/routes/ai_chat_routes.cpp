@@ -51,29 +51,69 @@ QCoro::Task<DemoResponse> answerSessions(DemoState *state, DemoRequest request)
     co_return DemoResponse::json(QJsonObject {{QStringLiteral("sessions"), QJsonArray {session}}});
 }
 
-// The chat panel page as the platform embeds it: its toggle opens the
-// panel, its dock button remembers the docked state in the page's storage,
-// and its messages link to a platform page and to an outside site.
+// The chat panel: its header with the dock and close buttons, the page's own
+// resize bar, the messages (linking to a platform page and to an outside
+// site) and the input. The embedded page marks it as embedded.
+QString chatPanel(const QString &agent, const QString &name, bool embedded)
+{
+    return QStringLiteral(
+               "<aside id=\"ai-chat-panel\"%3 data-agent=\"%1\">\n"
+               "<header><strong>Corvessen AI</strong>"
+               "<button id=\"ai-chat-dock\" type=\"button\">Dock</button>"
+               "<button id=\"ai-chat-close\" type=\"button\">Close</button></header>\n"
+               "<div id=\"ai-chat-resizer\"></div>\n"
+               "<div id=\"ai-chat-messages\">\n"
+               "<p class=\"bot\">Hello %2. Ask about your %1 data: which assets are due for a "
+               "service, where a tool was last seen.</p>\n"
+               "<p class=\"bot\">See the <a id=\"ai-link-platform\" href=\"/guides/\">help "
+               "centre</a> or <a id=\"ai-link-outside\" "
+               "href=\"https://www.example.org/fleet-guide\">this fleet guide</a>.</p>\n"
+               "</div>\n"
+               "<input id=\"ai-chat-input\" type=\"text\" placeholder=\"Ask a question\">\n"
+               "</aside>\n")
+        .arg(escapeHtml(agent), escapeHtml(name),
+             embedded ? QStringLiteral(" data-embed=\"1\"") : QString());
+}
+
+// The panel's look, and its code: the toggle opens it, the close button
+// closes it, the dock button remembers the docked state in the page's
+// storage.
+const QString kPanelStyle = QStringLiteral(
+    "#ai-chat-panel{display:none;flex-direction:column;background:#fff;"
+    "border-left:1px solid #ccd}\n"
+    "#ai-chat-panel.open{display:flex}\n"
+    "#ai-chat-panel header{display:flex;gap:8px;align-items:center;padding:10px 12px;"
+    "background:#1976d2;color:#fff}\n"
+    "#ai-chat-panel header strong{flex:1}\n"
+    "#ai-chat-dock.active{background:#fff;color:#1976d2}\n"
+    "#ai-chat-messages{flex:1;padding:12px;overflow:auto}\n"
+    ".bot{background:#eef3fb;border-radius:8px;padding:10px}\n"
+    "#ai-chat-input{margin:12px;padding:8px}\n");
+
+const QString kPanelScript = QStringLiteral(
+    "<script>\n"
+    "(function () {\n"
+    "  var panel = document.getElementById('ai-chat-panel');\n"
+    "  if (!panel) return;\n"
+    "  var dock = document.getElementById('ai-chat-dock');\n"
+    "  if (localStorage.getItem('aichat:docked') === '1') dock.classList.add('active');\n"
+    "  document.getElementById('ai-chat-toggle').addEventListener('click', function () {\n"
+    "    panel.classList.add('open'); });\n"
+    "  document.getElementById('ai-chat-close').addEventListener('click', function () {\n"
+    "    panel.classList.remove('open'); });\n"
+    "  dock.addEventListener('click', function () {\n"
+    "    var docked = dock.classList.toggle('active');\n"
+    "    localStorage.setItem('aichat:docked', docked ? '1' : ''); });\n"
+    "})();\n"
+    "</script>\n");
+
+// The chat panel page as the platform embeds it.
 QString panelPage(const DemoAiChatKnobs &knobs, const QString &agent, const QString &name)
 {
     const QString panel
         = QStringLiteral(
-              "<button id=\"ai-chat-toggle\" type=\"button\">Ask Corvessen AI</button>\n"
-              "<aside id=\"ai-chat-panel\" data-embed=\"1\" data-agent=\"%1\">\n"
-              "<header><strong>Corvessen AI</strong>"
-              "<button id=\"ai-chat-dock\" type=\"button\">Dock</button>"
-              "<button id=\"ai-chat-close\" type=\"button\">Close</button></header>\n"
-              "<div id=\"ai-chat-resizer\"></div>\n"
-              "<div id=\"ai-chat-messages\">\n"
-              "<p class=\"bot\">Hello %2. Ask about your %1 data: which assets are due for a "
-              "service, where a tool was last seen.</p>\n"
-              "<p class=\"bot\">See the <a id=\"ai-link-platform\" href=\"/guides/\">help "
-              "centre</a> or <a id=\"ai-link-outside\" "
-              "href=\"https://www.example.org/fleet-guide\">this fleet guide</a>.</p>\n"
-              "</div>\n"
-              "<input id=\"ai-chat-input\" type=\"text\" placeholder=\"Ask a question\">\n"
-              "</aside>\n")
-              .arg(escapeHtml(agent), escapeHtml(name));
+              "<button id=\"ai-chat-toggle\" type=\"button\">Ask Corvessen AI</button>\n")
+        + chatPanel(agent, name, true);
     QString extras;
     if (knobs.subFrame)
         extras += QStringLiteral("<iframe id=\"ai-frame\" src=\"%1\"></iframe>\n")
@@ -83,40 +123,12 @@ QString panelPage(const DemoAiChatKnobs &knobs, const QString &agent, const QStr
                                  " setTimeout(function () { window.location.href = %1; }, 50);"
                                  " });</script>\n")
                       .arg(jsonText(*knobs.scriptRedirect));
-    return QStringLiteral(
-               "<!DOCTYPE html>\n<html class=\"aichat-embed\" lang=\"en\"><head>"
-               "<meta charset=\"utf-8\"><title>Corvessen AI</title><style>\n"
-               "body{font-family:sans-serif;margin:0;background:#fff}\n"
-               "#ai-chat-panel{display:none;flex-direction:column;height:100vh;"
-               "border-left:1px solid #ccd}\n"
-               "#ai-chat-panel.open{display:flex}\n"
-               "#ai-chat-panel header{display:flex;gap:8px;align-items:center;padding:10px 12px;"
-               "background:#1976d2;color:#fff}\n"
-               "#ai-chat-panel header strong{flex:1}\n"
-               "#ai-chat-dock.active{background:#fff;color:#1976d2}\n"
-               "#ai-chat-messages{flex:1;padding:12px;overflow:auto}\n"
-               ".bot{background:#eef3fb;border-radius:8px;padding:10px}\n"
-               "#ai-chat-input{margin:12px;padding:8px}\n"
-               "</style></head><body>\n%1%2"
-               "<script>\n"
-               "(function () {\n"
-               "  var panel = document.getElementById('ai-chat-panel');\n"
-               "  if (!panel) return;\n"
-               "  var dock = document.getElementById('ai-chat-dock');\n"
-               "  if (localStorage.getItem('aichat:docked') === '1') "
-               "dock.classList.add('active');\n"
-               "  document.getElementById('ai-chat-toggle').addEventListener('click', function () "
-               "{\n"
-               "    panel.classList.add('open'); });\n"
-               "  document.getElementById('ai-chat-close').addEventListener('click', function () "
-               "{\n"
-               "    panel.classList.remove('open'); });\n"
-               "  dock.addEventListener('click', function () {\n"
-               "    var docked = dock.classList.toggle('active');\n"
-               "    localStorage.setItem('aichat:docked', docked ? '1' : ''); });\n"
-               "})();\n"
-               "</script>\n</body></html>\n")
-        .arg(panel, extras);
+    return QStringLiteral("<!DOCTYPE html>\n<html class=\"aichat-embed\" lang=\"en\"><head>"
+                          "<meta charset=\"utf-8\"><title>Corvessen AI</title><style>\n"
+                          "body{font-family:sans-serif;margin:0;background:#fff}\n"
+                          "#ai-chat-panel{height:100vh}\n%3"
+                          "</style></head><body>\n%1%2%4</body></html>\n")
+        .arg(panel, extras, kPanelStyle, kPanelScript);
 }
 
 } // namespace
@@ -145,4 +157,28 @@ void registerAiChatRoutes(Router &router, DemoState &state)
                 = request.queryValue(QStringLiteral("agent")).value_or(QStringLiteral("fleet"));
             return DemoResponse::html(panelPage(knobs, agent, account.name.section(u' ', 0, 0)));
         });
+}
+
+DemoAiChatNavbarParts aiChatNavbarParts(const DemoAccount &account)
+{
+    DemoState *state = DemoState::owning(account);
+    if (!state)
+        return {};
+    const DemoAiChatKnobs &knobs = state->feature<DemoAiChatKnobs>();
+    // Only an account the assistant serves sees it on the platform's pages.
+    if (knobs.sessionsStatus != 0 || knobs.panelWithoutAssistant)
+        return {};
+    DemoAiChatNavbarParts parts;
+    parts.toggle = QStringLiteral("<button id=\"ai-chat-toggle\" class=\"nav-ai\" type=\"button\" "
+                                  "title=\"Corvessen AI\" aria-label=\"Corvessen AI\">AI</button>");
+    parts.panel = QStringLiteral("<style>\n#ai-chat-panel{position:fixed;top:56px;right:0;"
+                                 "bottom:0;width:380px;z-index:30;"
+                                 "box-shadow:-8px 0 28px rgba(0,0,0,.18)}\n"
+                                 ".nav-ai{border:0;border-radius:8px;padding:6px 10px;"
+                                 "background:#eef3fb;color:#1976d2;font-weight:600;"
+                                 "cursor:pointer}\n%1</style>\n")
+                      .arg(kPanelStyle)
+        + chatPanel(QStringLiteral("fleet"), account.name.section(u' ', 0, 0), false)
+        + kPanelScript;
+    return parts;
 }

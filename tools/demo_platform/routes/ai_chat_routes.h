@@ -8,6 +8,7 @@
 
 class DemoState;
 class Router;
+struct DemoAccount;
 
 // "/aichat/sessions/" (whether the account may use the AI assistant) and
 // "/aichat/panel/" (the embedded chat panel the app's AI sidebar shows).
@@ -37,3 +38,14 @@ struct DemoAiChatKnobs
     std::optional<QString> subFrame;
     int panelRequests = 0;
 };
+
+// The assistant on the platform's own pages, for an account it serves: its
+// toggle in the navigation bar and its panel (a drawer at the right) with the
+// code behind both. Empty while the account has no access (the session list
+// is refused) or the platform shows its pages without the assistant.
+struct DemoAiChatNavbarParts
+{
+    QString toggle;
+    QString panel;
+};
+DemoAiChatNavbarParts aiChatNavbarParts(const DemoAccount &account);

@@ -1,6 +1,7 @@
 #include "tools/demo_platform/routes/platform_layout.h"
 
 #include "tools/demo_platform/demo_state.h"
+#include "tools/demo_platform/routes/ai_chat_routes.h"
 #include "tools/demo_platform/routes/navbar_menus.h"
 #include "tools/demo_platform/routes/navigation_routes.h"
 #include "tools/demo_platform/routes/profile_routes.h"
@@ -230,18 +231,21 @@ QString platformPage(const QString &title, const DemoAccount &account, const QSt
 QString platformPage(const QString &title, const DemoAccount &account, const QString &path,
                      const QString &content, const DemoNavigation &navigation)
 {
+    const DemoAiChatNavbarParts assistant = aiChatNavbarParts(account);
     const QString navbar
         = QStringLiteral(
               "<nav class=\"navbar\">\n<a class=\"navbar-brand\" href=\"/\"><img src=\"%1\" "
               "alt=\"Corvessen\"></a>\n<div id=\"navbarNav\"><ul "
               "class=\"navbar-nav\">%2</ul></div>\n"
-              "<div class=\"nav-tools\">%3%4%5</div>\n</nav>")
+              "<div class=\"nav-tools\">%3%6%4%5</div>\n</nav>")
               .arg(kBrandLogoPath, sectionLinks(path), appSwitcher(navigation, path),
-                   notificationsDropdown(kBellIcon, 2), accountMenu(account, path));
+                   notificationsDropdown(kBellIcon, 2), accountMenu(account, path),
+                   assistant.toggle);
     return document(title, QStringLiteral("signed-in"),
-                    navbar + QStringLiteral("\n") + platformNavigationPanel(navigation, path)
-                        + QStringLiteral("<main>\n") + content + QStringLiteral("\n</main>\n")
-                        + navbarMenusScript() + profilePageParts(account));
+                    navbar + QStringLiteral("\n") + assistant.panel
+                        + platformNavigationPanel(navigation, path) + QStringLiteral("<main>\n")
+                        + content + QStringLiteral("\n</main>\n") + navbarMenusScript()
+                        + profilePageParts(account));
 }
 
 QString framedPage(const QString &title, const QString &content)

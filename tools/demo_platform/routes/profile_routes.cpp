@@ -12,38 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <memory>
-
 namespace {
 
 const QStringList kThemes {QStringLiteral("light"), QStringLiteral("dark"),
                            QStringLiteral("glass")};
-
-// The states whose routes are registered: a page of a signed-in account
-// finds its platform's state through the account it is rendered for. An
-// entry lives as long as the routes that hold its registration.
-QList<DemoState *> &liveStates()
-{
-    static QList<DemoState *> states;
-    return states;
-}
-
-struct Registration
-{
-    DemoState *state;
-    ~Registration() { liveStates().removeAll(state); }
-};
-
-DemoState *stateOf(const DemoAccount &account)
-{
-    for (DemoState *state : liveStates()) {
-        for (const DemoAccount &candidate : state->accounts()) {
-            if (&candidate == &account)
-                return state;
-        }
-    }
-    return nullptr;
-}
 
 // Django's check: the form's token or the header equals the CSRF cookie.
 bool csrfPasses(const DemoRequest &request)
@@ -223,23 +195,17 @@ html[data-theme=glass] .card,html[data-theme=glass] .kpi,html[data-theme=glass] 
 
 void registerProfileRoutes(Router &router, DemoState &state)
 {
-    auto registration = std::make_shared<Registration>(Registration {&state});
-    liveStates().append(&state);
-    router.add(
-        "POST", DemoProfilePreferences::kSaveThemePath,
-        [&state, registration](const DemoRequest &request) { return saveTheme(state, request); });
-    router.add(
-        "POST", DemoProfilePreferences::kSetClientPath,
-        [&state, registration](const DemoRequest &request) { return setClient(state, request); });
+    router.add("POST", DemoProfilePreferences::kSaveThemePath,
+               [&state](const DemoRequest &request) { return saveTheme(state, request); });
+    router.add("POST", DemoProfilePreferences::kSetClientPath,
+               [&state](const DemoRequest &request) { return setClient(state, request); });
     router.add("POST", DemoProfilePreferences::kFeedbackPath,
-               [&state, registration](const DemoRequest &request) {
-                   return sendFeedback(state, request);
-               });
+               [&state](const DemoRequest &request) { return sendFeedback(state, request); });
 }
 
 QString profileAccountMenuRows(const DemoAccount &account, const QString &path)
 {
-    DemoState *state = stateOf(account);
+    DemoState *state = DemoState::owning(account);
     if (!state)
         return {};
     DemoProfilePreferences &preferences = state->feature<DemoProfilePreferences>();
@@ -281,7 +247,7 @@ QString profileAccountMenuRows(const DemoAccount &account, const QString &path)
 
 QString profilePageParts(const DemoAccount &account)
 {
-    DemoState *state = stateOf(account);
+    DemoState *state = DemoState::owning(account);
     if (!state)
         return {};
     const QString theme = state->feature<DemoProfilePreferences>().themeOf(account.websiteUserId);

@@ -542,7 +542,8 @@ TEST_F(DesktopChromeScriptTest, reportsThePlatformBarAndFloatsItsMenusOnceEnable
         << "nothing configured yet";
     EXPECT_TRUE(first.value(QStringLiteral("account")).toBool());
     EXPECT_TRUE(first.value(QStringLiteral("notifications")).toBool());
-    EXPECT_FALSE(first.value(QStringLiteral("ai")).toBool());
+    EXPECT_TRUE(first.value(QStringLiteral("ai")).toBool())
+        << "the account has the platform's assistant in the bar";
     EXPECT_TRUE(first.value(QStringLiteral("feedback")).toBool())
         << "the account menu opens the platform's feedback dialog";
     EXPECT_TRUE(first.value(QStringLiteral("navigation")).toBool())

@@ -15,6 +15,7 @@
 #include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_window_view.h"
+#include "tests/app/support/workspace_shell_test.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -40,45 +41,22 @@ namespace {
 
 constexpr auto kPageLimit = 20s;
 
-QUrl platformUrl(const QString &pathAndQuery)
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
-}
-
 // A signed-in user's workspace in a window of its own.
-class DesktopShellTest : public DemoPlatformTest
+class DesktopShellTest : public WorkspaceShellTest
 {
 protected:
     void SetUp() override
     {
-        DemoPlatformTest::SetUp();
-        const auto session = demo().signIn();
-        for (const QNetworkCookie &cookie : demo().sessionCookies(session))
-            ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, platformUrl("/"))));
-    }
-
-    void TearDown() override
-    {
-        delete shell.data();
-        awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"),
-                                                    platformUrl(QStringLiteral("/"))));
+        WorkspaceShellTest::SetUp();
+        signInPages();
     }
 
     WebviewShell *open(const QUrl &target, int width = 1280)
     {
-        WebviewShellOptions options;
-        options.config = CorvessenConfig::fromBuild();
-        options.targetUrl = target;
-        options.nativeFeatures = true;
+        WebviewShellOptions options = shellOptions(target);
         options.onAppHome = [] {};
-        shell = new WebviewShell(std::move(options));
-        shell->resize(width, 800);
-        shell->show();
-        QApplication::setActiveWindow(shell);
-        return shell;
+        return showShell(std::move(options), width);
     }
-
-    WebviewShellState &state() const { return *shell->state(); }
 
     const WebviewTab *shown() const { return state().shownTab(WebviewShell::kViewId); }
 
@@ -138,9 +116,6 @@ protected:
                 {QStringLiteral("notifications"), true},
                 {QStringLiteral("userName"), QStringLiteral("Forged\nName")}};
     }
-
-    UiEngine engine;
-    QPointer<WebviewShell> shell;
 };
 
 TEST_F(DesktopShellTest, thePagesBarGivesWayToHeaderButtonsThatOpenItsMenus)
@@ -156,7 +131,8 @@ TEST_F(DesktopShellTest, thePagesBarGivesWayToHeaderButtonsThatOpenItsMenus)
     EXPECT_EQ(notifications->toolTip(), QStringLiteral("Notifications (2)"));
     EXPECT_EQ(chrome()->button(DesktopWebChromeAction::navigation), nullptr)
         << "the workspace hides the page's navigation";
-    EXPECT_EQ(chrome()->button(DesktopWebChromeAction::ai), nullptr);
+    EXPECT_NE(chrome()->button(DesktopWebChromeAction::ai), nullptr)
+        << "the account has the platform's assistant";
     EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('nav.navbar'))"
                                       ".visibility")),
               QVariant(QStringLiteral("hidden")));
@@ -174,7 +150,7 @@ TEST_F(DesktopShellTest, thePagesBarGivesWayToHeaderButtonsThatOpenItsMenus)
     saveScreenshot(shell, QStringLiteral("desktop-web-chrome-account-menu"));
 
     // A narrow window shows the account as an icon.
-    shell->resize(900, 800);
+    resizeWindow(900);
     EXPECT_TRUE(awaitCondition([&] {
         QAbstractButton *button = chrome()->button(DesktopWebChromeAction::account);
         return button && button->width() == DesktopWebChromeActions::kButtonSize;
@@ -299,7 +275,7 @@ TEST_F(DesktopSidebarTest, eachWindowWidthAndChoiceDecidesWhereTheSidebarLies)
     EXPECT_TRUE(sidebarGeometry().docked);
 
     // Narrower than 760 without a choice: hidden.
-    shell->resize(700, 800);
+    resizeWindow(700);
     ASSERT_TRUE(awaitCondition([&] { return !sidebarGeometry().visible; }));
     EXPECT_EQ(shell->header()->sidebarToggle()->toolTip(), QStringLiteral("Show menu"));
 
@@ -321,7 +297,7 @@ TEST_F(DesktopSidebarTest, eachWindowWidthAndChoiceDecidesWhereTheSidebarLies)
     EXPECT_TRUE(awaitCondition([&] { return !sidebarGeometry().visible; }));
 
     // Wide again, the user's choice for this window stays.
-    shell->resize(1000, 800);
+    resizeWindow(1000);
     QTest::qWait(50);
     EXPECT_FALSE(state()._isDesktopNativeSidebarOpen(WebviewShell::kViewId, 1000));
 }

@@ -15,6 +15,7 @@
 #include "app/workspace/workspace_pane_surface.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/app/support/browser_recorder.h"
+#include "tests/app/support/workspace_shell_test.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -40,55 +41,33 @@ namespace {
 
 constexpr auto kPageLimit = 20s;
 
-QUrl platformUrl(const QString &pathAndQuery)
-{
-    return QUrl(CorvessenConfig::fromBuild().platformOrigin() + pathAndQuery);
-}
-
 // A signed-in user's workspace in a window of its own, against the demo
 // platform; what it reports to the boot screen is counted.
-class WebviewShellTest : public DemoPlatformTest
+class WebviewShellTest : public WorkspaceShellTest
 {
 protected:
     void SetUp() override
     {
-        DemoPlatformTest::SetUp();
+        WorkspaceShellTest::SetUp();
         keychain = new KeychainSecureStorage(nullptr,
                                              QStringLiteral("corvessen-shell-")
                                                  + QUuid::createUuid().toString(QUuid::Id128));
         engine.registerPlugin(keychain);
-        const auto session = demo().signIn();
-        for (const QNetworkCookie &cookie : demo().sessionCookies(session))
-            ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, platformUrl("/"))));
-    }
-
-    void TearDown() override
-    {
-        delete shell.data();
-        awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"),
-                                                    platformUrl(QStringLiteral("/"))));
+        signInPages();
     }
 
     WebviewShell *open(std::optional<QUrl> target,
                        std::shared_ptr<const NativeTabRegistry> nativeTabs = nullptr)
     {
-        WebviewShellOptions options;
-        options.config = CorvessenConfig::fromBuild();
-        options.targetUrl = std::move(target);
+        WebviewShellOptions options = shellOptions(std::move(target));
         options.nativeTabs = std::move(nativeTabs);
-        options.nativeFeatures = true;
         options.onAuthExpired = [this] { ++authExpired; };
         options.onAppHome = [this] { ++appHome; };
         options.onTabCountChanged = [this](int count) { counts.append(count); };
-        shell = new WebviewShell(std::move(options));
-        shell->resize(1280, 800);
-        shell->show();
-        QApplication::setActiveWindow(shell);
+        showShell(std::move(options));
         shell->setFocus();
         return shell;
     }
-
-    WebviewShellState &state() const { return *shell->state(); }
     WorkspaceLayoutController &layout() const { return *state().layoutFor(WebviewShell::kViewId); }
 
     // The tab's page settled on `path`, with nothing left to load.
@@ -122,10 +101,8 @@ protected:
         QApplication::processEvents();
     }
 
-    UiEngine engine;
     QPointer<KeychainSecureStorage> keychain;
     BrowserRecorder browser;
-    QPointer<WebviewShell> shell;
     int authExpired = 0;
     int appHome = 0;
     QList<int> counts;
