@@ -83,15 +83,24 @@ AssetBluetoothPage::AssetBluetoothPage(QWidget *parent)
 void AssetBluetoothPage::setContent(const LiveMapAsset &asset, const QList<LiveMapAsset> &detected,
                                     bool receiverWanted, const QDateTime &now)
 {
-    qDeleteAll(m_rows);
-    m_rows.clear();
     const QList<TaggedTool> &tags = asset.bluetoothBeacons();
-    m_tagsBox->setVisible(!tags.isEmpty());
+    QStringList tagTexts;
     for (const TaggedTool &tag : tags) {
         const QString name = tag.name().isEmpty() ? u"Unnamed tag"_s : tag.name();
-        QLabel *row
-            = plain(m_tagsBox, u"asset-bluetooth-tag"_s,
-                    name + u" · last heard "_s + FleetFreshness::age(tag.observedAt(), now));
+        tagTexts.append(name + u" · last heard "_s + FleetFreshness::age(tag.observedAt(), now));
+    }
+    QStringList shown = tagTexts;
+    shown.append(receiverWanted ? u"receiver"_s : QString());
+    for (const LiveMapAsset &heard : detected)
+        shown.append(heard.id() + u'\n' + mapAssetTitle(heard));
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    m_tagsBox->setVisible(!tags.isEmpty());
+    for (const QString &text : std::as_const(tagTexts)) {
+        QLabel *row = plain(m_tagsBox, u"asset-bluetooth-tag"_s, text);
         m_tags->addWidget(row);
         m_rows.append(row);
     }

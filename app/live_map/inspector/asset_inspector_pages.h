@@ -33,6 +33,9 @@ private:
     QWidget *m_receiverBox = nullptr;
     QVBoxLayout *m_detected = nullptr;
     QList<QWidget *> m_rows;
+    // What the rows show now: the details refresh with every stream tick,
+    // and the rows are remade only when this changes.
+    QStringList m_shown;
 };
 
 // The inspector's activity page: when the asset last reported and when the
