@@ -3,6 +3,7 @@
 #include "tools/demo_platform/routes/ai_chat_routes.h"
 #include "tools/demo_platform/routes/profile_routes.h"
 #include "tools/demo_platform/routes/compact_routes.h"
+#include "tools/demo_platform/routes/native_hub_search_routes.h"
 #include "tools/demo_platform/routes/routes.h"
 
 #include <QHostAddress>
@@ -33,6 +34,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerAiChatRoutes(m_router, m_state);
     registerProfileRoutes(m_router, m_state);
     registerCompactRoutes(m_router, m_state);
+    registerNativeHubSearchRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

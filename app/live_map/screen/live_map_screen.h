@@ -22,6 +22,7 @@ class DiskCachedTileProvider;
 class FleetPanel;
 class LiveMapAsset;
 class LiveMapCanvas;
+class LiveMapFavouritesAndSearch;
 class MapAssetDetailsPanel;
 class MapAttributionRow;
 class MapOverlay;
@@ -129,6 +130,8 @@ public:
     MapAssetDetailsPanel *detailsPanel() const { return m_details; }
     MapAttributionRow *attributionRow() const { return m_attribution; }
     QWidget *fleetPanel() const;
+    // Where the toolbar and the shortcuts open search and the favourites.
+    LiveMapFavouritesAndSearch *favouritesAndSearch() const { return m_favouritesAndSearch; }
 
 Q_SIGNALS:
     // The fleet's markers were drawn for a new fleet or camera.
@@ -203,6 +206,7 @@ private:
     QLabel *m_snack = nullptr;
     QTimer *m_snackTimer = nullptr;
     FleetPanel *m_fleetPanel = nullptr;
+    LiveMapFavouritesAndSearch *m_favouritesAndSearch = nullptr;
     // The account sync indicator, at the top right until the screen has a
     // toolbar of its own.
     NativePreferencesSyncToolbarSlot *m_syncSlot = nullptr;

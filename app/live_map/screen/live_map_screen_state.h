@@ -226,6 +226,13 @@ public:
     QCoro::Task<> _toggleFavourite(LiveMapAsset asset);
     // Changes whenever a star may have changed.
     quint64 starsRevision() const { return m_starsRevision; }
+    // "Could not load your favourites." until a read of them succeeds.
+    const std::optional<QString> &favouritesError() const { return m_favouritesError; }
+    // A read of the account's favourites is in flight.
+    bool favouriteRefsLoading() const { return m_favouriteRefsLoading; }
+    // "Retry favourites": clears the error and reads them all again; in the
+    // favourites of every client their refresh pauses until then.
+    void _retryFavourites();
     // The assets the map and the list show now, and a number that changes
     // whenever they do.
     QList<LiveMapAsset> shownAssets() const;
@@ -337,6 +344,8 @@ private:
     bool m_favouriteRefsLoaded = false;
     QSet<QString> m_pendingFavourites;
     quint64 m_starsRevision = 0;
+    std::optional<QString> m_favouritesError;
+    bool m_favouriteRefsLoading = false;
     bool _launchedFocused = false;
 
     bool m_tabShown = false;

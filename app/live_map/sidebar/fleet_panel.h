@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QIcon>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ class LiveMapController;
 class MapFleetStats;
 class MapFleetTable;
 class MapFleetTreeView;
+class NativeHubAction;
 
 // The live map's fleet panel: the content column with its header and the
 // body of the current mode (the grouped list, the fleet table, the
@@ -60,6 +62,13 @@ public:
     // and search filters and the multi-selection are dropped. Reports no
     // view change.
     void applyView(const MapViewPreferences::Fields &fields);
+
+    // The account search runs only while the screen is active, for the
+    // signed-in website user (none: looked up from the platform).
+    void setAccountSearchContext(bool active, std::optional<QString> accountId);
+    // The favourites the switch keeps where the account's favourites of
+    // every client are not offered (one client's user).
+    void setScopeFavouriteIds(QSet<QString> ids);
 
     // The header's and view options' switches.
     void setStatisticsMode(bool on);
@@ -109,6 +118,8 @@ Q_SIGNALS:
     void favouritesOnlyRequested(bool on);
     // The user changed something a map view holds (see captureView).
     void viewChanged();
+    // An account search hit's "History" or "Pre-start", with its title.
+    void searchActionChosen(const NativeHubAction &action, const QString &title);
 
 private:
     // What narrows the map, compared to tell when it changed.
@@ -120,6 +131,8 @@ private:
         std::optional<QSet<QString>> selectedOnly;
         std::optional<QString> treeNode;
         QString searchText;
+        // The stars a one-client user's favourites switch keeps.
+        std::optional<QSet<QString>> scopeFavourites;
 
         bool operator==(const MapFilterKey &) const = default;
         bool narrows() const;
@@ -152,6 +165,10 @@ private:
     MapFleetTreeView *m_tree = nullptr;
     MapFleetStats *m_stats = nullptr;
     FleetSearchResults *m_searchResults = nullptr;
+    QPointer<LiveMapApi> m_api;
+    bool m_searchActive = true;
+    std::optional<QString> m_searchAccountId;
+    QSet<QString> m_scopeFavouriteIds;
 
     MapFleetScopeInputs m_fleet;
     quint64 m_revision = 0;
