@@ -2,6 +2,7 @@
 
 #include "app/live_map/map_favourites_controller.h"
 #include "app/live_map/native_hub/native_hub_action.h"
+#include "app/live_map/preferences/native_preferences_sync.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/sidebar/fleet_panel_header.h"
@@ -61,6 +62,9 @@ LiveMapFavouritesAndSearch::LiveMapFavouritesAndSearch(LiveMapScreen &screen, Fl
     connect(m_leave, &QPushButton::clicked, &state, [&state] { state._setFavouritesOnly(false); });
     connect(&state, &LiveMapScreenState::changed, this, &LiveMapFavouritesAndSearch::update);
     connect(&panel, &FleetPanel::searchActionChosen, this, &LiveMapFavouritesAndSearch::openAction);
+    if (ValueNotifier<QPointer<NativePreferencesSync>> *sync = state.inputs().accountSync)
+        sync->addListener(this, [this] { followAccountSync(); });
+    followAccountSync();
     update();
 }
 
@@ -72,6 +76,9 @@ void LiveMapFavouritesAndSearch::update()
         if (const std::optional<MapViewScope> &scope = state.accountScope())
             account = QString::number(scope->websiteUserId());
         m_panel->setAccountSearchContext(state.active(), account);
+        // A re-read that waited for the screen to come back runs now.
+        if (state.active())
+            state._readSyncedFavourites();
         updateScopeFavourites();
     }
     const MapFavouritesController &favourites = state.allFavourites();
@@ -90,6 +97,28 @@ void LiveMapFavouritesAndSearch::update()
         return;
     m_status = status;
     showStatus();
+}
+
+void LiveMapFavouritesAndSearch::followAccountSync()
+{
+    disconnect(m_syncStatus);
+    m_synced = false;
+    ValueNotifier<QPointer<NativePreferencesSync>> *notifier
+        = m_screen.state().inputs().accountSync;
+    NativePreferencesSync *sync = notifier ? notifier->value().data() : nullptr;
+    if (!sync)
+        return;
+    // Each time the account's items arrive from the platform, the stars
+    // read them back from the store.
+    const auto check = [this, guarded = QPointer<NativePreferencesSync>(sync)] {
+        const bool synced
+            = guarded && guarded->status().state == NativePreferencesSyncState::Synced;
+        if (synced && !m_synced)
+            m_screen.state()._favouritesSynced();
+        m_synced = synced;
+    };
+    m_syncStatus = connect(sync, &NativePreferencesSync::statusChanged, this, check);
+    check();
 }
 
 void LiveMapFavouritesAndSearch::updateScopeFavourites()

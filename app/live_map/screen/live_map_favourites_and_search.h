@@ -46,6 +46,7 @@ public:
 
 private:
     void update();
+    void followAccountSync();
     void updateScopeFavourites();
     void showStatus();
     void openAction(const NativeHubAction &action, const QString &title);
@@ -53,6 +54,8 @@ private:
     LiveMapScreen &m_screen;
     QPointer<FleetPanel> m_panel;
     PrestartOpener m_openPrestart;
+    QMetaObject::Connection m_syncStatus;
+    bool m_synced = false;
     std::optional<LiveMapFavouritesStatus> m_status;
     // What the favourite ids were last made from.
     std::optional<std::tuple<quint64, quint64, bool>> m_scopeFavouritesOf;

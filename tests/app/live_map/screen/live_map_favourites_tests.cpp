@@ -242,3 +242,35 @@ TEST_F(LiveMapFavouritesTest, theFavouritesOfEveryClientSayHowManyStarsThePlatfo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LiveMapFavouritesTest, starsThatArriveThroughTheAccountSyncShowWithoutLosingALocalOne)
+{
+    const MapViewScope scope = signIn(DemoPlatformFixture::kDemoManagerId);
+    open(scope);
+    LiveMapScreenState &state = screen->state();
+    const QStringList ids = fleet().assetsOf({DemoFleet::kManagerClientId});
+    const auto asset = [&](int index) { return state.data().assetById(ids.at(index)); };
+    ASSERT_TRUE(
+        awaitCondition([&] { return asset(0) && state.canEditFavourite(*asset(0)); }, kLimit));
+
+    // Another device's star reached the store through the sync.
+    awaitTask(store.setFavourite(scope, ids.at(0), DemoFleet::kManagerClientId, true));
+    EXPECT_FALSE(state.isFavourite(*asset(0)));
+    state._favouritesSynced();
+    ASSERT_TRUE(awaitCondition([&] { return state.isFavourite(*asset(0)); }));
+
+    // While a local star is being saved, the next synced read waits for it.
+    state._toggleFavourite(*asset(1));
+    awaitTask(store.setFavourite(scope, ids.at(2), DemoFleet::kManagerClientId, true));
+    state._favouritesSynced();
+    ASSERT_TRUE(awaitCondition([&] {
+        return state.isFavourite(*asset(1)) && state.isFavourite(*asset(2))
+            && state.canEditFavourite(*asset(1));
+    }));
+    EXPECT_TRUE(state.isFavourite(*asset(0)));
+    EXPECT_FALSE(state.favouritesError().has_value());
+}
+
+} // namespace
