@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -92,6 +94,18 @@ QString actionIcon(const NativeHubAction &action)
 {
     return action.kind() == NativeHubAction::Kind::history ? u"history"_s
                                                            : u"assignment_turned_in"_s;
+}
+
+// An icon of the icon font, for menus and buttons that take a QIcon.
+QIcon glyphIcon(const QString &name, const QColor &colour)
+{
+    QPixmap pixmap(40, 40);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, 20, 20), name, colour, 18);
+    painter.end();
+    return QIcon(pixmap);
 }
 
 // What tells rows apart for drawing: equal signatures draw the same rows.
@@ -195,8 +209,10 @@ void FleetSearchResults::rebuild()
     layout->setStretchFactor(m_scroll, localList ? 0 : 1);
 
     const QStringList signature = signatureOf(m_rows);
-    if (signature == m_shownSignature)
+    if (signature == m_shownSignature) {
+        fitRows(localList);
         return;
+    }
     m_shownSignature = signature;
     while (m_rowsLayout->count() > 1) {
         QLayoutItem *item = m_rowsLayout->takeAt(0);
@@ -207,16 +223,34 @@ void FleetSearchResults::rebuild()
     for (const MapFleetSearchRow &row : std::as_const(m_rows)) {
         if (row.kind == MapFleetSearchRow::Kind::localList)
             continue;
-        if (QWidget *widget = rowWidget(row))
-            m_rowsLayout->insertWidget(index++, widget);
+        QWidget *widget = rowWidget(row);
+        if (!widget)
+            continue;
+        m_rowsLayout->insertWidget(index++, widget);
+        // Shown now, so that the rows' height counts them at once.
+        widget->show();
     }
-    m_rowsHost->adjustSize();
-    if (localList)
-        m_scroll->setMaximumHeight(
-            std::min(m_rowsHost->sizeHint().height() + 4, height() / 2 + 40));
-    else
-        m_scroll->setMaximumHeight(QWIDGETSIZE_MAX);
     applyTheme();
+    fitRows(localList);
+}
+
+void FleetSearchResults::fitRows(bool localList)
+{
+    if (!localList) {
+        m_scroll->setMinimumHeight(0);
+        m_scroll->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    // The rows above the local list take what they need, up to half the
+    // height, and the list the rest.
+    const int wanted = m_rowsHost->sizeHint().height() + 4;
+    m_scroll->setFixedHeight(std::min(wanted, std::max(160, height() / 2)));
+}
+
+void FleetSearchResults::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitRows(m_assets->isVisibleTo(this));
 }
 
 QWidget *FleetSearchResults::rowWidget(const MapFleetSearchRow &row)
@@ -254,7 +288,7 @@ QWidget *FleetSearchResults::rowWidget(const MapFleetSearchRow &row)
         auto *button = new QPushButton(row.text);
         button->setObjectName(row.key);
         button->setFlat(true);
-        button->setIcon(QIcon::fromTheme(u"view-refresh"_s));
+        button->setIcon(glyphIcon(u"refresh"_s, CV::tokens(this).accent));
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, m_state, &MapFleetSearchResultsState::retry);
         auto *box = new QWidget;
@@ -300,8 +334,8 @@ QWidget *FleetSearchResults::rowWidget(const MapFleetSearchRow &row)
         more->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(more);
         for (const NativeHubAction &action : row.menuActions) {
-            QAction *item = menu->addAction(actionLabel(action));
-            item->setIconText(actionIcon(action));
+            QAction *item = menu->addAction(glyphIcon(actionIcon(action), CV::ink(this)),
+                                            actionLabel(action));
             const QString title = row.text;
             connect(item, &QAction::triggered, this,
                     [this, action, title] { Q_EMIT actionChosen(action, title); });

@@ -72,10 +72,12 @@ Q_SIGNALS:
 protected:
     // The host's theme arrives as a new palette; the rows take its ink.
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
     QWidget *rowWidget(const MapFleetSearchRow &row);
+    void fitRows(bool localList);
     void applyTheme();
 
     MapFleetSearchResultsState *m_state;

@@ -420,6 +420,8 @@ TEST_F(FleetAccountSearchTest, failuresSayWhatHappenedAndRetrySearchesAgain)
     EXPECT_EQ(text(u"fleet-search-unsupported"_s), MapFleetSearchRows::kShowingLocal);
     EXPECT_TRUE(shows(u"fleet-search-local-site-111"_s)) << "the map's own hits stand in";
     EXPECT_TRUE(results()->assets()->isVisible());
+    awaitTask(QCoro::sleepFor(500ms));
+    saveScreenshot(host.get(), u"fleet-search-unsupported"_s);
 
     hub().status = 500;
     type(u"north depot"_s);
