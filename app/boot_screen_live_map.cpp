@@ -1,5 +1,6 @@
 // The boot screen's side of the map tabs: the account they speak for, its
 // platform clients, its preference sync and the ways out of the map.
+#include "app/asset_control/native_asset_control_api.h"
 #include "app/auth/auth_gate.h"
 #include "app/boot_screen.h"
 #include "app/environment_storage.h"
@@ -9,9 +10,28 @@
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 
+namespace {
+
+// One category or site session's asset-control client, bound to the account
+// of the tab.
+QCoro::Task<std::unique_ptr<MapCategoryEditingRepository>>
+makeAssetControl(LiveMapTabContext context)
+{
+    std::unique_ptr<MapCategoryEditingRepository> made
+        = std::make_unique<NativeAssetControlApi>(createPinnedLiveMapApi(context));
+    co_return made;
+}
+
+} // namespace
+
 LiveMapTabContext BootScreen::_liveMapTabContext()
 {
     LiveMapTabContext context = _liveMapTabContextBase();
+    // Native asset control follows the superuser flag.
+    if (_verifiedWorkspaceAccount && _verifiedWorkspaceAccount->isSuperuser) {
+        const LiveMapTabContext base = context;
+        context.assetControl = [base] { return makeAssetControl(base); };
+    }
     context.viewStore = &_mapPreferencesStore();
     context.accountSync = &_mapAccountSyncs().current();
     QPointer<BootScreen> self(this);

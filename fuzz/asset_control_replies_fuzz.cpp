@@ -28,7 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             checkIds({category.id});
     } catch (const AssetControlException &) { }
     try {
-        checkIds(readAssetControlBulkOptions(reply).assetIds);
+        const AssetControlBulkOptions options = readAssetControlBulkOptions(reply);
+        checkIds(options.assetIds);
+        for (const AssetControlSite &site : options.sites) {
+            checkIds({site.id});
+            FUZZ_CHECK(!site.label().isEmpty());
+        }
     } catch (const AssetControlException &) { }
     try {
         const AssetControlBulkResult result = readAssetControlBulkResult(reply);

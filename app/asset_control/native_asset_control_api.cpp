@@ -126,16 +126,21 @@ NativeAssetControlApi::loadBulkOptions(QList<AssetControlRevision> revisions)
 
 QCoro::Task<AssetControlBulkResult>
 NativeAssetControlApi::bulkMutate(QList<AssetControlRevision> revisions, QString operation,
-                                  QJsonObject fields)
+                                  QJsonObject fields, std::optional<QString> siteId)
 {
     QStringList ids;
     for (const AssetControlRevision &revision : revisions)
         ids.append(assetControlId(revision.id));
-    if (operation != u"edit" || fields.isEmpty())
+    const bool edit = operation == u"edit" && !fields.isEmpty() && !siteId;
+    const bool move = operation == u"move" && fields.isEmpty() && siteId;
+    if (!edit && !move)
         throw AssetControlException(QStringLiteral("Choose the changes to save."));
-    const QJsonObject body {{QStringLiteral("operation"), operation},
-                            {QStringLiteral("assets"), revisionsJson(revisions)},
-                            {QStringLiteral("fields"), fields}};
+    QJsonObject body {{QStringLiteral("operation"), operation},
+                      {QStringLiteral("assets"), revisionsJson(revisions)}};
+    if (edit)
+        body.insert(QStringLiteral("fields"), fields);
+    else
+        body.insert(QStringLiteral("site_id"), assetControlId(*siteId));
     const QString path = QStringLiteral("/native-asset-control/bulk/");
     const QJsonObject reply = co_await send("POST", path, body);
     AssetControlBulkResult result = readAssetControlBulkResult(reply);

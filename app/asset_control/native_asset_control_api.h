@@ -29,9 +29,11 @@ public:
     // 1 to 100 distinct assets; the options must name exactly them.
     QCoro::Task<AssetControlBulkOptions>
     loadBulkOptions(QList<AssetControlRevision> revisions) override;
-    // "edit" with non-empty fields; the result must match the request.
-    QCoro::Task<AssetControlBulkResult> bulkMutate(QList<AssetControlRevision> revisions,
-                                                   QString operation, QJsonObject fields) override;
+    // "edit" with non-empty fields, or "move" with a site and no fields;
+    // the result must match the request.
+    QCoro::Task<AssetControlBulkResult>
+    bulkMutate(QList<AssetControlRevision> revisions, QString operation, QJsonObject fields,
+               std::optional<QString> siteId = std::nullopt) override;
     void close() override;
 
 private:

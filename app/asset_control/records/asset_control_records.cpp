@@ -82,7 +82,58 @@ QList<AssetControlCategory> categoriesOf(const QJsonValue &value)
     return categories;
 }
 
+// Absent: nothing granted.
+AssetControlCapabilities capabilitiesOf(const QJsonValue &value)
+{
+    AssetControlCapabilities capabilities;
+    if (value.isUndefined() || value.isNull())
+        return capabilities;
+    if (!value.isObject())
+        invalid();
+    const QJsonValue move = value.toObject().value(QLatin1StringView("move"));
+    if (!move.isUndefined() && !move.isBool())
+        invalid();
+    capabilities.move = move.toBool();
+    return capabilities;
+}
+
+QString optionalTextOf(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull() ? QString() : textOf(value);
+}
+
+// Absent: none offered.
+QList<AssetControlSite> sitesOf(const QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray())
+        invalid();
+    QList<AssetControlSite> sites;
+    for (const QJsonValue &entry : value.toArray()) {
+        if (!entry.isObject())
+            invalid();
+        const QJsonObject site = entry.toObject();
+        sites.append({idOf(site.value(QLatin1StringView("id"))),
+                      optionalTextOf(site.value(QLatin1StringView("name"))),
+                      optionalTextOf(site.value(QLatin1StringView("customer_name"))),
+                      optionalTextOf(site.value(QLatin1StringView("client_name")))});
+    }
+    return sites;
+}
+
 } // namespace
+
+QString AssetControlSite::label() const
+{
+    QStringList parts;
+    for (const QString &part : {clientName.trimmed(), customerName.trimmed()}) {
+        if (!part.isEmpty())
+            parts.append(part);
+    }
+    parts.append(name.trimmed().isEmpty() ? QStringLiteral("Site #") + id : name.trimmed());
+    return parts.join(QStringLiteral(" / "));
+}
 
 QString assetControlId(const QString &value)
 {
@@ -115,6 +166,7 @@ AssetControlEditorData readAssetControlEditor(const QJsonObject &reply)
     editor.fields = fields.toObject();
     editor.editableFields = textList(reply.value(QLatin1StringView("editable_fields")));
     editor.categories = categoriesOf(reply.value(QLatin1StringView("categories")));
+    editor.capabilities = capabilitiesOf(reply.value(QLatin1StringView("capabilities")));
     return editor;
 }
 
@@ -124,6 +176,8 @@ AssetControlBulkOptions readAssetControlBulkOptions(const QJsonObject &reply)
     options.assetIds = idList(reply.value(QLatin1StringView("asset_ids")));
     options.categories = categoriesOf(reply.value(QLatin1StringView("categories")));
     options.editableFields = textList(reply.value(QLatin1StringView("editable_fields")));
+    options.sites = sitesOf(reply.value(QLatin1StringView("sites")));
+    options.capabilities = capabilitiesOf(reply.value(QLatin1StringView("capabilities")));
     return options;
 }
 

@@ -44,6 +44,26 @@ struct AssetControlCategory
     QString name;
 };
 
+// A site assets can be allocated to, under its customer and client.
+struct AssetControlSite
+{
+    QString id;
+    QString name;
+    QString customerName;
+    QString clientName;
+
+    // Client, customer and site name joined by " / ", empty parts left out;
+    // "Site #" and the id for a site without a name.
+    QString label() const;
+};
+
+// What the account may do to an asset or to a selection of assets.
+struct AssetControlCapabilities
+{
+    // Moving to another site.
+    bool move = false;
+};
+
 // An asset with the revision a write expects it to still have.
 struct AssetControlRevision
 {
@@ -60,6 +80,7 @@ struct AssetControlEditorData
     QStringList editableFields;
     // The categories the asset may have.
     QList<AssetControlCategory> categories;
+    AssetControlCapabilities capabilities;
 };
 
 struct AssetControlBulkOptions
@@ -67,6 +88,9 @@ struct AssetControlBulkOptions
     QStringList assetIds;
     QList<AssetControlCategory> categories;
     QStringList editableFields;
+    // The sites the whole selection may move to, in the platform's order.
+    QList<AssetControlSite> sites;
+    AssetControlCapabilities capabilities;
 };
 
 struct AssetControlBulkResult

@@ -80,6 +80,7 @@ public:
 
     TileMapWidget *map() const { return m_map; }
     void setCallbacks(LiveMapCanvasCallbacks callbacks);
+    LiveMapCanvasCallbacks &callbacks() { return m_callbacks; }
 
     // The screen's visible assets (its status context after the status
     // filters) and the followed asset, at `now` for their effective statuses.

@@ -61,8 +61,9 @@ public:
 
     explicit MapAttributionRow(Inputs inputs, QWidget *parent = nullptr);
 
-private:
+    // The attribution sheet, also opened from the map options menu.
     void openSheet();
 
+private:
     Inputs m_inputs;
 };

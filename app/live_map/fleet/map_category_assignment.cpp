@@ -22,33 +22,6 @@ const QString kInvalidEditor
     throw AssetControlException(message, flags);
 }
 
-// The ids in order when they are distinct asset-control ids, at most `max`
-// (and at least one unless `allowEmpty`).
-QStringList validatedIds(const QStringList &ids, bool allowEmpty, int max)
-{
-    const QString message = allowEmpty
-        ? QStringLiteral("Choose up to %1 distinct categories.").arg(max)
-        : QStringLiteral("Choose between 1 and %1 distinct assets.").arg(max);
-    if ((!allowEmpty && ids.isEmpty()) || ids.size() > max
-        || QSet<QString>(ids.begin(), ids.end()).size() != ids.size())
-        fail(message);
-    for (const QString &id : ids) {
-        try {
-            assetControlId(id);
-        } catch (const AssetControlException &) {
-            fail(message);
-        }
-    }
-    return ids;
-}
-
-bool sameIds(const QStringList &a, const QStringList &b)
-{
-    const QSet<QString> left(a.begin(), a.end());
-    const QSet<QString> right(b.begin(), b.end());
-    return left.size() == a.size() && right.size() == b.size() && left == right;
-}
-
 QStringList assignedCategories(const AssetControlEditorData &editor)
 {
     const QJsonValue value = editor.fields.value(QLatin1StringView("category_ids"));
@@ -60,7 +33,7 @@ QStringList assignedCategories(const AssetControlEditorData &editor)
             fail(kInvalidEditor);
         ids.append(id.toString());
     }
-    return validatedIds(ids, true, 1000);
+    return mapAssignmentIds(ids, true, 1000);
 }
 
 void validateEditor(const AssetControlEditorData &editor, const QString &assetId)
@@ -72,7 +45,7 @@ void validateEditor(const AssetControlEditorData &editor, const QString &assetId
         QStringList permitted;
         for (const AssetControlCategory &category : editor.categories)
             permitted.append(category.id);
-        validatedIds(permitted, true, 10000);
+        mapAssignmentIds(permitted, true, 10000);
         assignedCategories(editor);
     } catch (const AssetControlException &) {
         fail(kInvalidEditor);
@@ -92,6 +65,31 @@ QStringList intersection(const QStringList &kept, const QStringList &other)
 }
 
 } // namespace
+
+QStringList mapAssignmentIds(const QStringList &ids, bool allowEmpty, int max)
+{
+    const QString message = allowEmpty
+        ? QStringLiteral("Choose up to %1 distinct categories.").arg(max)
+        : QStringLiteral("Choose between 1 and %1 distinct assets.").arg(max);
+    if ((!allowEmpty && ids.isEmpty()) || ids.size() > max
+        || QSet<QString>(ids.begin(), ids.end()).size() != ids.size())
+        fail(message);
+    for (const QString &id : ids) {
+        try {
+            assetControlId(id);
+        } catch (const AssetControlException &) {
+            fail(message);
+        }
+    }
+    return ids;
+}
+
+bool mapAssignmentSameIds(const QStringList &a, const QStringList &b)
+{
+    const QSet<QString> left(a.begin(), a.end());
+    const QSet<QString> right(b.begin(), b.end());
+    return left.size() == a.size() && right.size() == b.size() && left == right;
+}
 
 MapCategoryAssignmentSession::~MapCategoryAssignmentSession()
 {
@@ -133,7 +131,7 @@ MapCategoryAssignmentSession::open(QStringList assetIds,
                                    std::function<bool()> isCurrent)
 {
     std::unique_ptr<MapCategoryAssignmentSession> session(new MapCategoryAssignmentSession);
-    session->m_assetIds = validatedIds(assetIds, false, 100);
+    session->m_assetIds = mapAssignmentIds(assetIds, false, 100);
     session->m_isCurrent = std::move(isCurrent);
     session->checkCurrent();
     session->m_repository = co_await repositoryFactory();
@@ -175,7 +173,7 @@ QCoro::Task<AssetControlBulkResult>
 MapCategoryAssignmentSession::replaceCategories(QStringList categoryIds)
 {
     requireAvailable();
-    const QStringList ids = validatedIds(categoryIds, true, 100);
+    const QStringList ids = mapAssignmentIds(categoryIds, true, 100);
     for (const QString &id : ids) {
         if (std::none_of(m_categories.begin(), m_categories.end(),
                          [&id](const AssetControlCategory &category) { return category.id == id; }))
@@ -189,7 +187,7 @@ MapCategoryAssignmentSession::replaceCategories(QStringList categoryIds)
         requireOpen();
         co_await m_repository->verifySession();
         requireOpen();
-        if (!sameIds(options.assetIds, m_assetIds))
+        if (!mapAssignmentSameIds(options.assetIds, m_assetIds))
             fail(QStringLiteral("The asset selection changed. Open category editing again."));
         if (!options.editableFields.contains(u"category_ids"))
             fail(kPermission, {.statusCode = 403});
@@ -213,10 +211,10 @@ MapCategoryAssignmentSession::replaceCategories(QStringList categoryIds)
         bool categoriesMatch = true;
         for (const AssetControlBulkResult::Item &item : result.items) {
             updated.append(item.id);
-            categoriesMatch = categoriesMatch && sameIds(item.categoryIds, ids);
+            categoriesMatch = categoriesMatch && mapAssignmentSameIds(item.categoryIds, ids);
         }
-        if (result.operation != u"edit" || !sameIds(result.appliedIds, m_assetIds)
-            || !sameIds(updated, m_assetIds) || !categoriesMatch)
+        if (result.operation != u"edit" || !mapAssignmentSameIds(result.appliedIds, m_assetIds)
+            || !mapAssignmentSameIds(updated, m_assetIds) || !categoriesMatch)
             fail(
                 QStringLiteral("Could not verify the updated asset categories. Reload the fleet."));
         m_busy = false;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What category editing needs of asset control. The asset-control client
 // provides it; the boot screen's repository factory makes one per session.
@@ -19,14 +20,24 @@ public:
     virtual QCoro::Task<AssetControlEditorData> loadEditor(QString assetId) = 0;
     virtual QCoro::Task<AssetControlBulkOptions>
     loadBulkOptions(QList<AssetControlRevision> revisions) = 0;
-    virtual QCoro::Task<AssetControlBulkResult> bulkMutate(QList<AssetControlRevision> revisions,
-                                                           QString operation, QJsonObject fields)
+    // "edit" with `fields`, or "move" to `siteId`.
+    virtual QCoro::Task<AssetControlBulkResult>
+    bulkMutate(QList<AssetControlRevision> revisions, QString operation, QJsonObject fields,
+               std::optional<QString> siteId = std::nullopt)
         = 0;
     virtual void close() = 0;
 };
 
 using MapCategoryRepositoryFactory
     = std::function<QCoro::Task<std::unique_ptr<MapCategoryEditingRepository>>()>;
+
+// The ids in order when they are distinct asset-control ids, at most `max`
+// and at least one unless `allowEmpty`; else AssetControlException "Choose
+// up to <max> distinct categories." (allowEmpty) or "Choose between 1 and
+// <max> distinct assets.".
+QStringList mapAssignmentIds(const QStringList &ids, bool allowEmpty, int max);
+// Both free of repeats and holding the same ids, in any order.
+bool mapAssignmentSameIds(const QStringList &a, const QStringList &b);
 
 // Changes the categories of 1 to 100 selected assets. Every asset's editor
 // data is loaded and frozen first; only categories permitted for all of them

@@ -5,16 +5,12 @@
 #include "app/live_map/preferences/native_preferences_sync.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/sidebar/fleet_panel.h"
-#include "app/live_map/sidebar/fleet_panel_header.h"
-#include "app/live_map/sidebar/fleet_search_field.h"
 #include "app/widgets/cv.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -154,21 +150,6 @@ void LiveMapFavouritesAndSearch::showStatus()
     m_leave->setText(m_status->leave.value_or(QString()));
     m_lines->setStyleSheet(u"color: %1;"_s.arg(CV::ink(m_block).name()));
     m_block->show();
-}
-
-void LiveMapFavouritesAndSearch::openSearch()
-{
-    LiveMapScreenState &state = m_screen.state();
-    if (!m_panel || state.disposed())
-        return;
-    state.setFleetListOpen(true);
-    m_panel->setStatisticsMode(false);
-    QLineEdit *edit = m_panel->header()->searchField()->edit();
-    // After the frame, so that a panel that was hidden can take the focus.
-    QTimer::singleShot(0, edit, [edit] {
-        edit->setFocus(Qt::ShortcutFocusReason);
-        edit->selectAll();
-    });
 }
 
 void LiveMapFavouritesAndSearch::openFavourites()

@@ -20,8 +20,8 @@ class QWidget;
 // The live map screen's favourites and account search: the favourites'
 // status over the fleet list with its retry and way out, the account
 // search's activity and account, and where its hits' actions lead. The
-// screen makes one; the toolbar and the shortcuts open search and the
-// favourites through it.
+// screen makes one; whatever opens the favourites goes through it (the
+// toolbar opens search by focusing the search field).
 class LiveMapFavouritesAndSearch : public QObject
 {
     Q_OBJECT
@@ -33,8 +33,6 @@ public:
 
     LiveMapFavouritesAndSearch(LiveMapScreen &screen, FleetPanel &panel);
 
-    // The fleet list with the search field focused and its text selected.
-    void openSearch();
     // The favourites: of every client where the account has several,
     // else the favourites among the client's assets.
     void openFavourites();

@@ -1,12 +1,13 @@
 #include "app/live_map/screen/live_map_screen.h"
 
 #include "app/config.h"
+#include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_favourites_controller.h"
-#include "app/live_map/preferences/native_preferences_sync_toolbar_slot.h"
 #include "app/live_map/screen/app_lifecycle.h"
 #include "app/live_map/screen/live_map_favourites_and_search.h"
+#include "app/live_map/screen/recent_trail_controller.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
 #include "app/live_map/sidebar/fleet_freshness_strip.h"
 #include "app/live_map/sidebar/fleet_panel.h"
@@ -14,6 +15,7 @@
 #include "app/live_map/tiles/disk_cached_tile_provider.h"
 #include "app/live_map/tiles/map_tile_client.h"
 #include "app/live_map/tiles/retained_tile_provider.h"
+#include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/view/map_asset_actions.h"
 #include "app/live_map/view/map_asset_navigation.h"
 #include "app/live_map/view/map_camera_fit.h"
@@ -158,6 +160,7 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     m_state->didChangeAppLifecycleState(AppLifecycle::instance().resumed());
     new CVThemeDependency(this, [this] { applyTheme(); });
     installStateHooks();
+    m_toolbar = new MapToolbarController(this);
     // A dialog or field letting go of the focus gives it back to the map.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && !now->isAncestorOf(m_map))
@@ -177,9 +180,9 @@ LiveMapScreen::~LiveMapScreen()
     // A client handed in stays open for its other users.
     if (m_ownsHttpClient)
         m_tileClient->close();
-    // Hiding the children reports the indicator's size, which would lay out
-    // a screen whose members are gone.
-    delete m_syncSlot;
+    // Hiding the children reports the sync indicator's size, which would lay
+    // out a screen whose members are gone.
+    delete m_slots.value(LiveMapSlot::headerToolbar);
 }
 
 void LiveMapScreen::build()
@@ -246,6 +249,21 @@ void LiveMapScreen::build()
         updateMarkers();
     });
     connect(m_fleetPanel, &FleetPanel::message, this, &LiveMapScreen::_mapMessage);
+    // A header filter that hides the open or followed asset ends its
+    // details or the following.
+    connect(m_fleetPanel, &FleetPanel::assetFiltersChanged, m_state, [this] {
+        const auto hidden = [this](const std::optional<QString> &id) {
+            if (!id)
+                return false;
+            const QList<LiveMapAsset> &visible = m_fleetPanel->visibleAssets();
+            return std::none_of(visible.cbegin(), visible.cend(),
+                                [&id](const LiveMapAsset &asset) { return asset.id() == *id; });
+        };
+        if (hidden(m_state->selectedId()))
+            m_state->_closeDetails();
+        if (hidden(m_state->followedId()))
+            m_state->_stopFollowing();
+    });
     // The details step through the fleet as the panel shows it.
     connect(m_fleetPanel, &FleetPanel::shownOrderChanged, this, [this] { updateDetails(true); });
     connect(m_fleetPanel, &FleetPanel::viewChanged, m_state, &LiveMapScreenState::_viewChanged);
@@ -274,10 +292,6 @@ void LiveMapScreen::build()
     m_snackTimer->setInterval(kMessageTime);
     connect(m_snackTimer, &QTimer::timeout, m_snack, &QWidget::hide);
     connect(m_state, &LiveMapScreenState::message, this, &LiveMapScreen::_mapMessage);
-    m_syncSlot = new NativePreferencesSyncToolbarSlot(m_state->inputs().accountSync, std::nullopt,
-                                                      CV::ink(this), this);
-    connect(m_syncSlot, &NativePreferencesSyncToolbarSlot::sizeChanged, this,
-            &LiveMapScreen::layoutStack);
     m_details = new MapAssetDetailsPanel(this);
     connect(m_details, &MapAssetDetailsPanel::closeRequested, m_state,
             &LiveMapScreenState::_closeDetails);
@@ -328,6 +342,7 @@ void LiveMapScreen::build()
         if (open && !m_details->assetId().isEmpty())
             open(m_details->assetId());
     });
+    installInspector();
 
     MapAttributionRow::Inputs attribution;
     attribution.hosts = m_options.attributionHosts;
@@ -348,6 +363,7 @@ void LiveMapScreen::build()
     m_listToggle->hide();
     setSlot(LiveMapSlot::fleetPanel, m_fleetPanel);
     setSlot(LiveMapSlot::assetDetails, m_details);
+    new MapAssetActionsController(this, m_state->inputs().assetControl);
     applyTheme();
 }
 
@@ -381,6 +397,7 @@ void LiveMapScreen::installStateHooks()
         m_fleetPanel->applyView(view.fields());
         m_sidebarWidthSetting = view.fields().sidebarWidth;
         m_detailsWidthSetting = view.fields().detailsWidth;
+        m_trail->setMinutes(view.fields().trailMinutes);
         layoutStack();
     };
 }
@@ -527,11 +544,6 @@ bool LiveMapScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_map && event->type() == QEvent::MouseButtonRelease)
         _claimMapKeys(true);
-    if (watched == m_map && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_state->_localBackLabel()) {
-        m_state->_handleLocalBack();
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -572,10 +584,13 @@ void LiveMapScreen::updateBasemap()
         return;
     }
     m_canvas->show();
-    if (m_basemapFor == bootstrap)
+    const QString style = m_toolbar ? mapboxTileStyle(m_toolbar->basemap().choice(), m_dark)
+        : m_dark                    ? QStringLiteral("dark-v11")
+                                    : QStringLiteral("streets-v12");
+    if (m_basemapFor == bootstrap && m_basemapStyle == style)
         return;
     m_basemapFor = bootstrap;
-    const QString style = m_dark ? QStringLiteral("dark-v11") : QStringLiteral("streets-v12");
+    m_basemapStyle = style;
     m_map->setBasemap(m_options.basemap(style, *bootstrap));
 }
 
@@ -680,6 +695,7 @@ void LiveMapScreen::updateDetails(bool navigation)
     m_detailsContent->clientName.reset();
     if (m_state->allClientFavourites() || m_state->data().allClients())
         m_detailsContent->clientName = m_fleetPanel->scope().assetClientName(*asset);
+    fillInspectorContent(*m_detailsContent, *asset);
     m_details->setContent(*m_detailsContent);
 }
 
@@ -691,6 +707,7 @@ std::optional<MapViewCaptureInput> LiveMapScreen::viewInput() const
     input.state.detailsWidth = m_detailsWidthSetting;
     input.state.clientId = m_state->data().chosenClientId();
     input.state.favouritesOnly = m_state->favouritesOnly();
+    input.state.trailMinutes = m_trail->minutes();
     input.allClientFavourites = m_state->allClientFavourites();
     input.favouritesBaseView = m_state->favouritesBaseView();
     if (mapReady())
@@ -746,6 +763,7 @@ MapPanelGeometry LiveMapScreen::geometry() const
     inputs.assetFollowed = m_state->followedId().has_value();
     inputs.fleetListOpen = m_state->fleetListOpen();
     inputs.sheetExtent = m_state->sheetExtent();
+    inputs.sidebarCollapsed = m_state->sidebarCollapsed();
     inputs.sidebarWidthSetting = m_sidebarWidthSetting;
     inputs.detailsWidthSetting = m_detailsWidthSetting;
     const QWidget *header = m_slots.value(LiveMapSlot::headerToolbar);
@@ -789,7 +807,7 @@ void LiveMapScreen::publishBackAction()
     QPointer<LiveMapScreenState> state(m_state);
     NativeWorkspaceBackAction action;
     action.label = *label;
-    action.persistent = true;
+    action.persistent = !m_toolbar || m_toolbar->_persistentLocalBackLabel().has_value();
     action.handler = std::make_shared<const std::function<QCoro::Task<bool>()>>(
         [state]() -> QCoro::Task<bool> {
             if (!state)
@@ -805,7 +823,9 @@ void LiveMapScreen::layoutStack()
     m_canvas->setGeometry(area);
     int headerBottom = 0;
     if (QWidget *header = m_slots.value(LiveMapSlot::headerToolbar)) {
-        header->setGeometry(kEdge, 8, area.width() - 2 * kEdge, header->sizeHint().height());
+        const QSize size = header->sizeHint();
+        header->setGeometry(kEdge, 8, std::min(size.width(), area.width() - 2 * kEdge),
+                            size.height());
         headerBottom = header->geometry().bottom() + 1;
     }
     const int top = headerBottom + 8;
@@ -817,8 +837,6 @@ void LiveMapScreen::layoutStack()
     // The narrow layout's details sheet, from the bottom up.
     const int sheetHeight
         = detailsShown && !sidebar ? int(area.height() * m_state->sheetExtent()) : 0;
-    const QSize sync = m_syncSlot->sizeHint();
-    m_syncSlot->setGeometry(area.width() - kEdge - sync.width(), 8, sync.width(), sync.height());
     if (QWidget *fleet = m_slots.value(LiveMapSlot::fleetPanel)) {
         if (sidebar) {
             fleet->setGeometry(kEdge, top, int(layout.sidebarWidth()), area.height() - top - kEdge);
@@ -858,9 +876,7 @@ void LiveMapScreen::layoutStack()
         m_listToggle->setText(m_state->fleetListOpen() ? QStringLiteral("Map")
                                                        : QStringLiteral("Assets"));
         m_listToggle->adjustSize();
-        // Below the sync indicator, which keeps the top right corner.
-        const int below = m_syncSlot->isVisibleTo(this) ? 8 + sync.height() + 8 : 0;
-        m_listToggle->move(area.width() - kEdge - m_listToggle->width(), std::max(top, below));
+        m_listToggle->move(area.width() - kEdge - m_listToggle->width(), top);
     }
 
     const LiveMapController &data = m_state->data();
@@ -892,7 +908,6 @@ void LiveMapScreen::layoutStack()
         if (QWidget *widget = m_slots.value(slot))
             widget->raise();
     }
-    m_syncSlot->raise();
     m_listToggle->raise();
     if (m_snack->isVisibleTo(this)) {
         placeCentred(m_snack, area, 0);

@@ -27,10 +27,11 @@ class MapAssetDetailsPanel;
 class MapAttributionRow;
 class MapOverlay;
 class MapTileClient;
-class NativePreferencesSyncToolbarSlot;
+class MapToolbarController;
 class QLabel;
 class QPushButton;
 class QTimer;
+class RecentTrailController;
 class TileHttpClient;
 class TileMapWidget;
 
@@ -129,9 +130,18 @@ public:
     MapPanelGeometry geometry() const;
     MapAssetDetailsPanel *detailsPanel() const { return m_details; }
     MapAttributionRow *attributionRow() const { return m_attribution; }
+    // The recent movement trail of the followed or selected asset.
+    RecentTrailController &trail() const { return *m_trail; }
+    // Opens the details header's recent-movement menu of the selected asset
+    // (the asset's context menu offers it); false when the header shows
+    // none.
+    bool openRecentMovementMenu();
     QWidget *fleetPanel() const;
-    // Where the toolbar and the shortcuts open search and the favourites.
+    // The favourites' status, the account search's context and the way
+    // into the favourites.
     LiveMapFavouritesAndSearch *favouritesAndSearch() const { return m_favouritesAndSearch; }
+    // The toolbar, options menu, shortcuts and local back of the screen.
+    MapToolbarController *toolbar() const { return m_toolbar; }
 
 Q_SIGNALS:
     // The fleet's markers were drawn for a new fleet or camera.
@@ -162,6 +172,10 @@ private:
     void publishBackAction();
     void syncVisibility();
     void restackOverlays();
+    // The details' inspector and recent movement (live_map_screen_inspector.cpp).
+    void installInspector();
+    void fillInspectorContent(MapAssetDetailsContent &content, const LiveMapAsset &asset) const;
+    void updateTrailLayer();
 
     LiveMapScreenOptions m_options;
     LiveMapScreenState *m_state = nullptr;
@@ -179,6 +193,7 @@ private:
     std::optional<LiveMapBootstrap> m_basemapFor;
 
     MapAssetDetailsPanel *m_details = nullptr;
+    RecentTrailController *m_trail = nullptr;
     std::optional<MapAssetDetailsContent> m_detailsContent;
     MapAttributionRow *m_attribution = nullptr;
     // The narrow layout's way to the fleet list and back to the map.
@@ -207,9 +222,8 @@ private:
     QTimer *m_snackTimer = nullptr;
     FleetPanel *m_fleetPanel = nullptr;
     LiveMapFavouritesAndSearch *m_favouritesAndSearch = nullptr;
-    // The account sync indicator, at the top right until the screen has a
-    // toolbar of its own.
-    NativePreferencesSyncToolbarSlot *m_syncSlot = nullptr;
+    MapToolbarController *m_toolbar = nullptr;
+    QString m_basemapStyle;
     // The fleet list follows the stream at most once a second: a list of
     // thousands costs far more to refresh than the map.
     QTimer *m_fleetListTimer = nullptr;

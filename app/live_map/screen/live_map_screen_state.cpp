@@ -698,6 +698,14 @@ void LiveMapScreenState::setFleetListOpen(bool open)
     Q_EMIT changed();
 }
 
+void LiveMapScreenState::setSidebarCollapsed(bool collapsed)
+{
+    if (collapsed == m_sidebarCollapsed || m_disposed)
+        return;
+    m_sidebarCollapsed = collapsed;
+    Q_EMIT changed();
+}
+
 void LiveMapScreenState::setSheetExtent(double extent)
 {
     if (m_disposed || qAbs(extent - m_sheetExtent) <= 0.01)
@@ -853,6 +861,8 @@ void LiveMapScreenState::_recenterFollowed()
 
 std::optional<QString> LiveMapScreenState::_localBackLabel() const
 {
+    if (m_hooks.localBackLabel)
+        return m_hooks.localBackLabel();
     if (m_fleetListOpen && m_hooks.fleetCoversMap && m_hooks.fleetCoversMap())
         return kBackToMap;
     if (m_selectedId)
@@ -871,17 +881,29 @@ QCoro::Task<bool> LiveMapScreenState::_handleLocalBack()
     if (!label)
         co_return false;
     m_localBackBusy = true;
-    if (*label == kBackToAssets) {
-        const MapFleetOrigin origin = *m_fleetOrigin;
-        m_fleetOrigin.reset();
-        co_await _runFleetOrigin(origin);
-    } else if (m_selectedId && !m_fleetListOpen) {
-        _closeDetails();
-    } else {
-        m_fleetListOpen = false;
-        m_sheetExtent = kDefaultSheetExtent;
-        _recenterFollowed();
+    QPointer<LiveMapScreenState> self(this);
+    try {
+        if (*label == kBackToAssets && m_fleetOrigin) {
+            const MapFleetOrigin origin = *m_fleetOrigin;
+            m_fleetOrigin.reset();
+            co_await _runFleetOrigin(origin);
+        } else if (*label == kBackToMap && m_selectedId && !m_fleetListOpen) {
+            _closeDetails();
+        } else if (m_hooks.takeLocalBack) {
+            QCoro::Task<> step = m_hooks.takeLocalBack(*label);
+            co_await std::move(step);
+        } else {
+            m_fleetListOpen = false;
+            m_sheetExtent = kDefaultSheetExtent;
+            _recenterFollowed();
+        }
+    } catch (...) {
+        if (self)
+            m_localBackBusy = false;
+        throw;
     }
+    if (!self)
+        co_return true;
     m_localBackBusy = false;
     Q_EMIT changed();
     co_return true;

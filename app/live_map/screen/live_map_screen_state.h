@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/live_map/fleet/map_category_assignment.h"
 #include "app/live_map/live_map_controller.h"
 #include "app/live_map/live_map_immobilisation.h"
 #include "app/live_map/map_favourite.h"
@@ -56,6 +57,9 @@ struct LiveMapScreenInputs
     std::optional<QStringList> assetIds;
     std::optional<QString> assetSetLabel;
     std::optional<MapFavouriteRef> focusedAsset;
+    // Makes the asset-control client of one category or site session; none
+    // where native asset control is not available to the account.
+    MapCategoryRepositoryFactory assetControl;
 };
 
 // The screen's periodic work; tests shorten it.
@@ -116,6 +120,13 @@ struct LiveMapScreenHooks
     std::function<std::optional<MapViewCaptureInput>()> viewInput;
     // The visible fleet in the order the fleet panel shows it now.
     std::function<QList<LiveMapAsset>()> shownOrder;
+
+    // The screen's whole back chain (its menu, search and map tools before
+    // the details and the fleet): the label of the step the next back
+    // action takes, and taking a step other than the details' and the way
+    // back to the assets. None: only the details and the fleet list.
+    std::function<std::optional<QString>()> localBackLabel;
+    std::function<QCoro::Task<>(QString label)> takeLocalBack;
 };
 
 // The one owner of a live map screen's state that is not drawing: the live
@@ -205,6 +216,7 @@ public:
     // The account's favourites of every client, as resolved last.
     const QList<MapFavouriteAsset> &favouriteEntries() const;
     const MapFavouritesController &allFavourites() const { return *_allFavourites; }
+    MapFavouritesController &allFavourites() { return *_allFavourites; }
     // The client view to go back to while the favourites of every client
     // are shown.
     const std::optional<MapViewPreferences> &favouritesBaseView() const
@@ -293,6 +305,11 @@ public:
     std::optional<QString> _localBackLabel() const;
     // True when the back action was taken here.
     QCoro::Task<bool> _handleLocalBack();
+    // The details were opened with a way back to the fleet list.
+    bool hasFleetOrigin() const { return m_fleetOrigin.has_value(); }
+    // The wide layout's fleet sidebar is hidden (part of the view).
+    bool sidebarCollapsed() const { return m_sidebarCollapsed; }
+    void setSidebarCollapsed(bool collapsed);
     // After the frame: a waiting camera is restored, else the first fleet
     // is fitted, else a followed asset is centred. Run on every fleet
     // change and when the map becomes ready.
@@ -396,6 +413,7 @@ private:
     quint64 m_followGeneration = 0;
     std::optional<MapFleetOrigin> m_fleetOrigin;
     bool m_fleetListOpen = false;
+    bool m_sidebarCollapsed = false;
     bool m_focusedAssetSelected = false;
     double m_sheetExtent = kDefaultSheetExtent;
     std::optional<MapCamera> m_pendingCamera;

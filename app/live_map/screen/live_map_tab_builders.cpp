@@ -100,6 +100,7 @@ LiveMapWorkspaceInputs liveMapInputs(const LiveMapTabContext &context,
     screen.verifyAccount = context.verifyAccount;
     screen.viewStore = context.viewStore;
     screen.accountSync = context.accountSync;
+    screen.assetControl = context.assetControl;
     if (!request)
         return inputs;
     screen.initialView = request->view;

@@ -28,6 +28,9 @@ struct LiveMapTabContext
     MapAccountVerifier verifyAccount;
     MapViewPreferencesStore *viewStore = nullptr;
     ValueNotifier<QPointer<NativePreferencesSync>> *accountSync = nullptr;
+    // Native asset control for category and site assignment; none where the
+    // account has none.
+    MapCategoryRepositoryFactory assetControl;
     LiveMapScreenOptions screen;
 };
 

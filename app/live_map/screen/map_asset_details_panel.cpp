@@ -1,13 +1,19 @@
 #include "app/live_map/screen/map_asset_details_panel.h"
 
 #include "app/live_map/canvas/map_marker_style.h"
+#include "app/live_map/gauges/live_gauges_panel.h"
+#include "app/live_map/inspector/asset_inspector_pages.h"
+#include "app/live_map/inspector/native_asset_inspector.h"
 #include "app/live_map/live_map_status.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,6 +52,16 @@ QString placeText(const LiveMapAsset &asset)
     return QStringLiteral("No position reported");
 }
 
+QPixmap iconPixmap(const QString &name, const QColor &colour, qreal ratio)
+{
+    QPixmap pixmap(QSize(18, 18) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, 18, 18), name, colour, 18);
+    return pixmap;
+}
+
 } // namespace
 
 MapAssetDetailsContent MapAssetDetailsPanel::content(const LiveMapAsset &asset, bool followed,
@@ -75,16 +91,23 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     // The sheet's handle: a bar to drag the sheet up and down by.
     m_handle = new QWidget(this);
     m_handle->setObjectName(QStringLiteral("asset-sheet-handle"));
-    m_handle->setFixedHeight(24);
+    m_handle->setFixedHeight(32);
     m_handle->setCursor(Qt::SizeVerCursor);
     auto *grip = new QWidget(m_handle);
     grip->setObjectName(QStringLiteral("asset-sheet-grip"));
     grip->setFixedSize(36, 4);
     auto *handleRow = new QHBoxLayout(m_handle);
-    handleRow->setContentsMargins(0, 10, 0, 10);
+    handleRow->setContentsMargins(0, 14, 0, 14);
     handleRow->addWidget(grip, 0, Qt::AlignCenter);
     m_handle->installEventFilter(this);
     column->addWidget(m_handle);
+    // Beside the handle, at its right end (placed with the header).
+    m_expand = new QPushButton(m_handle);
+    m_expand->setObjectName(QStringLiteral("map-expand-asset-sheet"));
+    m_expand->setFlat(true);
+    m_expand->setCursor(Qt::PointingHandCursor);
+    m_expand->setFocusPolicy(Qt::NoFocus);
+    connect(m_expand, &QPushButton::clicked, this, &MapAssetDetailsPanel::sheetExpandRequested);
 
     // The floating panel's title bar: "Asset", the step through the fleet
     // and the close control.
@@ -136,6 +159,7 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     m_headerClose
         = iconButton(this, QStringLiteral("asset-details-header-close"), QStringLiteral("close"),
                      QStringLiteral("Close asset details"), kButton);
+    m_movement = new RecentMovementMenu(this);
     // The title block beside the buttons while they fit, else above them.
     auto *titleBlock = new QWidget(this);
     auto *titleColumn = new QVBoxLayout(titleBlock);
@@ -152,8 +176,9 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(0);
     buttons->addStretch(1);
-    for (CVIconButton *button : {m_favourite, m_follow, m_openDetails, m_history, m_directions,
-                                 m_immobiliser, m_headerClose})
+    for (CVIconButton *button :
+         {m_favourite, m_follow, m_openDetails, m_history, static_cast<CVIconButton *>(m_movement),
+          m_directions, m_immobiliser, m_headerClose})
         buttons->addWidget(button);
     m_header = new QBoxLayout(QBoxLayout::LeftToRight);
     m_header->setSpacing(4);
@@ -166,15 +191,34 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     m_trips->setCursor(Qt::PointingHandCursor);
     column->addWidget(m_trips);
 
-    // What it last reported.
+    // The inspector's pages; the overview holds what it last reported.
+    m_inspector = new NativeAssetInspector(this);
+    auto *overview = new QWidget(m_inspector);
+    auto *overviewColumn = new QVBoxLayout(overview);
+    overviewColumn->setContentsMargins(0, 4, 0, 4);
+    overviewColumn->setSpacing(8);
+    m_photo = new QLabel(overview);
+    m_photo->setObjectName(QStringLiteral("asset-photo"));
+    m_photo->setFixedSize(72, 72);
+    m_photo->setAccessibleName(QStringLiteral("Asset photo"));
     m_name = plainLabel(this, QStringLiteral("asset-details-name"));
     m_place = plainLabel(this, QStringLiteral("asset-details-place"));
+    auto *identity = new QVBoxLayout;
+    identity->setSpacing(2);
+    identity->addWidget(m_name);
+    identity->addWidget(m_place);
+    identity->addStretch(1);
+    auto *photoRow = new QHBoxLayout;
+    photoRow->setSpacing(10);
+    photoRow->addWidget(m_photo, 0, Qt::AlignTop);
+    photoRow->addLayout(identity, 1);
+    overviewColumn->addLayout(photoRow);
     m_statusFact = factLabel(QStringLiteral("asset-details-status"));
     m_reportedFact = factLabel(QStringLiteral("asset-details-reported"));
     m_speedFact = factLabel(QStringLiteral("asset-details-speed"));
     m_siteFact = factLabel(QStringLiteral("asset-details-site"));
-    for (QLabel *label : {m_name, m_place, m_statusFact, m_reportedFact, m_speedFact, m_siteFact})
-        column->addWidget(label);
+    for (QLabel *label : {m_statusFact, m_reportedFact, m_speedFact, m_siteFact})
+        overviewColumn->addWidget(label);
 
     // The narrow layout's step through the fleet, in full.
     m_navigationRow = new QWidget(this);
@@ -191,8 +235,34 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     row->addWidget(m_rowPrevious);
     row->addWidget(m_navigationLabel, 1);
     row->addWidget(m_rowNext);
-    column->addWidget(m_navigationRow);
-    column->addStretch(1);
+    overviewColumn->addWidget(m_navigationRow);
+    m_gaugesDivider = new QFrame(overview);
+    m_gaugesDivider->setObjectName(QStringLiteral("asset-gauges-divider"));
+    m_gaugesDivider->setFixedHeight(1);
+    overviewColumn->addWidget(m_gaugesDivider);
+    m_gauges = new LiveGaugesPanel(overview);
+    overviewColumn->addWidget(m_gauges);
+    overviewColumn->addStretch(1);
+    m_inspector->setPage(NativeAssetInspectorTab::overview, overview);
+    m_bluetoothPage = new AssetBluetoothPage(m_inspector);
+    m_inspector->setPage(NativeAssetInspectorTab::bluetooth, m_bluetoothPage);
+    m_activityPage = new AssetActivityPage(m_inspector);
+    m_inspector->setPage(NativeAssetInspectorTab::activity, m_activityPage);
+    auto *insights = new AssetInsightsPage(m_inspector);
+    m_inspector->setPage(NativeAssetInspectorTab::insights, insights);
+    column->addWidget(m_inspector, 1);
+    connect(m_movement, &RecentMovementMenu::minutesChosen, this,
+            &MapAssetDetailsPanel::movementChosen);
+    connect(m_movement, &RecentMovementMenu::refreshRequested, this,
+            &MapAssetDetailsPanel::movementRefreshRequested);
+    connect(m_bluetoothPage, &AssetBluetoothPage::bluetoothHistoryRequested, this,
+            &MapAssetDetailsPanel::bluetoothHistoryRequested);
+    connect(m_bluetoothPage, &AssetBluetoothPage::openAssetRequested, this,
+            &MapAssetDetailsPanel::openAssetRequested);
+    connect(m_activityPage, &AssetActivityPage::historyRequested, this,
+            &MapAssetDetailsPanel::historyRequested);
+    connect(insights, &AssetInsightsPage::openDetailsRequested, this,
+            &MapAssetDetailsPanel::openDetailsRequested);
 
     for (CVIconButton *button : {m_close, m_headerClose})
         connect(button, &CVIconButton::clicked, this, &MapAssetDetailsPanel::closeRequested);
@@ -303,9 +373,47 @@ void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
     m_siteFact->setVisible(site && !site->isEmpty());
     if (site)
         m_siteFact->setText(QStringLiteral("Site: ") + *site);
+    setInspectorContent(content);
     followColour();
     favouriteColour();
     placeHeader();
+}
+
+void MapAssetDetailsPanel::setInspectorContent(const MapAssetDetailsContent &content)
+{
+    const LiveMapAsset &asset = content.asset;
+    const bool bluetoothOnly = asset.bluetoothOnly();
+    if (content.movementKey != m_movementKey) {
+        m_movementKey = content.movementKey;
+        m_movement->restart();
+    }
+    m_movement->setVisible(content.movement.has_value());
+    if (content.movement)
+        m_movement->setInputs(*content.movement);
+    if (bluetoothOnly) {
+        const std::optional<ToolReader> &reader = asset.latestBeaconReader();
+        const QString receiver = reader && !reader->name().isEmpty()
+            ? reader->name()
+            : QStringLiteral("receiving asset");
+        m_place->setText(asset.locatedBeacon() ? QStringLiteral("Location reported by ") + receiver
+                                               : QStringLiteral("No receiver position available"));
+    }
+    m_expand->setText(content.sheetExpanded ? QStringLiteral("Show more map")
+                                            : QStringLiteral("Expand details"));
+    m_expand->setIcon(QIcon(iconPixmap(content.sheetExpanded ? QStringLiteral("expand_more")
+                                                             : QStringLiteral("expand_less"),
+                                       ink(), devicePixelRatioF())));
+    m_expand->adjustSize();
+    m_gaugesDivider->setVisible(!bluetoothOnly);
+    m_gauges->setVisible(!bluetoothOnly);
+    if (!bluetoothOnly)
+        m_gauges->setAsset(asset);
+    const bool receiver = receiverPageWanted(asset, content.detectedAssets.size());
+    const bool bluetooth = !asset.bluetoothBeacons().isEmpty() || receiver;
+    m_bluetoothPage->setContent(asset, content.detectedAssets, receiver, content.now);
+    m_activityPage->setContent(asset, content.now);
+    m_inspector->setTabs(content.inspectorKey.isEmpty() ? asset.id() : content.inspectorKey,
+                         nativeAssetInspectorTabs(bluetooth, false));
 }
 
 void MapAssetDetailsPanel::resizeEvent(QResizeEvent *event)
@@ -319,12 +427,15 @@ void MapAssetDetailsPanel::placeHeader()
     // The buttons, a gap and room for a short title, or the title goes
     // above them.
     int buttons = 0;
-    for (const CVIconButton *button : {m_favourite, m_follow, m_openDetails, m_history,
-                                       m_directions, m_immobiliser, m_headerClose})
+    for (const CVIconButton *button :
+         {m_favourite, m_follow, m_openDetails, m_history, static_cast<CVIconButton *>(m_movement),
+          m_directions, m_immobiliser, m_headerClose})
         buttons += button->isVisibleTo(this) ? 1 : 0;
     const int available = contentsRect().width() - layout()->contentsMargins().left()
         - layout()->contentsMargins().right();
     const bool fits = available >= buttons * kButton + 20 + 84;
+    m_expand->move(m_handle->width() - m_expand->width(),
+                   (m_handle->height() - m_expand->height()) / 2);
     m_header->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
@@ -362,8 +473,30 @@ void MapAssetDetailsPanel::setDark(bool dark)
                                         " border-radius: 10px; padding: 6px 12px; }"));
     for (CVIconButton *button : findChildren<CVIconButton *>())
         button->setColour(ink());
+    paintPhotoPlaceholder();
+    m_inspector->setDark(dark);
     followColour();
     favouriteColour();
+}
+
+void MapAssetDetailsPanel::paintPhotoPlaceholder()
+{
+    // No photo is fetched: the placeholder stands in for every asset.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(QSize(72, 72) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_dark ? QColor(0x3a, 0x3f, 0x44) : QColor(0xe3, 0xe7, 0xeb));
+    painter.drawRoundedRect(QRectF(0, 0, 72, 72), 12, 12);
+    paintCVIcon(painter, QRectF(0, 0, 72, 72), QStringLiteral("image"),
+                m_dark ? QColor(0x8a, 0x90, 0x96) : QColor(0x7a, 0x80, 0x86), 32);
+    painter.end();
+    m_photo->setPixmap(pixmap);
+    m_gaugesDivider->setStyleSheet(m_dark ? QStringLiteral("background: #4a5056;")
+                                          : QStringLiteral("background: #d5dade;"));
 }
 
 QStringList MapAssetDetailsPanel::shownTexts() const

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "app/live_map/inspector/recent_movement_menu.h"
 #include "app/live_map/live_map_asset.h"
 #include "app/live_map/view/map_asset_navigation.h"
 
 #include <QDateTime>
 #include <QFrame>
 
+class AssetActivityPage;
+class AssetBluetoothPage;
 class CVIconButton;
+class LiveGaugesPanel;
+class NativeAssetInspector;
 class QBoxLayout;
 class QLabel;
 class QPushButton;
@@ -37,6 +42,17 @@ struct MapAssetDetailsContent
     bool immobilisation = false;
     // "Client: ..." under the title, where the fleet mixes clients.
     std::optional<QString> clientName;
+    // The recent-movement menu (none: not offered), its key, and the
+    // asset's client when the header was built.
+    std::optional<RecentMovementMenuInputs> movement;
+    QString movementKey;
+    std::optional<QString> headerClient;
+    // The inspector's key (account, client and asset) and the fleet's
+    // assets whose tags this one heard last.
+    QString inspectorKey;
+    QList<LiveMapAsset> detectedAssets;
+    // The narrow layout's sheet is drawn up past 0.59 of the screen.
+    bool sheetExpanded = false;
 };
 
 // The selected asset's details over the map: a title bar with the step
@@ -62,6 +78,8 @@ public:
     QStringList shownTexts() const;
     // The title beside the buttons, or above them when the row is narrow.
     bool headerInOneRow() const;
+    RecentMovementMenu *movementMenu() const { return m_movement; }
+    NativeAssetInspector *inspector() const { return m_inspector; }
 
 Q_SIGNALS:
     void closeRequested();
@@ -78,6 +96,14 @@ Q_SIGNALS:
     void immobilisationRequested();
     // The narrow layout's sheet handle was dragged to this global height.
     void sheetDragged(int globalY);
+    // The recent-movement menu's choice and refresh.
+    void movementChosen(int minutes);
+    void movementRefreshRequested();
+    // The inspector's Bluetooth page: the tags' history, an asset heard.
+    void bluetoothHistoryRequested();
+    void openAssetRequested(const QString &assetId);
+    // The sheet's expand control: up to show the details, down for the map.
+    void sheetExpandRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -89,6 +115,8 @@ private:
     void favouriteColour();
     void placeHeader();
     QColor ink() const;
+    void setInspectorContent(const MapAssetDetailsContent &content);
+    void paintPhotoPlaceholder();
 
     QString m_assetId;
     QWidget *m_titleBar = nullptr;
@@ -120,4 +148,13 @@ private:
     CVIconButton *m_rowPrevious = nullptr;
     CVIconButton *m_rowNext = nullptr;
     bool m_dark = false;
+    RecentMovementMenu *m_movement = nullptr;
+    QString m_movementKey;
+    NativeAssetInspector *m_inspector = nullptr;
+    QLabel *m_photo = nullptr;
+    LiveGaugesPanel *m_gauges = nullptr;
+    QWidget *m_gaugesDivider = nullptr;
+    AssetBluetoothPage *m_bluetoothPage = nullptr;
+    AssetActivityPage *m_activityPage = nullptr;
+    QPushButton *m_expand = nullptr;
 };

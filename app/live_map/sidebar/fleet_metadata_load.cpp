@@ -99,3 +99,15 @@ QCoro::Task<> FleetMetadataLoad::load(quint64 generation)
     if (expired)
         Q_EMIT sessionExpired();
 }
+
+void FleetMetadataLoad::nameCategories(const QList<QPair<QString, QString>> &categories)
+{
+    if (m_disposed || !m_document || categories.isEmpty())
+        return;
+    const QJsonValue former = m_document->value(QLatin1StringView("categories"));
+    QJsonObject named = former.isObject() ? former.toObject() : QJsonObject();
+    for (const auto &[id, name] : categories)
+        named.insert(id, QJsonObject {{QStringLiteral("name"), name}});
+    m_document->insert(QStringLiteral("categories"), named);
+    Q_EMIT changed();
+}

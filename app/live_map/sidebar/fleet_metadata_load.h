@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 
@@ -40,6 +42,10 @@ public:
     void clearScope();
     // Final: later results change nothing.
     void dispose();
+    // Names these categories (id -> name) at once, as category editing
+    // learns of them: the document's "categories" gains or renames them.
+    // Nothing while no document is loaded.
+    void nameCategories(const QList<QPair<QString, QString>> &categories);
 
     const std::optional<QString> &scope() const { return m_scope; }
     // None until loaded, and after a failure.

@@ -1,21 +1,28 @@
 #include "app/live_map/sidebar/fleet_panel.h"
 
 #include "app/live_map/canvas/map_marker_style.h"
+#include "app/live_map/fleet/map_fleet_bucket.h"
+#include "app/live_map/fleet/map_fleet_columns.h"
 #include "app/live_map/fleet/map_fleet_stats.h"
 #include "app/live_map/fleet/map_fleet_table.h"
 #include "app/live_map/fleet/map_fleet_tree_view.h"
 #include "app/live_map/live_map_controller.h"
 #include "app/live_map/live_map_status.h"
+#include "app/live_map/map_asset_status_filter.h"
+#include "app/live_map/sidebar/fleet_advanced_filters.h"
 #include "app/live_map/sidebar/fleet_asset_row.h"
+#include "app/live_map/sidebar/fleet_filter_chips.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
 #include "app/live_map/sidebar/fleet_list_rows.h"
 #include "app/live_map/sidebar/fleet_metadata_load.h"
 #include "app/live_map/sidebar/fleet_panel_header.h"
+#include "app/live_map/sidebar/fleet_quick_status_chips.h"
 #include "app/live_map/sidebar/fleet_search_field.h"
 #include "app/live_map/sidebar/fleet_search_filter_row.h"
 #include "app/live_map/sidebar/fleet_search_results.h"
 #include "app/live_map/sidebar/fleet_selection_bar.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
+#include "app/live_map/view/map_view_application.h"
 #include "app/widgets/cv.h"
 
 #include <QLineEdit>
@@ -31,6 +38,23 @@ namespace {
 std::optional<QString> known(const QString &name)
 {
     return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}
+
+// A status set as a list: those of `previous` first, in their order, then
+// the new ones in index order.
+QList<LiveMapStatus> inOrder(const QList<LiveMapStatus> &previous,
+                             const QSet<LiveMapStatus> &statuses)
+{
+    QList<LiveMapStatus> ordered;
+    for (LiveMapStatus status : previous) {
+        if (statuses.contains(status))
+            ordered.append(status);
+    }
+    for (LiveMapStatus status : allLiveMapStatuses()) {
+        if (statuses.contains(status) && !ordered.contains(status))
+            ordered.append(status);
+    }
+    return ordered;
 }
 
 } // namespace
@@ -53,6 +77,7 @@ FleetPanel::FleetPanel(LiveMapApi *api, std::optional<QString> assetSetLabel, QW
         refresh();
     });
     connect(m_metadata, &FleetMetadataLoad::sessionExpired, this, &FleetPanel::sessionExpired);
+    connectFilterChips();
     refresh();
 }
 
@@ -120,13 +145,11 @@ void FleetPanel::connectList()
     FleetSidebarList *assets = list();
     connect(assets, &FleetSidebarList::assetOpened, this, &FleetPanel::assetOpened);
     connect(assets, &FleetSidebarList::fitRequested, this, &FleetPanel::fitRequested);
+    connect(assets, &FleetSidebarList::assetMenuRequested, this, &FleetPanel::assetMenuRequested);
     connect(assets, &FleetSidebarList::selectionChanged, this, [this] { refresh(); });
     connect(assets, &FleetSidebarList::collapsedGroupsChanged, this, &FleetPanel::userChangedView);
     connect(assets, &FleetSidebarList::categoryFilterRequested, this,
-            [this](const std::optional<QString> &groupKey) {
-                m_categoryFilter = groupKey;
-                refresh();
-            });
+            &FleetPanel::setCategoryFilter);
 }
 
 void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
@@ -169,8 +192,10 @@ void FleetPanel::captureView(MapViewPreferences::Fields &fields) const
     QStringList statuses;
     for (LiveMapStatus status : m_statuses)
         statuses.append(liveMapStatusCode(status));
-    statuses.sort();
     fields.statuses = statuses;
+    fields.power = MapViewApplication::powerFilterName(m_power);
+    fields.sort = MapViewApplication::assetSortName(m_assetSort);
+    fields.grouping = mapAssetGroupingName(m_grouping);
 }
 
 void FleetPanel::applyView(const MapViewPreferences::Fields &fields)
@@ -192,9 +217,15 @@ void FleetPanel::applyView(const MapViewPreferences::Fields &fields)
     for (const QString &code : fields.statuses) {
         // "unknown" is a status of its own; any other code is no status.
         if (const LiveMapStatus status = liveMapStatusFromCode(code);
-            liveMapStatusCode(status) == code)
-            m_statuses.insert(status);
+            liveMapStatusCode(status) == code && !m_statuses.contains(status))
+            m_statuses.append(status);
     }
+    m_power = MapViewApplication::powerFilterFromName(fields.power);
+    m_assetSort = MapViewApplication::assetSortFromName(fields.sort);
+    m_grouping = mapAssetGroupingFromWire(fields.grouping);
+    m_bucketIds.reset();
+    m_bucketLabel.clear();
+    m_clusterIds.reset();
     m_categoryFilter.reset();
     m_search.clearFilter();
     FleetMultiSelection selection = list()->selection();
@@ -267,6 +298,12 @@ void FleetPanel::setSelectionMode(bool on)
     refresh();
 }
 
+void FleetPanel::setCategoryDrops(bool on)
+{
+    m_categoryDrops = on;
+    refresh();
+}
+
 QSet<QString> FleetPanel::highlightedIds() const
 {
     QSet<QString> ids = list()->selection().selectedAssetIds();
@@ -285,6 +322,10 @@ MapFleetFilters FleetPanel::filters() const
     filters.selectedAssetIds = selection.selectedAssetIds();
     for (LiveMapStatus status : m_statuses)
         filters.statusFilters.insert(status);
+    filters.powerFilter = m_power;
+    filters.bucketAssetIds = m_bucketIds;
+    filters.clusterAssetIds = m_clusterIds;
+    filters.assetSort = m_assetSort;
     filters.search = m_searchText;
     filters.scopeFavouriteIds = m_scopeFavouriteIds;
     filters.fleetTable = m_tableView && !m_treeView;
@@ -339,6 +380,8 @@ void FleetPanel::refresh()
     FleetListInputs listInputs;
     listInputs.metadata = m_scope->fleetMetadata();
     listInputs.categoryFilter = m_categoryFilter;
+    listInputs.grouping = m_grouping;
+    listInputs.categoryDrops = m_categoryDrops;
     list()->setShowClient(m_fleet.allClients);
     list()->setAssets(m_visible, std::move(listInputs));
     updateHeader();
@@ -359,7 +402,8 @@ void FleetPanel::refresh()
 bool FleetPanel::MapFilterKey::narrows() const
 {
     return categoryFilter || searchFilter || !statuses.isEmpty() || selectedOnly || treeNode
-        || !searchText.trimmed().isEmpty() || scopeFavourites;
+        || !searchText.trimmed().isEmpty() || power != MapPowerFilter::all || bucket || cluster
+        || scopeFavourites;
 }
 
 FleetPanel::MapFilterKey FleetPanel::mapFilterKey() const
@@ -368,6 +412,9 @@ FleetPanel::MapFilterKey FleetPanel::mapFilterKey() const
     key.categoryFilter = m_categoryFilter;
     key.searchFilter = m_search.fleetSearchFilter();
     key.statuses = m_statuses;
+    key.power = m_power;
+    key.bucket = m_bucketIds;
+    key.cluster = m_clusterIds;
     if (list()->selection().selectedOnly())
         key.selectedOnly = list()->selection().selectedAssetIds();
     key.treeNode = m_scope->activeTreeNodeKey(m_treeScope);
@@ -431,6 +478,24 @@ void FleetPanel::updateHeader()
     header.selection = list()->selection();
     header.favouritesAvailable = m_scope->accountFavouritesAvailable();
     header.favouritesOnly = m_fleet.favouritesOnly;
+    header.allAssetsAvailable = m_allAssetsAvailable;
+    header.allAssetsSelected = m_allAssetsSelected;
+    header.assetSort = m_assetSort;
+    header.grouping = m_grouping;
+    header.columns = m_columns;
+    header.locating = m_locating;
+    FleetFilterChipsState &chips = header.filters;
+    chips.filters = filterState();
+    chips.statisticsMode = m_statisticsMode;
+    chips.activeFiltersText = MapFleetHeaderFilters::activeFiltersText(
+        chips.filters.hasActiveFleetFilters(), header.shown, header.total);
+    chips.watchlistLoading = m_watchlist.loading;
+    chips.watchlistError = m_watchlist.error;
+    chips.unknownWatchlistAssets = m_watchlist.unknownAssets;
+    if (!m_statisticsMode && !header.selection.selectionMode() && !m_scope->assets().isEmpty()) {
+        const QList<LiveMapAsset> context = m_scope->statusContext(filters(), m_treeScope);
+        header.quickChips = MapFleetHeaderFilters::quickChips(context, m_statuses, m_now);
+    }
     // Only the selection bar counts hidden assets: a large fleet pays for
     // the set only while the bar shows.
     if (FleetSelectionBar::wanted(header.selection, m_statisticsMode)) {
@@ -451,6 +516,7 @@ void FleetPanel::ensureBody(FleetPanelBody body)
         m_table->view()->setFocusPolicy(Qt::ClickFocus);
         m_table->setStatusMarker([this](const LiveMapAsset &asset) { return statusIcon(asset); });
         connect(m_table, &MapFleetTable::assetOpened, this, &FleetPanel::openFromTable);
+        connect(m_table, &MapFleetTable::assetMenuRequested, this, &FleetPanel::assetMenuRequested);
         connect(m_table, &MapFleetTable::sortRequested, this, [this](const QString &column) {
             const FleetTableSort next
                 = FleetPanelLayout::nextSort({m_sortColumn, m_sortAscending}, column);
@@ -490,15 +556,18 @@ void FleetPanel::ensureBody(FleetPanelBody body)
         m_stats = new MapFleetStats;
         connect(m_stats, &MapFleetStats::statusesChanged, this,
                 [this](const QSet<LiveMapStatus> &statuses) {
-                    m_statuses = statuses;
-                    refresh();
-                    userChangedView();
+                    setStatusFilters(inOrder(m_statuses, statuses));
                 });
-        connect(m_stats, &MapFleetStats::resetRequested, this, [this] {
-            m_statuses.clear();
-            m_categoryFilter.reset();
-            refresh();
-            userChangedView();
+        connect(m_stats, &MapFleetStats::resetRequested, this, &FleetPanel::resetStatusFilters);
+        // The power filter sits under the statistics, where the watchlist
+        // controls join it.
+        m_advancedFilters = new FleetAdvancedFilters;
+        connect(m_advancedFilters, &FleetAdvancedFilters::powerFilterChosen, this,
+                &FleetPanel::setPowerFilter);
+        m_stats->setMoreFilters(m_advancedFilters);
+        connect(m_stats, &MapFleetStats::bucketOpened, this, [this](const MapFleetBucket &bucket) {
+            setBucketFilter(QSet<QString>(bucket.ids().cbegin(), bucket.ids().cend()),
+                            bucket.label());
         });
         setBody(body, m_stats);
         return;
@@ -572,7 +641,7 @@ void FleetPanel::feedStats()
     inputs.shownAssets = m_visible;
     MapFleetFilters context = filters();
     inputs.contextAssets = m_scope->statusContext(context, m_treeScope);
-    inputs.selectedStatuses = m_statuses;
+    inputs.selectedStatuses = QSet<LiveMapStatus>(m_statuses.cbegin(), m_statuses.cend());
     inputs.otherFilters = m_categoryFilter.has_value()
         || m_scope->activeTreeNodeKey(m_treeScope).has_value()
         || list()->selection().selectedOnly();
@@ -580,6 +649,7 @@ void FleetPanel::feedStats()
     inputs.insights = false;
     inputs.contextLoaded = m_metadata->document().has_value();
     inputs.loading = m_fleetLoading;
+    m_advancedFilters->setPowerFilter(m_power);
     m_stats->setInputs(std::move(inputs));
 }
 
@@ -689,4 +759,229 @@ void FleetPanel::searchTextChanged(const QString &text)
     m_searchText = text;
     refresh();
     userChangedView();
+}
+
+void FleetPanel::connectFilterChips()
+{
+    m_header->setStatusIndicator([this](const QString &colour) {
+        auto found = m_statusIcons.constFind(colour);
+        if (found != m_statusIcons.constEnd())
+            return *found;
+        QPixmap dot(24, 24);
+        dot.fill(Qt::transparent);
+        QPainter painter(&dot);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(mapMarkerColour(colour, true));
+        painter.drawEllipse(QRectF(4, 4, 16, 16));
+        painter.end();
+        return *m_statusIcons.insert(colour, QIcon(dot));
+    });
+    m_header->setColumnSource([this] { return discoverMapFleetColumns(m_visible, m_columns); });
+    connect(m_header->quickChips(), &FleetQuickStatusChips::statusFiltersChosen, this,
+            &FleetPanel::setStatusFilters);
+    FleetFilterChips *chips = m_header->filterChips();
+    connect(chips, &FleetFilterChips::clearAllRequested, this, &FleetPanel::clearAllLocalFilters);
+    connect(chips, &FleetFilterChips::resetRequested, this, &FleetPanel::resetStatusFilters);
+    connect(chips, &FleetFilterChips::categoryCleared, this,
+            [this] { setCategoryFilter(std::nullopt); });
+    connect(chips, &FleetFilterChips::statusRemoved, this, [this](LiveMapStatus status) {
+        QList<LiveMapStatus> rest = m_statuses;
+        rest.removeAll(status);
+        setStatusFilters(rest);
+    });
+    connect(chips, &FleetFilterChips::powerCleared, this,
+            [this] { setPowerFilter(MapPowerFilter::all); });
+    connect(chips, &FleetFilterChips::bucketCleared, this,
+            [this] { setBucketFilter(std::nullopt); });
+    connect(chips, &FleetFilterChips::clusterCleared, this,
+            [this] { setClusterFilter(std::nullopt); });
+    connect(chips, &FleetFilterChips::watchlistCleared, this, [this] {
+        m_watchlist = {};
+        filtersChanged(true);
+        Q_EMIT watchlistCleared();
+    });
+    connect(chips, &FleetFilterChips::watchlistRetryRequested, this,
+            &FleetPanel::watchlistRetryRequested);
+    connect(m_header, &FleetPanelHeader::allAssetsRequested, this, &FleetPanel::allAssetsRequested);
+    connect(m_header, &FleetPanelHeader::assetSortChosen, this, &FleetPanel::setAssetSort);
+    connect(m_header, &FleetPanelHeader::assetGroupingChosen, this, &FleetPanel::setAssetGrouping);
+    connect(m_header, &FleetPanelHeader::locationRefreshRequested, this,
+            &FleetPanel::myLocationRequested);
+    connect(m_header, &FleetPanelHeader::columnToggled, this, [this](const QString &column) {
+        const MapFleetTableColumns next = MapFleetHeaderFilters::toggleColumn(
+            {m_columns, m_sortColumn, m_sortAscending}, column);
+        m_columns = next.columns;
+        m_sortColumn = next.sort;
+        m_sortAscending = next.ascending;
+        if (m_table)
+            m_table->setColumns(m_columns);
+        refresh();
+        userChangedView();
+    });
+    connect(m_header, &FleetPanelHeader::columnsResetRequested, this, [this] {
+        const MapFleetTableColumns defaults = MapFleetHeaderFilters::defaultColumns();
+        m_columns = defaults.columns;
+        m_sortColumn = defaults.sort;
+        m_sortAscending = defaults.ascending;
+        m_columnWidths = {};
+        if (m_table) {
+            m_table->setColumns(m_columns);
+            m_table->setColumnWidths(m_columnWidths);
+        }
+        refresh();
+        userChangedView();
+    });
+}
+
+MapFleetFilterState FleetPanel::filterState() const
+{
+    MapFleetFilterState state;
+    state.statusFilters = m_statuses;
+    state.power = m_power;
+    if (m_bucketIds)
+        state.bucketLabel = m_bucketLabel;
+    state.watchlistRules = m_watchlist.rules;
+    state.categoryLabel = categoryLabel();
+    state.treeNode = m_scope->activeTreeNodeKey(m_treeScope).has_value();
+    state.cluster = m_clusterIds.has_value();
+    state.selectedOnly = list()->selection().selectedOnly();
+    state.search = m_searchText;
+    return state;
+}
+
+std::optional<QString> FleetPanel::categoryLabel() const
+{
+    if (!m_categoryFilter)
+        return std::nullopt;
+    // The group's own title, as the list heads it.
+    const QList<MapAssetGroup> groups
+        = groupMapAssets(m_candidates, MapAssetGrouping::category, m_scope->fleetMetadata());
+    for (const MapAssetGroup &group : groups) {
+        if (group.id == *m_categoryFilter)
+            return group.title;
+    }
+    const QString prefix = u"category:"_s;
+    const QString id = m_categoryFilter->startsWith(prefix) ? m_categoryFilter->mid(prefix.size())
+                                                            : *m_categoryFilter;
+    const QString name = m_scope->fleetMetadata()
+                             .value(u"categories"_s)
+                             .toObject()
+                             .value(id)
+                             .toObject()
+                             .value(u"name"_s)
+                             .toString();
+    return name.isEmpty() ? id : name;
+}
+
+bool FleetPanel::hasAssetFilters() const
+{
+    return filterState().hasAssetFilters();
+}
+
+bool FleetPanel::hasActiveFleetFilters() const
+{
+    return filterState().hasActiveFleetFilters();
+}
+
+void FleetPanel::filtersChanged(bool viewChange)
+{
+    refresh();
+    if (viewChange)
+        userChangedView();
+    Q_EMIT assetFiltersChanged();
+}
+
+void FleetPanel::setStatusFilters(QList<LiveMapStatus> statuses)
+{
+    m_statuses = std::move(statuses);
+    filtersChanged(true);
+}
+
+void FleetPanel::resetStatusFilters()
+{
+    m_bucketIds.reset();
+    m_bucketLabel.clear();
+    m_categoryFilter.reset();
+    m_treeScope = {};
+    m_clusterIds.reset();
+    FleetMultiSelection selection = list()->selection();
+    selection.setSelectedOnly(false);
+    list()->setSelection(selection);
+    m_statuses.clear();
+    m_power = MapPowerFilter::all;
+    const bool hadRules = m_watchlist.rules > 0;
+    m_watchlist = {};
+    filtersChanged(true);
+    if (hadRules)
+        Q_EMIT watchlistCleared();
+}
+
+void FleetPanel::clearAllLocalFilters()
+{
+    m_search.clearFilter();
+    // The field reports its text, which refreshes the panel.
+    m_header->searchField()->edit()->clear();
+    resetStatusFilters();
+}
+
+void FleetPanel::setCategoryFilter(std::optional<QString> groupKey)
+{
+    m_header->searchField()->edit()->clearFocus();
+    m_categoryFilter = std::move(groupKey);
+    filtersChanged(true);
+}
+
+void FleetPanel::setPowerFilter(MapPowerFilter filter)
+{
+    m_power = filter;
+    filtersChanged(true);
+}
+
+void FleetPanel::setBucketFilter(std::optional<QSet<QString>> assetIds, QString label)
+{
+    m_bucketIds = std::move(assetIds);
+    m_bucketLabel = m_bucketIds ? std::move(label) : QString();
+    filtersChanged(false);
+}
+
+void FleetPanel::setClusterFilter(std::optional<QSet<QString>> assetIds)
+{
+    m_clusterIds = std::move(assetIds);
+    filtersChanged(false);
+}
+
+void FleetPanel::setWatchlistDisplay(FleetWatchlistDisplay watchlist)
+{
+    m_watchlist = std::move(watchlist);
+    updateHeader();
+}
+
+void FleetPanel::setAssetSort(MapAssetSort sort)
+{
+    m_assetSort = sort;
+    filtersChanged(true);
+}
+
+void FleetPanel::setAssetGrouping(MapAssetGrouping grouping)
+{
+    if (grouping == m_grouping)
+        return;
+    m_grouping = grouping;
+    filtersChanged(true);
+    if (grouping == MapAssetGrouping::distance)
+        Q_EMIT myLocationRequested();
+}
+
+void FleetPanel::setAllAssets(bool available, bool selected)
+{
+    m_allAssetsAvailable = available;
+    m_allAssetsSelected = selected;
+    updateHeader();
+}
+
+void FleetPanel::setLocating(bool locating)
+{
+    m_locating = locating;
+    updateHeader();
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "app/live_map/live_map_asset.h"
+#include "app/live_map/map_asset_grouping.h"
+#include "app/live_map/map_asset_sort.h"
 #include "app/live_map/map_position.h"
+#include "app/live_map/map_power_filter.h"
 #include "app/live_map/map_view_preferences.h"
 #include "app/live_map/sidebar/fleet_panel_content.h"
 #include "app/live_map/sidebar/fleet_search_counts.h"
 #include "app/live_map/sidebar/fleet_search_scope.h"
+#include "app/live_map/sidebar/map_fleet_header_filters.h"
 #include "app/live_map/view/map_fleet_scope.h"
 
 #include <QDateTime>
@@ -16,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class FleetAdvancedFilters;
 class FleetMetadataLoad;
 class FleetPanelHeader;
 class FleetSearchResults;
@@ -25,6 +30,17 @@ class MapFleetStats;
 class MapFleetTable;
 class MapFleetTreeView;
 class NativeHubAction;
+
+// What the header shows of the watchlist, whose rules and readings the
+// screen keeps.
+struct FleetWatchlistDisplay
+{
+    int rules = 0;
+    bool loading = false;
+    std::optional<QString> error;
+    // Assets whose readings cannot decide the rules.
+    int unknownAssets = 0;
+};
 
 // The live map's fleet panel: the content column with its header and the
 // body of the current mode (the grouped list, the fleet table, the
@@ -75,6 +91,38 @@ public:
     void setTreeView(bool on);
     void setTableView(bool on);
     void setSelectionMode(bool on);
+    // Category group headers take assets dragged onto them (native asset
+    // control is available).
+    void setCategoryDrops(bool on);
+
+    // The header's filters, sort and grouping. Each change refreshes the
+    // panel and reports a view change where a map view holds it.
+    const QList<LiveMapStatus> &statusFilters() const { return m_statuses; }
+    void setStatusFilters(QList<LiveMapStatus> statuses);
+    // Clears the bucket, category, tree node, cluster, selected-only,
+    // status, power and watchlist filters.
+    void resetStatusFilters();
+    // The search text and filter too.
+    void clearAllLocalFilters();
+    // A category group key ("category:<id>"), or none for all categories.
+    void setCategoryFilter(std::optional<QString> groupKey);
+    MapPowerFilter powerFilter() const { return m_power; }
+    void setPowerFilter(MapPowerFilter filter);
+    // The statistics bucket the fleet is narrowed to, or none.
+    void setBucketFilter(std::optional<QSet<QString>> assetIds, QString label = {});
+    // The assets of a tapped map cluster, or none.
+    void setClusterFilter(std::optional<QSet<QString>> assetIds);
+    void setWatchlistDisplay(FleetWatchlistDisplay watchlist);
+    MapAssetSort assetSort() const { return m_assetSort; }
+    void setAssetSort(MapAssetSort sort);
+    MapAssetGrouping assetGrouping() const { return m_grouping; }
+    // Distance grouping asks for the device's location once.
+    void setAssetGrouping(MapAssetGrouping grouping);
+    // "All assets" is offered while `available`; `selected` shows it on.
+    void setAllAssets(bool available, bool selected);
+    void setLocating(bool locating);
+    bool hasAssetFilters() const;
+    bool hasActiveFleetFilters() const;
 
     FleetPanelHeader *header() const { return m_header; }
     FleetMetadataLoad &metadata() const { return *m_metadata; }
@@ -82,6 +130,8 @@ public:
     MapFleetTable *table() const { return m_table; }
     MapFleetTreeView *tree() const { return m_tree; }
     MapFleetStats *stats() const { return m_stats; }
+    // The power filter column under the statistics; made with them.
+    FleetAdvancedFilters *advancedFilters() const { return m_advancedFilters; }
     FleetSearchResults *searchResults() const { return m_searchResults; }
     // The fleet after the panel's filters, inside the tree scope, in order.
     const QList<LiveMapAsset> &visibleAssets() const { return m_visible; }
@@ -120,6 +170,17 @@ Q_SIGNALS:
     void viewChanged();
     // An account search hit's "History" or "Pre-start", with its title.
     void searchActionChosen(const NativeHubAction &action, const QString &title);
+    void allAssetsRequested();
+    // A header filter (status, power, bucket, category, cluster) changed:
+    // details or following of an asset it hides end.
+    void assetFiltersChanged();
+    // Distance grouping wants the device's location.
+    void myLocationRequested();
+    // The header removed the watchlist rules: their readings are stale.
+    void watchlistCleared();
+    void watchlistRetryRequested();
+    // A row of the list or the table asks for its asset's context menu.
+    void assetMenuRequested(const LiveMapAsset &asset, const QPoint &globalPosition);
 
 private:
     // What narrows the map, compared to tell when it changed.
@@ -127,7 +188,10 @@ private:
     {
         std::optional<QString> categoryFilter;
         std::optional<MapFleetSearchFilter> searchFilter;
-        QSet<LiveMapStatus> statuses;
+        QList<LiveMapStatus> statuses;
+        MapPowerFilter power = MapPowerFilter::all;
+        std::optional<QSet<QString>> bucket;
+        std::optional<QSet<QString>> cluster;
         std::optional<QSet<QString>> selectedOnly;
         std::optional<QString> treeNode;
         QString searchText;
@@ -139,6 +203,11 @@ private:
     };
 
     void connectHeader();
+    void connectFilterChips();
+    MapFleetFilterState filterState() const;
+    std::optional<QString> categoryLabel() const;
+    // A filter change: the panel anew, then a view change when asked.
+    void filtersChanged(bool viewChange);
     MapFilterKey mapFilterKey() const;
     // Fits the map to the visible assets, or says why it cannot.
     void fitVisible();
@@ -164,6 +233,7 @@ private:
     MapFleetTable *m_table = nullptr;
     MapFleetTreeView *m_tree = nullptr;
     MapFleetStats *m_stats = nullptr;
+    FleetAdvancedFilters *m_advancedFilters = nullptr;
     FleetSearchResults *m_searchResults = nullptr;
     QPointer<LiveMapApi> m_api;
     bool m_searchActive = true;
@@ -188,7 +258,17 @@ private:
     bool m_tableView = false;
     MapTreeScope m_treeScope;
     std::optional<QString> m_categoryFilter;
-    QSet<LiveMapStatus> m_statuses;
+    QList<LiveMapStatus> m_statuses;
+    MapPowerFilter m_power = MapPowerFilter::all;
+    std::optional<QSet<QString>> m_bucketIds;
+    QString m_bucketLabel;
+    std::optional<QSet<QString>> m_clusterIds;
+    FleetWatchlistDisplay m_watchlist;
+    MapAssetSort m_assetSort = MapAssetSort::reference;
+    MapAssetGrouping m_grouping = MapAssetGrouping::category;
+    bool m_allAssetsAvailable = false;
+    bool m_allAssetsSelected = false;
+    bool m_locating = false;
     QString m_searchText;
     FleetSearchScope m_search;
     FleetSearchCounts m_searchCounts;
@@ -199,4 +279,5 @@ private:
     QStringList m_columns = mapFleetDefaultColumns();
     MapFleetColumnWidths m_columnWidths;
     bool m_applyingView = false;
+    bool m_categoryDrops = false;
 };

@@ -1,5 +1,6 @@
 #include "app/live_map/sidebar/fleet_panel_header.h"
 
+#include "app/live_map/sidebar/fleet_quick_status_chips.h"
 #include "app/live_map/sidebar/fleet_search_field.h"
 #include "app/live_map/sidebar/fleet_selection_bar.h"
 #include "app/widgets/cv.h"
@@ -8,10 +9,16 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +33,20 @@ QPushButton *textButton(const QString &text, const QString &key, bool checkable)
     // The map keeps its keyboard shortcuts: buttons never hold the focus.
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton *menuButton(const QString &key, const QString &tooltip, QWidget *owner)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(key);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(new QMenu(owner));
+    button->menu()->setObjectName(key + u"-menu"_s);
     return button;
 }
 
@@ -58,6 +79,17 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     , m_notice(new QWidget)
     , m_noticeText(new QLabel)
     , m_retry(textButton(u"Retry"_s, u"map-fleet-metadata-retry"_s, false))
+    , m_allAssets(textButton(u"All assets"_s, u"map-all-assets-filter"_s, true))
+    , m_grouping(menuButton(u"map-asset-grouping"_s, QString(), this))
+    , m_sort(menuButton(u"map-asset-sort"_s, u"Sort assets by"_s, this))
+    , m_columns(menuButton(u"map-fleet-columns"_s, u"Fleet table columns"_s, this))
+    , m_locate(new CVIconButton(u"refresh"_s, QString(), QSize(36, 36), 20))
+    , m_trailing(new QWidget)
+    , m_quickChips(new FleetQuickStatusChips)
+    , m_filterChips(new FleetFilterChips)
+    , m_navigation(new QGridLayout)
+    , m_viewGroup(new QWidget)
+    , m_bar(new QGridLayout(m_actionBar))
 {
     setObjectName(u"map-fleet-header"_s);
     // The viewport gives the header its width; long names wrap or elide.
@@ -86,26 +118,54 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     title->addWidget(m_count, 0, Qt::AlignRight | Qt::AlignVCenter);
     layout->addLayout(title);
 
-    auto *tabs = new QHBoxLayout;
-    tabs->setSpacing(8);
-    tabs->addWidget(m_assetsTab);
-    tabs->addWidget(m_statusTab);
-    tabs->addStretch();
-    layout->addLayout(tabs);
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setSpacing(8);
+    tabRow->addWidget(m_assetsTab);
+    tabRow->addWidget(m_statusTab);
+    tabRow->addStretch();
+    m_navigation->setContentsMargins(0, 0, 0, 0);
+    m_navigation->setHorizontalSpacing(12);
+    m_navigation->setVerticalSpacing(4);
+    m_navigation->addLayout(tabRow, 0, 0);
+    // The list's grouping and sort, and the location refresh of distance
+    // grouping, at the right of the tabs.
+    auto *trailing = new QHBoxLayout(m_trailing);
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(2);
+    m_grouping->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_sort->setText(u"Sort"_s);
+    m_locate->setObjectName(u"map-distance-refresh"_s);
+    trailing->addWidget(m_grouping);
+    trailing->addWidget(m_sort);
+    trailing->addWidget(m_locate);
+    layout->addLayout(m_navigation);
 
     layout->addWidget(m_search);
     layout->addWidget(divider());
 
-    auto *bar = new QHBoxLayout(m_actionBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
-    bar->addWidget(m_favourites);
-    bar->addWidget(m_tree);
-    bar->addWidget(m_select);
-    bar->addStretch();
-    bar->addWidget(m_list);
-    bar->addWidget(m_table);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    buttons->addWidget(m_allAssets);
+    buttons->addWidget(m_favourites);
+    buttons->addWidget(m_tree);
+    buttons->addWidget(m_select);
+    buttons->addStretch();
+    auto *views = new QHBoxLayout(m_viewGroup);
+    views->setContentsMargins(0, 0, 0, 0);
+    views->setSpacing(3);
+    auto *rule = new QFrame;
+    rule->setFrameShape(QFrame::VLine);
+    rule->setFixedHeight(20);
+    views->addWidget(rule);
+    views->addWidget(m_list);
+    views->addWidget(m_table);
+    m_columns->setText(u"Columns"_s);
+    views->addWidget(m_columns);
+    m_bar->setContentsMargins(0, 0, 0, 0);
+    m_bar->setSpacing(4);
+    m_bar->addLayout(buttons, 0, 0);
     layout->addWidget(m_actionBar);
+    layout->addWidget(m_quickChips);
 
     // While favourites show, a chip says so and leads back out of them.
     m_favouritesChip->setObjectName(u"map-active-favourites"_s);
@@ -132,6 +192,7 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     notice->addWidget(m_noticeText, 1);
     notice->addWidget(m_retry, 0, Qt::AlignTop);
     layout->addWidget(m_notice);
+    layout->addWidget(m_filterChips);
 
     connect(m_assetsTab, &QPushButton::clicked, this,
             [this] { Q_EMIT statisticsModeRequested(false); });
@@ -148,6 +209,14 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
             [this] { Q_EMIT favouritesOnlyRequested(!m_state.favouritesOnly); });
     connect(showAll, &CVIconButton::clicked, this,
             [this] { Q_EMIT favouritesOnlyRequested(false); });
+    connect(m_allAssets, &QPushButton::clicked, this, [this] {
+        m_allAssets->setChecked(m_state.allAssetsSelected);
+        Q_EMIT allAssetsRequested();
+    });
+    connect(m_locate, &CVIconButton::clicked, this, &FleetPanelHeader::locationRefreshRequested);
+    connect(m_sort->menu(), &QMenu::aboutToShow, this, &FleetPanelHeader::fillSortMenu);
+    connect(m_grouping->menu(), &QMenu::aboutToShow, this, &FleetPanelHeader::fillGroupingMenu);
+    connect(m_columns->menu(), &QMenu::aboutToShow, this, &FleetPanelHeader::fillColumnsMenu);
     new CVThemeDependency(this, [this] { applyTheme(); });
     setState({});
 }
@@ -181,6 +250,7 @@ void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
     const bool selecting = state.selection.selectionMode();
     m_actionBar->setVisible(!state.statisticsMode);
     m_select->setText(selecting ? u"Done"_s : u"Select"_s);
+    m_viewGroup->setVisible(!selecting);
     // While selecting the bar holds only "Done".
     for (QWidget *other : {static_cast<QWidget *>(m_tree), static_cast<QWidget *>(m_list),
                            static_cast<QWidget *>(m_table)})
@@ -197,10 +267,17 @@ void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
     if (wanted)
         m_selectionBar->setState(state.selection, state.visibleIds, false);
 
+    m_allAssets->setVisible(!selecting && state.allAssetsAvailable);
+    m_allAssets->setChecked(state.allAssetsSelected);
+    updateMenus();
+    m_quickChips->setChips(state.quickChips, state.filters.filters.statusFilters);
+    m_filterChips->setState(state.filters);
+
     m_notice->setVisible(state.metadataError.has_value());
     m_noticeText->setText(state.metadataError.value_or(QString()));
     m_retry->setEnabled(!state.metadataLoading);
     applyTheme();
+    arrangeLines();
     // Rows shown or hidden change the height the panel bounds at once.
     layout()->invalidate();
     updateGeometry();
@@ -220,6 +297,7 @@ void FleetPanelHeader::applyTheme()
     // The list and table buttons are selected only while the tree is off.
     m_list->setColour(!m_state.treeView && !m_state.tableView ? tokens.accent : tokens.muted);
     m_table->setColour(!m_state.treeView && m_state.tableView ? tokens.accent : tokens.muted);
+    m_locate->setColour(tokens.ink);
     // Style sheets cost a polish of every button: set them once per theme.
     const QString styledFor = tokens.ink.name() + tokens.accent.name() + tokens.muted.name();
     if (styledFor == m_styledFor)
@@ -237,7 +315,7 @@ void FleetPanelHeader::applyTheme()
                            " QPushButton:checked { background: %2; color: %3; }"_s;
     QColor selected = tokens.accent;
     selected.setAlphaF(0.16);
-    for (QPushButton *button : {m_favourites, m_tree, m_select, m_retry}) {
+    for (QPushButton *button : {m_allAssets, m_favourites, m_tree, m_select, m_retry}) {
         button->setStyleSheet(
             action.arg(tokens.ink.name(), selected.name(QColor::HexArgb), tokens.accent.name()));
     }
@@ -252,4 +330,143 @@ void FleetPanelHeader::applyTheme()
     QPalette warning = m_noticeText->palette();
     warning.setColor(QPalette::WindowText, QColor(0xB9, 0x77, 0x0E));
     m_noticeText->setPalette(warning);
+}
+
+void FleetPanelHeader::setColumnSource(std::function<QList<QPair<QString, QString>>()> source)
+{
+    m_columnSource = std::move(source);
+}
+
+void FleetPanelHeader::setStatusIndicator(
+    const std::function<QIcon(const QString &colour)> &indicator)
+{
+    m_quickChips->setStatusIndicator(indicator);
+    m_filterChips->setStatusIndicator(indicator);
+}
+
+void FleetPanelHeader::updateMenus()
+{
+    const bool list = !m_state.tableView && !m_state.treeView;
+    const bool assets = !m_state.statisticsMode;
+    m_trailing->setVisible(assets && list);
+    const QString groupingLabel = MapFleetHeaderFilters::groupingLabel(m_state.grouping);
+    m_grouping->setText(groupingLabel);
+    m_grouping->setToolTip(u"Group assets by: "_s + groupingLabel);
+    const bool distance = m_state.grouping == MapAssetGrouping::distance;
+    m_locate->setVisible(distance);
+    m_locate->setEnabled(!m_state.locating);
+    m_locate->setIconName(m_state.locating ? u"hourglass_empty"_s : u"refresh"_s);
+    m_locate->setLabel(m_state.locating ? u"Locating…"_s : u"Refresh my location"_s);
+    const bool selecting = m_state.selection.selectionMode();
+    m_columns->setVisible(!selecting && m_state.tableView && !m_state.treeView);
+}
+
+void FleetPanelHeader::fillSortMenu()
+{
+    QMenu *menu = m_sort->menu();
+    menu->clear();
+    for (MapAssetSort sort : MapFleetHeaderFilters::sortOrders()) {
+        QAction *action = menu->addAction(MapFleetHeaderFilters::sortLabel(sort));
+        action->setCheckable(true);
+        action->setChecked(sort == m_state.assetSort);
+        connect(action, &QAction::triggered, this, [this, sort] { Q_EMIT assetSortChosen(sort); });
+    }
+}
+
+void FleetPanelHeader::fillGroupingMenu()
+{
+    QMenu *menu = m_grouping->menu();
+    menu->clear();
+    for (MapAssetGrouping grouping : MapFleetHeaderFilters::groupings()) {
+        QAction *action = menu->addAction(MapFleetHeaderFilters::groupingLabel(grouping));
+        action->setCheckable(true);
+        action->setChecked(grouping == m_state.grouping);
+        connect(action, &QAction::triggered, this,
+                [this, grouping] { Q_EMIT assetGroupingChosen(grouping); });
+    }
+}
+
+void FleetPanelHeader::fillColumnsMenu()
+{
+    QMenu *menu = m_columns->menu();
+    menu->clear();
+    const QList<QPair<QString, QString>> discovered
+        = m_columnSource ? m_columnSource() : QList<QPair<QString, QString>>();
+    for (const MapFleetColumnItem &item :
+         MapFleetHeaderFilters::columnItems(discovered, m_state.columns)) {
+        QAction *action = menu->addAction(item.label);
+        action->setObjectName(u"map-fleet-column-"_s + item.id);
+        action->setCheckable(true);
+        action->setChecked(item.shown);
+        action->setEnabled(item.enabled);
+        connect(action, &QAction::triggered, this,
+                [this, id = item.id] { Q_EMIT columnToggled(id); });
+    }
+    menu->addSeparator();
+    QAction *reset = menu->addAction(u"Reset to default columns"_s);
+    reset->setObjectName(u"map-fleet-columns-reset"_s);
+    connect(reset, &QAction::triggered, this, &FleetPanelHeader::columnsResetRequested);
+}
+
+int FleetPanelHeader::actionBarWidth(const QFontMetrics &metrics, bool touch, int buttonSize,
+                                     bool allAssets, bool columns)
+{
+    const int c = touch ? 34 : 28;
+    const int b = touch ? 4 : 2;
+    const auto tw = [&metrics](const QString &label) { return metrics.horizontalAdvance(label); };
+    const int a = allAssets ? tw(u"All assets"_s) + c + b : 0;
+    const int m = columns ? buttonSize : 0;
+    return a + tw(u"Favourites"_s) + tw(u"Select"_s) + tw(u"Tree"_s) + 3 * c + 2 * b
+        + 2 * buttonSize + 9 + m;
+}
+
+int FleetPanelHeader::navigationWidth(const QFontMetrics &metrics, qreal textScale,
+                                      bool trailingIcon)
+{
+    return metrics.horizontalAdvance(u"Assets"_s) + metrics.horizontalAdvance(u"Status"_s) + 88
+        + qRound(100 * textScale) + (trailingIcon ? 44 : 0) + 12;
+}
+
+void FleetPanelHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeLines();
+}
+
+void FleetPanelHeader::arrangeLines()
+{
+    const int available = contentsRect().width() - layout()->contentsMargins().left()
+        - layout()->contentsMargins().right();
+    QFont label = font();
+    label.setPixelSize(14);
+    label.setWeight(QFont::Medium);
+    const QFontMetrics metrics(label);
+    // The text scale is what the system font makes of a 14 px label.
+    const qreal scale = qMax(1.0, fontMetrics().height() / qreal(QFontMetrics(label).height()));
+
+    const bool navigationOneLine
+        = available >= navigationWidth(metrics, scale, m_locate->isVisibleTo(this));
+    if (std::exchange(m_navigationOneLine, navigationOneLine) == navigationOneLine)
+        return arrangeBar(available, metrics);
+    m_navigation->removeWidget(m_trailing);
+    if (navigationOneLine)
+        m_navigation->addWidget(m_trailing, 0, 1, Qt::AlignRight);
+    else
+        m_navigation->addWidget(m_trailing, 1, 0, 1, 2, Qt::AlignRight);
+    arrangeBar(available, metrics);
+}
+
+void FleetPanelHeader::arrangeBar(int available, const QFontMetrics &metrics)
+{
+    constexpr int kButtonSize = 36;
+    const bool barOneLine
+        = available >= actionBarWidth(metrics, false, kButtonSize, m_allAssets->isVisibleTo(this),
+                                      m_columns->isVisibleTo(this));
+    if (std::exchange(m_barOneLine, barOneLine) == barOneLine)
+        return;
+    m_bar->removeWidget(m_viewGroup);
+    if (barOneLine)
+        m_bar->addWidget(m_viewGroup, 0, 1, Qt::AlignRight);
+    else
+        m_bar->addWidget(m_viewGroup, 1, 0, Qt::AlignLeft);
 }

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "app/live_map/sidebar/fleet_filter_chips.h"
 #include "app/live_map/sidebar/fleet_multi_selection.h"
 
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class CVIconButton;
+class FleetQuickStatusChips;
 class FleetSearchField;
 class FleetSelectionBar;
+class QGridLayout;
 class QLabel;
+class QMenu;
 class QPushButton;
+class QToolButton;
 
 // What the fleet header shows; the panel makes it afresh at each change.
 struct FleetPanelHeaderState
@@ -35,6 +41,17 @@ struct FleetPanelHeaderState
     // "Favourites" switch is offered.
     bool favouritesAvailable = false;
     bool favouritesOnly = false;
+    // "All assets" shows while it can be chosen (not while the fleet's
+    // client is being switched).
+    bool allAssetsAvailable = false;
+    bool allAssetsSelected = false;
+    // The quick status chips and the filters block.
+    QList<MapQuickStatusChip> quickChips;
+    FleetFilterChipsState filters;
+    MapAssetSort assetSort = MapAssetSort::reference;
+    MapAssetGrouping grouping = MapAssetGrouping::category;
+    QStringList columns;
+    bool locating = false;
 };
 
 // The header above the fleet panel's bodies: the scope and its count, the
@@ -55,11 +72,25 @@ public:
 
     FleetSearchField *searchField() const { return m_search; }
     FleetSelectionBar *selectionBar() const { return m_selectionBar; }
+    FleetFilterChips *filterChips() const { return m_filterChips; }
+    FleetQuickStatusChips *quickChips() const { return m_quickChips; }
+    // The columns menu's choices, read when it opens: (id, label) of every
+    // column the current assets offer.
+    void setColumnSource(std::function<QList<QPair<QString, QString>>()> source);
+    // The dot of a status colour name, for the chips.
+    void setStatusIndicator(const std::function<QIcon(const QString &colour)> &indicator);
     QString scopeText() const;
     QString countText() const;
 
     // "1 asset", "12 assets", "3 of 12 assets".
     static QString countText(int shown, int total);
+    // The width the action bar needs on one line, in `metrics` of its
+    // labels, with buttons `buttonSize` square.
+    static int actionBarWidth(const QFontMetrics &metrics, bool touch, int buttonSize,
+                              bool allAssets, bool columns);
+    // The width the tabs and the sort and grouping controls need on one
+    // line at the text scale.
+    static int navigationWidth(const QFontMetrics &metrics, qreal textScale, bool trailingIcon);
 
 Q_SIGNALS:
     // true for Status, false for Assets.
@@ -70,14 +101,30 @@ Q_SIGNALS:
     void metadataRetryRequested();
     // The "Favourites" switch, or the favourites chip's "Show all assets".
     void favouritesOnlyRequested(bool on);
+    void allAssetsRequested();
+    void assetSortChosen(MapAssetSort sort);
+    void assetGroupingChosen(MapAssetGrouping grouping);
+    void columnToggled(const QString &column);
+    void columnsResetRequested();
+    // Distance grouping measures from the device: locate it again.
+    void locationRefreshRequested();
 
 protected:
     // The host's theme reaches a header made before it joined the host as
     // a new palette.
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyTheme();
+    void fillSortMenu();
+    void fillGroupingMenu();
+    void fillColumnsMenu();
+    void updateMenus();
+    // One line each when the text fits, else the trailing controls and the
+    // view buttons move to a line of their own.
+    void arrangeLines();
+    void arrangeBar(int available, const QFontMetrics &metrics);
 
     FleetPanelHeaderState m_state;
     QString m_styledFor;
@@ -98,4 +145,18 @@ private:
     QWidget *m_notice;
     QLabel *m_noticeText;
     QPushButton *m_retry;
+    QPushButton *m_allAssets;
+    QToolButton *m_grouping;
+    QToolButton *m_sort;
+    QToolButton *m_columns;
+    CVIconButton *m_locate;
+    QWidget *m_trailing;
+    FleetQuickStatusChips *m_quickChips;
+    FleetFilterChips *m_filterChips;
+    std::function<QList<QPair<QString, QString>>()> m_columnSource;
+    QGridLayout *m_navigation;
+    QWidget *m_viewGroup;
+    QGridLayout *m_bar;
+    std::optional<bool> m_navigationOneLine;
+    std::optional<bool> m_barOneLine;
 };

@@ -4,6 +4,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/asset_assignment_routes.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
@@ -174,6 +175,7 @@ DemoResponse assetEditor(DemoState &state, const DemoRequest &request)
                       {"site_id", QString::number(asset.value("site_id").toInteger())}}},
         {"editable_fields", editableFieldsOf(panel, assetId)},
         {"categories", allCategories(fleet)},
+        {"capabilities", QJsonObject {{"move", !panel.readOnlyAssets.contains(assetId)}}},
     });
 }
 
@@ -216,13 +218,17 @@ DemoResponse bulkOptions(DemoState &state, const DemoRequest &request)
     const QStringList ids = std::get<QStringList>(checked);
     const DemoFleetPanel &panel = state.feature<DemoFleetPanel>();
     QJsonArray editable {"name"};
-    if (std::none_of(ids.begin(), ids.end(),
-                     [&panel](const QString &id) { return panel.readOnlyAssets.contains(id); }))
+    const bool writable = std::none_of(ids.begin(), ids.end(), [&panel](const QString &id) {
+        return panel.readOnlyAssets.contains(id);
+    });
+    if (writable)
         editable.append("category_ids");
     return DemoResponse::json(
         QJsonObject {{"asset_ids", QJsonArray::fromStringList(ids)},
                      {"categories", allCategories(state.feature<DemoFleet>())},
-                     {"editable_fields", editable}});
+                     {"editable_fields", editable},
+                     {"sites", demoAssignableSites(state.feature<DemoFleet>(), ids)},
+                     {"capabilities", QJsonObject {{"move", writable}}}});
 }
 
 DemoResponse bulk(DemoState &state, const DemoRequest &request)
@@ -232,12 +238,17 @@ DemoResponse bulk(DemoState &state, const DemoRequest &request)
         return *refusal;
     const std::optional<QJsonDocument> body = request.json();
     const QJsonObject object = body ? body->object() : QJsonObject();
-    if (object.value("operation") != QJsonValue("edit")
-        || !object.value("fields").toObject().value("category_ids").isArray())
-        return DemoResponse::error(400, QStringLiteral("Only category edits are supported."));
+    const bool move = object.value("operation") == QJsonValue("move");
+    if (!move
+        && (object.value("operation") != QJsonValue("edit")
+            || !object.value("fields").toObject().value("category_ids").isArray()))
+        return DemoResponse::error(
+            400, QStringLiteral("Only category edits and site moves are supported."));
     auto checked = bulkAssets(state, *std::get<const DemoAccount *>(admitted), object, true);
     if (auto *refusal = std::get_if<DemoResponse>(&checked))
         return *refusal;
+    if (move)
+        return demoMoveAssets(state, std::get<QStringList>(checked), object);
     DemoFleetPanel &panel = state.feature<DemoFleetPanel>();
     DemoFleet &fleet = state.feature<DemoFleet>();
     panel.bulkWrites.append(object);

@@ -7,8 +7,6 @@
 #include "app/live_map/screen/live_map_favourites_status.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/sidebar/fleet_panel.h"
-#include "app/live_map/sidebar/fleet_panel_header.h"
-#include "app/live_map/sidebar/fleet_search_field.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/support/async.h"
@@ -20,7 +18,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -209,11 +206,6 @@ TEST_F(LiveMapFavouritesTest, aStarSavedFromTheListComesBackOnTheNextMapAndItsFa
     }));
     awaitTask(QCoro::sleepFor(800ms));
     saveScreenshot(host.get(), u"live-map-favourites-only"_s);
-
-    // Search opens on the fleet list with its field ready to type.
-    screen->favouritesAndSearch()->openSearch();
-    QLineEdit *edit = panel->header()->searchField()->edit();
-    ASSERT_TRUE(awaitCondition([&] { return edit->hasFocus(); }));
 }
 
 TEST_F(LiveMapFavouritesTest, theFavouritesOfEveryClientSayHowManyStarsThePlatformCannotShow)

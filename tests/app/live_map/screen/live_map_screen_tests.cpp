@@ -681,7 +681,11 @@ TEST_F(LiveMapScreenTest, theAccountSyncIndicatorShowsAtTheTopRightWhileChangesW
                                 {QStringLiteral("client_id"), QJsonValue()}};
     awaitTask(sync->applyChanges({change}));
     ASSERT_TRUE(awaitCondition([&] { return place->indicator()->isVisible(); }, kFleetLimit));
-    EXPECT_EQ(place->geometry(), QRect(1280 - 12 - 40, 8, 40, 40));
+    // The indicator ends the map's toolbar.
+    const QWidget *toolbar = screen->findChild<QWidget *>(QStringLiteral("map-toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->isAncestorOf(place));
+    EXPECT_EQ(place->geometry().right(), toolbar->rect().right());
     ASSERT_TRUE(fleetShown(*screen, int(fleet().assetsOf({DemoFleet::kManagerClientId}).size())));
     saveScreenshot(screen, QStringLiteral("fleetui-map-sync-indicator"));
     delete screen.data();
@@ -735,7 +739,8 @@ TEST_F(LiveMapScreenTest, anAssetPickedFromTheListOpensItsDetailsAndBackReturnsT
             && sameCamera(screen->map()->camera(), before);
     }));
     EXPECT_FALSE(state.selectedId());
-    EXPECT_EQ(state._localBackLabel(), std::nullopt);
+    EXPECT_EQ(state._localBackLabel(), QStringLiteral("Back to map"))
+        << "the sidebar is the next thing back closes";
 }
 
 TEST_F(LiveMapScreenTest, theDetailsCounterStepsThroughTheFleetInThePanelsOrder)
@@ -838,9 +843,10 @@ TEST_F(LiveMapScreenTest, theDetailsHeaderStarsTheAssetAndOpensItsHistoryAndDire
     ASSERT_TRUE(awaitCondition([&] { return button("asset-immobiliser")->isVisible(); }));
     button("asset-immobiliser")->click();
     EXPECT_EQ(immobilisations, QStringList {asset.id()});
-    // Six buttons fit beside the title; a narrower panel puts them below.
+    // Seven buttons fit beside the title; a narrower panel puts them below.
+    const QSize wide(420, details->height());
+    details->resize(wide);
     EXPECT_TRUE(details->headerInOneRow());
-    const QSize wide = details->size();
     details->resize(300, wide.height());
     EXPECT_FALSE(details->headerInOneRow());
     details->resize(wide);
@@ -1003,7 +1009,9 @@ TEST_F(LiveMapScreenTest, aNarrowWindowShowsTheListOverTheMapAndTheDetailsInAShe
     dragTo(800 - 600);
     EXPECT_EQ(sheet->geometry(), QRect(0, 200, 600, 600));
     dragTo(0);
-    EXPECT_EQ(sheet->height(), 736) << "0.92 of the height at most";
+    EXPECT_EQ(sheet->height(), int(800 * screen->geometry().sheetMaxExtent()))
+        << "0.92 of the height at most, clear of the toolbar";
+    EXPECT_LE(sheet->height(), 736);
 
     // Back from the sheet returns to the list the asset came from.
     pressEscape(screen->map());
@@ -1280,7 +1288,11 @@ TEST_F(LiveMapTabTest, theDashboardsMapLinkOpensANativeMapTabWithTheFleet)
     QCoro::Task<bool> back = (*state.tab(mapTabId)->backAction->handler)();
     EXPECT_TRUE(awaitTask(std::move(back)));
     EXPECT_FALSE(map->detailsPanel()->isVisible());
-    ASSERT_TRUE(awaitCondition([&] { return !state.tab(mapTabId)->backAction; }));
+    // The sidebar is what back closes next.
+    ASSERT_TRUE(awaitCondition([&] {
+        const WebviewTab *tab = state.tab(mapTabId);
+        return tab && tab->backAction && tab->backAction->label == u"Back to map";
+    }));
 
     // Back to the page: the hidden map lets its stream go.
     state.selectTab(pageId);

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/live_map/fleet/map_category_assignment.h"
+#include "app/live_map/history_tab.h"
+#include "app/live_map/live_map_asset.h"
+#include "toolkit/widgets/notifier.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class AssetContextMenu;
+class FleetPanel;
+class LiveMapScreen;
+class LiveMapScreenState;
+class MapSelectedAssetActions;
+
+// What the live map lets the user do to one asset or to the selected ones
+// outside the map canvas: the asset context menu (rows, table, markers),
+// the multi-selection's "Set…" menu, and setting categories or a site for
+// 1 to 100 assets (dropping an asset on a category header adds one). A menu
+// or a category or site dialog is tied to the fleet view it was opened for:
+// once that changes (client, account, favourites mode, the assets gone, the
+// screen paused) the menu closes without acting and the dialog refuses to
+// save. Made by the screen, as its child; find it with of().
+class MapAssetActionsController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `assetControl`: makes the asset-control client of one category or
+    // site session; none offers no category or site actions.
+    MapAssetActionsController(LiveMapScreen *screen, MapCategoryRepositoryFactory assetControl);
+    ~MapAssetActionsController() override;
+
+    static MapAssetActionsController *of(const LiveMapScreen *screen);
+
+    // Where "Location history" and "Trips & stops" lead; the screen's own
+    // history opening unless replaced.
+    std::function<void(const LiveMapAsset &asset, NativeHistoryTabOptions options)> openHistory;
+
+    // The asset's menu at a global position; completes when it is done.
+    QCoro::Task<> _assetContextMenu(LiveMapAsset asset, QPoint globalPosition);
+    // Closes an open menu without acting.
+    void _invalidateAssetMenu();
+    QCoro::Task<> _setAssetCategories(QStringList assetIds,
+                                      std::optional<QString> addCategoryId = std::nullopt,
+                                      std::optional<QString> categoryName = std::nullopt);
+    QCoro::Task<> _setAssetSite(QStringList assetIds);
+    // Says what went wrong: the fallback for anything but an asset-control
+    // failure, nothing for an account change, the session expiry once.
+    void _categoryRequestFailed(std::exception_ptr error,
+                                const QString &fallback
+                                = QStringLiteral("Could not load categories. Please try again."));
+
+    bool _categoryActionsAvailable() const;
+    QString _categoryScopeKey() const;
+    bool assetMenuOpen() const { return m_assetMenuOpen; }
+    AssetContextMenu *openMenu() const;
+    bool categoryContextOpen() const { return m_categoryContextOpen; }
+    ValueNotifier<bool> &categoryContextValid() { return m_categoryContextValid; }
+    MapSelectedAssetActions *selectedAssetActions() const;
+    // The selected ids in the order the panel shows them.
+    QStringList selectedIds() const;
+
+Q_SIGNALS:
+    // A category or site write ended and the fleet was reloaded.
+    void assetsRefreshed();
+
+private:
+    FleetPanel *panel() const;
+    std::optional<LiveMapAsset> _assetById(const QString &id) const;
+    std::optional<QString> _assetClient(const LiveMapAsset &asset) const;
+    bool _categoryContextCurrent() const;
+    void _syncCategoryContext();
+    void updateSelectionActions();
+    QCoro::Task<> _refreshCategoryAssets();
+    QCoro::Task<> act(QString value, LiveMapAsset asset);
+    void endCategoryWork(quint64 generation);
+
+    QPointer<LiveMapScreen> m_screen;
+    LiveMapScreenState *m_state;
+    MapCategoryRepositoryFactory m_assetControl;
+
+    quint64 m_assetMenuGeneration = 0;
+    bool m_assetMenuOpen = false;
+    std::function<bool()> m_assetMenuCurrent;
+    QPointer<AssetContextMenu> m_menu;
+
+    quint64 m_categoryGeneration = 0;
+    bool m_categoryContextOpen = false;
+    std::optional<QString> m_categoryContextKey;
+    QStringList m_categoryContextAssetIds;
+    ValueNotifier<bool> m_categoryContextValid {false};
+    QPointer<MapSelectedAssetActions> m_selectedActions;
+};

@@ -1,0 +1,339 @@
+#include "app/live_map/canvas/live_map_canvas.h"
+#include "app/live_map/inspector/native_asset_inspector.h"
+#include "app/live_map/inspector/recent_movement_menu.h"
+#include "app/live_map/live_map_api.h"
+#include "app/live_map/map_keep_awake.h"
+#include "app/live_map/screen/live_map_screen.h"
+#include "app/live_map/screen/map_asset_details_panel.h"
+#include "app/live_map/screen/recent_trail_controller.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/engine/method_channel.h"
+#include "toolkit/engine/ui_engine.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/map_endpoint_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QWidgetAction>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kLimit = 15s;
+const QString kTrips = QStringLiteral("/map-view/trips/");
+
+TileUrlTemplate demoTiles(const QString &, const LiveMapBootstrap &)
+{
+    return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
+                           + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
+}
+
+QCoro::Task<std::optional<QString>> readSession(std::optional<QString> session)
+{
+    co_return session;
+}
+
+QAction *menuItem(QMenu *menu, const QString &name)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == name)
+            return action;
+    }
+    return nullptr;
+}
+
+QString menuText(QMenu *menu, const QString &name)
+{
+    const auto *label = menu->findChild<QLabel *>(name);
+    return label ? label->text() : QString();
+}
+
+// Opens the button's menu and picks the item as a user would; false when
+// the item is missing or cannot be chosen.
+bool pick(RecentMovementMenu *button, const QString &name)
+{
+    button->showMenu();
+    QMenu *menu = button->openMenu();
+    QAction *item = menu ? menuItem(menu, name) : nullptr;
+    if (!item || !item->isEnabled())
+        return false;
+    menu->hide();
+    item->trigger();
+    return true;
+}
+
+// A live map screen on the demo platform, signed in as the demo manager.
+class LiveMapInspectorTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        demo().state().feature<DemoFleet>().setPushInterval(0ms);
+        ASSERT_TRUE(cacheDir.isValid());
+        const QString session = demo().signIn().key;
+        api = new LiveMapApi(demo().origin(), [session] { return readSession(session); });
+        LiveMapScreenInputs inputs;
+        inputs.api = api;
+        LiveMapScreenOptions options;
+        options.basemap = &demoTiles;
+        options.tileCacheParent = cacheDir.path();
+        options.keepAwake = &keepAwake;
+        screen = new LiveMapScreen(std::move(inputs), std::move(options));
+        screen->resize(1280, 800);
+        screen->show();
+    }
+
+    void TearDown() override
+    {
+        delete screen.data();
+        delete api.data();
+    }
+
+    static DemoMapEndpoints &endpoints() { return demo().state().feature<DemoMapEndpoints>(); }
+
+    // Opens the details of the first asset with a tracker position.
+    LiveMapAsset selectPositioned()
+    {
+        const bool loaded = awaitCondition(
+            [&] { return screen->state().active() && !screen->state().visibleAssets().isEmpty(); },
+            kLimit);
+        EXPECT_TRUE(loaded);
+        LiveMapAsset chosen = screen->state().visibleAssets().first();
+        for (const LiveMapAsset &asset : screen->state().visibleAssets()) {
+            if (asset.hasPosition() && !asset.bluetoothOnly()) {
+                chosen = asset;
+                break;
+            }
+        }
+        screen->state()._select(chosen);
+        EXPECT_TRUE(awaitCondition(
+            [&] {
+                return screen->detailsPanel()->isVisible()
+                    && screen->detailsPanel()->assetId() == chosen.id();
+            },
+            kLimit));
+        return chosen;
+    }
+
+    QTemporaryDir cacheDir;
+    UiEngine engine;
+    MapKeepAwake keepAwake;
+    QPointer<LiveMapApi> api;
+    QPointer<LiveMapScreen> screen;
+};
+
+} // namespace
+
+TEST_F(LiveMapInspectorTest, theTrailMenuLoadsRefreshesAndKeepsTheTrailThroughAFailedReload)
+{
+    const LiveMapAsset asset = selectPositioned();
+    RecentTrailController &trail = screen->trail();
+    RecentMovementMenu *button = screen->detailsPanel()->movementMenu();
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->inputs().minutes, 0);
+    // Off: nothing to refresh.
+    button->showMenu();
+    ASSERT_TRUE(button->openMenu());
+    EXPECT_FALSE(
+        menuItem(button->openMenu(), QStringLiteral("recent-movement-refresh"))->isEnabled());
+    EXPECT_EQ(menuText(button->openMenu(), QStringLiteral("recent-movement-status")),
+              QStringLiteral("Choose a time window to show recent movement."));
+    button->openMenu()->hide();
+
+    ASSERT_TRUE(pick(button, QStringLiteral("recent-movement-option-15")));
+    ASSERT_TRUE(
+        awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); }, kLimit))
+        << trail.error().value_or(QString()).toStdString();
+    EXPECT_TRUE(screen->canvas().overlayLayers().hasTrail());
+    EXPECT_EQ(button->inputs().badgeText(), QStringLiteral("15m"));
+    // The last 15 minutes of this asset, in its client.
+    const DemoRequest asked = endpoints().lastRequests.value(kTrips);
+    EXPECT_EQ(asked.queryValue(QStringLiteral("asset_id")), asset.id());
+    const QDateTime start = QDateTime::fromString(
+        asked.queryValue(QStringLiteral("start_date_time")).value_or(QString()), Qt::ISODateWithMs);
+    const QDateTime end = QDateTime::fromString(
+        asked.queryValue(QStringLiteral("end_date_time")).value_or(QString()), Qt::ISODateWithMs);
+    EXPECT_NEAR(start.secsTo(end), 15 * 60, 1);
+    EXPECT_LT(qAbs(end.secsTo(QDateTime::currentDateTimeUtc())), 60);
+    // The window travels with the view.
+    const std::optional<MapViewPreferences> view = screen->state().hooks().captureView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->fields().trailMinutes, 15);
+
+    // A reload that fails keeps the trail drawn and offers a retry.
+    const QList<RecentTrailSegment> drawn = trail.segments();
+    const int asks = endpoints().requestCounts.value(kTrips);
+    endpoints().failures.insert(kTrips, 500);
+    ASSERT_TRUE(pick(button, QStringLiteral("recent-movement-refresh")));
+    ASSERT_TRUE(awaitCondition([&] { return trail.error().has_value(); }, kLimit));
+    EXPECT_FALSE(trail.loading());
+    EXPECT_EQ(trail.segments(), drawn);
+    EXPECT_TRUE(screen->canvas().overlayLayers().hasTrail());
+    EXPECT_TRUE(button->inputs().failed());
+    button->showMenu();
+    EXPECT_EQ(menuItem(button->openMenu(), QStringLiteral("recent-movement-refresh"))->text(),
+              QStringLiteral("Retry recent movement"));
+    EXPECT_EQ(menuText(button->openMenu(), QStringLiteral("recent-movement-status")),
+              QStringLiteral("Could not load recent movement. Try again."));
+    button->openMenu()->hide();
+
+    // The retry loads again and clears the failure.
+    endpoints().failures.clear();
+    ASSERT_TRUE(pick(button, QStringLiteral("recent-movement-refresh")));
+    ASSERT_TRUE(awaitCondition(
+        [&] { return !trail.loading() && !trail.error() && !trail.segments().isEmpty(); }, kLimit));
+    EXPECT_GT(endpoints().requestCounts.value(kTrips), asks);
+
+    // Off clears the trail.
+    ASSERT_TRUE(pick(button, QStringLiteral("recent-movement-option-0")));
+    ASSERT_TRUE(awaitCondition([&] { return trail.segments().isEmpty(); }, kLimit));
+    EXPECT_FALSE(screen->canvas().overlayLayers().hasTrail());
+    EXPECT_EQ(button->inputs().minutes, 0);
+}
+
+TEST_F(LiveMapInspectorTest, aTrailThatArrivesAfterAnotherAssetWasSelectedIsNotDrawn)
+{
+    const LiveMapAsset first = selectPositioned();
+    RecentTrailController &trail = screen->trail();
+    endpoints().delays.insert(kTrips, 600ms);
+    ASSERT_TRUE(
+        pick(screen->detailsPanel()->movementMenu(), QStringLiteral("recent-movement-option-30")));
+    ASSERT_TRUE(trail.loading());
+    std::optional<LiveMapAsset> second;
+    for (const LiveMapAsset &asset : screen->state().visibleAssets()) {
+        if (asset.id() != first.id() && asset.hasPosition() && !asset.bluetoothOnly()) {
+            second = asset;
+            break;
+        }
+    }
+    ASSERT_TRUE(second);
+    screen->state()._select(*second);
+    ASSERT_TRUE(
+        awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); }, kLimit));
+    EXPECT_EQ(endpoints().lastRequests.value(kTrips).queryValue(QStringLiteral("asset_id")),
+              second->id());
+    // The demo trail wanders around the asset's position: the drawn one is
+    // the second asset's.
+    const LatLng point = trail.segments().first().first();
+    EXPECT_NEAR(point.latitude, *second->latitude(), 0.01);
+    EXPECT_NEAR(point.longitude, *second->longitude(), 0.01);
+}
+
+TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)
+{
+    selectPositioned();
+    ASSERT_TRUE(
+        pick(screen->detailsPanel()->movementMenu(), QStringLiteral("recent-movement-option-60")));
+    ASSERT_TRUE(awaitCondition(
+        [&] { return !screen->trail().loading() && !screen->trail().segments().isEmpty(); },
+        kLimit));
+    MapAssetDetailsPanel *details = screen->detailsPanel();
+    NativeAssetInspector *inspector = details->inspector();
+    ASSERT_TRUE(inspector->isVisible());
+    EXPECT_TRUE(inspector->tabs().contains(NativeAssetInspectorTab::overview));
+    EXPECT_TRUE(inspector->tabs().contains(NativeAssetInspectorTab::activity));
+    EXPECT_EQ(inspector->tabs().last(), NativeAssetInspectorTab::insights);
+    EXPECT_EQ(inspector->currentTab(), NativeAssetInspectorTab::overview);
+    EXPECT_TRUE(details->findChild<QWidget *>(QStringLiteral("live-gauges"))->isVisible());
+    saveScreenshot(screen, QStringLiteral("inspector-overview"));
+
+    inspector->tabBar()->setCurrentIndex(
+        int(inspector->tabs().indexOf(NativeAssetInspectorTab::activity)));
+    EXPECT_EQ(inspector->currentTab(), NativeAssetInspectorTab::activity);
+    const auto *recorded = details->findChild<QLabel *>(QStringLiteral("asset-activity-recorded"));
+    ASSERT_TRUE(recorded);
+    EXPECT_TRUE(recorded->isVisible());
+    EXPECT_TRUE(recorded->text().startsWith(u"Recorded by the device: "));
+    saveScreenshot(screen, QStringLiteral("inspector-activity"));
+    details->movementMenu()->showMenu();
+    saveScreenshot(details->movementMenu()->openMenu(), QStringLiteral("recent-movement-menu"));
+    details->movementMenu()->openMenu()->hide();
+
+    // Another asset starts on its overview again.
+    screen->state()._adjacentAsset(1);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return inspector->currentTab() == NativeAssetInspectorTab::overview; }, kLimit));
+}
+
+TEST_F(LiveMapInspectorTest, anAssetTrackedOnlyByBluetoothHasNoTrailMenuOrGauges)
+{
+    ASSERT_TRUE(awaitCondition(
+        [&] { return screen->state().active() && !screen->state().visibleAssets().isEmpty(); },
+        kLimit));
+    std::optional<LiveMapAsset> tagOnly;
+    for (const LiveMapAsset &asset : screen->state().visibleAssets()) {
+        if (asset.bluetoothOnly()) {
+            tagOnly = asset;
+            break;
+        }
+    }
+    ASSERT_TRUE(tagOnly) << "the demo fleet has assets tracked only by their tags";
+    screen->state()._select(*tagOnly);
+    MapAssetDetailsPanel *details = screen->detailsPanel();
+    ASSERT_TRUE(awaitCondition([&] { return details->assetId() == tagOnly->id(); }, kLimit));
+    EXPECT_FALSE(details->movementMenu()->isVisibleTo(details));
+    EXPECT_FALSE(
+        details->findChild<QWidget *>(QStringLiteral("live-gauges"))->isVisibleTo(details));
+    EXPECT_TRUE(details->findChild<QPushButton *>(QStringLiteral("asset-bluetooth-history")));
+    EXPECT_TRUE(details->inspector()->tabs().contains(NativeAssetInspectorTab::bluetooth));
+}
+
+TEST_F(LiveMapInspectorTest, theSheetsExpandControlDrawsTheDetailsUpAndBackDown)
+{
+    screen->resize(600, 900);
+    selectPositioned();
+    auto *expand = screen->detailsPanel()->findChild<QPushButton *>(
+        QStringLiteral("map-expand-asset-sheet"));
+    ASSERT_TRUE(expand);
+    ASSERT_TRUE(awaitCondition([&] { return expand->isVisible(); }, kLimit));
+    EXPECT_EQ(expand->text(), QStringLiteral("Expand details"));
+    expand->click();
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().sheetExtent() > 0.7; }, kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return expand->text() == QStringLiteral("Show more map"); }, kLimit));
+    saveScreenshot(screen, QStringLiteral("inspector-sheet-expanded"));
+    expand->click();
+    ASSERT_TRUE(
+        awaitCondition([&] { return qAbs(screen->state().sheetExtent() - 0.54) < 0.02; }, kLimit));
+    EXPECT_EQ(expand->text(), QStringLiteral("Expand details"));
+}
+
+TEST(RecentMovementMenuTest, aMenuOpenedBeforeTheButtonWasDisabledClosesAndItsChoiceIsIgnored)
+{
+    RecentMovementMenu button;
+    RecentMovementMenuInputs inputs;
+    inputs.minutes = 15;
+    button.setInputs(inputs);
+    button.show();
+    QSignalSpy chosen(&button, &RecentMovementMenu::minutesChosen);
+    button.showMenu();
+    const QPointer<QMenu> menu = button.openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menuItem(menu, QStringLiteral("recent-movement-option-15"))->isChecked());
+
+    inputs.enabled = false;
+    button.setInputs(inputs);
+    EXPECT_FALSE(button.isEnabled());
+    menuItem(menu, QStringLiteral("recent-movement-option-30"))->trigger();
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_TRUE(awaitCondition([&] { return !menu || !menu->isVisible(); }));
+
+    // Choosing the window already on still reports it.
+    inputs.enabled = true;
+    button.setInputs(inputs);
+    ASSERT_TRUE(pick(&button, QStringLiteral("recent-movement-option-15")));
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.first().first().toInt(), 15);
+}
