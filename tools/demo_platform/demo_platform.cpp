@@ -4,6 +4,7 @@
 #include "tools/demo_platform/routes/profile_routes.h"
 #include "tools/demo_platform/routes/compact_routes.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
+#include "tools/demo_platform/routes/native_hub_search_routes.h"
 #include "tools/demo_platform/routes/routes.h"
 
 #include <QHostAddress>
@@ -35,6 +36,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerProfileRoutes(m_router, m_state);
     registerCompactRoutes(m_router, m_state);
     registerMapToolsRoutes(m_router, m_state);
+    registerNativeHubSearchRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

@@ -2,6 +2,7 @@
 
 #include "app/live_map/fleet/map_fleet_asset_facts.h"
 #include "app/live_map/fleet/map_platform_id.h"
+#include "app/live_map/native_hub/native_search_result.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -100,6 +101,11 @@ MapFleetSearchFilter::MapFleetSearchFilter(QString type, QString id, QString lab
     m_kind = kinds.value(m_type, Kind::other);
     m_idNumber = isMapPlatformId(m_id) ? m_id.toInt() : 0;
     m_clientIdNumber = m_clientId && isMapPlatformId(*m_clientId) ? m_clientId->toInt() : 0;
+}
+
+MapFleetSearchFilter MapFleetSearchFilter::fromResult(const NativeSearchResult &hit)
+{
+    return MapFleetSearchFilter(hit.type, hit.id, hit.title, hit.clientId);
 }
 
 QString MapFleetSearchFilter::key() const

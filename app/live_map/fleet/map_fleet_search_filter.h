@@ -18,12 +18,15 @@
 // "sites" and "categories", each from id to an object with "name".
 struct MapFleetLocalEntity;
 struct MapFleetAssetFacts;
+struct NativeSearchResult;
 
 class MapFleetSearchFilter
 {
 public:
     MapFleetSearchFilter(QString type, QString id, QString label,
                          std::optional<QString> clientId = std::nullopt);
+    // A hit of the account search: its type, id, title and client.
+    static MapFleetSearchFilter fromResult(const NativeSearchResult &hit);
 
     const QString &type() const { return m_type; }
     const QString &id() const { return m_id; }

@@ -6,6 +6,7 @@
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_favourites_controller.h"
 #include "app/live_map/screen/app_lifecycle.h"
+#include "app/live_map/screen/live_map_favourites_and_search.h"
 #include "app/live_map/screen/recent_trail_controller.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
 #include "app/live_map/sidebar/fleet_freshness_strip.h"
@@ -278,6 +279,7 @@ void LiveMapScreen::build()
                 // Kept clear of the panels, as every fit is.
                 m_canvas->fitPoints(points, geometry().cameraPadding(), kFitMaxZoom);
             });
+    m_favouritesAndSearch = new LiveMapFavouritesAndSearch(*this, *m_fleetPanel);
     m_fleetListTimer = new QTimer(this);
     m_fleetListTimer->setSingleShot(true);
     m_fleetListTimer->setInterval(kFleetListInterval);

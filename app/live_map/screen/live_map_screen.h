@@ -23,6 +23,7 @@ class FleetPanel;
 class LiveMapAsset;
 class LiveMapCanvas;
 class LiveMapTools;
+class LiveMapFavouritesAndSearch;
 class MapAssetDetailsPanel;
 class MapAttributionRow;
 class MapOverlay;
@@ -139,6 +140,9 @@ public:
     // none.
     bool openRecentMovementMenu();
     QWidget *fleetPanel() const;
+    // The favourites' status, the account search's context and the way
+    // into the favourites.
+    LiveMapFavouritesAndSearch *favouritesAndSearch() const { return m_favouritesAndSearch; }
     // The toolbar, options menu, shortcuts and local back of the screen.
     MapToolbarController *toolbar() const { return m_toolbar; }
 
@@ -220,6 +224,7 @@ private:
     QLabel *m_snack = nullptr;
     QTimer *m_snackTimer = nullptr;
     FleetPanel *m_fleetPanel = nullptr;
+    LiveMapFavouritesAndSearch *m_favouritesAndSearch = nullptr;
     MapToolbarController *m_toolbar = nullptr;
     QString m_basemapStyle;
     LiveMapTools *m_tools = nullptr;

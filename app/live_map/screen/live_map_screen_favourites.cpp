@@ -5,6 +5,8 @@
 #include "app/live_map/screen/live_map_screen_state.h"
 #include "toolkit/foundation/app_exception.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
@@ -12,6 +14,7 @@ namespace {
 const QString kFavouritesLoading
     = QStringLiteral("Your favourites are still loading. Try again shortly.");
 const QString kFavouriteFailed = QStringLiteral("Could not save that favourite. Please try again.");
+const QString kRefreshFailed = QStringLiteral("Could not refresh your favourites.");
 
 // The client a reference of the asset names: its own, when it is an id.
 std::optional<QString> favouriteClientOf(const LiveMapAsset &asset)
@@ -69,6 +72,7 @@ QCoro::Task<> LiveMapScreenState::_toggleFavourite(LiveMapAsset asset)
     MapViewPreferencesStore *store = m_inputs.viewStore;
     const QString assetId = asset.id();
     m_pendingFavourites.insert(assetId);
+    ++m_favouriteEdits;
     ++m_starsRevision;
     Q_EMIT changed();
     bool failed = false;
@@ -86,6 +90,8 @@ QCoro::Task<> LiveMapScreenState::_toggleFavourite(LiveMapAsset asset)
         co_return;
     m_pendingFavourites.remove(assetId);
     ++m_starsRevision;
+    // A synced re-read that waited for this star runs once it has settled.
+    QTimer::singleShot(0, this, [this] { _readSyncedFavourites(); });
     if (!(m_accountScope && *m_accountScope == scope)) {
         Q_EMIT changed();
         co_return;
@@ -102,5 +108,57 @@ QCoro::Task<> LiveMapScreenState::_toggleFavourite(LiveMapAsset asset)
     else
         m_favouriteRefs.removeIf([&](const MapFavouriteRef &ref) { return changes.contains(ref); });
     _allFavourites->setRefs(m_favouriteRefs);
+    Q_EMIT changed();
+}
+
+void LiveMapScreenState::_favouritesSynced()
+{
+    if (m_disposed)
+        return;
+    m_syncedFavouritesDue = true;
+    _readSyncedFavourites();
+}
+
+QCoro::Task<> LiveMapScreenState::_readSyncedFavourites()
+{
+    if (m_disposed || !m_active || !m_syncedFavouritesDue || m_syncedFavouritesReading
+        || !m_accountScope || !m_inputs.viewStore || !m_pendingFavourites.isEmpty())
+        co_return;
+    QPointer<LiveMapScreenState> self(this);
+    m_syncedFavouritesReading = true;
+    m_syncedFavouritesDue = false;
+    const quint64 generation = ++m_syncedFavouritesGeneration;
+    const quint64 edits = m_favouriteEdits;
+    const MapViewScope scope = *m_accountScope;
+    QList<MapFavouriteRef> refs;
+    bool failed = false;
+    try {
+        refs = co_await m_inputs.viewStore->loadCachedAllFavourites(scope);
+    } catch (const AppException &error) {
+        qCWarning(lcLiveMap) << "synced favourites:" << error.what();
+        failed = true;
+    }
+    if (!self || m_disposed)
+        co_return;
+    m_syncedFavouritesReading = false;
+    if (generation != m_syncedFavouritesGeneration || !(m_accountScope && *m_accountScope == scope))
+        co_return;
+    // A star changed meanwhile, or the screen paused: the read is stale, so
+    // it is due again and never overwrites the newer local change.
+    if (!m_active || edits != m_favouriteEdits || !m_pendingFavourites.isEmpty()) {
+        m_syncedFavouritesDue = true;
+        _readSyncedFavourites();
+        co_return;
+    }
+    if (failed) {
+        m_favouritesError = kRefreshFailed;
+        Q_EMIT changed();
+        co_return;
+    }
+    m_favouriteRefs = refs;
+    m_favouriteRefsLoaded = true;
+    m_favouritesError.reset();
+    ++m_starsRevision;
+    _allFavourites->setRefs(refs);
     Q_EMIT changed();
 }

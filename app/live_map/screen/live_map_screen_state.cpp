@@ -242,7 +242,11 @@ void LiveMapScreenState::_refresh()
     if (m_disposed)
         return;
     clearTileFailure();
-    _data->refresh();
+    // In the favourites of every client the paused fleet stays paused.
+    if (allClientFavourites())
+        _retryFavourites();
+    else
+        _data->refresh();
     if (const std::optional<LiveMapAsset> asset = selectedAsset())
         _checkImmobilisation(*asset);
 }
@@ -596,17 +600,26 @@ QCoro::Task<> LiveMapScreenState::_loadAllFavouriteRefs()
     QPointer<LiveMapScreenState> self(this);
     const quint64 generation = ++m_favouriteRefsGeneration;
     const MapViewScope scope = *m_accountScope;
+    m_favouriteRefsLoading = true;
     QList<MapFavouriteRef> refs;
+    bool failed = false;
     try {
         refs = co_await m_inputs.viewStore->loadAllFavourites(scope);
-    } catch (const AppException &) {
-        if (self && !m_disposed && generation == m_favouriteRefsGeneration)
-            Q_EMIT message(QStringLiteral("Could not load your favourites."));
-        co_return;
+    } catch (const AppException &error) {
+        qCWarning(lcLiveMap) << "favourites:" << error.what();
+        failed = true;
     }
     if (!self || m_disposed || generation != m_favouriteRefsGeneration
         || !(m_accountScope && *m_accountScope == scope))
         co_return;
+    m_favouriteRefsLoading = false;
+    if (failed) {
+        // The stars shown stay as they were; the fleet header offers a retry.
+        m_favouritesError = QStringLiteral("Could not load your favourites.");
+        Q_EMIT changed();
+        co_return;
+    }
+    m_favouritesError.reset();
     m_favouriteRefs = refs;
     m_favouriteRefsLoaded = true;
     ++m_starsRevision;
@@ -614,6 +627,16 @@ QCoro::Task<> LiveMapScreenState::_loadAllFavouriteRefs()
     Q_EMIT changed();
     if (allClientFavourites() && m_active)
         co_await _allFavourites->start();
+}
+
+void LiveMapScreenState::_retryFavourites()
+{
+    if (m_disposed)
+        return;
+    m_favouritesError.reset();
+    _allFavourites->pause();
+    Q_EMIT changed();
+    _loadAllFavouriteRefs();
 }
 
 QCoro::Task<> LiveMapScreenState::_setFavouritesOnly(bool value)

@@ -238,6 +238,18 @@ public:
     QCoro::Task<> _toggleFavourite(LiveMapAsset asset);
     // Changes whenever a star may have changed.
     quint64 starsRevision() const { return m_starsRevision; }
+    // "Could not load your favourites." until a read of them succeeds.
+    const std::optional<QString> &favouritesError() const { return m_favouritesError; }
+    // A read of the account's favourites is in flight.
+    bool favouriteRefsLoading() const { return m_favouriteRefsLoading; }
+    // "Retry favourites": clears the error and reads them all again; in the
+    // favourites of every client their refresh pauses until then.
+    void _retryFavourites();
+    // The account sync reports its state synced: the stars are read again
+    // from the account's store once no star waits and the screen is active.
+    void _favouritesSynced();
+    // The re-read, when one is due and may start now.
+    QCoro::Task<> _readSyncedFavourites();
     // The assets the map and the list show now, and a number that changes
     // whenever they do.
     QList<LiveMapAsset> shownAssets() const;
@@ -354,6 +366,13 @@ private:
     bool m_favouriteRefsLoaded = false;
     QSet<QString> m_pendingFavourites;
     quint64 m_starsRevision = 0;
+    std::optional<QString> m_favouritesError;
+    bool m_favouriteRefsLoading = false;
+    // Local star changes: a synced re-read that saw one start is repeated.
+    quint64 m_favouriteEdits = 0;
+    bool m_syncedFavouritesDue = false;
+    bool m_syncedFavouritesReading = false;
+    quint64 m_syncedFavouritesGeneration = 0;
     bool _launchedFocused = false;
 
     bool m_tabShown = false;

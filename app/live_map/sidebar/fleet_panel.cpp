@@ -66,6 +66,7 @@ FleetPanel::FleetPanel(LiveMapApi *api, std::optional<QString> assetSetLabel, QW
     , m_scope(std::make_unique<MapFleetScope>(MapFleetScopeInputs {}))
 {
     setObjectName(u"map-fleet-panel"_s);
+    m_api = api;
     m_assetSetLabel = std::move(assetSetLabel);
     setSidebarHeader(m_header);
     connectHeader();
@@ -349,6 +350,7 @@ MapFleetFilters FleetPanel::filters() const
     filters.clusterAssetIds = m_clusterIds;
     filters.assetSort = m_assetSort;
     filters.search = m_searchText;
+    filters.scopeFavouriteIds = m_scopeFavouriteIds;
     filters.fleetTable = m_tableView && !m_treeView;
     filters.fleetSort = m_sortColumn;
     filters.fleetSortAscending = m_sortAscending;
@@ -380,6 +382,8 @@ void FleetPanel::refresh()
                                                           panel.selectionMode, m_searchText);
     const FleetPanelBody body = FleetPanelLayout::body(panel);
     ensureBody(body);
+    if (m_searchResults && body != FleetPanelBody::accountSearch)
+        m_searchResults->deactivate();
 
     switch (body) {
     case FleetPanelBody::accountSearch:
@@ -425,7 +429,7 @@ bool FleetPanel::MapFilterKey::narrows() const
 {
     return categoryFilter || searchFilter || !statuses.isEmpty() || selectedOnly || treeNode
         || !searchText.trimmed().isEmpty() || power != MapPowerFilter::all || bucket || cluster
-        || watchlist;
+        || watchlist || scopeFavourites;
 }
 
 FleetPanel::MapFilterKey FleetPanel::mapFilterKey() const
@@ -443,6 +447,8 @@ FleetPanel::MapFilterKey FleetPanel::mapFilterKey() const
     key.searchText = m_searchText;
     key.watchlist = !m_watchlistRules.isEmpty();
     key.watchlistRevision = m_watchlistRevision;
+    if (m_fleet.favouritesOnly && !m_scope->accountFavouritesAvailable())
+        key.scopeFavourites = m_scopeFavouriteIds;
     return key;
 }
 
@@ -601,6 +607,9 @@ void FleetPanel::ensureBody(FleetPanelBody body)
         m_searchResults = new FleetSearchResults;
         connect(m_searchResults, &FleetSearchResults::filterChosen, this,
                 &FleetPanel::applySearchFilter);
+        connect(m_searchResults, &FleetSearchResults::actionChosen, this,
+                &FleetPanel::searchActionChosen);
+        connect(m_searchResults, &FleetSearchResults::assetChosen, this, &FleetPanel::assetOpened);
         setBody(body, m_searchResults);
         return;
     case FleetPanelBody::list:
@@ -695,21 +704,44 @@ void FleetPanel::feedSearch()
         counts.toolsClients = document->value(u"clients"_s).toObject();
     const MapFleetSearchAssetCounts *tally = m_searchCounts.counts(counts, m_fleet.fleet);
 
-    QList<FleetSearchHit> hits;
-    const auto countOf = [tally](const MapFleetSearchFilter &filter) {
-        return tally ? tally->countFor(filter) : std::nullopt;
-    };
-    for (const MapFleetLocalEntity &entity : FleetSearchCounts::localEntities(counts, m_searchText))
-        hits.append({entity.filter, entity.detail, countOf(entity.filter)});
-    for (const MapFleetSearchFilter &category :
-         MapFleetSearchFilter::matchingCategories(counts.metadata, m_searchText))
-        hits.append({category, QString(), countOf(category)});
-    m_searchResults->setHits(std::move(hits));
     FleetListInputs inputs;
     inputs.grouping = MapAssetGrouping::none;
     inputs.metadata = counts.metadata;
     m_searchResults->assets()->setNow(m_now);
     m_searchResults->assets()->setAssets(m_visible, std::move(inputs));
+
+    FleetSearchResults::Inputs search;
+    search.api = m_api;
+    search.accountId = m_searchAccountId;
+    search.query = m_searchText;
+    search.active = m_searchActive;
+    search.categoryHits = MapFleetSearchFilter::matchingCategories(counts.metadata, m_searchText);
+    search.localHits = FleetSearchCounts::localEntities(counts, m_searchText);
+    if (tally)
+        search.counter = [tally = *tally](const MapFleetSearchFilter &filter) {
+            return tally.countFor(filter);
+        };
+    search.localList = !m_visible.isEmpty();
+    m_searchResults->setInputs(std::move(search));
+}
+
+void FleetPanel::setAccountSearchContext(bool active, std::optional<QString> accountId)
+{
+    if (active == m_searchActive && accountId == m_searchAccountId)
+        return;
+    m_searchActive = active;
+    m_searchAccountId = std::move(accountId);
+    if (m_searchResults && currentBody() == m_searchResults)
+        feedSearch();
+}
+
+void FleetPanel::setScopeFavouriteIds(QSet<QString> ids)
+{
+    if (ids == m_scopeFavouriteIds)
+        return;
+    m_scopeFavouriteIds = std::move(ids);
+    if (m_fleet.favouritesOnly)
+        refresh();
 }
 
 void FleetPanel::openFromTable(const LiveMapAsset &asset)

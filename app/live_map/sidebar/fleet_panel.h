@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QIcon>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@ class MapFleetTable;
 class MapFleetTreeView;
 class NativeWatchlistFactsSnapshot;
 struct MapFleetStatsInputs;
+class NativeHubAction;
 
 // What the header shows of the watchlist, whose rules and readings the
 // screen keeps.
@@ -79,6 +81,13 @@ public:
     // and search filters and the multi-selection are dropped. Reports no
     // view change.
     void applyView(const MapViewPreferences::Fields &fields);
+
+    // The account search runs only while the screen is active, for the
+    // signed-in website user (none: looked up from the platform).
+    void setAccountSearchContext(bool active, std::optional<QString> accountId);
+    // The favourites the switch keeps where the account's favourites of
+    // every client are not offered (one client's user).
+    void setScopeFavouriteIds(QSet<QString> ids);
 
     // The header's and view options' switches.
     void setStatisticsMode(bool on);
@@ -172,6 +181,8 @@ Q_SIGNALS:
     void favouritesOnlyRequested(bool on);
     // The user changed something a map view holds (see captureView).
     void viewChanged();
+    // An account search hit's "History" or "Pre-start", with its title.
+    void searchActionChosen(const NativeHubAction &action, const QString &title);
     void allAssetsRequested();
     // A header filter (status, power, bucket, category, cluster) changed:
     // details or following of an asset it hides end.
@@ -201,6 +212,8 @@ private:
         QString searchText;
         quint64 watchlistRevision = 0;
         bool watchlist = false;
+        // The stars a one-client user's favourites switch keeps.
+        std::optional<QSet<QString>> scopeFavourites;
 
         bool operator==(const MapFilterKey &) const = default;
         bool narrows() const;
@@ -239,6 +252,10 @@ private:
     MapFleetStats *m_stats = nullptr;
     FleetAdvancedFilters *m_advancedFilters = nullptr;
     FleetSearchResults *m_searchResults = nullptr;
+    QPointer<LiveMapApi> m_api;
+    bool m_searchActive = true;
+    std::optional<QString> m_searchAccountId;
+    QSet<QString> m_scopeFavouriteIds;
 
     MapFleetScopeInputs m_fleet;
     quint64 m_revision = 0;

@@ -40,6 +40,7 @@ FleetPanelContent::FleetPanelContent(QWidget *parent)
     for (QWidget *part : {m_narrowHeader, static_cast<QWidget *>(m_headerViewport),
                           m_narrowControls, m_quickFilters})
         layout->addWidget(part);
+    layout->addWidget(m_notice);
     layout->addWidget(m_bodies, 1);
     layout->addWidget(m_divider);
     layout->addWidget(m_strip);
@@ -64,6 +65,11 @@ void FleetPanelContent::fillSlot(QWidget *box, QWidget *widget)
     }
     if (widget)
         box->layout()->addWidget(widget);
+}
+
+void FleetPanelContent::setNotice(QWidget *notice)
+{
+    fillSlot(m_notice, notice);
 }
 
 bool FleetPanelContent::slotFilled(const QWidget *box)

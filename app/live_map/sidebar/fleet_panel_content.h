@@ -33,6 +33,9 @@ public:
     void setNarrowHeader(QWidget *header);
     void setNarrowControls(QWidget *controls);
     void setQuickFilters(QWidget *filters);
+    // A notice over the body (the favourites' status); it hides itself
+    // while it has nothing to say.
+    void setNotice(QWidget *notice);
     // The widget shown for a body; the list body is the column's own list
     // unless replaced.
     void setBody(FleetPanelBody body, QWidget *widget);
@@ -57,6 +60,7 @@ private:
     QScrollArea *m_headerViewport;
     QWidget *m_narrowControls;
     QWidget *m_quickFilters;
+    QWidget *m_notice = slotBox();
     QStackedWidget *m_bodies;
     QMap<FleetPanelBody, QWidget *> m_bodyWidgets;
     FleetSidebarList *m_list;

@@ -302,17 +302,14 @@ TEST_F(FleetPanelTest, NamesAppearOnceTheMetadataLoadsAndEveryBodyKeepsTheSelect
     panel->header()->searchField()->edit()->setText(u"north"_s);
     QApplication::processEvents();
     ASSERT_EQ(panel->currentBody(), panel->searchResults());
-    QStringList hits;
-    for (const FleetSearchHit &hit : panel->searchResults()->hits())
-        hits.append(FleetSearchResults::hitText(hit));
-    EXPECT_TRUE(hits.join(u'\n').contains(u"Site: North depot")) << hits.join(u" | ").toStdString();
+    // The site as the account search names it, once it has answered.
+    const QString siteRow = u"fleet-search-site-111"_s;
+    ASSERT_TRUE(awaitCondition(
+        [&] { return panel->searchResults()->findChild<QWidget *>(siteRow) != nullptr; }, kLimit));
     shoot(u"search"_s);
 
     // Choosing a site narrows the fleet to it and gives the list back.
-    panel->searchResults()->choose(int(std::distance(
-        hits.cbegin(), std::find_if(hits.cbegin(), hits.cend(), [](const QString &hit) {
-            return hit.startsWith(u"Site: North depot");
-        }))));
+    ASSERT_TRUE(panel->searchResults()->choose(siteRow));
     ASSERT_EQ(panel->currentBody(), panel->list());
     EXPECT_TRUE(panel->header()->searchField()->edit()->text().isEmpty());
     EXPECT_GT(panel->visibleAssets().size(), 0);
