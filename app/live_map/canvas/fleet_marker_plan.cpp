@@ -184,7 +184,8 @@ QList<LiveMapAsset> makeMarkerList(const QList<LiveMapAsset> &visible,
 bool updateInPlace(FleetMarkerSource &source, const QList<LiveMapAsset> &visible,
                    const QDateTime &now)
 {
-    if (source.visible.size() != visible.size() || source.placeOf.size() != visible.size()
+    if (!source.kept || source.visible.size() != visible.size()
+        || source.placeOf.size() != visible.size()
         || source.facts.size() != source.markerList.size())
         return false;
     std::vector<qsizetype> changed;
@@ -235,12 +236,10 @@ void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset
     source.markerList
         = makeMarkerList(visible, followed, &source.order, followed ? nullptr : &source.placeOf);
     source.facts = fleetMarkerFacts(source.markerList, now);
-    if (followed) {
-        source.visible.clear();
+    source.kept = !followed;
+    source.visible = followed ? QList<LiveMapAsset>() : visible;
+    if (followed)
         source.placeOf.clear();
-        return;
-    }
-    source.visible = visible;
 }
 
 QString FleetMarker::key() const

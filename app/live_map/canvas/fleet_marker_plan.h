@@ -119,9 +119,11 @@ struct FleetMarkerSource
     FleetMarkerFactsList facts;
     // What they were made from: the visible assets (held, so that a record
     // merged into since has data of its own) and each one's place in the
-    // marker list (-1 when left out), or nothing after a followed asset.
+    // marker list (-1 when left out); `kept` when they were made without a
+    // followed asset, so that the next list may start from them.
     QList<LiveMapAsset> visible;
     QList<qsizetype> placeOf;
+    bool kept = false;
     FleetMarkerOrder order;
 };
 

@@ -192,4 +192,8 @@ TEST(FleetMarkerPlanTest, AKeptSourceMatchesAFreshListAndFacts)
     visible[0] = asset(u"20"_s, {1, 1}, u"active"_s);
     expectFresh(start.addSecs(11 * 60), "a new report of the same asset");
     EXPECT_NE(source.facts[0].colourName, fleetMarkerFacts(source.markerList, start)[0].colourName);
+    visible.clear();
+    updateFleetMarkerSource(source, visible, asset(u"7"_s, {4, 4}), start);
+    EXPECT_EQ(source.markerList.size(), 1);
+    expectFresh(start, "the followed asset is let go");
 }
