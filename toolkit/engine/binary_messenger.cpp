@@ -1,7 +1,8 @@
 #include "toolkit/engine/binary_messenger.h"
 
-#include "toolkit/foundation/event_loop_turn.h"
+#include <qcoro/qcorotimer.h>
 
+#include <chrono>
 #include <map>
 
 namespace detail {
@@ -25,13 +26,18 @@ namespace {
 
 using State = detail::MessengerState;
 
+// A zero timer: the continuation runs on a later turn of the event loop,
+// never inside the code that sent the message. Callers order their own
+// zero-timer turns against these, so no cheaper kind of turn serves here.
+QCoro::Task<> nextTurn()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
 QCoro::Task<std::optional<QByteArray>> deliver(std::weak_ptr<State> weakState, QString channel,
                                                BinaryMessenger::Side to, QByteArray message)
 {
-    // The handler runs on a later turn of the event loop, never inside the
-    // code that sent the message.
-    EventLoopTurn delivery;
-    co_await delivery;
+    co_await nextTurn();
     BinaryMessenger::MessageHandler handler;
     if (auto state = weakState.lock()) {
         const auto it = state->handlers.find({channel, to});
@@ -48,10 +54,8 @@ QCoro::Task<std::optional<QByteArray>> deliver(std::weak_ptr<State> weakState, Q
     // sender never resumes inside whatever resumed the handler.
     const bool answeredAtOnce = answering.isReady();
     QByteArray reply = co_await answering;
-    if (!answeredAtOnce) {
-        EventLoopTurn back;
-        co_await back;
-    }
+    if (!answeredAtOnce)
+        co_await nextTurn();
     co_return reply;
 }
 

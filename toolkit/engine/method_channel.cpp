@@ -2,8 +2,10 @@
 
 #include "toolkit/engine/binary_messenger.h"
 #include "toolkit/engine/message_codec.h"
-#include "toolkit/foundation/event_loop_turn.h"
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -71,8 +73,7 @@ QCoro::Task<QVariant> invoke(QPointer<UiEngine> engine, QString channel, MethodC
     QByteArray message = MessageCodec::encode(QVariantList {method, arguments});
     if (!engine) {
         // Even a call that cannot go anywhere answers from the event loop.
-        EventLoopTurn turn;
-        co_await turn;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         throw MissingPluginException(channel, method);
     }
     const std::optional<QByteArray> reply
