@@ -16,7 +16,7 @@ namespace {
 
 using detail::jsonUtcTime;
 
-constexpr auto kStaleAfter = std::chrono::minutes(10);
+constexpr auto kStaleAfter = LiveMapAsset::kStatusFallbackAge;
 constexpr int kMissingRssi = -130;
 // Past this many, a record builds its JSON and merges into it.
 constexpr qsizetype kMaxPendingPatches = 16;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
@@ -94,6 +95,8 @@ public:
     LiveMapAsset mergeLiveUpdate(const QJsonObject &update) const;
     void mergeLiveUpdateInPlace(const QJsonObject &update);
 
+    // How old the last report is when trip and pre-start statuses fall back.
+    static constexpr std::chrono::milliseconds kStatusFallbackAge = std::chrono::minutes(10);
     // The status to show at `now`: trip and pre-start statuses fall back once
     // the last report is ten minutes old.
     LiveMapStatus effectiveStatus(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -310,14 +311,19 @@ private:
     {
         checkDepth(depth);
         const quint32 size = readSize();
-        QVariantMap map;
+        // Filled as a standard map, whose entries take the key and the
+        // value without copies: every copy of a shared text or value is an
+        // atomic count, which costs more here than the reading.
+        std::map<QString, QVariant> map;
         for (quint32 i = 0; i < size; ++i) {
-            const QString key = readKey();
+            QString key = readKey();
+            QVariant value = read(depth);
             // Writers send keys in order, so each goes at the end; a key
-            // out of order still finds its place.
-            map.insert(map.cend(), key, read(depth));
+            // out of order still finds its place, and a repeated one keeps
+            // its last value.
+            map.insert_or_assign(map.cend(), std::move(key), std::move(value));
         }
-        return map;
+        return QVariantMap(std::move(map));
     }
 
     // Enough for the keys of the records the channels carry; a message

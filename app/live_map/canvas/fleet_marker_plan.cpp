@@ -102,13 +102,144 @@ void placeLabels(QList<FleetMarker> &markers, const FleetMarkerOptions &options)
 
 } // namespace
 
+namespace {
+
+FleetMarkerFacts factsOf(const LiveMapAsset &asset, const QDateTime &now, qint64 nowMs)
+{
+    FleetMarkerFacts facts {WebMercator::project(latLngOf(asset), 0),
+                            mapAssetColourName(asset, now)};
+    if (const std::optional<QDateTime> &updated = asset.lastUpdated()) {
+        facts.fallbackFrom
+            = updated->toMSecsSinceEpoch() + LiveMapAsset::kStatusFallbackAge.count();
+        facts.fallenBack = nowMs >= facts.fallbackFrom;
+    }
+    return facts;
+}
+
+// The marker list of `visible` and `followed`; `placeOf`, when given, gets
+// each visible asset's place in it (-1 for those left out).
+QList<LiveMapAsset> makeMarkerList(const QList<LiveMapAsset> &visible,
+                                   const std::optional<LiveMapAsset> &followed,
+                                   FleetMarkerOrder *order, QList<qsizetype> *placeOf)
+{
+    QList<LiveMapAsset> list;
+    list.reserve(visible.size() + 1);
+    // The visible index of each entry of `list` (-1 for the followed asset).
+    QList<qsizetype> sources;
+    if (placeOf) {
+        placeOf->fill(-1, visible.size());
+        sources.reserve(visible.size() + 1);
+    }
+    bool followedSeen = false;
+    for (qsizetype index = 0; index < visible.size(); ++index) {
+        const LiveMapAsset &asset = visible[index];
+        if (!asset.hasMapPosition())
+            continue;
+        if (followed && asset.id() == followed->id())
+            followedSeen = true;
+        if (!asset.hasPosition())
+            continue;
+        list.append(asset);
+        if (placeOf)
+            sources.append(index);
+    }
+    if (followed && !followedSeen && followed->hasMapPosition() && followed->hasPosition()) {
+        list.append(*followed);
+        if (placeOf)
+            sources.append(-1);
+    }
+    const auto byId = [](const LiveMapAsset &a, const LiveMapAsset &b) { return a.id() < b.id(); };
+    QList<qsizetype> plain;
+    QList<qsizetype> *sorted = order ? &order->sorted : &plain;
+    const bool same = order && order->ids.size() == list.size()
+        && std::equal(list.cbegin(), list.cend(), order->ids.cbegin(),
+                      [](const LiveMapAsset &asset, const QString &id) {
+                          return asset.id() == id;
+                      });
+    if (!same) {
+        if (order) {
+            order->ids.clear();
+            order->ids.reserve(list.size());
+            for (const LiveMapAsset &asset : std::as_const(list))
+                order->ids.append(asset.id());
+        }
+        sorted->resize(list.size());
+        std::iota(sorted->begin(), sorted->end(), qsizetype(0));
+        std::sort(sorted->begin(), sorted->end(),
+                  [&](qsizetype a, qsizetype b) { return byId(list[a], list[b]); });
+    }
+    QList<LiveMapAsset> ordered;
+    ordered.reserve(list.size());
+    for (qsizetype place = 0; place < sorted->size(); ++place) {
+        const qsizetype index = sorted->at(place);
+        ordered.append(list[index]);
+        if (placeOf && sources[index] >= 0)
+            (*placeOf)[sources[index]] = place;
+    }
+    return ordered;
+}
+
+// Brings `source` up to `visible` when it holds the same assets in the same
+// places; false, with nothing changed, when it does not.
+bool updateInPlace(FleetMarkerSource &source, const QList<LiveMapAsset> &visible,
+                   const QDateTime &now)
+{
+    if (!source.kept || source.visible.size() != visible.size()
+        || source.placeOf.size() != visible.size()
+        || source.facts.size() != source.markerList.size())
+        return false;
+    std::vector<qsizetype> changed;
+    for (qsizetype index = 0; index < visible.size(); ++index) {
+        const LiveMapAsset &asset = visible[index];
+        const LiveMapAsset &was = source.visible[index];
+        if (asset.sharesDataWith(was))
+            continue;
+        const bool shown = asset.hasMapPosition() && asset.hasPosition();
+        if (asset.id() != was.id() || shown != (source.placeOf[index] >= 0))
+            return false;
+        changed.push_back(index);
+    }
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    for (qsizetype index : changed) {
+        const qsizetype place = source.placeOf[index];
+        if (place < 0)
+            continue;
+        source.markerList[place] = visible[index];
+        source.facts[place] = factsOf(visible[index], now, nowMs);
+    }
+    // Time moves colours too: a status falls back once its report is old.
+    for (qsizetype place = 0; place < source.facts.size(); ++place) {
+        if (!source.facts[place].holdsAt(nowMs))
+            source.facts[place] = factsOf(source.markerList[place], now, nowMs);
+    }
+    source.visible = visible;
+    return true;
+}
+
+} // namespace
+
 FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now)
 {
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     FleetMarkerFactsList facts;
     facts.reserve(markerList.size());
     for (const LiveMapAsset &asset : markerList)
-        facts.append({WebMercator::project(latLngOf(asset), 0), mapAssetColourName(asset, now)});
+        facts.append(factsOf(asset, now, nowMs));
     return facts;
+}
+
+void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset> &visible,
+                             const std::optional<LiveMapAsset> &followed, const QDateTime &now)
+{
+    if (!followed && updateInPlace(source, visible, now))
+        return;
+    source.markerList
+        = makeMarkerList(visible, followed, &source.order, followed ? nullptr : &source.placeOf);
+    source.facts = fleetMarkerFacts(source.markerList, now);
+    source.kept = !followed;
+    source.visible = followed ? QList<LiveMapAsset>() : visible;
+    if (followed)
+        source.placeOf.clear();
 }
 
 QString FleetMarker::key() const
@@ -147,44 +278,7 @@ QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
                                     const std::optional<LiveMapAsset> &followed,
                                     FleetMarkerOrder *order)
 {
-    QList<LiveMapAsset> list;
-    list.reserve(visible.size() + 1);
-    bool followedSeen = false;
-    for (const LiveMapAsset &asset : visible) {
-        if (!asset.hasMapPosition())
-            continue;
-        if (followed && asset.id() == followed->id())
-            followedSeen = true;
-        if (asset.hasPosition())
-            list.append(asset);
-    }
-    if (followed && !followedSeen && followed->hasMapPosition() && followed->hasPosition())
-        list.append(*followed);
-    const auto byId = [](const LiveMapAsset &a, const LiveMapAsset &b) { return a.id() < b.id(); };
-    if (!order) {
-        std::sort(list.begin(), list.end(), byId);
-        return list;
-    }
-    const bool same = order->ids.size() == list.size()
-        && std::equal(list.cbegin(), list.cend(), order->ids.cbegin(),
-                      [](const LiveMapAsset &asset, const QString &id) {
-                          return asset.id() == id;
-                      });
-    if (!same) {
-        order->ids.clear();
-        order->ids.reserve(list.size());
-        for (const LiveMapAsset &asset : std::as_const(list))
-            order->ids.append(asset.id());
-        order->sorted.resize(list.size());
-        std::iota(order->sorted.begin(), order->sorted.end(), qsizetype(0));
-        std::sort(order->sorted.begin(), order->sorted.end(),
-                  [&](qsizetype a, qsizetype b) { return byId(list[a], list[b]); });
-    }
-    QList<LiveMapAsset> sorted;
-    sorted.reserve(list.size());
-    for (qsizetype index : std::as_const(order->sorted))
-        sorted.append(list[index]);
-    return sorted;
+    return makeMarkerList(visible, followed, order, nullptr);
 }
 
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,

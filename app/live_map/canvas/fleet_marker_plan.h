@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <limits>
 #include <optional>
 
 // Which assets the live map draws as markers, grouped and culled for one
@@ -40,6 +41,13 @@ struct FleetMarkerFacts
 {
     QPointF world;
     QString colourName;
+    // The colour holds while the asset's last report stays on the same side
+    // of its status's fall-back age as when the colour was read: from this
+    // instant (ms since the epoch) on, the status may fall back.
+    qint64 fallbackFrom = std::numeric_limits<qint64>::max();
+    bool fallenBack = false;
+
+    bool holdsAt(qint64 nowMs) const { return (nowMs >= fallbackFrom) == fallenBack; }
 };
 
 // One per asset of the marker list, in the same order.
@@ -101,6 +109,31 @@ struct FleetMarkerOrder
 QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
                                     const std::optional<LiveMapAsset> &followed,
                                     FleetMarkerOrder *order = nullptr);
+
+// The marker list and its facts, kept from one fleet change to the next: a
+// live update replaces a few records of thousands, and only those are read
+// again.
+struct FleetMarkerSource
+{
+    QList<LiveMapAsset> markerList;
+    FleetMarkerFactsList facts;
+    // What they were made from: the visible assets (held, so that a record
+    // merged into since has data of its own) and each one's place in the
+    // marker list (-1 when left out); `kept` when they were made without a
+    // followed asset, so that the next list may start from them.
+    QList<LiveMapAsset> visible;
+    QList<qsizetype> placeOf;
+    bool kept = false;
+    FleetMarkerOrder order;
+};
+
+// Makes `source` what fleetMarkerList() with its order and fleetMarkerFacts()
+// give for `visible`, `followed` and `now`. While the same assets come in the
+// same order without a followed asset, only the records that changed and the
+// colours that `now` moved are made again; the marker list then changes in
+// place, so its holders should let it go first.
+void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset> &visible,
+                             const std::optional<LiveMapAsset> &followed, const QDateTime &now);
 
 // The markers of `markerList` for `transform`: culled to the view grown by
 // 96 px when there are more than 40, grouped at zoom 14 and below when

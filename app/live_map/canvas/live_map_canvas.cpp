@@ -18,6 +18,14 @@ namespace {
 
 constexpr int kMenuItemHeight = 48;
 
+// The label box is dark in every theme, so its text takes the dark theme's
+// ink: the light theme's would be dark on dark.
+const QColor &labelInk()
+{
+    static const QColor ink = CVTokens::resolve(CVTheme::dark, false).ink;
+    return ink;
+}
+
 } // namespace
 
 LiveMapCanvas::LiveMapCanvas(QWidget *parent, QNetworkAccessManager *network)
@@ -58,8 +66,11 @@ void LiveMapCanvas::setAssets(const QList<LiveMapAsset> &visible,
                               const std::optional<LiveMapAsset> &followed, const QDateTime &now)
 {
     m_now = now;
-    m_markerList = fleetMarkerList(visible, followed, &m_markerOrder);
-    m_facts = fleetMarkerFacts(m_markerList, now);
+    // The planned markers share the marker list: they go first, so that a
+    // live update changes the records it replaced in place instead of the
+    // whole list being copied. The plan below replaces them at once.
+    m_markers.setMarkers({}, m_options, m_flashOn, labelInk());
+    updateFleetMarkerSource(m_source, visible, followed, now);
     replan();
 }
 
@@ -124,11 +135,9 @@ void LiveMapCanvas::fitPoints(const QList<LatLng> &points, const QMarginsF &padd
 void LiveMapCanvas::replan()
 {
     const MapTransform transform = m_map->transform();
-    // The label box is dark in every theme, so its text takes the dark
-    // theme's ink: the light theme's would be dark on dark.
-    static const QColor labelInk = CVTokens::resolve(CVTheme::dark, false).ink;
-    m_markers.setMarkers(planFleetMarkers(m_markerList, m_facts, transform, m_options), m_options,
-                         m_flashOn, labelInk);
+    m_markers.setMarkers(
+        planFleetMarkers(m_source.markerList, m_source.facts, transform, m_options), m_options,
+        m_flashOn, labelInk());
     m_map->update();
 }
 

@@ -134,9 +134,7 @@ private:
 
     TileMapWidget *m_map;
     LiveMapCanvasCallbacks m_callbacks;
-    QList<LiveMapAsset> m_markerList;
-    FleetMarkerOrder m_markerOrder;
-    FleetMarkerFactsList m_facts;
+    FleetMarkerSource m_source;
     QDateTime m_now;
     FleetMarkerOptions m_options;
     MapCanvasMode m_mode;

@@ -54,6 +54,11 @@ QList<FleetListRow> FleetListRows::build(const QList<LiveMapAsset> &candidates,
         = groupMapAssets(candidates, inputs.grouping, inputs.metadata, inputs.myLocation);
     const bool onlyFilterGroup
         = inputs.grouping == MapAssetGrouping::category && inputs.categoryFilter.has_value();
+    // Thousands of rows: grown once, and each moved into place.
+    qsizetype size = rows.size();
+    for (const MapAssetGroup &group : groups)
+        size += group.assets.size() + 1;
+    rows.reserve(size);
     for (const MapAssetGroup &group : groups) {
         if (onlyFilterGroup && group.id != *inputs.categoryFilter)
             continue;
@@ -69,14 +74,14 @@ QList<FleetListRow> FleetListRows::build(const QList<LiveMapAsset> &candidates,
             header.filtering = header.categoryGroup && inputs.categoryFilter == group.id;
             if (inputs.categoryDrops)
                 header.dropCategoryId = droppableCategoryId(group.id);
-            rows.append(header);
+            rows.append(std::move(header));
         }
         if (isCollapsed)
             continue;
         for (const LiveMapAsset &asset : group.assets) {
             FleetListRow row = rowOf(FleetListRow::Kind::asset, group.id);
             row.asset = asset;
-            rows.append(row);
+            rows.append(std::move(row));
         }
     }
     return rows;

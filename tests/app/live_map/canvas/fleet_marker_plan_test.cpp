@@ -159,3 +159,41 @@ TEST(FleetMarkerPlanTest, AKeptOrderServesOnlyTheSameAssetsInTheSameOrder)
     EXPECT_EQ(idsOf(fleetMarkerList(visible, std::nullopt, &order)),
               (QStringList {u"100"_s, u"20"_s, u"3"_s}));
 }
+
+// A kept source, brought up to date after each change of the fleet or the
+// clock, says what a list and facts made afresh would say.
+TEST(FleetMarkerPlanTest, AKeptSourceMatchesAFreshListAndFacts)
+{
+    const QDateTime start = canvas_test::now();
+    QList<LiveMapAsset> visible {asset(u"20"_s, {1, 1}, u"active"_s), asset(u"3"_s, {1, 2}),
+                                 asset(u"100"_s, {2, 2}), LiveMapAsset::fromJson(u"9"_s, {})};
+    FleetMarkerSource source;
+    const auto expectFresh = [&](const QDateTime &now, const char *step) {
+        SCOPED_TRACE(step);
+        updateFleetMarkerSource(source, visible, std::nullopt, now);
+        const QList<LiveMapAsset> list = fleetMarkerList(visible, std::nullopt);
+        const FleetMarkerFactsList facts = fleetMarkerFacts(list, now);
+        ASSERT_EQ(source.markerList.size(), list.size());
+        ASSERT_EQ(source.facts.size(), facts.size());
+        for (qsizetype at = 0; at < list.size(); ++at) {
+            EXPECT_TRUE(source.markerList[at].sharesDataWith(list[at])) << at;
+            EXPECT_EQ(source.facts[at].world, facts[at].world) << at;
+            EXPECT_EQ(source.facts[at].colourName, facts[at].colourName) << at;
+        }
+    };
+    expectFresh(start, "first list");
+    expectFresh(start, "nothing changed");
+    visible[1].mergeLiveUpdateInPlace(
+        {{u"location"_s, QJsonObject {{u"latitude"_s, -5}, {u"longitude"_s, 5}}}});
+    expectFresh(start, "a live update moved one asset");
+    visible[2] = LiveMapAsset::fromJson(u"100"_s, {});
+    expectFresh(start, "an asset lost its position");
+    expectFresh(start.addSecs(11 * 60), "an active status fell back with time");
+    visible[0] = asset(u"20"_s, {1, 1}, u"active"_s);
+    expectFresh(start.addSecs(11 * 60), "a new report of the same asset");
+    EXPECT_NE(source.facts[0].colourName, fleetMarkerFacts(source.markerList, start)[0].colourName);
+    visible.clear();
+    updateFleetMarkerSource(source, visible, asset(u"7"_s, {4, 4}), start);
+    EXPECT_EQ(source.markerList.size(), 1);
+    expectFresh(start, "the followed asset is let go");
+}
