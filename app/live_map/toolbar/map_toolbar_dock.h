@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class LiveMapScreen;
+class NativeMapTabToolbarDock;
+
+// Docks a map screen's toolbar in its workspace tab's chip, where the tab
+// offers a dock: a compact row, driven by the screen's toolbar controller,
+// docked while the screen shows; the screen's own header takes over
+// whenever the dock does not show it.
+class MapToolbarDock : public QObject
+{
+    Q_OBJECT
+public:
+    // Null when `screen` stands in no tab that docks the toolbar.
+    static MapToolbarDock *attach(LiveMapScreen *screen);
+
+    NativeMapTabToolbarDock *dock() const { return m_dock; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    MapToolbarDock(LiveMapScreen *screen, NativeMapTabToolbarDock *dock);
+    void sync();
+
+    QPointer<LiveMapScreen> m_screen;
+    NativeMapTabToolbarDock *m_dock = nullptr;
+};
