@@ -63,6 +63,11 @@ NativeMapTabToolbarDock::~NativeMapTabToolbarDock()
     delete m_toolbar.data();
 }
 
+QWidget *NativeMapTabToolbarDock::box() const
+{
+    return m_box.data();
+}
+
 void NativeMapTabToolbarDock::setActive(bool active)
 {
     if (active == m_active)

@@ -34,7 +34,7 @@ public:
     bool active() const { return m_active; }
     bool shown() const { return m_shown; }
     // The docked box (null before the first placement).
-    QWidget *box() const { return m_box; }
+    QWidget *box() const;
 
 Q_SIGNALS:
     void shownChanged(bool shown);

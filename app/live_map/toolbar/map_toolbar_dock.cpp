@@ -1,5 +1,6 @@
 #include "app/live_map/toolbar/map_toolbar_dock.h"
 
+#include "app/live_map/preferences/native_preferences_sync_indicator.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/sidebar/fleet_panel_header.h"
@@ -8,6 +9,7 @@
 #include "app/widgets/cv.h"
 #include "app/workspace/native_map_tab_toolbar_dock.h"
 #include "app/workspace/native_map_tab_toolbar_scope.h"
+#include "toolkit/widgets/scope.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -20,15 +22,20 @@ MapToolbarDock *MapToolbarDock::attach(LiveMapScreen *screen)
         return nullptr;
     auto *row = new MapToolbarRow(true, screen->state().inputs().accountSync, CV::ink(screen));
     row->layout()->setSpacing(2);
+    auto *syncScope = new NativePreferencesSyncIndicatorScope(
+        NativePreferencesSyncIndicatorScope::presentOf(screen));
+    attachScope(row, syncScope);
     auto *dock = new NativeMapTabToolbarDock(controller, screen, row);
     toolbar->setDockedToolbar(row);
-    return new MapToolbarDock(screen, dock);
+    return new MapToolbarDock(screen, dock, syncScope);
 }
 
-MapToolbarDock::MapToolbarDock(LiveMapScreen *screen, NativeMapTabToolbarDock *dock)
+MapToolbarDock::MapToolbarDock(LiveMapScreen *screen, NativeMapTabToolbarDock *dock,
+                               NativePreferencesSyncIndicatorScope *syncScope)
     : QObject(screen)
     , m_screen(screen)
     , m_dock(dock)
+    , m_syncScope(syncScope)
 {
     QPointer<LiveMapScreen> guarded(screen);
     m_dock->setOnHidden([guarded] {
@@ -36,12 +43,17 @@ MapToolbarDock::MapToolbarDock(LiveMapScreen *screen, NativeMapTabToolbarDock *d
             guarded->toolbar()->_dockHidden();
     });
     connect(m_dock, &NativeMapTabToolbarDock::shownChanged, this, [guarded](bool shown) {
-        if (guarded && guarded->toolbar())
+        if (guarded && !guarded->state().disposed() && guarded->toolbar())
             guarded->toolbar()->setDocked(shown);
     });
     connect(&screen->state(), &LiveMapScreenState::changed, this, &MapToolbarDock::sync);
     screen->installEventFilter(this);
     sync();
+}
+
+NativeMapTabToolbarDock *MapToolbarDock::dock() const
+{
+    return m_dock.data();
 }
 
 bool MapToolbarDock::eventFilter(QObject *, QEvent *event)
@@ -53,8 +65,10 @@ bool MapToolbarDock::eventFilter(QObject *, QEvent *event)
 
 void MapToolbarDock::sync()
 {
-    if (!m_screen)
+    // A screen going away hides itself after its state is disposed.
+    if (!m_screen || !m_dock || !m_syncScope || m_screen->state().disposed())
         return;
+    m_syncScope->setPresent(NativePreferencesSyncIndicatorScope::presentOf(m_screen));
     // Docked while the screen shows in its tab: a page pushed over it in
     // the tab hides it too.
     m_dock->setActive(m_screen->isVisible());

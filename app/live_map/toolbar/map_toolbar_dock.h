@@ -5,6 +5,7 @@
 
 class LiveMapScreen;
 class NativeMapTabToolbarDock;
+class NativePreferencesSyncIndicatorScope;
 
 // Docks a map screen's toolbar in its workspace tab's chip, where the tab
 // offers a dock: a compact row, driven by the screen's toolbar controller,
@@ -17,15 +18,19 @@ public:
     // Null when `screen` stands in no tab that docks the toolbar.
     static MapToolbarDock *attach(LiveMapScreen *screen);
 
-    NativeMapTabToolbarDock *dock() const { return m_dock; }
+    NativeMapTabToolbarDock *dock() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    MapToolbarDock(LiveMapScreen *screen, NativeMapTabToolbarDock *dock);
+    MapToolbarDock(LiveMapScreen *screen, NativeMapTabToolbarDock *dock,
+                   NativePreferencesSyncIndicatorScope *syncScope);
     void sync();
 
     QPointer<LiveMapScreen> m_screen;
-    NativeMapTabToolbarDock *m_dock = nullptr;
+    QPointer<NativeMapTabToolbarDock> m_dock;
+    // The docked row stands outside the screen: it hears from here whether
+    // a toolbar around the screen shows the account's sync already.
+    QPointer<NativePreferencesSyncIndicatorScope> m_syncScope;
 };
