@@ -16,6 +16,11 @@ NativeMapTabToolbarScope *NativeMapTabToolbarScope::scopeOf(const QWidget *conte
     return findScope<NativeMapTabToolbarScope>(context);
 }
 
+NativeMapTabToolbarController *NativeMapTabToolbarScope::controller() const
+{
+    return m_controller.data();
+}
+
 NativeMapTabToolbarController *NativeMapTabToolbarScope::maybeOf(const QWidget *context)
 {
     const NativeMapTabToolbarScope *scope = scopeOf(context);

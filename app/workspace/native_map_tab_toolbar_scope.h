@@ -25,7 +25,7 @@ public:
     // The nearest scope's controller, or null outside a map tab.
     static NativeMapTabToolbarController *maybeOf(const QWidget *context);
 
-    NativeMapTabToolbarController *controller() const { return m_controller; }
+    NativeMapTabToolbarController *controller() const;
     void setDock(const QObject *dock) { m_dock = dock; }
     // `owner` is the dock of this scope's tab.
     bool holds(const void *owner) const { return owner && m_dock && m_dock.data() == owner; }

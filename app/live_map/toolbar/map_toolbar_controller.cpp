@@ -190,6 +190,11 @@ void MapToolbarController::setDockedToolbar(MapToolbarRow *row)
     refresh();
 }
 
+MapToolbarRow *MapToolbarController::dockedToolbar() const
+{
+    return m_docked.data();
+}
+
 void MapToolbarController::setDocked(bool docked)
 {
     if (docked == m_isDocked)

@@ -89,7 +89,7 @@ public:
     // drives it like its own. While `docked`, the screen's header is hidden
     // and the menu drops from the docked row.
     void setDockedToolbar(MapToolbarRow *row);
-    MapToolbarRow *dockedToolbar() const { return m_docked; }
+    MapToolbarRow *dockedToolbar() const;
     void setDocked(bool docked);
     bool docked() const { return m_isDocked; }
     // The docked toolbar went away: its menu closes and the search lets

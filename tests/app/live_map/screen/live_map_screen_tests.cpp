@@ -1384,7 +1384,7 @@ TEST_F(LiveMapTabTest, aWideMapTabDocksItsToolbarInItsChipAndGivesItBackWhenNarr
     EXPECT_EQ(target->size(), QSize(224, 36));
     EXPECT_GE(target->parentWidget()->width(), 360) << "a wide tab";
     const auto *chip = static_cast<const QWidget *>(target->parentWidget());
-    EXPECT_TRUE(chip->toolTip().contains(QStringLiteral(" · "))) << chip->toolTip();
+    EXPECT_TRUE(chip->toolTip().contains(QStringLiteral(" · "))) << chip->toolTip().toStdString();
 
     // The controls act on the map from the chip.
     MapToolbarRow *row = toolbar->dockedToolbar();
