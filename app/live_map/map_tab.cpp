@@ -1,6 +1,7 @@
 #include "app/live_map/map_tab.h"
 
 #include "app/live_map/native_link_takeover.h"
+#include "app/workspace/native_map_tab_toolbar_scope.h"
 #include "app/workspace/native_request_json.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/native_tabs_scope.h"
@@ -158,7 +159,11 @@ void registerMapTabs(NativeTabRegistry &registry, NativeMapTabBuilders builders)
     kind.restoreReusesEqualTab = true;
     kind.update = &narrowedMapUpdate;
     kind.builder = mapBuilder(builders);
-    kind.attachScope = nativeTabsScope<NativeMapTabRequest>({.updateRequest = true});
+    kind.attachScope = [tabs = nativeTabsScope<NativeMapTabRequest>({.updateRequest = true})](
+                           QWidget *host, const NativeTabScopeContext &context) {
+        tabs(host, context);
+        attachNativeMapTabToolbarScope(host, context);
+    };
     if (builders.requested) {
         kind.requestFromLink = [](const QUrl &url, const QUrl &origin,
                                   bool pageCommitted) -> std::optional<NativeTabRequest> {

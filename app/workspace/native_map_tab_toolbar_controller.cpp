@@ -43,11 +43,13 @@ void NativeMapTabToolbarController::reposition()
     schedule();
 }
 
-void NativeMapTabToolbarController::_updateTargetRect(const std::optional<QRectF> &rect)
+void NativeMapTabToolbarController::_updateTargetRect(const std::optional<QRectF> &rect,
+                                                      QWidget *overlay)
 {
-    if (m_disposed || rect == m_targetRect)
+    if (m_disposed || (rect == m_targetRect && overlay == m_targetOverlay))
         return;
     m_targetRect = rect;
+    m_targetOverlay = overlay;
     reposition();
 }
 

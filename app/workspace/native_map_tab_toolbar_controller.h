@@ -2,6 +2,7 @@
 
 #include "toolkit/widgets/notifier.h"
 
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
@@ -32,14 +33,16 @@ public:
     void clear(const void *owner);
     // The strip moved: listeners hear of it after the frame.
     void reposition();
-    // The placeholder measured itself (none: it is gone or not fully shown).
-    void _updateTargetRect(const std::optional<QRectF> &rect);
+    // The placeholder measured itself (none: it is gone or not fully shown)
+    // in `overlay`, the window it stands in.
+    void _updateTargetRect(const std::optional<QRectF> &rect, QWidget *overlay = nullptr);
     void dispose();
 
     const void *owner() const { return m_owner; }
     bool visible() const { return m_visible; }
     const std::optional<QString> &label() const { return m_label; }
     const std::optional<QRectF> &targetRect() const { return m_targetRect; }
+    QWidget *targetOverlay() const { return m_targetOverlay; }
     bool disposed() const { return m_disposed; }
 
 private:
@@ -64,6 +67,7 @@ private:
     bool m_repositionRequested = false;
     bool m_disposed = false;
     std::optional<QRectF> m_targetRect;
+    QPointer<QWidget> m_targetOverlay;
 };
 
 // The rectangle of `target` in `overlay`'s coordinates when every part of

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class NativeMapTabToolbarController;
+
 // The summary of one tab that tab strips and the native search show.
 struct WebviewTabInfo
 {
@@ -22,6 +24,9 @@ struct WebviewTabInfo
     // Shown instead of the profile label.
     std::optional<QString> subtitle;
     bool toolbarDocked = false;
+    // Where the docked map toolbar shows in this tab: the placeholder
+    // reports its place to this controller. Set only with `toolbarDocked`.
+    NativeMapTabToolbarController *toolbarTarget = nullptr;
 
     bool operator==(const WebviewTabInfo &) const = default;
 };

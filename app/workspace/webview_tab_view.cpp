@@ -1,10 +1,11 @@
 #include "app/workspace/webview_tab_view.h"
 
-#include "app/workspace/webview_tab_colours.h"
-#include "app/workspace/webview_tabs_bar.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
+#include "app/workspace/native_map_tab_toolbar_target.h"
+#include "app/workspace/webview_tab_colours.h"
+#include "app/workspace/webview_tabs_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -67,6 +68,7 @@ void WebviewTabView::setTab(const WebviewTabInfo &tab, bool selected, const QCol
     m_actions->setVisible(selected);
     m_spinner->setColour(accentOf(tab));
     m_spinner->setVisible(tab.loading);
+    syncToolbarTarget();
     placeChildren();
     animateFill();
     update();
@@ -113,6 +115,9 @@ void WebviewTabView::paintEvent(QPaintEvent *)
                          withAlpha(accent, 0.95));
     paintStatusMark(painter, accent);
     paintTitle(painter);
+    if (m_dividerX >= 0)
+        painter.fillRect(QRectF(m_dividerX, height() / 2.0 - 10, 1, 20),
+                         withAlpha(m_foreground, 0.2));
 }
 
 void WebviewTabView::resizeEvent(QResizeEvent *)
@@ -248,8 +253,32 @@ void WebviewTabView::placeChildren()
         m_actions->move(right - m_actions->width(), middle - m_actions->height() / 2);
         right -= m_actions->width();
     }
+    m_dividerX = -1;
+    if (m_toolbarTarget) {
+        right -= 2 + m_toolbarTarget->width();
+        m_toolbarTarget->move(right, middle - m_toolbarTarget->height() / 2);
+        right -= 6;
+        m_dividerX = right;
+        right -= 6;
+    }
     m_titleRight = right - 2;
     m_spinner->move(kMarkLeft + 1, middle - 6);
+}
+
+void WebviewTabView::syncToolbarTarget()
+{
+    if (!m_tab.toolbarTarget) {
+        // At once: a placeholder that lingers would report a place it left.
+        delete m_toolbarTarget;
+        m_toolbarTarget = nullptr;
+        return;
+    }
+    if (m_toolbarTarget) {
+        m_toolbarTarget->setController(m_tab.toolbarTarget);
+        return;
+    }
+    m_toolbarTarget = new NativeMapTabToolbarTarget(m_tab.toolbarTarget, this);
+    m_toolbarTarget->show();
 }
 
 void WebviewTabView::paintStatusMark(QPainter &painter, const QColor &accent) const

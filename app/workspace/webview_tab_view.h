@@ -12,6 +12,7 @@
 
 class CVIconButton;
 class CVProgressIndicator;
+class NativeMapTabToolbarTarget;
 class QPainter;
 class WebviewTabsBar;
 
@@ -49,6 +50,7 @@ private:
     void endDragVisuals();
     void animateFill();
     void placeChildren();
+    void syncToolbarTarget();
     void paintStatusMark(QPainter &painter, const QColor &accent) const;
     void paintTitle(QPainter &painter) const;
 
@@ -64,6 +66,9 @@ private:
     CVProgressIndicator *m_spinner;
     CVIconButton *m_actions;
     CVIconButton *m_close;
+    // The docked map toolbar's place after the title, behind a divider.
+    NativeMapTabToolbarTarget *m_toolbarTarget = nullptr;
+    int m_dividerX = -1;
     int m_titleRight = 0;
 
     bool m_armed = false;

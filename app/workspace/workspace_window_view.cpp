@@ -7,6 +7,7 @@
 #include "app/webview/webview_page.h"
 #include "app/widgets/cv.h"
 #include "app/workspace/native_map_tab_toolbar_controller.h"
+#include "app/workspace/native_map_tab_toolbar_scope.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
@@ -436,6 +437,7 @@ WebviewTabsBarOptions WorkspaceWindowView::stripOptions(const QString &paneId, b
             if (const WebviewTab *tab = m_state->tab(tabId))
                 options.tabs.append(m_state->tabInfo(*tab));
         }
+        dockNativeMapTabToolbar(options.tabs, *m_state, selected ? selected->id : QString());
     }
     options.selectedId = selected ? selected->id : QString();
     options.backgroundColour = *status.topColor;

@@ -824,7 +824,9 @@ void LiveMapScreen::layoutStack()
     const QRect area = rect();
     m_canvas->setGeometry(area);
     int headerBottom = 0;
-    if (QWidget *header = m_slots.value(LiveMapSlot::headerToolbar)) {
+    // A header hidden while the tab docks the toolbar takes no room.
+    if (QWidget *header = m_slots.value(LiveMapSlot::headerToolbar);
+        header && !header->isHidden()) {
         const QSize size = header->sizeHint();
         header->setGeometry(kEdge, 8, std::min(size.width(), area.width() - 2 * kEdge),
                             size.height());

@@ -3,6 +3,7 @@
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/live_map_fleet_endpoints.h"
 #include "app/live_map/live_map_log.h"
+#include "app/live_map/toolbar/map_toolbar_dock.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/foundation/app_exception.h"
 
@@ -55,8 +56,12 @@ QWidget *buildLiveMap(const std::function<LiveMapTabContext()> &makeContext, QWi
         return nullptr;
     const LiveMapTabContext context = makeContext();
     try {
-        return new LiveMapWorkspace(liveMapInputs(context, request, tabBack(parent)),
-                                    context.screen, parent);
+        auto *workspace = new LiveMapWorkspace(liveMapInputs(context, request, tabBack(parent)),
+                                               context.screen, parent);
+        // On the desktop the toolbar sits in the tab's chip when it can.
+        if (workspace->screen())
+            MapToolbarDock::attach(workspace->screen());
+        return workspace;
     } catch (const AppException &error) {
         // A restored request with a malformed asset reference builds nothing.
         qCWarning(lcLiveMap) << "map tab:" << error.message();

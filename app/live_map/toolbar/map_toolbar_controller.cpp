@@ -110,15 +110,7 @@ MapToolbarController::MapToolbarController(LiveMapScreen *screen)
     m_toolbar = new MapToolbarRow(false, m_state->inputs().accountSync, CV::ink(screen), header);
     row->addWidget(m_toolbar);
     m_header = header;
-    connect(m_toolbar, &MapToolbarRow::fleetStatusPressed, this, &MapToolbarController::_filters);
-    connect(m_toolbar, &MapToolbarRow::mapOptionsPressed, this,
-            &MapToolbarController::_toggleMapOptions);
-    connect(m_toolbar, &MapToolbarRow::searchPressed, this, [this] { _openSearch(); });
-    connect(m_toolbar, &MapToolbarRow::savedViewsPressed, this, [this] {
-        if (m_hooks.openSavedViews)
-            m_hooks.openSavedViews();
-    });
-    connect(m_toolbar, &MapToolbarRow::refreshPressed, m_state, &LiveMapScreenState::_refresh);
+    connectRow(m_toolbar);
     // The indicator coming or going changes the bar's width.
     connect(m_toolbar->syncSlot(), &NativePreferencesSyncToolbarSlot::sizeChanged, this, [this] {
         if (m_header)
@@ -176,6 +168,54 @@ MapToolbarController::MapToolbarController(LiveMapScreen *screen)
 MapToolbarController::~MapToolbarController()
 {
     qApp->removeEventFilter(this);
+}
+
+void MapToolbarController::connectRow(MapToolbarRow *row)
+{
+    connect(row, &MapToolbarRow::fleetStatusPressed, this, &MapToolbarController::_filters);
+    connect(row, &MapToolbarRow::mapOptionsPressed, this, &MapToolbarController::_toggleMapOptions);
+    connect(row, &MapToolbarRow::searchPressed, this, [this] { _openSearch(); });
+    connect(row, &MapToolbarRow::savedViewsPressed, this, [this] {
+        if (m_hooks.openSavedViews)
+            m_hooks.openSavedViews();
+    });
+    connect(row, &MapToolbarRow::refreshPressed, m_state, &LiveMapScreenState::_refresh);
+}
+
+void MapToolbarController::setDockedToolbar(MapToolbarRow *row)
+{
+    m_docked = row;
+    if (row)
+        connectRow(row);
+    refresh();
+}
+
+MapToolbarRow *MapToolbarController::dockedToolbar() const
+{
+    return m_docked.data();
+}
+
+void MapToolbarController::setDocked(bool docked)
+{
+    if (docked == m_isDocked)
+        return;
+    m_isDocked = docked;
+    // The menu hangs from the row that showed it.
+    _closeMapOptions();
+    if (m_header)
+        m_header->setVisible(!docked);
+    changed();
+}
+
+void MapToolbarController::_dockHidden()
+{
+    _closeMapOptions();
+    unfocusSearch();
+}
+
+MapToolbarRow *MapToolbarController::shownRow() const
+{
+    return m_isDocked && m_docked ? m_docked.data() : m_toolbar.data();
 }
 
 MapToolbarRow *MapToolbarController::toolbar() const
@@ -399,9 +439,14 @@ void MapToolbarController::refresh()
 {
     if (!m_screen || !m_toolbar || !m_header)
         return;
-    m_toolbar->setInputs(toolbarInputs());
-    m_toolbar->setMenuOpen(m_menuOpen);
-    m_toolbar->setColour(CV::ink(m_screen));
+    const MapToolbarInputs inputs = toolbarInputs();
+    for (MapToolbarRow *row : {m_toolbar.data(), m_docked.data()}) {
+        if (!row)
+            continue;
+        row->setInputs(inputs);
+        row->setMenuOpen(m_menuOpen);
+        row->setColour(CV::ink(m_screen));
+    }
     m_header->adjustSize();
     publishBottomBar();
 }
@@ -556,7 +601,8 @@ void MapToolbarController::_toggleMapOptions()
     unfocusSearch();
     m_menu->setEntries(MapOptions::entries(optionsInputs()), density());
     m_menuOpen = true;
-    m_menu->open(m_toolbar->mapOptionsButton(), m_screen, m_header->geometry().bottom() + 1);
+    const int headerBottom = m_isDocked ? 0 : m_header->geometry().bottom() + 1;
+    m_menu->open(shownRow()->mapOptionsButton(), m_screen, headerBottom);
     changed();
 }
 

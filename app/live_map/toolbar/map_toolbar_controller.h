@@ -84,6 +84,17 @@ public:
     MapToolbarHooks &hooks() { return m_hooks; }
     MapToolbarRow *toolbar() const;
     MapOptionsMenu *menu() const;
+
+    // The compact row a workspace tab docks in its chip; the controller
+    // drives it like its own. While `docked`, the screen's header is hidden
+    // and the menu drops from the docked row.
+    void setDockedToolbar(MapToolbarRow *row);
+    MapToolbarRow *dockedToolbar() const;
+    void setDocked(bool docked);
+    bool docked() const { return m_isDocked; }
+    // The docked toolbar went away: its menu closes and the search lets
+    // go of the focus.
+    void _dockHidden();
     const MapBasemapState &basemap() const { return m_basemap; }
     // The layer choices and the loading of the client overlays; the layers
     // panel, the legend and the sheets change them through _setLayers.
@@ -136,6 +147,8 @@ private:
     QCoro::Task<> takeLocalBack(QString label);
     void publishBottomBar();
     void wrapViewHooks();
+    void connectRow(MapToolbarRow *row);
+    MapToolbarRow *shownRow() const;
 
     QPointer<LiveMapScreen> m_screen;
     LiveMapScreenState *m_state = nullptr;
@@ -144,6 +157,8 @@ private:
     QPointer<QWidget> m_header;
     QPointer<MapToolbarRow> m_toolbar;
     QPointer<MapOptionsMenu> m_menu;
+    QPointer<MapToolbarRow> m_docked;
+    bool m_isDocked = false;
     NativeMapDensityScope *m_density = nullptr;
     MapBasemapState m_basemap;
     MapOverlayLayersLoader *m_layers = nullptr;

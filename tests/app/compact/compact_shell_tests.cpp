@@ -3,6 +3,8 @@
 #include "app/navigation/compact/mobile_bottom_navigation_preference.h"
 #include "app/navigation/compact/mobile_workspace_tabs_model.h"
 #include "app/workspace/native_map_tab_toolbar_controller.h"
+#include "app/workspace/native_map_tab_toolbar_dock.h"
+#include "app/workspace/native_map_tab_toolbar_target.h"
 #include "app/workspace/webview_shell_state.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/support/async.h"
@@ -13,6 +15,8 @@
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <memory>
@@ -190,6 +194,60 @@ TEST(NativeMapTabToolbarControllerTest, onlyAFullyShownPlaceholderTakesTheToolba
     EXPECT_EQ(nativeMapTabToolbarTargetRect(inStack, &overlay), std::nullopt);
     stack->setCurrentWidget(behind);
     EXPECT_EQ(nativeMapTabToolbarTargetRect(inStack, &overlay), QRectF(0, 52, 224, 36));
+}
+
+TEST(NativeMapTabToolbarControllerTest, onlyTheActiveOwnerDocksAndOnlyOverAWholePlaceholder)
+{
+    NativeMapTabToolbarController controller;
+    QWidget window;
+    window.resize(800, 300);
+    auto *strip = new QWidget(&window);
+    strip->setGeometry(0, 0, 800, 52);
+    auto *target = new NativeMapTabToolbarTarget(&controller, strip);
+    target->move(200, 8);
+    const auto screen = [&] {
+        auto *widget = new QWidget(&window);
+        widget->setGeometry(0, 52, 800, 248);
+        return widget;
+    };
+    QWidget *first = screen();
+    auto *firstDock = new NativeMapTabToolbarDock(&controller, first, new QWidget);
+    QWidget *second = screen();
+    auto *secondDock = new NativeMapTabToolbarDock(&controller, second, new QWidget);
+    int hidden = 0;
+    secondDock->setOnHidden([&] { ++hidden; });
+    window.show();
+    const auto over = [&](const NativeMapTabToolbarDock *dock) {
+        return dock->shown() && dock->box()->isVisible()
+            && dock->box()->geometry() == QRect(200, 8, 224, 36);
+    };
+
+    awaitTask(QCoro::sleepFor(50ms));
+    EXPECT_FALSE(firstDock->shown()) << "an inactive dock stays off the strip";
+    firstDock->setActive(true);
+    ASSERT_TRUE(awaitCondition([&] { return over(firstDock); }));
+
+    // The map shown last takes the place; the other gives its toolbar back.
+    secondDock->setActive(true);
+    ASSERT_TRUE(awaitCondition([&] { return over(secondDock) && !firstDock->shown(); }));
+    EXPECT_FALSE(firstDock->box()->isVisible());
+
+    // An older dock's end leaves the newer one's placement.
+    delete first;
+    awaitTask(QCoro::sleepFor(50ms));
+    EXPECT_TRUE(over(secondDock));
+
+    // Partly out of the strip: no place, and the toolbar's hidden step runs once.
+    target->move(700, 8);
+    ASSERT_TRUE(awaitCondition([&] { return !secondDock->shown() && hidden == 1; }));
+    EXPECT_FALSE(secondDock->box()->isVisible());
+    target->move(200, 8);
+    ASSERT_TRUE(awaitCondition([&] { return over(secondDock); }));
+
+    // Its tab hidden, the map leaves the strip and the strip's place empties.
+    secondDock->setActive(false);
+    ASSERT_TRUE(awaitCondition([&] { return !controller.visible() && !secondDock->shown(); }));
+    EXPECT_EQ(hidden, 2);
 }
 
 TEST(NativeMapTabToolbarControllerTest, theWorkspaceRebuildsWhenTheDockedToolbarMoves)

@@ -20,14 +20,19 @@
 #include "app/live_map/sidebar/fleet_panel_header.h"
 #include "app/live_map/sidebar/fleet_search_field.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
+#include "app/live_map/toolbar/map_options_menu.h"
+#include "app/live_map/toolbar/map_toolbar.h"
+#include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/native_features.h"
 #include "app/webview/webview_page.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
+#include "app/workspace/native_map_tab_toolbar_target.h"
 #include "app/workspace/native_tabs_scope.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_header.h"
 #include "app/workspace/webview_shell_state.h"
+#include "app/workspace/webview_tabs_bar.h"
 #include "app/workspace/workspace_pane_surface.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
 #include "tests/support/async.h"
@@ -43,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -1345,4 +1351,78 @@ TEST_F(LiveMapTabTest, theTabsRequestKeepsTheCameraAndARestoredTabComesBackAtIt)
         kFleetLimit))
         << again->map()->camera().zoom;
     delete restored;
+}
+
+// On a wide window the map's toolbar sits in its tab's chip, where its
+// controls work; a narrow strip or another tab gives it back to the map.
+TEST_F(LiveMapTabTest, aWideMapTabDocksItsToolbarInItsChipAndGivesItBackWhenNarrowOrLeft)
+{
+    openShell(platformUrl(QStringLiteral("/")));
+    WebviewShellState &state = *shell->state();
+    ASSERT_TRUE(awaitCondition([&] { return state.shownTab(WebviewShell::kViewId) != nullptr; },
+                               kPageLimit));
+    const QString pageId = state.shownTab(WebviewShell::kViewId)->id;
+    openNativeMapTab(state);
+    ASSERT_TRUE(awaitCondition([&] { return shownMap() != nullptr; }, kPageLimit));
+    LiveMapScreen *map = shownMap();
+    const QString mapId = state.shownTab(WebviewShell::kViewId)->id;
+    ASSERT_TRUE(fleetShown(*map, int(fleet().assetsOf({DemoFleet::kManagerClientId}).size())));
+    MapToolbarController *toolbar = map->toolbar();
+    QWidget *header = map->slot(LiveMapSlot::headerToolbar);
+    ASSERT_TRUE(awaitCondition([&] { return toolbar->docked(); }, kFleetLimit));
+
+    const auto docked = [&] {
+        auto *target = shell->findChild<NativeMapTabToolbarTarget *>();
+        const MapToolbarRow *row = toolbar->dockedToolbar();
+        if (!target || !row || !row->isVisible() || header->isVisible())
+            return false;
+        const QWidget *box = row->parentWidget();
+        return QRect(box->mapTo(shell->window(), QPoint()), box->size())
+            == QRect(target->mapTo(shell->window(), QPoint()), target->size());
+    };
+    ASSERT_TRUE(awaitCondition(docked));
+    auto *target = shell->findChild<NativeMapTabToolbarTarget *>();
+    EXPECT_EQ(target->size(), QSize(224, 36));
+    EXPECT_GE(target->parentWidget()->width(), 360) << "a wide tab";
+    const auto *chip = static_cast<const QWidget *>(target->parentWidget());
+    EXPECT_TRUE(chip->toolTip().contains(QStringLiteral(" · "))) << chip->toolTip().toStdString();
+
+    // The controls act on the map from the chip.
+    MapToolbarRow *row = toolbar->dockedToolbar();
+    auto *options
+        = qobject_cast<QAbstractButton *>(row->control(QStringLiteral("map-type-toggle")));
+    ASSERT_NE(options, nullptr);
+    options->click();
+    ASSERT_TRUE(awaitCondition([&] { return toolbar->menu()->isVisible(); }));
+    EXPECT_GT(toolbar->menu()->mapToGlobal(QPoint()).y(), options->mapToGlobal(QPoint()).y());
+    awaitTask(QCoro::sleepFor(500ms));
+    saveScreenshot(shell, QStringLiteral("map-toolbar-docked-menu"));
+    options->click();
+    ASSERT_TRUE(awaitCondition([&] { return !toolbar->menu()->isVisible(); }));
+    auto *search
+        = qobject_cast<QAbstractButton *>(row->control(QStringLiteral("map-search-toggle")));
+    ASSERT_NE(search, nullptr);
+    search->click();
+    ASSERT_TRUE(awaitCondition([&] { return toolbar->searchExpanded(); }));
+    awaitTask(QCoro::sleepFor(500ms));
+    saveScreenshot(shell, QStringLiteral("map-toolbar-docked"));
+    if (auto *bar = shell->findChild<WebviewTabsBar *>())
+        saveScreenshot(bar, QStringLiteral("map-toolbar-docked-tab-strip"));
+
+    // A strip too narrow for the whole placeholder: the map's header again.
+    shell->resize(420, 800);
+    ASSERT_TRUE(awaitCondition([&] { return !toolbar->docked() && header->isVisible(); }))
+        << shell->width();
+    EXPECT_FALSE(row->isVisible());
+    shell->resize(1280, 800);
+    ASSERT_TRUE(awaitCondition(docked));
+
+    // Another tab: the placeholder goes; back on the map it docks again.
+    state.selectTab(pageId);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return !toolbar->docked() && !shell->findChild<NativeMapTabToolbarTarget *>(); }));
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_FALSE(toolbar->menu()->isVisible());
+    state.selectTab(mapId);
+    ASSERT_TRUE(awaitCondition(docked));
 }
