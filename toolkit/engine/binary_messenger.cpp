@@ -27,8 +27,7 @@ namespace {
 using State = detail::MessengerState;
 
 // A zero timer: the continuation runs on a later turn of the event loop,
-// never inside the code that sent the message. Callers order their own
-// zero-timer turns against these, so no cheaper kind of turn serves here.
+// never inside the code that sent the message.
 QCoro::Task<> nextTurn()
 {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -48,14 +47,8 @@ QCoro::Task<std::optional<QByteArray>> deliver(std::weak_ptr<State> weakState, Q
         co_return std::nullopt;
     // `handler` is a copy held in this frame, so whatever it captured lives
     // until it has answered.
-    const QCoro::Task<QByteArray> answering = handler(std::move(message));
-    // An answer given at once goes back in this same turn, which the event
-    // loop already runs; a later one takes a turn of its own, so that the
-    // sender never resumes inside whatever resumed the handler.
-    const bool answeredAtOnce = answering.isReady();
-    QByteArray reply = co_await answering;
-    if (!answeredAtOnce)
-        co_await nextTurn();
+    QByteArray reply = co_await handler(std::move(message));
+    co_await nextTurn();
     co_return reply;
 }
 

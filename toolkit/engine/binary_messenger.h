@@ -41,8 +41,7 @@ public:
     bool hasMessageHandler(const QString &channel, Side side) const;
 
     // Delivers `message` from `from` to the other side's handler on a later
-    // turn of the event loop and resumes with its reply: in that same turn
-    // when the handler answers at once, else on a turn of its own.
+    // turn of the event loop and resumes with its reply on another turn.
     // Yields no reply when, at delivery, that side has no handler or the
     // messenger is gone. The handler stays alive until it has answered, even
     // when it is removed in the meantime.
