@@ -222,10 +222,9 @@ TEST_F(LiveMapInspectorTest, aTrailThatArrivesAfterAnotherAssetWasSelectedIsNotD
     screen->state()._select(*second);
     ASSERT_TRUE(
         awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); }, kLimit));
-    EXPECT_EQ(endpoints().lastRequests.value(kTrips).queryValue(QStringLiteral("asset_id")),
-              second->id());
-    // The demo trail wanders around the asset's position: the drawn one is
-    // the second asset's.
+    // Both requests are in flight at once, so either may reach the platform
+    // last. The demo trail wanders around the asset's position: the drawn
+    // one is the second asset's.
     const LatLng point = trail.segments().first().first();
     EXPECT_NEAR(point.latitude, *second->latitude(), 0.01);
     EXPECT_NEAR(point.longitude, *second->longitude(), 0.01);
