@@ -163,6 +163,7 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     installStateHooks();
     m_toolbar = new MapToolbarController(this);
     m_tools = new LiveMapTools(*this);
+    installWiring();
     // A dialog or field letting go of the focus gives it back to the map.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && !now->isAncestorOf(m_map))

@@ -179,6 +179,10 @@ private:
     void installInspector();
     void fillInspectorContent(MapAssetDetailsContent &content, const LiveMapAsset &asset) const;
     void updateTrailLayer();
+    // How the toolbar, the map tools, the saved views and the fleet header
+    // reach each other (live_map_screen_wiring.cpp).
+    void installWiring();
+    void installFleetHeaderWiring();
 
     LiveMapScreenOptions m_options;
     LiveMapScreenState *m_state = nullptr;

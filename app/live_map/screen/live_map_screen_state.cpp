@@ -242,6 +242,8 @@ void LiveMapScreenState::_refresh()
     if (m_disposed)
         return;
     clearTileFailure();
+    if (m_hooks.refreshing)
+        m_hooks.refreshing();
     // In the favourites of every client the paused fleet stays paused.
     if (allClientFavourites())
         _retryFavourites();
@@ -388,6 +390,17 @@ void LiveMapScreenState::_restorePendingView()
     _publishWorkspaceView();
     _selectFocusedAsset();
     _scheduleCameraStep();
+}
+
+void LiveMapScreenState::applyChosenView(const MapViewPreferences &view)
+{
+    if (m_disposed)
+        return;
+    m_pendingView = view;
+    _restorePendingView();
+    if (!m_pendingView)
+        _viewChanged();
+    Q_EMIT changed();
 }
 
 void LiveMapScreenState::_viewChanged()

@@ -127,6 +127,8 @@ struct LiveMapScreenHooks
     // back to the assets. None: only the details and the fleet list.
     std::function<std::optional<QString>()> localBackLabel;
     std::function<QCoro::Task<>(QString label)> takeLocalBack;
+    // The fleet is reloaded (a refresh of the screen).
+    std::function<void()> refreshing;
 };
 
 // The one owner of a live map screen's state that is not drawing: the live
@@ -193,6 +195,10 @@ public:
     // --- Views ---
     // The view changed: saved as the remembered view after a quiet interval.
     void _viewChanged();
+    // Applies a view the user chose (a saved one) the way a restored view
+    // is applied, waiting for the fleet's configuration if need be; it is
+    // then the view to remember.
+    void applyChosenView(const MapViewPreferences &view);
     bool launchedFocused() const { return _launchedFocused; }
     const std::optional<MapViewScope> &accountScope() const { return m_accountScope; }
     bool preferencesLoading() const { return m_preferencesLoading; }

@@ -505,8 +505,8 @@ TEST_F(MapToolbarScreenTest, theOptionsMenuOffersItsEntriesAndChangesTheBasemap)
         ASSERT_NE(entry, nullptr) << key;
         EXPECT_TRUE(entry->isEnabled()) << key;
     }
-    // Tools that nothing on this screen carries out yet show disabled.
-    EXPECT_FALSE(menu->entry(QStringLiteral("map-measure-menu"))->isEnabled());
+    // The floating panels' entries have nothing behind them yet.
+    EXPECT_FALSE(menu->entry(QStringLiteral("map-reset-panels"))->isEnabled());
     saveScreenshot(menu, QStringLiteral("map-options-menu"));
 
     menu->entry(QStringLiteral("map-view-satellite"))->click();

@@ -1,0 +1,319 @@
+#include "app/live_map/screen/live_map_screen.h"
+
+#include "app/live_map/canvas/live_map_canvas.h"
+#include "app/live_map/sidebar/fleet_advanced_filters.h"
+#include "app/live_map/sidebar/fleet_panel.h"
+#include "app/live_map/sidebar/fleet_show_all.h"
+#include "app/live_map/sidebar/fleet_sidebar_list.h"
+#include "app/live_map/sidebar/map_saved_views_sheet.h"
+#include "app/live_map/toolbar/map_toolbar_controller.h"
+#include "app/live_map/tools/live_map_tools.h"
+#include "app/live_map/tools/live_map_watchlist.h"
+#include "app/live_map/tools/map_watchlist_controls.h"
+
+#include <QPointer>
+
+#include <memory>
+
+// How the screen's parts reach each other: the toolbar, options menu and
+// shortcuts launch the map tools, the toolbar's layer choices drive the
+// tools' overlays, the saved views open from the toolbar, and the fleet
+// header's scope, location and watchlist controls act on the screen.
+
+namespace {
+
+QCoro::Task<std::optional<QString>> loadOverlay(QPointer<LiveMapTools> tools, QString key)
+{
+    if (!tools)
+        co_return QString();
+    NativeMapTools &data = tools->mapTools();
+    bool loaded = false;
+    if (key == u"geofences") {
+        QCoro::Task<bool> load = data.loadGeofences(false);
+        loaded = co_await std::move(load);
+    } else if (key == u"sites") {
+        QCoro::Task<bool> load = data.loadSites(false);
+        loaded = co_await std::move(load);
+    } else {
+        QCoro::Task<bool> load = data.loadDeliveries(data.deliveryDate(), false);
+        loaded = co_await std::move(load);
+    }
+    if (loaded)
+        co_return std::nullopt;
+    if (!tools)
+        co_return QString();
+    const QString error = tools->mapTools().error().value_or(QString());
+    co_return error;
+}
+
+// The saved view is applied once the sheet's open action runs; the sheet
+// closes when this completes.
+QCoro::Task<void> openSavedView(QPointer<LiveMapScreen> screen, MapViewPreferences view)
+{
+    if (screen)
+        screen->state().applyChosenView(view);
+    co_return;
+}
+
+QCoro::Task<> openSavedViews(QPointer<LiveMapScreen> screen)
+{
+    if (!screen)
+        co_return;
+    LiveMapScreenState &state = screen->state();
+    const LiveMapScreenHooks &hooks = state.hooks();
+    const std::optional<MapViewPreferences> current
+        = hooks.captureView ? hooks.captureView() : std::nullopt;
+    MapViewPreferencesStore *store = state.inputs().viewStore;
+    if (!current || !state.accountScope() || !store) {
+        screen->_mapMessage(QStringLiteral("Saved map views are not available yet."));
+        co_return;
+    }
+    const MapSavedViewsSheet::OpenAction open
+        = [screen](MapViewPreferences view) { return openSavedView(screen, std::move(view)); };
+    QCoro::Task<void> sheet
+        = showMapSavedViewsSheet(screen.data(), *current, open, *state.accountScope(), store);
+    co_await std::move(sheet);
+}
+
+FleetShowAllContext showAllContext(const LiveMapScreenState &state, const FleetPanel &panel)
+{
+    const LiveMapController &data = state.data();
+    FleetShowAllContext context;
+    context.active = state.active();
+    context.clientChanging = data.switchingClient();
+    context.accountFavouritesOffered = state.accountFavouritesAvailable();
+    context.favouritesOnly = state.favouritesOnly();
+    context.allClientsReady = data.allClients() && !data.loading() && !data.errorMessage();
+    context.showsSearchClient = data.searchClientId().has_value();
+    context.showsFocusedAssetOrSet = data.assetIds() || data.focusedAsset();
+    context.needsClientSelection = data.needsClientSelection();
+    context.fleetFiltersActive = panel.hasActiveFleetFilters();
+    return context;
+}
+
+// "All assets": every filter and tool of the fleet goes, and the controller
+// leaves a focused asset, an asset set, a search client or the favourites
+// for the whole fleet (of every client where the account has several).
+QCoro::Task<> showAllAssets(QPointer<LiveMapScreen> screen)
+{
+    auto *panel = screen ? qobject_cast<FleetPanel *>(screen->fleetPanel()) : nullptr;
+    if (!panel)
+        co_return;
+    LiveMapScreenState &state = screen->state();
+    LiveMapController &data = state.data();
+    const FleetShowAllPlan plan = FleetShowAll::plan(showAllContext(state, *panel));
+    if (plan.ignored)
+        co_return;
+    LiveMapTools &tools = screen->tools();
+    screen->toolbar()->_closeMapOptions();
+    tools.measurement().close();
+    tools.circleSelection().close();
+    if (tools.drawingGeofence())
+        tools.cancelDrawing();
+    panel->clearAllLocalFilters();
+    panel->resetStatusFilters();
+    panel->setClusterFilter(std::nullopt);
+    panel->setStatisticsMode(false);
+    if (!tools.watchlist().rules().isEmpty())
+        tools.clearWatchlist();
+    if (plan.resetDetails)
+        state._closeDetails();
+    if (plan.resetLayerScope)
+        screen->toolbar()->layers()._resetLayerScope(false);
+
+    const bool assetSet = data.assetIds().has_value();
+    if (plan.leaving) {
+        QCoro::Task<void> leave = assetSet ? data.clearAssetSelection() : data.clearFocusedAsset();
+        co_await std::move(leave);
+    } else if (state.favouritesOnly()) {
+        QCoro::Task<> leave = state._setFavouritesOnly(false);
+        co_await std::move(leave);
+    }
+    if (!screen || !screen->state().active())
+        co_return;
+    if (plan.toAllClients && !screen->state().data().allClients()) {
+        QCoro::Task<void> all = screen->state().data().showAllClients();
+        co_await std::move(all);
+    } else if (plan.leaveSearchClient) {
+        QCoro::Task<void> leave = screen->state().data().clearSearchClient();
+        co_await std::move(leave);
+    }
+    if (!screen || !screen->state().active())
+        co_return;
+    if (!screen->state().data().running()) {
+        QCoro::Task<void> resume = screen->state().data().resume();
+        co_await std::move(resume);
+    }
+    if (!screen || !screen->state().active())
+        co_return;
+    screen->tools()._refreshStats();
+    screen->state()._viewChanged();
+    screen->_fitAll();
+}
+
+} // namespace
+
+void LiveMapScreen::installWiring()
+{
+    QPointer<LiveMapScreen> self(this);
+    LiveMapTools *tools = m_tools;
+    MapToolbarController *toolbar = m_toolbar;
+    MapToolbarHooks &hooks = toolbar->hooks();
+    const auto open = [tools](MapTool tool) { return [tools, tool] { tools->open(tool); }; };
+
+    hooks.startCircleSelection = open(MapTool::circleSelection);
+    hooks.circleSelectionActive = [tools] {
+        return tools->circleSelection().picking() || tools->circleSelection().centre().has_value();
+    };
+    hooks.closeCircleSelection = [tools] { tools->circleSelection().close(); };
+    hooks.toggleLayersPanel = open(MapTool::layersPanel);
+    hooks.layersPanelOpen = [tools] { return tools->layersPanelOpen(); };
+    hooks.closeLayersPanel = [tools] {
+        // The toggle expands a collapsed panel: uncollapse it first.
+        if (!tools->layersPanelOpen())
+            return;
+        tools->setLayersPanelCollapsed(false);
+        tools->open(MapTool::layersPanel);
+    };
+    hooks.startMeasurement = open(MapTool::measure);
+    hooks.measurementActive = [tools] { return tools->measurement().visible(); };
+    hooks.closeMeasurement = [tools] { tools->measurement().close(); };
+    hooks.drawingGeofence = [tools] { return tools->drawingGeofence(); };
+    hooks.cancelPlacement = [tools] { tools->cancelDrawing(); };
+    hooks.findMe = open(MapTool::findMe);
+    hooks.findingMe = [tools] { return tools->locating(); };
+    hooks.goToPlace = open(MapTool::placeSearch);
+    hooks.openWatchlist = [tools] { tools->_editWatchlist(); };
+    hooks.streetView = open(MapTool::streetView);
+    hooks.openGeofences = open(MapTool::geofences);
+    hooks.drawGeofence = open(MapTool::drawGeofence);
+    hooks.openGeofenceNotifications = open(MapTool::alerts);
+    hooks.openDeliveries = open(MapTool::deliveries);
+    hooks.openCustomerSites = open(MapTool::sites);
+    hooks.toolsCapable
+        = [tools](const QString &capability) { return tools->mapTools().capable(capability); };
+    hooks.toolsScopeAvailable = [this] {
+        const LiveMapController &data = m_state->data();
+        return !m_state->fleetScope().toolsScopeUnavailable(data.errorMessage().has_value(),
+                                                            data.sessionExpired());
+    };
+    hooks.overlayTools.capable = hooks.toolsCapable;
+    hooks.overlayTools.loadingScope = [tools] { return tools->mapTools().loadingContext(); };
+    hooks.overlayTools.busy = [tools] { return tools->mapTools().busy(); };
+    hooks.overlayTools.load = [tools](QString key) { return loadOverlay(tools, std::move(key)); };
+    hooks.overlayTools.setVisibility = [tools](bool geofences, bool sites, bool deliveries) {
+        NativeMapTools &data = tools->mapTools();
+        data.showGeofences = geofences;
+        data.showSites = sites;
+        data.showDeliveries = deliveries;
+        Q_EMIT data.changed();
+    };
+    hooks.overlayTools.clearScope = [tools] { tools->mapTools().clearScope(); };
+    hooks.openSavedViews = [self] { openSavedViews(self); };
+
+    tools->closeMenu = [toolbar] { toolbar->_closeMapOptions(); };
+    tools->setLayer = [toolbar](const QString &layer, bool on) {
+        MapLayerSettings settings = toolbar->layers().layers();
+        if (layer == u"geofences")
+            settings.geofences = on;
+        else if (layer == u"sites")
+            settings.sites = on;
+        else if (layer == u"deliveries")
+            settings.deliveries = on;
+        toolbar->layers()._setLayers(settings);
+    };
+    tools->streetViewHost = m_options.directionsHost;
+    if (m_options.openUrl)
+        tools->openUrl = m_options.openUrl;
+    // The back chain and the layers panel follow the tools.
+    connect(tools, &LiveMapTools::changed, this, [this] { scheduleBackPublish(); });
+    connect(&toolbar->layers(), &MapOverlayLayersLoader::changed, tools, &LiveMapTools::changed);
+    // The loader drops answers meant for a scope the tools have left.
+    connect(&tools->mapTools(), &NativeMapTools::changed, toolbar, [tools, toolbar] {
+        toolbar->layers().setRequestedToolsScope(tools->mapTools().scope());
+    });
+    m_state->hooks().refreshing = [toolbar] { toolbar->layers()._resetLayerScope(true); };
+    auto clientScope = std::make_shared<std::optional<std::pair<std::optional<QString>, bool>>>();
+    connect(m_state, &LiveMapScreenState::changed, toolbar, [this, toolbar, clientScope] {
+        const LiveMapController &data = m_state->data();
+        const std::pair<std::optional<QString>, bool> now {data.selectedClientId(),
+                                                           data.allClients()};
+        const bool changed = clientScope->has_value() && **clientScope != now;
+        *clientScope = now;
+        if (changed)
+            toolbar->layers()._resetLayerScope(false);
+    });
+
+    installFleetHeaderWiring();
+}
+
+void LiveMapScreen::installFleetHeaderWiring()
+{
+    QPointer<LiveMapScreen> self(this);
+    FleetPanel *panel = m_fleetPanel;
+    LiveMapTools *tools = m_tools;
+    LiveMapWatchlist &watchlist = tools->watchlist();
+
+    connect(panel, &FleetPanel::allAssetsRequested, this, [self] { showAllAssets(self); });
+    connect(panel->list(), &FleetSidebarList::allAssetsRequested, this,
+            [self] { showAllAssets(self); });
+    connect(panel->list(), &FleetSidebarList::searchFleetRequested, m_toolbar,
+            [this] { m_toolbar->_openSearch(); });
+    const auto showScope = [this, panel] {
+        const FleetShowAllContext context = showAllContext(*m_state, *panel);
+        panel->setAllAssets(!context.clientChanging, FleetShowAll::allAssetsSelected(context));
+    };
+    connect(m_state, &LiveMapScreenState::changed, panel, showScope);
+    connect(panel, &FleetPanel::assetFiltersChanged, panel, showScope);
+
+    connect(panel, &FleetPanel::myLocationRequested, tools,
+            [tools] { tools->_requestMyLocation(); });
+    auto locating = std::make_shared<bool>(false);
+    connect(tools, &LiveMapTools::changed, panel, [panel, tools, locating] {
+        if (*locating == tools->locating())
+            return;
+        *locating = tools->locating();
+        panel->setLocating(*locating);
+    });
+
+    connect(panel, &FleetPanel::watchlistCleared, tools, [tools] {
+        if (!tools->watchlist().rules().isEmpty())
+            tools->clearWatchlist();
+        tools->watchlist()._invalidateWatchlist();
+    });
+    connect(panel, &FleetPanel::watchlistRetryRequested, tools,
+            [tools] { tools->watchlist()._loadWatchlistFacts(true); });
+    connect(&watchlist, &LiveMapWatchlist::changed, panel, [this, panel, tools] {
+        const LiveMapWatchlist &list = tools->watchlist();
+        FleetWatchlistDisplay display;
+        display.rules = int(list.rules().size());
+        display.loading = list.loading();
+        display.error = list.error();
+        if (!list.rules().isEmpty())
+            display.unknownAssets
+                = list.undecidedCount(m_state->fleetScope().assets(), list._watchlistNow());
+        panel->setWatchlistDisplay(display);
+    });
+    // The statistics column is made the first time it shows.
+    auto placed = std::make_shared<QPointer<FleetAdvancedFilters>>();
+    const auto placeControls = [panel, tools, placed] {
+        FleetAdvancedFilters *filters = panel->advancedFilters();
+        if (!filters || *placed == filters)
+            return;
+        *placed = filters;
+        filters->setWatchlistControls(tools->makeWatchlistControls());
+    };
+    placeControls();
+    connect(m_state, &LiveMapScreenState::changed, panel, placeControls);
+    connect(panel, &FleetPanel::viewChanged, panel, placeControls);
+    connect(panel, &FleetPanel::shownOrderChanged, panel, placeControls);
+
+    // A cluster tap narrows the fleet list to the cluster's assets.
+    LiveMapCanvasCallbacks callbacks = m_canvas->callbacks();
+    callbacks.showClusterAssets = [this, panel](const QStringList &ids) {
+        panel->setClusterFilter(QSet<QString>(ids.cbegin(), ids.cend()));
+        m_state->setSidebarCollapsed(false);
+        m_state->setFleetListOpen(true);
+    };
+    m_canvas->setCallbacks(std::move(callbacks));
+}
