@@ -345,6 +345,33 @@ void MapAssetActionsController::_categoryRequestFailed(std::exception_ptr error,
     }
 }
 
+std::optional<MapAssetActionsController::CategoryWork>
+MapAssetActionsController::beginCategoryWork(const QStringList &assetIds)
+{
+    if (!m_assetControl || !_categoryActionsAvailable() || m_categoryContextOpen)
+        return std::nullopt;
+    const QPointer<MapAssetActionsController> self(this);
+    const quint64 generation = ++m_categoryGeneration;
+    const QString scopeKey = _categoryScopeKey();
+    m_categoryContextOpen = true;
+    m_categoryContextKey = scopeKey;
+    m_categoryContextAssetIds = assetIds;
+    _syncCategoryContext();
+    const CurrentTest current = [self, generation] {
+        return self && self->m_categoryGeneration == generation && self->_categoryContextCurrent();
+    };
+    return CategoryWork {generation, scopeKey, current};
+}
+
+QCoro::Task<> MapAssetActionsController::finishCategoryWork(CategoryWork work, bool changed)
+{
+    if (work.generation != m_categoryGeneration)
+        co_return;
+    endCategoryWork(work.generation);
+    if (changed && m_state->active() && _categoryScopeKey() == work.scopeKey)
+        co_await _refreshCategoryAssets();
+}
+
 void MapAssetActionsController::endCategoryWork(quint64 generation)
 {
     if (generation != m_categoryGeneration)
@@ -360,18 +387,11 @@ QCoro::Task<> MapAssetActionsController::_setAssetCategories(QStringList assetId
                                                              std::optional<QString> addCategoryId,
                                                              std::optional<QString> categoryName)
 {
-    if (!m_assetControl || !_categoryActionsAvailable() || m_categoryContextOpen)
+    const std::optional<CategoryWork> work = beginCategoryWork(assetIds);
+    if (!work)
         co_return;
     const QPointer<MapAssetActionsController> self(this);
-    const quint64 generation = ++m_categoryGeneration;
-    const QString scopeKey = _categoryScopeKey();
-    m_categoryContextOpen = true;
-    m_categoryContextKey = scopeKey;
-    m_categoryContextAssetIds = assetIds;
-    _syncCategoryContext();
-    const CurrentTest current = [self, generation] {
-        return self && self->m_categoryGeneration == generation && self->_categoryContextCurrent();
-    };
+    const CurrentTest current = work->current;
     auto changed = std::make_shared<bool>(false);
     const QString stale = u"The map changed. Open categories again."_s;
     std::shared_ptr<MapCategoryAssignmentSession> session;
@@ -410,27 +430,17 @@ QCoro::Task<> MapAssetActionsController::_setAssetCategories(QStringList assetId
     }
     if (session)
         session->close();
-    if (!self || generation != m_categoryGeneration)
-        co_return;
-    endCategoryWork(generation);
-    if (*changed && m_state->active() && _categoryScopeKey() == scopeKey)
-        co_await _refreshCategoryAssets();
+    if (self)
+        co_await finishCategoryWork(*work, *changed);
 }
 
 QCoro::Task<> MapAssetActionsController::_setAssetSite(QStringList assetIds)
 {
-    if (!m_assetControl || !_categoryActionsAvailable() || m_categoryContextOpen)
+    const std::optional<CategoryWork> work = beginCategoryWork(assetIds);
+    if (!work)
         co_return;
     const QPointer<MapAssetActionsController> self(this);
-    const quint64 generation = ++m_categoryGeneration;
-    const QString scopeKey = _categoryScopeKey();
-    m_categoryContextOpen = true;
-    m_categoryContextKey = scopeKey;
-    m_categoryContextAssetIds = assetIds;
-    _syncCategoryContext();
-    const CurrentTest current = [self, generation] {
-        return self && self->m_categoryGeneration == generation && self->_categoryContextCurrent();
-    };
+    const CurrentTest current = work->current;
     auto changed = std::make_shared<bool>(false);
     const QString stale = u"The map changed. Open site editing again."_s;
     std::shared_ptr<MapSiteAssignmentSession> session;
@@ -454,11 +464,8 @@ QCoro::Task<> MapAssetActionsController::_setAssetSite(QStringList assetIds)
     }
     if (session)
         session->close();
-    if (!self || generation != m_categoryGeneration)
-        co_return;
-    endCategoryWork(generation);
-    if (*changed && m_state->active() && _categoryScopeKey() == scopeKey)
-        co_await _refreshCategoryAssets();
+    if (self)
+        co_await finishCategoryWork(*work, *changed);
 }
 
 QCoro::Task<> MapAssetActionsController::_refreshCategoryAssets()

@@ -83,6 +83,19 @@ private:
     void updateSelectionActions();
     QCoro::Task<> _refreshCategoryAssets();
     QCoro::Task<> act(QString value, LiveMapAsset asset);
+    // One category or site dialog's hold on the category context.
+    struct CategoryWork
+    {
+        quint64 generation;
+        QString scopeKey;
+        std::function<bool()> current;
+    };
+    // Opens the context for `assetIds`; none while asset control, the
+    // actions or another open context forbid it.
+    std::optional<CategoryWork> beginCategoryWork(const QStringList &assetIds);
+    // Ends the work's context unless a newer one began, then reloads the
+    // assets when a write went through and the scope is still the work's.
+    QCoro::Task<> finishCategoryWork(CategoryWork work, bool changed);
     void endCategoryWork(quint64 generation);
 
     QPointer<LiveMapScreen> m_screen;

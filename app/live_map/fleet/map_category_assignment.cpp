@@ -6,7 +6,6 @@
 namespace {
 
 const QString kViewChanged = QStringLiteral("The fleet view changed. Open category editing again.");
-const QString kClosed = QStringLiteral("Category editing was closed. Open it again to continue.");
 const QString kPermission
     = QStringLiteral("You do not have permission to change these categories.");
 const QString kInvalidEditor
@@ -91,32 +90,36 @@ bool mapAssignmentSameIds(const QStringList &a, const QStringList &b)
     return left.size() == a.size() && right.size() == b.size() && left == right;
 }
 
-MapCategoryAssignmentSession::~MapCategoryAssignmentSession()
+MapAssignmentSession::MapAssignmentSession(Messages messages)
+    : m_messages(std::move(messages))
+{ }
+
+MapAssignmentSession::~MapAssignmentSession()
 {
     close();
 }
 
-void MapCategoryAssignmentSession::checkCurrent() const
+void MapAssignmentSession::checkCurrent() const
 {
     if (!m_isCurrent || !m_isCurrent())
-        fail(kViewChanged);
+        fail(m_messages.viewChanged);
 }
 
-void MapCategoryAssignmentSession::requireOpen() const
+void MapAssignmentSession::requireOpen() const
 {
     checkCurrent();
     if (m_closed)
-        fail(kClosed);
+        fail(m_messages.closed);
 }
 
-void MapCategoryAssignmentSession::requireAvailable() const
+void MapAssignmentSession::requireAvailable() const
 {
     requireOpen();
     if (m_busy || m_committed)
-        fail(QStringLiteral("Reload category editing before saving again."));
+        fail(m_messages.saveAgain);
 }
 
-void MapCategoryAssignmentSession::close()
+void MapAssignmentSession::close()
 {
     if (m_closed)
         return;
@@ -125,32 +128,77 @@ void MapCategoryAssignmentSession::close()
         m_repository->close();
 }
 
+QCoro::Task<void> MapAssignmentSession::connect(QStringList assetIds,
+                                                MapCategoryRepositoryFactory repositoryFactory,
+                                                std::function<bool()> isCurrent)
+{
+    m_assetIds = mapAssignmentIds(assetIds, false, 100);
+    m_isCurrent = std::move(isCurrent);
+    checkCurrent();
+    m_repository = co_await repositoryFactory();
+    // From here on the session owns the repository and closes it on failure.
+    checkCurrent();
+    if (!m_repository)
+        fail(m_messages.unavailable, {.updateRequired = true});
+    co_await m_repository->verifySession();
+    checkCurrent();
+}
+
+QCoro::Task<void> MapAssignmentSession::confirmCurrent()
+{
+    checkCurrent();
+    co_await m_repository->verifySession();
+    checkCurrent();
+}
+
+QCoro::Task<void> MapAssignmentSession::confirmOpen()
+{
+    requireOpen();
+    co_await m_repository->verifySession();
+    requireOpen();
+}
+
+QCoro::Task<AssetControlBulkOptions> MapAssignmentSession::reloadOptions()
+{
+    co_await m_repository->verifySession();
+    requireOpen();
+    const AssetControlBulkOptions options = co_await m_repository->loadBulkOptions(m_revisions);
+    co_await confirmOpen();
+    co_return options;
+}
+
+QCoro::Task<AssetControlBulkResult>
+MapAssignmentSession::commit(QString operation, QJsonObject fields, std::optional<QString> siteId)
+{
+    m_committed = true;
+    AssetControlBulkResult result
+        = co_await m_repository->bulkMutate(m_revisions, operation, fields, siteId);
+    co_await confirmOpen();
+    co_return result;
+}
+
+MapCategoryAssignmentSession::MapCategoryAssignmentSession()
+    : MapAssignmentSession(
+        {.viewChanged = kViewChanged,
+         .closed = QStringLiteral("Category editing was closed. Open it again to continue."),
+         .unavailable = QStringLiteral("Category editing is unavailable for this account."),
+         .saveAgain = QStringLiteral("Reload category editing before saving again.")})
+{ }
+
 QCoro::Task<std::unique_ptr<MapCategoryAssignmentSession>>
 MapCategoryAssignmentSession::open(QStringList assetIds,
                                    MapCategoryRepositoryFactory repositoryFactory,
                                    std::function<bool()> isCurrent)
 {
     std::unique_ptr<MapCategoryAssignmentSession> session(new MapCategoryAssignmentSession);
-    session->m_assetIds = mapAssignmentIds(assetIds, false, 100);
-    session->m_isCurrent = std::move(isCurrent);
-    session->checkCurrent();
-    session->m_repository = co_await repositoryFactory();
-    // From here on the session owns the repository and closes it on failure.
-    session->checkCurrent();
-    if (!session->m_repository)
-        fail(QStringLiteral("Category editing is unavailable for this account."),
-             {.updateRequired = true});
-    co_await session->m_repository->verifySession();
-    session->checkCurrent();
+    co_await session->connect(std::move(assetIds), std::move(repositoryFactory),
+                              std::move(isCurrent));
     QStringList permitted;
     QStringList assigned;
-    for (qsizetype index = 0; index < session->m_assetIds.size(); ++index) {
-        const QString assetId = session->m_assetIds[index];
-        session->checkCurrent();
+    for (qsizetype index = 0; index < session->assetIds().size(); ++index) {
+        const QString assetId = session->assetIds()[index];
         AssetControlEditorData editor = co_await session->m_repository->loadEditor(assetId);
-        session->checkCurrent();
-        co_await session->m_repository->verifySession();
-        session->checkCurrent();
+        co_await session->confirmCurrent();
         validateEditor(editor, assetId);
         QStringList editorPermitted;
         for (const AssetControlCategory &category : editor.categories)
@@ -181,13 +229,8 @@ MapCategoryAssignmentSession::replaceCategories(QStringList categoryIds)
     }
     m_busy = true;
     try {
-        co_await m_repository->verifySession();
-        requireOpen();
-        const AssetControlBulkOptions options = co_await m_repository->loadBulkOptions(m_revisions);
-        requireOpen();
-        co_await m_repository->verifySession();
-        requireOpen();
-        if (!mapAssignmentSameIds(options.assetIds, m_assetIds))
+        const AssetControlBulkOptions options = co_await reloadOptions();
+        if (!mapAssignmentSameIds(options.assetIds, assetIds()))
             fail(QStringLiteral("The asset selection changed. Open category editing again."));
         if (!options.editableFields.contains(u"category_ids"))
             fail(kPermission, {.statusCode = 403});
@@ -198,23 +241,18 @@ MapCategoryAssignmentSession::replaceCategories(QStringList categoryIds)
                 fail(QStringLiteral(
                     "A selected category is no longer available. Reload and try again."));
         }
-        m_committed = true;
         const QJsonObject fields {
             {QStringLiteral("category_ids"), QJsonArray::fromStringList(ids)}};
         const QString operation = QStringLiteral("edit");
-        AssetControlBulkResult result
-            = co_await m_repository->bulkMutate(m_revisions, operation, fields);
-        requireOpen();
-        co_await m_repository->verifySession();
-        requireOpen();
+        AssetControlBulkResult result = co_await commit(operation, fields);
         QStringList updated;
         bool categoriesMatch = true;
         for (const AssetControlBulkResult::Item &item : result.items) {
             updated.append(item.id);
             categoriesMatch = categoriesMatch && mapAssignmentSameIds(item.categoryIds, ids);
         }
-        if (result.operation != u"edit" || !mapAssignmentSameIds(result.appliedIds, m_assetIds)
-            || !mapAssignmentSameIds(updated, m_assetIds) || !categoriesMatch)
+        if (result.operation != u"edit" || !mapAssignmentSameIds(result.appliedIds, assetIds())
+            || !mapAssignmentSameIds(updated, assetIds()) || !categoriesMatch)
             fail(
                 QStringLiteral("Could not verify the updated asset categories. Reload the fleet."));
         m_busy = false;
@@ -228,7 +266,7 @@ MapCategoryAssignmentSession::replaceCategories(QStringList categoryIds)
 QCoro::Task<void> MapCategoryAssignmentSession::addCategory(QString categoryId)
 {
     requireAvailable();
-    if (m_assetIds.size() != 1)
+    if (assetIds().size() != 1)
         fail(QStringLiteral("Drag one asset at a time to add a category."));
     try {
         assetControlId(categoryId);
@@ -248,11 +286,9 @@ QCoro::Task<void> MapCategoryAssignmentSession::addCategory(QString categoryId)
     try {
         co_await m_repository->verifySession();
         requireOpen();
-        const AssetControlEditorData fresh = co_await m_repository->loadEditor(m_assetIds.first());
-        requireOpen();
-        co_await m_repository->verifySession();
-        requireOpen();
-        validateEditor(fresh, m_assetIds.first());
+        const AssetControlEditorData fresh = co_await m_repository->loadEditor(assetIds().first());
+        co_await confirmOpen();
+        validateEditor(fresh, assetIds().first());
         if (!assignedCategories(fresh).contains(categoryId))
             fail(QStringLiteral("The asset categories changed. Open category editing again."),
                  {.conflict = true});

@@ -39,47 +39,90 @@ QStringList mapAssignmentIds(const QStringList &ids, bool allowEmpty, int max);
 // Both free of repeats and holding the same ids, in any order.
 bool mapAssignmentSameIds(const QStringList &a, const QStringList &b);
 
+// What the assignment sessions share: the 1 to 100 selected assets, the
+// repository the session owns from opening on, and the checks after every
+// wait (the fleet view still current, the session still open). Each session
+// names its own messages.
+class MapAssignmentSession
+{
+public:
+    struct Messages
+    {
+        QString viewChanged;
+        QString closed;
+        QString unavailable;
+        QString saveAgain;
+    };
+
+    MapAssignmentSession(const MapAssignmentSession &) = delete;
+    MapAssignmentSession &operator=(const MapAssignmentSession &) = delete;
+
+    const QStringList &assetIds() const { return m_assetIds; }
+    bool busy() const { return m_busy; }
+    bool committed() const { return m_committed; }
+    // Idempotent.
+    void close();
+
+protected:
+    explicit MapAssignmentSession(Messages messages);
+    ~MapAssignmentSession();
+
+    void checkCurrent() const;
+    void requireOpen() const;
+    void requireAvailable() const;
+    // Takes the selection and the factory's repository and verifies the
+    // platform session.
+    QCoro::Task<void> connect(QStringList assetIds, MapCategoryRepositoryFactory repositoryFactory,
+                              std::function<bool()> isCurrent);
+    // After a wait while opening: still current, also once the platform
+    // session is verified again.
+    QCoro::Task<void> confirmCurrent();
+    // After a wait once open: still open, also once the platform session is
+    // verified again.
+    QCoro::Task<void> confirmOpen();
+    // The selection's bulk options, fresh before a save.
+    QCoro::Task<AssetControlBulkOptions> reloadOptions();
+    // The session's one bulk write; committed from here on.
+    QCoro::Task<AssetControlBulkResult> commit(QString operation, QJsonObject fields,
+                                               std::optional<QString> siteId = std::nullopt);
+
+    std::unique_ptr<MapCategoryEditingRepository> m_repository;
+    QList<AssetControlRevision> m_revisions;
+    bool m_busy = false;
+
+private:
+    Messages m_messages;
+    std::function<bool()> m_isCurrent;
+    QStringList m_assetIds;
+    bool m_closed = false;
+    bool m_committed = false;
+};
+
 // Changes the categories of 1 to 100 selected assets. Every asset's editor
 // data is loaded and frozen first; only categories permitted for all of them
 // are offered. After every wait the fleet view must still be the one the
 // session was opened for and the session unchanged; at most one bulk write
 // is sent, and its result is accepted only when it matches the request.
-class MapCategoryAssignmentSession
+class MapCategoryAssignmentSession : public MapAssignmentSession
 {
 public:
     // Fails with AssetControlException.
     static QCoro::Task<std::unique_ptr<MapCategoryAssignmentSession>>
     open(QStringList assetIds, MapCategoryRepositoryFactory repositoryFactory,
          std::function<bool()> isCurrent);
-    ~MapCategoryAssignmentSession();
 
-    const QStringList &assetIds() const { return m_assetIds; }
     const QList<AssetControlCategory> &categories() const { return m_categories; }
     const QStringList &commonCategoryIds() const { return m_commonCategoryIds; }
-    bool busy() const { return m_busy; }
-    bool committed() const { return m_committed; }
 
     // Exactly these categories on every selected asset (none: uncategorised).
     QCoro::Task<AssetControlBulkResult> replaceCategories(QStringList categoryIds);
     // One more category on the session's only asset.
     QCoro::Task<void> addCategory(QString categoryId);
-    // Idempotent.
-    void close();
 
 private:
-    MapCategoryAssignmentSession() = default;
-    void requireAvailable() const;
-    void requireOpen() const;
-    void checkCurrent() const;
+    MapCategoryAssignmentSession();
 
-    std::unique_ptr<MapCategoryEditingRepository> m_repository;
-    std::function<bool()> m_isCurrent;
-    QStringList m_assetIds;
     QList<AssetControlEditorData> m_editors;
     QList<AssetControlCategory> m_categories;
     QStringList m_commonCategoryIds;
-    QList<AssetControlRevision> m_revisions;
-    bool m_closed = false;
-    bool m_busy = false;
-    bool m_committed = false;
 };

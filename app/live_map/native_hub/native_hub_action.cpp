@@ -5,14 +5,11 @@
 
 #include <QJsonObject>
 
-namespace {
+namespace NativeSearchJson {
 
-const QString kMalformed = QStringLiteral("The search reply could not be read.");
-constexpr qsizetype kMaxPath = 2000;
-
-[[noreturn]] void malformed()
+void malformed()
 {
-    throw LiveMapFormatException(kMalformed);
+    throw LiveMapFormatException(QStringLiteral("The search reply could not be read."));
 }
 
 bool isAbsent(const QJsonValue &value)
@@ -29,6 +26,15 @@ std::optional<QString> optionalId(const QJsonValue &value)
         malformed();
     return id;
 }
+
+} // namespace NativeSearchJson
+
+namespace {
+
+using NativeSearchJson::malformed;
+using NativeSearchJson::optionalId;
+
+constexpr qsizetype kMaxPath = 2000;
 
 // A path on the platform itself: never another host ("//host/...") and
 // never text a browser would read differently.

@@ -5,6 +5,15 @@
 
 #include <optional>
 
+// How the hub search reply, its hits' actions included, reads its values.
+namespace NativeSearchJson {
+// Throws LiveMapFormatException "The search reply could not be read.".
+[[noreturn]] void malformed();
+bool isAbsent(const QJsonValue &value);
+// None when absent; else a platform id or malformed().
+std::optional<QString> optionalId(const QJsonValue &value);
+} // namespace NativeSearchJson
+
 // What a hub hit lets the user do next: show it on the map, open an asset's
 // history or pre-start, or open a platform page.
 class NativeHubAction

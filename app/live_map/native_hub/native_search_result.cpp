@@ -1,6 +1,5 @@
 #include "app/live_map/native_hub/native_search_result.h"
 
-#include "app/live_map/fleet/map_platform_id.h"
 #include "app/live_map/live_map_exception.h"
 #include "app/live_map/map_json.h"
 
@@ -8,20 +7,13 @@
 
 namespace {
 
-const QString kMalformed = QStringLiteral("The search reply could not be read.");
 const QString kAccountChanged = QStringLiteral("Your account changed. Reopen this screen.");
 constexpr qsizetype kMaxCategories = 50;
 constexpr qsizetype kMaxActions = 4;
 
-[[noreturn]] void malformed()
-{
-    throw LiveMapFormatException(kMalformed);
-}
-
-bool isAbsent(const QJsonValue &value)
-{
-    return value.isUndefined() || value.isNull();
-}
+using NativeSearchJson::isAbsent;
+using NativeSearchJson::malformed;
+using NativeSearchJson::optionalId;
 
 bool hasControl(const QString &text)
 {
@@ -44,16 +36,6 @@ std::optional<QString> optionalText(const QJsonValue &value, qsizetype maximum)
     if (isAbsent(value))
         return std::nullopt;
     return requiredText(value, maximum);
-}
-
-std::optional<QString> optionalId(const QJsonValue &value)
-{
-    if (isAbsent(value))
-        return std::nullopt;
-    std::optional<QString> id = mapPlatformId(value);
-    if (!id)
-        malformed();
-    return id;
 }
 
 // A hit's own id in the slot that names its kind: absent, or the same.

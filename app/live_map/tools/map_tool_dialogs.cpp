@@ -122,6 +122,41 @@ QPushButton *closeButton(QWidget *parent)
     return close;
 }
 
+// A dialog card of the map tools: its heading, a body that fills itself
+// again whenever the tools change, and a close button.
+QWidget *toolsDialog(QWidget *parent, const QString &name, const QString &title,
+                     NativeMapTools &tools, std::function<void(QVBoxLayout *)> fill)
+{
+    auto *frame = new QWidget(parent);
+    frame->setObjectName(name);
+    frame->setMinimumWidth(420);
+    auto *outer = new QVBoxLayout(frame);
+    outer->addWidget(heading(title));
+    outer->addWidget(new ToolsBody(tools, std::move(fill), frame), 1);
+    outer->addWidget(closeButton(frame), 0, Qt::AlignRight);
+    return frame;
+}
+
+// The switch of one map layer ("sites", "deliveries"): through the screen's
+// layer switches when it has them, else on the tools alone.
+QCheckBox *layerSwitch(QPointer<LiveMapTools> owner, NativeMapTools &data, QWidget *body,
+                       const QString &layer, bool NativeMapTools::*shown, const QString &text)
+{
+    auto *show = new QCheckBox(text);
+    show->setObjectName(QStringLiteral("map-%1-visible").arg(layer));
+    show->setChecked(data.*shown);
+    QObject::connect(show, &QCheckBox::toggled, body, [owner, layer, shown](bool on) {
+        if (!owner)
+            return;
+        if (owner->setLayer)
+            owner->setLayer(layer, on);
+        else
+            owner->mapTools().*shown = on;
+        Q_EMIT owner->mapTools().changed();
+    });
+    return show;
+}
+
 } // namespace
 
 QIcon mapToolIcon(const QString &name, const QColor &colour, int size)
@@ -171,19 +206,9 @@ QCoro::Task<std::optional<LatLng>> showMapSitesSheet(QWidget *context, LiveMapTo
                 QWidget *body = layout->parentWidget();
                 body->setObjectName(QStringLiteral("map-customer-sites-sheet"));
                 layout->addWidget(heading(QStringLiteral("Customers & sites"), true));
-                auto *show = new QCheckBox(QStringLiteral("Show customer sites"));
-                show->setObjectName(QStringLiteral("map-sites-visible"));
-                show->setChecked(data.showSites);
-                QObject::connect(show, &QCheckBox::toggled, body, [owner](bool on) {
-                    if (!owner)
-                        return;
-                    if (owner->setLayer)
-                        owner->setLayer(QStringLiteral("sites"), on);
-                    else
-                        owner->mapTools().showSites = on;
-                    Q_EMIT owner->mapTools().changed();
-                });
-                layout->addWidget(show);
+                layout->addWidget(layerSwitch(owner, data, body, QStringLiteral("sites"),
+                                              &NativeMapTools::showSites,
+                                              QStringLiteral("Show customer sites")));
                 if (data.error())
                     layout->addWidget(note(*data.error(), QStringLiteral("map-tools-error")));
                 if (data.sites().isEmpty())
@@ -240,19 +265,9 @@ QCoro::Task<QList<LatLng>> showMapDeliveriesSheet(QWidget *context, LiveMapTools
                 });
                 head->addWidget(date);
                 layout->addLayout(head);
-                auto *show = new QCheckBox(QStringLiteral("Show delivery routes"));
-                show->setObjectName(QStringLiteral("map-deliveries-visible"));
-                show->setChecked(data.showDeliveries);
-                QObject::connect(show, &QCheckBox::toggled, body, [owner](bool on) {
-                    if (!owner)
-                        return;
-                    if (owner->setLayer)
-                        owner->setLayer(QStringLiteral("deliveries"), on);
-                    else
-                        owner->mapTools().showDeliveries = on;
-                    Q_EMIT owner->mapTools().changed();
-                });
-                layout->addWidget(show);
+                layout->addWidget(layerSwitch(owner, data, body, QStringLiteral("deliveries"),
+                                              &NativeMapTools::showDeliveries,
+                                              QStringLiteral("Show delivery routes")));
                 layout->addWidget(note(QStringLiteral("Dashed lines show the planned stop order. "
                                                       "They are not road directions.")));
                 if (data.error())
@@ -334,13 +349,8 @@ QCoro::Task<MapZonesChoice> showMapZones(QWidget *context, NativeMapTools &tools
 {
     auto choice = std::make_shared<MapZonesChoice>();
     const CVBuilder build = [&tools, canManage, choice](QWidget *parent) -> QWidget * {
-        auto *frame = new QWidget(parent);
-        frame->setObjectName(QStringLiteral("map-zones-dialog"));
-        frame->setMinimumWidth(420);
-        auto *outer = new QVBoxLayout(frame);
-        outer->addWidget(heading(QStringLiteral("Geofences")));
-        auto *body = new ToolsBody(
-            tools,
+        return toolsDialog(
+            parent, QStringLiteral("map-zones-dialog"), QStringLiteral("Geofences"), tools,
             [&tools, canManage, choice](QVBoxLayout *layout) {
                 QWidget *holder = layout->parentWidget();
                 if (canManage) {
@@ -373,11 +383,7 @@ QCoro::Task<MapZonesChoice> showMapZones(QWidget *context, NativeMapTools &tools
                     row->addWidget(show);
                     layout->addLayout(row);
                 }
-            },
-            frame);
-        outer->addWidget(body, 1);
-        outer->addWidget(closeButton(frame), 0, Qt::AlignRight);
-        return frame;
+            });
     };
     QCoro::Task<QVariant> dialog = showCVDialog(context, build);
     co_await std::move(dialog);
@@ -390,14 +396,9 @@ QCoro::Task<> showMapAlertsEditor(QWidget *context, NativeMapTools &tools,
 {
     const qsizetype assetCount = assets.size();
     const CVBuilder build = [&tools, assetCount](QWidget *parent) -> QWidget * {
-        auto *frame = new QWidget(parent);
-        frame->setObjectName(QStringLiteral("map-alerts-dialog"));
-        frame->setMinimumWidth(420);
-        auto *outer = new QVBoxLayout(frame);
-        outer->addWidget(heading(QStringLiteral("Geofence notifications")));
-        auto *body = new ToolsBody(
-            tools,
-            [&tools, assetCount](QVBoxLayout *layout) {
+        return toolsDialog(
+            parent, QStringLiteral("map-alerts-dialog"), QStringLiteral("Geofence notifications"),
+            tools, [&tools, assetCount](QVBoxLayout *layout) {
                 if (tools.error())
                     layout->addWidget(note(*tools.error(), QStringLiteral("map-tools-error")));
                 if (!tools.busy() && tools.notifications().isEmpty())
@@ -413,11 +414,7 @@ QCoro::Task<> showMapAlertsEditor(QWidget *context, NativeMapTools &tools,
                     layout->addWidget(row);
                 }
                 layout->addWidget(note(QStringLiteral("%1 assets on this map.").arg(assetCount)));
-            },
-            frame);
-        outer->addWidget(body, 1);
-        outer->addWidget(closeButton(frame), 0, Qt::AlignRight);
-        return frame;
+            });
     };
     QCoro::Task<QVariant> dialog = showCVDialog(context, build);
     co_await std::move(dialog);

@@ -32,6 +32,17 @@ void requireCapability(bool capable, const QString &message)
         throw LiveMapException(message);
 }
 
+// A change the platform did not confirm is a failure with its message.
+void requireConfirmed(const QJsonObject &reply)
+{
+    if (reply.value(u"ok") == QJsonValue(true))
+        return;
+    const QJsonValue message = reply.value(u"error");
+    throw LiveMapException(message.isUndefined() || message.isNull()
+                               ? QStringLiteral("The change was not confirmed.")
+                               : mapText(message));
+}
+
 QString statsKeyOf(const QSet<QString> &ids)
 {
     QStringList sorted(ids.cbegin(), ids.cend());
@@ -334,25 +345,52 @@ void NativeMapTools::endRun()
     _notify();
 }
 
-QCoro::Task<bool> NativeMapTools::loadSites(bool reveal)
+QCoro::Task<std::optional<QList<QJsonObject>>> NativeMapTools::runRequests(QList<Request> requests)
 {
     const std::optional<quint64> run = beginRun();
     if (!run)
-        co_return false;
+        co_return std::nullopt;
     QPointer<NativeMapTools> self(this);
     std::exception_ptr error;
-    QJsonObject reply;
+    QList<QJsonObject> replies;
     try {
-        requireCapability(capable(QStringLiteral("customer_sites")),
-                          QStringLiteral("Customer sites are not available for this account."));
-        requireApi(m_api);
-        reply = co_await m_api->getJson(kSitesPath);
+        for (const Request &request : requests) {
+            QJsonObject reply = co_await send(request);
+            if (!self)
+                co_return std::nullopt;
+            replies.append(reply);
+        }
     } catch (...) {
         error = std::current_exception();
     }
     if (!self || !runSucceeded(*run, error))
+        co_return std::nullopt;
+    co_return replies;
+}
+
+QCoro::Task<QJsonObject> NativeMapTools::send(Request request)
+{
+    if (!request.capability.isEmpty())
+        requireCapability(capable(request.capability), request.denied);
+    requireApi(m_api);
+    if (!request.body) {
+        QJsonObject reply = co_await m_api->getJson(request.path, request.query);
+        co_return reply;
+    }
+    QJsonObject reply = co_await m_api->postJson(request.path, *request.body);
+    requireConfirmed(reply);
+    co_return reply;
+}
+
+QCoro::Task<bool> NativeMapTools::loadSites(bool reveal)
+{
+    QList<Request> requests {
+        {kSitesPath, std::nullopt, std::nullopt, QStringLiteral("customer_sites"),
+         QStringLiteral("Customer sites are not available for this account.")}};
+    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
+    if (!replies)
         co_return false;
-    m_sites = mapLocatedSites(reply);
+    m_sites = mapLocatedSites(replies->first());
     if (reveal)
         showSites = true;
     endRun();
@@ -361,25 +399,14 @@ QCoro::Task<bool> NativeMapTools::loadSites(bool reveal)
 
 QCoro::Task<bool> NativeMapTools::loadDeliveries(QDate day, bool reveal)
 {
-    const std::optional<quint64> run = beginRun();
-    if (!run)
+    const LiveMapQuery query {{QStringLiteral("date"), day.toString(Qt::ISODate)}};
+    QList<Request> requests {
+        {kDeliveriesPath, query, std::nullopt, QStringLiteral("deliveries"),
+         QStringLiteral("Delivery routes are not available for this account.")}};
+    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
+    if (!replies)
         co_return false;
-    QPointer<NativeMapTools> self(this);
-    std::exception_ptr error;
-    QJsonObject reply;
-    try {
-        requireCapability(capable(QStringLiteral("deliveries")),
-                          QStringLiteral("Delivery routes are not available for this account."));
-        requireApi(m_api);
-        std::optional<LiveMapQuery> query
-            = LiveMapQuery {{QStringLiteral("date"), day.toString(Qt::ISODate)}};
-        reply = co_await m_api->getJson(kDeliveriesPath, query);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !runSucceeded(*run, error))
-        co_return false;
-    m_deliveries = mapDeliveryGroups(reply);
+    m_deliveries = mapDeliveryGroups(replies->first());
     m_deliveryDate = day;
     if (reveal)
         showDeliveries = true;
@@ -389,21 +416,11 @@ QCoro::Task<bool> NativeMapTools::loadDeliveries(QDate day, bool reveal)
 
 QCoro::Task<bool> NativeMapTools::loadGeofences(bool reveal)
 {
-    const std::optional<quint64> run = beginRun();
-    if (!run)
+    QList<Request> requests {{kGeofencesPath, std::nullopt, std::nullopt, {}, {}}};
+    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
+    if (!replies)
         co_return false;
-    QPointer<NativeMapTools> self(this);
-    std::exception_ptr error;
-    QJsonObject reply;
-    try {
-        requireApi(m_api);
-        reply = co_await m_api->getJson(kGeofencesPath);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !runSucceeded(*run, error))
-        co_return false;
-    m_geofences = mapGeofences(reply);
+    m_geofences = mapGeofences(replies->first());
     if (reveal)
         showGeofences = true;
     endRun();
@@ -412,53 +429,24 @@ QCoro::Task<bool> NativeMapTools::loadGeofences(bool reveal)
 
 QCoro::Task<bool> NativeMapTools::loadNotifications()
 {
-    const std::optional<quint64> run = beginRun();
-    if (!run)
+    QList<Request> requests {{kNotificationsPath, std::nullopt, std::nullopt, {}, {}},
+                             {kOtherDataPath, std::nullopt, std::nullopt, {}, {}}};
+    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
+    if (!replies)
         co_return false;
-    QPointer<NativeMapTools> self(this);
-    std::exception_ptr error;
-    QJsonObject alerts;
-    QJsonObject otherData;
-    try {
-        requireApi(m_api);
-        alerts = co_await m_api->getJson(kNotificationsPath);
-        if (!self)
-            co_return false;
-        requireApi(m_api);
-        otherData = co_await m_api->getJson(kOtherDataPath);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !runSucceeded(*run, error))
-        co_return false;
-    m_notifications = mapObjects(alerts.value(u"notifications"));
-    m_otherData = otherData;
+    m_notifications = mapObjects(replies->at(0).value(u"notifications"));
+    m_otherData = replies->at(1);
     endRun();
     co_return true;
 }
 
 QCoro::Task<bool> NativeMapTools::saveGeofence(QJsonObject body)
 {
-    const std::optional<quint64> run = beginRun();
-    if (!run)
-        co_return false;
-    QPointer<NativeMapTools> self(this);
-    std::exception_ptr error;
-    try {
-        requireCapability(capable(QStringLiteral("geofence_manage")),
-                          QStringLiteral("Editor access is required to change geofences."));
-        requireApi(m_api);
-        const QJsonObject reply = co_await m_api->postJson(kCreateGeofencePath, body);
-        if (reply.value(u"ok") != QJsonValue(true)) {
-            const QJsonValue message = reply.value(u"error");
-            throw LiveMapException(message.isUndefined() || message.isNull()
-                                       ? QStringLiteral("The change was not confirmed.")
-                                       : mapText(message));
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self || !runSucceeded(*run, error))
+    QList<Request> requests {{kCreateGeofencePath, std::nullopt, body,
+                              QStringLiteral("geofence_manage"),
+                              QStringLiteral("Editor access is required to change geofences.")}};
+    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
+    if (!replies)
         co_return false;
     endRun();
     co_await loadGeofences(false);

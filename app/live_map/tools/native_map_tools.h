@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/live_map/fleet/map_fleet_bucket.h"
+#include "app/live_map/live_map_api.h"
 #include "app/live_map/live_map_asset.h"
 #include "app/live_map/tools/map_tools_json.h"
 
@@ -17,8 +18,6 @@
 
 #include <exception>
 #include <optional>
-
-class LiveMapApi;
 
 // One loaded statistics tile.
 struct MapFleetTile
@@ -100,6 +99,18 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // One request of a run: refused unless the context grants `capability`
+    // (when set), with `denied`; a POST of `body` when set, else a GET.
+    // A POST's reply must confirm the change.
+    struct Request
+    {
+        QString path;
+        std::optional<LiveMapQuery> query;
+        std::optional<QJsonObject> body;
+        QString capability;
+        QString denied;
+    };
+
     void resetScope(std::optional<QString> scope, bool loading);
     QCoro::Task<QJsonObject> loadContext(quint64 generation);
     QCoro::Task<> loadTile(QJsonObject descriptor, QSet<QString> ids, bool force,
@@ -112,6 +123,10 @@ private:
     // caller applies, then calls endRun); false when stale or failed.
     bool runSucceeded(quint64 generation, const std::exception_ptr &failure);
     void endRun();
+    // A run of `requests` in order: their replies when the caller may apply
+    // them (then it calls endRun), none when busy, stale, failed or closed.
+    QCoro::Task<std::optional<QList<QJsonObject>>> runRequests(QList<Request> requests);
+    QCoro::Task<QJsonObject> send(Request request);
     void failure(const std::exception_ptr &error, bool showMessage = true);
     void _notify();
 

@@ -13,6 +13,7 @@
 #include "app/live_map/sidebar/map_fleet_view_options.h"
 #include "app/live_map/sidebar/map_saved_views_sheet.h"
 #include "app/widgets/cv_theme_host.h"
+#include "tests/app/live_map/sidebar/sidebar_screen_fixture.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -38,18 +39,6 @@ namespace {
 
 using S = LiveMapStatus;
 constexpr auto kLimit = 15s;
-
-QCoro::Task<std::optional<QString>> readSlot(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
-}
-
-TileUrlTemplate demoBasemap(const QString &, const LiveMapBootstrap &)
-{
-    return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
-                           + u"/tiles/standard/{z}/{x}/{y}.png"_s);
-}
 
 // An asset whose current status is `code`.
 LiveMapAsset assetWithStatus(const QString &id, const QString &code)
@@ -346,38 +335,12 @@ QCoro::Task<std::optional<QString>> renameTo(QString name)
 }
 
 // A live map screen on the demo platform's fleet, with its fleet panel.
-class FleetHeaderScreenTest : public DemoPlatformTest
+class FleetHeaderScreenTest : public SidebarScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        DemoPlatformTest::SetUp();
-        fleet().setPushInterval(0ms);
-        ASSERT_TRUE(cacheDir.isValid());
-        *slot = demo().signIn().key;
-    }
-    void TearDown() override
-    {
-        host.reset();
-        delete api.data();
-    }
-
-    static DemoFleet &fleet() { return demo().state().feature<DemoFleet>(); }
-
     void open()
     {
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
-        LiveMapScreenInputs inputs;
-        inputs.api = api;
-        LiveMapScreenOptions options;
-        options.basemap = &demoBasemap;
-        options.tileCacheParent = cacheDir.path();
-        screen = new LiveMapScreen(std::move(inputs), std::move(options));
-        host = std::make_unique<CVThemeHost>(screen);
-        host->resize(1280, 800);
-        host->show();
-        panel = screen->findChild<FleetPanel *>();
-        ASSERT_TRUE(panel);
+        ASSERT_TRUE(openScreen());
         const qsizetype count = fleet().assetsOf({DemoFleet::kManagerClientId}).size();
         ASSERT_TRUE(awaitCondition([&] { return panel->visibleAssets().size() == count; }, kLimit));
     }
@@ -386,13 +349,6 @@ protected:
     {
         return panel->header()->findChild<QAbstractButton *>(key);
     }
-
-    QTemporaryDir cacheDir;
-    std::shared_ptr<std::optional<QString>> slot = std::make_shared<std::optional<QString>>();
-    QPointer<LiveMapApi> api;
-    QPointer<LiveMapScreen> screen;
-    std::unique_ptr<CVThemeHost> host;
-    FleetPanel *panel = nullptr;
 };
 
 } // namespace

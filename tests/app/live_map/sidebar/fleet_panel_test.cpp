@@ -14,6 +14,7 @@
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
+#include "tests/app/live_map/sidebar/sidebar_screen_fixture.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -39,20 +40,6 @@ namespace {
 constexpr auto kLimit = 15s;
 const QString kAllOtherData = u"/map-view/all-other-data/"_s;
 
-QCoro::Task<std::optional<QString>> readSlot(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
-}
-
-// The demo platform's own tiles stand in for Mapbox.
-TileUrlTemplate demoBasemap(const QString &style, const LiveMapBootstrap &)
-{
-    const QString demoStyle = style.startsWith(u"dark") ? u"dark"_s : u"standard"_s;
-    return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString() + u"/tiles/"_s
-                           + demoStyle + u"/{z}/{x}/{y}.png"_s);
-}
-
 QStringList groupLabels(const FleetSidebarList &list)
 {
     QStringList labels;
@@ -73,41 +60,20 @@ QStringList treeTexts(const MapFleetTreeView &tree)
 
 // A live map screen on the demo platform's fleet of a few hundred assets,
 // signed in as the demo manager, with its fleet panel.
-class FleetPanelTest : public DemoPlatformTest
+class FleetPanelTest : public SidebarScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        DemoPlatformTest::SetUp();
-        fleet().setPushInterval(0ms);
-        ASSERT_TRUE(cacheDir.isValid());
-        *slot = demo().signIn().key;
-    }
     void TearDown() override
     {
-        host.reset();
-        delete api.data();
+        SidebarScreenTest::TearDown();
         platformTheme().setValue(std::nullopt);
     }
 
-    static DemoFleet &fleet() { return demo().state().feature<DemoFleet>(); }
-
     FleetPanel *open()
     {
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
         LiveMapScreenInputs inputs;
-        inputs.api = api;
         inputs.onAuthExpired = [this] { ++authExpired; };
-        LiveMapScreenOptions options;
-        options.basemap = &demoBasemap;
-        options.tileCacheParent = cacheDir.path();
-        screen = new LiveMapScreen(std::move(inputs), std::move(options));
-        // The app's theme reaches the screen through its host, as in a tab.
-        host = std::make_unique<CVThemeHost>(screen);
-        host->resize(1280, 800);
-        host->show();
-        panel = screen->findChild<FleetPanel *>();
-        return panel;
+        return openScreen(std::move(inputs));
     }
 
     // The manager's whole fleet is in the panel.
@@ -160,12 +126,6 @@ protected:
         platformTheme().setValue(std::nullopt);
     }
 
-    QTemporaryDir cacheDir;
-    std::shared_ptr<std::optional<QString>> slot = std::make_shared<std::optional<QString>>();
-    QPointer<LiveMapApi> api;
-    QPointer<LiveMapScreen> screen;
-    std::unique_ptr<CVThemeHost> host;
-    FleetPanel *panel = nullptr;
     int authExpired = 0;
 };
 

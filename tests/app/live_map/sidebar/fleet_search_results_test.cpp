@@ -10,6 +10,7 @@
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
 #include "app/live_map/sidebar/map_fleet_search_results_state.h"
 #include "app/widgets/cv_theme_host.h"
+#include "tests/app/live_map/sidebar/sidebar_screen_fixture.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/qt_printers.h"
@@ -267,51 +268,14 @@ TEST(SearchErrorTest, aMalformedReplyOrAnotherAccountReadsAsTheirRows)
 
 // ---- The search against the demo platform, in a live map screen ----
 
-QCoro::Task<std::optional<QString>> readSlot(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
-}
-
-TileUrlTemplate demoBasemap(const QString &, const LiveMapBootstrap &)
-{
-    return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
-                           + u"/tiles/standard/{z}/{x}/{y}.png"_s);
-}
-
-class FleetAccountSearchTest : public DemoPlatformTest
+class FleetAccountSearchTest : public SidebarScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        DemoPlatformTest::SetUp();
-        fleet().setPushInterval(0ms);
-        ASSERT_TRUE(cacheDir.isValid());
-        *slot = demo().signIn().key;
-    }
-    void TearDown() override
-    {
-        host.reset();
-        delete api.data();
-    }
-
-    static DemoFleet &fleet() { return demo().state().feature<DemoFleet>(); }
     static DemoNativeHubSearch &hub() { return demo().state().feature<DemoNativeHubSearch>(); }
 
     void open()
     {
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
-        LiveMapScreenInputs inputs;
-        inputs.api = api;
-        LiveMapScreenOptions options;
-        options.basemap = &demoBasemap;
-        options.tileCacheParent = cacheDir.path();
-        screen = new LiveMapScreen(std::move(inputs), std::move(options));
-        host = std::make_unique<CVThemeHost>(screen);
-        host->resize(1280, 800);
-        host->show();
-        panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
-        ASSERT_TRUE(panel);
+        ASSERT_TRUE(openScreen());
         const qsizetype count = fleet().assetsOf({DemoFleet::kManagerClientId}).size();
         ASSERT_TRUE(awaitCondition(
             [&] { return panel->visibleAssets().size() == count && screen->state().active(); },
@@ -337,13 +301,6 @@ protected:
         const auto *label = results()->findChild<QLabel *>(key);
         return label ? label->text() : QString();
     }
-
-    QTemporaryDir cacheDir;
-    std::shared_ptr<std::optional<QString>> slot = std::make_shared<std::optional<QString>>();
-    QPointer<LiveMapApi> api;
-    QPointer<LiveMapScreen> screen;
-    std::unique_ptr<CVThemeHost> host;
-    FleetPanel *panel = nullptr;
 };
 
 TEST_F(FleetAccountSearchTest, typingSearchesTheAccountOnceAfterThePauseAndARowFiltersTheMap)
