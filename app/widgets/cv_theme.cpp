@@ -84,7 +84,11 @@ CVThemeDependency::CVThemeDependency(QWidget *dependant, std::function<void()> r
 
 bool CVThemeDependency::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_dependant && event->type() == QEvent::ParentChange) {
+    // A widget made before its ancestors are placed sees no event of its own
+    // when they move under a scope; it finds its scope at the latest when it
+    // shows.
+    const bool moved = event->type() == QEvent::ParentChange || event->type() == QEvent::Show;
+    if (watched == m_dependant && moved) {
         CVThemeScope *before = m_scope;
         follow();
         if (m_scope != before)

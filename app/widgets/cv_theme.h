@@ -75,7 +75,7 @@ private:
 
 // Keeps a widget's theme-dependent state (style sheets, cached pixmaps) in
 // step with the nearest CVThemeScope: calls `rebuild` whenever the widget
-// moves under another scope or its scope's values change. Widgets that read
+// moves or shows under another scope or its scope's values change. Widgets that read
 // the CV tokens in paintEvent() need none of this: their host repaints them.
 class CVThemeDependency : public QObject
 {

@@ -55,6 +55,25 @@ TEST_F(ThemeHost, followsTheAppWideChoiceAndKeepsItsContent)
     EXPECT_EQ(host.child(), content);
 }
 
+TEST_F(ThemeHost, aDependantPlacedBeforeItsAncestorsFollowsTheirScopeOnceShown)
+{
+    // The dependant moves into its container while the container has no
+    // scope; only the container then moves under one.
+    QWidget top;
+    CVThemeScope *scope = CVThemeScope::attach(&top, {.theme = CVTheme::light});
+    auto *container = new QWidget;
+    auto *dependant = new QWidget(container);
+    int rebuilds = 0;
+    new CVThemeDependency(dependant, [&rebuilds] { ++rebuilds; });
+    container->setParent(&top);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    const int afterShow = rebuilds;
+    EXPECT_GE(afterShow, 1);
+    scope->setData({.theme = CVTheme::dark});
+    EXPECT_EQ(rebuilds, afterShow + 1);
+}
+
 TEST_F(ThemeHost, onlyTheOutermostPaintingHostPaintsTheWallpaper)
 {
     useTheme(CVTheme::glass, true);
