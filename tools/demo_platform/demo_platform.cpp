@@ -1,10 +1,10 @@
 #include "tools/demo_platform/demo_platform.h"
 
 #include "tools/demo_platform/routes/ai_chat_routes.h"
-#include "tools/demo_platform/routes/profile_routes.h"
 #include "tools/demo_platform/routes/compact_routes.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
 #include "tools/demo_platform/routes/native_hub_search_routes.h"
+#include "tools/demo_platform/routes/profile_routes.h"
 #include "tools/demo_platform/routes/routes.h"
 
 #include <QHostAddress>
