@@ -328,7 +328,10 @@ TEST_F(LiveMapScreenTest, hidingTheTabPausesEverythingAndShowingItResumesTheSame
     // The window was the app's only one: it counts as resumed once shown.
     ASSERT_TRUE(awaitCondition([&] { return state.active(); }));
     EXPECT_TRUE(state.timersRunning());
-    // The first frame after becoming active gives the map its shortcuts.
+    // The first frame after becoming active gives the map its shortcuts;
+    // the window is activated after it, so that activation does not first
+    // hand the focus to the window's first field.
+    ASSERT_TRUE(awaitCondition([&] { return screen->focusWidget() == screen->map(); }));
     QApplication::setActiveWindow(screen);
     EXPECT_TRUE(awaitCondition([&] { return screen->map()->hasFocus(); }));
     ASSERT_TRUE(awaitCondition([&] { return fleet().openStreamCount() == 1; }, kFleetLimit));
