@@ -38,24 +38,19 @@ void NativeMapTabToolbarTarget::setController(NativeMapTabToolbarController *con
 
 bool NativeMapTabToolbarTarget::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::ParentChange:
-        watchAncestors();
-        scheduleMeasure();
-        break;
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-        scheduleMeasure();
-        break;
-    default:
-        break;
-    }
+    followGeometry(event);
     return QWidget::event(event);
 }
 
 bool NativeMapTabToolbarTarget::eventFilter(QObject *, QEvent *event)
+{
+    followGeometry(event);
+    return false;
+}
+
+// The target's own moves and those of every ancestor change where it lies
+// in its window.
+void NativeMapTabToolbarTarget::followGeometry(const QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ParentChange:
@@ -71,7 +66,6 @@ bool NativeMapTabToolbarTarget::eventFilter(QObject *, QEvent *event)
     default:
         break;
     }
-    return false;
 }
 
 void NativeMapTabToolbarTarget::watchAncestors()

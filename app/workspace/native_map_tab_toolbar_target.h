@@ -26,6 +26,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followGeometry(const QEvent *event);
     void watchAncestors();
     void scheduleMeasure();
     void measure();
