@@ -14,11 +14,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kManage = QStringLiteral("geofence_manage");
 constexpr int kZones = -1;
-constexpr int kFormWidth = 600;
+constexpr int kFormWidth = 480;
+constexpr int kFormHeight = 460;
 
 void setError(QLabel *label, const std::optional<QString> &error)
 {
@@ -41,7 +44,6 @@ MapAlertEditor::MapAlertEditor(NativeMapTools &tools, QList<LiveMapAsset> assets
     , m_form(MapGeofenceAlertForm::start(alert))
 {
     setObjectName(QStringLiteral("map-alert-editor"));
-    setMinimumWidth(kFormWidth);
     auto *outer = new QVBoxLayout(this);
     const QString title = !alert ? QStringLiteral("New geofence alert")
         : canManage()            ? QStringLiteral("Edit geofence alert")
@@ -51,6 +53,9 @@ MapAlertEditor::MapAlertEditor(NativeMapTools &tools, QList<LiveMapAsset> assets
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // As wide as the app's dialog card allows.
+    scroll->setMinimumWidth(kFormWidth);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     auto *layout = new QVBoxLayout(content);
     layout->addWidget(new QLabel(QStringLiteral("Alert name")));
@@ -103,6 +108,8 @@ MapAlertEditor::MapAlertEditor(NativeMapTools &tools, QList<LiveMapAsset> assets
     layout->addWidget(m_error);
     layout->addStretch();
     scroll->setWidget(content);
+    // The whole form shows while the window has room for it.
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), kFormHeight));
     outer->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;

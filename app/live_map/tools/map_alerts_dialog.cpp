@@ -73,13 +73,13 @@ QWidget *alertsDialog(QWidget *parent, QPointer<NativeMapTools> tools, QList<Liv
 {
     auto *frame = new QWidget(parent);
     frame->setObjectName(QStringLiteral("map-alerts-dialog"));
-    frame->setMinimumWidth(480);
-    frame->setMaximumWidth(680);
+    frame->setMinimumWidth(460);
     auto *outer = new QVBoxLayout(frame);
     outer->addWidget(mapDialogHeader(QStringLiteral("Geofence alerts"), frame));
     auto *scroll = new QScrollArea(frame);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new MapToolsDialogBody(
         *tools,
         [tools, assets](QVBoxLayout *layout) {

@@ -18,7 +18,8 @@
 namespace {
 
 const QString kManage = QStringLiteral("geofence_manage");
-constexpr int kFormWidth = 560;
+constexpr int kFormWidth = 480;
+constexpr int kFormHeight = 460;
 
 void setError(QLabel *label, const std::optional<QString> &error)
 {
@@ -68,7 +69,6 @@ MapGeofenceEditor::MapGeofenceEditor(NativeMapTools &tools, MapGeofenceForm form
     , m_form(std::move(form))
 {
     setObjectName(QStringLiteral("map-geofence-editor"));
-    setMinimumWidth(kFormWidth);
     auto *outer = new QVBoxLayout(this);
     const QString title = !m_form.zone ? QStringLiteral("New geofence")
         : canManage()                  ? QStringLiteral("Edit geofence")
@@ -78,6 +78,9 @@ MapGeofenceEditor::MapGeofenceEditor(NativeMapTools &tools, MapGeofenceForm form
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // As wide as the app's dialog card allows.
+    scroll->setMinimumWidth(kFormWidth);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     auto *layout = new QVBoxLayout(content);
     if (!canManage())
@@ -130,6 +133,8 @@ MapGeofenceEditor::MapGeofenceEditor(NativeMapTools &tools, MapGeofenceForm form
     layout->addWidget(m_error);
     layout->addStretch();
     scroll->setWidget(content);
+    // The whole form shows while the window has room for it.
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), kFormHeight));
     outer->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;

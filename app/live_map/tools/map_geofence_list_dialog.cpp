@@ -108,8 +108,7 @@ QWidget *zonesDialog(QWidget *parent, QPointer<NativeMapTools> tools,
 {
     auto *frame = new QWidget(parent);
     frame->setObjectName(QStringLiteral("map-zones-dialog"));
-    frame->setMinimumWidth(480);
-    frame->setMaximumWidth(680);
+    frame->setMinimumWidth(460);
     auto *outer = new QVBoxLayout(frame);
     outer->addWidget(mapDialogHeader(QStringLiteral("Geofences"), frame));
     auto *search = new QLineEdit(frame);
@@ -122,6 +121,7 @@ QWidget *zonesDialog(QWidget *parent, QPointer<NativeMapTools> tools,
     auto *scroll = new QScrollArea(frame);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new MapToolsDialogBody(
         *tools,
         [tools, clientId, state](QVBoxLayout *layout) {

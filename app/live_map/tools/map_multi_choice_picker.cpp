@@ -23,7 +23,6 @@ QWidget *picker(QWidget *parent, const QString &title, std::shared_ptr<QStringLi
     auto *frame = new QWidget(parent);
     frame->setObjectName(QStringLiteral("map-picker"));
     frame->setMinimumWidth(420);
-    frame->setMaximumWidth(600);
     auto *outer = new QVBoxLayout(frame);
     auto *heading = new QLabel(title, frame);
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
@@ -36,6 +35,7 @@ QWidget *picker(QWidget *parent, const QString &title, std::shared_ptr<QStringLi
     auto *scroll = new QScrollArea(frame);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget(scroll);
     auto *rows = new QVBoxLayout(list);
     for (const auto &[id, label] : labels) {

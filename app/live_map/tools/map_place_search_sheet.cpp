@@ -4,6 +4,7 @@
 #include "app/live_map/tools/map_place_search.h"
 #include "app/live_map/tools/map_place_search_exception.h"
 #include "app/live_map/tools/map_tool_dialogs.h"
+#include "app/widgets/cv_button.h"
 #include "toolkit/widgets/navigator.h"
 
 #include <QHBoxLayout>
@@ -64,10 +65,10 @@ MapPlaceSearchSheet::MapPlaceSearchSheet(QString token, QUrl endpoint, QWidget *
     connect(m_field, &QLineEdit::textEdited, this, &MapPlaceSearchSheet::edited);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { _submit(); });
     layout->addWidget(m_field);
-    m_find = new QPushButton(this);
+    m_find = new CVButton(
+        QString(), [this] { _submit(); }, this);
     m_find->setObjectName(QStringLiteral("map-place-find"));
-    m_find->setIcon(mapToolIcon(QStringLiteral("search"), kInk, 18));
-    connect(m_find, &QPushButton::clicked, this, [this] { _submit(); });
+    m_find->setIconName(QStringLiteral("search"));
     layout->addWidget(m_find);
     m_messageLabel = new QLabel(this);
     m_messageLabel->setObjectName(QStringLiteral("map-place-message"));
@@ -129,7 +130,8 @@ QCoro::Task<> MapPlaceSearchSheet::_submit()
 
 void MapPlaceSearchSheet::refresh()
 {
-    m_find->setText(m_searching ? QStringLiteral("Searching\u2026") : QStringLiteral("Find place"));
+    m_find->setLabel(m_searching ? QStringLiteral("Searching\u2026")
+                                 : QStringLiteral("Find place"));
     m_find->setEnabled(!m_searching);
     m_messageLabel->setText(m_message.value_or(QString()));
     m_messageLabel->setVisible(m_message.has_value());

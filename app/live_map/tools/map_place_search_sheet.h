@@ -14,7 +14,7 @@
 class MapPlaceSearch;
 class QLabel;
 class QLineEdit;
-class QPushButton;
+class CVButton;
 class QVBoxLayout;
 
 // "Go to a place": an address or decimal coordinates, up to five places
@@ -44,7 +44,7 @@ private:
     bool m_searching = false;
     quint64 m_generation = 0;
     QLineEdit *m_field = nullptr;
-    QPushButton *m_find = nullptr;
+    CVButton *m_find = nullptr;
     QLabel *m_messageLabel = nullptr;
     QWidget *m_resultList = nullptr;
     QVBoxLayout *m_resultRows = nullptr;

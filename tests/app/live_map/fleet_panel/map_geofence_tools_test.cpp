@@ -375,8 +375,11 @@ TEST_F(MapGeofenceToolsTest, ABucketResolvesOnceAndAFailureNamesIt)
     awaitTask(tools.loadStats(assets), std::chrono::seconds(20));
     const MapFleetTile status = tools.statsTiles().value(u"fleet_status"_qs);
     ASSERT_FALSE(status.buckets.isEmpty());
-    const auto found = std::find_if(status.buckets.cbegin(), status.buckets.cend(),
-                                    [](const MapFleetBucket &b) { return b.count() > 0; });
+    // Buckets the platform's map page offers can be opened.
+    const auto found
+        = std::find_if(status.buckets.cbegin(), status.buckets.cend(), [](const MapFleetBucket &b) {
+              return b.count() > 0 && (b.metric() == u"moving" || b.metric() == u"parked");
+          });
     ASSERT_NE(found, status.buckets.cend());
     const MapFleetBucket bucket = *found;
     ASSERT_FALSE(bucket.resolved());

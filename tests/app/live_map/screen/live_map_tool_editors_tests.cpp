@@ -266,7 +266,10 @@ TEST_F(LiveMapToolsTest, aStatisticsBucketNarrowsTheFleetAndAFailedOneSaysSo)
     std::optional<MapFleetBucket> bucket;
     for (const MapFleetStatsTile &tile : panel->stats()->inputs().tiles) {
         for (const MapFleetBucket &candidate : tile.buckets.value_or(QList<MapFleetBucket>())) {
-            if (tile.key == u"fleet_status" && candidate.count() > 0 && candidate.count() < all)
+            // The map page offers these for opening.
+            const bool offered = candidate.metric() == u"moving" || candidate.metric() == u"parked";
+            if (tile.key == u"fleet_status" && offered && candidate.count() > 0
+                && candidate.count() < all)
                 bucket = candidate;
         }
     }
@@ -303,7 +306,8 @@ TEST_F(LiveMapToolsTest, anAddressSearchFindsPlacesAndAFailureLeavesCoordinates)
     QWidget *sheet = onTop(navigator, u"map-place-search"_qs);
     ASSERT_TRUE(sheet);
     auto *query = sheet->findChild<QLineEdit *>(u"map-place-query"_qs);
-    auto *find = sheet->findChild<QPushButton *>(u"map-place-find"_qs);
+    auto *find = sheet->findChild<CVButton *>(u"map-place-find"_qs);
+    ASSERT_TRUE(find);
     auto *message = sheet->findChild<QLabel *>(u"map-place-message"_qs);
 
     // The provider fails: the sheet says so, and coordinates still go.
