@@ -66,6 +66,7 @@ MapAlertEditor::MapAlertEditor(NativeMapTools &tools, QList<LiveMapAsset> assets
     layout->addWidget(m_name);
     m_nameError = mapErrorText(QString(), QStringLiteral("geofence-alert-name-error"));
     m_nameError->hide();
+    connect(m_name, &QLineEdit::textEdited, m_nameError, &QWidget::hide);
     layout->addWidget(m_nameError);
 
     auto *applyTo = new QLabel(QStringLiteral("Apply to"), content);
@@ -94,6 +95,7 @@ MapAlertEditor::MapAlertEditor(NativeMapTools &tools, QList<LiveMapAsset> assets
         "account.")));
     m_emailsError = mapErrorText(QString(), QStringLiteral("geofence-alert-emails-error"));
     m_emailsError->hide();
+    connect(m_emails, &QPlainTextEdit::textChanged, m_emailsError, &QWidget::hide);
     layout->addWidget(m_emailsError);
     if (canManage()) {
         m_recipients

@@ -121,6 +121,7 @@ MapGeofenceEditor::MapGeofenceEditor(NativeMapTools &tools, MapGeofenceForm form
         });
         connect(m_client, &QComboBox::activated, this, [this](int index) {
             m_form.clientId = m_client->itemData(index).toString();
+            m_clientError->hide();
             refresh();
         });
     } else {
@@ -181,6 +182,8 @@ MapGeofenceEditor::Field MapGeofenceEditor::addField(QVBoxLayout *layout, const 
         layout->addWidget(mapDialogNote(help));
     field.error = mapErrorText(QString(), key + QStringLiteral("-error"));
     field.error->hide();
+    // A field's complaint goes once the user changes it; Save checks again.
+    connect(field.edit, &QLineEdit::textEdited, field.error, &QWidget::hide);
     layout->addWidget(field.error);
     return field;
 }

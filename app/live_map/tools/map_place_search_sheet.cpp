@@ -146,6 +146,7 @@ void MapPlaceSearchSheet::refresh()
                 + QStringLiteral(", ") + QString::number(place.point.longitude, 'f', 5),
             m_resultList);
         row->setObjectName(QStringLiteral("map-place-result"));
+        row->setMinimumHeight(44);
         row->setIcon(mapToolIcon(QStringLiteral("place"), kInk));
         row->setFlat(true);
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));

@@ -97,7 +97,10 @@ TEST_F(LiveMapToolsTest, aDrawnGeofenceIsSavedOnThePlatformAndShownOnTheMap)
     save->click();
     EXPECT_EQ(editor->findChild<QLabel *>(u"geofence-name-error"_qs)->text(),
               u"Enter a geofence name.");
-    editor->findChild<QLineEdit *>(u"geofence-name"_qs)->setText(u"North gate"_qs);
+    auto *name = editor->findChild<QLineEdit *>(u"geofence-name"_qs);
+    name->setText(u"North gate"_qs);
+    Q_EMIT name->textEdited(name->text());
+    EXPECT_TRUE(editor->findChild<QLabel *>(u"geofence-name-error"_qs)->isHidden());
     auto *client = editor->findChild<QComboBox *>(u"geofence-client"_qs);
     ASSERT_TRUE(client);
     ASSERT_TRUE(awaitCondition([&] { return client->count() > 0; }, kLimit));
