@@ -119,6 +119,26 @@ TEST_F(LiveMapToolsTest, aDrawnGeofenceIsSavedOnThePlatformAndShownOnTheMap)
     EXPECT_TRUE(
         awaitCondition([&] { return overlayHasGeofence(screen, u"North gate"_qs); }, kLimit));
     EXPECT_TRUE(screen->toolbar()->layers().layers().geofences);
+
+    // The map's "Create geofence here" starts a circle of 100 m there.
+    screen->canvas().callbacks().mapContextMenuChoice(u"geofence"_qs, {-33.87, 151.22});
+    editor = onTop(navigator, u"map-geofence-editor"_qs);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->findChild<QLineEdit *>(u"geofence-radius"_qs)->text(), u"100");
+    editor->findChild<QPushButton *>(u"geofence-cancel"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return navigator->routes().size() == 1; }, kLimit));
+
+    // Pressing a drawn circle's centre opens it in the editor.
+    const QList<MapGeofence> &shown = tools().mapTools().geofences();
+    const auto gate = std::find_if(shown.cbegin(), shown.cend(),
+                                   [](const MapGeofence &g) { return g.name == u"North gate"; });
+    ASSERT_NE(gate, shown.cend());
+    screen->canvas().callbacks().geofencePressed(
+        {gate->id, gate->name, gate->centre, gate->radius});
+    editor = onTop(navigator, u"map-geofence-editor"_qs);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->findChild<QLabel *>(u"map-dialog-title"_qs)->text(), u"Edit geofence");
+    EXPECT_EQ(editor->findChild<QLineEdit *>(u"geofence-name"_qs)->text(), u"North gate");
 }
 
 TEST_F(LiveMapToolsTest, theGeofenceListEditsAndDeletesACircle)
