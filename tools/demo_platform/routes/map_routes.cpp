@@ -56,10 +56,13 @@ QString statsPanel()
         .arg(QString::fromUtf8(QJsonDocument(buckets).toJson(QJsonDocument::Compact)));
 }
 
-QString keysScript()
+QString keysScript(const DemoMapPage &page)
 {
-    return QStringLiteral("mapboxgl.accessToken = '%1';\nvar GoogleApiKey = \"%2\";\n")
-        .arg(DemoMapPage::kMapboxToken, DemoMapPage::kGoogleMapsKey);
+    const QString mapbox
+        = QStringLiteral("mapboxgl.accessToken = '%1';\n").arg(DemoMapPage::kMapboxToken);
+    if (page.withoutGoogleKey)
+        return mapbox;
+    return mapbox + QStringLiteral("var GoogleApiKey = \"%1\";\n").arg(DemoMapPage::kGoogleMapsKey);
 }
 
 DemoResponse mapPage(DemoState &state, const DemoRequest &request)
@@ -75,7 +78,7 @@ DemoResponse mapPage(DemoState &state, const DemoRequest &request)
 
     const QString keys = page.keysInMapScript
         ? QStringLiteral("<script src=\"%1?v=2\"></script>\n").arg(DemoMapPage::kMapScriptPath)
-        : QStringLiteral("<script>\n%1</script>\n").arg(keysScript());
+        : QStringLiteral("<script>\n%1</script>\n").arg(keysScript(page));
     const QString body = page.leadingMarkup
         + QStringLiteral(
               "<div class=\"page-head\"><h1>Live map</h1>\n%1</div>\n"
@@ -99,8 +102,9 @@ DemoResponse mapScript(DemoState &state, const DemoRequest &request)
 {
     if (!state.sessionAccount(request))
         return loginRedirect(request);
-    ++state.feature<DemoMapPage>().requestCounts[DemoMapPage::kMapScriptPath];
-    DemoResponse response = DemoResponse::text(keysScript());
+    DemoMapPage &page = state.feature<DemoMapPage>();
+    ++page.requestCounts[DemoMapPage::kMapScriptPath];
+    DemoResponse response = DemoResponse::text(keysScript(page));
     response.setHeader("Content-Type", "application/javascript; charset=utf-8");
     return response;
 }
