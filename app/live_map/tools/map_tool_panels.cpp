@@ -1,5 +1,6 @@
 #include "app/live_map/tools/map_tool_panels.h"
 
+#include "app/live_map/basemaps/live_map_basemap_picker_section.h"
 #include "app/live_map/canvas/map_layer_status.h"
 #include "app/live_map/tools/live_map_tools.h"
 
@@ -82,6 +83,8 @@ QWidget *MapToolPanels::makeLayers()
     m_layerRows = new QVBoxLayout(m_layerBody);
     m_layerRows->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_layerBody);
+    // The basemap's provider and style chips, bound to the screen once shown.
+    column->addWidget(new LiveMapBasemapPickerSection(frame));
     return frame;
 }
 

@@ -1,4 +1,5 @@
 #include "app/live_map/basemaps/live_map_basemap_controller.h"
+#include "app/live_map/basemaps/live_map_basemap_picker_section.h"
 #include "app/live_map/basemaps/live_map_basemap_plan.h"
 #include "app/live_map/canvas/map_attribution.h"
 #include "app/live_map/engines/apple_map_layer.h"
@@ -9,6 +10,7 @@
 #include "app/live_map/toolbar/map_options_menu.h"
 #include "app/live_map/toolbar/map_toolbar.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
+#include "app/live_map/tools/live_map_tools.h"
 #include "host/apple_map/apple_map_container_view.h"
 #include "host/apple_map/apple_map_view_factory.h"
 #include "host/apple_map/basemap_settings.h"
@@ -145,6 +147,39 @@ TEST(MapBasemapState, googleReportsOnlyChangeAShownGoogleMap)
     EXPECT_EQ(basemap.provider, MapProvider::apple);
     EXPECT_FALSE(basemap.googleFailed());
     EXPECT_EQ(basemap.provider, MapProvider::apple);
+}
+
+TEST(LiveMapBasemapPickerSection, eachChipIsMadeThroughTheMenusOwnEntry)
+{
+    using A = MapOptionAction;
+    const MapBasemapChoice appleSatellite {MapProvider::apple, true, std::nullopt};
+    const MapBasemapChoice mapboxDark {MapProvider::mapbox, false, QStringLiteral("dark-v11")};
+    struct Case
+    {
+        const char *name;
+        MapBasemapChoice current;
+        QString chip;
+        A action;
+        QString value;
+    };
+    const Case cases[] = {
+        {"a provider keeps the view", appleSatellite, "map-layers-provider-google", A::provider,
+         "google"},
+        {"a Mapbox style leaves Apple", appleSatellite, "map-layers-style-outdoors-v12", A::style,
+         "outdoors-v12"},
+        {"default clears satellite", appleSatellite, "map-layers-style-default", A::road, ""},
+        {"satellite over a style", mapboxDark, "map-layers-style-satellite", A::satellite, ""},
+        {"default clears a style", mapboxDark, "map-layers-style-default", A::road, ""},
+        {"the chosen style again is nothing", mapboxDark, "map-layers-style-dark-v11", A::none, ""},
+        {"the chosen provider again is nothing", mapboxDark, "map-layers-provider-mapbox", A::none,
+         ""},
+    };
+    for (const Case &c : cases) {
+        const MapOptionEntry entry
+            = LiveMapBasemapPickerSection::entryFor(c.current, mapBasemapChosen(c.current, c.chip));
+        EXPECT_EQ(entry.action, c.action) << c.name;
+        EXPECT_EQ(entry.value, c.value) << c.name;
+    }
 }
 
 // --- The screen against the demo platform ---
@@ -380,4 +415,34 @@ TEST_F(LiveMapBasemapScreenTest, theProviderSurvivesASavedViewAndComesBackDrawn)
             u"/tiles/satellite/");
     }));
     EXPECT_FALSE(screen->map()->basemap().urlTemplate().isValid());
+}
+
+TEST_F(LiveMapBasemapScreenTest, theLayersPanelsPickerShowsAndChangesTheBasemap)
+{
+    open();
+    screen->tools()._toggleLayersPanel();
+    const auto chip = [&](const char *key) {
+        return screen->findChild<QAbstractButton *>(QString::fromLatin1(key));
+    };
+    ASSERT_TRUE(awaitCondition([&] { return chip("map-layers-provider-mapbox") != nullptr; }));
+    EXPECT_TRUE(chip("map-layers-provider-mapbox")->isChecked());
+    EXPECT_TRUE(chip("map-layers-style-default")->isChecked());
+    ASSERT_NE(chip("map-layers-provider-google"), nullptr) << "the demo offers a Google key";
+
+    chip("map-layers-provider-apple")->click();
+    ASSERT_TRUE(
+        awaitCondition([&] { return controller->basemap().provider == MapProvider::apple; }));
+    ASSERT_TRUE(awaitCondition([&] { return appleHostMap() != nullptr; }));
+    ASSERT_TRUE(awaitCondition([&] {
+        return chip("map-layers-provider-apple") && chip("map-layers-provider-apple")->isChecked();
+    }));
+    saveScreenshot(screen, QStringLiteral("live-map-basemap-apple-layers-panel"));
+
+    chip("map-layers-style-outdoors-v12")->click();
+    ASSERT_TRUE(
+        awaitCondition([&] { return controller->basemap().provider == MapProvider::mapbox; }));
+    EXPECT_EQ(controller->basemap().mapboxStyle, QStringLiteral("outdoors-v12"));
+    EXPECT_EQ(controller->basemap().previousProvider, MapProvider::mapbox)
+        << "a style chip is no provider choice";
+    EXPECT_TRUE(screen->map()->basemap().urlTemplate().pattern().contains(u"/outdoors-v12/"));
 }
