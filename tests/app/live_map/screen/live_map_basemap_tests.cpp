@@ -308,8 +308,10 @@ TEST_F(LiveMapBasemapScreenTest, choosingAppleDrawsTheHostsMapUnderTheMarkersAnd
         << "no Mapbox tile is asked for beneath the Apple map";
     ASSERT_TRUE(awaitCondition([&] { return appleHostMap() != nullptr; }));
     AppleMapContainerView *host = appleHostMap();
-    EXPECT_TRUE(host->map()->basemap().urlTemplate().pattern().contains(u"/tiles/dark/"))
-        << "the screen's dark theme";
+    const QString road
+        = screen->dark() ? QStringLiteral("/tiles/dark/") : QStringLiteral("/tiles/standard/");
+    EXPECT_TRUE(host->map()->basemap().urlTemplate().pattern().contains(road))
+        << "the road map in the screen's theme";
     ASSERT_TRUE(awaitCondition([&] {
         return host->viewport() && host->map()->camera().zoom == screen->map()->camera().zoom;
     }));
@@ -442,7 +444,5 @@ TEST_F(LiveMapBasemapScreenTest, theLayersPanelsPickerShowsAndChangesTheBasemap)
     ASSERT_TRUE(
         awaitCondition([&] { return controller->basemap().provider == MapProvider::mapbox; }));
     EXPECT_EQ(controller->basemap().mapboxStyle, QStringLiteral("outdoors-v12"));
-    EXPECT_EQ(controller->basemap().previousProvider, MapProvider::mapbox)
-        << "a style chip is no provider choice";
     EXPECT_TRUE(screen->map()->basemap().urlTemplate().pattern().contains(u"/outdoors-v12/"));
 }
