@@ -56,13 +56,10 @@ QString statsPanel()
         .arg(QString::fromUtf8(QJsonDocument(buckets).toJson(QJsonDocument::Compact)));
 }
 
-QString keysScript(const DemoMapPage &page)
+QString keysScript()
 {
-    const QString mapbox
-        = QStringLiteral("mapboxgl.accessToken = '%1';\n").arg(DemoMapPage::kMapboxToken);
-    if (page.withoutGoogleKey)
-        return mapbox;
-    return mapbox + QStringLiteral("var GoogleApiKey = \"%1\";\n").arg(DemoMapPage::kGoogleMapsKey);
+    return QStringLiteral("mapboxgl.accessToken = '%1';\nvar GoogleApiKey = \"%2\";\n")
+        .arg(DemoMapPage::kMapboxToken, DemoMapPage::kGoogleMapsKey);
 }
 
 DemoResponse mapPage(DemoState &state, const DemoRequest &request)
@@ -78,7 +75,7 @@ DemoResponse mapPage(DemoState &state, const DemoRequest &request)
 
     const QString keys = page.keysInMapScript
         ? QStringLiteral("<script src=\"%1?v=2\"></script>\n").arg(DemoMapPage::kMapScriptPath)
-        : QStringLiteral("<script>\n%1</script>\n").arg(keysScript(page));
+        : QStringLiteral("<script>\n%1</script>\n").arg(keysScript());
     const QString body = page.leadingMarkup
         + QStringLiteral(
               "<div class=\"page-head\"><h1>Live map</h1>\n%1</div>\n"
@@ -102,9 +99,8 @@ DemoResponse mapScript(DemoState &state, const DemoRequest &request)
 {
     if (!state.sessionAccount(request))
         return loginRedirect(request);
-    DemoMapPage &page = state.feature<DemoMapPage>();
-    ++page.requestCounts[DemoMapPage::kMapScriptPath];
-    DemoResponse response = DemoResponse::text(keysScript(page));
+    ++state.feature<DemoMapPage>().requestCounts[DemoMapPage::kMapScriptPath];
+    DemoResponse response = DemoResponse::text(keysScript());
     response.setHeader("Content-Type", "application/javascript; charset=utf-8");
     return response;
 }

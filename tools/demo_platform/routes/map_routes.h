@@ -20,8 +20,6 @@ struct DemoMapPage
     bool keysInMapScript = false;
     // "/telematics/set-client/" answers as usual but forgets the choice.
     bool ignoreClientChoice = false;
-    // The page announces no Google Maps key (Google basemaps are unavailable).
-    bool withoutGoogleKey = false;
     // Markup written before the page's own content (a hostile page).
     QString leadingMarkup;
 

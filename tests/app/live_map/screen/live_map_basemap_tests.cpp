@@ -1,6 +1,7 @@
 #include "app/live_map/basemaps/live_map_basemap_controller.h"
 #include "app/live_map/basemaps/live_map_basemap_picker_section.h"
 #include "app/live_map/basemaps/live_map_basemap_plan.h"
+#include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/canvas/map_attribution.h"
 #include "app/live_map/engines/apple_map_layer.h"
 #include "app/live_map/engines/google_map_layer.h"
@@ -199,7 +200,6 @@ protected:
         demo().state().feature<DemoFleet>().setPushInterval(0ms);
         ASSERT_TRUE(cacheDir.isValid());
         *session = demo().signIn().key;
-        api = new LiveMapApi(demo().origin(), [session = session] { return readSession(session); });
     }
 
     void TearDown() override
@@ -208,11 +208,17 @@ protected:
         delete api.data();
     }
 
-    void open(std::optional<MapViewPreferences> view = std::nullopt)
+    // The platform's map page names a Google key in its map script; the
+    // demo's own page names none.
+    void open(bool googleKey = true)
     {
+        demo().state().feature<DemoMapPage>().keysInMapScript = googleKey;
+        // A screen closes its platform client when it goes.
+        delete screen.data();
+        delete api.data();
+        api = new LiveMapApi(demo().origin(), [session = session] { return readSession(session); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
-        inputs.initialView = std::move(view);
         LiveMapScreenOptions options;
         options.tileCacheParent = cacheDir.path();
         screen = new LiveMapScreen(std::move(inputs), options);
@@ -347,7 +353,7 @@ TEST_F(LiveMapBasemapScreenTest, googleLoadsTheDemoStandInPageWaitsForItAndFollo
     GoogleMapLayer *layer = basemaps->googleLayer();
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->options().apiKey, DemoMapPage::kGoogleMapsKey);
-    EXPECT_EQ(layer->options().platformOrigin, demo().origin());
+    EXPECT_EQ(layer->options().platformOrigin, api->origin());
 
     ASSERT_TRUE(awaitCondition([&] { return layer->isReady(); }, 30s));
     ASSERT_TRUE(awaitCondition([&] { return !controller->basemap().googleLoading; }));
@@ -380,7 +386,8 @@ TEST_F(LiveMapBasemapScreenTest, whileGoogleIsAwaitedAWaitShowsAndAFailedScriptF
     EXPECT_EQ(controller->basemap().provider, MapProvider::apple) << "the provider before Google";
     EXPECT_FALSE(controller->basemap().googleLoading);
     EXPECT_FALSE(basemaps->googleLoadingIndicator()->isVisible());
-    EXPECT_TRUE(showsMessage(LiveMapBasemapController::kGoogleFailed)) << screen->shownMessage();
+    EXPECT_TRUE(showsMessage(LiveMapBasemapController::kGoogleFailed))
+        << screen->shownMessage().toStdString();
     ASSERT_TRUE(awaitCondition([&] { return basemaps->googleLayer() == nullptr; }));
     EXPECT_NE(basemaps->appleLayer(), nullptr);
     EXPECT_GE(demo().state().feature<DemoGoogleMaps>().loaderRequests, 1);
@@ -388,8 +395,7 @@ TEST_F(LiveMapBasemapScreenTest, whileGoogleIsAwaitedAWaitShowsAndAFailedScriptF
 
 TEST_F(LiveMapBasemapScreenTest, withoutAGoogleKeyGoogleCannotBeChosen)
 {
-    demo().state().feature<DemoMapPage>().withoutGoogleKey = true;
-    open();
+    open(false);
     QAbstractButton *google = menuEntry(QStringLiteral("map-provider-google"));
     ASSERT_NE(google, nullptr);
     EXPECT_FALSE(google->isEnabled());
@@ -405,9 +411,13 @@ TEST_F(LiveMapBasemapScreenTest, theProviderSurvivesASavedViewAndComesBackDrawn)
     const std::optional<MapViewPreferences> view = screen->state().hooks().captureView();
     ASSERT_TRUE(view.has_value());
     EXPECT_EQ(view->fields().provider, QStringLiteral("apple"));
-    delete screen.data();
+    EXPECT_TRUE(view->fields().satellite);
+    choose(QStringLiteral("map-provider-mapbox"));
+    choose(QStringLiteral("map-view-road"));
+    ASSERT_EQ(basemaps->appleLayer(), nullptr);
 
-    open(view);
+    // The saved view brings the host's satellite map back.
+    screen->state().applyChosenView(*view);
     ASSERT_TRUE(
         awaitCondition([&] { return controller->basemap().provider == MapProvider::apple; }));
     EXPECT_TRUE(controller->basemap().satellite);
