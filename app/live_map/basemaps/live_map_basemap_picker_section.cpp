@@ -18,6 +18,9 @@ LiveMapBasemapPickerSection::LiveMapBasemapPickerSection(QWidget *parent)
     : MapBasemapPicker(parent)
 {
     setOnChosen([this](const MapBasemapChoice &chosen) { choose(chosen); });
+    // Made inside a panel on the screen, it shows the screen's choice from
+    // the start, so that the panel is sized for it.
+    bind();
 }
 
 MapOptionEntry LiveMapBasemapPickerSection::entryFor(const MapBasemapChoice &current,

@@ -10,9 +10,9 @@
 class LiveMapScreen;
 
 // The basemap picker of the map layers panel, bound to the live map screen
-// it sits in once shown: it shows the screen's basemap choice, offers Google
-// only with the platform's key, and makes a picked chip through the map
-// options menu's own path (provider, road or satellite view, Mapbox style).
+// it sits in (found when made, else when first shown): it shows the screen's basemap choice, offers
+// Google only with the platform's key, and makes a picked chip through the map options menu's own
+// path (provider, road or satellite view, Mapbox style).
 class LiveMapBasemapPickerSection : public MapBasemapPicker
 {
     Q_OBJECT

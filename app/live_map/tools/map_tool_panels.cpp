@@ -83,8 +83,6 @@ QWidget *MapToolPanels::makeLayers()
     m_layerRows = new QVBoxLayout(m_layerBody);
     m_layerRows->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_layerBody);
-    // The basemap's provider and style chips, bound to the screen once shown.
-    column->addWidget(new LiveMapBasemapPickerSection(frame));
     return frame;
 }
 
@@ -191,8 +189,11 @@ void MapToolPanels::rebuild()
     m_layers->setVisible(m_tools.layersPanelOpen());
     if (m_tools.layersPanelOpen()) {
         while (QLayoutItem *item = m_layerRows->takeAt(0)) {
-            if (QWidget *widget = item->widget())
+            if (QWidget *widget = item->widget()) {
+                // Out of the layout it would still paint until it goes.
+                widget->hide();
                 widget->deleteLater();
+            }
             delete item;
         }
         m_layerBody->setVisible(!m_tools.layersPanelCollapsed());
@@ -234,6 +235,8 @@ void MapToolPanels::rebuild()
             m_layerRows->addWidget(line);
             line->setVisible(!line->text().isEmpty());
         }
+        // The basemap's provider and style chips, bound to the screen.
+        m_layerRows->addWidget(new LiveMapBasemapPickerSection(m_layerBody));
     }
 
     const MapMeasurementController &measure = m_tools.measurement();

@@ -26,6 +26,7 @@
 #include "tools/demo_platform/routes/map_routes.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QWebEngineScript>
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -281,6 +283,29 @@ protected:
             .toString();
     }
 
+    // Whether `widget` shows something other than `background` at each of
+    // `points`: its map tiles have arrived.
+    static bool painted(QWidget *widget, const QColor &background, const QList<QPoint> &points)
+    {
+        const QImage image = widget->grab().toImage();
+        return std::all_of(points.cbegin(), points.cend(), [&](const QPoint &point) {
+            return image.pixelColor(point) != background;
+        });
+    }
+
+    // Waits for the tiles of `map` (best effort: the pictures are for a
+    // person to look at) and saves a picture of the screen.
+    void screenshotWhenDrawn(QWidget *map, const QColor &background, const QString &name)
+    {
+        if (!screenshotsWanted())
+            return;
+        const QList<QPoint> points {{map->width() / 2, map->height() / 2},
+                                    {map->width() - 4, 4},
+                                    {map->width() / 2, map->height() - 40}};
+        awaitCondition([&] { return painted(map, background, points); }, 15s);
+        saveScreenshot(screen, name);
+    }
+
     bool showsMessage(const QString &text) const
     {
         return screen->shownMessage().split(u'\n').contains(text);
@@ -306,7 +331,8 @@ TEST_F(LiveMapBasemapScreenTest, choosingAppleDrawsTheHostsMapUnderTheMarkersAnd
     open();
     ASSERT_TRUE(screen->map()->basemap().urlTemplate().isValid());
     EXPECT_TRUE(screen->attributionRow()->isVisible());
-    saveScreenshot(screen, QStringLiteral("live-map-basemap-mapbox"));
+    screenshotWhenDrawn(screen->map(), screen->map()->backgroundColor(),
+                        QStringLiteral("live-map-basemap-mapbox"));
 
     choose(QStringLiteral("map-provider-apple"));
     EXPECT_EQ(controller->basemap().provider, MapProvider::apple);
@@ -324,18 +350,24 @@ TEST_F(LiveMapBasemapScreenTest, choosingAppleDrawsTheHostsMapUnderTheMarkersAnd
     // The fleet's markers stay above the host's map.
     EXPECT_FALSE(screen->canvas().markers().isEmpty());
     EXPECT_FALSE(screen->attributionRow()->isVisible()) << "the Mapbox mark goes with Mapbox";
+    screenshotWhenDrawn(host->map(), host->map()->backgroundColor(),
+                        QStringLiteral("live-map-basemap-apple"));
 
-    // Panning the map moves the host's map with it.
-    screen->canvas().moveCamera({{-33.87, 151.21}, 9.5});
-    ASSERT_TRUE(awaitCondition([&] { return host->map()->camera().zoom == 9.5; }));
-    EXPECT_NEAR(host->map()->camera().center.latitude, -33.87, 1e-6);
+    // Panning and zooming the map moves the host's map with it.
+    const MapCamera moved {
+        {screen->map()->camera().center.latitude + 0.01, screen->map()->camera().center.longitude},
+        screen->map()->camera().zoom + 0.5};
+    screen->canvas().moveCamera(moved);
+    ASSERT_TRUE(awaitCondition([&] { return host->map()->camera().zoom == moved.zoom; }));
+    EXPECT_NEAR(host->map()->camera().center.latitude, moved.center.latitude, 1e-6);
 
     choose(QStringLiteral("map-view-satellite"));
     ASSERT_TRUE(awaitCondition([&] {
         return host->map()->basemap().urlTemplate().pattern().contains(u"/tiles/satellite/");
     }));
     EXPECT_EQ(appleHostMap(), host) << "a new view style keeps the same map";
-    saveScreenshot(screen, QStringLiteral("live-map-basemap-apple-satellite"));
+    screenshotWhenDrawn(host->map(), host->map()->backgroundColor(),
+                        QStringLiteral("live-map-basemap-apple-satellite"));
 
     // Back on Mapbox the tiles return and the host's map goes.
     choose(QStringLiteral("map-provider-mapbox"));
@@ -362,7 +394,8 @@ TEST_F(LiveMapBasemapScreenTest, googleLoadsTheDemoStandInPageWaitsForItAndFollo
     EXPECT_EQ(googleMapType(), QStringLiteral("roadmap"));
     EXPECT_FALSE(screen->canvas().markers().isEmpty());
     EXPECT_FALSE(screen->attributionRow()->isVisible());
-    saveScreenshot(screen, QStringLiteral("live-map-basemap-google"));
+    screenshotWhenDrawn(layer->webView(), QColor(0xe8, 0xed, 0xf0),
+                        QStringLiteral("live-map-basemap-google"));
 
     // A new view is told to the same page.
     choose(QStringLiteral("map-view-satellite"));
