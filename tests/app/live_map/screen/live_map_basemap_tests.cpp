@@ -467,7 +467,13 @@ TEST_F(LiveMapBasemapScreenTest, theLayersPanelsPickerShowsAndChangesTheBasemap)
     open();
     screen->tools()._toggleLayersPanel();
     const auto chip = [&](const char *key) {
-        return screen->findChild<QAbstractButton *>(QString::fromLatin1(key));
+        // The panel's rows are made again as the tools change: the shown one.
+        for (QAbstractButton *button :
+             screen->findChildren<QAbstractButton *>(QString::fromLatin1(key))) {
+            if (button->isVisible())
+                return button;
+        }
+        return static_cast<QAbstractButton *>(nullptr);
     };
     ASSERT_TRUE(awaitCondition([&] { return chip("map-layers-provider-mapbox") != nullptr; }));
     EXPECT_TRUE(chip("map-layers-provider-mapbox")->isChecked());
