@@ -18,6 +18,8 @@ LiveMapBasemapPickerSection::LiveMapBasemapPickerSection(QWidget *parent)
     : MapBasemapPicker(parent)
 {
     setOnChosen([this](const MapBasemapChoice &chosen) { choose(chosen); });
+    // The layers panel is dark in every theme.
+    setOnDarkSurface(true);
     // Made inside a panel on the screen, it shows the screen's choice from
     // the start, so that the panel is sized for it.
     bind();

@@ -236,7 +236,9 @@ void MapToolPanels::rebuild()
             line->setVisible(!line->text().isEmpty());
         }
         // The basemap's provider and style chips, bound to the screen.
-        m_layerRows->addWidget(new LiveMapBasemapPickerSection(m_layerBody));
+        auto *basemap = new LiveMapBasemapPickerSection(m_layerBody);
+        m_layerRows->addWidget(basemap);
+        basemap->show();
     }
 
     const MapMeasurementController &measure = m_tools.measurement();
