@@ -421,6 +421,7 @@ TEST_F(LiveMapBasemapScreenTest, whileGoogleIsAwaitedAWaitShowsAndAFailedScriptF
     EXPECT_FALSE(basemaps->googleLoadingIndicator()->isVisible());
     EXPECT_TRUE(showsMessage(LiveMapBasemapController::kGoogleFailed))
         << screen->shownMessage().toStdString();
+    saveScreenshot(screen, QStringLiteral("live-map-basemap-google-failed"));
     ASSERT_TRUE(awaitCondition([&] { return basemaps->googleLayer() == nullptr; }));
     EXPECT_NE(basemaps->appleLayer(), nullptr);
     EXPECT_GE(demo().state().feature<DemoGoogleMaps>().loaderRequests, 1);
