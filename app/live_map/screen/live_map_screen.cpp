@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
+#include "app/live_map/basemaps/live_map_basemap_controller.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_favourites_controller.h"
@@ -162,6 +163,7 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     new CVThemeDependency(this, [this] { applyTheme(); });
     installStateHooks();
     m_toolbar = new MapToolbarController(this);
+    new LiveMapBasemapController(*this);
     m_tools = new LiveMapTools(*this);
     installWiring();
     // A dialog or field letting go of the focus gives it back to the map.
@@ -353,8 +355,10 @@ void LiveMapScreen::build()
     if (!attribution.openUrl)
         attribution.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     attribution.links = [this] {
-        return MapAttribution::links(QStringLiteral("mapbox"), false, m_map->camera(),
-                                     m_options.attributionHosts);
+        const MapBasemapChoice choice
+            = m_toolbar ? m_toolbar->basemap().choice() : MapBasemapChoice {};
+        return MapAttribution::links(mapProviderName(choice.provider), choice.satellite,
+                                     m_map->camera(), m_options.attributionHosts);
     };
     m_attribution = new MapAttributionRow(std::move(attribution), this);
     m_attribution->hide();
@@ -587,6 +591,11 @@ void LiveMapScreen::updateBasemap()
         return;
     }
     m_canvas->show();
+    // Apple and Google draw beneath the map's layers, with its tiles off.
+    if (basemaps() && !basemaps()->show(*bootstrap)) {
+        m_basemapFor.reset();
+        return;
+    }
     const QString style = m_toolbar ? mapboxTileStyle(m_toolbar->basemap().choice(), m_dark)
         : m_dark                    ? QStringLiteral("dark-v11")
                                     : QStringLiteral("streets-v12");
@@ -929,4 +938,6 @@ void LiveMapScreen::layoutStack()
         message->raise();
         messageTop = message->geometry().bottom() + 8;
     }
+    if (LiveMapBasemapController *basemap = basemaps())
+        basemap->layout(layout, sheetHeight);
 }

@@ -20,6 +20,7 @@
 
 class DiskCachedTileProvider;
 class FleetPanel;
+class LiveMapBasemapController;
 class LiveMapAsset;
 class LiveMapCanvas;
 class LiveMapTools;
@@ -145,6 +146,8 @@ public:
     LiveMapFavouritesAndSearch *favouritesAndSearch() const { return m_favouritesAndSearch; }
     // The toolbar, options menu, shortcuts and local back of the screen.
     MapToolbarController *toolbar() const { return m_toolbar; }
+    // Which engine draws the basemap (live_map_screen_basemaps.cpp).
+    LiveMapBasemapController *basemaps() const;
 
 Q_SIGNALS:
     // The fleet's markers were drawn for a new fleet or camera.
