@@ -90,6 +90,11 @@ AssetShareSheet::AssetShareSheet(const LiveMapAsset &asset,
     : QWidget(parent)
 {
     setObjectName(u"asset-share-sheet"_s);
+    // Buttons readable on the dark glass.
+    setStyleSheet(u"QPushButton { color: white; background: rgba(255,255,255,36);"
+                  " border: 1px solid rgba(255,255,255,70); border-radius: 8px;"
+                  " padding: 6px 12px; } QPushButton:disabled { color: rgba(255,255,255,90);"
+                  " background: rgba(255,255,255,12); }"_s);
     QPointer<QWidget> self(this);
     AssetShareSheetController::Hooks hooks;
     hooks.confirm = [self](AssetShareLink link) { return confirmRevoke(self, std::move(link)); };
