@@ -104,8 +104,8 @@ DashcamMedia readMedia(const QJsonValue &value, const QString &assetId, const QS
     const QJsonValue path = item.value(u"media_path");
     if (!path.isNull() && !path.isUndefined()) {
         // Only the one canonical download path of this very item.
-        const QString expected = u"/map-view/native-dashcam/media/"_s + media.id
-            + u"/?asset_id="_s + assetId + u"&client_id="_s + clientId;
+        const QString expected = u"/map-view/native-dashcam/media/"_s + media.id + u"/?asset_id="_s
+            + assetId + u"&client_id="_s + clientId;
         if (path.toString() != expected || media.status != DashcamStatus::received)
             invalid();
         media.mediaPath = expected;
@@ -139,8 +139,7 @@ bool isDashcamId(const QString &text, bool large)
     return text.size() < limit.size() || text <= limit;
 }
 
-DashcamCapabilities readDashcamCapabilities(const QJsonObject &reply,
-                                            const QString &websiteUserId,
+DashcamCapabilities readDashcamCapabilities(const QJsonObject &reply, const QString &websiteUserId,
                                             const QString &assetId, const QString &clientId)
 {
     const QJsonValue version = reply.value(u"version");
@@ -169,8 +168,7 @@ DashcamLibrary DashcamLibrary::fromJson(const QJsonObject &reply, const QString 
                                         const QString &assetId, const QString &clientId)
 {
     DashcamLibrary library;
-    library.capabilities
-        = detail::readDashcamCapabilities(reply, websiteUserId, assetId, clientId);
+    library.capabilities = detail::readDashcamCapabilities(reply, websiteUserId, assetId, clientId);
     const QJsonObject page = reply.value(u"library").toObject();
     const QJsonValue items = page.value(u"items");
     const QJsonValue poll = reply.value(u"poll_after_seconds");

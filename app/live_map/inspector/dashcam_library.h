@@ -65,8 +65,7 @@ namespace detail {
 // compared as text.
 bool isDashcamId(const QString &text, bool large = false);
 // The echo and capabilities of a capabilities-only or full library reply.
-DashcamCapabilities readDashcamCapabilities(const QJsonObject &reply,
-                                            const QString &websiteUserId,
+DashcamCapabilities readDashcamCapabilities(const QJsonObject &reply, const QString &websiteUserId,
                                             const QString &assetId, const QString &clientId);
 
 } // namespace detail

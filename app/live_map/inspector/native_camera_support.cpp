@@ -103,8 +103,7 @@ QCoro::Task<> NativeCameraSupport::_lookup()
         available = capabilities.supported && capabilities.previewAllowed;
     } catch (const LiveMapException &error) {
         failure = error;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     if (!current())
         co_return;
     if (failure && m_onError) {

@@ -69,8 +69,8 @@ NativeCamerasPanel::NativeCamerasPanel(ErrorHandler onError, QWidget *parent)
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->addWidget(text(this, u"dashcam-title"_s, u"Cameras"_s, true), 1);
-    m_refresh = new CVIconButton(u"refresh"_s, u"Refresh camera library"_s, QSize(28, 28), 18,
-                                 this);
+    m_refresh
+        = new CVIconButton(u"refresh"_s, u"Refresh camera library"_s, QSize(28, 28), 18, this);
     m_refresh->setObjectName(u"dashcam-refresh"_s);
     m_refresh->setColour(QColor(0x8a, 0x90, 0x96));
     connect(m_refresh, &CVIconButton::clicked, this, [this] { _load(); });
@@ -102,9 +102,10 @@ NativeCamerasPanel::~NativeCamerasPanel()
 
 void NativeCamerasPanel::setInputs(Inputs inputs)
 {
-    const bool same = inputs.api == m_inputs.api && inputs.websiteUserId == m_inputs.websiteUserId
-        && inputs.asset.id() == m_inputs.asset.id()
-        && inputs.asset.clientId() == m_inputs.asset.clientId();
+    const bool same = m_inputs && inputs.api == m_inputs->api
+        && inputs.websiteUserId == m_inputs->websiteUserId
+        && inputs.asset.id() == m_inputs->asset.id()
+        && inputs.asset.clientId() == m_inputs->asset.clientId();
     m_inputs = std::move(inputs);
     if (same)
         return;
@@ -151,23 +152,22 @@ QCoro::Task<std::shared_ptr<NativeDashcamApi>> NativeCamerasPanel::_source(quint
     if (_api)
         co_return _api;
     QPointer<NativeCamerasPanel> self(this);
-    QPointer<LiveMapApi> api = m_inputs.api;
+    QPointer<LiveMapApi> api = m_inputs ? m_inputs->api : nullptr;
     if (!api)
         throw LiveMapException(u"Camera review is no longer active."_s);
     const QString session = co_await api->readSession();
     if (session.isEmpty())
         throw LiveMapException(u"Sign in again to review camera footage."_s,
                                {.sessionExpired = true});
-    std::optional<QString> user = m_inputs.websiteUserId;
+    std::optional<QString> user = m_inputs->websiteUserId;
     if (!user) {
         const qint64 own = co_await fetchOwnProfileId(*api);
         user = QString::number(own);
     }
     if (!self || !m_active || _sourceGeneration != source || !api)
         throw LiveMapException(u"Camera review is no longer active."_s);
-    const auto isActive = [self, source] {
-        return self && self->m_active && self->_sourceGeneration == source;
-    };
+    const auto isActive
+        = [self, source] { return self && self->m_active && self->_sourceGeneration == source; };
     _api = std::make_shared<NativeDashcamApi>(*api, session, *user, isActive);
     std::shared_ptr<NativeDashcamApi> made = _api;
     co_return made;
@@ -175,7 +175,7 @@ QCoro::Task<std::shared_ptr<NativeDashcamApi>> NativeCamerasPanel::_source(quint
 
 QCoro::Task<> NativeCamerasPanel::_load()
 {
-    if (!m_active || !m_inputs.api)
+    if (!m_active || !m_inputs || !m_inputs->api)
         co_return;
     QPointer<NativeCamerasPanel> self(this);
     _pollTimer->stop();
@@ -185,7 +185,7 @@ QCoro::Task<> NativeCamerasPanel::_load()
     _loading = !_library;
     _refreshing = _library.has_value();
     refreshView();
-    const LiveMapAsset asset = m_inputs.asset;
+    const LiveMapAsset asset = m_inputs->asset;
     std::optional<DashcamLibrary> library;
     std::exception_ptr failure;
     try {
@@ -261,16 +261,16 @@ QWidget *NativeCamerasPanel::row(const DashcamMedia &media)
     auto *layout = new QVBoxLayout(frame);
     layout->setSpacing(2);
     const bool video = media.mediaType == DashcamMediaType::video;
-    layout->addWidget(text(frame, u"dashcam-item-title"_s,
-                           dashcamSourceLabel(media.source) + u" · "_s
-                               + (video ? u"Video clip"_s : u"Photo"_s),
-                           true));
+    layout->addWidget(
+        text(frame, u"dashcam-item-title"_s,
+             dashcamSourceLabel(media.source) + u" · "_s + (video ? u"Video clip"_s : u"Photo"_s),
+             true));
     layout->addWidget(text(frame, u"dashcam-item-time"_s,
                            media.capturedAt ? u"File finalized "_s + dashcamTime(*media.capturedAt)
                                             : u"Requested "_s + dashcamTime(media.requestedAt)));
-    layout->addWidget(text(frame, u"dashcam-item-state"_s,
-                           media.triggerLabel.value_or(u"Capture"_s) + u" · "_s
-                               + dashcamStatusText(media)));
+    layout->addWidget(
+        text(frame, u"dashcam-item-state"_s,
+             media.triggerLabel.value_or(u"Capture"_s) + u" · "_s + dashcamStatusText(media)));
     if (video && media.durationSeconds.value_or(0) > 0)
         layout->addWidget(text(frame, u"dashcam-item-duration"_s,
                                QString::number(*media.durationSeconds) + u" second clip"_s));

@@ -66,7 +66,7 @@ private:
     QWidget *card(const QString &icon, const QString &title, const QString &text, bool retry);
 
     ErrorHandler m_onError;
-    Inputs m_inputs;
+    std::optional<Inputs> m_inputs;
     bool m_active = false;
     std::shared_ptr<NativeDashcamApi> _api;
     std::optional<DashcamLibrary> _library;

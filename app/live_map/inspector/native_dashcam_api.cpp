@@ -44,7 +44,8 @@ QCoro::Task<QJsonObject> NativeDashcamApi::get(LiveMapAsset asset, LiveMapQuery 
     query.append(extra);
     co_await verifyContext();
     const LiveMapContext context = m_api->mapClientContext(clientId);
-    const QJsonObject reply = co_await m_api->getJsonWithSession(kLibrary, m_session, query, context);
+    const QJsonObject reply
+        = co_await m_api->getJsonWithSession(kLibrary, m_session, query, context);
     co_await verifyContext();
     co_return reply;
 }

@@ -1,17 +1,25 @@
 #include "app/live_map/screen/map_asset_inspector_supports.h"
 
+#include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/inspector/asset_address.h"
 #include "app/live_map/inspector/asset_photo.h"
 #include "app/live_map/inspector/asset_share_sheet.h"
 #include "app/live_map/inspector/asset_tracker_details_view.h"
 #include "app/live_map/inspector/asset_tracker_support.h"
+#include "app/live_map/inspector/immobilisation_sheet.h"
+#include "app/live_map/inspector/native_asset_inspector.h"
 #include "app/live_map/inspector/native_asset_share_api.h"
+#include "app/live_map/inspector/native_camera_support.h"
+#include "app/live_map/inspector/native_cameras_panel.h"
 #include "app/live_map/live_map_controller.h"
 #include "app/live_map/live_map_log.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
+#include "app/live_map/tools/live_map_tools.h"
+#include "app/live_map/tools/map_tool_dialogs.h"
 
 #include <QEvent>
+#include <QTabBar>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +36,30 @@ MapAssetInspectorSupports::MapAssetInspectorSupports(LiveMapScreen &screen,
     m_address = new AssetAddress(std::move(mapboxHost));
     m_address->hide();
     m_panel.setAddressLine(m_address);
+    m_camerasPanel = new NativeCamerasPanel(
+        [this](const LiveMapException &error) { _assetRequestError(error); });
+    m_panel.setCamerasPage(m_camerasPanel);
+    connect(m_camerasPanel, &NativeCamerasPanel::showLocation, this,
+            [this](double latitude, double longitude) {
+                if (const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset())
+                    _showCapturePoint(*asset, latitude, longitude);
+            });
+    connect(m_panel.inspector()->tabBar(), &QTabBar::currentChanged, this,
+            [this] { syncActivity(); });
+    // The asset menu is made after the details: its share entry is wired
+    // once the screen is built.
+    QTimer::singleShot(0, this, [this] {
+        MapAssetActionsController *actions = MapAssetActionsController::of(&m_screen);
+        if (!actions)
+            return;
+        QPointer<MapAssetInspectorSupports> self(this);
+        actions->canShare
+            = [self](const LiveMapAsset &asset) { return self && self->canShare(asset); };
+        actions->shareAsset = [self](const LiveMapAsset &asset) {
+            if (self)
+                self->_shareAsset(asset);
+        };
+    });
     m_trackerView = new AssetTrackerDetailsView;
     m_trackerView->hide();
     m_panel.setTrackerDetails(m_trackerView);
@@ -75,11 +107,19 @@ bool MapAssetInspectorSupports::eventFilter(QObject *watched, QEvent *event)
 
 void MapAssetInspectorSupports::syncActivity()
 {
-    if (!m_tracker)
-        return;
     const std::optional<QString> &selected = m_screen.state().selectedId();
-    m_tracker->setForeground(m_screen.state().active());
-    m_tracker->setVisible(m_panel.isVisible() && selected && *selected == m_panel.assetId());
+    const bool active = m_screen.state().active();
+    const bool shown = m_panel.isVisible() && selected && *selected == m_panel.assetId();
+    if (m_tracker) {
+        m_tracker->setForeground(active);
+        m_tracker->setVisible(shown);
+    }
+    if (m_cameras) {
+        m_cameras->setForeground(active);
+        m_cameras->setVisible(shown);
+    }
+    const bool camerasTab = m_panel.inspector()->currentTab() == NativeAssetInspectorTab::cameras;
+    m_camerasPanel->setActive(active && shown && camerasTab && m_cameras && m_cameras->available());
 }
 
 void MapAssetInspectorSupports::scheduleChanged()
@@ -116,6 +156,7 @@ void MapAssetInspectorSupports::fill(MapAssetDetailsContent &content, const Live
     }
     m_trackerView->setVisible(!asset.bluetoothOnly());
     fillOverview(asset);
+    fillCameras(content, asset);
     const std::optional<AssetTrackerDetails> &details = m_tracker->snapshot().details;
     content.canShare = details && details->canShare;
     QTimer::singleShot(0, this, [this] { syncActivity(); });
@@ -134,6 +175,45 @@ void MapAssetInspectorSupports::fillOverview(const LiveMapAsset &asset)
     m_address->setVisible(lookup);
     if (lookup)
         m_address->setAsset(asset, bootstrap->mapboxToken);
+}
+
+void MapAssetInspectorSupports::fillCameras(MapAssetDetailsContent &content,
+                                            const LiveMapAsset &asset)
+{
+    const QString key = u"asset-camera-support-"_s + content.inspectorKey;
+    NativeCameraSupport::Inputs inputs {m_screen.state().api(), asset, websiteUserId()};
+    if (key != m_camerasKey || !m_cameras) {
+        m_camerasKey = key;
+        delete m_cameras.data();
+        m_cameras = new NativeCameraSupport(
+            inputs, [this](const LiveMapException &error) { _assetRequestError(error); }, this);
+        connect(m_cameras, &NativeCameraSupport::changed, this, [this] { scheduleChanged(); });
+    } else {
+        m_cameras->setInputs(inputs);
+    }
+    content.cameras = m_cameras->available();
+    if (content.cameras)
+        m_camerasPanel->setInputs({inputs.api, asset, inputs.websiteUserId});
+}
+
+void MapAssetInspectorSupports::_showCapturePoint(const LiveMapAsset &asset, double latitude,
+                                                  double longitude)
+{
+    const LiveMapScreenState &state = m_screen.state();
+    if (!state.active() || state.selectedId() != asset.id())
+        return;
+    const QString title = asset.reference().isEmpty() ? asset.name() : asset.reference();
+    m_screen.tools().showPlace({u"Camera capture point · "_s + title, {latitude, longitude}}, 16);
+}
+
+bool MapAssetInspectorSupports::canShare(const LiveMapAsset &asset) const
+{
+    // Known only for the asset whose details are open.
+    if (!m_tracker || m_screen.state().selectedId() != asset.id()
+        || m_panel.assetId() != asset.id())
+        return false;
+    const std::optional<AssetTrackerDetails> &details = m_tracker->snapshot().details;
+    return details && details->canShare;
 }
 
 bool MapAssetInspectorSupports::_shareContextCurrent() const
@@ -189,4 +269,39 @@ QCoro::Task<> MapAssetInspectorSupports::_shareAsset(LiveMapAsset asset)
     m_shareSheetOpen = false;
     m_shareContext.reset();
     m_shareContextValid.setValue(false);
+}
+
+QCoro::Task<> MapAssetInspectorSupports::_openImmobilisation(LiveMapAsset asset,
+                                                             LiveMapImmobilisation state)
+{
+    LiveMapScreenState &screenState = m_screen.state();
+    const std::optional<LiveMapImmobilisation> held = screenState.immobilisation();
+    if (m_immobilisationOpen || !screenState.api() || !held || held->assetId() != asset.id()
+        || !(state.canImmobilise() || state.canMobilise()))
+        co_return;
+    QPointer<MapAssetInspectorSupports> self(this);
+    std::optional<QString> client = screenState.fleetScope().assetClient(asset);
+    if (!client)
+        client = asset.clientId();
+    m_immobilisationOpen = true;
+    QPointer<LiveMapScreenState> owner(&screenState);
+    const std::function<void(const LiveMapImmobilisation &)> onChanged
+        = [owner](const LiveMapImmobilisation &changed) {
+              if (owner)
+                  owner->_setImmobilisation(changed);
+          };
+    const std::function<void()> onExpired = [owner] {
+        if (owner)
+            owner->reportSessionExpiry();
+    };
+    try {
+        const LiveMapContext context = screenState.api()->mapClientContext(client);
+        QCoro::Task<> sheet = showImmobilisationSheet(*screenState.api(), asset, &m_screen, state,
+                                                      onChanged, onExpired, context);
+        co_await std::move(sheet);
+    } catch (const std::exception &error) {
+        qCWarning(lcLiveMap) << "immobilisation sheet:" << error.what();
+    }
+    if (self)
+        m_immobilisationOpen = false;
 }

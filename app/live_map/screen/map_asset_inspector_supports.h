@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/live_map/inspector/asset_tracker_support.h"
+#include "app/live_map/inspector/native_camera_support.h"
 #include "app/live_map/live_map_asset.h"
+#include "app/live_map/live_map_immobilisation.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QObject>
@@ -12,6 +14,7 @@
 #include <optional>
 
 class AssetAddress;
+class NativeCamerasPanel;
 class AssetPhoto;
 class AssetTrackerDetailsView;
 class LiveMapException;
@@ -43,9 +46,19 @@ public:
     AssetTrackerDetailsView *trackerView() const { return m_trackerView; }
     AssetPhoto *photo() const { return m_photo; }
     AssetAddress *address() const { return m_address; }
+    NativeCameraSupport *cameras() const { return m_cameras; }
+    NativeCamerasPanel *camerasPanel() const { return m_camerasPanel; }
+    // The cameras page shows where a capture was taken: the searched place
+    // becomes the capture point while the same asset stays selected.
+    void _showCapturePoint(const LiveMapAsset &asset, double latitude, double longitude);
     bool shareSheetOpen() const { return m_shareSheetOpen; }
+    // The tracker of the asset whose details are open allows sharing.
+    bool canShare(const LiveMapAsset &asset) const;
     // The open share sheet's asset and client still apply.
     bool _shareContextCurrent() const;
+    // Opens the immobilisation sheet of the selected asset with its state
+    // (once at a time) in the asset's client.
+    QCoro::Task<> _openImmobilisation(LiveMapAsset asset, LiveMapImmobilisation state);
     // Opens the share-link sheet of `asset` (once at a time, while active).
     QCoro::Task<> _shareAsset(LiveMapAsset asset);
 
@@ -62,6 +75,7 @@ private:
     bool superuser() const;
     void syncActivity();
     void fillOverview(const LiveMapAsset &asset);
+    void fillCameras(MapAssetDetailsContent &content, const LiveMapAsset &asset);
     void scheduleChanged();
 
     LiveMapScreen &m_screen;
@@ -71,8 +85,12 @@ private:
     AssetTrackerDetailsView *m_trackerView = nullptr;
     AssetPhoto *m_photo = nullptr;
     AssetAddress *m_address = nullptr;
+    QString m_camerasKey;
+    QPointer<NativeCameraSupport> m_cameras;
+    NativeCamerasPanel *m_camerasPanel = nullptr;
     bool m_changeQueued = false;
     bool m_shareSheetOpen = false;
+    bool m_immobilisationOpen = false;
     std::optional<std::pair<QString, std::optional<QString>>> m_shareContext;
     ValueNotifier<bool> m_shareContextValid {false};
 };

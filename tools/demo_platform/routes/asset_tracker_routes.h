@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // A share link the demo platform made for an asset's history.
 struct DemoShareLink
 {
@@ -34,6 +36,14 @@ struct DemoAssetTracker
     // asked for, in order.
     int geocodingFailure = 0;
     QStringList geocodingPaths;
+    // Assets with a supported camera; none: every asset whose id divides
+    // by four.
+    std::optional<QSet<QString>> cameraAssets;
+    // Assets whose camera media the user may not review.
+    QSet<QString> restrictedCameras;
+    // "/map-view/native-dashcam/" answers 400 to "mode=capabilities", as
+    // older platforms do.
+    bool refuseCapabilitiesMode = false;
 };
 
 class DemoState;
@@ -42,5 +52,5 @@ class Router;
 // "/asset-control-2/asset-detail/", "/asset-control-2/copy-list/" and
 // "/share-link/list/", "create/" and "revoke/"; the map service's reverse
 // geocoding "/geocoding/v5/mapbox.places/<lng>,<lat>.json" and asset photos
-// "/asset-photos/<id>.png".
+// "/asset-photos/<id>.png"; the camera library "/map-view/native-dashcam/".
 void registerAssetTrackerRoutes(Router &router, DemoState &state);

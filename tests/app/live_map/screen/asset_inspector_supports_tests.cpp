@@ -1,14 +1,21 @@
 // The asset inspector's tracker details and share link as a user reaches
 // them on the live map, against the demo platform.
 
+#include "app/live_map/actions/asset_context_menu.h"
+#include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/inspector/asset_address.h"
 #include "app/live_map/inspector/asset_photo.h"
 #include "app/live_map/inspector/asset_share_sheet.h"
 #include "app/live_map/inspector/asset_tracker_details_view.h"
+#include "app/live_map/inspector/immobilisation_sheet.h"
+#include "app/live_map/inspector/native_asset_inspector.h"
+#include "app/live_map/inspector/native_cameras_panel.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_keep_awake.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
+#include "app/live_map/tools/live_map_tools.h"
+#include "app/live_map/tools/map_tool_dialogs.h"
 #include "app/widgets/cv_icon_button.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -18,6 +25,7 @@
 #include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/asset_tracker_routes.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/immobilisation_routes.h"
 #include "tools/demo_platform/routes/map_routes.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -60,6 +69,8 @@ protected:
         // The first asset has a photo; the third no platform address.
         const QStringList ids = fleet().assetsOf({DemoFleet::kManagerClientId});
         fleet().updateAsset(ids.at(0), {{"image_main_url", "/asset-photos/" + ids.at(0) + ".png"}});
+        // Only the second has a camera.
+        demo().state().feature<DemoAssetTracker>().cameraAssets = QSet<QString> {ids.at(1)};
         QJsonObject location = fleet().asset(ids.at(2)).value("location").toObject();
         location.remove("address");
         fleet().updateAsset(ids.at(2), {{"location", location}});
@@ -143,6 +154,22 @@ TEST_F(AssetInspectorSupportsTest, TheTrackerDetailsLoadAndTheShareLinkFollowsTh
     ASSERT_TRUE(awaitCondition([&] { return photo->isVisible() && photo->hasImage(); }, kLimit));
     EXPECT_EQ(photo->toolTip(), QStringLiteral("View asset photo"));
     saveScreenshot(navigator, QStringLiteral("asset-inspector-tracker-details"));
+
+    // The asset's menu offers the share link too, and opens the sheet.
+    MapAssetActionsController *actions = MapAssetActionsController::of(screen);
+    ASSERT_TRUE(actions);
+    actions->_assetContextMenu(*screen->state().selectedAsset(),
+                               navigator->mapToGlobal(QPoint(600, 300)));
+    ASSERT_TRUE(awaitCondition([&] { return actions->openMenu(); }, kLimit));
+    QAction *share = actions->openMenu()->action(QStringLiteral("share"));
+    ASSERT_TRUE(share);
+    actions->openMenu()->hide();
+    share->trigger();
+    ASSERT_TRUE(awaitCondition([&] { return navigator->findChild<AssetShareSheet *>(); }, kLimit));
+    navigator->findChild<AssetShareSheet *>()
+        ->findChild<CVIconButton *>(QStringLiteral("asset-share-close"))
+        ->click();
+    ASSERT_TRUE(awaitCondition([&] { return !navigator->findChild<AssetShareSheet *>(); }, kLimit));
 
     // The next asset's page offers no share action: no share button.
     const QString other = fleet().assetsOf({DemoFleet::kManagerClientId}).at(1);
@@ -236,6 +263,85 @@ TEST_F(AssetInspectorSupportsTest, AFailedOrRefusedLookupKeepsTheCoordinatesAndO
     button->click();
     ASSERT_TRUE(awaitCondition([&] { return !line.loading() && !line.failed(); }, kLimit));
     EXPECT_EQ(button->toolTip(), QStringLiteral("Refresh address"));
+}
+
+TEST_F(AssetInspectorSupportsTest, OnlyAnAssetWithCamerasOffersTheCamerasTab)
+{
+    const auto tabs = [&] { return details()->inspector()->tabs(); };
+    const auto withCameras = [&] { return tabs().contains(NativeAssetInspectorTab::cameras); };
+    select(0);
+    ASSERT_TRUE(awaitCondition([&] { return trackerShows(QStringLiteral("FMB920")); }, kLimit));
+    EXPECT_FALSE(withCameras());
+
+    // An older platform refuses the capabilities-only mode: the full
+    // library answers instead.
+    demo().state().feature<DemoAssetTracker>().refuseCapabilitiesMode = true;
+    const QString id = select(1);
+    ASSERT_TRUE(awaitCondition(withCameras, kLimit));
+    const QList<NativeAssetInspectorTab> order = tabs();
+    EXPECT_EQ(order.indexOf(NativeAssetInspectorTab::cameras) + 1,
+              order.indexOf(NativeAssetInspectorTab::insights));
+
+    details()->inspector()->setCurrentTab(NativeAssetInspectorTab::cameras);
+    auto *panel = details()->findChild<NativeCamerasPanel *>();
+    ASSERT_TRUE(awaitCondition([&] { return panel->library() && panel->isVisible(); }, kLimit));
+    ASSERT_EQ(panel->library()->media.size(), 3);
+    auto *show = panel->findChild<QPushButton *>(QStringLiteral("dashcam-show-location"));
+    ASSERT_TRUE(awaitCondition([&] { return show && show->isVisible(); }, kLimit));
+    saveScreenshot(navigator, QStringLiteral("asset-inspector-cameras"));
+    show->click();
+    const std::optional<MapPlace> &place = screen->tools().lastPlace();
+    ASSERT_TRUE(place.has_value());
+    EXPECT_EQ(place->label,
+              QStringLiteral("Camera capture point · ")
+                  + fleet().asset(id).value("reference").toString());
+    EXPECT_DOUBLE_EQ(place->point.latitude, *panel->library()->media.first().latitude);
+
+    select(2);
+    EXPECT_TRUE(awaitCondition([&] { return !withCameras(); }, kLimit))
+        << "another asset hides the tab until its own answer";
+}
+
+TEST_F(AssetInspectorSupportsTest, TheImmobiliserOpensItsSheetWhichCommandsAfterConfirming)
+{
+    const QString id = select(0);
+    auto *immobiliser = details()->findChild<CVIconButton *>(QStringLiteral("asset-immobiliser"));
+    ASSERT_TRUE(awaitCondition([&] { return immobiliser->isVisible(); }, kLimit));
+    immobiliser->click();
+    ImmobilisationSheet *sheet = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] { return (sheet = navigator->findChild<ImmobilisationSheet *>()) != nullptr; },
+        kLimit));
+    const auto label
+        = [&](const char *name) { return sheet->findChild<QLabel *>(QString::fromLatin1(name)); };
+    EXPECT_EQ(label("immobilisation-status")->text(), QStringLiteral("Mobilised"));
+    auto *immobilise = sheet->findChild<QPushButton *>(QStringLiteral("immobilisation-immobilise"));
+    ASSERT_TRUE(immobilise->isVisible() && immobilise->isEnabled());
+
+    // Nothing is sent until the user confirms.
+    immobilise->click();
+    QAbstractButton *yes = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            for (QAbstractButton *button : navigator->findChildren<QAbstractButton *>()) {
+                if (button->text() == QStringLiteral("Yes, immobilise") && button->isVisible())
+                    yes = button;
+            }
+            return yes != nullptr;
+        },
+        kLimit));
+    EXPECT_FALSE(immobilise->isEnabled()) << "no second command while confirming";
+    EXPECT_FALSE(demo().state().feature<DemoImmobilisation>().immobilised.value(id));
+    yes->click();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return demo().state().feature<DemoImmobilisation>().immobilised.value(id); },
+        kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return label("immobilisation-notice")->isVisible(); }, kLimit));
+    saveScreenshot(navigator, QStringLiteral("asset-immobilisation-sheet"));
+    sheet->findChild<QPushButton *>(QStringLiteral("immobilisation-close"))->click();
+    EXPECT_TRUE(
+        awaitCondition([&] { return !navigator->findChild<ImmobilisationSheet *>(); }, kLimit));
 }
 
 TEST(AssetPhotoTest, OnlyAddressesWithoutCredentialsOrADowngradeAreFetched)
