@@ -338,6 +338,12 @@ TEST_F(AssetInspectorSupportsTest, TheImmobiliserOpensItsSheetWhichCommandsAfter
         kLimit));
     ASSERT_TRUE(
         awaitCondition([&] { return label("immobilisation-notice")->isVisible(); }, kLimit));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const auto *row = label("immobilisation-log-row");
+            return row && row->isVisible();
+        },
+        kLimit));
     saveScreenshot(navigator, QStringLiteral("asset-immobilisation-sheet"));
     sheet->findChild<QPushButton *>(QStringLiteral("immobilisation-close"))->click();
     EXPECT_TRUE(
