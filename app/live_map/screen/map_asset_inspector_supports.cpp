@@ -44,8 +44,10 @@ MapAssetInspectorSupports::MapAssetInspectorSupports(LiveMapScreen &screen,
                 if (const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset())
                     _showCapturePoint(*asset, latitude, longitude);
             });
-    connect(m_panel.inspector()->tabBar(), &QTabBar::currentChanged, this,
-            [this] { syncActivity(); });
+    // Queued: the inspector notes its new tab after the bar's signal.
+    connect(
+        m_panel.inspector()->tabBar(), &QTabBar::currentChanged, this, [this] { syncActivity(); },
+        Qt::QueuedConnection);
     // The asset menu is made after the details: its share entry is wired
     // once the screen is built.
     QTimer::singleShot(0, this, [this] {
