@@ -149,14 +149,6 @@ void AssetShareSheetController::setContextActive(bool active)
     activityChanged(was);
 }
 
-void AssetShareSheetController::blockForChange()
-{
-    _clearPrivateData();
-    _blocked = true;
-    _noticeText = u"The selected asset or account changed. Reopen share links."_s;
-    Q_EMIT changed();
-}
-
 void AssetShareSheetController::close()
 {
     m_shown = false;

@@ -76,8 +76,6 @@ public:
     void setVisible(bool visible);
     void setAppActive(bool active);
     void setContextActive(bool active);
-    // The asset or account changed under the sheet: blocked until closed.
-    void blockForChange();
     // The sheet closed: running operations drop their results.
     void close();
 
