@@ -8,6 +8,7 @@
 #include "app/live_map/map_favourites_controller.h"
 #include "app/live_map/screen/app_lifecycle.h"
 #include "app/live_map/screen/live_map_favourites_and_search.h"
+#include "app/live_map/screen/map_asset_inspector_supports.h"
 #include "app/live_map/screen/recent_trail_controller.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
 #include "app/live_map/sidebar/fleet_freshness_strip.h"
@@ -114,6 +115,13 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
                                 + CorvessenConfig::fromBuild().mapboxApiHost());
             return mapboxBasemap(endpoint, style, bootstrap);
         };
+    }
+    if (!m_options.openImmobilisation) {
+        // The details' own immobilisation sheet.
+        m_options.openImmobilisation
+            = [this](const LiveMapAsset &asset, const LiveMapImmobilisation &state) {
+                  m_inspectorSupports->_openImmobilisation(asset, state);
+              };
     }
     const QUrl origin = inputs.api ? inputs.api->origin() : QUrl();
     m_state

@@ -26,6 +26,7 @@ class LiveMapCanvas;
 class LiveMapTools;
 class LiveMapFavouritesAndSearch;
 class MapAssetDetailsPanel;
+class MapAssetInspectorSupports;
 class MapAttributionRow;
 class MapOverlay;
 class MapTileClient;
@@ -70,6 +71,9 @@ struct LiveMapScreenOptions
         openImmobilisation;
     // The maps web host that directions open on.
     QString directionsHost = QStringLiteral("www.google.com");
+    // The Mapbox API host that addresses are looked up on; empty: the
+    // build's.
+    QString mapboxApiHost;
 };
 
 // Where the screen's other parts go in its stack, bottom to top above the
@@ -204,6 +208,8 @@ private:
 
     MapAssetDetailsPanel *m_details = nullptr;
     RecentTrailController *m_trail = nullptr;
+    // The tracker identity, share link, photo, address and cameras loaders.
+    MapAssetInspectorSupports *m_inspectorSupports = nullptr;
     std::optional<MapAssetDetailsContent> m_detailsContent;
     MapAttributionRow *m_attribution = nullptr;
     // The narrow layout's way to the fleet list and back to the map.
