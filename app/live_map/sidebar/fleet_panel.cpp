@@ -419,8 +419,9 @@ void FleetPanel::refresh()
     // Last: the header's new height bounds its viewport.
     setState(panel);
     // The screen places the panel at its preferred width at its next
-    // layout; a new body takes its width at once.
-    if (width() != sizeHint().width() && parentWidget())
+    // layout; a new body takes its width at once. The narrow layout's
+    // panel spans the screen.
+    if (panel.sidebarLayout && width() != sizeHint().width() && parentWidget())
         resize(sizeHint().width(), height());
     Q_EMIT shownOrderChanged();
 }
