@@ -104,6 +104,7 @@ MapMobileFleetHeader::MapMobileFleetHeader(QWidget *parent)
             &MapMobileFleetHeader::viewOptionsRequested);
     connect(m_close, &CVIconButton::clicked, this, &MapMobileFleetHeader::closeRequested);
     new CVThemeDependency(this, [this] { applyTheme(); });
+    applyTheme();
     setState({});
 }
 
@@ -168,9 +169,10 @@ void MapMobileFleetHeader::applyTheme()
         // full strength; the other is dimmed.
         button->setStyleSheet(
             u"QPushButton { border: none; border-bottom: 2px solid transparent;"
-            " padding: 0 4px; color: %1; }"
-            " QPushButton:checked { border-bottom: 2px solid %2; color: %3; }"_s.arg(
-                tokens.muted.name(QColor::HexArgb), tokens.accent.name(), tokens.ink.name()));
+            " padding: 0 4px; color: %1; background: transparent; }"
+            " QPushButton:checked { border-bottom: 2px solid %2; color: %3;"
+            " background: transparent; }"_s.arg(tokens.muted.name(QColor::HexArgb),
+                                                tokens.accent.name(), tokens.ink.name()));
     }
     m_search->setColour(m_state.searching ? tokens.accent : tokens.ink);
     m_viewOptions->setColour(tokens.ink);

@@ -181,6 +181,11 @@ TEST_F(LiveMapNarrowTest, theNarrowHeaderShowsAndItsQuickStatusChipFiltersTheLis
     auto *bar = find<QWidget>(narrow->controls(), u"map-active-filters-bar"_s);
     ASSERT_TRUE(bar);
     EXPECT_TRUE(bar->isVisible());
+    // The chips made anew show once the event loop has run.
+    ASSERT_TRUE(awaitCondition([&] {
+        auto *selected = find(quick, chip.key());
+        return selected && selected->isVisible() && selected->isChecked();
+    }));
     saveScreenshot(navigator, u"live-map-narrow-fleet"_s);
 
     // The Status tab and the search button of the compact header.
