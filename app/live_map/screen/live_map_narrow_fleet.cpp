@@ -1,5 +1,6 @@
 #include "app/live_map/screen/live_map_narrow_fleet.h"
 
+#include "app/live_map/fleet/map_fleet_table.h"
 #include "app/live_map/live_map_controller.h"
 #include "app/live_map/live_map_exception.h"
 #include "app/live_map/screen/live_map_screen.h"
@@ -11,6 +12,7 @@
 #include "app/live_map/sidebar/fleet_panel_header.h"
 #include "app/live_map/sidebar/fleet_quick_status_chips.h"
 #include "app/live_map/sidebar/fleet_search_field.h"
+#include "app/live_map/sidebar/fleet_search_filter_row.h"
 #include "app/live_map/sidebar/fleet_selection_bar.h"
 #include "app/live_map/sidebar/fleet_show_all.h"
 #include "app/live_map/sidebar/fleet_status_blink.h"
@@ -23,6 +25,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -76,8 +79,12 @@ LiveMapNarrowFleet::LiveMapNarrowFleet(LiveMapScreen &screen, LiveMapShowAll &sh
     connectParts();
     LiveMapScreenState &state = screen.state();
     m_blink->setOn(state.blinkOn().value());
-    state.blinkOn().addListener(this,
-                                [this] { m_blink->setOn(m_screen.state().blinkOn().value()); });
+    state.blinkOn().addListener(this, [this] {
+        m_blink->setOn(m_screen.state().blinkOn().value());
+        // The table's status cells are drawn anew with the phase.
+        if (MapFleetTable *table = m_panel.table(); table && table->isVisible())
+            table->view()->viewport()->update();
+    });
     connect(&state, &LiveMapScreenState::changed, this, &LiveMapNarrowFleet::update);
     connect(&m_panel, &FleetPanel::shownOrderChanged, this, &LiveMapNarrowFleet::update);
     screen.installEventFilter(this);
@@ -177,6 +184,9 @@ void LiveMapNarrowFleet::setNarrow(bool narrow)
         FleetPanelHeader *header = m_panel.header();
         m_parts.lend(header->quickChips(),
                      m_controls->place(FleetNarrowControls::Place::quickChips));
+        // The search filter in force stays in view while the search is shut.
+        m_parts.lend(header->searchField()->filterRow(),
+                     m_controls->place(FleetNarrowControls::Place::searchFilter));
         if (auto *chip = header->findChild<QWidget *>(u"map-active-favourites"_s))
             m_parts.lend(chip, m_controls->place(FleetNarrowControls::Place::favourites));
         m_parts.lend(header->filterChips(), m_controls->place(FleetNarrowControls::Place::filters));

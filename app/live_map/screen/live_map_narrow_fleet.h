@@ -20,7 +20,8 @@ class MapMobileFleetHeader;
 // the view options sheet it opens, and its controls block with the scope
 // bar. The wide header's search field, chips and selection bar are lent to
 // them while the layout is narrow. Also keeps the fleet panel's blink
-// phase with the screen's, so that flashing status dots blink.
+// phase with the screen's, so that the flashing status dots of the filter
+// chips and the table blink.
 class LiveMapNarrowFleet : public QObject
 {
     Q_OBJECT

@@ -32,6 +32,7 @@ FleetNarrowControls::FleetNarrowControls(QWidget *parent)
     , m_quickBox(box())
     , m_searchChip(new QWidget)
     , m_searchText(new QLabel)
+    , m_searchFilterBox(box())
     , m_favouritesBox(box())
     , m_filtersBox(box())
     , m_selectionBox(box())
@@ -62,6 +63,7 @@ FleetNarrowControls::FleetNarrowControls(QWidget *parent)
     chip->addWidget(m_searchText, 1);
     chip->addWidget(clear);
     layout->addWidget(m_searchChip);
+    layout->addWidget(m_searchFilterBox);
     layout->addWidget(m_favouritesBox);
     layout->addWidget(m_filtersBox);
     layout->addWidget(m_selectionBox);
@@ -130,6 +132,8 @@ QBoxLayout *FleetNarrowControls::place(Place place) const
     switch (place) {
     case Place::quickChips:
         return static_cast<QBoxLayout *>(m_quickBox->layout());
+    case Place::searchFilter:
+        return static_cast<QBoxLayout *>(m_searchFilterBox->layout());
     case Place::favourites:
         return static_cast<QBoxLayout *>(m_favouritesBox->layout());
     case Place::filters:

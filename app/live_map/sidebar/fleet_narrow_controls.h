@@ -38,7 +38,8 @@ struct FleetNarrowControlsParts
 // The controls block of the narrow layout, under its fleet header: the
 // scope bar (All assets, Favourites), the quick status chips, the chip of a
 // search that is not open, and places for the parts the wide header lends
-// it (the favourites chip, the filters block, the multi-selection bar). It
+// it (the search filter in force, the favourites chip, the filters block,
+// the multi-selection bar). It
 // keeps no state: it shows what it is given and reports each press.
 class FleetNarrowControls : public QWidget
 {
@@ -46,7 +47,7 @@ class FleetNarrowControls : public QWidget
 
 public:
     // The places of the lent parts, top to bottom after the search chip.
-    enum class Place { quickChips, favourites, filters, selection };
+    enum class Place { quickChips, searchFilter, favourites, filters, selection };
 
     explicit FleetNarrowControls(QWidget *parent = nullptr);
 
@@ -76,6 +77,7 @@ private:
     QWidget *m_quickBox;
     QWidget *m_searchChip;
     QLabel *m_searchText;
+    QWidget *m_searchFilterBox;
     QWidget *m_favouritesBox;
     QWidget *m_filtersBox;
     QWidget *m_selectionBox;

@@ -15,6 +15,7 @@
 #include "app/live_map/sidebar/fleet_panel_header.h"
 #include "app/live_map/sidebar/fleet_quick_status_chips.h"
 #include "app/live_map/sidebar/fleet_search_field.h"
+#include "app/live_map/sidebar/fleet_search_filter_row.h"
 #include "app/live_map/sidebar/map_fleet_view_options.h"
 #include "app/live_map/sidebar/map_mobile_fleet_header.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
@@ -163,6 +164,8 @@ TEST_F(LiveMapNarrowTest, theNarrowHeaderShowsAndItsQuickStatusChipFiltersTheLis
     FleetQuickStatusChips *quick = panel->header()->quickChips();
     ASSERT_TRUE(awaitCondition([&] { return quick->isVisible() && !quick->chips().isEmpty(); }));
     EXPECT_TRUE(narrow->controls()->isAncestorOf(quick));
+    // The search filter in force shows there too, with the search shut.
+    EXPECT_TRUE(narrow->controls()->isAncestorOf(panel->header()->searchField()->filterRow()));
     // The panel spans the screen, whatever its refreshes.
     EXPECT_EQ(panel->width(), screen->width());
 

@@ -1,6 +1,8 @@
 // The narrow layout's fleet header and controls, the loan that moves the
 // wide header's parts into them, and the blinking status dots.
 
+#include "app/live_map/fleet/map_fleet_table.h"
+#include "app/live_map/fleet/map_fleet_table_model.h"
 #include "app/live_map/live_map_status.h"
 #include "app/live_map/sidebar/fleet_filter_chips.h"
 #include "app/live_map/sidebar/fleet_narrow_controls.h"
@@ -8,6 +10,8 @@
 #include "app/live_map/sidebar/fleet_status_dot.h"
 #include "app/live_map/sidebar/map_mobile_fleet_header.h"
 #include "app/live_map/sidebar/widget_loan.h"
+#include "tests/app/live_map/sidebar/sidebar_screen_fixture.h"
+#include "tests/support/async.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -226,4 +231,36 @@ TEST(FleetStatusDotTest, FlashingStatusDotsInTheFilterChipsFadeOnTheOffPhase)
     EXPECT_EQ(steady->colour(), steadyOn);
     blink->setOn(true);
     EXPECT_EQ(flashing->colour(), flashingOn);
+}
+
+TEST_F(SidebarScreenTest, theTablesFlashingStatusCellsFadeOnTheOffPhase)
+{
+    ASSERT_TRUE(openScreen());
+    ASSERT_TRUE(awaitCondition([&] { return !panel->visibleAssets().isEmpty(); }, 20s));
+    panel->setTableView(true);
+    ASSERT_TRUE(panel->table());
+    const MapFleetTableModel &model = *panel->table()->model();
+    const int status = int(model.columns().indexOf(u"status"_s));
+    ASSERT_GE(status, 0);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto alphaOf = [&](int row) {
+        const QIcon icon = model.data(model.index(row, status), Qt::DecorationRole).value<QIcon>();
+        return icon.pixmap(24, 24).toImage().pixelColor(12, 12).alphaF();
+    };
+    int flashing = -1;
+    int steady = -1;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString &colour = liveMapStatusColour(model.assets().at(row).effectiveStatus(now));
+        (colour.endsWith(u"_flashing"_s) ? flashing : steady) = row;
+    }
+    ASSERT_TRUE(flashing >= 0 && steady >= 0) << "the demo fleet mixes statuses";
+    FleetStatusBlink *blink = FleetStatusBlink::of(panel);
+    ASSERT_TRUE(blink) << "the screen keeps the panel's blink phase";
+
+    blink->setOn(true);
+    const qreal flashingOn = alphaOf(flashing);
+    const qreal steadyOn = alphaOf(steady);
+    blink->setOn(false);
+    EXPECT_LT(alphaOf(flashing), flashingOn);
+    EXPECT_EQ(alphaOf(steady), steadyOn);
 }
