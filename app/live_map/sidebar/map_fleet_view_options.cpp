@@ -135,6 +135,10 @@ void MapFleetViewOptions::build()
     m_treeButton = row(u"Tree"_s, u"map-fleet-tree-view"_s);
     for (QPushButton *button : {m_list, m_treeButton}) {
         button->setCheckable(true);
+        // The chosen view stands out on the dark glass, its label legible.
+        button->setStyleSheet(u"QPushButton { text-align: left; padding: 8px 4px; }"
+                              " QPushButton:checked { background: rgba(255, 255, 255, 40);"
+                              " border-radius: 8px; font-weight: 600; }"_s);
         choice->addWidget(button);
     }
     const auto chooseTree = [this](bool tree) {
