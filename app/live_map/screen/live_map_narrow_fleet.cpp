@@ -7,6 +7,7 @@
 #include "app/live_map/screen/live_map_show_all.h"
 #include "app/live_map/sidebar/fleet_filter_chips.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
+#include "app/live_map/sidebar/fleet_freshness_strip.h"
 #include "app/live_map/sidebar/fleet_narrow_controls.h"
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/sidebar/fleet_panel_header.h"
@@ -182,6 +183,8 @@ void LiveMapNarrowFleet::setNarrow(bool narrow)
     m_panel.setState(panel);
     if (narrow) {
         FleetPanelHeader *header = m_panel.header();
+        m_parts.lend(m_panel.freshnessStrip(),
+                     m_controls->place(FleetNarrowControls::Place::freshness));
         m_parts.lend(header->quickChips(),
                      m_controls->place(FleetNarrowControls::Place::quickChips));
         // The search filter in force stays in view while the search is shut.

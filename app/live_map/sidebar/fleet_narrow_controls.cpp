@@ -29,6 +29,7 @@ QWidget *box()
 FleetNarrowControls::FleetNarrowControls(QWidget *parent)
     : QWidget(parent)
     , m_scopeBar(new MapFleetScopeBar)
+    , m_freshnessBox(box())
     , m_quickBox(box())
     , m_searchChip(new QWidget)
     , m_searchText(new QLabel)
@@ -42,6 +43,7 @@ FleetNarrowControls::FleetNarrowControls(QWidget *parent)
     layout->setContentsMargins(12, 8, 12, 6);
     layout->setSpacing(6);
     layout->addWidget(m_scopeBar);
+    layout->addWidget(m_freshnessBox);
     layout->addWidget(m_quickBox);
 
     // A search that is not open stays in view as a chip.
@@ -91,6 +93,7 @@ FleetNarrowControlsParts FleetNarrowControls::parts(const FleetNarrowControlsSta
 {
     FleetNarrowControlsParts parts;
     parts.scopeBar = !state.statisticsMode && !state.selectionMode && !state.searchExpanded;
+    parts.freshness = state.tall && !state.searchExpanded;
     parts.quickChips = state.tall && !state.searchExpanded;
     parts.searchChip = !state.searchExpanded && !state.searchText.trimmed().isEmpty();
     return parts;
@@ -102,6 +105,7 @@ void FleetNarrowControls::setState(const FleetNarrowControlsState &state)
     const FleetNarrowControlsParts shown = parts(state);
     m_scopeBar->setVisible(shown.scopeBar);
     m_scopeBar->setState(state.allAssetsSelected, state.favouritesOnly, state.scopeEnabled);
+    m_freshnessBox->setVisible(shown.freshness);
     m_quickBox->setVisible(shown.quickChips);
     m_searchChip->setVisible(shown.searchChip);
     elideSearchText();
@@ -130,6 +134,8 @@ bool FleetNarrowControls::eventFilter(QObject *watched, QEvent *event)
 QBoxLayout *FleetNarrowControls::place(Place place) const
 {
     switch (place) {
+    case Place::freshness:
+        return static_cast<QBoxLayout *>(m_freshnessBox->layout());
     case Place::quickChips:
         return static_cast<QBoxLayout *>(m_quickBox->layout());
     case Place::searchFilter:

@@ -29,6 +29,8 @@ struct FleetNarrowControlsState
 struct FleetNarrowControlsParts
 {
     bool scopeBar = false;
+    // The freshness strip, once the map configuration is loaded.
+    bool freshness = false;
     bool quickChips = false;
     bool searchChip = false;
 
@@ -37,9 +39,9 @@ struct FleetNarrowControlsParts
 
 // The controls block of the narrow layout, under its fleet header: the
 // scope bar (All assets, Favourites), the quick status chips, the chip of a
-// search that is not open, and places for the parts the wide header lends
-// it (the search filter in force, the favourites chip, the filters block,
-// the multi-selection bar). It
+// search that is not open, and places for the parts the fleet panel lends
+// it (the freshness strip, the search filter in force, the favourites chip,
+// the filters block, the multi-selection bar). It
 // keeps no state: it shows what it is given and reports each press.
 class FleetNarrowControls : public QWidget
 {
@@ -47,7 +49,7 @@ class FleetNarrowControls : public QWidget
 
 public:
     // The places of the lent parts, top to bottom after the search chip.
-    enum class Place { quickChips, searchFilter, favourites, filters, selection };
+    enum class Place { freshness, quickChips, searchFilter, favourites, filters, selection };
 
     explicit FleetNarrowControls(QWidget *parent = nullptr);
 
@@ -74,6 +76,7 @@ private:
 
     FleetNarrowControlsState m_state;
     MapFleetScopeBar *m_scopeBar;
+    QWidget *m_freshnessBox;
     QWidget *m_quickBox;
     QWidget *m_searchChip;
     QLabel *m_searchText;

@@ -10,6 +10,7 @@
 #include "app/live_map/screen/live_map_narrow_fleet.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/live_map_show_all.h"
+#include "app/live_map/sidebar/fleet_freshness_strip.h"
 #include "app/live_map/sidebar/fleet_narrow_controls.h"
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/sidebar/fleet_panel_header.h"
@@ -164,6 +165,9 @@ TEST_F(LiveMapNarrowTest, theNarrowHeaderShowsAndItsQuickStatusChipFiltersTheLis
     FleetQuickStatusChips *quick = panel->header()->quickChips();
     ASSERT_TRUE(awaitCondition([&] { return quick->isVisible() && !quick->chips().isEmpty(); }));
     EXPECT_TRUE(narrow->controls()->isAncestorOf(quick));
+    // The freshness strip sits under the scope bar of a tall screen.
+    EXPECT_TRUE(narrow->controls()->isAncestorOf(panel->freshnessStrip()));
+    EXPECT_TRUE(panel->freshnessStrip()->isVisible());
     // The search filter in force shows there too, with the search shut.
     EXPECT_TRUE(narrow->controls()->isAncestorOf(panel->header()->searchField()->filterRow()));
     // The panel spans the screen, whatever its refreshes.
@@ -213,6 +217,7 @@ TEST_F(LiveMapNarrowTest, theNarrowHeaderShowsAndItsQuickStatusChipFiltersTheLis
     EXPECT_TRUE(panel->header()->isAncestorOf(quick));
     EXPECT_TRUE(panel->header()->isAncestorOf(edit));
     EXPECT_FALSE(narrow->header()->isVisibleTo(panel));
+    EXPECT_FALSE(narrow->controls()->isAncestorOf(panel->freshnessStrip()));
 }
 
 TEST_F(LiveMapNarrowTest, theScopeBarAndTheViewOptionsOpenFromTheirPlacesAndApply)

@@ -6,6 +6,7 @@
 #include "app/live_map/live_map_status.h"
 #include "app/live_map/sidebar/fleet_filter_chips.h"
 #include "app/live_map/sidebar/fleet_narrow_controls.h"
+#include "app/live_map/sidebar/fleet_panel_layout.h"
 #include "app/live_map/sidebar/fleet_status_blink.h"
 #include "app/live_map/sidebar/fleet_status_dot.h"
 #include "app/live_map/sidebar/map_mobile_fleet_header.h"
@@ -118,20 +119,28 @@ TEST(FleetNarrowControlsTest, PartsFollowTheModesAndTheSearch)
         Parts parts;
     };
     const Case cases[] = {
-        {"plain", {}, {.scopeBar = true, .quickChips = true}},
+        {"plain", {}, {.scopeBar = true, .freshness = true, .quickChips = true}},
         {"short screen", {.tall = false}, {.scopeBar = true}},
-        {"status view", {.statisticsMode = true}, {.quickChips = true}},
-        {"selecting", {.selectionMode = true}, {.quickChips = true}},
+        {"status view", {.statisticsMode = true}, {.freshness = true, .quickChips = true}},
+        {"selecting", {.selectionMode = true}, {.freshness = true, .quickChips = true}},
         {"search open", {.searchExpanded = true, .searchText = u"ute"_s}, {}},
         {"search closed with text",
          {.searchText = u" ute "_s},
-         {.scopeBar = true, .quickChips = true, .searchChip = true}},
-        {"blank search", {.searchText = u"   "_s}, {.scopeBar = true, .quickChips = true}},
+         {.scopeBar = true, .freshness = true, .quickChips = true, .searchChip = true}},
+        {"blank search",
+         {.searchText = u"   "_s},
+         {.scopeBar = true, .freshness = true, .quickChips = true}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FleetNarrowControls::parts(c.state), c.parts);
     }
+    // The column shows the strip in the narrow layout whatever the panel's
+    // height, once the map configuration is there; the controls place it.
+    FleetPanelState narrow {.sidebarLayout = false, .panelHeight = 300};
+    EXPECT_FALSE(FleetPanelLayout::showsFreshnessStrip(narrow));
+    narrow.mapConfigLoaded = true;
+    EXPECT_TRUE(FleetPanelLayout::showsFreshnessStrip(narrow));
 }
 
 TEST(FleetNarrowControlsTest, TheScopeBarAndSearchChipShowTheStateAndReport)
