@@ -893,7 +893,8 @@ void LiveMapScreen::layoutStack()
         m_attribution->move(int(layout.sidebarInset()) + 12 + inset,
                             area.height() - bottom - m_attribution->height());
     }
-    m_listToggle->setVisible(!sidebar && m_state->data().bootstrap().has_value());
+    // Over the open fleet list its own header's close button leads back.
+    m_listToggle->setVisible(!sidebar && m_state->data().bootstrap().has_value() && !listCoversMap);
     if (m_listToggle->isVisibleTo(this)) {
         m_listToggle->setText(m_state->fleetListOpen() ? QStringLiteral("Map")
                                                        : QStringLiteral("Assets"));
