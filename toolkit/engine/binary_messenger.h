@@ -41,7 +41,9 @@ public:
     bool hasMessageHandler(const QString &channel, Side side) const;
 
     // Delivers `message` from `from` to the other side's handler on a later
-    // turn of the event loop and resumes with its reply on another turn.
+    // turn of the event loop. Resumes with the reply in that same turn when
+    // the handler answers at once, on a turn of its own when it answers
+    // later: callers wait for the reply, never for a number of turns.
     // Yields no reply when, at delivery, that side has no handler or the
     // messenger is gone. The handler stays alive until it has answered, even
     // when it is removed in the meantime.

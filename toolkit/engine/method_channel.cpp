@@ -3,9 +3,8 @@
 #include "toolkit/engine/binary_messenger.h"
 #include "toolkit/engine/message_codec.h"
 
-#include <qcoro/qcorotimer.h>
+#include "toolkit/foundation/event_loop_turn.h"
 
-#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -73,7 +72,8 @@ QCoro::Task<QVariant> invoke(QPointer<UiEngine> engine, QString channel, MethodC
     QByteArray message = MessageCodec::encode(QVariantList {method, arguments});
     if (!engine) {
         // Even a call that cannot go anywhere answers from the event loop.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        EventLoopTurn turn;
+        co_await turn;
         throw MissingPluginException(channel, method);
     }
     const std::optional<QByteArray> reply
