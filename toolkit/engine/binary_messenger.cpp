@@ -25,8 +25,8 @@ namespace {
 
 using State = detail::MessengerState;
 
-QCoro::Task<std::optional<QByteArray>> deliver(std::weak_ptr<State> weakState, QString channel,
-                                               BinaryMessenger::Side to, QByteArray message)
+QCoro::Task<std::optional<QVariant>> deliver(std::weak_ptr<State> weakState, QString channel,
+                                             BinaryMessenger::Side to, QVariant message)
 {
     // The handler runs on a later turn of the event loop, never inside the
     // code that sent the message.
@@ -42,12 +42,12 @@ QCoro::Task<std::optional<QByteArray>> deliver(std::weak_ptr<State> weakState, Q
         co_return std::nullopt;
     // `handler` is a copy held in this frame, so whatever it captured lives
     // until it has answered.
-    const QCoro::Task<QByteArray> answering = handler(std::move(message));
+    const QCoro::Task<QVariant> answering = handler(std::move(message));
     // An answer given at once goes back in this same turn, which the event
     // loop already runs; a later one takes a turn of its own, so that the
     // sender never resumes inside whatever resumed the handler.
     const bool answeredAtOnce = answering.isReady();
-    QByteArray reply = co_await answering;
+    QVariant reply = co_await answering;
     if (!answeredAtOnce) {
         EventLoopTurn back;
         co_await back;
@@ -88,8 +88,8 @@ bool BinaryMessenger::hasMessageHandler(const QString &channel, Side side) const
     return m_state->handlers.contains({channel, side});
 }
 
-QCoro::Task<std::optional<QByteArray>> BinaryMessenger::send(QString channel, Side from,
-                                                             QByteArray message) const
+QCoro::Task<std::optional<QVariant>> BinaryMessenger::send(QString channel, Side from,
+                                                           QVariant message) const
 {
     return deliver(m_state, std::move(channel), otherSide(from), std::move(message));
 }
