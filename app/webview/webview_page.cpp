@@ -13,6 +13,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QNativeGestureEvent>
 #include <QRegularExpression>
@@ -675,7 +676,10 @@ bool WebviewPage::eventFilter(QObject *watched, QEvent *event)
         d->followSurface();
         return false;
     case QEvent::FocusIn:
-        if (d->o.onFocused)
+        // A window that becomes active gives focus back to the page that had
+        // it last, which says nothing of where the user works now.
+        if (d->o.onFocused
+            && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason)
             d->o.onFocused();
         return false;
     case QEvent::Wheel:

@@ -55,6 +55,8 @@ struct WebviewPageOptions
     std::optional<QWebEngineHttpRequest> initialRequest;
     std::optional<QString> initialNavigationMethod;
 
+    // The user gave the page the keyboard focus (not its window's coming
+    // back to the front).
     std::function<void()> onFocused;
     // The page's desktop chrome reported a new state (the empty state when
     // it was cleared).

@@ -376,15 +376,14 @@ QCoro::Task<WorkspaceRestoreResult> WebviewShellState::_restoreWorkspaceFile(Acc
     WorkspaceRestoreResult result = _restoreWorkspaceTabs(tabs, resolution);
     if (result.restoredAny())
         _discardUnusedStartupHome(resolution);
-    co_await _recreateWorkspaceWindows(snapshot, resolution, generation);
+    const QHash<QString, qint64> placed
+        = co_await _recreateWorkspaceWindows(snapshot, resolution, generation);
     if (!self || !_workspaceCurrent(generation))
         co_return result;
-    // The stored active window, or the main window when it did not come back.
-    qint64 active = primaryViewId;
-    for (auto entry = m_layouts.cbegin(); entry != m_layouts.cend(); ++entry) {
-        if (_workspaceWindowId(entry.key()) == snapshot.activeWindow)
-            active = entry.key();
-    }
+    // The stored active window where it came back (under a view of this
+    // run), or the main window when it did not. Never left to the host's
+    // activation of the window, which may come before the restore ends.
+    const qint64 active = placed.value(snapshot.activeWindow, primaryViewId);
     setState([&] {
         m_currentViewId = active;
         if (const auto selected = layoutFor(active)->focusedPane()->selectedTabId())
@@ -454,14 +453,15 @@ void WebviewShellState::_discardUnusedStartupHome(const QHash<QString, QString> 
     });
 }
 
-QCoro::Task<> WebviewShellState::_recreateWorkspaceWindows(WorkspaceSessionSnapshot snapshot,
-                                                           QHash<QString, QString> resolution,
-                                                           int generation)
+QCoro::Task<QHash<QString, qint64>>
+WebviewShellState::_recreateWorkspaceWindows(WorkspaceSessionSnapshot snapshot,
+                                             QHash<QString, QString> resolution, int generation)
 {
     QPointer<WebviewShellState> self(this);
+    QHash<QString, qint64> placed;
     for (const WorkspaceWindowSnapshot &window : std::as_const(snapshot.windows)) {
         if (!self || !_workspaceCurrent(generation))
-            co_return;
+            co_return placed;
         QHash<QString, QString> tabMap;
         QStringList liveTabIds;
         for (const WorkspaceTabSnapshot &stored : window.tabs) {
@@ -478,16 +478,18 @@ QCoro::Task<> WebviewShellState::_recreateWorkspaceWindows(WorkspaceSessionSnaps
             const std::optional<qint64> made
                 = co_await _recreateWorkspaceWindow(window, liveTabIds);
             if (!self || !_workspaceCurrent(generation))
-                co_return;
+                co_return placed;
             if (made)
                 target = *made;
         }
         _placeRestoredWindow(window, tabMap, target);
+        placed.insert(window.id, target);
         if (target != primaryViewId) {
             _showWindowContent(target);
             _showWindowSoon(target);
         }
     }
+    co_return placed;
 }
 
 void WebviewShellState::_placeRestoredWindow(const WorkspaceWindowSnapshot &window,

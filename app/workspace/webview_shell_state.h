@@ -653,8 +653,11 @@ private:
     WorkspaceRestoreResult _restoreWorkspaceTabs(const QList<WorkspaceTabSnapshot> &snapshots,
                                                  QHash<QString, QString> &resolution);
     void _discardUnusedStartupHome(const QHash<QString, QString> &resolution);
-    QCoro::Task<> _recreateWorkspaceWindows(WorkspaceSessionSnapshot snapshot,
-                                            QHash<QString, QString> resolution, int generation);
+    // Where each stored window's tabs went: the view of the window made for
+    // them, or the main window's.
+    QCoro::Task<QHash<QString, qint64>>
+    _recreateWorkspaceWindows(WorkspaceSessionSnapshot snapshot, QHash<QString, QString> resolution,
+                              int generation);
     void _placeRestoredWindow(const WorkspaceWindowSnapshot &window,
                               const QHash<QString, QString> &tabMap, qint64 target);
     // An additional window for a stored one, with its tabs prepared to move

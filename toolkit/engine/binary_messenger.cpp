@@ -1,8 +1,7 @@
 #include "toolkit/engine/binary_messenger.h"
 
-#include <qcoro/qcorotimer.h>
+#include "toolkit/foundation/event_loop_turn.h"
 
-#include <chrono>
 #include <map>
 
 namespace detail {
@@ -26,17 +25,13 @@ namespace {
 
 using State = detail::MessengerState;
 
-// A zero timer: the continuation runs on a later turn of the event loop,
-// never inside the code that sent the message.
-QCoro::Task<> nextTurn()
+QCoro::Task<std::optional<QVariant>> deliver(std::weak_ptr<State> weakState, QString channel,
+                                             BinaryMessenger::Side to, QVariant message)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
-
-QCoro::Task<std::optional<QByteArray>> deliver(std::weak_ptr<State> weakState, QString channel,
-                                               BinaryMessenger::Side to, QByteArray message)
-{
-    co_await nextTurn();
+    // The handler runs on a later turn of the event loop, never inside the
+    // code that sent the message.
+    EventLoopTurn delivery;
+    co_await delivery;
     BinaryMessenger::MessageHandler handler;
     if (auto state = weakState.lock()) {
         const auto it = state->handlers.find({channel, to});
@@ -47,8 +42,16 @@ QCoro::Task<std::optional<QByteArray>> deliver(std::weak_ptr<State> weakState, Q
         co_return std::nullopt;
     // `handler` is a copy held in this frame, so whatever it captured lives
     // until it has answered.
-    QByteArray reply = co_await handler(std::move(message));
-    co_await nextTurn();
+    const QCoro::Task<QVariant> answering = handler(std::move(message));
+    // An answer given at once goes back in this same turn, which the event
+    // loop already runs; a later one takes a turn of its own, so that the
+    // sender never resumes inside whatever resumed the handler.
+    const bool answeredAtOnce = answering.isReady();
+    QVariant reply = co_await answering;
+    if (!answeredAtOnce) {
+        EventLoopTurn back;
+        co_await back;
+    }
     co_return reply;
 }
 
@@ -85,8 +88,8 @@ bool BinaryMessenger::hasMessageHandler(const QString &channel, Side side) const
     return m_state->handlers.contains({channel, side});
 }
 
-QCoro::Task<std::optional<QByteArray>> BinaryMessenger::send(QString channel, Side from,
-                                                             QByteArray message) const
+QCoro::Task<std::optional<QVariant>> BinaryMessenger::send(QString channel, Side from,
+                                                           QVariant message) const
 {
     return deliver(m_state, std::move(channel), otherSide(from), std::move(message));
 }

@@ -2,8 +2,8 @@
 
 #include "toolkit/engine/method_channel.h"
 
-#include <QByteArray>
 #include <QString>
+#include <QVariant>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,11 +18,13 @@ struct MessengerState;
 // The engine's switchboard: one handler per channel name and side. A message
 // sent from one side goes to the handler the other side installed under the
 // same name. Only MethodChannel talks to it; everyone else uses channels.
+// A message is a value already copied through the standard message codec
+// (MessageCodec::copy), so the two sides share nothing they could change.
 class BinaryMessenger
 {
 public:
     using Side = MethodChannel::Side;
-    using MessageHandler = std::function<QCoro::Task<QByteArray>(QByteArray message)>;
+    using MessageHandler = std::function<QCoro::Task<QVariant>(QVariant message)>;
 
     BinaryMessenger();
     ~BinaryMessenger();
@@ -41,12 +43,13 @@ public:
     bool hasMessageHandler(const QString &channel, Side side) const;
 
     // Delivers `message` from `from` to the other side's handler on a later
-    // turn of the event loop and resumes with its reply on another turn.
+    // turn of the event loop. Resumes with the reply in that same turn when
+    // the handler answers at once, on a turn of its own when it answers
+    // later: callers wait for the reply, never for a number of turns.
     // Yields no reply when, at delivery, that side has no handler or the
     // messenger is gone. The handler stays alive until it has answered, even
     // when it is removed in the meantime.
-    QCoro::Task<std::optional<QByteArray>> send(QString channel, Side from,
-                                                QByteArray message) const;
+    QCoro::Task<std::optional<QVariant>> send(QString channel, Side from, QVariant message) const;
 
     static Side otherSide(Side side) { return side == Side::Library ? Side::Host : Side::Library; }
 

@@ -335,7 +335,67 @@ private:
     QVarLengthArray<std::pair<QByteArrayView, QString>, kKeptKeys> m_keys;
 };
 
+// Whether decoding `value`'s bytes would give it back as it is. Texts with
+// units from the surrogates up (a lone surrogate, a byte order mark, the
+// noncharacters) and empty texts and arrays may not, and are left to the
+// bytes, as are every other kind and anything nested too deep.
+bool isCodecForm(const QVariant &value, int depth);
+
+bool isCodecText(const QString &text)
+{
+    return !text.isEmpty() && text.size() <= std::numeric_limits<quint32>::max()
+        && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0xD800; });
+}
+
+bool isCodecList(const QVariantList &list, int depth)
+{
+    return depth <= kMaxDepth
+        && std::all_of(list.cbegin(), list.cend(),
+                       [depth](const QVariant &item) { return isCodecForm(item, depth); });
+}
+
+bool isCodecMap(const QVariantMap &map, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!isCodecText(it.key()) || !isCodecForm(it.value(), depth))
+            return false;
+    }
+    return true;
+}
+
+bool isCodecForm(const QVariant &value, int depth)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    case QMetaType::QString:
+        return isCodecText(*static_cast<const QString *>(value.constData()));
+    case QMetaType::QByteArray: {
+        const auto &bytes = *static_cast<const QByteArray *>(value.constData());
+        return !bytes.isEmpty() && bytes.size() <= std::numeric_limits<quint32>::max();
+    }
+    case QMetaType::QVariantList:
+        return isCodecList(*static_cast<const QVariantList *>(value.constData()), depth + 1);
+    case QMetaType::QVariantMap:
+        return isCodecMap(*static_cast<const QVariantMap *>(value.constData()), depth + 1);
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+QVariant MessageCodec::copy(const QVariant &value)
+{
+    if (isCodecForm(value, 0))
+        return value;
+    return decode(encode(value));
+}
 
 QByteArray MessageCodec::encode(const QVariant &value)
 {

@@ -23,6 +23,15 @@ public:
     // value, or nests deeper than the codec carries.
     static QVariant decode(const QByteArray &bytes);
 
+    // The value decode(encode(value)) gives, and the same refusals, without
+    // the bytes: what is already in the codec's own forms (qint64, double,
+    // bool, texts of the Basic Multilingual Plane below the surrogates,
+    // byte arrays, lists and maps of these) comes back implicitly shared,
+    // which Qt's copy-on-write makes a copy of its own at the first write;
+    // anything else goes through the bytes. Texts and byte arrays made over
+    // borrowed storage (fromRawData) must outlive the copy.
+    static QVariant copy(const QVariant &value);
+
     // Whether `value` is an integer or a floating-point number: a number read
     // from a channel may arrive as either.
     static bool isNumber(const QVariant &value);

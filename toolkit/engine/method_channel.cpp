@@ -3,9 +3,8 @@
 #include "toolkit/engine/binary_messenger.h"
 #include "toolkit/engine/message_codec.h"
 
-#include <qcoro/qcorotimer.h>
+#include "toolkit/foundation/event_loop_turn.h"
 
-#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -13,13 +12,13 @@ namespace {
 // Replies travel as a list whose first item says what follows.
 enum class Reply : qint64 { Success = 0, Error = 1, NotImplemented = 2 };
 
-QByteArray encodeReply(Reply kind, QVariantList items = {})
+QVariant encodeReply(Reply kind, QVariantList items = {})
 {
     items.prepend(static_cast<qint64>(kind));
-    return MessageCodec::encode(items);
+    return MessageCodec::copy(items);
 }
 
-QByteArray encodeError(const QString &code, const QString &message, const QVariant &details)
+QVariant encodeError(const QString &code, const QString &message, const QVariant &details)
 {
     try {
         return encodeReply(Reply::Error, {code, message, details});
@@ -29,13 +28,13 @@ QByteArray encodeError(const QString &code, const QString &message, const QVaria
     }
 }
 
-// The receiving side of a call: decodes it, runs the handler and turns its
+// The receiving side of a call: unpacks it, runs the handler and turns its
 // outcome, whatever it is, into a reply. The handler is a parameter so that
 // it lives in this frame until it has answered.
-QCoro::Task<QByteArray> answer(MethodCallHandler handler, QByteArray message)
+QCoro::Task<QVariant> answer(MethodCallHandler handler, QVariant message)
 {
     try {
-        const QVariantList envelope = MessageCodec::decode(message).toList();
+        const QVariantList envelope = message.toList();
         MethodCall call {envelope.value(0).toString(), envelope.value(1)};
         const QVariant result = co_await handler(std::move(call));
         co_return encodeReply(Reply::Success, {result});
@@ -50,9 +49,9 @@ QCoro::Task<QByteArray> answer(MethodCallHandler handler, QByteArray message)
     }
 }
 
-QVariant unpackReply(const QByteArray &bytes, const QString &channel, const QString &method)
+QVariant unpackReply(const QVariant &message, const QString &channel, const QString &method)
 {
-    const QVariantList reply = MessageCodec::decode(bytes).toList();
+    const QVariantList reply = message.toList();
     switch (static_cast<Reply>(reply.value(0).toLongLong())) {
     case Reply::Success:
         return reply.value(1);
@@ -70,13 +69,14 @@ QVariant unpackReply(const QByteArray &bytes, const QString &channel, const QStr
 QCoro::Task<QVariant> invoke(QPointer<UiEngine> engine, QString channel, MethodChannel::Side side,
                              QString method, QVariant arguments)
 {
-    QByteArray message = MessageCodec::encode(QVariantList {method, arguments});
+    QVariant message = MessageCodec::copy(QVariantList {method, arguments});
     if (!engine) {
         // Even a call that cannot go anywhere answers from the event loop.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        EventLoopTurn turn;
+        co_await turn;
         throw MissingPluginException(channel, method);
     }
-    const std::optional<QByteArray> reply
+    const std::optional<QVariant> reply
         = co_await engine->messenger().send(channel, side, std::move(message));
     if (!reply)
         throw MissingPluginException(channel, method);
@@ -119,7 +119,7 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler)
     if (!m_engine)
         return;
     m_registration = m_engine->messenger().setMessageHandler(
-        m_name, m_side, [handler = std::move(handler)](QByteArray message) {
+        m_name, m_side, [handler = std::move(handler)](QVariant message) {
             return answer(handler, std::move(message));
         });
 }

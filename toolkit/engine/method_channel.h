@@ -51,8 +51,8 @@ using MethodCallHandler = std::function<QCoro::Task<QVariant>(MethodCall)>;
 //
 // Delivery goes through the event loop in both directions: the handler never
 // runs inside invokeMethod(), and the caller resumes from the event loop.
-// Values travel through the standard message codec (see message_codec.h), so
-// nothing is shared between the two sides.
+// Values are copied through the standard message codec (MessageCodec::copy,
+// see message_codec.h), so nothing is shared between the two sides.
 class MethodChannel
 {
 public:

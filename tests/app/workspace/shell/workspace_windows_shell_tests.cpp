@@ -22,12 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
 #include <QNetworkCookie>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <chrono>
 #include <memory>
@@ -177,6 +179,14 @@ protected:
         return result->value_or(QVariant());
     }
 
+    // Keyboard focus reaching the page of a tab for `reason`.
+    void focusPage(const QString &tabId, Qt::FocusReason reason) const
+    {
+        QFocusEvent focusIn(QEvent::FocusIn, reason);
+        QCoreApplication::sendEvent(QWebEngineView::forPage(state().tab(tabId)->page->webPage()),
+                                    &focusIn);
+    }
+
     // The host window whose view shows the tab's content now.
     MainWindow *windowShowing(const QString &tabId) const
     {
@@ -318,6 +328,16 @@ TEST_F(WorkspaceWindowsShellTest, quitWritesEveryWindowAndTheNextStartBringsThem
     const QString pane = state().layoutFor(detachedId)->focusedPaneId();
     ASSERT_TRUE(state().dropTab(apps, detachedId, pane, WorkspaceSplitEdge::right, std::nullopt));
     ASSERT_TRUE(awaitCondition([&] { return windowShowing(apps) == detached; }, kWindowLimit));
+    // The window coming to the front gives the keyboard focus back to the
+    // page that had it, which leaves the pane the tab went to focused; the
+    // user focusing a page focuses its pane.
+    const QString dropPane = state().layoutFor(detachedId)->focusedPaneId();
+    focusPage(guides, Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(state().layoutFor(detachedId)->focusedPaneId(), dropPane);
+    focusPage(guides, Qt::MouseFocusReason);
+    EXPECT_NE(state().layoutFor(detachedId)->focusedPaneId(), dropPane);
+    focusPage(apps, Qt::MouseFocusReason);
+    EXPECT_EQ(state().layoutFor(detachedId)->focusedPaneId(), dropPane);
     detached->move(detached->pos() + QPoint(90, 60));
     ASSERT_TRUE(waitForPage(popups, QStringLiteral("/workspace/popup/")));
     ASSERT_TRUE(waitForPage(guides, QStringLiteral("/guides/")));
@@ -355,9 +375,13 @@ TEST_F(WorkspaceWindowsShellTest, quitWritesEveryWindowAndTheNextStartBringsThem
         = awaitTask(state().restoreWorkspace(account(101)), kWindowLimit);
     EXPECT_EQ(result.opened, 3);
     EXPECT_TRUE(result.messages.isEmpty()) << result.messages.join(u'|').toStdString();
-    ASSERT_TRUE(awaitCondition([&] { return host().windows().size() == 1; }, kWindowLimit));
+    ASSERT_EQ(host().windows().size(), 1);
     MainWindow *again = host().windows().first();
     const qint64 againId = again->workspaceViewIdentifier();
+    // The restore itself makes the window current under its new view, not
+    // the host's activation of it, which may come before or after.
+    EXPECT_NE(againId, detachedId);
+    EXPECT_EQ(state().currentViewId(), againId);
     ASSERT_TRUE(awaitCondition([&] { return again->isVisible(); }, kWindowLimit));
     EXPECT_EQ(windowPlaces().value(againId), place);
     EXPECT_EQ(pathsIn(WebviewShell::kViewId), QStringList {QStringLiteral("/workspace/popup/")});
