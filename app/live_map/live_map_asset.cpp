@@ -775,6 +775,11 @@ bool LiveMapAsset::bluetoothOnly() const
     return members().isAbsent(Slot::model) && !hasPosition() && serialNumber().isEmpty();
 }
 
+bool LiveMapAsset::mayHaveStatusExtras() const
+{
+    return members().prestartIsObject || members().hasServiceReminders;
+}
+
 QJsonValue LiveMapAsset::memberValue(LiveMapAssetMembers::Slot slot) const
 {
     return members().json(slot);

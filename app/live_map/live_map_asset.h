@@ -84,6 +84,10 @@ public:
     bool bluetoothReaderCapable() const;
     bool bluetoothReaderHasHistory() const;
     bool bluetoothOnly() const;
+    // Whether "last_prestart" is an object or "service_reminders" a list:
+    // without either no pre-start or service status applies, which the
+    // status filters learn without building the JSON.
+    bool mayHaveStatusExtras() const;
 
     // Deep merge of a partial asset JSON: objects merge member by member,
     // anything else (null included) replaces.
@@ -132,6 +136,7 @@ public:
         fleetPanelFacts,
         fleetSortKeys,
         fleetFuel,
+        statusExtras,
         count
     };
     using DerivedSources = std::span<const QLatin1StringView>;

@@ -243,8 +243,18 @@ void LiveMapAssetMembers::update(const QJsonObject &asset, const QJsonObject &pa
             mayHaveBeacons = beacons.isArray() && !beacons.toArray().isEmpty();
         } else if (const std::optional<Slot> slot = find(kAssetKeys, QStringView(key))) {
             set(*slot, asset.value(key));
+        } else {
+            takeStatusExtra(key, asset.value(key));
         }
     }
+}
+
+void LiveMapAssetMembers::takeStatusExtra(QStringView key, const QJsonValue &value)
+{
+    if (key == u"last_prestart")
+        prestartIsObject = value.isObject();
+    else if (key == u"service_reminders")
+        hasServiceReminders = value.isArray();
 }
 
 LiveMapAssetMembers LiveMapAssetMembers::of(const QJsonObject &asset)
@@ -255,6 +265,8 @@ LiveMapAssetMembers LiveMapAssetMembers::of(const QJsonObject &asset)
     members.setStatus(asset.value(QLatin1String("status")));
     const QJsonValue beacons = asset.value(QLatin1String("bluetooth_beacons"));
     members.mayHaveBeacons = beacons.isArray() && !beacons.toArray().isEmpty();
+    members.prestartIsObject = asset.value(QLatin1String("last_prestart")).isObject();
+    members.hasServiceReminders = asset.value(QLatin1String("service_reminders")).isArray();
     members.takeLocation(asset.value(QLatin1String("location")));
     members.m_categoryIds = categoryIdValuesOf(asset.value(kCategories));
     return members;
@@ -287,6 +299,7 @@ bool LiveMapAssetMembers::takePatch(const QJsonObject &patch)
     std::optional<QJsonValue> newLocation;
     std::optional<QJsonValue> newStatus;
     std::optional<bool> newBeacons;
+    QVarLengthArray<std::pair<QString, QJsonValue>, 2> statusExtras;
     // Merged into an object or replaced, categories of any kind but a list
     // hold no ids.
     std::optional<QList<QJsonValue>> newCategories;
@@ -315,6 +328,8 @@ bool LiveMapAssetMembers::takePatch(const QJsonObject &patch)
             newBeacons = value.isArray() && !value.toArray().isEmpty();
         } else if (key == kCategories) {
             newCategories = categoryIdValuesOf(value);
+        } else if (key == u"last_prestart" || key == u"service_reminders") {
+            statusExtras.append({key, value});
         } else if (const std::optional<Slot> slot = find(kAssetKeys, QStringView(key))) {
             if (value.isObject())
                 return false;
@@ -340,5 +355,7 @@ bool LiveMapAssetMembers::takePatch(const QJsonObject &patch)
         mayHaveBeacons = *newBeacons;
     if (newCategories)
         m_categoryIds = std::move(*newCategories);
+    for (const auto &[key, value] : statusExtras)
+        takeStatusExtra(key, value);
     return true;
 }

@@ -94,6 +94,11 @@ public:
     bool locationHasMovement = false;
     // "bluetooth_beacons" is a non-empty array.
     bool mayHaveBeacons = false;
+    // "last_prestart" is an object, "service_reminders" an array: only then
+    // can the asset count under a pre-start or service status, and the
+    // status filters need not build its JSON to know.
+    bool prestartIsObject = false;
+    bool hasServiceReminders = false;
     // "status" is an array; its slot then holds the first element (undefined
     // when there is none): nothing reads the rest.
     bool statusIsArray = false;
@@ -140,6 +145,8 @@ public:
     void takeLocation(const QJsonValue &location);
     // After `patch` was merged into `asset`: takes again the members it named.
     void update(const QJsonObject &asset, const QJsonObject &patch);
+    // The two status flags above, as `key` holding `value` sets them.
+    void takeStatusExtra(QStringView key, const QJsonValue &value);
     // The members as merging `patch` into the asset leaves them, taken
     // without the merged asset; false, taking nothing, when a member it
     // keeps is an object, which a merge would combine with the asset's own.

@@ -56,9 +56,11 @@ QCoro::Task<void> chainClose(ClosedLatch previous, std::unique_ptr<LiveMapSocket
     next->complete();
 }
 
+const QString kBeaconsKey = QStringLiteral("bluetooth_beacons");
+
 QJsonObject beaconsPatch(const QJsonArray &beacons)
 {
-    return {{QStringLiteral("bluetooth_beacons"), beacons}};
+    return {{kBeaconsKey, beacons}};
 }
 
 LiveMapQuery beaconQuery(qint64 offset)
@@ -124,6 +126,28 @@ std::optional<LiveMapAsset> LiveMapController::assetById(const QString &id) cons
     if (found == m_fleetIndex.cend())
         return std::nullopt;
     return m_fleet[*found];
+}
+
+QList<LiveMapAsset> LiveMapController::heardBy(const QString &receiverId) const
+{
+    if (!m_heard || m_heard->beaconRevision != m_beaconRevision
+        || m_heard->receiverId != receiverId) {
+        HeardAssets heard {m_beaconRevision, receiverId, {}};
+        for (std::size_t index = 0; index < m_fleet.size(); ++index) {
+            const LiveMapAsset &asset = m_fleet[index];
+            if (asset.id() == receiverId)
+                continue;
+            const std::optional<ToolReader> &reader = asset.latestBeaconReader();
+            if (reader && reader->assetId() == receiverId)
+                heard.indices.push_back(index);
+        }
+        m_heard = std::move(heard);
+    }
+    QList<LiveMapAsset> assets;
+    assets.reserve(qsizetype(m_heard->indices.size()));
+    for (std::size_t index : m_heard->indices)
+        assets.append(m_fleet[index]);
+    return assets;
 }
 
 std::optional<QString> LiveMapController::selectedClientId() const
@@ -573,7 +597,10 @@ void LiveMapController::merge(const QJsonObject &message, quint64 generation)
         if (found == m_fleetIndex.cend())
             continue;
         LiveMapAsset &asset = m_fleet[*found];
-        asset.mergeLiveUpdateInPlace(entry.value().toObject());
+        const QJsonObject update = entry.value().toObject();
+        if (update.contains(kBeaconsKey))
+            ++m_beaconRevision;
+        asset.mergeLiveUpdateInPlace(update);
         asset.demoteStaleInPlace(now);
         changed = true;
     }
@@ -830,6 +857,7 @@ void LiveMapController::replaceBeacons(const QHash<QString, QJsonArray> &sightin
         else if (!asset.bluetoothBeacons().isEmpty())
             asset = asset.merge(beaconsPatch(QJsonArray()));
     }
+    ++m_beaconRevision;
     _invalidateAssetsCache(false);
     notify();
 }
@@ -850,6 +878,7 @@ void LiveMapController::replaceAssets(const QList<LiveMapAsset> &assets, bool st
         m_fleetIndex.insert(asset.id(), m_fleet.size());
         m_fleet.push_back(asset);
     }
+    ++m_beaconRevision;
     _invalidateAssetsCache(stamp);
 }
 

@@ -92,6 +92,11 @@ public:
     std::optional<LiveMapAsset> assetById(const QString &id) const;
     // Grows at every change of the fleet; keys caches of derived lists.
     quint64 revision() const { return m_revision; }
+    // The assets whose tags `receiverId` heard last (not itself), in fleet
+    // order, as they are now. The fleet is searched again only after a
+    // change that may have moved a tag: a new fleet, new sightings or an
+    // update naming "bluetooth_beacons".
+    QList<LiveMapAsset> heardBy(const QString &receiverId) const;
     // When the fleet was last loaded or updated by the stream (UTC; show it
     // with toLocalTime()).
     const std::optional<QDateTime> &updatedAt() const { return m_updatedAt; }
@@ -226,6 +231,15 @@ private:
     QHash<QString, std::size_t> m_fleetIndex;
     mutable std::optional<QList<LiveMapAsset>> m_assetsCache;
     quint64 m_revision = 0;
+    // Grows whenever an asset's tags may have changed.
+    quint64 m_beaconRevision = 0;
+    struct HeardAssets
+    {
+        quint64 beaconRevision = 0;
+        QString receiverId;
+        std::vector<std::size_t> indices;
+    };
+    mutable std::optional<HeardAssets> m_heard;
     std::optional<QDateTime> m_updatedAt;
 
     std::optional<LiveMapBootstrap> m_bootstrap;

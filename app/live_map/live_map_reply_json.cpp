@@ -345,6 +345,19 @@ private:
             return categories(value, depth);
         if (const std::optional<Slot> slot = LiveMapAssetMembers::assetSlot(key))
             return scalar(value, depth, *slot);
+        if (key == "last_prestart" || key == "service_reminders")
+            return statusExtra(key, value, depth);
+        return validate(value, depth);
+    }
+
+    error_code statusExtra(std::string_view key, od::value value, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (key == "last_prestart")
+            members.prestartIsObject = type == od::json_type::object;
+        else
+            members.hasServiceReminders = type == od::json_type::array;
         return validate(value, depth);
     }
 

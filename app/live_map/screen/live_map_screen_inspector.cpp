@@ -92,7 +92,7 @@ void LiveMapScreen::fillInspectorContent(MapAssetDetailsContent &content,
     content.inspectorKey = u"asset-inspector-"_s
         + (account ? account->accountNamespace() : QString()) + u'-'
         + content.headerClient.value_or(QString()) + u'-' + asset.id();
-    content.detectedAssets = detectedBluetoothAssets(asset, m_state->data().assets());
+    content.detectedAssets = m_state->data().heardBy(asset.id());
     content.sheetExpanded = m_state->sheetExtent() > kExpandedSheet;
     m_inspectorSupports->fill(content, asset);
 }

@@ -364,6 +364,7 @@ MapFleetFilters FleetPanel::filters() const
 
 void FleetPanel::refresh()
 {
+    ++m_refreshes;
     MapFleetScopeInputs inputs = m_fleet;
     inputs.toolsMetadata = m_metadata->document();
     m_scope = std::make_unique<MapFleetScope>(std::move(inputs));
@@ -522,10 +523,8 @@ void FleetPanel::updateHeader()
     chips.watchlistLoading = m_watchlist.loading;
     chips.watchlistError = m_watchlist.error;
     chips.unknownWatchlistAssets = m_watchlist.unknownAssets;
-    if (!m_statisticsMode && !header.selection.selectionMode() && !m_scope->assets().isEmpty()) {
-        const QList<LiveMapAsset> context = m_scope->statusContext(filters(), m_treeScope);
-        header.quickChips = MapFleetHeaderFilters::quickChips(context, m_statuses, m_now);
-    }
+    if (!m_statisticsMode && !header.selection.selectionMode() && !m_scope->assets().isEmpty())
+        header.quickChips = quickChips();
     // Only the selection bar counts hidden assets: a large fleet pays for
     // the set only while the bar shows.
     if (FleetSelectionBar::wanted(header.selection, m_statisticsMode)) {
@@ -534,6 +533,21 @@ void FleetPanel::updateHeader()
     }
     m_header->setState(header);
     m_header->searchField()->filterRow()->showFilter(m_search.fleetSearchFilter());
+}
+
+const QList<MapQuickStatusChip> &FleetPanel::quickChips()
+{
+    MapFilterKey filters = mapFilterKey();
+    if (!m_quickChips || m_quickChips->refresh != m_refreshes
+        || !(m_quickChips->filters == filters)) {
+        MapFleetFilters counted = this->filters();
+        counted.ordered = false;
+        const QList<LiveMapAsset> context = m_scope->statusContext(counted, m_treeScope);
+        m_quickChips
+            = QuickChipCounts {m_refreshes, std::move(filters),
+                               MapFleetHeaderFilters::quickChips(context, m_statuses, m_now)};
+    }
+    return m_quickChips->chips;
 }
 
 void FleetPanel::ensureBody(FleetPanelBody body)

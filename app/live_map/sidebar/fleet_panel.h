@@ -236,6 +236,7 @@ private:
     void refresh();
     MapFleetFilters filters() const;
     void updateHeader();
+    const QList<MapQuickStatusChip> &quickChips();
     void ensureBody(FleetPanelBody body);
     void feedTable();
     void feedTree();
@@ -295,6 +296,16 @@ private:
     FleetSearchCounts m_searchCounts;
     QHash<QString, QIcon> m_statusIcons;
     MapFilterKey m_mapFilters;
+    // The quick chips' counts of one refresh: the header is set again on
+    // every change of the screen, the fleet changes once a second.
+    struct QuickChipCounts
+    {
+        quint64 refresh = 0;
+        MapFilterKey filters;
+        QList<MapQuickStatusChip> chips;
+    };
+    std::optional<QuickChipCounts> m_quickChips;
+    quint64 m_refreshes = 0;
     QString m_sortColumn = QStringLiteral("reference");
     bool m_sortAscending = true;
     QStringList m_columns = mapFleetDefaultColumns();

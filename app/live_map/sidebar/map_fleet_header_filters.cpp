@@ -59,16 +59,24 @@ QList<MapQuickStatusChip>
 MapFleetHeaderFilters::quickChips(const QList<LiveMapAsset> &context,
                                   const QList<LiveMapStatus> &statusFilters, const QDateTime &now)
 {
-    QList<MapQuickStatusChip> chips;
-    for (const MapQuickStatusGroup &group : quickGroups()) {
-        MapQuickStatusChip chip {group, 0, true};
-        for (LiveMapStatus status : group.statuses)
-            chip.selected = chip.selected && statusFilters.contains(status);
-        const LiveMapStatusSet wanted = statusSet(group.statuses);
-        for (const LiveMapAsset &asset : context) {
-            if (mapAssetMatchesStatuses(asset, wanted, now))
-                ++chip.count;
+    const QList<MapQuickStatusGroup> &groups = quickGroups();
+    QList<LiveMapStatusSet> wanted;
+    for (const MapQuickStatusGroup &group : groups)
+        wanted.append(statusSet(group.statuses));
+    // One pass: each asset's statuses are worked out once for every group.
+    QList<int> counts(groups.size(), 0);
+    for (const LiveMapAsset &asset : context) {
+        const LiveMapStatusSet statuses = mapAssetStatuses(asset, now);
+        for (qsizetype i = 0; i < wanted.size(); ++i) {
+            if (wanted.at(i).isEmpty() || wanted.at(i).intersects(statuses))
+                ++counts[i];
         }
+    }
+    QList<MapQuickStatusChip> chips;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        MapQuickStatusChip chip {groups.at(i), counts.at(i), true};
+        for (LiveMapStatus status : chip.group.statuses)
+            chip.selected = chip.selected && statusFilters.contains(status);
         if (chip.count > 0 || chip.selected)
             chips.append(chip);
     }

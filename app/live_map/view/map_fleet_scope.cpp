@@ -332,6 +332,8 @@ QList<LiveMapAsset> MapFleetScope::filteredCandidates(const MapFleetFilters &fil
             continue;
         kept.append(asset);
     }
+    if (!filters.ordered)
+        return kept;
     if (filters.fleetTable) {
         const auto named = [](auto name) {
             return [name](const LiveMapAsset &asset) { return std::optional(name(asset)); };

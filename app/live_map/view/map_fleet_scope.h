@@ -83,6 +83,8 @@ struct MapFleetFilters
     QString fleetSort = QStringLiteral("reference");
     bool fleetSortAscending = true;
     MapAssetSort assetSort = MapAssetSort::reference;
+    // Counts need no order: without it the candidates stay in fleet order.
+    bool ordered = true;
     // Taken once for a whole pass (local clock).
     QDateTime now = QDateTime::currentDateTime();
 };

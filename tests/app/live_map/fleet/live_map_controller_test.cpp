@@ -1,3 +1,4 @@
+#include "app/live_map/inspector/native_asset_inspector.h"
 #include "app/live_map/live_map_controller.h"
 #include "tests/app/live_map/fleet/fleet_test_support.h"
 #include "tools/demo_platform/routes/map_routes.h"
@@ -119,6 +120,53 @@ TEST_F(LiveMapControllerTest, LoadsTheFleetAndFollowsTheStream)
     wait(100ms);
     EXPECT_EQ(m_notifications, notified);
     EXPECT_TRUE(awaitCondition([] { return fleet().openStreamCount() == 0; }));
+}
+
+// The tags a receiver heard are searched for again only when tags may have
+// moved, and always come as the records are now.
+TEST_F(LiveMapControllerTest, TheAssetsAReceiverHeardFollowTheStream)
+{
+    const auto ids = [](const QList<LiveMapAsset> &assets) {
+        QStringList ids;
+        for (const LiveMapAsset &asset : assets)
+            ids.append(asset.id());
+        return ids;
+    };
+    auto api = signedInApi();
+    auto controller = makeController(api.get());
+    awaitTask(controller->start());
+    ASSERT_TRUE(awaitCondition([] { return fleet().openStreamCount() == 1; }));
+    const auto heardByScan = [&](const QString &receiverId) {
+        return ids(
+            detectedBluetoothAssets(*controller->assetById(receiverId), controller->assets()));
+    };
+    const QList<LiveMapAsset> &assets = controller->assets();
+    const auto receiver = std::find_if(assets.cbegin(), assets.cend(), [&](const LiveMapAsset &a) {
+        return heardByScan(a.id()).size() >= 2;
+    });
+    ASSERT_NE(receiver, assets.cend()) << "the demo fleet has a receiver that heard tags";
+    const QString receiverId = receiver->id();
+    const QStringList heard = heardByScan(receiverId);
+    EXPECT_EQ(ids(controller->heardBy(receiverId)), heard);
+    // Another receiver is searched for afresh.
+    EXPECT_EQ(ids(controller->heardBy(heard.first())), heardByScan(heard.first()));
+    EXPECT_EQ(ids(controller->heardBy(receiverId)), heard);
+
+    // A report moves a heard asset: it stays heard, where it is now.
+    fleet().pushToStreams(update(heard.first(), -27.3, "active"));
+    ASSERT_TRUE(awaitCondition([&] {
+        const QList<LiveMapAsset> now = controller->heardBy(receiverId);
+        return !now.isEmpty() && now.first().latitude() == -27.3;
+    }));
+    EXPECT_EQ(ids(controller->heardBy(receiverId)), heard);
+
+    // Its tags are gone: it is heard no more.
+    fleet().pushToStreams({{heard.first(), QJsonObject {{"bluetooth_beacons", QJsonArray()}}}});
+    ASSERT_TRUE(awaitCondition(
+        [&] { return controller->assetById(heard.first())->bluetoothBeacons().isEmpty(); }));
+    EXPECT_EQ(ids(controller->heardBy(receiverId)), heardByScan(receiverId));
+    EXPECT_EQ(ids(controller->heardBy(receiverId)), heard.mid(1));
+    controller->dispose();
 }
 
 TEST_F(LiveMapControllerTest, ADroppedStreamReconnectsWithBackOffAndResumes)

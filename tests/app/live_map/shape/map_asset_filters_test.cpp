@@ -1,3 +1,4 @@
+#include "app/live_map/live_map_reply_json.h"
 #include "app/live_map/map_asset_status_filter.h"
 #include "app/live_map/map_power_filter.h"
 #include "tests/app/live_map/shape/shape_test_support.h"
@@ -11,6 +12,14 @@ namespace {
 LiveMapAsset asset(const char *json)
 {
     return LiveMapAsset::fromJson(u"1"_s, shape_test::parse(json));
+}
+
+// As the fleet reply's decoder makes it, without building its JSON.
+LiveMapAsset decoded(const char *json)
+{
+    const std::optional<QList<LiveMapAsset>> assets
+        = detail::readFleetJson(QByteArray(R"({"1": )") + json + '}');
+    return assets && assets->size() == 1 ? assets->first() : asset("{}");
 }
 
 // 15:00 on 1 May in Sydney (the tests' zone, UTC+10).
@@ -64,8 +73,47 @@ TEST(MapAssetStatusFilterTest, StatusesAddTodaysPreStartFailuresAndService)
         {R"({"status": "normal", "service_reminders": [{"is_due": [["r", 1, false]]}]})",
          {S::normal}},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(mapAssetStatuses(asset(c.json), kNow), c.statuses) << c.json;
+        EXPECT_EQ(mapAssetStatuses(decoded(c.json), kNow), c.statuses) << c.json;
+    }
+}
+
+// The statuses are read once per record and kept through the stream's
+// reports: a merge that names the pre-start or the reminders reads them
+// again, whether the record came as text or as JSON.
+TEST(MapAssetStatusFilterTest, MergedRecordsCountAsARecordMadeAfresh)
+{
+    const char *start
+        = R"({"status": "normal", "last_prestart": {"start_datetime": "2024-05-01T08:00:00+10:00"}})";
+    const char *patches[] = {
+        R"({"location": {"latitude": 1}, "status": "active"})",
+        R"({"service_reminders": [{"is_due": [["r", true, false]]}]})",
+        R"({"last_prestart": {"status": "1"}})",
+        R"({"location": {"latitude": 2}, "status": "normal"})",
+        R"({"last_prestart": null})",
+        R"({"service_reminders": "none"})",
+        R"({"last_prestart": {"start_datetime": "2024-05-01T07:00:00+10:00"}})",
+        R"({"service_reminders": [{"is_due": [["r", true, true]]}]})",
+    };
+    for (const char *first : {start, R"({"status": "normal"})"}) {
+        LiveMapAsset fromText = decoded(first);
+        LiveMapAsset fromJson = asset(first);
+        for (const char *patch : patches) {
+            // Read before the merge, as the header reads the fleet, and
+            // shared with a copy, as the screen holds it.
+            mapAssetStatuses(fromText, kNow);
+            mapAssetStatuses(fromJson, kNow);
+            const QList<LiveMapAsset> held {fromText, fromJson};
+            fromText.mergeLiveUpdateInPlace(shape_test::parse(patch));
+            fromJson.mergeInPlace(shape_test::parse(patch));
+            const LiveMapAsset afresh = LiveMapAsset::fromJson(u"1"_s, fromJson.json());
+            EXPECT_EQ(mapAssetStatuses(fromText, kNow), mapAssetStatuses(afresh, kNow))
+                << first << " then " << patch;
+            EXPECT_EQ(mapAssetStatuses(fromJson, kNow), mapAssetStatuses(afresh, kNow))
+                << first << " then " << patch;
+        }
+    }
 }
 
 TEST(MapAssetStatusFilterTest, MatchesAnySelectedStatusOrAnyWhenNoneIsSelected)
