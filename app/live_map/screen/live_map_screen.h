@@ -4,6 +4,7 @@
 #include "app/live_map/canvas/map_panel_geometry.h"
 #include "app/live_map/history_tab.h"
 #include "app/live_map/live_map_bootstrap.h"
+#include "app/live_map/panels/live_map_floating_panels.h"
 #include "app/live_map/screen/live_map_screen_state.h"
 #include "toolkit/map/tile_url_template.h"
 
@@ -145,6 +146,9 @@ public:
     LiveMapFavouritesAndSearch *favouritesAndSearch() const { return m_favouritesAndSearch; }
     // The toolbar, options menu, shortcuts and local back of the screen.
     MapToolbarController *toolbar() const { return m_toolbar; }
+    // The floating fleet list and details of the sidebar layout, and their
+    // panels controller.
+    LiveMapFloatingPanels *floatingPanels() const { return m_floatingPanels; }
 
 Q_SIGNALS:
     // The fleet's markers were drawn for a new fleet or camera.
@@ -230,6 +234,7 @@ private:
     FleetPanel *m_fleetPanel = nullptr;
     LiveMapFavouritesAndSearch *m_favouritesAndSearch = nullptr;
     MapToolbarController *m_toolbar = nullptr;
+    QPointer<LiveMapFloatingPanels> m_floatingPanels;
     QString m_basemapStyle;
     LiveMapTools *m_tools = nullptr;
     // The fleet list follows the stream at most once a second: a list of
