@@ -108,7 +108,12 @@ void LiveMapFloatingPanels::installHooks()
 void LiveMapFloatingPanels::controllerChanged()
 {
     LiveMapScreenState &state = m_screen.state();
-    if (!state.applyingView())
+    // Map focus is not part of the view; places and edge snapping are.
+    const bool viewChanged = m_controller->layouts() != m_shownLayouts
+        || m_controller->panelEdgeSnapping() != m_shownSnapping;
+    m_shownLayouts = m_controller->layouts();
+    m_shownSnapping = m_controller->panelEdgeSnapping();
+    if (viewChanged && !state.applyingView())
         m_viewChange->start();
     if (m_shownFocus != m_controller->mapFocused()) {
         // Focus hides or shows every panel: the whole screen lays out again.

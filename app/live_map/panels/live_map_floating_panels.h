@@ -2,6 +2,7 @@
 
 #include "app/live_map/canvas/map_panel_geometry.h"
 #include "app/live_map/map_floating_panel_layout.h"
+#include "app/live_map/panels/map_panel_arrangement.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,6 +56,8 @@ private:
     QPointer<QWidget> m_detailsBody;
     std::optional<MapPanelGeometry> m_lastGeometry;
     bool m_shownFocus = false;
+    MapFloatingPanelLayouts m_shownLayouts;
+    bool m_shownSnapping = false;
     // The user's panel changes are saved with the view once a drag settles.
     QTimer *m_viewChange = nullptr;
 };
