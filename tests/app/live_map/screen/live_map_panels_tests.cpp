@@ -244,3 +244,24 @@ TEST_F(LiveMapPanelsTest, aDragEndingNearTheMapEdgeSnapsToItWhenSnappingIsOn)
         return view && view->fields().panelLayouts.size() == 1;
     }));
 }
+
+TEST_F(LiveMapPanelsTest, theFleetPanelsCloseButtonHidesTheSidebarAndTheDetailsCloseClosesThem)
+{
+    auto *closeFleet
+        = fleet()->findChild<QAbstractButton *>(QStringLiteral("map-panel-close-fleet"));
+    ASSERT_TRUE(closeFleet);
+    EXPECT_EQ(closeFleet->toolTip(), QStringLiteral("Hide asset sidebar"));
+    closeFleet->click();
+    ASSERT_TRUE(awaitCondition([&] { return !fleet()->isVisible(); }));
+    EXPECT_TRUE(screen->state().sidebarCollapsed());
+    EXPECT_EQ(screen->geometry().visiblePanelRects(),
+              QList<QRectF> {*controller().currentRect(Kind::details)});
+
+    auto *closeDetails
+        = details()->findChild<QAbstractButton *>(QStringLiteral("map-panel-close-details"));
+    ASSERT_TRUE(closeDetails);
+    EXPECT_EQ(closeDetails->toolTip(), QStringLiteral("Close asset details"));
+    closeDetails->click();
+    ASSERT_TRUE(awaitCondition([&] { return !details()->isVisible(); }));
+    EXPECT_FALSE(screen->state().selectedId());
+}
