@@ -1,6 +1,10 @@
 // The readers of the map tools' platform data (sites, delivery routes,
-// geofences): no input breaks them, and every point they keep is a place.
+// geofences, geofence alerts, geocoding replies): no input breaks them, and
+// every point they keep is a place.
 
+#include "app/live_map/tools/map_geofence_alert_form.h"
+#include "app/live_map/tools/map_place.h"
+#include "app/live_map/tools/map_place_search_exception.h"
 #include "app/live_map/tools/map_tools_json.h"
 #include "fuzz/fuzz_input.h"
 
@@ -37,6 +41,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(isPlace(geofence.centre));
         FUZZ_CHECK(std::isfinite(geofence.radius));
         FUZZ_CHECK(!geofence.name.isEmpty());
+        FUZZ_CHECK(geofence.radius > 0);
+        FUZZ_CHECK(geofence.linkedCount() >= -1000000000);
+    }
+
+    for (const QJsonObject &alert : mapObjects(reply.value(u"notifications"))) {
+        const MapGeofenceAlertForm form = MapGeofenceAlertForm::start(alert);
+        FUZZ_CHECK(form.targets.size() == MapGeofenceAlertForm::kKinds.size());
+        for (const QString &address : form.recipientEmails())
+            FUZZ_CHECK(!address.isEmpty() && address == address.trimmed());
+        FUZZ_CHECK(form.body().size() == 7);
+        FUZZ_CHECK(
+            mapAlertDeleteMessage(alert).endsWith(u" Linked standalone circles will be kept."));
+    }
+    const MapChoices recipients = mapRecipientChoices(mapObjects(reply.value(u"recipients")));
+    for (qsizetype i = 0; i < recipients.size(); ++i) {
+        for (qsizetype j = i + 1; j < recipients.size(); ++j)
+            FUZZ_CHECK(recipients.at(i).first != recipients.at(j).first);
+    }
+
+    try {
+        for (const MapPlace &place : mapGeocodingPlaces(input.rest())) {
+            FUZZ_CHECK(isPlace(place.point)
+                       || (place.point.latitude == 0 && place.point.longitude == 0));
+            FUZZ_CHECK(!place.label.isEmpty() && place.label == place.label.trimmed());
+        }
+    } catch (const MapPlaceSearchException &) {
+        FUZZ_CHECK(document.isNull());
     }
     return 0;
 }

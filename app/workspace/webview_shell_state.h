@@ -504,6 +504,7 @@ private:
     // native entry adds. A page passes through it on its way to a restored
     // address.
     static bool _isPlatformHome(const QUrl &url, const QUrl &origin);
+    QUrl _platformRoot() const;
     // The options a tab's page receives.
     WebviewShellOptions _optionsFor(const WebviewTab &tab) const;
     void _onPageChanged(const QString &tabId, const WebviewPageStatus &status);

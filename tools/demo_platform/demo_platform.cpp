@@ -2,6 +2,7 @@
 
 #include "tools/demo_platform/routes/ai_chat_routes.h"
 #include "tools/demo_platform/routes/compact_routes.h"
+#include "tools/demo_platform/routes/map_tools_edit_routes.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
 #include "tools/demo_platform/routes/native_hub_search_routes.h"
 #include "tools/demo_platform/routes/profile_routes.h"
@@ -37,6 +38,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerCompactRoutes(m_router, m_state);
     registerMapToolsRoutes(m_router, m_state);
     registerNativeHubSearchRoutes(m_router, m_state);
+    registerMapToolsEditRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

@@ -222,6 +222,7 @@ void LiveMapScreen::installWiring()
             settings.deliveries = on;
         toolbar->layers()._setLayers(settings);
     };
+    tools->showLayer = [toolbar](const QString &layer) { toolbar->layers()._revealLayer(layer); };
     tools->streetViewHost = m_options.directionsHost;
     if (m_options.openUrl)
         tools->openUrl = m_options.openUrl;

@@ -596,6 +596,10 @@ void FleetPanel::ensureBody(FleetPanelBody body)
                 &FleetPanel::setPowerFilter);
         m_stats->setMoreFilters(m_advancedFilters);
         connect(m_stats, &MapFleetStats::bucketOpened, this, [this](const MapFleetBucket &bucket) {
+            if (m_bucketOpener) {
+                m_bucketOpener(bucket);
+                return;
+            }
             setBucketFilter(QSet<QString>(bucket.ids().cbegin(), bucket.ids().cend()),
                             bucket.label());
         });
@@ -975,6 +979,11 @@ void FleetPanel::setBucketFilter(std::optional<QSet<QString>> assetIds, QString 
     m_bucketIds = std::move(assetIds);
     m_bucketLabel = m_bucketIds ? std::move(label) : QString();
     filtersChanged(false);
+}
+
+void FleetPanel::setBucketOpener(std::function<void(const MapFleetBucket &)> opener)
+{
+    m_bucketOpener = std::move(opener);
 }
 
 void FleetPanel::setClusterFilter(std::optional<QSet<QString>> assetIds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/live_map/fleet/map_fleet_bucket.h"
 #include "app/live_map/live_map_asset.h"
 #include "app/live_map/map_asset_grouping.h"
 #include "app/live_map/map_asset_sort.h"
@@ -135,6 +136,9 @@ public:
     // Adds what the map tools loaded (the platform's tiles) to the Status
     // view's inputs; refreshStatistics() feeds the view again.
     void setStatisticsSource(std::function<void(MapFleetStatsInputs &)> source);
+    // Who opens a tapped statistics bucket (resolving its assets first);
+    // none: the bucket's own ids filter the fleet at once.
+    void setBucketOpener(std::function<void(const MapFleetBucket &)> opener);
     void refreshStatistics();
 
     FleetPanelHeader *header() const { return m_header; }
@@ -302,4 +306,5 @@ private:
     QDateTime m_watchlistNow;
     quint64 m_watchlistRevision = 0;
     std::function<void(MapFleetStatsInputs &)> m_statisticsSource;
+    std::function<void(const MapFleetBucket &)> m_bucketOpener;
 };

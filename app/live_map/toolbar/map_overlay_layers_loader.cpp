@@ -49,6 +49,26 @@ void MapOverlayLayersLoader::_setLayers(const MapLayerSettings &settings)
     _ensureLayers();
 }
 
+void MapOverlayLayersLoader::_revealLayer(const QString &key)
+{
+    MapLayerSettings settings = m_layers;
+    if (key == kGeofences)
+        settings.geofences = true;
+    else if (key == kSites)
+        settings.sites = true;
+    else if (key == kDeliveries)
+        settings.deliveries = true;
+    else
+        return;
+    // Only an answer for the scope the loader expects counts as its load.
+    const MapOverlayScope scope = m_scope ? m_scope() : MapOverlayScope();
+    if (m_requested == scope.expectedToolsScope && m_loading != key) {
+        m_loaded.insert(key);
+        m_errors.remove(key);
+    }
+    _setLayers(settings);
+}
+
 void MapOverlayLayersLoader::_writeLayerVisibility()
 {
     if (!m_tools.setVisibility)

@@ -70,6 +70,10 @@ public:
     // New choices: a client layer turned on loses its error (it is tried
     // again); then visibility, and the loading is ensured.
     void _setLayers(const MapLayerSettings &settings);
+    // A layer the tools have just loaded for the scope in force is turned
+    // on here, so that the switches and the map agree and it is not loaded
+    // again.
+    void _revealLayer(const QString &key);
     // Starts at most one load.
     void _ensureLayers();
     void _writeLayerVisibility();

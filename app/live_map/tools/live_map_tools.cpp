@@ -29,7 +29,6 @@ namespace {
 
 const QString kMapFiles = QStringLiteral("corvessen/map_files");
 constexpr double kFitZoom = 16;
-constexpr double kPlaceZoom = 16;
 constexpr double kFindMeZoom = 15;
 constexpr double kMetresPerDegree = 111320;
 constexpr auto kFleetChangeDelay = std::chrono::milliseconds(250);
@@ -182,6 +181,7 @@ LiveMapTools::LiveMapTools(LiveMapScreen &screen)
 
     if (auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel())) {
         panel->setStatisticsSource([this](MapFleetStatsInputs &inputs) { fillStatistics(inputs); });
+        panel->setBucketOpener([this](const MapFleetBucket &bucket) { _openStatBucket(bucket); });
         connect(panel, &FleetPanel::statisticsRefreshRequested, this,
                 [this] { _refreshStats(true); });
         connect(panel, &FleetPanel::mapFiltersChanged, this, [this] { _refreshStats(); });
@@ -220,6 +220,8 @@ void LiveMapTools::installHooks()
     callbacks.circlePoint = [this](const LatLng &point) { circlePoint(point); };
     callbacks.drawPoint = [this](const LatLng &point) { drawPoint(point); };
     callbacks.fitPoint = [this](const LatLng &point) { fitPoint(point, kFitZoom); };
+    callbacks.geofencePressed
+        = [this](const MapOverlayGeofence &geofence) { geofencePressed(geofence.id); };
     callbacks.placeTapped = [this] {
         m_lastPlace.reset();
         syncCanvas();
@@ -328,6 +330,8 @@ void LiveMapTools::fillStatistics(MapFleetStatsInputs &inputs) const
     inputs.contextLoaded = _tools->context().has_value();
     inputs.loading = inputs.loading || _tools->loadingStats() || _tools->loadingContext();
     inputs.errorText = _tools->error();
+    inputs.bucketMessage = _tools->bucketError();
+    inputs.openingBucket = _tools->resolvingBucket();
     inputs.tiles.clear();
     for (const QJsonObject &descriptor : _tools->tileDescriptors()) {
         MapFleetStatsTile tile;
@@ -497,65 +501,6 @@ void LiveMapTools::fitPoints(const QList<LatLng> &points)
     m_screen.canvas().fitPoints(points, m_screen.geometry().cameraPadding(), kFitZoom);
 }
 
-QCoro::Task<> LiveMapTools::_openSites()
-{
-    if (!_supportsClientLayers())
-        co_return;
-    closeOptionsMenu();
-    QPointer<LiveMapTools> self(this);
-    co_await _tools->loadSites();
-    if (!self || !screenOpen())
-        co_return;
-    syncCanvas();
-    std::optional<LatLng> chosen = co_await showMapSitesSheet(&m_screen, *this);
-    if (self && chosen)
-        fitPoint(*chosen, kFitZoom);
-}
-
-QCoro::Task<> LiveMapTools::_openDeliveries()
-{
-    if (!_supportsClientLayers())
-        co_return;
-    closeOptionsMenu();
-    QPointer<LiveMapTools> self(this);
-    co_await _tools->loadDeliveries(_tools->deliveryDate());
-    if (!self || !screenOpen())
-        co_return;
-    syncCanvas();
-    QList<LatLng> chosen = co_await showMapDeliveriesSheet(&m_screen, *this);
-    if (self && !chosen.isEmpty())
-        fitPoints(chosen);
-}
-
-QCoro::Task<> LiveMapTools::_openAlerts()
-{
-    closeOptionsMenu();
-    QPointer<LiveMapTools> self(this);
-    co_await _tools->loadNotifications();
-    if (!self || !screenOpen())
-        co_return;
-    co_await showMapAlertsEditor(&m_screen, *_tools, m_state.fleetScope().assets());
-}
-
-QCoro::Task<> LiveMapTools::_openZones()
-{
-    if (!_supportsClientLayers() || m_state.data().allClients())
-        co_return;
-    closeOptionsMenu();
-    QPointer<LiveMapTools> self(this);
-    co_await _tools->loadGeofences();
-    if (!self || !screenOpen())
-        co_return;
-    syncCanvas();
-    MapZonesChoice choice = co_await showMapZones(&m_screen, *_tools, _canManageGeofences());
-    if (!self || !screenOpen())
-        co_return;
-    if (choice.draw)
-        _startDrawing();
-    else if (choice.show)
-        fitPoints(mapGeofenceCorners(choice.show->centre, choice.show->radius));
-}
-
 void LiveMapTools::_startDrawing()
 {
     closeOptionsMenu();
@@ -660,29 +605,6 @@ void LiveMapTools::_filters()
         panel->setStatisticsMode(true);
     _refreshStats();
     m_state._viewChanged();
-    Q_EMIT changed();
-}
-
-QCoro::Task<> LiveMapTools::_goToPlace()
-{
-    closeOptionsMenu();
-    const std::optional<QString> client = m_state.data().selectedClientId();
-    const std::optional<LiveMapBootstrap> &bootstrap = m_state.data().bootstrap();
-    const QString token = bootstrap ? bootstrap->mapboxToken : QString();
-    QPointer<LiveMapTools> self(this);
-    std::optional<MapPlace> place;
-    if (placeSearch) {
-        place = co_await placeSearch(token);
-    } else {
-        place = co_await showMapPlaceSearch(&m_screen, token);
-    }
-    if (!self || !screenOpen() || !place || m_state.data().selectedClientId() != client
-        || !m_state.active())
-        co_return;
-    m_state._stopFollowing();
-    m_lastPlace = place;
-    syncCanvas();
-    fitPoint(place->point, kPlaceZoom);
     Q_EMIT changed();
 }
 
@@ -813,40 +735,6 @@ void LiveMapTools::circlePoint(const LatLng &point)
     panel->list()->setSelection(selection);
     m_circleAddedCount = added;
     Q_EMIT changed();
-}
-
-QCoro::Task<> LiveMapTools::drawPoint(LatLng point)
-{
-    if (!m_drawingGeofence || !_supportsClientLayers())
-        co_return;
-    if (!m_drawCentre) {
-        m_drawCentre = point;
-        syncCanvas();
-        Q_EMIT changed();
-        co_return;
-    }
-    const LatLng centre = *m_drawCentre;
-    const double radius = std::clamp(std::round(mapDistanceMetres(centre, point)), 1.0, 500000.0);
-    m_drawingGeofence = false;
-    m_drawCentre.reset();
-    syncCanvas();
-    Q_EMIT changed();
-    co_await showMapGeofenceEditor(&m_screen, *_tools, centre, m_state.data().selectedClientId(),
-                                   radius);
-}
-
-QCoro::Task<> LiveMapTools::streetViewOrGeofence(QString value, LatLng point)
-{
-    if (!m_state.active())
-        co_return;
-    if (value == u"street") {
-        _streetViewAt(point);
-        co_return;
-    }
-    if (!_canManageGeofences())
-        co_return;
-    co_await showMapGeofenceEditor(&m_screen, *_tools, point, m_state.data().selectedClientId(),
-                                   500);
 }
 
 void LiveMapTools::syncMapLayers()

@@ -3,9 +3,11 @@
 #include "app/live_map/fleet/map_watchlist_facts.h"
 #include "app/live_map/tools/map_circle_selection_controller.h"
 #include "app/live_map/tools/map_measurement_controller.h"
+#include "app/live_map/tools/map_place.h"
 #include "app/live_map/tools/map_tool_dialogs.h"
 #include "app/live_map/tools/native_map_tools.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -100,6 +102,13 @@ public:
     // tools' own visibility), and reloading the recent trail.
     std::function<void()> closeMenu;
     std::function<void(const QString &layer, bool on)> setLayer;
+    // Shows a layer the tools have just loaded ("geofences", "sites",
+    // "deliveries") through the screen's layer switches, the one owner of
+    // what the map shows; none: the tools' own visibility.
+    std::function<void(const QString &layer)> showLayer;
+    // The map provider's origin for address look-ups.
+    QUrl geocodingEndpoint = defaultGeocodingEndpoint();
+    static QUrl defaultGeocodingEndpoint();
     // Where the Street View address goes, and how it opens.
     QString streetViewHost = QStringLiteral("www.google.com");
     std::function<bool(const QUrl &url)> openUrl;
@@ -119,6 +128,11 @@ public:
     QCoro::Task<> _openDeliveries();
     QCoro::Task<> _openAlerts();
     QCoro::Task<> _openZones();
+    // Loads a day's delivery routes and shows them; true when loaded.
+    QCoro::Task<bool> loadDeliveryDay(QDate day);
+    // Narrows the fleet to a statistics bucket's assets once the tools
+    // resolved it.
+    QCoro::Task<> _openStatBucket(MapFleetBucket bucket);
     void _startDrawing();
     // The drawing banner's way out.
     void cancelDrawing();
@@ -166,6 +180,9 @@ private:
     void circlePoint(const LatLng &point);
     QCoro::Task<> drawPoint(LatLng point);
     QCoro::Task<> streetViewOrGeofence(QString value, LatLng point);
+    QCoro::Task<> editGeofence(std::optional<MapGeofence> zone, LatLng centre, double radiusMetres);
+    void geofencePressed(const QString &id);
+    void revealLayer(const QString &layer);
     void fitPoint(const LatLng &point, double zoom);
     void fitPoints(const QList<LatLng> &points);
     bool toolsScopeUsable() const;

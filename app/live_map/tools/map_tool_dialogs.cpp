@@ -2,6 +2,7 @@
 
 #include "app/live_map/glass/map_glass_sheet.h"
 #include "app/live_map/tools/live_map_tools.h"
+#include "app/live_map/tools/map_tools_dialog_frame.h"
 #include "app/live_map/tools/native_map_tools.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_sheet.h"
@@ -11,12 +12,10 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,39 +23,6 @@
 #include <memory>
 
 namespace {
-
-// A body that fills itself again whenever the map tools change.
-class ToolsBody : public QWidget
-{
-public:
-    ToolsBody(NativeMapTools &tools, std::function<void(QVBoxLayout *)> fill, QWidget *parent)
-        : QWidget(parent)
-        , m_tools(&tools)
-        , m_fill(std::move(fill))
-    {
-        m_layout = new QVBoxLayout(this);
-        connect(&tools, &NativeMapTools::changed, this, &ToolsBody::refill);
-        refill();
-    }
-
-    void refill()
-    {
-        // The tools go with their screen; a sheet left open shows no more.
-        if (!m_tools)
-            return;
-        while (QLayoutItem *item = m_layout->takeAt(0)) {
-            if (QWidget *widget = item->widget())
-                widget->deleteLater();
-            delete item;
-        }
-        m_fill(m_layout);
-    }
-
-private:
-    QPointer<NativeMapTools> m_tools;
-    std::function<void(QVBoxLayout *)> m_fill;
-    QVBoxLayout *m_layout;
-};
 
 // On the map's dark glass the heading is light; on a dialog card, the
 // card's own ink.
@@ -89,52 +55,6 @@ std::optional<LatLng> valuePoint(const QVariant &value)
     if (pair.size() != 2)
         return std::nullopt;
     return LatLng {pair.at(0).toDouble(), pair.at(1).toDouble()};
-}
-
-// Saves the new geofence; the editor closes once the platform confirmed it,
-// else shows why and may try again.
-QCoro::Task<> saveAndClose(QPointer<NativeMapTools> tools, QPointer<QWidget> frame,
-                           QPointer<QLabel> error, QPointer<QPushButton> save, QJsonObject body)
-{
-    if (!tools)
-        co_return;
-    const bool saved = co_await tools->saveGeofence(body);
-    if (!frame)
-        co_return;
-    if (saved) {
-        Navigator::of(frame)->maybePop(true);
-        co_return;
-    }
-    if (error && tools) {
-        error->setText(tools->error().value_or(QStringLiteral("The change was not confirmed.")));
-        error->show();
-    }
-    if (save)
-        save->setEnabled(true);
-}
-
-QPushButton *closeButton(QWidget *parent)
-{
-    auto *close = new QPushButton(QStringLiteral("Close"), parent);
-    close->setObjectName(QStringLiteral("map-tool-close"));
-    QObject::connect(close, &QPushButton::clicked, close,
-                     [close] { Navigator::of(close)->maybePop(); });
-    return close;
-}
-
-// A dialog card of the map tools: its heading, a body that fills itself
-// again whenever the tools change, and a close button.
-QWidget *toolsDialog(QWidget *parent, const QString &name, const QString &title,
-                     NativeMapTools &tools, std::function<void(QVBoxLayout *)> fill)
-{
-    auto *frame = new QWidget(parent);
-    frame->setObjectName(name);
-    frame->setMinimumWidth(420);
-    auto *outer = new QVBoxLayout(frame);
-    outer->addWidget(heading(title));
-    outer->addWidget(new ToolsBody(tools, std::move(fill), frame), 1);
-    outer->addWidget(closeButton(frame), 0, Qt::AlignRight);
-    return frame;
 }
 
 // The switch of one map layer ("sites", "deliveries"): through the screen's
@@ -200,7 +120,7 @@ QCoro::Task<std::optional<LatLng>> showMapSitesSheet(QWidget *context, LiveMapTo
     QPointer<LiveMapTools> owner(&tools);
     NativeMapTools &data = tools.mapTools();
     const CVBuilder content = [owner, &data](QWidget *parent) -> QWidget * {
-        return new ToolsBody(
+        return new MapToolsDialogBody(
             data,
             [owner, &data](QVBoxLayout *layout) {
                 QWidget *body = layout->parentWidget();
@@ -245,7 +165,7 @@ QCoro::Task<QList<LatLng>> showMapDeliveriesSheet(QWidget *context, LiveMapTools
     NativeMapTools &data = tools.mapTools();
     auto expanded = std::make_shared<QSet<int>>();
     const CVBuilder content = [owner, &data, expanded](QWidget *parent) -> QWidget * {
-        return new ToolsBody(
+        return new MapToolsDialogBody(
             data,
             [owner, &data, expanded](QVBoxLayout *layout) {
                 QWidget *body = layout->parentWidget();
@@ -261,7 +181,7 @@ QCoro::Task<QList<LatLng>> showMapDeliveriesSheet(QWidget *context, LiveMapTools
                 date->setEnabled(!data.busy());
                 QObject::connect(date, &QDateEdit::userDateChanged, body, [owner](QDate day) {
                     if (owner)
-                        owner->mapTools().loadDeliveries(day);
+                        owner->loadDeliveryDay(day);
                 });
                 head->addWidget(date);
                 layout->addLayout(head);
@@ -297,7 +217,7 @@ QCoro::Task<QList<LatLng>> showMapDeliveriesSheet(QWidget *context, LiveMapTools
                     QObject::connect(toggle, &QToolButton::clicked, body, [expanded, index, body] {
                         if (!expanded->remove(index))
                             expanded->insert(index);
-                        static_cast<ToolsBody *>(body)->refill();
+                        static_cast<MapToolsDialogBody *>(body)->refill();
                     });
                     auto *fit = new QPushButton(QStringLiteral("Fit delivery route"));
                     fit->setObjectName(QStringLiteral("map-delivery-fit"));
@@ -343,198 +263,4 @@ QCoro::Task<QList<LatLng>> showMapDeliveriesSheet(QWidget *context, LiveMapTools
             points.append(*point);
     }
     co_return points;
-}
-
-QCoro::Task<MapZonesChoice> showMapZones(QWidget *context, NativeMapTools &tools, bool canManage)
-{
-    auto choice = std::make_shared<MapZonesChoice>();
-    const CVBuilder build = [&tools, canManage, choice](QWidget *parent) -> QWidget * {
-        return toolsDialog(
-            parent, QStringLiteral("map-zones-dialog"), QStringLiteral("Geofences"), tools,
-            [&tools, canManage, choice](QVBoxLayout *layout) {
-                QWidget *holder = layout->parentWidget();
-                if (canManage) {
-                    auto *draw = new QPushButton(QStringLiteral("Draw new geofence"));
-                    draw->setObjectName(QStringLiteral("map-zones-draw"));
-                    draw->setEnabled(!tools.busy());
-                    QObject::connect(draw, &QPushButton::clicked, holder, [holder, choice] {
-                        choice->draw = true;
-                        Navigator::of(holder)->maybePop(true);
-                    });
-                    layout->addWidget(draw);
-                }
-                if (tools.error())
-                    layout->addWidget(note(*tools.error(), QStringLiteral("map-tools-error")));
-                if (!tools.busy() && tools.geofences().isEmpty())
-                    layout->addWidget(note(QStringLiteral("No geofences in this scope yet.")));
-                for (const MapGeofence &geofence : tools.geofences()) {
-                    auto *row = new QHBoxLayout;
-                    row->addWidget(note(geofence.name + QStringLiteral(" · ")
-                                        + QString::number(qRound(geofence.radius))
-                                        + QStringLiteral(" m")),
-                                   1);
-                    auto *show = new QPushButton(QStringLiteral("Show"));
-                    show->setObjectName(QStringLiteral("map-zone-show"));
-                    QObject::connect(show, &QPushButton::clicked, holder,
-                                     [holder, choice, geofence] {
-                                         choice->show = geofence;
-                                         Navigator::of(holder)->maybePop(true);
-                                     });
-                    row->addWidget(show);
-                    layout->addLayout(row);
-                }
-            });
-    };
-    QCoro::Task<QVariant> dialog = showCVDialog(context, build);
-    co_await std::move(dialog);
-    MapZonesChoice result = *choice;
-    co_return result;
-}
-
-QCoro::Task<> showMapAlertsEditor(QWidget *context, NativeMapTools &tools,
-                                  QList<LiveMapAsset> assets)
-{
-    const qsizetype assetCount = assets.size();
-    const CVBuilder build = [&tools, assetCount](QWidget *parent) -> QWidget * {
-        return toolsDialog(
-            parent, QStringLiteral("map-alerts-dialog"), QStringLiteral("Geofence notifications"),
-            tools, [&tools, assetCount](QVBoxLayout *layout) {
-                if (tools.error())
-                    layout->addWidget(note(*tools.error(), QStringLiteral("map-tools-error")));
-                if (!tools.busy() && tools.notifications().isEmpty())
-                    layout->addWidget(note(QStringLiteral("No geofence notifications yet.")));
-                for (const QJsonObject &alert : tools.notifications()) {
-                    const QString zones = mapText(alert.value(u"zone_count"));
-                    const qsizetype emails = alert.value(u"emails").toArray().size();
-                    auto *row = note(mapText(alert.value(u"name")) + u'\n'
-                                         + QStringLiteral("%1 geofences · %2 recipients")
-                                               .arg(zones.isEmpty() ? QStringLiteral("0") : zones)
-                                               .arg(emails),
-                                     QStringLiteral("map-alert-row"));
-                    layout->addWidget(row);
-                }
-                layout->addWidget(note(QStringLiteral("%1 assets on this map.").arg(assetCount)));
-            });
-    };
-    QCoro::Task<QVariant> dialog = showCVDialog(context, build);
-    co_await std::move(dialog);
-}
-
-QCoro::Task<> showMapGeofenceEditor(QWidget *context, NativeMapTools &tools, LatLng centre,
-                                    std::optional<QString> clientId, double radiusMetres)
-{
-    QPointer<NativeMapTools> owner(&tools);
-    const bool canManage = tools.capable(QStringLiteral("geofence_manage"));
-    const CVBuilder build
-        = [owner, centre, clientId, radiusMetres, canManage](QWidget *parent) -> QWidget * {
-        auto *frame = new QWidget(parent);
-        frame->setObjectName(QStringLiteral("map-geofence-editor"));
-        frame->setMinimumWidth(380);
-        auto *layout = new QVBoxLayout(frame);
-        layout->addWidget(heading(QStringLiteral("New geofence")));
-        if (!canManage)
-            layout->addWidget(
-                note(QStringLiteral("You have view access. An editor can change this geofence.")));
-        layout->addWidget(note(QStringLiteral("Centre %1, %2 · radius %3 m")
-                                   .arg(centre.latitude, 0, 'f', 5)
-                                   .arg(centre.longitude, 0, 'f', 5)
-                                   .arg(qRound(radiusMetres))));
-        auto *name = new QLineEdit(frame);
-        name->setObjectName(QStringLiteral("map-geofence-name"));
-        name->setPlaceholderText(QStringLiteral("Name"));
-        name->setMaxLength(100);
-        name->setReadOnly(!canManage);
-        layout->addWidget(name);
-        QLabel *error = note(QString(), QStringLiteral("map-geofence-error"));
-        error->setStyleSheet(QStringLiteral("color: #d32f2f;"));
-        error->hide();
-        layout->addWidget(error);
-        auto *actions = new QHBoxLayout;
-        actions->addStretch();
-        actions->addWidget(closeButton(frame));
-        if (canManage) {
-            auto *save = new QPushButton(QStringLiteral("Save geofence"), frame);
-            save->setObjectName(QStringLiteral("geofence-save"));
-            QObject::connect(save, &QPushButton::clicked, frame,
-                             [owner, frame, name, error, save, centre, clientId, radiusMetres] {
-                                 const QString trimmed = name->text().trimmed();
-                                 if (trimmed.isEmpty()) {
-                                     error->setText(QStringLiteral("Enter a name."));
-                                     error->show();
-                                     return;
-                                 }
-                                 if (!owner)
-                                     return;
-                                 QJsonObject body {
-                                     {QStringLiteral("name"), trimmed},
-                                     {QStringLiteral("latitude"), centre.latitude},
-                                     {QStringLiteral("longitude"), centre.longitude},
-                                     {QStringLiteral("radius"), qRound(radiusMetres)}};
-                                 if (clientId)
-                                     body.insert(QStringLiteral("client_id"), *clientId);
-                                 save->setEnabled(false);
-                                 saveAndClose(owner, frame, error, save, body);
-                             });
-            actions->addWidget(save);
-        }
-        layout->addLayout(actions);
-        return frame;
-    };
-    QCoro::Task<QVariant> dialog = showCVDialog(context, build);
-    co_await std::move(dialog);
-}
-
-std::optional<LatLng> mapCoordinatesText(const QString &text)
-{
-    static const QRegularExpression pair(
-        QStringLiteral(R"(^\s*([-+]?\d+(?:\.\d+)?)\s*[,\s]\s*([-+]?\d+(?:\.\d+)?)\s*$)"));
-    const QRegularExpressionMatch match = pair.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return mapPoint(QJsonValue(match.captured(1)), QJsonValue(match.captured(2)));
-}
-
-QCoro::Task<std::optional<MapPlace>> showMapPlaceSearch(QWidget *context, QString mapboxToken)
-{
-    Q_UNUSED(mapboxToken)
-    auto chosen = std::make_shared<std::optional<MapPlace>>();
-    const CVBuilder build = [chosen](QWidget *parent) -> QWidget * {
-        auto *frame = new QWidget(parent);
-        frame->setObjectName(QStringLiteral("map-place-search"));
-        frame->setMinimumWidth(380);
-        auto *layout = new QVBoxLayout(frame);
-        layout->addWidget(heading(QStringLiteral("Go to coordinates")));
-        auto *field = new QLineEdit(frame);
-        field->setObjectName(QStringLiteral("map-place-field"));
-        field->setPlaceholderText(QStringLiteral("Latitude, longitude"));
-        layout->addWidget(field);
-        QLabel *error = note(QString(), QStringLiteral("map-place-error"));
-        error->hide();
-        layout->addWidget(error);
-        auto *actions = new QHBoxLayout;
-        actions->addStretch();
-        actions->addWidget(closeButton(frame));
-        auto *go = new QPushButton(QStringLiteral("Go"), frame);
-        go->setObjectName(QStringLiteral("map-place-go"));
-        const auto submit = [frame, field, error, chosen] {
-            const std::optional<LatLng> point = mapCoordinatesText(field->text());
-            if (!point) {
-                error->setText(QStringLiteral("Enter a latitude and a longitude, such as "
-                                              "-33.8688, 151.2093."));
-                error->show();
-                return;
-            }
-            *chosen = MapPlace {field->text().trimmed(), *point};
-            Navigator::of(frame)->maybePop(true);
-        };
-        QObject::connect(go, &QPushButton::clicked, frame, submit);
-        QObject::connect(field, &QLineEdit::returnPressed, frame, submit);
-        actions->addWidget(go);
-        layout->addLayout(actions);
-        return frame;
-    };
-    QCoro::Task<QVariant> dialog = showCVDialog(context, build);
-    co_await std::move(dialog);
-    std::optional<MapPlace> place = *chosen;
-    co_return place;
 }

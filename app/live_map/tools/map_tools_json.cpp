@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 std::optional<double> mapNumber(const QJsonValue &value)
@@ -118,6 +119,27 @@ std::optional<MapGeofence> MapGeofence::fromJson(const QJsonObject &json)
     return geofence;
 }
 
+int MapGeofence::linkedCount() const
+{
+    const QJsonValue count = raw.value(u"linked_count");
+    if (!count.isDouble() || !std::isfinite(count.toDouble()))
+        return 0;
+    return int(std::clamp(std::trunc(count.toDouble()), -1e9, 1e9));
+}
+
+std::optional<QString> MapGeofence::notificationId() const
+{
+    const QJsonValue owner = raw.value(u"notification_id");
+    if (owner.isUndefined() || owner.isNull())
+        return std::nullopt;
+    return mapText(owner);
+}
+
+bool MapGeofence::standalone() const
+{
+    return raw.value(u"standalone") == QJsonValue(true);
+}
+
 QList<QJsonObject> mapLocatedSites(const QJsonObject &reply)
 {
     QList<QJsonObject> sites;
@@ -140,8 +162,35 @@ QList<MapGeofence> mapGeofences(const QJsonObject &reply)
 {
     QList<MapGeofence> geofences;
     for (const QJsonObject &json : mapObjects(reply.value(u"geofences"))) {
-        if (std::optional<MapGeofence> geofence = MapGeofence::fromJson(json))
+        std::optional<MapGeofence> geofence = MapGeofence::fromJson(json);
+        // A circle without area cannot be drawn or watched.
+        if (geofence && geofence->radius > 0)
             geofences.append(std::move(*geofence));
     }
     return geofences;
+}
+
+QStringList mapStrings(const QJsonValue &value)
+{
+    QStringList texts;
+    for (const QJsonValue &item : value.toArray())
+        texts.append(mapText(item));
+    return texts;
+}
+
+MapChoices mapChoices(const QJsonValue &value)
+{
+    MapChoices choices;
+    const QJsonObject object = value.toObject();
+    for (auto entry = object.constBegin(); entry != object.constEnd(); ++entry) {
+        QString label;
+        if (entry.value().isObject()) {
+            const QJsonValue name = entry.value().toObject().value(u"name");
+            label = name.isUndefined() || name.isNull() ? entry.key() : mapText(name);
+        } else {
+            label = mapText(entry.value());
+        }
+        choices.append({entry.key(), label});
+    }
+    return choices;
 }

@@ -7,8 +7,10 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // Readers of the map tools' platform data (sites, delivery routes,
 // geofences, location answers). They never throw: a value that cannot be
@@ -55,15 +57,32 @@ struct MapGeofence
 
     // None when its centre is not a map point.
     static std::optional<MapGeofence> fromJson(const QJsonObject &json);
+
+    // "linked_count" truncated toward zero; 0 when it is not a number.
+    int linkedCount() const;
+    // The alert that owns the circle, none for a standalone one.
+    std::optional<QString> notificationId() const;
+    // "standalone" is exactly true.
+    bool standalone() const;
 };
 
 // The located sites of a "/scheduling/deliveries/sites-data/" reply.
 QList<QJsonObject> mapLocatedSites(const QJsonObject &reply);
 // The delivery routes of a "/scheduling/deliveries/map-data/" reply.
 QList<MapDeliveryGroup> mapDeliveryGroups(const QJsonObject &reply);
-// The located geofences of a "/api/geo-fences-map/" reply.
+// The located geofences with a radius above 0 of a "/api/geo-fences-map/"
+// reply.
 QList<MapGeofence> mapGeofences(const QJsonObject &reply);
 
 // The text of a value as the platform's pages show it: texts as they are,
 // numbers without a trailing ".0", none as empty.
 QString mapText(const QJsonValue &value);
+
+// A list's elements as text; anything else gives none.
+QStringList mapStrings(const QJsonValue &value);
+
+// Choices keyed by id, with their labels, in the object's key order: an
+// entry's "name" (its id when absent or null) for an object entry, else the
+// entry as text. Anything but an object gives none.
+using MapChoices = QList<std::pair<QString, QString>>;
+MapChoices mapChoices(const QJsonValue &value);

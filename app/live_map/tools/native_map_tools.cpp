@@ -15,9 +15,6 @@ const QString kContextPath = QStringLiteral("/map-view/native-context/");
 const QString kOtherDataPath = QStringLiteral("/map-view/all-other-data/");
 const QString kSitesPath = QStringLiteral("/scheduling/deliveries/sites-data/");
 const QString kDeliveriesPath = QStringLiteral("/scheduling/deliveries/map-data/");
-const QString kGeofencesPath = QStringLiteral("/api/geo-fences-map/");
-const QString kNotificationsPath = QStringLiteral("/api/geofence-notifications/");
-const QString kCreateGeofencePath = QStringLiteral("/api/create-geofence/");
 constexpr auto kStatsFreshFor = std::chrono::seconds(120);
 
 void requireApi(const QPointer<LiveMapApi> &api)
@@ -84,6 +81,7 @@ void NativeMapTools::dispose()
     m_disposed = true;
     ++m_scopeGeneration;
     ++m_statsGeneration;
+    ++m_bucketGeneration;
 }
 
 void NativeMapTools::_notify()
@@ -97,6 +95,7 @@ void NativeMapTools::resetScope(std::optional<QString> scope, bool loading)
     m_scope = std::move(scope);
     ++m_scopeGeneration;
     ++m_statsGeneration;
+    ++m_bucketGeneration;
     m_statsKey.clear();
     m_statsLoadedAt.reset();
     m_webStats = false;
@@ -105,10 +104,13 @@ void NativeMapTools::resetScope(std::optional<QString> scope, bool loading)
     m_geofences.clear();
     m_sites.clear();
     m_notifications.clear();
+    m_recipients.clear();
     m_deliveries.clear();
     m_statsTiles.clear();
     m_statsErrors.clear();
     m_error.reset();
+    m_bucketError.reset();
+    m_resolvingBucket.reset();
     m_sessionExpired = false;
     showSites = false;
     showDeliveries = false;
@@ -248,6 +250,10 @@ QCoro::Task<> NativeMapTools::loadStats(QList<LiveMapAsset> assets, bool force)
     m_statsKey = key;
     const quint64 statsGeneration = ++m_statsGeneration;
     const quint64 scopeGeneration = m_scopeGeneration;
+    // A bucket opening of the previous tiles no longer applies.
+    ++m_bucketGeneration;
+    m_bucketError.reset();
+    m_resolvingBucket.reset();
     if (m_context->value(u"web_stats").toBool(false))
         m_webStats = true;
     m_statsTiles.clear();
@@ -316,6 +322,59 @@ QCoro::Task<> NativeMapTools::loadTile(QJsonObject descriptor, QSet<QString> ids
     if (error)
         failure(error, false);
     _notify();
+}
+
+bool NativeMapTools::bucketCurrent(quint64 scopeGeneration, quint64 bucketGeneration) const
+{
+    return !m_disposed && scopeGeneration == m_scopeGeneration
+        && bucketGeneration == m_bucketGeneration;
+}
+
+QCoro::Task<std::optional<MapFleetBucket>> NativeMapTools::resolveBucket(MapFleetBucket bucket,
+                                                                         QList<LiveMapAsset> assets)
+{
+    QSet<QString> ids;
+    for (const LiveMapAsset &asset : assets)
+        ids.insert(asset.id());
+    if (m_disposed || m_resolvingBucket || ids.isEmpty())
+        co_return std::nullopt;
+    if (bucket.resolved())
+        co_return bucket.intersect(ids);
+    const quint64 scopeGeneration = m_scopeGeneration;
+    const quint64 statsGeneration = m_statsGeneration;
+    const quint64 bucketGeneration = ++m_bucketGeneration;
+    m_resolvingBucket = bucket.tile() + u':' + bucket.metric();
+    m_bucketError.reset();
+    _notify();
+    QPointer<NativeMapTools> self(this);
+    std::exception_ptr error;
+    std::optional<QJsonObject> reply;
+    try {
+        requireApi(m_api);
+        QJsonObject answer
+            = co_await resolveWebMapStatsBucket(*m_api, bucket.tile(), bucket.metric());
+        reply = answer;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !bucketCurrent(scopeGeneration, bucketGeneration))
+        co_return std::nullopt;
+    std::optional<MapFleetBucket> result;
+    if (!error && statsGeneration == m_statsGeneration && reply
+        && reply->value(u"tile").toString() == bucket.tile()
+        && reply->value(u"metric").toString() == bucket.metric()
+        && reply->value(u"ids").isArray()) {
+        QJsonObject named = *reply;
+        named.insert(QStringLiteral("label"), bucket.label());
+        result = MapFleetBucket::fromJson(named, ids);
+    } else {
+        m_bucketError = QStringLiteral("Could not open %1. Try again.").arg(bucket.label());
+        if (error)
+            failure(error, false);
+    }
+    m_resolvingBucket.reset();
+    _notify();
+    co_return result;
 }
 
 std::optional<quint64> NativeMapTools::beginRun()
@@ -411,44 +470,5 @@ QCoro::Task<bool> NativeMapTools::loadDeliveries(QDate day, bool reveal)
     if (reveal)
         showDeliveries = true;
     endRun();
-    co_return true;
-}
-
-QCoro::Task<bool> NativeMapTools::loadGeofences(bool reveal)
-{
-    QList<Request> requests {{kGeofencesPath, std::nullopt, std::nullopt, {}, {}}};
-    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
-    if (!replies)
-        co_return false;
-    m_geofences = mapGeofences(replies->first());
-    if (reveal)
-        showGeofences = true;
-    endRun();
-    co_return true;
-}
-
-QCoro::Task<bool> NativeMapTools::loadNotifications()
-{
-    QList<Request> requests {{kNotificationsPath, std::nullopt, std::nullopt, {}, {}},
-                             {kOtherDataPath, std::nullopt, std::nullopt, {}, {}}};
-    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
-    if (!replies)
-        co_return false;
-    m_notifications = mapObjects(replies->at(0).value(u"notifications"));
-    m_otherData = replies->at(1);
-    endRun();
-    co_return true;
-}
-
-QCoro::Task<bool> NativeMapTools::saveGeofence(QJsonObject body)
-{
-    QList<Request> requests {{kCreateGeofencePath, std::nullopt, body,
-                              QStringLiteral("geofence_manage"),
-                              QStringLiteral("Editor access is required to change geofences.")}};
-    const std::optional<QList<QJsonObject>> replies = co_await runRequests(requests);
-    if (!replies)
-        co_return false;
-    endRun();
-    co_await loadGeofences(false);
     co_return true;
 }

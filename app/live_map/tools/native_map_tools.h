@@ -69,22 +69,41 @@ public:
     QCoro::Task<bool> loadSites(bool reveal = true);
     QCoro::Task<bool> loadDeliveries(QDate day, bool reveal = true);
     QCoro::Task<bool> loadGeofences(bool reveal = true);
+    // The alerts, their recipients (only with "geofence_manage") and the
+    // scope's document, together.
     QCoro::Task<bool> loadNotifications();
-    // Creates a geofence ({"name", "latitude", "longitude", "radius", ...})
-    // and reloads the geofences; true when the platform confirmed it.
-    QCoro::Task<bool> saveGeofence(QJsonObject body);
+    // The writers: true when the platform confirmed the change (whatever the
+    // reload that follows yields). A geofence write reloads the geofences,
+    // an alert write the alerts. Without "geofence_manage" nothing is sent.
+    // No id creates; an id updates that record.
+    QCoro::Task<bool> saveGeofence(QJsonObject body, std::optional<QString> id = std::nullopt);
+    QCoro::Task<bool> deleteGeofence(QString id);
+    QCoro::Task<bool> saveNotification(QJsonObject body, std::optional<QString> id = std::nullopt);
+    QCoro::Task<bool> deleteNotification(QString id);
+
+    // The bucket's assets among `assets`: cut locally when the bucket is
+    // resolved, else asked of the platform. None when disposed, while
+    // another bucket resolves, for no assets, when it failed (bucketError())
+    // or when a newer statistics load or scope made it stale.
+    QCoro::Task<std::optional<MapFleetBucket>> resolveBucket(MapFleetBucket bucket,
+                                                             QList<LiveMapAsset> assets);
 
     const std::optional<QString> &scope() const { return m_scope; }
     const std::optional<QJsonObject> &context() const { return m_context; }
     const std::optional<QJsonObject> &otherData() const { return m_otherData; }
     const QList<MapGeofence> &geofences() const { return m_geofences; }
     const QList<QJsonObject> &notifications() const { return m_notifications; }
+    const QList<QJsonObject> &recipients() const { return m_recipients; }
     const QList<QJsonObject> &sites() const { return m_sites; }
     const QList<MapDeliveryGroup> &deliveries() const { return m_deliveries; }
     const QDate &deliveryDate() const { return m_deliveryDate; }
     const QHash<QString, MapFleetTile> &statsTiles() const { return m_statsTiles; }
     const QHash<QString, QString> &statsErrors() const { return m_statsErrors; }
     const std::optional<QString> &error() const { return m_error; }
+    // "Could not open <label>. Try again." after a failed bucket.
+    const std::optional<QString> &bucketError() const { return m_bucketError; }
+    // "<tile>:<metric>" of the bucket being resolved.
+    const std::optional<QString> &resolvingBucket() const { return m_resolvingBucket; }
     bool sessionExpired() const { return m_sessionExpired; }
     bool loadingContext() const { return m_loadingContext; }
     bool busy() const { return m_busy; }
@@ -127,6 +146,9 @@ private:
     // them (then it calls endRun), none when busy, stale, failed or closed.
     QCoro::Task<std::optional<QList<QJsonObject>>> runRequests(QList<Request> requests);
     QCoro::Task<QJsonObject> send(Request request);
+    // A confirmed POST of `body` to `path`, refused without "geofence_manage".
+    QCoro::Task<bool> mutate(QString path, QJsonObject body);
+    bool bucketCurrent(quint64 scopeGeneration, quint64 bucketGeneration) const;
     void failure(const std::exception_ptr &error, bool showMessage = true);
     void _notify();
 
@@ -134,17 +156,21 @@ private:
     bool m_disposed = false;
     quint64 m_scopeGeneration = 0;
     quint64 m_statsGeneration = 0;
+    quint64 m_bucketGeneration = 0;
     std::optional<QString> m_scope;
     std::optional<QJsonObject> m_context;
     std::optional<QJsonObject> m_otherData;
     QList<MapGeofence> m_geofences;
     QList<QJsonObject> m_notifications;
+    QList<QJsonObject> m_recipients;
     QList<QJsonObject> m_sites;
     QList<MapDeliveryGroup> m_deliveries;
     QDate m_deliveryDate = QDate::currentDate();
     QHash<QString, MapFleetTile> m_statsTiles;
     QHash<QString, QString> m_statsErrors;
     std::optional<QString> m_error;
+    std::optional<QString> m_bucketError;
+    std::optional<QString> m_resolvingBucket;
     bool m_sessionExpired = false;
     bool m_loadingContext = false;
     bool m_busy = false;

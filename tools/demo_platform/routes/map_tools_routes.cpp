@@ -7,6 +7,7 @@
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
 #include "tools/demo_platform/routes/map_stats_routes.h"
+#include "tools/demo_platform/routes/map_tools_edit_routes.h"
 
 #include <QJsonDocument>
 
@@ -130,7 +131,8 @@ DemoResponse geofences(DemoState &state, const DemoRequest &request)
         if (caller.clients.contains(created.toObject().value("client_id").toString()))
             list.append(created);
     }
-    return withClientScope(DemoResponse::json(QJsonObject {{"geofences", list}}), caller);
+    return withClientScope(
+        DemoResponse::json(QJsonObject {{"geofences", demoEditedGeofences(state, list)}}), caller);
 }
 
 DemoResponse notifications(DemoState &state, const DemoRequest &request)
@@ -139,12 +141,7 @@ DemoResponse notifications(DemoState &state, const DemoRequest &request)
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
     const DemoCaller caller = std::get<DemoCaller>(admitted);
-    const QJsonArray list {QJsonObject {{"id", 1},
-                                        {"name", "Depot arrivals"},
-                                        {"zone_count", 1},
-                                        {"emails", QJsonArray {"dispatch@corvessen.test"}},
-                                        {"targets", QJsonObject {}},
-                                        {"linked_geofence_ids", QJsonArray {"1"}}}};
+    const QJsonArray list = state.feature<DemoMapToolsEdits>().alerts;
     return withClientScope(DemoResponse::json(QJsonObject {{"notifications", list}}), caller);
 }
 

@@ -210,8 +210,6 @@ TEST(MapToolsReaders, PlatformDataKeepsOnlyUsablePlaces)
     unlocated.insert(u"located"_qs, false);
     EXPECT_EQ(mapDeliveryStopSubtitle(unlocated), u"delivery · planned · No mapped location");
     EXPECT_EQ(mapSiteSubtitle(QJsonObject {{u"customer"_qs, u"Acme"_qs}}), u"Acme · 0 on hire");
-    EXPECT_EQ(mapCoordinatesText(u"-33.8688, 151.2093"_qs), (LatLng {-33.8688, 151.2093}));
-    EXPECT_FALSE(mapCoordinatesText(u"Sydney"_qs));
 }
 
 class NativeMapToolsTest : public FleetPlatformTest

@@ -12,6 +12,7 @@
 #include "app/live_map/tools/live_map_watchlist.h"
 #include "app/live_map/tools/map_tool_panels.h"
 #include "app/live_map/tools/map_watchlist_controls.h"
+#include "tests/app/live_map/screen/live_map_tools_fixture.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -35,97 +36,6 @@
 #include <chrono>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-constexpr auto kLimit = 20s;
-
-QCoro::Task<std::optional<QString>> readToolsSession(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
-}
-
-TileUrlTemplate demoTiles(const QString &, const LiveMapBootstrap &)
-{
-    return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
-                           + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
-}
-
-// A live map screen as the first page of a navigator, so that its sheets
-// and dialogs have somewhere to go; the host answers the map files channel.
-class LiveMapToolsTest : public DemoPlatformTest
-{
-protected:
-    void SetUp() override
-    {
-        DemoPlatformTest::SetUp();
-        demo().state().feature<DemoFleet>().setPushInterval(0ms);
-        ASSERT_TRUE(cacheDir.isValid());
-        *slot = demo().signIn().key;
-        host.setMethodCallHandler(
-            [this](MethodCall call) { return answer(this, std::move(call)); });
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readToolsSession(slot); });
-        LiveMapScreenInputs inputs;
-        inputs.api = api;
-        LiveMapScreenOptions options;
-        options.basemap = &demoTiles;
-        options.tileCacheParent = cacheDir.path();
-        options.keepAwake = &keepAwake;
-        screen = new LiveMapScreen(std::move(inputs), options);
-        navigator = new Navigator;
-        root = navigator->push(new Route(QStringLiteral("/"), screen));
-        navigator->resize(1280, 800);
-        navigator->show();
-    }
-
-    static QCoro::Task<QVariant> answer(LiveMapToolsTest *test, MethodCall call)
-    {
-        if (call.method == u"getLocation")
-            co_return test->location;
-        co_return QVariant();
-    }
-
-    void TearDown() override
-    {
-        delete navigator.data();
-        delete api.data();
-        QObject drain;
-        try {
-            awaitTask(keepAwake.release(&drain));
-        } catch (const AppException &) { }
-    }
-
-    LiveMapTools &tools() { return screen->tools(); }
-
-    // The fleet is in and the tools know their scope.
-    bool ready()
-    {
-        return awaitCondition(
-            [&] {
-                return !screen->state().data().assets().isEmpty() && tools().mapTools().context();
-            },
-            kLimit);
-    }
-
-    QWidget *topDialog() const
-    {
-        return navigator->routes().size() > 1 ? navigator->currentRoute() : nullptr;
-    }
-
-    QTemporaryDir cacheDir;
-    std::shared_ptr<std::optional<QString>> slot = std::make_shared<std::optional<QString>>();
-    UiEngine engine;
-    MethodChannel host {MapKeepAwake::kChannelName, MethodChannel::Side::Host, &engine};
-    MapKeepAwake keepAwake;
-    QVariant location;
-    QPointer<LiveMapApi> api;
-    QPointer<LiveMapScreen> screen;
-    QPointer<Navigator> navigator;
-    QCoro::Task<QVariant> root;
-};
-
-} // namespace
 
 TEST_F(LiveMapToolsTest, theLayersPanelOpensFromItsLauncherAndMeasuringClosesIt)
 {
@@ -323,42 +233,4 @@ TEST_F(LiveMapToolsTest, aCircleSelectsTheAssetsInsideAndStreetViewOpensOnlyHttp
     tools().open(MapTool::streetView);
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(screen->shownMessage().contains(LiveMapTools::kStreetViewFailed));
-}
-
-TEST_F(LiveMapToolsTest, twoTapsDrawAGeofenceThatTheEditorSaves)
-{
-    ASSERT_TRUE(ready());
-    ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }, kLimit));
-    ASSERT_TRUE(tools().available(MapTool::drawGeofence));
-    tools().open(MapTool::measure);
-    tools().open(MapTool::drawGeofence);
-    EXPECT_TRUE(tools().drawingGeofence());
-    EXPECT_FALSE(tools().measurement().visible());
-    const auto &draw = screen->canvas().callbacks().drawPoint;
-    draw({-33.86, 151.20});
-    EXPECT_EQ(tools().drawCentre(), (LatLng {-33.86, 151.20}));
-    draw({-33.86, 151.21});
-    EXPECT_FALSE(tools().drawingGeofence());
-    QWidget *editor = nullptr;
-    ASSERT_TRUE(awaitCondition(
-        [&] {
-            editor = topDialog() ? topDialog()->findChild<QWidget *>(u"map-geofence-editor"_qs)
-                                 : nullptr;
-            return editor != nullptr;
-        },
-        5s));
-    editor->findChild<QLineEdit *>(u"map-geofence-name"_qs)->setText(u"North gate"_qs);
-    editor->findChild<QPushButton *>(u"geofence-save"_qs)->click();
-    ASSERT_TRUE(awaitCondition([&] { return !topDialog(); }, kLimit));
-    const QJsonArray created = demo().state().feature<DemoMapTools>().createdGeofences;
-    ASSERT_EQ(created.size(), 1);
-    EXPECT_EQ(created[0].toObject().value(u"name"_qs), u"North gate"_qs);
-    EXPECT_EQ(created[0].toObject().value(u"radius"_qs).toInt(), 923);
-    EXPECT_TRUE(awaitCondition(
-        [&] {
-            const QList<MapGeofence> &geofences = tools().mapTools().geofences();
-            return std::any_of(geofences.cbegin(), geofences.cend(),
-                               [](const MapGeofence &g) { return g.name == u"North gate"; });
-        },
-        kLimit));
 }
