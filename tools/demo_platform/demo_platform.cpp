@@ -1,6 +1,7 @@
 #include "tools/demo_platform/demo_platform.h"
 
 #include "tools/demo_platform/routes/ai_chat_routes.h"
+#include "tools/demo_platform/routes/asset_tracker_routes.h"
 #include "tools/demo_platform/routes/compact_routes.h"
 #include "tools/demo_platform/routes/map_tools_edit_routes.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
@@ -39,6 +40,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerMapToolsRoutes(m_router, m_state);
     registerNativeHubSearchRoutes(m_router, m_state);
     registerMapToolsEditRoutes(m_router, m_state);
+    registerAssetTrackerRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

@@ -15,6 +15,8 @@ QList<AssetContextMenuEntry> AssetContextMenu::entries(const AssetContextMenuInp
          inputs.canEditFavourite},
         {u"details"_s, u"Asset details"_s},
     };
+    if (inputs.share)
+        entries.append({u"share"_s, u"Share link"_s});
     if (inputs.assetControl) {
         entries.append({u"categories"_s, u"Set categories…"_s, inputs.categoryActions});
         entries.append({u"site"_s, u"Change site…"_s, inputs.categoryActions});

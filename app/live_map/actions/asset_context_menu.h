@@ -29,6 +29,8 @@ struct AssetContextMenuInputs
     bool assetControl = false;
     bool categoryActions = false;
     bool settings = false;
+    // The asset's page allows sharing its history.
+    bool share = false;
 };
 
 // The context menu of one asset: history, trips and stops, follow,

@@ -268,6 +268,7 @@ QCoro::Task<> MapAssetActionsController::_assetContextMenu(LiveMapAsset asset,
     inputs.canEditFavourite = m_state->canEditFavourite(asset);
     inputs.assetControl = bool(m_assetControl);
     inputs.categoryActions = _categoryActionsAvailable() && !m_categoryContextOpen;
+    inputs.share = shareAsset && canShare && canShare(asset);
     m_menu = new AssetContextMenu(AssetContextMenu::entries(inputs), m_screen);
     const std::shared_ptr<Latch<QString>> result = m_menu->result();
     m_menu->popup(globalPosition);
@@ -308,6 +309,9 @@ QCoro::Task<> MapAssetActionsController::act(QString value, LiveMapAsset asset)
     } else if (value == u"details") {
         if (const auto &open = m_state->inputs().openAssetControlPage)
             open(asset.id());
+    } else if (value == u"share") {
+        if (shareAsset)
+            shareAsset(asset);
     } else if (value == u"categories") {
         const QStringList ids {asset.id()};
         co_await _setAssetCategories(ids);

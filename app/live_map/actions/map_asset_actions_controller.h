@@ -45,6 +45,10 @@ public:
     // Where "Location history" and "Trips & stops" lead; the screen's own
     // history opening unless replaced.
     std::function<void(const LiveMapAsset &asset, NativeHistoryTabOptions options)> openHistory;
+    // Whether the menu offers "Share link" for the asset, and what it opens;
+    // none offers no share link.
+    std::function<bool(const LiveMapAsset &asset)> canShare;
+    std::function<void(const LiveMapAsset &asset)> shareAsset;
 
     // The asset's menu at a global position; completes when it is done.
     QCoro::Task<> _assetContextMenu(LiveMapAsset asset, QPoint globalPosition);

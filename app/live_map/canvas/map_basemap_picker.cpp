@@ -122,6 +122,14 @@ void MapBasemapPicker::setChoice(const MapBasemapChoice &choice, bool hasGoogleK
     rebuild();
 }
 
+void MapBasemapPicker::setOnDarkSurface(bool dark)
+{
+    if (dark == m_onDarkSurface)
+        return;
+    m_onDarkSurface = dark;
+    rebuild();
+}
+
 void MapBasemapPicker::rebuild()
 {
     auto *column = static_cast<QVBoxLayout *>(layout());
@@ -134,23 +142,33 @@ void MapBasemapPicker::rebuild()
         }
         delete item;
     }
-    const QColor ink = CV::ink(this);
-    const QColor accent = CV::accent(this);
+    const CVTokens dark = CVTokens::resolve(CVTheme::dark, false);
+    const QColor ink = m_onDarkSurface ? dark.ink : CV::ink(this);
+    const QColor accent = m_onDarkSurface ? dark.accent : CV::accent(this);
+    const QColor border = m_onDarkSurface ? dark.border : CV::border(this);
     const QString style
-        = u"QToolButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px;"
+        = u"QToolButton { border: 1px solid %1; border-radius: 14px; padding: 4px 10px;"
           " color: %2; background: transparent; }"
           "QToolButton:checked { background: %3; color: %4; border-color: %3; }"_s.arg(
-              CV::border(this).name(QColor::HexArgb), ink.name(QColor::HexArgb),
-              accent.name(QColor::HexArgb), CV::onColour(accent).name(QColor::HexArgb));
+              border.name(QColor::HexArgb), ink.name(QColor::HexArgb), accent.name(QColor::HexArgb),
+              CV::onColour(accent).name(QColor::HexArgb));
+    // One row each for the providers, the map views and the Mapbox styles,
+    // so that a narrow panel keeps every label whole.
+    const auto group = [](const QString &key) {
+        if (!key.startsWith(kStyleKey))
+            return 0;
+        return key == kStyleKey + u"default"_s || key == kStyleKey + u"satellite"_s ? 1 : 2;
+    };
     QHBoxLayout *row = nullptr;
-    bool styles = false;
+    int rowGroup = -1;
     for (const MapBasemapChip &chip : mapBasemapChips(m_choice, m_hasGoogleKey)) {
-        const bool styleChip = chip.key.startsWith(kStyleKey);
-        if (!row || styleChip != styles) {
+        if (!row || group(chip.key) != rowGroup) {
+            if (row)
+                row->addStretch(1);
             row = new QHBoxLayout;
             row->setSpacing(6);
             column->addLayout(row);
-            styles = styleChip;
+            rowGroup = group(chip.key);
         }
         auto *button = new QToolButton(this);
         button->setObjectName(chip.key);

@@ -64,11 +64,15 @@ public:
     {
         m_onChosen = std::move(onChosen);
     }
+    // The picker sits on a dark panel whatever the app's theme: its chips
+    // take the dark theme's colours.
+    void setOnDarkSurface(bool dark);
 
 private:
     void rebuild();
 
     MapBasemapChoice m_choice;
     bool m_hasGoogleKey = false;
+    bool m_onDarkSurface = false;
     std::function<void(const MapBasemapChoice &)> m_onChosen;
 };

@@ -2,11 +2,13 @@
 
 #include "app/config.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
+#include "app/live_map/basemaps/live_map_basemap_controller.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_favourites_controller.h"
 #include "app/live_map/screen/app_lifecycle.h"
 #include "app/live_map/screen/live_map_favourites_and_search.h"
+#include "app/live_map/screen/map_asset_inspector_supports.h"
 #include "app/live_map/screen/recent_trail_controller.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
 #include "app/live_map/sidebar/fleet_freshness_strip.h"
@@ -114,6 +116,13 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
             return mapboxBasemap(endpoint, style, bootstrap);
         };
     }
+    if (!m_options.openImmobilisation) {
+        // The details' own immobilisation sheet.
+        m_options.openImmobilisation
+            = [this](const LiveMapAsset &asset, const LiveMapImmobilisation &state) {
+                  m_inspectorSupports->_openImmobilisation(asset, state);
+              };
+    }
     const QUrl origin = inputs.api ? inputs.api->origin() : QUrl();
     m_state
         = new LiveMapScreenState(std::move(inputs), m_options.timings, m_options.keepAwake, this);
@@ -162,6 +171,7 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     new CVThemeDependency(this, [this] { applyTheme(); });
     installStateHooks();
     m_toolbar = new MapToolbarController(this);
+    new LiveMapBasemapController(*this);
     m_tools = new LiveMapTools(*this);
     installWiring();
     m_floatingPanels = new LiveMapFloatingPanels(*this);
@@ -354,8 +364,10 @@ void LiveMapScreen::build()
     if (!attribution.openUrl)
         attribution.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     attribution.links = [this] {
-        return MapAttribution::links(QStringLiteral("mapbox"), false, m_map->camera(),
-                                     m_options.attributionHosts);
+        const MapBasemapChoice choice
+            = m_toolbar ? m_toolbar->basemap().choice() : MapBasemapChoice {};
+        return MapAttribution::links(mapProviderName(choice.provider), choice.satellite,
+                                     m_map->camera(), m_options.attributionHosts);
     };
     m_attribution = new MapAttributionRow(std::move(attribution), this);
     m_attribution->hide();
@@ -588,6 +600,11 @@ void LiveMapScreen::updateBasemap()
         return;
     }
     m_canvas->show();
+    // Apple and Google draw beneath the map's layers, with its tiles off.
+    if (basemaps() && !basemaps()->show(*bootstrap)) {
+        m_basemapFor.reset();
+        return;
+    }
     const QString style = m_toolbar ? mapboxTileStyle(m_toolbar->basemap().choice(), m_dark)
         : m_dark                    ? QStringLiteral("dark-v11")
                                     : QStringLiteral("streets-v12");
@@ -881,7 +898,8 @@ void LiveMapScreen::layoutStack()
         m_attribution->move(int(layout.sidebarInset()) + 12 + inset,
                             area.height() - bottom - m_attribution->height());
     }
-    m_listToggle->setVisible(!sidebar && m_state->data().bootstrap().has_value());
+    // Over the open fleet list its own header's close button leads back.
+    m_listToggle->setVisible(!sidebar && m_state->data().bootstrap().has_value() && !listCoversMap);
     if (m_listToggle->isVisibleTo(this)) {
         m_listToggle->setText(m_state->fleetListOpen() ? QStringLiteral("Map")
                                                        : QStringLiteral("Assets"));
@@ -934,4 +952,6 @@ void LiveMapScreen::layoutStack()
         message->raise();
         messageTop = message->geometry().bottom() + 8;
     }
+    if (LiveMapBasemapController *basemap = basemaps())
+        basemap->layout(layout, sheetHeight);
 }

@@ -21,11 +21,13 @@
 
 class DiskCachedTileProvider;
 class FleetPanel;
+class LiveMapBasemapController;
 class LiveMapAsset;
 class LiveMapCanvas;
 class LiveMapTools;
 class LiveMapFavouritesAndSearch;
 class MapAssetDetailsPanel;
+class MapAssetInspectorSupports;
 class MapAttributionRow;
 class MapOverlay;
 class MapTileClient;
@@ -70,6 +72,9 @@ struct LiveMapScreenOptions
         openImmobilisation;
     // The maps web host that directions open on.
     QString directionsHost = QStringLiteral("www.google.com");
+    // The Mapbox API host that addresses are looked up on; empty: the
+    // build's.
+    QString mapboxApiHost;
 };
 
 // Where the screen's other parts go in its stack, bottom to top above the
@@ -146,6 +151,8 @@ public:
     LiveMapFavouritesAndSearch *favouritesAndSearch() const { return m_favouritesAndSearch; }
     // The toolbar, options menu, shortcuts and local back of the screen.
     MapToolbarController *toolbar() const { return m_toolbar; }
+    // Which engine draws the basemap (live_map_screen_basemaps.cpp).
+    LiveMapBasemapController *basemaps() const;
     // The floating fleet list and details of the sidebar layout, and their
     // panels controller.
     LiveMapFloatingPanels *floatingPanels() const { return m_floatingPanels; }
@@ -205,6 +212,8 @@ private:
 
     MapAssetDetailsPanel *m_details = nullptr;
     RecentTrailController *m_trail = nullptr;
+    // The tracker identity, share link, photo, address and cameras loaders.
+    MapAssetInspectorSupports *m_inspectorSupports = nullptr;
     std::optional<MapAssetDetailsContent> m_detailsContent;
     MapAttributionRow *m_attribution = nullptr;
     // The narrow layout's way to the fleet list and back to the map.

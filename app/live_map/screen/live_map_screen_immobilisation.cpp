@@ -12,6 +12,14 @@ std::optional<LiveMapImmobilisation> LiveMapScreenState::immobilisation() const
     return m_immobilisation;
 }
 
+void LiveMapScreenState::_setImmobilisation(const LiveMapImmobilisation &state)
+{
+    if (m_disposed || state.assetId() != m_selectedId)
+        return;
+    m_immobilisation = state;
+    Q_EMIT changed();
+}
+
 QCoro::Task<> LiveMapScreenState::_checkImmobilisation(LiveMapAsset asset)
 {
     const quint64 generation = ++m_immobilisationGeneration;

@@ -1,9 +1,11 @@
 // The selected asset's inspector and the recent movement trail, as the
 // screen wires them.
+#include "app/config.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/inspector/native_asset_inspector.h"
 #include "app/live_map/inspector/recent_movement_menu.h"
 #include "app/live_map/screen/live_map_screen.h"
+#include "app/live_map/screen/map_asset_inspector_supports.h"
 #include "app/live_map/screen/recent_trail_controller.h"
 #include "app/widgets/cv.h"
 
@@ -25,6 +27,12 @@ constexpr int kHeaderBottom = 180;
 void LiveMapScreen::installInspector()
 {
     m_trail = new RecentTrailController(*m_state);
+    m_inspectorSupports = new MapAssetInspectorSupports(
+        *this, *m_details,
+        m_options.mapboxApiHost.isEmpty() ? CorvessenConfig::fromBuild().mapboxApiHost()
+                                          : m_options.mapboxApiHost);
+    connect(m_inspectorSupports, &MapAssetInspectorSupports::changed, this,
+            [this] { updateDetails(false); });
     connect(m_trail, &RecentTrailController::changed, this, [this] {
         updateTrailLayer();
         updateDetails(false);
@@ -86,6 +94,7 @@ void LiveMapScreen::fillInspectorContent(MapAssetDetailsContent &content,
         + content.headerClient.value_or(QString()) + u'-' + asset.id();
     content.detectedAssets = detectedBluetoothAssets(asset, m_state->data().assets());
     content.sheetExpanded = m_state->sheetExtent() > kExpandedSheet;
+    m_inspectorSupports->fill(content, asset);
 }
 
 void LiveMapScreen::updateTrailLayer()

@@ -291,6 +291,9 @@ public:
     // The selected asset's immobilisation, once read and while it is still
     // the selected one; none while the user may not control it.
     std::optional<LiveMapImmobilisation> immobilisation() const;
+    // A state the immobilisation sheet read or commanded; kept while its
+    // asset is still the selected one.
+    void _setImmobilisation(const LiveMapImmobilisation &state);
     // Reads the asset's immobilisation in its client; a result for an
     // asset no longer selected, or overtaken by a later read, is dropped.
     // Only an expired session is reported.

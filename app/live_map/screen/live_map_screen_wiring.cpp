@@ -1,6 +1,8 @@
 #include "app/live_map/screen/live_map_screen.h"
 
 #include "app/live_map/canvas/live_map_canvas.h"
+#include "app/live_map/screen/live_map_narrow_fleet.h"
+#include "app/live_map/screen/live_map_show_all.h"
 #include "app/live_map/sidebar/fleet_advanced_filters.h"
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/sidebar/fleet_show_all.h"
@@ -73,82 +75,6 @@ QCoro::Task<> openSavedViews(QPointer<LiveMapScreen> screen)
     QCoro::Task<void> sheet
         = showMapSavedViewsSheet(screen.data(), *current, open, *state.accountScope(), store);
     co_await std::move(sheet);
-}
-
-FleetShowAllContext showAllContext(const LiveMapScreenState &state, const FleetPanel &panel)
-{
-    const LiveMapController &data = state.data();
-    FleetShowAllContext context;
-    context.active = state.active();
-    context.clientChanging = data.switchingClient();
-    context.accountFavouritesOffered = state.accountFavouritesAvailable();
-    context.favouritesOnly = state.favouritesOnly();
-    context.allClientsReady = data.allClients() && !data.loading() && !data.errorMessage();
-    context.showsSearchClient = data.searchClientId().has_value();
-    context.showsFocusedAssetOrSet = data.assetIds() || data.focusedAsset();
-    context.needsClientSelection = data.needsClientSelection();
-    context.fleetFiltersActive = panel.hasActiveFleetFilters();
-    return context;
-}
-
-// "All assets": every filter and tool of the fleet goes, and the controller
-// leaves a focused asset, an asset set, a search client or the favourites
-// for the whole fleet (of every client where the account has several).
-QCoro::Task<> showAllAssets(QPointer<LiveMapScreen> screen)
-{
-    auto *panel = screen ? qobject_cast<FleetPanel *>(screen->fleetPanel()) : nullptr;
-    if (!panel)
-        co_return;
-    LiveMapScreenState &state = screen->state();
-    LiveMapController &data = state.data();
-    const FleetShowAllPlan plan = FleetShowAll::plan(showAllContext(state, *panel));
-    if (plan.ignored)
-        co_return;
-    LiveMapTools &tools = screen->tools();
-    screen->toolbar()->_closeMapOptions();
-    tools.measurement().close();
-    tools.circleSelection().close();
-    if (tools.drawingGeofence())
-        tools.cancelDrawing();
-    panel->clearAllLocalFilters();
-    panel->resetStatusFilters();
-    panel->setClusterFilter(std::nullopt);
-    panel->setStatisticsMode(false);
-    if (!tools.watchlist().rules().isEmpty())
-        tools.clearWatchlist();
-    if (plan.resetDetails)
-        state._closeDetails();
-    if (plan.resetLayerScope)
-        screen->toolbar()->layers()._resetLayerScope(false);
-
-    const bool assetSet = data.assetIds().has_value();
-    if (plan.leaving) {
-        QCoro::Task<void> leave = assetSet ? data.clearAssetSelection() : data.clearFocusedAsset();
-        co_await std::move(leave);
-    } else if (state.favouritesOnly()) {
-        QCoro::Task<> leave = state._setFavouritesOnly(false);
-        co_await std::move(leave);
-    }
-    if (!screen || !screen->state().active())
-        co_return;
-    if (plan.toAllClients && !screen->state().data().allClients()) {
-        QCoro::Task<void> all = screen->state().data().showAllClients();
-        co_await std::move(all);
-    } else if (plan.leaveSearchClient) {
-        QCoro::Task<void> leave = screen->state().data().clearSearchClient();
-        co_await std::move(leave);
-    }
-    if (!screen || !screen->state().active())
-        co_return;
-    if (!screen->state().data().running()) {
-        QCoro::Task<void> resume = screen->state().data().resume();
-        co_await std::move(resume);
-    }
-    if (!screen || !screen->state().active())
-        co_return;
-    screen->tools()._refreshStats();
-    screen->state()._viewChanged();
-    screen->_fitAll();
 }
 
 } // namespace
@@ -250,18 +176,19 @@ void LiveMapScreen::installWiring()
 
 void LiveMapScreen::installFleetHeaderWiring()
 {
-    QPointer<LiveMapScreen> self(this);
     FleetPanel *panel = m_fleetPanel;
     LiveMapTools *tools = m_tools;
     LiveMapWatchlist &watchlist = tools->watchlist();
 
-    connect(panel, &FleetPanel::allAssetsRequested, this, [self] { showAllAssets(self); });
-    connect(panel->list(), &FleetSidebarList::allAssetsRequested, this,
-            [self] { showAllAssets(self); });
+    auto *showAll = new LiveMapShowAll(*this);
+    connect(panel, &FleetPanel::allAssetsRequested, showAll, &LiveMapShowAll::start);
+    connect(panel->list(), &FleetSidebarList::allAssetsRequested, showAll, &LiveMapShowAll::start);
+    // The narrow layout's fleet header, controls and view options.
+    new LiveMapNarrowFleet(*this, *showAll);
     connect(panel->list(), &FleetSidebarList::searchFleetRequested, m_toolbar,
             [this] { m_toolbar->_openSearch(); });
     const auto showScope = [this, panel] {
-        const FleetShowAllContext context = showAllContext(*m_state, *panel);
+        const FleetShowAllContext context = LiveMapShowAll::context(*this, *panel);
         panel->setAllAssets(!context.clientChanging, FleetShowAll::allAssetsSelected(context));
     };
     connect(m_state, &LiveMapScreenState::changed, panel, showScope);

@@ -156,6 +156,10 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
                               QStringLiteral("directions"), QStringLiteral("Directions"), kButton);
     m_immobiliser = iconButton(this, QStringLiteral("asset-immobiliser"), QStringLiteral("lock"),
                                QStringLiteral("Immobilisation"), kButton);
+    m_share = iconButton(this, QStringLiteral("asset-share-link"), QStringLiteral("share"),
+                         QStringLiteral("Share link"), kButton);
+    m_share->hide();
+    connect(m_share, &CVIconButton::clicked, this, &MapAssetDetailsPanel::shareRequested);
     m_headerClose
         = iconButton(this, QStringLiteral("asset-details-header-close"), QStringLiteral("close"),
                      QStringLiteral("Close asset details"), kButton);
@@ -178,7 +182,7 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     buttons->addStretch(1);
     for (CVIconButton *button :
          {m_favourite, m_follow, m_openDetails, m_history, static_cast<CVIconButton *>(m_movement),
-          m_directions, m_immobiliser, m_headerClose})
+          m_directions, m_share, m_immobiliser, m_headerClose})
         buttons->addWidget(button);
     m_header = new QBoxLayout(QBoxLayout::LeftToRight);
     m_header->setSpacing(4);
@@ -243,6 +247,9 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     m_gauges = new LiveGaugesPanel(overview);
     overviewColumn->addWidget(m_gauges);
     overviewColumn->addStretch(1);
+    m_overviewColumn = overviewColumn;
+    m_photoRow = photoRow;
+    m_identity = identity;
     m_inspector->setPage(NativeAssetInspectorTab::overview, overview);
     m_bluetoothPage = new AssetBluetoothPage(m_inspector);
     m_inspector->setPage(NativeAssetInspectorTab::bluetooth, m_bluetoothPage);
@@ -352,6 +359,7 @@ void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
                                                   : QStringLiteral("Location history"));
     m_directions->setEnabled(asset.hasMapPosition());
     m_immobiliser->setVisible(content.immobilisation && !bluetoothOnly);
+    m_share->setVisible(content.canShare);
     m_trips->setObjectName(bluetoothOnly ? QStringLiteral("asset-bluetooth-history")
                                          : QStringLiteral("asset-trips-and-stops"));
     // "&&": a lone ampersand would mark a shortcut letter.
@@ -413,7 +421,8 @@ void MapAssetDetailsPanel::setInspectorContent(const MapAssetDetailsContent &con
     m_bluetoothPage->setContent(asset, content.detectedAssets, receiver, content.now);
     m_activityPage->setContent(asset, content.now);
     m_inspector->setTabs(content.inspectorKey.isEmpty() ? asset.id() : content.inspectorKey,
-                         nativeAssetInspectorTabs(bluetooth, false));
+                         nativeAssetInspectorTabs(bluetooth, content.cameras));
+    m_place->setVisible(!m_addressLine || m_addressLine->isHidden());
 }
 
 void MapAssetDetailsPanel::resizeEvent(QResizeEvent *event)
@@ -429,7 +438,7 @@ void MapAssetDetailsPanel::placeHeader()
     int buttons = 0;
     for (const CVIconButton *button :
          {m_favourite, m_follow, m_openDetails, m_history, static_cast<CVIconButton *>(m_movement),
-          m_directions, m_immobiliser, m_headerClose})
+          m_directions, m_share, m_immobiliser, m_headerClose})
         buttons += button->isVisibleTo(this) ? 1 : 0;
     const int available = contentsRect().width() - layout()->contentsMargins().left()
         - layout()->contentsMargins().right();
@@ -512,4 +521,26 @@ QStringList MapAssetDetailsPanel::shownTexts() const
 bool MapAssetDetailsPanel::headerInOneRow() const
 {
     return m_header->direction() == QBoxLayout::LeftToRight;
+}
+
+void MapAssetDetailsPanel::setTrackerDetails(QWidget *view)
+{
+    m_overviewColumn->insertWidget(m_overviewColumn->indexOf(m_navigationRow), view);
+}
+
+void MapAssetDetailsPanel::setPhoto(QWidget *photo)
+{
+    m_photoRow->replaceWidget(m_photo, photo);
+    m_photo->hide();
+}
+
+void MapAssetDetailsPanel::setAddressLine(QWidget *line)
+{
+    m_addressLine = line;
+    m_identity->insertWidget(m_identity->indexOf(m_place) + 1, line);
+}
+
+void MapAssetDetailsPanel::setCamerasPage(QWidget *page)
+{
+    m_inspector->setPage(NativeAssetInspectorTab::cameras, page);
 }

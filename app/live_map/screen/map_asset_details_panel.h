@@ -13,6 +13,8 @@ class CVIconButton;
 class LiveGaugesPanel;
 class NativeAssetInspector;
 class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -53,6 +55,9 @@ struct MapAssetDetailsContent
     QList<LiveMapAsset> detectedAssets;
     // The narrow layout's sheet is drawn up past 0.59 of the screen.
     bool sheetExpanded = false;
+    // The asset's page allows sharing; the asset has cameras.
+    bool canShare = false;
+    bool cameras = false;
 };
 
 // The selected asset's details over the map: a title bar with the step
@@ -80,6 +85,14 @@ public:
     bool headerInOneRow() const;
     RecentMovementMenu *movementMenu() const { return m_movement; }
     NativeAssetInspector *inspector() const { return m_inspector; }
+    // Parts that other loaders own, placed here (the panel owns them from
+    // now on): the tracker block under the overview's photo row, the photo
+    // in place of the placeholder, the address line under the place text
+    // (which hides while the line shows), and the cameras page.
+    void setTrackerDetails(QWidget *view);
+    void setPhoto(QWidget *photo);
+    void setAddressLine(QWidget *line);
+    void setCamerasPage(QWidget *page);
 
 Q_SIGNALS:
     void closeRequested();
@@ -104,6 +117,8 @@ Q_SIGNALS:
     void openAssetRequested(const QString &assetId);
     // The sheet's expand control: up to show the details, down for the map.
     void sheetExpandRequested();
+    // The header's "Share link".
+    void shareRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -157,4 +172,9 @@ private:
     AssetBluetoothPage *m_bluetoothPage = nullptr;
     AssetActivityPage *m_activityPage = nullptr;
     QPushButton *m_expand = nullptr;
+    CVIconButton *m_share = nullptr;
+    QVBoxLayout *m_overviewColumn = nullptr;
+    QHBoxLayout *m_photoRow = nullptr;
+    QVBoxLayout *m_identity = nullptr;
+    QWidget *m_addressLine = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "app/live_map/sidebar/fleet_filter_chips.h"
 
+#include "app/live_map/sidebar/fleet_status_dot.h"
+
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
@@ -55,11 +57,6 @@ FleetFilterChips::FleetFilterChips(QWidget *parent)
         if (m_built)
             rebuild();
     });
-}
-
-void FleetFilterChips::setStatusIndicator(std::function<QIcon(const QString &)> indicator)
-{
-    m_indicator = std::move(indicator);
 }
 
 bool FleetFilterChips::wanted(const FleetFilterChipsState &state)
@@ -152,11 +149,8 @@ void FleetFilterChips::rebuild()
     }
     if (filters.hasAssetFilters() && !m_state.statisticsMode) {
         for (const MapFleetFilterChip &entry : MapFleetHeaderFilters::filterChips(filters)) {
-            QLabel *dot = nullptr;
-            if (entry.status && m_indicator) {
-                dot = new QLabel;
-                dot->setPixmap(m_indicator(entry.colour).pixmap(12, 12));
-            }
+            // A flashing status's dot blinks with the screen.
+            QWidget *dot = entry.status ? new FleetStatusDot(entry.colour, 12) : nullptr;
             std::function<void()> onDelete;
             switch (entry.kind) {
             case MapFleetFilterChip::Kind::status:

@@ -2,7 +2,6 @@
 
 #include "app/live_map/sidebar/map_fleet_header_filters.h"
 
-#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -38,8 +37,6 @@ class FleetFilterChips : public QWidget
 public:
     explicit FleetFilterChips(QWidget *parent = nullptr);
 
-    // The dot of a status colour name.
-    void setStatusIndicator(std::function<QIcon(const QString &colour)> indicator);
     void setState(const FleetFilterChipsState &state);
     const FleetFilterChipsState &state() const { return m_state; }
     // Whether the block has anything to show for `state`.
@@ -63,6 +60,5 @@ private:
 
     FleetFilterChipsState m_state;
     bool m_built = false;
-    std::function<QIcon(const QString &)> m_indicator;
     QVBoxLayout *m_layout;
 };

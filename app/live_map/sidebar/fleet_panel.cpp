@@ -22,6 +22,7 @@
 #include "app/live_map/sidebar/fleet_search_results.h"
 #include "app/live_map/sidebar/fleet_selection_bar.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
+#include "app/live_map/sidebar/fleet_status_blink.h"
 #include "app/live_map/view/map_view_application.h"
 #include "app/widgets/cv.h"
 
@@ -419,8 +420,9 @@ void FleetPanel::refresh()
     // Last: the header's new height bounds its viewport.
     setState(panel);
     // The screen places the panel at its preferred width at its next
-    // layout; a new body takes its width at once.
-    if (width() != sizeHint().width() && parentWidget())
+    // layout; a new body takes its width at once. The narrow layout's
+    // panel spans the screen.
+    if (panel.sidebarLayout && width() != sizeHint().width() && parentWidget())
         resize(sizeHint().width(), height());
     Q_EMIT shownOrderChanged();
 }
@@ -643,7 +645,11 @@ void FleetPanel::feedTable()
 QIcon FleetPanel::statusIcon(const LiveMapAsset &asset)
 {
     const QString &name = liveMapStatusColour(asset.effectiveStatus(m_now));
-    auto found = m_statusIcons.constFind(name);
+    // A flashing status fades on the off phase of the screen's blink.
+    const FleetStatusBlink *blink = FleetStatusBlink::of(this);
+    const bool on = !blink || blink->on() || !mapColourNameFlashes(name);
+    const QString key = on ? name : name + u"/off"_s;
+    auto found = m_statusIcons.constFind(key);
     if (found != m_statusIcons.constEnd())
         return *found;
     // The map's own colour for the status, as the list's dots show it.
@@ -652,10 +658,10 @@ QIcon FleetPanel::statusIcon(const LiveMapAsset &asset)
     QPainter painter(&dot);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mapMarkerColour(name, true));
+    painter.setBrush(mapMarkerColour(name, on));
     painter.drawEllipse(QRectF(4, 4, 16, 16));
     painter.end();
-    return *m_statusIcons.insert(name, QIcon(dot));
+    return *m_statusIcons.insert(key, QIcon(dot));
 }
 
 void FleetPanel::feedTree()

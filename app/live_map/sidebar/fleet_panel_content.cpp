@@ -160,7 +160,7 @@ void FleetPanelContent::relayout()
     if (QWidget *body = currentBody())
         m_bodies->setCurrentWidget(body);
     const bool strip = FleetPanelLayout::showsFreshnessStrip(m_state);
-    m_divider->setVisible(strip);
+    m_divider->setVisible(strip && sidebar);
     m_strip->setVisible(strip);
     QPalette palette = m_divider->palette();
     palette.setColor(QPalette::WindowText, CV::border(this));

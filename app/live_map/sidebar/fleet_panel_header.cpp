@@ -341,7 +341,6 @@ void FleetPanelHeader::setStatusIndicator(
     const std::function<QIcon(const QString &colour)> &indicator)
 {
     m_quickChips->setStatusIndicator(indicator);
-    m_filterChips->setStatusIndicator(indicator);
 }
 
 void FleetPanelHeader::updateMenus()

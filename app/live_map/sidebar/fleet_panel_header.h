@@ -77,7 +77,7 @@ public:
     // The columns menu's choices, read when it opens: (id, label) of every
     // column the current assets offer.
     void setColumnSource(std::function<QList<QPair<QString, QString>>()> source);
-    // The dot of a status colour name, for the chips.
+    // The dot of a status colour name, for the quick chips.
     void setStatusIndicator(const std::function<QIcon(const QString &colour)> &indicator);
     QString scopeText() const;
     QString countText() const;

@@ -25,7 +25,10 @@ bool FleetPanelLayout::showsQuickFilters(const FleetPanelState &state)
 
 bool FleetPanelLayout::showsFreshnessStrip(const FleetPanelState &state)
 {
-    return state.sidebarLayout && state.panelHeight >= kTallPanelHeight && state.mapConfigLoaded;
+    // The narrow layout's controls place the strip and choose when it shows.
+    if (!state.sidebarLayout)
+        return state.mapConfigLoaded;
+    return state.panelHeight >= kTallPanelHeight && state.mapConfigLoaded;
 }
 
 int FleetPanelLayout::boundedHeaderHeight(int available)

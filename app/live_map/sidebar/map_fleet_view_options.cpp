@@ -3,6 +3,7 @@
 #include "app/live_map/glass/map_glass_sheet.h"
 #include "app/live_map/sidebar/map_fleet_header_filters.h"
 #include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,8 @@ const QString MapFleetViewOptions::kFavouritesFailed = u"Could not change favour
 const QString MapFleetViewOptions::kAllAssetsFailed = u"Could not load all assets. Retry."_s;
 
 namespace {
+
+constexpr double kSheetHeightFraction = 0.85;
 
 QPushButton *row(const QString &text, const QString &key)
 {
@@ -132,6 +135,10 @@ void MapFleetViewOptions::build()
     m_treeButton = row(u"Tree"_s, u"map-fleet-tree-view"_s);
     for (QPushButton *button : {m_list, m_treeButton}) {
         button->setCheckable(true);
+        // The chosen view stands out on the dark glass, its label legible.
+        button->setStyleSheet(u"QPushButton { text-align: left; padding: 8px 4px; }"
+                              " QPushButton:checked { background: rgba(255, 255, 255, 40);"
+                              " border-radius: 8px; font-weight: 600; }"_s);
         choice->addWidget(button);
     }
     const auto chooseTree = [this](bool tree) {
@@ -245,6 +252,15 @@ void MapFleetViewOptions::update()
     m_fleetStatus->setText(m_inputs.fleetStatusText);
 }
 
+bool MapFleetViewOptions::closed() const
+{
+    for (const QWidget *at = this; at; at = at->parentWidget()) {
+        if (const auto *route = qobject_cast<const Route *>(at))
+            return !route->navigator();
+    }
+    return false;
+}
+
 QCoro::Task<void> MapFleetViewOptions::changeFavourites(bool favouritesOnly)
 {
     if (m_busy || !m_inputs.onFavourites)
@@ -280,7 +296,9 @@ QCoro::Task<void> MapFleetViewOptions::waitFor(std::function<QCoro::Task<void>()
     } catch (...) {
         failed = true;
     }
-    if (!self) {
+    // A popped sheet leaves its navigator at once and is deleted later:
+    // either way its failure belongs to the screen now.
+    if (!self || self->closed()) {
         if (failed && report)
             report(failure);
         co_return;
@@ -307,6 +325,6 @@ QCoro::Task<void> showMapFleetViewOptions(QWidget *context, MapFleetViewOptionsI
                          [sheet] { Navigator::of(sheet)->maybePop(); });
         return sheet;
     };
-    QCoro::Task<QVariant> sheet = showMapGlassSheet(context, build);
+    QCoro::Task<QVariant> sheet = showMapGlassSheet(context, build, {}, kSheetHeightFraction);
     co_await std::move(sheet);
 }

@@ -73,6 +73,8 @@ public:
     MapAssetGrouping grouping() const { return m_grouping; }
     MapAssetSort sort() const { return m_sort; }
     bool busy() const { return m_busy; }
+    // The sheet's route has left its navigator (it is deleted later).
+    bool closed() const;
     const std::optional<QString> &error() const { return m_error; }
 
 Q_SIGNALS:

@@ -191,3 +191,20 @@ void MapBasemapState::selectStyle(const QString &styleId)
     satellite = false;
     googleLoading = false;
 }
+
+bool MapBasemapState::googleReady()
+{
+    if (provider != MapProvider::google || !googleLoading)
+        return false;
+    googleLoading = false;
+    return true;
+}
+
+bool MapBasemapState::googleFailed()
+{
+    if (provider != MapProvider::google)
+        return false;
+    provider = previousProvider == MapProvider::google ? MapProvider::mapbox : previousProvider;
+    googleLoading = false;
+    return true;
+}

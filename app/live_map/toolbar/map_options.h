@@ -107,4 +107,10 @@ struct MapBasemapState
     bool selectProvider(MapProvider choice);
     // Mapbox in that style, satellite off.
     void selectStyle(const QString &styleId);
+    // The Google map drew its first tiles: the wait ends. False unless
+    // Google is shown and awaited.
+    bool googleReady();
+    // The Google map could not load: back to the provider before it. False
+    // unless Google is shown.
+    bool googleFailed();
 };

@@ -731,6 +731,23 @@ void MapToolbarController::basemapChanged()
     m_state->_viewChanged();
 }
 
+bool MapToolbarController::_googleReady()
+{
+    if (!m_basemap.googleReady())
+        return false;
+    changed();
+    return true;
+}
+
+bool MapToolbarController::_googleFailed()
+{
+    if (!m_basemap.googleFailed())
+        return false;
+    changed();
+    m_state->_viewChanged();
+    return true;
+}
+
 void MapToolbarController::_attribution()
 {
     if (MapAttributionRow *row = m_screen ? m_screen->attributionRow() : nullptr)

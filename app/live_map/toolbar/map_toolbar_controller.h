@@ -127,6 +127,11 @@ public:
     void _showKeyboardShortcutsDialog();
     void _attribution();
     void _fullScreen();
+    // The Google basemap's reports: ready ends the wait for it; a failure
+    // returns to the provider before it and is reported as a view change.
+    // False when Google is not the provider (nothing changes).
+    bool _googleReady();
+    bool _googleFailed();
     QCoro::Task<> _back();
     void _leaveMap();
 

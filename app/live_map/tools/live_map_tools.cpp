@@ -802,3 +802,11 @@ void LiveMapTools::syncCanvas()
         overlays.place = MapPlacePin {m_lastPlace->label, m_lastPlace->point};
     m_screen.canvas().setOverlays(overlays);
 }
+
+void LiveMapTools::showPlace(const MapPlace &place, double zoom)
+{
+    m_lastPlace = place;
+    syncCanvas();
+    fitPoint(place.point, zoom);
+    Q_EMIT changed();
+}

@@ -159,6 +159,9 @@ public:
     const std::optional<LatLng> &myLocation() const { return m_myLocation; }
     const std::optional<double> &myLocationAccuracy() const { return m_myLocationAccuracy; }
     const std::optional<MapPlace> &lastPlace() const { return m_lastPlace; }
+    // Marks `place` on the map as the searched place and fits the camera
+    // to it at zoom `zoom` at most (a camera's capture point, for one).
+    void showPlace(const MapPlace &place, double zoom);
 
     bool _supportsClientLayers() const;
     bool _canManageGeofences() const;

@@ -1,5 +1,6 @@
 #include "app/live_map/tools/map_tool_panels.h"
 
+#include "app/live_map/basemaps/live_map_basemap_picker_section.h"
 #include "app/live_map/canvas/map_layer_status.h"
 #include "app/live_map/tools/live_map_tools.h"
 
@@ -188,8 +189,11 @@ void MapToolPanels::rebuild()
     m_layers->setVisible(m_tools.layersPanelOpen());
     if (m_tools.layersPanelOpen()) {
         while (QLayoutItem *item = m_layerRows->takeAt(0)) {
-            if (QWidget *widget = item->widget())
+            if (QWidget *widget = item->widget()) {
+                // Out of the layout it would still paint until it goes.
+                widget->hide();
                 widget->deleteLater();
+            }
             delete item;
         }
         m_layerBody->setVisible(!m_tools.layersPanelCollapsed());
@@ -231,6 +235,10 @@ void MapToolPanels::rebuild()
             m_layerRows->addWidget(line);
             line->setVisible(!line->text().isEmpty());
         }
+        // The basemap's provider and style chips, bound to the screen.
+        auto *basemap = new LiveMapBasemapPickerSection(m_layerBody);
+        m_layerRows->addWidget(basemap);
+        basemap->show();
     }
 
     const MapMeasurementController &measure = m_tools.measurement();

@@ -507,7 +507,8 @@ TEST_F(AiSidebarShellTest, inGlassThePanelLiesOnAFrostedLayer)
     open(true);
     ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
     ASSERT_TRUE(openPanel());
-    ASSERT_TRUE(awaitCondition([&] { return platformTheme().value() == CVTheme::glass; }));
+    ASSERT_TRUE(
+        awaitCondition([&] { return platformTheme().value() == CVTheme::glass; }, kPageLimit));
     EXPECT_TRUE(surface()->frost()->isAncestorOf(panel()));
     EXPECT_TRUE(CV::glassIsRenderable(surface()->frost()));
     EXPECT_EQ(surface()->inputs().theme, CVTheme::glass);

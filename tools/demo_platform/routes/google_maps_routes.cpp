@@ -152,7 +152,6 @@ const QString kStandInScript = QStringLiteral(R"JS(
         Map: Map,
         event: event,
         RenderingType: {RASTER: 'RASTER', VECTOR: 'VECTOR'},
-        MapTypeId: {ROADMAP: 'roadmap', SATELLITE: 'satellite', HYBRID: 'hybrid', TERRAIN: 'terrain'},
         __standIn: standIn
     };
 
