@@ -4,6 +4,7 @@
 #include "app/live_map/map_view_format_exception.h"
 #include "app/storage/ordered_json.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -51,7 +52,29 @@ bool optionalFlag(const QJsonObject &json, QStringView key)
     return value.toBool();
 }
 
+// The largest a dimension may be: the area's, or a finite positive maximum
+// kept to it.
+double dimensionLimit(std::optional<double> maximum, double area)
+{
+    if (!maximum || !std::isfinite(*maximum) || *maximum <= 0)
+        return area;
+    return std::clamp(*maximum, 0.0, area);
+}
+
+double dimensionFloor(double minimum, double limit)
+{
+    if (!std::isfinite(minimum) || minimum <= 0)
+        return 0;
+    return std::clamp(minimum, 0.0, limit);
+}
+
 } // namespace
+
+bool mapPanelUsableRect(const QRectF &rect)
+{
+    return std::isfinite(rect.left()) && std::isfinite(rect.top()) && std::isfinite(rect.width())
+        && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
+}
 
 QString mapFloatingPanelKindName(MapFloatingPanelKind kind)
 {
@@ -129,4 +152,34 @@ MapFloatingPanelLayout MapFloatingPanelLayout::withCollapsed(bool collapsed) con
     MapFloatingPanelLayout changed = *this;
     changed.m_collapsed = collapsed;
     return changed;
+}
+
+MapFloatingPanelLayout
+MapFloatingPanelLayout::copyWith(const MapFloatingPanelLayoutChange &change) const
+{
+    return MapFloatingPanelLayout(change.horizontal.value_or(m_horizontal),
+                                  change.vertical.value_or(m_vertical),
+                                  change.width.value_or(m_width), change.height.value_or(m_height),
+                                  change.collapsed.value_or(m_collapsed),
+                                  change.locked.value_or(m_locked), change.order.value_or(m_order));
+}
+
+QRectF MapFloatingPanelLayout::resolve(const QRectF &area, const std::optional<QSizeF> &maximum,
+                                       const QSizeF &minimum, double collapsedHeight) const
+{
+    if (!mapPanelUsableRect(area))
+        return QRectF(0, 0, 0, 0);
+    const double widthLimit = dimensionLimit(
+        maximum ? std::optional<double>(maximum->width()) : std::nullopt, area.width());
+    const double heightLimit = dimensionLimit(
+        maximum ? std::optional<double>(maximum->height()) : std::nullopt, area.height());
+    const double width
+        = std::clamp(m_width, dimensionFloor(minimum.width(), widthLimit), widthLimit);
+    double height = 0;
+    if (!m_collapsed)
+        height = std::clamp(m_height, dimensionFloor(minimum.height(), heightLimit), heightLimit);
+    else if (std::isfinite(collapsedHeight) && collapsedHeight > 0)
+        height = std::clamp(collapsedHeight, 0.0, area.height());
+    return QRectF(area.left() + (area.width() - width) * m_horizontal,
+                  area.top() + (area.height() - height) * m_vertical, width, height);
 }

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
@@ -12,6 +14,22 @@ enum class MapFloatingPanelKind { fleet, details, layers, legend, measurement, c
 // "fleet", "details", ...: the key of the panel's layout in a map view.
 QString mapFloatingPanelKindName(MapFloatingPanelKind kind);
 std::optional<MapFloatingPanelKind> mapFloatingPanelKindFromName(const QString &name);
+
+// Left, top, width and height finite, width and height above 0: a rectangle
+// panels can be placed in.
+bool mapPanelUsableRect(const QRectF &rect);
+
+// The fields a copy of a layout replaces; the others stay.
+struct MapFloatingPanelLayoutChange
+{
+    std::optional<double> horizontal;
+    std::optional<double> vertical;
+    std::optional<double> width;
+    std::optional<double> height;
+    std::optional<bool> collapsed;
+    std::optional<bool> locked;
+    std::optional<int> order;
+};
 
 // Where one floating panel sits: its position as a share (0 to 1) of the
 // room the map leaves it, its size in pixels, whether it is collapsed or
@@ -46,6 +64,19 @@ public:
     int order() const { return m_order; }
 
     MapFloatingPanelLayout withCollapsed(bool collapsed) const;
+    // Validated as the constructor validates.
+    MapFloatingPanelLayout copyWith(const MapFloatingPanelLayoutChange &change) const;
+
+    // The panel's rectangle in `area`: its size kept to `minimum` and
+    // `maximum` (none, or a dimension that is not finite and above 0: the
+    // area's) and to the area, a limit winning over a minimum that does not
+    // fit; a collapsed panel is `collapsedHeight` high. Its position takes
+    // the shares of the room left. The empty rectangle at the origin when
+    // the area is not usable.
+    QRectF resolve(const QRectF &area, const std::optional<QSizeF> &maximum, const QSizeF &minimum,
+                   double collapsedHeight = 36) const;
+
+    bool operator==(const MapFloatingPanelLayout &other) const = default;
 
 private:
     double m_horizontal;

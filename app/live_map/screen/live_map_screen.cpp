@@ -174,6 +174,7 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     new LiveMapBasemapController(*this);
     m_tools = new LiveMapTools(*this);
     installWiring();
+    m_floatingPanels = new LiveMapFloatingPanels(*this);
     // A dialog or field letting go of the focus gives it back to the map.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && !now->isAncestorOf(m_map))
@@ -796,6 +797,8 @@ MapPanelGeometry LiveMapScreen::geometry() const
     if (const QWidget *chrome = m_slots.value(LiveMapSlot::mapChrome);
         chrome && chrome->isVisible())
         inputs.panels.controls = QRectF(chrome->geometry());
+    if (m_floatingPanels)
+        m_floatingPanels->fillGeometryInputs(inputs);
     return MapPanelGeometry(std::move(inputs));
 }
 
@@ -877,6 +880,8 @@ void LiveMapScreen::layoutStack()
         }
         details->setVisible(detailsShown);
     }
+    if (m_floatingPanels)
+        m_floatingPanels->layout(layout);
     if (QWidget *panels = m_slots.value(LiveMapSlot::floatingPanels))
         panels->setGeometry(area);
     if (QWidget *chrome = m_slots.value(LiveMapSlot::mapChrome)) {

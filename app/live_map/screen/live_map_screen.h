@@ -4,6 +4,7 @@
 #include "app/live_map/canvas/map_panel_geometry.h"
 #include "app/live_map/history_tab.h"
 #include "app/live_map/live_map_bootstrap.h"
+#include "app/live_map/panels/live_map_floating_panels.h"
 #include "app/live_map/screen/live_map_screen_state.h"
 #include "toolkit/map/tile_url_template.h"
 
@@ -152,6 +153,9 @@ public:
     MapToolbarController *toolbar() const { return m_toolbar; }
     // Which engine draws the basemap (live_map_screen_basemaps.cpp).
     LiveMapBasemapController *basemaps() const;
+    // The floating fleet list and details of the sidebar layout, and their
+    // panels controller.
+    LiveMapFloatingPanels *floatingPanels() const { return m_floatingPanels; }
 
 Q_SIGNALS:
     // The fleet's markers were drawn for a new fleet or camera.
@@ -239,6 +243,7 @@ private:
     FleetPanel *m_fleetPanel = nullptr;
     LiveMapFavouritesAndSearch *m_favouritesAndSearch = nullptr;
     MapToolbarController *m_toolbar = nullptr;
+    QPointer<LiveMapFloatingPanels> m_floatingPanels;
     QString m_basemapStyle;
     LiveMapTools *m_tools = nullptr;
     // The fleet list follows the stream at most once a second: a list of

@@ -726,7 +726,7 @@ TEST_F(LiveMapScreenTest, anAssetPickedFromTheListOpensItsDetailsAndBackReturnsT
     // The asset sits in the room the details leave, not under them.
     const QPointF shown
         = onMap(*screen, picked.mapPosition()->latitude, picked.mapPosition()->longitude);
-    EXPECT_LT(shown.x(), details->geometry().left());
+    EXPECT_LT(shown.x(), details->mapTo(screen.data(), QPoint()).x());
     EXPECT_TRUE(details->shownTexts().contains(picked.reference()))
         << picked.reference().toStdString();
     EXPECT_EQ(state._localBackLabel(), QStringLiteral("Back to assets"));

@@ -205,10 +205,10 @@ TEST_F(LiveMapWiringTest, eachToolEntryOfTheOptionsMenuIsEnabledAndOpensItsTool)
         if (tools.layersPanelOpen())
             tools.open(MapTool::layersPanel);
     }
-    // The floating panels' entries have nothing behind them yet.
+    // So do the floating panels' entries.
     options->click();
     ASSERT_TRUE(awaitCondition([&] { return controller->menu()->isVisible(); }));
-    EXPECT_FALSE(controller->menu()->entry(QStringLiteral("map-reset-panels"))->isEnabled());
+    EXPECT_TRUE(controller->menu()->entry(QStringLiteral("map-reset-panels"))->isEnabled());
 }
 
 TEST_F(LiveMapWiringTest, aViewOpenedFromTheToolbarsSavedViewsIsApplied)

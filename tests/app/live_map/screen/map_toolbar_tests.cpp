@@ -505,8 +505,11 @@ TEST_F(MapToolbarScreenTest, theOptionsMenuOffersItsEntriesAndChangesTheBasemap)
         ASSERT_NE(entry, nullptr) << key;
         EXPECT_TRUE(entry->isEnabled()) << key;
     }
-    // The floating panels' entries have nothing behind them yet.
-    EXPECT_FALSE(menu->entry(QStringLiteral("map-reset-panels"))->isEnabled());
+    // The floating panels' entries act on the screen's panels.
+    for (const char *key :
+         {"map-layout-mapFirst", "map-layout-fleetDesk", "map-layout-assetInspection",
+          "map-edge-snapping", "map-focus-menu", "map-reset-panels"})
+        EXPECT_TRUE(menu->entry(QString::fromLatin1(key))->isEnabled()) << key;
     saveScreenshot(menu, QStringLiteral("map-options-menu"));
 
     menu->entry(QStringLiteral("map-view-satellite"))->click();

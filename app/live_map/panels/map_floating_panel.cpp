@@ -1,0 +1,394 @@
+#include "app/live_map/panels/map_floating_panel.h"
+
+#include "app/live_map/native_map_metrics.h"
+#include "app/live_map/panels/map_floating_panel_resize_handle.h"
+#include "app/live_map/panels/map_floating_panels_controller.h"
+#include "app/widgets/cv_icon_button.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Edge = MapFloatingPanelResizeEdge;
+
+constexpr int kTitleMinWidth = 64;
+constexpr int kGrip = 6;
+constexpr int kCornerSize = 16;
+constexpr int kMenuMinWidth = 170;
+const QColor kText(255, 255, 255);
+
+CVIconButton *headerButton(const QString &icon, const QString &name, QWidget *parent)
+{
+    auto *button = new CVIconButton(icon, QString(), QSize(36, 36), 16, parent);
+    button->setObjectName(name);
+    button->setColour(kText);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QString panelKey(const QString &prefix, MapFloatingPanelKind kind)
+{
+    return prefix + mapFloatingPanelKindName(kind);
+}
+
+} // namespace
+
+MapFloatingPanel::MapFloatingPanel(MapFloatingPanelsController &controller,
+                                   MapFloatingPanelKind kind, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_kind(kind)
+{
+    setObjectName(panelKey(QStringLiteral("map-panel-"), kind));
+    setAttribute(Qt::WA_StyledBackground, false);
+    buildHeader();
+    m_bodyBox = new QWidget(this);
+    m_bodyBox->setObjectName(panelKey(QStringLiteral("map-panel-body-"), kind));
+    for (Edge edge : {Edge::left, Edge::right, Edge::top, Edge::bottom, Edge::topLeft,
+                      Edge::topRight, Edge::bottomLeft, Edge::corner})
+        m_handles.append(new MapFloatingPanelResizeHandle(controller, kind, edge, this));
+    // A press on any part of the panel, whatever takes it, raises the panel.
+    qApp->installEventFilter(this);
+}
+
+MapFloatingPanel::~MapFloatingPanel()
+{
+    qApp->removeEventFilter(this);
+}
+
+void MapFloatingPanel::buildHeader()
+{
+    m_header = new QWidget(this);
+    m_header->setObjectName(panelKey(QStringLiteral("map-panel-header-"), m_kind));
+    m_drag = new QWidget(m_header);
+    m_drag->setObjectName(panelKey(QStringLiteral("map-panel-drag-"), m_kind));
+    m_grip = new QLabel(QStringLiteral("drag_indicator"), m_drag);
+    m_grip->setFont([] {
+        QFont font(QStringLiteral("Material Icons"));
+        font.setPixelSize(16);
+        return font;
+    }());
+    m_title = new QLabel(m_drag);
+    m_title->setTextFormat(Qt::RichText);
+    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    m_grip->setStyleSheet(QStringLiteral("color: rgba(255,255,255,180);"));
+    // The drag area takes the pointer, not its labels.
+    m_grip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_collapse = headerButton(QStringLiteral("expand_less"),
+                              panelKey(QStringLiteral("map-panel-collapse-"), m_kind), m_header);
+    connect(m_collapse, &CVIconButton::clicked, this,
+            [this] { m_controller.setCollapsed(m_kind, !m_controller.isCollapsed(m_kind)); });
+    m_lock = headerButton(QStringLiteral("lock_open"),
+                          panelKey(QStringLiteral("map-panel-lock-"), m_kind), m_header);
+    connect(m_lock, &CVIconButton::clicked, this,
+            [this] { m_controller.setLocked(m_kind, !m_controller.isLocked(m_kind)); });
+    m_options = headerButton(QStringLiteral("more_vert"),
+                             panelKey(QStringLiteral("map-panel-options-"), m_kind), m_header);
+    connect(m_options, &CVIconButton::clicked, this, [this] { openOptionsMenu(); });
+    m_close = headerButton(QStringLiteral("close"),
+                           panelKey(QStringLiteral("map-panel-close-"), m_kind), m_header);
+    connect(m_close, &CVIconButton::clicked, this, [this] {
+        if (m_inputs.onClose)
+            m_inputs.onClose();
+    });
+}
+
+void MapFloatingPanel::setInputs(MapFloatingPanelInputs inputs)
+{
+    m_inputs = std::move(inputs);
+    refreshHeader();
+    layoutParts();
+}
+
+void MapFloatingPanel::setBody(QWidget *body)
+{
+    if (m_body == body)
+        return;
+    m_body = body;
+    if (body) {
+        body->setParent(m_bodyBox);
+        body->show();
+    }
+    layoutParts();
+}
+
+int MapFloatingPanel::controlExtent() const
+{
+    return NativeMapMetrics::of(this, false).controlExtent();
+}
+
+int MapFloatingPanel::headerHeight() const
+{
+    return std::max(int(std::ceil(m_inputs.headerHeight)), controlExtent());
+}
+
+bool MapFloatingPanel::lockInHeader() const
+{
+    return width() >= kTitleMinWidth + 4 * controlExtent();
+}
+
+bool MapFloatingPanel::collapseInHeader() const
+{
+    return lockInHeader() || width() >= kTitleMinWidth + 3 * controlExtent();
+}
+
+QStringList MapFloatingPanel::menuValues() const
+{
+    QStringList values;
+    if (!collapseInHeader())
+        values.append(QStringLiteral("collapse"));
+    if (!lockInHeader())
+        values.append(QStringLiteral("lock"));
+    values.append({QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("reset")});
+    if (m_inputs.onHide)
+        values.append(QStringLiteral("hide"));
+    return values;
+}
+
+QMenu *MapFloatingPanel::openOptionsMenu()
+{
+    const QString title = m_inputs.title;
+    const bool collapsed = m_controller.isCollapsed(m_kind);
+    const bool locked = m_controller.isLocked(m_kind);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(panelKey(QStringLiteral("map-panel-menu-"), m_kind));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setMinimumWidth(kMenuMinWidth);
+    const auto add = [this, menu](const QString &text, const QString &value) {
+        QAction *action = menu->addAction(text);
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value] { chooseMenuValue(value); });
+    };
+    const bool toggles = !collapseInHeader() || !lockInHeader();
+    if (!collapseInHeader())
+        add((collapsed ? QStringLiteral("Expand %1 panel") : QStringLiteral("Collapse %1 panel"))
+                .arg(title),
+            QStringLiteral("collapse"));
+    if (!lockInHeader())
+        add((locked ? QStringLiteral("Unlock %1 panel") : QStringLiteral("Lock %1 panel"))
+                .arg(title),
+            QStringLiteral("lock"));
+    if (toggles)
+        menu->addSeparator();
+    add(QStringLiteral("Dock left"), QStringLiteral("left"));
+    add(QStringLiteral("Dock right"), QStringLiteral("right"));
+    menu->addSeparator();
+    add(QStringLiteral("Reset panel"), QStringLiteral("reset"));
+    if (m_inputs.onHide) {
+        menu->addSeparator();
+        add(QStringLiteral("Hide asset sidebar"), QStringLiteral("hide"));
+    }
+    menu->popup(m_options->mapToGlobal(QPoint(0, m_options->height())));
+    return menu;
+}
+
+void MapFloatingPanel::chooseMenuValue(const QString &value)
+{
+    if (value == u"collapse")
+        m_controller.setCollapsed(m_kind, !m_controller.isCollapsed(m_kind));
+    else if (value == u"lock")
+        m_controller.setLocked(m_kind, !m_controller.isLocked(m_kind));
+    else if (value == u"left" || value == u"right")
+        m_controller.dock(m_kind, value == u"right");
+    else if (value == u"reset")
+        m_controller.reset(m_kind);
+    else if (value == u"hide" && m_inputs.onHide)
+        m_inputs.onHide();
+}
+
+void MapFloatingPanel::place(const QRectF &area, const QRectF &initial)
+{
+    m_area = area;
+    m_initial = initial;
+    const QRectF rect
+        = m_controller.rectFor(m_kind, area, initial, m_inputs.minimumSize, headerHeight());
+    const QRect shown = rect.toRect();
+    if (geometry() != shown)
+        setGeometry(shown);
+    refreshHeader();
+    layoutParts();
+}
+
+void MapFloatingPanel::replace()
+{
+    if (m_area)
+        place(*m_area, m_initial);
+}
+
+void MapFloatingPanel::refreshHeader()
+{
+    const QString &title = m_inputs.title;
+    const bool collapsed = m_controller.isCollapsed(m_kind);
+    const bool locked = m_controller.isLocked(m_kind);
+    QString text = QStringLiteral("<span style=\"font-size:13px; font-weight:600;\">%1</span>")
+                       .arg(title.toHtmlEscaped());
+    QString spoken = title;
+    if (m_inputs.titleDetail) {
+        text += QStringLiteral("&nbsp;&nbsp;<span style=\"font-size:12px; color:rgba(255,255,255,"
+                               "166);\">%1</span>")
+                    .arg(m_inputs.titleDetail->toHtmlEscaped());
+        spoken += QStringLiteral(", ") + *m_inputs.titleDetail;
+    }
+    m_title->setText(text);
+    m_drag->setAccessibleName(spoken);
+    m_collapse->setIconName(collapsed ? QStringLiteral("expand_more")
+                                      : QStringLiteral("expand_less"));
+    m_collapse->setLabel(
+        (collapsed ? QStringLiteral("Expand %1 panel") : QStringLiteral("Collapse %1 panel"))
+            .arg(title));
+    m_lock->setIconName(locked ? QStringLiteral("lock") : QStringLiteral("lock_open"));
+    m_lock->setLabel(
+        (locked ? QStringLiteral("Unlock %1 panel") : QStringLiteral("Lock %1 panel")).arg(title));
+    m_options->setLabel(QStringLiteral("%1 panel options").arg(title));
+    m_close->setLabel(m_inputs.closeTooltip.value_or(QStringLiteral("Close %1 panel").arg(title)));
+    m_drag->setCursor(locked ? Qt::ArrowCursor : Qt::OpenHandCursor);
+}
+
+void MapFloatingPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void MapFloatingPanel::layoutParts()
+{
+    const int w = width();
+    const int h = height();
+    const int extent = controlExtent();
+    const int header = headerHeight();
+    const int headerShown = std::min(header, h);
+    const bool collapsed = m_controller.isCollapsed(m_kind);
+    const bool locked = m_controller.isLocked(m_kind);
+
+    m_header->setGeometry(0, 0, w, headerShown);
+    QList<CVIconButton *> buttons;
+    m_collapse->setVisible(collapseInHeader());
+    m_lock->setVisible(lockInHeader());
+    if (collapseInHeader())
+        buttons.append(m_collapse);
+    if (lockInHeader())
+        buttons.append(m_lock);
+    buttons.append({m_options, m_close});
+    int x = w - int(buttons.size()) * extent;
+    m_drag->setGeometry(0, 0, std::max(0, x), headerShown);
+    m_grip->setGeometry(8, 0, 16, headerShown);
+    m_title->setGeometry(28, 0, std::max(0, x - 28), headerShown);
+    for (CVIconButton *button : std::as_const(buttons)) {
+        button->setFixedSize(extent, extent);
+        button->move(x, (headerShown - extent) / 2);
+        x += extent;
+    }
+
+    // A collapsed panel keeps its body as it was, hidden.
+    m_bodyBox->setGeometry(0, header, w, std::max(0, h - header));
+    m_bodyBox->setVisible(!collapsed);
+    if (m_body) {
+        m_body->setGeometry(m_bodyBox->rect());
+        m_body->show();
+    }
+
+    const bool handles = !locked && !collapsed && header < h;
+    const int half = std::min(w, h) / 2;
+    const int top = std::min(kCornerSize, half);
+    const int bottom = std::min(kCornerSize, half);
+    for (MapFloatingPanelResizeHandle *handle : std::as_const(m_handles)) {
+        handle->setVisible(handles);
+        if (!handles)
+            continue;
+        switch (handle->edge()) {
+        case Edge::left:
+            handle->setGeometry(0, top, kGrip, h - top - bottom);
+            break;
+        case Edge::right:
+            handle->setGeometry(w - kGrip, top, kGrip, h - top - bottom);
+            break;
+        case Edge::top:
+            handle->setGeometry(top, 0, w - 2 * top, kGrip);
+            break;
+        case Edge::bottom:
+            handle->setGeometry(bottom, h - kGrip, w - 2 * bottom, kGrip);
+            break;
+        case Edge::topLeft:
+            handle->setGeometry(0, 0, top, top);
+            break;
+        case Edge::topRight:
+            handle->setGeometry(w - top, 0, top, top);
+            break;
+        case Edge::bottomLeft:
+            handle->setGeometry(0, h - bottom, bottom, bottom);
+            break;
+        case Edge::corner:
+            handle->setGeometry(w - bottom, h - bottom, bottom, bottom);
+            break;
+        }
+        // Corners above edges, all above the header and the body.
+        handle->raise();
+    }
+}
+
+void MapFloatingPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 255, 255, 36), 1));
+    painter.setBrush(QColor(28, 32, 38, 238));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+bool MapFloatingPanel::dragEvent(QEvent *event)
+{
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton || m_controller.isLocked(m_kind))
+            return false;
+        m_dragFrom = mouse->globalPosition();
+        m_drag->setCursor(Qt::ClosedHandCursor);
+        return true;
+    case QEvent::MouseMove: {
+        if (!m_dragFrom)
+            return false;
+        const QPointF now = mouse->globalPosition();
+        const QPointF delta = now - *m_dragFrom;
+        m_dragFrom = now;
+        m_controller.move(m_kind, delta);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!m_dragFrom)
+            return false;
+        m_dragFrom.reset();
+        m_controller.finishMove(m_kind);
+        m_drag->setCursor(m_controller.isLocked(m_kind) ? Qt::ArrowCursor : Qt::OpenHandCursor);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MapFloatingPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove
+        || type == QEvent::MouseButtonRelease;
+    if (!mouse)
+        return QWidget::eventFilter(watched, event);
+    if (type == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget == this || isAncestorOf(widget))
+            m_controller.bringToFront(m_kind);
+    }
+    if (watched == m_drag)
+        return dragEvent(event);
+    return QWidget::eventFilter(watched, event);
+}

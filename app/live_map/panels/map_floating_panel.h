@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/live_map/map_floating_panel_layout.h"
+
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class CVIconButton;
+class MapFloatingPanelResizeHandle;
+class MapFloatingPanelsController;
+class QLabel;
+class QMenu;
+
+// What the owner of a floating panel tells it on every build.
+struct MapFloatingPanelInputs
+{
+    QString title;
+    std::optional<QString> titleDetail;
+    std::function<void()> onClose;
+    // None: "Close <title> panel".
+    std::optional<QString> closeTooltip;
+    // Given: the options menu ends with "Hide asset sidebar".
+    std::function<void()> onHide;
+    QSizeF minimumSize {280, 200};
+    // 36 in the compact density, 44 in the comfortable one.
+    double headerHeight = 36;
+};
+
+// The frame of one floating panel of the live map: a header with the drag
+// area (a grip and the title), collapse, lock, options and close buttons,
+// the body below it and eight resize grips. Everything it shows comes from
+// its inputs and the controller, which it changes and which places it; a
+// press anywhere on it raises it. Narrow panels move the lock button, then
+// the collapse button, into the options menu.
+class MapFloatingPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    MapFloatingPanel(MapFloatingPanelsController &controller, MapFloatingPanelKind kind,
+                     QWidget *parent = nullptr);
+    ~MapFloatingPanel() override;
+
+    MapFloatingPanelKind kind() const { return m_kind; }
+    void setInputs(MapFloatingPanelInputs inputs);
+    const MapFloatingPanelInputs &inputs() const { return m_inputs; }
+    // Takes `body` into the panel below the header; the panel owns it while
+    // it holds it.
+    void setBody(QWidget *body);
+    QWidget *body() const { return m_body; }
+
+    // Registers the panel's geometry with the controller in `area`, with
+    // `initial` as its place before it has a saved one, and lays the panel
+    // out at the rectangle the controller answers.
+    void place(const QRectF &area, const QRectF &initial);
+    // The place again after the controller changed.
+    void replace();
+    // The header's height: the input's, at least a control's.
+    int headerHeight() const;
+    // The buttons shown in the header and the options menu's values, as the
+    // panel's width leaves them.
+    bool collapseInHeader() const;
+    bool lockInHeader() const;
+    QStringList menuValues() const;
+    // Opens the options menu under its button; the menu lives until it
+    // closes.
+    QMenu *openOptionsMenu();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildHeader();
+    void layoutParts();
+    void refreshHeader();
+    int controlExtent() const;
+    void chooseMenuValue(const QString &value);
+    bool dragEvent(QEvent *event);
+
+    MapFloatingPanelsController &m_controller;
+    MapFloatingPanelKind m_kind;
+    MapFloatingPanelInputs m_inputs;
+    std::optional<QRectF> m_area;
+    QRectF m_initial;
+    QWidget *m_header = nullptr;
+    QWidget *m_drag = nullptr;
+    QLabel *m_grip = nullptr;
+    QLabel *m_title = nullptr;
+    CVIconButton *m_collapse = nullptr;
+    CVIconButton *m_lock = nullptr;
+    CVIconButton *m_options = nullptr;
+    CVIconButton *m_close = nullptr;
+    // Holds the body, so that raising the body keeps it below the grips.
+    QWidget *m_bodyBox = nullptr;
+    QPointer<QWidget> m_body;
+    QList<MapFloatingPanelResizeHandle *> m_handles;
+    std::optional<QPointF> m_dragFrom;
+};

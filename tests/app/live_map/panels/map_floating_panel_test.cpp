@@ -1,0 +1,156 @@
+#include "app/live_map/panels/map_floating_panel.h"
+#include "app/live_map/panels/map_floating_panel_resize_handle.h"
+#include "app/live_map/panels/map_floating_panels_controller.h"
+#include "app/widgets/cv_icon_button.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = MapFloatingPanelKind;
+
+const QRectF kArea(0, 0, 1000, 700);
+
+void send(QWidget *target, QEvent::Type type, const QPoint &local)
+{
+    const QPointF global = target->mapToGlobal(QPointF(local));
+    const Qt::MouseButtons buttons
+        = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// A map-sized host with one panel in it, re-placed whenever the controller
+// changes as the screen does.
+struct Host
+{
+    QWidget map;
+    MapFloatingPanelsController controller;
+    MapFloatingPanel *panel = nullptr;
+    QWidget *body = new QWidget;
+
+    explicit Host(Kind kind = Kind::fleet, QSizeF size = {360, 500})
+    {
+        map.resize(1000, 700);
+        panel = new MapFloatingPanel(controller, kind, &map);
+        MapFloatingPanelInputs inputs;
+        inputs.title = QStringLiteral("Fleet");
+        inputs.titleDetail = QStringLiteral("3 assets");
+        inputs.minimumSize = QSizeF(100, 100);
+        panel->setInputs(std::move(inputs));
+        panel->setBody(body);
+        panel->place(kArea, QRectF(QPointF(20, 20), size));
+        QObject::connect(&controller, &MapFloatingPanelsController::changed, panel,
+                         [this] { panel->replace(); });
+        map.show();
+    }
+
+    template<typename T = QWidget> T *part(const QString &name) const
+    {
+        return panel->findChild<T *>(name);
+    }
+};
+
+} // namespace
+
+TEST(MapFloatingPanelTest, NarrowPanelsMoveLockThenCollapseIntoTheMenu)
+{
+    struct Case
+    {
+        double width;
+        bool collapseShown;
+        bool lockShown;
+        QStringList values;
+    };
+    const Case cases[] = {
+        {360,
+         true,
+         true,
+         {QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("reset")}},
+        {200,
+         true,
+         false,
+         {QStringLiteral("lock"), QStringLiteral("left"), QStringLiteral("right"),
+          QStringLiteral("reset")}},
+        {160,
+         false,
+         false,
+         {QStringLiteral("collapse"), QStringLiteral("lock"), QStringLiteral("left"),
+          QStringLiteral("right"), QStringLiteral("reset")}},
+    };
+    for (const Case &c : cases) {
+        Host host(Kind::fleet, QSizeF(c.width, 400));
+        EXPECT_EQ(host.panel->width(), c.width);
+        EXPECT_EQ(host.part(QStringLiteral("map-panel-collapse-fleet"))->isVisible(),
+                  c.collapseShown);
+        EXPECT_EQ(host.part(QStringLiteral("map-panel-lock-fleet"))->isVisible(), c.lockShown);
+        EXPECT_EQ(host.panel->menuValues(), c.values) << c.width;
+    }
+    Host hiding;
+    MapFloatingPanelInputs inputs = hiding.panel->inputs();
+    bool hidden = false;
+    inputs.onHide = [&hidden] { hidden = true; };
+    hiding.panel->setInputs(inputs);
+    QMenu *menu = hiding.panel->openOptionsMenu();
+    ASSERT_EQ(menu->actions().last()->text(), QStringLiteral("Hide asset sidebar"));
+    menu->actions().last()->trigger();
+    EXPECT_TRUE(hidden);
+    menu->close();
+}
+
+TEST(MapFloatingPanelTest, DraggingTheTitleMovesThePanelUnlessLocked)
+{
+    Host host;
+    QWidget *drag = host.part(QStringLiteral("map-panel-drag-fleet"));
+    ASSERT_TRUE(drag && drag->isVisible());
+    send(drag, QEvent::MouseButtonPress, QPoint(40, 10));
+    send(drag, QEvent::MouseMove, QPoint(140, 60));
+    send(drag, QEvent::MouseButtonRelease, QPoint(140, 60));
+    EXPECT_EQ(host.panel->geometry(), QRect(120, 70, 360, 500));
+    EXPECT_EQ(QRect(host.body->mapTo(host.panel, QPoint()), host.body->size()),
+              QRect(0, 36, 360, 464))
+        << "the body under the header";
+
+    host.part<CVIconButton>(QStringLiteral("map-panel-lock-fleet"))->click();
+    ASSERT_TRUE(host.controller.isLocked(Kind::fleet));
+    EXPECT_FALSE(host.part(QStringLiteral("map-panel-resize-corner-fleet"))->isVisible());
+    send(drag, QEvent::MouseButtonPress, QPoint(40, 10));
+    send(drag, QEvent::MouseMove, QPoint(0, 0));
+    send(drag, QEvent::MouseButtonRelease, QPoint(0, 0));
+    EXPECT_EQ(host.panel->geometry(), QRect(120, 70, 360, 500));
+}
+
+TEST(MapFloatingPanelTest, CornerGripResizesAndCollapseHidesBodyAndGrips)
+{
+    Host host;
+    auto *corner
+        = host.part<MapFloatingPanelResizeHandle>(QStringLiteral("map-panel-resize-corner-fleet"));
+    ASSERT_TRUE(corner && corner->isVisible());
+    send(corner, QEvent::MouseButtonPress, QPoint(4, 4));
+    send(corner, QEvent::MouseMove, QPoint(44, 24));
+    send(corner, QEvent::MouseButtonRelease, QPoint(44, 24));
+    EXPECT_EQ(host.panel->geometry(), QRect(20, 20, 400, 520));
+
+    host.part<CVIconButton>(QStringLiteral("map-panel-collapse-fleet"))->click();
+    EXPECT_EQ(host.panel->geometry(), QRect(20, 20, 400, 36));
+    EXPECT_FALSE(host.body->isVisible());
+    EXPECT_FALSE(corner->isVisible());
+    host.part<CVIconButton>(QStringLiteral("map-panel-collapse-fleet"))->click();
+    EXPECT_EQ(host.panel->geometry(), QRect(20, 20, 400, 520)) << "the former size";
+    EXPECT_TRUE(host.body->isVisible());
+}
+
+TEST(MapFloatingPanelTest, APressAnywhereRaisesThePanel)
+{
+    Host host;
+    auto *other = new MapFloatingPanel(host.controller, Kind::details, &host.map);
+    other->place(kArea, QRectF(600, 20, 360, 500));
+    ASSERT_EQ(host.controller.ordered({Kind::fleet, Kind::details}).last(), Kind::details);
+    send(host.body, QEvent::MouseButtonPress, QPoint(10, 10));
+    send(host.body, QEvent::MouseButtonRelease, QPoint(10, 10));
+    EXPECT_EQ(host.controller.ordered({Kind::fleet, Kind::details}).last(), Kind::fleet);
+}

@@ -1,0 +1,267 @@
+#include "app/live_map/live_map_api.h"
+#include "app/live_map/panels/live_map_floating_panels.h"
+#include "app/live_map/panels/map_floating_panel.h"
+#include "app/live_map/panels/map_floating_panels_controller.h"
+#include "app/live_map/screen/live_map_screen.h"
+#include "app/live_map/sidebar/fleet_sidebar_list.h"
+#include "app/live_map/toolbar/map_options_menu.h"
+#include "app/live_map/toolbar/map_toolbar.h"
+#include "app/live_map/toolbar/map_toolbar_controller.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/map/tile_map_widget.h"
+#include "tools/demo_platform/routes/fleet_routes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Kind = MapFloatingPanelKind;
+
+TileUrlTemplate panelsBasemap(const QString &, const LiveMapBootstrap &)
+{
+    return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
+                           + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
+}
+
+QCoro::Task<std::optional<QString>> readPanelsSession(std::shared_ptr<std::optional<QString>> slot)
+{
+    std::optional<QString> value = *slot;
+    co_return value;
+}
+
+void mouse(QWidget *target, QEvent::Type type, const QPoint &local)
+{
+    const QPointF global = target->mapToGlobal(QPointF(local));
+    const Qt::MouseButtons buttons
+        = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// The live map at 1280 x 800 on the demo platform, with one asset's
+// details open beside the fleet list.
+class LiveMapPanelsTest : public DemoPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoPlatformTest::SetUp();
+        demo().state().feature<DemoFleet>().setPushInterval(0ms);
+        ASSERT_TRUE(cacheDir.isValid());
+        *session = demo().signIn().key;
+        api = new LiveMapApi(demo().origin(),
+                             [session = session] { return readPanelsSession(session); });
+        LiveMapScreenInputs inputs;
+        inputs.api = api;
+        LiveMapScreenOptions options;
+        options.basemap = &panelsBasemap;
+        options.tileCacheParent = cacheDir.path();
+        screen = new LiveMapScreen(std::move(inputs), options);
+        screen->resize(1280, 800);
+        screen->show();
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                return screen->state().active() && !screen->state().data().assets().isEmpty()
+                    && screen->map()->isVisible() && fleet()->isVisible();
+            },
+            15s));
+        const LiveMapAsset asset = screen->state().data().assets().first();
+        Q_EMIT screen->fleetPanel()->findChild<FleetSidebarList *>()->assetOpened(asset);
+        ASSERT_TRUE(awaitCondition([&] { return details()->isVisible(); }));
+    }
+
+    void TearDown() override
+    {
+        delete screen.data();
+        delete api.data();
+    }
+
+    MapFloatingPanel *fleet() const { return screen->floatingPanels()->panel(Kind::fleet); }
+    MapFloatingPanel *details() const { return screen->floatingPanels()->panel(Kind::details); }
+    MapFloatingPanelsController &controller() const
+    {
+        return screen->floatingPanels()->controller();
+    }
+    QRectF bounds() const { return screen->geometry().panelBounds(); }
+
+    void choose(const QString &key)
+    {
+        MapToolbarController *toolbar = screen->toolbar();
+        toolbar->toolbar()->mapOptionsButton()->click();
+        MapOptionsMenu *menu = toolbar->menu();
+        ASSERT_TRUE(awaitCondition([&] { return menu->isVisible(); }));
+        QAbstractButton *entry = menu->entry(key);
+        ASSERT_TRUE(entry && entry->isEnabled()) << key.toStdString();
+        entry->click();
+        ASSERT_TRUE(awaitCondition([&] { return !menu->isVisible(); }));
+    }
+
+    void shot(const QString &name)
+    {
+        if (!screenshotsWanted())
+            return;
+        awaitTask(QCoro::sleepFor(800ms));
+        saveScreenshot(screen, name);
+    }
+
+    QTemporaryDir cacheDir;
+    std::shared_ptr<std::optional<QString>> session = std::make_shared<std::optional<QString>>();
+    QPointer<LiveMapApi> api;
+    QPointer<LiveMapScreen> screen;
+};
+
+} // namespace
+
+TEST_F(LiveMapPanelsTest, theFleetAndDetailsFloatWhereTheSidebarsWere)
+{
+    const QRectF area = bounds();
+    const QRect fleetFrame = fleet()->geometry();
+    EXPECT_EQ(fleetFrame.topLeft(), area.topLeft().toPoint());
+    EXPECT_EQ(fleetFrame.width(), int(screen->geometry().sidebarWidth()));
+    EXPECT_EQ(fleetFrame.bottom() + 1, int(area.bottom()));
+    EXPECT_EQ(details()->geometry().right() + 1, int(area.right()));
+    EXPECT_TRUE(fleet()->isAncestorOf(screen->fleetPanel()));
+    EXPECT_TRUE(details()->isAncestorOf(screen->detailsPanel()));
+    // The covered rectangles are the frames'.
+    const QList<QRectF> covered = screen->geometry().visiblePanelRects();
+    EXPECT_TRUE(covered.contains(QRectF(fleetFrame)));
+    EXPECT_TRUE(covered.contains(QRectF(details()->geometry())));
+    EXPECT_TRUE(controller().layouts().isEmpty()) << "nothing moved yet";
+    shot(QStringLiteral("map-panels-default"));
+
+    // The narrow layout lays the list out itself, without its frame.
+    screen->resize(600, 800);
+    ASSERT_TRUE(awaitCondition([&] { return !details()->isVisible() && !fleet()->isVisible(); }));
+    EXPECT_EQ(screen->fleetPanel()->parentWidget(), screen.data());
+    EXPECT_EQ(screen->detailsPanel()->parentWidget(), screen.data());
+    screen->resize(1280, 800);
+    ASSERT_TRUE(awaitCondition([&] { return fleet()->isVisible(); }));
+    EXPECT_TRUE(fleet()->isAncestorOf(screen->fleetPanel()));
+}
+
+TEST_F(LiveMapPanelsTest, arrangementsMoveThePanelsAndTheLayoutSurvivesAViewRestore)
+{
+    const QRectF area = bounds();
+    const QRect before = fleet()->geometry();
+    choose(QStringLiteral("map-layout-fleetDesk"));
+    ASSERT_TRUE(awaitCondition([&] { return fleet()->geometry() != before; }));
+    const QRect desk = fleet()->geometry();
+    EXPECT_EQ(desk.topLeft(), area.topLeft().toPoint());
+    EXPECT_EQ(desk.width(), qRound(std::clamp(area.width() * 0.44, 360.0, 720.0)));
+    EXPECT_EQ(details()->geometry().right() + 1, int(area.right()));
+    EXPECT_FALSE(controller().isCollapsed(Kind::fleet));
+    EXPECT_EQ(controller().layouts().size(), 6);
+    shot(QStringLiteral("map-panels-fleet-desk"));
+
+    // The view carries the layouts and the edge snapping.
+    choose(QStringLiteral("map-edge-snapping"));
+    EXPECT_TRUE(controller().panelEdgeSnapping());
+    const std::optional<MapViewPreferences> saved = screen->state().hooks().captureView();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->fields().panelLayouts.size(), 6);
+    EXPECT_TRUE(saved->fields().panelEdgeSnapping);
+    const MapViewPreferences reread = MapViewPreferences::fromJson(saved->toJson());
+
+    choose(QStringLiteral("map-layout-mapFirst"));
+    ASSERT_TRUE(awaitCondition([&] { return controller().isCollapsed(Kind::fleet); }));
+    EXPECT_EQ(fleet()->height(), fleet()->headerHeight());
+    EXPECT_FALSE(screen->fleetPanel()->isVisible()) << "only the header shows";
+    shot(QStringLiteral("map-panels-map-first"));
+    choose(QStringLiteral("map-layout-assetInspection"));
+    ASSERT_TRUE(awaitCondition([&] {
+        return details()->width() == qRound(std::clamp(area.width() * 0.42, 360.0, 560.0));
+    }));
+    shot(QStringLiteral("map-panels-asset-inspection"));
+
+    choose(QStringLiteral("map-reset-panels"));
+    ASSERT_TRUE(awaitCondition([&] { return fleet()->geometry() == before; }));
+    EXPECT_TRUE(controller().layouts().isEmpty());
+    choose(QStringLiteral("map-edge-snapping"));
+    EXPECT_FALSE(controller().panelEdgeSnapping());
+
+    screen->state().applyChosenView(reread);
+    ASSERT_TRUE(
+        awaitCondition([&] { return fleet()->isVisible() && fleet()->geometry() == desk; }));
+    EXPECT_TRUE(controller().panelEdgeSnapping());
+}
+
+TEST_F(LiveMapPanelsTest, focusingTheMapHidesThePanelsAndFreesTheMap)
+{
+    ASSERT_FALSE(screen->geometry().visiblePanelRects().isEmpty());
+    choose(QStringLiteral("map-focus-menu"));
+    ASSERT_TRUE(awaitCondition([&] { return !fleet()->isVisible() && !details()->isVisible(); }));
+    EXPECT_TRUE(controller().mapFocused());
+    EXPECT_TRUE(screen->geometry().visiblePanelRects().isEmpty());
+    EXPECT_EQ(screen->geometry().sidebarInset(), 0);
+    shot(QStringLiteral("map-panels-focused"));
+
+    screen->toolbar()->toolbar()->mapOptionsButton()->click();
+    MapOptionsMenu *menu = screen->toolbar()->menu();
+    ASSERT_TRUE(awaitCondition([&] { return menu->isVisible(); }));
+    EXPECT_EQ(menu->entry(QStringLiteral("map-focus-menu"))->text().trimmed(),
+              QStringLiteral("Restore panels"));
+    menu->entry(QStringLiteral("map-focus-menu"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return fleet()->isVisible() && details()->isVisible(); }));
+    EXPECT_EQ(screen->geometry().visiblePanelRects().size(), 2);
+}
+
+TEST_F(LiveMapPanelsTest, aDragEndingNearTheMapEdgeSnapsToItWhenSnappingIsOn)
+{
+    const QRectF area = bounds();
+    QWidget *drag = fleet()->findChild<QWidget *>(QStringLiteral("map-panel-drag-fleet"));
+    ASSERT_TRUE(drag && drag->isVisible());
+    const auto dragBy = [&](QPoint offset) {
+        const QPoint start(60, 10);
+        mouse(drag, QEvent::MouseButtonPress, start);
+        mouse(drag, QEvent::MouseMove, start + offset);
+        mouse(drag, QEvent::MouseButtonRelease, start + offset);
+    };
+    dragBy(QPoint(200, 60));
+    ASSERT_TRUE(awaitCondition([&] { return fleet()->x() == int(area.left()) + 200; }));
+    dragBy(QPoint(-190, 0));
+    ASSERT_TRUE(awaitCondition([&] { return fleet()->x() == int(area.left()) + 10; }));
+    EXPECT_EQ(fleet()->x(), int(area.left()) + 10) << "no snapping without the setting";
+
+    choose(QStringLiteral("map-edge-snapping"));
+    dragBy(QPoint(4, 0));
+    ASSERT_TRUE(awaitCondition([&] { return fleet()->x() == int(area.left()); }))
+        << "14 px from the edge: flush with it";
+    EXPECT_EQ(fleet()->y(), int(area.top())) << "as tall as the area, it never moved down";
+    // The move is saved with the view.
+    ASSERT_TRUE(awaitCondition([&] {
+        const std::optional<MapViewPreferences> view = screen->state().hooks().captureView();
+        return view && view->fields().panelLayouts.size() == 1;
+    }));
+}
+
+TEST_F(LiveMapPanelsTest, theFleetPanelsCloseButtonHidesTheSidebarAndTheDetailsCloseClosesThem)
+{
+    auto *closeFleet
+        = fleet()->findChild<QAbstractButton *>(QStringLiteral("map-panel-close-fleet"));
+    ASSERT_TRUE(closeFleet);
+    EXPECT_EQ(closeFleet->toolTip(), QStringLiteral("Hide asset sidebar"));
+    closeFleet->click();
+    ASSERT_TRUE(awaitCondition([&] { return !fleet()->isVisible(); }));
+    EXPECT_TRUE(screen->state().sidebarCollapsed());
+    EXPECT_EQ(screen->geometry().visiblePanelRects(),
+              QList<QRectF> {*controller().currentRect(Kind::details)});
+
+    auto *closeDetails
+        = details()->findChild<QAbstractButton *>(QStringLiteral("map-panel-close-details"));
+    ASSERT_TRUE(closeDetails);
+    EXPECT_EQ(closeDetails->toolTip(), QStringLiteral("Close asset details"));
+    closeDetails->click();
+    ASSERT_TRUE(awaitCondition([&] { return !details()->isVisible(); }));
+    EXPECT_FALSE(screen->state().selectedId());
+}
