@@ -19,10 +19,8 @@
 namespace {
 
 const QString kManage = QStringLiteral("geofence_manage");
-constexpr int kZones = -1;
-constexpr int kFormWidth = 480;
-constexpr int kFormHeight = 460;
 
+constexpr int kZones = -1;
 void setError(QLabel *label, const std::optional<QString> &error)
 {
     label->setText(error.value_or(QString()));
@@ -50,14 +48,9 @@ MapAlertEditor::MapAlertEditor(NativeMapTools &tools, QList<LiveMapAsset> assets
                                  : QStringLiteral("Geofence alert details");
     outer->addWidget(mapDialogHeader(title, this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // As wide as the app's dialog card allows.
-    scroll->setMinimumWidth(kFormWidth);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
-    auto *layout = new QVBoxLayout(content);
+    MapEditorForm frame = mapEditorForm(this);
+    QVBoxLayout *layout = frame.layout;
+    QWidget *content = layout->parentWidget();
     layout->addWidget(new QLabel(QStringLiteral("Alert name")));
     m_name = new QLineEdit(m_form.name, content);
     m_name->setObjectName(QStringLiteral("geofence-alert-name"));
@@ -104,29 +97,15 @@ MapAlertEditor::MapAlertEditor(NativeMapTools &tools, QList<LiveMapAsset> assets
         connect(m_recipients, &QPushButton::clicked, this, [this] { _chooseRecipients(); });
         layout->addWidget(m_recipients, 0, Qt::AlignLeft);
     }
-    m_progress = mapDialogProgress();
-    layout->addWidget(m_progress);
-    m_error = mapErrorText(QString());
-    layout->addWidget(m_error);
-    layout->addStretch();
-    scroll->setWidget(content);
-    // The whole form shows while the window has room for it.
-    scroll->setMinimumHeight(std::min(content->sizeHint().height(), kFormHeight));
-    outer->addWidget(scroll, 1);
-
-    auto *actions = new QHBoxLayout;
-    actions->addStretch();
-    m_cancel = mapDialogButton(canManage() ? QStringLiteral("Cancel") : QStringLiteral("Close"), {},
-                               QStringLiteral("geofence-alert-cancel"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { Navigator::of(this)->maybePop(); });
-    actions->addWidget(m_cancel);
-    if (canManage()) {
-        m_saveButton = mapDialogButton(QStringLiteral("Save alert"), QStringLiteral("save"),
-                                       QStringLiteral("geofence-alert-save"));
+    finishMapEditorForm(frame, outer, canManage(), QStringLiteral("Save alert"),
+                        QStringLiteral("geofence-alert"));
+    m_progress = frame.progress;
+    m_error = frame.error;
+    m_cancel = frame.cancel;
+    m_saveButton = frame.save;
+    if (m_saveButton) {
         connect(m_saveButton, &QPushButton::clicked, this, [this] { _save(); });
-        actions->addWidget(m_saveButton);
     }
-    outer->addLayout(actions);
     connect(&tools, &NativeMapTools::changed, this, &MapAlertEditor::refresh);
     refresh();
 }

@@ -18,8 +18,6 @@
 namespace {
 
 const QString kManage = QStringLiteral("geofence_manage");
-constexpr int kFormWidth = 480;
-constexpr int kFormHeight = 460;
 
 void setError(QLabel *label, const std::optional<QString> &error)
 {
@@ -75,14 +73,9 @@ MapGeofenceEditor::MapGeofenceEditor(NativeMapTools &tools, MapGeofenceForm form
                                        : QStringLiteral("Geofence details");
     outer->addWidget(mapDialogHeader(title, this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // As wide as the app's dialog card allows.
-    scroll->setMinimumWidth(kFormWidth);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
-    auto *layout = new QVBoxLayout(content);
+    MapEditorForm frame = mapEditorForm(this);
+    QVBoxLayout *layout = frame.layout;
+    QWidget *content = layout->parentWidget();
     if (!canManage())
         layout->addWidget(mapDialogNote(
             QStringLiteral("You have view access. An editor can change this geofence.")));
@@ -128,30 +121,16 @@ MapGeofenceEditor::MapGeofenceEditor(NativeMapTools &tools, MapGeofenceForm form
         m_ownership = mapDialogNote(QString(), QStringLiteral("geofence-ownership"));
         layout->addWidget(m_ownership);
     }
-    m_progress = mapDialogProgress();
-    layout->addWidget(m_progress);
-    m_error = mapErrorText(QString());
-    layout->addWidget(m_error);
-    layout->addStretch();
-    scroll->setWidget(content);
-    // The whole form shows while the window has room for it.
-    scroll->setMinimumHeight(std::min(content->sizeHint().height(), kFormHeight));
-    outer->addWidget(scroll, 1);
-
-    auto *actions = new QHBoxLayout;
-    actions->addStretch();
-    m_cancel = mapDialogButton(canManage() ? QStringLiteral("Cancel") : QStringLiteral("Close"), {},
-                               QStringLiteral("geofence-cancel"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { Navigator::of(this)->maybePop(); });
-    actions->addWidget(m_cancel);
-    if (canManage()) {
-        m_saveButton = mapDialogButton(QStringLiteral("Save geofence"), QStringLiteral("save"),
-                                       QStringLiteral("geofence-save"));
+    finishMapEditorForm(frame, outer, canManage(), QStringLiteral("Save geofence"),
+                        QStringLiteral("geofence"));
+    m_progress = frame.progress;
+    m_error = frame.error;
+    m_cancel = frame.cancel;
+    m_saveButton = frame.save;
+    if (m_saveButton) {
         m_saveButton->setDefault(true);
         connect(m_saveButton, &QPushButton::clicked, this, [this] { _save(); });
-        actions->addWidget(m_saveButton);
     }
-    outer->addLayout(actions);
 
     connect(&tools, &NativeMapTools::changed, this, &MapGeofenceEditor::refresh);
     // The owners come with the alerts; the editor asks for them only when

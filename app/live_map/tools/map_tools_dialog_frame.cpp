@@ -9,8 +9,18 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kEditorWidth = 480;
+constexpr int kEditorHeight = 460;
+
+} // namespace
 
 MapToolsDialogBody::MapToolsDialogBody(NativeMapTools &tools,
                                        std::function<void(QVBoxLayout *)> fill, QWidget *parent)
@@ -101,4 +111,46 @@ QCoro::Task<bool> mapConfirmDelete(QWidget *context, QString title, QString mess
     QCoro::Task<bool> dialog = showCVConfirmDialog(context, question);
     const bool confirmed = co_await std::move(dialog);
     co_return confirmed;
+}
+
+MapEditorForm mapEditorForm(QWidget *editor)
+{
+    MapEditorForm form;
+    form.scroll = new QScrollArea(editor);
+    form.scroll->setWidgetResizable(true);
+    form.scroll->setFrameShape(QFrame::NoFrame);
+    form.scroll->setMinimumWidth(kEditorWidth);
+    form.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    form.layout = new QVBoxLayout(new QWidget(form.scroll));
+    return form;
+}
+
+void finishMapEditorForm(MapEditorForm &form, QVBoxLayout *outer, bool canManage,
+                         const QString &saveText, const QString &keyPrefix)
+{
+    form.progress = mapDialogProgress();
+    form.layout->addWidget(form.progress);
+    form.error = mapErrorText(QString());
+    form.layout->addWidget(form.error);
+    form.layout->addStretch();
+    QWidget *content = form.layout->parentWidget();
+    form.scroll->setWidget(content);
+    // The whole form shows while the window has room for it.
+    form.scroll->setMinimumHeight(std::min(content->sizeHint().height(), kEditorHeight));
+    outer->addWidget(form.scroll, 1);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    form.cancel = mapDialogButton(canManage ? QStringLiteral("Cancel") : QStringLiteral("Close"),
+                                  {}, keyPrefix + QStringLiteral("-cancel"));
+    QWidget *editor = form.scroll->parentWidget();
+    QObject::connect(form.cancel, &QPushButton::clicked, editor,
+                     [editor] { Navigator::of(editor)->maybePop(); });
+    actions->addWidget(form.cancel);
+    if (canManage) {
+        form.save = mapDialogButton(saveText, QStringLiteral("save"),
+                                    keyPrefix + QStringLiteral("-save"));
+        actions->addWidget(form.save);
+    }
+    outer->addLayout(actions);
 }

@@ -11,6 +11,7 @@
 class NativeMapTools;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // The pieces the map tools' dialogs share: a body that fills itself again
@@ -47,5 +48,23 @@ QWidget *mapDialogProgress();
 QLabel *mapDialogNote(const QString &text, const QString &name = {});
 // A button of a card or action row, keyed by `name`.
 QPushButton *mapDialogButton(const QString &text, const QString &icon, const QString &name);
+// The scrolling form of an editor, as wide as the app's dialog card allows;
+// fields go into `layout`.
+struct MapEditorForm
+{
+    QScrollArea *scroll = nullptr;
+    QVBoxLayout *layout = nullptr;
+    QWidget *progress = nullptr;
+    QLabel *error = nullptr;
+    QPushButton *cancel = nullptr;
+    QPushButton *save = nullptr;
+};
+MapEditorForm mapEditorForm(QWidget *editor);
+// Ends the form with its progress and error lines and puts it and its
+// actions under `outer`: "Cancel" (or "Close" for one who may only look) and,
+// for one who may change it, the save button `saveText`. The buttons are keyed
+// `keyPrefix` + "-cancel" and "-save".
+void finishMapEditorForm(MapEditorForm &form, QVBoxLayout *outer, bool canManage,
+                         const QString &saveText, const QString &keyPrefix);
 // "Cancel" or "Delete": true only when the user pressed "Delete".
 QCoro::Task<bool> mapConfirmDelete(QWidget *context, QString title, QString message);
