@@ -5,6 +5,8 @@
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
+#include "app/live_map/tools/live_map_tools.h"
+#include "app/live_map/tools/map_tool_panels.h"
 
 #include <QTimer>
 
@@ -15,6 +17,13 @@ namespace {
 using Kind = MapFloatingPanelKind;
 
 constexpr auto kViewChangeDelay = std::chrono::milliseconds(300);
+// The tools' panels' default sizes and their gaps below the header and
+// beside the sidebar and the details.
+constexpr QSizeF kLayersSize(340, 550);
+constexpr QSizeF kMeasurementSize(320, 360);
+constexpr double kLayersTop = 72;
+constexpr double kMeasurementTop = 76;
+constexpr double kToolPanelGap = 16;
 
 QString assetCount(qsizetype count)
 {
@@ -29,33 +38,89 @@ LiveMapFloatingPanels::LiveMapFloatingPanels(LiveMapScreen &screen)
     , m_controller(new MapFloatingPanelsController(this))
     , m_fleetBody(screen.fleetPanel())
     , m_detailsBody(screen.detailsPanel())
+    , m_toolPanels(screen.tools().panels())
 {
+    if (m_toolPanels) {
+        m_layersBody = m_toolPanels->layersPanel();
+        m_measurementBody = m_toolPanels->measurementPanel();
+    }
     m_fleet = new MapFloatingPanel(*m_controller, Kind::fleet, &screen);
     m_details = new MapFloatingPanel(*m_controller, Kind::details, &screen);
-    m_fleet->hide();
-    m_details->hide();
+    m_layers = new MapFloatingPanel(*m_controller, Kind::layers, &screen);
+    m_measurement = new MapFloatingPanel(*m_controller, Kind::measurement, &screen);
+    for (MapFloatingPanel *frame : frames())
+        frame->hide();
     m_viewChange = new QTimer(this);
     m_viewChange->setSingleShot(true);
     m_viewChange->setInterval(kViewChangeDelay);
     connect(m_viewChange, &QTimer::timeout, &screen.state(), &LiveMapScreenState::_viewChanged);
     connect(m_controller, &MapFloatingPanelsController::changed, this,
             &LiveMapFloatingPanels::controllerChanged);
+    // The screen lays out again only for its own state: opening or closing
+    // a tool's panel shows or hides its frame here.
+    connect(&screen.tools(), &LiveMapTools::changed, this, &LiveMapFloatingPanels::toolsChanged);
     installHooks();
 }
 
 MapFloatingPanel *LiveMapFloatingPanels::panel(Kind kind) const
 {
-    if (kind == Kind::fleet)
+    switch (kind) {
+    case Kind::fleet:
         return m_fleet;
-    if (kind == Kind::details)
+    case Kind::details:
         return m_details;
-    return nullptr;
+    case Kind::layers:
+        return m_layers;
+    case Kind::measurement:
+        return m_measurement;
+    default:
+        return nullptr;
+    }
+}
+
+QList<MapFloatingPanel *> LiveMapFloatingPanels::frames() const
+{
+    return {m_fleet, m_details, m_layers, m_measurement};
+}
+
+QWidget *LiveMapFloatingPanels::bodyOf(const MapFloatingPanel *frame) const
+{
+    if (frame == m_fleet)
+        return m_fleetBody;
+    if (frame == m_details)
+        return m_detailsBody;
+    if (frame == m_layers)
+        return m_layersBody;
+    return m_measurementBody;
 }
 
 bool LiveMapFloatingPanels::holds(const MapFloatingPanel *frame) const
 {
-    const QWidget *body = frame == m_fleet ? m_fleetBody.data() : m_detailsBody.data();
+    const QWidget *body = bodyOf(frame);
     return body && frame->body() == body && frame->isAncestorOf(body);
+}
+
+bool LiveMapFloatingPanels::toolWanted(Kind kind) const
+{
+    LiveMapTools &tools = m_screen.tools();
+    return kind == Kind::layers ? tools.layersPanelOpen() : tools.measurement().visible();
+}
+
+void LiveMapFloatingPanels::toolsChanged()
+{
+    if (!m_lastGeometry || !m_lastGeometry->usesSidebar())
+        return;
+    // The tools change often; only a frame to show or hide lays out again.
+    const bool focused = m_controller->mapFocused();
+    for (const MapFloatingPanel *frame : {m_layers, m_measurement}) {
+        if (!bodyOf(frame))
+            continue;
+        const bool shown = toolWanted(frame->kind()) && !focused;
+        if (!holds(frame) || frame->isHidden() == shown) {
+            layout(m_screen.geometry());
+            return;
+        }
+    }
 }
 
 void LiveMapFloatingPanels::installHooks()
@@ -153,17 +218,70 @@ void LiveMapFloatingPanels::updateInputs()
     details.closeTooltip = QStringLiteral("Close asset details");
     details.headerHeight = header;
     m_details->setInputs(std::move(details));
+    updateToolInputs(header);
 }
 
-void LiveMapFloatingPanels::place(MapFloatingPanel *frame, QWidget *body, bool wanted,
-                                  const QRectF &area, const QRectF &initial)
+void LiveMapFloatingPanels::updateToolInputs(double headerHeight)
 {
+    LiveMapTools *tools = &m_screen.tools();
+    MapFloatingPanelInputs layers;
+    layers.title = QStringLiteral("Map layers");
+    layers.onClose = [tools] {
+        if (!tools->layersPanelOpen())
+            return;
+        // The launcher toggles: an expanded panel closes.
+        if (tools->layersPanelCollapsed())
+            tools->setLayersPanelCollapsed(false);
+        tools->open(MapTool::layersPanel);
+    };
+    layers.closeTooltip = QStringLiteral("Close map layers");
+    layers.headerHeight = headerHeight;
+    m_layers->setInputs(std::move(layers));
+
+    MapFloatingPanelInputs measurement;
+    measurement.title = QStringLiteral("Measure");
+    measurement.onClose = [tools] { tools->measurement().close(); };
+    measurement.closeTooltip = QStringLiteral("Close measurement");
+    measurement.headerHeight = headerHeight;
+    m_measurement->setInputs(std::move(measurement));
+}
+
+void LiveMapFloatingPanels::place(MapFloatingPanel *frame, bool wanted, const QRectF &area,
+                                  const QRectF &initial)
+{
+    QWidget *body = bodyOf(frame);
     if (!body)
         return;
     if (!holds(frame))
         frame->setBody(body);
     frame->place(area, initial);
     frame->setVisible(wanted && !m_controller->mapFocused());
+}
+
+void LiveMapFloatingPanels::placeToolPanels(const MapPanelGeometry &geometry)
+{
+    const QRectF area = geometry.panelBounds();
+    const double header = geometry.inputs().headerBottom;
+    const double layersLeft = geometry.inputs().screen.width() - geometry.inspectorInset()
+        - kToolPanelGap - kLayersSize.width();
+    place(m_layers, toolWanted(Kind::layers), area,
+          QRectF(QPointF(layersLeft, header + kLayersTop), kLayersSize));
+    place(m_measurement, toolWanted(Kind::measurement), area,
+          QRectF(QPointF(geometry.sidebarInset() + kToolPanelGap, header + kMeasurementTop),
+                 kMeasurementSize));
+}
+
+void LiveMapFloatingPanels::giveBack(MapFloatingPanel *frame, QWidget *home, bool shown)
+{
+    if (!holds(frame))
+        return;
+    QWidget *body = frame->body();
+    const QRect placed = body->geometry();
+    frame->setBody(nullptr);
+    body->setParent(home);
+    body->setGeometry(placed);
+    body->setVisible(shown);
+    frame->hide();
 }
 
 void LiveMapFloatingPanels::layout(const MapPanelGeometry &geometry)
@@ -173,29 +291,29 @@ void LiveMapFloatingPanels::layout(const MapPanelGeometry &geometry)
         // The screen placed the list and the details for the narrow layout
         // in its own coordinates: they keep those places outside the frames.
         for (MapFloatingPanel *frame : {m_fleet, m_details}) {
-            QWidget *body = frame->body();
-            if (!holds(frame))
-                continue;
-            const QRect placed = body->geometry();
-            const bool shown = !body->isHidden();
-            frame->setBody(nullptr);
-            body->setParent(&m_screen);
-            body->setGeometry(placed);
-            body->setVisible(shown);
-            frame->hide();
+            if (holds(frame))
+                giveBack(frame, &m_screen, !frame->body()->isHidden());
         }
+        // The tools' panels go back to the tools, which place them.
+        if (!m_toolPanels)
+            return;
+        for (MapFloatingPanel *frame : {m_layers, m_measurement})
+            giveBack(frame, m_toolPanels, toolWanted(frame->kind()));
+        m_toolPanels->place();
         return;
     }
     updateInputs();
     const QRectF area = geometry.panelBounds();
     const MapPanelGeometryInputs &in = geometry.inputs();
-    place(m_fleet, m_fleetBody, geometry.sidebarVisible(), area,
+    place(m_fleet, geometry.sidebarVisible(), area,
           QRectF(area.left(), area.top(), geometry.sidebarWidth(), area.height()));
     const double detailsWidth = geometry.detailsWidth();
     const double detailsTop = in.headerBottom + (in.assetFollowed ? 88 : 8);
-    place(m_details, m_detailsBody, in.assetSelected, area,
+    place(m_details, in.assetSelected, area,
           QRectF(area.right() - detailsWidth, detailsTop, detailsWidth, area.height()));
-    for (Kind kind : m_controller->ordered({Kind::fleet, Kind::details}))
+    placeToolPanels(geometry);
+    for (Kind kind :
+         m_controller->ordered({Kind::fleet, Kind::details, Kind::layers, Kind::measurement}))
         panel(kind)->raise();
 }
 
@@ -211,4 +329,12 @@ void LiveMapFloatingPanels::fillGeometryInputs(MapPanelGeometryInputs &inputs) c
         inputs.panels.fleet = rectOf(m_fleet);
     if (holds(m_details))
         inputs.panels.details = rectOf(m_details);
+    if (holds(m_layers)) {
+        inputs.layersPanelOpen = toolWanted(Kind::layers);
+        inputs.panels.layers = rectOf(m_layers);
+    }
+    if (holds(m_measurement)) {
+        inputs.measurementShown = toolWanted(Kind::measurement);
+        inputs.panels.measurement = rectOf(m_measurement);
+    }
 }

@@ -12,15 +12,17 @@
 class LiveMapScreen;
 class MapFloatingPanel;
 class MapFloatingPanelsController;
+class MapToolPanels;
 class QTimer;
 
-// The live map's floating panels on the sidebar layout: the fleet list and
-// the asset details each float in a movable frame over the map, placed by
-// the screen's panels controller within the panel bounds, stacked in its
-// order and hidden while the map is focused. On the narrow layout the
-// screen lays the two out itself, without frames. Also answers the options
-// menu's workspace entries and carries the layouts and edge snapping in and
-// out of the map view.
+// The live map's floating panels on the sidebar layout: the fleet list, the
+// asset details, the map layers and the measurement each float in a movable
+// frame over the map, placed by the screen's panels controller within the
+// panel bounds, stacked in its order and hidden while the map is focused.
+// On the narrow layout the screen lays out the list and the details and the
+// map tools their panels, without frames. Also answers the options menu's
+// workspace entries and carries the layouts and edge snapping in and out of
+// the map view.
 class LiveMapFloatingPanels : public QObject
 {
     Q_OBJECT
@@ -29,13 +31,14 @@ public:
     explicit LiveMapFloatingPanels(LiveMapScreen &screen);
 
     MapFloatingPanelsController &controller() const { return *m_controller; }
-    // The frame of the fleet list or the details; null for other kinds.
+    // The frame of the fleet list, the details, the layers or the
+    // measurement; null for other kinds.
     MapFloatingPanel *panel(MapFloatingPanelKind kind) const;
 
     // Part of the screen's layout pass, after it placed the fleet list and
-    // the details for its layout: on the sidebar layout they go into their
-    // frames at the controller's places; on the narrow layout they leave
-    // them as the screen placed them.
+    // the details for its layout: on the sidebar layout they and the tools'
+    // panels go into their frames at the controller's places; on the narrow
+    // layout they go back where the screen and the tools place them.
     void layout(const MapPanelGeometry &geometry);
     // The frames' rectangles and map focus for the screen's layout rules.
     void fillGeometryInputs(MapPanelGeometryInputs &inputs) const;
@@ -43,17 +46,29 @@ public:
 private:
     void installHooks();
     void controllerChanged();
-    void place(MapFloatingPanel *frame, QWidget *body, bool wanted, const QRectF &area,
-               const QRectF &initial);
+    void place(MapFloatingPanel *frame, bool wanted, const QRectF &area, const QRectF &initial);
+    void placeToolPanels(const MapPanelGeometry &geometry);
+    void giveBack(MapFloatingPanel *frame, QWidget *home, bool shown);
+    void toolsChanged();
+    bool toolWanted(MapFloatingPanelKind kind) const;
     void updateInputs();
+    void updateToolInputs(double headerHeight);
+    QWidget *bodyOf(const MapFloatingPanel *frame) const;
     bool holds(const MapFloatingPanel *frame) const;
+    QList<MapFloatingPanel *> frames() const;
 
     LiveMapScreen &m_screen;
     MapFloatingPanelsController *m_controller = nullptr;
     MapFloatingPanel *m_fleet = nullptr;
     MapFloatingPanel *m_details = nullptr;
+    MapFloatingPanel *m_layers = nullptr;
+    MapFloatingPanel *m_measurement = nullptr;
     QPointer<QWidget> m_fleetBody;
     QPointer<QWidget> m_detailsBody;
+    QPointer<QWidget> m_layersBody;
+    QPointer<QWidget> m_measurementBody;
+    // Where the tools' panels live outside their frames.
+    QPointer<MapToolPanels> m_toolPanels;
     std::optional<MapPanelGeometry> m_lastGeometry;
     bool m_shownFocus = false;
     MapFloatingPanelLayouts m_shownLayouts;

@@ -67,7 +67,9 @@ QWidget *MapToolPanels::makeLayers()
 {
     QWidget *frame = panelFrame(QStringLiteral("map-layers-panel"), this);
     auto *column = new QVBoxLayout(frame);
-    auto *head = new QHBoxLayout;
+    m_layersHead = new QWidget(frame);
+    auto *head = new QHBoxLayout(m_layersHead);
+    head->setContentsMargins(0, 0, 0, 0);
     head->addWidget(title(QStringLiteral("Map layers"), frame), 1);
     QToolButton *collapse = iconButton(QStringLiteral("▾"), QStringLiteral("Collapse"),
                                        QStringLiteral("map-layers-collapse"), frame);
@@ -78,11 +80,13 @@ QWidget *MapToolPanels::makeLayers()
     connect(close, &QToolButton::clicked, this, [this] { m_tools.open(MapTool::layersPanel); });
     head->addWidget(collapse);
     head->addWidget(close);
-    column->addLayout(head);
+    column->addWidget(m_layersHead);
     m_layerBody = new QWidget(frame);
     m_layerRows = new QVBoxLayout(m_layerBody);
     m_layerRows->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_layerBody);
+    // In a taller floating frame the rows stay at the top.
+    column->addStretch(1);
     return frame;
 }
 
@@ -125,13 +129,15 @@ QWidget *MapToolPanels::makeMeasurement()
 {
     QWidget *frame = panelFrame(QStringLiteral("map-measurement-panel"), this);
     auto *column = new QVBoxLayout(frame);
-    auto *head = new QHBoxLayout;
+    m_measurementHead = new QWidget(frame);
+    auto *head = new QHBoxLayout(m_measurementHead);
+    head->setContentsMargins(0, 0, 0, 0);
     head->addWidget(title(QStringLiteral("Measure"), frame), 1);
     QToolButton *close = iconButton(QStringLiteral("✕"), QStringLiteral("Close measurement"),
                                     QStringLiteral("map-measurement-close"), frame);
     connect(close, &QToolButton::clicked, this, [this] { m_tools.measurement().close(); });
     head->addWidget(close);
-    column->addLayout(head);
+    column->addWidget(m_measurementHead);
     m_measureTotal = new QLabel(frame);
     m_measureTotal->setObjectName(QStringLiteral("map-measurement-total"));
     m_measureTotal->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
@@ -158,6 +164,7 @@ QWidget *MapToolPanels::makeMeasurement()
     actions->addWidget(undo);
     actions->addWidget(done);
     column->addLayout(actions);
+    column->addStretch(1);
     return frame;
 }
 
@@ -282,14 +289,20 @@ void MapToolPanels::place()
 {
     QRegion mask;
     const int top = 72;
-    if (m_layers->isVisibleTo(this)) {
+    // A panel a floating frame took is the frame's to place, title and
+    // close; back here it shows its own header again.
+    const bool layersHere = m_layers->parentWidget() == this;
+    const bool measurementHere = m_measurement->parentWidget() == this;
+    m_layersHead->setVisible(layersHere);
+    m_measurementHead->setVisible(measurementHere);
+    if (layersHere && m_layers->isVisibleTo(this)) {
         m_layers->adjustSize();
         m_layers->setGeometry(width() - kEdge - kLayersWidth, top, kLayersWidth,
                               m_layers->sizeHint().height());
         m_layers->raise();
         mask += m_layers->geometry();
     }
-    if (m_measurement->isVisibleTo(this)) {
+    if (measurementHere && m_measurement->isVisibleTo(this)) {
         const int h = m_measurement->sizeHint().height();
         m_measurement->setGeometry((width() - kMeasureWidth) / 2, top, kMeasureWidth, h);
         mask += m_measurement->geometry();

@@ -21,13 +21,15 @@ public:
     QWidget *layersPanel() const { return m_layers; }
     QWidget *measurementPanel() const { return m_measurement; }
     QWidget *banner() const { return m_banner; }
+    // Places the panels it holds and lets clicks elsewhere reach the map;
+    // again after a floating frame gave one back.
+    void place();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
-    void place();
     QWidget *makeLayers();
     QWidget *makeMeasurement();
     QWidget *makeBanner();
@@ -35,9 +37,11 @@ private:
 
     LiveMapTools &m_tools;
     QWidget *m_layers = nullptr;
+    QWidget *m_layersHead = nullptr;
     QVBoxLayout *m_layerRows = nullptr;
     QWidget *m_layerBody = nullptr;
     QWidget *m_measurement = nullptr;
+    QWidget *m_measurementHead = nullptr;
     QLabel *m_measureTotal = nullptr;
     QLabel *m_measureHint = nullptr;
     QPushButton *m_measureMode = nullptr;

@@ -1,3 +1,4 @@
+#include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/panels/live_map_floating_panels.h"
 #include "app/live_map/panels/map_floating_panel.h"
@@ -7,6 +8,8 @@
 #include "app/live_map/toolbar/map_options_menu.h"
 #include "app/live_map/toolbar/map_toolbar.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
+#include "app/live_map/tools/live_map_tools.h"
+#include "app/live_map/tools/map_tool_panels.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -17,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -94,6 +98,41 @@ protected:
         return screen->floatingPanels()->controller();
     }
     QRectF bounds() const { return screen->geometry().panelBounds(); }
+    MapFloatingPanel *frame(Kind kind) const { return screen->floatingPanels()->panel(kind); }
+    MapToolPanels *toolPanels() const { return screen->tools().panels(); }
+
+    void dragBy(MapFloatingPanel *panel, QPoint offset)
+    {
+        const QString name
+            = QStringLiteral("map-panel-drag-") + mapFloatingPanelKindName(panel->kind());
+        QWidget *drag = panel->findChild<QWidget *>(name);
+        ASSERT_TRUE(drag && drag->isVisible());
+        const QPoint start(60, 10);
+        mouse(drag, QEvent::MouseButtonPress, start);
+        mouse(drag, QEvent::MouseMove, start + offset);
+        mouse(drag, QEvent::MouseButtonRelease, start + offset);
+    }
+
+    QStringList savedPanels() const
+    {
+        QStringList names;
+        const std::optional<MapViewPreferences> view = screen->state().hooks().captureView();
+        if (view) {
+            for (const auto &entry : view->fields().panelLayouts)
+                names.append(entry.first);
+        }
+        return names;
+    }
+
+    void closeFrame(Kind kind, const QString &tooltip)
+    {
+        auto *close = frame(kind)->findChild<QAbstractButton *>(QStringLiteral("map-panel-close-")
+                                                                + mapFloatingPanelKindName(kind));
+        ASSERT_TRUE(close && close->isVisible());
+        EXPECT_EQ(close->toolTip(), tooltip);
+        close->click();
+        ASSERT_TRUE(awaitCondition([&] { return !frame(kind)->isVisible(); }));
+    }
 
     void choose(const QString &key)
     {
@@ -264,4 +303,84 @@ TEST_F(LiveMapPanelsTest, theFleetPanelsCloseButtonHidesTheSidebarAndTheDetailsC
     closeDetails->click();
     ASSERT_TRUE(awaitCondition([&] { return !details()->isVisible(); }));
     EXPECT_FALSE(screen->state().selectedId());
+}
+
+TEST_F(LiveMapPanelsTest, theMapLayersFloatInAMovablePanelSavedWithTheViewAndItsCloseClosesThem)
+{
+    MapFloatingPanel *layers = frame(Kind::layers);
+    ASSERT_TRUE(layers);
+    EXPECT_FALSE(layers->isVisible());
+    choose(QStringLiteral("map-layers-menu"));
+    ASSERT_TRUE(awaitCondition([&] { return layers->isVisible(); }));
+    EXPECT_TRUE(layers->isAncestorOf(toolPanels()->layersPanel()));
+    // Beside the details, under the header.
+    const MapPanelGeometry geometry = screen->geometry();
+    EXPECT_EQ(layers->width(), 340);
+    EXPECT_EQ(layers->geometry().right() + 1,
+              qRound(screen->width() - geometry.inspectorInset() - 16));
+    EXPECT_EQ(layers->y(), qRound(geometry.inputs().headerBottom + 72));
+    EXPECT_TRUE(geometry.visiblePanelRects().contains(QRectF(layers->geometry())));
+    // The frame carries the title and the close button, not the panel.
+    auto *innerClose
+        = toolPanels()->layersPanel()->findChild<QWidget *>(QStringLiteral("map-layers-close"));
+    ASSERT_TRUE(innerClose);
+    EXPECT_FALSE(innerClose->isVisible());
+    EXPECT_TRUE(toolPanels()
+                    ->layersPanel()
+                    ->findChild<QWidget *>(QStringLiteral("map-layer-geofences"))
+                    ->isVisible());
+    shot(QStringLiteral("map-panels-layers"));
+
+    const QPoint before = layers->pos();
+    dragBy(layers, QPoint(-200, 40));
+    ASSERT_TRUE(awaitCondition([&] { return layers->pos() == before + QPoint(-200, 40); }));
+    ASSERT_TRUE(
+        awaitCondition([&] { return savedPanels() == QStringList {QStringLiteral("layers")}; }));
+
+    closeFrame(Kind::layers, QStringLiteral("Close map layers"));
+    EXPECT_FALSE(screen->tools().layersPanelOpen());
+    EXPECT_FALSE(toolPanels()->layersPanel()->isVisible());
+
+    // Reopened, it comes back where the user left it.
+    choose(QStringLiteral("map-layers-menu"));
+    ASSERT_TRUE(awaitCondition([&] { return layers->isVisible(); }));
+    EXPECT_EQ(layers->pos(), before + QPoint(-200, 40));
+
+    // The narrow layout gives the panel back to the tools, with its own header.
+    screen->resize(600, 800);
+    ASSERT_TRUE(awaitCondition([&] { return !layers->isVisible(); }));
+    EXPECT_EQ(toolPanels()->layersPanel()->parentWidget(), toolPanels());
+    EXPECT_TRUE(toolPanels()->layersPanel()->isVisible());
+    EXPECT_TRUE(innerClose->isVisible());
+    screen->resize(1280, 800);
+    ASSERT_TRUE(awaitCondition([&] { return layers->isVisible(); }));
+    EXPECT_TRUE(layers->isAncestorOf(toolPanels()->layersPanel()));
+}
+
+TEST_F(LiveMapPanelsTest, aMeasurementShowsInAFloatingPanelWhoseCloseEndsIt)
+{
+    MapFloatingPanel *measurement = frame(Kind::measurement);
+    ASSERT_TRUE(measurement);
+    EXPECT_FALSE(measurement->isVisible());
+    choose(QStringLiteral("map-measure-menu"));
+    ASSERT_TRUE(awaitCondition([&] { return measurement->isVisible(); }));
+    EXPECT_TRUE(screen->tools().measurement().active());
+    EXPECT_TRUE(measurement->isAncestorOf(toolPanels()->measurementPanel()));
+    EXPECT_EQ(measurement->width(), 320);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return measurement->x() == qRound(screen->geometry().sidebarInset() + 16); }));
+    EXPECT_TRUE(screen->geometry().visiblePanelRects().contains(QRectF(measurement->geometry())));
+
+    const auto &measure = screen->canvas().callbacks().measurePoint;
+    ASSERT_TRUE(measure);
+    measure({-33.86, 151.20});
+    measure({-33.86, 151.21});
+    auto *total = measurement->findChild<QLabel *>(QStringLiteral("map-measurement-total"));
+    ASSERT_TRUE(total && total->isVisible());
+    EXPECT_EQ(total->text(), QStringLiteral("923 m"));
+    shot(QStringLiteral("map-panels-measurement"));
+
+    closeFrame(Kind::measurement, QStringLiteral("Close measurement"));
+    EXPECT_FALSE(screen->tools().measurement().visible());
+    EXPECT_FALSE(screen->geometry().visiblePanelRects().contains(QRectF(measurement->geometry())));
 }

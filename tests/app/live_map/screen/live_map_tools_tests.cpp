@@ -44,7 +44,7 @@ TEST_F(LiveMapToolsTest, theLayersPanelOpensFromItsLauncherAndMeasuringClosesIt)
     EXPECT_FALSE(panels->layersPanel()->isVisible());
     tools().open(MapTool::layersPanel);
     ASSERT_TRUE(awaitCondition([&] { return panels->layersPanel()->isVisible(); }, 5s));
-    QWidget *sites = panels->findChild<QWidget *>(QStringLiteral("map-layer-sites"));
+    QWidget *sites = panels->layersPanel()->findChild<QWidget *>(QStringLiteral("map-layer-sites"));
     EXPECT_TRUE(sites->isVisible() && sites->isEnabled());
     EXPECT_GT(panels->layersPanel()->height(), 80);
     saveScreenshot(navigator, QStringLiteral("live-map-tools-layers-panel"));
@@ -57,8 +57,9 @@ TEST_F(LiveMapToolsTest, theLayersPanelOpensFromItsLauncherAndMeasuringClosesIt)
     ASSERT_TRUE(measure);
     measure({-33.86, 151.20});
     measure({-33.86, 151.21});
-    const QString total
-        = panels->findChild<QLabel *>(QStringLiteral("map-measurement-total"))->text();
+    const QString total = panels->measurementPanel()
+                              ->findChild<QLabel *>(QStringLiteral("map-measurement-total"))
+                              ->text();
     EXPECT_EQ(total, u"923 m") << total.toStdString();
     // The layers launcher ends the measurement again.
     tools().open(MapTool::layersPanel);
