@@ -379,6 +379,13 @@ bool MapFloatingPanel::dragEvent(QEvent *event)
 bool MapFloatingPanel::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // A body may size itself (the fleet panel takes its preferred width);
+    // inside the panel it always fills the panel's own body box.
+    if (type == QEvent::Resize && m_body && watched == m_body && m_bodyBox->isVisible()
+        && m_body->geometry() != m_bodyBox->rect()) {
+        m_body->setGeometry(m_bodyBox->rect());
+        return false;
+    }
     const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove
         || type == QEvent::MouseButtonRelease;
     if (!mouse)

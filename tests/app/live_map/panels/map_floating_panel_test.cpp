@@ -154,3 +154,14 @@ TEST(MapFloatingPanelTest, APressAnywhereRaisesThePanel)
     send(host.body, QEvent::MouseButtonRelease, QPoint(10, 10));
     EXPECT_EQ(host.controller.ordered({Kind::fleet, Kind::details}).last(), Kind::fleet);
 }
+
+// The fleet panel takes its preferred width when its content changes; in a
+// panel that width would spill past the frame and clip its right side.
+TEST(MapFloatingPanelTest, ABodyThatResizesItselfStillFillsThePanel)
+{
+    Host host;
+    const QRect filled = host.body->geometry();
+    ASSERT_EQ(filled.width(), 360);
+    host.body->resize(480, 300);
+    EXPECT_EQ(host.body->geometry(), filled);
+}

@@ -7,6 +7,8 @@
 #include "app/live_map/history_tab.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_keep_awake.h"
+#include "app/live_map/panels/live_map_floating_panels.h"
+#include "app/live_map/panels/map_floating_panel.h"
 #include "app/live_map/preferences/map_view_preferences_store.h"
 #include "app/live_map/preferences/native_preferences_sync.h"
 #include "app/live_map/preferences/native_preferences_sync_indicator.h"
@@ -853,12 +855,15 @@ TEST_F(LiveMapScreenTest, theDetailsHeaderStarsTheAssetAndOpensItsHistoryAndDire
     button("asset-immobiliser")->click();
     EXPECT_EQ(immobilisations, QStringList {asset.id()});
     // Seven buttons fit beside the title; a narrower panel puts them below.
-    const QSize wide(420, details->height());
-    details->resize(wide);
+    // The details fill their floating frame, which the user sizes.
+    MapFloatingPanel *frame = screen->floatingPanels()->panel(MapFloatingPanelKind::details);
+    ASSERT_TRUE(frame);
+    const auto frameWidth = [&](int width) { frame->resize(width, frame->height()); };
+    frameWidth(420);
     EXPECT_TRUE(details->headerInOneRow());
-    details->resize(300, wide.height());
+    frameWidth(300);
     EXPECT_FALSE(details->headerInOneRow());
-    details->resize(wide);
+    frameWidth(420);
     EXPECT_TRUE(details->headerInOneRow());
     awaitTask(QCoro::sleepFor(1000ms));
     saveScreenshot(&window, QStringLiteral("live-map-details-header-actions"));
