@@ -8,6 +8,7 @@
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
+#include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -40,12 +41,6 @@ TileUrlTemplate demoTiles(const QString &, const LiveMapBootstrap &)
 {
     return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
                            + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
-}
-
-QCoro::Task<std::optional<QString>> readSession(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
 }
 
 QCoro::Task<std::unique_ptr<MapCategoryEditingRepository>>

@@ -15,6 +15,7 @@
 #include "host/apple_map/apple_map_container_view.h"
 #include "host/apple_map/apple_map_view_factory.h"
 #include "host/apple_map/basemap_settings.h"
+#include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -186,12 +187,6 @@ TEST(LiveMapBasemapPickerSection, eachChipIsMadeThroughTheMenusOwnEntry)
 }
 
 // --- The screen against the demo platform ---
-
-QCoro::Task<std::optional<QString>> readSession(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
-}
 
 class LiveMapBasemapScreenTest : public DemoPlatformTest
 {

@@ -9,6 +9,7 @@
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
 #include "app/widgets/cv_theme_host.h"
+#include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -29,22 +30,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kLimit = 15s;
-
-QCoro::Task<std::optional<QString>> readSlot(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
-}
-
-QCoro::Task<QString> readPath(QString path)
-{
-    co_return path;
-}
-
-QCoro::Task<MapViewScope> verifiedAs(MapViewScope scope)
-{
-    co_return scope;
-}
 
 TileUrlTemplate demoBasemap(const QString &, const LiveMapBootstrap &)
 {
@@ -133,7 +118,7 @@ protected:
     {
         host.reset();
         delete api.data();
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
         inputs.viewStore = &store;

@@ -20,6 +20,7 @@
 #include "app/live_map/sidebar/map_fleet_view_options.h"
 #include "app/live_map/sidebar/map_mobile_fleet_header.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
+#include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -45,22 +46,6 @@ namespace {
 constexpr auto kLimit = 20s;
 const QString kFleetRoute = u"/map-view/last-location/"_s;
 
-QCoro::Task<std::optional<QString>> readNarrowSession(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
-}
-
-QCoro::Task<QString> narrowSupportPath(QString path)
-{
-    co_return path;
-}
-
-QCoro::Task<MapViewScope> narrowVerified(MapViewScope scope)
-{
-    co_return scope;
-}
-
 TileUrlTemplate narrowTiles(const QString &, const LiveMapBootstrap &)
 {
     return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
@@ -81,11 +66,11 @@ protected:
         const std::optional<MapViewScope> scope = AccountScope::make(
             demo().origin(), DemoPlatformFixture::kDemoManagerId, demo().origin());
         ASSERT_TRUE(scope);
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readNarrowSession(slot); });
+        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
         inputs.viewStore = &store;
-        inputs.verifyAccount = [scope = *scope] { return narrowVerified(scope); };
+        inputs.verifyAccount = [scope = *scope] { return verifiedAs(scope); };
         LiveMapScreenOptions options;
         options.basemap = &narrowTiles;
         options.tileCacheParent = cacheDir.path();
@@ -141,7 +126,7 @@ protected:
     QTemporaryDir support;
     MapViewPreferencesStore store {
         demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
-        [path = support.path()] { return narrowSupportPath(path); }};
+        [path = support.path()] { return readPath(path); }};
     std::shared_ptr<std::optional<QString>> slot = std::make_shared<std::optional<QString>>();
     QPointer<LiveMapApi> api;
     QPointer<LiveMapScreen> screen;

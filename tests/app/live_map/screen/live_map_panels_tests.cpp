@@ -10,6 +10,7 @@
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/map_tool_panels.h"
+#include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -38,12 +39,6 @@ TileUrlTemplate panelsBasemap(const QString &, const LiveMapBootstrap &)
                            + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
 }
 
-QCoro::Task<std::optional<QString>> readPanelsSession(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
-}
-
 void mouse(QWidget *target, QEvent::Type type, const QPoint &local)
 {
     const QPointF global = target->mapToGlobal(QPointF(local));
@@ -64,8 +59,7 @@ protected:
         demo().state().feature<DemoFleet>().setPushInterval(0ms);
         ASSERT_TRUE(cacheDir.isValid());
         *session = demo().signIn().key;
-        api = new LiveMapApi(demo().origin(),
-                             [session = session] { return readPanelsSession(session); });
+        api = new LiveMapApi(demo().origin(), [session = session] { return readSession(session); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
         LiveMapScreenOptions options;

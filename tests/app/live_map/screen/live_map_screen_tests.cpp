@@ -37,6 +37,7 @@
 #include "app/workspace/webview_tabs_bar.h"
 #include "app/workspace/workspace_pane_surface.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
+#include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -87,22 +88,6 @@ TileUrlTemplate demoBasemap(const QString &style, const LiveMapBootstrap &)
     return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
                            + QStringLiteral("/tiles/") + demoStyle
                            + QStringLiteral("/{z}/{x}/{y}.png"));
-}
-
-QCoro::Task<std::optional<QString>> readSlot(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
-}
-
-QCoro::Task<QString> readPath(QString path)
-{
-    co_return path;
-}
-
-QCoro::Task<MapViewScope> verifiedAs(MapViewScope scope)
-{
-    co_return scope;
 }
 
 QJsonObject moved(const QString &assetId, double latitude, double longitude)
@@ -224,7 +209,7 @@ protected:
 
     LiveMapScreen *open()
     {
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
         inputs.onAuthExpired = [this] { ++authExpired; };
@@ -422,7 +407,7 @@ TEST_F(LiveMapScreenTest, disposingClosesThePlatformClientAndOnlyATileClientOfIt
         int closes = 0;
     };
     auto shared = std::make_shared<CountingClient>();
-    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
     LiveMapScreenInputs inputs;
     inputs.api = api;
     LiveMapScreenOptions handedIn = options();
@@ -459,7 +444,7 @@ TEST_F(LiveMapScreenTest, theRememberedViewIsSavedAfterTheLastChangeAndNeverForA
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         awaitTask(store.saveRemembered(scope, MapViewPreferences()));
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
         inputs.viewStore = &store;
@@ -505,7 +490,7 @@ TEST_F(LiveMapScreenTest, movingTheMapRemembersItsCameraForTheAccount)
         [path = support.path()] { return readPath(path); });
     const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
                                            demo().origin());
-    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
     LiveMapScreenInputs inputs;
     inputs.api = api;
     inputs.viewStore = &store;
@@ -542,7 +527,7 @@ TEST_F(LiveMapScreenTest, theFleetPanelsModesAreSavedWithTheViewAndComeBack)
     const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
                                            demo().origin());
     const auto openWith = [&](std::optional<MapViewPreferences> initialView) {
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
         inputs.viewStore = &store;
@@ -624,8 +609,8 @@ TEST_F(LiveMapScreenTest, anAccountKeepsOneSyncPerSessionUntilTheRegistryClears)
         demo().origin(),
         [&](const QString &session) {
             auto slot = std::make_shared<std::optional<QString>>(session);
-            auto made
-                = std::make_unique<LiveMapApi>(demo().origin(), [slot] { return readSlot(slot); });
+            auto made = std::make_unique<LiveMapApi>(demo().origin(),
+                                                     [slot] { return readSession(slot); });
             clients.append(made.get());
             return made;
         },
@@ -664,7 +649,8 @@ TEST_F(LiveMapScreenTest, theAccountSyncIndicatorShowsAtTheTopRightWhileChangesW
         demo().origin(),
         [&](const QString &session) {
             auto slot = std::make_shared<std::optional<QString>>(session);
-            return std::make_unique<LiveMapApi>(demo().origin(), [slot] { return readSlot(slot); });
+            return std::make_unique<LiveMapApi>(demo().origin(),
+                                                [slot] { return readSession(slot); });
         },
         [path = support.path()] { return readPath(path); });
     const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
@@ -675,7 +661,7 @@ TEST_F(LiveMapScreenTest, theAccountSyncIndicatorShowsAtTheTopRightWhileChangesW
         [&] { return sync && sync->status().state == NativePreferencesSyncState::Synced; },
         kFleetLimit));
 
-    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
     LiveMapScreenInputs inputs;
     inputs.api = api;
     inputs.accountSync = &syncs.current();
@@ -819,7 +805,7 @@ TEST_F(LiveMapScreenTest, theDetailsHeaderStarsTheAssetAndOpensItsHistoryAndDire
               if (state.assetId() == asset.id() && state.canImmobilise())
                   immobilisations.append(asset.id());
           };
-    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
     LiveMapScreenInputs inputs;
     inputs.api = api;
     inputs.viewStore = &store;
@@ -1047,7 +1033,7 @@ TEST_F(LiveMapScreenTest, aSuperusersPlainMapStartsOnTheFavouritesOfEveryClient)
     awaitTask(store.setFavourite(scope, theirs, DemoFleet::kSearchableClientId, true));
     *slot = demo().signIn(DemoPlatformFixture::kDemoAdminId).key;
 
-    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSlot(slot); });
+    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
     LiveMapScreenInputs inputs;
     inputs.api = api;
     inputs.viewStore = &store;
@@ -1141,7 +1127,7 @@ protected:
     {
         LiveMapTabContext context;
         context.platformOrigin = platformUrl(QStringLiteral("/"));
-        context.readSession = [slot = slot] { return readSlot(slot); };
+        context.readSession = [slot = slot] { return readSession(slot); };
         context.onAuthExpired = [this] { ++authExpired; };
         context.screen = options();
         context.accountSync = accountSync;
@@ -1202,7 +1188,8 @@ TEST_F(LiveMapTabTest, theWorkspaceHeaderShowsTheAccountSyncAndTheMapTabNoneOfIt
         demo().origin(),
         [&](const QString &session) {
             auto held = std::make_shared<std::optional<QString>>(session);
-            return std::make_unique<LiveMapApi>(demo().origin(), [held] { return readSlot(held); });
+            return std::make_unique<LiveMapApi>(demo().origin(),
+                                                [held] { return readSession(held); });
         },
         [path = syncFolder.path()] { return readPath(path); });
     accountSync = &syncs.current();

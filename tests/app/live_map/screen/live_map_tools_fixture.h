@@ -7,6 +7,7 @@
 #include "app/live_map/map_keep_awake.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/tools/live_map_tools.h"
+#include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "toolkit/engine/method_channel.h"
@@ -25,13 +26,6 @@
 namespace live_map_tools_fixture {
 
 constexpr auto kLimit = std::chrono::seconds(20);
-
-inline QCoro::Task<std::optional<QString>>
-readToolsSession(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
-}
 
 inline TileUrlTemplate demoTiles(const QString &, const LiveMapBootstrap &)
 {
@@ -52,7 +46,7 @@ protected:
         *slot = demo().signIn().key;
         host.setMethodCallHandler(
             [this](MethodCall call) { return answer(this, std::move(call)); });
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readToolsSession(slot); });
+        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
         LiveMapScreenOptions options;

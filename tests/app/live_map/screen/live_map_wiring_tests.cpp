@@ -15,6 +15,7 @@
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/map_watchlist_controls.h"
+#include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -38,22 +39,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kLimit = 20s;
-
-QCoro::Task<std::optional<QString>> readWiringSession(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
-}
-
-QCoro::Task<QString> wiringSupportPath(QString path)
-{
-    co_return path;
-}
-
-QCoro::Task<MapViewScope> wiringVerified(MapViewScope scope)
-{
-    co_return scope;
-}
 
 QCoro::Task<std::optional<MapPlace>> foundPlace(QString)
 {
@@ -80,12 +65,12 @@ protected:
         scope = AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
                                    demo().origin());
         host.setMethodCallHandler([](MethodCall call) { return answer(std::move(call)); });
-        api = new LiveMapApi(demo().origin(), [slot = slot] { return readWiringSession(slot); });
+        api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
         inputs.viewStore = &store;
         ASSERT_TRUE(scope);
-        inputs.verifyAccount = [scope = *scope] { return wiringVerified(scope); };
+        inputs.verifyAccount = [scope = *scope] { return verifiedAs(scope); };
         LiveMapScreenOptions options;
         options.basemap = &wiringTiles;
         options.tileCacheParent = cacheDir.path();
@@ -147,7 +132,7 @@ protected:
     QTemporaryDir support;
     MapViewPreferencesStore store {
         demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
-        [path = support.path()] { return wiringSupportPath(path); }};
+        [path = support.path()] { return readPath(path); }};
     std::optional<MapViewScope> scope;
     std::shared_ptr<std::optional<QString>> slot = std::make_shared<std::optional<QString>>();
     UiEngine engine;

@@ -12,6 +12,7 @@
 #include "app/live_map/toolbar/map_toolbar.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/toolbar/map_toolbar_model.h"
+#include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -376,12 +377,6 @@ TileUrlTemplate demoBasemap(const QString &, const LiveMapBootstrap &)
 {
     return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
                            + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
-}
-
-QCoro::Task<std::optional<QString>> readSession(std::shared_ptr<std::optional<QString>> slot)
-{
-    std::optional<QString> value = *slot;
-    co_return value;
 }
 
 void press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
