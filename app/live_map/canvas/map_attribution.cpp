@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -143,4 +144,19 @@ void MapAttributionRow::openSheet()
     if (!Navigator::of(this) || !m_inputs.links)
         return;
     showAttributionSheet(this, m_inputs.links(), m_inputs.openUrl);
+}
+
+double mapAttributionLeft(const QRectF &row, const QList<QRectF> &panels, double gap)
+{
+    QRectF placed = row;
+    // Each step moves right of one more panel: as many steps as panels.
+    for (qsizetype step = 0; step <= panels.size(); ++step) {
+        const auto covering
+            = std::find_if(panels.cbegin(), panels.cend(),
+                           [&](const QRectF &panel) { return panel.intersects(placed); });
+        if (covering == panels.cend())
+            break;
+        placed.moveLeft(covering->right() + gap);
+    }
+    return placed.left();
 }
