@@ -200,9 +200,11 @@ void LiveMapFloatingControls::placeToolbar(const MapPanelGeometry &geometry)
     }
     refreshControls();
     const QRectF bounds = geometry.panelBounds();
-    const QRectF initial
-        = mapControlsDefaultRect(bounds, geometry.panelDefaultBounds(),
-                                 geometry.visiblePanelRects(), m_controls->state().temporaryPlace);
+    // The panels as this pass placed them, not as it found them: a panel
+    // shown just now takes its room from the bar at once.
+    const QList<QRectF> panels = m_screen.geometry().visiblePanelRects();
+    const QRectF initial = mapControlsDefaultRect(bounds, geometry.panelDefaultBounds(), panels,
+                                                  m_controls->state().temporaryPlace);
     m_toolbar->setVisible(m_toolbar->place(bounds, initial));
 }
 
