@@ -146,17 +146,28 @@ void MapAttributionRow::openSheet()
     showAttributionSheet(this, m_inputs.links(), m_inputs.openUrl);
 }
 
-double mapAttributionLeft(const QRectF &row, const QList<QRectF> &panels, double gap)
+double mapAttributionLeft(const QRectF &row, const QList<QRectF> &panels, double gap,
+                          double maxRight)
 {
-    QRectF placed = row;
-    // Each step moves right of one more panel: as many steps as panels.
-    for (qsizetype step = 0; step <= panels.size(); ++step) {
-        const auto covering
-            = std::find_if(panels.cbegin(), panels.cend(),
-                           [&](const QRectF &panel) { return panel.intersects(placed); });
-        if (covering == panels.cend())
-            break;
-        placed.moveLeft(covering->right() + gap);
+    // Where it starts, or `gap` right of a panel: the first of these that
+    // fits and meets no panel.
+    QList<double> lefts {row.left()};
+    for (const QRectF &panel : panels) {
+        if (panel.right() + gap > row.left())
+            lefts.append(panel.right() + gap);
     }
-    return placed.left();
+    std::sort(lefts.begin(), lefts.end());
+    for (const double left : std::as_const(lefts)) {
+        const QRectF placed = row.translated(left - row.left(), 0);
+        if (placed.right() > maxRight)
+            break;
+        const bool covered = std::any_of(panels.cbegin(), panels.cend(), [&](const QRectF &panel) {
+            return panel.intersects(placed);
+        });
+        if (!covered)
+            return left;
+    }
+    // No room on the bottom edge: the panels stop short of it, so the mark
+    // still shows below them.
+    return row.left();
 }

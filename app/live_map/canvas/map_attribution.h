@@ -45,9 +45,11 @@ public:
     static QString shortestNumber(double value);
 };
 
-// The left edge of the attribution row `row` moved right, past `gap`
-// beyond each floating panel it would meet, until no panel covers it.
-double mapAttributionLeft(const QRectF &row, const QList<QRectF> &panels, double gap);
+// The left edge of the attribution row `row` moved right, `gap` beyond the
+// floating panels it would meet, to the first place no panel covers and
+// whose right edge stays within `maxRight`; where there is none, it stays.
+double mapAttributionLeft(const QRectF &row, const QList<QRectF> &panels, double gap,
+                          double maxRight);
 
 // The Mapbox attribution over the map's bottom left: the Mapbox mark,
 // which opens Mapbox's page about its maps, and an info button that opens

@@ -33,6 +33,7 @@ constexpr double kToolPanelGap = 16;
 // right edge of a panel beside it.
 constexpr double kAttributionLeft = 44;
 constexpr double kAttributionGap = 56;
+constexpr double kAttributionRightMargin = 12;
 
 // The fleet frame's title: the panel's own scope where it names a client
 // or an asset set, else what the map shows.
@@ -362,7 +363,8 @@ void LiveMapFloatingPanels::placeAttribution()
         return;
     const QList<QRectF> panels = m_screen.geometry().visiblePanelRects(true);
     const QRectF at(QPointF(kAttributionLeft, row->y()), QSizeF(row->size()));
-    const int left = int(mapAttributionLeft(at, panels, kAttributionGap));
+    const int left = int(mapAttributionLeft(at, panels, kAttributionGap,
+                                            m_screen.width() - kAttributionRightMargin));
     if (row->x() != left)
         row->move(left, row->y());
 }

@@ -69,7 +69,11 @@ TEST(MapAttributionTest, TheRowMovesPastEveryPanelThatWouldCoverIt)
         {{legend, sidebar}, 700 + 56},
         // Panels elsewhere on the bottom edge do not matter.
         {{details}, 44},
+        // Between the panels where it fits; where it fits nowhere, it stays
+        // below them.
+        {{sidebar, details, legend.translated(300, 0)}, 372 + 56},
+        {{sidebar, legend, details.translated(-30, 0)}, 44},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(mapAttributionLeft(row, c.panels, 56), c.left) << c.panels.size();
+        EXPECT_EQ(mapAttributionLeft(row, c.panels, 56, 1268), c.left) << c.panels.size();
 }
