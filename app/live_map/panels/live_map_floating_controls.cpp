@@ -168,7 +168,6 @@ void LiveMapFloatingControls::updateLegendInputs(double headerHeight)
         layers.legend = false;
         toolbar->layers()._setLayers(layers);
     };
-    inputs.closeTooltip = u"Hide colour legend"_s;
     inputs.minimumSize = kLegendMinimum;
     inputs.headerHeight = headerHeight;
     m_legendFrame->setInputs(std::move(inputs));

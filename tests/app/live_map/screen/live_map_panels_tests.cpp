@@ -439,7 +439,7 @@ TEST_F(LiveMapPanelsTest, theColourLegendFloatsUnderItsShowRule)
     ASSERT_TRUE(awaitCondition([&] { return legend->isVisible(); }));
 
     // Its close turns the layer off; the narrow layout shows no frame.
-    closeFrame(Kind::legend, QStringLiteral("Hide colour legend"));
+    closeFrame(Kind::legend, QStringLiteral("Close Legend panel"));
     EXPECT_FALSE(screen->toolbar()->layers().layers().legend);
     setLegend(true);
     ASSERT_TRUE(awaitCondition([&] { return legend->isVisible(); }));
