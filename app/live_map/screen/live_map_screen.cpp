@@ -897,6 +897,9 @@ void LiveMapScreen::layoutStack()
         const int bottom = sheetHeight > 0 ? sheetHeight + 8 : 4;
         m_attribution->move(int(layout.sidebarInset()) + 12 + inset,
                             area.height() - bottom - m_attribution->height());
+        // Floating panels may be anywhere: they move the mark clear of them.
+        if (m_floatingPanels && sidebar)
+            m_floatingPanels->placeAttribution();
     }
     // Over the open fleet list its own header's close button leads back.
     m_listToggle->setVisible(!sidebar && m_state->data().bootstrap().has_value() && !listCoversMap);
