@@ -174,6 +174,12 @@ public:
         if (rowCount() > 0)
             Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     }
+    void rowsChanged(int first, int last)
+    {
+        m_texts.removeIf(
+            [first, last](const auto &text) { return text.key() >= first && text.key() <= last; });
+        Q_EMIT dataChanged(index(first), index(last));
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
@@ -617,6 +623,60 @@ void FleetSidebarList::setAssets(QList<LiveMapAsset> candidates, FleetListInputs
     rebuild();
 }
 
+void FleetSidebarList::updateAssets(QList<LiveMapAsset> candidates, FleetListInputs inputs,
+                                    const QList<qsizetype> &replaced)
+{
+    if (candidates.size() != m_candidates.size() || !sameGrouping(inputs)
+        || !m_model->allCounted()) {
+        setAssets(std::move(candidates), std::move(inputs));
+        return;
+    }
+    const QList<LiveMapAsset> previous = std::exchange(m_candidates, std::move(candidates));
+    if (!replaceRows(previous, replaced))
+        rebuild();
+}
+
+bool FleetSidebarList::sameGrouping(const FleetListInputs &inputs) const
+{
+    return inputs.grouping == m_inputs.grouping && inputs.categoryFilter == m_inputs.categoryFilter
+        && inputs.categoryDrops == m_inputs.categoryDrops
+        && inputs.myLocation == m_inputs.myLocation && inputs.metadata == m_inputs.metadata;
+}
+
+bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
+                                   const QList<qsizetype> &replaced)
+{
+    if (!m_rowsOfAsset) {
+        QMultiHash<QString, int> rowsOf;
+        rowsOf.reserve(m_rows.size());
+        for (int row = 0; row < m_rows.size(); ++row) {
+            if (const std::optional<LiveMapAsset> &asset = m_rows.at(row).asset)
+                rowsOf.insert(asset->id(), row);
+        }
+        m_rowsOfAsset = std::move(rowsOf);
+    }
+    int first = int(m_rows.size());
+    int last = -1;
+    for (qsizetype place : replaced) {
+        const LiveMapAsset &asset = m_candidates.at(place);
+        // A header offers its fit while one of its assets has a position.
+        if (asset.hasMapPosition() != previous.at(place).hasMapPosition())
+            return false;
+        const auto [begin, end] = std::as_const(*m_rowsOfAsset).equal_range(asset.id());
+        for (auto row = begin; row != end; ++row) {
+            if (FleetAssetRowText::lineCount(asset, m_model->textOptions)
+                != m_model->lineCounts[std::size_t(*row)])
+                return false;
+            m_rows[*row].asset = asset;
+            first = std::min(first, *row);
+            last = std::max(last, *row);
+        }
+    }
+    if (last >= 0)
+        m_model->rowsChanged(first, last);
+    return true;
+}
+
 void FleetSidebarList::setSearchResults(bool searchResults)
 {
     m_searchResults = searchResults;
@@ -711,6 +771,7 @@ void FleetSidebarList::rebuild()
         = placesKept ? m_model->countLines(rows, m_rows) : m_model->uncountedLines(rows);
     const bool inPlace = placesKept && lines == m_model->lineCounts;
     m_rows = std::move(rows);
+    m_rowsOfAsset.reset();
     m_model->lineCounts = std::move(lines);
     m_model->linesCurrent = true;
     m_model->countsKept = true;
