@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -68,6 +69,32 @@ QRect assetButton(const QRect &row, int fromRight)
 QRect leadingRect(const QRect &row)
 {
     return {row.left() + kPad + 20 + kPad, row.top() + kPad, kLeading, kLeading};
+}
+
+// Antialiased rounded fills cost a row far more than copying them: each size
+// and colour is drawn once per pixel ratio, and the rows repaint often.
+void fillRounded(QPainter &painter, const QRect &box, qreal radius, const QColor &colour)
+{
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QString key = u"fleet-row-fill:%1:%2:%3:%4:%5"_s.arg(box.width())
+                            .arg(box.height())
+                            .arg(radius)
+                            .arg(colour.rgba())
+                            .arg(ratio);
+    QPixmap fill;
+    if (!QPixmapCache::find(key, &fill)) {
+        fill = QPixmap((QSizeF(box.size()) * ratio).toSize());
+        fill.setDevicePixelRatio(ratio);
+        fill.fill(Qt::transparent);
+        QPainter shape(&fill);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.setPen(Qt::NoPen);
+        shape.setBrush(colour);
+        shape.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(box.size())), radius, radius);
+        shape.end();
+        QPixmapCache::insert(key, fill);
+    }
+    painter.drawPixmap(box.topLeft(), fill);
 }
 
 // The rows keep their places: the same kinds and keys in the same order,
@@ -395,9 +422,7 @@ private:
                              countWidth - 6, 18);
         QColor pill = tokens.muted;
         pill.setAlphaF(0.16);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(pill);
-        painter.drawRoundedRect(countBox, 9, 9);
+        fillRounded(painter, countBox, 9, pill);
         painter.setPen(tokens.muted);
         painter.drawText(countBox, Qt::AlignCenter, count);
     }
@@ -532,9 +557,7 @@ private:
             painter.setOpacity(kDraggedOpacity);
         QColor fill = tokens.muted;
         fill.setAlphaF(0.14);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(box, 10, 10);
+        fillRounded(painter, box, 10, fill);
         painter.setPen(tokens.muted);
         QFont font = tokens.small.font(m_view->font());
         font.setWeight(QFont::DemiBold);
@@ -685,9 +708,11 @@ void FleetSidebarList::setSearchResults(bool searchResults)
 
 void FleetSidebarList::setShowClient(bool showClient)
 {
-    // The screen says so on every refresh; only a change resizes rows.
-    if (m_model->textOptions.showClient != showClient)
-        m_model->linesCurrent = false;
+    // The screen says so on every refresh; only a change redraws and
+    // resizes rows.
+    if (m_model->textOptions.showClient == showClient)
+        return;
+    m_model->linesCurrent = false;
     m_model->textOptions.showClient = showClient;
     m_model->refresh();
 }
