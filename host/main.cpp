@@ -12,6 +12,7 @@
 #include "host/main_window.h"
 #include "host/map_files/map_files_channel.h"
 #include "host/notifications/native_notifications_host.h"
+#include "host/title_bar_double_click.h"
 #include "host/updater/bundle_information.h"
 #include "host/updater/desktop_updater.h"
 #include "platform/deep_links/local_deep_links.h"
@@ -61,6 +62,7 @@ void startAfterFirstFrame(MainWindow &window, UiEngine &engine, AppDelegate &app
                           LateHostServices &late)
 {
     debugPrint(lcHost(), QStringLiteral("[CV-WINDOW] first frame shown"));
+    TitleBarDoubleClick::readDesktopSettingOnce();
     registerPlatformPlugins(engine);
     if (auto *deepLinks = engine.plugin<LocalDeepLinks>())
         QObject::connect(deepLinks, &LocalDeepLinks::activationRequested, &appDelegate,

@@ -1,5 +1,6 @@
 #include "app/branding/brand_logo.h"
 
+#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
@@ -8,7 +9,11 @@ QImage brandLogoImage(const QString &logoAsset)
 {
     if (logoAsset.isEmpty())
         return {};
-    return QImage(QStringLiteral(":/") + logoAsset);
+    // Named by its suffix, the format is read by Qt's own decoder; without
+    // it, Qt loads every image format plug-in to ask it first, a cost the
+    // splash in the first frame would pay.
+    const QString path = QStringLiteral(":/") + logoAsset;
+    return QImage(path, QFileInfo(path).suffix().toLatin1().constData());
 }
 
 BrandLogo::BrandLogo(const QString &logoAsset, QSize maximumLogoSize, QWidget *parent)
