@@ -1,3 +1,5 @@
+#include "app/branding/brand.h"
+#include "app/branding/brand_logo.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
@@ -122,6 +124,9 @@ int main(int argc, char *argv[])
         std::printf("Corvessen %s\n", CORVESSEN_VERSION);
         return 0;
     }
+    // Decoded while the application connects to the display, the logo is
+    // ready when the splash is built.
+    preloadBrandLogo(Brand::current().logoAsset);
     // Not preparePlatformBeforeApplication(): the web engine's shared GL
     // context waits for the first frame (makeGlobalShareContext).
     QApplication application(argc, argv);
