@@ -357,6 +357,8 @@ TEST(AssetBluetoothPageTest, theSameHeardAssetsKeepTheirRowsAndATagsAgeMovesWith
     AssetBluetoothPage page;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QJsonObject tag {
+        {"id", 5007},
+        {"asset_id", 1},
         {"name", "Drill 7"},
         {"position",
          QJsonObject {{"latitude", -27.4},

@@ -200,16 +200,16 @@ TEST(AssetClusterTest, TheGridAgreesWithAFullScanOnARandomFleet)
     // is the same pass as over the records.
     options.viewport = QRectF(-600, -400, 1200, 800);
     std::vector<QPointF> points;
-    std::vector<std::uint8_t> single;
+    std::vector<std::uint8_t> stays;
     for (const LiveMapAsset &asset : fleet.assets()) {
         points.push_back(fleet.point(asset.id()));
-        single.push_back(asset.id() == u"7"_s || options.singleAssetIds.contains(asset.id()));
+        stays.push_back(asset.id() == u"7"_s || options.singleAssetIds.contains(asset.id()));
     }
     const AssetClusterMembership byRecords = clusterAssetIndices(
         fleet.assets(), [&](const LiveMapAsset &asset) { return fleet.point(asset.id()); },
         options);
     const AssetClusterMembership byPoints
-        = clusterPointIndices(points, single, true, options.viewport);
+        = clusterPointIndices(points, stays, true, options.viewport);
     EXPECT_EQ(byPoints.clusterOf, byRecords.clusterOf);
     ASSERT_EQ(byPoints.clusters.size(), byRecords.clusters.size());
     for (std::size_t at = 0; at < byPoints.clusters.size(); ++at)
