@@ -6,6 +6,7 @@
 // real live fleet controller on top of it.
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/live_map_controller.h"
+#include "app/live_map/live_map_live_update.h"
 #include "app/live_map/live_map_socket.h"
 #include "bench_demo_platform.h"
 #include "bench_ratios.h"
@@ -39,7 +40,11 @@ void BM_StreamSocketAlone(benchmark::State &state)
         QObject receiver;
         qint64 errors = 0;
         socket->messages().listen(
-            &receiver, [&](const QJsonObject &message) { updates += message.size(); },
+            &receiver,
+            [&](const LiveMapMessage &message) {
+                detail::readLiveUpdates(
+                    message, [&](std::string_view, const LiveMapLiveUpdate &) { ++updates; });
+            },
             [&](std::exception_ptr) { ++errors; });
         reportCoreShare(state, threadCpuWhileRunning(kFollowTime), kFollowTime);
         state.counters["updates_per_s"] = double(updates) / kWallSeconds;

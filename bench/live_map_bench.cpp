@@ -212,11 +212,11 @@ QCoro::Task<std::optional<QString>> signedOut()
 
 // Stream messages of one asset each, every one newer than the last, as the
 // stream's frames decode them.
-QList<QJsonObject> streamUpdates(int count)
+QList<LiveMapMessage> streamUpdates(int count)
 {
     const QStringList &ids = demoFleet().assetIds();
     const QDateTime start = QDateTime::currentDateTimeUtc();
-    QList<QJsonObject> updates;
+    QList<LiveMapMessage> updates;
     updates.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QString time = start.addMSecs(i + 1).toString(Qt::ISODateWithMs);
@@ -228,7 +228,7 @@ QList<QJsonObject> streamUpdates(int count)
         const QJsonObject message {{ids[(i * 7919) % ids.size()],
                                     QJsonObject {{"location", location}, {"status", "active"}}}};
         const QByteArray frame = QJsonDocument(message).toJson(QJsonDocument::Compact);
-        updates.append(QJsonDocument::fromJson(frame).object());
+        updates.append(detail::decodeLiveMapMessage(frame, true));
     }
     return updates;
 }
@@ -250,9 +250,9 @@ void BM_ApplyStreamUpdates(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         controller.replaceAssets(detail::decodeFleetReply(reply), true);
-        const QList<QJsonObject> updates = streamUpdates(int(state.range(0)));
+        const QList<LiveMapMessage> updates = streamUpdates(int(state.range(0)));
         state.ResumeTiming();
-        for (const QJsonObject &update : updates)
+        for (const LiveMapMessage &update : updates)
             controller.merge(update, controller.loadGeneration());
         benchmark::DoNotOptimize(controller.assets());
     }

@@ -1,5 +1,6 @@
 #include "app/live_map/live_map_asset.h"
 
+#include "app/live_map/live_map_live_update.h"
 #include "app/live_map/map_json.h"
 
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -52,7 +54,8 @@ constexpr std::array<const char *, 18> kSearchedMembers {"reference",
                                                          "category_name",
                                                          "address"};
 
-bool setsSearchedMember(const QJsonObject &patch)
+// `Patch` is a QJsonObject or anything else that answers contains(key).
+template<class Patch> bool setsSearchedMember(const Patch &patch)
 {
     if (patch.contains(kLocation) || patch.contains(kCategories)
         || patch.contains(kManufacturerDetails))
@@ -132,6 +135,27 @@ ActivityTimes ownActivity(const LiveMapAssetMembers &members)
 
 // The activity times after `patch`; ownReportTime() gives the device time
 // of the record's report before it, patchDeviceTime() that of the patch's.
+// The same for a patch whose "location" is an object that holds the
+// activity members named.
+template<class OwnReportTime, class PatchDeviceTime>
+ActivityTimes mergedReportActivity(ActivityTimes times, bool ignition, bool movement,
+                                   OwnReportTime ownReportTime, PatchDeviceTime patchDeviceTime)
+{
+    // What the record's own report said now belongs to an earlier one.
+    for (ActivityTime *time : {&times.ignition, &times.movement}) {
+        if (time->source == ActivityTime::Source::ownReport)
+            *time = {ActivityTime::Source::earlierReport, ownReportTime()};
+    }
+    if (!ignition && !movement)
+        return times;
+    const ActivityTime reported {ActivityTime::Source::earlierReport, patchDeviceTime()};
+    if (ignition)
+        times.ignition = reported;
+    if (movement)
+        times.movement = reported;
+    return times;
+}
+
 template<class OwnReportTime, class PatchDeviceTime>
 ActivityTimes mergedActivity(ActivityTimes times, const QJsonObject &patch,
                              OwnReportTime ownReportTime, PatchDeviceTime patchDeviceTime)
@@ -141,22 +165,9 @@ ActivityTimes mergedActivity(ActivityTimes times, const QJsonObject &patch,
     const QJsonValue location = patch.value(kLocation);
     if (!location.isObject())
         return {};
-    // What the record's own report said now belongs to an earlier one.
-    for (ActivityTime *time : {&times.ignition, &times.movement}) {
-        if (time->source == ActivityTime::Source::ownReport)
-            *time = {ActivityTime::Source::earlierReport, ownReportTime()};
-    }
     const QJsonObject object = location.toObject();
-    const bool ignition = object.contains(kIgnition);
-    const bool movement = object.contains(kMovement);
-    if (!ignition && !movement)
-        return times;
-    const ActivityTime reported {ActivityTime::Source::earlierReport, patchDeviceTime()};
-    if (ignition)
-        times.ignition = reported;
-    if (movement)
-        times.movement = reported;
-    return times;
+    return mergedReportActivity(times, object.contains(kIgnition), object.contains(kMovement),
+                                ownReportTime, patchDeviceTime);
 }
 
 void mergeInto(QJsonObject &current, const QJsonObject &patch)
@@ -192,6 +203,105 @@ bool covers(const QJsonObject &newer, const QJsonObject &older)
             return false;
     }
     return true;
+}
+
+// A merge the record's JSON has not had yet: a patch in Qt's form, or a
+// live update's text (and its shape behind it) with what the live merge
+// changes in it.
+struct PendingPatch
+{
+    QJsonObject object;
+    QByteArray text;
+    qsizetype textSize = 0;
+    bool fromText = false;
+    bool withReport = true;
+    bool deviceTimeFromRecordTime = false;
+
+    QByteArrayView shape() const { return QByteArrayView(text).sliced(textSize); }
+
+    // Written over this one's buffer, which the stream's next update of
+    // the same asset then reuses.
+    void setText(QByteArrayView updateText, QByteArrayView updateShape)
+    {
+        fromText = true;
+        object = {};
+        textSize = updateText.size();
+        text.resize(updateText.size() + updateShape.size());
+        std::memcpy(text.data(), updateText.data(), std::size_t(updateText.size()));
+        if (!updateShape.isEmpty())
+            std::memcpy(text.data() + textSize, updateShape.data(),
+                        std::size_t(updateShape.size()));
+    }
+
+    QJsonObject patch() const
+    {
+        if (!fromText)
+            return object;
+        QJsonObject patch
+            = QJsonDocument::fromJson(QByteArray::fromRawData(text.constData(), textSize)).object();
+        if (!withReport) {
+            patch.remove(kLocation);
+            patch.remove(kStatus);
+        }
+        if (deviceTimeFromRecordTime) {
+            QJsonObject location = patch.take(kLocation).toObject();
+            location.insert(kRecordTimeDevice, location.value(kRecordTime));
+            patch.insert(kLocation, location);
+        }
+        return patch;
+    }
+};
+
+// Whether holding `newer` alone leaves the JSON as holding both.
+bool covers(const PendingPatch &newer, const PendingPatch &older)
+{
+    if (!newer.fromText && !older.fromText)
+        return covers(newer.object, older.object);
+    return newer.fromText && older.fromText && newer.withReport == older.withReport
+        && newer.deviceTimeFromRecordTime == older.deviceTimeFromRecordTime
+        && sameShape(newer.shape(), older.shape());
+}
+
+void holdPending(QList<PendingPatch> &pending, PendingPatch patch)
+{
+    // The stream sends whole reports: the updates held before, the new one
+    // mostly makes moot, and holding each would grow the fleet with every
+    // update.
+    while (!pending.isEmpty() && covers(patch, pending.constLast()))
+        pending.removeLast();
+    pending.append(std::move(patch));
+}
+
+// A live update as it is merged: without "location" and "status" when its
+// report is older than the record's.
+struct AppliedUpdate
+{
+    const LiveMapLiveUpdate &update;
+    bool withReport;
+
+    bool contains(QLatin1StringView key) const
+    {
+        if (!withReport && (key == kLocation || key == kStatus))
+            return false;
+        return update.contains(key);
+    }
+};
+
+// A time member of a live update, read as jsonUtcTime() reads it.
+std::optional<QDateTime> liveTime(const LiveMapLiveValue *value)
+{
+    if (!value || value->kind != LiveMapLiveValue::Kind::text)
+        return std::nullopt;
+    const std::string_view text = value->text;
+    std::array<char16_t, kMaxInlineTime> utf16 {};
+    const bool ascii = text.size() <= kMaxInlineTime
+        && std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return detail::parseIsoDateTime(QString::fromUtf8(text.data(), qsizetype(text.size())),
+                                        true);
+    std::copy(text.begin(), text.end(), utf16.begin());
+    return detail::parseIsoDateTime(QStringView(utf16.data(), qsizetype(text.size())), true);
 }
 
 QString canonicalDecimal(QStringView digits)
@@ -281,7 +391,7 @@ struct LiveMapAsset::Derived
     Lazy<QString> searchText;
     Lazy<QString> lowerSearchBase;
 
-    void forget(const QJsonObject &patch)
+    template<class Patch> void forget(const Patch &patch)
     {
         const bool newLocation = patch.contains(kLocation);
         const bool newBeacons = patch.contains(kBeacons);
@@ -353,7 +463,7 @@ public:
         m_sources[which] = sources;
     }
     // Forgets every value that may read a member `patch` sets.
-    void forget(const QJsonObject &patch)
+    template<class Patch> void forget(const Patch &patch)
     {
         for (std::size_t which = 0; which < kCount; ++which) {
             if (m_slots[which] && readsAny(m_sources[which], patch))
@@ -362,7 +472,8 @@ public:
     }
 
 private:
-    static bool readsAny(LiveMapAsset::DerivedSources sources, const QJsonObject &patch)
+    template<class Patch>
+    static bool readsAny(LiveMapAsset::DerivedSources sources, const Patch &patch)
     {
         if (sources.empty())
             return true;
@@ -394,7 +505,7 @@ struct LiveMapAsset::Data
     // Stream updates merged into the members but not yet into the JSON: most
     // records are never asked for their JSON, and building it for every
     // update would cost more than the rest of the merge.
-    mutable QList<QJsonObject> pendingPatches;
+    mutable QList<PendingPatch> pendingPatches;
     LiveMapAssetMembers members;
     ActivityTimes activity;
 
@@ -405,7 +516,7 @@ struct LiveMapAsset::Data
 
     // After merging `patch`: what it may have changed is read again on first
     // use, what reads none of the members it sets stays.
-    void forgetDerived(const QJsonObject &patch)
+    template<class Patch> void forgetDerived(const Patch &patch)
     {
         if (patch.contains(kLocation)) {
             receivedAt.reset();
@@ -460,11 +571,13 @@ const QJsonObject &LiveMapAsset::json() const
     if (!d->json) {
         // The decoder has checked the text already, more strictly than Qt does.
         const QByteArray text = QByteArray::fromRawData(d->text.data(), d->text.size());
-        QJsonObject json = QJsonDocument::fromJson(text).object();
-        for (const QJsonObject &patch : std::as_const(d->pendingPatches))
-            mergeInto(json, patch);
+        d->json = QJsonDocument::fromJson(text).object();
+    }
+    if (!d->pendingPatches.isEmpty()) {
+        QJsonObject &json = *d->json;
+        for (const PendingPatch &patch : std::as_const(d->pendingPatches))
+            mergeInto(json, patch.patch());
         d->pendingPatches.clear();
-        d->json = std::move(json);
     }
     return *d->json;
 }
@@ -815,14 +928,10 @@ void LiveMapAsset::applyPatch(const QJsonObject &patch, PatchDeviceTime patchDev
 {
     ActivityTimes activity = mergedActivity(
         d->activity, patch, [this] { return recordTime(); }, patchDeviceTime);
-    if (!d->json && d->pendingPatches.size() < kMaxPendingPatches
-        && detach().members.takePatch(patch)) {
-        // The stream sends whole reports: the updates held before, the new
-        // one mostly makes moot, and holding each would grow the fleet with
-        // every update.
-        while (!d->pendingPatches.isEmpty() && covers(patch, d->pendingPatches.constLast()))
-            d->pendingPatches.removeLast();
-        d->pendingPatches.append(patch);
+    if (d->pendingPatches.size() < kMaxPendingPatches && detach().members.takePatch(patch)) {
+        PendingPatch pending;
+        pending.object = patch;
+        holdPending(d->pendingPatches, std::move(pending));
     } else {
         QJsonObject &json = ownJson();
         mergeInto(json, patch);
@@ -852,6 +961,88 @@ LiveMapAsset LiveMapAsset::mergeLiveUpdate(const QJsonObject &update) const
 }
 
 void LiveMapAsset::mergeLiveUpdateInPlace(const QJsonObject &update)
+{
+    detail::readLiveUpdate(
+        update, [this](const LiveMapLiveUpdate &entry) { mergeLiveUpdateInPlace(entry); });
+}
+
+void LiveMapAsset::mergeLiveUpdateInPlace(const LiveMapLiveUpdate &update)
+{
+    using Location = LiveMapLiveUpdate::Location;
+    if (update.irregular || update.location == Location::other)
+        return mergeLiveObject(update.object());
+    if (update.location == Location::absent)
+        return applyLiveUpdate(update, {});
+    const LiveMapLiveValue *device = update.locationValue(Slot::recordTimeDevice);
+    if (!device || device->kind == LiveMapLiveValue::Kind::null)
+        device = update.locationValue(Slot::recordTime);
+    const std::optional<QDateTime> updateDevice = liveTime(device);
+    const std::optional<QDateTime> updateReceived
+        = liveTime(update.locationValue(Slot::receiveTime));
+    const std::optional<QDateTime> &currentDevice = recordTime();
+    const std::optional<QDateTime> &currentReceived = receivedAt();
+
+    const bool devicesComparable = updateDevice && currentDevice;
+    const bool olderDevice = devicesComparable && *updateDevice < *currentDevice;
+    const bool devicesTie = !devicesComparable || *updateDevice == *currentDevice;
+    const bool olderReceipt
+        = updateReceived && currentReceived && *updateReceived < *currentReceived;
+    if (olderDevice || (devicesTie && olderReceipt))
+        return applyLiveUpdate(update, {.withReport = false, .deviceTime = updateDevice});
+    // Without a zone of its own the record time stands for the device time.
+    const bool stand = !update.locationHasRecordTimeDevice && updateDevice;
+    applyLiveUpdate(update, {.deviceTimeFromRecordTime = stand, .deviceTime = updateDevice});
+    if (stand || (device && device == update.locationValue(Slot::recordTimeDevice)))
+        d->recordTime.set(updateDevice);
+    if (update.locationHasReceiveTime)
+        d->receivedAt.set(updateReceived);
+}
+
+void LiveMapAsset::applyLiveUpdate(const LiveMapLiveUpdate &update, const LiveMerge &how)
+{
+    const bool newReport = how.withReport && update.location == LiveMapLiveUpdate::Location::object;
+    ActivityTimes activity = d->activity;
+    if (newReport)
+        activity = mergedReportActivity(
+            activity, update.locationHasIgnition, update.locationHasMovement,
+            [this] { return recordTime(); }, [&how] { return how.deviceTime; });
+    const bool setsMore = std::any_of(update.keys.cbegin(), update.keys.cend(), [](auto key) {
+        return key != "location" && key != "status";
+    });
+    // Nothing of an older report stays.
+    if (!how.withReport && !setsMore)
+        return;
+    if (d->pendingPatches.size() >= kMaxPendingPatches)
+        json();
+    Data &data = detach();
+    data.members.takeLiveUpdate(update, how.withReport);
+    if (how.deviceTimeFromRecordTime)
+        data.members.setLiveValue(Slot::recordTimeDevice, *update.locationValue(Slot::recordTime));
+    QList<PendingPatch> &pending = data.pendingPatches;
+    PendingPatch patch;
+    patch.fromText = true;
+    patch.withReport = how.withReport;
+    patch.deviceTimeFromRecordTime = how.deviceTimeFromRecordTime;
+    if (!pending.isEmpty() && pending.constLast().fromText) {
+        // The common case, a report like the one before: its buffer is
+        // taken over without an allocation.
+        PendingPatch &last = pending.last();
+        const bool sameFlags = last.withReport == patch.withReport
+            && last.deviceTimeFromRecordTime == patch.deviceTimeFromRecordTime;
+        if (sameFlags && sameShape(update.shape, last.shape())) {
+            last.setText(update.text, update.shape);
+            data.activity = std::move(activity);
+            data.forgetDerived(AppliedUpdate {update, how.withReport});
+            return;
+        }
+    }
+    patch.setText(update.text, update.shape);
+    holdPending(pending, std::move(patch));
+    data.activity = std::move(activity);
+    data.forgetDerived(AppliedUpdate {update, how.withReport});
+}
+
+void LiveMapAsset::mergeLiveObject(const QJsonObject &update)
 {
     const QJsonValue locationValue = update.value(kLocation);
     if (!locationValue.isObject())

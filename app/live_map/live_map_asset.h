@@ -19,6 +19,8 @@
 #include <optional>
 #include <span>
 
+struct LiveMapLiveUpdate;
+
 // One asset of the fleet as the platform describes it. The record keeps the
 // platform's JSON as it came and derives what screens need from it on first
 // use, so that thousands of assets can be filtered, sorted and searched on
@@ -98,6 +100,9 @@ public:
     // update's times are read once and become the record's.
     LiveMapAsset mergeLiveUpdate(const QJsonObject &update) const;
     void mergeLiveUpdateInPlace(const QJsonObject &update);
+    // The same for an entry read from the stream's text: its members go
+    // straight into the record, its text waits until the JSON is read.
+    void mergeLiveUpdateInPlace(const LiveMapLiveUpdate &update);
 
     // How old the last report is when trip and pre-start statuses fall back.
     static constexpr std::chrono::milliseconds kStatusFallbackAge = std::chrono::minutes(10);
@@ -164,6 +169,18 @@ private:
     // `patchDeviceTime()` gives the device time of the patch's location.
     template<class PatchDeviceTime>
     void applyPatch(const QJsonObject &patch, PatchDeviceTime patchDeviceTime);
+    // The live merge of an update in Qt's form.
+    void mergeLiveObject(const QJsonObject &update);
+    // How a regular live update is merged: without its report when that
+    // is older than the record's, with the record time standing in for a
+    // missing device time.
+    struct LiveMerge
+    {
+        bool withReport = true;
+        bool deviceTimeFromRecordTime = false;
+        std::optional<QDateTime> deviceTime;
+    };
+    void applyLiveUpdate(const LiveMapLiveUpdate &update, const LiveMerge &how);
     // The location's "receive_time".
     const std::optional<QDateTime> &receivedAt() const;
 

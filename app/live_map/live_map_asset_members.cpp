@@ -1,10 +1,12 @@
 #include "app/live_map/live_map_asset_members.h"
 
+#include "app/live_map/live_map_live_update.h"
 #include "app/live_map/map_json.h"
 
 #include <QJsonArray>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -358,4 +360,67 @@ bool LiveMapAssetMembers::takePatch(const QJsonObject &patch)
     for (const auto &[key, value] : statusExtras)
         takeStatusExtra(key, value);
     return true;
+}
+
+void LiveMapAssetMembers::setLiveValue(Slot slot, const LiveMapLiveValue &value)
+{
+    switch (value.kind) {
+    case LiveMapLiveValue::Kind::null:
+        return setNull(slot);
+    case LiveMapLiveValue::Kind::boolean:
+        return setBoolean(slot, value.truth);
+    case LiveMapLiveValue::Kind::integer:
+        return setInteger(slot, value.integer);
+    case LiveMapLiveValue::Kind::real:
+        return setReal(slot, value.real);
+    case LiveMapLiveValue::Kind::text:
+        break;
+    }
+    const std::string_view utf8 = value.text;
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const auto held = std::find_if(m_texts.begin(), m_texts.end(),
+                                   [slot](const auto &entry) { return entry.first == slot; });
+    if (!ascii || held == m_texts.end() || !held->second.isDetached())
+        return setText(slot, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    QString &text = held->second;
+    text.resize(qsizetype(utf8.size()));
+    QChar *out = text.data();
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+        out[i] = QLatin1Char(utf8[i]);
+    m_values[slot] = {};
+    m_values[slot].kind = Kind::ownText;
+    m_values[slot].index = quint32(held - m_texts.begin());
+}
+
+void LiveMapAssetMembers::takeLiveUpdate(const LiveMapLiveUpdate &update, bool withReport)
+{
+    const bool newReport = withReport && update.location == LiveMapLiveUpdate::Location::object;
+    if (newReport && !locationIsObject) {
+        // Replaced rather than merged: what the former value held goes.
+        clearLocation();
+        locationIsObject = true;
+    }
+    if (newReport) {
+        locationHasIgnition |= update.locationHasIgnition;
+        locationHasMovement |= update.locationHasMovement;
+    }
+    for (const auto &[slot, value] : update.values) {
+        if (slot >= Slot::latitude && !newReport)
+            continue;
+        setLiveValue(slot, value);
+    }
+    if (withReport && update.setsStatus) {
+        statusIsArray = update.statusIsArray;
+        if (update.status)
+            setLiveValue(Slot::status, *update.status);
+        else
+            m_values[Slot::status] = {};
+    }
+    if (update.beaconsNonEmpty)
+        mayHaveBeacons = *update.beaconsNonEmpty;
+    if (update.prestartIsObject)
+        prestartIsObject = *update.prestartIsObject;
+    if (update.hasServiceReminders)
+        hasServiceReminders = *update.hasServiceReminders;
 }

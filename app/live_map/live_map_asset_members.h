@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+struct LiveMapLiveUpdate;
+struct LiveMapLiveValue;
+
 // One member's value in 16 bytes: scalars as they are, text as a span of the
 // reply the record was decoded from or as one of the record's own strings,
 // objects and arrays as one of its own JSON values. A decoded record thus
@@ -151,6 +154,13 @@ public:
     // without the merged asset; false, taking nothing, when a member it
     // keeps is an object, which a merge would combine with the asset's own.
     bool takePatch(const QJsonObject &patch);
+    // The same for a regular live update (see LiveMapLiveUpdate), without
+    // its "location" and "status" unless `withReport`.
+    void takeLiveUpdate(const LiveMapLiveUpdate &update, bool withReport);
+    // Text as the record's own string, written over the slot's former one
+    // when nothing else holds that: the stream sets the same texts again
+    // and again.
+    void setLiveValue(Slot slot, const LiveMapLiveValue &value);
 
 private:
     // Reading a reply's text turns it into one of the own texts.

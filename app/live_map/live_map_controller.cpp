@@ -1,6 +1,7 @@
 #include "app/live_map/live_map_controller.h"
 
 #include "app/live_map/live_map_fleet_endpoints.h"
+#include "app/live_map/live_map_live_update.h"
 #include "app/live_map/live_map_log.h"
 #include "app/live_map/live_map_reply_json.h"
 #include "app/live_map/map_json.h"
@@ -56,7 +57,7 @@ QCoro::Task<void> chainClose(ClosedLatch previous, std::unique_ptr<LiveMapSocket
     next->complete();
 }
 
-const QString kBeaconsKey = QStringLiteral("bluetooth_beacons");
+const QLatin1StringView kBeaconsKey("bluetooth_beacons");
 
 QJsonObject beaconsPatch(const QJsonArray &beacons)
 {
@@ -122,7 +123,7 @@ const QList<LiveMapAsset> &LiveMapController::assets() const
 
 std::optional<LiveMapAsset> LiveMapController::assetById(const QString &id) const
 {
-    const auto found = m_fleetIndex.constFind(id);
+    const auto found = m_fleetIndex.constFind(id.toUtf8());
     if (found == m_fleetIndex.cend())
         return std::nullopt;
     return m_fleet[*found];
@@ -579,30 +580,36 @@ void LiveMapController::openFleetStream(std::unique_ptr<LiveMapSocket> socket, q
 {
     m_socket = std::move(socket);
     m_socket->messages().listen(
-        this, [this, generation](const QJsonObject &message) { merge(message, generation); },
+        this, [this, generation](const LiveMapMessage &message) { merge(message, generation); },
         [this, generation](std::exception_ptr error) { _connectionLost(generation, error); },
         [this, generation] { _connectionLost(generation, nullptr); });
 }
 
-void LiveMapController::merge(const QJsonObject &message, quint64 generation)
+void LiveMapController::merge(const LiveMapMessage &message, quint64 generation)
 {
     if (!_current(generation))
         return;
     const QDateTime now = m_settings.clock();
     bool changed = false;
-    for (auto entry = message.begin(); entry != message.end(); ++entry) {
-        if (!entry.value().isObject())
-            continue;
-        const auto found = m_fleetIndex.constFind(entry.key());
-        if (found == m_fleetIndex.cend())
-            continue;
-        LiveMapAsset &asset = m_fleet[*found];
-        const QJsonObject update = entry.value().toObject();
-        if (update.contains(kBeaconsKey))
-            ++m_beaconRevision;
-        asset.mergeLiveUpdateInPlace(update);
-        asset.demoteStaleInPlace(now);
-        changed = true;
+    try {
+        detail::readLiveUpdates(message, [&](std::string_view id, const LiveMapLiveUpdate &update) {
+            // A view of the id, looked up without a string of its own.
+            const auto found
+                = m_fleetIndex.constFind(QByteArray::fromRawData(id.data(), qsizetype(id.size())));
+            if (found == m_fleetIndex.cend())
+                return;
+            LiveMapAsset &asset = m_fleet[*found];
+            if (update.contains(kBeaconsKey))
+                ++m_beaconRevision;
+            asset.mergeLiveUpdateInPlace(update);
+            asset.demoteStaleInPlace(now);
+            changed = true;
+        });
+    } catch (const LiveMapFormatException &) {
+        if (changed)
+            _invalidateAssetsCache(true);
+        _connectionLost(generation, std::current_exception());
+        return;
     }
     if (!changed)
         return;
@@ -813,7 +820,7 @@ QCoro::Task<void> LiveMapController::_refreshBeaconSightings(quint64 generation)
                 throw LiveMapFormatException(kInvalidBeaconPage);
             // Only the tools of assets on the map become objects.
             for (const detail::BeaconPageTool &tool : tools->tools) {
-                if (tool.assetId && m_fleetIndex.contains(*tool.assetId))
+                if (tool.assetId && m_fleetIndex.contains(tool.assetId->toUtf8()))
                     sightings[*tool.assetId].append(tool.object());
             }
             const QJsonValue &next = tools->nextOffset;
@@ -870,12 +877,13 @@ void LiveMapController::replaceAssets(const QList<LiveMapAsset> &assets, bool st
     m_fleetIndex.clear();
     m_fleet.reserve(static_cast<std::size_t>(assets.size()));
     for (const LiveMapAsset &asset : assets) {
-        const auto found = m_fleetIndex.constFind(asset.id());
+        QByteArray id = asset.id().toUtf8();
+        const auto found = m_fleetIndex.constFind(id);
         if (found != m_fleetIndex.cend()) {
             m_fleet[*found] = asset;
             continue;
         }
-        m_fleetIndex.insert(asset.id(), m_fleet.size());
+        m_fleetIndex.insert(std::move(id), m_fleet.size());
         m_fleet.push_back(asset);
     }
     ++m_beaconRevision;

@@ -142,7 +142,7 @@ public:
     // --- The machinery, public for tests and benchmarks ---
     quint64 loadGeneration() const { return m_loadGeneration; }
     // Applies one stream message for `generation`.
-    void merge(const QJsonObject &message, quint64 generation);
+    void merge(const LiveMapMessage &message, quint64 generation);
     void replaceAssets(const QList<LiveMapAsset> &assets, bool stamp);
 
 private:
@@ -231,7 +231,8 @@ private:
     QSet<QString> m_unavailableAssetIds;
 
     std::vector<LiveMapAsset> m_fleet;
-    QHash<QString, std::size_t> m_fleetIndex;
+    // Keyed by the UTF-8 of the ids, as the stream names them.
+    QHash<QByteArray, std::size_t> m_fleetIndex;
     mutable std::optional<QList<LiveMapAsset>> m_assetsCache;
     quint64 m_revision = 0;
     // Grows whenever an asset's tags may have changed.

@@ -1,6 +1,7 @@
 #include "app/live_map/live_map_reply_json.h"
 
 #include "app/live_map/live_map_exception.h"
+#include "app/live_map/live_map_json_walk.h"
 #include "app/live_map/map_json.h"
 
 #include <QHash>
@@ -688,6 +689,27 @@ std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
     if (!valid)
         return std::nullopt;
     return page;
+}
+
+} // namespace detail
+
+// The walk's pieces that the live stream's decoder shares.
+namespace detail {
+
+QByteArray paddedJsonText(const QByteArray &body)
+{
+    return padded(body);
+}
+
+simdjson::error_code validateJsonValue(simdjson::ondemand::value value, int depth)
+{
+    return validate(value, depth);
+}
+
+simdjson::error_code readJsonNumber(simdjson::ondemand::value value,
+                                    std::variant<qint64, double> &out)
+{
+    return readNumber(value, out);
 }
 
 } // namespace detail

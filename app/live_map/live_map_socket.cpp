@@ -1,25 +1,57 @@
 #include "app/live_map/live_map_socket.h"
 
 #include "app/live_map/live_map_exception.h"
+#include "app/live_map/live_map_json_walk.h"
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTimer>
 #include <QWebSocket>
 
 #include <qcoro/qcorosignal.h>
 
+#include <simdjson.h>
+
 namespace {
 
 constexpr auto kCloseLimit = std::chrono::seconds(5);
 
-bool isStrictUtf8(const QByteArray &bytes)
+namespace od = simdjson::ondemand;
+
+const QString kNotUtf8 = QStringLiteral("Live map message is not valid UTF-8.");
+const QString kNotJson = QStringLiteral("Live map message is not valid JSON.");
+const QString kNotObject = QStringLiteral("Unexpected live map message.");
+
+// A parser of its own: a listener may decode a reply while a message is
+// checked.
+od::parser &messageParser()
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
+    thread_local od::parser parser;
+    return parser;
+}
+
+// Whether `text` (padded) is one JSON value that Qt's parser would take: an
+// object or an array, and nothing after it.
+bool isJsonDocument(const QByteArray &text, bool *isObject)
+{
+    od::document document;
+    if (messageParser()
+            .iterate(text.constData(), std::size_t(text.size()), std::size_t(text.capacity()))
+            .get(document))
+        return false;
+    od::json_type type {};
+    if (document.type().get(type))
+        return false;
+    // Qt takes no scalar at the top.
+    if (type != od::json_type::object && type != od::json_type::array)
+        return false;
+    *isObject = type == od::json_type::object;
+    od::value value;
+    if (document.get_value().get(value) || detail::validateJsonValue(value, 1))
+        return false;
+    const char *trailing = nullptr;
+    return document.current_location().get(trailing) != simdjson::SUCCESS;
 }
 
 class NativeMapSocket final : public LiveMapSocket
@@ -74,7 +106,7 @@ private:
     void receive(const QByteArray &bytes, bool isText)
     {
         try {
-            m_messages->addMessage(detail::decodeLiveMapMessage(bytes, isText));
+            m_messages->addMessage(detail::decodeLiveMapMessage(QByteArrayView(bytes), isText));
         } catch (const LiveMapFormatException &) {
             m_messages->addError(std::current_exception());
         }
@@ -173,9 +205,14 @@ void LiveMapMessageStream::cancel()
     m_onDone = {};
 }
 
-void LiveMapMessageStream::addMessage(const QJsonObject &message)
+QJsonObject LiveMapMessage::object() const
 {
-    push(message);
+    return QJsonDocument::fromJson(m_text).object();
+}
+
+void LiveMapMessageStream::addMessage(LiveMapMessage message)
+{
+    push(std::move(message));
 }
 
 void LiveMapMessageStream::addError(std::exception_ptr error)
@@ -218,7 +255,7 @@ void LiveMapMessageStream::deliver(const Event &event)
     if (!m_receiver)
         return;
     // Handlers are copied: one may destroy the stream while it runs.
-    if (const auto *message = std::get_if<QJsonObject>(&event)) {
+    if (const auto *message = std::get_if<LiveMapMessage>(&event)) {
         if (const MessageHandler onMessage = m_onMessage)
             onMessage(*message);
     } else if (const auto *error = std::get_if<std::exception_ptr>(&event)) {
@@ -266,17 +303,19 @@ std::unique_ptr<LiveMapSocket> wrapNativeMapSocket(QWebSocket *socket)
     return std::make_unique<NativeMapSocket>(socket);
 }
 
-QJsonObject decodeLiveMapMessage(const QByteArray &utf8, bool isText)
+LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText)
 {
-    if (!isText && !isStrictUtf8(utf8))
-        throw LiveMapFormatException(QStringLiteral("Live map message is not valid UTF-8."));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw LiveMapFormatException(QStringLiteral("Live map message is not valid JSON."));
-    if (!document.isObject())
-        throw LiveMapFormatException(QStringLiteral("Unexpected live map message."));
-    return document.object();
+    if (!isText && !simdjson::validate_utf8(utf8.data(), std::size_t(utf8.size())))
+        throw LiveMapFormatException(kNotUtf8);
+    QByteArray text;
+    text.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    text.append(utf8);
+    bool isObject = false;
+    if (!isJsonDocument(text, &isObject))
+        throw LiveMapFormatException(kNotJson);
+    if (!isObject)
+        throw LiveMapFormatException(kNotObject);
+    return LiveMapMessage(std::move(text));
 }
 
 } // namespace detail

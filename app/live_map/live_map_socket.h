@@ -2,6 +2,8 @@
 
 #include "toolkit/foundation/app_exception.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -14,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <variant>
 
 // The transport of a live stream failed after it had opened.
@@ -21,6 +24,34 @@ class LiveMapSocketException : public AppException
 {
 public:
     using AppException::AppException;
+};
+
+class LiveMapMessage;
+
+namespace detail {
+LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText);
+} // namespace detail
+
+// One message of a live stream: a JSON object whose UTF-8 text was checked
+// when it arrived. The text is kept as it came, with the room behind it that
+// simdjson reads past the end, so that a listener that reads only part of it
+// builds no Qt JSON; object() makes that on demand.
+class LiveMapMessage
+{
+public:
+    LiveMapMessage() = default;
+
+    // Checked text, padded for simdjson (see decodeLiveMapMessage).
+    const QByteArray &text() const { return m_text; }
+    QJsonObject object() const;
+
+private:
+    friend LiveMapMessage detail::decodeLiveMapMessage(QByteArrayView utf8, bool isText);
+    explicit LiveMapMessage(QByteArray text)
+        : m_text(std::move(text))
+    { }
+
+    QByteArray m_text;
 };
 
 // The decoded messages of one live stream, in arrival order. It has a single
@@ -32,7 +63,7 @@ class LiveMapMessageStream : public QObject
     Q_OBJECT
 
 public:
-    using MessageHandler = std::function<void(const QJsonObject &)>;
+    using MessageHandler = std::function<void(const LiveMapMessage &)>;
     // A message that could not be decoded (LiveMapFormatException) or a
     // transport failure (LiveMapSocketException). The stream stays open.
     using ErrorHandler = std::function<void(std::exception_ptr)>;
@@ -50,12 +81,12 @@ public:
     bool isDone() const { return m_done; }
 
     // For the socket that feeds the stream.
-    void addMessage(const QJsonObject &message);
+    void addMessage(LiveMapMessage message);
     void addError(std::exception_ptr error);
     void finish();
 
 private:
-    using Event = std::variant<QJsonObject, std::exception_ptr, std::monostate>;
+    using Event = std::variant<LiveMapMessage, std::exception_ptr, std::monostate>;
 
     void push(Event event);
     void deliver(const Event &event);
@@ -103,8 +134,9 @@ openNativeMapSocket(QNetworkRequest request, QString origin,
 // ownership of it.
 std::unique_ptr<LiveMapSocket> wrapNativeMapSocket(QWebSocket *socket);
 
-// One stream message decoded: text as it is, bytes as strict UTF-8, then
-// JSON that must be an object (throws LiveMapFormatException).
-QJsonObject decodeLiveMapMessage(const QByteArray &utf8, bool isText);
+// One stream message checked: text as it is, bytes as strict UTF-8, then
+// JSON, read as Qt's parser reads it, that must be an object (throws
+// LiveMapFormatException).
+LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText);
 
 } // namespace detail

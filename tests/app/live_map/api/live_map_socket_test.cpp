@@ -14,9 +14,9 @@ struct Received
     {
         socket.messages().listen(
             receiver,
-            [this](const QJsonObject &message) {
-                events.append(
-                    QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+            [this](const LiveMapMessage &message) {
+                events.append(QString::fromUtf8(
+                    QJsonDocument(message.object()).toJson(QJsonDocument::Compact)));
             },
             [this](std::exception_ptr error) {
                 try {
@@ -144,3 +144,53 @@ TEST_F(LiveMapSocketTest, openingFailuresSayWhatHappened)
 }
 
 } // namespace
+
+// The stream's messages are checked as Qt's parser reads JSON: what it takes
+// as an object is a message, anything else a format error.
+TEST(LiveMapMessageDecodeTest, AcceptsWhatQtsParserTakesAsAnObject)
+{
+    const QByteArray deep = QByteArray(1030, '[') + QByteArray(1030, ']');
+    const QByteArray nestedObject = "{\"a\":" + QByteArray(1000, '[') + QByteArray(1000, ']') + '}';
+    const QByteArray cases[] = {
+        R"({"12": {"location": {"latitude": 1.5}}, "13": 4})",
+        R"(  {"a": "\u00fc\n", "a": [true, false, null]}  )",
+        R"({"big": 123456789012345678901234567890, "neg": -0.0, "e": 1e300})",
+        R"({"12": {"location": {"latitude": 1})",
+        R"({"a": 1}{"b": 2})",
+        R"({"a": 1} x)",
+        R"({"a": 01})",
+        R"({'a': 1})",
+        R"({"a": 1,})",
+        R"([{"a": 1}])",
+        "5",
+        "\"text\"",
+        "",
+        "   ",
+        deep,
+        nestedObject,
+    };
+    for (const QByteArray &text : cases) {
+        QJsonParseError error;
+        const QJsonDocument qt = QJsonDocument::fromJson(text, &error);
+        const bool qtObject = error.error == QJsonParseError::NoError && qt.isObject();
+        try {
+            const LiveMapMessage message = detail::decodeLiveMapMessage(text, true);
+            EXPECT_TRUE(qtObject) << text.left(80).constData();
+            EXPECT_EQ(message.object(), qt.object()) << text.left(80).constData();
+        } catch (const LiveMapFormatException &refusal) {
+            EXPECT_FALSE(qtObject) << text.left(80).constData();
+            const QString expected = error.error == QJsonParseError::NoError
+                ? QStringLiteral("Unexpected live map message.")
+                : QStringLiteral("Live map message is not valid JSON.");
+            EXPECT_EQ(refusal.message(), expected) << text.left(80).constData();
+        }
+    }
+    // Stricter than Qt, as the reply decoders are: control characters in
+    // text must be escaped.
+    try {
+        detail::decodeLiveMapMessage(QByteArray("{\"a\": \"tab\tinside\"}"), true);
+        ADD_FAILURE() << "a raw tab was taken";
+    } catch (const LiveMapFormatException &refusal) {
+        EXPECT_EQ(refusal.message(), QStringLiteral("Live map message is not valid JSON."));
+    }
+}

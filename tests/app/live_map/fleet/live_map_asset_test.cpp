@@ -1,6 +1,8 @@
 #include "app/live_map/live_map_asset.h"
 #include "app/live_map/live_map_exception.h"
+#include "app/live_map/live_map_live_update.h"
 #include "app/live_map/live_map_reply_json.h"
+#include "app/live_map/live_map_socket.h"
 #include "app/live_map/map_asset_sort.h"
 #include "app/live_map/map_favourite.h"
 
@@ -281,6 +283,67 @@ TEST(LiveMapAssetTest, RecordsFromReplyTextMergeLikeRecordsFromJson)
         EXPECT_EQ(fromText.bluetoothBeacons().size(), fromJson.bluetoothBeacons().size()) << c.name;
         EXPECT_EQ(fromText.json(), fromJson.json()) << c.name;
     }
+}
+
+// Stream updates read from a message's text go into the record's members at
+// once and into its JSON when that is read: whenever it is read, and however
+// many updates came between, the record equals one merged the Qt way.
+TEST(LiveMapAssetTest, StreamUpdatesFromMessageTextMergeLikeTheirQtForm)
+{
+    const QByteArray start = R"({"name": "A", "status": "normal", "location": {
+        "latitude": 1, "longitude": 2, "address": "Road",
+        "record_time_device": "2024-05-01T10:00:00Z"}})";
+    const auto report = [](int minute, const char *more = "") {
+        return QStringLiteral(R"({"location": {"latitude": %1, "speed": %1,
+            "record_time_device": "2024-05-01T10:%2:00Z", "receive_time": "2024-05-01T10:%2:01Z",
+            "ignition_input_status": true}, "status": "active"%3})")
+            .arg(minute)
+            .arg(minute, 2, 10, QLatin1Char('0'))
+            .arg(QLatin1String(more));
+    };
+    QStringList updates;
+    for (int minute = 1; minute < 40; ++minute) {
+        // Mostly one shape, now and then another or a read of the JSON.
+        if (minute % 7 == 0)
+            updates.append(report(minute, R"(, "name": "B", "meta": {"m": 1})"));
+        else if (minute % 11 == 0)
+            updates.append(QStringLiteral(R"({"location": {"address": "Lane"}})"));
+        else if (minute % 13 == 0)
+            updates.append(QStringLiteral(R"({"name": {"first": "C"}})"));
+        else
+            updates.append(report(minute));
+    }
+    const std::optional<QList<LiveMapAsset>> decoded
+        = detail::readFleetJson(R"({"42": )" + start + '}');
+    ASSERT_TRUE(decoded && decoded->size() == 1);
+    LiveMapAsset streamed = decoded->first();
+    LiveMapAsset reference = asset(start.constData());
+    QList<LiveMapAsset> held;
+    for (qsizetype i = 0; i < updates.size(); ++i) {
+        const QByteArray message = "{\"42\": " + updates[i].toUtf8() + "}";
+        detail::readLiveUpdates(detail::decodeLiveMapMessage(message, true),
+                                [&](std::string_view id, const LiveMapLiveUpdate &update) {
+                                    EXPECT_EQ(id, "42");
+                                    streamed.mergeLiveUpdateInPlace(update);
+                                });
+        reference.mergeInPlace(parse(updates[i].toUtf8().constData()));
+        if (i % 5 == 0)
+            held.append(streamed);
+        if (i % 9 == 0) {
+            EXPECT_EQ(streamed.json(), reference.json()) << i;
+        }
+        EXPECT_EQ(streamed.latitude(), reference.latitude()) << i;
+        EXPECT_EQ(streamed.status(), reference.status()) << i;
+        EXPECT_EQ(streamed.name(), reference.name()) << i;
+        EXPECT_EQ(streamed.recordTime(), reference.recordTime()) << i;
+        EXPECT_EQ(streamed.lastUpdated(), reference.lastUpdated()) << i;
+        EXPECT_EQ(streamed.activityObservationTimes(), reference.activityObservationTimes()) << i;
+    }
+    EXPECT_EQ(streamed.json(), reference.json());
+    EXPECT_EQ(streamed.location()->value("address").toString(), QStringLiteral("Lane"));
+    // Copies taken along the way kept what they had.
+    EXPECT_EQ(held.first().latitude(), 1);
+    EXPECT_EQ(held.first().json().value("location").toObject().value("speed"), 1);
 }
 
 // A record that read everything before each merge answers as one made

@@ -261,8 +261,10 @@ TEST_F(LiveMapControllerTest, StreamNotificationsAreThrottled)
     awaitTask(controller->start());
     const int notified = m_notifications;
     for (int i = 0; i < 10; ++i)
-        controller->merge(QJsonObject {{"1001", QJsonObject {{"speed_limit", i}}}},
-                          controller->loadGeneration());
+        controller->merge(
+            detail::decodeLiveMapMessage(
+                QStringLiteral(R"({"1001": {"speed_limit": %1}})").arg(i).toUtf8(), true),
+            controller->loadGeneration());
     EXPECT_EQ(m_notifications, notified + 1);
     // The held-back notification follows once the throttle's interval ends.
     EXPECT_TRUE(awaitCondition([&] { return m_notifications == notified + 2; }));

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <simdjson.h>
+
+#include <variant>
+
+// The pieces of the platform reply decoders' simdjson walk that the live
+// stream's decoder reads the same way, so that both accept and refuse alike.
+namespace detail {
+
+// `body` with the padding simdjson reads past the end: itself when its
+// buffer has room, else a padded copy.
+QByteArray paddedJsonText(const QByteArray &body);
+
+// Reads every token of `value`, a value at nesting level `depth`, as Qt's
+// parser would accept it (numbers, strings, nesting up to 1,024 levels).
+simdjson::error_code validateJsonValue(simdjson::ondemand::value value, int depth);
+
+// A number as Qt's parser holds it: an integer when it is one that fits 64
+// bits, else a double.
+simdjson::error_code readJsonNumber(simdjson::ondemand::value value,
+                                    std::variant<qint64, double> &out);
+
+} // namespace detail
