@@ -2,6 +2,7 @@
 
 #include "app/live_map/panels/map_floating_panel.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
+#include "app/live_map/panels/map_stacking.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
@@ -186,8 +187,10 @@ void LiveMapFloatingPanels::controllerChanged()
         Q_EMIT state.changed();
         return;
     }
-    if (m_lastGeometry)
-        layout(*m_lastGeometry);
+    if (!m_lastGeometry)
+        return;
+    layout(*m_lastGeometry);
+    raiseInOrder(stackOrder());
 }
 
 void LiveMapFloatingPanels::updateInputs()
@@ -312,9 +315,17 @@ void LiveMapFloatingPanels::layout(const MapPanelGeometry &geometry)
     place(m_details, in.assetSelected, area,
           QRectF(area.right() - detailsWidth, detailsTop, detailsWidth, area.height()));
     placeToolPanels(geometry);
+}
+
+QList<QWidget *> LiveMapFloatingPanels::stackOrder() const
+{
+    QList<QWidget *> frames;
+    if (!m_lastGeometry || !m_lastGeometry->usesSidebar())
+        return frames;
     for (Kind kind :
          m_controller->ordered({Kind::fleet, Kind::details, Kind::layers, Kind::measurement}))
-        panel(kind)->raise();
+        frames.append(panel(kind));
+    return frames;
 }
 
 void LiveMapFloatingPanels::fillGeometryInputs(MapPanelGeometryInputs &inputs) const

@@ -40,6 +40,9 @@ public:
     // panels go into their frames at the controller's places; on the narrow
     // layout they go back where the screen and the tools place them.
     void layout(const MapPanelGeometry &geometry);
+    // The frames bottom to top while they float (the controller's order),
+    // for the screen to stack above the map; none on the narrow layout.
+    QList<QWidget *> stackOrder() const;
     // The frames' rectangles and map focus for the screen's layout rules.
     void fillGeometryInputs(MapPanelGeometryInputs &inputs) const;
 

@@ -3,6 +3,7 @@
 #include "app/live_map/native_map_metrics.h"
 #include "app/live_map/panels/map_floating_panel_resize_handle.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
+#include "app/live_map/panels/map_stacking.h"
 #include "app/widgets/cv_icon_button.h"
 
 #include <QAction>
@@ -332,9 +333,11 @@ void MapFloatingPanel::layoutParts()
             handle->setGeometry(w - bottom, h - bottom, bottom, bottom);
             break;
         }
-        // Corners above edges, all above the header and the body.
-        handle->raise();
     }
+    // Corners above edges, all above the header and the body; raised only
+    // when out of that order, as a raise repaints what the grip covers.
+    if (handles)
+        raiseInOrder({m_handles.cbegin(), m_handles.cend()});
 }
 
 const QPixmap &MapFloatingPanel::surface(qreal devicePixelRatio)
