@@ -117,11 +117,11 @@ TEST(FleetMarkerDamageTest, LiveUpdatesRepaintOnlyWhereMarkersChanged)
     window.resize(900, 600);
     auto *canvas = new LiveMapCanvas(&window);
     canvas->setGeometry(window.rect());
-    // A sibling over a corner of the map where nothing moves, as the
-    // floating panels lie over it.
+    // A see-through sibling over a side of the map where nothing moves, as
+    // the floating panels lie over it: it paints whenever the map beneath
+    // it does.
     auto *panel = new QWidget(&window);
     panel->setGeometry(0, 0, 200, 600);
-    panel->setAutoFillBackground(true);
     int panelPaints = 0;
     struct Counter : QObject
     {
