@@ -90,23 +90,36 @@ void BM_SyncRoundMerging10000Entries(benchmark::State &state)
 }
 BENCHMARK(BM_SyncRoundMerging10000Entries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor of one action on the same account: read, check and write the
-// final 10,000-item document once.
-void BM_ReadAndWriteFinalDocument(benchmark::State &state)
+// The sync's own file, in a folder of the benchmark's.
+AccountJsonFile syncFile(const QString &folder)
 {
-    QTemporaryDir folder;
-    const AccountScope scope = *AccountScope::make(kOrigin, kUser, kOrigin);
-    const AccountJsonFile file({QStringLiteral("native_map_sync"),
-                                NativePreferencesDocument::kMaxFileBytes,
-                                QStringLiteral("unreadable"), QStringLiteral("read failed"),
-                                QStringLiteral("full"), QStringLiteral("save failed")},
-                               folder.path());
+    return AccountJsonFile({QStringLiteral("native_map_sync"),
+                            NativePreferencesDocument::kMaxFileBytes, QStringLiteral("unreadable"),
+                            QStringLiteral("read failed"), QStringLiteral("full"),
+                            QStringLiteral("save failed")},
+                           folder);
+}
+
+// The document every page of the account's entries adds up to.
+NativePreferencesDocument finalDocument()
+{
     NativePreferencesDocument document;
     for (int first = 0; first < kItems; first += kPage) {
         for (const QJsonValue &entry :
              pages().value(QString::number(first)).value(u"entries").toArray())
             document.putEntry(NativePreferenceEntry::fromJson(entry, kOrigin));
     }
+    return document;
+}
+
+// The floor of one action on the same account: read, check and write the
+// final 10,000-item document once.
+void BM_ReadAndWriteFinalDocument(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const AccountScope scope = *AccountScope::make(kOrigin, kUser, kOrigin);
+    const AccountJsonFile file = syncFile(folder.path());
+    const NativePreferencesDocument document = finalDocument();
     file.write(scope, AccountJsonFile::encode(scope, document.toJsonMembers()));
     for (auto _ : state) {
         NativePreferencesDocument read
@@ -122,17 +135,8 @@ void BM_WriteFinalDocumentBytes(benchmark::State &state)
 {
     QTemporaryDir folder;
     const AccountScope scope = *AccountScope::make(kOrigin, kUser, kOrigin);
-    const AccountJsonFile file({QStringLiteral("native_map_sync"),
-                                NativePreferencesDocument::kMaxFileBytes,
-                                QStringLiteral("unreadable"), QStringLiteral("read failed"),
-                                QStringLiteral("full"), QStringLiteral("save failed")},
-                               folder.path());
-    NativePreferencesDocument document;
-    for (int first = 0; first < kItems; first += kPage) {
-        for (const QJsonValue &entry :
-             pages().value(QString::number(first)).value(u"entries").toArray())
-            document.putEntry(NativePreferenceEntry::fromJson(entry, kOrigin));
-    }
+    const AccountJsonFile file = syncFile(folder.path());
+    const NativePreferencesDocument document = finalDocument();
     const QByteArray text = AccountJsonFile::encode(scope, document.toJsonMembers());
     for (auto _ : state)
         file.write(scope, text);

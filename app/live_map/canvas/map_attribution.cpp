@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -143,4 +144,30 @@ void MapAttributionRow::openSheet()
     if (!Navigator::of(this) || !m_inputs.links)
         return;
     showAttributionSheet(this, m_inputs.links(), m_inputs.openUrl);
+}
+
+double mapAttributionLeft(const QRectF &row, const QList<QRectF> &panels, double gap,
+                          double maxRight)
+{
+    // Where it starts, or `gap` right of a panel: the first of these that
+    // fits and meets no panel.
+    QList<double> lefts {row.left()};
+    for (const QRectF &panel : panels) {
+        if (panel.right() + gap > row.left())
+            lefts.append(panel.right() + gap);
+    }
+    std::sort(lefts.begin(), lefts.end());
+    for (const double left : std::as_const(lefts)) {
+        const QRectF placed = row.translated(left - row.left(), 0);
+        if (placed.right() > maxRight)
+            break;
+        const bool covered = std::any_of(panels.cbegin(), panels.cend(), [&](const QRectF &panel) {
+            return panel.intersects(placed);
+        });
+        if (!covered)
+            return left;
+    }
+    // No room on the bottom edge: the panels stop short of it, so the mark
+    // still shows below them.
+    return row.left();
 }

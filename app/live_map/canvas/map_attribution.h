@@ -3,6 +3,7 @@
 #include "toolkit/map/map_camera.h"
 
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -43,6 +44,12 @@ public:
     // The shortest decimal that reads back to `value`; ".0" after integers.
     static QString shortestNumber(double value);
 };
+
+// The left edge of the attribution row `row` moved right, `gap` beyond the
+// floating panels it would meet, to the first place no panel covers and
+// whose right edge stays within `maxRight`; where there is none, it stays.
+double mapAttributionLeft(const QRectF &row, const QList<QRectF> &panels, double gap,
+                          double maxRight);
 
 // The Mapbox attribution over the map's bottom left: the Mapbox mark,
 // which opens Mapbox's page about its maps, and an info button that opens

@@ -38,6 +38,8 @@ struct MapControlsState
     NativeMapDensity density = NativeMapDensity::compact;
     // In a column (narrow portrait) rather than a row.
     bool vertical = false;
+
+    bool operator==(const MapControlsState &) const = default;
 };
 
 struct MapControlsCallbacks

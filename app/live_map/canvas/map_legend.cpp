@@ -150,9 +150,23 @@ void MapLegendView::setOnClose(std::function<void()> onClose)
     m_close->show();
 }
 
+void MapLegendView::setTitleShown(bool shown)
+{
+    if (m_titleShown == shown)
+        return;
+    m_titleShown = shown;
+    updateGeometry();
+    update();
+}
+
+int MapLegendView::titleHeight() const
+{
+    return m_titleShown ? kTitleHeight : 0;
+}
+
 QSize MapLegendView::sizeHint() const
 {
-    return QSize(260, kTitleHeight + int(m_rows.size()) * kRowHeight + 4);
+    return QSize(260, titleHeight() + int(m_rows.size()) * kRowHeight + 4);
 }
 
 void MapLegendView::paintEvent(QPaintEvent *)
@@ -166,11 +180,12 @@ void MapLegendView::paintEvent(QPaintEvent *)
     title.setBold(true);
     painter.setFont(title);
     painter.setPen(CV::ink(this));
-    painter.drawText(QRectF(0, 0, width(), kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     u"Colour legend"_s);
+    if (m_titleShown)
+        painter.drawText(QRectF(0, 0, width(), kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         u"Colour legend"_s);
     const QFont text = small.font(font());
     const QColor accent = CV::accent(this);
-    double y = kTitleHeight;
+    double y = titleHeight();
     for (const MapLegendRow &row : std::as_const(m_rows)) {
         const QRectF slot(0, y, kSlot, kRowHeight);
         painter.save();

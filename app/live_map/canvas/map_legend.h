@@ -50,6 +50,9 @@ public:
     void setRows(QList<MapLegendRow> rows);
     void setFlashOn(bool flashOn);
     void setOnClose(std::function<void()> onClose);
+    // A frame that carries its own title hides the legend's.
+    void setTitleShown(bool shown);
+    bool titleShown() const { return m_titleShown; }
     const QList<MapLegendRow> &rows() const { return m_rows; }
 
     QSize sizeHint() const override;
@@ -58,8 +61,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int titleHeight() const;
+
     QList<MapLegendRow> m_rows;
     bool m_flashOn = true;
+    bool m_titleShown = true;
     QWidget *m_close = nullptr;
     std::function<void()> m_onClose;
 };

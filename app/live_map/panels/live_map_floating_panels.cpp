@@ -1,10 +1,15 @@
 #include "app/live_map/panels/live_map_floating_panels.h"
 
+#include "app/live_map/canvas/map_attribution.h"
+#include "app/live_map/panels/live_map_floating_controls.h"
 #include "app/live_map/panels/map_floating_panel.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
+#include "app/live_map/panels/map_floating_toolbar.h"
 #include "app/live_map/panels/map_stacking.h"
 #include "app/live_map/screen/live_map_screen.h"
+#include "app/live_map/screen/map_asset_details_panel.h"
 #include "app/live_map/sidebar/fleet_panel.h"
+#include "app/live_map/sidebar/fleet_panel_header.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/map_tool_panels.h"
@@ -25,10 +30,23 @@ constexpr QSizeF kMeasurementSize(320, 360);
 constexpr double kLayersTop = 72;
 constexpr double kMeasurementTop = 76;
 constexpr double kToolPanelGap = 16;
+// The Mapbox mark's left edge on an open map, and its distance from the
+// right edge of a panel beside it.
+constexpr double kAttributionLeft = 44;
+constexpr double kAttributionGap = 56;
+constexpr double kAttributionRightMargin = 12;
 
-QString assetCount(qsizetype count)
+// The fleet frame's title: the panel's own scope where it names a client
+// or an asset set, else what the map shows.
+QString fleetTitle(const QString &scope, const LiveMapScreenState &state)
 {
-    return count == 1 ? QStringLiteral("1 asset") : QStringLiteral("%1 assets").arg(count);
+    if (state.allClientFavourites() && state.favouritesOnly())
+        return QStringLiteral("Favourites · All clients");
+    if (state.data().allClients())
+        return QStringLiteral("All assets · All clients");
+    if (scope.isEmpty() || scope == u"Live Map")
+        return QStringLiteral("Fleet");
+    return scope;
 }
 
 } // namespace
@@ -51,6 +69,7 @@ LiveMapFloatingPanels::LiveMapFloatingPanels(LiveMapScreen &screen)
     m_measurement = new MapFloatingPanel(*m_controller, Kind::measurement, &screen);
     for (MapFloatingPanel *frame : frames())
         frame->hide();
+    m_floatingControls = new LiveMapFloatingControls(screen, *m_controller, this);
     m_viewChange = new QTimer(this);
     m_viewChange->setSingleShot(true);
     m_viewChange->setInterval(kViewChangeDelay);
@@ -74,6 +93,8 @@ MapFloatingPanel *LiveMapFloatingPanels::panel(Kind kind) const
         return m_layers;
     case Kind::measurement:
         return m_measurement;
+    case Kind::legend:
+        return m_floatingControls->legendFrame();
     default:
         return nullptr;
     }
@@ -111,14 +132,20 @@ void LiveMapFloatingPanels::toolsChanged()
 {
     if (!m_lastGeometry || !m_lastGeometry->usesSidebar())
         return;
+    m_floatingControls->refreshControls();
     // The tools change often; only a frame to show or hide lays out again.
     const bool focused = m_controller->mapFocused();
+    if (m_floatingControls->legendFrame()->isHidden()
+        == (m_floatingControls->legendWanted() && !focused)) {
+        layoutOnItsOwn(m_screen.geometry());
+        return;
+    }
     for (const MapFloatingPanel *frame : {m_layers, m_measurement}) {
         if (!bodyOf(frame))
             continue;
         const bool shown = toolWanted(frame->kind()) && !focused;
         if (!holds(frame) || frame->isHidden() == shown) {
-            layout(m_screen.geometry());
+            layoutOnItsOwn(m_screen.geometry());
             return;
         }
     }
@@ -189,8 +216,7 @@ void LiveMapFloatingPanels::controllerChanged()
     }
     if (!m_lastGeometry)
         return;
-    layout(*m_lastGeometry);
-    raiseInOrder(stackOrder());
+    layoutOnItsOwn(*m_lastGeometry);
 }
 
 void LiveMapFloatingPanels::updateInputs()
@@ -200,14 +226,11 @@ void LiveMapFloatingPanels::updateInputs()
     MapToolbarController *toolbar = m_screen.toolbar();
 
     MapFloatingPanelInputs fleet;
-    if (state.allClientFavourites() && state.favouritesOnly())
-        fleet.title = QStringLiteral("Favourites · All clients");
-    else if (state.data().allClients())
-        fleet.title = QStringLiteral("All assets · All clients");
-    else
-        fleet.title = QStringLiteral("Fleet");
-    if (const auto *panel = qobject_cast<const FleetPanel *>(m_fleetBody.data()))
-        fleet.titleDetail = assetCount(panel->visibleAssets().size());
+    // The frame's header is the panel's only title row while it floats.
+    const auto *fleetPanel = qobject_cast<const FleetPanel *>(m_fleetBody.data());
+    fleet.title = fleetTitle(fleetPanel ? fleetPanel->header()->scopeText() : QString(), state);
+    if (fleetPanel)
+        fleet.titleDetail = fleetPanel->header()->countText();
     fleet.onClose = [toolbar] { toolbar->_hideFleetSidebar(); };
     fleet.onHide = fleet.onClose;
     fleet.closeTooltip = QStringLiteral("Hide asset sidebar");
@@ -255,8 +278,10 @@ void LiveMapFloatingPanels::place(MapFloatingPanel *frame, bool wanted, const QR
     QWidget *body = bodyOf(frame);
     if (!body)
         return;
-    if (!holds(frame))
+    if (!holds(frame)) {
         frame->setBody(body);
+        showOwnTitle(frame, false);
+    }
     frame->place(area, initial);
     frame->setVisible(wanted && !m_controller->mapFocused());
 }
@@ -274,6 +299,17 @@ void LiveMapFloatingPanels::placeToolPanels(const MapPanelGeometry &geometry)
                  kMeasurementSize));
 }
 
+void LiveMapFloatingPanels::showOwnTitle(const MapFloatingPanel *frame, bool shown)
+{
+    if (frame == m_fleet) {
+        if (auto *panel = qobject_cast<FleetPanel *>(m_fleetBody.data()))
+            panel->header()->setTitleRowShown(shown);
+    } else if (frame == m_details) {
+        if (auto *panel = qobject_cast<MapAssetDetailsPanel *>(m_detailsBody.data()))
+            panel->setTitleRowShown(shown);
+    }
+}
+
 void LiveMapFloatingPanels::giveBack(MapFloatingPanel *frame, QWidget *home, bool shown)
 {
     if (!holds(frame))
@@ -281,6 +317,7 @@ void LiveMapFloatingPanels::giveBack(MapFloatingPanel *frame, QWidget *home, boo
     QWidget *body = frame->body();
     const QRect placed = body->geometry();
     frame->setBody(nullptr);
+    showOwnTitle(frame, true);
     body->setParent(home);
     body->setGeometry(placed);
     body->setVisible(shown);
@@ -291,6 +328,7 @@ void LiveMapFloatingPanels::layout(const MapPanelGeometry &geometry)
 {
     m_lastGeometry = geometry;
     if (!geometry.usesSidebar()) {
+        m_floatingControls->layout(geometry);
         // The screen placed the list and the details for the narrow layout
         // in its own coordinates: they keep those places outside the frames.
         for (MapFloatingPanel *frame : {m_fleet, m_details}) {
@@ -315,17 +353,41 @@ void LiveMapFloatingPanels::layout(const MapPanelGeometry &geometry)
     place(m_details, in.assetSelected, area,
           QRectF(area.right() - detailsWidth, detailsTop, detailsWidth, area.height()));
     placeToolPanels(geometry);
+    m_floatingControls->layout(geometry);
+    placeAttribution();
+}
+
+void LiveMapFloatingPanels::placeAttribution()
+{
+    MapAttributionRow *row = m_screen.attributionRow();
+    if (!row || row->isHidden() || !m_lastGeometry || !m_lastGeometry->usesSidebar())
+        return;
+    const QList<QRectF> panels = m_screen.geometry().visiblePanelRects(true);
+    const QRectF at(QPointF(kAttributionLeft, row->y()), QSizeF(row->size()));
+    const int left = int(mapAttributionLeft(at, panels, kAttributionGap,
+                                            m_screen.width() - kAttributionRightMargin));
+    if (row->x() != left)
+        row->move(left, row->y());
 }
 
 QList<QWidget *> LiveMapFloatingPanels::stackOrder() const
 {
-    QList<QWidget *> frames;
+    QList<QWidget *> stack;
     if (!m_lastGeometry || !m_lastGeometry->usesSidebar())
-        return frames;
-    for (Kind kind :
-         m_controller->ordered({Kind::fleet, Kind::details, Kind::layers, Kind::measurement}))
-        frames.append(panel(kind));
-    return frames;
+        return stack;
+    for (Kind kind : m_controller->ordered(
+             {Kind::fleet, Kind::details, Kind::layers, Kind::legend, Kind::measurement}))
+        stack.append(panel(kind));
+    // The controls stay above every panel.
+    stack.append(m_floatingControls->toolbar());
+    return stack;
+}
+
+void LiveMapFloatingPanels::layoutOnItsOwn(const MapPanelGeometry &geometry)
+{
+    layout(geometry);
+    raiseInOrder(stackOrder());
+}
 }
 
 void LiveMapFloatingPanels::fillGeometryInputs(MapPanelGeometryInputs &inputs) const
@@ -348,4 +410,5 @@ void LiveMapFloatingPanels::fillGeometryInputs(MapPanelGeometryInputs &inputs) c
         inputs.measurementShown = toolWanted(Kind::measurement);
         inputs.panels.measurement = rectOf(m_measurement);
     }
+    m_floatingControls->fillGeometryInputs(inputs);
 }

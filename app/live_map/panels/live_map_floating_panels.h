@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class LiveMapFloatingControls;
 class LiveMapScreen;
 class MapFloatingPanel;
 class MapFloatingPanelsController;
@@ -16,13 +17,12 @@ class MapToolPanels;
 class QTimer;
 
 // The live map's floating panels on the sidebar layout: the fleet list, the
-// asset details, the map layers and the measurement each float in a movable
-// frame over the map, placed by the screen's panels controller within the
-// panel bounds, stacked in its order and hidden while the map is focused.
-// On the narrow layout the screen lays out the list and the details and the
-// map tools their panels, without frames. Also answers the options menu's
-// workspace entries and carries the layouts and edge snapping in and out of
-// the map view.
+// asset details, the map layers, the colour legend and the measurement each
+// float in a movable frame over the map, the map controls in their bar, placed by the screen's
+// panels controller within the panel bounds, stacked in its order and hidden while the map is
+// focused. On the narrow layout the screen lays out the list and the details and the map tools
+// their panels, without frames. Also answers the options menu's workspace entries and carries the
+// layouts and edge snapping in and out of the map view.
 class LiveMapFloatingPanels : public QObject
 {
     Q_OBJECT
@@ -31,9 +31,11 @@ public:
     explicit LiveMapFloatingPanels(LiveMapScreen &screen);
 
     MapFloatingPanelsController &controller() const { return *m_controller; }
-    // The frame of the fleet list, the details, the layers or the
-    // measurement; null for other kinds.
+    // The frame of the fleet list, the details, the layers, the legend or
+    // the measurement; null for the controls, which float in their own bar.
     MapFloatingPanel *panel(MapFloatingPanelKind kind) const;
+    // The floating legend and map controls.
+    LiveMapFloatingControls &floatingControls() const { return *m_floatingControls; }
 
     // Part of the screen's layout pass, after it placed the fleet list and
     // the details for its layout: on the sidebar layout they and the tools'
@@ -41,10 +43,15 @@ public:
     // layout they go back where the screen and the tools place them.
     void layout(const MapPanelGeometry &geometry);
     // The frames bottom to top while they float (the controller's order),
-    // for the screen to stack above the map; none on the narrow layout.
+    // then the floating controls, for the screen to stack above the map;
+    // none on the narrow layout.
     QList<QWidget *> stackOrder() const;
     // The frames' rectangles and map focus for the screen's layout rules.
     void fillGeometryInputs(MapPanelGeometryInputs &inputs) const;
+    // On the sidebar layout the Mapbox mark keeps its height and moves
+    // right past the panels that would cover it, as it sat beside the
+    // docked sidebar; again whenever a panel moves.
+    void placeAttribution();
 
 private:
     void installHooks();
@@ -52,11 +59,16 @@ private:
     void place(MapFloatingPanel *frame, bool wanted, const QRectF &area, const QRectF &initial);
     void placeToolPanels(const MapPanelGeometry &geometry);
     void giveBack(MapFloatingPanel *frame, QWidget *home, bool shown);
+    // A body in a frame leaves its title to the frame's header.
+    void showOwnTitle(const MapFloatingPanel *frame, bool shown);
     void toolsChanged();
     bool toolWanted(MapFloatingPanelKind kind) const;
     void updateInputs();
     void updateToolInputs(double headerHeight);
     QWidget *bodyOf(const MapFloatingPanel *frame) const;
+    // A layout pass of the panels' own, without the screen's: it stacks
+    // the frames itself.
+    void layoutOnItsOwn(const MapPanelGeometry &geometry);
     bool holds(const MapFloatingPanel *frame) const;
     QList<MapFloatingPanel *> frames() const;
 
@@ -66,6 +78,7 @@ private:
     MapFloatingPanel *m_details = nullptr;
     MapFloatingPanel *m_layers = nullptr;
     MapFloatingPanel *m_measurement = nullptr;
+    LiveMapFloatingControls *m_floatingControls = nullptr;
     QPointer<QWidget> m_fleetBody;
     QPointer<QWidget> m_detailsBody;
     QPointer<QWidget> m_layersBody;

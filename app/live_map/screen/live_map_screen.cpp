@@ -906,8 +906,14 @@ void LiveMapScreen::layoutStack()
     if (attribution) {
         const int inset = sheetHeight > 0 ? 0 : kAttributionInset;
         const int bottom = sheetHeight > 0 ? sheetHeight + 8 : 4;
-        m_attribution->move(int(layout.sidebarInset()) + 12 + inset,
+        // Floating panels may be anywhere: they move the mark clear of them.
+        // The mark keeps its left until then, as moving it away and back
+        // would repaint it and the map under it on every pass.
+        const bool floating = m_floatingPanels && sidebar;
+        m_attribution->move(floating ? m_attribution->x() : int(layout.sidebarInset()) + 12 + inset,
                             area.height() - bottom - m_attribution->height());
+        if (floating)
+            m_floatingPanels->placeAttribution();
     }
     // Over the open fleet list its own header's close button leads back.
     m_listToggle->setVisible(!sidebar && m_state->data().bootstrap().has_value() && !listCoversMap);

@@ -308,6 +308,14 @@ QLabel *MapAssetDetailsPanel::factLabel(const QString &name)
     return label;
 }
 
+void MapAssetDetailsPanel::setTitleRowShown(bool shown)
+{
+    // The title keeps its room: the step through the fleet stays at the right.
+    if (auto *title = m_titleBar->findChild<QLabel *>(QStringLiteral("asset-details-title")))
+        title->setText(shown ? QStringLiteral("Asset") : QString());
+    m_close->setVisible(shown);
+}
+
 void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
 {
     const LiveMapAsset &asset = content.asset;

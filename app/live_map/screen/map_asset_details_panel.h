@@ -83,6 +83,10 @@ public:
     QStringList shownTexts() const;
     // The title beside the buttons, or above them when the row is narrow.
     bool headerInOneRow() const;
+    // The title bar's "Asset" and close button; a floating frame that
+    // carries both in its own header hides them (the step through the fleet
+    // stays).
+    void setTitleRowShown(bool shown);
     RecentMovementMenu *movementMenu() const { return m_movement; }
     NativeAssetInspector *inspector() const { return m_inspector; }
     // Parts that other loaders own, placed here (the panel owns them from

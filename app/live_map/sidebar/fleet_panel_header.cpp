@@ -239,6 +239,12 @@ QString FleetPanelHeader::countText() const
     return m_count->text();
 }
 
+void FleetPanelHeader::setTitleRowShown(bool shown)
+{
+    m_scope->setVisible(shown);
+    m_count->setVisible(shown);
+}
+
 void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
 {
     m_state = state;

@@ -81,6 +81,9 @@ public:
     void setStatusIndicator(const std::function<QIcon(const QString &colour)> &indicator);
     QString scopeText() const;
     QString countText() const;
+    // The scope and count row; a floating frame that names the fleet in its
+    // own header hides it.
+    void setTitleRowShown(bool shown);
 
     // "1 asset", "12 assets", "3 of 12 assets".
     static QString countText(int shown, int total);

@@ -45,3 +45,35 @@ TEST(MapAttributionTest, TheFeedbackPageOpensAtTheCameraInTheShortestNumbers)
     for (const auto &[value, text] : numbers)
         EXPECT_EQ(MapAttribution::shortestNumber(value), QString::fromLatin1(text)) << value;
 }
+
+TEST(MapAttributionTest, TheRowMovesPastEveryPanelThatWouldCoverIt)
+{
+    const QRectF row(44, 748, 136, 48);
+    const QRectF sidebar(12, 60, 360, 692);
+    const QRectF legend(400, 522, 300, 230);
+    const QRectF details(900, 60, 360, 692);
+    struct Case
+    {
+        QList<QRectF> panels;
+        double left;
+    };
+    const QList<Case> cases {
+        {{}, 44},
+        // Beside the docked sidebar, as far from it as before.
+        {{sidebar}, 372 + 56},
+        // A sidebar moved right or up leaves the corner free.
+        {{sidebar.translated(300, 0)}, 44},
+        {{sidebar.adjusted(0, 0, 0, -40)}, 44},
+        // A wider sidebar, then the legend beside it: past both.
+        {{sidebar.adjusted(0, 0, 100, 0)}, 472 + 56},
+        {{legend, sidebar}, 700 + 56},
+        // Panels elsewhere on the bottom edge do not matter.
+        {{details}, 44},
+        // Between the panels where it fits; where it fits nowhere, it stays
+        // below them.
+        {{sidebar, details, legend.translated(300, 0)}, 372 + 56},
+        {{sidebar, legend, details.translated(-30, 0)}, 44},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(mapAttributionLeft(row, c.panels, 56, 1268), c.left) << c.panels.size();
+}

@@ -1,9 +1,17 @@
 #include "app/live_map/canvas/live_map_canvas.h"
+#include "app/live_map/canvas/map_attribution.h"
+#include "app/live_map/canvas/map_controls.h"
+#include "app/live_map/canvas/map_legend.h"
 #include "app/live_map/live_map_api.h"
+#include "app/live_map/panels/live_map_floating_controls.h"
 #include "app/live_map/panels/live_map_floating_panels.h"
 #include "app/live_map/panels/map_floating_panel.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
+#include "app/live_map/panels/map_floating_toolbar.h"
 #include "app/live_map/screen/live_map_screen.h"
+#include "app/live_map/screen/map_asset_details_panel.h"
+#include "app/live_map/sidebar/fleet_panel.h"
+#include "app/live_map/sidebar/fleet_panel_header.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
 #include "app/live_map/toolbar/map_options_menu.h"
 #include "app/live_map/toolbar/map_toolbar.h"
@@ -94,6 +102,16 @@ protected:
     QRectF bounds() const { return screen->geometry().panelBounds(); }
     MapFloatingPanel *frame(Kind kind) const { return screen->floatingPanels()->panel(kind); }
     MapToolPanels *toolPanels() const { return screen->tools().panels(); }
+    MapFloatingToolbar *controlsBar() const
+    {
+        return screen->floatingPanels()->floatingControls().toolbar();
+    }
+    void setLegend(bool on)
+    {
+        MapLayerSettings layers = screen->toolbar()->layers().layers();
+        layers.legend = on;
+        screen->toolbar()->layers()._setLayers(layers);
+    }
 
     void dragBy(MapFloatingPanel *panel, QPoint offset)
     {
@@ -377,4 +395,139 @@ TEST_F(LiveMapPanelsTest, aMeasurementShowsInAFloatingPanelWhoseCloseEndsIt)
     closeFrame(Kind::measurement, QStringLiteral("Close measurement"));
     EXPECT_FALSE(screen->tools().measurement().visible());
     EXPECT_FALSE(screen->geometry().visiblePanelRects().contains(QRectF(measurement->geometry())));
+}
+
+TEST_F(LiveMapPanelsTest, theColourLegendFloatsUnderItsShowRule)
+{
+    MapFloatingPanel *legend = frame(Kind::legend);
+    ASSERT_TRUE(legend);
+    EXPECT_FALSE(legend->isVisible()) << "the legend layer starts off";
+    setLegend(true);
+    ASSERT_TRUE(awaitCondition([&] { return legend->isVisible(); }));
+    auto *view = legend->findChild<MapLegendView *>(QStringLiteral("map-colour-legend"));
+    ASSERT_TRUE(view && view->isVisible());
+    EXPECT_FALSE(view->rows().isEmpty());
+    EXPECT_FALSE(view->titleShown()) << "the frame's header names it";
+    EXPECT_EQ(legend->inputs().title, QStringLiteral("Legend"));
+    // 300 x 230 on the bottom of the default bounds, beside the sidebar.
+    const MapPanelGeometry geometry = screen->geometry();
+    EXPECT_EQ(legend->size(), QSize(300, 230));
+    EXPECT_EQ(legend->geometry().bottom() + 1, qRound(geometry.panelDefaultBounds().bottom()));
+    EXPECT_EQ(legend->x(), qRound(geometry.sidebarInset() + 16));
+    EXPECT_TRUE(geometry.visiblePanelRects().contains(QRectF(legend->geometry())));
+    shot(QStringLiteral("map-panels-legend"));
+
+    // Moved, it is saved with the view like the other panels.
+    dragBy(legend, QPoint(200, -100));
+    ASSERT_TRUE(
+        awaitCondition([&] { return savedPanels() == QStringList {QStringLiteral("legend")}; }));
+
+    // Hidden while the layers panel is open, while measuring and while the
+    // map is focused.
+    choose(QStringLiteral("map-layers-menu"));
+    ASSERT_TRUE(awaitCondition([&] { return !legend->isVisible(); }));
+    choose(QStringLiteral("map-layers-menu"));
+    ASSERT_TRUE(awaitCondition([&] { return legend->isVisible(); }));
+    choose(QStringLiteral("map-measure-menu"));
+    ASSERT_TRUE(awaitCondition([&] { return !legend->isVisible(); }));
+    screen->tools().measurement().close();
+    ASSERT_TRUE(awaitCondition([&] { return legend->isVisible(); }));
+    controller().setMapFocused(true);
+    ASSERT_TRUE(awaitCondition([&] { return !legend->isVisible(); }));
+    EXPECT_TRUE(controlsBar()->isVisible()) << "focus keeps the controls";
+    controller().setMapFocused(false);
+    ASSERT_TRUE(awaitCondition([&] { return legend->isVisible(); }));
+
+    // Its close turns the layer off; the narrow layout shows no frame.
+    closeFrame(Kind::legend, QStringLiteral("Close Legend panel"));
+    EXPECT_FALSE(screen->toolbar()->layers().layers().legend);
+    setLegend(true);
+    ASSERT_TRUE(awaitCondition([&] { return legend->isVisible(); }));
+    screen->resize(600, 800);
+    ASSERT_TRUE(
+        awaitCondition([&] { return !legend->isVisible() && !controlsBar()->isVisible(); }));
+}
+
+TEST_F(LiveMapPanelsTest, theMapControlsFloatInTheirBarAtTheRightOfTheFreeMap)
+{
+    MapFloatingToolbar *bar = controlsBar();
+    ASSERT_TRUE(awaitCondition([&] { return bar->isVisible(); }));
+    for (const QString &key : {QStringLiteral("map-focus-toggle"), QStringLiteral("map-zoom-in"),
+                               QStringLiteral("map-fit-all"), QStringLiteral("map-layers-toggle")})
+        EXPECT_TRUE(bar->findChild<QWidget *>(key)) << key.toStdString();
+    // Its default place: the right of the map the fleet and details leave
+    // free, under the header.
+    const MapPanelGeometry geometry = screen->geometry();
+    const QRectF initial = mapControlsDefaultRect(
+        geometry.panelBounds(), geometry.panelDefaultBounds(), geometry.visiblePanelRects(), false);
+    EXPECT_EQ(bar->geometry().right() + 1, qRound(initial.right()));
+    EXPECT_EQ(bar->y(), qRound(initial.top()));
+    EXPECT_FALSE(bar->geometry().intersects(details()->geometry()));
+    EXPECT_TRUE(geometry.visiblePanelRects(true).contains(QRectF(bar->geometry())));
+
+    // Its buttons act: the layers toggle opens the layers panel.
+    auto *layersToggle = bar->findChild<QAbstractButton *>(QStringLiteral("map-layers-toggle"));
+    ASSERT_TRUE(layersToggle);
+    layersToggle->click();
+    ASSERT_TRUE(awaitCondition([&] { return frame(Kind::layers)->isVisible(); }));
+    ASSERT_TRUE(awaitCondition([&] {
+        auto *toggle = bar->findChild<QAbstractButton *>(QStringLiteral("map-layers-toggle"));
+        return toggle && toggle->isChecked();
+    }));
+    // The focus toggle hides the panels, not the bar.
+    bar->findChild<QAbstractButton *>(QStringLiteral("map-focus-toggle"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return controller().mapFocused() && !fleet()->isVisible(); }));
+    EXPECT_TRUE(bar->isVisible());
+    shot(QStringLiteral("map-panels-controls-focused"));
+}
+
+TEST_F(LiveMapPanelsTest, theAttributionStaysClearOfAMovedOrWidenedFleetPanel)
+{
+    MapAttributionRow *attribution = screen->attributionRow();
+    ASSERT_TRUE(awaitCondition([&] { return attribution->isVisible(); }));
+    EXPECT_FALSE(attribution->geometry().intersects(fleet()->geometry()));
+    EXPECT_EQ(attribution->x(), fleet()->geometry().right() + 1 + 56) << "as beside the sidebar";
+
+    controller().resize(Kind::fleet, QPointF(120, 0), MapFloatingPanelResizeEdge::right);
+    ASSERT_TRUE(
+        awaitCondition([&] { return attribution->x() == fleet()->geometry().right() + 1 + 56; }));
+    EXPECT_FALSE(attribution->geometry().intersects(fleet()->geometry()));
+
+    dragBy(fleet(), QPoint(400, 0));
+    ASSERT_TRUE(awaitCondition([&] { return attribution->x() == 44; }))
+        << "the corner the panel left is free";
+    EXPECT_FALSE(attribution->geometry().intersects(fleet()->geometry()));
+    shot(QStringLiteral("map-panels-attribution-moved"));
+}
+
+TEST_F(LiveMapPanelsTest, eachFloatingPanelShowsOneTitle)
+{
+    FleetPanel *panel = qobject_cast<FleetPanel *>(screen->fleetPanel());
+    ASSERT_TRUE(panel);
+    auto *scope = panel->header()->findChild<QLabel *>(QStringLiteral("map-fleet-scope"));
+    auto *count = panel->header()->findChild<QLabel *>(QStringLiteral("map-fleet-count"));
+    ASSERT_TRUE(scope && count);
+    EXPECT_FALSE(scope->isVisible());
+    EXPECT_FALSE(count->isVisible());
+    // The frame carries the panel's count.
+    const QString title = fleet()->inputs().title;
+    EXPECT_TRUE(title == QStringLiteral("Fleet") || title == scope->text()) << title.toStdString();
+    EXPECT_EQ(fleet()->inputs().titleDetail, panel->header()->countText());
+
+    MapAssetDetailsPanel *detailsPanel = screen->detailsPanel();
+    auto *assetTitle = detailsPanel->findChild<QLabel *>(QStringLiteral("asset-details-title"));
+    auto *close = detailsPanel->findChild<QWidget *>(QStringLiteral("asset-details-close"));
+    ASSERT_TRUE(assetTitle && close);
+    EXPECT_TRUE(assetTitle->text().isEmpty());
+    EXPECT_FALSE(close->isVisible()) << "the frame's close button closes the details";
+    EXPECT_TRUE(detailsPanel->findChild<QWidget *>(QStringLiteral("map-next-asset"))->isVisible())
+        << "the step through the fleet stays";
+    shot(QStringLiteral("map-panels-one-title"));
+
+    // Outside the frames the panels show their own titles again.
+    screen->resize(600, 800);
+    ASSERT_TRUE(awaitCondition([&] { return !fleet()->isVisible(); }));
+    EXPECT_FALSE(scope->isHidden());
+    EXPECT_FALSE(count->isHidden());
+    EXPECT_EQ(assetTitle->text(), QStringLiteral("Asset"));
 }
