@@ -388,7 +388,6 @@ void LiveMapFloatingPanels::layoutOnItsOwn(const MapPanelGeometry &geometry)
     layout(geometry);
     raiseInOrder(stackOrder());
 }
-}
 
 void LiveMapFloatingPanels::fillGeometryInputs(MapPanelGeometryInputs &inputs) const
 {
