@@ -1,10 +1,12 @@
 // The fleet panel's per-keystroke and per-click work over a large fleet:
-// sorting the table by each column, and the search filter with its counts.
+// sorting the table by each column, the search filter with its counts, and
+// the list's candidates after a second of the stream.
 #include "app/live_map/fleet/map_fleet_columns.h"
 #include "app/live_map/fleet/map_fleet_search_filter.h"
 #include "app/live_map/fleet/map_fleet_table_layout.h"
 #include "app/live_map/live_map_fleet_endpoints.h"
 #include "app/live_map/map_asset_sort.h"
+#include "app/live_map/sidebar/fleet_candidate_cache.h"
 #include "bench_ratios.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
@@ -182,6 +184,52 @@ void BM_SearchFilterMatches(benchmark::State &state)
 }
 BENCHMARK(BM_SearchFilterMatches)->Unit(benchmark::kMillisecond);
 
+// The fleet as the stream leaves it after a second: a quarter of the
+// records newer, the rest shared with `fleet`.
+QList<LiveMapAsset> streamedSecond(const QList<LiveMapAsset> &fleet)
+{
+    QList<LiveMapAsset> newer = fleet;
+    for (qsizetype at = 0; at < newer.size(); at += 4)
+        newer[at] = newer.at(at).merge({{QStringLiteral("status"), QStringLiteral("active")}});
+    return newer;
+}
+
+MapFleetScopeInputs scopeOf(QList<LiveMapAsset> fleet)
+{
+    MapFleetScopeInputs inputs;
+    inputs.fleet = std::move(fleet);
+    inputs.bootstrap.emplace();
+    inputs.toolsMetadata = fleetMetadata();
+    return inputs;
+}
+
+// The reference: the fleet list's candidates filtered and sorted afresh
+// after a second of the stream.
+void BM_FleetListCandidatesAnew(benchmark::State &state)
+{
+    const MapFleetScope scope(scopeOf(streamedSecond(shownFleetAssets())));
+    const MapFleetFilters filters;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scope.filteredCandidates(filters));
+}
+BENCHMARK(BM_FleetListCandidatesAnew)->Unit(benchmark::kMillisecond);
+
+// The same second taken into the candidates kept from the one before.
+void BM_FleetListCandidatesPatched(benchmark::State &state)
+{
+    const MapFleetScope before(scopeOf(shownFleetAssets()));
+    const MapFleetScope after(scopeOf(streamedSecond(shownFleetAssets())));
+    const MapFleetFilters filters;
+    FleetCandidateCache cache;
+    cache.update(before, filters, false);
+    bool forth = true;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cache.update(forth ? after : before, filters, true));
+        forth = !forth;
+    }
+}
+BENCHMARK(BM_FleetListCandidatesPatched)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -197,6 +245,8 @@ int main(int argc, char **argv)
     ratios.push_back({"BM_SearchKeystroke", 5.0, "goal: under 1x"});
     ratios.push_back({"BM_SearchCounts", 5.0, "goal: under 1x"});
     ratios.push_back({"BM_SearchFilterMatches", 5.0, "goal: under 1x"});
+    ratios.push_back({"BM_FleetListCandidatesPatched", std::string("BM_FleetListCandidatesAnew"),
+                      "the candidates filtered and sorted anew: 1x"});
     runBenchmarksWithRatios(&argc, argv, std::move(ratios));
     return 0;
 }

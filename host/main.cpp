@@ -1,3 +1,5 @@
+#include "app/branding/brand.h"
+#include "app/branding/brand_logo.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
@@ -12,6 +14,7 @@
 #include "host/main_window.h"
 #include "host/map_files/map_files_channel.h"
 #include "host/notifications/native_notifications_host.h"
+#include "host/title_bar_double_click.h"
 #include "host/updater/bundle_information.h"
 #include "host/updater/desktop_updater.h"
 #include "platform/deep_links/local_deep_links.h"
@@ -61,6 +64,7 @@ void startAfterFirstFrame(MainWindow &window, UiEngine &engine, AppDelegate &app
                           LateHostServices &late)
 {
     debugPrint(lcHost(), QStringLiteral("[CV-WINDOW] first frame shown"));
+    TitleBarDoubleClick::readDesktopSettingOnce();
     registerPlatformPlugins(engine);
     if (auto *deepLinks = engine.plugin<LocalDeepLinks>())
         QObject::connect(deepLinks, &LocalDeepLinks::activationRequested, &appDelegate,
@@ -120,6 +124,9 @@ int main(int argc, char *argv[])
         std::printf("Corvessen %s\n", CORVESSEN_VERSION);
         return 0;
     }
+    // Decoded while the application connects to the display, the logo is
+    // ready when the splash is built.
+    preloadBrandLogo(Brand::current().logoAsset);
     // Not preparePlatformBeforeApplication(): the web engine's shared GL
     // context waits for the first frame (makeGlobalShareContext).
     QApplication application(argc, argv);

@@ -17,6 +17,7 @@ public:
     static TitleBarDoubleClickAction current();
 
     // Reads the desktop's setting once per process, in the background: a
-    // double click must not wait for a helper program.
+    // double click must not wait for a helper program. The program calls it
+    // once its first frame is out, as starting that helper takes a while.
     static void readDesktopSettingOnce();
 };

@@ -46,7 +46,6 @@ WindowChrome::WindowChrome(QWidget &window, QWidget &content, ViewId viewId, UiE
     connect(m_buttons, &WindowButtons::closeClicked, &window, &QWidget::close);
     window.installEventFilter(this);
     watchWindowHandle();
-    TitleBarDoubleClick::readDesktopSettingOnce();
 }
 
 WindowChrome::~WindowChrome() = default;

@@ -1,19 +1,71 @@
 #include "app/branding/brand_logo.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 
 QImage brandLogoImage(const QString &logoAsset)
 {
     if (logoAsset.isEmpty())
         return {};
-    return QImage(QStringLiteral(":/") + logoAsset);
+    // Read as the format its suffix names and nothing else: otherwise Qt
+    // loads every image format plug-in to ask it first, a cost the splash
+    // in the first frame would pay.
+    const QString path = QStringLiteral(":/") + logoAsset;
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+namespace {
+
+QImage premultipliedLogo(const QString &logoAsset)
+{
+    return brandLogoImage(logoAsset).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+struct PreloadedLogo
+{
+    QString asset;
+    std::future<QImage> image;
+};
+
+PreloadedLogo &preloadedLogo()
+{
+    static PreloadedLogo preloaded;
+    return preloaded;
+}
+
+// The preloaded logo when it is `logoAsset`'s and nobody took it yet (it
+// waits for the reading to end), else a fresh read.
+QImage takeLogo(const QString &logoAsset)
+{
+    PreloadedLogo &preloaded = preloadedLogo();
+    if (!preloaded.image.valid() || preloaded.asset != logoAsset)
+        return premultipliedLogo(logoAsset);
+    return preloaded.image.get();
+}
+
+} // namespace
+
+void preloadBrandLogo(const QString &logoAsset)
+{
+    auto image = std::make_shared<std::promise<QImage>>();
+    preloadedLogo() = {logoAsset, image->get_future()};
+    // The pool, not a thread of its own: the pool then belongs to this
+    // thread, and the conversion runs on the pool thread alone.
+    QThreadPool::globalInstance()->start(
+        [image, logoAsset] { image->set_value(premultipliedLogo(logoAsset)); });
 }
 
 BrandLogo::BrandLogo(const QString &logoAsset, QSize maximumLogoSize, QWidget *parent)
     : QWidget(parent)
-    , m_image(brandLogoImage(logoAsset).convertToFormat(QImage::Format_ARGB32_Premultiplied))
+    , m_image(takeLogo(logoAsset))
     , m_maximum(maximumLogoSize)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -12,6 +12,13 @@
 // a null image when it cannot be loaded.
 QImage brandLogoImage(const QString &logoAsset);
 
+// Starts reading the logo of `logoAsset` on a pool thread, for the first
+// BrandLogo of that asset built after it to take instead of reading it
+// itself. Decoding a large logo takes a while: a program that calls this
+// before its application object paints its splash without waiting for it.
+// Call on the thread that builds the logos.
+void preloadBrandLogo(const QString &logoAsset);
+
 // A brand logo scaled to fit its rectangle (never above `maximumLogoSize`),
 // centred, smoothly filtered. With a silhouette colour the logo's shape is
 // filled with that colour. A logo that cannot be loaded leaves an empty box.

@@ -313,10 +313,14 @@ private:
 thread_local ClusterScratch ScratchLease::t_scratch;
 thread_local bool ScratchLease::t_taken = false;
 
-// The pass itself: which cluster each asset joins (kNoCluster for those
-// left out), and each cluster's anchor, sum and size, in `scratch.forming`.
-void formClusters(const QList<LiveMapAsset> &assets, const AssetProjection &project,
-                  const AssetClusterOptions &options, ClusterScratch &scratch,
+// The pass itself over `count` assets: which cluster each joins
+// (kNoCluster for those left out), and each cluster's anchor, sum and size,
+// in `scratch.forming`. `pointOf(index)` is the asset's view point, none for
+// an asset left out before the pass; `singleOf(index)` whether it stays
+// single.
+template<typename PointOf, typename SingleOf>
+void formClusters(qsizetype count, const PointOf &pointOf, const SingleOf &singleOf,
+                  bool clustering, const std::optional<QRectF> &viewport, ClusterScratch &scratch,
                   std::vector<int> &clusterOf)
 {
     std::vector<FormingCluster> &forming = scratch.forming;
@@ -325,21 +329,20 @@ void formClusters(const QList<LiveMapAsset> &assets, const AssetProjection &proj
     forming.clear();
     grid.clear();
     neighbours.clear();
-    clusterOf.assign(std::size_t(assets.size()), kNoCluster);
-    for (qsizetype index = 0; index < assets.size(); ++index) {
-        prefetchAhead(assets, index);
-        const LiveMapAsset &asset = assets[index];
-        if (!asset.hasPosition())
+    clusterOf.assign(std::size_t(count), kNoCluster);
+    for (qsizetype index = 0; index < count; ++index) {
+        const std::optional<QPointF> found = pointOf(index);
+        if (!found)
             continue;
-        const QPointF point = project(asset);
+        const QPointF point = *found;
         if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
             continue;
-        const bool single = isSingle(asset, options);
-        if (options.viewport && !single && !inside(*options.viewport, point))
+        const bool single = singleOf(index);
+        if (viewport && !single && !inside(*viewport, point))
             continue;
         const Cell cell = cellOf(point);
         int joined = kNoCluster;
-        if (options.clustering && !single) {
+        if (clustering && !single) {
             for (const Joinable &candidate : neighbours.candidates(cell, grid, forming)) {
                 if (squaredDistance(candidate.anchor, point) <= kRadiusSquared) {
                     joined = candidate.cluster;
@@ -361,6 +364,36 @@ void formClusters(const QList<LiveMapAsset> &assets, const AssetProjection &proj
     }
 }
 
+// The pass over the assets' records.
+void formAssetClusters(const QList<LiveMapAsset> &assets, const AssetProjection &project,
+                       const AssetClusterOptions &options, ClusterScratch &scratch,
+                       std::vector<int> &clusterOf)
+{
+    formClusters(
+        assets.size(),
+        [&](qsizetype index) -> std::optional<QPointF> {
+            prefetchAhead(assets, index);
+            const LiveMapAsset &asset = assets[index];
+            if (!asset.hasPosition())
+                return std::nullopt;
+            return project(asset);
+        },
+        [&](qsizetype index) { return isSingle(assets[index], options); }, options.clustering,
+        options.viewport, scratch, clusterOf);
+}
+
+AssetClusterMembership membershipOf(const ClusterScratch &scratch, std::vector<int> clusterOf)
+{
+    AssetClusterMembership membership;
+    membership.clusterOf = std::move(clusterOf);
+    membership.clusters.reserve(scratch.forming.size());
+    for (const FormingCluster &cluster : scratch.forming)
+        membership.clusters.push_back({cluster.anchor,
+                                       (cluster.anchor + cluster.sum) / double(cluster.size),
+                                       int(cluster.size)});
+    return membership;
+}
+
 } // namespace
 
 QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const AssetProjection &project,
@@ -372,7 +405,7 @@ QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const Asset
     ScratchLease lease;
     ClusterScratch &scratch = *lease;
     std::vector<int> &clusterOf = scratch.clusterOf;
-    formClusters(assets, project, options, scratch, clusterOf);
+    formAssetClusters(assets, project, options, scratch, clusterOf);
     const std::vector<FormingCluster> &forming = scratch.forming;
     QList<AssetCluster> clusters;
     clusters.reserve(qsizetype(forming.size()));
@@ -392,14 +425,24 @@ AssetClusterMembership clusterAssetIndices(const QList<LiveMapAsset> &assets,
                                            const AssetProjection &project,
                                            const AssetClusterOptions &options)
 {
-    AssetClusterMembership membership;
     ScratchLease lease;
-    formClusters(assets, project, options, *lease, membership.clusterOf);
-    const std::vector<FormingCluster> &forming = (*lease).forming;
-    membership.clusters.reserve(forming.size());
-    for (const FormingCluster &cluster : forming)
-        membership.clusters.push_back({cluster.anchor,
-                                       (cluster.anchor + cluster.sum) / double(cluster.size),
-                                       int(cluster.size)});
-    return membership;
+    std::vector<int> clusterOf;
+    formAssetClusters(assets, project, options, *lease, clusterOf);
+    return membershipOf(*lease, std::move(clusterOf));
+}
+
+AssetClusterMembership clusterPointIndices(std::span<const QPointF> points,
+                                           std::span<const std::uint8_t> single, bool clustering,
+                                           const std::optional<QRectF> &viewport)
+{
+    ScratchLease lease;
+    std::vector<int> clusterOf;
+    formClusters(
+        qsizetype(points.size()),
+        [&](qsizetype index) { return std::optional<QPointF>(points[std::size_t(index)]); },
+        [&](qsizetype index) {
+            return std::size_t(index) < single.size() && single[std::size_t(index)] != 0;
+        },
+        clustering, viewport, *lease, clusterOf);
+    return membershipOf(*lease, std::move(clusterOf));
 }

@@ -8,8 +8,10 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The screen point of an asset for the current camera.
@@ -85,3 +87,10 @@ struct AssetClusterMembership
 AssetClusterMembership clusterAssetIndices(const QList<LiveMapAsset> &assets,
                                            const AssetProjection &project,
                                            const AssetClusterOptions &options = {});
+
+// The same pass over points the caller projected, for layers that keep
+// them beside their records: point i stands for asset i (non-finite ones are
+// left out) and stays single where `single[i]` is not 0. Reads no record.
+AssetClusterMembership clusterPointIndices(std::span<const QPointF> points,
+                                           std::span<const std::uint8_t> single, bool clustering,
+                                           const std::optional<QRectF> &viewport = std::nullopt);

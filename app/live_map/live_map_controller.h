@@ -97,6 +97,9 @@ public:
     // change that may have moved a tag: a new fleet, new sightings or an
     // update naming "bluetooth_beacons".
     QList<LiveMapAsset> heardBy(const QString &receiverId) const;
+    // Grows at every change that may have moved a tag (what heardBy() is
+    // searched again after).
+    quint64 beaconRevision() const { return m_beaconRevision; }
     // When the fleet was last loaded or updated by the stream (UTC; show it
     // with toLocalTime()).
     const std::optional<QDateTime> &updatedAt() const { return m_updatedAt; }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +66,15 @@ private:
     QHash<qint64, QList<QRectF>> m_cells;
 };
 
+int labelPriority(bool matters, const QString &colourName)
+{
+    if (matters)
+        return 0;
+    if (colourName.startsWith(u"red"_s) || mapColourNameFlashes(colourName))
+        return 1;
+    return 2;
+}
+
 void placeLabels(QList<FleetMarker> &markers, const FleetMarkerOptions &options)
 {
     if (!options.labels)
@@ -83,8 +94,7 @@ void placeLabels(QList<FleetMarker> &markers, const FleetMarkerOptions &options)
         const FleetMarker &marker = markers[index];
         if (marker.isCluster())
             continue;
-        candidates.append(
-            {fleetLabelPriority(marker.first().id(), marker.colourNames.first(), options), index});
+        candidates.append({labelPriority(marker.highlighted, marker.colourNames.first()), index});
     }
     std::stable_sort(
         candidates.begin(), candidates.end(),
@@ -216,6 +226,49 @@ bool updateInPlace(FleetMarkerSource &source, const QList<LiveMapAsset> &visible
     return true;
 }
 
+// What a plan works in, kept from one plan to the next: a fleet-sized
+// table made afresh at every plan costs its page faults each time.
+struct PlanScratch
+{
+    std::vector<QPointF> points;
+    std::vector<std::uint8_t> matters;
+};
+
+PlanScratch &planScratch()
+{
+    static thread_local PlanScratch scratch;
+    return scratch;
+}
+
+// The place of `id` in a marker list, which is ordered by id; -1 when it is
+// not there.
+qsizetype placeOfId(const QList<LiveMapAsset> &markerList, const QString &id)
+{
+    const auto found = std::lower_bound(
+        markerList.cbegin(), markerList.cend(), id,
+        [](const LiveMapAsset &asset, const QString &wanted) { return asset.id() < wanted; });
+    if (found == markerList.cend() || found->id() != id)
+        return -1;
+    return qsizetype(found - markerList.cbegin());
+}
+
+// 1 for each asset of the list that matters to `options`, else 0.
+void markMattering(const QList<LiveMapAsset> &markerList, const FleetMarkerOptions &options,
+                   std::vector<std::uint8_t> &matters)
+{
+    matters.assign(std::size_t(markerList.size()), 0);
+    const auto mark = [&](const QString &id) {
+        if (const qsizetype place = placeOfId(markerList, id); place >= 0)
+            matters[std::size_t(place)] = 1;
+    };
+    if (options.selectedId)
+        mark(*options.selectedId);
+    if (options.followedId)
+        mark(*options.followedId);
+    for (const QString &id : options.selectedIds)
+        mark(id);
+}
+
 } // namespace
 
 FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now)
@@ -286,30 +339,24 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                                     const MapTransform &transform,
                                     const FleetMarkerOptions &options)
 {
-    AssetClusterOptions clusterOptions;
-    clusterOptions.clustering
-        = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
-    clusterOptions.followedAssetId = options.followedId;
-    clusterOptions.selectedAssetId = options.selectedId;
-    clusterOptions.singleAssetIds = options.selectedIds;
-    if (markerList.size() > kFleetCullingThreshold)
-        clusterOptions.viewport = transform.paintArea(kFleetCullingMargin);
     // Facts made for another list are made anew rather than misread.
     const FleetMarkerFactsList &known = facts.size() == markerList.size()
         ? facts
         : fleetMarkerFacts(markerList, QDateTime::currentDateTimeUtc());
-    const LiveMapAsset *first = markerList.constData();
-    // The pass hands back the list's own elements, so an asset's place in
-    // the list finds its facts without a lookup by id.
-    const AssetClusterMembership membership = clusterAssetIndices(
-        markerList,
-        [&](const LiveMapAsset &asset) {
-            const qsizetype index = &asset - first;
-            if (index >= 0 && index < known.size())
-                return transform.worldToView(known[index].world);
-            return transform.toView(latLngOf(asset));
-        },
-        clusterOptions);
+    // The pass reads the points and flags laid out here, not the records:
+    // each record lies elsewhere in memory, and reading thousands of them
+    // at every plan costs more than the pass itself.
+    PlanScratch &scratch = planScratch();
+    scratch.points.resize(std::size_t(known.size()));
+    for (qsizetype index = 0; index < known.size(); ++index)
+        scratch.points[std::size_t(index)] = transform.worldToView(known[index].world);
+    markMattering(markerList, options, scratch.matters);
+    const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
+    std::optional<QRectF> viewport;
+    if (markerList.size() > kFleetCullingThreshold)
+        viewport = transform.paintArea(kFleetCullingMargin);
+    const AssetClusterMembership membership
+        = clusterPointIndices(scratch.points, scratch.matters, clustering, viewport);
 
     QList<FleetMarker> markers(qsizetype(membership.clusters.size()));
     for (qsizetype index = 0; index < markers.size(); ++index) {
@@ -337,21 +384,11 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
         const LiveMapAsset &asset = marker.first();
         marker.viewPoint = cluster.anchor;
         marker.position = latLngOf(asset);
-        marker.highlighted = options.matters(asset.id());
+        marker.highlighted = scratch.matters[std::size_t(marker.members.first())] != 0;
         marker.showArrow = options.arrows && mapAssetArrowHeading(asset).has_value();
     }
     placeLabels(markers, options);
     return markers;
-}
-
-int fleetLabelPriority(const QString &id, const QString &colourName,
-                       const FleetMarkerOptions &options)
-{
-    if (options.matters(id))
-        return 0;
-    if (colourName.startsWith(u"red"_s) || mapColourNameFlashes(colourName))
-        return 1;
-    return 2;
 }
 
 QRectF fleetLabelBox(const QPointF &point)

@@ -138,14 +138,13 @@ void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset
 // The markers of `markerList` for `transform`: culled to the view grown by
 // 96 px when there are more than 40, grouped at zoom 14 and below when
 // clustering is on, with labels placed greedily by priority when there are
-// three or more markers. `facts` are fleetMarkerFacts() of the list.
+// three or more markers; labels go first to the assets that matter, then to
+// red or flashing ones. `markerList` is a fleetMarkerList() (ordered by id)
+// and `facts` are fleetMarkerFacts() of it.
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                                     const FleetMarkerFactsList &facts,
                                     const MapTransform &transform,
                                     const FleetMarkerOptions &options);
 
-// 0 for assets that matter, 1 for red or flashing ones, else 2.
-int fleetLabelPriority(const QString &id, const QString &colourName,
-                       const FleetMarkerOptions &options);
 // The label box of an asset at `point`: 96 x 22, its centre 22 px above.
 QRectF fleetLabelBox(const QPointF &point);

@@ -77,48 +77,106 @@ AssetBluetoothPage::AssetBluetoothPage(QWidget *parent)
     m_detected = new QVBoxLayout;
     receiverColumn->addLayout(m_detected);
     column->addWidget(m_receiverBox);
+    // Shown once a receiver's heard assets are wanted.
+    m_receiverBox->hide();
     column->addStretch(1);
 }
 
 void AssetBluetoothPage::setContent(const LiveMapAsset &asset, const QList<LiveMapAsset> &detected,
                                     bool receiverWanted, const QDateTime &now)
 {
+    if (!m_tagsAsset || !m_tagsAsset->sharesDataWith(asset) || m_tagsNow != now)
+        setTags(asset, now);
+    setDetected(detected, receiverWanted);
+}
+
+void AssetBluetoothPage::setTags(const LiveMapAsset &asset, const QDateTime &now)
+{
+    m_tagsAsset = asset;
+    m_tagsNow = now;
     const QList<TaggedTool> &tags = asset.bluetoothBeacons();
-    QStringList tagTexts;
-    for (const TaggedTool &tag : tags) {
-        const QString name = tag.name().isEmpty() ? u"Unnamed tag"_s : tag.name();
-        tagTexts.append(name + u" · last heard "_s + FleetFreshness::age(tag.observedAt(), now));
-    }
-    QStringList shown = tagTexts;
-    shown.append(receiverWanted ? u"receiver"_s : QString());
-    for (const LiveMapAsset &heard : detected)
-        shown.append(heard.id() + u'\n' + mapAssetTitle(heard));
-    if (shown == m_shown)
-        return;
-    m_shown = shown;
-    qDeleteAll(m_rows);
-    m_rows.clear();
     m_tagsBox->setVisible(!tags.isEmpty());
-    for (const QString &text : std::as_const(tagTexts)) {
-        QLabel *row = plain(m_tagsBox, u"asset-bluetooth-tag"_s, text);
-        m_tags->addWidget(row);
-        m_rows.append(row);
+    if (tags.size() != m_tagRows.size()) {
+        qDeleteAll(m_tagRows);
+        m_tagRows.clear();
+        for (qsizetype at = 0; at < tags.size(); ++at) {
+            QLabel *row = plain(m_tagsBox, u"asset-bluetooth-tag"_s);
+            m_tags->addWidget(row);
+            m_tagRows.append(row);
+        }
     }
+    for (qsizetype at = 0; at < tags.size(); ++at) {
+        const TaggedTool &tag = tags[at];
+        const QString name = tag.name().isEmpty() ? u"Unnamed tag"_s : tag.name();
+        // Unchanged texts leave their rows alone.
+        m_tagRows[at]->setText(name + u" · last heard "_s
+                               + FleetFreshness::age(tag.observedAt(), now));
+    }
+}
+
+void AssetBluetoothPage::setDetected(const QList<LiveMapAsset> &detected, bool receiverWanted)
+{
+    bool sameAssets = detected.size() == m_heard.size() && receiverWanted == m_receiverWanted;
+    QStringList titles = m_heardTitles;
+    for (qsizetype at = 0; sameAssets && at < detected.size(); ++at) {
+        const LiveMapAsset &heard = detected[at];
+        if (heard.sharesDataWith(m_heard[at]))
+            continue;
+        sameAssets = heard.id() == m_heard[at].id();
+        titles[at] = mapAssetTitle(heard);
+    }
+    m_heard = detected;
+    m_receiverWanted = receiverWanted;
+    if (!sameAssets) {
+        m_heardTitles.clear();
+        m_heardTitles.reserve(detected.size());
+        for (const LiveMapAsset &heard : detected)
+            m_heardTitles.append(mapAssetTitle(heard));
+        remakeDetectedRows(receiverWanted);
+        return;
+    }
+    for (qsizetype at = 0; at < titles.size(); ++at) {
+        if (titles[at] != m_heardTitles[at])
+            m_heardRows[at]->setText(titles[at]);
+    }
+    m_heardTitles = std::move(titles);
+}
+
+void AssetBluetoothPage::remakeDetectedRows(bool receiverWanted)
+{
+    qDeleteAll(m_heardRows);
+    m_heardRows.clear();
+    delete m_noneHeard;
+    m_noneHeard = nullptr;
     m_receiverBox->setVisible(receiverWanted);
-    if (receiverWanted && detected.isEmpty()) {
-        QLabel *none = plain(m_receiverBox, u"receiver-assets-empty"_s,
-                             u"No tags were heard by this asset lately."_s);
-        m_detected->addWidget(none);
-        m_rows.append(none);
+    if (receiverWanted && m_heard.isEmpty()) {
+        m_noneHeard = plain(m_receiverBox, u"receiver-assets-empty"_s,
+                            u"No tags were heard by this asset lately."_s);
+        m_detected->addWidget(m_noneHeard);
     }
-    for (const LiveMapAsset &heard : detected) {
-        QPushButton *row
-            = textButton(m_receiverBox, u"receiver-asset-"_s + heard.id(), mapAssetTitle(heard));
-        const QString id = heard.id();
+    for (qsizetype at = 0; at < m_heard.size(); ++at) {
+        const QString id = m_heard[at].id();
+        QPushButton *row = textButton(m_receiverBox, u"receiver-asset-"_s + id, m_heardTitles[at]);
         connect(row, &QPushButton::clicked, this, [this, id] { Q_EMIT openAssetRequested(id); });
         m_detected->addWidget(row, 0, Qt::AlignLeft);
-        m_rows.append(row);
+        m_heardRows.append(row);
     }
+}
+
+QStringList AssetBluetoothPage::tagTexts() const
+{
+    QStringList texts;
+    for (const QLabel *row : m_tagRows)
+        texts.append(row->text());
+    return texts;
+}
+
+QStringList AssetBluetoothPage::detectedTexts() const
+{
+    QStringList texts;
+    for (const QPushButton *row : m_heardRows)
+        texts.append(row->text());
+    return texts;
 }
 
 AssetActivityPage::AssetActivityPage(QWidget *parent)
@@ -142,6 +200,10 @@ AssetActivityPage::AssetActivityPage(QWidget *parent)
 
 void AssetActivityPage::setContent(const LiveMapAsset &asset, const QDateTime &now)
 {
+    if (m_asset && m_asset->sharesDataWith(asset) && m_now == now)
+        return;
+    m_asset = asset;
+    m_now = now;
     m_recorded->setText(u"Recorded by the device: "_s + when(asset.recordTime(), now));
     m_received->setText(u"Received by the platform: "_s + when(asset.lastUpdated(), now));
     m_status->setText(u"Status: "_s + liveMapStatusLabel(asset.effectiveStatus(now)));

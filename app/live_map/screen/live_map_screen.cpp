@@ -159,8 +159,11 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
         layoutStack();
         scheduleBackPublish();
     });
-    // The strip's ages move on with the screen's tick.
-    m_state->ageTick().addListener(this, [this] { updateFreshness(); });
+    // The strip's and the details' ages move on with the screen's tick.
+    m_state->ageTick().addListener(this, [this] {
+        updateFreshness();
+        updateDetails(false, true);
+    });
     // The blink repaints only what blinks.
     m_state->blinkOn().addListener(this, [this] {
         m_canvas->setFlashOn(m_state->blinkOn().value());
@@ -685,39 +688,67 @@ void LiveMapScreen::updateSelection()
         m_canvas->setSelection(selected, followed, {});
         m_fleetPanel->setOpenAssetId(selected);
     }
-    updateDetails(!m_detailsContent || m_detailsContent->asset.id() != selected);
+    if (!m_detailsContent || m_detailsContent->asset.id() != selected) {
+        updateDetails(true);
+        return;
+    }
+    // The stream changes a few records of thousands at each tick: the
+    // details stay as they are while the open asset's record, what is known
+    // of it besides and the heard tags are as they were. Their ages move on
+    // with the screen's age tick.
+    const std::optional<LiveMapAsset> asset = m_state->selectedAsset();
+    if (!asset) {
+        m_detailsContent.reset();
+        return;
+    }
+    MapAssetDetailsContent facts = *m_detailsContent;
+    readDetailsFacts(facts, *asset);
+    if (facts.sameFactsAs(*m_detailsContent)
+        && m_detailsBeacons == m_state->data().beaconRevision())
+        return;
+    updateDetails(false);
 }
 
-void LiveMapScreen::updateDetails(bool navigation)
+void LiveMapScreen::readDetailsFacts(MapAssetDetailsContent &content,
+                                     const LiveMapAsset &asset) const
+{
+    content.asset = asset;
+    content.followed = m_state->followedId() == asset.id();
+    content.sidebarLayout = geometry().usesSidebar();
+    content.favourite = m_state->isFavourite(asset);
+    content.canEditFavourite = m_state->canEditFavourite(asset);
+    content.historyTabs = NativeHistoryTabsScope::maybeOf(this) != nullptr;
+    const std::optional<LiveMapImmobilisation> immobilisation = m_state->immobilisation();
+    content.immobilisation = m_options.openImmobilisation && immobilisation
+        && (immobilisation->canImmobilise() || immobilisation->canMobilise());
+    // Where the fleet mixes clients, each asset says whose it is.
+    content.clientName.reset();
+    if (m_state->allClientFavourites() || m_state->data().allClients())
+        content.clientName = m_fleetPanel->scope().assetClientName(asset);
+    readInspectorFacts(content, asset);
+}
+
+void LiveMapScreen::updateDetails(bool navigation, bool clock)
 {
     const std::optional<LiveMapAsset> asset = m_state->selectedAsset();
     if (!asset) {
         m_detailsContent.reset();
         return;
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const bool followed = m_state->followedId() == asset->id();
-    const bool sidebar = geometry().usesSidebar();
-    if (navigation || !m_detailsContent) {
-        const MapAssetNavigation steps(m_state->navigationAssets(), asset->id());
-        m_detailsContent = MapAssetDetailsPanel::content(*asset, followed, steps, sidebar, now);
-    } else {
-        m_detailsContent->asset = *asset;
-        m_detailsContent->followed = followed;
-        m_detailsContent->sidebarLayout = sidebar;
-        m_detailsContent->now = now;
-    }
-    m_detailsContent->favourite = m_state->isFavourite(*asset);
-    m_detailsContent->canEditFavourite = m_state->canEditFavourite(*asset);
-    m_detailsContent->historyTabs = NativeHistoryTabsScope::maybeOf(this) != nullptr;
-    const std::optional<LiveMapImmobilisation> immobilisation = m_state->immobilisation();
-    m_detailsContent->immobilisation = m_options.openImmobilisation && immobilisation
-        && (immobilisation->canImmobilise() || immobilisation->canMobilise());
-    // Where the fleet mixes clients, each asset says whose it is.
-    m_detailsContent->clientName.reset();
-    if (m_state->allClientFavourites() || m_state->data().allClients())
-        m_detailsContent->clientName = m_fleetPanel->scope().assetClientName(*asset);
-    fillInspectorContent(*m_detailsContent, *asset);
+    const bool sameAsset = m_detailsContent && m_detailsContent->asset.id() == asset->id();
+    MapAssetDetailsContent content
+        = sameAsset ? *m_detailsContent : MapAssetDetailsContent {.asset = *asset};
+    if (navigation || !sameAsset)
+        content.setNavigation(MapAssetNavigation(m_state->navigationAssets(), asset->id()));
+    readDetailsFacts(content, *asset);
+    m_detailsBeacons = m_state->data().beaconRevision();
+    content.detectedAssets = m_state->data().heardBy(asset->id());
+    // The ages are read again for a new record and with the age tick; any
+    // other change leaves them as they were.
+    if (clock || !sameAsset || !content.asset.sharesDataWith(m_detailsContent->asset))
+        content.now = QDateTime::currentDateTimeUtc();
+    m_inspectorSupports->fill(content, *asset);
+    m_detailsContent = content;
     m_details->setContent(*m_detailsContent);
 }
 

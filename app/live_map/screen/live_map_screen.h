@@ -175,8 +175,14 @@ private:
     void updateMarkers();
     void updateFleetList();
     void updateFreshness();
-    void updateDetails(bool navigation);
+    // `clock`: the ages are read again even where nothing else changed.
+    void updateDetails(bool navigation, bool clock = false);
     void updateSelection();
+    // What the details show of `asset` besides their step through the
+    // fleet, the heard assets, the inspector's loaders and the clock; read
+    // without side effects, so that a stream tick can tell whether the
+    // details changed.
+    void readDetailsFacts(MapAssetDetailsContent &content, const LiveMapAsset &asset) const;
     std::optional<MapViewCaptureInput> viewInput() const;
     std::optional<MapViewPreferences> captureView() const;
     bool mapReady() const;
@@ -188,7 +194,7 @@ private:
     void restackOverlays();
     // The details' inspector and recent movement (live_map_screen_inspector.cpp).
     void installInspector();
-    void fillInspectorContent(MapAssetDetailsContent &content, const LiveMapAsset &asset) const;
+    void readInspectorFacts(MapAssetDetailsContent &content, const LiveMapAsset &asset) const;
     void updateTrailLayer();
     // How the toolbar, the map tools, the saved views and the fleet header
     // reach each other (live_map_screen_wiring.cpp).
@@ -215,6 +221,8 @@ private:
     // The tracker identity, share link, photo, address and cameras loaders.
     MapAssetInspectorSupports *m_inspectorSupports = nullptr;
     std::optional<MapAssetDetailsContent> m_detailsContent;
+    // The fleet's tag revision the details' heard assets were read at.
+    quint64 m_detailsBeacons = 0;
     MapAttributionRow *m_attribution = nullptr;
     // The narrow layout's way to the fleet list and back to the map.
     QPushButton *m_listToggle = nullptr;

@@ -81,8 +81,8 @@ void LiveMapScreen::installInspector()
             });
 }
 
-void LiveMapScreen::fillInspectorContent(MapAssetDetailsContent &content,
-                                         const LiveMapAsset &asset) const
+void LiveMapScreen::readInspectorFacts(MapAssetDetailsContent &content,
+                                       const LiveMapAsset &asset) const
 {
     content.headerClient = m_trail->assetClient(asset);
     content.movement = m_trail->menuInputs(asset, kHeaderButton);
@@ -92,9 +92,7 @@ void LiveMapScreen::fillInspectorContent(MapAssetDetailsContent &content,
     content.inspectorKey = u"asset-inspector-"_s
         + (account ? account->accountNamespace() : QString()) + u'-'
         + content.headerClient.value_or(QString()) + u'-' + asset.id();
-    content.detectedAssets = m_state->data().heardBy(asset.id());
     content.sheetExpanded = m_state->sheetExtent() > kExpandedSheet;
-    m_inspectorSupports->fill(content, asset);
 }
 
 void LiveMapScreen::updateTrailLayer()

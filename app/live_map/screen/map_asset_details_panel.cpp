@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kButton = 36;
@@ -52,6 +54,24 @@ QString placeText(const LiveMapAsset &asset)
     return QStringLiteral("No position reported");
 }
 
+// Where a Bluetooth-only asset's position comes from.
+QString receiverPlaceText(const LiveMapAsset &asset)
+{
+    if (!asset.locatedBeacon())
+        return QStringLiteral("No receiver position available");
+    const std::optional<ToolReader> &reader = asset.latestBeaconReader();
+    return QStringLiteral("Location reported by ")
+        + (reader && !reader->name().isEmpty() ? reader->name()
+                                               : QStringLiteral("receiving asset"));
+}
+
+bool sameRecords(const QList<LiveMapAsset> &a, const QList<LiveMapAsset> &b)
+{
+    return std::equal(
+        a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+        [](const LiveMapAsset &x, const LiveMapAsset &y) { return x.sharesDataWith(y); });
+}
+
 QPixmap iconPixmap(const QString &name, const QColor &colour, qreal ratio)
 {
     QPixmap pixmap(QSize(18, 18) * ratio);
@@ -64,20 +84,31 @@ QPixmap iconPixmap(const QString &name, const QColor &colour, qreal ratio)
 
 } // namespace
 
-MapAssetDetailsContent MapAssetDetailsPanel::content(const LiveMapAsset &asset, bool followed,
-                                                     const MapAssetNavigation &navigation,
-                                                     bool sidebarLayout, const QDateTime &now)
+bool MapAssetDetailsContent::sameFactsAs(const MapAssetDetailsContent &other) const
 {
-    return MapAssetDetailsContent {
-        .asset = asset,
-        .followed = followed,
-        .counterText = navigation.counterText(),
-        .navigationLabel = navigation.label(),
-        .canPrevious = navigation.canPrevious(),
-        .canNext = navigation.canNext(),
-        .sidebarLayout = sidebarLayout,
-        .now = now,
-    };
+    return asset.sharesDataWith(other.asset) && followed == other.followed
+        && counterText == other.counterText && navigationLabel == other.navigationLabel
+        && canPrevious == other.canPrevious && canNext == other.canNext
+        && sidebarLayout == other.sidebarLayout && favourite == other.favourite
+        && canEditFavourite == other.canEditFavourite && historyTabs == other.historyTabs
+        && immobilisation == other.immobilisation && clientName == other.clientName
+        && movement == other.movement && movementKey == other.movementKey
+        && headerClient == other.headerClient && inspectorKey == other.inspectorKey
+        && sameRecords(detectedAssets, other.detectedAssets) && sheetExpanded == other.sheetExpanded
+        && canShare == other.canShare && cameras == other.cameras;
+}
+
+bool MapAssetDetailsContent::sameAs(const MapAssetDetailsContent &other) const
+{
+    return now == other.now && sameFactsAs(other);
+}
+
+void MapAssetDetailsContent::setNavigation(const MapAssetNavigation &navigation)
+{
+    counterText = navigation.counterText();
+    navigationLabel = navigation.label();
+    canPrevious = navigation.canPrevious();
+    canNext = navigation.canNext();
 }
 
 MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
@@ -318,13 +349,48 @@ void MapAssetDetailsPanel::setTitleRowShown(bool shown)
 
 void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
 {
-    const LiveMapAsset &asset = content.asset;
-    m_assetId = asset.id();
+    // The screen hands the content again whenever anything it is made from
+    // may have changed: only what differs is set, since re-texting labels
+    // and restyling them lays the panel out again.
+    const MapAssetDetailsContent *shown = m_shown ? &*m_shown : nullptr;
+    m_assetId = content.asset.id();
+    if (!shown || shown->sidebarLayout != content.sidebarLayout)
+        setLayoutContent(content);
+    if (!shown || shown->counterText != content.counterText
+        || shown->navigationLabel != content.navigationLabel
+        || shown->canPrevious != content.canPrevious || shown->canNext != content.canNext)
+        setNavigationContent(content);
+    const bool sameRecord = shown && shown->asset.sharesDataWith(content.asset);
+    const bool sameFacts = sameRecord && shown->now == content.now;
+    if (!sameFacts)
+        setFactsContent(content);
+    const bool sameActions = sameRecord && shown->followed == content.followed
+        && shown->clientName == content.clientName && shown->favourite == content.favourite
+        && shown->canEditFavourite == content.canEditFavourite
+        && shown->historyTabs == content.historyTabs
+        && shown->immobilisation == content.immobilisation && shown->canShare == content.canShare;
+    if (!sameActions)
+        setActionsContent(content);
+    setInspectorContent(content, shown);
+    if (!sameActions || shown->movement != content.movement
+        || shown->sheetExpanded != content.sheetExpanded) {
+        followColour();
+        favouriteColour();
+        placeHeader();
+    }
+    m_shown = content;
+}
+
+void MapAssetDetailsPanel::setLayoutContent(const MapAssetDetailsContent &content)
+{
     m_titleBar->setVisible(content.sidebarLayout);
     m_handle->setVisible(!content.sidebarLayout);
     m_headerClose->setVisible(!content.sidebarLayout);
     m_navigationRow->setVisible(!content.sidebarLayout);
+}
 
+void MapAssetDetailsPanel::setNavigationContent(const MapAssetDetailsContent &content)
+{
     m_counter->setText(content.counterText);
     for (QWidget *navigation : {static_cast<QWidget *>(m_counter), m_navigationRow}) {
         navigation->setToolTip(content.navigationLabel);
@@ -335,16 +401,42 @@ void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
         button->setEnabled(content.canPrevious);
     for (CVIconButton *button : {m_next, m_rowNext})
         button->setEnabled(content.canNext);
+}
 
+void MapAssetDetailsPanel::setFactsContent(const MapAssetDetailsContent &content)
+{
+    const LiveMapAsset &asset = content.asset;
     const LiveMapStatus status = asset.effectiveStatus(content.now);
-    const QColor colour = mapStatusColour(mapAssetColourName(asset, content.now));
-    m_status->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                                .arg(colour.name())
-                                .arg(kStatusDot / 2));
+    const QString colour = mapStatusColour(mapAssetColourName(asset, content.now)).name();
+    // A style sheet set again, even the same one, polishes the label anew.
+    if (colour != m_statusColour) {
+        m_statusColour = colour;
+        m_status->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: %2px;").arg(colour).arg(kStatusDot / 2));
+    }
     m_status->setAccessibleName(QStringLiteral("Status: ") + liveMapStatusLabel(status));
     const QString title = mapAssetTitle(asset);
     m_title->setText(title);
+    m_name->setText(asset.name());
+    m_name->setVisible(!asset.name().isEmpty() && asset.name() != title);
+    m_place->setText(asset.bluetoothOnly() ? receiverPlaceText(asset) : placeText(asset));
+    m_statusFact->setText(QStringLiteral("Status: ") + liveMapStatusLabel(status));
+    m_reportedFact->setText(QStringLiteral("Last report: ")
+                            + FleetFreshness::age(asset.lastUpdated(), content.now));
+    const std::optional<double> speed = asset.speed();
+    m_speedFact->setVisible(speed.has_value());
+    if (speed)
+        m_speedFact->setText(QStringLiteral("Speed: ") + QString::number(qRound(*speed))
+                             + QStringLiteral(" km/h"));
+    const std::optional<QString> site = asset.siteName();
+    m_siteFact->setVisible(site && !site->isEmpty());
+    if (site)
+        m_siteFact->setText(QStringLiteral("Site: ") + *site);
+}
 
+void MapAssetDetailsPanel::setActionsContent(const MapAssetDetailsContent &content)
+{
+    const LiveMapAsset &asset = content.asset;
     m_follow->setIconName(content.followed ? QStringLiteral("gps_fixed")
                                            : QStringLiteral("gps_not_fixed"));
     m_follow->setLabel(content.followed ? QStringLiteral("Stop following asset")
@@ -373,29 +465,10 @@ void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
     // "&&": a lone ampersand would mark a shortcut letter.
     m_trips->setText(bluetoothOnly ? QStringLiteral("Bluetooth location history")
                                    : QStringLiteral("Trips && stops"));
-
-    m_name->setText(asset.name());
-    m_name->setVisible(!asset.name().isEmpty() && asset.name() != title);
-    m_place->setText(placeText(asset));
-    m_statusFact->setText(QStringLiteral("Status: ") + liveMapStatusLabel(status));
-    m_reportedFact->setText(QStringLiteral("Last report: ")
-                            + FleetFreshness::age(asset.lastUpdated(), content.now));
-    const std::optional<double> speed = asset.speed();
-    m_speedFact->setVisible(speed.has_value());
-    if (speed)
-        m_speedFact->setText(QStringLiteral("Speed: ") + QString::number(qRound(*speed))
-                             + QStringLiteral(" km/h"));
-    const std::optional<QString> site = asset.siteName();
-    m_siteFact->setVisible(site && !site->isEmpty());
-    if (site)
-        m_siteFact->setText(QStringLiteral("Site: ") + *site);
-    setInspectorContent(content);
-    followColour();
-    favouriteColour();
-    placeHeader();
 }
 
-void MapAssetDetailsPanel::setInspectorContent(const MapAssetDetailsContent &content)
+void MapAssetDetailsPanel::setInspectorContent(const MapAssetDetailsContent &content,
+                                               const MapAssetDetailsContent *shown)
 {
     const LiveMapAsset &asset = content.asset;
     const bool bluetoothOnly = asset.bluetoothOnly();
@@ -403,34 +476,41 @@ void MapAssetDetailsPanel::setInspectorContent(const MapAssetDetailsContent &con
         m_movementKey = content.movementKey;
         m_movement->restart();
     }
-    m_movement->setVisible(content.movement.has_value());
-    if (content.movement)
-        m_movement->setInputs(*content.movement);
-    if (bluetoothOnly) {
-        const std::optional<ToolReader> &reader = asset.latestBeaconReader();
-        const QString receiver = reader && !reader->name().isEmpty()
-            ? reader->name()
-            : QStringLiteral("receiving asset");
-        m_place->setText(asset.locatedBeacon() ? QStringLiteral("Location reported by ") + receiver
-                                               : QStringLiteral("No receiver position available"));
+    if (!shown || shown->movement != content.movement) {
+        m_movement->setVisible(content.movement.has_value());
+        if (content.movement)
+            m_movement->setInputs(*content.movement);
     }
-    m_expand->setText(content.sheetExpanded ? QStringLiteral("Show more map")
-                                            : QStringLiteral("Expand details"));
-    m_expand->setIcon(QIcon(iconPixmap(content.sheetExpanded ? QStringLiteral("expand_more")
-                                                             : QStringLiteral("expand_less"),
-                                       ink(), devicePixelRatioF())));
-    m_expand->adjustSize();
-    m_gaugesDivider->setVisible(!bluetoothOnly);
-    m_gauges->setVisible(!bluetoothOnly);
-    if (!bluetoothOnly)
-        m_gauges->setAsset(asset);
+    if (!shown || shown->sheetExpanded != content.sheetExpanded) {
+        m_expand->setText(content.sheetExpanded ? QStringLiteral("Show more map")
+                                                : QStringLiteral("Expand details"));
+        paintExpandControl(content.sheetExpanded);
+    }
+    const bool sameAsset = shown && shown->asset.sharesDataWith(asset);
+    if (!sameAsset) {
+        m_gaugesDivider->setVisible(!bluetoothOnly);
+        m_gauges->setVisible(!bluetoothOnly);
+        if (!bluetoothOnly)
+            m_gauges->setAsset(asset);
+    }
     const bool receiver = receiverPageWanted(asset, content.detectedAssets.size());
     const bool bluetooth = !asset.bluetoothBeacons().isEmpty() || receiver;
-    m_bluetoothPage->setContent(asset, content.detectedAssets, receiver, content.now);
-    m_activityPage->setContent(asset, content.now);
+    const bool sameTime = shown && shown->now == content.now;
+    if (!sameAsset || !sameTime || !sameRecords(shown->detectedAssets, content.detectedAssets))
+        m_bluetoothPage->setContent(asset, content.detectedAssets, receiver, content.now);
+    if (!sameAsset || !sameTime)
+        m_activityPage->setContent(asset, content.now);
     m_inspector->setTabs(content.inspectorKey.isEmpty() ? asset.id() : content.inspectorKey,
                          nativeAssetInspectorTabs(bluetooth, content.cameras));
     m_place->setVisible(!m_addressLine || m_addressLine->isHidden());
+}
+
+void MapAssetDetailsPanel::paintExpandControl(bool expanded)
+{
+    m_expand->setIcon(
+        QIcon(iconPixmap(expanded ? QStringLiteral("expand_more") : QStringLiteral("expand_less"),
+                         ink(), devicePixelRatioF())));
+    m_expand->adjustSize();
 }
 
 void MapAssetDetailsPanel::resizeEvent(QResizeEvent *event)
@@ -491,6 +571,7 @@ void MapAssetDetailsPanel::setDark(bool dark)
     for (CVIconButton *button : findChildren<CVIconButton *>())
         button->setColour(ink());
     paintPhotoPlaceholder();
+    paintExpandControl(m_shown && m_shown->sheetExpanded);
     m_inspector->setDark(dark);
     followColour();
     favouriteColour();

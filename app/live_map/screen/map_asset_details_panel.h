@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QFrame>
 
+#include <optional>
+
 class AssetActivityPage;
 class AssetBluetoothPage;
 class CVIconButton;
@@ -58,6 +60,15 @@ struct MapAssetDetailsContent
     // The asset's page allows sharing; the asset has cameras.
     bool canShare = false;
     bool cameras = false;
+
+    // The counter, its label and the steps offered.
+    void setNavigation(const MapAssetNavigation &navigation);
+    // Whether both show the same: records count as the same when they are
+    // copies of one record (a live merge gives a record data of its own),
+    // so the stream's thousands of updates compare without reading them.
+    bool sameAs(const MapAssetDetailsContent &other) const;
+    // The same, apart from `now`.
+    bool sameFactsAs(const MapAssetDetailsContent &other) const;
 };
 
 // The selected asset's details over the map: a title bar with the step
@@ -70,12 +81,9 @@ class MapAssetDetailsPanel : public QFrame
 {
     Q_OBJECT
 public:
-    static MapAssetDetailsContent content(const LiveMapAsset &asset, bool followed,
-                                          const MapAssetNavigation &navigation, bool sidebarLayout,
-                                          const QDateTime &now);
-
     explicit MapAssetDetailsPanel(QWidget *parent = nullptr);
 
+    // Sets only the parts whose content changed since the last call.
     void setContent(const MapAssetDetailsContent &content);
     void setDark(bool dark);
     const QString &assetId() const { return m_assetId; }
@@ -134,10 +142,20 @@ private:
     void favouriteColour();
     void placeHeader();
     QColor ink() const;
-    void setInspectorContent(const MapAssetDetailsContent &content);
+    void setLayoutContent(const MapAssetDetailsContent &content);
+    void setNavigationContent(const MapAssetDetailsContent &content);
+    // What the asset reported, read at `now`; its actions.
+    void setFactsContent(const MapAssetDetailsContent &content);
+    void setActionsContent(const MapAssetDetailsContent &content);
+    void setInspectorContent(const MapAssetDetailsContent &content,
+                             const MapAssetDetailsContent *shown);
+    void paintExpandControl(bool expanded);
     void paintPhotoPlaceholder();
 
     QString m_assetId;
+    // What the panel shows now; none before the first content.
+    std::optional<MapAssetDetailsContent> m_shown;
+    QString m_statusColour;
     QWidget *m_titleBar = nullptr;
     QWidget *m_handle = nullptr;
     QLabel *m_counter = nullptr;

@@ -153,8 +153,36 @@ void FleetPanel::connectList()
             &FleetPanel::setCategoryFilter);
 }
 
+bool FleetPanel::sameFleetScope(const LiveMapController &fleet) const
+{
+    return m_fleet.bootstrap == fleet.bootstrap()
+        && m_fleet.assetSet == fleet.assetIds().has_value()
+        && m_fleet.focusedAsset == fleet.focusedAsset()
+        && m_fleet.searchClientId == fleet.searchClientId()
+        && m_fleet.allClients == fleet.allClients()
+        && m_fleet.selectedClientId == fleet.selectedClientId();
+}
+
+bool FleetPanel::sameAssetPlaces(const QList<LiveMapAsset> &fleet) const
+{
+    const QList<LiveMapAsset> &before = m_fleet.fleet;
+    if (fleet.size() != before.size())
+        return false;
+    for (qsizetype at = 0; at < fleet.size(); ++at) {
+        if (!fleet.at(at).sharesDataWith(before.at(at)) && fleet.at(at).id() != before.at(at).id())
+            return false;
+    }
+    return true;
+}
+
 void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
 {
+    // Mostly the stream's newer records of the same assets: the scope and
+    // its names stay, and the candidates take the records in place.
+    const bool recordsOnly = m_scopeCurrent && !m_favouritesChanged && sameFleetScope(fleet)
+        && sameAssetPlaces(fleet.assets())
+        && m_scope->inputs().toolsMetadata == m_metadata->document();
+    m_favouritesChanged = false;
     m_now = now;
     m_revision = fleet.revision();
     m_fleetLoading = fleet.loading();
@@ -170,7 +198,7 @@ void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
         m_metadata->setScope(
             FleetMetadataLoad::scopeKey(fleet.allClients(), m_fleet.selectedClientId));
     list()->setNow(now);
-    refresh();
+    refresh(recordsOnly);
 }
 
 void FleetPanel::userChangedView()
@@ -263,6 +291,10 @@ void FleetPanel::applyView(const MapViewPreferences::Fields &fields)
 
 void FleetPanel::setFavourites(QList<MapFavouriteAsset> favourites, bool favouritesOnly)
 {
+    // The same list is handed in again while the favourites stay.
+    const bool same = favourites.size() == m_fleet.favourites.size()
+        && (favourites.isEmpty() || favourites.constData() == m_fleet.favourites.constData());
+    m_favouritesChanged = m_favouritesChanged || !same || favouritesOnly != m_fleet.favouritesOnly;
     m_fleet.favourites = std::move(favourites);
     m_fleet.favouritesOnly = favouritesOnly;
 }
@@ -275,10 +307,28 @@ const QList<LiveMapAsset> &FleetPanel::shownOrder() const
         m_shownOrder = m_visible;
         return *m_shownOrder;
     }
+    if (m_shownPlaces) {
+        // The same order as before, with the newer records.
+        QList<LiveMapAsset> order;
+        order.reserve(qsizetype(m_shownPlaces->size()));
+        for (qsizetype place : *m_shownPlaces)
+            order.append(m_visible.at(place));
+        m_shownOrder = std::move(order);
+        return *m_shownOrder;
+    }
     FleetListInputs inputs;
     inputs.metadata = m_scope->fleetMetadata();
     inputs.categoryFilter = m_categoryFilter;
     m_shownOrder = FleetListRows::assetOrder(m_visible, inputs);
+    QHash<QString, qsizetype> placeOf;
+    placeOf.reserve(m_visible.size());
+    for (qsizetype place = 0; place < m_visible.size(); ++place)
+        placeOf.insert(m_visible.at(place).id(), place);
+    std::vector<qsizetype> places;
+    places.reserve(std::size_t(m_shownOrder->size()));
+    for (const LiveMapAsset &asset : std::as_const(*m_shownOrder))
+        places.push_back(placeOf.value(asset.id()));
+    m_shownPlaces = std::move(places);
     return *m_shownOrder;
 }
 
@@ -362,16 +412,25 @@ MapFleetFilters FleetPanel::filters() const
     return filters;
 }
 
-void FleetPanel::refresh()
+void FleetPanel::refresh(bool recordsOnly)
 {
     ++m_refreshes;
-    MapFleetScopeInputs inputs = m_fleet;
-    inputs.toolsMetadata = m_metadata->document();
-    m_scope = std::make_unique<MapFleetScope>(std::move(inputs));
+    if (recordsOnly) {
+        m_scope->replaceFleetRecords(m_fleet.fleet);
+    } else {
+        MapFleetScopeInputs inputs = m_fleet;
+        inputs.toolsMetadata = m_metadata->document();
+        m_scope = std::make_unique<MapFleetScope>(std::move(inputs));
+        m_scopeCurrent = true;
+    }
     m_treeScope.fleetTree = m_treeView;
     const MapFleetFilters fleetFilters = filters();
-    m_candidates = m_scope->filteredCandidates(fleetFilters);
+    const bool treeNode = m_scope->activeTreeNodeKey(m_treeScope).has_value();
+    const FleetCandidateChange change
+        = m_candidateCache.update(*m_scope, fleetFilters, recordsOnly && !treeNode);
+    m_candidates = m_candidateCache.candidates();
     m_visible = m_scope->inTreeScope(m_candidates, m_treeScope);
+    m_visibleFilters = mapFilterKey();
     m_shownOrder.reset();
 
     FleetPanelState panel = state();
@@ -411,7 +470,17 @@ void FleetPanel::refresh()
     listInputs.grouping = m_grouping;
     listInputs.categoryDrops = m_categoryDrops;
     list()->setShowClient(m_fleet.allClients);
-    list()->setAssets(m_visible, std::move(listInputs));
+    // The same assets in the same order and groups, with newer records: the
+    // order the details step through stands.
+    const ShownOrderKey shownKey {body, m_grouping, m_categoryFilter};
+    const bool orderKept = !change.full && m_shownKey == shownKey;
+    m_shownKey = shownKey;
+    if (!orderKept)
+        m_shownPlaces.reset();
+    if (change.full)
+        list()->setAssets(m_visible, std::move(listInputs));
+    else
+        list()->updateAssets(m_visible, std::move(listInputs), change.replaced);
     updateHeader();
     const MapFilterKey mapFilters = mapFilterKey();
     if (!(mapFilters == m_mapFilters)) {
@@ -425,7 +494,8 @@ void FleetPanel::refresh()
     // panel spans the screen.
     if (panel.sidebarLayout && width() != sizeHint().width() && parentWidget())
         resize(sizeHint().width(), height());
-    Q_EMIT shownOrderChanged();
+    if (!orderKept)
+        Q_EMIT shownOrderChanged();
 }
 
 bool FleetPanel::MapFilterKey::narrows() const
@@ -542,7 +612,10 @@ const QList<MapQuickStatusChip> &FleetPanel::quickChips()
         || !(m_quickChips->filters == filters)) {
         MapFleetFilters counted = this->filters();
         counted.ordered = false;
-        const QList<LiveMapAsset> context = m_scope->statusContext(counted, m_treeScope);
+        // Without a status filter the context is what the panel shows.
+        const QList<LiveMapAsset> context = m_statuses.isEmpty() && m_visibleFilters == filters
+            ? m_visible
+            : m_scope->statusContext(counted, m_treeScope);
         m_quickChips
             = QuickChipCounts {m_refreshes, std::move(filters),
                                MapFleetHeaderFilters::quickChips(context, m_statuses, m_now)};

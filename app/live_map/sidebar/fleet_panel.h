@@ -7,6 +7,7 @@
 #include "app/live_map/map_position.h"
 #include "app/live_map/map_power_filter.h"
 #include "app/live_map/map_view_preferences.h"
+#include "app/live_map/sidebar/fleet_candidate_cache.h"
 #include "app/live_map/sidebar/fleet_panel_content.h"
 #include "app/live_map/sidebar/fleet_search_counts.h"
 #include "app/live_map/sidebar/fleet_search_scope.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class FleetAdvancedFilters;
 class FleetMetadataLoad;
@@ -233,7 +235,11 @@ private:
     // Fits the map to the visible assets, or says why it cannot.
     void fitVisible();
     void connectList();
-    void refresh();
+    // `recordsOnly`: the stream's newer records of the same assets in the
+    // same places are all that changed since the last refresh.
+    void refresh(bool recordsOnly = false);
+    bool sameFleetScope(const LiveMapController &fleet) const;
+    bool sameAssetPlaces(const QList<LiveMapAsset> &fleet) const;
     MapFleetFilters filters() const;
     void updateHeader();
     const QList<MapQuickStatusChip> &quickChips();
@@ -270,9 +276,27 @@ private:
     QDateTime m_now = QDateTime::currentDateTimeUtc();
     std::unique_ptr<MapFleetScope> m_scope;
     std::shared_ptr<const MapFleetTree> m_treeModel;
+    // False until the first refresh made a scope of the panel's inputs.
+    bool m_scopeCurrent = false;
+    // The favourites handed in since the last fleet differ.
+    bool m_favouritesChanged = false;
+    FleetCandidateCache m_candidateCache;
     QList<LiveMapAsset> m_candidates;
     QList<LiveMapAsset> m_visible;
     mutable std::optional<QList<LiveMapAsset>> m_shownOrder;
+    // What the shown order depends on besides the visible assets.
+    struct ShownOrderKey
+    {
+        FleetPanelBody body = FleetPanelBody::list;
+        MapAssetGrouping grouping = MapAssetGrouping::category;
+        std::optional<QString> categoryFilter;
+
+        bool operator==(const ShownOrderKey &) const = default;
+    };
+    std::optional<ShownOrderKey> m_shownKey;
+    // The list's order as places in the visible assets, kept while the
+    // stream only brings newer records.
+    mutable std::optional<std::vector<qsizetype>> m_shownPlaces;
 
     std::optional<QString> m_openAssetId;
     bool m_statisticsMode = false;
@@ -296,6 +320,8 @@ private:
     FleetSearchCounts m_searchCounts;
     QHash<QString, QIcon> m_statusIcons;
     MapFilterKey m_mapFilters;
+    // The filters the visible assets were found with.
+    MapFilterKey m_visibleFilters;
     // The quick chips' counts of one refresh: the header is set again on
     // every change of the screen, the fleet changes once a second.
     struct QuickChipCounts

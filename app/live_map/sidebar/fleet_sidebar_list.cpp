@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -68,6 +69,32 @@ QRect assetButton(const QRect &row, int fromRight)
 QRect leadingRect(const QRect &row)
 {
     return {row.left() + kPad + 20 + kPad, row.top() + kPad, kLeading, kLeading};
+}
+
+// Antialiased rounded fills cost a row far more than copying them: each size
+// and colour is drawn once per pixel ratio, and the rows repaint often.
+void fillRounded(QPainter &painter, const QRect &box, qreal radius, const QColor &colour)
+{
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QString key = u"fleet-row-fill:%1:%2:%3:%4:%5"_s.arg(box.width())
+                            .arg(box.height())
+                            .arg(radius)
+                            .arg(colour.rgba())
+                            .arg(ratio);
+    QPixmap fill;
+    if (!QPixmapCache::find(key, &fill)) {
+        fill = QPixmap((QSizeF(box.size()) * ratio).toSize());
+        fill.setDevicePixelRatio(ratio);
+        fill.fill(Qt::transparent);
+        QPainter shape(&fill);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.setPen(Qt::NoPen);
+        shape.setBrush(colour);
+        shape.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(box.size())), radius, radius);
+        shape.end();
+        QPixmapCache::insert(key, fill);
+    }
+    painter.drawPixmap(box.topLeft(), fill);
 }
 
 // The rows keep their places: the same kinds and keys in the same order,
@@ -173,6 +200,12 @@ public:
         m_texts.clear();
         if (rowCount() > 0)
             Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    }
+    void rowsChanged(int first, int last)
+    {
+        m_texts.removeIf(
+            [first, last](const auto &text) { return text.key() >= first && text.key() <= last; });
+        Q_EMIT dataChanged(index(first), index(last));
     }
 
     int rowCount(const QModelIndex &parent = {}) const override
@@ -389,9 +422,7 @@ private:
                              countWidth - 6, 18);
         QColor pill = tokens.muted;
         pill.setAlphaF(0.16);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(pill);
-        painter.drawRoundedRect(countBox, 9, 9);
+        fillRounded(painter, countBox, 9, pill);
         painter.setPen(tokens.muted);
         painter.drawText(countBox, Qt::AlignCenter, count);
     }
@@ -526,9 +557,7 @@ private:
             painter.setOpacity(kDraggedOpacity);
         QColor fill = tokens.muted;
         fill.setAlphaF(0.14);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(box, 10, 10);
+        fillRounded(painter, box, 10, fill);
         painter.setPen(tokens.muted);
         QFont font = tokens.small.font(m_view->font());
         font.setWeight(QFont::DemiBold);
@@ -617,6 +646,60 @@ void FleetSidebarList::setAssets(QList<LiveMapAsset> candidates, FleetListInputs
     rebuild();
 }
 
+void FleetSidebarList::updateAssets(QList<LiveMapAsset> candidates, FleetListInputs inputs,
+                                    const QList<qsizetype> &replaced)
+{
+    if (candidates.size() != m_candidates.size() || !sameGrouping(inputs)
+        || !m_model->allCounted()) {
+        setAssets(std::move(candidates), std::move(inputs));
+        return;
+    }
+    const QList<LiveMapAsset> previous = std::exchange(m_candidates, std::move(candidates));
+    if (!replaceRows(previous, replaced))
+        rebuild();
+}
+
+bool FleetSidebarList::sameGrouping(const FleetListInputs &inputs) const
+{
+    return inputs.grouping == m_inputs.grouping && inputs.categoryFilter == m_inputs.categoryFilter
+        && inputs.categoryDrops == m_inputs.categoryDrops
+        && inputs.myLocation == m_inputs.myLocation && inputs.metadata == m_inputs.metadata;
+}
+
+bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
+                                   const QList<qsizetype> &replaced)
+{
+    if (!m_rowsOfAsset) {
+        QMultiHash<QString, int> rowsOf;
+        rowsOf.reserve(m_rows.size());
+        for (int row = 0; row < m_rows.size(); ++row) {
+            if (const std::optional<LiveMapAsset> &asset = m_rows.at(row).asset)
+                rowsOf.insert(asset->id(), row);
+        }
+        m_rowsOfAsset = std::move(rowsOf);
+    }
+    int first = int(m_rows.size());
+    int last = -1;
+    for (qsizetype place : replaced) {
+        const LiveMapAsset &asset = m_candidates.at(place);
+        // A header offers its fit while one of its assets has a position.
+        if (asset.hasMapPosition() != previous.at(place).hasMapPosition())
+            return false;
+        const auto [begin, end] = std::as_const(*m_rowsOfAsset).equal_range(asset.id());
+        for (auto row = begin; row != end; ++row) {
+            if (FleetAssetRowText::lineCount(asset, m_model->textOptions)
+                != m_model->lineCounts[std::size_t(*row)])
+                return false;
+            m_rows[*row].asset = asset;
+            first = std::min(first, *row);
+            last = std::max(last, *row);
+        }
+    }
+    if (last >= 0)
+        m_model->rowsChanged(first, last);
+    return true;
+}
+
 void FleetSidebarList::setSearchResults(bool searchResults)
 {
     m_searchResults = searchResults;
@@ -625,9 +708,11 @@ void FleetSidebarList::setSearchResults(bool searchResults)
 
 void FleetSidebarList::setShowClient(bool showClient)
 {
-    // The screen says so on every refresh; only a change resizes rows.
-    if (m_model->textOptions.showClient != showClient)
-        m_model->linesCurrent = false;
+    // The screen says so on every refresh; only a change redraws and
+    // resizes rows.
+    if (m_model->textOptions.showClient == showClient)
+        return;
+    m_model->linesCurrent = false;
     m_model->textOptions.showClient = showClient;
     m_model->refresh();
 }
@@ -711,6 +796,7 @@ void FleetSidebarList::rebuild()
         = placesKept ? m_model->countLines(rows, m_rows) : m_model->uncountedLines(rows);
     const bool inPlace = placesKept && lines == m_model->lineCounts;
     m_rows = std::move(rows);
+    m_rowsOfAsset.reset();
     m_model->lineCounts = std::move(lines);
     m_model->linesCurrent = true;
     m_model->countsKept = true;

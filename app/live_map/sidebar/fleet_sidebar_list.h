@@ -10,6 +10,7 @@
 #include "app/live_map/sidebar/fleet_multi_selection.h"
 
 #include <QDateTime>
+#include <QMultiHash>
 #include <QWidget>
 
 #include <functional>
@@ -39,6 +40,12 @@ public:
     // distance error row stands first while an error is set (below), whatever
     // `inputs.locationError` says.
     void setAssets(QList<LiveMapAsset> candidates, FleetListInputs inputs);
+    // The same candidates in the same order, where those at `replaced` are
+    // newer records that kept their categories: their rows take them in
+    // place and only they are reported changed, as long as no row changes
+    // its height; otherwise as setAssets().
+    void updateAssets(QList<LiveMapAsset> candidates, FleetListInputs inputs,
+                      const QList<qsizetype> &replaced);
     // Rows are shown as the account search's results: a tap applies an
     // asset filter instead of selecting.
     void setSearchResults(bool searchResults);
@@ -102,6 +109,10 @@ protected:
 
 private:
     void rebuild();
+    bool sameGrouping(const FleetListInputs &inputs) const;
+    // Puts the newer records at `replaced` into their rows; false (some rows
+    // updated) where a row would change its height or a header its fit.
+    bool replaceRows(const QList<LiveMapAsset> &previous, const QList<qsizetype> &replaced);
     void refreshMessageRows();
     QWidget *messageWidget(const FleetListRow &row);
     Zone zoneAt(const QModelIndex &index, const QPoint &position) const;
@@ -117,6 +128,8 @@ private:
     QList<LiveMapAsset> m_candidates;
     FleetListInputs m_inputs;
     QList<FleetListRow> m_rows;
+    // The rows of each asset id, made when first needed after a rebuild.
+    std::optional<QMultiHash<QString, int>> m_rowsOfAsset;
     CollapsedAssetGroups m_collapsed;
     FleetMultiSelection m_selection;
     FleetEmptyMessage m_emptyMessage;

@@ -295,45 +295,54 @@ bool MapFleetScope::matchesCategoryFilter(const LiveMapAsset &asset,
     return !categoryFilterKey || mapAssetMatchesCategoryGroup(asset, *categoryFilterKey);
 }
 
+bool MapFleetScope::passesFilters(const LiveMapAsset &asset, const MapFleetFilters &filters,
+                                  const QStringList &terms, bool includeStatuses) const
+{
+    if (!matchesCategoryFilter(asset, filters.categoryFilterKey))
+        return false;
+    if (filters.searchFilter
+        && !filters.searchFilter->matches(asset, fleetMetadata(), m_inputs.selectedClientId))
+        return false;
+    const bool scopeFavourites = m_inputs.favouritesOnly && !accountFavouritesAvailable();
+    if (scopeFavourites && !filters.scopeFavouriteIds.contains(asset.id()))
+        return false;
+    if (!filters.watchlistRules.isEmpty()) {
+        const MapWatchlistFacts *facts
+            = filters.watchlistFacts ? filters.watchlistFacts->factsFor(asset.id()) : nullptr;
+        if (mapWatchlistMatches(filters.watchlistRules, facts, filters.watchlistNow)
+            != std::optional(true))
+            return false;
+    }
+    if (filters.selectedOnly && !filters.selectedAssetIds.contains(asset.id()))
+        return false;
+    if (includeStatuses && !mapAssetMatchesStatuses(asset, filters.statusFilters, filters.now))
+        return false;
+    if (!contains(filters.clusterAssetIds, asset.id())
+        || !contains(filters.bucketAssetIds, asset.id()))
+        return false;
+    if (!mapPowerFilterMatches(filters.powerFilter, asset))
+        return false;
+    return terms.isEmpty()
+        || asset.matchesSearchTerms(terms, {assetCategoryNames(asset)}, assetClientName(asset),
+                                    assetCustomerName(asset), siteName(asset));
+}
+
 QList<LiveMapAsset> MapFleetScope::filteredCandidates(const MapFleetFilters &filters,
                                                       bool includeStatuses) const
 {
-    const QJsonObject &metadata = fleetMetadata();
     const QStringList terms = LiveMapAsset::searchTerms(filters.search);
-    const bool scopeFavourites = m_inputs.favouritesOnly && !accountFavouritesAvailable();
     QList<LiveMapAsset> kept;
     for (const LiveMapAsset &asset : assets()) {
-        if (!matchesCategoryFilter(asset, filters.categoryFilterKey))
-            continue;
-        if (filters.searchFilter
-            && !filters.searchFilter->matches(asset, metadata, m_inputs.selectedClientId))
-            continue;
-        if (scopeFavourites && !filters.scopeFavouriteIds.contains(asset.id()))
-            continue;
-        if (!filters.watchlistRules.isEmpty()) {
-            const MapWatchlistFacts *facts
-                = filters.watchlistFacts ? filters.watchlistFacts->factsFor(asset.id()) : nullptr;
-            if (mapWatchlistMatches(filters.watchlistRules, facts, filters.watchlistNow)
-                != std::optional(true))
-                continue;
-        }
-        if (filters.selectedOnly && !filters.selectedAssetIds.contains(asset.id()))
-            continue;
-        if (includeStatuses && !mapAssetMatchesStatuses(asset, filters.statusFilters, filters.now))
-            continue;
-        if (!contains(filters.clusterAssetIds, asset.id())
-            || !contains(filters.bucketAssetIds, asset.id()))
-            continue;
-        if (!mapPowerFilterMatches(filters.powerFilter, asset))
-            continue;
-        if (!terms.isEmpty()
-            && !asset.matchesSearchTerms(terms, {assetCategoryNames(asset)}, assetClientName(asset),
-                                         assetCustomerName(asset), siteName(asset)))
-            continue;
-        kept.append(asset);
+        if (passesFilters(asset, filters, terms, includeStatuses))
+            kept.append(asset);
     }
-    if (!filters.ordered)
-        return kept;
+    if (filters.ordered)
+        orderCandidates(kept, filters);
+    return kept;
+}
+
+void MapFleetScope::orderCandidates(QList<LiveMapAsset> &kept, const MapFleetFilters &filters) const
+{
     if (filters.fleetTable) {
         const auto named = [](auto name) {
             return [name](const LiveMapAsset &asset) { return std::optional(name(asset)); };
@@ -357,7 +366,41 @@ QList<LiveMapAsset> MapFleetScope::filteredCandidates(const MapFleetFilters &fil
     } else {
         sortMapAssets(kept, filters.assetSort, filters.now);
     }
-    return kept;
+}
+
+bool MapFleetScope::candidatesHoldOverTime(const MapFleetFilters &filters)
+{
+    // Statuses age with the clock; the table's columns may show ages.
+    if (!filters.statusFilters.isEmpty() || (filters.ordered && filters.fleetTable))
+        return false;
+    return !filters.ordered || filters.assetSort != MapAssetSort::status;
+}
+
+bool MapFleetScope::keepsOrderPlace(const LiveMapAsset &asset, const LiveMapAsset &updated,
+                                    const MapFleetFilters &filters) const
+{
+    if (!filters.ordered)
+        return true;
+    if (filters.fleetTable)
+        return false;
+    switch (filters.assetSort) {
+    case MapAssetSort::reference:
+        return asset.reference() == updated.reference();
+    case MapAssetSort::name:
+        return asset.name() == updated.name();
+    case MapAssetSort::updated:
+        return asset.lastUpdated() == updated.lastUpdated();
+    case MapAssetSort::site:
+        return siteName(asset) == siteName(updated);
+    case MapAssetSort::status:
+        break;
+    }
+    return false;
+}
+
+void MapFleetScope::replaceFleetRecords(QList<LiveMapAsset> fleet)
+{
+    m_inputs.fleet = std::move(fleet);
 }
 
 QList<LiveMapAsset> MapFleetScope::visible(const MapFleetFilters &filters,

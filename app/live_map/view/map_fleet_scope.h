@@ -114,7 +114,7 @@ struct MapTreeScopeChange
 // Which fleet the live map shows and how its assets are found, named,
 // filtered, ordered and narrowed to a tree node. Made afresh from the
 // screen's state whenever that changes; derived maps are built once per
-// scope object.
+// scope object, and outlive newer records of the same assets.
 class MapFleetScope
 {
 public:
@@ -152,6 +152,22 @@ public:
     // table's) order.
     QList<LiveMapAsset> filteredCandidates(const MapFleetFilters &filters,
                                            bool includeStatuses = true) const;
+    // One asset against the filters; `terms` are the search text's
+    // (LiveMapAsset::searchTerms).
+    bool passesFilters(const LiveMapAsset &asset, const MapFleetFilters &filters,
+                       const QStringList &terms, bool includeStatuses = true) const;
+    // Puts candidates in the list's (or the table's) order.
+    void orderCandidates(QList<LiveMapAsset> &candidates, const MapFleetFilters &filters) const;
+    // Whether the same records pass and keep their order as the clock moves
+    // on: not while statuses, which age, filter or sort them, nor in the
+    // table, whose columns may show ages.
+    static bool candidatesHoldOverTime(const MapFleetFilters &filters);
+    // Whether `updated`, a newer record of `asset`, sorts where `asset` did.
+    bool keepsOrderPlace(const LiveMapAsset &asset, const LiveMapAsset &updated,
+                         const MapFleetFilters &filters) const;
+    // Newer records of the same assets, in the same places: what was derived
+    // from the ids and the other inputs still holds.
+    void replaceFleetRecords(QList<LiveMapAsset> fleet);
     // The candidates inside the active tree node.
     QList<LiveMapAsset> visible(const MapFleetFilters &filters, const MapTreeScope &tree) const;
     // The same without the status filter (for the status counts).

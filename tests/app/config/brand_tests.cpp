@@ -103,4 +103,29 @@ TEST(BrandLogo, missingAssetLeavesAnEmptyBox)
     EXPECT_FALSE(logo.grab().isNull());
 }
 
+// The splash's logo may come from a read started before the application:
+// it must draw exactly what a logo that reads its own draws, and a preload
+// of one asset must not stand in for another's.
+TEST(BrandLogo, preloadedLogoDrawsLikeOneReadOnItsOwn)
+{
+    const auto drawn = [](const QString &asset) {
+        BrandLogo logo(asset, QSize(300, 64));
+        logo.resize(300, 64);
+        return logo.grab().toImage();
+    };
+    const QString asset = Brand::current().logoAsset;
+    const QString other = Brand::values().constLast().logoAsset;
+    ASSERT_NE(asset, other);
+    preloadBrandLogo(asset);
+    const QImage otherLogo = drawn(other);
+    EXPECT_EQ(otherLogo, drawn(other));
+    EXPECT_NE(otherLogo, drawn(asset));
+    preloadBrandLogo(asset);
+    EXPECT_EQ(drawn(asset), drawn(asset));
+
+    preloadBrandLogo(QStringLiteral("assets/brands/nobody_logo.png"));
+    EXPECT_FALSE(
+        BrandLogo(QStringLiteral("assets/brands/nobody_logo.png"), QSize(300, 64)).isLoaded());
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/live_map/canvas/live_map_canvas.h"
+#include "app/live_map/inspector/asset_inspector_pages.h"
 #include "app/live_map/inspector/native_asset_inspector.h"
 #include "app/live_map/inspector/recent_movement_menu.h"
 #include "app/live_map/live_map_api.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -27,6 +30,7 @@
 #include <chrono>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -335,4 +339,55 @@ TEST(RecentMovementMenuTest, aMenuOpenedBeforeTheButtonWasDisabledClosesAndItsCh
     ASSERT_TRUE(pick(&button, QStringLiteral("recent-movement-option-15")));
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.first().first().toInt(), 15);
+}
+
+namespace {
+
+// A record of the asset as the stream would leave it: each call makes a
+// record of its own, as a merge does.
+LiveMapAsset titled(const QString &id, const QString &reference)
+{
+    return LiveMapAsset::fromJson(id, QJsonObject {{"reference", reference}});
+}
+
+} // namespace
+
+TEST(AssetBluetoothPageTest, theSameHeardAssetsKeepTheirRowsAndATagsAgeMovesWithTheClock)
+{
+    AssetBluetoothPage page;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QJsonObject tag {
+        {"id", 5007},
+        {"asset_id", 1},
+        {"name", "Drill 7"},
+        {"position",
+         QJsonObject {{"latitude", -27.4},
+                      {"longitude", 153.0},
+                      {"observed_at", now.addSecs(-30).toString(Qt::ISODateWithMs)}}}};
+    const LiveMapAsset receiver
+        = LiveMapAsset::fromJson(u"1"_s, QJsonObject {{"bluetooth_beacons", QJsonArray {tag}}});
+    page.setContent(receiver, {titled(u"2"_s, u"Truck 2"_s), titled(u"3"_s, u"Truck 3"_s)}, true,
+                    now);
+    EXPECT_EQ(page.tagTexts(), QStringList {u"Drill 7 · last heard just now"_s});
+    EXPECT_EQ(page.detectedTexts(), (QStringList {u"Truck 2"_s, u"Truck 3"_s}));
+    const QPointer<QPushButton> row
+        = page.findChild<QPushButton *>(QStringLiteral("receiver-asset-2"));
+    ASSERT_TRUE(row);
+
+    // New records of the same assets, one of them renamed, two minutes on.
+    page.setContent(receiver, {titled(u"2"_s, u"Truck 2"_s), titled(u"3"_s, u"Crane 3"_s)}, true,
+                    now.addSecs(120));
+    EXPECT_EQ(page.tagTexts(), QStringList {u"Drill 7 · last heard 2 min ago"_s});
+    EXPECT_EQ(page.detectedTexts(), (QStringList {u"Truck 2"_s, u"Crane 3"_s}));
+    EXPECT_TRUE(row) << "rows of the same assets stay";
+
+    // Other assets heard: their rows are made; none heard says so.
+    page.setContent(receiver, {titled(u"4"_s, u"Ute 4"_s)}, true, now);
+    EXPECT_FALSE(row);
+    EXPECT_EQ(page.detectedTexts(), QStringList {u"Ute 4"_s});
+    page.setContent(receiver, {}, true, now);
+    EXPECT_TRUE(page.detectedTexts().isEmpty());
+    const auto *none = page.findChild<QLabel *>(QStringLiteral("receiver-assets-empty"));
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->isHidden());
 }

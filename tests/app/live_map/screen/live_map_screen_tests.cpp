@@ -6,6 +6,7 @@
 #include "app/live_map/fleet/map_fleet_table.h"
 #include "app/live_map/history_tab.h"
 #include "app/live_map/live_map_api.h"
+#include "app/live_map/live_map_status.h"
 #include "app/live_map/map_keep_awake.h"
 #include "app/live_map/panels/live_map_floating_panels.h"
 #include "app/live_map/panels/map_floating_panel.h"
@@ -207,13 +208,15 @@ protected:
         return options;
     }
 
-    LiveMapScreen *open()
+    LiveMapScreen *open() { return open(options()); }
+
+    LiveMapScreen *open(LiveMapScreenOptions screenOptions)
     {
         api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
         inputs.onAuthExpired = [this] { ++authExpired; };
-        screen = new LiveMapScreen(std::move(inputs), options());
+        screen = new LiveMapScreen(std::move(inputs), std::move(screenOptions));
         screen->resize(1280, 800);
         screen->show();
         return screen;
@@ -946,6 +949,49 @@ TEST_F(LiveMapScreenTest, aFollowedAssetStaysInViewAsItMovesUntilTheUserMovesThe
     }));
     awaitTask(QCoro::sleepFor(50ms));
     EXPECT_TRUE(sameCamera(screen->map()->camera(), still));
+}
+
+TEST_F(LiveMapScreenTest, theDetailsAreSetAgainOnlyWhenTheOpenAssetsRecordChanges)
+{
+    // The ages' own clock stays out of the way.
+    LiveMapScreenOptions quiet = options();
+    quiet.timings.ageTick = 1h;
+    open(std::move(quiet));
+    const QStringList visible = fleet().assetsOf({DemoFleet::kManagerClientId});
+    ASSERT_TRUE(fleetShown(*screen, int(visible.size())));
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().data().live(); }, kFleetLimit));
+    LiveMapScreenState &state = screen->state();
+    const LiveMapAsset open = positionedAsset(*screen);
+    const LiveMapAsset other = positionedAsset(*screen, 1);
+    state._select(open);
+    ASSERT_TRUE(awaitCondition([&] { return screen->detailsPanel()->assetId() == open.id(); }));
+
+    // A text the details would overwrite if they were set again: what each
+    // notification of the stream left it at is noted as it is told.
+    auto *status
+        = screen->detailsPanel()->findChild<QLabel *>(QStringLiteral("asset-details-status"));
+    ASSERT_TRUE(status);
+    status->setText(QStringLiteral("untouched"));
+    QStringList seen;
+    QObject::connect(&state, &LiveMapScreenState::changed, screen,
+                     [&] { seen.append(status->text()); });
+
+    fleet().pushToStreams(moved(other.id(), -42.88, 147.33));
+    ASSERT_TRUE(awaitCondition([&] { return !seen.isEmpty(); }, kFleetLimit));
+    EXPECT_EQ(seen, QStringList {QStringLiteral("untouched")})
+        << "another asset's update leaves the details as they are";
+
+    fleet().pushToStreams(moved(open.id(), -12.46, 130.84));
+    ASSERT_TRUE(
+        awaitCondition([&] { return seen.last() != QStringLiteral("untouched"); }, kFleetLimit));
+    const std::optional<LiveMapAsset> updated = state.data().assetById(open.id());
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(status->text(),
+              QStringLiteral("Status: ")
+                  + liveMapStatusLabel(updated->effectiveStatus(QDateTime::currentDateTimeUtc())));
+    const auto *reported
+        = screen->detailsPanel()->findChild<QLabel *>(QStringLiteral("asset-details-reported"));
+    EXPECT_EQ(reported->text(), QStringLiteral("Last report: just now"));
 }
 
 TEST_F(LiveMapScreenTest, aNarrowWindowShowsTheListOverTheMapAndTheDetailsInASheet)

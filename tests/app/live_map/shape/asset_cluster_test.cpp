@@ -7,7 +7,9 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <cstdint>
 #include <tuple>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using shape_test::assetAt;
@@ -193,4 +195,23 @@ TEST(AssetClusterTest, TheGridAgreesWithAFullScanOnARandomFleet)
     const QList<AssetCluster> clusters = fleet.cluster(options);
     EXPECT_EQ(membersOf(clusters), membersOf(expected));
     EXPECT_LT(clusters.size(), placed.size());
+
+    // The pass over points laid out beside the records, with a viewport,
+    // is the same pass as over the records.
+    options.viewport = QRectF(-600, -400, 1200, 800);
+    std::vector<QPointF> points;
+    std::vector<std::uint8_t> stays;
+    for (const LiveMapAsset &asset : fleet.assets()) {
+        points.push_back(fleet.point(asset.id()));
+        stays.push_back(asset.id() == u"7"_s || options.singleAssetIds.contains(asset.id()));
+    }
+    const AssetClusterMembership byRecords = clusterAssetIndices(
+        fleet.assets(), [&](const LiveMapAsset &asset) { return fleet.point(asset.id()); },
+        options);
+    const AssetClusterMembership byPoints
+        = clusterPointIndices(points, stays, true, options.viewport);
+    EXPECT_EQ(byPoints.clusterOf, byRecords.clusterOf);
+    ASSERT_EQ(byPoints.clusters.size(), byRecords.clusters.size());
+    for (std::size_t at = 0; at < byPoints.clusters.size(); ++at)
+        EXPECT_EQ(byPoints.clusters[at].centre, byRecords.clusters[at].centre);
 }

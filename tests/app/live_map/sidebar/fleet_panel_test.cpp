@@ -23,10 +23,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -344,4 +347,62 @@ TEST_F(FleetPanelTest, AResultForAnEarlierScopeIsDropped)
     EXPECT_EQ(fleet().requestCounts.value(kAllOtherData), 2);
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(load.scope(), u"all-clients");
+}
+
+// The stream's newer records take their rows in place: the order the details
+// step through stands until an asset moves to another group.
+TEST_F(FleetPanelTest, StreamUpdatesKeepTheShownOrderUntilAnAssetChangesGroup)
+{
+    open();
+    ASSERT_TRUE(fleetListed());
+    ASSERT_TRUE(awaitCondition([&] { return panel->metadata().document().has_value(); }, kLimit));
+    FleetSidebarList *list = panel->list();
+    const auto first = std::find_if(list->rows().cbegin(), list->rows().cend(),
+                                    [](const FleetListRow &row) { return row.asset.has_value(); });
+    ASSERT_NE(first, list->rows().cend());
+    const QString id = first->asset->id();
+    const QString key = u"list-asset-"_s + id;
+    const auto row = [&]() -> const FleetListRow & { return list->rows().at(list->rowOfKey(key)); };
+    const QString group = row().groupKey;
+    const QString otherGroup = group == u"category:2" ? u"category:3"_s : u"category:2"_s;
+    const QList<LiveMapAsset> order = panel->shownOrder();
+    QSignalSpy orderChanged(panel, &FleetPanel::shownOrderChanged);
+    QSignalSpy resets(list->view()->model(), &QAbstractItemModel::modelReset);
+
+    ASSERT_NE(row().asset->status(), LiveMapStatus::transporting);
+    ASSERT_TRUE(awaitCondition([&] { return screen->state().data().live(); }, kLimit));
+    fleet().pushToStreams({{id, QJsonObject {{"status", "transporting"}}}});
+    ASSERT_TRUE(awaitCondition([&] { return row().asset->status() == LiveMapStatus::transporting; },
+                               kLimit));
+    EXPECT_EQ(row().groupKey, group);
+    EXPECT_EQ(orderChanged.size(), 0);
+    EXPECT_EQ(resets.size(), 0);
+    const QList<LiveMapAsset> &kept = panel->shownOrder();
+    ASSERT_EQ(kept.size(), order.size());
+    for (qsizetype at = 0; at < kept.size(); ++at)
+        ASSERT_EQ(kept.at(at).id(), order.at(at).id());
+    // The order holds the newer record.
+    const auto shown = std::find_if(kept.cbegin(), kept.cend(),
+                                    [&](const LiveMapAsset &asset) { return asset.id() == id; });
+    ASSERT_NE(shown, kept.cend());
+    EXPECT_EQ(shown->status(), LiveMapStatus::transporting);
+
+    const QString category = otherGroup.section(u':', 1);
+    fleet().pushToStreams({{id,
+                            QJsonObject {{"categories",
+                                          QJsonArray {QJsonObject {{"id", category.toInt()},
+                                                                   {"name", u"Moved"_s}}}}}}});
+    ASSERT_TRUE(awaitCondition([&] { return row().groupKey == otherGroup; }, kLimit));
+    EXPECT_GE(orderChanged.size(), 1);
+    // The details now step through it among its new group.
+    const QList<LiveMapAsset> &moved = panel->shownOrder();
+    const qsizetype at = std::find_if(moved.cbegin(), moved.cend(),
+                                      [&](const LiveMapAsset &asset) { return asset.id() == id; })
+        - moved.cbegin();
+    ASSERT_LT(at, moved.size());
+    const auto inGroup = [&](qsizetype place) {
+        return place >= 0 && place < moved.size()
+            && moved.at(place).categoryIds().contains(category);
+    };
+    EXPECT_TRUE(inGroup(at - 1) || inGroup(at + 1));
 }

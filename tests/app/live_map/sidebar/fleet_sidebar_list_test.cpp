@@ -164,6 +164,60 @@ TEST_F(FleetSidebarListTest, UpdatesShowWhatAFullRebuildShows)
     }
 }
 
+// Newer records of the same candidates take their rows in place and report
+// only those rows changed, unless a row would change its height; either way
+// the list shows what a full rebuild shows.
+TEST_F(FleetSidebarListTest, NewerRecordsTakeTheirRowsInPlace)
+{
+    list->setNow(QDateTime::currentDateTimeUtc());
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(assets);
+    list->setAssets(assets, inputs);
+    QApplication::processEvents();
+    const QString id = list->rows().at(assetRow(0)).asset->id();
+    const qsizetype place = std::find_if(assets.cbegin(), assets.cend(),
+                                         [&](const LiveMapAsset &a) { return a.id() == id; })
+        - assets.cbegin();
+    struct Case
+    {
+        const char *name;
+        QJsonObject patch;
+        bool inPlace;
+    };
+    const Case cases[] {
+        {"a new status", {{u"status"_s, u"transporting"_s}}, true},
+        {"a new name", {{u"name"_s, u"Renamed on the road"_s}}, true},
+        {"its name line gone", {{u"name"_s, assets.at(place).reference()}}, false},
+    };
+    QAbstractItemModel *model = list->view()->model();
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        QList<LiveMapAsset> fleet = assets;
+        fleet[place] = fleet.at(place).merge(each.patch);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        list->updateAssets(fleet, inputs, {place});
+        QApplication::processEvents();
+        const int row = list->rowOfKey(u"list-asset-"_s + id);
+        ASSERT_GE(row, 0);
+        EXPECT_TRUE(list->rows().at(row).asset->sharesDataWith(fleet.at(place)));
+        EXPECT_EQ(resets.size(), each.inPlace ? 0 : 1);
+        if (each.inPlace) {
+            ASSERT_EQ(changed.size(), 1);
+            EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), row);
+            EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), row);
+        }
+        const QImage updated = list->view()->viewport()->grab().toImage();
+        list->setShowClient(true);
+        list->setShowClient(false);
+        list->setAssets(fleet, inputs);
+        QApplication::processEvents();
+        EXPECT_EQ(updated, list->view()->viewport()->grab().toImage());
+        list->setAssets(assets, inputs);
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(FleetSidebarListTest, HeaderButtonsFilterAndFit)
 {
     const int header = list->rowOfKey(u"group-header-category:2"_s);

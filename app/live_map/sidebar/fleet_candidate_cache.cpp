@@ -1,0 +1,104 @@
+#include "app/live_map/sidebar/fleet_candidate_cache.h"
+
+#include <QHash>
+
+FleetCandidateChange FleetCandidateCache::update(const MapFleetScope &scope,
+                                                 const MapFleetFilters &filters, bool recordsOnly)
+{
+    FleetCandidateChange change;
+    FilterKey key = keyOf(filters);
+    if (recordsOnly && m_filters == key && MapFleetScope::candidatesHoldOverTime(filters)
+        && patch(scope, filters, change.replaced)) {
+        change.full = false;
+        return change;
+    }
+    m_candidates = scope.filteredCandidates(filters);
+    m_source = scope.assets();
+    m_filters = std::move(key);
+    m_places.reset();
+    change.replaced.clear();
+    return change;
+}
+
+FleetCandidateCache::FilterKey FleetCandidateCache::keyOf(const MapFleetFilters &filters)
+{
+    return {filters.categoryFilterKey,
+            filters.searchFilter,
+            filters.scopeFavouriteIds,
+            filters.watchlistRules,
+            filters.watchlistFacts,
+            filters.watchlistNow,
+            filters.selectedOnly,
+            filters.selectedAssetIds,
+            filters.statusFilters,
+            filters.clusterAssetIds,
+            filters.bucketAssetIds,
+            filters.powerFilter,
+            filters.search,
+            filters.fleetTable,
+            filters.fleetSort,
+            filters.fleetSortAscending,
+            filters.assetSort,
+            filters.ordered};
+}
+
+bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilters &filters,
+                                QList<qsizetype> &replaced)
+{
+    const QList<LiveMapAsset> &source = scope.assets();
+    if (source.size() != m_source.size())
+        return false;
+    // Records nothing merged into since are still shared with ours.
+    QList<qsizetype> changed;
+    for (qsizetype at = 0; at < source.size(); ++at) {
+        const LiveMapAsset &now = source.at(at);
+        const LiveMapAsset &was = m_source.at(at);
+        if (now.sharesDataWith(was))
+            continue;
+        if (now.id() != was.id())
+            return false;
+        changed.append(at);
+    }
+    if (changed.isEmpty()) {
+        m_source = source;
+        return true;
+    }
+    const std::vector<qsizetype> &places = candidatePlaces();
+    const QStringList terms = LiveMapAsset::searchTerms(filters.search);
+    for (qsizetype at : std::as_const(changed)) {
+        const LiveMapAsset &now = source.at(at);
+        const qsizetype place = places[std::size_t(at)];
+        const bool passes = scope.passesFilters(now, filters, terms);
+        if (passes != (place >= 0))
+            return false;
+        if (!passes)
+            continue;
+        // The list groups by category: a new category moves the row.
+        const LiveMapAsset &was = m_candidates.at(place);
+        if (!scope.keepsOrderPlace(was, now, filters) || was.categoryIds() != now.categoryIds())
+            return false;
+        replaced.append(place);
+    }
+    for (qsizetype at : std::as_const(changed)) {
+        if (const qsizetype place = places[std::size_t(at)]; place >= 0)
+            m_candidates[place] = source.at(at);
+    }
+    m_source = source;
+    return true;
+}
+
+const std::vector<qsizetype> &FleetCandidateCache::candidatePlaces()
+{
+    if (m_places)
+        return *m_places;
+    QHash<QString, qsizetype> placeOf;
+    placeOf.reserve(m_candidates.size());
+    for (qsizetype place = 0; place < m_candidates.size(); ++place)
+        placeOf.insert(m_candidates.at(place).id(), place);
+    std::vector<qsizetype> places;
+    places.reserve(std::size_t(m_source.size()));
+    for (const LiveMapAsset &asset : std::as_const(m_source))
+        places.push_back(placeOf.value(asset.id(), -1));
+    m_places = std::move(places);
+    return *m_places;
+}

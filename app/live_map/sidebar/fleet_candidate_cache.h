@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/live_map/live_map_asset.h"
+#include "app/live_map/view/map_fleet_scope.h"
+
+#include <QList>
+
+#include <optional>
+#include <vector>
+
+// What an update of the fleet panel's candidates changed.
+struct FleetCandidateChange
+{
+    // The candidates were worked out anew: any place may hold another
+    // asset, or the same assets another order.
+    bool full = true;
+    // Without `full`: the places of the candidates whose records are newer.
+    // No asset entered, left or moved, and none changed its categories.
+    QList<qsizetype> replaced;
+};
+
+// The fleet panel's filtered and ordered candidates, kept from one refresh
+// to the next. The stream changes a few thousand records a second and
+// seldom what they are filtered or sorted by: the candidates then keep
+// their places and take the newer records, instead of the whole fleet being
+// filtered and sorted again.
+class FleetCandidateCache
+{
+public:
+    // The candidates of `scope` under `filters`. `recordsOnly`: since the
+    // last update nothing but records of the same assets changed (the same
+    // scope inputs and ids in the same places).
+    FleetCandidateChange update(const MapFleetScope &scope, const MapFleetFilters &filters,
+                                bool recordsOnly);
+    const QList<LiveMapAsset> &candidates() const { return m_candidates; }
+
+private:
+    // The filters, but for their clock.
+    struct FilterKey
+    {
+        std::optional<QString> categoryFilterKey;
+        std::optional<MapFleetSearchFilter> searchFilter;
+        QSet<QString> scopeFavouriteIds;
+        QList<MapWatchlistRule> watchlistRules;
+        const NativeWatchlistFactsSnapshot *watchlistFacts = nullptr;
+        QDateTime watchlistNow;
+        bool selectedOnly = false;
+        QSet<QString> selectedAssetIds;
+        LiveMapStatusSet statusFilters;
+        std::optional<QSet<QString>> clusterAssetIds;
+        std::optional<QSet<QString>> bucketAssetIds;
+        MapPowerFilter powerFilter = MapPowerFilter::all;
+        QString search;
+        bool fleetTable = false;
+        QString fleetSort;
+        bool fleetSortAscending = true;
+        MapAssetSort assetSort = MapAssetSort::reference;
+        bool ordered = true;
+
+        bool operator==(const FilterKey &) const = default;
+    };
+    static FilterKey keyOf(const MapFleetFilters &filters);
+    bool patch(const MapFleetScope &scope, const MapFleetFilters &filters,
+               QList<qsizetype> &replaced);
+    // Each source place's candidate place, -1 for assets filtered out.
+    const std::vector<qsizetype> &candidatePlaces();
+
+    // The source's records the candidates were taken from.
+    QList<LiveMapAsset> m_source;
+    std::optional<FilterKey> m_filters;
+    QList<LiveMapAsset> m_candidates;
+    std::optional<std::vector<qsizetype>> m_places;
+};
