@@ -27,6 +27,8 @@ public:
     MapSprite(QSizeF size, QPointF anchor, Drawing drawing);
 
     bool isNull() const { return !m_shared; }
+    // The same for copies of one sprite: they paint the same picture.
+    const void *picture() const { return m_shared.get(); }
     QSizeF size() const;
     QPointF anchor() const;
     // Where the sprite lies when its anchor is at `viewPoint`.

@@ -124,8 +124,12 @@ void TileLayer::finish(const TileId &tile, const QImage &image)
         m_failures.insert(tile, Clock::now());
     } else {
         m_failures.remove(tile);
-        const auto costKiB = static_cast<int>(std::max<qsizetype>(1, image.sizeInBytes() / 1024));
-        m_images.insert(tile, new QImage(image), costKiB);
+        // Decoded tiles come in many formats (palettes, 8-bit grey): kept in
+        // the painter's own, they are copied without a conversion per frame.
+        auto *kept = new QImage(image.convertToFormat(
+            image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
+        const auto costKiB = static_cast<int>(std::max<qsizetype>(1, kept->sizeInBytes() / 1024));
+        m_images.insert(tile, kept, costKiB);
         Q_EMIT tileReady(tile);
     }
     startWaiting();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -58,7 +59,7 @@ TileMapWidget::TileMapWidget(QWidget *parent, QNetworkAccessManager *network)
     , m_canvas(new OverlayCanvas(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(m_basemap, &TileLayer::tileReady, this, qOverload<>(&QWidget::update));
+    connect(m_basemap, &TileLayer::tileReady, this, &TileMapWidget::invalidateBasemap);
 }
 
 TileMapWidget::~TileMapWidget() = default;
@@ -72,7 +73,7 @@ void TileMapWidget::setCamera(const MapCamera &camera)
         return;
     m_camera = kept;
     requestTiles();
-    update();
+    invalidateBasemap();
     followCamera();
     Q_EMIT cameraChanged(m_camera);
 }
@@ -124,13 +125,13 @@ void TileMapWidget::setBasemap(const TileUrlTemplate &urlTemplate)
 {
     m_basemap->setUrlTemplate(urlTemplate);
     requestTiles();
-    update();
+    invalidateBasemap();
 }
 
 void TileMapWidget::setBackgroundColor(const QColor &color)
 {
     m_background = color;
-    update();
+    invalidateBasemap();
 }
 
 void TileMapWidget::setAttribution(const QString &text)
@@ -198,11 +199,37 @@ MapHit TileMapWidget::hitAt(const QPointF &viewPoint) const
     return {};
 }
 
-void TileMapWidget::paintEvent(QPaintEvent *)
+void TileMapWidget::invalidateBasemap()
+{
+    m_composedStale = true;
+    update();
+}
+
+const QPixmap &TileMapWidget::composedBasemap(qreal devicePixelRatio)
+{
+    const QSize pixels = (QSizeF(size()) * devicePixelRatio).toSize();
+    if (!m_composedStale && m_composed.size() == pixels
+        && m_composed.devicePixelRatio() == devicePixelRatio)
+        return m_composed;
+    // An opaque pixmap has the screen's own format, so that the copy onto
+    // the window needs no conversion.
+    if (m_composed.size() != pixels)
+        m_composed = QPixmap(pixels);
+    m_composed.setDevicePixelRatio(devicePixelRatio);
+    m_composed.fill(m_background);
+    QPainter painter(&m_composed);
+    paintTiles(painter, transform());
+    m_composedStale = false;
+    return m_composed;
+}
+
+void TileMapWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_background);
-    paintTiles(painter, transform());
+    const qreal ratio = devicePixelRatioF();
+    const QRect area = event->rect();
+    const QRectF source(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio);
+    painter.drawPixmap(QRectF(area), composedBasemap(ratio), source);
 }
 
 void TileMapWidget::paintOverlays(QPainter &painter) const
@@ -268,6 +295,7 @@ void TileMapWidget::resizeEvent(QResizeEvent *event)
     for (MapWidgetLayer *layer : widgetLayers())
         layer->setGeometry(rect());
     requestTiles();
+    invalidateBasemap();
     followCamera();
 }
 

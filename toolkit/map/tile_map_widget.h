@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QList>
 #include <QMarginsF>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QString>
@@ -114,6 +115,11 @@ private:
 
     void requestTiles();
     void followCamera();
+    // The background and tiles of the current camera, composed once and
+    // copied on every repaint until the camera, the size or a tile changes:
+    // most repaints only move markers.
+    const QPixmap &composedBasemap(qreal devicePixelRatio);
+    void invalidateBasemap();
     void paintOverlays(QPainter &painter) const;
     void paintTiles(QPainter &painter, const MapTransform &transform) const;
     void paintAttribution(QPainter &painter) const;
@@ -129,6 +135,8 @@ private:
     QList<const MapOverlay *> m_overlays;
     QList<QPointer<MapWidgetLayer>> m_widgetLayers;
     OverlayCanvas *m_canvas = nullptr;
+    QPixmap m_composed;
+    bool m_composedStale = true;
 
     struct Drag
     {

@@ -80,6 +80,27 @@ void FleetMarkerOverlay::paint(QPainter &painter, const MapTransform &transform)
     }
 }
 
+QList<FleetMarkerStamp> FleetMarkerOverlay::stamps(const MapTransform &transform) const
+{
+    const QRectF area = transform.paintArea(kPaintMargin);
+    QList<FleetMarkerStamp> stamps;
+    stamps.reserve(m_drawn.size());
+    for (const Drawn &drawn : m_drawn) {
+        const QPointF point = transform.worldToView(drawn.world);
+        if (!area.contains(point))
+            continue;
+        QRectF covered = drawn.body.rectAt(point);
+        for (const MapSprite *sprite : {&drawn.label, &drawn.arrow}) {
+            if (!sprite->isNull())
+                covered |= sprite->rectAt(point);
+        }
+        // A pixel more on each side: sprites land on whole device pixels.
+        stamps.append({point, drawn.body.picture(), drawn.label.picture(), drawn.arrow.picture(),
+                       covered.adjusted(-1, -1, 1, 1).toAlignedRect()});
+    }
+    return stamps;
+}
+
 const FleetMarker *FleetMarkerOverlay::markerAt(const QPointF &viewPoint,
                                                 const MapTransform &transform) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/live_map/canvas/fleet_marker_damage.h"
 #include "app/live_map/canvas/fleet_marker_plan.h"
 #include "app/live_map/canvas/map_marker_sprites.h"
 #include "toolkit/map/map_overlay.h"
@@ -26,6 +27,9 @@ public:
     const FleetMarker *markerWithKey(const QString &key) const;
     // Whether any marker blinks, so the screen knows to run its blink.
     bool anyBlinking() const { return !m_blinking.isEmpty(); }
+
+    // The markers that paint() draws for `transform`, in its order.
+    QList<FleetMarkerStamp> stamps(const MapTransform &transform) const;
 
     void paint(QPainter &painter, const MapTransform &transform) const override;
     QString itemAt(const QPointF &viewPoint, const MapTransform &transform) const override;

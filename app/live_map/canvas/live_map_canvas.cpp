@@ -105,7 +105,7 @@ void LiveMapCanvas::setFlashOn(bool flashOn)
     m_flashOn = flashOn;
     m_markers.setFlashOn(flashOn);
     if (m_markers.anyBlinking())
-        m_map->update();
+        repaintMarkers();
 }
 
 void LiveMapCanvas::setOverlays(const MapOverlayInputs &inputs)
@@ -138,7 +138,20 @@ void LiveMapCanvas::replan()
     m_markers.setMarkers(
         planFleetMarkers(m_source.markerList, m_source.facts, transform, m_options), m_options,
         m_flashOn, labelInk());
-    m_map->update();
+    repaintMarkers();
+}
+
+void LiveMapCanvas::repaintMarkers()
+{
+    const MapTransform transform = m_map->transform();
+    QList<FleetMarkerStamp> stamps = m_markers.stamps(transform);
+    if (m_stampedCamera == m_map->camera() && m_stampedSize == m_map->size())
+        m_map->update(fleetMarkerDamageRegion(fleetMarkerDamage(m_stamps, stamps), m_map->rect()));
+    else
+        m_map->update();
+    m_stamps = std::move(stamps);
+    m_stampedCamera = m_map->camera();
+    m_stampedSize = m_map->size();
 }
 
 void LiveMapCanvas::onCameraChanged()

@@ -4,6 +4,7 @@
 #include "app/live_map/canvas/map_canvas_actions.h"
 #include "app/live_map/canvas/map_overlay_layers.h"
 #include "app/live_map/live_map_asset.h"
+#include "toolkit/map/map_camera.h"
 
 #include <QDateTime>
 #include <QMarginsF>
@@ -17,7 +18,6 @@
 class QNetworkAccessManager;
 class TileMapWidget;
 struct MapHit;
-struct MapCamera;
 
 // The layer switches the canvas reads.
 struct MapCanvasLayers
@@ -123,6 +123,9 @@ protected:
 
 private:
     void replan();
+    // Repaints what the marker layer's last change touched: the whole map
+    // after the camera or the size moved, else only where markers differ.
+    void repaintMarkers();
     void onCameraChanged();
     void onMapTapped(const LatLng &position, const MapOverlay *overlay);
     void onItemTapped(const MapHit &hit);
@@ -142,6 +145,11 @@ private:
     bool m_contextMenuEnabled = true;
     bool m_canManageGeofences = false;
     FleetMarkerOverlay m_markers;
+    // The markers as the map paints them next, and the view they were
+    // placed for.
+    QList<FleetMarkerStamp> m_stamps;
+    std::optional<MapCamera> m_stampedCamera;
+    QSize m_stampedSize;
     MapOverlayLayers m_overlays;
     // True while a drag, wheel or double click is being handled.
     bool m_gesture = false;

@@ -5,6 +5,7 @@
 #include "app/live_map/panels/map_floating_panel.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/live_map/panels/map_floating_toolbar.h"
+#include "app/live_map/panels/map_stacking.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
 #include "app/live_map/sidebar/fleet_panel.h"
@@ -136,7 +137,7 @@ void LiveMapFloatingPanels::toolsChanged()
     const bool focused = m_controller->mapFocused();
     if (m_floatingControls->legendFrame()->isHidden()
         == (m_floatingControls->legendWanted() && !focused)) {
-        layout(m_screen.geometry());
+        layoutOnItsOwn(m_screen.geometry());
         return;
     }
     for (const MapFloatingPanel *frame : {m_layers, m_measurement}) {
@@ -144,7 +145,7 @@ void LiveMapFloatingPanels::toolsChanged()
             continue;
         const bool shown = toolWanted(frame->kind()) && !focused;
         if (!holds(frame) || frame->isHidden() == shown) {
-            layout(m_screen.geometry());
+            layoutOnItsOwn(m_screen.geometry());
             return;
         }
     }
@@ -213,8 +214,9 @@ void LiveMapFloatingPanels::controllerChanged()
         Q_EMIT state.changed();
         return;
     }
-    if (m_lastGeometry)
-        layout(*m_lastGeometry);
+    if (!m_lastGeometry)
+        return;
+    layoutOnItsOwn(*m_lastGeometry);
 }
 
 void LiveMapFloatingPanels::updateInputs()
@@ -352,7 +354,6 @@ void LiveMapFloatingPanels::layout(const MapPanelGeometry &geometry)
           QRectF(area.right() - detailsWidth, detailsTop, detailsWidth, area.height()));
     placeToolPanels(geometry);
     m_floatingControls->layout(geometry);
-    raiseInOrder();
     placeAttribution();
 }
 
@@ -369,13 +370,23 @@ void LiveMapFloatingPanels::placeAttribution()
         row->move(left, row->y());
 }
 
-void LiveMapFloatingPanels::raiseInOrder()
+QList<QWidget *> LiveMapFloatingPanels::stackOrder() const
 {
+    QList<QWidget *> stack;
+    if (!m_lastGeometry || !m_lastGeometry->usesSidebar())
+        return stack;
     for (Kind kind : m_controller->ordered(
              {Kind::fleet, Kind::details, Kind::layers, Kind::legend, Kind::measurement}))
-        panel(kind)->raise();
+        stack.append(panel(kind));
     // The controls stay above every panel.
-    m_floatingControls->toolbar()->raise();
+    stack.append(m_floatingControls->toolbar());
+    return stack;
+}
+
+void LiveMapFloatingPanels::layoutOnItsOwn(const MapPanelGeometry &geometry)
+{
+    layout(geometry);
+    raiseInOrder(stackOrder());
 }
 
 void LiveMapFloatingPanels::fillGeometryInputs(MapPanelGeometryInputs &inputs) const

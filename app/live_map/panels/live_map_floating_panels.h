@@ -42,6 +42,10 @@ public:
     // panels go into their frames at the controller's places; on the narrow
     // layout they go back where the screen and the tools place them.
     void layout(const MapPanelGeometry &geometry);
+    // The frames bottom to top while they float (the controller's order),
+    // then the floating controls, for the screen to stack above the map;
+    // none on the narrow layout.
+    QList<QWidget *> stackOrder() const;
     // The frames' rectangles and map focus for the screen's layout rules.
     void fillGeometryInputs(MapPanelGeometryInputs &inputs) const;
     // On the sidebar layout the Mapbox mark keeps its height and moves
@@ -62,7 +66,9 @@ private:
     void updateInputs();
     void updateToolInputs(double headerHeight);
     QWidget *bodyOf(const MapFloatingPanel *frame) const;
-    void raiseInOrder();
+    // A layout pass of the panels' own, without the screen's: it stacks
+    // the frames itself.
+    void layoutOnItsOwn(const MapPanelGeometry &geometry);
     bool holds(const MapFloatingPanel *frame) const;
     QList<MapFloatingPanel *> frames() const;
 

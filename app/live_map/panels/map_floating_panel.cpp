@@ -3,6 +3,7 @@
 #include "app/live_map/native_map_metrics.h"
 #include "app/live_map/panels/map_floating_panel_resize_handle.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
+#include "app/live_map/panels/map_stacking.h"
 #include "app/widgets/cv_icon_button.h"
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -331,18 +333,39 @@ void MapFloatingPanel::layoutParts()
             handle->setGeometry(w - bottom, h - bottom, bottom, bottom);
             break;
         }
-        // Corners above edges, all above the header and the body.
-        handle->raise();
     }
+    // Corners above edges, all above the header and the body; raised only
+    // when out of that order, as a raise repaints what the grip covers.
+    if (handles)
+        raiseInOrder({m_handles.cbegin(), m_handles.cend()});
 }
 
-void MapFloatingPanel::paintEvent(QPaintEvent *)
+const QPixmap &MapFloatingPanel::surface(qreal devicePixelRatio)
 {
-    QPainter painter(this);
+    const QSize pixels = (QSizeF(size()) * devicePixelRatio).toSize();
+    if (m_surface.size() == pixels && m_surface.devicePixelRatio() == devicePixelRatio)
+        return m_surface;
+    m_surface = QPixmap(pixels);
+    m_surface.setDevicePixelRatio(devicePixelRatio);
+    m_surface.fill(Qt::transparent);
+    QPainter painter(&m_surface);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(255, 255, 255, 36), 1));
     painter.setBrush(QColor(28, 32, 38, 238));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    return m_surface;
+}
+
+void MapFloatingPanel::paintEvent(QPaintEvent *event)
+{
+    // The map beneath repaints several times a second and the panel with
+    // it: copying the surface drawn at this size costs a fraction of
+    // filling and stroking an antialiased rounded rectangle again.
+    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const QRect area = event->rect();
+    const QRectF source(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio);
+    painter.drawPixmap(QRectF(area), surface(ratio), source);
 }
 
 bool MapFloatingPanel::dragEvent(QEvent *event)

@@ -3,6 +3,7 @@
 #include "app/live_map/map_floating_panel_layout.h"
 
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
@@ -105,4 +106,7 @@ private:
     QPointer<QWidget> m_body;
     QList<MapFloatingPanelResizeHandle *> m_handles;
     std::optional<QPointF> m_dragFrom;
+    // The rounded surface as last drawn, for the size it was drawn at.
+    const QPixmap &surface(qreal devicePixelRatio);
+    QPixmap m_surface;
 };

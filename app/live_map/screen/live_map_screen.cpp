@@ -6,6 +6,7 @@
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/map_favourites_controller.h"
+#include "app/live_map/panels/map_stacking.h"
 #include "app/live_map/screen/app_lifecycle.h"
 #include "app/live_map/screen/live_map_favourites_and_search.h"
 #include "app/live_map/screen/map_asset_inspector_supports.h"
@@ -893,8 +894,16 @@ void LiveMapScreen::layoutStack()
     // The narrow layout's details sheet, from the bottom up.
     const int sheetHeight
         = detailsShown && !sidebar ? int(area.height() * m_state->sheetExtent()) : 0;
+    // On the sidebar layout a fleet list or details panel held in a
+    // floating frame is the frame's to place: placing it here as well would
+    // move it away and back on every pass, repainting the whole panel.
+    const auto framed = [this, sidebar](const QWidget *widget) {
+        return sidebar && widget->parentWidget() != this;
+    };
     if (QWidget *fleet = m_slots.value(LiveMapSlot::fleetPanel)) {
-        if (sidebar) {
+        if (framed(fleet)) {
+            // Placed by its frame.
+        } else if (sidebar) {
             fleet->setGeometry(kEdge, top, int(layout.sidebarWidth()), area.height() - top - kEdge);
         } else {
             fleet->setGeometry(0, top, area.width(), area.height() - top);
@@ -902,7 +911,9 @@ void LiveMapScreen::layoutStack()
         fleet->setVisible(sidebar ? layout.sidebarVisible() : listCoversMap);
     }
     if (QWidget *details = m_slots.value(LiveMapSlot::assetDetails)) {
-        if (sidebar) {
+        if (framed(details)) {
+            // Placed by its frame.
+        } else if (sidebar) {
             const int width = int(layout.detailsWidth());
             details->setGeometry(area.width() - kEdge - width, top, width,
                                  area.height() - top - kEdge);
@@ -926,10 +937,13 @@ void LiveMapScreen::layoutStack()
     if (attribution) {
         const int inset = sheetHeight > 0 ? 0 : kAttributionInset;
         const int bottom = sheetHeight > 0 ? sheetHeight + 8 : 4;
-        m_attribution->move(int(layout.sidebarInset()) + 12 + inset,
-                            area.height() - bottom - m_attribution->height());
         // Floating panels may be anywhere: they move the mark clear of them.
-        if (m_floatingPanels && sidebar)
+        // The mark keeps its left until then, as moving it away and back
+        // would repaint it and the map under it on every pass.
+        const bool floating = m_floatingPanels && sidebar;
+        m_attribution->move(floating ? m_attribution->x() : int(layout.sidebarInset()) + 12 + inset,
+                            area.height() - bottom - m_attribution->height());
+        if (floating)
             m_floatingPanels->placeAttribution();
     }
     // Over the open fleet list its own header's close button leads back.
@@ -961,20 +975,21 @@ void LiveMapScreen::layoutStack()
     m_emptyMessage->setVisible(noPositions);
     m_tileFailure->setVisible(m_state->tilesFailed());
 
-    // Bottom to top: map, fleet panel, floating panels, chrome, details,
-    // header, then the status messages.
-    m_attribution->raise();
+    // Bottom to top: map, floating panel frames, fleet panel, floating
+    // panels, chrome, details, header, then the status messages. Raised
+    // only when out of that order: a raise repaints the widget and all it
+    // covers, and this runs on every change of the live fleet.
+    QList<QWidget *> stack = m_floatingPanels ? m_floatingPanels->stackOrder() : QList<QWidget *>();
+    stack.append(m_attribution);
     for (LiveMapSlot slot :
          {LiveMapSlot::fleetPanel, LiveMapSlot::floatingPanels, LiveMapSlot::mapChrome,
-          LiveMapSlot::assetDetails, LiveMapSlot::headerToolbar}) {
-        if (QWidget *widget = m_slots.value(slot))
-            widget->raise();
-    }
-    m_listToggle->raise();
+          LiveMapSlot::assetDetails, LiveMapSlot::headerToolbar})
+        stack.append(m_slots.value(slot));
+    stack.append(m_listToggle);
     if (m_snack->isVisibleTo(this)) {
         placeCentred(m_snack, area, 0);
         m_snack->move(m_snack->x(), area.height() - kEdge - 20 - m_snack->height());
-        m_snack->raise();
+        stack.append(m_snack);
     }
     int messageTop = top;
     for (QWidget *message :
@@ -983,9 +998,10 @@ void LiveMapScreen::layoutStack()
         if (!message->isVisibleTo(this))
             continue;
         placeCentred(message, area, messageTop);
-        message->raise();
+        stack.append(message);
         messageTop = message->geometry().bottom() + 8;
     }
+    raiseInOrder(stack);
     if (LiveMapBasemapController *basemap = basemaps())
         basemap->layout(layout, sheetHeight);
 }

@@ -1,0 +1,83 @@
+#include "app/live_map/panels/map_stacking.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// The child widgets of `parent` bottom to top, by object name.
+QStringList stackOf(const QWidget &parent)
+{
+    QStringList names;
+    for (QObject *child : parent.children()) {
+        if (child->isWidgetType() && !static_cast<QWidget *>(child)->isWindow())
+            names.append(child->objectName());
+    }
+    return names;
+}
+
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(MapStackingTest, RaisesLikeRaiseCallsOnlyWhenOutOfOrder)
+{
+    QWidget parent;
+    parent.resize(200, 200);
+    QHash<QString, QWidget *> children;
+    for (const char *name : {"map", "panel", "chrome", "header"}) {
+        auto *child = new QWidget(&parent);
+        child->setObjectName(QString::fromLatin1(name));
+        child->setGeometry(0, 0, 200, 200);
+        children.insert(child->objectName(), child);
+    }
+    auto *other = new QWidget;
+    other->setObjectName(QStringLiteral("elsewhere"));
+    PaintCounter panelPaints;
+    children[QStringLiteral("panel")]->installEventFilter(&panelPaints);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    const QList<QWidget *> order {children[QStringLiteral("panel")], nullptr,
+                                  children[QStringLiteral("chrome")], other};
+    EXPECT_FALSE(stackedInOrder(order)) << "the header lies above the panel";
+    raiseInOrder(order);
+    EXPECT_EQ(stackOf(parent),
+              (QStringList {QStringLiteral("map"), QStringLiteral("header"),
+                            QStringLiteral("panel"), QStringLiteral("chrome")}));
+    EXPECT_TRUE(stackedInOrder(order));
+    QTRY_VERIFY(panelPaints.paints > 0);
+
+    // In order, the stack and the screen stay as they are; children that
+    // are not widgets, or are windows of their own, do not count.
+    new QTimer(&parent);
+    auto *menu = new QWidget(&parent, Qt::Window);
+    menu->setObjectName(QStringLiteral("menu"));
+    EXPECT_TRUE(stackedInOrder(order));
+    QApplication::processEvents();
+    panelPaints.paints = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        raiseInOrder(order);
+        QApplication::processEvents();
+    }
+    QTest::qWait(30);
+    EXPECT_EQ(panelPaints.paints, 0);
+
+    // A widget raised twice counts where it was raised last.
+    EXPECT_TRUE(
+        stackedInOrder({children[QStringLiteral("chrome")], children[QStringLiteral("panel")],
+                        children[QStringLiteral("chrome")]}));
+    delete other;
+}
