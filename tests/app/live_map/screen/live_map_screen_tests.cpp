@@ -978,8 +978,10 @@ TEST_F(LiveMapScreenTest, theDetailsAreSetAgainOnlyWhenTheOpenAssetsRecordChange
 
     fleet().pushToStreams(moved(other.id(), -42.88, 147.33));
     ASSERT_TRUE(awaitCondition([&] { return !seen.isEmpty(); }, kFleetLimit));
-    EXPECT_EQ(seen, QStringList {QStringLiteral("untouched")})
-        << "another asset's update leaves the details as they are";
+    // The update may reach the screen in more than one notification.
+    EXPECT_TRUE(std::ranges::all_of(seen, [](const QString &text) { return text == u"untouched"; }))
+        << "another asset's update leaves the details as they are: "
+        << seen.join(u", ").toStdString();
 
     fleet().pushToStreams(moved(open.id(), -12.46, 130.84));
     ASSERT_TRUE(
