@@ -14,6 +14,7 @@
 #include "bench_demo_platform.h"
 #include "bench_ratios.h"
 #include "tests/support/async.h"
+#include "toolkit/map/tile_layer.h"
 #include "toolkit/map/tile_map_widget.h"
 
 #include <benchmark/benchmark.h>
@@ -86,7 +87,12 @@ void BM_WholeMapScreen(benchmark::State &state)
             return;
         }
         // An asset's details open, as a user watching the fleet would have.
+        // Opening it moves the camera: the tiles of the new view load before
+        // the stream is followed, since loading them is not what this measures.
         screenState._select(screenState.visibleAssets().first());
+        awaitCondition([&] { return !screen.map()->basemap().isLoading(); }, 30s);
+        awaitTask(QCoro::sleepFor(1s));
+        awaitCondition([&] { return !screen.map()->basemap().isLoading(); }, 30s);
         const quint64 revision = screenState.data().revision();
         int painted = 0;
         QObject::connect(&screen, &LiveMapScreen::markersChanged, &screen, [&] { ++painted; });
