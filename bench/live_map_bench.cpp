@@ -138,8 +138,12 @@ void simdjsonWalk(benchmark::State &state, const QByteArray &body)
         for (auto field : object) {
             if (error)
                 break;
+            // The decoders read every key, the fleet's ids among them.
+            std::string_view key;
+            error = field.unescaped_key().get(key);
             od::value member;
-            error = field.value().get(member);
+            if (!error)
+                error = field.value().get(member);
             if (!error)
                 error = walk(member);
         }

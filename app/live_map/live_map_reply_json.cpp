@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QSet>
 
 #include <simdjson.h>
 
@@ -78,6 +79,43 @@ QString toQString(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The text of a string from just after its opening quote, when it holds no
+// escapes: then it is the reply's own bytes, whose UTF-8 and control
+// characters the parser's first pass has checked, and only a string with
+// escapes needs the unescaping pass, which also checks them.
+inline bool plainText(const char *start, std::string_view &text)
+{
+    const char *end = start;
+    // The first pass has checked that every string is closed.
+    for (; *end != '"'; ++end) {
+        if (*end == '\\')
+            return false;
+    }
+    text = std::string_view(start, std::size_t(end - start));
+    return true;
+}
+
+// A member's key, unescaped.
+inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key)
+{
+    SIMDJSON_TRY(member.error());
+    od::field &field = member.value_unsafe();
+    if (plainText(field.key().raw(), key))
+        return SUCCESS;
+    return field.unescaped_key().get(key);
+}
+
+// A string value, unescaped; `plain` tells whether `text` lies in the reply.
+inline error_code readText(od::value value, std::string_view &text, bool &plain)
+{
+    // The token is the quoted text and any blanks after it.
+    plain = plainText(value.raw_json_token().data() + 1, text);
+    if (!plain)
+        return value.get_string().get(text);
+    od::raw_json_string raw;
+    return value.get_raw_json_string().get(raw);
+}
+
 bool isScalar(od::json_type type)
 {
     return type != od::json_type::object && type != od::json_type::array;
@@ -123,7 +161,8 @@ error_code readScalar(od::value value, od::json_type type, QJsonValue &out)
     switch (type) {
     case od::json_type::string: {
         std::string_view text;
-        SIMDJSON_TRY(value.get_string().get(text));
+        bool plain = false;
+        SIMDJSON_TRY(readText(value, text, plain));
         out = toQString(text);
         return SUCCESS;
     }
@@ -159,7 +198,8 @@ error_code checkScalar(od::value value, od::json_type type)
     switch (type) {
     case od::json_type::string: {
         std::string_view text;
-        return value.get_string().get(text);
+        bool plain = false;
+        return readText(value, text, plain);
     }
     case od::json_type::number: {
         const std::string_view token = value.raw_json_token();
@@ -210,7 +250,8 @@ error_code readIdText(od::value value, od::json_type type, std::optional<QString
     out.reset();
     if (type == od::json_type::string) {
         std::string_view text;
-        SIMDJSON_TRY(value.get_string().get(text));
+        bool plain = false;
+        SIMDJSON_TRY(readText(value, text, plain));
         out = toQString(text);
         return SUCCESS;
     }
@@ -231,12 +272,11 @@ error_code readMember(od::value value, od::json_type type, LiveMapAssetMembers &
 {
     switch (type) {
     case od::json_type::string: {
-        const std::string_view token = value.raw_json_token();
         std::string_view text;
-        SIMDJSON_TRY(value.get_string().get(text));
-        // The token is the quoted text and any blanks after it.
-        if (token.find('\\') == std::string_view::npos)
-            members.setReplyText(slot, token.substr(1, text.size()));
+        bool plain = false;
+        SIMDJSON_TRY(readText(value, text, plain));
+        if (plain)
+            members.setReplyText(slot, text);
         else
             members.setText(slot, toQString(text));
         return SUCCESS;
@@ -275,7 +315,7 @@ error_code validateObject(od::object object, int depth)
 {
     for (auto field : object) {
         std::string_view key;
-        SIMDJSON_TRY(field.unescaped_key().get(key));
+        SIMDJSON_TRY(readKey(field, key));
         od::value member;
         SIMDJSON_TRY(field.value().get(member));
         SIMDJSON_TRY(validate(member, depth + 1));
@@ -308,6 +348,105 @@ error_code validate(od::value value, int depth)
     return SUCCESS;
 }
 
+// What the walk does with a member: values below Slot::slotCount name the
+// slot that keeps it. Plain numbers, not optionals: the walk asks for every
+// key of every asset, and a switch on the length answers without a call.
+constexpr int kOther = Slot::slotCount;
+constexpr int kLocation = kOther + 1;
+constexpr int kStatus = kOther + 2;
+constexpr int kBeacons = kOther + 3;
+constexpr int kCategories = kOther + 4;
+constexpr int kLastPrestart = kOther + 5;
+constexpr int kServiceReminders = kOther + 6;
+constexpr int kIgnition = kOther + 7;
+constexpr int kMovement = kOther + 8;
+
+using detail::equalsLiteral;
+
+inline int assetAction(std::string_view key)
+{
+    switch (key.size()) {
+    case 4:
+        return equalsLiteral(key, "name") ? Slot::name : kOther;
+    case 5:
+        return equalsLiteral(key, "model") ? Slot::model : kOther;
+    case 6:
+        return equalsLiteral(key, "status") ? kStatus : kOther;
+    case 7:
+        return equalsLiteral(key, "site_id") ? Slot::siteId : kOther;
+    case 8:
+        if (equalsLiteral(key, "location"))
+            return kLocation;
+        return equalsLiteral(key, "mobility") ? Slot::mobility : kOther;
+    case 9:
+        if (equalsLiteral(key, "reference"))
+            return Slot::reference;
+        if (equalsLiteral(key, "client_id"))
+            return Slot::clientId;
+        return equalsLiteral(key, "site_name") ? Slot::siteName : kOther;
+    case 10:
+        if (equalsLiteral(key, "categories"))
+            return kCategories;
+        return equalsLiteral(key, "asset_name") ? Slot::assetName : kOther;
+    case 11:
+        return equalsLiteral(key, "client_name") ? Slot::clientName : kOther;
+    case 13:
+        if (equalsLiteral(key, "last_prestart"))
+            return kLastPrestart;
+        return equalsLiteral(key, "serial_number") ? Slot::serialNumber : kOther;
+    case 15:
+        return equalsLiteral(key, "asset_reference") ? Slot::assetReference : kOther;
+    case 17:
+        if (equalsLiteral(key, "bluetooth_beacons"))
+            return kBeacons;
+        return equalsLiteral(key, "service_reminders") ? kServiceReminders : kOther;
+    case 24:
+        return equalsLiteral(key, "bluetooth_reader_capable") ? Slot::readerCapable : kOther;
+    case 28:
+        return equalsLiteral(key, "bluetooth_reader_has_history") ? Slot::readerHasHistory : kOther;
+    default:
+        return kOther;
+    }
+}
+
+inline int locationAction(std::string_view key)
+{
+    switch (key.size()) {
+    case 5:
+        return equalsLiteral(key, "speed") ? Slot::speed : kOther;
+    case 7:
+        return equalsLiteral(key, "heading") ? Slot::heading : kOther;
+    case 8:
+        return equalsLiteral(key, "latitude") ? Slot::latitude : kOther;
+    case 9:
+        return equalsLiteral(key, "longitude") ? Slot::longitude : kOther;
+    case 10:
+        if (equalsLiteral(key, "satellites"))
+            return Slot::satellites;
+        return equalsLiteral(key, "fix_status") ? Slot::fixStatus : kOther;
+    case 11:
+        return equalsLiteral(key, "record_time") ? Slot::recordTime : kOther;
+    case 12:
+        return equalsLiteral(key, "receive_time") ? Slot::receiveTime : kOther;
+    case 15:
+        if (equalsLiteral(key, "output_1_status"))
+            return Slot::output1Status;
+        return equalsLiteral(key, "battery_voltage") ? Slot::batteryVoltage : kOther;
+    case 16:
+        if (equalsLiteral(key, "external_voltage"))
+            return Slot::externalVoltage;
+        return equalsLiteral(key, "cellular_quality") ? Slot::cellularQuality : kOther;
+    case 18:
+        return equalsLiteral(key, "record_time_device") ? Slot::recordTimeDevice : kOther;
+    case 20:
+        return equalsLiteral(key, "movement_trip_status") ? kMovement : kOther;
+    case 21:
+        return equalsLiteral(key, "ignition_input_status") ? kIgnition : kOther;
+    default:
+        return kOther;
+    }
+}
+
 // The members of one asset object, taken as its walk validates it.
 class AssetWalk
 {
@@ -321,11 +460,13 @@ public:
     // object for a name, say): the record is then built the Qt way.
     bool irregular = false;
 
-    error_code walk(od::object asset, int depth)
+    // Inlined whole: passing the parser's values from call to call through
+    // memory costs more than reading them.
+    [[gnu::flatten]] error_code walk(od::object asset, int depth)
     {
         for (auto field : asset) {
             std::string_view key;
-            SIMDJSON_TRY(field.unescaped_key().get(key));
+            SIMDJSON_TRY(readKey(field, key));
             od::value value;
             SIMDJSON_TRY(field.value().get(value));
             SIMDJSON_TRY(member(key, value, depth + 1));
@@ -336,26 +477,31 @@ public:
 private:
     error_code member(std::string_view key, od::value value, int depth)
     {
-        if (key == "location")
+        const int action = assetAction(key);
+        switch (action) {
+        case kLocation:
             return location(value, depth);
-        if (key == "status")
+        case kStatus:
             return status(value, depth);
-        if (key == "bluetooth_beacons")
+        case kBeacons:
             return beacons(value, depth);
-        if (key == "categories")
+        case kCategories:
             return categories(value, depth);
-        if (const std::optional<Slot> slot = LiveMapAssetMembers::assetSlot(key))
-            return scalar(value, depth, *slot);
-        if (key == "last_prestart" || key == "service_reminders")
-            return statusExtra(key, value, depth);
-        return validate(value, depth);
+        case kLastPrestart:
+        case kServiceReminders:
+            return statusExtra(action, value, depth);
+        case kOther:
+            return validate(value, depth);
+        default:
+            return scalar(value, depth, Slot(action));
+        }
     }
 
-    error_code statusExtra(std::string_view key, od::value value, int depth)
+    error_code statusExtra(int action, od::value value, int depth)
     {
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
-        if (key == "last_prestart")
+        if (action == kLastPrestart)
             members.prestartIsObject = type == od::json_type::object;
         else
             members.hasServiceReminders = type == od::json_type::array;
@@ -384,15 +530,16 @@ private:
         SIMDJSON_TRY(value.get_object().get(object));
         for (auto field : object) {
             std::string_view key;
-            SIMDJSON_TRY(field.unescaped_key().get(key));
+            SIMDJSON_TRY(readKey(field, key));
             od::value member;
             SIMDJSON_TRY(field.value().get(member));
-            if (key == "ignition_input_status")
+            const int action = locationAction(key);
+            if (action == kIgnition)
                 members.locationHasIgnition = true;
-            else if (key == "movement_trip_status")
+            else if (action == kMovement)
                 members.locationHasMovement = true;
-            const std::optional<Slot> slot = LiveMapAssetMembers::locationSlot(key);
-            SIMDJSON_TRY(slot ? scalar(member, depth + 1, *slot) : validate(member, depth + 1));
+            SIMDJSON_TRY(action < Slot::slotCount ? scalar(member, depth + 1, Slot(action))
+                                                  : validate(member, depth + 1));
         }
         return SUCCESS;
     }
@@ -453,7 +600,7 @@ private:
         SIMDJSON_TRY(element.get_object().get(object));
         for (auto field : object) {
             std::string_view key;
-            SIMDJSON_TRY(field.unescaped_key().get(key));
+            SIMDJSON_TRY(readKey(field, key));
             od::value member;
             SIMDJSON_TRY(field.value().get(member));
             SIMDJSON_TRY(member.type().get(type));
@@ -500,15 +647,17 @@ void check(error_code error)
         failUnexpectedData();
 }
 
-// The asset under `id`, or nullopt when `value` is not an object.
-std::optional<LiveMapAsset> readAsset(const QString &id, od::value value, const QByteArray &reply,
-                                      od::document &document)
+// The asset under `id`; when `value` is not an object, an empty record that
+// stands in for it and `isObject` false.
+LiveMapAsset readAsset(QString id, od::value value, const QByteArray &reply, od::document &document,
+                       bool &isObject)
 {
     od::json_type type;
     check(value.type().get(type));
-    if (type != od::json_type::object) {
+    isObject = type == od::json_type::object;
+    if (!isObject) {
         check(validate(value, 2));
-        return std::nullopt;
+        return LiveMapAsset::fromText(std::move(id), {}, {});
     }
     const char *start = nullptr;
     check(value.current_location().get(start));
@@ -518,11 +667,59 @@ std::optional<LiveMapAsset> readAsset(const QString &id, od::value value, const 
     check(walk.walk(object, 2));
     const char *next = nullptr;
     check(document.current_location().get(next));
-    LiveMapAsset asset = LiveMapAsset::fromText(id, spanOf(start, next), std::move(walk.members));
+    LiveMapAsset asset
+        = LiveMapAsset::fromText(std::move(id), spanOf(start, next), std::move(walk.members));
     if (walk.irregular)
-        return LiveMapAsset::fromJson(id, asset.json());
+        return LiveMapAsset::fromJson(asset.id(), asset.json());
     return asset;
 }
+
+// Where each key of a fleet reply first stood. Platforms list assets by
+// ascending numeric id, and while they do no key can repeat an earlier one:
+// only a reply that leaves that order pays for an index of its keys.
+class FleetKeys
+{
+public:
+    // Where the asset of `key` (as text, `id`) goes among `assets`, the
+    // assets of the keys before it: its earlier place, or the end.
+    qsizetype positionOf(std::string_view key, const QString &id, const QList<LiveMapAsset> &assets)
+    {
+        if (m_index.isEmpty()) {
+            const std::optional<quint64> number = canonicalNumber(key);
+            if (number && (assets.isEmpty() || *number > m_last)) {
+                m_last = *number;
+                return assets.size();
+            }
+            m_index.reserve(assets.size() * 2 + 16);
+            for (qsizetype i = 0; i < assets.size(); ++i)
+                m_index.insert(assets[i].id(), i);
+        }
+        const auto found = m_index.constFind(id);
+        if (found != m_index.cend())
+            return *found;
+        m_index.insert(id, assets.size());
+        return assets.size();
+    }
+
+private:
+    // The key as a number when it is one written without leading zeros or
+    // anything else, so that equal numbers are equal keys.
+    static std::optional<quint64> canonicalNumber(std::string_view key)
+    {
+        if (key.empty() || key.size() > 18 || (key.front() == '0' && key.size() > 1))
+            return std::nullopt;
+        quint64 number = 0;
+        for (const char c : key) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            number = number * 10 + quint64(c - '0');
+        }
+        return number;
+    }
+
+    quint64 m_last = 0;
+    QHash<QString, qsizetype> m_index;
+};
 
 } // namespace
 
@@ -558,45 +755,41 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
     od::object reply;
     check(openObject(text, document, reply));
 
-    // Nullopt for a value that is not an object, refused once the whole
+    QList<LiveMapAsset> assets;
+    // Where a value that is not an object stands, refused once the whole
     // reply is known to be JSON.
-    QList<std::optional<LiveMapAsset>> entries;
-    // Keyed by the parser's copies of the keys, which last as long as the
-    // document.
-    QHash<QByteArrayView, qsizetype> positions;
+    QSet<qsizetype> notObjects;
+    FleetKeys keys;
     for (auto field : reply) {
         std::string_view key;
-        check(field.unescaped_key().get(key));
+        check(readKey(field, key));
         od::value value;
         check(field.value().get(value));
         const char *start = nullptr;
-        const bool first = positions.isEmpty() && !value.current_location().get(start);
-        std::optional<LiveMapAsset> entry = readAsset(toQString(key), value, text, document);
+        const bool first = assets.isEmpty() && !value.current_location().get(start);
+        QString id = toQString(key);
+        const qsizetype position = keys.positionOf(key, id, assets);
+        bool isObject = false;
+        LiveMapAsset asset = readAsset(std::move(id), value, text, document, isObject);
         const char *next = nullptr;
         if (first && !document.current_location().get(next)) {
             // Assets are alike in size: the first tells about how many follow,
-            // and the index is built without growing step by step.
+            // and the list is built without growing step by step.
             const qsizetype count = text.size() / qMax<qsizetype>(next - start, 64) + 16;
-            positions.reserve(qMin(count, kMaxReservedAssets));
-            entries.reserve(qMin(count, kMaxReservedAssets));
+            assets.reserve(qMin(count, kMaxReservedAssets));
         }
-        const QByteArrayView id(key.data(), qsizetype(key.size()));
-        const auto found = positions.constFind(id);
-        if (found != positions.cend()) {
-            entries[*found] = std::move(entry);
-            continue;
-        }
-        positions.insert(id, entries.size());
-        entries.append(std::move(entry));
+        if (!isObject)
+            notObjects.insert(position);
+        else if (!notObjects.isEmpty())
+            notObjects.remove(position);
+        if (position < assets.size())
+            assets[position] = std::move(asset);
+        else
+            assets.append(std::move(asset));
     }
     check(requireEnd(document));
-    QList<LiveMapAsset> assets;
-    assets.reserve(entries.size());
-    for (std::optional<LiveMapAsset> &entry : entries) {
-        if (!entry)
-            return std::nullopt;
-        assets.append(std::move(*entry));
-    }
+    if (!notObjects.isEmpty())
+        return std::nullopt;
     return assets;
 }
 
@@ -616,7 +809,7 @@ std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
     bool valid = false;
     for (auto field : reply) {
         std::string_view key;
-        check(field.unescaped_key().get(key));
+        check(readKey(field, key));
         od::value value;
         check(field.value().get(value));
         if (key == "next_offset") {
@@ -659,7 +852,7 @@ std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
             std::optional<QString> assetId;
             for (auto member : object) {
                 std::string_view name;
-                check(member.unescaped_key().get(name));
+                check(readKey(member, name));
                 od::value memberValue;
                 check(member.value().get(memberValue));
                 if (name != "asset_id") {

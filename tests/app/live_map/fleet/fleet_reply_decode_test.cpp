@@ -115,6 +115,51 @@ TEST(FleetReplyDecodeTest, RepeatedKeysKeepTheirFirstPlaceAndLastValue)
     EXPECT_EQ(assets[1].id(), u"2");
 }
 
+// Keys are the same asset exactly when their unescaped texts are equal,
+// whichever order the reply lists them in.
+// Only texts with escapes go through unescaping; a bad escape is refused
+// wherever it stands, and a good one reads as its character.
+TEST(FleetReplyDecodeTest, EscapesAreCheckedWhereverTheyStand)
+{
+    for (const char *body :
+         {R"({"\x":{}})", R"({"1":{"\x":1}})", R"({"1":{"other":"\x"}})",
+          R"({"1":{"location":{"address":"a\x"}}})", R"({"1":{"categories":[{"id":"\q"}]}})"})
+        EXPECT_EQ(failureOf(body), kUnexpected) << body;
+    const QList<LiveMapAsset> assets = detail::decodeFleetReply(
+        reply(R"({"1":{"n\u0061me":"\"a\"","site_name":"b\\","reference":"c"}})"));
+    ASSERT_EQ(assets.size(), 1);
+    EXPECT_EQ(assets[0].name(), u"\"a\"");
+    EXPECT_EQ(assets[0].siteName(), QStringLiteral("b\\"));
+    EXPECT_EQ(assets[0].reference(), u"c");
+}
+
+TEST(FleetReplyDecodeTest, RepeatedKeysAreFoundInAnyOrder)
+{
+    const struct
+    {
+        QByteArray body;
+        QStringList ids;
+        QStringList names;
+    } cases[] = {
+        {R"({"1":{},"2":{},"1":{"name":"b"}})", {"1", "2"}, {"b", ""}},
+        {R"({"3":{},"10":{},"3":{"name":"b"}})", {"3", "10"}, {"b", ""}},
+        {R"({"5":{},"7":{},"6":{"name":"b"}})", {"5", "7", "6"}, {"", "", "b"}},
+        {R"({"1":{},"01":{"name":"b"}})", {"1", "01"}, {"", "b"}},
+        {R"({"1":{},"\u0031":{"name":"b"}})", {"1"}, {"b"}},
+        {R"({"a":{},"1":{},"a":{"name":"b"}})", {"a", "1"}, {"b", ""}},
+    };
+    for (const auto &c : cases) {
+        QStringList ids;
+        QStringList names;
+        for (const LiveMapAsset &asset : detail::decodeFleetReply(reply(c.body))) {
+            ids.append(asset.id());
+            names.append(asset.name());
+        }
+        EXPECT_EQ(ids, c.ids) << c.body.constData();
+        EXPECT_EQ(names, c.names) << c.body.constData();
+    }
+}
+
 // The decoder takes some members out of the text as it checks it; every
 // record must still read exactly as the one built from Qt's object.
 TEST(FleetReplyDecodeTest, DecodedRecordsReadLikeRecordsOfQtObjects)
