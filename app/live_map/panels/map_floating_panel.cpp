@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -48,6 +47,7 @@ MapFloatingPanel::MapFloatingPanel(MapFloatingPanelsController &controller,
     : QWidget(parent)
     , m_controller(controller)
     , m_kind(kind)
+    , m_dragging(controller, kind)
 {
     setObjectName(panelKey(QStringLiteral("map-panel-"), kind));
     setAttribute(Qt::WA_StyledBackground, false);
@@ -368,37 +368,6 @@ void MapFloatingPanel::paintEvent(QPaintEvent *event)
     painter.drawPixmap(QRectF(area), surface(ratio), source);
 }
 
-bool MapFloatingPanel::dragEvent(QEvent *event)
-{
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (mouse->button() != Qt::LeftButton || m_controller.isLocked(m_kind))
-            return false;
-        m_dragFrom = mouse->globalPosition();
-        m_drag->setCursor(Qt::ClosedHandCursor);
-        return true;
-    case QEvent::MouseMove: {
-        if (!m_dragFrom)
-            return false;
-        const QPointF now = mouse->globalPosition();
-        const QPointF delta = now - *m_dragFrom;
-        m_dragFrom = now;
-        m_controller.move(m_kind, delta);
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        if (!m_dragFrom)
-            return false;
-        m_dragFrom.reset();
-        m_controller.finishMove(m_kind);
-        m_drag->setCursor(m_controller.isLocked(m_kind) ? Qt::ArrowCursor : Qt::OpenHandCursor);
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool MapFloatingPanel::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -419,6 +388,6 @@ bool MapFloatingPanel::eventFilter(QObject *watched, QEvent *event)
             m_controller.bringToFront(m_kind);
     }
     if (watched == m_drag)
-        return dragEvent(event);
+        return m_dragging.handle(event, m_drag);
     return QWidget::eventFilter(watched, event);
 }

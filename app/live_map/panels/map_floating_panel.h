@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/live_map/map_floating_panel_layout.h"
+#include "app/live_map/panels/map_panel_drag.h"
 
 #include <QList>
 #include <QPixmap>
@@ -86,7 +87,6 @@ private:
     void refreshHeader();
     int controlExtent() const;
     void chooseMenuValue(const QString &value);
-    bool dragEvent(QEvent *event);
 
     MapFloatingPanelsController &m_controller;
     MapFloatingPanelKind m_kind;
@@ -105,7 +105,7 @@ private:
     QWidget *m_bodyBox = nullptr;
     QPointer<QWidget> m_body;
     QList<MapFloatingPanelResizeHandle *> m_handles;
-    std::optional<QPointF> m_dragFrom;
+    MapPanelDrag m_dragging;
     // The rounded surface as last drawn, for the size it was drawn at.
     const QPixmap &surface(qreal devicePixelRatio);
     QPixmap m_surface;

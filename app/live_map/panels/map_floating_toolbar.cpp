@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +39,7 @@ MapFloatingToolbar::MapFloatingToolbar(MapFloatingPanelsController &controller, 
     , m_controller(controller)
     , m_touch(touch)
     , m_controls(controls)
+    , m_dragging(controller, kKind)
 {
     setObjectName(u"map-controls-toolbar"_s);
     m_row = new QWidget;
@@ -162,44 +162,13 @@ QMenu *MapFloatingToolbar::openOptionsMenu()
     return menu;
 }
 
-bool MapFloatingToolbar::dragEvent(QEvent *event)
-{
-    const auto *mouse = static_cast<QMouseEvent *>(event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (mouse->button() != Qt::LeftButton || m_controller.isLocked(kKind))
-            return false;
-        m_dragFrom = mouse->globalPosition();
-        m_handle->setCursor(Qt::ClosedHandCursor);
-        return true;
-    case QEvent::MouseMove: {
-        if (!m_dragFrom)
-            return false;
-        const QPointF now = mouse->globalPosition();
-        const QPointF delta = now - *m_dragFrom;
-        m_dragFrom = now;
-        m_controller.move(kKind, delta);
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        if (!m_dragFrom)
-            return false;
-        m_dragFrom.reset();
-        m_controller.finishMove(kKind);
-        refreshLock();
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool MapFloatingToolbar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_handle) {
         const QEvent::Type type = event->type();
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove
             || type == QEvent::MouseButtonRelease)
-            return dragEvent(event);
+            return m_dragging.handle(event, m_handle);
     }
     // New controls measure once their layout ran; one new place per turn.
     if (watched == m_controls && event->type() == QEvent::LayoutRequest && !m_replaceQueued) {

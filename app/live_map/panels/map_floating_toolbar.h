@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/live_map/panels/map_panel_drag.h"
+
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
-
-#include <optional>
 
 class CVIconButton;
 class MapFloatingPanelsController;
@@ -49,7 +49,6 @@ private:
     int controlExtent() const;
     void refreshLock();
     void replace();
-    bool dragEvent(QEvent *event);
 
     MapFloatingPanelsController &m_controller;
     bool m_touch = false;
@@ -63,5 +62,5 @@ private:
     double m_minimumWidth = kMinimumWidth;
     bool m_placed = false;
     bool m_replaceQueued = false;
-    std::optional<QPointF> m_dragFrom;
+    MapPanelDrag m_dragging;
 };
