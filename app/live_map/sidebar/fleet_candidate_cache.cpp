@@ -6,7 +6,7 @@ FleetCandidateChange FleetCandidateCache::update(const MapFleetScope &scope,
                                                  const MapFleetFilters &filters, bool recordsOnly)
 {
     FleetCandidateChange change;
-    FilterKey key = keyOf(filters);
+    MapFleetFilters key = keyOf(filters);
     if (recordsOnly && m_filters == key && MapFleetScope::candidatesHoldOverTime(filters)
         && patch(scope, filters, change.replaced)) {
         change.full = false;
@@ -20,26 +20,11 @@ FleetCandidateChange FleetCandidateCache::update(const MapFleetScope &scope,
     return change;
 }
 
-FleetCandidateCache::FilterKey FleetCandidateCache::keyOf(const MapFleetFilters &filters)
+MapFleetFilters FleetCandidateCache::keyOf(const MapFleetFilters &filters)
 {
-    return {filters.categoryFilterKey,
-            filters.searchFilter,
-            filters.scopeFavouriteIds,
-            filters.watchlistRules,
-            filters.watchlistFacts,
-            filters.watchlistNow,
-            filters.selectedOnly,
-            filters.selectedAssetIds,
-            filters.statusFilters,
-            filters.clusterAssetIds,
-            filters.bucketAssetIds,
-            filters.powerFilter,
-            filters.search,
-            filters.fleetTable,
-            filters.fleetSort,
-            filters.fleetSortAscending,
-            filters.assetSort,
-            filters.ordered};
+    MapFleetFilters key = filters;
+    key.now = {};
+    return key;
 }
 
 bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilters &filters,

@@ -36,30 +36,7 @@ public:
 
 private:
     // The filters, but for their clock.
-    struct FilterKey
-    {
-        std::optional<QString> categoryFilterKey;
-        std::optional<MapFleetSearchFilter> searchFilter;
-        QSet<QString> scopeFavouriteIds;
-        QList<MapWatchlistRule> watchlistRules;
-        const NativeWatchlistFactsSnapshot *watchlistFacts = nullptr;
-        QDateTime watchlistNow;
-        bool selectedOnly = false;
-        QSet<QString> selectedAssetIds;
-        LiveMapStatusSet statusFilters;
-        std::optional<QSet<QString>> clusterAssetIds;
-        std::optional<QSet<QString>> bucketAssetIds;
-        MapPowerFilter powerFilter = MapPowerFilter::all;
-        QString search;
-        bool fleetTable = false;
-        QString fleetSort;
-        bool fleetSortAscending = true;
-        MapAssetSort assetSort = MapAssetSort::reference;
-        bool ordered = true;
-
-        bool operator==(const FilterKey &) const = default;
-    };
-    static FilterKey keyOf(const MapFleetFilters &filters);
+    static MapFleetFilters keyOf(const MapFleetFilters &filters);
     bool patch(const MapFleetScope &scope, const MapFleetFilters &filters,
                QList<qsizetype> &replaced);
     // Each source place's candidate place, -1 for assets filtered out.
@@ -67,7 +44,7 @@ private:
 
     // The source's records the candidates were taken from.
     QList<LiveMapAsset> m_source;
-    std::optional<FilterKey> m_filters;
+    std::optional<MapFleetFilters> m_filters;
     QList<LiveMapAsset> m_candidates;
     std::optional<std::vector<qsizetype>> m_places;
 };

@@ -87,6 +87,8 @@ struct MapFleetFilters
     bool ordered = true;
     // Taken once for a whole pass (local clock).
     QDateTime now = QDateTime::currentDateTime();
+
+    bool operator==(const MapFleetFilters &) const = default;
 };
 
 // The tree node the fleet is narrowed to, as the screen keeps it: valid only
