@@ -6,10 +6,9 @@
 // showing (with the bootstrap and the platform's own work on the reply) is a
 // counter beside it.
 #include "app/live_map/canvas/live_map_canvas.h"
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/map_keep_awake.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "bench_demo_platform.h"
+#include "bench_map_screen.h"
 #include "bench_ratios.h"
 #include "tests/support/async.h"
 #include "toolkit/map/tile_map_widget.h"
@@ -68,16 +67,8 @@ private:
 void BM_OpenMapTabUntilFirstPaintedMarkers(benchmark::State &state)
 {
     for (auto _ : state) {
-        LiveMapApi api(benchDemoSession().origin, &readBenchSession);
-        LiveMapScreenInputs inputs;
-        inputs.api = &api;
-        LiveMapScreenOptions options;
-        options.basemap = &benchDemoBasemap;
-        options.tileCacheParent = g_cacheParent;
-        MapKeepAwake keepAwake;
-        options.keepAwake = &keepAwake;
-        LiveMapScreen screen(std::move(inputs), options);
-        screen.resize(1600, 1000);
+        BenchMapScreen bench(g_cacheParent);
+        LiveMapScreen &screen = bench.screen;
 
         QElapsedTimer clock;
         clock.start();

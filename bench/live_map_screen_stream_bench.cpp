@@ -9,9 +9,9 @@
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/live_map_controller.h"
-#include "app/live_map/map_keep_awake.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "bench_demo_platform.h"
+#include "bench_map_screen.h"
 #include "bench_ratios.h"
 #include "tests/support/async.h"
 #include "toolkit/map/tile_layer.h"
@@ -63,16 +63,8 @@ BENCHMARK(BM_LiveFleetControllerAlone)
 void BM_WholeMapScreen(benchmark::State &state)
 {
     for (auto _ : state) {
-        LiveMapApi api(benchDemoSession().origin, &readBenchSession);
-        LiveMapScreenInputs inputs;
-        inputs.api = &api;
-        LiveMapScreenOptions options;
-        options.basemap = &benchDemoBasemap;
-        options.tileCacheParent = g_cacheParent;
-        MapKeepAwake keepAwake;
-        options.keepAwake = &keepAwake;
-        LiveMapScreen screen(std::move(inputs), options);
-        screen.resize(1600, 1000);
+        BenchMapScreen bench(g_cacheParent);
+        LiveMapScreen &screen = bench.screen;
         screen.show();
         LiveMapScreenState &screenState = screen.state();
         const bool loaded = awaitCondition(
