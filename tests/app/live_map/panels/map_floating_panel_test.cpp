@@ -2,10 +2,10 @@
 #include "app/live_map/panels/map_floating_panel_resize_handle.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/widgets/cv_icon_button.h"
+#include "tests/support/mouse.h"
 
 #include <QApplication>
 #include <QMenu>
-#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,6 @@ namespace {
 using Kind = MapFloatingPanelKind;
 
 const QRectF kArea(0, 0, 1000, 700);
-
-void send(QWidget *target, QEvent::Type type, const QPoint &local)
-{
-    const QPointF global = target->mapToGlobal(QPointF(local));
-    const Qt::MouseButtons buttons
-        = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
 
 // A map-sized host with one panel in it, re-placed whenever the controller
 // changes as the screen does.
@@ -107,9 +98,9 @@ TEST(MapFloatingPanelTest, DraggingTheTitleMovesThePanelUnlessLocked)
     Host host;
     QWidget *drag = host.part(QStringLiteral("map-panel-drag-fleet"));
     ASSERT_TRUE(drag && drag->isVisible());
-    send(drag, QEvent::MouseButtonPress, QPoint(40, 10));
-    send(drag, QEvent::MouseMove, QPoint(140, 60));
-    send(drag, QEvent::MouseButtonRelease, QPoint(140, 60));
+    sendLeftMouse(drag, QEvent::MouseButtonPress, QPoint(40, 10));
+    sendLeftMouse(drag, QEvent::MouseMove, QPoint(140, 60));
+    sendLeftMouse(drag, QEvent::MouseButtonRelease, QPoint(140, 60));
     EXPECT_EQ(host.panel->geometry(), QRect(120, 70, 360, 500));
     EXPECT_EQ(QRect(host.body->mapTo(host.panel, QPoint()), host.body->size()),
               QRect(0, 36, 360, 464))
@@ -118,9 +109,9 @@ TEST(MapFloatingPanelTest, DraggingTheTitleMovesThePanelUnlessLocked)
     host.part<CVIconButton>(QStringLiteral("map-panel-lock-fleet"))->click();
     ASSERT_TRUE(host.controller.isLocked(Kind::fleet));
     EXPECT_FALSE(host.part(QStringLiteral("map-panel-resize-corner-fleet"))->isVisible());
-    send(drag, QEvent::MouseButtonPress, QPoint(40, 10));
-    send(drag, QEvent::MouseMove, QPoint(0, 0));
-    send(drag, QEvent::MouseButtonRelease, QPoint(0, 0));
+    sendLeftMouse(drag, QEvent::MouseButtonPress, QPoint(40, 10));
+    sendLeftMouse(drag, QEvent::MouseMove, QPoint(0, 0));
+    sendLeftMouse(drag, QEvent::MouseButtonRelease, QPoint(0, 0));
     EXPECT_EQ(host.panel->geometry(), QRect(120, 70, 360, 500));
 }
 
@@ -130,9 +121,9 @@ TEST(MapFloatingPanelTest, CornerGripResizesAndCollapseHidesBodyAndGrips)
     auto *corner
         = host.part<MapFloatingPanelResizeHandle>(QStringLiteral("map-panel-resize-corner-fleet"));
     ASSERT_TRUE(corner && corner->isVisible());
-    send(corner, QEvent::MouseButtonPress, QPoint(4, 4));
-    send(corner, QEvent::MouseMove, QPoint(44, 24));
-    send(corner, QEvent::MouseButtonRelease, QPoint(44, 24));
+    sendLeftMouse(corner, QEvent::MouseButtonPress, QPoint(4, 4));
+    sendLeftMouse(corner, QEvent::MouseMove, QPoint(44, 24));
+    sendLeftMouse(corner, QEvent::MouseButtonRelease, QPoint(44, 24));
     EXPECT_EQ(host.panel->geometry(), QRect(20, 20, 400, 520));
 
     host.part<CVIconButton>(QStringLiteral("map-panel-collapse-fleet"))->click();
@@ -150,8 +141,8 @@ TEST(MapFloatingPanelTest, APressAnywhereRaisesThePanel)
     auto *other = new MapFloatingPanel(host.controller, Kind::details, &host.map);
     other->place(kArea, QRectF(600, 20, 360, 500));
     ASSERT_EQ(host.controller.ordered({Kind::fleet, Kind::details}).last(), Kind::details);
-    send(host.body, QEvent::MouseButtonPress, QPoint(10, 10));
-    send(host.body, QEvent::MouseButtonRelease, QPoint(10, 10));
+    sendLeftMouse(host.body, QEvent::MouseButtonPress, QPoint(10, 10));
+    sendLeftMouse(host.body, QEvent::MouseButtonRelease, QPoint(10, 10));
     EXPECT_EQ(host.controller.ordered({Kind::fleet, Kind::details}).last(), Kind::fleet);
 }
 

@@ -1,12 +1,12 @@
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/live_map/panels/map_floating_toolbar.h"
 #include "app/widgets/cv_icon_button.h"
+#include "tests/support/mouse.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -29,15 +29,6 @@ public:
 private:
     int m_width;
 };
-
-void send(QWidget *target, QEvent::Type type, const QPoint &local)
-{
-    const QPointF global = target->mapToGlobal(QPointF(local));
-    const Qt::MouseButtons buttons
-        = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
 
 // A map with the bar over it, placed again with its initial rectangle
 // whenever the controller changes, as the screen does.
@@ -114,9 +105,9 @@ TEST(MapFloatingToolbarTest, FollowsItsInitialRectangleUntilMovedAndRestoresASav
 
     auto *handle = host.part<QLabel>(QStringLiteral("map-controls-drag"));
     ASSERT_TRUE(handle);
-    send(handle, QEvent::MouseButtonPress, QPoint(5, 5));
-    send(handle, QEvent::MouseMove, QPoint(5 - 100, 5 + 50));
-    send(handle, QEvent::MouseButtonRelease, QPoint(5 - 100, 5 + 50));
+    sendLeftMouse(handle, QEvent::MouseButtonPress, QPoint(5, 5));
+    sendLeftMouse(handle, QEvent::MouseMove, QPoint(5 - 100, 5 + 50));
+    sendLeftMouse(handle, QEvent::MouseButtonRelease, QPoint(5 - 100, 5 + 50));
     EXPECT_EQ(host.bar->geometry().right() + 1, 760);
     EXPECT_EQ(host.bar->y(), 150);
     EXPECT_EQ(host.bar->width(), width) << "a drag moves it, never resizes it";
@@ -150,9 +141,9 @@ TEST(MapFloatingToolbarTest, ALockedBarIgnoresDragsButDocksAndResets)
     EXPECT_EQ(lock->toolTip(), QStringLiteral("Unlock map controls"));
     EXPECT_EQ(handle->toolTip(), QStringLiteral("Unlock map controls to move them"));
     const QRect before = host.bar->geometry();
-    send(handle, QEvent::MouseButtonPress, QPoint(5, 5));
-    send(handle, QEvent::MouseMove, QPoint(-200, 5));
-    send(handle, QEvent::MouseButtonRelease, QPoint(-200, 5));
+    sendLeftMouse(handle, QEvent::MouseButtonPress, QPoint(5, 5));
+    sendLeftMouse(handle, QEvent::MouseMove, QPoint(-200, 5));
+    sendLeftMouse(handle, QEvent::MouseButtonRelease, QPoint(-200, 5));
     EXPECT_EQ(host.bar->geometry(), before);
 
     QMenu *menu = host.bar->openOptionsMenu();

@@ -21,6 +21,7 @@
 #include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/mouse.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/map/tile_map_widget.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
@@ -30,7 +31,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -45,15 +45,6 @@ TileUrlTemplate panelsBasemap(const QString &, const LiveMapBootstrap &)
 {
     return TileUrlTemplate(DemoPlatformFixture::instance().origin().toString()
                            + QStringLiteral("/tiles/standard/{z}/{x}/{y}.png"));
-}
-
-void mouse(QWidget *target, QEvent::Type type, const QPoint &local)
-{
-    const QPointF global = target->mapToGlobal(QPointF(local));
-    const Qt::MouseButtons buttons
-        = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
 }
 
 // The live map at 1280 x 800 on the demo platform, with one asset's
@@ -120,9 +111,9 @@ protected:
         QWidget *drag = panel->findChild<QWidget *>(name);
         ASSERT_TRUE(drag && drag->isVisible());
         const QPoint start(60, 10);
-        mouse(drag, QEvent::MouseButtonPress, start);
-        mouse(drag, QEvent::MouseMove, start + offset);
-        mouse(drag, QEvent::MouseButtonRelease, start + offset);
+        sendLeftMouse(drag, QEvent::MouseButtonPress, start);
+        sendLeftMouse(drag, QEvent::MouseMove, start + offset);
+        sendLeftMouse(drag, QEvent::MouseButtonRelease, start + offset);
     }
 
     QStringList savedPanels() const
@@ -274,9 +265,9 @@ TEST_F(LiveMapPanelsTest, aDragEndingNearTheMapEdgeSnapsToItWhenSnappingIsOn)
     ASSERT_TRUE(drag && drag->isVisible());
     const auto dragBy = [&](QPoint offset) {
         const QPoint start(60, 10);
-        mouse(drag, QEvent::MouseButtonPress, start);
-        mouse(drag, QEvent::MouseMove, start + offset);
-        mouse(drag, QEvent::MouseButtonRelease, start + offset);
+        sendLeftMouse(drag, QEvent::MouseButtonPress, start);
+        sendLeftMouse(drag, QEvent::MouseMove, start + offset);
+        sendLeftMouse(drag, QEvent::MouseButtonRelease, start + offset);
     };
     dragBy(QPoint(200, 60));
     ASSERT_TRUE(awaitCondition([&] { return fleet()->x() == int(area.left()) + 200; }));
