@@ -114,19 +114,12 @@ LiveMapController::~LiveMapController()
 
 // --- What screens read ---
 
-const QList<LiveMapAsset> &LiveMapController::assets() const
-{
-    if (!m_assetsCache)
-        m_assetsCache.emplace(m_fleet.cbegin(), m_fleet.cend());
-    return *m_assetsCache;
-}
-
 std::optional<LiveMapAsset> LiveMapController::assetById(const QString &id) const
 {
     const auto found = m_fleetIndex.constFind(id.toUtf8());
     if (found == m_fleetIndex.cend())
         return std::nullopt;
-    return m_fleet[*found];
+    return m_fleet.at(*found);
 }
 
 QList<LiveMapAsset> LiveMapController::heardBy(const QString &receiverId) const
@@ -134,8 +127,8 @@ QList<LiveMapAsset> LiveMapController::heardBy(const QString &receiverId) const
     if (!m_heard || m_heard->beaconRevision != m_beaconRevision
         || m_heard->receiverId != receiverId) {
         HeardAssets heard {m_beaconRevision, receiverId, {}};
-        for (std::size_t index = 0; index < m_fleet.size(); ++index) {
-            const LiveMapAsset &asset = m_fleet[index];
+        for (qsizetype index = 0; index < m_fleet.size(); ++index) {
+            const LiveMapAsset &asset = m_fleet.at(index);
             if (asset.id() == receiverId)
                 continue;
             const std::optional<ToolReader> &reader = asset.latestBeaconReader();
@@ -146,8 +139,8 @@ QList<LiveMapAsset> LiveMapController::heardBy(const QString &receiverId) const
     }
     QList<LiveMapAsset> assets;
     assets.reserve(qsizetype(m_heard->indices.size()));
-    for (std::size_t index : m_heard->indices)
-        assets.append(m_fleet[index]);
+    for (qsizetype index : m_heard->indices)
+        assets.append(m_fleet.at(index));
     return assets;
 }
 
@@ -598,6 +591,7 @@ void LiveMapController::merge(const LiveMapMessage &message, quint64 generation)
                 = m_fleetIndex.constFind(QByteArray::fromRawData(id.data(), qsizetype(id.size())));
             if (found == m_fleetIndex.cend())
                 return;
+            // Copies the list first while someone holds a copy of it.
             LiveMapAsset &asset = m_fleet[*found];
             if (update.contains(kBeaconsKey))
                 ++m_beaconRevision;
@@ -607,13 +601,13 @@ void LiveMapController::merge(const LiveMapMessage &message, quint64 generation)
         });
     } catch (const LiveMapFormatException &) {
         if (changed)
-            _invalidateAssetsCache(true);
+            fleetChanged(true);
         _connectionLost(generation, std::current_exception());
         return;
     }
     if (!changed)
         return;
-    _invalidateAssetsCache(true);
+    fleetChanged(true);
     _scheduleLiveNotify();
 }
 
@@ -768,15 +762,18 @@ void LiveMapController::staleSweepTick()
     const QDateTime now = m_settings.clock();
     bool changed = false;
     bool hasBeacons = false;
-    for (LiveMapAsset &asset : m_fleet) {
-        if (asset.effectiveStatus(now) != asset.status()) {
-            asset.demoteStaleInPlace(now);
-            changed = true;
-        }
+    // Read through const access: only a record that changes may copy the
+    // list from its other holders.
+    for (qsizetype index = 0; index < m_fleet.size(); ++index) {
+        const LiveMapAsset &asset = m_fleet.at(index);
         hasBeacons = hasBeacons || !asset.bluetoothBeacons().isEmpty();
+        if (asset.effectiveStatus(now) == asset.status())
+            continue;
+        m_fleet[index].demoteStaleInPlace(now);
+        changed = true;
     }
     if (changed)
-        _invalidateAssetsCache(false);
+        fleetChanged(false);
     if (changed || hasBeacons)
         notify();
     _refreshBeaconSightings(m_loadGeneration);
@@ -857,15 +854,17 @@ QCoro::Task<void> LiveMapController::_refreshBeaconSightings(quint64 generation)
 
 void LiveMapController::replaceBeacons(const QHash<QString, QJsonArray> &sightings, bool stripAll)
 {
-    for (LiveMapAsset &asset : m_fleet) {
+    for (qsizetype index = 0; index < m_fleet.size(); ++index) {
+        const LiveMapAsset &asset = m_fleet.at(index);
         const auto found = sightings.constFind(asset.id());
-        if (!stripAll && found != sightings.cend())
-            asset = asset.merge(beaconsPatch(*found));
-        else if (!asset.bluetoothBeacons().isEmpty())
-            asset = asset.merge(beaconsPatch(QJsonArray()));
+        const bool sighted = !stripAll && found != sightings.cend();
+        if (!sighted && asset.bluetoothBeacons().isEmpty())
+            continue;
+        LiveMapAsset merged = asset.merge(beaconsPatch(sighted ? *found : QJsonArray()));
+        m_fleet[index] = std::move(merged);
     }
     ++m_beaconRevision;
-    _invalidateAssetsCache(false);
+    fleetChanged(false);
     notify();
 }
 
@@ -873,21 +872,23 @@ void LiveMapController::replaceBeacons(const QHash<QString, QJsonArray> &sightin
 
 void LiveMapController::replaceAssets(const QList<LiveMapAsset> &assets, bool stamp)
 {
-    m_fleet.clear();
+    // A new list: holders of the old one keep it as it was.
+    QList<LiveMapAsset> fleet;
     m_fleetIndex.clear();
-    m_fleet.reserve(static_cast<std::size_t>(assets.size()));
+    fleet.reserve(assets.size());
     for (const LiveMapAsset &asset : assets) {
         QByteArray id = asset.id().toUtf8();
         const auto found = m_fleetIndex.constFind(id);
         if (found != m_fleetIndex.cend()) {
-            m_fleet[*found] = asset;
+            fleet[*found] = asset;
             continue;
         }
-        m_fleetIndex.insert(std::move(id), m_fleet.size());
-        m_fleet.push_back(asset);
+        m_fleetIndex.insert(std::move(id), fleet.size());
+        fleet.append(asset);
     }
+    m_fleet = std::move(fleet);
     ++m_beaconRevision;
-    _invalidateAssetsCache(stamp);
+    fleetChanged(stamp);
 }
 
 void LiveMapController::emptyFleet()
@@ -895,9 +896,8 @@ void LiveMapController::emptyFleet()
     replaceAssets({}, false);
 }
 
-void LiveMapController::_invalidateAssetsCache(bool stamp)
+void LiveMapController::fleetChanged(bool stamp)
 {
-    m_assetsCache.reset();
     ++m_revision;
     if (stamp)
         m_updatedAt = m_settings.clock();

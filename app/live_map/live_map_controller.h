@@ -87,8 +87,10 @@ public:
     const std::optional<QStringList> &assetIds() const { return m_assetIds; }
     const std::optional<MapFavouriteRef> &focusedAsset() const { return m_focusedAsset; }
     const QSet<QString> &unavailableAssetIds() const { return m_unavailableAssetIds; }
-    // In fleet order; built once per change.
-    const QList<LiveMapAsset> &assets() const;
+    // In fleet order: the fleet itself, changed in place. A copy held past
+    // the next change costs that change a copy of the whole list, so
+    // holders keep the records they need rather than the list.
+    const QList<LiveMapAsset> &assets() const { return m_fleet; }
     std::optional<LiveMapAsset> assetById(const QString &id) const;
     // Grows at every change of the fleet; keys caches of derived lists.
     quint64 revision() const { return m_revision; }
@@ -221,7 +223,8 @@ private:
     void replaceBeacons(const QHash<QString, QJsonArray> &sightings, bool stripAll);
 
     void emptyFleet();
-    void _invalidateAssetsCache(bool stamp);
+    // A new revision; `stamp` also marks the fleet as updated now.
+    void fleetChanged(bool stamp);
 
     QPointer<LiveMapApi> m_api;
     Settings m_settings;
@@ -230,10 +233,9 @@ private:
     std::optional<MapFavouriteRef> m_focusedAsset;
     QSet<QString> m_unavailableAssetIds;
 
-    std::vector<LiveMapAsset> m_fleet;
+    QList<LiveMapAsset> m_fleet;
     // Keyed by the UTF-8 of the ids, as the stream names them.
-    QHash<QByteArray, std::size_t> m_fleetIndex;
-    mutable std::optional<QList<LiveMapAsset>> m_assetsCache;
+    QHash<QByteArray, qsizetype> m_fleetIndex;
     quint64 m_revision = 0;
     // Grows whenever an asset's tags may have changed.
     quint64 m_beaconRevision = 0;
@@ -241,7 +243,7 @@ private:
     {
         quint64 beaconRevision = 0;
         QString receiverId;
-        std::vector<std::size_t> indices;
+        std::vector<qsizetype> indices;
     };
     mutable std::optional<HeardAssets> m_heard;
     std::optional<QDateTime> m_updatedAt;

@@ -106,7 +106,7 @@ QCoro::Task<void> LiveMapController::_loadAssetSelection(quint64 generation, boo
     QPointer<LiveMapController> self(this);
     auto current = [&] { return self && _current(generation); };
     const QStringList wanted = *m_assetIds;
-    beginLoad(m_fleet.empty() && !wanted.isEmpty());
+    beginLoad(m_fleet.isEmpty() && !wanted.isEmpty());
 
     std::exception_ptr failure;
     try {
@@ -287,7 +287,7 @@ QCoro::Task<void> LiveMapController::_loadSearchClient(quint64 generation, bool 
 {
     QPointer<LiveMapController> self(this);
     auto current = [&] { return self && _current(generation); };
-    beginLoad(m_fleet.empty());
+    beginLoad(m_fleet.isEmpty());
 
     std::exception_ptr failure;
     try {
@@ -323,7 +323,7 @@ QCoro::Task<void> LiveMapController::_loadAllClients(quint64 generation, bool fo
     QPointer<LiveMapController> self(this);
     auto current = [&] { return self && _current(generation); };
     // A routine poll of a shown fleet stays live while it reads.
-    beginLoad(m_fleet.empty(), !m_fleet.empty() && !forceBootstrap);
+    beginLoad(m_fleet.isEmpty(), !m_fleet.isEmpty() && !forceBootstrap);
 
     std::exception_ptr failure;
     try {

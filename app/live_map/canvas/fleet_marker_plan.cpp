@@ -126,36 +126,60 @@ FleetMarkerFacts factsOf(const LiveMapAsset &asset, const QDateTime &now, qint64
     return facts;
 }
 
-// The marker list of `visible` and `followed`; `placeOf`, when given, gets
-// each visible asset's place in it (-1 for those left out).
+// Where makeMarkerList() tells what went where: each visible asset's place
+// in the list, or -1 minus its place in `leftOut`.
+struct MarkerPlaces
+{
+    QList<qsizetype> &placeOf;
+    QList<LiveMapAsset> &leftOut;
+};
+
+qsizetype leftOutPlace(qsizetype placeOf)
+{
+    return -1 - placeOf;
+}
+
+// The marker list of `visible` and `followed`, and with `places` where each
+// visible asset went.
 QList<LiveMapAsset> makeMarkerList(const QList<LiveMapAsset> &visible,
                                    const std::optional<LiveMapAsset> &followed,
-                                   FleetMarkerOrder *order, QList<qsizetype> *placeOf)
+                                   FleetMarkerOrder *order, std::optional<MarkerPlaces> places)
 {
     QList<LiveMapAsset> list;
     list.reserve(visible.size() + 1);
     // The visible index of each entry of `list` (-1 for the followed asset).
     QList<qsizetype> sources;
-    if (placeOf) {
-        placeOf->fill(-1, visible.size());
+    if (places) {
+        places->placeOf.resize(visible.size());
+        places->leftOut.clear();
         sources.reserve(visible.size() + 1);
     }
+    const auto leaveOut = [&](qsizetype index) {
+        if (!places)
+            return;
+        places->placeOf[index] = leftOutPlace(places->leftOut.size());
+        places->leftOut.append(visible[index]);
+    };
     bool followedSeen = false;
     for (qsizetype index = 0; index < visible.size(); ++index) {
         const LiveMapAsset &asset = visible[index];
-        if (!asset.hasMapPosition())
+        if (!asset.hasMapPosition()) {
+            leaveOut(index);
             continue;
+        }
         if (followed && asset.id() == followed->id())
             followedSeen = true;
-        if (!asset.hasPosition())
+        if (!asset.hasPosition()) {
+            leaveOut(index);
             continue;
+        }
         list.append(asset);
-        if (placeOf)
+        if (places)
             sources.append(index);
     }
     if (followed && !followedSeen && followed->hasMapPosition() && followed->hasPosition()) {
         list.append(*followed);
-        if (placeOf)
+        if (places)
             sources.append(-1);
     }
     const auto byId = [](const LiveMapAsset &a, const LiveMapAsset &b) { return a.id() < b.id(); };
@@ -183,10 +207,24 @@ QList<LiveMapAsset> makeMarkerList(const QList<LiveMapAsset> &visible,
     for (qsizetype place = 0; place < sorted->size(); ++place) {
         const qsizetype index = sorted->at(place);
         ordered.append(list[index]);
-        if (placeOf && sources[index] >= 0)
-            (*placeOf)[sources[index]] = place;
+        if (places && sources[index] >= 0)
+            places->placeOf[sources[index]] = place;
     }
     return ordered;
+}
+
+// Reads again the facts that `now` moved, and learns for how long they all
+// hold.
+void refreshFacts(FleetMarkerSource &source, const QDateTime &now)
+{
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    FleetMarkerFactsSpan hold;
+    for (qsizetype place = 0; place < source.facts.size(); ++place) {
+        if (!source.facts.at(place).holdsAt(nowMs))
+            source.facts[place] = factsOf(source.markerList.at(place), now, nowMs);
+        hold.narrowTo(source.facts.at(place));
+    }
+    source.factsHold = hold;
 }
 
 // Brings `source` up to `visible` when it holds the same assets in the same
@@ -194,35 +232,38 @@ QList<LiveMapAsset> makeMarkerList(const QList<LiveMapAsset> &visible,
 bool updateInPlace(FleetMarkerSource &source, const QList<LiveMapAsset> &visible,
                    const QDateTime &now)
 {
-    if (!source.kept || source.visible.size() != visible.size()
-        || source.placeOf.size() != visible.size()
+    if (!source.kept || source.placeOf.size() != visible.size()
         || source.facts.size() != source.markerList.size())
         return false;
+    // Read without detaching: the markers may still share the list.
+    const QList<LiveMapAsset> &listed = source.markerList;
+    const QList<LiveMapAsset> &leftOut = source.leftOut;
     std::vector<qsizetype> changed;
     for (qsizetype index = 0; index < visible.size(); ++index) {
         const LiveMapAsset &asset = visible[index];
-        const LiveMapAsset &was = source.visible[index];
+        const qsizetype place = source.placeOf[index];
+        const LiveMapAsset &was = place >= 0 ? listed[place] : leftOut[leftOutPlace(place)];
         if (asset.sharesDataWith(was))
             continue;
         const bool shown = asset.hasMapPosition() && asset.hasPosition();
-        if (asset.id() != was.id() || shown != (source.placeOf[index] >= 0))
+        if (asset.id() != was.id() || shown != (place >= 0))
             return false;
         changed.push_back(index);
     }
     const qint64 nowMs = now.toMSecsSinceEpoch();
     for (qsizetype index : changed) {
         const qsizetype place = source.placeOf[index];
-        if (place < 0)
+        if (place < 0) {
+            source.leftOut[leftOutPlace(place)] = visible[index];
             continue;
+        }
         source.markerList[place] = visible[index];
         source.facts[place] = factsOf(visible[index], now, nowMs);
+        source.factsHold.narrowTo(source.facts.at(place));
     }
     // Time moves colours too: a status falls back once its report is old.
-    for (qsizetype place = 0; place < source.facts.size(); ++place) {
-        if (!source.facts[place].holdsAt(nowMs))
-            source.facts[place] = factsOf(source.markerList[place], now, nowMs);
-    }
-    source.visible = visible;
+    if (!source.factsHold.holdsAt(nowMs))
+        refreshFacts(source, now);
     return true;
 }
 
@@ -286,13 +327,17 @@ void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset
 {
     if (!followed && updateInPlace(source, visible, now))
         return;
-    source.markerList
-        = makeMarkerList(visible, followed, &source.order, followed ? nullptr : &source.placeOf);
+    std::optional<MarkerPlaces> places;
+    if (!followed)
+        places.emplace(MarkerPlaces {source.placeOf, source.leftOut});
+    source.markerList = makeMarkerList(visible, followed, &source.order, places);
     source.facts = fleetMarkerFacts(source.markerList, now);
+    refreshFacts(source, now);
     source.kept = !followed;
-    source.visible = followed ? QList<LiveMapAsset>() : visible;
-    if (followed)
+    if (followed) {
         source.placeOf.clear();
+        source.leftOut.clear();
+    }
 }
 
 QString FleetMarker::key() const
@@ -331,7 +376,7 @@ QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
                                     const std::optional<LiveMapAsset> &followed,
                                     FleetMarkerOrder *order)
 {
-    return makeMarkerList(visible, followed, order, nullptr);
+    return makeMarkerList(visible, followed, order, std::nullopt);
 }
 
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,

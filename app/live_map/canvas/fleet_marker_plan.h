@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -52,6 +53,24 @@ struct FleetMarkerFacts
 
 // One per asset of the marker list, in the same order.
 using FleetMarkerFactsList = QList<FleetMarkerFacts>;
+
+// The instants at which every fact of a list holds, from `from` (inside)
+// to `until` (outside), or narrower: a clock inside it needs no colour read
+// again, and the list need not be walked to learn so.
+struct FleetMarkerFactsSpan
+{
+    qint64 from = std::numeric_limits<qint64>::min();
+    qint64 until = std::numeric_limits<qint64>::max();
+
+    void narrowTo(const FleetMarkerFacts &facts)
+    {
+        if (facts.fallenBack)
+            from = std::max(from, facts.fallbackFrom);
+        else
+            until = std::min(until, facts.fallbackFrom);
+    }
+    bool holdsAt(qint64 nowMs) const { return from <= nowMs && nowMs < until; }
+};
 
 FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, const QDateTime &now);
 
@@ -117,12 +136,16 @@ struct FleetMarkerSource
 {
     QList<LiveMapAsset> markerList;
     FleetMarkerFactsList facts;
-    // What they were made from: the visible assets (held, so that a record
-    // merged into since has data of its own) and each one's place in the
-    // marker list (-1 when left out); `kept` when they were made without a
+    // Where each visible asset went: its place in the marker list, or, for
+    // one left out, -1 minus its place in `leftOut`. Between them the two
+    // lists hold every visible record they were made from, so that a record
+    // merged into since has data of its own; the visible list itself is not
+    // held, since its owner changes it in place and a held copy would make
+    // the owner copy it whole. `kept` when they were made without a
     // followed asset, so that the next list may start from them.
-    QList<LiveMapAsset> visible;
     QList<qsizetype> placeOf;
+    QList<LiveMapAsset> leftOut;
+    FleetMarkerFactsSpan factsHold;
     bool kept = false;
     FleetMarkerOrder order;
 };

@@ -587,7 +587,7 @@ bool LiveMapScreenState::allClientFavourites() const
     return m_favouritesOnly && accountFavouritesAvailable();
 }
 
-QList<LiveMapAsset> LiveMapScreenState::shownAssets() const
+const QList<LiveMapAsset> &LiveMapScreenState::shownAssets() const
 {
     return allClientFavourites() ? _allFavourites->assets() : _data->assets();
 }

@@ -257,8 +257,9 @@ public:
     // The re-read, when one is due and may start now.
     QCoro::Task<> _readSyncedFavourites();
     // The assets the map and the list show now, and a number that changes
-    // whenever they do.
-    QList<LiveMapAsset> shownAssets() const;
+    // whenever they do. The list is its source's own, changed in place:
+    // keep records, not the list.
+    const QList<LiveMapAsset> &shownAssets() const;
     quint64 shownRevision() const;
 
     // --- Selection, following and the camera ---

@@ -161,7 +161,9 @@ TEST(FleetMarkerPlanTest, AKeptOrderServesOnlyTheSameAssetsInTheSameOrder)
 }
 
 // A kept source, brought up to date after each change of the fleet or the
-// clock, says what a list and facts made afresh would say.
+// clock, says what a list and facts made afresh would say, and holds the
+// records without holding the visible list, which its owner changes in
+// place.
 TEST(FleetMarkerPlanTest, AKeptSourceMatchesAFreshListAndFacts)
 {
     const QDateTime start = canvas_test::now();
@@ -171,6 +173,7 @@ TEST(FleetMarkerPlanTest, AKeptSourceMatchesAFreshListAndFacts)
     const auto expectFresh = [&](const QDateTime &now, const char *step) {
         SCOPED_TRACE(step);
         updateFleetMarkerSource(source, visible, std::nullopt, now);
+        EXPECT_TRUE(visible.isEmpty() || visible.isDetached());
         const QList<LiveMapAsset> list = fleetMarkerList(visible, std::nullopt);
         const FleetMarkerFactsList facts = fleetMarkerFacts(list, now);
         ASSERT_EQ(source.markerList.size(), list.size());
@@ -188,6 +191,11 @@ TEST(FleetMarkerPlanTest, AKeptSourceMatchesAFreshListAndFacts)
     expectFresh(start, "a live update moved one asset");
     visible[2] = LiveMapAsset::fromJson(u"100"_s, {});
     expectFresh(start, "an asset lost its position");
+    visible[3].mergeLiveUpdateInPlace({{u"status"_s, QJsonArray {u"active"_s}}});
+    expectFresh(start, "an asset without a position changed");
+    visible[3].mergeLiveUpdateInPlace(
+        {{u"location"_s, QJsonObject {{u"latitude"_s, 3}, {u"longitude"_s, 3}}}});
+    expectFresh(start, "an asset without a position gained one");
     expectFresh(start.addSecs(11 * 60), "an active status fell back with time");
     visible[0] = asset(u"20"_s, {1, 1}, u"active"_s);
     expectFresh(start.addSecs(11 * 60), "a new report of the same asset");

@@ -122,6 +122,34 @@ TEST_F(LiveMapControllerTest, LoadsTheFleetAndFollowsTheStream)
     EXPECT_TRUE(awaitCondition([] { return fleet().openStreamCount() == 0; }));
 }
 
+// The fleet changes in place, yet a copy of it taken before an update keeps
+// the records it had: only the merged record stops being shared, which is
+// how holders learn what changed.
+TEST_F(LiveMapControllerTest, AHeldFleetKeepsItsRecordsWhileTheStreamMerges)
+{
+    auto api = signedInApi();
+    auto controller = makeController(api.get());
+    awaitTask(controller->start());
+    ASSERT_TRUE(awaitCondition([] { return fleet().openStreamCount() == 1; }));
+    const QList<LiveMapAsset> held = controller->assets();
+    const auto found = std::find_if(held.cbegin(), held.cend(),
+                                    [](const LiveMapAsset &asset) { return asset.id() == "1004"; });
+    ASSERT_NE(found, held.cend());
+    const qsizetype merged = found - held.cbegin();
+    const std::optional<double> latitude = held[merged].latitude();
+
+    fleet().pushToStreams(update("1004", -27.3, "transporting"));
+    ASSERT_TRUE(awaitCondition([&] { return controller->assetById("1004")->latitude() == -27.3; }));
+    const QList<LiveMapAsset> &now = controller->assets();
+    ASSERT_EQ(now.size(), held.size());
+    for (qsizetype at = 0; at < now.size(); ++at) {
+        EXPECT_EQ(now[at].id(), held[at].id()) << at;
+        EXPECT_EQ(now[at].sharesDataWith(held[at]), at != merged) << at;
+    }
+    EXPECT_EQ(held[merged].latitude(), latitude);
+    controller->dispose();
+}
+
 // The tags a receiver heard are searched for again only when tags may have
 // moved, and always come as the records are now.
 TEST_F(LiveMapControllerTest, TheAssetsAReceiverHeardFollowTheStream)
