@@ -414,7 +414,6 @@ MapFleetFilters FleetPanel::filters() const
 
 void FleetPanel::refresh(bool recordsOnly)
 {
-    ++m_refreshes;
     if (recordsOnly) {
         m_scope->replaceFleetRecords(m_fleet.fleet);
     } else {
@@ -430,7 +429,6 @@ void FleetPanel::refresh(bool recordsOnly)
         = m_candidateCache.update(*m_scope, fleetFilters, recordsOnly && !treeNode);
     m_candidates = m_candidateCache.candidates();
     m_visible = m_scope->inTreeScope(m_candidates, m_treeScope);
-    m_visibleFilters = mapFilterKey();
     m_shownOrder.reset();
 
     FleetPanelState panel = state();
@@ -441,6 +439,8 @@ void FleetPanel::refresh(bool recordsOnly)
     panel.mapConfigLoaded = m_fleet.bootstrap.has_value();
     panel.accountSearch = FleetPanelLayout::accountSearch(m_fleet.assetSet, m_statisticsMode,
                                                           panel.selectionMode, m_searchText);
+    m_headerCounts.refreshed(*m_scope, fleetFilters, m_treeScope, m_visible, change, m_now,
+                             quickChipsShown());
     const FleetPanelBody body = FleetPanelLayout::body(panel);
     ensureBody(body);
     if (m_searchResults && body != FleetPanelBody::accountSearch)
@@ -593,34 +593,20 @@ void FleetPanel::updateHeader()
     chips.watchlistLoading = m_watchlist.loading;
     chips.watchlistError = m_watchlist.error;
     chips.unknownWatchlistAssets = m_watchlist.unknownAssets;
-    if (!m_statisticsMode && !header.selection.selectionMode() && !m_scope->assets().isEmpty())
-        header.quickChips = quickChips();
+    if (quickChipsShown())
+        header.quickChips = m_headerCounts.quickChips(m_statuses);
     // Only the selection bar counts hidden assets: a large fleet pays for
     // the set only while the bar shows.
-    if (FleetSelectionBar::wanted(header.selection, m_statisticsMode)) {
-        for (const LiveMapAsset &asset : std::as_const(m_visible))
-            header.visibleIds.insert(asset.id());
-    }
+    if (FleetSelectionBar::wanted(header.selection, m_statisticsMode))
+        header.visibleIds = m_headerCounts.visibleIds(m_visible);
     m_header->setState(header);
     m_header->searchField()->filterRow()->showFilter(m_search.fleetSearchFilter());
 }
 
-const QList<MapQuickStatusChip> &FleetPanel::quickChips()
+bool FleetPanel::quickChipsShown() const
 {
-    MapFilterKey filters = mapFilterKey();
-    if (!m_quickChips || m_quickChips->refresh != m_refreshes
-        || !(m_quickChips->filters == filters)) {
-        MapFleetFilters counted = this->filters();
-        counted.ordered = false;
-        // Without a status filter the context is what the panel shows.
-        const QList<LiveMapAsset> context = m_statuses.isEmpty() && m_visibleFilters == filters
-            ? m_visible
-            : m_scope->statusContext(counted, m_treeScope);
-        m_quickChips
-            = QuickChipCounts {m_refreshes, std::move(filters),
-                               MapFleetHeaderFilters::quickChips(context, m_statuses, m_now)};
-    }
-    return m_quickChips->chips;
+    return !m_statisticsMode && !list()->selection().selectionMode()
+        && !m_scope->assets().isEmpty();
 }
 
 void FleetPanel::ensureBody(FleetPanelBody body)
@@ -984,12 +970,9 @@ std::optional<QString> FleetPanel::categoryLabel() const
     if (!m_categoryFilter)
         return std::nullopt;
     // The group's own title, as the list heads it.
-    const QList<MapAssetGroup> groups
-        = groupMapAssets(m_candidates, MapAssetGrouping::category, m_scope->fleetMetadata());
-    for (const MapAssetGroup &group : groups) {
-        if (group.id == *m_categoryFilter)
-            return group.title;
-    }
+    if (const std::optional<QString> title
+        = m_headerCounts.groupTitle(*m_categoryFilter, m_candidates, m_scope->fleetMetadata()))
+        return title;
     const QString prefix = u"category:"_s;
     const QString id = m_categoryFilter->startsWith(prefix) ? m_categoryFilter->mid(prefix.size())
                                                             : *m_categoryFilter;

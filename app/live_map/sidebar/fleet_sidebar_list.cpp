@@ -638,9 +638,10 @@ void FleetSidebarList::setAssets(QList<LiveMapAsset> candidates, FleetListInputs
     m_inputs.locationError = m_distanceError.has_value();
     // Site and client names come from the metadata: with other names, every
     // row is counted again.
-    if (m_model->textOptions.metadata != m_inputs.metadata)
+    if (m_model->textOptions.metadata() != m_inputs.metadata) {
         m_model->countsKept = false;
-    m_model->textOptions.metadata = m_inputs.metadata;
+        m_model->textOptions.setMetadata(m_inputs.metadata);
+    }
     m_model->textOptions.distanceFrom
         = m_inputs.grouping == MapAssetGrouping::distance ? m_inputs.myLocation : std::nullopt;
     rebuild();
@@ -669,15 +670,8 @@ bool FleetSidebarList::sameGrouping(const FleetListInputs &inputs) const
 bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
                                    const QList<qsizetype> &replaced)
 {
-    if (!m_rowsOfAsset) {
-        QMultiHash<QString, int> rowsOf;
-        rowsOf.reserve(m_rows.size());
-        for (int row = 0; row < m_rows.size(); ++row) {
-            if (const std::optional<LiveMapAsset> &asset = m_rows.at(row).asset)
-                rowsOf.insert(asset->id(), row);
-        }
-        m_rowsOfAsset = std::move(rowsOf);
-    }
+    if (!m_rowsOfPlace)
+        m_rowsOfPlace = rowsOfPlaces();
     int first = int(m_rows.size());
     int last = -1;
     for (qsizetype place : replaced) {
@@ -685,19 +679,38 @@ bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
         // A header offers its fit while one of its assets has a position.
         if (asset.hasMapPosition() != previous.at(place).hasMapPosition())
             return false;
-        const auto [begin, end] = std::as_const(*m_rowsOfAsset).equal_range(asset.id());
-        for (auto row = begin; row != end; ++row) {
+        const auto [begin, end]
+            = std::equal_range(m_rowsOfPlace->cbegin(), m_rowsOfPlace->cend(), std::pair(place, 0),
+                               [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (auto entry = begin; entry != end; ++entry) {
+            const int row = entry->second;
             if (FleetAssetRowText::lineCount(asset, m_model->textOptions)
-                != m_model->lineCounts[std::size_t(*row)])
+                != m_model->lineCounts[std::size_t(row)])
                 return false;
-            m_rows[*row].asset = asset;
-            first = std::min(first, *row);
-            last = std::max(last, *row);
+            m_rows[row].asset = asset;
+            first = std::min(first, row);
+            last = std::max(last, row);
         }
     }
     if (last >= 0)
         m_model->rowsChanged(first, last);
     return true;
+}
+
+std::vector<std::pair<qsizetype, int>> FleetSidebarList::rowsOfPlaces() const
+{
+    QHash<QString, qsizetype> placeOf;
+    placeOf.reserve(m_candidates.size());
+    for (qsizetype place = 0; place < m_candidates.size(); ++place)
+        placeOf.insert(m_candidates.at(place).id(), place);
+    std::vector<std::pair<qsizetype, int>> rows;
+    rows.reserve(std::size_t(m_rows.size()));
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (const std::optional<LiveMapAsset> &asset = m_rows.at(row).asset)
+            rows.emplace_back(placeOf.value(asset->id(), -1), row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void FleetSidebarList::setSearchResults(bool searchResults)
@@ -796,7 +809,7 @@ void FleetSidebarList::rebuild()
         = placesKept ? m_model->countLines(rows, m_rows) : m_model->uncountedLines(rows);
     const bool inPlace = placesKept && lines == m_model->lineCounts;
     m_rows = std::move(rows);
-    m_rowsOfAsset.reset();
+    m_rowsOfPlace.reset();
     m_model->lineCounts = std::move(lines);
     m_model->linesCurrent = true;
     m_model->countsKept = true;
