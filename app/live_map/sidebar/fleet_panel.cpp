@@ -1,36 +1,24 @@
 #include "app/live_map/sidebar/fleet_panel.h"
 
-#include "app/live_map/canvas/map_marker_style.h"
-#include "app/live_map/fleet/map_fleet_bucket.h"
 #include "app/live_map/fleet/map_fleet_columns.h"
-#include "app/live_map/fleet/map_fleet_stats.h"
 #include "app/live_map/fleet/map_fleet_table.h"
 #include "app/live_map/fleet/map_fleet_tree_view.h"
 #include "app/live_map/live_map_controller.h"
 #include "app/live_map/live_map_status.h"
-#include "app/live_map/map_asset_status_filter.h"
-#include "app/live_map/sidebar/fleet_advanced_filters.h"
-#include "app/live_map/sidebar/fleet_asset_row.h"
-#include "app/live_map/sidebar/fleet_filter_chips.h"
-#include "app/live_map/sidebar/fleet_freshness.h"
 #include "app/live_map/sidebar/fleet_list_rows.h"
 #include "app/live_map/sidebar/fleet_metadata_load.h"
 #include "app/live_map/sidebar/fleet_panel_header.h"
-#include "app/live_map/sidebar/fleet_quick_status_chips.h"
 #include "app/live_map/sidebar/fleet_search_field.h"
 #include "app/live_map/sidebar/fleet_search_filter_row.h"
 #include "app/live_map/sidebar/fleet_search_results.h"
 #include "app/live_map/sidebar/fleet_selection_bar.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
-#include "app/live_map/sidebar/fleet_status_blink.h"
 #include "app/live_map/view/map_view_application.h"
 #include "app/widgets/cv.h"
 
 #include <QLineEdit>
-#include <QListView>
 #include <QPainter>
 #include <QScopedValueRollback>
-#include <QTableView>
 
 using namespace Qt::StringLiterals;
 
@@ -517,7 +505,8 @@ void FleetPanel::updateHeader()
     if (quickChipsShown())
         header.quickChips = m_headerCounts.quickChips(m_statuses);
     // Only the selection bar counts hidden assets: a large fleet pays for
-    // the set only while the bar shows.
+    // the set only while the bar shows, once per change of the visible
+    // assets.
     if (FleetSelectionBar::wanted(header.selection, m_statisticsMode))
         header.visibleIds = m_headerCounts.visibleIds(m_visible);
     m_header->setState(header);
