@@ -26,6 +26,8 @@ public:
                    const MapTreeScope &tree, const QList<LiveMapAsset> &visible,
                    const FleetCandidateChange &change, const QDateTime &now, bool chipsShown);
 
+    // Whether the last refresh counted the chips.
+    bool chipsCounted() const { return m_statuses.current(); }
     // The chips with `statusFilters` in force; none unless they were counted.
     QList<MapQuickStatusChip> quickChips(const QList<LiveMapStatus> &statusFilters) const;
     // The ids of `visible` as last refreshed.

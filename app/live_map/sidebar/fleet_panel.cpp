@@ -502,8 +502,12 @@ void FleetPanel::updateHeader()
     chips.watchlistLoading = m_watchlist.loading;
     chips.watchlistError = m_watchlist.error;
     chips.unknownWatchlistAssets = m_watchlist.unknownAssets;
-    if (quickChipsShown())
+    if (quickChipsShown()) {
+        // Shown since the last refresh: counted afresh.
+        if (!m_headerCounts.chipsCounted())
+            m_headerCounts.refreshed(*m_scope, filters(), m_treeScope, m_visible, {}, m_now, true);
         header.quickChips = m_headerCounts.quickChips(m_statuses);
+    }
     // Only the selection bar counts hidden assets: a large fleet pays for
     // the set only while the bar shows, once per change of the visible
     // assets.
