@@ -7,6 +7,8 @@
 #include "app/live_map/live_map_fleet_endpoints.h"
 #include "app/live_map/map_asset_sort.h"
 #include "app/live_map/sidebar/fleet_candidate_cache.h"
+#include "app/live_map/sidebar/fleet_header_counts.h"
+#include "app/live_map/sidebar/map_fleet_header_filters.h"
 #include "bench_ratios.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
@@ -230,6 +232,46 @@ void BM_FleetListCandidatesPatched(benchmark::State &state)
 }
 BENCHMARK(BM_FleetListCandidatesPatched)->Unit(benchmark::kMillisecond);
 
+// The reference: the header's quick status chips counted over the whole
+// fleet after a second of the stream.
+void BM_HeaderChipsCountedAnew(benchmark::State &state)
+{
+    const QList<LiveMapAsset> fleet = streamedSecond(shownFleetAssets());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MapFleetHeaderFilters::quickChips(fleet, {}, now));
+}
+BENCHMARK(BM_HeaderChipsCountedAnew)->Unit(benchmark::kMillisecond);
+
+// The same second counted from the records it changed, as the panel does
+// after the candidates took them in place.
+void BM_HeaderChipsCountedFromChanges(benchmark::State &state)
+{
+    const MapFleetScope before(scopeOf(shownFleetAssets()));
+    const MapFleetScope after(scopeOf(streamedSecond(shownFleetAssets())));
+    const MapFleetFilters filters;
+    const MapTreeScope tree;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    FleetCandidateCache cache;
+    const FleetCandidateChange first = cache.update(before, filters, false);
+    const QList<LiveMapAsset> shownBefore = cache.candidates();
+    const FleetCandidateChange forth = cache.update(after, filters, true);
+    const QList<LiveMapAsset> shownAfter = cache.candidates();
+    const FleetCandidateChange back = cache.update(before, filters, true);
+    FleetHeaderCounts counts;
+    counts.refreshed(before, filters, tree, shownBefore, first, now, true);
+    bool toAfter = true;
+    for (auto _ : state) {
+        if (toAfter)
+            counts.refreshed(after, filters, tree, shownAfter, forth, now, true);
+        else
+            counts.refreshed(before, filters, tree, shownBefore, back, now, true);
+        benchmark::DoNotOptimize(counts.quickChips({}));
+        toAfter = !toAfter;
+    }
+}
+BENCHMARK(BM_HeaderChipsCountedFromChanges)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -247,6 +289,8 @@ int main(int argc, char **argv)
     ratios.push_back({"BM_SearchFilterMatches", 5.0, "goal: under 1x"});
     ratios.push_back({"BM_FleetListCandidatesPatched", std::string("BM_FleetListCandidatesAnew"),
                       "the candidates filtered and sorted anew: 1x"});
+    ratios.push_back({"BM_HeaderChipsCountedFromChanges", std::string("BM_HeaderChipsCountedAnew"),
+                      "the chips counted over the whole fleet: 1x"});
     runBenchmarksWithRatios(&argc, argv, std::move(ratios));
     return 0;
 }

@@ -145,25 +145,47 @@ struct ReportValues
     static ReportValues of(const LiveMapAsset &asset)
     {
         ReportValues values;
-        values.fixed = detail::jsonText(asset.memberValue(Slot::mobility)) == u"3";
-        values.external = volts(asset.memberValue(Slot::externalVoltage));
-        if (values.fixed)
-            values.external.reset();
-        values.battery = volts(asset.memberValue(Slot::batteryVoltage));
-        if (values.battery && *values.battery <= 0)
-            values.battery.reset();
-        values.signal = numberOf(asset.memberValue(Slot::cellularQuality));
-        if (values.signal && (*values.signal < 0 || *values.signal > 100))
-            values.signal.reset();
-        values.satellites = numberOf(asset.memberValue(Slot::satellites));
-        if (values.satellites
-            && (*values.satellites < 0 || std::floor(*values.satellites) != *values.satellites))
-            values.satellites.reset();
+        values.fixed = fixedOf(asset);
+        values.external = externalOf(asset, values.fixed);
+        values.battery = batteryOf(asset);
+        values.signal = signalOf(asset);
+        values.satellites = satellitesOf(asset);
         values.fix = gpsFixText(asset.memberValue(Slot::fixStatus));
         return values;
     }
+    // Whether of() gives any reading, read no further than the first: the
+    // list sizes each row the stream changes by it.
+    static bool anyOf(const LiveMapAsset &asset)
+    {
+        return externalOf(asset, fixedOf(asset)) || batteryOf(asset) || signalOf(asset)
+            || satellitesOf(asset) || !gpsFixText(asset.memberValue(Slot::fixStatus)).isEmpty();
+    }
 
-    bool any() const { return external || battery || signal || satellites || !fix.isEmpty(); }
+    static bool fixedOf(const LiveMapAsset &asset)
+    {
+        return detail::jsonText(asset.memberValue(Slot::mobility)) == u"3";
+    }
+    static std::optional<double> externalOf(const LiveMapAsset &asset, bool fixed)
+    {
+        return fixed ? std::nullopt : volts(asset.memberValue(Slot::externalVoltage));
+    }
+    static std::optional<double> batteryOf(const LiveMapAsset &asset)
+    {
+        const std::optional<double> battery = volts(asset.memberValue(Slot::batteryVoltage));
+        return battery && *battery <= 0 ? std::nullopt : battery;
+    }
+    static std::optional<double> signalOf(const LiveMapAsset &asset)
+    {
+        const std::optional<double> signal = numberOf(asset.memberValue(Slot::cellularQuality));
+        return signal && (*signal < 0 || *signal > 100) ? std::nullopt : signal;
+    }
+    static std::optional<double> satellitesOf(const LiveMapAsset &asset)
+    {
+        const std::optional<double> satellites = numberOf(asset.memberValue(Slot::satellites));
+        return satellites && (*satellites < 0 || std::floor(*satellites) != *satellites)
+            ? std::nullopt
+            : satellites;
+    }
 };
 
 // The fuel reading reads the engine counters alone, which the stream's
@@ -263,7 +285,7 @@ const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset)
 
 bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset)
 {
-    return ReportValues::of(asset).any() || fuelOf(asset).has_value();
+    return ReportValues::anyOf(asset) || fuelOf(asset).has_value();
 }
 
 QString fleetShortNumber(double value, int decimals)

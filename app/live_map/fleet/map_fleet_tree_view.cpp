@@ -137,12 +137,17 @@ void MapFleetTreeView::setTree(std::shared_ptr<const MapFleetTree> tree,
 
 void MapFleetTreeView::setActiveKey(std::optional<QString> key)
 {
+    // The panel sets the key and the search again with each new tree.
+    if (key == m_activeKey)
+        return;
     m_activeKey = std::move(key);
     rebuild();
 }
 
 void MapFleetTreeView::setSearching(bool searching)
 {
+    if (searching == m_searching)
+        return;
     m_searching = searching;
     m_expansion.setSearching(searching);
     rebuild();

@@ -1,11 +1,45 @@
 #include "app/live_map/sidebar/fleet_asset_row.h"
 
 #include "app/live_map/fleet/fleet_telemetry.h"
+#include "app/live_map/fleet/map_platform_id.h"
 #include "app/live_map/map_asset_grouping.h"
 #include "app/live_map/sidebar/fleet_candidates.h"
 #include "app/live_map/sidebar/fleet_freshness.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The keys of `container` whose entry has a name (mapMetadataName()).
+QSet<QString> namedIds(const QJsonValue &container)
+{
+    QSet<QString> ids;
+    const QJsonObject entries = container.toObject();
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        if (!mapMetadataName(entry.value().toObject()).isEmpty())
+            ids.insert(entry.key());
+    }
+    return ids;
+}
+
+} // namespace
+
+void FleetAssetRowText::Options::setMetadata(QJsonObject metadata)
+{
+    m_metadata = std::move(metadata);
+    m_namedSites = namedIds(m_metadata.value(u"sites"_s));
+    m_namedClients = namedIds(m_metadata.value(u"clients"_s));
+}
+
+bool FleetAssetRowText::Options::namesSite(const std::optional<QString> &id) const
+{
+    return id && m_namedSites.contains(*id);
+}
+
+bool FleetAssetRowText::Options::namesClient(const std::optional<QString> &id) const
+{
+    return id && m_namedClients.contains(*id);
+}
 
 FleetAssetRowText FleetAssetRowText::of(const LiveMapAsset &asset, const Options &options,
                                         const QDateTime &now)
@@ -16,9 +50,9 @@ FleetAssetRowText FleetAssetRowText::of(const LiveMapAsset &asset, const Options
     text.title = reference.isEmpty() ? name : reference;
     if (!name.isEmpty() && name != text.title)
         text.nameLine = name;
-    text.siteLine = FleetCandidates::siteName(asset, options.metadata);
+    text.siteLine = FleetCandidates::siteName(asset, options.metadata());
     if (options.showClient)
-        text.clientTag = FleetCandidates::clientName(asset, options.metadata);
+        text.clientTag = FleetCandidates::clientName(asset, options.metadata());
 
     if (options.distanceFrom) {
         if (const auto meters = mapAssetDistanceMeters(asset, options.distanceFrom))
@@ -41,9 +75,14 @@ int FleetAssetRowText::lineCount(const LiveMapAsset &asset, const Options &optio
     const QString reference = asset.reference().trimmed();
     const QString name = asset.name().trimmed();
     const bool nameLine = !reference.isEmpty() && !name.isEmpty() && name != reference;
-    const bool clientTag
-        = options.showClient && !FleetCandidates::clientName(asset, options.metadata).isEmpty();
-    const bool siteLine = !FleetCandidates::siteName(asset, options.metadata).isEmpty();
+    // As FleetCandidates::clientName() and siteName(): the metadata's name,
+    // else the asset's own.
+    const bool clientTag = options.showClient
+        && (options.namesClient(mapPlatformId(asset.memberValue(LiveMapAssetMembers::clientId)))
+            || !asset.clientName().trimmed().isEmpty());
+    const bool siteLine
+        = options.namesSite(mapPlatformId(asset.memberValue(LiveMapAssetMembers::siteId)))
+        || !asset.siteName().value_or(QString()).trimmed().isEmpty();
     const bool readings = mapFleetAssetHasTelemetry(asset);
     return int(nameLine) + int(clientTag) + int(siteLine) + int(readings) + 1;
 }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -26,12 +27,25 @@ struct FleetAssetRowText
     // The telemetry summary's readings at full width; empty without any.
     QString readingsLine;
 
-    struct Options
+    class Options
     {
-        QJsonObject metadata;
+    public:
+        // The fleet metadata that names sites and clients.
+        const QJsonObject &metadata() const { return m_metadata; }
+        void setMetadata(QJsonObject metadata);
+        // Its sites and clients that carry a name, by id: the list counts
+        // the lines of every record the stream changes.
+        bool namesSite(const std::optional<QString> &id) const;
+        bool namesClient(const std::optional<QString> &id) const;
+
         // The list is grouped by distance from here.
         std::optional<LatLng> distanceFrom;
         bool showClient = false;
+
+    private:
+        QJsonObject m_metadata;
+        QSet<QString> m_namedSites;
+        QSet<QString> m_namedClients;
     };
 
     static FleetAssetRowText of(const LiveMapAsset &asset, const Options &options,

@@ -1,64 +1,26 @@
 #include "app/live_map/sidebar/fleet_panel.h"
 
-#include "app/live_map/canvas/map_marker_style.h"
-#include "app/live_map/fleet/map_fleet_bucket.h"
 #include "app/live_map/fleet/map_fleet_columns.h"
-#include "app/live_map/fleet/map_fleet_stats.h"
 #include "app/live_map/fleet/map_fleet_table.h"
 #include "app/live_map/fleet/map_fleet_tree_view.h"
 #include "app/live_map/live_map_controller.h"
 #include "app/live_map/live_map_status.h"
-#include "app/live_map/map_asset_status_filter.h"
-#include "app/live_map/sidebar/fleet_advanced_filters.h"
-#include "app/live_map/sidebar/fleet_asset_row.h"
-#include "app/live_map/sidebar/fleet_filter_chips.h"
-#include "app/live_map/sidebar/fleet_freshness.h"
 #include "app/live_map/sidebar/fleet_list_rows.h"
 #include "app/live_map/sidebar/fleet_metadata_load.h"
 #include "app/live_map/sidebar/fleet_panel_header.h"
-#include "app/live_map/sidebar/fleet_quick_status_chips.h"
 #include "app/live_map/sidebar/fleet_search_field.h"
 #include "app/live_map/sidebar/fleet_search_filter_row.h"
 #include "app/live_map/sidebar/fleet_search_results.h"
 #include "app/live_map/sidebar/fleet_selection_bar.h"
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
-#include "app/live_map/sidebar/fleet_status_blink.h"
 #include "app/live_map/view/map_view_application.h"
 #include "app/widgets/cv.h"
 
 #include <QLineEdit>
-#include <QListView>
 #include <QPainter>
 #include <QScopedValueRollback>
-#include <QTableView>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-std::optional<QString> known(const QString &name)
-{
-    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
-}
-
-// A status set as a list: those of `previous` first, in their order, then
-// the new ones in index order.
-QList<LiveMapStatus> inOrder(const QList<LiveMapStatus> &previous,
-                             const QSet<LiveMapStatus> &statuses)
-{
-    QList<LiveMapStatus> ordered;
-    for (LiveMapStatus status : previous) {
-        if (statuses.contains(status))
-            ordered.append(status);
-    }
-    for (LiveMapStatus status : allLiveMapStatuses()) {
-        if (statuses.contains(status) && !ordered.contains(status))
-            ordered.append(status);
-    }
-    return ordered;
-}
-
-} // namespace
 
 FleetPanel::FleetPanel(LiveMapApi *api, std::optional<QString> assetSetLabel, QWidget *parent)
     : FleetPanelContent(parent)
@@ -386,35 +348,8 @@ QSet<QString> FleetPanel::highlightedIds() const
     return ids;
 }
 
-MapFleetFilters FleetPanel::filters() const
-{
-    MapFleetFilters filters;
-    filters.categoryFilterKey = m_categoryFilter;
-    filters.searchFilter = m_search.fleetSearchFilter();
-    const FleetMultiSelection &selection = list()->selection();
-    filters.selectedOnly = selection.selectedOnly();
-    filters.selectedAssetIds = selection.selectedAssetIds();
-    for (LiveMapStatus status : m_statuses)
-        filters.statusFilters.insert(status);
-    filters.powerFilter = m_power;
-    filters.bucketAssetIds = m_bucketIds;
-    filters.clusterAssetIds = m_clusterIds;
-    filters.assetSort = m_assetSort;
-    filters.search = m_searchText;
-    filters.scopeFavouriteIds = m_scopeFavouriteIds;
-    filters.fleetTable = m_tableView && !m_treeView;
-    filters.fleetSort = m_sortColumn;
-    filters.fleetSortAscending = m_sortAscending;
-    filters.now = m_now.toLocalTime();
-    filters.watchlistRules = m_watchlistRules;
-    filters.watchlistFacts = m_watchlistFacts.get();
-    filters.watchlistNow = m_watchlistNow;
-    return filters;
-}
-
 void FleetPanel::refresh(bool recordsOnly)
 {
-    ++m_refreshes;
     if (recordsOnly) {
         m_scope->replaceFleetRecords(m_fleet.fleet);
     } else {
@@ -430,7 +365,6 @@ void FleetPanel::refresh(bool recordsOnly)
         = m_candidateCache.update(*m_scope, fleetFilters, recordsOnly && !treeNode);
     m_candidates = m_candidateCache.candidates();
     m_visible = m_scope->inTreeScope(m_candidates, m_treeScope);
-    m_visibleFilters = mapFilterKey();
     m_shownOrder.reset();
 
     FleetPanelState panel = state();
@@ -441,6 +375,8 @@ void FleetPanel::refresh(bool recordsOnly)
     panel.mapConfigLoaded = m_fleet.bootstrap.has_value();
     panel.accountSearch = FleetPanelLayout::accountSearch(m_fleet.assetSet, m_statisticsMode,
                                                           panel.selectionMode, m_searchText);
+    m_headerCounts.refreshed(*m_scope, fleetFilters, m_treeScope, m_visible, change, m_now,
+                             quickChipsShown());
     const FleetPanelBody body = FleetPanelLayout::body(panel);
     ensureBody(body);
     if (m_searchResults && body != FleetPanelBody::accountSearch)
@@ -496,33 +432,6 @@ void FleetPanel::refresh(bool recordsOnly)
         resize(sizeHint().width(), height());
     if (!orderKept)
         Q_EMIT shownOrderChanged();
-}
-
-bool FleetPanel::MapFilterKey::narrows() const
-{
-    return categoryFilter || searchFilter || !statuses.isEmpty() || selectedOnly || treeNode
-        || !searchText.trimmed().isEmpty() || power != MapPowerFilter::all || bucket || cluster
-        || watchlist || scopeFavourites;
-}
-
-FleetPanel::MapFilterKey FleetPanel::mapFilterKey() const
-{
-    MapFilterKey key;
-    key.categoryFilter = m_categoryFilter;
-    key.searchFilter = m_search.fleetSearchFilter();
-    key.statuses = m_statuses;
-    key.power = m_power;
-    key.bucket = m_bucketIds;
-    key.cluster = m_clusterIds;
-    if (list()->selection().selectedOnly())
-        key.selectedOnly = list()->selection().selectedAssetIds();
-    key.treeNode = m_scope->activeTreeNodeKey(m_treeScope);
-    key.searchText = m_searchText;
-    key.watchlist = !m_watchlistRules.isEmpty();
-    key.watchlistRevision = m_watchlistRevision;
-    if (m_fleet.favouritesOnly && !m_scope->accountFavouritesAvailable())
-        key.scopeFavourites = m_scopeFavouriteIds;
-    return key;
 }
 
 QList<LiveMapAsset> FleetPanel::mapAssets(const QList<LiveMapAsset> &assets) const
@@ -593,518 +502,25 @@ void FleetPanel::updateHeader()
     chips.watchlistLoading = m_watchlist.loading;
     chips.watchlistError = m_watchlist.error;
     chips.unknownWatchlistAssets = m_watchlist.unknownAssets;
-    if (!m_statisticsMode && !header.selection.selectionMode() && !m_scope->assets().isEmpty())
-        header.quickChips = quickChips();
-    // Only the selection bar counts hidden assets: a large fleet pays for
-    // the set only while the bar shows.
-    if (FleetSelectionBar::wanted(header.selection, m_statisticsMode)) {
-        for (const LiveMapAsset &asset : std::as_const(m_visible))
-            header.visibleIds.insert(asset.id());
+    if (quickChipsShown()) {
+        // Shown since the last refresh: counted afresh.
+        if (!m_headerCounts.chipsCounted())
+            m_headerCounts.refreshed(*m_scope, filters(), m_treeScope, m_visible, {}, m_now, true);
+        header.quickChips = m_headerCounts.quickChips(m_statuses);
     }
+    // Only the selection bar counts hidden assets: a large fleet pays for
+    // the set only while the bar shows, once per change of the visible
+    // assets.
+    if (FleetSelectionBar::wanted(header.selection, m_statisticsMode))
+        header.visibleIds = m_headerCounts.visibleIds(m_visible);
     m_header->setState(header);
     m_header->searchField()->filterRow()->showFilter(m_search.fleetSearchFilter());
 }
 
-const QList<MapQuickStatusChip> &FleetPanel::quickChips()
+bool FleetPanel::quickChipsShown() const
 {
-    MapFilterKey filters = mapFilterKey();
-    if (!m_quickChips || m_quickChips->refresh != m_refreshes
-        || !(m_quickChips->filters == filters)) {
-        MapFleetFilters counted = this->filters();
-        counted.ordered = false;
-        // Without a status filter the context is what the panel shows.
-        const QList<LiveMapAsset> context = m_statuses.isEmpty() && m_visibleFilters == filters
-            ? m_visible
-            : m_scope->statusContext(counted, m_treeScope);
-        m_quickChips
-            = QuickChipCounts {m_refreshes, std::move(filters),
-                               MapFleetHeaderFilters::quickChips(context, m_statuses, m_now)};
-    }
-    return m_quickChips->chips;
-}
-
-void FleetPanel::ensureBody(FleetPanelBody body)
-{
-    switch (body) {
-    case FleetPanelBody::table:
-        if (m_table)
-            return;
-        m_table = new MapFleetTable;
-        m_table->view()->setFocusPolicy(Qt::ClickFocus);
-        m_table->setStatusMarker([this](const LiveMapAsset &asset) { return statusIcon(asset); });
-        connect(m_table, &MapFleetTable::assetOpened, this, &FleetPanel::openFromTable);
-        connect(m_table, &MapFleetTable::assetMenuRequested, this, &FleetPanel::assetMenuRequested);
-        connect(m_table, &MapFleetTable::sortRequested, this, [this](const QString &column) {
-            const FleetTableSort next
-                = FleetPanelLayout::nextSort({m_sortColumn, m_sortAscending}, column);
-            m_sortColumn = next.column;
-            m_sortAscending = next.ascending;
-            refresh();
-            userChangedView();
-        });
-        connect(m_table, &MapFleetTable::columnsChanged, this, [this](const QStringList &columns) {
-            m_columns = columns;
-            userChangedView();
-        });
-        connect(m_table, &MapFleetTable::columnWidthsChanged, this,
-                [this](const MapFleetColumnWidths &widths) {
-                    m_columnWidths = widths;
-                    userChangedView();
-                });
-        m_table->setColumns(m_columns);
-        m_table->setColumnWidths(m_columnWidths);
-        setBody(body, m_table);
-        return;
-    case FleetPanelBody::tree:
-        if (m_tree)
-            return;
-        m_tree = new MapFleetTreeView;
-        m_tree->setObjectName(u"map-fleet-tree"_s);
-        m_tree->list()->setFocusPolicy(Qt::ClickFocus);
-        // Opening another client belongs to the screen's client choice.
-        m_tree->setClientNodesSelectable(false);
-        connect(m_tree, &MapFleetTreeView::nodeChosen, this, &FleetPanel::chooseTreeNode);
-        connect(m_tree, &MapFleetTreeView::assetActivated, this, &FleetPanel::openFromTable);
-        setBody(body, m_tree);
-        return;
-    case FleetPanelBody::statistics:
-        if (m_stats)
-            return;
-        m_stats = new MapFleetStats;
-        connect(m_stats, &MapFleetStats::statusesChanged, this,
-                [this](const QSet<LiveMapStatus> &statuses) {
-                    setStatusFilters(inOrder(m_statuses, statuses));
-                });
-        connect(m_stats, &MapFleetStats::refreshRequested, this,
-                &FleetPanel::statisticsRefreshRequested);
-        connect(m_stats, &MapFleetStats::resetRequested, this, &FleetPanel::resetStatusFilters);
-        // The power filter sits under the statistics, where the watchlist
-        // controls join it.
-        m_advancedFilters = new FleetAdvancedFilters;
-        connect(m_advancedFilters, &FleetAdvancedFilters::powerFilterChosen, this,
-                &FleetPanel::setPowerFilter);
-        m_stats->setMoreFilters(m_advancedFilters);
-        connect(m_stats, &MapFleetStats::bucketOpened, this, [this](const MapFleetBucket &bucket) {
-            if (m_bucketOpener) {
-                m_bucketOpener(bucket);
-                return;
-            }
-            setBucketFilter(QSet<QString>(bucket.ids().cbegin(), bucket.ids().cend()),
-                            bucket.label());
-        });
-        setBody(body, m_stats);
-        return;
-    case FleetPanelBody::accountSearch:
-        if (m_searchResults)
-            return;
-        m_searchResults = new FleetSearchResults;
-        connect(m_searchResults, &FleetSearchResults::filterChosen, this,
-                &FleetPanel::applySearchFilter);
-        connect(m_searchResults, &FleetSearchResults::actionChosen, this,
-                &FleetPanel::searchActionChosen);
-        connect(m_searchResults, &FleetSearchResults::assetChosen, this, &FleetPanel::assetOpened);
-        setBody(body, m_searchResults);
-        return;
-    case FleetPanelBody::list:
-        return;
-    }
-}
-
-void FleetPanel::feedTable()
-{
-    MapFleetResolvers resolvers;
-    // The table asks while it draws: the names of the scope in force then.
-    resolvers.categoryName
-        = [this](const LiveMapAsset &asset) { return known(m_scope->assetCategoryNames(asset)); };
-    resolvers.clientName
-        = [this](const LiveMapAsset &asset) { return known(m_scope->assetClientName(asset)); };
-    resolvers.siteName
-        = [this](const LiveMapAsset &asset) { return known(m_scope->siteName(asset)); };
-    const QDateTime now = m_now;
-    m_table->setResolvers(resolvers, [now](const std::optional<QDateTime> &time) {
-        return FleetFreshness::age(time, now);
-    });
-    m_table->setSort(m_sortColumn, m_sortAscending);
-    m_table->setHighlightedIds(highlightedIds());
-    m_table->setAssets(m_visible);
-}
-
-QIcon FleetPanel::statusIcon(const LiveMapAsset &asset)
-{
-    const QString &name = liveMapStatusColour(asset.effectiveStatus(m_now));
-    // A flashing status fades on the off phase of the screen's blink.
-    const FleetStatusBlink *blink = FleetStatusBlink::of(this);
-    const bool on = !blink || blink->on() || !mapColourNameFlashes(name);
-    const QString key = on ? name : name + u"/off"_s;
-    auto found = m_statusIcons.constFind(key);
-    if (found != m_statusIcons.constEnd())
-        return *found;
-    // The map's own colour for the status, as the list's dots show it.
-    QPixmap dot(24, 24);
-    dot.fill(Qt::transparent);
-    QPainter painter(&dot);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(mapMarkerColour(name, on));
-    painter.drawEllipse(QRectF(4, 4, 16, 16));
-    painter.end();
-    return *m_statusIcons.insert(key, QIcon(dot));
-}
-
-void FleetPanel::feedTree()
-{
-    m_treeModel = std::make_shared<const MapFleetTree>(m_scope->treeFor(m_candidates));
-    const QDateTime now = m_now;
-    m_tree->setTree(m_treeModel, [now](const LiveMapAsset &asset) {
-        return FleetAssetRowText::of(asset, {}, now).title;
-    });
-    m_tree->setActiveKey(m_scope->activeTreeNodeKey(m_treeScope));
-    m_tree->setSearching(!m_searchText.trimmed().isEmpty());
-}
-
-void FleetPanel::feedStats()
-{
-    MapFleetStatsInputs inputs;
-    inputs.shownAssets = m_visible;
-    MapFleetFilters context = filters();
-    inputs.contextAssets = m_scope->statusContext(context, m_treeScope);
-    inputs.selectedStatuses = QSet<LiveMapStatus>(m_statuses.cbegin(), m_statuses.cend());
-    inputs.otherFilters = m_categoryFilter.has_value()
-        || m_scope->activeTreeNodeKey(m_treeScope).has_value()
-        || list()->selection().selectedOnly();
-    // The platform's statistics tiles come from the map tools, when given.
-    inputs.insights = false;
-    inputs.contextLoaded = m_metadata->document().has_value();
-    inputs.loading = m_fleetLoading;
-    m_advancedFilters->setPowerFilter(m_power);
-    if (m_statisticsSource)
-        m_statisticsSource(inputs);
-    m_stats->setInputs(std::move(inputs));
-}
-
-void FleetPanel::feedSearch()
-{
-    FleetSearchCountsInputs counts;
-    counts.unavailable = m_fleetLoading || m_fleet.assetSet || m_fleet.focusedAsset.has_value();
-    counts.assetRevision = m_revision;
-    counts.assetCount = m_fleet.fleet.size();
-    counts.metadata = m_scope->fleetMetadata();
-    counts.selectedClientId = m_fleet.selectedClientId;
-    counts.canChooseClient = m_scope->canChooseClient();
-    if (m_fleet.bootstrap) {
-        for (const LiveMapClient &client : m_fleet.bootstrap->clients)
-            counts.bootstrapClientIds.append(client.id);
-    }
-    counts.allClients = m_fleet.allClients;
-    counts.toolsLoading = m_metadata->loading();
-    if (const auto &document = m_metadata->document())
-        counts.toolsClients = document->value(u"clients"_s).toObject();
-    const MapFleetSearchAssetCounts *tally = m_searchCounts.counts(counts, m_fleet.fleet);
-
-    FleetListInputs inputs;
-    inputs.grouping = MapAssetGrouping::none;
-    inputs.metadata = counts.metadata;
-    m_searchResults->assets()->setNow(m_now);
-    m_searchResults->assets()->setAssets(m_visible, std::move(inputs));
-
-    FleetSearchResults::Inputs search;
-    search.api = m_api;
-    search.accountId = m_searchAccountId;
-    search.query = m_searchText;
-    search.active = m_searchActive;
-    search.categoryHits = MapFleetSearchFilter::matchingCategories(counts.metadata, m_searchText);
-    search.localHits = FleetSearchCounts::localEntities(counts, m_searchText);
-    if (tally)
-        search.counter = [tally = *tally](const MapFleetSearchFilter &filter) {
-            return tally.countFor(filter);
-        };
-    search.localList = !m_visible.isEmpty();
-    m_searchResults->setInputs(std::move(search));
-}
-
-void FleetPanel::setAccountSearchContext(bool active, std::optional<QString> accountId)
-{
-    if (active == m_searchActive && accountId == m_searchAccountId)
-        return;
-    m_searchActive = active;
-    m_searchAccountId = std::move(accountId);
-    if (m_searchResults && currentBody() == m_searchResults)
-        feedSearch();
-}
-
-void FleetPanel::setScopeFavouriteIds(QSet<QString> ids)
-{
-    if (ids == m_scopeFavouriteIds)
-        return;
-    m_scopeFavouriteIds = std::move(ids);
-    if (m_fleet.favouritesOnly)
-        refresh();
-}
-
-void FleetPanel::openFromTable(const LiveMapAsset &asset)
-{
-    FleetMultiSelection selection = list()->selection();
-    if (!selection.selectionMode()) {
-        Q_EMIT assetOpened(asset);
-        return;
-    }
-    selection.toggle(asset.id());
-    list()->setSelection(selection);
-    refresh();
-}
-
-void FleetPanel::chooseTreeNode(const QString &key)
-{
-    const MapFleetTreeNode *node = m_treeModel ? m_treeModel->nodeForKey(key) : nullptr;
-    const MapTreeScopeChange change
-        = m_scope->treeScopeChange(node, m_treeScope, m_openAssetId, std::nullopt);
-    m_treeScope = change.scope;
-    m_treeScope.fleetTree = m_treeView;
-    refresh();
-    if (!change.cleared)
-        fitVisible();
-}
-
-void FleetPanel::applySearchFilter(const MapFleetSearchFilter &filter)
-{
-    m_search.applyFilter(filter);
-    // The text gives way to the filter; replacing it keeps the filter.
-    m_search.setFleetSearchText(
-        QString(), [this](const QString &text) { m_header->searchField()->edit()->setText(text); });
-    m_searchText.clear();
-    FleetMultiSelection selection = list()->selection();
-    selection.reset();
-    list()->setSelection(selection);
-    m_categoryFilter.reset();
-    m_statuses.clear();
-    m_treeScope = {};
-    refresh();
-    fitVisible();
-}
-
-void FleetPanel::searchTextChanged(const QString &text)
-{
-    m_search.searchTextChanged(text);
-    m_searchText = text;
-    refresh();
-    userChangedView();
-}
-
-void FleetPanel::connectFilterChips()
-{
-    m_header->setStatusIndicator([this](const QString &colour) {
-        auto found = m_statusIcons.constFind(colour);
-        if (found != m_statusIcons.constEnd())
-            return *found;
-        QPixmap dot(24, 24);
-        dot.fill(Qt::transparent);
-        QPainter painter(&dot);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(mapMarkerColour(colour, true));
-        painter.drawEllipse(QRectF(4, 4, 16, 16));
-        painter.end();
-        return *m_statusIcons.insert(colour, QIcon(dot));
-    });
-    m_header->setColumnSource([this] { return discoverMapFleetColumns(m_visible, m_columns); });
-    connect(m_header->quickChips(), &FleetQuickStatusChips::statusFiltersChosen, this,
-            &FleetPanel::setStatusFilters);
-    FleetFilterChips *chips = m_header->filterChips();
-    connect(chips, &FleetFilterChips::clearAllRequested, this, &FleetPanel::clearAllLocalFilters);
-    connect(chips, &FleetFilterChips::resetRequested, this, &FleetPanel::resetStatusFilters);
-    connect(chips, &FleetFilterChips::categoryCleared, this,
-            [this] { setCategoryFilter(std::nullopt); });
-    connect(chips, &FleetFilterChips::statusRemoved, this, [this](LiveMapStatus status) {
-        QList<LiveMapStatus> rest = m_statuses;
-        rest.removeAll(status);
-        setStatusFilters(rest);
-    });
-    connect(chips, &FleetFilterChips::powerCleared, this,
-            [this] { setPowerFilter(MapPowerFilter::all); });
-    connect(chips, &FleetFilterChips::bucketCleared, this,
-            [this] { setBucketFilter(std::nullopt); });
-    connect(chips, &FleetFilterChips::clusterCleared, this,
-            [this] { setClusterFilter(std::nullopt); });
-    connect(chips, &FleetFilterChips::watchlistCleared, this, [this] {
-        m_watchlist = {};
-        filtersChanged(true);
-        Q_EMIT watchlistCleared();
-    });
-    connect(chips, &FleetFilterChips::watchlistRetryRequested, this,
-            &FleetPanel::watchlistRetryRequested);
-    connect(m_header, &FleetPanelHeader::allAssetsRequested, this, &FleetPanel::allAssetsRequested);
-    connect(m_header, &FleetPanelHeader::assetSortChosen, this, &FleetPanel::setAssetSort);
-    connect(m_header, &FleetPanelHeader::assetGroupingChosen, this, &FleetPanel::setAssetGrouping);
-    connect(m_header, &FleetPanelHeader::locationRefreshRequested, this,
-            &FleetPanel::myLocationRequested);
-    connect(m_header, &FleetPanelHeader::columnToggled, this, [this](const QString &column) {
-        const MapFleetTableColumns next = MapFleetHeaderFilters::toggleColumn(
-            {m_columns, m_sortColumn, m_sortAscending}, column);
-        m_columns = next.columns;
-        m_sortColumn = next.sort;
-        m_sortAscending = next.ascending;
-        if (m_table)
-            m_table->setColumns(m_columns);
-        refresh();
-        userChangedView();
-    });
-    connect(m_header, &FleetPanelHeader::columnsResetRequested, this, [this] {
-        const MapFleetTableColumns defaults = MapFleetHeaderFilters::defaultColumns();
-        m_columns = defaults.columns;
-        m_sortColumn = defaults.sort;
-        m_sortAscending = defaults.ascending;
-        m_columnWidths = {};
-        if (m_table) {
-            m_table->setColumns(m_columns);
-            m_table->setColumnWidths(m_columnWidths);
-        }
-        refresh();
-        userChangedView();
-    });
-}
-
-MapFleetFilterState FleetPanel::filterState() const
-{
-    MapFleetFilterState state;
-    state.statusFilters = m_statuses;
-    state.power = m_power;
-    if (m_bucketIds)
-        state.bucketLabel = m_bucketLabel;
-    state.watchlistRules = m_watchlist.rules;
-    state.categoryLabel = categoryLabel();
-    state.treeNode = m_scope->activeTreeNodeKey(m_treeScope).has_value();
-    state.cluster = m_clusterIds.has_value();
-    state.selectedOnly = list()->selection().selectedOnly();
-    state.search = m_searchText;
-    return state;
-}
-
-std::optional<QString> FleetPanel::categoryLabel() const
-{
-    if (!m_categoryFilter)
-        return std::nullopt;
-    // The group's own title, as the list heads it.
-    const QList<MapAssetGroup> groups
-        = groupMapAssets(m_candidates, MapAssetGrouping::category, m_scope->fleetMetadata());
-    for (const MapAssetGroup &group : groups) {
-        if (group.id == *m_categoryFilter)
-            return group.title;
-    }
-    const QString prefix = u"category:"_s;
-    const QString id = m_categoryFilter->startsWith(prefix) ? m_categoryFilter->mid(prefix.size())
-                                                            : *m_categoryFilter;
-    const QString name = m_scope->fleetMetadata()
-                             .value(u"categories"_s)
-                             .toObject()
-                             .value(id)
-                             .toObject()
-                             .value(u"name"_s)
-                             .toString();
-    return name.isEmpty() ? id : name;
-}
-
-bool FleetPanel::hasAssetFilters() const
-{
-    return filterState().hasAssetFilters();
-}
-
-bool FleetPanel::hasActiveFleetFilters() const
-{
-    return filterState().hasActiveFleetFilters();
-}
-
-void FleetPanel::filtersChanged(bool viewChange)
-{
-    refresh();
-    if (viewChange)
-        userChangedView();
-    Q_EMIT assetFiltersChanged();
-}
-
-void FleetPanel::setStatusFilters(QList<LiveMapStatus> statuses)
-{
-    m_statuses = std::move(statuses);
-    filtersChanged(true);
-}
-
-void FleetPanel::resetStatusFilters()
-{
-    m_bucketIds.reset();
-    m_bucketLabel.clear();
-    m_categoryFilter.reset();
-    m_treeScope = {};
-    m_clusterIds.reset();
-    FleetMultiSelection selection = list()->selection();
-    selection.setSelectedOnly(false);
-    list()->setSelection(selection);
-    m_statuses.clear();
-    m_power = MapPowerFilter::all;
-    const bool hadRules = m_watchlist.rules > 0;
-    m_watchlist = {};
-    filtersChanged(true);
-    if (hadRules)
-        Q_EMIT watchlistCleared();
-}
-
-void FleetPanel::clearAllLocalFilters()
-{
-    m_search.clearFilter();
-    // The field reports its text, which refreshes the panel.
-    m_header->searchField()->edit()->clear();
-    resetStatusFilters();
-}
-
-void FleetPanel::setCategoryFilter(std::optional<QString> groupKey)
-{
-    m_header->searchField()->edit()->clearFocus();
-    m_categoryFilter = std::move(groupKey);
-    filtersChanged(true);
-}
-
-void FleetPanel::setPowerFilter(MapPowerFilter filter)
-{
-    m_power = filter;
-    filtersChanged(true);
-}
-
-void FleetPanel::setBucketFilter(std::optional<QSet<QString>> assetIds, QString label)
-{
-    m_bucketIds = std::move(assetIds);
-    m_bucketLabel = m_bucketIds ? std::move(label) : QString();
-    filtersChanged(false);
-}
-
-void FleetPanel::setBucketOpener(std::function<void(const MapFleetBucket &)> opener)
-{
-    m_bucketOpener = std::move(opener);
-}
-
-void FleetPanel::setClusterFilter(std::optional<QSet<QString>> assetIds)
-{
-    m_clusterIds = std::move(assetIds);
-    filtersChanged(false);
-}
-
-void FleetPanel::setWatchlistDisplay(FleetWatchlistDisplay watchlist)
-{
-    m_watchlist = std::move(watchlist);
-    updateHeader();
-}
-
-void FleetPanel::setAssetSort(MapAssetSort sort)
-{
-    m_assetSort = sort;
-    filtersChanged(true);
-}
-
-void FleetPanel::setAssetGrouping(MapAssetGrouping grouping)
-{
-    if (grouping == m_grouping)
-        return;
-    m_grouping = grouping;
-    filtersChanged(true);
-    if (grouping == MapAssetGrouping::distance)
-        Q_EMIT myLocationRequested();
+    return !m_statisticsMode && !list()->selection().selectionMode()
+        && !m_scope->assets().isEmpty();
 }
 
 void FleetPanel::setAllAssets(bool available, bool selected)

@@ -8,6 +8,7 @@
 #include "app/live_map/map_power_filter.h"
 #include "app/live_map/map_view_preferences.h"
 #include "app/live_map/sidebar/fleet_candidate_cache.h"
+#include "app/live_map/sidebar/fleet_header_counts.h"
 #include "app/live_map/sidebar/fleet_panel_content.h"
 #include "app/live_map/sidebar/fleet_search_counts.h"
 #include "app/live_map/sidebar/fleet_search_scope.h"
@@ -242,7 +243,9 @@ private:
     bool sameAssetPlaces(const QList<LiveMapAsset> &fleet) const;
     MapFleetFilters filters() const;
     void updateHeader();
-    const QList<MapQuickStatusChip> &quickChips();
+    // The quick status chips show: not in the Status view nor while
+    // selecting, and not for an empty fleet.
+    bool quickChipsShown() const;
     void ensureBody(FleetPanelBody body);
     void feedTable();
     void feedTree();
@@ -320,18 +323,7 @@ private:
     FleetSearchCounts m_searchCounts;
     QHash<QString, QIcon> m_statusIcons;
     MapFilterKey m_mapFilters;
-    // The filters the visible assets were found with.
-    MapFilterKey m_visibleFilters;
-    // The quick chips' counts of one refresh: the header is set again on
-    // every change of the screen, the fleet changes once a second.
-    struct QuickChipCounts
-    {
-        quint64 refresh = 0;
-        MapFilterKey filters;
-        QList<MapQuickStatusChip> chips;
-    };
-    std::optional<QuickChipCounts> m_quickChips;
-    quint64 m_refreshes = 0;
+    FleetHeaderCounts m_headerCounts;
     QString m_sortColumn = QStringLiteral("reference");
     bool m_sortAscending = true;
     QStringList m_columns = mapFleetDefaultColumns();

@@ -442,6 +442,14 @@ void FleetPanelHeader::arrangeLines()
 {
     const int available = contentsRect().width() - layout()->contentsMargins().left()
         - layout()->contentsMargins().right();
+    const LinesKey key {available,
+                        font(),
+                        logicalDpiY(),
+                        m_locate->isVisibleTo(this),
+                        m_allAssets->isVisibleTo(this),
+                        m_columns->isVisibleTo(this)};
+    if (std::exchange(m_linesArrangedFor, key) == key)
+        return;
     QFont label = font();
     label.setPixelSize(14);
     label.setWeight(QFont::Medium);

@@ -3,6 +3,7 @@
 #include "app/live_map/sidebar/fleet_filter_chips.h"
 #include "app/live_map/sidebar/fleet_multi_selection.h"
 
+#include <QFont>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -162,4 +163,18 @@ private:
     QGridLayout *m_bar;
     std::optional<bool> m_navigationOneLine;
     std::optional<bool> m_barOneLine;
+    // What the lines were last arranged for: the header is set again at
+    // every refresh of the fleet, mostly with new counts alone.
+    struct LinesKey
+    {
+        int available = 0;
+        QFont font;
+        int dpi = 0;
+        bool locate = false;
+        bool allAssets = false;
+        bool columns = false;
+
+        bool operator==(const LinesKey &) const = default;
+    };
+    std::optional<LinesKey> m_linesArrangedFor;
 };

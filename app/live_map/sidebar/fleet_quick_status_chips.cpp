@@ -33,6 +33,7 @@ FleetQuickStatusChips::FleetQuickStatusChips(QWidget *parent)
     // The chips take their colours from the theme when they are made.
     new CVThemeDependency(this, [this] {
         m_shown.clear();
+        m_shape.clear();
         setChips(QList<MapQuickStatusChip>(m_chips), QList<LiveMapStatus>(m_statusFilters));
     });
 }
@@ -47,14 +48,28 @@ void FleetQuickStatusChips::setChips(const QList<MapQuickStatusChip> &chips,
 {
     m_statusFilters = statusFilters;
     QStringList shown;
-    for (const MapQuickStatusChip &entry : chips)
+    QStringList shape;
+    for (const MapQuickStatusChip &entry : chips) {
         shown.append(entry.text() + (entry.selected ? u"+"_s : u"-"_s));
+        shape.append(entry.key() + (entry.selected ? u"+"_s : u"-"_s));
+    }
     m_chips = chips;
     // The fleet refreshes every second: the chips are made again only when
-    // their counts or selection change.
+    // they or their selection change, and take new counts in place.
     if (shown == m_shown && m_layout->count() > 0)
         return;
     m_shown = shown;
+    if (shape == m_shape && m_layout->count() > 0) {
+        for (qsizetype at = 0; at < chips.size(); ++at) {
+            QPushButton *button = m_buttons.at(at);
+            button->setText(chips.at(at).text());
+            button->setFixedWidth(button->sizeHint().width());
+        }
+        m_row->adjustSize();
+        return;
+    }
+    m_shape = shape;
+    m_buttons.clear();
     while (QLayoutItem *item = m_layout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -65,7 +80,8 @@ void FleetQuickStatusChips::setChips(const QList<MapQuickStatusChip> &chips,
     const CVTokens tokens = CV::tokens(this);
     QColor selectedFill = tokens.accent;
     selectedFill.setAlphaF(0.16);
-    for (const MapQuickStatusChip &entry : chips) {
+    for (qsizetype at = 0; at < chips.size(); ++at) {
+        const MapQuickStatusChip &entry = chips.at(at);
         auto *button = new QPushButton(entry.text());
         button->setObjectName(entry.key());
         button->setFocusPolicy(Qt::NoFocus);
@@ -84,10 +100,12 @@ void FleetQuickStatusChips::setChips(const QList<MapQuickStatusChip> &chips,
         // The row scrolls rather than squeezing its chips.
         button->ensurePolished();
         button->setFixedWidth(button->sizeHint().width());
-        connect(button, &QPushButton::clicked, this, [this, entry] {
-            Q_EMIT statusFiltersChosen(MapFleetHeaderFilters::toggleQuick(m_statusFilters, entry));
+        connect(button, &QPushButton::clicked, this, [this, at] {
+            Q_EMIT statusFiltersChosen(
+                MapFleetHeaderFilters::toggleQuick(m_statusFilters, m_chips.at(at)));
         });
         m_layout->addWidget(button);
+        m_buttons.append(button);
     }
     m_layout->addStretch();
     m_row->adjustSize();

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QPushButton;
 
 // The quick status chips (Active, Normal, No comms, Alerts) in one
 // horizontally scrolling row. Keeps no state: a tap reports the status
@@ -34,6 +35,10 @@ private:
     QList<MapQuickStatusChip> m_chips;
     QList<LiveMapStatus> m_statusFilters;
     QStringList m_shown;
+    // The chips' keys with their selection: while they stay, the stream's
+    // new counts are written into the buttons made for them.
+    QStringList m_shape;
+    QList<QPushButton *> m_buttons;
     QWidget *m_row;
     QHBoxLayout *m_layout;
 };

@@ -10,11 +10,12 @@
 #include "app/live_map/sidebar/fleet_multi_selection.h"
 
 #include <QDateTime>
-#include <QMultiHash>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QListView;
 class QModelIndex;
@@ -113,6 +114,8 @@ private:
     // Puts the newer records at `replaced` into their rows; false (some rows
     // updated) where a row would change its height or a header its fit.
     bool replaceRows(const QList<LiveMapAsset> &previous, const QList<qsizetype> &replaced);
+    // (candidate place, row) of every asset row, in order.
+    std::vector<std::pair<qsizetype, int>> rowsOfPlaces() const;
     void refreshMessageRows();
     QWidget *messageWidget(const FleetListRow &row);
     Zone zoneAt(const QModelIndex &index, const QPoint &position) const;
@@ -128,8 +131,9 @@ private:
     QList<LiveMapAsset> m_candidates;
     FleetListInputs m_inputs;
     QList<FleetListRow> m_rows;
-    // The rows of each asset id, made when first needed after a rebuild.
-    std::optional<QMultiHash<QString, int>> m_rowsOfAsset;
+    // The rows of each candidate place, made when first needed after a
+    // rebuild: the stream's newer records keep their places.
+    std::optional<std::vector<std::pair<qsizetype, int>>> m_rowsOfPlace;
     CollapsedAssetGroups m_collapsed;
     FleetMultiSelection m_selection;
     FleetEmptyMessage m_emptyMessage;

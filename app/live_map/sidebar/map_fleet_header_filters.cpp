@@ -59,28 +59,48 @@ QList<MapQuickStatusChip>
 MapFleetHeaderFilters::quickChips(const QList<LiveMapAsset> &context,
                                   const QList<LiveMapStatus> &statusFilters, const QDateTime &now)
 {
-    const QList<MapQuickStatusGroup> &groups = quickGroups();
-    QList<LiveMapStatusSet> wanted;
-    for (const MapQuickStatusGroup &group : groups)
-        wanted.append(statusSet(group.statuses));
     // One pass: each asset's statuses are worked out once for every group.
-    QList<int> counts(groups.size(), 0);
+    QList<int> counts(quickGroups().size(), 0);
     for (const LiveMapAsset &asset : context) {
-        const LiveMapStatusSet statuses = mapAssetStatuses(asset, now);
-        for (qsizetype i = 0; i < wanted.size(); ++i) {
-            if (wanted.at(i).isEmpty() || wanted.at(i).intersects(statuses))
+        const unsigned groups = quickGroupsOf(mapAssetStatuses(asset, now));
+        for (qsizetype i = 0; i < counts.size(); ++i) {
+            if (groups & (1u << i))
                 ++counts[i];
         }
     }
+    return quickChips(counts, statusFilters);
+}
+
+QList<MapQuickStatusChip>
+MapFleetHeaderFilters::quickChips(const QList<int> &counts,
+                                  const QList<LiveMapStatus> &statusFilters)
+{
+    const QList<MapQuickStatusGroup> &groups = quickGroups();
     QList<MapQuickStatusChip> chips;
     for (qsizetype i = 0; i < groups.size(); ++i) {
-        MapQuickStatusChip chip {groups.at(i), counts.at(i), true};
+        MapQuickStatusChip chip {groups.at(i), counts.value(i), true};
         for (LiveMapStatus status : chip.group.statuses)
             chip.selected = chip.selected && statusFilters.contains(status);
         if (chip.count > 0 || chip.selected)
             chips.append(chip);
     }
     return chips;
+}
+
+unsigned MapFleetHeaderFilters::quickGroupsOf(const LiveMapStatusSet &statuses)
+{
+    static const QList<LiveMapStatusSet> wanted = [] {
+        QList<LiveMapStatusSet> sets;
+        for (const MapQuickStatusGroup &group : quickGroups())
+            sets.append(statusSet(group.statuses));
+        return sets;
+    }();
+    unsigned groups = 0;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (wanted.at(i).isEmpty() || wanted.at(i).intersects(statuses))
+            groups |= 1u << i;
+    }
+    return groups;
 }
 
 QList<LiveMapStatus> MapFleetHeaderFilters::toggleQuick(const QList<LiveMapStatus> &statusFilters,

@@ -4,6 +4,7 @@
 #include "app/live_map/live_map_status.h"
 #include "app/live_map/map_asset_grouping.h"
 #include "app/live_map/map_asset_sort.h"
+#include "app/live_map/map_asset_status_filter.h"
 #include "app/live_map/map_power_filter.h"
 
 #include <QDateTime>
@@ -105,6 +106,11 @@ public:
     static QList<MapQuickStatusChip> quickChips(const QList<LiveMapAsset> &context,
                                                 const QList<LiveMapStatus> &statusFilters,
                                                 const QDateTime &now);
+    // The same from each group's count, in the order of quickGroups().
+    static QList<MapQuickStatusChip> quickChips(const QList<int> &counts,
+                                                const QList<LiveMapStatus> &statusFilters);
+    // The groups an asset with `statuses` counts in: bit i for group i.
+    static unsigned quickGroupsOf(const LiveMapStatusSet &statuses);
     // A tap on the chip: a selected group's statuses all go, else all of
     // them are added after those already chosen.
     static QList<LiveMapStatus> toggleQuick(const QList<LiveMapStatus> &statusFilters,

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -97,6 +98,41 @@ TEST(FleetHeaderFiltersTest, QuickChipsCountSelectAndToggleTheirGroups)
     const QList<MapQuickStatusChip> selected = MapFleetHeaderFilters::quickChips(fleet, all, now);
     EXPECT_EQ(MapFleetHeaderFilters::toggleQuick(all, selected.first()),
               QList<LiveMapStatus> {S::normal});
+}
+
+// The stream changes the counts every second: the buttons take them in place
+// and a tap still leads to the filters of the chip as it shows now.
+TEST(FleetHeaderFiltersTest, QuickChipButtonsTakeNewCountsInPlace)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<LiveMapAsset> fleet {assetWithStatus(u"1"_s, u"active"_s),
+                               assetWithStatus(u"2"_s, u"normal"_s)};
+    FleetQuickStatusChips chips;
+    chips.setChips(MapFleetHeaderFilters::quickChips(fleet, {}, now), {});
+    const QPointer<QPushButton> active
+        = chips.findChild<QPushButton *>(u"map-quick-status-active"_s);
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->text(), u"Active 1");
+
+    fleet.append(assetWithStatus(u"3"_s, u"transporting"_s));
+    chips.setChips(MapFleetHeaderFilters::quickChips(fleet, {}, now), {});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(active) << "the same button";
+    EXPECT_EQ(active->text(), u"Active 2");
+    EXPECT_EQ(active->width(), active->sizeHint().width());
+
+    QSignalSpy chosen(&chips, &FleetQuickStatusChips::statusFiltersChosen);
+    active->click();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().first().value<QList<LiveMapStatus>>(),
+              (QList<LiveMapStatus> {S::active, S::transporting, S::preStartedInUse}));
+
+    // Another chip showing makes the row anew.
+    fleet.append(assetWithStatus(u"4"_s, u"immobilised"_s));
+    chips.setChips(MapFleetHeaderFilters::quickChips(fleet, {}, now), {});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(active);
+    EXPECT_TRUE(chips.findChild<QPushButton *>(u"map-quick-status-alerts"_s));
 }
 
 TEST(FleetHeaderFiltersTest, FilterChipsFlagsAndTexts)

@@ -138,7 +138,7 @@ TEST(FleetListRowsTest, AssetRowTexts)
         R"({"name": "Hino", "reference": "HN-1", "client_name": "Acme", "site_id": 4,
             "location": {"latitude": -27.47, "longitude": 153.03}})");
     FleetAssetRowText::Options options;
-    options.metadata = parseObject(R"({"sites": {"4": {"name": "Depot"}}})");
+    options.setMetadata(parseObject(R"({"sites": {"4": {"name": "Depot"}}})"));
     options.distanceFrom = LatLng {-27.47, 153.02};
     options.showClient = true;
     text = FleetAssetRowText::of(placed, options, now);
@@ -211,8 +211,8 @@ TEST(FleetListRowsTest, RowsSizedFromMembersMatchTheWholeJson)
     };
     const QDateTime now = QDateTime::currentDateTimeUtc();
     FleetAssetRowText::Options options;
-    options.metadata
-        = parseObject(R"({"sites": {"4": {"name": "Depot"}}, "clients": {"7": {"name": "Acme"}}})");
+    options.setMetadata(
+        parseObject(R"({"sites": {"4": {"name": "Depot"}}, "clients": {"7": {"name": "Acme"}}})"));
     const auto lines = [](const FleetAssetRowText &t) {
         return int(!t.clientTag.isEmpty()) + int(!t.nameLine.isEmpty()) + int(!t.siteLine.isEmpty())
             + int(!t.readingsLine.isEmpty()) + 1;
