@@ -105,7 +105,7 @@ public:
         const char *next = nullptr;
         SIMDJSON_TRY(document.current_location().get(next));
         update.text = QByteArrayView(start, next - start);
-        update.shape = m_deep ? QByteArrayView() : QByteArrayView(m_shape);
+        update.shape = m_deep ? QByteArrayView() : QByteArrayView(m_shape.data(), m_shape.size());
         return SUCCESS;
     }
 
@@ -237,7 +237,9 @@ private:
         return SUCCESS;
     }
 
-    QByteArray m_shape;
+    // Built for every entry: kept from one to the next, and on the stack for
+    // all but the largest, so that an entry allocates nothing for it.
+    QVarLengthArray<char, 1024> m_shape;
     bool m_deep = false;
 };
 
