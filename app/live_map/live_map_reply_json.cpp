@@ -912,6 +912,12 @@ simdjson::error_code validateJsonValue(simdjson::ondemand::value value, int dept
     return validate(value, depth);
 }
 
+simdjson::error_code readJsonKey(simdjson::simdjson_result<simdjson::ondemand::field> &member,
+                                 std::string_view &key)
+{
+    return readKey(member, key);
+}
+
 simdjson::error_code readJsonNumber(simdjson::ondemand::value value,
                                     std::variant<qint64, double> &out)
 {
