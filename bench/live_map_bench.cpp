@@ -1,6 +1,8 @@
 #include "app/live_map/live_map_controller.h"
 #include "app/live_map/live_map_fleet_endpoints.h"
+#include "app/live_map/live_map_live_update.h"
 #include "app/live_map/live_map_reply_json.h"
+#include "app/live_map/live_map_socket.h"
 #include "app/live_map/map_asset_sort.h"
 #include "bench_ratios.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
@@ -19,6 +21,7 @@ namespace od = simdjson::ondemand;
 constexpr int kFleetSize = 20000;
 constexpr int kBeaconTools = 500;
 constexpr int kStreamUpdates = 5000;
+constexpr int kStreamFramesPerSecond = 100;
 
 // The demo platform's fleet, grown to the size of a large account.
 DemoFleet &demoFleet()
@@ -123,36 +126,41 @@ simdjson::error_code walk(od::value value)
     return simdjson::SUCCESS;
 }
 
-void simdjsonWalk(benchmark::State &state, const QByteArray &body)
+// The walk of one document: every key, and every value through walk().
+simdjson::error_code walkDocument(od::parser &parser, const QByteArray &body)
+{
+    od::document document;
+    SIMDJSON_TRY(
+        parser.iterate(body.constData(), std::size_t(body.size()), std::size_t(body.capacity()))
+            .get(document));
+    od::object object;
+    SIMDJSON_TRY(document.get_object().get(object));
+    for (auto field : object) {
+        // The decoders read every key, the fleet's ids among them.
+        std::string_view key;
+        SIMDJSON_TRY(field.unescaped_key().get(key));
+        od::value member;
+        SIMDJSON_TRY(field.value().get(member));
+        SIMDJSON_TRY(walk(member));
+    }
+    return simdjson::SUCCESS;
+}
+
+void simdjsonWalk(benchmark::State &state, const QList<QByteArray> &bodies)
 {
     od::parser parser;
+    qint64 bytes = 0;
+    for (const QByteArray &body : bodies)
+        bytes += body.size();
     for (auto _ : state) {
-        od::document document;
-        if (parser.iterate(body.constData(), std::size_t(body.size()), std::size_t(body.capacity()))
-                .get(document)) {
-            state.SkipWithError("simdjson refused the reply");
-            return;
-        }
-        od::object object;
-        simdjson::error_code error = document.get_object().get(object);
-        for (auto field : object) {
-            if (error)
-                break;
-            // The decoders read every key, the fleet's ids among them.
-            std::string_view key;
-            error = field.unescaped_key().get(key);
-            od::value member;
-            if (!error)
-                error = field.value().get(member);
-            if (!error)
-                error = walk(member);
-        }
-        if (error) {
-            state.SkipWithError("simdjson refused the reply");
-            return;
+        for (const QByteArray &body : bodies) {
+            if (walkDocument(parser, body)) {
+                state.SkipWithError("simdjson refused the reply");
+                return;
+            }
         }
     }
-    state.SetBytesProcessed(state.iterations() * body.size());
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 // Drops a decoded result outside the timed part: the references build
@@ -178,7 +186,7 @@ BENCHMARK(BM_DecodeFleetReply)->Unit(benchmark::kMillisecond);
 
 void BM_SimdjsonWalkFleet(benchmark::State &state)
 {
-    simdjsonWalk(state, fleetReply());
+    simdjsonWalk(state, {fleetReply()});
 }
 BENCHMARK(BM_SimdjsonWalkFleet)->Unit(benchmark::kMillisecond);
 
@@ -205,9 +213,65 @@ BENCHMARK(BM_DecodeBeaconPage)->Unit(benchmark::kMicrosecond);
 
 void BM_SimdjsonWalkBeaconPage(benchmark::State &state)
 {
-    simdjsonWalk(state, beaconPage(kBeaconTools));
+    simdjsonWalk(state, {beaconPage(kBeaconTools)});
 }
 BENCHMARK(BM_SimdjsonWalkBeaconPage)->Unit(benchmark::kMicrosecond);
+
+// One second of the stream as the demo platform sends it: frames of 50
+// assets each, every asset with its whole location.
+QList<QString> streamFrames()
+{
+    constexpr int kAssetsPerFrame = kStreamUpdates / kStreamFramesPerSecond;
+    const QStringList &ids = demoFleet().assetIds();
+    QList<QString> frames;
+    for (int frame = 0; frame < kStreamFramesPerSecond; ++frame) {
+        QJsonObject message;
+        for (int i = 0; i < kAssetsPerFrame; ++i) {
+            const QString &id = ids[((frame * kAssetsPerFrame + i) * 7919) % ids.size()];
+            message.insert(id,
+                           QJsonObject {{"location", demoFleet().asset(id).value("location")},
+                                        {"status", "active"}});
+        }
+        frames.append(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    }
+    return frames;
+}
+
+// What the socket does with each text frame on arrival.
+void BM_DecodeStreamFrames(benchmark::State &state)
+{
+    const QList<QString> frames = streamFrames();
+    for (auto _ : state) {
+        for (const QString &frame : frames)
+            benchmark::DoNotOptimize(detail::decodeLiveMapText(frame));
+    }
+}
+BENCHMARK(BM_DecodeStreamFrames)->Unit(benchmark::kMillisecond);
+
+// What the controller's merge reads of each message, building nothing else.
+void BM_ReadStreamFrames(benchmark::State &state)
+{
+    QList<LiveMapMessage> messages;
+    for (const QString &frame : streamFrames())
+        messages.append(detail::decodeLiveMapText(frame));
+    qint64 entries = 0;
+    for (auto _ : state) {
+        for (const LiveMapMessage &message : messages)
+            detail::readLiveUpdates(
+                message, [&entries](std::string_view, const LiveMapLiveUpdate &) { ++entries; });
+    }
+    benchmark::DoNotOptimize(entries);
+}
+BENCHMARK(BM_ReadStreamFrames)->Unit(benchmark::kMillisecond);
+
+void BM_SimdjsonWalkStreamFrames(benchmark::State &state)
+{
+    QList<QByteArray> bodies;
+    for (const QString &frame : streamFrames())
+        bodies.append(replyBody(frame.toUtf8()));
+    simdjsonWalk(state, bodies);
+}
+BENCHMARK(BM_SimdjsonWalkStreamFrames)->Unit(benchmark::kMillisecond);
 
 QCoro::Task<std::optional<QString>> signedOut()
 {
@@ -293,6 +357,9 @@ int main(int argc, char **argv)
         {"BM_DecodeFleetReply", std::string("BM_SimdjsonWalkFleet"), "goal: at most 2x"},
         {"BM_DecodeFleetReply", std::string("BM_QJsonFromJsonFleet"), "Qt's parse alone"},
         {"BM_DecodeBeaconPage", std::string("BM_SimdjsonWalkBeaconPage"), "goal: at most 2x"},
+        {"BM_DecodeStreamFrames", std::string("BM_SimdjsonWalkStreamFrames"),
+         "the check on arrival"},
+        {"BM_ReadStreamFrames", std::string("BM_SimdjsonWalkStreamFrames"), "the merge's read"},
         // 5,000 updates a second in under 10% of a core: 100 ms of work per 5,000.
         {"BM_ApplyStreamUpdates/5000", 100.0, "goal: under 1x"},
     };

@@ -817,8 +817,11 @@ QCoro::Task<void> LiveMapController::_refreshBeaconSightings(quint64 generation)
                 throw LiveMapFormatException(kInvalidBeaconPage);
             // Only the tools of assets on the map become objects.
             for (const detail::BeaconPageTool &tool : tools->tools) {
-                if (tool.assetId && m_fleetIndex.contains(tool.assetId->toUtf8()))
-                    sightings[*tool.assetId].append(tool.object());
+                if (!tool.assetId)
+                    continue;
+                const QByteArrayView id = tool.assetId->utf8();
+                if (m_fleetIndex.contains(QByteArray::fromRawData(id.data(), id.size())))
+                    sightings[tool.assetId->toString()].append(tool.object());
             }
             const QJsonValue &next = tools->nextOffset;
             if (next.isUndefined() || next.isNull()) {

@@ -5,6 +5,7 @@
 
 #include <simdjson.h>
 
+#include <string_view>
 #include <variant>
 
 // The pieces of the platform reply decoders' simdjson walk that the live
@@ -18,6 +19,11 @@ QByteArray paddedJsonText(const QByteArray &body);
 // Reads every token of `value`, a value at nesting level `depth`, as Qt's
 // parser would accept it (numbers, strings, nesting up to 1,024 levels).
 simdjson::error_code validateJsonValue(simdjson::ondemand::value value, int depth);
+
+// A member's key, unescaped: the document's own bytes when it holds no
+// escapes.
+simdjson::error_code readJsonKey(simdjson::simdjson_result<simdjson::ondemand::field> &member,
+                                 std::string_view &key);
 
 // A number as Qt's parser holds it: an integer when it is one that fits 64
 // bits, else a double.

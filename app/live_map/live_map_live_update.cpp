@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <variant>
 
 namespace {
@@ -76,25 +77,30 @@ error_code readValue(od::value value, od::json_type type, LiveMapLiveValue &out)
     }
 }
 
-// Reads one entry of a message into an update whose buffers it keeps from
-// one entry to the next.
+// Reads one entry of a message into an update. Made for each entry, so that
+// the update starts as declared without being cleared byte by byte; the
+// shape's buffer is the message's, and keeps its room from one entry to the
+// next.
 class UpdateWalk
 {
 public:
+    explicit UpdateWalk(std::string &shape)
+        : m_shape(shape)
+    {
+        m_shape.clear();
+    }
+
     LiveMapLiveUpdate update;
 
     error_code entry(od::value value, od::document &document)
     {
-        update = {};
-        m_shape.clear();
-        m_deep = false;
         const char *start = nullptr;
         SIMDJSON_TRY(value.current_location().get(start));
         od::object object;
         SIMDJSON_TRY(value.get_object().get(object));
         for (auto field : object) {
             std::string_view key;
-            SIMDJSON_TRY(field.unescaped_key().get(key));
+            SIMDJSON_TRY(detail::readJsonKey(field, key));
             od::value member;
             SIMDJSON_TRY(field.value().get(member));
             if (std::find(update.keys.cbegin(), update.keys.cend(), key) != update.keys.cend())
@@ -113,9 +119,9 @@ private:
     void addKey(char kind, std::string_view key)
     {
         const auto size = quint32(key.size());
-        m_shape.append(kind);
+        m_shape.push_back(kind);
         m_shape.append(reinterpret_cast<const char *>(&size), sizeof size);
-        m_shape.append(key.data(), qsizetype(key.size()));
+        m_shape.append(key);
     }
 
     error_code topMember(std::string_view key, od::value value)
@@ -169,7 +175,7 @@ private:
         SIMDJSON_TRY(value.get_object().get(object));
         for (auto field : object) {
             std::string_view name;
-            SIMDJSON_TRY(field.unescaped_key().get(name));
+            SIMDJSON_TRY(detail::readJsonKey(field, name));
             od::value member;
             SIMDJSON_TRY(field.value().get(member));
             od::json_type memberType {};
@@ -187,7 +193,7 @@ private:
             if (const std::optional<Slot> slot = LiveMapAssetMembers::locationSlot(name))
                 SIMDJSON_TRY(kept(*slot, member, memberType));
         }
-        m_shape.append(kObjectEnd);
+        m_shape.push_back(kObjectEnd);
         return SUCCESS;
     }
 
@@ -237,7 +243,7 @@ private:
         return SUCCESS;
     }
 
-    QByteArray m_shape;
+    std::string &m_shape;
     bool m_deep = false;
 };
 
@@ -256,16 +262,18 @@ template<class Visit> void walkMessage(od::parser &parser, const QByteArray &tex
               .get(document));
     od::object message;
     check(document.get_object().get(message));
-    UpdateWalk walk;
+    std::string shape;
+    shape.reserve(1024);
     for (auto field : message) {
         std::string_view id;
-        check(field.unescaped_key().get(id));
+        check(detail::readJsonKey(field, id));
         od::value value;
         check(field.value().get(value));
         od::json_type type {};
         check(value.type().get(type));
         if (type != od::json_type::object)
             continue;
+        UpdateWalk walk(shape);
         check(walk.entry(value, document));
         visit(id, walk.update);
     }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string_view>
 #include <variant>
 
@@ -222,47 +223,58 @@ error_code checkScalar(od::value value, od::json_type type)
     }
 }
 
-// QString::number() of an integer, without its locale machinery, which
-// costs a page of tools more than reading them.
-QString decimalText(qint64 integer)
+// A text that the page does not hold as it reads, kept with the page.
+detail::BeaconToolId rewrittenId(detail::BeaconPage &page, QByteArray text)
 {
-    std::array<char16_t, 20> digits {};
-    std::size_t at = digits.size();
-    // Negated one digit at a time: the lowest integer has no positive form.
-    qint64 rest = integer;
-    do {
-        const qint64 digit = rest % 10;
-        digits[--at] = char16_t(u'0' + (digit < 0 ? -digit : digit));
-        rest /= 10;
-    } while (rest != 0);
-    QString text;
-    text.reserve(qsizetype(digits.size() - at) + 1);
-    if (integer < 0)
-        text += u'-';
-    text.append(reinterpret_cast<const QChar *>(digits.data() + at), qsizetype(digits.size() - at));
-    return text;
+    page.rewrittenIds.append(std::move(text));
+    return detail::BeaconToolId(page.rewrittenIds.constLast());
 }
 
-// "asset_id" as jsonScalarText() gives it, read straight into its text: a
-// page reads one per tool.
-error_code readIdText(od::value value, od::json_type type, std::optional<QString> &out)
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// "asset_id" as jsonScalarText() gives it. A page reads one per tool: a
+// plain string, or an integer written in its text form, stays the page's own
+// bytes.
+error_code readToolId(od::value value, od::json_type type, detail::BeaconPage &page,
+                      std::optional<detail::BeaconToolId> &out)
 {
     out.reset();
     if (type == od::json_type::string) {
         std::string_view text;
         bool plain = false;
         SIMDJSON_TRY(readText(value, text, plain));
-        out = toQString(text);
+        if (plain)
+            out.emplace(QByteArrayView(text.data(), qsizetype(text.size())));
+        else
+            out = rewrittenId(page, QByteArray(text.data(), qsizetype(text.size())));
         return SUCCESS;
     }
     if (type != od::json_type::number)
         return checkScalar(value, type);
+    // The token and the blanks after it.
+    const std::string_view token = value.raw_json_token();
     std::variant<qint64, double> number;
     SIMDJSON_TRY(readNumber(value, number));
-    if (const qint64 *integer = std::get_if<qint64>(&number))
-        out = decimalText(*integer);
+    const qint64 *integer = std::get_if<qint64>(&number);
+    if (!integer) {
+        out = rewrittenId(
+            page,
+            QString::number(std::get<double>(number), 'g', QLocale::FloatingPointShortest)
+                .toUtf8());
+        return SUCCESS;
+    }
+    std::array<char, 24> digits {};
+    const char *end = std::to_chars(digits.data(), digits.data() + digits.size(), *integer).ptr;
+    const std::string_view decimal(digits.data(), std::size_t(end - digits.data()));
+    const bool asWritten = token.substr(0, decimal.size()) == decimal
+        && (token.size() == decimal.size() || isBlank(token[decimal.size()]));
+    if (asWritten)
+        out.emplace(QByteArrayView(token.data(), qsizetype(decimal.size())));
     else
-        out = QString::number(std::get<double>(number), 'g', QLocale::FloatingPointShortest);
+        out = rewrittenId(page, QByteArray(decimal.data(), qsizetype(decimal.size())));
     return SUCCESS;
 }
 
@@ -800,12 +812,13 @@ QJsonObject BeaconPageTool::object() const
 
 std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
 {
-    const QByteArray text = padded(body);
+    BeaconPage page;
+    page.text = padded(body);
+    const QByteArray &text = page.text;
     od::document document;
     od::object reply;
     check(openObject(text, document, reply));
 
-    BeaconPage page;
     bool valid = false;
     for (auto field : reply) {
         std::string_view key;
@@ -849,7 +862,7 @@ std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
             check(tool.current_location().get(start));
             od::object object;
             check(tool.get_object().get(object));
-            std::optional<QString> assetId;
+            std::optional<BeaconToolId> assetId;
             for (auto member : object) {
                 std::string_view name;
                 check(readKey(member, name));
@@ -862,7 +875,7 @@ std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
                 od::json_type memberType;
                 check(memberValue.type().get(memberType));
                 if (isScalar(memberType)) {
-                    check(readIdText(memberValue, memberType, assetId));
+                    check(readToolId(memberValue, memberType, page, assetId));
                     continue;
                 }
                 assetId.reset();
@@ -875,7 +888,7 @@ std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
                 const qsizetype count = text.size() / qMax<qsizetype>(next - start, 64) + 16;
                 page.tools.reserve(qMin(count, kMaxReservedAssets));
             }
-            page.tools.append({std::move(assetId), text, spanOf(start, next)});
+            page.tools.append({assetId, spanOf(start, next)});
         }
     }
     check(requireEnd(document));
@@ -897,6 +910,12 @@ QByteArray paddedJsonText(const QByteArray &body)
 simdjson::error_code validateJsonValue(simdjson::ondemand::value value, int depth)
 {
     return validate(value, depth);
+}
+
+simdjson::error_code readJsonKey(simdjson::simdjson_result<simdjson::ondemand::field> &member,
+                                 std::string_view &key)
+{
+    return readKey(member, key);
 }
 
 simdjson::error_code readJsonNumber(simdjson::ondemand::value value,

@@ -3,10 +3,12 @@
 #include "app/live_map/live_map_asset.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -30,13 +32,32 @@ void requireJsonObjectText(const QByteArray &body);
 // nullopt when a value is not an object.
 std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body);
 
-// One tool of a "/map-view/beacons/" page.
+// A tool's "asset_id" as text (a string as it is, a number in its text form):
+// UTF-8 that lives in its page, made a QString only where one is needed.
+class BeaconToolId
+{
+public:
+    explicit BeaconToolId(QByteArrayView utf8)
+        : m_utf8(utf8)
+    { }
+
+    QByteArrayView utf8() const { return m_utf8; }
+    QString toString() const { return QString::fromUtf8(m_utf8); }
+
+    friend bool operator==(const BeaconToolId &id, QStringView text)
+    {
+        return id.toString() == text;
+    }
+
+private:
+    QByteArrayView m_utf8;
+};
+
+// One tool of a "/map-view/beacons/" page; it lives as long as its page.
 struct BeaconPageTool
 {
-    // "asset_id" as text: a string as it is, a number in its text form.
-    std::optional<QString> assetId;
+    std::optional<BeaconToolId> assetId;
     // The tool's JSON, a part of the page.
-    QByteArray page;
     QByteArrayView text;
 
     QJsonObject object() const;
@@ -47,6 +68,11 @@ struct BeaconPage
     QList<BeaconPageTool> tools;
     // "next_offset" as sent; undefined when missing.
     QJsonValue nextOffset;
+    // What the tools' views point into: the page's text, and the ids that
+    // it does not hold as they read (escaped, or numbers not written in
+    // their text form).
+    QByteArray text;
+    QList<QByteArray> rewrittenIds;
 };
 
 // Nullopt when "tools" is not an array of objects.

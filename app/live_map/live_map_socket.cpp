@@ -54,6 +54,18 @@ bool isJsonDocument(const QByteArray &text, bool *isObject)
     return document.current_location().get(trailing) != simdjson::SUCCESS;
 }
 
+// `text` (padded) once it is known to be a JSON object (throws
+// LiveMapFormatException).
+QByteArray checkedObjectText(QByteArray text)
+{
+    bool isObject = false;
+    if (!isJsonDocument(text, &isObject))
+        throw LiveMapFormatException(kNotJson);
+    if (!isObject)
+        throw LiveMapFormatException(kNotObject);
+    return text;
+}
+
 class NativeMapSocket final : public LiveMapSocket
 {
 public:
@@ -62,10 +74,13 @@ public:
         , m_messages(new LiveMapMessageStream(this))
     {
         m_socket->setParent(this);
-        connect(m_socket, &QWebSocket::textMessageReceived, this,
-                [this](const QString &text) { receiveText(text); });
+        connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
+            deliver([&text] { return detail::decodeLiveMapText(text); });
+        });
         connect(m_socket, &QWebSocket::binaryMessageReceived, this,
-                [this](const QByteArray &bytes) { receive(bytes, false); });
+                [this](const QByteArray &bytes) {
+                    deliver([&bytes] { return detail::decodeLiveMapMessage(bytes, false); });
+                });
         connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                 [this](QAbstractSocket::SocketError) {
                     m_messages->addError(std::make_exception_ptr(LiveMapSocketException(
@@ -92,21 +107,10 @@ public:
     }
 
 private:
-    // QWebSocket hands text over as UTF-16: encoding it into one buffer kept
-    // for the life of the socket spares an allocation per message.
-    void receiveText(const QString &text)
-    {
-        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-        m_utf8.resize(encoder.requiredSpace(text.size()));
-        const char *end = encoder.appendToBuffer(m_utf8.data(), text);
-        m_utf8.truncate(end - m_utf8.constData());
-        receive(m_utf8, true);
-    }
-
-    void receive(const QByteArray &bytes, bool isText)
+    template<class Decode> void deliver(Decode &&decode)
     {
         try {
-            m_messages->addMessage(detail::decodeLiveMapMessage(QByteArrayView(bytes), isText));
+            m_messages->addMessage(decode());
         } catch (const LiveMapFormatException &) {
             m_messages->addError(std::current_exception());
         }
@@ -114,7 +118,6 @@ private:
 
     QWebSocket *m_socket;
     LiveMapMessageStream *m_messages;
-    QByteArray m_utf8;
 };
 
 // The outcome of one WebSocket handshake, bounded in time.
@@ -310,12 +313,20 @@ LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText)
     QByteArray text;
     text.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
     text.append(utf8);
-    bool isObject = false;
-    if (!isJsonDocument(text, &isObject))
-        throw LiveMapFormatException(kNotJson);
-    if (!isObject)
-        throw LiveMapFormatException(kNotObject);
-    return LiveMapMessage(std::move(text));
+    return LiveMapMessage(checkedObjectText(std::move(text)));
+}
+
+LiveMapMessage decodeLiveMapText(QStringView text)
+{
+    // Encoded straight into the buffer that the message keeps.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype room = encoder.requiredSpace(text.size());
+    QByteArray utf8;
+    utf8.reserve(room + qsizetype(simdjson::SIMDJSON_PADDING));
+    utf8.resize(room);
+    const char *end = encoder.appendToBuffer(utf8.data(), text);
+    utf8.truncate(end - utf8.constData());
+    return LiveMapMessage(checkedObjectText(std::move(utf8)));
 }
 
 } // namespace detail

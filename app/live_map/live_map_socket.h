@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringView>
 
 #include <qcoro/qcorotask.h>
 
@@ -30,6 +31,7 @@ class LiveMapMessage;
 
 namespace detail {
 LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText);
+LiveMapMessage decodeLiveMapText(QStringView text);
 } // namespace detail
 
 // One message of a live stream: a JSON object whose UTF-8 text was checked
@@ -47,6 +49,7 @@ public:
 
 private:
     friend LiveMapMessage detail::decodeLiveMapMessage(QByteArrayView utf8, bool isText);
+    friend LiveMapMessage detail::decodeLiveMapText(QStringView text);
     explicit LiveMapMessage(QByteArray text)
         : m_text(std::move(text))
     { }
@@ -138,5 +141,7 @@ std::unique_ptr<LiveMapSocket> wrapNativeMapSocket(QWebSocket *socket);
 // JSON, read as Qt's parser reads it, that must be an object (throws
 // LiveMapFormatException).
 LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText);
+// A text message as decodeLiveMapMessage() takes it, from QWebSocket's UTF-16.
+LiveMapMessage decodeLiveMapText(QStringView text);
 
 } // namespace detail

@@ -194,3 +194,26 @@ TEST(LiveMapMessageDecodeTest, AcceptsWhatQtsParserTakesAsAnObject)
         EXPECT_EQ(refusal.message(), QStringLiteral("Live map message is not valid JSON."));
     }
 }
+
+TEST(LiveMapMessageDecodeTest, TextFramesDecodeAsTheirUtf8)
+{
+    // QWebSocket hands text frames over as UTF-16: outside ASCII, and in
+    // pairs of surrogates, the text is the UTF-8 that came.
+    for (const QString &text : {QStringLiteral(R"({"name": "Grüße 🚚", "n": 1})"),
+                                QStringLiteral(R"(["ü"])"), QStringLiteral(R"({"ü": )")}) {
+        const QByteArray utf8 = text.toUtf8();
+        QString viaBytes;
+        QString viaText;
+        try {
+            viaBytes = QString::fromUtf8(detail::decodeLiveMapMessage(utf8, false).text());
+        } catch (const LiveMapFormatException &refusal) {
+            viaBytes = refusal.message();
+        }
+        try {
+            viaText = QString::fromUtf8(detail::decodeLiveMapText(text).text());
+        } catch (const LiveMapFormatException &refusal) {
+            viaText = refusal.message();
+        }
+        EXPECT_EQ(viaText, viaBytes) << utf8.constData();
+    }
+}

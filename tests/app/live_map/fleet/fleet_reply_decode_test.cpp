@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
@@ -216,6 +217,35 @@ TEST(FleetReplyDecodeTest, BeaconPagesKeepToolsInOrderWithTheirAssetIds)
     for (const char *invalid : {R"({"tools":{}})", R"({"tools":[1]})", R"({"next_offset":1})"})
         EXPECT_FALSE(detail::readBeaconPage(invalid)) << invalid;
     EXPECT_THROW(detail::readBeaconPage(R"({"tools":[1})"), LiveMapException);
+}
+
+TEST(FleetReplyDecodeTest, BeaconPageIdsOutliveTheReplyAndMovesOfThePage)
+{
+    // Ids of every kind, some kept in the page's text and some rewritten, in
+    // a page long enough that the rewritten ones are stored more than once.
+    const QList<QByteArray> ids {"7", "\"8\"", "\"\\u0039\"", "1e1", "-0", " 12 "};
+    QByteArray body = R"({"tools":[)";
+    QStringList expected;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray &id = ids[i % ids.size()];
+        body += QByteArray(i ? "," : "") + R"({"asset_id":)" + id + '}';
+        expected.append(
+            *detail::jsonScalarText(QJsonDocument::fromJson("[" + id + "]").array().first()));
+    }
+    body += "]}";
+    std::optional<detail::BeaconPage> page = detail::readBeaconPage(body);
+    body.fill('x');
+    // The parser's buffers go on to the next page.
+    ASSERT_TRUE(detail::readBeaconPage(R"({"tools":[{"asset_id":"\u0030\u0030\u0030"}]})"));
+    ASSERT_TRUE(page);
+    const detail::BeaconPage moved = std::move(*page);
+    page.reset();
+    ASSERT_EQ(moved.tools.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(moved.tools[i].assetId) << i;
+        EXPECT_EQ(moved.tools[i].assetId->toString(), expected[i]) << i;
+        EXPECT_EQ(moved.tools[i].object().value("asset_id").isUndefined(), false) << i;
+    }
 }
 
 TEST(FleetReplyDecodeTest, BeaconPageAssetIdsReadAsTheirJsonText)

@@ -310,6 +310,9 @@ TEST(LiveMapAssetTest, StreamUpdatesFromMessageTextMergeLikeTheirQtForm)
             updates.append(QStringLiteral(R"({"location": {"address": "Lane"}})"));
         else if (minute % 13 == 0)
             updates.append(QStringLiteral(R"({"name": {"first": "C"}})"));
+        else if (minute % 17 == 0)
+            updates.append(
+                QStringLiteral(R"({"loc\u0061tion": {"l\u0061titude": 5}, "n\u0061me": "D"})"));
         else
             updates.append(report(minute));
     }
