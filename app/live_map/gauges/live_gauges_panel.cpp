@@ -67,18 +67,18 @@ void LiveGaugesPanel::setAsset(const LiveMapAsset &asset)
     showReadings();
 }
 
-LiveGaugesPanel::Tile LiveGaugesPanel::makeTile()
+LiveGaugesPanel::Tile LiveGaugesPanel::makeTile(const GaugeValue &gauge)
 {
     auto *box = new QFrame(this);
     box->setObjectName(u"live-gauge-tile"_s);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(2);
-    QLabel *label = plain(box, u"live-gauge-label"_s, QString());
+    QLabel *label = plain(box, u"live-gauge-label"_s, gauge.label);
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     label->setFont(small);
-    QLabel *value = plain(box, u"live-gauge-value"_s, QString());
+    QLabel *value = plain(box, u"live-gauge-value"_s, shownValue(gauge));
     QFont big = value->font();
     big.setPointSizeF(big.pointSizeF() * 1.2);
     big.setWeight(QFont::DemiBold);
@@ -96,13 +96,13 @@ void LiveGaugesPanel::showReadings()
     m_empty->setVisible(m_readings.isEmpty());
     while (m_tiles.size() > m_readings.size())
         delete m_tiles.takeLast().box;
-    while (m_tiles.size() < m_readings.size()) {
-        const int at = int(m_tiles.size());
-        m_tiles.append(makeTile());
-        m_grid->addWidget(m_tiles.last().box, at / kColumns, at % kColumns);
-    }
-    for (qsizetype at = 0; at < m_readings.size(); ++at) {
+    for (qsizetype at = 0; at < m_tiles.size(); ++at) {
         m_tiles[at].label->setText(m_readings[at].label);
         m_tiles[at].value->setText(shownValue(m_readings[at]));
+    }
+    while (m_tiles.size() < m_readings.size()) {
+        const int at = int(m_tiles.size());
+        m_tiles.append(makeTile(m_readings[at]));
+        m_grid->addWidget(m_tiles.last().box, at / kColumns, at % kColumns);
     }
 }

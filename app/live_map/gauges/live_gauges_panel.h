@@ -33,7 +33,7 @@ private:
     };
 
     void showReadings();
-    Tile makeTile();
+    Tile makeTile(const GaugeValue &gauge);
 
     QList<GaugeValue> m_readings;
     QLabel *m_empty = nullptr;
