@@ -145,9 +145,14 @@ void LiveMapCanvas::repaintMarkers()
 {
     const MapTransform transform = m_map->transform();
     QList<FleetMarkerStamp> stamps = m_markers.stamps(transform);
-    if (m_stampedCamera == m_map->camera() && m_stampedSize == m_map->size())
-        m_map->update(fleetMarkerDamageRegion(fleetMarkerDamage(m_stamps, stamps), m_map->rect()));
-    else
+    if (m_stampedCamera == m_map->camera() && m_stampedSize == m_map->size()) {
+        QRegion damage
+            = fleetMarkerDamageRegion(fleetMarkerDamage(m_stamps, stamps), m_map->rect());
+        if (m_markerCover)
+            damage -= m_markerCover();
+        if (!damage.isEmpty())
+            m_map->update(damage);
+    } else
         m_map->update();
     m_stamps = std::move(stamps);
     m_stampedCamera = m_map->camera();

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QMarginsF>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -97,6 +98,10 @@ public:
     // Whether anything on the map blinks, so that the blink timer runs.
     bool anyBlinking() const { return m_markers.anyBlinking(); }
     void setOverlays(const MapOverlayInputs &inputs);
+    // Where, in the map's coordinates, panels above the map hide it all but
+    // invisibly at this moment: a marker that changes only there is not
+    // repainted. Whatever uncovers the map repaints it afresh.
+    void setMarkerCover(std::function<QRegion()> cover) { m_markerCover = std::move(cover); }
     // The map context menu opens only while the screen is active and not
     // switching clients; the geofence entry only with the right to manage.
     void setContextMenuEnabled(bool enabled) { m_contextMenuEnabled = enabled; }
@@ -150,6 +155,7 @@ private:
     QList<FleetMarkerStamp> m_stamps;
     std::optional<MapCamera> m_stampedCamera;
     QSize m_stampedSize;
+    std::function<QRegion()> m_markerCover;
     MapOverlayLayers m_overlays;
     // True while a drag, wheel or double click is being handled.
     bool m_gesture = false;

@@ -27,7 +27,12 @@ void paintSymbol(QPainter &painter, const QRectF &slot, const MapLegendRow &row,
     const QPointF centre = slot.center();
     switch (row.symbol) {
     case MapLegendRow::Symbol::status:
-        painter.setPen(QPen(QColor::fromRgba(0xAA333333), 1));
+        // The light ring of the map's own dots keeps dark statuses apart
+        // from a dark frame; a faint edge keeps the ring on a light one.
+        painter.setPen(QPen(QColor::fromRgba(0x66333333), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, 8.5, 8.5);
+        painter.setPen(QPen(QColor(255, 255, 255, 235), 2));
         painter.setBrush(mapMarkerColour(row.colourName, flashOn));
         painter.drawEllipse(centre, 7, 7);
         return;

@@ -20,28 +20,11 @@ QLabel *plain(QWidget *parent, const QString &name, const QString &text)
     return label;
 }
 
-QWidget *tile(QWidget *parent, const GaugeValue &gauge)
+QString shownValue(const GaugeValue &gauge)
 {
-    auto *box = new QFrame(parent);
-    box->setObjectName(u"live-gauge-tile"_s);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(2);
-    QLabel *label = plain(box, u"live-gauge-label"_s, gauge.label);
-    QFont small = label->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    label->setFont(small);
     const QString value = gaugeDisplayValue(gauge);
     const bool reading = !gauge.noDataReason && !gauge.value.isUndefined() && !gauge.value.isNull();
-    QLabel *shown = plain(box, u"live-gauge-value"_s,
-                          reading && !gauge.unit.isEmpty() ? value + u' ' + gauge.unit : value);
-    QFont big = shown->font();
-    big.setPointSizeF(big.pointSizeF() * 1.2);
-    big.setWeight(QFont::DemiBold);
-    shown->setFont(big);
-    column->addWidget(label);
-    column->addWidget(shown);
-    return box;
+    return reading && !gauge.unit.isEmpty() ? value + u' ' + gauge.unit : value;
 }
 
 } // namespace
@@ -81,17 +64,45 @@ void LiveGaugesPanel::setAsset(const LiveMapAsset &asset)
             return;
     }
     m_readings = state.available();
-    rebuild();
+    showReadings();
 }
 
-void LiveGaugesPanel::rebuild()
+LiveGaugesPanel::Tile LiveGaugesPanel::makeTile(const GaugeValue &gauge)
 {
-    qDeleteAll(m_tiles);
-    m_tiles.clear();
+    auto *box = new QFrame(this);
+    box->setObjectName(u"live-gauge-tile"_s);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(10, 8, 10, 8);
+    column->setSpacing(2);
+    QLabel *label = plain(box, u"live-gauge-label"_s, gauge.label);
+    QFont small = label->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    label->setFont(small);
+    QLabel *value = plain(box, u"live-gauge-value"_s, shownValue(gauge));
+    QFont big = value->font();
+    big.setPointSizeF(big.pointSizeF() * 1.2);
+    big.setWeight(QFont::DemiBold);
+    value->setFont(big);
+    column->addWidget(label);
+    column->addWidget(value);
+    return {box, label, value};
+}
+
+void LiveGaugesPanel::showReadings()
+{
+    // The selected asset's readings change with most of its live updates:
+    // the tiles stay and only their texts follow, so that an unchanged
+    // text neither lays the panel out again nor repaints.
     m_empty->setVisible(m_readings.isEmpty());
-    for (qsizetype at = 0; at < m_readings.size(); ++at) {
-        QWidget *box = tile(this, m_readings[at]);
-        m_grid->addWidget(box, int(at / kColumns), int(at % kColumns));
-        m_tiles.append(box);
+    while (m_tiles.size() > m_readings.size())
+        delete m_tiles.takeLast().box;
+    for (qsizetype at = 0; at < m_tiles.size(); ++at) {
+        m_tiles[at].label->setText(m_readings[at].label);
+        m_tiles[at].value->setText(shownValue(m_readings[at]));
+    }
+    while (m_tiles.size() < m_readings.size()) {
+        const int at = int(m_tiles.size());
+        m_tiles.append(makeTile(m_readings[at]));
+        m_grid->addWidget(m_tiles.last().box, at / kColumns, at % kColumns);
     }
 }

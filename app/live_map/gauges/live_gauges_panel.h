@@ -25,10 +25,18 @@ public:
     const QList<GaugeValue> &readings() const { return m_readings; }
 
 private:
-    void rebuild();
+    struct Tile
+    {
+        QWidget *box = nullptr;
+        QLabel *label = nullptr;
+        QLabel *value = nullptr;
+    };
+
+    void showReadings();
+    Tile makeTile(const GaugeValue &gauge);
 
     QList<GaugeValue> m_readings;
     QLabel *m_empty = nullptr;
     QGridLayout *m_grid = nullptr;
-    QList<QWidget *> m_tiles;
+    QList<Tile> m_tiles;
 };

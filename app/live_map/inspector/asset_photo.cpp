@@ -92,6 +92,8 @@ void AssetPhoto::setPhoto(const std::optional<QString> &url, const QUrl &origin,
 
 void AssetPhoto::setDark(bool dark)
 {
+    if (dark == m_dark)
+        return;
     m_dark = dark;
     update();
 }

@@ -124,6 +124,8 @@ void RecentMovementMenu::setInputs(const RecentMovementMenuInputs &inputs)
 
 void RecentMovementMenu::setAccent(const QColor &accent)
 {
+    if (accent == m_accent)
+        return;
     m_accent = accent;
     update();
 }

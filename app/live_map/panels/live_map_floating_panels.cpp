@@ -1,5 +1,6 @@
 #include "app/live_map/panels/live_map_floating_panels.h"
 
+#include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/canvas/map_attribution.h"
 #include "app/live_map/panels/live_map_floating_controls.h"
 #include "app/live_map/panels/map_floating_panel.h"
@@ -13,6 +14,7 @@
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/map_tool_panels.h"
+#include "toolkit/map/tile_map_widget.h"
 
 #include <QTimer>
 
@@ -80,6 +82,8 @@ LiveMapFloatingPanels::LiveMapFloatingPanels(LiveMapScreen &screen)
     // a tool's panel shows or hides its frame here.
     connect(&screen.tools(), &LiveMapTools::changed, this, &LiveMapFloatingPanels::toolsChanged);
     installHooks();
+    QPointer<LiveMapFloatingPanels> self(this);
+    screen.canvas().setMarkerCover([self] { return self ? self->markerCover() : QRegion(); });
 }
 
 MapFloatingPanel *LiveMapFloatingPanels::panel(Kind kind) const
@@ -368,6 +372,22 @@ void LiveMapFloatingPanels::placeAttribution()
                                             m_screen.width() - kAttributionRightMargin));
     if (row->x() != left)
         row->move(left, row->y());
+}
+
+QRegion LiveMapFloatingPanels::markerCover() const
+{
+    // The details lie over their frame's surface: together they let less
+    // than half a percent of the map through, under one level in 255, so
+    // a marker changing beneath them is no visible change. The other
+    // frames, alone over the map, let it show.
+    if (!m_lastGeometry || !m_lastGeometry->usesSidebar() || !holds(m_details)
+        || !m_details->isVisible())
+        return {};
+    const auto *details = qobject_cast<const MapAssetDetailsPanel *>(m_detailsBody.data());
+    if (!details || !details->isVisible())
+        return {};
+    const QPoint at = m_screen.map()->mapFromGlobal(details->mapToGlobal(QPoint()));
+    return details->surfaceRegion().translated(at);
 }
 
 QList<QWidget *> LiveMapFloatingPanels::stackOrder() const

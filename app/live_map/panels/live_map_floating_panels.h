@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
 
 #include <optional>
 
@@ -52,6 +53,8 @@ public:
     // right past the panels that would cover it, as it sat beside the
     // docked sidebar; again whenever a panel moves.
     void placeAttribution();
+    // Where the map's marker changes cannot show, in the map's coordinates.
+    QRegion markerCover() const;
 
 private:
     void installHooks();

@@ -229,9 +229,15 @@ void MapFloatingPanel::replace()
 
 void MapFloatingPanel::refreshHeader()
 {
+    // The screen hands the inputs again on every change of its state.
+    const HeaderFacts facts {m_inputs.title, m_inputs.titleDetail, m_inputs.closeTooltip,
+                             m_controller.isCollapsed(m_kind), m_controller.isLocked(m_kind)};
+    if (facts == m_headerFacts)
+        return;
+    m_headerFacts = facts;
     const QString &title = m_inputs.title;
-    const bool collapsed = m_controller.isCollapsed(m_kind);
-    const bool locked = m_controller.isLocked(m_kind);
+    const bool collapsed = facts.collapsed;
+    const bool locked = facts.locked;
     QString text = QStringLiteral("<span style=\"font-size:13px; font-weight:600;\">%1</span>")
                        .arg(title.toHtmlEscaped());
     QString spoken = title;

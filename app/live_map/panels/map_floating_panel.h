@@ -88,9 +88,22 @@ private:
     int controlExtent() const;
     void chooseMenuValue(const QString &value);
 
+    // What the header shows, as it was last set.
+    struct HeaderFacts
+    {
+        QString title;
+        std::optional<QString> titleDetail;
+        std::optional<QString> closeTooltip;
+        bool collapsed = false;
+        bool locked = false;
+
+        bool operator==(const HeaderFacts &) const = default;
+    };
+
     MapFloatingPanelsController &m_controller;
     MapFloatingPanelKind m_kind;
     MapFloatingPanelInputs m_inputs;
+    std::optional<HeaderFacts> m_headerFacts;
     std::optional<QRectF> m_area;
     QRectF m_initial;
     QWidget *m_header = nullptr;

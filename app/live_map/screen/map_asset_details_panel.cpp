@@ -556,18 +556,19 @@ QColor MapAssetDetailsPanel::ink() const
 void MapAssetDetailsPanel::setDark(bool dark)
 {
     m_dark = dark;
-    setStyleSheet(dark ? QStringLiteral("#asset-details { background: rgba(35,35,35,235);"
-                                        " border-radius: 22px; } QLabel { color: #f4f6f8; }"
-                                        " #asset-sheet-grip { background: #8a9096;"
-                                        " border-radius: 2px; } QPushButton { color: #f4f6f8;"
-                                        " background: transparent; border: 1px solid #5b6167;"
-                                        " border-radius: 10px; padding: 6px 12px; }")
-                       : QStringLiteral("#asset-details { background: rgba(255,255,255,240);"
-                                        " border-radius: 22px; } QLabel { color: #1d2329; }"
-                                        " #asset-sheet-grip { background: #a7adb3;"
-                                        " border-radius: 2px; } QPushButton { color: #1d2329;"
-                                        " background: transparent; border: 1px solid #c4c9ce;"
-                                        " border-radius: 10px; padding: 6px 12px; }"));
+    setStyleSheet((dark ? QStringLiteral("#asset-details { background: rgba(35,35,35,235);"
+                                         " border-radius: %1px; } QLabel { color: #f4f6f8; }"
+                                         " #asset-sheet-grip { background: #8a9096;"
+                                         " border-radius: 2px; } QPushButton { color: #f4f6f8;"
+                                         " background: transparent; border: 1px solid #5b6167;"
+                                         " border-radius: 10px; padding: 6px 12px; }")
+                        : QStringLiteral("#asset-details { background: rgba(255,255,255,240);"
+                                         " border-radius: %1px; } QLabel { color: #1d2329; }"
+                                         " #asset-sheet-grip { background: #a7adb3;"
+                                         " border-radius: 2px; } QPushButton { color: #1d2329;"
+                                         " background: transparent; border: 1px solid #c4c9ce;"
+                                         " border-radius: 10px; padding: 6px 12px; }"))
+                      .arg(kCornerRadius));
     for (CVIconButton *button : findChildren<CVIconButton *>())
         button->setColour(ink());
     paintPhotoPlaceholder();
@@ -605,6 +606,13 @@ QStringList MapAssetDetailsPanel::shownTexts() const
             texts.append(label->text());
     }
     return texts;
+}
+
+QRegion MapAssetDetailsPanel::surfaceRegion() const
+{
+    const QRect box = rect();
+    return QRegion(box.adjusted(kCornerRadius, 0, -kCornerRadius, 0))
+        + QRegion(box.adjusted(0, kCornerRadius, 0, -kCornerRadius));
 }
 
 bool MapAssetDetailsPanel::headerInOneRow() const

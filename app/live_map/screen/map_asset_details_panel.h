@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFrame>
+#include <QRegion>
 
 #include <optional>
 
@@ -91,6 +92,10 @@ public:
     QStringList shownTexts() const;
     // The title beside the buttons, or above them when the row is narrow.
     bool headerInOneRow() const;
+    // The rounded corners of its surface.
+    static constexpr int kCornerRadius = 22;
+    // Where its own surface lies: all of it but the rounded corners.
+    QRegion surfaceRegion() const;
     // The title bar's "Asset" and close button; a floating frame that
     // carries both in its own header hides them (the step through the fleet
     // stays).

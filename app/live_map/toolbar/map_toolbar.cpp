@@ -42,6 +42,8 @@ void MapToolbarButton::setBadge(int count)
 
 void MapToolbarButton::setDropDown(bool on)
 {
+    if (on == m_dropDown)
+        return;
     m_dropDown = on;
     update();
 }
@@ -101,10 +103,16 @@ MapConnectionDot::MapConnectionDot(bool compact, QWidget *parent)
 
 void MapConnectionDot::setState(bool connected, const QString &status)
 {
-    m_connected = connected;
+    // Set on every change of the screen's state, mostly to what it shows.
+    if (connected != m_connected) {
+        m_connected = connected;
+        update();
+    }
+    if (status == m_status)
+        return;
+    m_status = status;
     setToolTip(status);
     setAccessibleName(QStringLiteral("Live Map connection: ") + status);
-    update();
 }
 
 void MapConnectionDot::paintEvent(QPaintEvent *)
@@ -158,6 +166,9 @@ MapToolbarButton *MapToolbarRow::addButton(MapToolbarControlKind kind,
 
 void MapToolbarRow::setInputs(const MapToolbarInputs &inputs)
 {
+    if (m_inputsShown && inputs == m_inputs)
+        return;
+    m_inputsShown = true;
     m_inputs = inputs;
     QSet<MapToolbarControlKind> shown;
     for (const MapToolbarControl &control : MapToolbar::controls(inputs)) {

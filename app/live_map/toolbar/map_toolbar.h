@@ -48,6 +48,7 @@ protected:
 
 private:
     bool m_connected = false;
+    QString m_status;
 };
 
 // The live map's toolbar row: fleet status, map options, search, saved
@@ -85,6 +86,8 @@ private:
 
     bool m_compact = false;
     MapToolbarInputs m_inputs;
+    // The screen hands the inputs on every change of its state.
+    bool m_inputsShown = false;
     QHash<MapToolbarControlKind, QWidget *> m_controls;
     MapToolbarButton *m_mapOptions = nullptr;
     MapConnectionDot *m_dot = nullptr;

@@ -34,6 +34,8 @@ struct MapToolbarInputs
     bool favouritesLoading = false;
     // No enclosing toolbar shows the account sync indicator already.
     bool syncIndicatorWanted = true;
+
+    bool operator==(const MapToolbarInputs &) const = default;
 };
 
 enum class MapToolbarControlKind {

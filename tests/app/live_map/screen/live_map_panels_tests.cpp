@@ -522,3 +522,37 @@ TEST_F(LiveMapPanelsTest, eachFloatingPanelShowsOneTitle)
     EXPECT_FALSE(count->isHidden());
     EXPECT_EQ(assetTitle->text(), QStringLiteral("Asset"));
 }
+
+TEST_F(LiveMapPanelsTest, markerChangesAreLeftUnpaintedOnlyWhereTheDetailsCoverTheMap)
+{
+    // A wrong cover leaves stale markers on the open map: it must lie
+    // inside the details' frame, below its header and clear of the
+    // details' rounded corners, follow the frame, and go with it.
+    const auto frameInMap = [&] {
+        const QRect frame = details()->geometry();
+        return QRect(screen->map()->mapFrom(screen, frame.topLeft()), frame.size());
+    };
+    const QRegion cover = screen->floatingPanels()->markerCover();
+    ASSERT_FALSE(cover.isEmpty());
+    const QRect frame = frameInMap();
+    const int header = details()->headerHeight();
+    EXPECT_TRUE((cover - QRegion(frame.adjusted(0, header, 0, 0))).isEmpty());
+    const QRect box = cover.boundingRect();
+    EXPECT_EQ(box.left(), frame.left());
+    EXPECT_EQ(box.right(), frame.right());
+    EXPECT_FALSE(cover.contains(box.topLeft()));
+    EXPECT_FALSE(cover.contains(box.bottomRight()));
+    EXPECT_TRUE(cover.contains(box.center()));
+
+    dragBy(details(), QPoint(-200, 40));
+    ASSERT_TRUE(awaitCondition([&] { return frameInMap() != frame; }));
+    EXPECT_EQ(screen->floatingPanels()->markerCover(),
+              cover.translated(frameInMap().topLeft() - frame.topLeft()));
+
+    controller().setCollapsed(Kind::details, true);
+    ASSERT_TRUE(awaitCondition([&] { return screen->floatingPanels()->markerCover().isEmpty(); }));
+    controller().setCollapsed(Kind::details, false);
+    ASSERT_TRUE(awaitCondition([&] { return !screen->floatingPanels()->markerCover().isEmpty(); }));
+    screen->resize(600, 800);
+    ASSERT_TRUE(awaitCondition([&] { return screen->floatingPanels()->markerCover().isEmpty(); }));
+}
