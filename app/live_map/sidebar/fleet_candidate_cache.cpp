@@ -16,6 +16,8 @@ FleetCandidateChange FleetCandidateCache::update(const MapFleetScope &scope,
     m_source = scope.assets();
     m_filters = std::move(key);
     m_places.reset();
+    m_spare.clear();
+    m_spareBehind.clear();
     change.replaced.clear();
     return change;
 }
@@ -64,12 +66,25 @@ bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilter
             return false;
         replaced.append(place);
     }
+    QList<LiveMapAsset> patched = takeSpare();
     for (qsizetype at : std::as_const(changed)) {
         if (const qsizetype place = places[std::size_t(at)]; place >= 0)
-            m_candidates[place] = source.at(at);
+            patched[place] = source.at(at);
     }
+    m_spare = std::exchange(m_candidates, std::move(patched));
+    m_spareBehind = replaced;
     m_source = source;
     return true;
+}
+
+QList<LiveMapAsset> FleetCandidateCache::takeSpare()
+{
+    if (m_spare.size() != m_candidates.size() || !m_spare.isDetached())
+        return m_candidates;
+    QList<LiveMapAsset> spare = std::exchange(m_spare, {});
+    for (qsizetype place : std::as_const(m_spareBehind))
+        spare[place] = m_candidates.at(place);
+    return spare;
 }
 
 const std::vector<qsizetype> &FleetCandidateCache::candidatePlaces()

@@ -41,10 +41,18 @@ private:
                QList<qsizetype> &replaced);
     // Each source place's candidate place, -1 for assets filtered out.
     const std::vector<qsizetype> &candidatePlaces();
+    // A list equal to the candidates for the patch to write into: the one
+    // handed out before them, caught up, once its holders have let it go.
+    // Writing into a list that the panel and its list still share would
+    // copy the whole fleet.
+    QList<LiveMapAsset> takeSpare();
 
     // The source's records the candidates were taken from.
     QList<LiveMapAsset> m_source;
     std::optional<MapFleetFilters> m_filters;
     QList<LiveMapAsset> m_candidates;
+    // The candidates before the last patch, and the places it replaced.
+    QList<LiveMapAsset> m_spare;
+    QList<qsizetype> m_spareBehind;
     std::optional<std::vector<qsizetype>> m_places;
 };

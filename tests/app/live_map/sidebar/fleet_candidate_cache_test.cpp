@@ -111,3 +111,38 @@ TEST(FleetCandidateCacheTest, OtherInputsAreWorkedOutAnew)
     EXPECT_TRUE(cache.update(scope, filters, true).full);
     EXPECT_EQ(cache.candidates().size(), scope.filteredCandidates(filters).size());
 }
+
+// Patch after patch, each round's candidates are those of a full pass, with
+// the newest record of every asset: also of the assets the round before
+// changed and this one leaves alone.
+TEST(FleetCandidateCacheTest, PatchesInARowKeepEveryRecordNewest)
+{
+    QList<LiveMapAsset> fleet = demoAssets(60);
+    const MapFleetFilters filters;
+    FleetCandidateCache cache;
+    cache.update(MapFleetScope(fleetInputs(fleet)), filters, false);
+    // The panel holds what it was handed until the next refresh; an older
+    // list held longer is another holder's.
+    QList<LiveMapAsset> held = cache.candidates();
+    QList<LiveMapAsset> heldLonger;
+    const QList<QList<qsizetype>> rounds {{3}, {8, 21}, {}, {3}, {40}, {8, 40}, {5}};
+    for (qsizetype round = 0; round < rounds.size(); ++round) {
+        SCOPED_TRACE(round);
+        for (qsizetype at : rounds.at(round))
+            fleet[at] = fleet.at(at).merge({{u"name"_s, u"Round %1"_s.arg(round)}});
+        const MapFleetScope scope(fleetInputs(fleet));
+        if (round == 3)
+            heldLonger = held;
+        const FleetCandidateChange change = cache.update(scope, filters, true);
+        held = cache.candidates();
+        ASSERT_FALSE(change.full);
+        EXPECT_EQ(change.replaced.size(), rounds.at(round).size());
+
+        const QList<LiveMapAsset> expected = scope.filteredCandidates(filters);
+        ASSERT_EQ(held.size(), expected.size());
+        for (qsizetype at = 0; at < expected.size(); ++at)
+            ASSERT_TRUE(held.at(at).sharesDataWith(expected.at(at))) << at;
+    }
+    const QString id = fleet.at(3).id();
+    EXPECT_EQ(heldLonger.at(placeOf(heldLonger, id)).name(), u"Round 0"_s);
+}
