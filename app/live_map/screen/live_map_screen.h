@@ -170,7 +170,14 @@ protected:
 private:
     void build();
     void applyTheme();
+    void scheduleBackPublish();
+    void publishBackAction();
+    void syncVisibility();
+    void restackOverlays();
+    // The stack over the map, with geometry() and the status messages
+    // (live_map_screen_layout.cpp).
     void layoutStack();
+    // How the screen follows its state (live_map_screen_updates.cpp).
     void updateBasemap();
     void updateMarkers();
     void updateFleetList();
@@ -183,15 +190,13 @@ private:
     // without side effects, so that a stream tick can tell whether the
     // details changed.
     void readDetailsFacts(MapAssetDetailsContent &content, const LiveMapAsset &asset) const;
+    // The state's hooks and the camera and view they reach, with _fitAll()
+    // (live_map_screen_camera.cpp).
+    void installStateHooks();
     std::optional<MapViewCaptureInput> viewInput() const;
     std::optional<MapViewPreferences> captureView() const;
     bool mapReady() const;
     void centre(const LatLng &point, double zoom);
-    void installStateHooks();
-    void scheduleBackPublish();
-    void publishBackAction();
-    void syncVisibility();
-    void restackOverlays();
     // The details' inspector and recent movement (live_map_screen_inspector.cpp).
     void installInspector();
     void readInspectorFacts(MapAssetDetailsContent &content, const LiveMapAsset &asset) const;

@@ -1,5 +1,6 @@
 // The live map screen's stars: which assets are favourites and starring or
-// unstarring one.
+// unstarring one; and the favourites of every client, which the map shows in
+// place of the paused live fleet.
 #include "app/live_map/live_map_log.h"
 #include "app/live_map/map_favourites_controller.h"
 #include "app/live_map/screen/live_map_screen_state.h"
@@ -161,4 +162,137 @@ QCoro::Task<> LiveMapScreenState::_readSyncedFavourites()
     ++m_starsRevision;
     _allFavourites->setRefs(refs);
     Q_EMIT changed();
+}
+
+bool LiveMapScreenState::accountFavouritesAvailable() const
+{
+    const std::optional<LiveMapBootstrap> &bootstrap = _data->bootstrap();
+    return !_data->focusedAsset() && !_data->assetIds() && bootstrap
+        && (bootstrap->superuser || bootstrap->clients.size() >= 2);
+}
+
+bool LiveMapScreenState::allClientFavourites() const
+{
+    return m_favouritesOnly && accountFavouritesAvailable();
+}
+
+const QList<MapFavouriteAsset> &LiveMapScreenState::favouriteEntries() const
+{
+    return _allFavourites->entries();
+}
+
+const QList<LiveMapAsset> &LiveMapScreenState::shownAssets() const
+{
+    return allClientFavourites() ? _allFavourites->assets() : _data->assets();
+}
+
+quint64 LiveMapScreenState::shownRevision() const
+{
+    // Either source changing, or the switch between them, is a new list.
+    return _data->revision() + m_favouritesRevision;
+}
+
+void LiveMapScreenState::_allFavouritesChanged()
+{
+    if (m_disposed || !allClientFavourites())
+        return;
+    ++m_favouritesRevision;
+    _changed();
+}
+
+QCoro::Task<> LiveMapScreenState::_loadAllFavouriteRefs()
+{
+    if (m_disposed || !m_accountScope || !m_inputs.viewStore)
+        co_return;
+    QPointer<LiveMapScreenState> self(this);
+    const quint64 generation = ++m_favouriteRefsGeneration;
+    const MapViewScope scope = *m_accountScope;
+    m_favouriteRefsLoading = true;
+    QList<MapFavouriteRef> refs;
+    bool failed = false;
+    try {
+        refs = co_await m_inputs.viewStore->loadAllFavourites(scope);
+    } catch (const AppException &error) {
+        qCWarning(lcLiveMap) << "favourites:" << error.what();
+        failed = true;
+    }
+    if (!self || m_disposed || generation != m_favouriteRefsGeneration
+        || !(m_accountScope && *m_accountScope == scope))
+        co_return;
+    m_favouriteRefsLoading = false;
+    if (failed) {
+        // The stars shown stay as they were; the fleet header offers a retry.
+        m_favouritesError = QStringLiteral("Could not load your favourites.");
+        Q_EMIT changed();
+        co_return;
+    }
+    m_favouritesError.reset();
+    m_favouriteRefs = refs;
+    m_favouriteRefsLoaded = true;
+    ++m_starsRevision;
+    _allFavourites->setRefs(refs);
+    Q_EMIT changed();
+    if (allClientFavourites() && m_active)
+        co_await _allFavourites->start();
+}
+
+void LiveMapScreenState::_retryFavourites()
+{
+    if (m_disposed)
+        return;
+    m_favouritesError.reset();
+    _allFavourites->pause();
+    Q_EMIT changed();
+    _loadAllFavouriteRefs();
+}
+
+QCoro::Task<> LiveMapScreenState::_setFavouritesOnly(bool value)
+{
+    if (m_disposed || value == m_favouritesOnly)
+        co_return;
+    QPointer<LiveMapScreenState> self(this);
+    const bool available = accountFavouritesAvailable();
+    const bool fromAllClients = available && value && _data->allClients();
+    if (available && value) {
+        const std::optional<MapViewPreferences> view
+            = m_hooks.captureView ? m_hooks.captureView() : std::nullopt;
+        m_favouritesBaseView = _data->selectedClientId() && !fromAllClients ? view : std::nullopt;
+    }
+    m_favouritesOnly = value;
+    ++m_starsRevision;
+    if (available) {
+        m_selectedId.reset();
+        m_followedId.reset();
+        ++m_followGeneration;
+        m_fleetOrigin.reset();
+        m_cameraPlaced = false;
+    }
+    ++m_favouritesRevision;
+    Q_EMIT changed();
+    if (!available) {
+        _viewChanged();
+        co_return;
+    }
+    if (value) {
+        if (fromAllClients)
+            co_await _data->clearClientSelection();
+        if (!self || m_disposed)
+            co_return;
+        _data->pause();
+        co_await _loadAllFavouriteRefs();
+    } else {
+        _allFavourites->pause();
+        const bool clientView = _data->selectedClientId()
+            || (m_favouritesBaseView && m_favouritesBaseView->clientId());
+        m_favouritesBaseView.reset();
+        // Without a client to go back to, every client's assets show.
+        if (!clientView)
+            co_await _data->showAllClients();
+        if (self && !m_disposed && m_active)
+            co_await _data->resume();
+    }
+    if (!self || m_disposed)
+        co_return;
+    _viewChanged();
+    _scheduleCameraStep();
 }

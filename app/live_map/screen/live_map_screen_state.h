@@ -192,7 +192,7 @@ public:
     void _reportTileFailure();
     void clearTileFailure();
 
-    // --- Views ---
+    // --- Views (live_map_screen_views.cpp) ---
     // The view changed: saved as the remembered view after a quiet interval.
     void _viewChanged();
     // Applies a view the user chose (a saved one) the way a restored view
@@ -211,7 +211,7 @@ public:
     // The view as the screen shows it now, in the tab's request.
     void _publishWorkspaceView(const std::optional<MapViewPreferences> &view = std::nullopt);
 
-    // --- Favourites across clients ---
+    // --- Favourites across clients (live_map_screen_favourites.cpp) ---
     // A superuser or a user of several clients, on a map of no one asset
     // or asset set: the account's favourites of every client can be shown.
     bool accountFavouritesAvailable() const;
@@ -262,7 +262,7 @@ public:
     const QList<LiveMapAsset> &shownAssets() const;
     quint64 shownRevision() const;
 
-    // --- Selection, following and the camera ---
+    // --- Selection, following and the camera (live_map_screen_selection.cpp) ---
     const std::optional<QString> &selectedId() const { return m_selectedId; }
     const std::optional<QString> &followedId() const { return m_followedId; }
     bool fleetListOpen() const { return m_fleetListOpen; }
