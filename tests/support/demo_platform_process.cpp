@@ -8,6 +8,10 @@
 #include <QDeadlineTimer>
 #include <QSslConfiguration>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 namespace {
 
 const QByteArray kListeningPrefix = QByteArrayLiteral("listening ");
@@ -38,6 +42,9 @@ QCoro::Task<bool> DemoPlatformProcess::start(QString caDirectory, std::chrono::m
     m_process.setArguments(QStringList {QStringLiteral("--ca-dir"), caDirectory,
                                         QStringLiteral("--port"), QStringLiteral("0")}
                            + options);
+    // A test or benchmark killed by a timeout never runs the destructor; the
+    // peer must not go on streaming thousands of updates a second to nobody.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start();
     const QDeadlineTimer deadline(limit);
     if (!co_await qCoro(m_process).waitForStarted(limit)) {
