@@ -159,7 +159,8 @@ public:
 private:
     using Slot = LiveMapAssetMembers::Slot;
     struct Data;
-    struct Derived;
+    struct ReportDerived;
+    struct AssetDerived;
     explicit LiveMapAsset(std::shared_ptr<Data> data);
 
     // This record's own data, copied first when another record shares it.
@@ -186,7 +187,8 @@ private:
 
     QJsonValue member(QLatin1String key) const;
     const LiveMapAssetMembers &members() const;
-    Derived &cache() const;
+    ReportDerived &reportCache() const;
+    AssetDerived &assetCache() const;
     // The first of the two members that is present and not null.
     Slot firstPresent(Slot first, Slot second) const;
     // detail::jsonText() of the member, without a QJsonValue for text.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -109,11 +110,11 @@ public:
     // "categories": of each element, the element itself or, of an object,
     // its "id" (undefined without one); empty when the member is no array.
     // Grouping and filtering by category read them for every asset.
-    const QList<QJsonValue> &categoryIdValues() const { return m_categoryIds; }
-    void setCategoryIdValues(QList<QJsonValue> values) { m_categoryIds = std::move(values); }
+    const QList<QJsonValue> &categoryIdValues() const;
+    void setCategoryIdValues(QList<QJsonValue> values);
     static QList<QJsonValue> categoryIdValuesOf(const QJsonValue &categories);
 
-    LiveMapMemberValue::Kind kind(Slot slot) const { return m_values[slot].kind; }
+    LiveMapMemberValue::Kind kind(Slot slot) const { return value(slot).kind; }
     // Missing or null.
     bool isAbsent(Slot slot) const;
     // The text, when the value is a string; a reply's text becomes a string
@@ -163,12 +164,36 @@ public:
     void setLiveValue(Slot slot, const LiveMapLiveValue &value);
 
 private:
-    // Reading a reply's text turns it into one of the own texts.
-    mutable std::array<LiveMapMemberValue, slotCount> m_values;
-    QByteArray m_reply;
-    mutable std::vector<std::pair<Slot, QString>> m_texts;
-    std::vector<std::pair<Slot, QJsonValue>> m_others;
-    QList<QJsonValue> m_categoryIds;
+    // The members a stream report sets: the status and the location's.
+    static constexpr int kReportSlots = 1 + slotCount - latitude;
+    static bool isReportSlot(Slot slot) { return slot == status || slot >= latitude; }
+    static int reportIndex(Slot slot) { return slot == status ? 0 : 1 + slot - latitude; }
+
+    // The asset's other members, which the stream seldom sets, with the reply
+    // that their texts lie in and what is kept in values of its own: shared
+    // by copies of the members until one of them is changed.
+    struct Shared
+    {
+        // Indexed by slot; a report slot's entry is unused.
+        std::array<LiveMapMemberValue, latitude> values;
+        QByteArray reply;
+        std::vector<std::pair<Slot, QString>> texts;
+        // Objects and arrays, of any slot.
+        std::vector<std::pair<Slot, QJsonValue>> others;
+        QList<QJsonValue> categoryIds;
+    };
+
+    // Reading a reply's text turns it into one of the own texts, in place:
+    // copies that share the value read the same text.
+    LiveMapMemberValue &value(Slot slot) const;
+    // The slot's value for a new one, no longer shared with another copy.
+    LiveMapMemberValue &reset(Slot slot);
+    Shared &ownShared();
+    std::vector<std::pair<Slot, QString>> &textsOf(Slot slot) const;
+
+    mutable std::array<LiveMapMemberValue, kReportSlots> m_report;
+    mutable std::vector<std::pair<Slot, QString>> m_reportTexts;
+    std::shared_ptr<Shared> m_shared;
 };
 
 namespace detail {
