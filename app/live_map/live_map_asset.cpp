@@ -382,12 +382,8 @@ QJsonValue LiveMapAsset::memberValue(LiveMapAssetMembers::Slot slot) const
     return members().json(slot);
 }
 
-std::shared_ptr<const void> &LiveMapAsset::derivedSlot(DerivedSlot which) const
+std::shared_ptr<const LiveMapAsset::DerivedValue> &
+LiveMapAsset::derivedSlot(DerivedSlot which) const
 {
     return d->slots[std::size_t(which)];
-}
-
-void LiveMapAsset::setDerivedSources(DerivedSlot which, DerivedSources sources) const
-{
-    d->slots.setSources(std::size_t(which), sources);
 }

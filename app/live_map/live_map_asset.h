@@ -145,15 +145,22 @@ public:
         count
     };
     using DerivedSources = std::span<const QLatin1StringView>;
+    // A derived value held with the members it reads.
+    struct DerivedValue
+    {
+        DerivedSources sources;
+    };
+    template<class T> struct DerivedHolder : DerivedValue
+    {
+        T value;
+    };
     template<class T, class Make>
     const T &derived(DerivedSlot which, Make make, DerivedSources sources = {}) const
     {
-        std::shared_ptr<const void> &held = derivedSlot(which);
-        if (!held) {
-            held = std::make_shared<const T>(make());
-            setDerivedSources(which, sources);
-        }
-        return *static_cast<const T *>(held.get());
+        std::shared_ptr<const DerivedValue> &held = derivedSlot(which);
+        if (!held)
+            held = std::make_shared<const DerivedHolder<T>>(DerivedValue {sources}, make());
+        return static_cast<const DerivedHolder<T> &>(*held).value;
     }
 
 private:
@@ -197,8 +204,7 @@ private:
     // detail::jsonUtcTime() of the member.
     std::optional<QDateTime> slotTime(Slot slot) const;
     const QString &lowerSearchBase() const;
-    std::shared_ptr<const void> &derivedSlot(DerivedSlot which) const;
-    void setDerivedSources(DerivedSlot which, DerivedSources sources) const;
+    std::shared_ptr<const DerivedValue> &derivedSlot(DerivedSlot which) const;
 
     std::shared_ptr<Data> d;
 };

@@ -96,21 +96,10 @@ LiveMapMemberValue &LiveMapAssetMembers::value(Slot slot) const
     return m_shared ? m_shared->values[slot] : undefined;
 }
 
-LiveMapAssetMembers::Shared &LiveMapAssetMembers::ownShared()
+LiveMapAssetMembers::Shared &LiveMapAssetMembers::copyShared()
 {
-    if (!m_shared)
-        m_shared = std::make_shared<Shared>();
-    else if (m_shared.use_count() > 1)
-        m_shared = std::make_shared<Shared>(*m_shared);
+    m_shared = m_shared ? std::make_shared<Shared>(*m_shared) : std::make_shared<Shared>();
     return *m_shared;
-}
-
-LiveMapMemberValue &LiveMapAssetMembers::reset(Slot slot)
-{
-    LiveMapMemberValue &value
-        = isReportSlot(slot) ? m_report[reportIndex(slot)] : ownShared().values[slot];
-    value = {};
-    return value;
 }
 
 std::vector<std::pair<Slot, QString>> &LiveMapAssetMembers::textsOf(Slot slot) const
@@ -186,40 +175,6 @@ std::optional<bool> LiveMapAssetMembers::boolean(Slot slot) const
     if (value.kind != Kind::boolean)
         return std::nullopt;
     return value.truth;
-}
-
-void LiveMapAssetMembers::setNull(Slot slot)
-{
-    reset(slot).kind = Kind::null;
-}
-
-void LiveMapAssetMembers::setBoolean(Slot slot, bool truth)
-{
-    LiveMapMemberValue &value = reset(slot);
-    value.kind = Kind::boolean;
-    value.truth = truth;
-}
-
-void LiveMapAssetMembers::setInteger(Slot slot, qint64 integer)
-{
-    LiveMapMemberValue &value = reset(slot);
-    value.kind = Kind::integer;
-    value.integer = integer;
-}
-
-void LiveMapAssetMembers::setReal(Slot slot, double real)
-{
-    LiveMapMemberValue &value = reset(slot);
-    value.kind = Kind::real;
-    value.real = real;
-}
-
-void LiveMapAssetMembers::setReplyText(Slot slot, std::string_view text)
-{
-    LiveMapMemberValue &value = reset(slot);
-    value.kind = Kind::replyText;
-    value.offset = quint32(text.data() - m_shared->reply.constData());
-    value.length = quint32(text.size());
 }
 
 void LiveMapAssetMembers::setText(Slot slot, QString text)
@@ -425,6 +380,13 @@ void LiveMapAssetMembers::setLiveValue(Slot slot, const LiveMapLiveValue &value)
     const std::string_view utf8 = value.text;
     const bool ascii = std::all_of(utf8.begin(), utf8.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // The stream sends most texts (a status, say) as they were: kept as
+    // they are, they cost nothing, even where a copy shares them.
+    const LiveMapMemberValue &current = this->value(slot);
+    if (ascii && current.kind == Kind::ownText
+        && textsOf(slot)[current.index].second
+            == QLatin1StringView(utf8.data(), qsizetype(utf8.size())))
+        return;
     const bool ownsTexts = isReportSlot(slot) || (m_shared && m_shared.use_count() == 1);
     if (!ascii || !ownsTexts)
         return setText(slot, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));

@@ -162,20 +162,16 @@ void mergeInto(QJsonObject &current, const QJsonObject &patch);
 class DerivedSlots
 {
 public:
-    using Slot = std::shared_ptr<const void>;
+    using Slot = std::shared_ptr<const LiveMapAsset::DerivedValue>;
     static constexpr std::size_t kCount = std::size_t(LiveMapAsset::DerivedSlot::count);
 
     Slot &operator[](std::size_t which) const { return m_slots[which]; }
-    void setSources(std::size_t which, LiveMapAsset::DerivedSources sources) const
-    {
-        m_sources[which] = sources;
-    }
     // Forgets every value that may read a member `patch` sets.
     template<class Patch> void forget(const Patch &patch)
     {
-        for (std::size_t which = 0; which < kCount; ++which) {
-            if (m_slots[which] && readsAny(m_sources[which], patch))
-                m_slots[which].reset();
+        for (Slot &slot : m_slots) {
+            if (slot && readsAny(slot->sources, patch))
+                slot.reset();
         }
     }
 
@@ -189,9 +185,8 @@ private:
                            [&patch](QLatin1StringView key) { return patch.contains(key); });
     }
 
+    // A value without sources may read any member.
     mutable std::array<Slot, kCount> m_slots;
-    // None: the value may read any member.
-    mutable std::array<LiveMapAsset::DerivedSources, kCount> m_sources;
 };
 
 } // namespace detail::asset
