@@ -444,6 +444,9 @@ TEST(LiveMapAssetTest, AMergeIntoACopyLeavesTheOtherCopyAsItWas)
                 = detail::readFleetJson(R"({"42": )" + start + '}');
             ASSERT_TRUE(decoded && decoded->size() == 1);
             LiveMapAsset merged = decoded->first();
+            // Something of what the record derives is made before the copy.
+            merged.heading();
+            merged.categoryIds();
             const LiveMapAsset kept = merged;
             ASSERT_TRUE(merged.sharesDataWith(kept));
             merged.mergeLiveUpdateInPlace(parse(patch));
