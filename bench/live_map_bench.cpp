@@ -1,3 +1,4 @@
+#include "app/live_map/fleet/map_fleet_asset_facts.h"
 #include "app/live_map/live_map_controller.h"
 #include "app/live_map/live_map_fleet_endpoints.h"
 #include "app/live_map/live_map_live_update.h"
@@ -332,6 +333,67 @@ void BM_ApplyStreamUpdates(benchmark::State &state)
 }
 BENCHMARK(BM_ApplyStreamUpdates)->Arg(kStreamUpdates)->Unit(benchmark::kMillisecond);
 
+// What the screen reads of every record between two notifications: its
+// marker, its row and what the fleet panel derives from it.
+void readAsTheScreen(const LiveMapAsset &asset, const QDateTime &now)
+{
+    benchmark::DoNotOptimize(asset.mapPosition());
+    benchmark::DoNotOptimize(asset.heading());
+    benchmark::DoNotOptimize(asset.effectiveStatus(now));
+    benchmark::DoNotOptimize(asset.name());
+    benchmark::DoNotOptimize(asset.reference());
+    benchmark::DoNotOptimize(asset.lastUpdated());
+    benchmark::DoNotOptimize(asset.categoryIds());
+    benchmark::DoNotOptimize(asset.searchText());
+    benchmark::DoNotOptimize(mapFleetAssetFacts(asset));
+}
+
+// The stream's merges into records that a snapshot of the fleet still
+// shares (shared:1), as the screen's lists and markers hold them between two
+// notifications: each merge gives its record data of its own first. The
+// records were read as the screen reads them, so that what they derive is
+// copied or forgotten too, and dropping the snapshot afterwards is timed
+// with the merges, as the screen pays for it too. The reference is the same
+// merges into records nothing else holds (shared:0).
+void BM_MergeIntoSharedRecords(benchmark::State &state)
+{
+    const LiveMapResponse reply = response(fleetReply());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qsizetype fleetSize = demoFleet().assetIds().size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<LiveMapAsset> fleet = detail::decodeFleetReply(reply);
+        for (const LiveMapAsset &asset : std::as_const(fleet))
+            readAsTheScreen(asset, now);
+        // A list of its own, whose records share their data with the fleet's.
+        auto snapshot = std::make_unique<QList<LiveMapAsset>>();
+        if (state.range(1))
+            *snapshot = QList<LiveMapAsset>(fleet.cbegin(), fleet.cend());
+        const QList<LiveMapMessage> updates = streamUpdates(int(state.range(0)));
+        state.ResumeTiming();
+        for (qsizetype i = 0; i < updates.size(); ++i) {
+            // The asset that streamUpdates() sends the i-th update for.
+            LiveMapAsset &asset = fleet[(i * 7919) % fleetSize];
+            detail::readLiveUpdates(updates[i],
+                                    [&](std::string_view, const LiveMapLiveUpdate &entry) {
+                                        asset.mergeLiveUpdateInPlace(entry);
+                                        asset.demoteStaleInPlace(now);
+                                    });
+        }
+        snapshot.reset();
+        benchmark::DoNotOptimize(fleet);
+        dropUntimed(state, fleet);
+    }
+    state.counters["per_update_us"] = benchmark::Counter(
+        double(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MergeIntoSharedRecords)
+    ->ArgNames({"", "shared"})
+    ->Args({kStreamUpdates, 1})
+    ->Args({kStreamUpdates, 0})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_SortFleet(benchmark::State &state)
 {
     const auto sort = static_cast<MapAssetSort>(state.range(0));
@@ -362,6 +424,8 @@ int main(int argc, char **argv)
         {"BM_ReadStreamFrames", std::string("BM_SimdjsonWalkStreamFrames"), "the merge's read"},
         // 5,000 updates a second in under 10% of a core: 100 ms of work per 5,000.
         {"BM_ApplyStreamUpdates/5000", 100.0, "goal: under 1x"},
+        {"BM_MergeIntoSharedRecords/5000/shared:1",
+         std::string("BM_MergeIntoSharedRecords/5000/shared:0"), "the copies that sharing costs"},
     };
     for (int sort = int(MapAssetSort::reference); sort <= int(MapAssetSort::site); ++sort)
         ratios.push_back({"BM_SortFleet/sort:" + std::to_string(sort), 15.0, "goal: under 1x"});

@@ -145,21 +145,29 @@ public:
         count
     };
     using DerivedSources = std::span<const QLatin1StringView>;
+    // A derived value held with the members it reads.
+    struct DerivedValue
+    {
+        DerivedSources sources;
+    };
+    template<class T> struct DerivedHolder : DerivedValue
+    {
+        T value;
+    };
     template<class T, class Make>
     const T &derived(DerivedSlot which, Make make, DerivedSources sources = {}) const
     {
-        std::shared_ptr<const void> &held = derivedSlot(which);
-        if (!held) {
-            held = std::make_shared<const T>(make());
-            setDerivedSources(which, sources);
-        }
-        return *static_cast<const T *>(held.get());
+        std::shared_ptr<const DerivedValue> &held = derivedSlot(which);
+        if (!held)
+            held = std::make_shared<const DerivedHolder<T>>(DerivedValue {sources}, make());
+        return static_cast<const DerivedHolder<T> &>(*held).value;
     }
 
 private:
     using Slot = LiveMapAssetMembers::Slot;
     struct Data;
-    struct Derived;
+    struct ReportDerived;
+    struct AssetDerived;
     explicit LiveMapAsset(std::shared_ptr<Data> data);
 
     // This record's own data, copied first when another record shares it.
@@ -186,7 +194,8 @@ private:
 
     QJsonValue member(QLatin1String key) const;
     const LiveMapAssetMembers &members() const;
-    Derived &cache() const;
+    ReportDerived &reportCache() const;
+    AssetDerived &assetCache() const;
     // The first of the two members that is present and not null.
     Slot firstPresent(Slot first, Slot second) const;
     // detail::jsonText() of the member, without a QJsonValue for text.
@@ -195,8 +204,7 @@ private:
     // detail::jsonUtcTime() of the member.
     std::optional<QDateTime> slotTime(Slot slot) const;
     const QString &lowerSearchBase() const;
-    std::shared_ptr<const void> &derivedSlot(DerivedSlot which) const;
-    void setDerivedSources(DerivedSlot which, DerivedSources sources) const;
+    std::shared_ptr<const DerivedValue> &derivedSlot(DerivedSlot which) const;
 
     std::shared_ptr<Data> d;
 };

@@ -82,38 +82,73 @@ template<class T> quint32 entryFor(std::vector<std::pair<Slot, T>> &entries, Slo
 } // namespace
 
 LiveMapAssetMembers::LiveMapAssetMembers(QByteArray reply)
-    : m_reply(std::move(reply))
-{ }
+    : m_shared(std::make_shared<Shared>())
+{
+    m_shared->reply = std::move(reply);
+}
+
+LiveMapMemberValue &LiveMapAssetMembers::value(Slot slot) const
+{
+    if (isReportSlot(slot))
+        return m_report[reportIndex(slot)];
+    // Never written: members without a shared part have none of its slots.
+    static LiveMapMemberValue undefined;
+    return m_shared ? m_shared->values[slot] : undefined;
+}
+
+LiveMapAssetMembers::Shared &LiveMapAssetMembers::copyShared()
+{
+    m_shared = m_shared ? std::make_shared<Shared>(*m_shared) : std::make_shared<Shared>();
+    return *m_shared;
+}
+
+std::vector<std::pair<Slot, QString>> &LiveMapAssetMembers::textsOf(Slot slot) const
+{
+    return isReportSlot(slot) ? m_reportTexts : m_shared->texts;
+}
+
+const QList<QJsonValue> &LiveMapAssetMembers::categoryIdValues() const
+{
+    static const QList<QJsonValue> none;
+    return m_shared ? m_shared->categoryIds : none;
+}
+
+void LiveMapAssetMembers::setCategoryIdValues(QList<QJsonValue> values)
+{
+    if (values.isEmpty() && (!m_shared || m_shared->categoryIds.isEmpty()))
+        return;
+    ownShared().categoryIds = std::move(values);
+}
 
 bool LiveMapAssetMembers::isAbsent(Slot slot) const
 {
-    const Kind kind = m_values[slot].kind;
+    const Kind kind = value(slot).kind;
     return kind == Kind::undefined || kind == Kind::null;
 }
 
 const QString *LiveMapAssetMembers::text(Slot slot) const
 {
-    LiveMapMemberValue &value = m_values[slot];
+    LiveMapMemberValue &value = this->value(slot);
     if (value.kind == Kind::replyText) {
-        const QString text
-            = QString::fromUtf8(m_reply.constData() + value.offset, qsizetype(value.length));
-        value.index = entryFor(m_texts, slot, text);
+        const QString text = QString::fromUtf8(m_shared->reply.constData() + value.offset,
+                                               qsizetype(value.length));
+        value.index = entryFor(textsOf(slot), slot, text);
         value.kind = Kind::ownText;
     }
-    return value.kind == Kind::ownText ? &m_texts[value.index].second : nullptr;
+    return value.kind == Kind::ownText ? &textsOf(slot)[value.index].second : nullptr;
 }
 
 std::optional<std::string_view> LiveMapAssetMembers::replyText(Slot slot) const
 {
-    const LiveMapMemberValue &value = m_values[slot];
+    const LiveMapMemberValue &value = this->value(slot);
     if (value.kind != Kind::replyText)
         return std::nullopt;
-    return std::string_view(m_reply.constData() + value.offset, value.length);
+    return std::string_view(m_shared->reply.constData() + value.offset, value.length);
 }
 
 QJsonValue LiveMapAssetMembers::json(Slot slot) const
 {
-    const LiveMapMemberValue &value = m_values[slot];
+    const LiveMapMemberValue &value = this->value(slot);
     switch (value.kind) {
     case Kind::undefined:
         return QJsonValue(QJsonValue::Undefined);
@@ -129,66 +164,31 @@ QJsonValue LiveMapAssetMembers::json(Slot slot) const
     case Kind::ownText:
         return *text(slot);
     case Kind::ownValue:
-        return m_others[value.index].second;
+        return m_shared->others[value.index].second;
     }
     return {};
 }
 
 std::optional<bool> LiveMapAssetMembers::boolean(Slot slot) const
 {
-    const LiveMapMemberValue &value = m_values[slot];
+    const LiveMapMemberValue &value = this->value(slot);
     if (value.kind != Kind::boolean)
         return std::nullopt;
     return value.truth;
 }
 
-void LiveMapAssetMembers::setNull(Slot slot)
-{
-    m_values[slot] = {};
-    m_values[slot].kind = Kind::null;
-}
-
-void LiveMapAssetMembers::setBoolean(Slot slot, bool truth)
-{
-    m_values[slot] = {};
-    m_values[slot].kind = Kind::boolean;
-    m_values[slot].truth = truth;
-}
-
-void LiveMapAssetMembers::setInteger(Slot slot, qint64 integer)
-{
-    m_values[slot] = {};
-    m_values[slot].kind = Kind::integer;
-    m_values[slot].integer = integer;
-}
-
-void LiveMapAssetMembers::setReal(Slot slot, double real)
-{
-    m_values[slot] = {};
-    m_values[slot].kind = Kind::real;
-    m_values[slot].real = real;
-}
-
-void LiveMapAssetMembers::setReplyText(Slot slot, std::string_view text)
-{
-    m_values[slot] = {};
-    m_values[slot].kind = Kind::replyText;
-    m_values[slot].offset = quint32(text.data() - m_reply.constData());
-    m_values[slot].length = quint32(text.size());
-}
-
 void LiveMapAssetMembers::setText(Slot slot, QString text)
 {
-    m_values[slot] = {};
-    m_values[slot].kind = Kind::ownText;
-    m_values[slot].index = entryFor(m_texts, slot, std::move(text));
+    LiveMapMemberValue &value = reset(slot);
+    value.kind = Kind::ownText;
+    value.index = entryFor(textsOf(slot), slot, std::move(text));
 }
 
 void LiveMapAssetMembers::set(Slot slot, const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Undefined:
-        m_values[slot] = {};
+        reset(slot);
         return;
     case QJsonValue::Null:
         return setNull(slot);
@@ -201,11 +201,12 @@ void LiveMapAssetMembers::set(Slot slot, const QJsonValue &value)
     case QJsonValue::String:
         return setText(slot, value.toString());
     case QJsonValue::Array:
-    case QJsonValue::Object:
-        m_values[slot] = {};
-        m_values[slot].kind = Kind::ownValue;
-        m_values[slot].index = entryFor(m_others, slot, value);
+    case QJsonValue::Object: {
+        LiveMapMemberValue &own = reset(slot);
+        own.kind = Kind::ownValue;
+        own.index = entryFor(ownShared().others, slot, value);
         return;
+    }
     }
 }
 
@@ -235,7 +236,7 @@ void LiveMapAssetMembers::update(const QJsonObject &asset, const QJsonObject &pa
     for (auto it = patch.begin(); it != patch.end(); ++it) {
         const QString key = it.key();
         if (key == kCategories) {
-            m_categoryIds = categoryIdValuesOf(asset.value(key));
+            setCategoryIdValues(categoryIdValuesOf(asset.value(key)));
         } else if (key == u"location") {
             takeLocation(asset.value(key));
         } else if (key == u"status") {
@@ -270,14 +271,14 @@ LiveMapAssetMembers LiveMapAssetMembers::of(const QJsonObject &asset)
     members.prestartIsObject = asset.value(QLatin1String("last_prestart")).isObject();
     members.hasServiceReminders = asset.value(QLatin1String("service_reminders")).isArray();
     members.takeLocation(asset.value(QLatin1String("location")));
-    members.m_categoryIds = categoryIdValuesOf(asset.value(kCategories));
+    members.setCategoryIdValues(categoryIdValuesOf(asset.value(kCategories)));
     return members;
 }
 
 void LiveMapAssetMembers::clearLocation()
 {
-    for (const auto &[name, slot] : kLocationKeys)
-        m_values[slot] = {};
+    // Every report slot but the status's, which comes first.
+    std::fill(m_report.begin() + 1, m_report.end(), LiveMapMemberValue {});
     locationIsObject = false;
     locationHasIgnition = false;
     locationHasMovement = false;
@@ -356,7 +357,7 @@ bool LiveMapAssetMembers::takePatch(const QJsonObject &patch)
     if (newBeacons)
         mayHaveBeacons = *newBeacons;
     if (newCategories)
-        m_categoryIds = std::move(*newCategories);
+        setCategoryIdValues(std::move(*newCategories));
     for (const auto &[key, value] : statusExtras)
         takeStatusExtra(key, value);
     return true;
@@ -379,18 +380,29 @@ void LiveMapAssetMembers::setLiveValue(Slot slot, const LiveMapLiveValue &value)
     const std::string_view utf8 = value.text;
     const bool ascii = std::all_of(utf8.begin(), utf8.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const auto held = std::find_if(m_texts.begin(), m_texts.end(),
+    // The stream sends most texts (a status, say) as they were: kept as
+    // they are, they cost nothing, even where a copy shares them.
+    const LiveMapMemberValue &current = this->value(slot);
+    if (ascii && current.kind == Kind::ownText
+        && textsOf(slot)[current.index].second
+            == QLatin1StringView(utf8.data(), qsizetype(utf8.size())))
+        return;
+    const bool ownsTexts = isReportSlot(slot) || (m_shared && m_shared.use_count() == 1);
+    if (!ascii || !ownsTexts)
+        return setText(slot, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    std::vector<std::pair<Slot, QString>> &texts = textsOf(slot);
+    const auto held = std::find_if(texts.begin(), texts.end(),
                                    [slot](const auto &entry) { return entry.first == slot; });
-    if (!ascii || held == m_texts.end() || !held->second.isDetached())
+    if (held == texts.end() || !held->second.isDetached())
         return setText(slot, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     QString &text = held->second;
     text.resize(qsizetype(utf8.size()));
     QChar *out = text.data();
     for (std::size_t i = 0; i < utf8.size(); ++i)
         out[i] = QLatin1Char(utf8[i]);
-    m_values[slot] = {};
-    m_values[slot].kind = Kind::ownText;
-    m_values[slot].index = quint32(held - m_texts.begin());
+    LiveMapMemberValue &own = reset(slot);
+    own.kind = Kind::ownText;
+    own.index = quint32(held - texts.begin());
 }
 
 void LiveMapAssetMembers::takeLiveUpdate(const LiveMapLiveUpdate &update, bool withReport)
@@ -415,7 +427,7 @@ void LiveMapAssetMembers::takeLiveUpdate(const LiveMapLiveUpdate &update, bool w
         if (update.status)
             setLiveValue(Slot::status, *update.status);
         else
-            m_values[Slot::status] = {};
+            reset(Slot::status);
     }
     if (update.beaconsNonEmpty)
         mayHaveBeacons = *update.beaconsNonEmpty;

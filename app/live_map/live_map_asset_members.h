@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -109,11 +110,11 @@ public:
     // "categories": of each element, the element itself or, of an object,
     // its "id" (undefined without one); empty when the member is no array.
     // Grouping and filtering by category read them for every asset.
-    const QList<QJsonValue> &categoryIdValues() const { return m_categoryIds; }
-    void setCategoryIdValues(QList<QJsonValue> values) { m_categoryIds = std::move(values); }
+    const QList<QJsonValue> &categoryIdValues() const;
+    void setCategoryIdValues(QList<QJsonValue> values);
     static QList<QJsonValue> categoryIdValuesOf(const QJsonValue &categories);
 
-    LiveMapMemberValue::Kind kind(Slot slot) const { return m_values[slot].kind; }
+    LiveMapMemberValue::Kind kind(Slot slot) const { return value(slot).kind; }
     // Missing or null.
     bool isAbsent(Slot slot) const;
     // The text, when the value is a string; a reply's text becomes a string
@@ -125,8 +126,8 @@ public:
     // The value when it is a boolean, else nullopt.
     std::optional<bool> boolean(Slot slot) const;
 
-    // For the decoder.
-    void setNull(Slot slot);
+    // For the decoder; inline, as it sets every member of every asset.
+    void setNull(Slot slot) { reset(slot).kind = LiveMapMemberValue::Kind::null; }
     void setBoolean(Slot slot, bool truth);
     void setInteger(Slot slot, qint64 integer);
     void setReal(Slot slot, double real);
@@ -163,23 +164,112 @@ public:
     void setLiveValue(Slot slot, const LiveMapLiveValue &value);
 
 private:
-    // Reading a reply's text turns it into one of the own texts.
-    mutable std::array<LiveMapMemberValue, slotCount> m_values;
-    QByteArray m_reply;
-    mutable std::vector<std::pair<Slot, QString>> m_texts;
-    std::vector<std::pair<Slot, QJsonValue>> m_others;
-    QList<QJsonValue> m_categoryIds;
+    // The members a stream report sets: the status and the location's.
+    static constexpr int kReportSlots = 1 + slotCount - latitude;
+    static bool isReportSlot(Slot slot) { return slot == status || slot >= latitude; }
+    static int reportIndex(Slot slot) { return slot == status ? 0 : 1 + slot - latitude; }
+
+    // The asset's other members, which the stream seldom sets, with the reply
+    // that their texts lie in and what is kept in values of its own: shared
+    // by copies of the members until one of them is changed.
+    struct Shared
+    {
+        // Indexed by slot; a report slot's entry is unused.
+        std::array<LiveMapMemberValue, latitude> values;
+        QByteArray reply;
+        std::vector<std::pair<Slot, QString>> texts;
+        // Objects and arrays, of any slot.
+        std::vector<std::pair<Slot, QJsonValue>> others;
+        QList<QJsonValue> categoryIds;
+    };
+
+    // Reading a reply's text turns it into one of the own texts, in place:
+    // copies that share the value read the same text.
+    LiveMapMemberValue &value(Slot slot) const;
+    // The slot's value for a new one, no longer shared with another copy.
+    LiveMapMemberValue &reset(Slot slot)
+    {
+        LiveMapMemberValue &value
+            = isReportSlot(slot) ? m_report[reportIndex(slot)] : ownShared().values[slot];
+        value = {};
+        return value;
+    }
+    Shared &ownShared()
+    {
+        if (m_shared && m_shared.use_count() == 1)
+            return *m_shared;
+        return copyShared();
+    }
+    Shared &copyShared();
+    std::vector<std::pair<Slot, QString>> &textsOf(Slot slot) const;
+
+    mutable std::array<LiveMapMemberValue, kReportSlots> m_report;
+    mutable std::vector<std::pair<Slot, QString>> m_reportTexts;
+    std::shared_ptr<Shared> m_shared;
 };
 
 namespace detail {
 
-// With the length known at compile time, the comparison needs no call.
+template<class Word> Word wordAt(const char *text, std::size_t at)
+{
+    Word word;
+    std::memcpy(&word, text + at, sizeof word);
+    return word;
+}
+
+// With the length known at compile time, the comparison is a few compares
+// of whole words, the last of which may overlap the one before, and needs
+// no call: the decoders compare every key of every asset.
 template<std::size_t N> bool equalsLiteral(std::string_view key, const char (&name)[N])
 {
-    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+    constexpr std::size_t size = N - 1;
+    if (key.size() != size)
+        return false;
+    const char *text = key.data();
+    if constexpr (size < sizeof(quint32)) {
+        return std::memcmp(text, name, size) == 0;
+    } else if constexpr (size < sizeof(quint64)) {
+        return wordAt<quint32>(text, 0) == wordAt<quint32>(name, 0)
+            && wordAt<quint32>(text, size - 4) == wordAt<quint32>(name, size - 4);
+    } else {
+        for (std::size_t at = 0; at + 8 <= size; at += 8) {
+            if (wordAt<quint64>(text, at) != wordAt<quint64>(name, at))
+                return false;
+        }
+        return size % 8 == 0 || wordAt<quint64>(text, size - 8) == wordAt<quint64>(name, size - 8);
+    }
 }
 
 } // namespace detail
+
+inline void LiveMapAssetMembers::setBoolean(Slot slot, bool truth)
+{
+    LiveMapMemberValue &value = reset(slot);
+    value.kind = LiveMapMemberValue::Kind::boolean;
+    value.truth = truth;
+}
+
+inline void LiveMapAssetMembers::setInteger(Slot slot, qint64 integer)
+{
+    LiveMapMemberValue &value = reset(slot);
+    value.kind = LiveMapMemberValue::Kind::integer;
+    value.integer = integer;
+}
+
+inline void LiveMapAssetMembers::setReal(Slot slot, double real)
+{
+    LiveMapMemberValue &value = reset(slot);
+    value.kind = LiveMapMemberValue::Kind::real;
+    value.real = real;
+}
+
+inline void LiveMapAssetMembers::setReplyText(Slot slot, std::string_view text)
+{
+    LiveMapMemberValue &value = reset(slot);
+    value.kind = LiveMapMemberValue::Kind::replyText;
+    value.offset = quint32(text.data() - m_shared->reply.constData());
+    value.length = quint32(text.size());
+}
 
 // The decoder looks up every key of every asset, and most keys are no member
 // it keeps: their length alone says so.

@@ -406,6 +406,68 @@ TEST(LiveMapAssetTest, WhatAMergeKeepsEqualsARecordMadeAfresh)
     }
 }
 
+// A merge into one of two copies gives it data of its own and leaves the
+// other as it was, whichever of them reads first what it derives: the copies
+// share what the merge does not change until then, and neither may see what
+// the other made after it.
+TEST(LiveMapAssetTest, AMergeIntoACopyLeavesTheOtherCopyAsItWas)
+{
+    const QByteArray start = R"({"name": "A", "site_name": "Yard", "categories": [1],
+        "bluetooth_beacons": [{"id": 1, "asset_id": 42, "name": "Drill",
+        "position": {"latitude": 5, "longitude": 6}}], "status": "active", "location": {
+        "latitude": 1, "longitude": 2, "address": "Road", "record_time": "2024-05-01T10:00:00Z"}})";
+    const char *patches[] = {
+        R"({"location": {"latitude": 3, "address": "Lane", "record_time": "2024-05-01T11:00:00Z"}})",
+        R"({"name": "B", "site_name": "Depot"})",
+        R"({"categories": [{"id": 7}], "status": "normal"})",
+        R"({"bluetooth_beacons": [{"id": 2, "asset_id": 42, "name": "Saw",
+            "position": {"latitude": 7, "longitude": 8}}]})",
+        R"({"location": null, "bluetooth_beacons": []})",
+    };
+    const auto describe = [](const LiveMapAsset &record) {
+        const std::optional<MapPosition> position = record.mapPosition();
+        return QStringList {
+            record.name(),
+            record.siteName().value_or(QString()),
+            QString::number(int(record.status())),
+            record.categoryIds().join(u','),
+            record.locatedBeacon() ? record.locatedBeacon()->name() : QString(),
+            position ? QStringLiteral("%1,%2").arg(position->latitude).arg(position->longitude)
+                     : QString(),
+            record.recordTime() ? record.recordTime()->toString(Qt::ISODate) : QString(),
+            record.searchText(),
+            QString::number(int(record.matchesSearchTerms({QStringLiteral("saw")}))),
+            QString::number(record.derived<int>(LiveMapAsset::DerivedSlot::fleetSortKeys,
+                                                [&record] { return int(record.name().size()); })),
+        };
+    };
+    for (const char *patch : patches) {
+        for (const bool mergedReadsFirst : {false, true}) {
+            const std::optional<QList<LiveMapAsset>> decoded
+                = detail::readFleetJson(R"({"42": )" + start + '}');
+            ASSERT_TRUE(decoded && decoded->size() == 1);
+            LiveMapAsset merged = decoded->first();
+            // Something of what the record derives is made before the copy.
+            merged.heading();
+            merged.categoryIds();
+            const LiveMapAsset kept = merged;
+            ASSERT_TRUE(merged.sharesDataWith(kept));
+            merged.mergeLiveUpdateInPlace(parse(patch));
+            EXPECT_FALSE(merged.sharesDataWith(kept)) << patch;
+            // The same merge into a record made from JSON, which nothing shares.
+            LiveMapAsset reference = asset(start.constData());
+            reference.mergeLiveUpdateInPlace(parse(patch));
+            const LiveMapAsset keptAfresh = asset(start.constData());
+            if (mergedReadsFirst)
+                describe(merged);
+            EXPECT_EQ(describe(kept), describe(keptAfresh)) << patch << mergedReadsFirst;
+            EXPECT_EQ(describe(merged), describe(reference)) << patch << mergedReadsFirst;
+            EXPECT_EQ(kept.json(), keptAfresh.json()) << patch;
+            EXPECT_EQ(merged.json(), reference.json()) << patch;
+        }
+    }
+}
+
 // What others derive from a record is forgotten by a merge that sets one of
 // the members it reads, or any member when it did not name them.
 TEST(LiveMapAssetTest, DerivedValuesOutliveMergesThatSetNoneOfTheirSources)
