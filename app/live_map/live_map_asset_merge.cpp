@@ -39,6 +39,19 @@ std::optional<QDateTime> deviceTimeOf(const QJsonObject &location)
     return jsonUtcTime(firstPresent(location, kRecordTimeDevice, kRecordTime));
 }
 
+// Whether a report is older than the record's: by device time, and by the
+// platform's receive time where the device times tie or one is missing.
+bool reportIsOlder(const std::optional<QDateTime> &device, const std::optional<QDateTime> &received,
+                   const std::optional<QDateTime> &currentDevice,
+                   const std::optional<QDateTime> &currentReceived)
+{
+    const bool devicesComparable = device && currentDevice;
+    if (devicesComparable && *device < *currentDevice)
+        return true;
+    const bool devicesTie = !devicesComparable || *device == *currentDevice;
+    return devicesTie && received && currentReceived && *received < *currentReceived;
+}
+
 // The activity times after `patch`; ownReportTime() gives the device time
 // of the record's report before it, patchDeviceTime() that of the patch's.
 // The same for a patch whose "location" is an object that holds the
@@ -269,15 +282,7 @@ void LiveMapAsset::mergeLiveUpdateInPlace(const LiveMapLiveUpdate &update)
     const std::optional<QDateTime> updateDevice = liveTime(device);
     const std::optional<QDateTime> updateReceived
         = liveTime(update.locationValue(Slot::receiveTime));
-    const std::optional<QDateTime> &currentDevice = recordTime();
-    const std::optional<QDateTime> &currentReceived = receivedAt();
-
-    const bool devicesComparable = updateDevice && currentDevice;
-    const bool olderDevice = devicesComparable && *updateDevice < *currentDevice;
-    const bool devicesTie = !devicesComparable || *updateDevice == *currentDevice;
-    const bool olderReceipt
-        = updateReceived && currentReceived && *updateReceived < *currentReceived;
-    if (olderDevice || (devicesTie && olderReceipt))
+    if (reportIsOlder(updateDevice, updateReceived, recordTime(), receivedAt()))
         return applyLiveUpdate(update, {.withReport = false, .deviceTime = updateDevice});
     // Without a zone of its own the record time stands for the device time.
     const bool stand = !update.locationHasRecordTimeDevice && updateDevice;
@@ -341,16 +346,8 @@ void LiveMapAsset::mergeLiveObject(const QJsonObject &update)
 
     const std::optional<QDateTime> updateDevice = deviceTimeOf(newLocation);
     const std::optional<QDateTime> updateReceived = jsonUtcTime(newLocation.value(kReceiveTime));
-    const std::optional<QDateTime> &currentDevice = recordTime();
-    const std::optional<QDateTime> &currentReceived = receivedAt();
-
-    const bool devicesComparable = updateDevice && currentDevice;
-    const bool olderDevice = devicesComparable && *updateDevice < *currentDevice;
-    const bool devicesTie = !devicesComparable || *updateDevice == *currentDevice;
-    const bool olderReceipt
-        = updateReceived && currentReceived && *updateReceived < *currentReceived;
     const auto deviceTime = [&updateDevice] { return updateDevice; };
-    if (olderDevice || (devicesTie && olderReceipt)) {
+    if (reportIsOlder(updateDevice, updateReceived, recordTime(), receivedAt())) {
         QJsonObject rest = update;
         rest.remove(kLocation);
         rest.remove(kStatus);

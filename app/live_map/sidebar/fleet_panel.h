@@ -253,6 +253,8 @@ private:
     void feedSearch();
     void openFromTable(const LiveMapAsset &asset);
     QIcon statusIcon(const LiveMapAsset &asset);
+    // The dot of `colour`, cached under `key`.
+    QIcon statusDot(const QString &key, const QString &colour, bool on);
     void chooseTreeNode(const QString &key);
     void applySearchFilter(const MapFleetSearchFilter &filter);
     void searchTextChanged(const QString &text);

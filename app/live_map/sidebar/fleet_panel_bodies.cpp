@@ -164,6 +164,11 @@ QIcon FleetPanel::statusIcon(const LiveMapAsset &asset)
     const FleetStatusBlink *blink = FleetStatusBlink::of(this);
     const bool on = !blink || blink->on() || !mapColourNameFlashes(name);
     const QString key = on ? name : name + u"/off"_s;
+    return statusDot(key, name, on);
+}
+
+QIcon FleetPanel::statusDot(const QString &key, const QString &colour, bool on)
+{
     auto found = m_statusIcons.constFind(key);
     if (found != m_statusIcons.constEnd())
         return *found;
@@ -173,7 +178,7 @@ QIcon FleetPanel::statusIcon(const LiveMapAsset &asset)
     QPainter painter(&dot);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mapMarkerColour(name, on));
+    painter.setBrush(mapMarkerColour(colour, on));
     painter.drawEllipse(QRectF(4, 4, 16, 16));
     painter.end();
     return *m_statusIcons.insert(key, QIcon(dot));

@@ -1,6 +1,5 @@
 #include "app/live_map/sidebar/fleet_panel.h"
 
-#include "app/live_map/canvas/map_marker_style.h"
 #include "app/live_map/fleet/map_fleet_columns.h"
 #include "app/live_map/fleet/map_fleet_table.h"
 #include "app/live_map/sidebar/fleet_filter_chips.h"
@@ -11,7 +10,6 @@
 #include "app/live_map/sidebar/fleet_sidebar_list.h"
 
 #include <QLineEdit>
-#include <QPainter>
 
 // The panel's filters: the header's chips and what they clear, the search
 // text and filter, and the filters as the candidates, the map and the header
@@ -108,20 +106,8 @@ void FleetPanel::searchTextChanged(const QString &text)
 
 void FleetPanel::connectFilterChips()
 {
-    m_header->setStatusIndicator([this](const QString &colour) {
-        auto found = m_statusIcons.constFind(colour);
-        if (found != m_statusIcons.constEnd())
-            return *found;
-        QPixmap dot(24, 24);
-        dot.fill(Qt::transparent);
-        QPainter painter(&dot);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(mapMarkerColour(colour, true));
-        painter.drawEllipse(QRectF(4, 4, 16, 16));
-        painter.end();
-        return *m_statusIcons.insert(colour, QIcon(dot));
-    });
+    m_header->setStatusIndicator(
+        [this](const QString &colour) { return statusDot(colour, colour, true); });
     m_header->setColumnSource([this] { return discoverMapFleetColumns(m_visible, m_columns); });
     connect(m_header->quickChips(), &FleetQuickStatusChips::statusFiltersChosen, this,
             &FleetPanel::setStatusFilters);
