@@ -30,4 +30,12 @@ simdjson::error_code readJsonKey(simdjson::simdjson_result<simdjson::ondemand::f
 simdjson::error_code readJsonNumber(simdjson::ondemand::value value,
                                     std::variant<qint64, double> &out);
 
+// A null, told from a token that only starts like one.
+inline simdjson::error_code readJsonNull(simdjson::ondemand::value value)
+{
+    bool isNull = false;
+    SIMDJSON_TRY(value.is_null().get(isNull));
+    return isNull ? simdjson::SUCCESS : simdjson::INCORRECT_TYPE;
+}
+
 } // namespace detail

@@ -67,11 +67,8 @@ error_code readValue(od::value value, od::json_type type, LiveMapLiveValue &out)
     case od::json_type::boolean:
         out.kind = Kind::boolean;
         return value.get_bool().get(out.truth);
-    case od::json_type::null: {
-        bool isNull = false;
-        SIMDJSON_TRY(value.is_null().get(isNull));
-        return isNull ? SUCCESS : simdjson::INCORRECT_TYPE;
-    }
+    case od::json_type::null:
+        return detail::readJsonNull(value);
     default:
         return simdjson::INCORRECT_TYPE;
     }

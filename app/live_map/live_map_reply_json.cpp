@@ -180,10 +180,7 @@ error_code readScalar(od::value value, od::json_type type, QJsonValue &out)
         return SUCCESS;
     }
     case od::json_type::null: {
-        bool isNull = false;
-        SIMDJSON_TRY(value.is_null().get(isNull));
-        if (!isNull)
-            return simdjson::INCORRECT_TYPE;
+        SIMDJSON_TRY(detail::readJsonNull(value));
         out = QJsonValue(QJsonValue::Null);
         return SUCCESS;
     }
@@ -213,11 +210,8 @@ error_code checkScalar(od::value value, od::json_type type)
         bool truth = false;
         return value.get_bool().get(truth);
     }
-    case od::json_type::null: {
-        bool isNull = false;
-        SIMDJSON_TRY(value.is_null().get(isNull));
-        return isNull ? SUCCESS : simdjson::INCORRECT_TYPE;
-    }
+    case od::json_type::null:
+        return detail::readJsonNull(value);
     default:
         return simdjson::INCORRECT_TYPE;
     }
@@ -309,10 +303,7 @@ error_code readMember(od::value value, od::json_type type, LiveMapAssetMembers &
         return SUCCESS;
     }
     case od::json_type::null: {
-        bool isNull = false;
-        SIMDJSON_TRY(value.is_null().get(isNull));
-        if (!isNull)
-            return simdjson::INCORRECT_TYPE;
+        SIMDJSON_TRY(detail::readJsonNull(value));
         members.setNull(slot);
         return SUCCESS;
     }

@@ -9,15 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-MapFleetScopeInputs fleetInputs(QList<LiveMapAsset> fleet)
-{
-    MapFleetScopeInputs inputs;
-    inputs.toolsMetadata = demoMetadata(fleet);
-    inputs.fleet = std::move(fleet);
-    inputs.bootstrap.emplace();
-    return inputs;
-}
-
 qsizetype placeOf(const QList<LiveMapAsset> &assets, const QString &id)
 {
     return std::find_if(assets.begin(), assets.end(),

@@ -11,15 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-MapFleetScopeInputs fleetInputs(QList<LiveMapAsset> fleet)
-{
-    MapFleetScopeInputs inputs;
-    inputs.toolsMetadata = demoMetadata(fleet);
-    inputs.fleet = std::move(fleet);
-    inputs.bootstrap.emplace();
-    return inputs;
-}
-
 std::string chipTexts(const QList<MapQuickStatusChip> &chips)
 {
     QStringList texts;

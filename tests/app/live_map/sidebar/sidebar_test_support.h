@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/live_map/live_map_asset.h"
+#include "app/live_map/view/map_fleet_scope.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
 #include <gtest/gtest.h>
@@ -47,4 +48,14 @@ inline QJsonObject demoMetadata(const QList<LiveMapAsset> &assets)
         }
     }
     return QJsonObject {{QStringLiteral("categories"), categories}};
+}
+
+// A fleet scope over `fleet` with the demo's category names.
+inline MapFleetScopeInputs fleetInputs(QList<LiveMapAsset> fleet)
+{
+    MapFleetScopeInputs inputs;
+    inputs.toolsMetadata = demoMetadata(fleet);
+    inputs.fleet = std::move(fleet);
+    inputs.bootstrap.emplace();
+    return inputs;
 }
