@@ -205,7 +205,7 @@ private:
     std::optional<QString> m_badge;
 };
 
-// The header's menu button: the icon in the ground colour, on a veil of it
+// The header's menu button: the icon in the ground colour, on a tint of it
 // while the sidebar shows.
 class MenuButton : public CVIconButton
 {
@@ -218,29 +218,11 @@ public:
     void setOpen(bool open)
     {
         setLabel(open ? QStringLiteral("Hide menu") : QStringLiteral("Show menu"));
-        if (std::exchange(m_open, open) != open)
-            update();
+        setOn(open);
     }
 
 protected:
     QColor iconColour() const override { return groundColour(this); }
-
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (m_open) {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QColor veil = groundColour(this);
-            veil.setAlphaF(0.16);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(veil);
-            painter.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
-        CVIconButton::paintEvent(event);
-    }
-
-private:
-    bool m_open = false;
 };
 
 class Hairline : public QWidget

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 CVIconButton::CVIconButton(const QString &icon, const QString &tooltip, QSize size, qreal iconSize,
                            QWidget *parent)
     : QAbstractButton(parent)
@@ -38,17 +40,42 @@ void CVIconButton::setLabel(const QString &label)
     setAccessibleName(label);
 }
 
+void CVIconButton::setOn(bool on)
+{
+    if (std::exchange(m_on, on) != on)
+        update();
+}
+
+void CVIconButton::setOnWhenChecked(bool on)
+{
+    if (std::exchange(m_onWhenChecked, on) != on)
+        update();
+}
+
+void CVIconButton::setOnBacking(const QColor &colour)
+{
+    m_onBacking = colour;
+    update();
+}
+
 void CVIconButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF backing = QRectF(rect()).adjusted(2, 2, -2, -2);
     QColor colour = iconColour();
+    if (isOn()) {
+        QColor tint = colour;
+        tint.setAlphaF(colour.alphaF() * 0.14);
+        painter.setBrush(m_onBacking.isValid() ? m_onBacking : tint);
+        painter.drawRoundedRect(backing, 8, 8);
+    }
     if (isEnabled() && (underMouse() || isDown())) {
         QColor veil = colour;
         veil.setAlphaF(colour.alphaF() * (isDown() ? 0.16 : 0.08));
-        painter.setPen(Qt::NoPen);
         painter.setBrush(veil);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        painter.drawRoundedRect(backing, 8, 8);
     }
     if (!isEnabled())
         colour.setAlphaF(colour.alphaF() * 0.38);

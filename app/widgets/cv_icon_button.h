@@ -6,7 +6,8 @@
 
 // A square icon button drawn straight on its background: the icon in one
 // colour (faded while disabled), a veil of that colour under the pointer and
-// while pressed.
+// while pressed, and a backing while it is on (checked, or showing what it
+// opened).
 class CVIconButton : public QAbstractButton
 {
     Q_OBJECT
@@ -20,6 +21,13 @@ public:
     void setColour(const QColor &colour);
     // The tooltip, also the accessible name.
     void setLabel(const QString &label);
+    // On while what the button opens shows.
+    void setOn(bool on);
+    // Also on while checked, for buttons that stay on.
+    void setOnWhenChecked(bool on);
+    bool isOn() const { return m_on || (m_onWhenChecked && isChecked()); }
+    // The backing while on; by default a light tint of the icon's colour.
+    void setOnBacking(const QColor &colour);
 
 protected:
     // The icon's colour; the one set unless a subclass takes it from its
@@ -34,4 +42,7 @@ private:
     QString m_icon;
     qreal m_iconSize;
     QColor m_colour = Qt::black;
+    QColor m_onBacking;
+    bool m_on = false;
+    bool m_onWhenChecked = false;
 };

@@ -22,35 +22,6 @@ CVIconButton *headerButton(const QString &icon, const QString &tooltip)
     return new CVIconButton(icon, tooltip, size, kIconSize);
 }
 
-// The sidebar's menu button: a light tint of its colour while the sidebar
-// shows.
-class ToggleButton : public CVIconButton
-{
-public:
-    ToggleButton()
-        : CVIconButton(QStringLiteral("menu"), QStringLiteral("Show menu"),
-                       QSize(WebviewShellHeader::kButtonSize, WebviewShellHeader::kButtonSize),
-                       kIconSize)
-    {
-        setCheckable(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (isChecked()) {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            QColor tint = iconColour();
-            tint.setAlphaF(tint.alphaF() * 0.14);
-            painter.setBrush(tint);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
-        }
-        CVIconButton::paintEvent(event);
-    }
-};
-
 // A thin vertical line between groups of actions.
 class HeaderDivider : public QWidget
 {
@@ -106,7 +77,10 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     m_leadingGap->setFixedSize(0, kHeight);
     m_row->addWidget(m_leadingGap);
 
-    m_sidebarToggle = new ToggleButton;
+    // A light tint of its colour while the sidebar shows.
+    m_sidebarToggle = headerButton(QStringLiteral("menu"), QStringLiteral("Show menu"));
+    m_sidebarToggle->setCheckable(true);
+    m_sidebarToggle->setOnWhenChecked(true);
     m_sidebarToggle->setObjectName(QStringLiteral("workspace-native-sidebar-toggle"));
     m_sidebarToggleRegion = new MacosInteractiveRegion(m_sidebarToggle, this);
     m_row->addWidget(m_sidebarToggleRegion);

@@ -6,7 +6,6 @@
 #include "app/widgets/cv_progress_indicator.h"
 
 #include <QBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
@@ -20,37 +19,6 @@ constexpr double kControlsWidth = 560;
 constexpr double kControlsWidthWithPlace = 608;
 constexpr double kControlsMinWidth = 240;
 constexpr double kControlsHeight = 48;
-
-// A control that can stay on (panels hidden, layers open, measuring): a
-// filled backing in the accent shows it, which the icon's colour alone
-// cannot where the accent is the ink, as on the glass bar.
-class MapControlButton : public CVIconButton
-{
-public:
-    MapControlButton(const QString &icon, const QString &tooltip, int extent, const QColor &accent,
-                     QWidget *parent)
-        : CVIconButton(icon, tooltip, QSize(extent, extent), 20, parent)
-        , m_backing(accent)
-    {
-        m_backing.setAlphaF(0.22);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (isChecked()) {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(m_backing);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
-        }
-        CVIconButton::paintEvent(event);
-    }
-
-private:
-    QColor m_backing;
-};
 
 } // namespace
 
@@ -106,6 +74,8 @@ void MapControls::rebuild()
     const int extent = metrics.controlExtent();
     const QColor ink = CV::ink(this);
     const QColor accent = CV::accent(this);
+    QColor onBacking = accent;
+    onBacking.setAlphaF(0.22);
     const auto call = [this](const std::function<void()> &callback) {
         // The strip is rebuilt by the screen's answer: act after the click.
         return [this, callback] {
@@ -115,9 +85,13 @@ void MapControls::rebuild()
     };
     const auto iconButton = [&](const QString &key, const QString &icon, const QString &tooltip,
                                 bool selected, std::function<void()> action) {
-        auto *button = new MapControlButton(icon, tooltip, extent, accent, this);
+        auto *button = new CVIconButton(icon, tooltip, QSize(extent, extent), 20, this);
         button->setObjectName(key);
         button->setCheckable(true);
+        // The accent is the ink on the glass bar: the icon's colour alone
+        // cannot show a control that stays on.
+        button->setOnWhenChecked(true);
+        button->setOnBacking(onBacking);
         button->setChecked(selected);
         button->setColour(selected ? accent : ink);
         metrics.applyIconButtonStyle(button);

@@ -48,28 +48,10 @@ void MapToolbarButton::setDropDown(bool on)
     update();
 }
 
-void MapToolbarButton::setOpen(bool open)
-{
-    if (open == m_open)
-        return;
-    m_open = open;
-    update();
-}
-
 void MapToolbarButton::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_open) {
-        QColor veil = iconColour();
-        veil.setAlphaF(0.14);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(veil);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
-    }
-    painter.end();
     CVIconButton::paintEvent(event);
-    painter.begin(this);
+    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = width();
     if (m_dropDown) {
@@ -201,7 +183,7 @@ void MapToolbarRow::setColour(const QColor &colour)
 
 void MapToolbarRow::setMenuOpen(bool open)
 {
-    m_mapOptions->setOpen(open);
+    m_mapOptions->setOn(open);
 }
 
 QWidget *MapToolbarRow::control(const QString &key) const

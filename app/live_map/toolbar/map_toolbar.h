@@ -21,7 +21,6 @@ public:
     void setBadge(int count);
     int badge() const { return m_badge; }
     void setDropDown(bool on);
-    void setOpen(bool open);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -29,7 +28,6 @@ protected:
 private:
     int m_badge = 0;
     bool m_dropDown = false;
-    bool m_open = false;
 };
 
 // The connection dot: green while the live fleet is connected, else amber;
