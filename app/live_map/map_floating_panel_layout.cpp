@@ -76,6 +76,18 @@ bool mapPanelUsableRect(const QRectF &rect)
         && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
 }
 
+MapPanelBodyFit mapPanelFittedToBody(const QRectF &initial, double headerHeight, double bodyHeight)
+{
+    const double header = std::isfinite(headerHeight) ? std::max(headerHeight, 0.0) : 0;
+    const double body = std::isfinite(bodyHeight) ? std::max(bodyHeight, 0.0) : 0;
+    // At least a pixel: a layout's sizes are above 0.
+    const double height = std::clamp(header + body, 1.0, MapFloatingPanelLayout::kMaxSize);
+    QRectF cut = initial;
+    if (mapPanelUsableRect(initial))
+        cut.setHeight(std::min(initial.height(), height));
+    return {cut, QSizeF(MapFloatingPanelLayout::kMaxSize, height)};
+}
+
 QString mapFloatingPanelKindName(MapFloatingPanelKind kind)
 {
     return QString::fromUtf16(kNames.at(std::size_t(kind)).second);

@@ -19,6 +19,20 @@ std::optional<MapFloatingPanelKind> mapFloatingPanelKindFromName(const QString &
 // panels can be placed in.
 bool mapPanelUsableRect(const QRectF &rect);
 
+// A panel sized to its body: no higher than its header and the body's own
+// height, so that no empty surface shows below the body whatever the panel's
+// default or saved height. Less room than that (a short area, a size the
+// user chose) leaves it lower, and the body scrolls.
+struct MapPanelBodyFit
+{
+    // The owner's initial rectangle cut to the fit, so that an unmoved
+    // panel keeps its top.
+    QRectF initial;
+    // The most the panel may be: any width, the fit's height.
+    QSizeF maximum;
+};
+MapPanelBodyFit mapPanelFittedToBody(const QRectF &initial, double headerHeight, double bodyHeight);
+
 // The fields a copy of a layout replaces; the others stay.
 struct MapFloatingPanelLayoutChange
 {

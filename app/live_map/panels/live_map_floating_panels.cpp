@@ -7,6 +7,7 @@
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/live_map/panels/map_floating_toolbar.h"
 #include "app/live_map/panels/map_stacking.h"
+#include "app/live_map/panels/map_tool_panel_rects.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
 #include "app/live_map/sidebar/fleet_panel.h"
@@ -25,13 +26,6 @@ namespace {
 using Kind = MapFloatingPanelKind;
 
 constexpr auto kViewChangeDelay = std::chrono::milliseconds(300);
-// The tools' panels' default sizes and their gaps below the header and
-// beside the sidebar and the details.
-constexpr QSizeF kLayersSize(340, 550);
-constexpr QSizeF kMeasurementSize(320, 360);
-constexpr double kLayersTop = 72;
-constexpr double kMeasurementTop = 76;
-constexpr double kToolPanelGap = 16;
 // The Mapbox mark's left edge on an open map, and its distance from the
 // right edge of a panel beside it.
 constexpr double kAttributionLeft = 44;
@@ -71,6 +65,15 @@ LiveMapFloatingPanels::LiveMapFloatingPanels(LiveMapScreen &screen)
     m_measurement = new MapFloatingPanel(*m_controller, Kind::measurement, &screen);
     for (MapFloatingPanel *frame : frames())
         frame->hide();
+    // The tools' panels show a few rows: their frames fit them and follow
+    // them as they grow or shrink.
+    for (MapFloatingPanel *frame : {m_layers, m_measurement}) {
+        frame->fitToBody();
+        connect(frame, &MapFloatingPanel::bodyHeightChanged, this, [this] {
+            if (m_lastGeometry && m_lastGeometry->usesSidebar())
+                layoutOnItsOwn(m_screen.geometry());
+        });
+    }
     m_floatingControls = new LiveMapFloatingControls(screen, *m_controller, this);
     m_viewChange = new QTimer(this);
     m_viewChange->setSingleShot(true);
@@ -293,14 +296,9 @@ void LiveMapFloatingPanels::place(MapFloatingPanel *frame, bool wanted, const QR
 void LiveMapFloatingPanels::placeToolPanels(const MapPanelGeometry &geometry)
 {
     const QRectF area = geometry.panelBounds();
-    const double header = geometry.inputs().headerBottom;
-    const double layersLeft = geometry.inputs().screen.width() - geometry.inspectorInset()
-        - kToolPanelGap - kLayersSize.width();
-    place(m_layers, toolWanted(Kind::layers), area,
-          QRectF(QPointF(layersLeft, header + kLayersTop), kLayersSize));
+    place(m_layers, toolWanted(Kind::layers), area, mapLayersPanelDefaultRect(geometry));
     place(m_measurement, toolWanted(Kind::measurement), area,
-          QRectF(QPointF(geometry.sidebarInset() + kToolPanelGap, header + kMeasurementTop),
-                 kMeasurementSize));
+          mapMeasurementPanelDefaultRect(geometry));
 }
 
 void LiveMapFloatingPanels::showOwnTitle(const MapFloatingPanel *frame, bool shown)

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -116,12 +117,45 @@ void MapFloatingPanel::setBody(QWidget *body)
 {
     if (m_body == body)
         return;
+    // The scroll area lets go of the body without deleting it.
+    if (m_scroll && m_scroll->widget())
+        m_scroll->takeWidget();
     m_body = body;
     if (body) {
-        body->setParent(m_bodyBox);
+        if (m_scroll)
+            m_scroll->setWidget(body);
+        else
+            body->setParent(m_bodyBox);
         body->show();
     }
     layoutParts();
+}
+
+void MapFloatingPanel::fitToBody()
+{
+    if (m_scroll)
+        return;
+    m_scroll = new QScrollArea(m_bodyBox);
+    m_scroll->setObjectName(panelKey(QStringLiteral("map-panel-scroll-"), m_kind));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panel's surface shows through.
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    if (QWidget *body = m_body) {
+        m_body = nullptr;
+        setBody(body);
+    }
+    layoutParts();
+}
+
+int MapFloatingPanel::bodyHeightFor(int width) const
+{
+    if (!m_body)
+        return 0;
+    return m_body->hasHeightForWidth() ? m_body->heightForWidth(width)
+                                       : m_body->sizeHint().height();
 }
 
 int MapFloatingPanel::controlExtent() const
@@ -212,13 +246,25 @@ void MapFloatingPanel::place(const QRectF &area, const QRectF &initial)
 {
     m_area = area;
     m_initial = initial;
-    const QRectF rect
-        = m_controller.rectFor(m_kind, area, initial, m_inputs.minimumSize, headerHeight());
+    const QRectF rect = resolvedRect(area, initial);
     const QRect shown = rect.toRect();
     if (geometry() != shown)
         setGeometry(shown);
     refreshHeader();
     layoutParts();
+}
+
+QRectF MapFloatingPanel::resolvedRect(const QRectF &area, const QRectF &initial)
+{
+    const double header = headerHeight();
+    const QRectF room = m_controller.rectFor(m_kind, area, initial, m_inputs.minimumSize, header);
+    if (!m_scroll || !m_body)
+        return room;
+    // The width the user or the default gives decides how high the body is.
+    m_fittedBodyHeight = bodyHeightFor(int(room.width()));
+    const MapPanelBodyFit fit = mapPanelFittedToBody(initial, header, m_fittedBodyHeight);
+    return m_controller.rectFor(m_kind, area, fit.initial, m_inputs.minimumSize, header,
+                                fit.maximum);
 }
 
 void MapFloatingPanel::replace()
@@ -300,10 +346,12 @@ void MapFloatingPanel::layoutParts()
     // A collapsed panel keeps its body as it was, hidden.
     m_bodyBox->setGeometry(0, header, w, std::max(0, h - header));
     m_bodyBox->setVisible(!collapsed);
-    if (m_body) {
+    if (m_scroll)
+        m_scroll->setGeometry(m_bodyBox->rect());
+    else if (m_body)
         m_body->setGeometry(m_bodyBox->rect());
+    if (m_body)
         m_body->show();
-    }
 
     const bool handles = !locked && !collapsed && header < h;
     const int half = std::min(w, h) / 2;
@@ -379,9 +427,16 @@ bool MapFloatingPanel::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     // A body may size itself (the fleet panel takes its preferred width);
     // inside the panel it always fills the panel's own body box.
-    if (type == QEvent::Resize && m_body && watched == m_body && m_bodyBox->isVisible()
+    if (type == QEvent::Resize && m_body && watched == m_body && !m_scroll && m_bodyBox->isVisible()
         && m_body->geometry() != m_bodyBox->rect()) {
         m_body->setGeometry(m_bodyBox->rect());
+        return false;
+    }
+    // A body that grows or shrinks (rows added, a status line shown) makes
+    // the panel that fits it wrong.
+    if (type == QEvent::LayoutRequest && m_scroll && m_body && watched == m_body
+        && m_fittedBodyHeight != bodyHeightFor(width())) {
+        Q_EMIT bodyHeightChanged();
         return false;
     }
     const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove

@@ -20,6 +20,7 @@ class MapFloatingPanelResizeHandle;
 class MapFloatingPanelsController;
 class QLabel;
 class QMenu;
+class QScrollArea;
 
 // What the owner of a floating panel tells it on every build.
 struct MapFloatingPanelInputs
@@ -58,6 +59,11 @@ public:
     // it holds it.
     void setBody(QWidget *body);
     QWidget *body() const { return m_body; }
+    // From now on the panel holds its body in a scroll area and is never
+    // higher than its header and the body's own height for its width
+    // (mapPanelFittedToBody): less room makes the body scroll. It tells
+    // when that height changes, for its owner to place it again.
+    void fitToBody();
 
     // Registers the panel's geometry with the controller in `area`, with
     // `initial` as its place before it has a saved one, and lays the panel
@@ -76,6 +82,9 @@ public:
     // closes.
     QMenu *openOptionsMenu();
 
+Q_SIGNALS:
+    void bodyHeightChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -87,6 +96,9 @@ private:
     void refreshHeader();
     int controlExtent() const;
     void chooseMenuValue(const QString &value);
+    QRectF resolvedRect(const QRectF &area, const QRectF &initial);
+    // The body's own height at `width`.
+    int bodyHeightFor(int width) const;
 
     // What the header shows, as it was last set.
     struct HeaderFacts
@@ -117,6 +129,9 @@ private:
     // Holds the body, so that raising the body keeps it below the grips.
     QWidget *m_bodyBox = nullptr;
     QPointer<QWidget> m_body;
+    // Only while the panel fits its body, with the height last fitted to.
+    QScrollArea *m_scroll = nullptr;
+    int m_fittedBodyHeight = -1;
     QList<MapFloatingPanelResizeHandle *> m_handles;
     MapPanelDrag m_dragging;
     // The rounded surface as last drawn, for the size it was drawn at.

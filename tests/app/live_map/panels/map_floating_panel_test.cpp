@@ -2,10 +2,15 @@
 #include "app/live_map/panels/map_floating_panel_resize_handle.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/widgets/cv_icon_button.h"
+#include "tests/support/async.h"
 #include "tests/support/mouse.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -155,4 +160,57 @@ TEST(MapFloatingPanelTest, ABodyThatResizesItselfStillFillsThePanel)
     ASSERT_EQ(filled.width(), 360);
     host.body->resize(480, 300);
     EXPECT_EQ(host.body->geometry(), filled);
+}
+
+TEST(MapFloatingPanelTest, APanelFittedToItsBodyFollowsItsRowsAndScrollsWhatTheAreaCannotHold)
+{
+    QWidget map;
+    map.resize(1000, 700);
+    MapFloatingPanelsController controller;
+    auto *panel = new MapFloatingPanel(controller, Kind::layers, &map);
+    MapFloatingPanelInputs inputs;
+    inputs.title = QStringLiteral("Map layers");
+    panel->setInputs(std::move(inputs));
+    panel->fitToBody();
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    const auto addRows = [rows](int count) {
+        for (int i = 0; i < count; ++i) {
+            auto *row = new QWidget;
+            row->setFixedHeight(40);
+            rows->addWidget(row);
+        }
+    };
+    addRows(3);
+    // Stretch below the rows, as the tools' panels have, adds no height.
+    rows->addStretch(1);
+    panel->setBody(body);
+    const QRectF initial(20, 20, 340, 550);
+    panel->place(kArea, initial);
+    map.show();
+    const int header = panel->headerHeight();
+    EXPECT_TRUE(panel->isAncestorOf(body));
+    EXPECT_EQ(panel->height(), header + body->sizeHint().height());
+    EXPECT_LT(panel->height(), 550);
+
+    // More rows: the panel tells, and placed again it grows up to its
+    // default height.
+    QSignalSpy changed(panel, &MapFloatingPanel::bodyHeightChanged);
+    addRows(20);
+    ASSERT_TRUE(awaitCondition([&] { return changed.count() > 0; }));
+    panel->place(kArea, initial);
+    EXPECT_EQ(panel->height(), 550);
+
+    // A short area: as high as the area, and the body scrolls.
+    panel->place(QRectF(0, 0, 1000, 200), initial);
+    EXPECT_EQ(panel->height(), 200);
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("map-panel-scroll-layers"));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(awaitCondition([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+
+    // Given back, the body leaves the frame whole.
+    panel->setBody(nullptr);
+    EXPECT_FALSE(panel->isAncestorOf(body));
+    EXPECT_EQ(scroll->widget(), nullptr);
+    delete body;
 }

@@ -1,6 +1,8 @@
 #include "app/live_map/map_view_format_exception.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
 
+#include "tests/support/qt_printers.h"
+
 #include <QJsonDocument>
 #include <QSignalSpy>
 
@@ -185,6 +187,50 @@ TEST(MapFloatingPanelsControllerTest, ResizingKeepsTheOppositeEdgeAndTheLimits)
     EXPECT_EQ(panels.rect().bottomRight(), start.bottomRight() + QPointF(30, 40));
     panels.controller.resize(Kind::fleet, QPointF(0, -30), Edge::top);
     EXPECT_EQ(panels.rect().top(), kArea.top()) << "the top stops at the area";
+}
+
+TEST(MapFloatingPanelsControllerTest, APanelFittedToItsBodyShowsNoSurfaceBelowIt)
+{
+    constexpr double header = 36;
+    const QRectF initial(400, 100, 340, 550);
+    struct Case
+    {
+        const char *name;
+        double bodyHeight;
+        std::optional<MapFloatingPanelLayout> saved;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"unmoved, a few rows", 200, std::nullopt, QRectF(400, 100, 340, 236)},
+        {"more rows than the default holds: its height, up into the area", 700, std::nullopt,
+         QRectF(400, 70, 340, 550)},
+        {"moved at the default's height", 200, MapFloatingPanelLayout(0.5, 0, 340, 550),
+         QRectF(340, 20, 340, 236)},
+        {"a user's lower size stays, the body scrolls", 200, MapFloatingPanelLayout(0, 0, 340, 220),
+         QRectF(10, 20, 340, 220)},
+        {"no rows: the header alone, the minimum giving way", 0, std::nullopt,
+         QRectF(400, 100, 340, 36)},
+    };
+    for (const Case &c : cases) {
+        MapFloatingPanelsController controller;
+        if (c.saved)
+            controller.replaceLayouts({{QStringLiteral("layers"), *c.saved}});
+        const MapPanelBodyFit fit = mapPanelFittedToBody(initial, header, c.bodyHeight);
+        EXPECT_EQ(
+            controller.rectFor(Kind::layers, kArea, fit.initial, kMinimum, header, fit.maximum),
+            c.expected)
+            << c.name;
+        EXPECT_EQ(*controller.currentRect(Kind::layers), c.expected) << c.name;
+    }
+
+    // Dragging the bottom edge down stops where the body ends.
+    MapFloatingPanelsController controller;
+    const MapPanelBodyFit fit = mapPanelFittedToBody(initial, header, 200);
+    controller.rectFor(Kind::layers, kArea, fit.initial, kMinimum, header, fit.maximum);
+    controller.resize(Kind::layers, QPointF(0, 300), Edge::bottom);
+    EXPECT_EQ(controller.currentRect(Kind::layers)->height(), 236);
+    controller.resize(Kind::layers, QPointF(0, -30), Edge::bottom);
+    EXPECT_EQ(controller.currentRect(Kind::layers)->height(), 206);
 }
 
 TEST(MapFloatingPanelsControllerTest, LockedAndCollapsedPanelsRefuseWhatTheyMust)

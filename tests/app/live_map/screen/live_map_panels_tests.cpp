@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -316,22 +317,34 @@ TEST_F(LiveMapPanelsTest, theMapLayersFloatInAMovablePanelSavedWithTheViewAndIts
     choose(QStringLiteral("map-layers-menu"));
     ASSERT_TRUE(awaitCondition([&] { return layers->isVisible(); }));
     EXPECT_TRUE(layers->isAncestorOf(toolPanels()->layersPanel()));
-    // Beside the details, under the header.
+    // Beside the fleet list, under the header and the map controls, as high
+    // as its rows.
+    ASSERT_TRUE(awaitCondition([&] {
+        const QWidget *body = toolPanels()->layersPanel();
+        return layers->height() == layers->headerHeight() + body->sizeHint().height();
+    }));
     const MapPanelGeometry geometry = screen->geometry();
     EXPECT_EQ(layers->width(), 340);
-    EXPECT_EQ(layers->geometry().right() + 1,
-              qRound(screen->width() - geometry.inspectorInset() - 16));
+    EXPECT_EQ(layers->x(), qRound(geometry.sidebarInset() + 16));
     EXPECT_EQ(layers->y(), qRound(geometry.inputs().headerBottom + 72));
+    EXPECT_LT(layers->height(), 550);
     EXPECT_TRUE(geometry.visiblePanelRects().contains(QRectF(layers->geometry())));
+    // The map controls keep clear of it and of the fleet list's header.
+    const QRect controls = controlsBar()->geometry();
+    EXPECT_FALSE(controls.intersects(layers->geometry()));
+    const MapFloatingPanel *fleet = frame(Kind::fleet);
+    EXPECT_FALSE(
+        controls.intersects(QRect(fleet->pos(), QSize(fleet->width(), fleet->headerHeight()))));
     // The frame carries the title and the close button, not the panel.
     auto *innerClose
         = toolPanels()->layersPanel()->findChild<QWidget *>(QStringLiteral("map-layers-close"));
     ASSERT_TRUE(innerClose);
     EXPECT_FALSE(innerClose->isVisible());
-    EXPECT_TRUE(toolPanels()
-                    ->layersPanel()
-                    ->findChild<QWidget *>(QStringLiteral("map-layer-geofences"))
-                    ->isVisible());
+    // The rows are built afresh on each change; the last ones show.
+    const QList<QWidget *> geofences = toolPanels()->layersPanel()->findChildren<QWidget *>(
+        QStringLiteral("map-layer-geofences"));
+    EXPECT_TRUE(std::any_of(geofences.cbegin(), geofences.cend(),
+                            [](const QWidget *row) { return row->isVisible(); }));
     shot(QStringLiteral("map-panels-layers"));
 
     const QPoint before = layers->pos();

@@ -46,7 +46,8 @@ TEST_F(LiveMapToolsTest, theLayersPanelOpensFromItsLauncherAndMeasuringClosesIt)
     ASSERT_TRUE(awaitCondition([&] { return panels->layersPanel()->isVisible(); }, 5s));
     QWidget *sites = panels->layersPanel()->findChild<QWidget *>(QStringLiteral("map-layer-sites"));
     EXPECT_TRUE(sites->isVisible() && sites->isEnabled());
-    EXPECT_GT(panels->layersPanel()->height(), 80);
+    // Its frame fits the rows once they are laid out.
+    EXPECT_TRUE(awaitCondition([&] { return panels->layersPanel()->height() > 80; }, 5s));
     saveScreenshot(navigator, QStringLiteral("live-map-tools-layers-panel"));
 
     // Measuring closes the panel; two taps measure a distance.
