@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,19 +31,6 @@ quint64 statusLabelRank(LiveMapStatus status)
     return ranks[std::size_t(status)];
 }
 
-// One asset's place in a sort, packed so that nearly every comparison reads
-// two rows alone: numbers become packs that order as the numbers do, texts
-// are packed by their start, and the many ties go to the ids' packs.
-struct SortRow
-{
-    std::array<quint64, 2> key;
-    std::array<quint64, 2> id;
-    quint32 index;
-    // The packs hold their whole texts (always, for numbers).
-    bool keyWhole;
-    bool idWhole;
-};
-
 // Word by word: comparing the arrays as such calls memcmp(), which costs
 // the sort more than all else it does.
 int comparePacks(const std::array<quint64, 2> &a, const std::array<quint64, 2> &b)
@@ -54,16 +42,94 @@ int comparePacks(const std::array<quint64, 2> &a, const std::array<quint64, 2> &
     return 0;
 }
 
-// Where a text that its pack does not hold whole lies in the shared buffer.
-struct TextSpan
+// A text key of one asset, packed in two parts: names of one model share
+// their first sixteen units, and would otherwise all be compared in full.
+struct HeldTextKey
 {
-    qsizetype start = 0;
-    qsizetype length = 0;
+    SortTextPrefix pack;
+    // Of the units after the pack's, where the pack holds each of its own
+    // as it is (else empty): two texts with equal packs then order as
+    // their second packs do, as far as these go.
+    SortTextPrefix next;
+    // The packs hold the whole text.
+    bool whole = true;
+    // The text, where the packs do not hold it whole.
+    QString text;
+
+    explicit HeldTextKey(QString keyText)
+        : pack(keyText)
+    {
+        const bool exact = keyText.size() > SortTextPrefix::kLength
+            && std::all_of(keyText.begin(), keyText.begin() + SortTextPrefix::kLength,
+                           [](QChar c) { return c.unicode() != 0 && c.unicode() < 255; });
+        if (exact)
+            next = SortTextPrefix(QStringView(keyText).sliced(SortTextPrefix::kLength));
+        whole = pack.isWhole() || (exact && next.isWhole());
+        if (!whole)
+            text = std::move(keyText);
+    }
 };
 
-// The rows of one sort, with the texts that their packs leave open in one
-// buffer: no string is made per asset for the common short ASCII text, and
-// longer texts are compared where they lie side by side.
+// The text keys of one record, each made on the first sort by it and kept
+// until a merge sets a member it reads: the list is sorted again on every
+// refresh, and reading and lowering each text again cost the sort most of
+// its time.
+struct HeldSortKeys
+{
+    mutable std::array<std::optional<HeldTextKey>, 3> keys;
+};
+
+// What the text keys read.
+const QLatin1StringView kHeldKeySources[] {
+    QLatin1StringView("reference"), QLatin1StringView("asset_reference"),
+    QLatin1StringView("name"),      QLatin1StringView("asset_name"),
+    QLatin1StringView("site_name"), QLatin1StringView("site_id"),
+};
+
+QString keyText(MapAssetSort sort, const LiveMapAsset &asset)
+{
+    switch (sort) {
+    case MapAssetSort::reference:
+        return asset.reference().toLower();
+    case MapAssetSort::name:
+        return asset.name().toLower();
+    case MapAssetSort::site:
+        if (std::optional<QString> site = asset.siteName())
+            return std::move(*site);
+        return asset.siteId().value_or(QString());
+    case MapAssetSort::updated:
+    case MapAssetSort::status:
+        break;
+    }
+    return {};
+}
+
+const HeldTextKey &heldTextKey(MapAssetSort sort, const LiveMapAsset &asset)
+{
+    const HeldSortKeys &held = asset.derived<HeldSortKeys>(
+        LiveMapAsset::DerivedSlot::assetSortKeys, [] { return HeldSortKeys(); }, kHeldKeySources);
+    std::optional<HeldTextKey> &key
+        = held.keys[sort == MapAssetSort::reference ? 0 : (sort == MapAssetSort::name ? 1 : 2)];
+    if (!key)
+        key.emplace(keyText(sort, asset));
+    return *key;
+}
+
+// One asset's place in a sort, packed so that nearly every comparison reads
+// two rows alone: numbers become packs that order as the numbers do, and
+// the many ties go to the ids' packs.
+struct SortRow
+{
+    std::array<quint64, 2> key;
+    std::array<quint64, 2> next;
+    std::array<quint64, 2> id;
+    quint32 index;
+    // The packs hold their whole texts (always, for numbers).
+    bool keyWhole;
+    bool idWhole;
+};
+
+// The rows of one sort.
 class SortRows
 {
 public:
@@ -73,41 +139,37 @@ public:
     {
         m_rows.reserve(std::size_t(count));
         m_assets.reserve(std::size_t(count));
-        m_spans.reserve(std::size_t(count));
-        if (sort == MapAssetSort::reference || sort == MapAssetSort::name
-            || sort == MapAssetSort::site)
-            m_texts.reserve(std::size_t(count) * 16);
+        m_texts.reserve(std::size_t(count));
     }
 
     void add(const LiveMapAsset &asset)
     {
         const SortTextPrefix &id = asset.idSortPrefix();
-        SortRow row {{}, id.packed(), quint32(m_rows.size()), true, id.isWhole()};
-        m_spans.emplace_back();
+        SortRow row {{}, {}, id.packed(), quint32(m_rows.size()), true, id.isWhole()};
         m_assets.push_back(&asset);
         switch (m_sort) {
-        case MapAssetSort::reference:
-            takeLowered(row, asset.reference());
-            break;
-        case MapAssetSort::name:
-            takeLowered(row, asset.name());
-            break;
         case MapAssetSort::updated:
             // Newest first: the bits of the time, sign flipped to order as
             // unsigned, inverted.
             row.key[0]
                 = ~(quint64(asset.lastUpdated() ? asset.lastUpdated()->toMSecsSinceEpoch() : 0)
                     ^ (quint64(1) << 63));
+            m_texts.emplace_back();
             break;
         case MapAssetSort::status:
             row.key[0] = statusLabelRank(asset.effectiveStatus(m_now));
+            m_texts.emplace_back();
             break;
-        case MapAssetSort::site:
-            if (const std::optional<QString> site = asset.siteName())
-                takeText(row, *site);
-            else
-                takeText(row, asset.siteId().value_or(QString()));
+        case MapAssetSort::reference:
+        case MapAssetSort::name:
+        case MapAssetSort::site: {
+            const HeldTextKey &key = heldTextKey(m_sort, asset);
+            row.key = key.pack.packed();
+            row.next = key.next.packed();
+            row.keyWhole = key.whole;
+            m_texts.emplace_back(key.text);
             break;
+        }
         }
         m_rows.push_back(row);
     }
@@ -120,75 +182,28 @@ public:
     {
         if (const int byKey = comparePacks(a.key, b.key); byKey != 0)
             return byKey;
-        // A whole text whose pack equals another's is the start of that
+        if (const int byKey = comparePacks(a.next, b.next); byKey != 0)
+            return byKey;
+        // A whole text whose packs equal another's are the start of that
         // other text, which the empty text stands for.
         if (!a.keyWhole || !b.keyWhole) {
-            if (const int byKey = restOf(a).compare(restOf(b)); byKey != 0)
+            if (const int byKey = m_texts[a.index].compare(m_texts[b.index]); byKey != 0)
                 return byKey;
         }
         if (const int byId = comparePacks(a.id, b.id); byId != 0)
             return byId;
-        if (!a.idWhole || !b.idWhole) {
+        if (!a.idWhole || !b.idWhole)
             return QStringView(asset(a).id()).compare(asset(b).id());
-        }
         return 0;
     }
 
 private:
-    QStringView restOf(const SortRow &row) const
-    {
-        if (row.keyWhole)
-            return {};
-        const TextSpan &span = m_spans[row.index];
-        return QStringView(m_texts.data() + span.start, span.length);
-    }
-
-    // As toLower() lowers it; ASCII, the fleet's usual text, without a
-    // string of its own.
-    void takeLowered(SortRow &row, const QString &text)
-    {
-        const bool ascii
-            = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-        if (!ascii) {
-            takeText(row, text.toLower());
-            return;
-        }
-        const std::size_t start = m_texts.size();
-        m_texts.resize(start + std::size_t(text.size()));
-        std::transform(text.begin(), text.end(), m_texts.begin() + qsizetype(start), [](QChar c) {
-            const char16_t unit = c.unicode();
-            return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
-        });
-        takeHeld(row, qsizetype(start));
-    }
-
-    void takeText(SortRow &row, QStringView text)
-    {
-        const std::size_t start = m_texts.size();
-        m_texts.insert(m_texts.end(), text.utf16(), text.utf16() + text.size());
-        takeHeld(row, qsizetype(start));
-    }
-
-    // Packs the text at the buffer's end from `start` on, and keeps it
-    // there only when the pack does not hold it whole.
-    void takeHeld(SortRow &row, qsizetype start)
-    {
-        const qsizetype length = qsizetype(m_texts.size()) - start;
-        const SortTextPrefix pack(QStringView(m_texts.data() + start, length));
-        row.key = pack.packed();
-        row.keyWhole = pack.isWhole();
-        if (row.keyWhole)
-            m_texts.resize(std::size_t(start));
-        else
-            m_spans.back() = {start, length};
-    }
-
     MapAssetSort m_sort;
     const QDateTime &m_now;
     std::vector<SortRow> m_rows;
     std::vector<const LiveMapAsset *> m_assets;
-    std::vector<TextSpan> m_spans;
-    std::vector<char16_t> m_texts;
+    // The texts of the keys that their packs do not hold whole, else empty.
+    std::vector<QStringView> m_texts;
 };
 
 } // namespace
