@@ -142,7 +142,7 @@ public:
         fleetSortKeys,
         fleetFuel,
         statusExtras,
-        assetSortKeys,
+        assetSortKey,
         count
     };
     using DerivedSources = std::span<const QLatin1StringView>;

@@ -42,41 +42,47 @@ int comparePacks(const std::array<quint64, 2> &a, const std::array<quint64, 2> &
     return 0;
 }
 
-// A text key of one asset, packed in two parts: names of one model share
-// their first sixteen units, and would otherwise all be compared in full.
+// A record's key for one of the text orders, packed in two parts: names
+// of one model share their first sixteen units, and would otherwise all be
+// compared in full.
 struct HeldTextKey
 {
-    SortTextPrefix pack;
+    MapAssetSort sort;
+    std::array<quint64, 2> pack;
     // Of the units after the pack's, where the pack holds each of its own
     // as it is (else empty): two texts with equal packs then order as
     // their second packs do, as far as these go.
-    SortTextPrefix next;
+    std::array<quint64, 2> next {};
     // The packs hold the whole text.
     bool whole = true;
     // The text, where the packs do not hold it whole.
     QString text;
 
-    explicit HeldTextKey(QString keyText)
-        : pack(keyText)
+    HeldTextKey(MapAssetSort keySort, QString keyText)
+        : sort(keySort)
     {
+        const SortTextPrefix first(keyText);
+        pack = first.packed();
         const bool exact = keyText.size() > SortTextPrefix::kLength
             && std::all_of(keyText.begin(), keyText.begin() + SortTextPrefix::kLength,
                            [](QChar c) { return c.unicode() != 0 && c.unicode() < 255; });
-        if (exact)
-            next = SortTextPrefix(QStringView(keyText).sliced(SortTextPrefix::kLength));
-        whole = pack.isWhole() || (exact && next.isWhole());
+        const SortTextPrefix second = exact
+            ? SortTextPrefix(QStringView(keyText).sliced(SortTextPrefix::kLength))
+            : SortTextPrefix();
+        next = second.packed();
+        whole = first.isWhole() || (exact && second.isWhole());
         if (!whole)
             text = std::move(keyText);
     }
 };
 
-// The text keys of one record, each made on the first sort by it and kept
-// until a merge sets a member it reads: the list is sorted again on every
-// refresh, and reading and lowering each text again cost the sort most of
-// its time.
-struct HeldSortKeys
+// Made on the first sort by a text and kept until a merge sets a member it
+// reads or the list is sorted by another text: the list is sorted again on
+// every refresh, and reading and lowering each text again cost the sort
+// most of its time.
+struct HeldSortKey
 {
-    mutable std::array<std::optional<HeldTextKey>, 3> keys;
+    mutable std::optional<HeldTextKey> key;
 };
 
 // What the text keys read.
@@ -106,12 +112,13 @@ QString keyText(MapAssetSort sort, const LiveMapAsset &asset)
 
 const HeldTextKey &heldTextKey(MapAssetSort sort, const LiveMapAsset &asset)
 {
-    const HeldSortKeys &held = asset.derived<HeldSortKeys>(
-        LiveMapAsset::DerivedSlot::assetSortKeys, [] { return HeldSortKeys(); }, kHeldKeySources);
-    std::optional<HeldTextKey> &key
-        = held.keys[sort == MapAssetSort::reference ? 0 : (sort == MapAssetSort::name ? 1 : 2)];
-    if (!key)
-        key.emplace(keyText(sort, asset));
+    std::optional<HeldTextKey> &key = asset
+                                          .derived<HeldSortKey>(
+                                              LiveMapAsset::DerivedSlot::assetSortKey,
+                                              [] { return HeldSortKey(); }, kHeldKeySources)
+                                          .key;
+    if (!key || key->sort != sort)
+        key.emplace(sort, keyText(sort, asset));
     return *key;
 }
 
@@ -164,8 +171,8 @@ public:
         case MapAssetSort::name:
         case MapAssetSort::site: {
             const HeldTextKey &key = heldTextKey(m_sort, asset);
-            row.key = key.pack.packed();
-            row.next = key.next.packed();
+            row.key = key.pack;
+            row.next = key.next;
             row.keyWhole = key.whole;
             m_texts.emplace_back(key.text);
             break;
