@@ -58,7 +58,7 @@ struct HeldTextKey
     // The text, where the packs do not hold it whole.
     QString text;
 
-    HeldTextKey(MapAssetSort keySort, QString keyText)
+    HeldTextKey(MapAssetSort keySort, QStringView keyText)
         : sort(keySort)
     {
         const SortTextPrefix first(keyText);
@@ -66,13 +66,12 @@ struct HeldTextKey
         const bool exact = keyText.size() > SortTextPrefix::kLength
             && std::all_of(keyText.begin(), keyText.begin() + SortTextPrefix::kLength,
                            [](QChar c) { return c.unicode() != 0 && c.unicode() < 255; });
-        const SortTextPrefix second = exact
-            ? SortTextPrefix(QStringView(keyText).sliced(SortTextPrefix::kLength))
-            : SortTextPrefix();
+        const SortTextPrefix second
+            = exact ? SortTextPrefix(keyText.sliced(SortTextPrefix::kLength)) : SortTextPrefix();
         next = second.packed();
         whole = first.isWhole() || (exact && second.isWhole());
         if (!whole)
-            text = std::move(keyText);
+            text = keyText.toString();
     }
 };
 
@@ -92,23 +91,57 @@ const QLatin1StringView kHeldKeySources[] {
     QLatin1StringView("site_name"), QLatin1StringView("site_id"),
 };
 
-QString keyText(MapAssetSort sort, const LiveMapAsset &asset)
+// The text an order compares, lower-cased where the order asks for it, as
+// toLower() does: ASCII that fits, the fleet's usual text, into a buffer
+// rather than a string of its own.
+class KeyText
 {
-    switch (sort) {
-    case MapAssetSort::reference:
-        return asset.reference().toLower();
-    case MapAssetSort::name:
-        return asset.name().toLower();
-    case MapAssetSort::site:
-        if (std::optional<QString> site = asset.siteName())
-            return std::move(*site);
-        return asset.siteId().value_or(QString());
-    case MapAssetSort::updated:
-    case MapAssetSort::status:
-        break;
+public:
+    KeyText(MapAssetSort sort, const LiveMapAsset &asset)
+    {
+        switch (sort) {
+        case MapAssetSort::reference:
+            lower(asset.reference());
+            break;
+        case MapAssetSort::name:
+            lower(asset.name());
+            break;
+        case MapAssetSort::site:
+            m_text = asset.siteName().value_or(asset.siteId().value_or(QString()));
+            break;
+        case MapAssetSort::updated:
+        case MapAssetSort::status:
+            break;
+        }
     }
-    return {};
-}
+
+    QStringView view() const
+    {
+        return m_inBuffer ? QStringView(m_buffer.data(), m_size) : QStringView(m_text);
+    }
+
+private:
+    void lower(const QString &text)
+    {
+        const bool fits = text.size() <= qsizetype(m_buffer.size())
+            && std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!fits) {
+            m_text = text.toLower();
+            return;
+        }
+        std::transform(text.begin(), text.end(), m_buffer.begin(), [](QChar c) {
+            const char16_t unit = c.unicode();
+            return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+        });
+        m_inBuffer = true;
+        m_size = text.size();
+    }
+
+    std::array<char16_t, 64> m_buffer;
+    bool m_inBuffer = false;
+    qsizetype m_size = 0;
+    QString m_text;
+};
 
 const HeldTextKey &heldTextKey(MapAssetSort sort, const LiveMapAsset &asset)
 {
@@ -118,7 +151,7 @@ const HeldTextKey &heldTextKey(MapAssetSort sort, const LiveMapAsset &asset)
                                               [] { return HeldSortKey(); }, kHeldKeySources)
                                           .key;
     if (!key || key->sort != sort)
-        key.emplace(sort, keyText(sort, asset));
+        key.emplace(sort, KeyText(sort, asset).view());
     return *key;
 }
 
