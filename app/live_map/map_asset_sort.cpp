@@ -224,8 +224,8 @@ public:
             return byKey;
         if (const int byKey = comparePacks(a.next, b.next); byKey != 0)
             return byKey;
-        // A whole text whose packs equal another's are the start of that
-        // other text, which the empty text stands for.
+        // A text that its packs hold whole, with packs equal to another's,
+        // is the start of that other text: the empty text stands for it.
         if (!a.keyWhole || !b.keyWhole) {
             if (const int byKey = m_texts[a.index].compare(m_texts[b.index]); byKey != 0)
                 return byKey;

@@ -145,18 +145,19 @@ TEST(MapAssetSortTest, KeysFollowMergesOfTheMembersTheyRead)
         make("2", {{"name", "Charlie"}, {"reference", "C-1"}, {"site_name", "North"}}),
         make("3", {{"asset_name", "Alpha"}, {"reference", "A-1"}, {"site_name", "South"}}),
     };
-    for (MapAssetSort sort : {MapAssetSort::reference, MapAssetSort::name, MapAssetSort::site})
-        sortedIds(fleet, sort);
-    // A copy made before the merges keeps the keys of what it holds.
-    const LiveMapAsset before = fleet[0];
-
+    // Each sort leaves its keys with the records for the next.
+    sortedIds(fleet, MapAssetSort::name);
     fleet[0].mergeInPlace({{"name", "Delta"}});
     fleet[2].mergeInPlace({{"asset_name", "Echo"}});
     EXPECT_EQ(sortedIds(fleet, MapAssetSort::name), (QStringList {"2", "1", "3"}));
 
+    sortedIds(fleet, MapAssetSort::reference);
     fleet[1].mergeLiveUpdateInPlace(QJsonObject {{"reference", "Z-1"}});
     EXPECT_EQ(sortedIds(fleet, MapAssetSort::reference), (QStringList {"3", "1", "2"}));
 
+    sortedIds(fleet, MapAssetSort::site);
+    // A copy made before the merges keeps the keys of what it holds.
+    const LiveMapAsset before = fleet[0];
     fleet[0].mergeInPlace({{"site_id", 7}});
     fleet[1].mergeInPlace({{"site_name", "West"}});
     fleet.append(before);
@@ -164,5 +165,5 @@ TEST(MapAssetSortTest, KeysFollowMergesOfTheMembersTheyRead)
     // Site ids "5" and "7", then "South" and "West".
     EXPECT_TRUE(fleet[0].sharesDataWith(before));
     EXPECT_EQ(idsOf(fleet), (QStringList {"1", "1", "3", "2"}));
-    EXPECT_GT(compareMapAssets(MapAssetSort::name, fleet[1], before, kNow), 0);
+    EXPECT_GT(compareMapAssets(MapAssetSort::site, fleet[1], before, kNow), 0);
 }
