@@ -410,6 +410,28 @@ BENCHMARK(BM_SortFleet)
     ->DenseRange(int(MapAssetSort::reference), int(MapAssetSort::site))
     ->Unit(benchmark::kMillisecond);
 
+// The first sort of a fleet just decoded, which the list pays after every
+// fleet reply: nothing derived from the records yet, their texts still
+// parts of the reply.
+void BM_SortFleetFirst(benchmark::State &state)
+{
+    const auto sort = static_cast<MapAssetSort>(state.range(0));
+    const LiveMapResponse reply = response(fleetReply());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<LiveMapAsset> assets = detail::decodeFleetReply(reply);
+        state.ResumeTiming();
+        sortMapAssets(assets, sort, now);
+        benchmark::DoNotOptimize(assets);
+        dropUntimed(state, assets);
+    }
+}
+BENCHMARK(BM_SortFleetFirst)
+    ->ArgName("sort")
+    ->DenseRange(int(MapAssetSort::reference), int(MapAssetSort::site))
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -427,8 +449,12 @@ int main(int argc, char **argv)
         {"BM_MergeIntoSharedRecords/5000/shared:1",
          std::string("BM_MergeIntoSharedRecords/5000/shared:0"), "the copies that sharing costs"},
     };
-    for (int sort = int(MapAssetSort::reference); sort <= int(MapAssetSort::site); ++sort)
+    for (int sort = int(MapAssetSort::reference); sort <= int(MapAssetSort::site); ++sort) {
         ratios.push_back({"BM_SortFleet/sort:" + std::to_string(sort), 15.0, "goal: under 1x"});
+        ratios.push_back({"BM_SortFleetFirst/sort:" + std::to_string(sort),
+                          "BM_SortFleet/sort:" + std::to_string(sort),
+                          "the first sort against a later one"});
+    }
     runBenchmarksWithRatios(&argc, argv, std::move(ratios));
     return 0;
 }

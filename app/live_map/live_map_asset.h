@@ -142,6 +142,7 @@ public:
         fleetSortKeys,
         fleetFuel,
         statusExtras,
+        assetSortKey,
         count
     };
     using DerivedSources = std::span<const QLatin1StringView>;

@@ -13,6 +13,9 @@
 class SortTextPrefix
 {
 public:
+    // The units a pack holds at most.
+    static constexpr qsizetype kLength = 16;
+
     SortTextPrefix() = default;
     explicit SortTextPrefix(QStringView text);
 
@@ -38,8 +41,6 @@ public:
     bool isWhole() const { return m_whole; }
 
 private:
-    static constexpr qsizetype kLength = 16;
-
     // One byte per code unit, first unit highest. Units from 255 up all
     // pack as 255 and end the pack, so a pack stays in order with its text
     // as far as it goes.
