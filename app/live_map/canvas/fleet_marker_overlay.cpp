@@ -42,6 +42,18 @@ void FleetMarkerOverlay::setFlashOn(bool flashOn)
         draw(index, flashOn);
 }
 
+void FleetMarkerOverlay::releaseList()
+{
+    for (FleetMarker &marker : m_markers)
+        marker.list = {};
+}
+
+void FleetMarkerOverlay::rebindList(const QList<LiveMapAsset> &list)
+{
+    for (FleetMarker &marker : m_markers)
+        marker.list = list;
+}
+
 void FleetMarkerOverlay::draw(qsizetype index, bool flashOn)
 {
     const FleetMarker &marker = m_markers[index];

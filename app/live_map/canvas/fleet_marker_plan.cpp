@@ -116,7 +116,8 @@ namespace {
 
 FleetMarkerFacts factsOf(const LiveMapAsset &asset, const QDateTime &now, qint64 nowMs)
 {
-    FleetMarkerFacts facts {WebMercator::project(latLngOf(asset), 0),
+    const LatLng position = latLngOf(asset);
+    FleetMarkerFacts facts {position, WebMercator::project(position, 0),
                             mapAssetColourName(asset, now)};
     if (const std::optional<QDateTime> &updated = asset.lastUpdated()) {
         facts.fallbackFrom
@@ -228,43 +229,63 @@ void refreshFacts(FleetMarkerSource &source, const QDateTime &now)
 }
 
 // Brings `source` up to `visible` when it holds the same assets in the same
-// places; false, with nothing changed, when it does not.
-bool updateInPlace(FleetMarkerSource &source, const QList<LiveMapAsset> &visible,
-                   const QDateTime &now)
+// places, comparing only the `changed` places when they are known; none,
+// with nothing changed, when it does not.
+std::optional<FleetMarkerSourceChange> updateInPlace(FleetMarkerSource &source,
+                                                     const QList<LiveMapAsset> &visible,
+                                                     const QDateTime &now,
+                                                     const std::vector<qsizetype> *changed)
 {
     if (!source.kept || source.placeOf.size() != visible.size()
         || source.facts.size() != source.markerList.size())
-        return false;
+        return std::nullopt;
     // Read without detaching: the markers may still share the list.
     const QList<LiveMapAsset> &listed = source.markerList;
     const QList<LiveMapAsset> &leftOut = source.leftOut;
-    std::vector<qsizetype> changed;
-    for (qsizetype index = 0; index < visible.size(); ++index) {
+    std::vector<qsizetype> newer;
+    const auto compare = [&](qsizetype index) {
         const LiveMapAsset &asset = visible[index];
         const qsizetype place = source.placeOf[index];
         const LiveMapAsset &was = place >= 0 ? listed[place] : leftOut[leftOutPlace(place)];
         if (asset.sharesDataWith(was))
-            continue;
+            return true;
         const bool shown = asset.hasMapPosition() && asset.hasPosition();
         if (asset.id() != was.id() || shown != (place >= 0))
             return false;
-        changed.push_back(index);
+        newer.push_back(index);
+        return true;
+    };
+    if (changed) {
+        for (qsizetype index : *changed) {
+            if (index < 0 || index >= visible.size() || !compare(index))
+                return std::nullopt;
+        }
+    } else {
+        for (qsizetype index = 0; index < visible.size(); ++index) {
+            if (!compare(index))
+                return std::nullopt;
+        }
     }
+    FleetMarkerSourceChange change;
+    change.remade = false;
     const qint64 nowMs = now.toMSecsSinceEpoch();
-    for (qsizetype index : changed) {
+    for (qsizetype index : newer) {
         const qsizetype place = source.placeOf[index];
         if (place < 0) {
             source.leftOut[leftOutPlace(place)] = visible[index];
             continue;
         }
+        change.replaced.emplace_back(place, source.facts.at(place).world);
         source.markerList[place] = visible[index];
         source.facts[place] = factsOf(visible[index], now, nowMs);
         source.factsHold.narrowTo(source.facts.at(place));
     }
     // Time moves colours too: a status falls back once its report is old.
-    if (!source.factsHold.holdsAt(nowMs))
+    if (!source.factsHold.holdsAt(nowMs)) {
         refreshFacts(source, now);
-    return true;
+        change.remade = true;
+    }
+    return change;
 }
 
 // What a plan works in, kept from one plan to the next: a fleet-sized
@@ -322,11 +343,17 @@ FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, con
     return facts;
 }
 
-void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset> &visible,
-                             const std::optional<LiveMapAsset> &followed, const QDateTime &now)
+FleetMarkerSourceChange updateFleetMarkerSource(FleetMarkerSource &source,
+                                                const QList<LiveMapAsset> &visible,
+                                                const std::optional<LiveMapAsset> &followed,
+                                                const QDateTime &now,
+                                                const std::vector<qsizetype> *changed)
 {
-    if (!followed && updateInPlace(source, visible, now))
-        return;
+    if (!followed) {
+        if (std::optional<FleetMarkerSourceChange> change
+            = updateInPlace(source, visible, now, changed))
+            return std::move(*change);
+    }
     std::optional<MarkerPlaces> places;
     if (!followed)
         places.emplace(MarkerPlaces {source.placeOf, source.leftOut});
@@ -338,6 +365,24 @@ void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset
         source.placeOf.clear();
         source.leftOut.clear();
     }
+    return {};
+}
+
+bool fleetMarkerPlanHolds(const FleetMarkerSource &source, const FleetMarkerSourceChange &change,
+                          const MapTransform &transform, const FleetMarkerOptions &options)
+{
+    // Only a culling plan leaves assets out.
+    if (change.remade || source.markerList.size() <= kFleetCullingThreshold)
+        return false;
+    const QRectF viewport = transform.paintArea(kFleetCullingMargin);
+    for (const auto &[place, was] : change.replaced) {
+        if (assetClusterViewportHolds(viewport, transform.worldToView(was))
+            || assetClusterViewportHolds(viewport,
+                                         transform.worldToView(source.facts.at(place).world))
+            || options.matters(source.markerList.at(place).id()))
+            return false;
+    }
+    return true;
 }
 
 QString FleetMarker::key() const
@@ -426,11 +471,11 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
             marker.position = transform.toLatLng(marker.viewPoint);
             continue;
         }
-        const LiveMapAsset &asset = marker.first();
+        const qsizetype place = marker.members.first();
         marker.viewPoint = cluster.anchor;
-        marker.position = latLngOf(asset);
-        marker.highlighted = scratch.matters[std::size_t(marker.members.first())] != 0;
-        marker.showArrow = options.arrows && mapAssetArrowHeading(asset).has_value();
+        marker.position = known[place].position;
+        marker.highlighted = scratch.matters[std::size_t(place)] != 0;
+        marker.showArrow = options.arrows && mapAssetArrowHeading(marker.first()).has_value();
     }
     placeLabels(markers, options);
     return markers;

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Which assets the live map draws as markers, grouped and culled for one
 // camera, and which of them show their name label: the fleet marker layer's
@@ -40,6 +42,7 @@ struct FleetMarkerOptions
 // move needs no JSON: its position projected at zoom 0 and its colour name.
 struct FleetMarkerFacts
 {
+    LatLng position;
     QPointF world;
     QString colourName;
     // The colour holds while the asset's last report stays on the same side
@@ -150,13 +153,29 @@ struct FleetMarkerSource
     FleetMarkerOrder order;
 };
 
+// What updateFleetMarkerSource() changed.
+struct FleetMarkerSourceChange
+{
+    // The marker list was made anew, or time moved colours: any marker may
+    // differ.
+    bool remade = true;
+    // Otherwise the places of the marker list that took newer records, each
+    // with the point (at zoom 0) it had before.
+    std::vector<std::pair<qsizetype, QPointF>> replaced;
+};
+
 // Makes `source` what fleetMarkerList() with its order and fleetMarkerFacts()
 // give for `visible`, `followed` and `now`. While the same assets come in the
 // same order without a followed asset, only the records that changed and the
 // colours that `now` moved are made again; the marker list then changes in
-// place, so its holders should let it go first.
-void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset> &visible,
-                             const std::optional<LiveMapAsset> &followed, const QDateTime &now);
+// place, so its holders should let it go first. `changed`, when known, are
+// the places of `visible` whose records may differ from the last call's:
+// only those are compared.
+FleetMarkerSourceChange updateFleetMarkerSource(FleetMarkerSource &source,
+                                                const QList<LiveMapAsset> &visible,
+                                                const std::optional<LiveMapAsset> &followed,
+                                                const QDateTime &now,
+                                                const std::vector<qsizetype> *changed = nullptr);
 
 // The markers of `markerList` for `transform`: culled to the view grown by
 // 96 px when there are more than 40, grouped at zoom 14 and below when
@@ -168,6 +187,12 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                                     const FleetMarkerFactsList &facts,
                                     const MapTransform &transform,
                                     const FleetMarkerOptions &options);
+
+// Whether planFleetMarkers() of `source` for `transform` and `options` gives
+// what it gave before `change`: every asset it replaced was culled outside
+// the view and still is, and none of them matters.
+bool fleetMarkerPlanHolds(const FleetMarkerSource &source, const FleetMarkerSourceChange &change,
+                          const MapTransform &transform, const FleetMarkerOptions &options);
 
 // The label box of an asset at `point`: 96 x 22, its centre 22 px above.
 QRectF fleetLabelBox(const QPointF &point);

@@ -3,12 +3,13 @@
 #include <QHash>
 
 FleetCandidateChange FleetCandidateCache::update(const MapFleetScope &scope,
-                                                 const MapFleetFilters &filters, bool recordsOnly)
+                                                 const MapFleetFilters &filters, bool recordsOnly,
+                                                 const std::vector<qsizetype> *changed)
 {
     FleetCandidateChange change;
     MapFleetFilters key = keyOf(filters);
     if (recordsOnly && m_filters == key && MapFleetScope::candidatesHoldOverTime(filters)
-        && patch(scope, filters, change.replaced)) {
+        && patch(scope, filters, changed, change.replaced)) {
         change.full = false;
         return change;
     }
@@ -30,6 +31,7 @@ MapFleetFilters FleetCandidateCache::keyOf(const MapFleetFilters &filters)
 }
 
 bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilters &filters,
+                                const std::vector<qsizetype> *changedPlaces,
                                 QList<qsizetype> &replaced)
 {
     const QList<LiveMapAsset> &source = scope.assets();
@@ -37,14 +39,26 @@ bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilter
         return false;
     // Records nothing merged into since are still shared with ours.
     QList<qsizetype> changed;
-    for (qsizetype at = 0; at < source.size(); ++at) {
+    const auto compare = [&](qsizetype at) {
         const LiveMapAsset &now = source.at(at);
         const LiveMapAsset &was = m_source.at(at);
         if (now.sharesDataWith(was))
-            continue;
+            return true;
         if (now.id() != was.id())
             return false;
         changed.append(at);
+        return true;
+    };
+    if (changedPlaces) {
+        for (qsizetype at : *changedPlaces) {
+            if (at < 0 || at >= source.size() || !compare(at))
+                return false;
+        }
+    } else {
+        for (qsizetype at = 0; at < source.size(); ++at) {
+            if (!compare(at))
+                return false;
+        }
     }
     if (changed.isEmpty()) {
         m_source = source;
