@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QSet>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
@@ -82,11 +83,12 @@ struct FleetMarker
 {
     // The marker list the plan was made from (shared, not copied) and the
     // places of this marker's assets in it: a cluster of thousands then
-    // costs a list of numbers.
+    // costs a list of numbers. A single asset's take no allocation: a plan
+    // close in makes hundreds of them at every fleet change.
     QList<LiveMapAsset> list;
-    QList<qsizetype> members;
+    QVarLengthArray<qsizetype, 1> members;
     // The colour name of each asset, in the same order.
-    QList<QString> colourNames;
+    QVarLengthArray<QString, 1> colourNames;
     // The asset's map position, or the position under the cluster's mean
     // screen point.
     LatLng position;

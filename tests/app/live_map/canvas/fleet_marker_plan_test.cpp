@@ -216,13 +216,15 @@ QStringList described(const QList<FleetMarker> &markers)
         QStringList members;
         for (qsizetype place : marker.members)
             members.append(marker.list.at(place).id());
-        lines.append(u"%1 [%2] %3 %4,%5 %6,%7 %8"_s
-                         .arg(marker.key(), members.join(u' '), marker.colourNames.join(u' '))
-                         .arg(marker.position.latitude, 0, 'g', 17)
-                         .arg(marker.position.longitude, 0, 'g', 17)
-                         .arg(marker.viewPoint.x())
-                         .arg(marker.viewPoint.y())
-                         .arg(marker.showLabel));
+        lines.append(
+            u"%1 [%2] %3 %4,%5 %6,%7 %8"_s
+                .arg(marker.key(), members.join(u' '),
+                     QStringList(marker.colourNames.cbegin(), marker.colourNames.cend()).join(u' '))
+                .arg(marker.position.latitude, 0, 'g', 17)
+                .arg(marker.position.longitude, 0, 'g', 17)
+                .arg(marker.viewPoint.x())
+                .arg(marker.viewPoint.y())
+                .arg(marker.showLabel));
     }
     return lines;
 }
