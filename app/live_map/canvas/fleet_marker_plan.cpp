@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -292,14 +293,24 @@ std::optional<FleetMarkerSourceChange> updateInPlace(FleetMarkerSource &source,
 // table made afresh at every plan costs its page faults each time.
 struct PlanScratch
 {
+    std::vector<qsizetype> places;
     std::vector<QPointF> points;
+    std::vector<std::uint8_t> single;
     std::vector<std::uint8_t> matters;
+    std::vector<qsizetype> mattering;
 };
 
 PlanScratch &planScratch()
 {
     static thread_local PlanScratch scratch;
     return scratch;
+}
+
+std::optional<QRectF> cullingArea(qsizetype listSize, const MapTransform &transform)
+{
+    if (listSize <= kFleetCullingThreshold)
+        return std::nullopt;
+    return transform.paintArea(kFleetCullingMargin);
 }
 
 // The place of `id` in a marker list, which is ordered by id; -1 when it is
@@ -314,14 +325,19 @@ qsizetype placeOfId(const QList<LiveMapAsset> &markerList, const QString &id)
     return qsizetype(found - markerList.cbegin());
 }
 
-// 1 for each asset of the list that matters to `options`, else 0.
+// 1 for each asset of the list that matters to `options`, else 0, and
+// their places, ascending.
 void markMattering(const QList<LiveMapAsset> &markerList, const FleetMarkerOptions &options,
-                   std::vector<std::uint8_t> &matters)
+                   std::vector<std::uint8_t> &matters, std::vector<qsizetype> &places)
 {
     matters.assign(std::size_t(markerList.size()), 0);
+    places.clear();
     const auto mark = [&](const QString &id) {
-        if (const qsizetype place = placeOfId(markerList, id); place >= 0)
-            matters[std::size_t(place)] = 1;
+        const qsizetype place = placeOfId(markerList, id);
+        if (place < 0 || matters[std::size_t(place)])
+            return;
+        matters[std::size_t(place)] = 1;
+        places.push_back(place);
     };
     if (options.selectedId)
         mark(*options.selectedId);
@@ -329,6 +345,7 @@ void markMattering(const QList<LiveMapAsset> &markerList, const FleetMarkerOptio
         mark(*options.followedId);
     for (const QString &id : options.selectedIds)
         mark(id);
+    std::sort(places.begin(), places.end());
 }
 
 } // namespace
@@ -424,29 +441,93 @@ QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
     return makeMarkerList(visible, followed, order, std::nullopt);
 }
 
+void FleetMarkerViewPlaces::sourceChanged(const FleetMarkerSourceChange &change)
+{
+    if (change.remade) {
+        m_current = false;
+        return;
+    }
+    for (const auto &[place, was] : change.replaced)
+        m_pending.push_back(place);
+}
+
+const std::vector<qsizetype> &FleetMarkerViewPlaces::places(const FleetMarkerFactsList &facts,
+                                                            const MapTransform &transform)
+{
+    if (!m_current || m_camera != transform.camera() || m_size != transform.viewSize()
+        || m_count != facts.size()) {
+        findAll(facts, transform);
+        return m_places;
+    }
+    const std::optional<QRectF> area = cullingArea(facts.size(), transform);
+    if (!area) {
+        m_pending.clear();
+        return m_places;
+    }
+    std::sort(m_pending.begin(), m_pending.end());
+    m_pending.erase(std::unique(m_pending.begin(), m_pending.end()), m_pending.end());
+    for (qsizetype place : m_pending) {
+        const bool inside
+            = assetClusterViewportHolds(*area, transform.worldToView(facts.at(place).world));
+        const auto at = std::lower_bound(m_places.begin(), m_places.end(), place);
+        const bool listed = at != m_places.end() && *at == place;
+        if (inside && !listed)
+            m_places.insert(at, place);
+        else if (!inside && listed)
+            m_places.erase(at);
+    }
+    m_pending.clear();
+    return m_places;
+}
+
+void FleetMarkerViewPlaces::findAll(const FleetMarkerFactsList &facts,
+                                    const MapTransform &transform)
+{
+    m_current = true;
+    m_camera = transform.camera();
+    m_size = transform.viewSize();
+    m_count = facts.size();
+    m_pending.clear();
+    m_places.clear();
+    const std::optional<QRectF> area = cullingArea(facts.size(), transform);
+    for (qsizetype place = 0; place < facts.size(); ++place) {
+        if (!area || assetClusterViewportHolds(*area, transform.worldToView(facts.at(place).world)))
+            m_places.push_back(place);
+    }
+}
+
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                                     const FleetMarkerFactsList &facts,
                                     const MapTransform &transform,
-                                    const FleetMarkerOptions &options)
+                                    const FleetMarkerOptions &options, FleetMarkerViewPlaces *view)
 {
     // Facts made for another list are made anew rather than misread.
-    const FleetMarkerFactsList &known = facts.size() == markerList.size()
-        ? facts
-        : fleetMarkerFacts(markerList, QDateTime::currentDateTimeUtc());
+    const bool ownFacts = facts.size() == markerList.size();
+    const FleetMarkerFactsList &known
+        = ownFacts ? facts : fleetMarkerFacts(markerList, QDateTime::currentDateTimeUtc());
     // The pass reads the points and flags laid out here, not the records:
     // each record lies elsewhere in memory, and reading thousands of them
-    // at every plan costs more than the pass itself.
+    // at every plan costs more than the pass itself. It reads the places
+    // culling keeps and the assets that matter, which it never culls, in
+    // the list's order.
     PlanScratch &scratch = planScratch();
-    scratch.points.resize(std::size_t(known.size()));
-    for (qsizetype index = 0; index < known.size(); ++index)
-        scratch.points[std::size_t(index)] = transform.worldToView(known[index].world);
-    markMattering(markerList, options, scratch.matters);
+    markMattering(markerList, options, scratch.matters, scratch.mattering);
+    FleetMarkerViewPlaces fresh;
+    const std::vector<qsizetype> &inView
+        = (ownFacts && view ? *view : fresh).places(known, transform);
+    std::vector<qsizetype> &places = scratch.places;
+    places.clear();
+    std::set_union(inView.cbegin(), inView.cend(), scratch.mattering.cbegin(),
+                   scratch.mattering.cend(), std::back_inserter(places));
+    scratch.points.resize(places.size());
+    scratch.single.resize(places.size());
+    for (std::size_t at = 0; at < places.size(); ++at) {
+        scratch.points[at] = transform.worldToView(known[places[at]].world);
+        scratch.single[at] = scratch.matters[std::size_t(places[at])];
+    }
     const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
-    std::optional<QRectF> viewport;
-    if (markerList.size() > kFleetCullingThreshold)
-        viewport = transform.paintArea(kFleetCullingMargin);
-    const AssetClusterMembership membership
-        = clusterPointIndices(scratch.points, scratch.matters, clustering, viewport);
+    const AssetClusterMembership membership = clusterPointIndices(
+        scratch.points, scratch.single, clustering, cullingArea(markerList.size(), transform));
 
     QList<FleetMarker> markers(qsizetype(membership.clusters.size()));
     for (qsizetype index = 0; index < markers.size(); ++index) {
@@ -455,13 +536,14 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
         markers[index].members.reserve(size);
         markers[index].colourNames.reserve(size);
     }
-    for (qsizetype index = 0; index < markerList.size(); ++index) {
-        const int cluster = membership.clusterOf[std::size_t(index)];
+    for (std::size_t at = 0; at < places.size(); ++at) {
+        const int cluster = membership.clusterOf[at];
         if (cluster < 0)
             continue;
+        const qsizetype place = places[at];
         FleetMarker &marker = markers[cluster];
-        marker.members.append(index);
-        marker.colourNames.append(known[index].colourName);
+        marker.members.append(place);
+        marker.colourNames.append(known[place].colourName);
     }
     for (qsizetype index = 0; index < markers.size(); ++index) {
         FleetMarker &marker = markers[index];

@@ -179,16 +179,46 @@ FleetMarkerSourceChange updateFleetMarkerSource(FleetMarkerSource &source,
                                                 const QDateTime &now,
                                                 const std::vector<qsizetype> *changed = nullptr);
 
+// The places of a marker list that a plan for one view reads: those whose
+// point lies inside the area culling keeps, or every place of a list too
+// short to cull. Kept from one plan to the next while the camera, the size
+// and the list's assets stay, so that a fleet change looks again only at
+// the records it replaced instead of projecting the whole fleet.
+class FleetMarkerViewPlaces
+{
+public:
+    // After updateFleetMarkerSource(): its replaced places are looked at
+    // again at the next plan; a list made anew is read whole.
+    void sourceChanged(const FleetMarkerSourceChange &change);
+    // The places, ascending, for `facts` (one per place of the list) and
+    // `transform`.
+    const std::vector<qsizetype> &places(const FleetMarkerFactsList &facts,
+                                         const MapTransform &transform);
+
+private:
+    void findAll(const FleetMarkerFactsList &facts, const MapTransform &transform);
+
+    bool m_current = false;
+    MapCamera m_camera;
+    QSizeF m_size;
+    qsizetype m_count = 0;
+    std::vector<qsizetype> m_places;
+    std::vector<qsizetype> m_pending;
+};
+
 // The markers of `markerList` for `transform`: culled to the view grown by
 // 96 px when there are more than 40, grouped at zoom 14 and below when
 // clustering is on, with labels placed greedily by priority when there are
 // three or more markers; labels go first to the assets that matter, then to
 // red or flashing ones. `markerList` is a fleetMarkerList() (ordered by id)
 // and `facts` are fleetMarkerFacts() of it.
+// `view`, when given, keeps the places the plan reads for the next plans of
+// the same list (see FleetMarkerViewPlaces).
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                                     const FleetMarkerFactsList &facts,
                                     const MapTransform &transform,
-                                    const FleetMarkerOptions &options);
+                                    const FleetMarkerOptions &options,
+                                    FleetMarkerViewPlaces *view = nullptr);
 
 // Whether planFleetMarkers() of `source` for `transform` and `options` gives
 // what it gave before `change`: every asset it replaced was culled outside

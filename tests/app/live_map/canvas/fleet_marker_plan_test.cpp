@@ -294,3 +294,60 @@ TEST(FleetMarkerPlanTest, APlanHoldsOnlyWhileEveryChangeStaysCulled)
             EXPECT_NE(after, before);
     }
 }
+
+// Plans that keep the places they read from one fleet change to the next
+// show what plans made afresh show, as assets enter and leave the view and
+// the camera, the zoom and the selection move.
+TEST(FleetMarkerPlanTest, KeptViewPlacesPlanAsAFreshPlan)
+{
+    Plan plan(16);
+    for (int i = 0; i < 60; ++i) {
+        const QPointF point = i % 2 ? QPointF(20.0 + 12 * i, 300) : QPointF(-2000.0 - 25 * i, 300);
+        plan.add(QString::number(i), point, i % 3 ? u"normal"_s : u"active"_s);
+    }
+    const QDateTime now = canvas_test::now();
+    QList<LiveMapAsset> visible = plan.assets;
+    MapTransform transform = plan.transform;
+    FleetMarkerOptions options;
+    FleetMarkerSource source;
+    FleetMarkerViewPlaces view;
+    std::vector<qsizetype> changed;
+    const auto move = [&](int asset, QPointF to) {
+        visible[asset] = canvas_test::asset(QString::number(asset), plan.transform.toLatLng(to));
+        changed.push_back(asset);
+    };
+    const auto expectFresh = [&](const char *step) {
+        SCOPED_TRACE(step);
+        std::sort(changed.begin(), changed.end());
+        view.sourceChanged(updateFleetMarkerSource(source, visible, std::nullopt, now, &changed));
+        changed.clear();
+        const QStringList kept = described(
+            planFleetMarkers(source.markerList, source.facts, transform, options, &view));
+        const QList<LiveMapAsset> list = fleetMarkerList(visible, std::nullopt);
+        const QStringList fresh
+            = described(planFleetMarkers(list, fleetMarkerFacts(list, now), transform, options));
+        EXPECT_EQ(kept, fresh);
+        EXPECT_FALSE(kept.isEmpty());
+    };
+    expectFresh("first plan");
+    move(5, {-5000, 300});
+    expectFresh("an asset leaves the view");
+    move(44, {400, 200});
+    expectFresh("an asset enters the view");
+    move(44, {420, 600});
+    move(7, {100, 100});
+    move(46, {-100, 900});
+    expectFresh("assets move inside and outside the view");
+    options.selectedId = u"50"_s;
+    expectFresh("an asset outside the view is selected");
+    move(50, {-9000, 9000});
+    expectFresh("the selected asset moves further out");
+    transform = MapTransform({plan.transform.toLatLng({-1500, 300}), 16}, kView);
+    expectFresh("the camera moved");
+    move(11, {-1500, 300});
+    expectFresh("an asset moves into the new view");
+    transform = MapTransform({plan.transform.toLatLng({400, 300}), 12}, kView);
+    expectFresh("zoomed out to clusters");
+    move(13, {402, 301});
+    expectFresh("an asset joins a cluster");
+}
