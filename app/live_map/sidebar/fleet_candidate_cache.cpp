@@ -15,6 +15,7 @@ FleetCandidateChange FleetCandidateCache::update(const MapFleetScope &scope,
     }
     m_candidates = scope.filteredCandidates(filters);
     m_source = scope.assets();
+    m_sourceSize = m_source.size();
     m_filters = std::move(key);
     m_places.reset();
     m_spare.clear();
@@ -35,36 +36,32 @@ bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilter
                                 QList<qsizetype> &replaced)
 {
     const QList<LiveMapAsset> &source = scope.assets();
-    if (source.size() != m_source.size())
+    if (source.size() != m_sourceSize)
         return false;
-    // Records nothing merged into since are still shared with ours.
+    // Found from the source the candidates were taken from, before it goes.
+    const std::vector<qsizetype> &places = candidatePlaces();
     QList<qsizetype> changed;
-    const auto compare = [&](qsizetype at) {
-        const LiveMapAsset &now = source.at(at);
-        const LiveMapAsset &was = m_source.at(at);
-        if (now.sharesDataWith(was))
-            return true;
-        if (now.id() != was.id())
-            return false;
-        changed.append(at);
-        return true;
-    };
     if (changedPlaces) {
+        // The fleet vouches for the other places: the same records.
         for (qsizetype at : *changedPlaces) {
-            if (at < 0 || at >= source.size() || !compare(at))
+            if (at < 0 || at >= source.size())
                 return false;
+            changed.append(at);
         }
     } else {
+        // Records nothing merged into since are still shared with ours.
+        if (source.size() != m_source.size())
+            return false;
         for (qsizetype at = 0; at < source.size(); ++at) {
-            if (!compare(at))
+            const LiveMapAsset &now = source.at(at);
+            const LiveMapAsset &was = m_source.at(at);
+            if (now.sharesDataWith(was))
+                continue;
+            if (now.id() != was.id())
                 return false;
+            changed.append(at);
         }
     }
-    if (changed.isEmpty()) {
-        m_source = source;
-        return true;
-    }
-    const std::vector<qsizetype> &places = candidatePlaces();
     const QStringList terms = LiveMapAsset::searchTerms(filters.search);
     for (qsizetype at : std::as_const(changed)) {
         const LiveMapAsset &now = source.at(at);
@@ -80,14 +77,18 @@ bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilter
             return false;
         replaced.append(place);
     }
-    QList<LiveMapAsset> patched = takeSpare();
-    for (qsizetype at : std::as_const(changed)) {
-        if (const qsizetype place = places[std::size_t(at)]; place >= 0)
-            patched[place] = source.at(at);
+    if (!replaced.isEmpty()) {
+        QList<LiveMapAsset> patched = takeSpare();
+        for (qsizetype at : std::as_const(changed)) {
+            if (const qsizetype place = places[std::size_t(at)]; place >= 0)
+                patched[place] = source.at(at);
+        }
+        m_spare = std::exchange(m_candidates, std::move(patched));
+        m_spareBehind = replaced;
     }
-    m_spare = std::exchange(m_candidates, std::move(patched));
-    m_spareBehind = replaced;
-    m_source = source;
+    // A source held here would be copied whole at its owner's next change:
+    // it is kept only for an owner that cannot say what changed.
+    m_source = changedPlaces ? QList<LiveMapAsset>() : source;
     return true;
 }
 

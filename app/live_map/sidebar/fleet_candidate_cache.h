@@ -48,8 +48,10 @@ private:
     // copy the whole fleet.
     QList<LiveMapAsset> takeSpare();
 
-    // The source's records the candidates were taken from.
+    // The source's records the candidates were taken from, while its owner
+    // compares records to tell what changed, and its size.
     QList<LiveMapAsset> m_source;
+    qsizetype m_sourceSize = 0;
     std::optional<MapFleetFilters> m_filters;
     QList<LiveMapAsset> m_candidates;
     // The candidates before the last patch, and the places it replaced.

@@ -146,14 +146,18 @@ void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
     const bool sameInputs = m_scopeCurrent && !m_favouritesChanged && sameFleetScope(fleet)
         && m_scope->inputs().toolsMetadata == m_metadata->document();
     std::optional<std::vector<qsizetype>> changed;
-    if (sameInputs && !m_scope->allClientFavourites())
+    if (sameInputs && !m_scope->allClientFavourites()
+        && m_fleet.fleet.size() == fleet.assets().size())
         changed = fleet.changedPlacesSince(m_revision);
     const bool recordsOnly = sameInputs && (changed || sameAssetPlaces(fleet.assets()));
     m_favouritesChanged = false;
     m_now = now;
     m_revision = fleet.revision();
     m_fleetLoading = fleet.loading();
-    m_fleet.fleet = fleet.assets();
+    if (changed)
+        takeRecords(fleet.assets(), *changed);
+    else
+        m_fleet.fleet = fleet.assets();
     m_fleet.bootstrap = fleet.bootstrap();
     m_fleet.assetSet = fleet.assetIds().has_value();
     m_assetSetSize = fleet.assetIds() ? fleet.assetIds()->size() : 0;
@@ -166,6 +170,14 @@ void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
             FleetMetadataLoad::scopeKey(fleet.allClients(), m_fleet.selectedClientId));
     list()->setNow(now);
     refresh(recordsOnly, changed ? &*changed : nullptr);
+}
+
+void FleetPanel::takeRecords(const QList<LiveMapAsset> &fleet, const std::vector<qsizetype> &places)
+{
+    // The scope lets go of the panel's list, which then changes in place.
+    m_scope->replaceFleetRecords({});
+    for (qsizetype place : places)
+        m_fleet.fleet[place] = fleet.at(place);
 }
 
 void FleetPanel::userChangedView()

@@ -244,6 +244,10 @@ private:
     void refresh(bool recordsOnly = false, const std::vector<qsizetype> *changed = nullptr);
     bool sameFleetScope(const LiveMapController &fleet) const;
     bool sameAssetPlaces(const QList<LiveMapAsset> &fleet) const;
+    // The fleet's newer records at `places`, into the panel's own list of
+    // it: holding the fleet's list would make the fleet copy it whole at
+    // its next change.
+    void takeRecords(const QList<LiveMapAsset> &fleet, const std::vector<qsizetype> &places);
     MapFleetFilters filters() const;
     void updateHeader();
     // The quick status chips show: not in the Status view nor while

@@ -63,8 +63,8 @@ TEST(FleetCandidateCacheTest, PatchesOnlyWhereAFullPassGivesTheSameOrder)
          [](MapFleetFilters &f) { f.statusFilters = {LiveMapStatus::active}; }, false, 0},
         {"an asset gone", [](QList<LiveMapAsset> &assets) { assets.removeAt(7); }, none, false, 0},
     };
-    // The fleet may say which places changed (the changed asset's), or
-    // leave the cache to compare every record.
+    // The fleet may say which places changed, or leave the cache to compare
+    // every record.
     for (const bool placesKnown : {false, true})
         for (const Case &each : cases) {
             SCOPED_TRACE(each.name);
@@ -78,7 +78,12 @@ TEST(FleetCandidateCacheTest, PatchesOnlyWhereAFullPassGivesTheSameOrder)
             QList<LiveMapAsset> newer = fleet;
             each.change(newer);
             const MapFleetScope after(fleetInputs(newer));
-            const std::vector<qsizetype> places {placeOf(fleet, id)};
+            // What the fleet would tell: the places whose records changed.
+            std::vector<qsizetype> places;
+            for (qsizetype at = 0; at < std::min(fleet.size(), newer.size()); ++at) {
+                if (!newer.at(at).sharesDataWith(fleet.at(at)))
+                    places.push_back(at);
+            }
             const FleetCandidateChange change
                 = cache.update(after, filters, true, placesKnown ? &places : nullptr);
             EXPECT_EQ(change.full, !each.patched);
