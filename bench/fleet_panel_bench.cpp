@@ -232,6 +232,26 @@ void BM_FleetListCandidatesPatched(benchmark::State &state)
 }
 BENCHMARK(BM_FleetListCandidatesPatched)->Unit(benchmark::kMillisecond);
 
+// The same, told by the fleet which places changed instead of comparing
+// every record.
+void BM_FleetListCandidatesPatchedFromChanges(benchmark::State &state)
+{
+    const MapFleetScope before(scopeOf(shownFleetAssets()));
+    const MapFleetScope after(scopeOf(streamedSecond(shownFleetAssets())));
+    std::vector<qsizetype> changed;
+    for (qsizetype at = 0; at < after.assets().size(); at += 4)
+        changed.push_back(at);
+    const MapFleetFilters filters;
+    FleetCandidateCache cache;
+    cache.update(before, filters, false);
+    bool forth = true;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cache.update(forth ? after : before, filters, true, &changed));
+        forth = !forth;
+    }
+}
+BENCHMARK(BM_FleetListCandidatesPatchedFromChanges)->Unit(benchmark::kMillisecond);
+
 // The reference: the header's quick status chips counted over the whole
 // fleet after a second of the stream.
 void BM_HeaderChipsCountedAnew(benchmark::State &state)
@@ -289,6 +309,9 @@ int main(int argc, char **argv)
     ratios.push_back({"BM_SearchFilterMatches", 5.0, "goal: under 1x"});
     ratios.push_back({"BM_FleetListCandidatesPatched", std::string("BM_FleetListCandidatesAnew"),
                       "the candidates filtered and sorted anew: 1x"});
+    ratios.push_back({"BM_FleetListCandidatesPatchedFromChanges",
+                      std::string("BM_FleetListCandidatesPatched"),
+                      "the records compared one by one: 1x"});
     ratios.push_back({"BM_HeaderChipsCountedFromChanges", std::string("BM_HeaderChipsCountedAnew"),
                       "the chips counted over the whole fleet: 1x"});
     runBenchmarksWithRatios(&argc, argv, std::move(ratios));

@@ -210,12 +210,6 @@ private:
     std::vector<Joinable> m_arena;
 };
 
-bool inside(const QRectF &viewport, QPointF point)
-{
-    return point.x() >= viewport.left() && point.x() < viewport.right()
-        && point.y() >= viewport.top() && point.y() < viewport.bottom();
-}
-
 bool isSingle(const LiveMapAsset &asset, const AssetClusterOptions &options)
 {
     const QString &id = asset.id();
@@ -241,6 +235,13 @@ double squaredDistance(QPointF a, QPointF b)
 }
 
 } // namespace
+
+bool assetClusterViewportHolds(const QRectF &viewport, QPointF point)
+{
+    return std::isfinite(point.x()) && std::isfinite(point.y()) && point.x() >= viewport.left()
+        && point.x() < viewport.right() && point.y() >= viewport.top()
+        && point.y() < viewport.bottom();
+}
 
 AssetCluster::AssetCluster(LiveMapAsset first, QPointF anchor)
     : m_assets {std::move(first)}
@@ -338,7 +339,7 @@ void formClusters(qsizetype count, const PointOf &pointOf, const SingleOf &singl
         if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
             continue;
         const bool single = singleOf(index);
-        if (viewport && !single && !inside(*viewport, point))
+        if (viewport && !single && !assetClusterViewportHolds(*viewport, point))
             continue;
         const Cell cell = cellOf(point);
         int joined = kNoCluster;

@@ -32,6 +32,10 @@ struct AssetClusterOptions
 
 inline constexpr double kAssetClusterRadius = 50;
 
+// Whether a pass with `viewport` keeps a point that does not stay single:
+// it is finite and inside (left and top edges in, right and bottom out).
+bool assetClusterViewportHolds(const QRectF &viewport, QPointF point);
+
 // Asset markers that would overlap on screen, drawn as one. Points are in
 // the view's logical pixels for the camera the cluster was made for.
 class AssetCluster

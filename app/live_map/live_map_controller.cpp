@@ -597,6 +597,7 @@ void LiveMapController::merge(const LiveMapMessage &message, quint64 generation)
                 ++m_beaconRevision;
             asset.mergeLiveUpdateInPlace(update);
             asset.demoteStaleInPlace(now);
+            placeChanged(*found);
             changed = true;
         });
     } catch (const LiveMapFormatException &) {
@@ -770,6 +771,7 @@ void LiveMapController::staleSweepTick()
         if (asset.effectiveStatus(now) == asset.status())
             continue;
         m_fleet[index].demoteStaleInPlace(now);
+        placeChanged(index);
         changed = true;
     }
     if (changed)
@@ -865,6 +867,7 @@ void LiveMapController::replaceBeacons(const QHash<QString, QJsonArray> &sightin
             continue;
         LiveMapAsset merged = asset.merge(beaconsPatch(sighted ? *found : QJsonArray()));
         m_fleet[index] = std::move(merged);
+        placeChanged(index);
     }
     ++m_beaconRevision;
     fleetChanged(false);
@@ -892,6 +895,7 @@ void LiveMapController::replaceAssets(const QList<LiveMapAsset> &assets, bool st
     m_fleet = std::move(fleet);
     ++m_beaconRevision;
     fleetChanged(stamp);
+    m_changes.reset(m_revision);
 }
 
 void LiveMapController::emptyFleet()

@@ -2,6 +2,7 @@
 
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/live_map_asset.h"
+#include "app/live_map/live_map_fleet_changes.h"
 #include "app/live_map/map_favourite.h"
 #include "toolkit/foundation/latch.h"
 #include "toolkit/widgets/notifier.h"
@@ -94,6 +95,14 @@ public:
     std::optional<LiveMapAsset> assetById(const QString &id) const;
     // Grows at every change of the fleet; keys caches of derived lists.
     quint64 revision() const { return m_revision; }
+    // The places of assets() whose records changed after `revision`, each
+    // once, ascending; none when the fleet was replaced, reordered or
+    // resized since, or `revision` is too old to tell (then everything
+    // derived from it is made anew).
+    std::optional<std::vector<qsizetype>> changedPlacesSince(quint64 revision) const
+    {
+        return m_changes.since(revision);
+    }
     // The assets whose tags `receiverId` heard last (not itself), in fleet
     // order, as they are now. The fleet is searched again only after a
     // change that may have moved a tag: a new fleet, new sightings or an
@@ -225,6 +234,8 @@ private:
     void emptyFleet();
     // A new revision; `stamp` also marks the fleet as updated now.
     void fleetChanged(bool stamp);
+    // The record at `place` changes in the revision fleetChanged() makes next.
+    void placeChanged(qsizetype place) { m_changes.add(m_revision + 1, place); }
 
     QPointer<LiveMapApi> m_api;
     Settings m_settings;
@@ -237,6 +248,7 @@ private:
     // Keyed by the UTF-8 of the ids, as the stream names them.
     QHash<QByteArray, qsizetype> m_fleetIndex;
     quint64 m_revision = 0;
+    LiveMapFleetChanges m_changes;
     // Grows whenever an asset's tags may have changed.
     quint64 m_beaconRevision = 0;
     struct HeardAssets

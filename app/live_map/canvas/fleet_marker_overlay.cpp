@@ -42,13 +42,26 @@ void FleetMarkerOverlay::setFlashOn(bool flashOn)
         draw(index, flashOn);
 }
 
+void FleetMarkerOverlay::releaseList()
+{
+    for (FleetMarker &marker : m_markers)
+        marker.list = {};
+}
+
+void FleetMarkerOverlay::rebindList(const QList<LiveMapAsset> &list)
+{
+    for (FleetMarker &marker : m_markers)
+        marker.list = list;
+}
+
 void FleetMarkerOverlay::draw(qsizetype index, bool flashOn)
 {
     const FleetMarker &marker = m_markers[index];
-    const QList<QString> &names = marker.colourNames;
+    const QVarLengthArray<QString, 1> &names = marker.colourNames;
     Drawn &drawn = m_drawn[index];
     if (marker.isCluster()) {
-        const MapClusterLook look = mapClusterLook(names, flashOn);
+        const MapClusterLook look
+            = mapClusterLook(QList<QString>(names.cbegin(), names.cend()), flashOn);
         drawn.body = m_sprites.cluster(look, mapClusterMarkerSize(look.total));
         drawn.label = {};
         drawn.arrow = {};
@@ -59,9 +72,11 @@ void FleetMarkerOverlay::draw(qsizetype index, bool flashOn)
     drawn.label = marker.showLabel
         ? m_sprites.label(mapAssetTitle(asset), m_labelInk, drawn.box.height() / 2)
         : MapSprite();
-    const std::optional<double> heading = mapAssetArrowHeading(asset);
-    drawn.arrow = marker.showArrow && heading ? m_sprites.arrow(int(std::lround(*heading)) % 360)
-                                              : MapSprite();
+    // The heading is read only for an arrow: reading it means reading the
+    // record, which lies elsewhere in memory.
+    const std::optional<double> heading
+        = marker.showArrow ? mapAssetArrowHeading(asset) : std::nullopt;
+    drawn.arrow = heading ? m_sprites.arrow(int(std::lround(*heading)) % 360) : MapSprite();
 }
 
 void FleetMarkerOverlay::paint(QPainter &painter, const MapTransform &transform) const

@@ -21,6 +21,13 @@ public:
                     const QColor &labelInk);
     // Only markers that blink are drawn again.
     void setFlashOn(bool flashOn);
+    // The markers let go of the marker list they share, so that its owner
+    // can change it in place, and take it back once changed: only records
+    // of assets outside every marker may differ. Between the two they are
+    // not read.
+    void releaseList();
+    void rebindList(const QList<LiveMapAsset> &list);
+    const QColor &labelInk() const { return m_labelInk; }
 
     const QList<FleetMarker> &markers() const { return m_markers; }
     const FleetMarker *markerAt(const QPointF &viewPoint, const MapTransform &transform) const;

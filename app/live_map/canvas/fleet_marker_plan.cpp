@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -116,7 +117,8 @@ namespace {
 
 FleetMarkerFacts factsOf(const LiveMapAsset &asset, const QDateTime &now, qint64 nowMs)
 {
-    FleetMarkerFacts facts {WebMercator::project(latLngOf(asset), 0),
+    const LatLng position = latLngOf(asset);
+    FleetMarkerFacts facts {position, WebMercator::project(position, 0),
                             mapAssetColourName(asset, now)};
     if (const std::optional<QDateTime> &updated = asset.lastUpdated()) {
         facts.fallbackFrom
@@ -228,57 +230,87 @@ void refreshFacts(FleetMarkerSource &source, const QDateTime &now)
 }
 
 // Brings `source` up to `visible` when it holds the same assets in the same
-// places; false, with nothing changed, when it does not.
-bool updateInPlace(FleetMarkerSource &source, const QList<LiveMapAsset> &visible,
-                   const QDateTime &now)
+// places, comparing only the `changed` places when they are known; none,
+// with nothing changed, when it does not.
+std::optional<FleetMarkerSourceChange> updateInPlace(FleetMarkerSource &source,
+                                                     const QList<LiveMapAsset> &visible,
+                                                     const QDateTime &now,
+                                                     const std::vector<qsizetype> *changed)
 {
     if (!source.kept || source.placeOf.size() != visible.size()
         || source.facts.size() != source.markerList.size())
-        return false;
+        return std::nullopt;
     // Read without detaching: the markers may still share the list.
     const QList<LiveMapAsset> &listed = source.markerList;
     const QList<LiveMapAsset> &leftOut = source.leftOut;
-    std::vector<qsizetype> changed;
-    for (qsizetype index = 0; index < visible.size(); ++index) {
+    std::vector<qsizetype> newer;
+    const auto compare = [&](qsizetype index) {
         const LiveMapAsset &asset = visible[index];
         const qsizetype place = source.placeOf[index];
         const LiveMapAsset &was = place >= 0 ? listed[place] : leftOut[leftOutPlace(place)];
         if (asset.sharesDataWith(was))
-            continue;
+            return true;
         const bool shown = asset.hasMapPosition() && asset.hasPosition();
         if (asset.id() != was.id() || shown != (place >= 0))
             return false;
-        changed.push_back(index);
+        newer.push_back(index);
+        return true;
+    };
+    if (changed) {
+        for (qsizetype index : *changed) {
+            if (index < 0 || index >= visible.size() || !compare(index))
+                return std::nullopt;
+        }
+    } else {
+        for (qsizetype index = 0; index < visible.size(); ++index) {
+            if (!compare(index))
+                return std::nullopt;
+        }
     }
+    FleetMarkerSourceChange change;
+    change.remade = false;
     const qint64 nowMs = now.toMSecsSinceEpoch();
-    for (qsizetype index : changed) {
+    for (qsizetype index : newer) {
         const qsizetype place = source.placeOf[index];
         if (place < 0) {
             source.leftOut[leftOutPlace(place)] = visible[index];
             continue;
         }
+        change.replaced.emplace_back(place, source.facts.at(place).world);
         source.markerList[place] = visible[index];
         source.facts[place] = factsOf(visible[index], now, nowMs);
         source.factsHold.narrowTo(source.facts.at(place));
     }
     // Time moves colours too: a status falls back once its report is old.
-    if (!source.factsHold.holdsAt(nowMs))
+    if (!source.factsHold.holdsAt(nowMs)) {
         refreshFacts(source, now);
-    return true;
+        change.remade = true;
+    }
+    return change;
 }
 
 // What a plan works in, kept from one plan to the next: a fleet-sized
 // table made afresh at every plan costs its page faults each time.
 struct PlanScratch
 {
+    std::vector<qsizetype> places;
     std::vector<QPointF> points;
+    std::vector<std::uint8_t> single;
     std::vector<std::uint8_t> matters;
+    std::vector<qsizetype> mattering;
 };
 
 PlanScratch &planScratch()
 {
     static thread_local PlanScratch scratch;
     return scratch;
+}
+
+std::optional<QRectF> cullingArea(qsizetype listSize, const MapTransform &transform)
+{
+    if (listSize <= kFleetCullingThreshold)
+        return std::nullopt;
+    return transform.paintArea(kFleetCullingMargin);
 }
 
 // The place of `id` in a marker list, which is ordered by id; -1 when it is
@@ -293,14 +325,19 @@ qsizetype placeOfId(const QList<LiveMapAsset> &markerList, const QString &id)
     return qsizetype(found - markerList.cbegin());
 }
 
-// 1 for each asset of the list that matters to `options`, else 0.
+// 1 for each asset of the list that matters to `options`, else 0, and
+// their places, ascending.
 void markMattering(const QList<LiveMapAsset> &markerList, const FleetMarkerOptions &options,
-                   std::vector<std::uint8_t> &matters)
+                   std::vector<std::uint8_t> &matters, std::vector<qsizetype> &places)
 {
     matters.assign(std::size_t(markerList.size()), 0);
+    places.clear();
     const auto mark = [&](const QString &id) {
-        if (const qsizetype place = placeOfId(markerList, id); place >= 0)
-            matters[std::size_t(place)] = 1;
+        const qsizetype place = placeOfId(markerList, id);
+        if (place < 0 || matters[std::size_t(place)])
+            return;
+        matters[std::size_t(place)] = 1;
+        places.push_back(place);
     };
     if (options.selectedId)
         mark(*options.selectedId);
@@ -308,6 +345,7 @@ void markMattering(const QList<LiveMapAsset> &markerList, const FleetMarkerOptio
         mark(*options.followedId);
     for (const QString &id : options.selectedIds)
         mark(id);
+    std::sort(places.begin(), places.end());
 }
 
 } // namespace
@@ -322,11 +360,17 @@ FleetMarkerFactsList fleetMarkerFacts(const QList<LiveMapAsset> &markerList, con
     return facts;
 }
 
-void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset> &visible,
-                             const std::optional<LiveMapAsset> &followed, const QDateTime &now)
+FleetMarkerSourceChange updateFleetMarkerSource(FleetMarkerSource &source,
+                                                const QList<LiveMapAsset> &visible,
+                                                const std::optional<LiveMapAsset> &followed,
+                                                const QDateTime &now,
+                                                const std::vector<qsizetype> *changed)
 {
-    if (!followed && updateInPlace(source, visible, now))
-        return;
+    if (!followed) {
+        if (std::optional<FleetMarkerSourceChange> change
+            = updateInPlace(source, visible, now, changed))
+            return std::move(*change);
+    }
     std::optional<MarkerPlaces> places;
     if (!followed)
         places.emplace(MarkerPlaces {source.placeOf, source.leftOut});
@@ -338,6 +382,24 @@ void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset
         source.placeOf.clear();
         source.leftOut.clear();
     }
+    return {};
+}
+
+bool fleetMarkerPlanHolds(const FleetMarkerSource &source, const FleetMarkerSourceChange &change,
+                          const MapTransform &transform, const FleetMarkerOptions &options)
+{
+    // Only a culling plan leaves assets out.
+    if (change.remade || source.markerList.size() <= kFleetCullingThreshold)
+        return false;
+    const QRectF viewport = transform.paintArea(kFleetCullingMargin);
+    for (const auto &[place, was] : change.replaced) {
+        if (assetClusterViewportHolds(viewport, transform.worldToView(was))
+            || assetClusterViewportHolds(viewport,
+                                         transform.worldToView(source.facts.at(place).world))
+            || options.matters(source.markerList.at(place).id()))
+            return false;
+    }
+    return true;
 }
 
 QString FleetMarker::key() const
@@ -379,29 +441,93 @@ QList<LiveMapAsset> fleetMarkerList(const QList<LiveMapAsset> &visible,
     return makeMarkerList(visible, followed, order, std::nullopt);
 }
 
+void FleetMarkerViewPlaces::sourceChanged(const FleetMarkerSourceChange &change)
+{
+    if (change.remade) {
+        m_current = false;
+        return;
+    }
+    for (const auto &[place, was] : change.replaced)
+        m_pending.push_back(place);
+}
+
+const std::vector<qsizetype> &FleetMarkerViewPlaces::places(const FleetMarkerFactsList &facts,
+                                                            const MapTransform &transform)
+{
+    if (!m_current || m_camera != transform.camera() || m_size != transform.viewSize()
+        || m_count != facts.size()) {
+        findAll(facts, transform);
+        return m_places;
+    }
+    const std::optional<QRectF> area = cullingArea(facts.size(), transform);
+    if (!area) {
+        m_pending.clear();
+        return m_places;
+    }
+    std::sort(m_pending.begin(), m_pending.end());
+    m_pending.erase(std::unique(m_pending.begin(), m_pending.end()), m_pending.end());
+    for (qsizetype place : m_pending) {
+        const bool inside
+            = assetClusterViewportHolds(*area, transform.worldToView(facts.at(place).world));
+        const auto at = std::lower_bound(m_places.begin(), m_places.end(), place);
+        const bool listed = at != m_places.end() && *at == place;
+        if (inside && !listed)
+            m_places.insert(at, place);
+        else if (!inside && listed)
+            m_places.erase(at);
+    }
+    m_pending.clear();
+    return m_places;
+}
+
+void FleetMarkerViewPlaces::findAll(const FleetMarkerFactsList &facts,
+                                    const MapTransform &transform)
+{
+    m_current = true;
+    m_camera = transform.camera();
+    m_size = transform.viewSize();
+    m_count = facts.size();
+    m_pending.clear();
+    m_places.clear();
+    const std::optional<QRectF> area = cullingArea(facts.size(), transform);
+    for (qsizetype place = 0; place < facts.size(); ++place) {
+        if (!area || assetClusterViewportHolds(*area, transform.worldToView(facts.at(place).world)))
+            m_places.push_back(place);
+    }
+}
+
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                                     const FleetMarkerFactsList &facts,
                                     const MapTransform &transform,
-                                    const FleetMarkerOptions &options)
+                                    const FleetMarkerOptions &options, FleetMarkerViewPlaces *view)
 {
     // Facts made for another list are made anew rather than misread.
-    const FleetMarkerFactsList &known = facts.size() == markerList.size()
-        ? facts
-        : fleetMarkerFacts(markerList, QDateTime::currentDateTimeUtc());
+    const bool ownFacts = facts.size() == markerList.size();
+    const FleetMarkerFactsList &known
+        = ownFacts ? facts : fleetMarkerFacts(markerList, QDateTime::currentDateTimeUtc());
     // The pass reads the points and flags laid out here, not the records:
     // each record lies elsewhere in memory, and reading thousands of them
-    // at every plan costs more than the pass itself.
+    // at every plan costs more than the pass itself. It reads the places
+    // culling keeps and the assets that matter, which it never culls, in
+    // the list's order.
     PlanScratch &scratch = planScratch();
-    scratch.points.resize(std::size_t(known.size()));
-    for (qsizetype index = 0; index < known.size(); ++index)
-        scratch.points[std::size_t(index)] = transform.worldToView(known[index].world);
-    markMattering(markerList, options, scratch.matters);
+    markMattering(markerList, options, scratch.matters, scratch.mattering);
+    FleetMarkerViewPlaces fresh;
+    const std::vector<qsizetype> &inView
+        = (ownFacts && view ? *view : fresh).places(known, transform);
+    std::vector<qsizetype> &places = scratch.places;
+    places.clear();
+    std::set_union(inView.cbegin(), inView.cend(), scratch.mattering.cbegin(),
+                   scratch.mattering.cend(), std::back_inserter(places));
+    scratch.points.resize(places.size());
+    scratch.single.resize(places.size());
+    for (std::size_t at = 0; at < places.size(); ++at) {
+        scratch.points[at] = transform.worldToView(known[places[at]].world);
+        scratch.single[at] = scratch.matters[std::size_t(places[at])];
+    }
     const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;
-    std::optional<QRectF> viewport;
-    if (markerList.size() > kFleetCullingThreshold)
-        viewport = transform.paintArea(kFleetCullingMargin);
-    const AssetClusterMembership membership
-        = clusterPointIndices(scratch.points, scratch.matters, clustering, viewport);
+    const AssetClusterMembership membership = clusterPointIndices(
+        scratch.points, scratch.single, clustering, cullingArea(markerList.size(), transform));
 
     QList<FleetMarker> markers(qsizetype(membership.clusters.size()));
     for (qsizetype index = 0; index < markers.size(); ++index) {
@@ -410,13 +536,14 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
         markers[index].members.reserve(size);
         markers[index].colourNames.reserve(size);
     }
-    for (qsizetype index = 0; index < markerList.size(); ++index) {
-        const int cluster = membership.clusterOf[std::size_t(index)];
+    for (std::size_t at = 0; at < places.size(); ++at) {
+        const int cluster = membership.clusterOf[at];
         if (cluster < 0)
             continue;
+        const qsizetype place = places[at];
         FleetMarker &marker = markers[cluster];
-        marker.members.append(index);
-        marker.colourNames.append(known[index].colourName);
+        marker.members.append(place);
+        marker.colourNames.append(known[place].colourName);
     }
     for (qsizetype index = 0; index < markers.size(); ++index) {
         FleetMarker &marker = markers[index];
@@ -426,11 +553,11 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
             marker.position = transform.toLatLng(marker.viewPoint);
             continue;
         }
-        const LiveMapAsset &asset = marker.first();
+        const qsizetype place = marker.members.first();
         marker.viewPoint = cluster.anchor;
-        marker.position = latLngOf(asset);
-        marker.highlighted = scratch.matters[std::size_t(marker.members.first())] != 0;
-        marker.showArrow = options.arrows && mapAssetArrowHeading(asset).has_value();
+        marker.position = known[place].position;
+        marker.highlighted = scratch.matters[std::size_t(place)] != 0;
+        marker.showArrow = options.arrows && mapAssetArrowHeading(marker.first()).has_value();
     }
     placeLabels(markers, options);
     return markers;

@@ -11,10 +11,13 @@
 #include <QPointF>
 #include <QSet>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Which assets the live map draws as markers, grouped and culled for one
 // camera, and which of them show their name label: the fleet marker layer's
@@ -40,6 +43,7 @@ struct FleetMarkerOptions
 // move needs no JSON: its position projected at zoom 0 and its colour name.
 struct FleetMarkerFacts
 {
+    LatLng position;
     QPointF world;
     QString colourName;
     // The colour holds while the asset's last report stays on the same side
@@ -79,11 +83,12 @@ struct FleetMarker
 {
     // The marker list the plan was made from (shared, not copied) and the
     // places of this marker's assets in it: a cluster of thousands then
-    // costs a list of numbers.
+    // costs a list of numbers. A single asset's take no allocation: a plan
+    // close in makes hundreds of them at every fleet change.
     QList<LiveMapAsset> list;
-    QList<qsizetype> members;
+    QVarLengthArray<qsizetype, 1> members;
     // The colour name of each asset, in the same order.
-    QList<QString> colourNames;
+    QVarLengthArray<QString, 1> colourNames;
     // The asset's map position, or the position under the cluster's mean
     // screen point.
     LatLng position;
@@ -150,13 +155,56 @@ struct FleetMarkerSource
     FleetMarkerOrder order;
 };
 
+// What updateFleetMarkerSource() changed.
+struct FleetMarkerSourceChange
+{
+    // The marker list was made anew, or time moved colours: any marker may
+    // differ.
+    bool remade = true;
+    // Otherwise the places of the marker list that took newer records, each
+    // with the point (at zoom 0) it had before.
+    std::vector<std::pair<qsizetype, QPointF>> replaced;
+};
+
 // Makes `source` what fleetMarkerList() with its order and fleetMarkerFacts()
 // give for `visible`, `followed` and `now`. While the same assets come in the
 // same order without a followed asset, only the records that changed and the
 // colours that `now` moved are made again; the marker list then changes in
-// place, so its holders should let it go first.
-void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset> &visible,
-                             const std::optional<LiveMapAsset> &followed, const QDateTime &now);
+// place, so its holders should let it go first. `changed`, when known, are
+// the places of `visible` whose records may differ from the last call's:
+// only those are compared.
+FleetMarkerSourceChange updateFleetMarkerSource(FleetMarkerSource &source,
+                                                const QList<LiveMapAsset> &visible,
+                                                const std::optional<LiveMapAsset> &followed,
+                                                const QDateTime &now,
+                                                const std::vector<qsizetype> *changed = nullptr);
+
+// The places of a marker list that a plan for one view reads: those whose
+// point lies inside the area culling keeps, or every place of a list too
+// short to cull. Kept from one plan to the next while the camera, the size
+// and the list's assets stay, so that a fleet change looks again only at
+// the records it replaced instead of projecting the whole fleet.
+class FleetMarkerViewPlaces
+{
+public:
+    // After updateFleetMarkerSource(): its replaced places are looked at
+    // again at the next plan; a list made anew is read whole.
+    void sourceChanged(const FleetMarkerSourceChange &change);
+    // The places, ascending, for `facts` (one per place of the list) and
+    // `transform`.
+    const std::vector<qsizetype> &places(const FleetMarkerFactsList &facts,
+                                         const MapTransform &transform);
+
+private:
+    void findAll(const FleetMarkerFactsList &facts, const MapTransform &transform);
+
+    bool m_current = false;
+    MapCamera m_camera;
+    QSizeF m_size;
+    qsizetype m_count = 0;
+    std::vector<qsizetype> m_places;
+    std::vector<qsizetype> m_pending;
+};
 
 // The markers of `markerList` for `transform`: culled to the view grown by
 // 96 px when there are more than 40, grouped at zoom 14 and below when
@@ -164,10 +212,19 @@ void updateFleetMarkerSource(FleetMarkerSource &source, const QList<LiveMapAsset
 // three or more markers; labels go first to the assets that matter, then to
 // red or flashing ones. `markerList` is a fleetMarkerList() (ordered by id)
 // and `facts` are fleetMarkerFacts() of it.
+// `view`, when given, keeps the places the plan reads for the next plans of
+// the same list (see FleetMarkerViewPlaces).
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                                     const FleetMarkerFactsList &facts,
                                     const MapTransform &transform,
-                                    const FleetMarkerOptions &options);
+                                    const FleetMarkerOptions &options,
+                                    FleetMarkerViewPlaces *view = nullptr);
+
+// Whether planFleetMarkers() of `source` for `transform` and `options` gives
+// what it gave before `change`: every asset it replaced was culled outside
+// the view and still is, and none of them matters.
+bool fleetMarkerPlanHolds(const FleetMarkerSource &source, const FleetMarkerSourceChange &change,
+                          const MapTransform &transform, const FleetMarkerOptions &options);
 
 // The label box of an asset at `point`: 96 x 22, its centre 22 px above.
 QRectF fleetLabelBox(const QPointF &point);

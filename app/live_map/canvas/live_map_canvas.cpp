@@ -63,14 +63,26 @@ void LiveMapCanvas::setCallbacks(LiveMapCanvasCallbacks callbacks)
 }
 
 void LiveMapCanvas::setAssets(const QList<LiveMapAsset> &visible,
-                              const std::optional<LiveMapAsset> &followed, const QDateTime &now)
+                              const std::optional<LiveMapAsset> &followed, const QDateTime &now,
+                              const std::vector<qsizetype> *changed)
 {
     m_now = now;
-    // The planned markers share the marker list: they go first, so that a
-    // live update changes the records it replaced in place instead of the
-    // whole list being copied. The plan below replaces them at once.
-    m_markers.setMarkers({}, m_options, m_flashOn, labelInk());
-    updateFleetMarkerSource(m_source, visible, followed, now);
+    // The planned markers share the marker list: they let it go first, so
+    // that a live update changes the records it replaced in place instead of
+    // the whole list being copied.
+    m_markers.releaseList();
+    const FleetMarkerSourceChange change
+        = updateFleetMarkerSource(m_source, visible, followed, now, changed);
+    m_viewPlaces.sourceChanged(change);
+    // Newer records of assets culled outside the view, before and after,
+    // leave the markers as they are.
+    const MapTransform transform = m_map->transform();
+    if (m_plannedCamera == transform.camera() && m_plannedSize == m_map->size()
+        && m_markers.labelInk() == labelInk()
+        && fleetMarkerPlanHolds(m_source, change, transform, m_options)) {
+        m_markers.rebindList(m_source.markerList);
+        return;
+    }
     replan();
 }
 
@@ -136,8 +148,10 @@ void LiveMapCanvas::replan()
 {
     const MapTransform transform = m_map->transform();
     m_markers.setMarkers(
-        planFleetMarkers(m_source.markerList, m_source.facts, transform, m_options), m_options,
-        m_flashOn, labelInk());
+        planFleetMarkers(m_source.markerList, m_source.facts, transform, m_options, &m_viewPlaces),
+        m_options, m_flashOn, labelInk());
+    m_plannedCamera = transform.camera();
+    m_plannedSize = m_map->size();
     repaintMarkers();
 }
 

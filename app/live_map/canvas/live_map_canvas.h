@@ -86,9 +86,12 @@ public:
 
     // The screen's visible assets (its status context after the status
     // filters) and the followed asset, at `now` for their effective statuses.
+    // `changed`, when known, are the places of `visible` whose records may
+    // differ from the last call's (the same assets in the same order).
     void setAssets(const QList<LiveMapAsset> &visible,
                    const std::optional<LiveMapAsset> &followed = std::nullopt,
-                   const QDateTime &now = QDateTime::currentDateTimeUtc());
+                   const QDateTime &now = QDateTime::currentDateTimeUtc(),
+                   const std::vector<qsizetype> *changed = nullptr);
     void setSelection(const std::optional<QString> &selectedId,
                       const std::optional<QString> &followedId, const QSet<QString> &selectedIds);
     void setLayers(const MapCanvasLayers &layers);
@@ -143,6 +146,7 @@ private:
     TileMapWidget *m_map;
     LiveMapCanvasCallbacks m_callbacks;
     FleetMarkerSource m_source;
+    FleetMarkerViewPlaces m_viewPlaces;
     QDateTime m_now;
     FleetMarkerOptions m_options;
     MapCanvasMode m_mode;
@@ -150,6 +154,9 @@ private:
     bool m_contextMenuEnabled = true;
     bool m_canManageGeofences = false;
     FleetMarkerOverlay m_markers;
+    // The view the markers were planned for.
+    std::optional<MapCamera> m_plannedCamera;
+    QSize m_plannedSize;
     // The markers as the map paints them next, and the view they were
     // placed for.
     QList<FleetMarkerStamp> m_stamps;

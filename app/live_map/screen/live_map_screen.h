@@ -243,6 +243,10 @@ private:
     std::optional<std::optional<QString>> m_publishedBackLabel;
 
     std::optional<quint64> m_markersRevision;
+    // The live fleet's revision whose records the map last drew, while it
+    // drew the fleet itself (not narrowed, not the favourites of every
+    // client).
+    std::optional<quint64> m_markersFleetRevision;
     QDateTime m_markersPlannedAt;
     QMap<LiveMapSlot, QPointer<QWidget>> m_slots;
     QLabel *m_progress = nullptr;

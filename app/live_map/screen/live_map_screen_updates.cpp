@@ -64,7 +64,16 @@ void LiveMapScreen::updateMarkers()
     m_markersRevision = revision;
     m_markersPlannedAt = now;
     // The fleet panel's filters narrow the map as they narrow the list.
-    m_canvas->setAssets(m_fleetPanel->mapAssets(m_state->shownAssets()), std::nullopt, now);
+    // While the map draws the live fleet itself, only the records the fleet
+    // changed since are read again.
+    const LiveMapController &data = m_state->data();
+    const bool fleetItself = !m_state->allClientFavourites() && !m_fleetPanel->narrowsMap();
+    std::optional<std::vector<qsizetype>> changed;
+    if (fleetItself && m_markersFleetRevision)
+        changed = data.changedPlacesSince(*m_markersFleetRevision);
+    m_canvas->setAssets(m_fleetPanel->mapAssets(m_state->shownAssets()), std::nullopt, now,
+                        changed ? &*changed : nullptr);
+    m_markersFleetRevision = fleetItself ? std::optional(data.revision()) : std::nullopt;
     m_canvas->setFlashOn(m_state->blinkOn().value());
     m_state->_syncBlinkTimer(m_canvas->anyBlinking());
     m_fleetPanel->list()->setBlinkOn(m_state->blinkOn().value());

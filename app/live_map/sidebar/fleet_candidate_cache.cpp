@@ -3,17 +3,19 @@
 #include <QHash>
 
 FleetCandidateChange FleetCandidateCache::update(const MapFleetScope &scope,
-                                                 const MapFleetFilters &filters, bool recordsOnly)
+                                                 const MapFleetFilters &filters, bool recordsOnly,
+                                                 const std::vector<qsizetype> *changed)
 {
     FleetCandidateChange change;
     MapFleetFilters key = keyOf(filters);
     if (recordsOnly && m_filters == key && MapFleetScope::candidatesHoldOverTime(filters)
-        && patch(scope, filters, change.replaced)) {
+        && patch(scope, filters, changed, change.replaced)) {
         change.full = false;
         return change;
     }
     m_candidates = scope.filteredCandidates(filters);
     m_source = scope.assets();
+    m_sourceSize = m_source.size();
     m_filters = std::move(key);
     m_places.reset();
     m_spare.clear();
@@ -30,27 +32,36 @@ MapFleetFilters FleetCandidateCache::keyOf(const MapFleetFilters &filters)
 }
 
 bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilters &filters,
+                                const std::vector<qsizetype> *changedPlaces,
                                 QList<qsizetype> &replaced)
 {
     const QList<LiveMapAsset> &source = scope.assets();
-    if (source.size() != m_source.size())
+    if (source.size() != m_sourceSize)
         return false;
-    // Records nothing merged into since are still shared with ours.
-    QList<qsizetype> changed;
-    for (qsizetype at = 0; at < source.size(); ++at) {
-        const LiveMapAsset &now = source.at(at);
-        const LiveMapAsset &was = m_source.at(at);
-        if (now.sharesDataWith(was))
-            continue;
-        if (now.id() != was.id())
-            return false;
-        changed.append(at);
-    }
-    if (changed.isEmpty()) {
-        m_source = source;
-        return true;
-    }
+    // Found from the source the candidates were taken from, before it goes.
     const std::vector<qsizetype> &places = candidatePlaces();
+    QList<qsizetype> changed;
+    if (changedPlaces) {
+        // The fleet vouches for the other places: the same records.
+        for (qsizetype at : *changedPlaces) {
+            if (at < 0 || at >= source.size())
+                return false;
+            changed.append(at);
+        }
+    } else {
+        // Records nothing merged into since are still shared with ours.
+        if (source.size() != m_source.size())
+            return false;
+        for (qsizetype at = 0; at < source.size(); ++at) {
+            const LiveMapAsset &now = source.at(at);
+            const LiveMapAsset &was = m_source.at(at);
+            if (now.sharesDataWith(was))
+                continue;
+            if (now.id() != was.id())
+                return false;
+            changed.append(at);
+        }
+    }
     const QStringList terms = LiveMapAsset::searchTerms(filters.search);
     for (qsizetype at : std::as_const(changed)) {
         const LiveMapAsset &now = source.at(at);
@@ -66,14 +77,18 @@ bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilter
             return false;
         replaced.append(place);
     }
-    QList<LiveMapAsset> patched = takeSpare();
-    for (qsizetype at : std::as_const(changed)) {
-        if (const qsizetype place = places[std::size_t(at)]; place >= 0)
-            patched[place] = source.at(at);
+    if (!replaced.isEmpty()) {
+        QList<LiveMapAsset> patched = takeSpare();
+        for (qsizetype at : std::as_const(changed)) {
+            if (const qsizetype place = places[std::size_t(at)]; place >= 0)
+                patched[place] = source.at(at);
+        }
+        m_spare = std::exchange(m_candidates, std::move(patched));
+        m_spareBehind = replaced;
     }
-    m_spare = std::exchange(m_candidates, std::move(patched));
-    m_spareBehind = replaced;
-    m_source = source;
+    // A source held here would be copied whole at its owner's next change:
+    // it is kept only for an owner that cannot say what changed.
+    m_source = changedPlaces ? QList<LiveMapAsset>() : source;
     return true;
 }
 

@@ -29,16 +29,17 @@ class FleetCandidateCache
 public:
     // The candidates of `scope` under `filters`. `recordsOnly`: since the
     // last update nothing but records of the same assets changed (the same
-    // scope inputs and ids in the same places).
+    // scope inputs and ids in the same places); `changed`, when known, the
+    // places of the scope's assets whose records may have.
     FleetCandidateChange update(const MapFleetScope &scope, const MapFleetFilters &filters,
-                                bool recordsOnly);
+                                bool recordsOnly, const std::vector<qsizetype> *changed = nullptr);
     const QList<LiveMapAsset> &candidates() const { return m_candidates; }
 
 private:
     // The filters, but for their clock.
     static MapFleetFilters keyOf(const MapFleetFilters &filters);
     bool patch(const MapFleetScope &scope, const MapFleetFilters &filters,
-               QList<qsizetype> &replaced);
+               const std::vector<qsizetype> *changed, QList<qsizetype> &replaced);
     // Each source place's candidate place, -1 for assets filtered out.
     const std::vector<qsizetype> &candidatePlaces();
     // A list equal to the candidates for the patch to write into: the one
@@ -47,8 +48,10 @@ private:
     // copy the whole fleet.
     QList<LiveMapAsset> takeSpare();
 
-    // The source's records the candidates were taken from.
+    // The source's records the candidates were taken from, while its owner
+    // compares records to tell what changed, and its size.
     QList<LiveMapAsset> m_source;
+    qsizetype m_sourceSize = 0;
     std::optional<MapFleetFilters> m_filters;
     QList<LiveMapAsset> m_candidates;
     // The candidates before the last patch, and the places it replaced.

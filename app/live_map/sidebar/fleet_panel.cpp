@@ -140,15 +140,24 @@ bool FleetPanel::sameAssetPlaces(const QList<LiveMapAsset> &fleet) const
 void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
 {
     // Mostly the stream's newer records of the same assets: the scope and
-    // its names stay, and the candidates take the records in place.
-    const bool recordsOnly = m_scopeCurrent && !m_favouritesChanged && sameFleetScope(fleet)
-        && sameAssetPlaces(fleet.assets())
+    // its names stay, and the candidates take the records in place. The
+    // fleet tells which records it changed since the last refresh, unless
+    // it was replaced since; a replaced fleet is compared record by record.
+    const bool sameInputs = m_scopeCurrent && !m_favouritesChanged && sameFleetScope(fleet)
         && m_scope->inputs().toolsMetadata == m_metadata->document();
+    std::optional<std::vector<qsizetype>> changed;
+    if (sameInputs && !m_scope->allClientFavourites()
+        && m_fleet.fleet.size() == fleet.assets().size())
+        changed = fleet.changedPlacesSince(m_revision);
+    const bool recordsOnly = sameInputs && (changed || sameAssetPlaces(fleet.assets()));
     m_favouritesChanged = false;
     m_now = now;
     m_revision = fleet.revision();
     m_fleetLoading = fleet.loading();
-    m_fleet.fleet = fleet.assets();
+    if (changed)
+        takeRecords(fleet.assets(), *changed);
+    else
+        m_fleet.fleet = fleet.assets();
     m_fleet.bootstrap = fleet.bootstrap();
     m_fleet.assetSet = fleet.assetIds().has_value();
     m_assetSetSize = fleet.assetIds() ? fleet.assetIds()->size() : 0;
@@ -160,7 +169,15 @@ void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
         m_metadata->setScope(
             FleetMetadataLoad::scopeKey(fleet.allClients(), m_fleet.selectedClientId));
     list()->setNow(now);
-    refresh(recordsOnly);
+    refresh(recordsOnly, changed ? &*changed : nullptr);
+}
+
+void FleetPanel::takeRecords(const QList<LiveMapAsset> &fleet, const std::vector<qsizetype> &places)
+{
+    // The scope lets go of the panel's list, which then changes in place.
+    m_scope->replaceFleetRecords({});
+    for (qsizetype place : places)
+        m_fleet.fleet[place] = fleet.at(place);
 }
 
 void FleetPanel::userChangedView()
@@ -348,7 +365,7 @@ QSet<QString> FleetPanel::highlightedIds() const
     return ids;
 }
 
-void FleetPanel::refresh(bool recordsOnly)
+void FleetPanel::refresh(bool recordsOnly, const std::vector<qsizetype> *changed)
 {
     if (recordsOnly) {
         m_scope->replaceFleetRecords(m_fleet.fleet);
@@ -361,8 +378,8 @@ void FleetPanel::refresh(bool recordsOnly)
     m_treeScope.fleetTree = m_treeView;
     const MapFleetFilters fleetFilters = filters();
     const bool treeNode = m_scope->activeTreeNodeKey(m_treeScope).has_value();
-    const FleetCandidateChange change
-        = m_candidateCache.update(*m_scope, fleetFilters, recordsOnly && !treeNode);
+    const FleetCandidateChange change = m_candidateCache.update(
+        *m_scope, fleetFilters, recordsOnly && !treeNode, recordsOnly ? changed : nullptr);
     m_candidates = m_candidateCache.candidates();
     m_visible = m_scope->inTreeScope(m_candidates, m_treeScope);
     m_shownOrder.reset();

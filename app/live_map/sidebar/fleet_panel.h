@@ -162,6 +162,8 @@ public:
     // filters (category, status, search text and filter, show only
     // selected, tree node), or `assets` itself while none is in force.
     QList<LiveMapAsset> mapAssets(const QList<LiveMapAsset> &assets) const;
+    // Whether a filter is in force, so that mapAssets() narrows.
+    bool narrowsMap() const { return m_mapFilters.narrows(); }
     // The names and metadata the panel shows now.
     const MapFleetScope &scope() const { return *m_scope; }
     QSet<QString> highlightedIds() const;
@@ -237,10 +239,15 @@ private:
     void fitVisible();
     void connectList();
     // `recordsOnly`: the stream's newer records of the same assets in the
-    // same places are all that changed since the last refresh.
-    void refresh(bool recordsOnly = false);
+    // same places are all that changed since the last refresh; `changed`,
+    // when known, the places of those records.
+    void refresh(bool recordsOnly = false, const std::vector<qsizetype> *changed = nullptr);
     bool sameFleetScope(const LiveMapController &fleet) const;
     bool sameAssetPlaces(const QList<LiveMapAsset> &fleet) const;
+    // The fleet's newer records at `places`, into the panel's own list of
+    // it: holding the fleet's list would make the fleet copy it whole at
+    // its next change.
+    void takeRecords(const QList<LiveMapAsset> &fleet, const std::vector<qsizetype> &places);
     MapFleetFilters filters() const;
     void updateHeader();
     // The quick status chips show: not in the Status view nor while

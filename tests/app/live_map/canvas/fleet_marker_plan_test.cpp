@@ -205,3 +205,149 @@ TEST(FleetMarkerPlanTest, AKeptSourceMatchesAFreshListAndFacts)
     EXPECT_EQ(source.markerList.size(), 1);
     expectFresh(start, "the followed asset is let go");
 }
+
+namespace {
+
+// What a plan shows, marker by marker.
+QStringList described(const QList<FleetMarker> &markers)
+{
+    QStringList lines;
+    for (const FleetMarker &marker : markers) {
+        QStringList members;
+        for (qsizetype place : marker.members)
+            members.append(marker.list.at(place).id());
+        lines.append(
+            u"%1 [%2] %3 %4,%5 %6,%7 %8"_s
+                .arg(marker.key(), members.join(u' '),
+                     QStringList(marker.colourNames.cbegin(), marker.colourNames.cend()).join(u' '))
+                .arg(marker.position.latitude, 0, 'g', 17)
+                .arg(marker.position.longitude, 0, 'g', 17)
+                .arg(marker.viewPoint.x())
+                .arg(marker.viewPoint.y())
+                .arg(marker.showLabel));
+    }
+    return lines;
+}
+
+} // namespace
+
+// The map keeps its markers while only assets culled outside the view, before
+// and after, took newer records: a fresh plan of the newer fleet shows the
+// same. Any other change is planned again.
+TEST(FleetMarkerPlanTest, APlanHoldsOnlyWhileEveryChangeStaysCulled)
+{
+    Plan plan(16);
+    // More assets than culling starts at: half in view, half far outside.
+    for (int i = 0; i < 30; ++i)
+        plan.add(QString::number(i), {20.0 + 25 * i, 300}, i % 3 ? u"normal"_s : u"active"_s);
+    for (int i = 30; i < 60; ++i)
+        plan.add(QString::number(i), {-2000.0 - 25 * i, 300});
+    FleetMarkerOptions selected;
+    selected.selectedId = u"45"_s;
+    const struct
+    {
+        const char *name;
+        int asset;
+        QPointF to;
+        QString status;
+        FleetMarkerOptions options;
+        bool holds;
+    } cases[] {
+        {"an asset outside moves outside", 45, {-5000, -5000}, u"active"_s, {}, true},
+        {"an asset outside changes its status", 45, {-2000 - 25 * 45, 300}, u"active"_s, {}, true},
+        {"an asset outside moves into view", 45, {400, 200}, u"normal"_s, {}, false},
+        {"an asset in view leaves it", 5, {-5000, 300}, u"normal"_s, {}, false},
+        {"an asset in view changes its status", 5, {20 + 25 * 5, 300}, u"active"_s, {}, false},
+        {"the selected asset moves outside", 45, {-5000, -5000}, u"normal"_s, selected, false},
+    };
+    const QDateTime now = canvas_test::now();
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        FleetMarkerSource source;
+        updateFleetMarkerSource(source, plan.assets, std::nullopt, now);
+        const QStringList before = described(
+            planFleetMarkers(source.markerList, source.facts, plan.transform, each.options));
+
+        QList<LiveMapAsset> visible = plan.assets;
+        const QString id = QString::number(each.asset);
+        visible[each.asset] = asset(id, plan.transform.toLatLng(each.to), each.status);
+        const std::vector<qsizetype> changed {each.asset};
+        const FleetMarkerSourceChange change
+            = updateFleetMarkerSource(source, visible, std::nullopt, now, &changed);
+        ASSERT_FALSE(change.remade);
+        EXPECT_EQ(fleetMarkerPlanHolds(source, change, plan.transform, each.options), each.holds);
+
+        // The source caught up on the one place as a fresh one would.
+        const QList<LiveMapAsset> list = fleetMarkerList(visible, std::nullopt);
+        const FleetMarkerFactsList facts = fleetMarkerFacts(list, now);
+        ASSERT_EQ(source.markerList.size(), list.size());
+        for (qsizetype at = 0; at < list.size(); ++at) {
+            EXPECT_TRUE(source.markerList[at].sharesDataWith(list[at])) << at;
+            EXPECT_EQ(source.facts[at].world, facts[at].world) << at;
+            EXPECT_EQ(source.facts[at].colourName, facts[at].colourName) << at;
+        }
+        const QStringList after
+            = described(planFleetMarkers(list, facts, plan.transform, each.options));
+        if (each.holds)
+            EXPECT_EQ(after, before);
+        else
+            EXPECT_NE(after, before);
+    }
+}
+
+// Plans that keep the places they read from one fleet change to the next
+// show what plans made afresh show, as assets enter and leave the view and
+// the camera, the zoom and the selection move.
+TEST(FleetMarkerPlanTest, KeptViewPlacesPlanAsAFreshPlan)
+{
+    Plan plan(16);
+    for (int i = 0; i < 60; ++i) {
+        const QPointF point = i % 2 ? QPointF(20.0 + 12 * i, 300) : QPointF(-2000.0 - 25 * i, 300);
+        plan.add(QString::number(i), point, i % 3 ? u"normal"_s : u"active"_s);
+    }
+    const QDateTime now = canvas_test::now();
+    QList<LiveMapAsset> visible = plan.assets;
+    MapTransform transform = plan.transform;
+    FleetMarkerOptions options;
+    FleetMarkerSource source;
+    FleetMarkerViewPlaces view;
+    std::vector<qsizetype> changed;
+    const auto move = [&](int asset, QPointF to) {
+        visible[asset] = canvas_test::asset(QString::number(asset), plan.transform.toLatLng(to));
+        changed.push_back(asset);
+    };
+    const auto expectFresh = [&](const char *step) {
+        SCOPED_TRACE(step);
+        std::sort(changed.begin(), changed.end());
+        view.sourceChanged(updateFleetMarkerSource(source, visible, std::nullopt, now, &changed));
+        changed.clear();
+        const QStringList kept = described(
+            planFleetMarkers(source.markerList, source.facts, transform, options, &view));
+        const QList<LiveMapAsset> list = fleetMarkerList(visible, std::nullopt);
+        const QStringList fresh
+            = described(planFleetMarkers(list, fleetMarkerFacts(list, now), transform, options));
+        EXPECT_EQ(kept, fresh);
+        EXPECT_FALSE(kept.isEmpty());
+    };
+    expectFresh("first plan");
+    move(5, {-5000, 300});
+    expectFresh("an asset leaves the view");
+    move(44, {400, 200});
+    expectFresh("an asset enters the view");
+    move(44, {420, 600});
+    move(7, {100, 100});
+    move(46, {-100, 900});
+    expectFresh("assets move inside and outside the view");
+    options.selectedId = u"50"_s;
+    expectFresh("an asset outside the view is selected");
+    move(50, {-9000, 9000});
+    expectFresh("the selected asset moves further out");
+    transform = MapTransform({plan.transform.toLatLng({-1500, 300}), 16}, kView);
+    expectFresh("the camera moved");
+    move(11, {-1500, 300});
+    expectFresh("an asset moves into the new view");
+    transform = MapTransform({plan.transform.toLatLng({400, 300}), 12}, kView);
+    expectFresh("zoomed out to clusters");
+    move(13, {402, 301});
+    expectFresh("an asset joins a cluster");
+}

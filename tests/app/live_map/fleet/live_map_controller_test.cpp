@@ -301,6 +301,41 @@ TEST_F(LiveMapControllerTest, StreamNotificationsAreThrottled)
     EXPECT_EQ(controller->assetById("1001")->json().value("speed_limit").toInt(), 9);
 }
 
+// Holders catch up on the places the stream and the sweep changed since the
+// revision they saw; a new fleet leaves them nothing to catch up on.
+TEST_F(LiveMapControllerTest, TheFleetTellsWhichPlacesChangedSinceARevision)
+{
+    auto api = signedInApi();
+    auto controller = makeController(api.get());
+    awaitTask(controller->start());
+    const auto placeOf = [&](const QString &id) {
+        const QList<LiveMapAsset> &assets = controller->assets();
+        return qsizetype(std::find_if(assets.cbegin(), assets.cend(),
+                                      [&](const LiveMapAsset &asset) { return asset.id() == id; })
+                         - assets.cbegin());
+    };
+    const auto merge = [&](const char *text) {
+        controller->merge(detail::decodeLiveMapMessage(QByteArray(text), true),
+                          controller->loadGeneration());
+    };
+    const quint64 start = controller->revision();
+    EXPECT_EQ(controller->changedPlacesSince(start), std::vector<qsizetype> {});
+    merge(R"({"1004": {"speed_limit": 1}, "no-such-asset": {"speed_limit": 1}})");
+    const quint64 middle = controller->revision();
+    merge(R"({"1001": {"speed_limit": 2}, "1004": {"speed_limit": 3}})");
+    std::vector<qsizetype> both {placeOf("1001"), placeOf("1004")};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(controller->changedPlacesSince(start), both);
+    EXPECT_EQ(controller->changedPlacesSince(middle), both);
+    EXPECT_EQ(controller->changedPlacesSince(controller->revision()), std::vector<qsizetype> {});
+
+    QList<LiveMapAsset> reversed = controller->assets();
+    std::reverse(reversed.begin(), reversed.end());
+    controller->replaceAssets(reversed, false);
+    EXPECT_EQ(controller->changedPlacesSince(middle), std::nullopt);
+    EXPECT_EQ(controller->changedPlacesSince(controller->revision()), std::vector<qsizetype> {});
+}
+
 TEST_F(LiveMapControllerTest, PauseDuringALoadDropsItsResult)
 {
     auto api = signedInApi();

@@ -63,29 +63,40 @@ TEST(FleetCandidateCacheTest, PatchesOnlyWhereAFullPassGivesTheSameOrder)
          [](MapFleetFilters &f) { f.statusFilters = {LiveMapStatus::active}; }, false, 0},
         {"an asset gone", [](QList<LiveMapAsset> &assets) { assets.removeAt(7); }, none, false, 0},
     };
-    for (const Case &each : cases) {
-        SCOPED_TRACE(each.name);
-        MapFleetFilters filters;
-        each.filter(filters);
-        FleetCandidateCache cache;
-        const MapFleetScope before(fleetInputs(fleet));
-        ASSERT_TRUE(cache.update(before, filters, false).full);
+    // The fleet may say which places changed, or leave the cache to compare
+    // every record.
+    for (const bool placesKnown : {false, true})
+        for (const Case &each : cases) {
+            SCOPED_TRACE(each.name);
+            SCOPED_TRACE(placesKnown ? "places known" : "places compared");
+            MapFleetFilters filters;
+            each.filter(filters);
+            FleetCandidateCache cache;
+            const MapFleetScope before(fleetInputs(fleet));
+            ASSERT_TRUE(cache.update(before, filters, false).full);
 
-        QList<LiveMapAsset> newer = fleet;
-        each.change(newer);
-        const MapFleetScope after(fleetInputs(newer));
-        const FleetCandidateChange change = cache.update(after, filters, true);
-        EXPECT_EQ(change.full, !each.patched);
-        EXPECT_EQ(change.replaced.size(), each.replaced);
+            QList<LiveMapAsset> newer = fleet;
+            each.change(newer);
+            const MapFleetScope after(fleetInputs(newer));
+            // What the fleet would tell: the places whose records changed.
+            std::vector<qsizetype> places;
+            for (qsizetype at = 0; at < std::min(fleet.size(), newer.size()); ++at) {
+                if (!newer.at(at).sharesDataWith(fleet.at(at)))
+                    places.push_back(at);
+            }
+            const FleetCandidateChange change
+                = cache.update(after, filters, true, placesKnown ? &places : nullptr);
+            EXPECT_EQ(change.full, !each.patched);
+            EXPECT_EQ(change.replaced.size(), each.replaced);
 
-        const QList<LiveMapAsset> expected = after.filteredCandidates(filters);
-        const QList<LiveMapAsset> &candidates = cache.candidates();
-        ASSERT_EQ(candidates.size(), expected.size());
-        for (qsizetype at = 0; at < expected.size(); ++at)
-            ASSERT_TRUE(candidates.at(at).sharesDataWith(expected.at(at))) << at;
-        for (qsizetype place : change.replaced)
-            EXPECT_EQ(candidates.at(place).id(), id);
-    }
+            const QList<LiveMapAsset> expected = after.filteredCandidates(filters);
+            const QList<LiveMapAsset> &candidates = cache.candidates();
+            ASSERT_EQ(candidates.size(), expected.size());
+            for (qsizetype at = 0; at < expected.size(); ++at)
+                ASSERT_TRUE(candidates.at(at).sharesDataWith(expected.at(at))) << at;
+            for (qsizetype place : change.replaced)
+                EXPECT_EQ(candidates.at(place).id(), id);
+        }
 }
 
 // Another scope or other filters are always worked out anew.

@@ -35,6 +35,8 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -405,4 +407,73 @@ TEST_F(FleetPanelTest, StreamUpdatesKeepTheShownOrderUntilAnAssetChangesGroup)
             && moved.at(place).categoryIds().contains(category);
     };
     EXPECT_TRUE(inGroup(at - 1) || inGroup(at + 1));
+}
+
+// However many records the stream changes between refreshes, the list shows
+// what a full pass over the newer fleet shows: the same assets in the same
+// order with their newest records, with and without a category filter and a
+// search, and as records enter and leave them.
+TEST_F(FleetPanelTest, StreamRefreshesShowWhatAFullPassShows)
+{
+    open();
+    ASSERT_TRUE(fleetListed());
+    ASSERT_TRUE(awaitCondition([&] { return panel->metadata().document().has_value(); }, kLimit));
+    const LiveMapController &data = screen->state().data();
+    ASSERT_TRUE(awaitCondition([&] { return data.live(); }, kLimit));
+    const QStringList ids = fleet().assetsOf({DemoFleet::kManagerClientId});
+    const auto asFullPass = [&] {
+        const QList<LiveMapAsset> fresh = panel->mapAssets(data.assets());
+        const QList<LiveMapAsset> &shown = panel->visibleAssets();
+        return !fresh.isEmpty() && fresh.size() == shown.size()
+            && std::equal(
+                fresh.cbegin(), fresh.cend(), shown.cbegin(),
+                [](const LiveMapAsset &a, const LiveMapAsset &b) { return a.sharesDataWith(b); });
+    };
+    // Each push waits for the fleet to take it; the panel catches up later.
+    const auto push = [&](int from, int count, const std::function<QJsonObject(int)> &update) {
+        QJsonObject message;
+        for (int at = from; at < from + count; ++at)
+            message.insert(ids.at(at % ids.size()), update(at));
+        const QString last = ids.at((from + count - 1) % ids.size());
+        const LiveMapAsset before = *data.assetById(last);
+        fleet().pushToStreams(message);
+        ASSERT_TRUE(
+            awaitCondition([&] { return !data.assetById(last)->sharesDataWith(before); }, kLimit));
+    };
+    const QStringList statuses {u"active"_s, u"transporting"_s, u"normal"_s};
+    const auto status = [&](int at) { return QJsonObject {{"status", statuses.at(at % 3)}}; };
+    const auto moved = [&](int at) {
+        return QJsonObject {
+            {"location",
+             QJsonObject {{"latitude", -27.0 - at * 0.001}, {"longitude", 153.0 + at * 0.001}}}};
+    };
+    const auto renamed = [&](int shift) {
+        return [shift](int at) {
+            return QJsonObject {
+                {"name", (at + shift) % 2 ? u"Zebra %1"_s.arg(at) : u"Yak %1"_s.arg(at)}};
+        };
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> step;
+    } steps[] {
+        {"statuses change", [&] { push(0, 40, status); }},
+        {"assets move", [&] { push(20, 60, moved); }},
+        {"under a category filter", [&] { panel->setCategoryFilter(u"category:2"_s); }},
+        {"statuses change under it", [&] { push(10, 50, status); }},
+        {"assets are renamed",
+         [&] {
+             panel->setCategoryFilter(std::nullopt);
+             push(0, 40, renamed(0));
+         }},
+        {"under a search", [&] { panel->header()->searchField()->edit()->setText(u"zebra"_s); }},
+        {"renamed assets enter and leave the search", [&] { push(10, 20, renamed(1)); }},
+        {"assets move under the search", [&] { push(0, 40, moved); }},
+    };
+    for (const auto &each : steps) {
+        SCOPED_TRACE(each.name);
+        each.step();
+        EXPECT_TRUE(awaitCondition(asFullPass, kLimit));
+    }
 }
