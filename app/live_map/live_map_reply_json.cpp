@@ -9,11 +9,13 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
+#include <QtEndian>
 
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <string_view>
 #include <variant>
@@ -84,16 +86,33 @@ QString toQString(std::string_view text)
 // escapes: then it is the reply's own bytes, whose UTF-8 and control
 // characters the parser's first pass has checked, and only a string with
 // escapes needs the unescaping pass, which also checks them.
+//
+// Eight bytes at a time: the decoders read every key and string of a reply
+// through here, and a byte at a time this was the larger part of their walk.
+// The first pass has checked that every string is closed, and the parser
+// refuses a buffer without padding behind it, so the word that holds the
+// closing quote can be read whole.
 inline bool plainText(const char *start, std::string_view &text)
 {
-    const char *end = start;
-    // The first pass has checked that every string is closed.
-    for (; *end != '"'; ++end) {
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHighs = 0x8080808080808080ULL;
+    // High bits at the bytes that equal `byte`: exact for the lowest one,
+    // which is all that is read.
+    const auto matches = [](quint64 word, char byte) {
+        const quint64 x = word ^ (kOnes * quint8(byte));
+        return (x - kOnes) & ~x & kHighs;
+    };
+    for (const char *at = start;; at += sizeof(quint64)) {
+        const quint64 word = qFromLittleEndian<quint64>(at);
+        const quint64 found = matches(word, '"') | matches(word, '\\');
+        if (found == 0)
+            continue;
+        const char *end = at + std::countr_zero(found) / 8;
         if (*end == '\\')
             return false;
+        text = std::string_view(start, std::size_t(end - start));
+        return true;
     }
-    text = std::string_view(start, std::size_t(end - start));
-    return true;
 }
 
 // A member's key, unescaped.
