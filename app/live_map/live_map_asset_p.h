@@ -271,14 +271,19 @@ struct LiveMapAsset::Data
     template<class T> using Lazy = detail::asset::Lazy<T>;
 
     Data() = default;
-    Data(QString assetId, QByteArrayView assetText, LiveMapAssetMembers assetMembers)
-        : id(std::move(assetId))
+    Data(QByteArrayView assetIdText, QByteArrayView assetText, LiveMapAssetMembers assetMembers)
+        : idText(assetIdText)
         , text(assetText)
         , members(std::move(assetMembers))
         , activity(detail::asset::ownActivity(members))
     { }
 
-    QString id;
+    // Made from `idText` on first use where that is set: a fleet has
+    // thousands of ids, and decoding them all costs its reply more than any
+    // of its members.
+    Lazy<QString> id;
+    // The id as UTF-8 inside the reply that `members` hold, like `text`.
+    QByteArrayView idText;
     // Next to the id, which the same passes read.
     Lazy<SortTextPrefix> idPrefix;
     detail::asset::DerivedSlots slots;

@@ -115,14 +115,22 @@ inline bool plainText(const char *start, std::string_view &text)
     }
 }
 
-// A member's key, unescaped.
-inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key)
+// A member's key, unescaped; `plain` tells whether `key` lies in the reply.
+inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key,
+                          bool &plain)
 {
     SIMDJSON_TRY(member.error());
     od::field &field = member.value_unsafe();
-    if (plainText(field.key().raw(), key))
+    plain = plainText(field.key().raw(), key);
+    if (plain)
         return SUCCESS;
     return field.unescaped_key().get(key);
+}
+
+inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key)
+{
+    bool plain = false;
+    return readKey(member, key, plain);
 }
 
 // A string value, unescaped; `plain` tells whether `text` lies in the reply.
@@ -669,17 +677,25 @@ void check(error_code error)
         failUnexpectedData();
 }
 
-// The asset under `id`; when `value` is not an object, an empty record that
+// A fleet reply's key, the id of its asset.
+struct AssetKey
+{
+    std::string_view utf8;
+    // The reply's own bytes: the record keeps them, not a string.
+    bool inReply = false;
+};
+
+// The asset under `key`; when `value` is not an object, an empty record that
 // stands in for it and `isObject` false.
-LiveMapAsset readAsset(QString id, od::value value, const QByteArray &reply, od::document &document,
-                       bool &isObject)
+LiveMapAsset readAsset(const AssetKey &key, od::value value, const QByteArray &reply,
+                       od::document &document, bool &isObject)
 {
     od::json_type type;
     check(value.type().get(type));
     isObject = type == od::json_type::object;
     if (!isObject) {
         check(validate(value, 2));
-        return LiveMapAsset::fromText(std::move(id), {}, {});
+        return LiveMapAsset::fromText(toQString(key.utf8), {}, {});
     }
     const char *start = nullptr;
     check(value.current_location().get(start));
@@ -689,8 +705,11 @@ LiveMapAsset readAsset(QString id, od::value value, const QByteArray &reply, od:
     check(walk.walk(object, 2));
     const char *next = nullptr;
     check(document.current_location().get(next));
-    LiveMapAsset asset
-        = LiveMapAsset::fromText(std::move(id), spanOf(start, next), std::move(walk.members));
+    const QByteArrayView text = spanOf(start, next);
+    LiveMapAsset asset = key.inReply
+        ? LiveMapAsset::fromText(QByteArrayView(key.utf8.data(), qsizetype(key.utf8.size())), text,
+                                 std::move(walk.members))
+        : LiveMapAsset::fromText(toQString(key.utf8), text, std::move(walk.members));
     if (walk.irregular)
         return LiveMapAsset::fromJson(asset.id(), asset.json());
     return asset;
@@ -702,9 +721,9 @@ LiveMapAsset readAsset(QString id, od::value value, const QByteArray &reply, od:
 class FleetKeys
 {
 public:
-    // Where the asset of `key` (as text, `id`) goes among `assets`, the
-    // assets of the keys before it: its earlier place, or the end.
-    qsizetype positionOf(std::string_view key, const QString &id, const QList<LiveMapAsset> &assets)
+    // Where the asset of `key` goes among `assets`, the assets of the keys
+    // before it: its earlier place, or the end.
+    qsizetype positionOf(std::string_view key, const QList<LiveMapAsset> &assets)
     {
         if (m_index.isEmpty()) {
             const std::optional<quint64> number = canonicalNumber(key);
@@ -716,6 +735,7 @@ public:
             for (qsizetype i = 0; i < assets.size(); ++i)
                 m_index.insert(assets[i].id(), i);
         }
+        const QString id = toQString(key);
         const auto found = m_index.constFind(id);
         if (found != m_index.cend())
             return *found;
@@ -783,16 +803,15 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
     QSet<qsizetype> notObjects;
     FleetKeys keys;
     for (auto field : reply) {
-        std::string_view key;
-        check(readKey(field, key));
+        AssetKey key;
+        check(readKey(field, key.utf8, key.inReply));
         od::value value;
         check(field.value().get(value));
         const char *start = nullptr;
         const bool first = assets.isEmpty() && !value.current_location().get(start);
-        QString id = toQString(key);
-        const qsizetype position = keys.positionOf(key, id, assets);
+        const qsizetype position = keys.positionOf(key.utf8, assets);
         bool isObject = false;
-        LiveMapAsset asset = readAsset(std::move(id), value, text, document, isObject);
+        LiveMapAsset asset = readAsset(key, value, text, document, isObject);
         const char *next = nullptr;
         if (first && !document.current_location().get(next)) {
             // Assets are alike in size: the first tells about how many follow,
