@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <simdjson.h>
@@ -17,6 +18,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <variant>
 
@@ -477,12 +479,60 @@ inline int locationAction(std::string_view key)
     }
 }
 
+// The "categories" lists that a reply's assets have had, by their text: the
+// assets of a fleet fall in a few categories, and an asset whose list reads
+// as an earlier one does shares that one's ids, checked and made already.
+class CategoryLists
+{
+public:
+    explicit CategoryLists(const QByteArray &reply)
+        : m_end(reply.constData() + reply.size())
+    { }
+
+    // The ids of a list whose text, from its "[" on, is the text at `start`
+    // in the reply: a list ends where its text does, so it is that list.
+    const QList<QJsonValue> *find(const char *start) const
+    {
+        for (const Known &known : m_known) {
+            if (known.text.size() <= m_end - start
+                && std::memcmp(start, known.text.data(), std::size_t(known.text.size())) == 0)
+                return &known.ids;
+        }
+        return nullptr;
+    }
+
+    // `text` lies in the reply and has been checked.
+    void add(QByteArrayView text, const QList<QJsonValue> &ids)
+    {
+        Known known {text, ids};
+        if (m_known.size() < kKept)
+            m_known.append(std::move(known));
+        else
+            m_known[m_added % kKept] = std::move(known);
+        ++m_added;
+    }
+
+private:
+    // Enough for the categories of most fleets; the oldest list gives way.
+    static constexpr qsizetype kKept = 8;
+    struct Known
+    {
+        QByteArrayView text;
+        QList<QJsonValue> ids;
+    };
+
+    const char *m_end;
+    QVarLengthArray<Known, kKept> m_known;
+    qsizetype m_added = 0;
+};
+
 // The members of one asset object, taken as its walk validates it.
 class AssetWalk
 {
 public:
-    explicit AssetWalk(const QByteArray &reply)
+    AssetWalk(const QByteArray &reply, CategoryLists &categoryLists)
         : members(reply)
+        , m_categoryLists(categoryLists)
     { }
 
     LiveMapAssetMembers members;
@@ -602,8 +652,15 @@ private:
         SIMDJSON_TRY(value.type().get(type));
         if (type != od::json_type::array)
             return validate(value, depth);
+        const char *start = nullptr;
+        SIMDJSON_TRY(value.current_location().get(start));
         od::array array;
         SIMDJSON_TRY(value.get_array().get(array));
+        if (const QList<QJsonValue> *known = m_categoryLists.find(start)) {
+            members.setCategoryIdValues(*known);
+            std::string_view skipped;
+            return array.raw_json().get(skipped);
+        }
         QList<QJsonValue> ids;
         for (auto element : array) {
             od::value item;
@@ -612,6 +669,9 @@ private:
             SIMDJSON_TRY(categoryId(item, depth + 1, id));
             ids.append(id);
         }
+        const char *next = nullptr;
+        SIMDJSON_TRY(value.current_location().get(next));
+        m_categoryLists.add(QByteArrayView(start, next - start), ids);
         members.setCategoryIdValues(std::move(ids));
         return SUCCESS;
     }
@@ -662,6 +722,8 @@ private:
         }
         return SUCCESS;
     }
+
+    CategoryLists &m_categoryLists;
 };
 
 // The text of a value from its first token up to the token after it.
@@ -688,7 +750,7 @@ struct AssetKey
 // The asset under `key`; when `value` is not an object, an empty record that
 // stands in for it and `isObject` false.
 LiveMapAsset readAsset(const AssetKey &key, od::value value, const QByteArray &reply,
-                       od::document &document, bool &isObject)
+                       CategoryLists &categoryLists, od::document &document, bool &isObject)
 {
     od::json_type type;
     check(value.type().get(type));
@@ -701,7 +763,7 @@ LiveMapAsset readAsset(const AssetKey &key, od::value value, const QByteArray &r
     check(value.current_location().get(start));
     od::object object;
     check(value.get_object().get(object));
-    AssetWalk walk(reply);
+    AssetWalk walk(reply, categoryLists);
     check(walk.walk(object, 2));
     const char *next = nullptr;
     check(document.current_location().get(next));
@@ -802,6 +864,7 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
     // reply is known to be JSON.
     QSet<qsizetype> notObjects;
     FleetKeys keys;
+    CategoryLists categoryLists(text);
     for (auto field : reply) {
         AssetKey key;
         check(readKey(field, key.utf8, key.inReply));
@@ -811,7 +874,7 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
         const bool first = assets.isEmpty() && !value.current_location().get(start);
         const qsizetype position = keys.positionOf(key.utf8, assets);
         bool isObject = false;
-        LiveMapAsset asset = readAsset(key, value, text, document, isObject);
+        LiveMapAsset asset = readAsset(key, value, text, categoryLists, document, isObject);
         const char *next = nullptr;
         if (first && !document.current_location().get(next)) {
             // Assets are alike in size: the first tells about how many follow,
