@@ -41,7 +41,7 @@ LiveMapAsset LiveMapAsset::fromJson(QString assetId, QJsonObject json)
 {
     LiveMapAssetMembers members = LiveMapAssetMembers::of(json);
     auto data = std::make_shared<Data>(QByteArrayView(), QByteArrayView(), std::move(members));
-    data->id.set(std::move(assetId));
+    data->id = std::move(assetId);
     data->json = std::move(json);
     return LiveMapAsset(std::move(data));
 }
@@ -50,7 +50,7 @@ LiveMapAsset LiveMapAsset::fromText(QString assetId, QByteArrayView text,
                                     LiveMapAssetMembers members)
 {
     auto data = std::make_shared<Data>(QByteArrayView(), text, std::move(members));
-    data->id.set(std::move(assetId));
+    data->id = std::move(assetId);
     return LiveMapAsset(std::move(data));
 }
 
@@ -62,7 +62,10 @@ LiveMapAsset LiveMapAsset::fromText(QByteArrayView assetId, QByteArrayView text,
 
 const QString &LiveMapAsset::id() const
 {
-    return d->id.get([this] { return QString::fromUtf8(d->idText); });
+    // An empty id may stay null and is made again: it costs nothing.
+    if (d->id.isNull() && !d->idText.isNull())
+        d->id = QString::fromUtf8(d->idText);
+    return d->id;
 }
 
 QByteArray LiveMapAsset::idUtf8() const

@@ -272,18 +272,16 @@ struct LiveMapAsset::Data
 
     Data() = default;
     Data(QByteArrayView assetIdText, QByteArrayView assetText, LiveMapAssetMembers assetMembers)
-        : idText(assetIdText)
-        , text(assetText)
+        : text(assetText)
+        , idText(assetIdText)
         , members(std::move(assetMembers))
         , activity(detail::asset::ownActivity(members))
     { }
 
-    // Made from `idText` on first use where that is set: a fleet has
-    // thousands of ids, and decoding them all costs its reply more than any
-    // of its members.
-    Lazy<QString> id;
-    // The id as UTF-8 inside the reply that `members` hold, like `text`.
-    QByteArrayView idText;
+    // Null until made from `idText` on first use where that is set: a
+    // fleet has thousands of ids, and decoding them all costs its reply more
+    // than any of its members.
+    QString id;
     // Next to the id, which the same passes read.
     Lazy<SortTextPrefix> idPrefix;
     detail::asset::DerivedSlots slots;
@@ -292,6 +290,8 @@ struct LiveMapAsset::Data
     // The asset's JSON text inside the reply it came in, until the object
     // is built from it.
     QByteArrayView text;
+    // The id as UTF-8 inside the reply that `members` hold, like `text`.
+    QByteArrayView idText;
     mutable std::optional<QJsonObject> json;
     // Stream updates merged into the members but not yet into the JSON: most
     // records are never asked for their JSON, and building it for every
