@@ -1,15 +1,15 @@
 #include "app/live_map/live_map_reply_json.h"
 
+#include "app/live_map/live_map_category_lists.h"
 #include "app/live_map/live_map_exception.h"
+#include "app/live_map/live_map_fleet_keys.h"
 #include "app/live_map/live_map_json_walk.h"
 #include "app/live_map/map_json.h"
 
-#include <QHash>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
-#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <simdjson.h>
@@ -18,7 +18,6 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 #include <variant>
 
@@ -479,58 +478,11 @@ inline int locationAction(std::string_view key)
     }
 }
 
-// The "categories" lists that a reply's assets have had, by their text: the
-// assets of a fleet fall in a few categories, and an asset whose list reads
-// as an earlier one does shares that one's ids, checked and made already.
-class CategoryLists
-{
-public:
-    explicit CategoryLists(const QByteArray &reply)
-        : m_end(reply.constData() + reply.size())
-    { }
-
-    // The ids of a list whose text, from its "[" on, is the text at `start`
-    // in the reply: a list ends where its text does, so it is that list.
-    const QList<QJsonValue> *find(const char *start) const
-    {
-        for (const Known &known : m_known) {
-            if (known.text.size() <= m_end - start
-                && std::memcmp(start, known.text.data(), std::size_t(known.text.size())) == 0)
-                return &known.ids;
-        }
-        return nullptr;
-    }
-
-    // `text` lies in the reply and has been checked.
-    void add(QByteArrayView text, const QList<QJsonValue> &ids)
-    {
-        Known known {text, ids};
-        if (m_known.size() < kKept)
-            m_known.append(std::move(known));
-        else
-            m_known[m_added % kKept] = std::move(known);
-        ++m_added;
-    }
-
-private:
-    // Enough for the categories of most fleets; the oldest list gives way.
-    static constexpr qsizetype kKept = 8;
-    struct Known
-    {
-        QByteArrayView text;
-        QList<QJsonValue> ids;
-    };
-
-    const char *m_end;
-    QVarLengthArray<Known, kKept> m_known;
-    qsizetype m_added = 0;
-};
-
 // The members of one asset object, taken as its walk validates it.
 class AssetWalk
 {
 public:
-    AssetWalk(const QByteArray &reply, CategoryLists &categoryLists)
+    AssetWalk(const QByteArray &reply, detail::LiveMapCategoryLists &categoryLists)
         : members(reply)
         , m_categoryLists(categoryLists)
     { }
@@ -723,7 +675,7 @@ private:
         return SUCCESS;
     }
 
-    CategoryLists &m_categoryLists;
+    detail::LiveMapCategoryLists &m_categoryLists;
 };
 
 // The text of a value from its first token up to the token after it.
@@ -750,7 +702,8 @@ struct AssetKey
 // The asset under `key`; when `value` is not an object, an empty record that
 // stands in for it and `isObject` false.
 LiveMapAsset readAsset(const AssetKey &key, od::value value, const QByteArray &reply,
-                       CategoryLists &categoryLists, od::document &document, bool &isObject)
+                       detail::LiveMapCategoryLists &categoryLists, od::document &document,
+                       bool &isObject)
 {
     od::json_type type;
     check(value.type().get(type));
@@ -776,54 +729,6 @@ LiveMapAsset readAsset(const AssetKey &key, od::value value, const QByteArray &r
         return LiveMapAsset::fromJson(asset.id(), asset.json());
     return asset;
 }
-
-// Where each key of a fleet reply first stood. Platforms list assets by
-// ascending numeric id, and while they do no key can repeat an earlier one:
-// only a reply that leaves that order pays for an index of its keys.
-class FleetKeys
-{
-public:
-    // Where the asset of `key` goes among `assets`, the assets of the keys
-    // before it: its earlier place, or the end.
-    qsizetype positionOf(std::string_view key, const QList<LiveMapAsset> &assets)
-    {
-        if (m_index.isEmpty()) {
-            const std::optional<quint64> number = canonicalNumber(key);
-            if (number && (assets.isEmpty() || *number > m_last)) {
-                m_last = *number;
-                return assets.size();
-            }
-            m_index.reserve(assets.size() * 2 + 16);
-            for (qsizetype i = 0; i < assets.size(); ++i)
-                m_index.insert(assets[i].id(), i);
-        }
-        const QString id = toQString(key);
-        const auto found = m_index.constFind(id);
-        if (found != m_index.cend())
-            return *found;
-        m_index.insert(id, assets.size());
-        return assets.size();
-    }
-
-private:
-    // The key as a number when it is one written without leading zeros or
-    // anything else, so that equal numbers are equal keys.
-    static std::optional<quint64> canonicalNumber(std::string_view key)
-    {
-        if (key.empty() || key.size() > 18 || (key.front() == '0' && key.size() > 1))
-            return std::nullopt;
-        quint64 number = 0;
-        for (const char c : key) {
-            if (c < '0' || c > '9')
-                return std::nullopt;
-            number = number * 10 + quint64(c - '0');
-        }
-        return number;
-    }
-
-    quint64 m_last = 0;
-    QHash<QString, qsizetype> m_index;
-};
 
 } // namespace
 
@@ -863,8 +768,8 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
     // Where a value that is not an object stands, refused once the whole
     // reply is known to be JSON.
     QSet<qsizetype> notObjects;
-    FleetKeys keys;
-    CategoryLists categoryLists(text);
+    detail::LiveMapFleetKeys keys;
+    detail::LiveMapCategoryLists categoryLists(text);
     for (auto field : reply) {
         AssetKey key;
         check(readKey(field, key.utf8, key.inReply));
