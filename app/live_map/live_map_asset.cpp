@@ -40,7 +40,8 @@ LiveMapAsset::LiveMapAsset(std::shared_ptr<Data> data)
 LiveMapAsset LiveMapAsset::fromJson(QString assetId, QJsonObject json)
 {
     LiveMapAssetMembers members = LiveMapAssetMembers::of(json);
-    auto data = std::make_shared<Data>(std::move(assetId), QByteArrayView(), std::move(members));
+    auto data = std::make_shared<Data>(QByteArrayView(), QByteArrayView(), std::move(members));
+    data->id = std::move(assetId);
     data->json = std::move(json);
     return LiveMapAsset(std::move(data));
 }
@@ -48,17 +49,33 @@ LiveMapAsset LiveMapAsset::fromJson(QString assetId, QJsonObject json)
 LiveMapAsset LiveMapAsset::fromText(QString assetId, QByteArrayView text,
                                     LiveMapAssetMembers members)
 {
-    return LiveMapAsset(std::make_shared<Data>(std::move(assetId), text, std::move(members)));
+    auto data = std::make_shared<Data>(QByteArrayView(), text, std::move(members));
+    data->id = std::move(assetId);
+    return LiveMapAsset(std::move(data));
+}
+
+LiveMapAsset LiveMapAsset::fromText(QByteArrayView assetId, QByteArrayView text,
+                                    LiveMapAssetMembers members)
+{
+    return LiveMapAsset(std::make_shared<Data>(assetId, text, std::move(members)));
 }
 
 const QString &LiveMapAsset::id() const
 {
+    // An empty id may stay null and is made again: it costs nothing.
+    if (d->id.isNull() && !d->idText.isNull())
+        d->id = QString::fromUtf8(d->idText);
     return d->id;
+}
+
+QByteArray LiveMapAsset::idUtf8() const
+{
+    return d->idText.isNull() ? id().toUtf8() : d->idText.toByteArray();
 }
 
 const SortTextPrefix &LiveMapAsset::idSortPrefix() const
 {
-    return d->idPrefix.get([this] { return SortTextPrefix(d->id); });
+    return d->idPrefix.get([this] { return SortTextPrefix(id()); });
 }
 
 const QJsonObject &LiveMapAsset::json() const
@@ -224,7 +241,7 @@ const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
             const QJsonObject object = element.toObject();
             const std::optional<QString> assetId
                 = beaconObjectId(object.value(QLatin1String("asset_id")));
-            if (assetId != d->id || !beaconObjectId(object.value(QLatin1String("id"))))
+            if (assetId != id() || !beaconObjectId(object.value(QLatin1String("id"))))
                 continue;
             if (std::optional<TaggedTool> tool = TaggedTool::fromJson(object))
                 beacons.append(std::move(*tool));

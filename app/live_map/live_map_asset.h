@@ -34,9 +34,16 @@ public:
     // For the reply decoders: the asset whose JSON is `text`, a part of the
     // reply that they have checked and that `members` were taken from.
     static LiveMapAsset fromText(QString assetId, QByteArrayView text, LiveMapAssetMembers members);
+    // The same with the id as UTF-8 inside the reply that `members` hold,
+    // made a QString the first time it is read.
+    static LiveMapAsset fromText(QByteArrayView assetId, QByteArrayView text,
+                                 LiveMapAssetMembers members);
 
     // The key of the fleet map; not read from the JSON.
     const QString &id() const;
+    // The same as UTF-8, without making the QString where the record still
+    // holds the id as its reply had it.
+    QByteArray idUtf8() const;
     // Whether both are copies of one record that nothing merged into since:
     // a merge into a record another copy shares gives it data of its own.
     bool sharesDataWith(const LiveMapAsset &other) const { return d == other.d; }

@@ -271,13 +271,16 @@ struct LiveMapAsset::Data
     template<class T> using Lazy = detail::asset::Lazy<T>;
 
     Data() = default;
-    Data(QString assetId, QByteArrayView assetText, LiveMapAssetMembers assetMembers)
-        : id(std::move(assetId))
-        , text(assetText)
+    Data(QByteArrayView assetIdText, QByteArrayView assetText, LiveMapAssetMembers assetMembers)
+        : text(assetText)
+        , idText(assetIdText)
         , members(std::move(assetMembers))
         , activity(detail::asset::ownActivity(members))
     { }
 
+    // Null until made from `idText` on first use where that is set: a
+    // fleet has thousands of ids, and decoding them all costs its reply more
+    // than any of its members.
     QString id;
     // Next to the id, which the same passes read.
     Lazy<SortTextPrefix> idPrefix;
@@ -287,6 +290,8 @@ struct LiveMapAsset::Data
     // The asset's JSON text inside the reply it came in, until the object
     // is built from it.
     QByteArrayView text;
+    // The id as UTF-8 inside the reply that `members` hold, like `text`.
+    QByteArrayView idText;
     mutable std::optional<QJsonObject> json;
     // Stream updates merged into the members but not yet into the JSON: most
     // records are never asked for their JSON, and building it for every

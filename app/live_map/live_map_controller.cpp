@@ -883,7 +883,7 @@ void LiveMapController::replaceAssets(const QList<LiveMapAsset> &assets, bool st
     m_fleetIndex.clear();
     fleet.reserve(assets.size());
     for (const LiveMapAsset &asset : assets) {
-        QByteArray id = asset.id().toUtf8();
+        QByteArray id = asset.idUtf8();
         const auto found = m_fleetIndex.constFind(id);
         if (found != m_fleetIndex.cend()) {
             fleet[*found] = asset;

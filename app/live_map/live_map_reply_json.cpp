@@ -1,19 +1,22 @@
 #include "app/live_map/live_map_reply_json.h"
 
+#include "app/live_map/live_map_category_lists.h"
 #include "app/live_map/live_map_exception.h"
+#include "app/live_map/live_map_fleet_keys.h"
 #include "app/live_map/live_map_json_walk.h"
 #include "app/live_map/map_json.h"
 
-#include <QHash>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
+#include <QtEndian>
 
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <string_view>
 #include <variant>
@@ -84,26 +87,51 @@ QString toQString(std::string_view text)
 // escapes: then it is the reply's own bytes, whose UTF-8 and control
 // characters the parser's first pass has checked, and only a string with
 // escapes needs the unescaping pass, which also checks them.
+//
+// Eight bytes at a time: the decoders read every key and string of a reply
+// through here, and a byte at a time this was the larger part of their walk.
+// The first pass has checked that every string is closed, and the parser
+// refuses a buffer without padding behind it, so the word that holds the
+// closing quote can be read whole.
 inline bool plainText(const char *start, std::string_view &text)
 {
-    const char *end = start;
-    // The first pass has checked that every string is closed.
-    for (; *end != '"'; ++end) {
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHighs = 0x8080808080808080ULL;
+    // High bits at the bytes that equal `byte`: exact for the lowest one,
+    // which is all that is read.
+    const auto matches = [](quint64 word, char byte) {
+        const quint64 x = word ^ (kOnes * quint8(byte));
+        return (x - kOnes) & ~x & kHighs;
+    };
+    for (const char *at = start;; at += sizeof(quint64)) {
+        const quint64 word = qFromLittleEndian<quint64>(at);
+        const quint64 found = matches(word, '"') | matches(word, '\\');
+        if (found == 0)
+            continue;
+        const char *end = at + std::countr_zero(found) / 8;
         if (*end == '\\')
             return false;
+        text = std::string_view(start, std::size_t(end - start));
+        return true;
     }
-    text = std::string_view(start, std::size_t(end - start));
-    return true;
 }
 
-// A member's key, unescaped.
-inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key)
+// A member's key, unescaped; `plain` tells whether `key` lies in the reply.
+inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key,
+                          bool &plain)
 {
     SIMDJSON_TRY(member.error());
     od::field &field = member.value_unsafe();
-    if (plainText(field.key().raw(), key))
+    plain = plainText(field.key().raw(), key);
+    if (plain)
         return SUCCESS;
     return field.unescaped_key().get(key);
+}
+
+inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key)
+{
+    bool plain = false;
+    return readKey(member, key, plain);
 }
 
 // A string value, unescaped; `plain` tells whether `text` lies in the reply.
@@ -454,8 +482,9 @@ inline int locationAction(std::string_view key)
 class AssetWalk
 {
 public:
-    explicit AssetWalk(const QByteArray &reply)
+    AssetWalk(const QByteArray &reply, detail::LiveMapCategoryLists &categoryLists)
         : members(reply)
+        , m_categoryLists(categoryLists)
     { }
 
     LiveMapAssetMembers members;
@@ -575,8 +604,15 @@ private:
         SIMDJSON_TRY(value.type().get(type));
         if (type != od::json_type::array)
             return validate(value, depth);
+        const char *start = nullptr;
+        SIMDJSON_TRY(value.current_location().get(start));
         od::array array;
         SIMDJSON_TRY(value.get_array().get(array));
+        if (const QList<QJsonValue> *known = m_categoryLists.find(start)) {
+            members.setCategoryIdValues(*known);
+            std::string_view skipped;
+            return array.raw_json().get(skipped);
+        }
         QList<QJsonValue> ids;
         for (auto element : array) {
             od::value item;
@@ -585,6 +621,9 @@ private:
             SIMDJSON_TRY(categoryId(item, depth + 1, id));
             ids.append(id);
         }
+        const char *next = nullptr;
+        SIMDJSON_TRY(value.current_location().get(next));
+        m_categoryLists.add(QByteArrayView(start, next - start), ids);
         members.setCategoryIdValues(std::move(ids));
         return SUCCESS;
     }
@@ -635,6 +674,8 @@ private:
         }
         return SUCCESS;
     }
+
+    detail::LiveMapCategoryLists &m_categoryLists;
 };
 
 // The text of a value from its first token up to the token after it.
@@ -650,9 +691,18 @@ void check(error_code error)
         failUnexpectedData();
 }
 
-// The asset under `id`; when `value` is not an object, an empty record that
+// A fleet reply's key, the id of its asset.
+struct AssetKey
+{
+    std::string_view utf8;
+    // The reply's own bytes: the record keeps them, not a string.
+    bool inReply = false;
+};
+
+// The asset under `key`; when `value` is not an object, an empty record that
 // stands in for it and `isObject` false.
-LiveMapAsset readAsset(QString id, od::value value, const QByteArray &reply, od::document &document,
+LiveMapAsset readAsset(const AssetKey &key, od::value value, const QByteArray &reply,
+                       detail::LiveMapCategoryLists &categoryLists, od::document &document,
                        bool &isObject)
 {
     od::json_type type;
@@ -660,69 +710,25 @@ LiveMapAsset readAsset(QString id, od::value value, const QByteArray &reply, od:
     isObject = type == od::json_type::object;
     if (!isObject) {
         check(validate(value, 2));
-        return LiveMapAsset::fromText(std::move(id), {}, {});
+        return LiveMapAsset::fromText(toQString(key.utf8), {}, {});
     }
     const char *start = nullptr;
     check(value.current_location().get(start));
     od::object object;
     check(value.get_object().get(object));
-    AssetWalk walk(reply);
+    AssetWalk walk(reply, categoryLists);
     check(walk.walk(object, 2));
     const char *next = nullptr;
     check(document.current_location().get(next));
-    LiveMapAsset asset
-        = LiveMapAsset::fromText(std::move(id), spanOf(start, next), std::move(walk.members));
+    const QByteArrayView text = spanOf(start, next);
+    LiveMapAsset asset = key.inReply
+        ? LiveMapAsset::fromText(QByteArrayView(key.utf8.data(), qsizetype(key.utf8.size())), text,
+                                 std::move(walk.members))
+        : LiveMapAsset::fromText(toQString(key.utf8), text, std::move(walk.members));
     if (walk.irregular)
         return LiveMapAsset::fromJson(asset.id(), asset.json());
     return asset;
 }
-
-// Where each key of a fleet reply first stood. Platforms list assets by
-// ascending numeric id, and while they do no key can repeat an earlier one:
-// only a reply that leaves that order pays for an index of its keys.
-class FleetKeys
-{
-public:
-    // Where the asset of `key` (as text, `id`) goes among `assets`, the
-    // assets of the keys before it: its earlier place, or the end.
-    qsizetype positionOf(std::string_view key, const QString &id, const QList<LiveMapAsset> &assets)
-    {
-        if (m_index.isEmpty()) {
-            const std::optional<quint64> number = canonicalNumber(key);
-            if (number && (assets.isEmpty() || *number > m_last)) {
-                m_last = *number;
-                return assets.size();
-            }
-            m_index.reserve(assets.size() * 2 + 16);
-            for (qsizetype i = 0; i < assets.size(); ++i)
-                m_index.insert(assets[i].id(), i);
-        }
-        const auto found = m_index.constFind(id);
-        if (found != m_index.cend())
-            return *found;
-        m_index.insert(id, assets.size());
-        return assets.size();
-    }
-
-private:
-    // The key as a number when it is one written without leading zeros or
-    // anything else, so that equal numbers are equal keys.
-    static std::optional<quint64> canonicalNumber(std::string_view key)
-    {
-        if (key.empty() || key.size() > 18 || (key.front() == '0' && key.size() > 1))
-            return std::nullopt;
-        quint64 number = 0;
-        for (const char c : key) {
-            if (c < '0' || c > '9')
-                return std::nullopt;
-            number = number * 10 + quint64(c - '0');
-        }
-        return number;
-    }
-
-    quint64 m_last = 0;
-    QHash<QString, qsizetype> m_index;
-};
 
 } // namespace
 
@@ -762,18 +768,18 @@ std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
     // Where a value that is not an object stands, refused once the whole
     // reply is known to be JSON.
     QSet<qsizetype> notObjects;
-    FleetKeys keys;
+    detail::LiveMapFleetKeys keys;
+    detail::LiveMapCategoryLists categoryLists(text);
     for (auto field : reply) {
-        std::string_view key;
-        check(readKey(field, key));
+        AssetKey key;
+        check(readKey(field, key.utf8, key.inReply));
         od::value value;
         check(field.value().get(value));
         const char *start = nullptr;
         const bool first = assets.isEmpty() && !value.current_location().get(start);
-        QString id = toQString(key);
-        const qsizetype position = keys.positionOf(key, id, assets);
+        const qsizetype position = keys.positionOf(key.utf8, assets);
         bool isObject = false;
-        LiveMapAsset asset = readAsset(std::move(id), value, text, document, isObject);
+        LiveMapAsset asset = readAsset(key, value, text, categoryLists, document, isObject);
         const char *next = nullptr;
         if (first && !document.current_location().get(next)) {
             // Assets are alike in size: the first tells about how many follow,

@@ -201,6 +201,61 @@ TEST(FleetReplyDecodeTest, DecodedRecordsReadLikeRecordsOfQtObjects)
     }
 }
 
+// A record keeps its id as the reply's bytes until it is read: the id must
+// outlive the caller's reply and read as its key did, escaped or not.
+TEST(FleetReplyDecodeTest, IdsOutliveTheReplyAndReadAsTheirKeys)
+{
+    QByteArray body
+        = R"({"12":{"name":"a"},"\u0031\u0033":{},"é":{},"":{},"15":[],"15":{"name":"b"}})";
+    // Room for the parser's padding: decoded in place, as replies are.
+    body.reserve(body.size() + 64);
+    QList<LiveMapAsset> assets = detail::decodeFleetReply(reply(body));
+    body.fill('x');
+    const QStringList expected {"12", "13", "é", "", "15"};
+    ASSERT_EQ(assets.size(), expected.size());
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        EXPECT_EQ(assets[i].idUtf8(), expected[i].toUtf8()) << i;
+        const LiveMapAsset copy = assets[i];
+        EXPECT_EQ(copy.id(), expected[i]) << i;
+        EXPECT_EQ(assets[i].id(), expected[i]) << i;
+        EXPECT_EQ(assets[i].idUtf8(), expected[i].toUtf8()) << i;
+    }
+    EXPECT_EQ(assets[4].name(), u"b");
+}
+
+// Assets whose category lists read alike share one list of ids; a list that
+// only starts like an earlier one, or that came after the lists kept, is read
+// and checked on its own.
+TEST(FleetReplyDecodeTest, CategoryListsReadAsTheirOwnText)
+{
+    QByteArray body = R"({"1":{"categories":[{"id":1,"name":"a"}]},
+        "2":{"categories":[{"id":1,"name":"a"}]},
+        "3":{"categories":[{"id":1,"name":"a"},{"id":"0x10"}]},
+        "4":{"categories":[1] ,"name":"x"},"5":{"categories":[1],"categories":[2]},
+        "6":{"categories":[1,
+            2]},"7":{"categories":[]},"8":{"categories":[{"id":"\u0033"}]},
+        "9":{"categories":[{"id":1,"name":"a"}]},"10":{"categories":[1.0]},
+        "11":{"categories":[],"name":"y"})";
+    for (int i = 0; i < 40; ++i)
+        body += ",\"" + QByteArray::number(100 + i) + R"(":{"categories":[{"id":)"
+            + QByteArray::number(i % 20) + "}]}";
+    body += '}';
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    const QList<LiveMapAsset> decoded = detail::decodeFleetReply(reply(body));
+    ASSERT_EQ(decoded.size(), object.size());
+    for (const LiveMapAsset &asset : decoded) {
+        const LiveMapAsset fromQt
+            = LiveMapAsset::fromJson(asset.id(), object.value(asset.id()).toObject());
+        EXPECT_EQ(asset.categoryIds(), fromQt.categoryIds()) << asset.id().toStdString();
+        EXPECT_EQ(asset.memberValue(LiveMapAssetMembers::Slot::name),
+                  fromQt.memberValue(LiveMapAssetMembers::Slot::name));
+    }
+    for (const char *invalid :
+         {R"({"1":{"categories":[1]},"2":{"categories":[1,tru]}})",
+          R"({"1":{"categories":[{"id":1}]},"2":{"categories":[{"id":1},{"id":"\x"}]}})"})
+        EXPECT_EQ(failureOf(invalid), kUnexpected) << invalid;
+}
+
 TEST(FleetReplyDecodeTest, BeaconPagesKeepToolsInOrderWithTheirAssetIds)
 {
     const std::optional<detail::BeaconPage> page = detail::readBeaconPage(
