@@ -150,6 +150,7 @@ public:
         fleetFuel,
         statusExtras,
         assetSortKey,
+        fleetAssetNames,
         count
     };
     using DerivedSources = std::span<const QLatin1StringView>;

@@ -1,6 +1,7 @@
 #include "app/live_map/sidebar/fleet_asset_row.h"
 
 #include "app/live_map/fleet/fleet_telemetry.h"
+#include "app/live_map/fleet/map_fleet_asset_names.h"
 #include "app/live_map/fleet/map_platform_id.h"
 #include "app/live_map/map_asset_grouping.h"
 #include "app/live_map/sidebar/fleet_candidates.h"
@@ -45,8 +46,9 @@ FleetAssetRowText FleetAssetRowText::of(const LiveMapAsset &asset, const Options
                                         const QDateTime &now)
 {
     FleetAssetRowText text;
-    const QString reference = asset.reference().trimmed();
-    const QString name = asset.name().trimmed();
+    const MapFleetAssetNames &names = mapFleetAssetNames(asset);
+    const QString reference = names.reference.trimmed();
+    const QString name = names.name.trimmed();
     text.title = reference.isEmpty() ? name : reference;
     if (!name.isEmpty() && name != text.title)
         text.nameLine = name;
@@ -72,17 +74,16 @@ FleetAssetRowText FleetAssetRowText::of(const LiveMapAsset &asset, const Options
 
 int FleetAssetRowText::lineCount(const LiveMapAsset &asset, const Options &options)
 {
-    const QString reference = asset.reference().trimmed();
-    const QString name = asset.name().trimmed();
+    const MapFleetAssetNames &names = mapFleetAssetNames(asset);
+    const QString reference = names.reference.trimmed();
+    const QString name = names.name.trimmed();
     const bool nameLine = !reference.isEmpty() && !name.isEmpty() && name != reference;
     // As FleetCandidates::clientName() and siteName(): the metadata's name,
     // else the asset's own.
     const bool clientTag = options.showClient
-        && (options.namesClient(mapPlatformId(asset.memberValue(LiveMapAssetMembers::clientId)))
-            || !asset.clientName().trimmed().isEmpty());
-    const bool siteLine
-        = options.namesSite(mapPlatformId(asset.memberValue(LiveMapAssetMembers::siteId)))
-        || !asset.siteName().value_or(QString()).trimmed().isEmpty();
+        && (options.namesClient(names.clientId) || !names.clientName.trimmed().isEmpty());
+    const bool siteLine = options.namesSite(names.siteId)
+        || !names.siteName.value_or(QString()).trimmed().isEmpty();
     const bool readings = mapFleetAssetHasTelemetry(asset);
     return int(nameLine) + int(clientTag) + int(siteLine) + int(readings) + 1;
 }

@@ -1,5 +1,6 @@
 #include "app/live_map/view/map_fleet_scope.h"
 
+#include "app/live_map/fleet/map_fleet_asset_names.h"
 #include "app/live_map/fleet/map_fleet_table_layout.h"
 #include "app/live_map/map_asset_grouping.h"
 #include "app/live_map/map_json.h"
@@ -385,9 +386,9 @@ bool MapFleetScope::keepsOrderPlace(const LiveMapAsset &asset, const LiveMapAsse
         return false;
     switch (filters.assetSort) {
     case MapAssetSort::reference:
-        return asset.reference() == updated.reference();
+        return mapFleetAssetNames(asset).reference == mapFleetAssetNames(updated).reference;
     case MapAssetSort::name:
-        return asset.name() == updated.name();
+        return mapFleetAssetNames(asset).name == mapFleetAssetNames(updated).name;
     case MapAssetSort::updated:
         return asset.lastUpdated() == updated.lastUpdated();
     case MapAssetSort::site:

@@ -208,6 +208,10 @@ TEST(FleetListRowsTest, RowsSizedFromMembersMatchTheWholeJson)
         {"site, client and mobility change",
          R"({"site_id": 4, "location": {"external_voltage": 12.1}})",
          {R"({"site_id": 5, "client_id": 7, "client_name": "X"})", R"({"mobility": 3})"}},
+        {"names come and go",
+         R"({"reference": "R"})",
+         {R"({"name": "N"})", R"({"location": {"latitude": 1}})", R"({"name": "R"})",
+          R"({"asset_name": "M", "name": null})", R"({"site_name": "West", "client_name": " "})"}},
     };
     const QDateTime now = QDateTime::currentDateTimeUtc();
     FleetAssetRowText::Options options;

@@ -1,0 +1,33 @@
+#include "app/live_map/fleet/map_fleet_asset_names.h"
+
+#include "app/live_map/fleet/map_platform_id.h"
+
+namespace {
+
+const QLatin1StringView kSources[] {
+    QLatin1StringView("reference"),   QLatin1StringView("asset_reference"),
+    QLatin1StringView("name"),        QLatin1StringView("asset_name"),
+    QLatin1StringView("site_name"),   QLatin1StringView("site_id"),
+    QLatin1StringView("client_name"), QLatin1StringView("client_id"),
+};
+
+MapFleetAssetNames readNames(const LiveMapAsset &asset)
+{
+    return {
+        .reference = asset.reference(),
+        .name = asset.name(),
+        .siteName = asset.siteName(),
+        .clientName = asset.clientName(),
+        .siteId = mapPlatformId(asset.memberValue(LiveMapAssetMembers::siteId)),
+        .clientId = mapPlatformId(asset.memberValue(LiveMapAssetMembers::clientId)),
+    };
+}
+
+} // namespace
+
+const MapFleetAssetNames &mapFleetAssetNames(const LiveMapAsset &asset)
+{
+    return asset.derived<MapFleetAssetNames>(
+        LiveMapAsset::DerivedSlot::fleetAssetNames, [&asset] { return readNames(asset); },
+        kSources);
+}
