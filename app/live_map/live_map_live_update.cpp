@@ -75,6 +75,7 @@ public:
     }
 
     detail::LiveUpdateEntries &out() { return m_out; }
+    std::size_t messageSize() const { return m_text.size(); }
 
 private:
     std::string_view m_text;
@@ -342,6 +343,21 @@ void viewRanges(detail::LiveUpdateEntries &out, const std::vector<UpdateWalk::Ra
     }
 }
 
+// Room for as many entries as the first, in a message of `messageSize`
+// bytes, holds: the stream's entries are much alike, and the buffers then
+// grow once rather than a dozen times.
+void reserveLike(detail::LiveUpdateEntries &out, std::vector<UpdateWalk::Ranges> &ranges,
+                 std::size_t messageSize)
+{
+    const std::size_t entrySize = std::max<std::size_t>(1, out.entries.front().second.text.size());
+    const std::size_t count = messageSize / entrySize + 1;
+    out.entries.reserve(count);
+    ranges.reserve(count);
+    out.keys.reserve(count * out.keys.size());
+    out.values.reserve(count * out.values.size());
+    out.shapes.reserve(count * out.shapes.size());
+}
+
 error_code readEntries(od::document &document, EntryStore &store, detail::LiveUpdateEntries &out)
 {
     od::object message;
@@ -362,6 +378,8 @@ error_code readEntries(od::document &document, EntryStore &store, detail::LiveUp
         SIMDJSON_TRY(walk.entry(value, document));
         out.entries.emplace_back(store.kept(id), walk.update);
         ranges.push_back(walk.ranges());
+        if (out.entries.size() == 1)
+            reserveLike(out, ranges, store.messageSize());
     }
     viewRanges(out, ranges);
     return SUCCESS;
