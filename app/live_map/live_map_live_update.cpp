@@ -195,9 +195,11 @@ private:
             return status(value, type);
         if (key == "bluetooth_beacons")
             return beacons(value, type);
-        if (key == "categories")
+        if (key == "categories") {
             update.irregular = true;
-        else if (key == "last_prestart")
+            return detail::validateJsonValue(value, kEntryMemberDepth);
+        }
+        if (key == "last_prestart")
             update.prestartIsObject = type == od::json_type::object;
         else if (key == "service_reminders")
             update.hasServiceReminders = type == od::json_type::array;
