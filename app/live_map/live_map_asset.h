@@ -172,8 +172,6 @@ private:
 
     // This record's own data, copied first when another record shares it.
     Data &detach();
-    // The same before merging `patch`, which the copy then need not take.
-    template<class Patch> Data &detachFor(const Patch &patch);
     // The JSON, built if need be, as this record's own to change.
     QJsonObject &ownJson();
     // `patchDeviceTime()` gives the device time of the patch's location.

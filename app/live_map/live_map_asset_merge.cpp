@@ -224,13 +224,6 @@ LiveMapAsset::Data &LiveMapAsset::detach()
     return *d;
 }
 
-template<class Patch> LiveMapAsset::Data &LiveMapAsset::detachFor(const Patch &patch)
-{
-    if (d.use_count() > 1)
-        d = std::make_shared<Data>(*d, patch);
-    return *d;
-}
-
 QJsonObject &LiveMapAsset::ownJson()
 {
     json();
@@ -323,7 +316,7 @@ void LiveMapAsset::applyLiveUpdate(const LiveMapLiveUpdate &update, const LiveMe
     if (d->pendingPatches.size() >= kMaxPendingPatches)
         json();
     const AppliedUpdate applied {update, how.withReport};
-    Data &data = detachFor(applied);
+    Data &data = detach();
     data.members.takeLiveUpdate(update, how.withReport);
     if (how.deviceTimeFromRecordTime)
         data.members.setLiveValue(Slot::recordTimeDevice, *update.locationValue(Slot::recordTime));

@@ -80,8 +80,6 @@ public:
     }
     void set(T value) { m_value = std::move(value); }
     void reset() { m_value.reset(); }
-    // The value a copy keeps: none when a merge would forget it anyway.
-    Lazy keptUnless(bool forgotten) const { return forgotten ? Lazy() : *this; }
 
 private:
     mutable std::optional<T> m_value;
@@ -99,14 +97,6 @@ public:
         if (!m_value)
             m_value = std::make_shared<T>();
         return *m_value;
-    }
-    // What a copy that merges `patch` next shares: nothing when the merge
-    // would drop all of it.
-    template<class Patch> SharedOnDemand keptFor(const Patch &patch) const
-    {
-        if (!m_value || (T::readsAny(patch) && T::forgetsAll(patch)))
-            return {};
-        return *this;
     }
     template<class Patch> void forget(const Patch &patch)
     {
@@ -176,16 +166,6 @@ public:
     static constexpr std::size_t kCount = std::size_t(LiveMapAsset::DerivedSlot::count);
 
     Slot &operator[](std::size_t which) const { return m_slots[which]; }
-    // The values a copy that merges `patch` next keeps.
-    template<class Patch> DerivedSlots keptFor(const Patch &patch) const
-    {
-        DerivedSlots kept;
-        for (std::size_t i = 0; i < kCount; ++i) {
-            if (m_slots[i] && !readsAny(m_slots[i]->sources, patch))
-                kept.m_slots[i] = m_slots[i];
-        }
-        return kept;
-    }
     // Forgets every value that may read a member `patch` sets.
     template<class Patch> void forget(const Patch &patch)
     {
@@ -296,27 +276,6 @@ struct LiveMapAsset::Data
         , text(assetText)
         , members(std::move(assetMembers))
         , activity(detail::asset::ownActivity(members))
-    { }
-    Data(const Data &) = default;
-    // A copy for a merge of `patch` into it: what the merge forgets is not
-    // copied first. The stream merges into records that the fleet's lists
-    // still share, and most of what a report derives goes with each one.
-    template<class Patch>
-    Data(const Data &other, const Patch &patch)
-        : id(other.id)
-        , idPrefix(other.idPrefix)
-        , slots(other.slots.keptFor(patch))
-        , status(other.status.keptUnless(patch.contains(detail::asset::kStatus)))
-        , text(other.text)
-        , json(other.json)
-        , pendingPatches(other.pendingPatches)
-        , members(other.members)
-        , activity(other.activity)
-        , receivedAt(other.receivedAt.keptUnless(patch.contains(detail::asset::kLocation)))
-        , recordTime(other.recordTime.keptUnless(patch.contains(detail::asset::kLocation)))
-        , lastUpdated(other.lastUpdated.keptUnless(patch.contains(detail::asset::kLocation)))
-        , reportDerived(other.reportDerived.keptFor(patch))
-        , assetDerived(other.assetDerived.keptFor(patch))
     { }
 
     QString id;
