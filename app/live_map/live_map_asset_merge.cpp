@@ -185,7 +185,13 @@ void PendingPatch::setText(QByteArrayView updateText, QByteArrayView updateShape
     fromText = true;
     object = {};
     textSize = updateText.size();
-    text.resize(updateText.size() + updateShape.size());
+    const qsizetype size = updateText.size() + updateShape.size();
+    // A buffer that an older copy of the record still holds is left to it
+    // rather than copied, only to be written over.
+    if (text.isDetached())
+        text.resize(size);
+    else
+        text = QByteArray(size, Qt::Uninitialized);
     std::memcpy(text.data(), updateText.data(), std::size_t(updateText.size()));
     if (!updateShape.isEmpty())
         std::memcpy(text.data() + textSize, updateShape.data(), std::size_t(updateShape.size()));
@@ -301,7 +307,7 @@ void LiveMapAsset::applyLiveUpdate(const LiveMapLiveUpdate &update, const LiveMe
         activity = mergedReportActivity(
             activity, update.locationHasIgnition, update.locationHasMovement,
             [this] { return recordTime(); }, [&how] { return how.deviceTime; });
-    const bool setsMore = std::any_of(update.keys.cbegin(), update.keys.cend(), [](auto key) {
+    const bool setsMore = std::any_of(update.keys.begin(), update.keys.end(), [](auto key) {
         return key != "location" && key != "status";
     });
     // Nothing of an older report stays.
@@ -309,6 +315,7 @@ void LiveMapAsset::applyLiveUpdate(const LiveMapLiveUpdate &update, const LiveMe
         return;
     if (d->pendingPatches.size() >= kMaxPendingPatches)
         json();
+    const AppliedUpdate applied {update, how.withReport};
     Data &data = detach();
     data.members.takeLiveUpdate(update, how.withReport);
     if (how.deviceTimeFromRecordTime)
@@ -327,14 +334,14 @@ void LiveMapAsset::applyLiveUpdate(const LiveMapLiveUpdate &update, const LiveMe
         if (sameFlags && sameShape(update.shape, last.shape())) {
             last.setText(update.text, update.shape);
             data.activity = std::move(activity);
-            data.forgetDerived(AppliedUpdate {update, how.withReport});
+            data.forgetDerived(applied);
             return;
         }
     }
     patch.setText(update.text, update.shape);
     holdPending(pending, std::move(patch));
     data.activity = std::move(activity);
-    data.forgetDerived(AppliedUpdate {update, how.withReport});
+    data.forgetDerived(applied);
 }
 
 void LiveMapAsset::mergeLiveObject(const QJsonObject &update)

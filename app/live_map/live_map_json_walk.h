@@ -25,6 +25,11 @@ simdjson::error_code validateJsonValue(simdjson::ondemand::value value, int dept
 simdjson::error_code readJsonKey(simdjson::simdjson_result<simdjson::ondemand::field> &member,
                                  std::string_view &key);
 
+// A string value, unescaped; `plain` tells whether `text` is the document's
+// own bytes (it held no escapes) or lies in the parser's buffer.
+simdjson::error_code readJsonText(simdjson::ondemand::value value, std::string_view &text,
+                                  bool &plain);
+
 // A number as Qt's parser holds it: an integer when it is one that fits 64
 // bits, else a double.
 simdjson::error_code readJsonNumber(simdjson::ondemand::value value,

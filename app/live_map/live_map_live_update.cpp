@@ -45,46 +45,70 @@ bool equals(std::string_view key, QLatin1StringView name)
         && std::memcmp(key.data(), name.data(), key.size()) == 0;
 }
 
-error_code readValue(od::value value, od::json_type type, LiveMapLiveValue &out)
-{
-    out = {};
-    switch (type) {
-    case od::json_type::string:
-        out.kind = Kind::text;
-        return value.get_string().get(out.text);
-    case od::json_type::number: {
-        std::variant<qint64, double> number;
-        SIMDJSON_TRY(detail::readJsonNumber(value, number));
-        if (const qint64 *integer = std::get_if<qint64>(&number)) {
-            out.kind = Kind::integer;
-            out.integer = *integer;
-        } else {
-            out.kind = Kind::real;
-            out.real = std::get<double>(number);
-        }
-        return SUCCESS;
-    }
-    case od::json_type::boolean:
-        out.kind = Kind::boolean;
-        return value.get_bool().get(out.truth);
-    case od::json_type::null:
-        return detail::readJsonNull(value);
-    default:
-        return simdjson::INCORRECT_TYPE;
-    }
-}
+// Nesting levels of an entry's members: the message is the first level.
+constexpr int kEntryMemberDepth = 3;
+constexpr int kLocationMemberDepth = 4;
 
-// Reads one entry of a message into an update. Made for each entry, so that
-// the update starts as declared without being cleared byte by byte; the
-// shape's buffer is the message's, and keeps its room from one entry to the
-// next.
+// Where an entry's views lead: the message's own bytes, or what the read
+// keeps beside them.
+class EntryStore
+{
+public:
+    EntryStore(const QByteArray &text, detail::LiveUpdateEntries &out)
+        : m_text(text.constData(), std::size_t(text.size()))
+        , m_out(out)
+    { }
+
+    // `text`, viewed where it outlives the parser's next document.
+    std::string_view kept(std::string_view text)
+    {
+        if (text.data() >= m_text.data()
+            && text.data() + text.size() <= m_text.data() + m_text.size())
+            return text;
+        // Unescaped text is never longer than its escaped form: with room
+        // for the whole message, views into the buffer stay put.
+        if (m_out.unescaped.capacity() < m_text.size())
+            m_out.unescaped.reserve(m_text.size());
+        const std::size_t at = m_out.unescaped.size();
+        m_out.unescaped.append(text);
+        return std::string_view(m_out.unescaped).substr(at, text.size());
+    }
+
+    detail::LiveUpdateEntries &out() { return m_out; }
+    std::size_t messageSize() const { return m_text.size(); }
+
+private:
+    std::string_view m_text;
+    detail::LiveUpdateEntries &m_out;
+};
+
+// Reads one entry of a message into an update, checking whatever it skips as
+// the message's check would. Made for each entry, so that the update starts
+// as declared without being cleared byte by byte; its shape is appended to
+// the message's shapes, and viewed once they are complete.
 class UpdateWalk
 {
 public:
-    explicit UpdateWalk(std::string &shape)
-        : m_shape(shape)
+    // Where an entry's keys, values and shape lie among the message's.
+    struct Ranges
     {
-        m_shape.clear();
+        std::size_t keyStart = 0;
+        std::size_t valueStart = 0;
+        std::size_t shapeStart = 0;
+        std::size_t shapeSize = 0;
+        // The shape says nothing: too deep to compare.
+        bool deep = false;
+    };
+
+    explicit UpdateWalk(EntryStore &store)
+        : m_store(store)
+        , m_keys(store.out().keys)
+        , m_values(store.out().values)
+        , m_shape(store.out().shapes)
+    {
+        m_ranges.keyStart = m_keys.size();
+        m_ranges.valueStart = m_values.size();
+        m_ranges.shapeStart = m_shape.size();
     }
 
     LiveMapLiveUpdate update;
@@ -98,19 +122,24 @@ public:
         for (auto field : object) {
             std::string_view key;
             SIMDJSON_TRY(detail::readJsonKey(field, key));
+            key = m_store.kept(key);
             od::value member;
             SIMDJSON_TRY(field.value().get(member));
-            if (std::find(update.keys.cbegin(), update.keys.cend(), key) != update.keys.cend())
+            const auto keys = m_keys.cbegin() + std::ptrdiff_t(m_ranges.keyStart);
+            if (std::find(keys, m_keys.cend(), key) != m_keys.cend())
                 update.irregular = true;
-            update.keys.append(key);
+            m_keys.push_back(key);
             SIMDJSON_TRY(topMember(key, member));
         }
         const char *next = nullptr;
         SIMDJSON_TRY(document.current_location().get(next));
         update.text = QByteArrayView(start, next - start);
-        update.shape = m_deep ? QByteArrayView() : QByteArrayView(m_shape);
+        m_ranges.shapeSize = m_shape.size() - m_ranges.shapeStart;
+        m_ranges.deep = m_deep;
         return SUCCESS;
     }
+
+    const Ranges &ranges() const { return m_ranges; }
 
 private:
     void addKey(char kind, std::string_view key)
@@ -119,6 +148,40 @@ private:
         m_shape.push_back(kind);
         m_shape.append(reinterpret_cast<const char *>(&size), sizeof size);
         m_shape.append(key);
+    }
+
+    error_code readValue(od::value value, od::json_type type, LiveMapLiveValue &out)
+    {
+        out = {};
+        switch (type) {
+        case od::json_type::string: {
+            out.kind = Kind::text;
+            bool plain = false;
+            SIMDJSON_TRY(detail::readJsonText(value, out.text, plain));
+            if (!plain)
+                out.text = m_store.kept(out.text);
+            return SUCCESS;
+        }
+        case od::json_type::number: {
+            std::variant<qint64, double> number;
+            SIMDJSON_TRY(detail::readJsonNumber(value, number));
+            if (const qint64 *integer = std::get_if<qint64>(&number)) {
+                out.kind = Kind::integer;
+                out.integer = *integer;
+            } else {
+                out.kind = Kind::real;
+                out.real = std::get<double>(number);
+            }
+            return SUCCESS;
+        }
+        case od::json_type::boolean:
+            out.kind = Kind::boolean;
+            return value.get_bool().get(out.truth);
+        case od::json_type::null:
+            return detail::readJsonNull(value);
+        default:
+            return simdjson::INCORRECT_TYPE;
+        }
     }
 
     error_code topMember(std::string_view key, od::value value)
@@ -134,27 +197,27 @@ private:
             return beacons(value, type);
         if (key == "categories") {
             update.irregular = true;
-            return SUCCESS;
+            return detail::validateJsonValue(value, kEntryMemberDepth);
         }
         if (key == "last_prestart")
             update.prestartIsObject = type == od::json_type::object;
         else if (key == "service_reminders")
             update.hasServiceReminders = type == od::json_type::array;
         if (const std::optional<Slot> slot = LiveMapAssetMembers::assetSlot(key))
-            return kept(*slot, value, type);
+            return kept(*slot, value, type, kEntryMemberDepth);
         m_deep = m_deep || type == od::json_type::object;
-        return SUCCESS;
+        return detail::validateJsonValue(value, kEntryMemberDepth);
     }
 
-    error_code kept(Slot slot, od::value value, od::json_type type)
+    error_code kept(Slot slot, od::value value, od::json_type type, int depth)
     {
         if (!isScalar(type)) {
             update.irregular = true;
-            return SUCCESS;
+            return detail::validateJsonValue(value, depth);
         }
         LiveMapLiveValue read;
         SIMDJSON_TRY(readValue(value, type, read));
-        update.values.append({slot, read});
+        m_values.push_back({slot, read});
         return SUCCESS;
     }
 
@@ -164,7 +227,7 @@ private:
             update.location = LiveMapLiveUpdate::Location::other;
             update.irregular = true;
             addKey(kValueKey, key);
-            return SUCCESS;
+            return detail::validateJsonValue(value, kEntryMemberDepth);
         }
         update.location = LiveMapLiveUpdate::Location::object;
         addKey(kObjectKey, key);
@@ -187,8 +250,9 @@ private:
                 update.locationHasRecordTimeDevice = true;
             else if (name == "receive_time")
                 update.locationHasReceiveTime = true;
-            if (const std::optional<Slot> slot = LiveMapAssetMembers::locationSlot(name))
-                SIMDJSON_TRY(kept(*slot, member, memberType));
+            const std::optional<Slot> slot = LiveMapAssetMembers::locationSlot(name);
+            SIMDJSON_TRY(slot ? kept(*slot, member, memberType, kLocationMemberDepth)
+                              : detail::validateJsonValue(member, kLocationMemberDepth));
         }
         m_shape.push_back(kObjectEnd);
         return SUCCESS;
@@ -200,7 +264,7 @@ private:
         if (type != od::json_type::array) {
             if (!isScalar(type)) {
                 update.irregular = true;
-                return SUCCESS;
+                return detail::validateJsonValue(value, kEntryMemberDepth);
             }
             update.status.emplace();
             return readValue(value, type, *update.status);
@@ -211,12 +275,16 @@ private:
         for (auto element : array) {
             od::value item;
             SIMDJSON_TRY(element.get(item));
-            if (update.status || update.irregular)
-                continue;
             od::json_type itemType {};
             SIMDJSON_TRY(item.type().get(itemType));
+            // Only the first element counts.
+            if (update.status || update.irregular) {
+                SIMDJSON_TRY(detail::validateJsonValue(item, kLocationMemberDepth));
+                continue;
+            }
             if (!isScalar(itemType)) {
                 update.irregular = true;
+                SIMDJSON_TRY(detail::validateJsonValue(item, kLocationMemberDepth));
                 continue;
             }
             update.status.emplace();
@@ -229,51 +297,118 @@ private:
     {
         update.beaconsNonEmpty = false;
         if (type != od::json_type::array)
-            return SUCCESS;
+            return detail::validateJsonValue(value, kEntryMemberDepth);
         od::array array;
         SIMDJSON_TRY(value.get_array().get(array));
         for (auto element : array) {
             od::value item;
             SIMDJSON_TRY(element.get(item));
             update.beaconsNonEmpty = true;
+            SIMDJSON_TRY(detail::validateJsonValue(item, kLocationMemberDepth));
         }
         return SUCCESS;
     }
 
+    EntryStore &m_store;
+    std::vector<std::string_view> &m_keys;
+    std::vector<std::pair<Slot, LiveMapLiveValue>> &m_values;
     std::string &m_shape;
+    Ranges m_ranges;
     bool m_deep = false;
 };
 
-void check(error_code error)
+// Nothing but the end of the text after the top-level value.
+bool atEnd(od::document &document)
 {
-    if (error != SUCCESS)
-        throw LiveMapFormatException(QStringLiteral("Unexpected live map message."));
+    const char *trailing = nullptr;
+    return document.current_location().get(trailing) != SUCCESS;
 }
 
-// Calls visit(key, update) for every member of the object `text` (padded)
-// whose value is an object.
-template<class Visit> void walkMessage(od::parser &parser, const QByteArray &text, Visit &&visit)
+// Points the entries at their keys, values and shapes, which no longer move.
+void viewRanges(detail::LiveUpdateEntries &out, const std::vector<UpdateWalk::Ranges> &ranges)
 {
-    od::document document;
-    check(parser.iterate(text.constData(), std::size_t(text.size()), std::size_t(text.capacity()))
-              .get(document));
+    const std::string_view shapes(out.shapes);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const UpdateWalk::Ranges &range = ranges[i];
+        const UpdateWalk::Ranges *next = i + 1 < ranges.size() ? &ranges[i + 1] : nullptr;
+        LiveMapLiveUpdate &update = out.entries[i].second;
+        update.keys = std::span(out.keys).subspan(
+            range.keyStart, (next ? next->keyStart : out.keys.size()) - range.keyStart);
+        update.values
+            = std::span(out.values)
+                  .subspan(range.valueStart,
+                           (next ? next->valueStart : out.values.size()) - range.valueStart);
+        if (!range.deep) {
+            const std::string_view shape = shapes.substr(range.shapeStart, range.shapeSize);
+            update.shape = QByteArrayView(shape.data(), qsizetype(shape.size()));
+        }
+    }
+}
+
+// Room for as many entries as the first, in a message of `messageSize`
+// bytes, holds: the stream's entries are much alike, and the buffers then
+// grow once rather than a dozen times.
+void reserveLike(detail::LiveUpdateEntries &out, std::vector<UpdateWalk::Ranges> &ranges,
+                 std::size_t messageSize)
+{
+    const std::size_t entrySize = std::max<std::size_t>(1, out.entries.front().second.text.size());
+    const std::size_t count = messageSize / entrySize + 1;
+    out.entries.reserve(count);
+    ranges.reserve(count);
+    out.keys.reserve(count * out.keys.size());
+    out.values.reserve(count * out.values.size());
+    out.shapes.reserve(count * out.shapes.size());
+}
+
+error_code readEntries(od::document &document, EntryStore &store, detail::LiveUpdateEntries &out)
+{
     od::object message;
-    check(document.get_object().get(message));
-    std::string shape;
-    shape.reserve(1024);
+    SIMDJSON_TRY(document.get_object().get(message));
+    std::vector<UpdateWalk::Ranges> ranges;
     for (auto field : message) {
         std::string_view id;
-        check(detail::readJsonKey(field, id));
+        SIMDJSON_TRY(detail::readJsonKey(field, id));
         od::value value;
-        check(field.value().get(value));
+        SIMDJSON_TRY(field.value().get(value));
         od::json_type type {};
-        check(value.type().get(type));
-        if (type != od::json_type::object)
+        SIMDJSON_TRY(value.type().get(type));
+        if (type != od::json_type::object) {
+            SIMDJSON_TRY(detail::validateJsonValue(value, 2));
             continue;
-        UpdateWalk walk(shape);
-        check(walk.entry(value, document));
-        visit(id, walk.update);
+        }
+        UpdateWalk walk(store);
+        SIMDJSON_TRY(walk.entry(value, document));
+        out.entries.emplace_back(store.kept(id), walk.update);
+        ranges.push_back(walk.ranges());
+        if (out.entries.size() == 1)
+            reserveLike(out, ranges, store.messageSize());
     }
+    viewRanges(out, ranges);
+    return SUCCESS;
+}
+
+detail::LiveMessageCheck readMessage(od::parser &parser, const QByteArray &text,
+                                     detail::LiveUpdateEntries &out)
+{
+    using detail::LiveMessageCheck;
+    od::document document;
+    od::json_type type {};
+    if (parser.iterate(text.constData(), std::size_t(text.size()), std::size_t(text.capacity()))
+            .get(document)
+        || document.type().get(type))
+        return LiveMessageCheck::notJson;
+    if (type == od::json_type::object) {
+        EntryStore store(text, out);
+        if (readEntries(document, store, out) || !atEnd(document))
+            return LiveMessageCheck::notJson;
+        return LiveMessageCheck::object;
+    }
+    // Qt takes no scalar at the top; an array is JSON, but no message.
+    od::value value;
+    if (type != od::json_type::array || document.get_value().get(value)
+        || detail::validateJsonValue(value, 1) || !atEnd(document))
+        return LiveMessageCheck::notJson;
+    return LiveMessageCheck::notObject;
 }
 
 } // namespace
@@ -297,14 +432,14 @@ QJsonValue LiveMapLiveValue::json() const
 
 bool LiveMapLiveUpdate::contains(QLatin1StringView key) const
 {
-    return std::any_of(keys.cbegin(), keys.cend(),
+    return std::any_of(keys.begin(), keys.end(),
                        [key](std::string_view set) { return equals(set, key); });
 }
 
 const LiveMapLiveValue *LiveMapLiveUpdate::locationValue(Slot slot) const
 {
     // The last of repeated keys counts, as in Qt's form.
-    for (auto it = values.crbegin(); it != values.crend(); ++it) {
+    for (auto it = values.rbegin(); it != values.rend(); ++it) {
         if (it->first == slot)
             return &it->second;
     }
@@ -323,9 +458,17 @@ bool sameShape(QByteArrayView newer, QByteArrayView older)
 
 namespace detail {
 
+LiveMessageCheck readLiveMessage(const QByteArray &text, LiveUpdateEntries &out)
+{
+    return readMessage(streamParser(), text, out);
+}
+
 void readLiveUpdates(const LiveMapMessage &message, const LiveUpdateVisitor &visit)
 {
-    walkMessage(streamParser(), message.text(), visit);
+    if (!message.updates())
+        throw LiveMapFormatException(QStringLiteral("Unexpected live map message."));
+    for (const auto &[id, update] : message.updates()->entries)
+        visit(id, update);
 }
 
 void readLiveUpdate(const QJsonObject &update,
@@ -336,8 +479,12 @@ void readLiveUpdate(const QJsonObject &update,
     text += '}';
     // Its own parser: a merge of this kind may run while a message is read.
     od::parser parser;
-    walkMessage(parser, paddedJsonText(text),
-                [&visit](std::string_view, const LiveMapLiveUpdate &entry) { visit(entry); });
+    const QByteArray padded = paddedJsonText(text);
+    LiveUpdateEntries read;
+    if (readMessage(parser, padded, read) != LiveMessageCheck::object)
+        throw LiveMapFormatException(QStringLiteral("Unexpected live map message."));
+    for (const auto &entry : read.entries)
+        visit(entry.second);
 }
 
 } // namespace detail

@@ -8,11 +8,14 @@
 #include <QJsonValue>
 #include <QLatin1StringView>
 #include <QList>
-#include <QVarLengthArray>
 
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class LiveMapMessage;
 
@@ -34,7 +37,8 @@ struct LiveMapLiveValue
 // One asset's entry of a live-stream message, read straight from the
 // message's text for the merge: the members the record keeps at hand, which
 // members the entry sets, and its text for the record's JSON. Views into the
-// message and its parser: valid only while the entry is being merged.
+// message and what was read with it: valid only while the entry is being
+// merged.
 struct LiveMapLiveUpdate
 {
     using Slot = LiveMapAssetMembers::Slot;
@@ -46,7 +50,7 @@ struct LiveMapLiveUpdate
     // than "location" or a location member makes it too deep to compare.
     QByteArrayView shape;
     // The top-level keys, in order.
-    QVarLengthArray<std::string_view, 8> keys;
+    std::span<const std::string_view> keys;
     // A member the record keeps at hand is of a kind it does not keep there
     // (an object for a name, say), or a key repeats: merged the Qt way.
     bool irregular = false;
@@ -58,7 +62,7 @@ struct LiveMapLiveUpdate
     bool locationHasRecordTimeDevice = false;
     bool locationHasReceiveTime = false;
     // The kept members of the asset and of its "location", in order.
-    QVarLengthArray<std::pair<Slot, LiveMapLiveValue>, 24> values;
+    std::span<const std::pair<Slot, LiveMapLiveValue>> values;
 
     bool setsStatus = false;
     bool statusIsArray = false;
@@ -85,11 +89,30 @@ bool sameShape(QByteArrayView newer, QByteArrayView older);
 
 namespace detail {
 
+// The entries of one stream message, read in the pass that checks it.
+struct LiveUpdateEntries
+{
+    std::vector<std::pair<std::string_view, LiveMapLiveUpdate>> entries;
+    // What the entries view besides the message's text, all entries' in
+    // one buffer each, which no longer grows once they view it.
+    std::vector<std::string_view> keys;
+    std::vector<std::pair<LiveMapLiveUpdate::Slot, LiveMapLiveValue>> values;
+    std::string shapes;
+    // Keys and texts that held escapes, unescaped.
+    std::string unescaped;
+};
+
+enum class LiveMessageCheck { object, notObject, notJson };
+
+// Checks `text` (padded) as Qt's parser reads a document (numbers, strings,
+// nesting up to 1,024 levels, nothing after it), and reads the entries of
+// an object into `out` in the same pass: every member whose value is an
+// object, in message order.
+LiveMessageCheck readLiveMessage(const QByteArray &text, LiveUpdateEntries &out);
+
 using LiveUpdateVisitor = std::function<void(std::string_view assetId, const LiveMapLiveUpdate &)>;
 
-// Calls `visit` for every member of a checked stream message whose value is
-// an object, in message order. Throws LiveMapFormatException when the text
-// is not what the stream checked.
+// Calls `visit` for every entry of a stream message, as its check read them.
 void readLiveUpdates(const LiveMapMessage &message, const LiveUpdateVisitor &visit);
 
 // The one entry that `update` is, as readLiveUpdates() gives it.

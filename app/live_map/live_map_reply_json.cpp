@@ -915,6 +915,12 @@ simdjson::error_code readJsonKey(simdjson::simdjson_result<simdjson::ondemand::f
     return readKey(member, key);
 }
 
+simdjson::error_code readJsonText(simdjson::ondemand::value value, std::string_view &text,
+                                  bool &plain)
+{
+    return readText(value, text, plain);
+}
+
 simdjson::error_code readJsonNumber(simdjson::ondemand::value value,
                                     std::variant<qint64, double> &out)
 {

@@ -2,6 +2,7 @@
 
 #include "app/live_map/live_map_exception.h"
 #include "app/live_map/live_map_json_walk.h"
+#include "app/live_map/live_map_live_update.h"
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
@@ -17,53 +18,24 @@ namespace {
 
 constexpr auto kCloseLimit = std::chrono::seconds(5);
 
-namespace od = simdjson::ondemand;
-
 const QString kNotUtf8 = QStringLiteral("Live map message is not valid UTF-8.");
 const QString kNotJson = QStringLiteral("Live map message is not valid JSON.");
 const QString kNotObject = QStringLiteral("Unexpected live map message.");
 
-// A parser of its own: a listener may decode a reply while a message is
-// checked.
-od::parser &messageParser()
+// The entries of `text` (padded) once it is known to be a JSON object, read in
+// the same pass (throws LiveMapFormatException).
+std::shared_ptr<const detail::LiveUpdateEntries> checkedUpdates(const QByteArray &text)
 {
-    thread_local od::parser parser;
-    return parser;
-}
-
-// Whether `text` (padded) is one JSON value that Qt's parser would take: an
-// object or an array, and nothing after it.
-bool isJsonDocument(const QByteArray &text, bool *isObject)
-{
-    od::document document;
-    if (messageParser()
-            .iterate(text.constData(), std::size_t(text.size()), std::size_t(text.capacity()))
-            .get(document))
-        return false;
-    od::json_type type {};
-    if (document.type().get(type))
-        return false;
-    // Qt takes no scalar at the top.
-    if (type != od::json_type::object && type != od::json_type::array)
-        return false;
-    *isObject = type == od::json_type::object;
-    od::value value;
-    if (document.get_value().get(value) || detail::validateJsonValue(value, 1))
-        return false;
-    const char *trailing = nullptr;
-    return document.current_location().get(trailing) != simdjson::SUCCESS;
-}
-
-// `text` (padded) once it is known to be a JSON object (throws
-// LiveMapFormatException).
-QByteArray checkedObjectText(QByteArray text)
-{
-    bool isObject = false;
-    if (!isJsonDocument(text, &isObject))
+    auto updates = std::make_shared<detail::LiveUpdateEntries>();
+    switch (detail::readLiveMessage(text, *updates)) {
+    case detail::LiveMessageCheck::notJson:
         throw LiveMapFormatException(kNotJson);
-    if (!isObject)
+    case detail::LiveMessageCheck::notObject:
         throw LiveMapFormatException(kNotObject);
-    return text;
+    case detail::LiveMessageCheck::object:
+        break;
+    }
+    return updates;
 }
 
 class NativeMapSocket final : public LiveMapSocket
@@ -313,7 +285,8 @@ LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText)
     QByteArray text;
     text.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
     text.append(utf8);
-    return LiveMapMessage(checkedObjectText(std::move(text)));
+    auto updates = checkedUpdates(text);
+    return LiveMapMessage(std::move(text), std::move(updates));
 }
 
 LiveMapMessage decodeLiveMapText(QStringView text)
@@ -326,7 +299,8 @@ LiveMapMessage decodeLiveMapText(QStringView text)
     utf8.resize(room);
     const char *end = encoder.appendToBuffer(utf8.data(), text);
     utf8.truncate(end - utf8.constData());
-    return LiveMapMessage(checkedObjectText(std::move(utf8)));
+    auto updates = checkedUpdates(utf8);
+    return LiveMapMessage(std::move(utf8), std::move(updates));
 }
 
 } // namespace detail

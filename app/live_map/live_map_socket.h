@@ -30,6 +30,7 @@ public:
 class LiveMapMessage;
 
 namespace detail {
+struct LiveUpdateEntries;
 LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText);
 LiveMapMessage decodeLiveMapText(QStringView text);
 } // namespace detail
@@ -37,7 +38,8 @@ LiveMapMessage decodeLiveMapText(QStringView text);
 // One message of a live stream: a JSON object whose UTF-8 text was checked
 // when it arrived. The text is kept as it came, with the room behind it that
 // simdjson reads past the end, so that a listener that reads only part of it
-// builds no Qt JSON; object() makes that on demand.
+// builds no Qt JSON; object() makes that on demand. The check reads the
+// stream's entries in the same pass (see detail::readLiveUpdates).
 class LiveMapMessage
 {
 public:
@@ -46,15 +48,19 @@ public:
     // Checked text, padded for simdjson (see decodeLiveMapMessage).
     const QByteArray &text() const { return m_text; }
     QJsonObject object() const;
+    // Its entries, which view the text.
+    const std::shared_ptr<const detail::LiveUpdateEntries> &updates() const { return m_updates; }
 
 private:
     friend LiveMapMessage detail::decodeLiveMapMessage(QByteArrayView utf8, bool isText);
     friend LiveMapMessage detail::decodeLiveMapText(QStringView text);
-    explicit LiveMapMessage(QByteArray text)
+    LiveMapMessage(QByteArray text, std::shared_ptr<const detail::LiveUpdateEntries> updates)
         : m_text(std::move(text))
+        , m_updates(std::move(updates))
     { }
 
     QByteArray m_text;
+    std::shared_ptr<const detail::LiveUpdateEntries> m_updates;
 };
 
 // The decoded messages of one live stream, in arrival order. It has a single

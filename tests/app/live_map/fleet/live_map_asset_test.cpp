@@ -349,6 +349,37 @@ TEST(LiveMapAssetTest, StreamUpdatesFromMessageTextMergeLikeTheirQtForm)
     EXPECT_EQ(held.first().json().value("location").toObject().value("speed"), 1);
 }
 
+// A message's entries are read when it is checked, and merged later, after
+// the stream has checked others: what they read stays theirs, escaped text
+// included.
+TEST(LiveMapAssetTest, StreamEntriesOutliveTheMessagesCheckedAfterThem)
+{
+    const LiveMapMessage first = detail::decodeLiveMapMessage(
+        R"({"x": [1, {"a": 2}], "4\u0032": {"n\u0061me": "A\u00fcB", "status": ["\u0061ctive", 3],
+            "location": {"latitude": 1.5, "address": "Road", "record_time": "2024-05-01T10:00:00Z"}}})",
+        true);
+    const LiveMapMessage second = detail::decodeLiveMapMessage(
+        R"({"43": {"name": "\u005a\u005a\u005a\u005a\u005a\u005a\u005a\u005a", "status": "normal"}})",
+        true);
+    std::vector<std::string> ids;
+    LiveMapAsset streamed = asset(R"({"name": "Z"})");
+    detail::readLiveUpdates(first, [&](std::string_view id, const LiveMapLiveUpdate &update) {
+        ids.emplace_back(id);
+        EXPECT_TRUE(update.contains(QLatin1StringView("name")));
+        EXPECT_FALSE(update.shape.isEmpty());
+        streamed.mergeLiveUpdateInPlace(update);
+    });
+    EXPECT_EQ(ids, std::vector<std::string> {"42"});
+    EXPECT_EQ(streamed.name(), QStringLiteral(u"A\u00fcB"));
+    EXPECT_EQ(streamed.status(), LiveMapStatus::active);
+    EXPECT_EQ(streamed.latitude(), 1.5);
+    EXPECT_EQ(streamed.json(),
+              asset(R"({"name": "A\u00fcB", "status": ["active", 3], "location": {"latitude": 1.5,
+                  "address": "Road", "record_time": "2024-05-01T10:00:00Z",
+                  "record_time_device": "2024-05-01T10:00:00Z"}})")
+                  .json());
+}
+
 // A record that read everything before each merge answers as one made
 // afresh from the merged JSON: a merge keeps only what it cannot change.
 TEST(LiveMapAssetTest, WhatAMergeKeepsEqualsARecordMadeAfresh)
