@@ -239,6 +239,24 @@ protected:
         } catch (const AppException &) { }
     }
 
+    // The demo account `userId` (the manager's by default) on the demo
+    // platform, as a map verifies it.
+    static AccountScope accountScope(qint64 userId = DemoPlatformFixture::kDemoManagerId)
+    {
+        return *AccountScope::make(demo().origin(), userId, demo().origin());
+    }
+
+    // Maps keep their views from now on, in a store of this test's own that
+    // no account syncs.
+    MapViewPreferencesStore &keepViews()
+    {
+        EXPECT_TRUE(support.isValid());
+        store = std::make_unique<MapViewPreferencesStore>(
+            demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
+            [path = support.path()] { return readPath(path); });
+        return *store;
+    }
+
     // The whole fleet of `count` assets is in, and each one with a position
     // is a marker or part of a cluster.
     static bool fleetShown(LiveMapScreen &screen, int count)
@@ -263,6 +281,8 @@ protected:
     QPointer<LiveMapApi> api;
     QPointer<LiveMapScreen> screen;
     int authExpired = 0;
+    QTemporaryDir support;
+    std::unique_ptr<MapViewPreferencesStore> store;
 };
 
 // The whole road: a signed-in user's workspace, where the dashboard's map
@@ -299,21 +319,11 @@ protected:
         context.screen = options();
         context.accountSync = accountSync;
         if (store) {
-            const auto scope = *AccountScope::make(
-                demo().origin(), DemoPlatformFixture::kDemoManagerId, demo().origin());
+            const AccountScope scope = accountScope();
             context.viewStore = store.get();
             context.verifyAccount = [scope] { return verifiedAs(scope); };
         }
         return context;
-    }
-
-    // Map tabs verify the account and keep their views from now on.
-    void keepViews()
-    {
-        ASSERT_TRUE(support.isValid());
-        store = std::make_unique<MapViewPreferencesStore>(
-            demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
-            [path = support.path()] { return readPath(path); });
     }
 
     WebviewShell *openShell(const QUrl &target)
@@ -342,8 +352,6 @@ protected:
 
     QPointer<KeychainSecureStorage> keychain;
     QPointer<WebviewShell> shell;
-    QTemporaryDir support;
-    std::unique_ptr<MapViewPreferencesStore> store;
     ValueNotifier<QPointer<NativePreferencesSync>> *accountSync = nullptr;
     std::function<QWidget *(QWidget *workspace)> headerIndicator;
 };

@@ -94,12 +94,8 @@ TEST_F(LiveMapScreenTest, theDetailsCounterStepsThroughTheFleetInThePanelsOrder)
 
 TEST_F(LiveMapScreenTest, theDetailsHeaderStarsTheAssetAndOpensItsHistoryAndDirections)
 {
-    QTemporaryDir support;
-    MapViewPreferencesStore store(
-        demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
-        [path = support.path()] { return readPath(path); });
-    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
-                                           demo().origin());
+    MapViewPreferencesStore &store = keepViews();
+    const AccountScope scope = accountScope();
     // The workspace around the map: its history tabs and the browser.
     QWidget window;
     QList<NativeHistoryTabRequest> histories;

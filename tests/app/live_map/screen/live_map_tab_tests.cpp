@@ -18,8 +18,7 @@ TEST_F(LiveMapScreenTest, anAccountKeepsOneSyncPerSessionUntilTheRegistryClears)
             return made;
         },
         [path = support.path()] { return readPath(path); });
-    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
-                                           demo().origin());
+    const AccountScope scope = accountScope();
 
     syncs.ensure(scope, sessionKey);
     const QPointer<NativePreferencesSync> first = syncs.resolve(scope);
@@ -56,8 +55,7 @@ TEST_F(LiveMapScreenTest, theAccountSyncIndicatorShowsAtTheTopRightWhileChangesW
                                                 [slot] { return readSession(slot); });
         },
         [path = support.path()] { return readPath(path); });
-    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
-                                           demo().origin());
+    const AccountScope scope = accountScope();
     syncs.ensure(scope, sessionKey);
     const QPointer<NativePreferencesSync> sync = syncs.resolve(scope);
     ASSERT_TRUE(awaitCondition(
@@ -114,8 +112,7 @@ TEST_F(LiveMapTabTest, theWorkspaceHeaderShowsTheAccountSyncAndTheMapTabNoneOfIt
     EXPECT_FALSE(NativePreferencesSyncIndicatorScope::presentOf(shell->paneSurface()))
         << "no sync yet";
 
-    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
-                                           demo().origin());
+    const AccountScope scope = accountScope();
     syncs.ensure(scope, slot->value());
     const QPointer<NativePreferencesSync> sync = syncs.resolve(scope);
     ASSERT_TRUE(awaitCondition(

@@ -7,12 +7,8 @@ using namespace live_map_screen_fixture;
 
 TEST_F(LiveMapScreenTest, theRememberedViewIsSavedAfterTheLastChangeAndNeverForAFocusedTab)
 {
-    QTemporaryDir support;
-    MapViewPreferencesStore store(
-        demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
-        [path = support.path()] { return readPath(path); });
-    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
-                                           demo().origin());
+    MapViewPreferencesStore &store = keepViews();
+    const AccountScope scope = accountScope();
     struct Case
     {
         const char *name;
@@ -67,12 +63,8 @@ TEST_F(LiveMapScreenTest, theRememberedViewIsSavedAfterTheLastChangeAndNeverForA
 
 TEST_F(LiveMapScreenTest, movingTheMapRemembersItsCameraForTheAccount)
 {
-    QTemporaryDir support;
-    MapViewPreferencesStore store(
-        demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
-        [path = support.path()] { return readPath(path); });
-    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
-                                           demo().origin());
+    MapViewPreferencesStore &store = keepViews();
+    const AccountScope scope = accountScope();
     api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
     LiveMapScreenInputs inputs;
     inputs.api = api;
@@ -103,12 +95,8 @@ TEST_F(LiveMapScreenTest, movingTheMapRemembersItsCameraForTheAccount)
 
 TEST_F(LiveMapScreenTest, theFleetPanelsModesAreSavedWithTheViewAndComeBack)
 {
-    QTemporaryDir support;
-    MapViewPreferencesStore store(
-        demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
-        [path = support.path()] { return readPath(path); });
-    const auto scope = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoManagerId,
-                                           demo().origin());
+    MapViewPreferencesStore &store = keepViews();
+    const AccountScope scope = accountScope();
     const auto openWith = [&](std::optional<MapViewPreferences> initialView) {
         api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
         LiveMapScreenInputs inputs;
@@ -186,12 +174,8 @@ TEST_F(LiveMapScreenTest, theFleetPanelsModesAreSavedWithTheViewAndComeBack)
 
 TEST_F(LiveMapScreenTest, aSuperusersPlainMapStartsOnTheFavouritesOfEveryClient)
 {
-    QTemporaryDir support;
-    MapViewPreferencesStore store(
-        demo().origin(), [](const MapViewScope &) { return QPointer<NativePreferencesSync>(); },
-        [path = support.path()] { return readPath(path); });
-    const auto scope
-        = *AccountScope::make(demo().origin(), DemoPlatformFixture::kDemoAdminId, demo().origin());
+    MapViewPreferencesStore &store = keepViews();
+    const AccountScope scope = accountScope(DemoPlatformFixture::kDemoAdminId);
     const QString mine = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
     const QString theirs = fleet().assetsOf({DemoFleet::kSearchableClientId}).first();
     awaitTask(store.setFavourite(scope, mine, DemoFleet::kManagerClientId, true));
