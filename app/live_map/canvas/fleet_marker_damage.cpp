@@ -1,8 +1,9 @@
 #include "app/live_map/canvas/fleet_marker_damage.h"
 
-#include <QHashFunctions>
-
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -10,58 +11,111 @@ namespace {
 // Above this share of grid cells damaged, the whole view is repainted.
 constexpr double kWholeViewShare = 0.6;
 
-size_t stampHash(const FleetMarkerStamp &stamp)
+// An order in which markers that paint alike lie side by side. A point that
+// is not a number paints like no other marker and is never ordered.
+bool paintsBefore(const FleetMarkerStamp &a, const FleetMarkerStamp &b)
 {
-    return qHashMulti(0, stamp.point.x(), stamp.point.y(), stamp.body, stamp.label, stamp.arrow);
+    const std::less<const void *> before;
+    if (a.point.x() != b.point.x())
+        return a.point.x() < b.point.x();
+    if (a.point.y() != b.point.y())
+        return a.point.y() < b.point.y();
+    if (a.body != b.body)
+        return before(a.body, b.body);
+    if (a.label != b.label)
+        return before(a.label, b.label);
+    return before(a.arrow, b.arrow);
 }
 
-// The markers of a frame sorted by their hash, so that a marker of the next
-// frame finds its look-alikes by a binary search; each is matched once.
+bool paintsSomewhere(const FleetMarkerStamp &stamp)
+{
+    return !std::isnan(stamp.point.x()) && !std::isnan(stamp.point.y());
+}
+
+// The markers of a frame, matched once each to the markers of the next
+// frame, which are matched in order: every marker after the last one kept
+// is still unmatched. The markers are grouped by look only when a marker of
+// the next frame is not the one after the last kept, so that a frame like
+// the last costs no sort; a group of thousands of look-alikes (assets
+// parked at one spot) is then searched, never walked.
 class StampIndex
 {
 public:
     explicit StampIndex(const QList<FleetMarkerStamp> &stamps)
         : m_stamps(stamps)
         , m_taken(size_t(stamps.size()), false)
-    {
-        m_sorted.reserve(size_t(stamps.size()));
-        for (qsizetype index = 0; index < stamps.size(); ++index)
-            m_sorted.emplace_back(stampHash(stamps[index]), index);
-        std::sort(m_sorted.begin(), m_sorted.end());
-    }
+    { }
 
     // The first look-alike of `stamp` not matched yet that comes after
-    // `after`, else the first one not matched yet, else -1.
+    // `after`, the last one kept, else the first one not matched yet, else
+    // -1.
     qsizetype take(const FleetMarkerStamp &stamp, qsizetype after)
     {
-        const size_t hash = stampHash(stamp);
-        auto entry = std::lower_bound(m_sorted.cbegin(), m_sorted.cend(),
-                                      std::pair<size_t, qsizetype>(hash, -1));
-        qsizetype fallback = -1;
-        for (; entry != m_sorted.cend() && entry->first == hash; ++entry) {
-            const qsizetype index = entry->second;
-            if (m_taken[size_t(index)] || !m_stamps[index].paintsLike(stamp))
-                continue;
-            if (index > after)
-                return mark(index);
-            if (fallback < 0)
-                fallback = index;
-        }
-        return fallback < 0 ? -1 : mark(fallback);
+        if (!paintsSomewhere(stamp))
+            return -1;
+        group();
+        const auto [first, last]
+            = std::equal_range(m_sorted.cbegin(), m_sorted.cend(), stamp, ByLook {m_stamps});
+        if (first == last)
+            return -1;
+        const auto next = std::upper_bound(first, last, after);
+        if (next != last)
+            return mark(*next);
+        // Every look-alike lies at or before `after`: the first not matched.
+        size_t &free = m_firstFree[size_t(first - m_sorted.cbegin())];
+        const size_t end = size_t(last - m_sorted.cbegin());
+        while (free < end && m_taken[size_t(m_sorted[free])])
+            ++free;
+        return free < end ? mark(m_sorted[free]) : -1;
     }
 
-    bool taken(qsizetype index) const { return m_taken[size_t(index)]; }
-
-private:
     qsizetype mark(qsizetype index)
     {
         m_taken[size_t(index)] = true;
         return index;
     }
+    bool taken(qsizetype index) const { return m_taken[size_t(index)]; }
+
+private:
+    struct ByLook
+    {
+        const QList<FleetMarkerStamp> &stamps;
+
+        bool operator()(qsizetype a, const FleetMarkerStamp &b) const
+        {
+            return paintsBefore(stamps[a], b);
+        }
+        bool operator()(const FleetMarkerStamp &a, qsizetype b) const
+        {
+            return paintsBefore(a, stamps[b]);
+        }
+    };
+
+    // Look-alikes side by side, each group in frame order.
+    void group()
+    {
+        if (m_grouped)
+            return;
+        m_grouped = true;
+        m_sorted.reserve(size_t(m_stamps.size()));
+        for (qsizetype index = 0; index < m_stamps.size(); ++index) {
+            if (paintsSomewhere(m_stamps[index]))
+                m_sorted.push_back(index);
+        }
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [this](qsizetype a, qsizetype b) {
+            return paintsBefore(m_stamps[a], m_stamps[b]);
+        });
+        m_firstFree.resize(m_sorted.size());
+        std::iota(m_firstFree.begin(), m_firstFree.end(), size_t(0));
+    }
 
     const QList<FleetMarkerStamp> &m_stamps;
-    std::vector<std::pair<size_t, qsizetype>> m_sorted;
     std::vector<bool> m_taken;
+    bool m_grouped = false;
+    std::vector<qsizetype> m_sorted;
+    // For the first place of each group in `m_sorted`: no look-alike of
+    // the group before this place is unmatched.
+    std::vector<size_t> m_firstFree;
 };
 
 } // namespace
@@ -76,7 +130,12 @@ QList<QRect> fleetMarkerDamage(const QList<FleetMarkerStamp> &before,
     // the order is damage, so that it is painted again in its new order.
     qsizetype lastKept = -1;
     for (const FleetMarkerStamp &stamp : after) {
-        const qsizetype match = index.take(stamp, lastKept);
+        // Mostly a marker is the one after the last kept: then that is its
+        // first look-alike after it, found without a search.
+        const qsizetype next = lastKept + 1;
+        const qsizetype match = next < before.size() && before[next].paintsLike(stamp)
+            ? index.mark(next)
+            : index.take(stamp, lastKept);
         if (match < 0 || match < lastKept) {
             damage.append(stamp.bounds);
             continue;

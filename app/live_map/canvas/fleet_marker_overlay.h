@@ -9,6 +9,8 @@
 #include <QList>
 #include <QPointF>
 
+#include <utility>
+
 // The fleet marker layer of the live map: the markers of a plan painted as
 // cached sprites in one pass (label, then arrow, then status dot, or the
 // cluster's ring), later markers over earlier ones. A tap finds the topmost
@@ -27,6 +29,9 @@ public:
     // not read.
     void releaseList();
     void rebindList(const QList<LiveMapAsset> &list);
+    // The markers, for a new plan to be made in their storage; the layer
+    // is not read until setMarkers().
+    QList<FleetMarker> takeMarkers() { return std::exchange(m_markers, {}); }
     const QColor &labelInk() const { return m_labelInk; }
 
     const QList<FleetMarker> &markers() const { return m_markers; }

@@ -91,6 +91,7 @@ void placeLabels(QList<FleetMarker> &markers, const FleetMarkerOptions &options)
         qsizetype index;
     };
     QList<Candidate> candidates;
+    candidates.reserve(markers.size());
     for (qsizetype index = 0; index < markers.size(); ++index) {
         const FleetMarker &marker = markers[index];
         if (marker.isCluster())
@@ -244,6 +245,9 @@ std::optional<FleetMarkerSourceChange> updateInPlace(FleetMarkerSource &source,
     const QList<LiveMapAsset> &listed = source.markerList;
     const QList<LiveMapAsset> &leftOut = source.leftOut;
     std::vector<qsizetype> newer;
+    // Known changed places hold the same assets: their ids need no reading,
+    // which for a record a merge just made means a read of cold memory.
+    const bool sameAssets = changed != nullptr;
     const auto compare = [&](qsizetype index) {
         const LiveMapAsset &asset = visible[index];
         const qsizetype place = source.placeOf[index];
@@ -251,12 +255,13 @@ std::optional<FleetMarkerSourceChange> updateInPlace(FleetMarkerSource &source,
         if (asset.sharesDataWith(was))
             return true;
         const bool shown = asset.hasMapPosition() && asset.hasPosition();
-        if (asset.id() != was.id() || shown != (place >= 0))
+        if (shown != (place >= 0) || (!sameAssets && asset.id() != was.id()))
             return false;
         newer.push_back(index);
         return true;
     };
     if (changed) {
+        newer.reserve(changed->size());
         for (qsizetype index : *changed) {
             if (index < 0 || index >= visible.size() || !compare(index))
                 return std::nullopt;
@@ -269,6 +274,7 @@ std::optional<FleetMarkerSourceChange> updateInPlace(FleetMarkerSource &source,
     }
     FleetMarkerSourceChange change;
     change.remade = false;
+    change.replaced.reserve(newer.size());
     const qint64 nowMs = now.toMSecsSinceEpoch();
     for (qsizetype index : newer) {
         const qsizetype place = source.placeOf[index];
@@ -499,7 +505,8 @@ void FleetMarkerViewPlaces::findAll(const FleetMarkerFactsList &facts,
 QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                                     const FleetMarkerFactsList &facts,
                                     const MapTransform &transform,
-                                    const FleetMarkerOptions &options, FleetMarkerViewPlaces *view)
+                                    const FleetMarkerOptions &options, FleetMarkerViewPlaces *view,
+                                    QList<FleetMarker> recycled)
 {
     // Facts made for another list are made anew rather than misread.
     const bool ownFacts = facts.size() == markerList.size();
@@ -529,7 +536,9 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
     const AssetClusterMembership membership = clusterPointIndices(
         scratch.points, scratch.single, clustering, cullingArea(markerList.size(), transform));
 
-    QList<FleetMarker> markers(qsizetype(membership.clusters.size()));
+    QList<FleetMarker> markers = std::move(recycled);
+    markers.clear();
+    markers.resize(qsizetype(membership.clusters.size()));
     for (qsizetype index = 0; index < markers.size(); ++index) {
         const int size = membership.clusters[std::size_t(index)].size;
         markers[index].list = markerList;

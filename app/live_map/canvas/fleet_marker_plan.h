@@ -171,8 +171,9 @@ struct FleetMarkerSourceChange
 // same order without a followed asset, only the records that changed and the
 // colours that `now` moved are made again; the marker list then changes in
 // place, so its holders should let it go first. `changed`, when known, are
-// the places of `visible` whose records may differ from the last call's:
-// only those are compared.
+// the places of `visible` whose records may differ from the last call's,
+// which came with the same assets in the same places: only those are
+// compared, and their ids are taken as they were.
 FleetMarkerSourceChange updateFleetMarkerSource(FleetMarkerSource &source,
                                                 const QList<LiveMapAsset> &visible,
                                                 const std::optional<LiveMapAsset> &followed,
@@ -213,12 +214,14 @@ private:
 // red or flashing ones. `markerList` is a fleetMarkerList() (ordered by id)
 // and `facts` are fleetMarkerFacts() of it.
 // `view`, when given, keeps the places the plan reads for the next plans of
-// the same list (see FleetMarkerViewPlaces).
-QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
-                                    const FleetMarkerFactsList &facts,
-                                    const MapTransform &transform,
-                                    const FleetMarkerOptions &options,
-                                    FleetMarkerViewPlaces *view = nullptr);
+// the same list (see FleetMarkerViewPlaces). The plan is made in the storage
+// of `recycled`, an earlier plan it replaces: memory just taken from the
+// system costs a page fault per page at first touch, and a plan close in
+// is hundreds of markers made at every fleet change.
+QList<FleetMarker>
+planFleetMarkers(const QList<LiveMapAsset> &markerList, const FleetMarkerFactsList &facts,
+                 const MapTransform &transform, const FleetMarkerOptions &options,
+                 FleetMarkerViewPlaces *view = nullptr, QList<FleetMarker> recycled = {});
 
 // Whether planFleetMarkers() of `source` for `transform` and `options` gives
 // what it gave before `change`: every asset it replaced was culled outside

@@ -147,9 +147,9 @@ void LiveMapCanvas::fitPoints(const QList<LatLng> &points, const QMarginsF &padd
 void LiveMapCanvas::replan()
 {
     const MapTransform transform = m_map->transform();
-    m_markers.setMarkers(
-        planFleetMarkers(m_source.markerList, m_source.facts, transform, m_options, &m_viewPlaces),
-        m_options, m_flashOn, labelInk());
+    m_markers.setMarkers(planFleetMarkers(m_source.markerList, m_source.facts, transform, m_options,
+                                          &m_viewPlaces, m_markers.takeMarkers()),
+                         m_options, m_flashOn, labelInk());
     m_plannedCamera = transform.camera();
     m_plannedSize = m_map->size();
     repaintMarkers();

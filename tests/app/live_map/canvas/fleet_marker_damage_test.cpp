@@ -11,6 +11,9 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cmath>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using canvas_test::asset;
 
@@ -87,6 +90,86 @@ TEST(FleetMarkerDamageTest, OnlyMarkersThatChangedTheirPixelsAreDamage)
     for (const DamageCase &test : cases) {
         const QList<QRect> damage = fleetMarkerDamage(test.before, test.after);
         EXPECT_TRUE((regionOf(damage) ^ regionOf(test.expected)).isEmpty()) << test.name;
+    }
+}
+
+namespace {
+
+// The damage rule read plainly: each marker of the later frame keeps the
+// first unmatched look-alike after the last one kept, else takes the first
+// unmatched one and is damage; the earlier frame's unmatched markers are
+// damage too.
+QList<QRect> plainDamage(const QList<FleetMarkerStamp> &before,
+                         const QList<FleetMarkerStamp> &after)
+{
+    std::vector<bool> taken(size_t(before.size()), false);
+    const auto firstFree = [&](const FleetMarkerStamp &stamp, qsizetype from) {
+        for (qsizetype index = from; index < before.size(); ++index) {
+            if (!taken[size_t(index)] && before[index].paintsLike(stamp))
+                return index;
+        }
+        return qsizetype(-1);
+    };
+    QList<QRect> damage;
+    qsizetype lastKept = -1;
+    for (const FleetMarkerStamp &stamp : after) {
+        if (const qsizetype kept = firstFree(stamp, lastKept + 1); kept >= 0) {
+            taken[size_t(kept)] = true;
+            lastKept = kept;
+            continue;
+        }
+        if (const qsizetype moved = firstFree(stamp, 0); moved >= 0)
+            taken[size_t(moved)] = true;
+        damage.append(stamp.bounds);
+    }
+    for (qsizetype index = 0; index < before.size(); ++index) {
+        if (!taken[size_t(index)])
+            damage.append(before[index].bounds);
+    }
+    return damage;
+}
+
+} // namespace
+
+// Frames of many look-alikes (assets parked at one spot paint alike),
+// reordered, thinned and grown at random: the damage is the rule's, marker
+// for marker.
+TEST(FleetMarkerDamageTest, ManyLookAlikesAreMatchedAsTheRuleSays)
+{
+    QRandomGenerator random(7);
+    int serial = 0;
+    // Each stamp has bounds of its own, so that the damage tells them apart;
+    // a point that is not a number paints like nothing.
+    const auto randomStamp = [&] {
+        static const int *const bodies[] {&kDot, &kRing};
+        const double x = random.bounded(8) == 0 ? std::nan("") : 10.0 * random.bounded(3);
+        return FleetMarkerStamp {QPointF(x, 50), bodies[random.bounded(2)],
+                                 random.bounded(4) == 0 ? &kLabel : nullptr, nullptr,
+                                 QRect(serial++, 0, 1, 1)};
+    };
+    for (int round = 0; round < 400; ++round) {
+        QList<FleetMarkerStamp> before;
+        for (int count = random.bounded(60); count > 0; --count)
+            before.append(randomStamp());
+        QList<FleetMarkerStamp> after = before;
+        for (int edits = random.bounded(6); edits > 0 && !after.isEmpty(); --edits) {
+            const qsizetype at = random.bounded(int(after.size()));
+            switch (random.bounded(4)) {
+            case 0:
+                after.removeAt(at);
+                break;
+            case 1:
+                after.insert(at, randomStamp());
+                break;
+            case 2:
+                after[at] = randomStamp();
+                break;
+            default:
+                after.move(at, random.bounded(int(after.size())));
+                break;
+            }
+        }
+        ASSERT_EQ(fleetMarkerDamage(before, after), plainDamage(before, after)) << round;
     }
 }
 

@@ -295,8 +295,9 @@ TEST(FleetMarkerPlanTest, APlanHoldsOnlyWhileEveryChangeStaysCulled)
     }
 }
 
-// Plans that keep the places they read from one fleet change to the next
-// show what plans made afresh show, as assets enter and leave the view and
+// Plans that keep the places they read from one fleet change to the next,
+// each made in the storage of the one before, show what plans made afresh
+// show, as assets enter and leave the view and
 // the camera, the zoom and the selection move.
 TEST(FleetMarkerPlanTest, KeptViewPlacesPlanAsAFreshPlan)
 {
@@ -312,6 +313,7 @@ TEST(FleetMarkerPlanTest, KeptViewPlacesPlanAsAFreshPlan)
     FleetMarkerSource source;
     FleetMarkerViewPlaces view;
     std::vector<qsizetype> changed;
+    QList<FleetMarker> last;
     const auto move = [&](int asset, QPointF to) {
         visible[asset] = canvas_test::asset(QString::number(asset), plan.transform.toLatLng(to));
         changed.push_back(asset);
@@ -321,8 +323,10 @@ TEST(FleetMarkerPlanTest, KeptViewPlacesPlanAsAFreshPlan)
         std::sort(changed.begin(), changed.end());
         view.sourceChanged(updateFleetMarkerSource(source, visible, std::nullopt, now, &changed));
         changed.clear();
-        const QStringList kept = described(
-            planFleetMarkers(source.markerList, source.facts, transform, options, &view));
+        QList<FleetMarker> keptPlan = planFleetMarkers(source.markerList, source.facts, transform,
+                                                       options, &view, std::move(last));
+        const QStringList kept = described(keptPlan);
+        last = std::move(keptPlan);
         const QList<LiveMapAsset> list = fleetMarkerList(visible, std::nullopt);
         const QStringList fresh
             = described(planFleetMarkers(list, fleetMarkerFacts(list, now), transform, options));
