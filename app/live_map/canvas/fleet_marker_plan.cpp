@@ -26,16 +26,26 @@ LatLng latLngOf(const LiveMapAsset &asset)
 }
 
 // The boxes placed so far, in cells of one label's size: a new box can only
-// overlap boxes of the cells around its own.
+// overlap boxes of the cells around its own. Each cell chains its boxes
+// through one list, so that placing hundreds of labels allocates no list
+// per cell.
 class PlacedLabels
 {
 public:
+    explicit PlacedLabels(qsizetype expected)
+    {
+        m_boxes.reserve(std::size_t(expected));
+        m_lastInCell.reserve(expected);
+    }
+
     bool overlaps(const QRectF &box) const
     {
         const Cell cell = cellOf(box.topLeft());
         for (int column = cell.column - 1; column <= cell.column + 1; ++column) {
             for (int row = cell.row - 1; row <= cell.row + 1; ++row) {
-                for (const QRectF &placed : m_cells.value(key({column, row}))) {
+                for (qsizetype at = m_lastInCell.value(key({column, row}), -1); at >= 0;
+                     at = m_boxes[std::size_t(at)].previousInCell) {
+                    const QRectF &placed = m_boxes[std::size_t(at)].box;
                     // Boxes that only touch do not overlap.
                     if (box.left() < placed.right() && placed.left() < box.right()
                         && box.top() < placed.bottom() && placed.top() < box.bottom())
@@ -46,13 +56,23 @@ public:
         return false;
     }
 
-    void add(const QRectF &box) { m_cells[key(cellOf(box.topLeft()))].append(box); }
+    void add(const QRectF &box)
+    {
+        const qint64 cell = key(cellOf(box.topLeft()));
+        m_boxes.push_back({box, m_lastInCell.value(cell, -1)});
+        m_lastInCell.insert(cell, qsizetype(m_boxes.size()) - 1);
+    }
 
 private:
     struct Cell
     {
         int column;
         int row;
+    };
+    struct Placed
+    {
+        QRectF box;
+        qsizetype previousInCell;
     };
 
     static Cell cellOf(QPointF point)
@@ -64,7 +84,8 @@ private:
     }
     static qint64 key(Cell cell) { return (qint64(cell.column) << 32) ^ quint32(cell.row); }
 
-    QHash<qint64, QList<QRectF>> m_cells;
+    std::vector<Placed> m_boxes;
+    QHash<qint64, qsizetype> m_lastInCell;
 };
 
 int labelPriority(bool matters, const QString &colourName)
@@ -101,7 +122,7 @@ void placeLabels(QList<FleetMarker> &markers, const FleetMarkerOptions &options)
     std::stable_sort(
         candidates.begin(), candidates.end(),
         [](const Candidate &a, const Candidate &b) { return a.priority < b.priority; });
-    PlacedLabels placed;
+    PlacedLabels placed(candidates.size());
     for (const Candidate &candidate : std::as_const(candidates)) {
         FleetMarker &marker = markers[candidate.index];
         const QRectF box = fleetLabelBox(marker.viewPoint);

@@ -121,6 +121,41 @@ TEST(FleetMarkerPlanTest, LabelsGoToSelectedThenAlertingThenOrdinaryAssets)
     EXPECT_TRUE(labelled(three.run(options)).isEmpty());
 }
 
+// Label boxes (96 x 22, above the point) block each other across the edges
+// of the grid they are looked up in, and every box placed in a crowded
+// cell blocks, not only the last one.
+TEST(FleetMarkerPlanTest, LabelsBlockOnlyOverlappingBoxes)
+{
+    struct Case
+    {
+        const char *name;
+        QList<QPointF> points; // of assets "1", "2", ...
+        QSet<QString> selected;
+        QStringList labelled;
+    };
+    const QList<Case> cases {
+        {"side by side", {{400, 300}, {497, 300}}, {}, {u"1"_s, u"2"_s, u"9"_s}},
+        {"overlapping across columns", {{494, 300}, {400, 300}}, {}, {u"1"_s, u"9"_s}},
+        {"overlapping across rows", {{400, 320}, {400, 300}}, {}, {u"1"_s, u"9"_s}},
+        {"one above the other", {{400, 300}, {400, 323}}, {}, {u"1"_s, u"2"_s, u"9"_s}},
+        {"overlapping diagonally", {{400, 300}, {490, 318}}, {}, {u"1"_s, u"9"_s}},
+        {"overlapping the older of two boxes in one cell",
+         {{400, 300}, {380, 300}, {480, 300}},
+         {u"1"_s, u"2"_s},
+         {u"1"_s, u"2"_s, u"9"_s}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        Plan plan(16);
+        for (qsizetype at = 0; at < test.points.size(); ++at)
+            plan.add(QString::number(at + 1), test.points[at]);
+        plan.add(u"9"_s, QPointF(700, 550));
+        FleetMarkerOptions options;
+        options.selectedIds = test.selected;
+        EXPECT_EQ(labelled(plan.run(options)), test.labelled);
+    }
+}
+
 TEST(FleetMarkerPlanTest, MarkerListKeepsOwnPositionsSortedById)
 {
     QList<LiveMapAsset> visible {asset(u"20"_s, {1, 1}), asset(u"3"_s, {1, 2}),
