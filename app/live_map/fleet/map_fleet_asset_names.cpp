@@ -13,7 +13,7 @@ const QLatin1StringView kSources[] {
 
 MapFleetAssetNames readNames(const LiveMapAsset &asset)
 {
-    return {
+    MapFleetAssetNames names {
         .reference = asset.reference(),
         .name = asset.name(),
         .siteName = asset.siteName(),
@@ -21,6 +21,12 @@ MapFleetAssetNames readNames(const LiveMapAsset &asset)
         .siteId = mapPlatformId(asset.memberValue(LiveMapAssetMembers::siteId)),
         .clientId = mapPlatformId(asset.memberValue(LiveMapAssetMembers::clientId)),
     };
+    const QString reference = names.reference.trimmed();
+    const QString name = names.name.trimmed();
+    names.nameLine = !reference.isEmpty() && !name.isEmpty() && name != reference;
+    names.ownClientName = !names.clientName.trimmed().isEmpty();
+    names.ownSiteName = names.siteName && !names.siteName->trimmed().isEmpty();
+    return names;
 }
 
 } // namespace

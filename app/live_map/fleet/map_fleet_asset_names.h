@@ -19,6 +19,13 @@ struct MapFleetAssetNames
     // "site_id" and "client_id" as platform ids (mapPlatformId()).
     std::optional<QString> siteId;
     std::optional<QString> clientId;
+    // What the list's row lines take from them, trimmed: a name line under
+    // the reference (a name that is not the reference), and the asset's own
+    // client and site names. The list sizes each row the stream changes by
+    // them.
+    bool nameLine = false;
+    bool ownClientName = false;
+    bool ownSiteName = false;
 };
 
 const MapFleetAssetNames &mapFleetAssetNames(const LiveMapAsset &asset);

@@ -75,15 +75,11 @@ FleetAssetRowText FleetAssetRowText::of(const LiveMapAsset &asset, const Options
 int FleetAssetRowText::lineCount(const LiveMapAsset &asset, const Options &options)
 {
     const MapFleetAssetNames &names = mapFleetAssetNames(asset);
-    const QString reference = names.reference.trimmed();
-    const QString name = names.name.trimmed();
-    const bool nameLine = !reference.isEmpty() && !name.isEmpty() && name != reference;
     // As FleetCandidates::clientName() and siteName(): the metadata's name,
     // else the asset's own.
-    const bool clientTag = options.showClient
-        && (options.namesClient(names.clientId) || !names.clientName.trimmed().isEmpty());
-    const bool siteLine = options.namesSite(names.siteId)
-        || !names.siteName.value_or(QString()).trimmed().isEmpty();
+    const bool clientTag
+        = options.showClient && (names.ownClientName || options.namesClient(names.clientId));
+    const bool siteLine = names.ownSiteName || options.namesSite(names.siteId);
     const bool readings = mapFleetAssetHasTelemetry(asset);
-    return int(nameLine) + int(clientTag) + int(siteLine) + int(readings) + 1;
+    return int(names.nameLine) + int(clientTag) + int(siteLine) + int(readings) + 1;
 }

@@ -43,6 +43,7 @@ bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilter
     QList<qsizetype> changed;
     if (changedPlaces) {
         // The fleet vouches for the other places: the same records.
+        changed.reserve(qsizetype(changedPlaces->size()));
         for (qsizetype at : *changedPlaces) {
             if (at < 0 || at >= source.size())
                 return false;
@@ -63,6 +64,7 @@ bool FleetCandidateCache::patch(const MapFleetScope &scope, const MapFleetFilter
         }
     }
     const QStringList terms = LiveMapAsset::searchTerms(filters.search);
+    replaced.reserve(changed.size());
     for (qsizetype at : std::as_const(changed)) {
         const LiveMapAsset &now = source.at(at);
         const qsizetype place = places[std::size_t(at)];

@@ -57,6 +57,8 @@ public:
     QList<MapPosition> positionsOf(const QList<LiveMapAsset> &assets) const;
     static QString noPositionMessage();
 
+    bool operator==(const FleetMultiSelection &) const = default;
+
 private:
     bool m_selectionMode = false;
     QSet<QString> m_selectedAssetIds;

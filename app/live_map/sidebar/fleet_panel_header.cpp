@@ -247,6 +247,10 @@ void FleetPanelHeader::setTitleRowShown(bool shown)
 
 void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
 {
+    // The panel sets its header at every change of the screen, mostly to
+    // what it shows already: that asks for no layout.
+    if (std::exchange(m_stateShown, true) && state == m_state)
+        return;
     m_state = state;
     m_scope->setText(state.scopeLabel);
     m_count->setText(countText(state.shown, state.total));

@@ -53,6 +53,8 @@ struct FleetPanelHeaderState
     MapAssetGrouping grouping = MapAssetGrouping::category;
     QStringList columns;
     bool locating = false;
+
+    bool operator==(const FleetPanelHeaderState &) const = default;
 };
 
 // The header above the fleet panel's bodies: the scope and its count, the
@@ -131,6 +133,7 @@ private:
     void arrangeBar(int available, const QFontMetrics &metrics);
 
     FleetPanelHeaderState m_state;
+    bool m_stateShown = false;
     QString m_styledFor;
     QLabel *m_scope;
     QLabel *m_count;

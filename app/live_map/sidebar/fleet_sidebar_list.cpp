@@ -43,11 +43,31 @@ bool sameRows(const QList<FleetListRow> &before, const QList<FleetListRow> &afte
     return true;
 }
 
+// A list view lays out every row again at any change of its data, and
+// finds the place of each changed row to repaint: for a fleet, thousands of
+// rows. Rows whose texts alone changed keep their places: what shows is
+// repainted.
+class FleetListView : public QListView
+{
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles) override
+    {
+        if (roles == QList<int> {FleetSidebarListModel::textsRole})
+            viewport()->update();
+        else
+            QListView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
+
 } // namespace
 
 FleetSidebarList::FleetSidebarList(QWidget *parent)
     : QWidget(parent)
-    , m_view(new QListView(this))
+    , m_view(new FleetListView(this))
     , m_model(new FleetSidebarListModel(this))
 {
     setObjectName(u"map-assets-fleet"_s);
@@ -217,7 +237,7 @@ void FleetSidebarList::setBlinkOn(bool on)
 void FleetSidebarList::setNow(const QDateTime &now)
 {
     m_model->now = now;
-    m_model->refresh();
+    m_model->refreshTexts();
 }
 
 void FleetSidebarList::setCollapsedGroups(const QStringList &keys)
@@ -257,7 +277,7 @@ void FleetSidebarList::rebuild()
     m_model->linesCurrent = true;
     m_model->countsKept = true;
     if (inPlace) {
-        m_model->refresh();
+        m_model->refreshTexts();
         return;
     }
     m_model->reset();

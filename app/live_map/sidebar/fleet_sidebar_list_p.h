@@ -59,6 +59,8 @@ public:
 
     // A row's key: "group-header-<key>", "list-asset-<id>", ...
     static constexpr int keyRole = Qt::UserRole + 1;
+    // Reported alone for rows whose texts changed but not their heights.
+    static constexpr int textsRole = Qt::UserRole + 2;
 
     const QList<FleetListRow> *rows = nullptr;
     const FleetMultiSelection *selection = nullptr;
@@ -130,17 +132,25 @@ public:
         m_texts.clear();
         endResetModel();
     }
+    // Rows may take other heights.
     void refresh()
     {
         m_texts.clear();
         if (rowCount() > 0)
             Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     }
+    // Rows keep their heights.
+    void refreshTexts()
+    {
+        m_texts.clear();
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1), {textsRole});
+    }
     void rowsChanged(int first, int last)
     {
         m_texts.removeIf(
             [first, last](const auto &text) { return text.key() >= first && text.key() <= last; });
-        Q_EMIT dataChanged(index(first), index(last));
+        Q_EMIT dataChanged(index(first), index(last), {textsRole});
     }
 
     int rowCount(const QModelIndex &parent = {}) const override

@@ -22,6 +22,8 @@ struct MapQuickStatusGroup
     QString label;
     QString colour;
     QList<LiveMapStatus> statuses;
+
+    bool operator==(const MapQuickStatusGroup &) const = default;
 };
 
 // A quick status chip as the header shows it.
@@ -35,6 +37,8 @@ struct MapQuickStatusChip
     QString text() const;
     // "map-quick-status-active".
     QString key() const;
+
+    bool operator==(const MapQuickStatusChip &) const = default;
 };
 
 // The fleet filters in force, as the header reads them.

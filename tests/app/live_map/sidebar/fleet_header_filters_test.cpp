@@ -135,6 +135,45 @@ TEST(FleetHeaderFiltersTest, QuickChipButtonsTakeNewCountsInPlace)
     EXPECT_TRUE(chips.findChild<QPushButton *>(u"map-quick-status-alerts"_s));
 }
 
+// The panel sets its header at every change of the screen, mostly to what it
+// shows already: only a state that differs is shown and asks for a layout.
+TEST(FleetHeaderFiltersTest, AnUnchangedHeaderStateAsksForNoLayout)
+{
+    struct Counter : QObject
+    {
+        int layouts = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            layouts += event->type() == QEvent::LayoutRequest ? 1 : 0;
+            return false;
+        }
+    } counter;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QList<LiveMapAsset> fleet {assetWithStatus(u"1"_s, u"active"_s),
+                                     assetWithStatus(u"2"_s, u"normal"_s)};
+    FleetPanelHeader header;
+    header.installEventFilter(&counter);
+    header.show();
+    FleetPanelHeaderState state;
+    state.scopeLabel = u"Live Map"_s;
+    state.shown = 2;
+    state.total = 12;
+    state.quickChips = MapFleetHeaderFilters::quickChips(fleet, {}, now);
+    header.setState(state);
+    QApplication::processEvents();
+
+    counter.layouts = 0;
+    header.setState(FleetPanelHeaderState(state));
+    QApplication::processEvents();
+    EXPECT_EQ(counter.layouts, 0);
+
+    state.shown = 1;
+    header.setState(state);
+    QApplication::processEvents();
+    EXPECT_GT(counter.layouts, 0);
+    EXPECT_EQ(header.countText(), u"1 of 12 assets");
+}
+
 TEST(FleetHeaderFiltersTest, FilterChipsFlagsAndTexts)
 {
     MapFleetFilterState state;

@@ -165,6 +165,59 @@ TEST(FleetListRowsTest, AssetRowTexts)
     }
 }
 
+// Rows are sized from names trimmed once per record: a name line only for a
+// name that is not the reference, and site and client lines from the
+// metadata or the asset's own names.
+TEST(FleetListRowsTest, LineCountsFollowTheTrimmedNames)
+{
+    struct Case
+    {
+        const char *name;
+        const char *asset;
+        int lines;
+        int withClient;
+    };
+    const Case cases[] = {
+        {"no names", R"({})", 1, 1},
+        {"a reference alone", R"({"reference": "R-1"})", 1, 1},
+        {"a name alone is the title", R"({"name": "Hino"})", 1, 1},
+        {"a name under the reference", R"({"reference": "R-1", "name": "Hino"})", 2, 2},
+        {"the name is the reference", R"({"reference": "R-1", "name": "R-1"})", 1, 1},
+        {"the same once trimmed", R"({"reference": " R-1", "name": "R-1\t"})", 1, 1},
+        {"a blank reference", R"({"reference": "  ", "name": "Hino"})", 1, 1},
+        {"a blank name", R"({"reference": "R-1", "name": " \n "})", 1, 1},
+        {"names from the fallback members", R"({"asset_reference": "R-1", "asset_name": " Hino "})",
+         2, 2},
+        {"own site and client names", R"({"site_name": " Yard ", "client_name": "Own"})", 2, 3},
+        {"blank own names", R"({"site_name": "   ", "client_name": "\t"})", 1, 1},
+        {"a null site name", R"({"site_name": null, "client_name": ""})", 1, 1},
+        {"named by the metadata", R"({"site_id": 4, "client_id": "7"})", 2, 3},
+        {"ids the metadata does not name", R"({"site_id": 5, "client_id": 8})", 1, 1},
+        {"every line",
+         R"({"reference": "R-1", "name": "Hino", "site_id": 4, "client_name": "Own",
+             "location": {"satellites": 7}})",
+         4, 5},
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    FleetAssetRowText::Options options;
+    options.setMetadata(
+        parseObject(R"({"sites": {"4": {"name": "Depot"}}, "clients": {"7": {"name": "Acme"}}})"));
+    const auto lines = [](const FleetAssetRowText &t) {
+        return int(!t.clientTag.isEmpty()) + int(!t.nameLine.isEmpty()) + int(!t.siteLine.isEmpty())
+            + int(!t.readingsLine.isEmpty()) + 1;
+    };
+    for (const Case &c : cases) {
+        const LiveMapAsset asset = assetFrom(c.asset);
+        for (const bool showClient : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (showClient ? " with clients" : ""));
+            options.showClient = showClient;
+            const int count = FleetAssetRowText::lineCount(asset, options);
+            EXPECT_EQ(count, showClient ? c.withClient : c.lines);
+            EXPECT_EQ(count, lines(FleetAssetRowText::of(asset, options, now)));
+        }
+    }
+}
+
 // Rows are sized from the members a record keeps, as the decoder and the
 // stream's updates leave them: the sizes, sites, clients and readings of a
 // record made afresh from its whole merged JSON.

@@ -190,12 +190,23 @@ TEST_F(FleetSidebarListTest, NewerRecordsTakeTheirRowsInPlace)
         {"its name line gone", {{u"name"_s, assets.at(place).reference()}}, false},
     };
     QAbstractItemModel *model = list->view()->model();
+    struct Counter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    list->view()->viewport()->installEventFilter(&counter);
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
         QList<LiveMapAsset> fleet = assets;
         fleet[place] = fleet.at(place).merge(each.patch);
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        counter.paints = 0;
         list->updateAssets(fleet, inputs, {place});
         QApplication::processEvents();
         const int row = list->rowOfKey(u"list-asset-"_s + id);
@@ -203,6 +214,7 @@ TEST_F(FleetSidebarListTest, NewerRecordsTakeTheirRowsInPlace)
         EXPECT_TRUE(list->rows().at(row).asset->sharesDataWith(fleet.at(place)));
         EXPECT_EQ(resets.size(), each.inPlace ? 0 : 1);
         if (each.inPlace) {
+            EXPECT_GT(counter.paints, 0) << "the row shows its new texts";
             ASSERT_EQ(changed.size(), 1);
             EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), row);
             EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), row);
