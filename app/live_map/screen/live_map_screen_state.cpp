@@ -252,6 +252,12 @@ void LiveMapScreenState::_changed()
 {
     if (m_disposed)
         return;
+    // A visible list a newer fleet made stale is sorted again on demand:
+    // kept until then, it would hold every record the stream replaced since.
+    if (m_visibleRevision && *m_visibleRevision != shownRevision()) {
+        m_visible = {};
+        m_visibleRevision.reset();
+    }
     if (!m_bootstrapSeen && _data->bootstrap()) {
         m_bootstrapSeen = true;
         // A plain map of an account with several clients starts on the

@@ -306,6 +306,26 @@ TEST_F(LiveMapScreenTest, theDetailsAreSetAgainOnlyWhenTheOpenAssetsRecordChange
     EXPECT_EQ(reported->text(), QStringLiteral("Last report: just now"));
 }
 
+// Whoever reads the visible fleet once (the legend, the details' steps) must
+// not leave the screen holding it: kept past a fleet change, that list would
+// keep alive every record the stream replaces from then on.
+TEST_F(LiveMapScreenTest, theVisibleFleetReadOnceIsLetGoWhenTheFleetChanges)
+{
+    open();
+    ASSERT_TRUE(fleetShown(*screen, int(fleet().assetsOf({DemoFleet::kManagerClientId}).size())));
+    LiveMapScreenState &state = screen->state();
+    ASSERT_TRUE(awaitCondition([&] { return state.data().live(); }, kFleetLimit));
+    const QString movedId = positionedAsset(*screen).id();
+    const QList<LiveMapAsset> read = state.visibleAssets();
+    ASSERT_FALSE(read.isDetached()) << "the screen keeps the list it sorted";
+
+    fleet().pushToStreams(moved(movedId, -12.46, 130.84));
+    EXPECT_TRUE(awaitCondition([&] { return read.isDetached(); }, kFleetLimit));
+    EXPECT_TRUE(std::ranges::any_of(state.visibleAssets(), [&](const LiveMapAsset &asset) {
+        return asset.id() == movedId && asset.latitude() && qAbs(*asset.latitude() - -12.46) < 1e-6;
+    })) << "read again, it holds the newer record";
+}
+
 TEST_F(LiveMapScreenTest, aNarrowWindowShowsTheListOverTheMapAndTheDetailsInASheet)
 {
     open();
