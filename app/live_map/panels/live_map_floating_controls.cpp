@@ -137,14 +137,18 @@ void LiveMapFloatingControls::refreshLegend()
 {
     const LiveMapScreenState &state = m_screen.state();
     const MapLayerSettings &layers = m_screen.toolbar()->layers().layers();
-    const QList<LiveMapAsset> &visible = state.visibleAssets();
     const bool favourites = state.allClientFavourites() && state.favouritesOnly();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const bool fresh = m_legendAt.isValid() && m_legendAt.secsTo(now) < kLegendAgeSeconds;
-    if (fresh && visible.isSharedWith(m_legendAssets) && favourites == m_legendFavourites
+    // The visible fleet is made anew exactly when this revision moves on: a
+    // copy of the list kept to compare with would hold every record the
+    // stream has replaced since.
+    const quint64 revision = state.shownRevision();
+    if (fresh && m_legendRevision == revision && favourites == m_legendFavourites
         && layersKey(layers) == m_legendLayersKey)
         return;
-    m_legendAssets = visible;
+    const QList<LiveMapAsset> &visible = state.visibleAssets();
+    m_legendRevision = revision;
     m_legendAt = now;
     m_legendFavourites = favourites;
     m_legendLayersKey = layersKey(layers);

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 class LiveMapScreen;
 class MapControls;
 class MapFloatingPanel;
@@ -60,7 +62,7 @@ private:
     MapFloatingToolbar *m_toolbar = nullptr;
     // The legend's rows are made again only for a new visible fleet, new
     // layer switches or a minute later (ages move statuses on).
-    QList<LiveMapAsset> m_legendAssets;
+    std::optional<quint64> m_legendRevision;
     QDateTime m_legendAt;
     bool m_legendFavourites = false;
     int m_legendLayersKey = -1;
