@@ -208,6 +208,47 @@ private:
     quint64 m_seen;
 };
 
+// The frames decoded and merged as the socket and the controller do, with
+// the screen's refreshes between them.
+class OfflineStream
+{
+public:
+    OfflineStream(LiveMapController &controller, const QDateTime &start)
+        : m_controller(controller)
+        , m_start(start)
+        , m_frames(offlineFrames(start))
+    { }
+
+    void follow(std::size_t from, std::size_t to, OfflineScreen &screen)
+    {
+        for (std::size_t frame = from; frame < to; ++frame) {
+            m_controller.merge(m_decoder.decodeText(m_frames[frame]),
+                               m_controller.loadGeneration());
+            if ((frame + 1) % kFramesPerRefresh == 0)
+                screen.refresh(m_start.addMSecs(qint64(frame) * 1000 / kFramesPerSecond));
+        }
+    }
+
+private:
+    LiveMapController &m_controller;
+    QDateTime m_start;
+    std::vector<QString> m_frames;
+    // The socket's own, as it decodes its frames.
+    detail::LiveMessageDecoder m_decoder;
+};
+
+// A new fleet, each of whose records the stream then reaches once; not
+// inlined, so that profiles tell it from the timed part.
+[[gnu::noinline]] std::unique_ptr<OfflineScreen>
+offlineWarmUp(LiveMapController &controller, const LiveMapResponse &reply, OfflineStream &stream)
+{
+    controller.replaceAssets(detail::decodeFleetReply(reply), true);
+    auto screen = std::make_unique<OfflineScreen>(controller);
+    stream.follow(0, kWarmFrames, *screen);
+    benchmark::ClobberMemory();
+    return screen;
+}
+
 // The stream's decode and merge into a fleet whose changed records a screen
 // holds and reads until its next refresh, as the map's markers and list do:
 // each merge gives its record data of its own, and the screen lets the old
@@ -221,23 +262,12 @@ void BM_FollowStreamOffline(benchmark::State &state)
         QCoreApplication::processEvents();
     const QDateTime start = QDateTime::currentDateTimeUtc();
     const LiveMapResponse reply = offlineFleetReply(start);
-    const std::vector<QString> frames = offlineFrames(start);
-    // The socket's own, as it decodes its frames.
-    detail::LiveMessageDecoder decoder;
-    const auto follow = [&](std::size_t from, std::size_t to, OfflineScreen &screen) {
-        for (std::size_t frame = from; frame < to; ++frame) {
-            controller.merge(decoder.decodeText(frames[frame]), controller.loadGeneration());
-            if ((frame + 1) % kFramesPerRefresh == 0)
-                screen.refresh(start.addMSecs(qint64(frame) * 1000 / kFramesPerSecond));
-        }
-    };
+    OfflineStream stream(controller, start);
     for (auto _ : state) {
         state.PauseTiming();
-        controller.replaceAssets(detail::decodeFleetReply(reply), true);
-        auto screen = std::make_unique<OfflineScreen>(controller);
-        follow(0, kWarmFrames, *screen);
+        std::unique_ptr<OfflineScreen> screen = offlineWarmUp(controller, reply, stream);
         state.ResumeTiming();
-        follow(kWarmFrames, frames.size(), *screen);
+        stream.follow(kWarmFrames, kWarmFrames + kTimedFrames, *screen);
         state.PauseTiming();
         screen.reset();
         state.ResumeTiming();

@@ -94,11 +94,14 @@ const QJsonObject &LiveMapAsset::json() const
         const QByteArray text = QByteArray::fromRawData(d->text.data(), d->text.size());
         d->json = QJsonDocument::fromJson(text).object();
     }
-    if (!d->pendingPatches.isEmpty()) {
+    if (d->pendingCount() != 0) {
         QJsonObject &json = *d->json;
         for (const PendingPatch &patch : std::as_const(d->pendingPatches))
             mergeInto(json, patch.patch());
+        if (d->livePending.held)
+            mergeInto(json, d->livePatch().patch());
         d->pendingPatches.clear();
+        d->livePending.held = false;
     }
     return *d->json;
 }
