@@ -3,9 +3,11 @@
 // assets, and each benchmark follows it for 10 s of wall time. The figure of
 // each is the CPU time the app's thread spent in those 10 s: first the
 // platform client's socket and frame decode alone (the reference), then the
-// real live fleet controller on top of it.
+// real live fleet controller on top of it. The last one replays the same
+// stream without a socket, for a steadier figure of the decode and merge.
 #include "app/live_map/live_map_api.h"
 #include "app/live_map/live_map_controller.h"
+#include "app/live_map/live_map_fleet_endpoints.h"
 #include "app/live_map/live_map_live_update.h"
 #include "app/live_map/live_map_socket.h"
 #include "bench_demo_platform.h"
@@ -15,9 +17,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -73,6 +79,204 @@ void BM_LiveFleetController(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LiveFleetController)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A fleet like the demo platform's, and its stream: 100 frames a second of
+// 50 assets each, every asset's report a whole new location. The first 4 s
+// reach every asset once, untimed, so that the 10 s timed after them merge
+// into records that have been merged into before, as a screen's do.
+constexpr int kOfflineFleet = 20000;
+constexpr int kFramesPerSecond = 100;
+constexpr int kAssetsPerFrame = 50;
+constexpr int kWarmFrames = kOfflineFleet / kAssetsPerFrame;
+constexpr int kTimedFrames = kFramesPerSecond * 10;
+// The screen catches up on the changed records about every 120 ms.
+constexpr int kFramesPerRefresh = 12;
+
+QCoro::Task<std::optional<QString>> signedOut()
+{
+    co_return std::nullopt;
+}
+
+QByteArray offlineAssetId(int index)
+{
+    return QByteArray::number(100000 + index);
+}
+
+QJsonObject offlineLocation(int index, int tick, const QDateTime &at)
+{
+    const double step = ((tick % 7) - 3) * 0.0004;
+    const QString local = at.toOffsetFromUtc(10 * 3600).toString(Qt::ISODate);
+    return {
+        {"latitude", -27.4 + (index % 100) * 0.002 + step},
+        {"longitude", 153.0 + (index % 97) * 0.002 - step},
+        {"heading", (index * 29 + tick * 15) % 360},
+        {"speed", 20 + tick % 60},
+        {"address", QStringLiteral("%1 Depot Road, Eagle Farm").arg(index)},
+        {"record_time", local},
+        {"record_time_device", local},
+        {"receive_time", at.toUTC().toString(Qt::ISODateWithMs)},
+        {"ignition_input_status", true},
+        {"movement_trip_status", true},
+        {"output_1_status", 0},
+        {"external_voltage", 12400 + index % 2000},
+        {"battery_voltage", 3.6},
+        {"cellular_quality", index % 101},
+        {"satellites", index % 16},
+        {"fix_status", 3},
+    };
+}
+
+LiveMapResponse offlineFleetReply(const QDateTime &at)
+{
+    QByteArray json = "{";
+    for (int index = 0; index < kOfflineFleet; ++index) {
+        const QJsonObject asset {
+            {"id", 100000 + index},
+            {"name", QStringLiteral("FMB920 #%1").arg(index)},
+            {"reference", QStringLiteral("AC-%1").arg(index, 5, 10, QLatin1Char('0'))},
+            {"client_id", 1},
+            {"client_name", "Acme Hire"},
+            {"site_id", 11},
+            {"site_name", "North depot"},
+            {"categories", QJsonArray {QJsonObject {{"id", index % 5 + 1}, {"name", "Trucks"}}}},
+            {"status", "normal"},
+            {"model", "FMB920"},
+            {"serial_number", QString::number(8600000 + index)},
+            {"location", offlineLocation(index, 0, at.addSecs(-600))},
+        };
+        if (json.size() > 1)
+            json += ',';
+        json += '"' + offlineAssetId(index) + "\":";
+        json += QJsonDocument(asset).toJson(QJsonDocument::Compact);
+    }
+    json += '}';
+    LiveMapResponse reply;
+    reply.status = 200;
+    reply.body.reserve(json.size() + 64);
+    reply.body.append(json);
+    return reply;
+}
+
+// The frames as the socket receives them, in UTF-16.
+std::vector<QString> offlineFrames(const QDateTime &start)
+{
+    std::vector<QString> frames;
+    frames.reserve(kWarmFrames + kTimedFrames);
+    int next = 0;
+    for (int frame = 0; frame < kWarmFrames + kTimedFrames; ++frame) {
+        const QDateTime at = start.addMSecs(qint64(frame) * 1000 / kFramesPerSecond);
+        QJsonObject message;
+        for (int i = 0; i < kAssetsPerFrame; ++i) {
+            const int index = (next++ * 7919) % kOfflineFleet;
+            message.insert(QString::fromLatin1(offlineAssetId(index)),
+                           QJsonObject {{"location", offlineLocation(index, frame, at)},
+                                        {"status", "active"}});
+        }
+        frames.push_back(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    }
+    return frames;
+}
+
+// What a screen reads of the records that changed since its last refresh,
+// which it then holds until its next one.
+class OfflineScreen
+{
+public:
+    explicit OfflineScreen(const LiveMapController &controller)
+        : m_controller(controller)
+        , m_held(controller.assets().cbegin(), controller.assets().cend())
+        , m_seen(controller.revision())
+    { }
+
+    void refresh(const QDateTime &now)
+    {
+        const std::vector<qsizetype> changed = m_controller.changedPlacesSince(m_seen).value();
+        for (const qsizetype place : changed) {
+            const LiveMapAsset &asset = m_controller.assets().at(place);
+            m_held[std::size_t(place)] = asset;
+            benchmark::DoNotOptimize(asset.mapPosition());
+            benchmark::DoNotOptimize(asset.heading());
+            benchmark::DoNotOptimize(asset.effectiveStatus(now));
+            benchmark::DoNotOptimize(asset.lastUpdated());
+        }
+        m_seen = m_controller.revision();
+    }
+
+private:
+    const LiveMapController &m_controller;
+    std::vector<LiveMapAsset> m_held;
+    quint64 m_seen;
+};
+
+// The frames decoded and merged as the socket and the controller do, with
+// the screen's refreshes between them.
+class OfflineStream
+{
+public:
+    OfflineStream(LiveMapController &controller, const QDateTime &start)
+        : m_controller(controller)
+        , m_start(start)
+        , m_frames(offlineFrames(start))
+    { }
+
+    void follow(std::size_t from, std::size_t to, OfflineScreen &screen)
+    {
+        for (std::size_t frame = from; frame < to; ++frame) {
+            m_controller.merge(m_decoder.decodeText(m_frames[frame]),
+                               m_controller.loadGeneration());
+            if ((frame + 1) % kFramesPerRefresh == 0)
+                screen.refresh(m_start.addMSecs(qint64(frame) * 1000 / kFramesPerSecond));
+        }
+    }
+
+private:
+    LiveMapController &m_controller;
+    QDateTime m_start;
+    std::vector<QString> m_frames;
+    // The socket's own, as it decodes its frames.
+    detail::LiveMessageDecoder m_decoder;
+};
+
+// A new fleet, each of whose records the stream then reaches once; not
+// inlined, so that profiles tell it from the timed part.
+[[gnu::noinline]] std::unique_ptr<OfflineScreen>
+offlineWarmUp(LiveMapController &controller, const LiveMapResponse &reply, OfflineStream &stream)
+{
+    controller.replaceAssets(detail::decodeFleetReply(reply), true);
+    auto screen = std::make_unique<OfflineScreen>(controller);
+    stream.follow(0, kWarmFrames, *screen);
+    benchmark::ClobberMemory();
+    return screen;
+}
+
+// The stream's decode and merge into a fleet whose changed records a screen
+// holds and reads until its next refresh, as the map's markers and list do:
+// each merge gives its record data of its own, and the screen lets the old
+// data go at its next refresh.
+void BM_FollowStreamOffline(benchmark::State &state)
+{
+    LiveMapApi api(QUrl(QStringLiteral("https://127.0.0.1:9")), [] { return signedOut(); });
+    LiveMapController controller(&api);
+    auto started = controller.start();
+    while (controller.loading())
+        QCoreApplication::processEvents();
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    const LiveMapResponse reply = offlineFleetReply(start);
+    OfflineStream stream(controller, start);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<OfflineScreen> screen = offlineWarmUp(controller, reply, stream);
+        state.ResumeTiming();
+        stream.follow(kWarmFrames, kWarmFrames + kTimedFrames, *screen);
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per_update_us"] = benchmark::Counter(
+        double(kTimedFrames) * kAssetsPerFrame,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FollowStreamOffline)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

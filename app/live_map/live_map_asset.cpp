@@ -60,6 +60,15 @@ LiveMapAsset LiveMapAsset::fromText(QByteArrayView assetId, QByteArrayView text,
     return LiveMapAsset(std::make_shared<Data>(assetId, text, std::move(members)));
 }
 
+void LiveMapAsset::prefetch() const
+{
+    // With the use count just before the data.
+    const char *first = reinterpret_cast<const char *>(d.get()) - 2 * sizeof(int);
+    const char *end = reinterpret_cast<const char *>(d.get()) + sizeof(Data);
+    for (const char *line = first; line < end; line += 64)
+        __builtin_prefetch(line);
+}
+
 const QString &LiveMapAsset::id() const
 {
     // An empty id may stay null and is made again: it costs nothing.
@@ -85,11 +94,14 @@ const QJsonObject &LiveMapAsset::json() const
         const QByteArray text = QByteArray::fromRawData(d->text.data(), d->text.size());
         d->json = QJsonDocument::fromJson(text).object();
     }
-    if (!d->pendingPatches.isEmpty()) {
+    if (d->pendingCount() != 0) {
         QJsonObject &json = *d->json;
         for (const PendingPatch &patch : std::as_const(d->pendingPatches))
             mergeInto(json, patch.patch());
+        if (d->livePending.held)
+            mergeInto(json, d->livePatch().patch());
         d->pendingPatches.clear();
+        d->livePending.held = false;
     }
     return *d->json;
 }

@@ -39,6 +39,11 @@ public:
     static LiveMapAsset fromText(QByteArrayView assetId, QByteArrayView text,
                                  LiveMapAssetMembers members);
 
+    // Asks the processor for the record's data ahead of a merge or read
+    // that is soon to come: a fleet's records lie all over memory, and a
+    // stream message names dozens of them at once.
+    void prefetch() const;
+
     // The key of the fleet map; not read from the JSON.
     const QString &id() const;
     // The same as UTF-8, without making the QString where the record still

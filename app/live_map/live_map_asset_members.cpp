@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -67,16 +68,22 @@ QLatin1StringView latin1(std::string_view text)
 
 // The entry of `slot` among a record's own strings or values, made when
 // there is none: one per slot at most, so that updates never pile them up.
-template<class T> quint32 entryFor(std::vector<std::pair<Slot, T>> &entries, Slot slot, T value)
+template<class Entries, class T> quint32 entryFor(Entries &entries, Slot slot, T value)
 {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].first == slot) {
+    for (std::size_t i = 0; i < std::size_t(entries.size()); ++i) {
+        if (std::as_const(entries)[i].first == slot) {
             entries[i].second = std::move(value);
             return quint32(i);
         }
     }
     entries.emplace_back(slot, std::move(value));
     return quint32(entries.size() - 1);
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
@@ -102,9 +109,15 @@ LiveMapAssetMembers::Shared &LiveMapAssetMembers::copyShared()
     return *m_shared;
 }
 
-std::vector<std::pair<Slot, QString>> &LiveMapAssetMembers::textsOf(Slot slot) const
+const QString &LiveMapAssetMembers::ownText(Slot slot, quint32 index) const
 {
-    return isReportSlot(slot) ? m_reportTexts : m_shared->texts;
+    return isReportSlot(slot) ? m_reportTexts.at(index).second : m_shared->texts[index].second;
+}
+
+quint32 LiveMapAssetMembers::addOwnText(Slot slot, QString text) const
+{
+    return isReportSlot(slot) ? entryFor(m_reportTexts, slot, std::move(text))
+                              : entryFor(m_shared->texts, slot, std::move(text));
 }
 
 const QList<QJsonValue> &LiveMapAssetMembers::categoryIdValues() const
@@ -129,21 +142,21 @@ bool LiveMapAssetMembers::isAbsent(Slot slot) const
 const QString *LiveMapAssetMembers::text(Slot slot) const
 {
     LiveMapMemberValue &value = this->value(slot);
-    if (value.kind == Kind::replyText) {
-        const QString text = QString::fromUtf8(m_shared->reply.constData() + value.offset,
-                                               qsizetype(value.length));
-        value.index = entryFor(textsOf(slot), slot, text);
+    if (const std::optional<std::string_view> utf8 = replyText(slot)) {
+        value.index = addOwnText(slot, QString::fromUtf8(utf8->data(), qsizetype(utf8->size())));
         value.kind = Kind::ownText;
     }
-    return value.kind == Kind::ownText ? &textsOf(slot)[value.index].second : nullptr;
+    return value.kind == Kind::ownText ? &ownText(slot, value.index) : nullptr;
 }
 
 std::optional<std::string_view> LiveMapAssetMembers::replyText(Slot slot) const
 {
     const LiveMapMemberValue &value = this->value(slot);
-    if (value.kind != Kind::replyText)
-        return std::nullopt;
-    return std::string_view(m_shared->reply.constData() + value.offset, value.length);
+    if (value.kind == Kind::replyText)
+        return std::string_view(m_shared->reply.constData() + value.offset, value.length);
+    if (value.kind == Kind::liveText)
+        return std::string_view(m_live.constData() + value.offset, value.length);
+    return std::nullopt;
 }
 
 QJsonValue LiveMapAssetMembers::json(Slot slot) const
@@ -162,6 +175,7 @@ QJsonValue LiveMapAssetMembers::json(Slot slot) const
         return value.real;
     case Kind::replyText:
     case Kind::ownText:
+    case Kind::liveText:
         return *text(slot);
     case Kind::ownValue:
         return m_shared->others[value.index].second;
@@ -181,7 +195,7 @@ void LiveMapAssetMembers::setText(Slot slot, QString text)
 {
     LiveMapMemberValue &value = reset(slot);
     value.kind = Kind::ownText;
-    value.index = entryFor(textsOf(slot), slot, std::move(text));
+    value.index = addOwnText(slot, std::move(text));
 }
 
 void LiveMapAssetMembers::set(Slot slot, const QJsonValue &value)
@@ -378,19 +392,17 @@ void LiveMapAssetMembers::setLiveValue(Slot slot, const LiveMapLiveValue &value)
         break;
     }
     const std::string_view utf8 = value.text;
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii = isAscii(utf8);
     // The stream sends most texts (a status, say) as they were: kept as
     // they are, they cost nothing, even where a copy shares them.
     const LiveMapMemberValue &current = this->value(slot);
     if (ascii && current.kind == Kind::ownText
-        && textsOf(slot)[current.index].second
-            == QLatin1StringView(utf8.data(), qsizetype(utf8.size())))
+        && ownText(slot, current.index) == QLatin1StringView(utf8.data(), qsizetype(utf8.size())))
         return;
-    const bool ownsTexts = isReportSlot(slot) || (m_shared && m_shared.use_count() == 1);
+    const bool ownsTexts = !isReportSlot(slot) && m_shared && m_shared.use_count() == 1;
     if (!ascii || !ownsTexts)
         return setText(slot, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-    std::vector<std::pair<Slot, QString>> &texts = textsOf(slot);
+    std::vector<OwnText> &texts = m_shared->texts;
     const auto held = std::find_if(texts.begin(), texts.end(),
                                    [slot](const auto &entry) { return entry.first == slot; });
     if (held == texts.end() || !held->second.isDetached())
@@ -405,9 +417,69 @@ void LiveMapAssetMembers::setLiveValue(Slot slot, const LiveMapLiveValue &value)
     own.index = quint32(held - texts.begin());
 }
 
-void LiveMapAssetMembers::takeLiveUpdate(const LiveMapLiveUpdate &update, bool withReport)
+void LiveMapAssetMembers::setLiveReportValue(Slot slot, const LiveMapLiveValue &value,
+                                             QByteArrayView updateText)
+{
+    const std::string_view utf8 = value.text;
+    const bool inText = value.kind == LiveMapLiveValue::Kind::text
+        && utf8.data() >= updateText.data()
+        && utf8.data() + utf8.size() <= updateText.data() + updateText.size();
+    if (!inText)
+        return setLiveValue(slot, value);
+    // As in setLiveValue(): a text as it was stays the record's own string.
+    const LiveMapMemberValue &current = this->value(slot);
+    if (current.kind == Kind::ownText && isAscii(utf8)
+        && ownText(slot, current.index) == QLatin1StringView(utf8.data(), qsizetype(utf8.size())))
+        return;
+    LiveMapMemberValue &span = reset(slot);
+    span.kind = Kind::liveText;
+    span.offset = quint32(utf8.data() - updateText.data());
+    span.length = quint32(utf8.size());
+}
+
+void LiveMapAssetMembers::takeLiveText(const LiveMapLiveUpdate &update, quint32 keep)
+{
+    for (int index = 0; index < kReportSlots; ++index) {
+        const Slot slot = index == 0 ? status : Slot(latitude + index - 1);
+        if ((keep & (1U << index)) && m_report[std::size_t(index)].kind == Kind::liveText) {
+            const std::optional<std::string_view> utf8 = replyText(slot);
+            setText(slot, QString::fromUtf8(utf8->data(), qsizetype(utf8->size())));
+        }
+    }
+    const qsizetype size = update.text.size() + update.shape.size();
+    // A text that an older copy of the record still holds is left to it
+    // rather than copied, only to be written over.
+    if (m_live.isDetached())
+        m_live.resize(size);
+    else
+        m_live = QByteArray(size, Qt::Uninitialized);
+    std::memcpy(m_live.data(), update.text.data(), std::size_t(update.text.size()));
+    if (!update.shape.isEmpty())
+        std::memcpy(m_live.data() + update.text.size(), update.shape.data(),
+                    std::size_t(update.shape.size()));
+    m_liveTextSize = update.text.size();
+}
+
+void LiveMapAssetMembers::takeLiveUpdate(const LiveMapLiveUpdate &update, bool withReport,
+                                         bool deviceTimeFromRecordTime)
 {
     const bool newReport = withReport && update.location == LiveMapLiveUpdate::Location::object;
+    // The report slots the update sets; spans of the former text in the
+    // others become strings of their own before that text goes.
+    quint32 sets = 0;
+    for (const auto &[slot, value] : update.values) {
+        if (slot == status || (slot >= latitude && newReport))
+            sets |= 1U << reportIndex(slot);
+    }
+    if (withReport && update.setsStatus)
+        sets |= 1U << reportIndex(status);
+    if (deviceTimeFromRecordTime)
+        sets |= 1U << reportIndex(recordTimeDevice);
+    // A location replaced rather than merged keeps none of its former members.
+    if (newReport && !locationIsObject)
+        sets |= ~(1U << reportIndex(status));
+    takeLiveText(update, ~sets);
+    const QByteArrayView text = update.text;
     if (newReport && !locationIsObject) {
         // Replaced rather than merged: what the former value held goes.
         clearLocation();
@@ -420,15 +492,20 @@ void LiveMapAssetMembers::takeLiveUpdate(const LiveMapLiveUpdate &update, bool w
     for (const auto &[slot, value] : update.values) {
         if (slot >= Slot::latitude && !newReport)
             continue;
-        setLiveValue(slot, value);
+        if (isReportSlot(slot))
+            setLiveReportValue(slot, value, text);
+        else
+            setLiveValue(slot, value);
     }
     if (withReport && update.setsStatus) {
         statusIsArray = update.statusIsArray;
         if (update.status)
-            setLiveValue(Slot::status, *update.status);
+            setLiveReportValue(Slot::status, *update.status, text);
         else
             reset(Slot::status);
     }
+    if (deviceTimeFromRecordTime)
+        setLiveReportValue(Slot::recordTimeDevice, *update.locationValue(Slot::recordTime), text);
     if (update.beaconsNonEmpty)
         mayHaveBeacons = *update.beaconsNonEmpty;
     if (update.prestartIsObject)

@@ -18,9 +18,10 @@ struct LiveMapLiveUpdate;
 struct LiveMapLiveValue;
 
 // One member's value in 16 bytes: scalars as they are, text as a span of the
-// reply the record was decoded from or as one of the record's own strings,
-// objects and arrays as one of its own JSON values. A decoded record thus
-// holds no string per member until something reads one.
+// reply the record was decoded from (or of the latest live update's text) or
+// as one of the record's own strings, objects and arrays as one of its own
+// JSON values. A decoded record thus holds no string per member until
+// something reads one.
 struct LiveMapMemberValue
 {
     enum class Kind : quint8 {
@@ -32,16 +33,18 @@ struct LiveMapMemberValue
         replyText,
         ownText,
         ownValue,
+        // A span of the latest live update's text; only a report's members.
+        liveText,
     };
 
     Kind kind = Kind::undefined;
     bool truth = false;
-    // Of a replyText, in bytes.
+    // Of a replyText or liveText, in bytes.
     quint32 length = 0;
     union {
         qint64 integer = 0;
         double real;
-        // Of a replyText: where it starts in the reply.
+        // Of a replyText or liveText: where it starts in its text.
         quint32 offset;
         // Of an ownText or ownValue.
         quint32 index;
@@ -120,7 +123,8 @@ public:
     // The text, when the value is a string; a reply's text becomes a string
     // the first time it is read.
     const QString *text(Slot slot) const;
-    // The UTF-8 of a text that is still a span of the reply, without escapes.
+    // The UTF-8 of a text that is still a span of the reply or of the latest
+    // live update, without escapes.
     std::optional<std::string_view> replyText(Slot slot) const;
     QJsonValue json(Slot slot) const;
     // The value when it is a boolean, else nullopt.
@@ -156,18 +160,28 @@ public:
     // keeps is an object, which a merge would combine with the asset's own.
     bool takePatch(const QJsonObject &patch);
     // The same for a regular live update (see LiveMapLiveUpdate), without
-    // its "location" and "status" unless `withReport`.
-    void takeLiveUpdate(const LiveMapLiveUpdate &update, bool withReport);
-    // Text as the record's own string, written over the slot's former one
-    // when nothing else holds that: the stream sets the same texts again
-    // and again.
-    void setLiveValue(Slot slot, const LiveMapLiveValue &value);
+    // its "location" and "status" unless `withReport`; with the record time
+    // for the device time where `deviceTimeFromRecordTime`. The update's
+    // text and shape become the latest live update's, which the report's
+    // texts then view: the stream sends new times with every report, and a
+    // string of their own for each would cost more than the rest of the
+    // merge. Their former text is written over where nothing else holds it.
+    void takeLiveUpdate(const LiveMapLiveUpdate &update, bool withReport,
+                        bool deviceTimeFromRecordTime);
+    // The latest live update's text and shape, and the buffer that holds
+    // both, which a merge the record's JSON has not had yet may keep.
+    QByteArrayView liveUpdateText() const { return QByteArrayView(m_live).first(m_liveTextSize); }
+    QByteArrayView liveUpdateShape() const { return QByteArrayView(m_live).sliced(m_liveTextSize); }
+    const QByteArray &liveUpdateBuffer() const { return m_live; }
+    qsizetype liveUpdateTextSize() const { return m_liveTextSize; }
 
 private:
     // The members a stream report sets: the status and the location's.
     static constexpr int kReportSlots = 1 + slotCount - latitude;
     static bool isReportSlot(Slot slot) { return slot == status || slot >= latitude; }
     static int reportIndex(Slot slot) { return slot == status ? 0 : 1 + slot - latitude; }
+
+    using OwnText = std::pair<Slot, QString>;
 
     // The asset's other members, which the stream seldom sets, with the reply
     // that their texts lie in and what is kept in values of its own: shared
@@ -177,7 +191,7 @@ private:
         // Indexed by slot; a report slot's entry is unused.
         std::array<LiveMapMemberValue, latitude> values;
         QByteArray reply;
-        std::vector<std::pair<Slot, QString>> texts;
+        std::vector<OwnText> texts;
         // Objects and arrays, of any slot.
         std::vector<std::pair<Slot, QJsonValue>> others;
         QList<QJsonValue> categoryIds;
@@ -201,11 +215,27 @@ private:
         return copyShared();
     }
     Shared &copyShared();
-    std::vector<std::pair<Slot, QString>> &textsOf(Slot slot) const;
+    const QString &ownText(Slot slot, quint32 index) const;
+    // The index of the slot's own text, now `text`.
+    quint32 addOwnText(Slot slot, QString text) const;
+    // A stream's value of a report slot: text that lies in `updateText`
+    // becomes a span of it in the latest live update's text.
+    void setLiveReportValue(Slot slot, const LiveMapLiveValue &value, QByteArrayView updateText);
+    // Text as the record's own string, written over the slot's former one
+    // when nothing else holds that: the stream sets the same texts again
+    // and again.
+    void setLiveValue(Slot slot, const LiveMapLiveValue &value);
+    // The latest live update's text becomes `update`'s; the report's texts
+    // that view the former and that `keep` names become strings of their own.
+    void takeLiveText(const LiveMapLiveUpdate &update, quint32 keep);
 
     mutable std::array<LiveMapMemberValue, kReportSlots> m_report;
-    mutable std::vector<std::pair<Slot, QString>> m_reportTexts;
+    // Shared by copies: the stream's merges copy the members of a record
+    // that a screen holds, and seldom change these.
+    mutable QList<OwnText> m_reportTexts;
     std::shared_ptr<Shared> m_shared;
+    QByteArray m_live;
+    qsizetype m_liveTextSize = 0;
 };
 
 namespace detail {

@@ -119,16 +119,6 @@ bool covers(const PendingPatch &newer, const PendingPatch &older)
         && sameShape(newer.shape(), older.shape());
 }
 
-void holdPending(QList<PendingPatch> &pending, PendingPatch patch)
-{
-    // The stream sends whole reports: the updates held before, the new one
-    // mostly makes moot, and holding each would grow the fleet with every
-    // update.
-    while (!pending.isEmpty() && covers(patch, pending.constLast()))
-        pending.removeLast();
-    pending.append(std::move(patch));
-}
-
 // A live update as it is merged: without "location" and "status" when its
 // report is older than the record's.
 struct AppliedUpdate
@@ -180,23 +170,6 @@ void mergeInto(QJsonObject &current, const QJsonObject &patch)
     }
 }
 
-void PendingPatch::setText(QByteArrayView updateText, QByteArrayView updateShape)
-{
-    fromText = true;
-    object = {};
-    textSize = updateText.size();
-    const qsizetype size = updateText.size() + updateShape.size();
-    // A buffer that an older copy of the record still holds is left to it
-    // rather than copied, only to be written over.
-    if (text.isDetached())
-        text.resize(size);
-    else
-        text = QByteArray(size, Qt::Uninitialized);
-    std::memcpy(text.data(), updateText.data(), std::size_t(updateText.size()));
-    if (!updateShape.isEmpty())
-        std::memcpy(text.data() + textSize, updateShape.data(), std::size_t(updateShape.size()));
-}
-
 QJsonObject PendingPatch::patch() const
 {
     if (!fromText)
@@ -216,6 +189,22 @@ QJsonObject PendingPatch::patch() const
 }
 
 } // namespace detail::asset
+
+void LiveMapAsset::Data::holdPending(PendingPatch patch)
+{
+    if (livePending.held) {
+        livePending.held = false;
+        PendingPatch live = livePatch();
+        if (!covers(patch, live))
+            pendingPatches.append(std::move(live));
+    }
+    // The stream sends whole reports: the updates held before, the new one
+    // mostly makes moot, and holding each would grow the fleet with every
+    // update.
+    while (!pendingPatches.isEmpty() && covers(patch, pendingPatches.constLast()))
+        pendingPatches.removeLast();
+    pendingPatches.append(std::move(patch));
+}
 
 LiveMapAsset::Data &LiveMapAsset::detach()
 {
@@ -237,10 +226,10 @@ void LiveMapAsset::applyPatch(const QJsonObject &patch, PatchDeviceTime patchDev
 {
     ActivityTimes activity = mergedActivity(
         d->activity, patch, [this] { return recordTime(); }, patchDeviceTime);
-    if (d->pendingPatches.size() < kMaxPendingPatches && detach().members.takePatch(patch)) {
+    if (d->pendingCount() < kMaxPendingPatches && detach().members.takePatch(patch)) {
         PendingPatch pending;
         pending.object = patch;
-        holdPending(d->pendingPatches, std::move(pending));
+        d->holdPending(std::move(pending));
     } else {
         QJsonObject &json = ownJson();
         mergeInto(json, patch);
@@ -313,33 +302,21 @@ void LiveMapAsset::applyLiveUpdate(const LiveMapLiveUpdate &update, const LiveMe
     // Nothing of an older report stays.
     if (!how.withReport && !setsMore)
         return;
-    if (d->pendingPatches.size() >= kMaxPendingPatches)
+    if (d->pendingCount() >= kMaxPendingPatches)
         json();
     const AppliedUpdate applied {update, how.withReport};
     Data &data = detach();
-    data.members.takeLiveUpdate(update, how.withReport);
-    if (how.deviceTimeFromRecordTime)
-        data.members.setLiveValue(Slot::recordTimeDevice, *update.locationValue(Slot::recordTime));
-    QList<PendingPatch> &pending = data.pendingPatches;
-    PendingPatch patch;
-    patch.fromText = true;
-    patch.withReport = how.withReport;
-    patch.deviceTimeFromRecordTime = how.deviceTimeFromRecordTime;
-    if (!pending.isEmpty() && pending.constLast().fromText) {
-        // The common case, a report like the one before: its buffer is
-        // taken over without an allocation.
-        PendingPatch &last = pending.last();
-        const bool sameFlags = last.withReport == patch.withReport
-            && last.deviceTimeFromRecordTime == patch.deviceTimeFromRecordTime;
-        if (sameFlags && sameShape(update.shape, last.shape())) {
-            last.setText(update.text, update.shape);
-            data.activity = std::move(activity);
-            data.forgetDerived(applied);
-            return;
-        }
+    const LivePending live {true, how.withReport, how.deviceTimeFromRecordTime};
+    if (data.livePending.held) {
+        // The common case, a report like the one before, makes that one
+        // moot: its text is then written over where nothing else holds it.
+        const bool sameFlags = data.livePending.withReport == live.withReport
+            && data.livePending.deviceTimeFromRecordTime == live.deviceTimeFromRecordTime;
+        if (!sameFlags || !sameShape(update.shape, data.members.liveUpdateShape()))
+            data.pendingPatches.append(data.livePatch());
     }
-    patch.setText(update.text, update.shape);
-    holdPending(pending, std::move(patch));
+    data.members.takeLiveUpdate(update, how.withReport, how.deviceTimeFromRecordTime);
+    data.livePending = live;
     data.activity = std::move(activity);
     data.forgetDerived(applied);
 }

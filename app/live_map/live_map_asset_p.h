@@ -147,10 +147,16 @@ struct PendingPatch
     bool deviceTimeFromRecordTime = false;
 
     QByteArrayView shape() const { return QByteArrayView(text).sliced(textSize); }
-    // Written over this one's buffer, which the stream's next update of
-    // the same asset then reuses.
-    void setText(QByteArrayView updateText, QByteArrayView updateShape);
     QJsonObject patch() const;
+};
+
+// How the latest live update, whose text the record's members hold, is to
+// be merged into the JSON, when it has not been yet.
+struct LivePending
+{
+    bool held = false;
+    bool withReport = true;
+    bool deviceTimeFromRecordTime = false;
 };
 
 // Deep merge: objects merge member by member, anything else replaces.
@@ -287,6 +293,10 @@ struct LiveMapAsset::Data
     detail::asset::DerivedSlots slots;
     // Read on every sort and repaint of the fleet; its text lies further.
     Lazy<LiveMapStatus> status;
+    // The newest of the merges the JSON has not had yet, after
+    // `pendingPatches`: the stream's next update mostly makes it moot, and
+    // its text stays where the members' report texts view it.
+    mutable detail::asset::LivePending livePending;
     // The asset's JSON text inside the reply it came in, until the object
     // is built from it.
     QByteArrayView text;
@@ -305,6 +315,20 @@ struct LiveMapAsset::Data
     Lazy<std::optional<QDateTime>> lastUpdated;
     detail::asset::SharedOnDemand<ReportDerived> reportDerived;
     detail::asset::SharedOnDemand<AssetDerived> assetDerived;
+
+    detail::asset::PendingPatch livePatch() const
+    {
+        detail::asset::PendingPatch patch;
+        patch.text = members.liveUpdateBuffer();
+        patch.textSize = members.liveUpdateTextSize();
+        patch.fromText = true;
+        patch.withReport = livePending.withReport;
+        patch.deviceTimeFromRecordTime = livePending.deviceTimeFromRecordTime;
+        return patch;
+    }
+    qsizetype pendingCount() const { return pendingPatches.size() + (livePending.held ? 1 : 0); }
+    // Holds `patch` after the merges pending.
+    void holdPending(detail::asset::PendingPatch patch);
 
     // After merging `patch`: what it may have changed is read again on first
     // use, what reads none of the members it sets stays.

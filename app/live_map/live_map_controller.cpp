@@ -112,14 +112,91 @@ LiveMapController::~LiveMapController()
     dispose();
 }
 
+// --- The fleet's index ---
+
+void LiveMapFleetIndex::reset(qsizetype count)
+{
+    std::size_t slots = 16;
+    while (slots * 7 < std::size_t(count) * 10)
+        slots *= 2;
+    m_slots.assign(slots, Slot());
+    m_ids.clear();
+    m_ends.clear();
+    m_ends.reserve(std::size_t(count));
+}
+
+size_t LiveMapFleetIndex::hashOf(QByteArrayView id)
+{
+    return qHash(id, QHashSeed::globalSeed());
+}
+
+QByteArrayView LiveMapFleetIndex::idAt(quint32 place) const
+{
+    const quint32 start = place == 0 ? 0 : m_ends[place - 1];
+    return QByteArrayView(m_ids.data() + start, qsizetype(m_ends[place] - start));
+}
+
+const LiveMapFleetIndex::Slot &LiveMapFleetIndex::slotOf(QByteArrayView id, size_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    const auto tag = quint32(quint64(hash) >> 32);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot &slot = m_slots[at];
+        if (slot.placePlusOne == 0 || (slot.tag == tag && idAt(slot.placePlusOne - 1) == id))
+            return slot;
+    }
+}
+
+void LiveMapFleetIndex::prefetch(QByteArrayView id) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[hashOf(id) & (m_slots.size() - 1)]);
+}
+
+qsizetype LiveMapFleetIndex::find(QByteArrayView id) const
+{
+    if (m_slots.empty())
+        return -1;
+    return qsizetype(slotOf(id, hashOf(id)).placePlusOne) - 1;
+}
+
+qsizetype LiveMapFleetIndex::add(QByteArrayView id)
+{
+    if (m_slots.empty() || (m_ends.size() + 1) * 10 > m_slots.size() * 7)
+        grow();
+    const size_t hash = hashOf(id);
+    const Slot &found = slotOf(id, hash);
+    if (found.placePlusOne != 0)
+        return found.placePlusOne - 1;
+    m_ids.append(id.data(), std::size_t(id.size()));
+    m_ends.push_back(quint32(m_ids.size()));
+    m_slots[std::size_t(&found - m_slots.data())]
+        = {quint32(quint64(hash) >> 32), quint32(m_ends.size())};
+    return qsizetype(m_ends.size()) - 1;
+}
+
+void LiveMapFleetIndex::grow()
+{
+    std::vector<Slot> slots(std::max<std::size_t>(16, m_slots.size() * 2));
+    m_slots.swap(slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (quint32 place = 0; place < m_ends.size(); ++place) {
+        const size_t hash = hashOf(idAt(place));
+        std::size_t at = hash & mask;
+        while (m_slots[at].placePlusOne != 0)
+            at = (at + 1) & mask;
+        m_slots[at] = {quint32(quint64(hash) >> 32), place + 1};
+    }
+}
+
 // --- What screens read ---
 
 std::optional<LiveMapAsset> LiveMapController::assetById(const QString &id) const
 {
-    const auto found = m_fleetIndex.constFind(id.toUtf8());
-    if (found == m_fleetIndex.cend())
+    const qsizetype place = m_fleetIndex.find(id.toUtf8());
+    if (place < 0)
         return std::nullopt;
-    return m_fleet.at(*found);
+    return m_fleet.at(place);
 }
 
 QList<LiveMapAsset> LiveMapController::heardBy(const QString &receiverId) const
@@ -584,20 +661,34 @@ void LiveMapController::merge(const LiveMapMessage &message, quint64 generation)
         return;
     const QDateTime now = m_settings.clock();
     bool changed = false;
+    std::vector<qsizetype> &places = m_streamPlaces;
+    places.clear();
     try {
-        detail::readLiveUpdates(message, [&](std::string_view id, const LiveMapLiveUpdate &update) {
-            // A view of the id, looked up without a string of its own.
-            const auto found
-                = m_fleetIndex.constFind(QByteArray::fromRawData(id.data(), qsizetype(id.size())));
-            if (found == m_fleetIndex.cend())
+        // What the entries read, the index and then their records, is
+        // fetched for all of them before the first is merged: each lies
+        // elsewhere in memory, and waiting for each in turn would cost the
+        // stream more than the merges themselves.
+        detail::readLiveUpdates(message, [this](std::string_view id, const LiveMapLiveUpdate &) {
+            m_fleetIndex.prefetch(QByteArrayView(id.data(), id.size()));
+        });
+        detail::readLiveUpdates(message, [&](std::string_view id, const LiveMapLiveUpdate &) {
+            const qsizetype place = m_fleetIndex.find(QByteArrayView(id.data(), id.size()));
+            places.push_back(place);
+            if (place >= 0)
+                m_fleet.at(place).prefetch();
+        });
+        std::size_t entry = 0;
+        detail::readLiveUpdates(message, [&](std::string_view, const LiveMapLiveUpdate &update) {
+            const qsizetype place = places[entry++];
+            if (place < 0)
                 return;
             // Copies the list first while someone holds a copy of it.
-            LiveMapAsset &asset = m_fleet[*found];
+            LiveMapAsset &asset = m_fleet[place];
             if (update.contains(kBeaconsKey))
                 ++m_beaconRevision;
             asset.mergeLiveUpdateInPlace(update);
             asset.demoteStaleInPlace(now);
-            placeChanged(*found);
+            placeChanged(place);
             changed = true;
         });
     } catch (const LiveMapFormatException &) {
@@ -822,7 +913,7 @@ QCoro::Task<void> LiveMapController::_refreshBeaconSightings(quint64 generation)
                 if (!tool.assetId)
                     continue;
                 const QByteArrayView id = tool.assetId->utf8();
-                if (m_fleetIndex.contains(QByteArray::fromRawData(id.data(), id.size())))
+                if (m_fleetIndex.find(id) >= 0)
                     sightings[tool.assetId->toString()].append(tool.object());
             }
             const QJsonValue &next = tools->nextOffset;
@@ -880,17 +971,14 @@ void LiveMapController::replaceAssets(const QList<LiveMapAsset> &assets, bool st
 {
     // A new list: holders of the old one keep it as it was.
     QList<LiveMapAsset> fleet;
-    m_fleetIndex.clear();
+    m_fleetIndex.reset(assets.size());
     fleet.reserve(assets.size());
     for (const LiveMapAsset &asset : assets) {
-        QByteArray id = asset.idUtf8();
-        const auto found = m_fleetIndex.constFind(id);
-        if (found != m_fleetIndex.cend()) {
-            fleet[*found] = asset;
-            continue;
-        }
-        m_fleetIndex.insert(std::move(id), fleet.size());
-        fleet.append(asset);
+        const qsizetype place = m_fleetIndex.add(asset.idUtf8());
+        if (place < fleet.size())
+            fleet[place] = asset;
+        else
+            fleet.append(asset);
     }
     m_fleet = std::move(fleet);
     ++m_beaconRevision;

@@ -364,7 +364,10 @@ error_code readEntries(od::document &document, EntryStore &store, detail::LiveUp
 {
     od::object message;
     SIMDJSON_TRY(document.get_object().get(message));
-    std::vector<UpdateWalk::Ranges> ranges;
+    // Kept from one message to the next, as the parser is; nothing read
+    // here reads another message meanwhile.
+    thread_local std::vector<UpdateWalk::Ranges> ranges;
+    ranges.clear();
     for (auto field : message) {
         std::string_view id;
         SIMDJSON_TRY(detail::readJsonKey(field, id));
@@ -457,6 +460,15 @@ bool sameShape(QByteArrayView newer, QByteArrayView older)
 }
 
 namespace detail {
+
+void LiveUpdateEntries::clear()
+{
+    entries.clear();
+    keys.clear();
+    values.clear();
+    shapes.clear();
+    unescaped.clear();
+}
 
 LiveMessageCheck readLiveMessage(const QByteArray &text, LiveUpdateEntries &out)
 {

@@ -100,6 +100,9 @@ struct LiveUpdateEntries
     std::string shapes;
     // Keys and texts that held escapes, unescaped.
     std::string unescaped;
+
+    // Empty, with the room the buffers had.
+    void clear();
 };
 
 enum class LiveMessageCheck { object, notObject, notJson };

@@ -22,22 +22,6 @@ const QString kNotUtf8 = QStringLiteral("Live map message is not valid UTF-8.");
 const QString kNotJson = QStringLiteral("Live map message is not valid JSON.");
 const QString kNotObject = QStringLiteral("Unexpected live map message.");
 
-// The entries of `text` (padded) once it is known to be a JSON object, read in
-// the same pass (throws LiveMapFormatException).
-std::shared_ptr<const detail::LiveUpdateEntries> checkedUpdates(const QByteArray &text)
-{
-    auto updates = std::make_shared<detail::LiveUpdateEntries>();
-    switch (detail::readLiveMessage(text, *updates)) {
-    case detail::LiveMessageCheck::notJson:
-        throw LiveMapFormatException(kNotJson);
-    case detail::LiveMessageCheck::notObject:
-        throw LiveMapFormatException(kNotObject);
-    case detail::LiveMessageCheck::object:
-        break;
-    }
-    return updates;
-}
-
 class NativeMapSocket final : public LiveMapSocket
 {
 public:
@@ -47,11 +31,11 @@ public:
     {
         m_socket->setParent(this);
         connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
-            deliver([&text] { return detail::decodeLiveMapText(text); });
+            deliver([this, &text] { return m_decoder.decodeText(text); });
         });
         connect(m_socket, &QWebSocket::binaryMessageReceived, this,
                 [this](const QByteArray &bytes) {
-                    deliver([&bytes] { return detail::decodeLiveMapMessage(bytes, false); });
+                    deliver([this, &bytes] { return m_decoder.decode(bytes, false); });
                 });
         connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                 [this](QAbstractSocket::SocketError) {
@@ -90,6 +74,7 @@ private:
 
     QWebSocket *m_socket;
     LiveMapMessageStream *m_messages;
+    detail::LiveMessageDecoder m_decoder;
 };
 
 // The outcome of one WebSocket handshake, bounded in time.
@@ -278,29 +263,63 @@ std::unique_ptr<LiveMapSocket> wrapNativeMapSocket(QWebSocket *socket)
     return std::make_unique<NativeMapSocket>(socket);
 }
 
-LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText)
+QByteArray &LiveMessageDecoder::emptyText(qsizetype size)
+{
+    // A buffer that a message still holds is left to it.
+    if (!m_text.isDetached())
+        m_text = QByteArray();
+    m_text.truncate(0);
+    m_text.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    return m_text;
+}
+
+// The entries of the text (padded) once it is known to be a JSON object, read
+// in the same pass (throws LiveMapFormatException).
+LiveMapMessage LiveMessageDecoder::checked()
+{
+    if (m_updates && m_updates.use_count() == 1)
+        m_updates->clear();
+    else
+        m_updates = std::make_shared<LiveUpdateEntries>();
+    switch (readLiveMessage(m_text, *m_updates)) {
+    case LiveMessageCheck::notJson:
+        throw LiveMapFormatException(kNotJson);
+    case LiveMessageCheck::notObject:
+        throw LiveMapFormatException(kNotObject);
+    case LiveMessageCheck::object:
+        break;
+    }
+    return LiveMapMessage(m_text, m_updates);
+}
+
+LiveMapMessage LiveMessageDecoder::decode(QByteArrayView utf8, bool isText)
 {
     if (!isText && !simdjson::validate_utf8(utf8.data(), std::size_t(utf8.size())))
         throw LiveMapFormatException(kNotUtf8);
-    QByteArray text;
-    text.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-    text.append(utf8);
-    auto updates = checkedUpdates(text);
-    return LiveMapMessage(std::move(text), std::move(updates));
+    emptyText(utf8.size()).append(utf8);
+    return checked();
 }
 
-LiveMapMessage decodeLiveMapText(QStringView text)
+LiveMapMessage LiveMessageDecoder::decodeText(QStringView text)
 {
     // Encoded straight into the buffer that the message keeps.
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const qsizetype room = encoder.requiredSpace(text.size());
-    QByteArray utf8;
-    utf8.reserve(room + qsizetype(simdjson::SIMDJSON_PADDING));
+    QByteArray &utf8 = emptyText(room);
     utf8.resize(room);
     const char *end = encoder.appendToBuffer(utf8.data(), text);
     utf8.truncate(end - utf8.constData());
-    auto updates = checkedUpdates(utf8);
-    return LiveMapMessage(std::move(utf8), std::move(updates));
+    return checked();
+}
+
+LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText)
+{
+    return LiveMessageDecoder().decode(utf8, isText);
+}
+
+LiveMapMessage decodeLiveMapText(QStringView text)
+{
+    return LiveMessageDecoder().decodeText(text);
 }
 
 } // namespace detail

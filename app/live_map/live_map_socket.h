@@ -31,8 +31,7 @@ class LiveMapMessage;
 
 namespace detail {
 struct LiveUpdateEntries;
-LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText);
-LiveMapMessage decodeLiveMapText(QStringView text);
+class LiveMessageDecoder;
 } // namespace detail
 
 // One message of a live stream: a JSON object whose UTF-8 text was checked
@@ -52,8 +51,7 @@ public:
     const std::shared_ptr<const detail::LiveUpdateEntries> &updates() const { return m_updates; }
 
 private:
-    friend LiveMapMessage detail::decodeLiveMapMessage(QByteArrayView utf8, bool isText);
-    friend LiveMapMessage detail::decodeLiveMapText(QStringView text);
+    friend class detail::LiveMessageDecoder;
     LiveMapMessage(QByteArray text, std::shared_ptr<const detail::LiveUpdateEntries> updates)
         : m_text(std::move(text))
         , m_updates(std::move(updates))
@@ -142,6 +140,26 @@ openNativeMapSocket(QNetworkRequest request, QString origin,
 // The socket of an opened platform stream as a LiveMapSocket, which takes
 // ownership of it.
 std::unique_ptr<LiveMapSocket> wrapNativeMapSocket(QWebSocket *socket);
+
+// Decodes one stream's messages. Its buffers (the message's text and what its
+// entries view besides) are taken again for the next message once no one
+// holds the last: a stream sends a hundred messages a second, and buffers
+// made anew for each cost more to fill than to decode.
+class LiveMessageDecoder
+{
+public:
+    // As decodeLiveMapMessage() and decodeLiveMapText().
+    LiveMapMessage decode(QByteArrayView utf8, bool isText);
+    LiveMapMessage decodeText(QStringView text);
+
+private:
+    // The text's buffer with room for `size` bytes and simdjson's padding.
+    QByteArray &emptyText(qsizetype size);
+    LiveMapMessage checked();
+
+    QByteArray m_text;
+    std::shared_ptr<LiveUpdateEntries> m_updates;
+};
 
 // One stream message checked: text as it is, bytes as strict UTF-8, then
 // JSON, read as Qt's parser reads it, that must be an object (throws

@@ -1,6 +1,12 @@
 #include "tests/app/live_map/api/live_map_api_test_support.h"
 
+#include "app/live_map/live_map_live_update.h"
+#include "app/live_map/live_map_socket.h"
+
 #include <QTcpServer>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -215,5 +221,63 @@ TEST(LiveMapMessageDecodeTest, TextFramesDecodeAsTheirUtf8)
             viaText = refusal.message();
         }
         EXPECT_EQ(viaText, viaBytes) << utf8.constData();
+    }
+}
+
+namespace {
+
+// What a message's entries say, ids and top-level keys, in order.
+QStringList entriesOf(const LiveMapMessage &message)
+{
+    QStringList read;
+    detail::readLiveUpdates(message, [&read](std::string_view id, const LiveMapLiveUpdate &update) {
+        QString entry = QString::fromUtf8(id.data(), qsizetype(id.size())) + u':';
+        for (const std::string_view key : update.keys)
+            entry += QString::fromUtf8(key.data(), qsizetype(key.size())) + u',';
+        read.append(entry);
+    });
+    return read;
+}
+
+} // namespace
+
+TEST(LiveMapMessageDecodeTest, ADecoderTakesBackOnlyBuffersNoMessageHolds)
+{
+    // Long and short, with escapes, refused between: each message held is
+    // read as it came while the decoder goes on with the next ones.
+    const QString texts[] = {
+        QStringLiteral(
+            R"({"7": {"location": {"address": "A \"quoted\" road"}, "status": "active"},)"
+            R"( "8\u0031": {"name": "Grüße"}})"),
+        QStringLiteral(R"({"9": {"status": "idle"}})"),
+        QStringLiteral(R"({"9": )"),
+        QStringLiteral(R"({"10": {"n\u0061me": "x"}, "11": {"reference": "R-\n"}, "12": {}})"),
+        QStringLiteral(R"({"13": {"location": {}}})"),
+    };
+    detail::LiveMessageDecoder decoder;
+    std::vector<std::pair<LiveMapMessage, QJsonObject>> held;
+    std::vector<QStringList> heldEntries;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            const QJsonObject expected = QJsonDocument::fromJson(texts[i].toUtf8()).object();
+            try {
+                const LiveMapMessage message = decoder.decodeText(texts[i]);
+                EXPECT_EQ(message.object(), expected) << i;
+                // The first round holds every other message, the second none.
+                if (round == 0 && i % 2 == 0) {
+                    held.emplace_back(message, expected);
+                    heldEntries.push_back(entriesOf(message));
+                }
+            } catch (const LiveMapFormatException &) {
+                EXPECT_TRUE(expected.isEmpty()) << i;
+            }
+        }
+    }
+    ASSERT_EQ(held.size(), 2U);
+    EXPECT_EQ(heldEntries[0],
+              QStringList({QStringLiteral("7:location,status,"), QStringLiteral("81:name,")}));
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i].first.object(), held[i].second) << i;
+        EXPECT_EQ(entriesOf(held[i].first), heldEntries[i]) << i;
     }
 }

@@ -349,6 +349,115 @@ TEST(LiveMapAssetTest, StreamUpdatesFromMessageTextMergeLikeTheirQtForm)
     EXPECT_EQ(held.first().json().value("location").toObject().value("speed"), 1);
 }
 
+// The report's texts of a streamed record view the latest update's text,
+// which the next update writes over where no copy holds it: whatever the
+// updates' shapes, their escapes, whether copies are held and whether the
+// JSON is read between them, the members read what the JSON says, and copies
+// held along the way keep what they read.
+TEST(LiveMapAssetTest, StreamedReportTextsReadAsTheJsonWhateverFollows)
+{
+    using Slot = LiveMapAssetMembers::Slot;
+    const std::pair<Slot, const char *> locationSlots[] = {
+        {Slot::latitude, "latitude"},
+        {Slot::longitude, "longitude"},
+        {Slot::receiveTime, "receive_time"},
+        {Slot::recordTime, "record_time"},
+        {Slot::recordTimeDevice, "record_time_device"},
+        {Slot::speed, "speed"},
+    };
+    const char *updates[] = {
+        R"({"location": {"latitude": 1, "record_time": "2024-05-01T10:01:00+10:00",
+            "record_time_device": "2024-05-01T10:01:00+10:00",
+            "receive_time": "2024-05-01T00:01:00.500Z"}, "status": "active"})",
+        R"({"location": {"latitude": 2, "record_time": "2024-05-01T10:02:00+10:00",
+            "record_time_device": "2024-05-01T10:02:00+10:00",
+            "receive_time": "2024-05-01T00:02:00.500Z"}, "status": "active"})",
+        // Another shape: the times it does not set stay.
+        R"({"location": {"latitude": 3, "receive_time": "2024-05-01T00:03:00Z"}})",
+        R"({"status": "idle"})",
+        R"({"location": {"latitude": 4, "receive_time": "2024-05-01T00:04:00\u005A",
+            "record_time_device": "2024-05-01T10:04:00+10:00"}, "status": "\u0061ctive"})",
+        // Older than the record: only the name counts.
+        R"({"location": {"latitude": 9, "record_time_device": "2024-05-01T09:00:00+10:00",
+            "receive_time": "2024-05-01T00:00:00Z"}, "status": "normal", "name": "B"})",
+        // The record time stands for a missing device time.
+        R"({"location": {"latitude": 5, "record_time": "2024-05-01T10:05:00+10:00"}})",
+        R"({"location": {"latitude": 6, "record_time": "2024-05-01T10:06:00+10:00"}})",
+        R"({"location": {"latitude": 7, "speed": 3, "record_time": "2024-05-01T10:07:00+10:00"},
+            "status": "Grüße"})",
+        R"({"location": null, "status": ["normal", "#fff"]})",
+        R"({"location": {"latitude": 8, "receive_time": "2024-05-01T00:08:00Z",
+            "record_time": "2024-05-01T10:08:00+10:00"}, "status": "active"})",
+        R"({"location": {"latitude": 9, "receive_time": "2024-05-01T00:09:00Z",
+            "record_time": "2024-05-01T10:09:00+10:00"}, "status": "active"})",
+    };
+    // Reading a member's text makes it a string of the record's own, which
+    // the next merge would then not have to keep: the reads go to a copy
+    // with data of its own.
+    const auto describe = [&](const LiveMapAsset &read) {
+        LiveMapAsset record = read;
+        record.mergeInPlace({});
+        QStringList values;
+        for (const auto &[slot, key] : locationSlots)
+            values.append(QString::fromUtf8(QJsonDocument(QJsonArray {record.memberValue(slot)})
+                                                .toJson(QJsonDocument::Compact)));
+        values.append(record.statusCode());
+        const std::optional<QDateTime> &recordTime = record.recordTime();
+        values.append(recordTime ? recordTime->toString(Qt::ISODateWithMs) : QStringLiteral("-"));
+        const std::optional<QDateTime> &updated = record.lastUpdated();
+        values.append(updated ? updated->toString(Qt::ISODateWithMs) : QStringLiteral("-"));
+        values.append(record.name());
+        return values;
+    };
+    const auto agreesWithJson = [&](const LiveMapAsset &read, int step) {
+        const QJsonObject json = read.json();
+        LiveMapAsset record = read;
+        record.mergeInPlace({});
+        const QJsonObject location = json.value("location").toObject();
+        for (const auto &[slot, key] : locationSlots)
+            EXPECT_EQ(record.memberValue(slot), location.value(QLatin1String(key)))
+                << step << ' ' << key;
+        const QJsonValue status = json.value("status");
+        EXPECT_EQ(record.memberValue(Slot::status),
+                  status.isArray() ? status.toArray().first() : status)
+            << step;
+    };
+    std::optional<std::vector<QStringList>> firstRun;
+    for (const bool holdCopies : {true, false}) {
+        for (const bool readJson : {false, true}) {
+            const std::optional<QList<LiveMapAsset>> decoded = detail::readFleetJson(
+                R"({"42": {"name": "A", "status": "normal", "location": {"latitude": 0,
+                    "record_time_device": "2024-05-01T10:00:00+10:00",
+                    "receive_time": "2024-05-01T00:00:00Z"}}})");
+            ASSERT_TRUE(decoded && decoded->size() == 1);
+            LiveMapAsset record = decoded->first();
+            std::vector<std::pair<LiveMapAsset, QStringList>> held;
+            std::vector<QStringList> steps;
+            for (int step = 0; step < int(std::size(updates)); ++step) {
+                const QByteArray message = "{\"42\": " + QByteArray(updates[step]) + "}";
+                detail::readLiveUpdates(detail::decodeLiveMapMessage(message, true),
+                                        [&](std::string_view, const LiveMapLiveUpdate &update) {
+                                            record.mergeLiveUpdateInPlace(update);
+                                        });
+                steps.push_back(describe(record));
+                if (holdCopies)
+                    held.emplace_back(record, steps.back());
+                if (readJson)
+                    agreesWithJson(record, step);
+            }
+            agreesWithJson(record, -1);
+            for (const auto &[copy, read] : held)
+                EXPECT_EQ(describe(copy), read);
+            if (!firstRun)
+                firstRun = steps;
+            EXPECT_EQ(steps, *firstRun) << holdCopies << readJson;
+        }
+    }
+    // The stream's last report, as it came.
+    EXPECT_EQ(firstRun->back().at(2), QStringLiteral(R"(["2024-05-01T00:09:00Z"])"));
+    EXPECT_EQ(firstRun->back().at(4), QStringLiteral(R"(["2024-05-01T10:09:00+10:00"])"));
+}
+
 // A message's entries are read when it is checked, and merged later, after
 // the stream has checked others: what they read stays theirs, escaped text
 // included.

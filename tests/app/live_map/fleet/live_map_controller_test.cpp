@@ -573,3 +573,31 @@ TEST_F(LiveMapControllerTest, AllClientsArePolledUntilTheSessionExpires)
     wait(300ms);
     EXPECT_EQ(fleet().requestArrivals.value(kLastLocation), after);
 }
+
+// The index gives every id its first place, whatever the room it was reset
+// with, and finds nothing it was not given: not a prefix, not an extension.
+TEST(LiveMapFleetIndexTest, FindsEachIdAtItsFirstPlace)
+{
+    std::vector<QByteArray> ids {"", "1001", "1002", "10", "100", "10010", "Grüße", "a\0b"};
+    ids.back() = QByteArray("a\0b", 3);
+    for (int i = 0; i < 3000; ++i)
+        ids.push_back("asset-" + QByteArray::number(i * 7919));
+    for (const qsizetype room : {qsizetype(0), qsizetype(5), qsizetype(ids.size())}) {
+        LiveMapFleetIndex index;
+        index.reset(room);
+        EXPECT_EQ(index.find("1001"), -1);
+        for (std::size_t place = 0; place < ids.size(); ++place)
+            ASSERT_EQ(index.add(ids[place]), qsizetype(place)) << room << ' ' << place;
+        // Repeats keep the place of the first.
+        EXPECT_EQ(index.add("1002"), 2);
+        EXPECT_EQ(index.add(ids.back()), qsizetype(ids.size()) - 1);
+        for (std::size_t place = 0; place < ids.size(); ++place)
+            EXPECT_EQ(index.find(ids[place]), qsizetype(place)) << room << ' ' << place;
+        for (const QByteArray &missing : {QByteArray("1"), QByteArray("10011"), QByteArray("a"),
+                                          QByteArray("asset-"), QByteArray("asset-7919 ")})
+            EXPECT_EQ(index.find(missing), -1) << room << ' ' << missing.constData();
+        index.reset(0);
+        EXPECT_EQ(index.find(""), -1);
+        EXPECT_EQ(index.add("1001"), 0);
+    }
+}
