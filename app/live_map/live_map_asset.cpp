@@ -230,9 +230,9 @@ const std::optional<QDateTime> &LiveMapAsset::recordTime() const
 
 bool LiveMapAsset::hasPosition() const
 {
-    return reportCache().hasPosition.get([&] {
-        const std::optional<double> lat = latitude();
-        const std::optional<double> lng = longitude();
+    return d->hasPosition.get([&] {
+        const std::optional<double> lat = slotNumber(Slot::latitude);
+        const std::optional<double> lng = slotNumber(Slot::longitude);
         if (!lat || !lng || std::abs(*lat) > 90 || std::abs(*lng) > 180)
             return false;
         return !(std::abs(*lat) < 1e-10 && std::abs(*lng) < 1e-10);
@@ -305,9 +305,9 @@ const std::optional<TaggedTool> &LiveMapAsset::locatedBeacon() const
 
 const std::optional<MapPosition> &LiveMapAsset::mapPosition() const
 {
-    return reportCache().mapPosition.get([&]() -> std::optional<MapPosition> {
+    return d->mapPosition.get([&]() -> std::optional<MapPosition> {
         if (hasPosition())
-            return MapPosition {*latitude(), *longitude()};
+            return MapPosition {*slotNumber(Slot::latitude), *slotNumber(Slot::longitude)};
         if (locatedBeacon())
             return locatedBeacon()->position();
         return std::nullopt;

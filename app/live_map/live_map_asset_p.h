@@ -208,8 +208,6 @@ struct LiveMapAsset::ReportDerived
     Lazy<std::optional<double>> longitude;
     Lazy<std::optional<double>> heading;
     Lazy<std::optional<double>> speed;
-    Lazy<bool> hasPosition;
-    Lazy<std::optional<MapPosition>> mapPosition;
     Lazy<QString> searchText;
     Lazy<QString> lowerSearchBase;
 
@@ -225,7 +223,6 @@ struct LiveMapAsset::ReportDerived
     template<class Patch> void forget(const Patch &patch)
     {
         if (patch.contains(detail::asset::kBeacons)) {
-            mapPosition.reset();
             lowerSearchBase.reset();
         }
         if (detail::asset::setsSearchedMember(patch)) {
@@ -313,6 +310,8 @@ struct LiveMapAsset::Data
     Lazy<std::optional<QDateTime>> receivedAt;
     Lazy<std::optional<QDateTime>> recordTime;
     Lazy<std::optional<QDateTime>> lastUpdated;
+    Lazy<bool> hasPosition;
+    Lazy<std::optional<MapPosition>> mapPosition;
     detail::asset::SharedOnDemand<ReportDerived> reportDerived;
     detail::asset::SharedOnDemand<AssetDerived> assetDerived;
 
@@ -338,7 +337,10 @@ struct LiveMapAsset::Data
             receivedAt.reset();
             recordTime.reset();
             lastUpdated.reset();
+            hasPosition.reset();
         }
+        if (patch.contains(detail::asset::kLocation) || patch.contains(detail::asset::kBeacons))
+            mapPosition.reset();
         reportDerived.forget(patch);
         assetDerived.forget(patch);
         slots.forget(patch);
