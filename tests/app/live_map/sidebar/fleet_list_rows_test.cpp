@@ -50,6 +50,22 @@ QList<LiveMapAsset> smallFleet()
 const QJsonObject kMetadata = parseObject(
     R"({"categories": {"1": {"name": "trailers"}, "2": {"name": "Plant"}, "abc": {"name": "Odd"}}})");
 
+// Row options whose metadata names site 4 and client 7.
+FleetAssetRowText::Options depotAndAcmeNamed()
+{
+    FleetAssetRowText::Options options;
+    options.setMetadata(
+        parseObject(R"({"sites": {"4": {"name": "Depot"}}, "clients": {"7": {"name": "Acme"}}})"));
+    return options;
+}
+
+// The lines a row's texts fill, its title included.
+int lines(const FleetAssetRowText &t)
+{
+    return int(!t.clientTag.isEmpty()) + int(!t.nameLine.isEmpty()) + int(!t.siteLine.isEmpty())
+        + int(!t.readingsLine.isEmpty()) + 1;
+}
+
 } // namespace
 
 TEST(FleetListRowsTest, CategoryGroupsWithFilterCollapseAndDropTargets)
@@ -199,13 +215,7 @@ TEST(FleetListRowsTest, LineCountsFollowTheTrimmedNames)
          4, 5},
     };
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    FleetAssetRowText::Options options;
-    options.setMetadata(
-        parseObject(R"({"sites": {"4": {"name": "Depot"}}, "clients": {"7": {"name": "Acme"}}})"));
-    const auto lines = [](const FleetAssetRowText &t) {
-        return int(!t.clientTag.isEmpty()) + int(!t.nameLine.isEmpty()) + int(!t.siteLine.isEmpty())
-            + int(!t.readingsLine.isEmpty()) + 1;
-    };
+    FleetAssetRowText::Options options = depotAndAcmeNamed();
     for (const Case &c : cases) {
         const LiveMapAsset asset = assetFrom(c.asset);
         for (const bool showClient : {false, true}) {
@@ -267,13 +277,7 @@ TEST(FleetListRowsTest, RowsSizedFromMembersMatchTheWholeJson)
           R"({"asset_name": "M", "name": null})", R"({"site_name": "West", "client_name": " "})"}},
     };
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    FleetAssetRowText::Options options;
-    options.setMetadata(
-        parseObject(R"({"sites": {"4": {"name": "Depot"}}, "clients": {"7": {"name": "Acme"}}})"));
-    const auto lines = [](const FleetAssetRowText &t) {
-        return int(!t.clientTag.isEmpty()) + int(!t.nameLine.isEmpty()) + int(!t.siteLine.isEmpty())
-            + int(!t.readingsLine.isEmpty()) + 1;
-    };
+    FleetAssetRowText::Options options = depotAndAcmeNamed();
     const auto readings = [](const LiveMapAsset &asset) {
         QStringList texts;
         for (const FleetTelemetryReading &reading : mapFleetAssetTelemetry(asset).readings())
