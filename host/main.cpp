@@ -124,12 +124,13 @@ int main(int argc, char *argv[])
         std::printf("Corvessen %s\n", CORVESSEN_VERSION);
         return 0;
     }
-    // Decoded while the application connects to the display, the logo is
-    // ready when the splash is built.
-    preloadBrandLogo(Brand::current().logoAsset);
     // Not preparePlatformBeforeApplication(): the web engine's shared GL
     // context waits for the first frame (makeGlobalShareContext).
     QApplication application(argc, argv);
+    // Not before the application: the image reader looks up its plug-ins in
+    // the application's library paths, which its constructor is still
+    // setting up, and a pool thread reading them then crashed the start.
+    preloadBrandLogo(Brand::current().logoAsset);
     QApplication::setApplicationName(QStringLiteral("Corvessen"));
     QApplication::setOrganizationName(QStringLiteral("Corvessen"));
     QApplication::setDesktopFileName(QStringLiteral("corvessen"));

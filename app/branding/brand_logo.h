@@ -15,8 +15,10 @@ QImage brandLogoImage(const QString &logoAsset);
 // Starts reading the logo of `logoAsset` on a pool thread, for the first
 // BrandLogo of that asset built after it to take instead of reading it
 // itself. Decoding a large logo takes a while: a program that calls this
-// before its application object paints its splash without waiting for it.
-// Call on the thread that builds the logos.
+// as soon as its application object exists paints its splash without
+// waiting for it. Call on the thread that builds the logos, never before the
+// application object exists: the reader's plug-in lookup reads the paths
+// that the application's constructor sets up.
 void preloadBrandLogo(const QString &logoAsset);
 
 // A brand logo scaled to fit its rectangle (never above `maximumLogoSize`),
