@@ -244,8 +244,6 @@ void MapFloatingPanel::chooseMenuValue(const QString &value)
 
 void MapFloatingPanel::place(const QRectF &area, const QRectF &initial)
 {
-    m_area = area;
-    m_initial = initial;
     const QRectF rect = resolvedRect(area, initial);
     const QRect shown = rect.toRect();
     if (geometry() != shown)
@@ -265,12 +263,6 @@ QRectF MapFloatingPanel::resolvedRect(const QRectF &area, const QRectF &initial)
     const MapPanelBodyFit fit = mapPanelFittedToBody(initial, header, m_fittedBodyHeight);
     return m_controller.rectFor(m_kind, area, fit.initial, m_inputs.minimumSize, header,
                                 fit.maximum);
-}
-
-void MapFloatingPanel::replace()
-{
-    if (m_area)
-        place(*m_area, m_initial);
 }
 
 void MapFloatingPanel::refreshHeader()

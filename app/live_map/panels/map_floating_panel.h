@@ -69,8 +69,6 @@ public:
     // `initial` as its place before it has a saved one, and lays the panel
     // out at the rectangle the controller answers.
     void place(const QRectF &area, const QRectF &initial);
-    // The place again after the controller changed.
-    void replace();
     // The header's height: the input's, at least a control's.
     int headerHeight() const;
     // The buttons shown in the header and the options menu's values, as the
@@ -116,8 +114,6 @@ private:
     MapFloatingPanelKind m_kind;
     MapFloatingPanelInputs m_inputs;
     std::optional<HeaderFacts> m_headerFacts;
-    std::optional<QRectF> m_area;
-    QRectF m_initial;
     QWidget *m_header = nullptr;
     QWidget *m_drag = nullptr;
     QLabel *m_grip = nullptr;

@@ -39,9 +39,10 @@ struct Host
         inputs.minimumSize = QSizeF(100, 100);
         panel->setInputs(std::move(inputs));
         panel->setBody(body);
-        panel->place(kArea, QRectF(QPointF(20, 20), size));
+        const QRectF initial(QPointF(20, 20), size);
+        panel->place(kArea, initial);
         QObject::connect(&controller, &MapFloatingPanelsController::changed, panel,
-                         [this] { panel->replace(); });
+                         [this, initial] { panel->place(kArea, initial); });
         map.show();
     }
 
