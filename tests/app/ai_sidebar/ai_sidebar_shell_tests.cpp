@@ -507,11 +507,13 @@ TEST_F(AiSidebarShellTest, inGlassThePanelLiesOnAFrostedLayer)
     open(true);
     ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
     ASSERT_TRUE(openPanel());
+    // The window takes a new theme at its next refresh, a turn of the event
+    // loop after the theme itself changed.
     ASSERT_TRUE(
-        awaitCondition([&] { return platformTheme().value() == CVTheme::glass; }, kPageLimit));
+        awaitCondition([&] { return surface()->inputs().theme == CVTheme::glass; }, kPageLimit));
+    EXPECT_EQ(platformTheme().value(), CVTheme::glass);
     EXPECT_TRUE(surface()->frost()->isAncestorOf(panel()));
     EXPECT_TRUE(CV::glassIsRenderable(surface()->frost()));
-    EXPECT_EQ(surface()->inputs().theme, CVTheme::glass);
     if (screenshotsWanted()) {
         QTest::qWait(500);
         saveScreenshot(navigator, QStringLiteral("ai-sidebar-glass"));
