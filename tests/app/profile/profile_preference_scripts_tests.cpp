@@ -133,10 +133,17 @@ TEST_F(ProfilePreferenceScriptsTest, aClientChangeSubmitsThePagesOwnFormOnce)
     const ProfileClientOption chosen = read.clients().at(1);
     EXPECT_FALSE(chosen.selected);
 
+    // The form's submission navigates the page, and a load started before
+    // that navigation ends would be cut short by it.
+    QObject counting;
+    int loadsEnded = 0;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, &counting,
+                     [&loadsEnded] { ++loadsEnded; });
     ASSERT_TRUE(apply(read, QStringLiteral("client"), chosen.value));
     EXPECT_TRUE(awaitCondition(
         [&] { return platform().clients.value(DemoPlatformFixture::kDemoAdminId) == chosen.value; },
         20s));
+    ASSERT_TRUE(awaitCondition([&] { return loadsEnded > 0; }, 20s));
     const ProfilePreferences after = readAt("/guides/");
     EXPECT_EQ(after.selectedClientLabel(), chosen.label);
 }
