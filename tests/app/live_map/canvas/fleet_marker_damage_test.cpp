@@ -1,6 +1,7 @@
 #include "app/live_map/canvas/fleet_marker_damage.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "tests/app/live_map/canvas/canvas_test_support.h"
+#include "tests/support/event_counter.h"
 #include "toolkit/map/tile_map_widget.h"
 
 #include <gtest/gtest.h>
@@ -205,20 +206,7 @@ TEST(FleetMarkerDamageTest, LiveUpdatesRepaintOnlyWhereMarkersChanged)
     // it does.
     auto *panel = new QWidget(&window);
     panel->setGeometry(0, 0, 200, 600);
-    int panelPaints = 0;
-    struct Counter : QObject
-    {
-        int *count;
-        explicit Counter(int *count)
-            : count(count)
-        { }
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            *count += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } counter(&panelPaints);
-    panel->installEventFilter(&counter);
+    EventCounter panelPaints(panel, QEvent::Paint);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -249,7 +237,7 @@ TEST(FleetMarkerDamageTest, LiveUpdatesRepaintOnlyWhereMarkersChanged)
     // Grabbing the window paints every widget: only paints between grabs count.
     int repaintsUnderPanel = 0;
     for (int step = 0; step < 6; ++step) {
-        const int paintsBefore = panelPaints;
+        const int paintsBefore = panelPaints.count;
         // A few assets move a little, as a live update moves them.
         for (int change = 0; change < 3; ++change) {
             const qsizetype index = random.bounded(int(assets.size()));
@@ -262,14 +250,14 @@ TEST(FleetMarkerDamageTest, LiveUpdatesRepaintOnlyWhereMarkersChanged)
         canvas->setAssets(assets, std::nullopt, canvas_test::now());
         QApplication::processEvents();
         QTest::qWait(20);
-        repaintsUnderPanel += panelPaints - paintsBefore;
+        repaintsUnderPanel += panelPaints.count - paintsBefore;
         ASSERT_EQ(shown(), rendered()) << "step " << step;
     }
     EXPECT_EQ(repaintsUnderPanel, 0) << "nothing changed under the panel";
 
     // A camera move repaints everything, the panel too.
-    const int paintsBefore = panelPaints;
+    const int paintsBefore = panelPaints.count;
     canvas->moveCamera({centre, 13.5});
-    QTRY_VERIFY(panelPaints > paintsBefore);
+    QTRY_VERIFY(panelPaints.count > paintsBefore);
     EXPECT_EQ(shown(), rendered());
 }

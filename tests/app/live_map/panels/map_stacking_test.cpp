@@ -1,4 +1,5 @@
 #include "app/live_map/panels/map_stacking.h"
+#include "tests/support/event_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,6 @@ QStringList stackOf(const QWidget &parent)
     return names;
 }
 
-struct PaintCounter : QObject
-{
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
 } // namespace
 
 TEST(MapStackingTest, RaisesLikeRaiseCallsOnlyWhenOutOfOrder)
@@ -45,8 +36,7 @@ TEST(MapStackingTest, RaisesLikeRaiseCallsOnlyWhenOutOfOrder)
     }
     auto *other = new QWidget;
     other->setObjectName(QStringLiteral("elsewhere"));
-    PaintCounter panelPaints;
-    children[QStringLiteral("panel")]->installEventFilter(&panelPaints);
+    EventCounter panelPaints(children[QStringLiteral("panel")], QEvent::Paint);
     parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
 
@@ -58,7 +48,7 @@ TEST(MapStackingTest, RaisesLikeRaiseCallsOnlyWhenOutOfOrder)
               (QStringList {QStringLiteral("map"), QStringLiteral("header"),
                             QStringLiteral("panel"), QStringLiteral("chrome")}));
     EXPECT_TRUE(stackedInOrder(order));
-    QTRY_VERIFY(panelPaints.paints > 0);
+    QTRY_VERIFY(panelPaints.count > 0);
 
     // In order, the stack and the screen stay as they are; children that
     // are not widgets, or are windows of their own, do not count.
@@ -67,13 +57,13 @@ TEST(MapStackingTest, RaisesLikeRaiseCallsOnlyWhenOutOfOrder)
     menu->setObjectName(QStringLiteral("menu"));
     EXPECT_TRUE(stackedInOrder(order));
     QApplication::processEvents();
-    panelPaints.paints = 0;
+    panelPaints.count = 0;
     for (int pass = 0; pass < 3; ++pass) {
         raiseInOrder(order);
         QApplication::processEvents();
     }
     QTest::qWait(30);
-    EXPECT_EQ(panelPaints.paints, 0);
+    EXPECT_EQ(panelPaints.count, 0);
 
     // A widget raised twice counts where it was raised last.
     EXPECT_TRUE(

@@ -16,6 +16,7 @@
 #include "tests/app/live_map/sidebar/sidebar_screen_fixture.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tests/support/event_counter.h"
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
@@ -139,20 +140,11 @@ TEST(FleetHeaderFiltersTest, QuickChipButtonsTakeNewCountsInPlace)
 // shows already: only a state that differs is shown and asks for a layout.
 TEST(FleetHeaderFiltersTest, AnUnchangedHeaderStateAsksForNoLayout)
 {
-    struct Counter : QObject
-    {
-        int layouts = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            layouts += event->type() == QEvent::LayoutRequest ? 1 : 0;
-            return false;
-        }
-    } counter;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QList<LiveMapAsset> fleet {assetWithStatus(u"1"_s, u"active"_s),
                                      assetWithStatus(u"2"_s, u"normal"_s)};
     FleetPanelHeader header;
-    header.installEventFilter(&counter);
+    EventCounter layouts(&header, QEvent::LayoutRequest);
     header.show();
     FleetPanelHeaderState state;
     state.scopeLabel = u"Live Map"_s;
@@ -162,15 +154,15 @@ TEST(FleetHeaderFiltersTest, AnUnchangedHeaderStateAsksForNoLayout)
     header.setState(state);
     QApplication::processEvents();
 
-    counter.layouts = 0;
+    layouts.count = 0;
     header.setState(FleetPanelHeaderState(state));
     QApplication::processEvents();
-    EXPECT_EQ(counter.layouts, 0);
+    EXPECT_EQ(layouts.count, 0);
 
     state.shown = 1;
     header.setState(state);
     QApplication::processEvents();
-    EXPECT_GT(counter.layouts, 0);
+    EXPECT_GT(layouts.count, 0);
     EXPECT_EQ(header.countText(), u"1 of 12 assets");
 }
 

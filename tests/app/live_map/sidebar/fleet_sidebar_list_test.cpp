@@ -8,6 +8,7 @@
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/live_map/sidebar/sidebar_test_support.h"
+#include "tests/support/event_counter.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -190,23 +191,14 @@ TEST_F(FleetSidebarListTest, NewerRecordsTakeTheirRowsInPlace)
         {"its name line gone", {{u"name"_s, assets.at(place).reference()}}, false},
     };
     QAbstractItemModel *model = list->view()->model();
-    struct Counter : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } counter;
-    list->view()->viewport()->installEventFilter(&counter);
+    EventCounter paints(list->view()->viewport(), QEvent::Paint);
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
         QList<LiveMapAsset> fleet = assets;
         fleet[place] = fleet.at(place).merge(each.patch);
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
-        counter.paints = 0;
+        paints.count = 0;
         list->updateAssets(fleet, inputs, {place});
         QApplication::processEvents();
         const int row = list->rowOfKey(u"list-asset-"_s + id);
@@ -214,7 +206,7 @@ TEST_F(FleetSidebarListTest, NewerRecordsTakeTheirRowsInPlace)
         EXPECT_TRUE(list->rows().at(row).asset->sharesDataWith(fleet.at(place)));
         EXPECT_EQ(resets.size(), each.inPlace ? 0 : 1);
         if (each.inPlace) {
-            EXPECT_GT(counter.paints, 0) << "the row shows its new texts";
+            EXPECT_GT(paints.count, 0) << "the row shows its new texts";
             ASSERT_EQ(changed.size(), 1);
             EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), row);
             EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), row);
