@@ -4,11 +4,11 @@
 #include "app/auth/auth_gate.h"
 #include "app/boot_screen.h"
 #include "app/environment_storage.h"
-#include "app/live_map/preferences/map_view_preferences_store.h"
-#include "app/live_map/preferences/native_preferences_sync.h"
-#include "app/live_map/preferences/native_preferences_sync_indicator.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
+#include "app/map_preferences/map_view_preferences_store.h"
+#include "app/map_preferences/native_preferences_sync.h"
+#include "app/map_preferences/native_preferences_sync_indicator.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "bench_demo_platform.h"
 
-#include "app/live_map/live_map_bootstrap.h"
+#include "app/platform_data/live_map_bootstrap.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_sign_in.h"
 #include "tests/support/test_main.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/map_keep_awake.h"
 #include "app/live_map/screen/live_map_screen.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/map_keep_awake.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
 // The fleet panel's per-keystroke and per-click work over a large fleet:
 // sorting the table by each column, the search filter with its counts, and
 // the list's candidates after a second of the stream.
-#include "app/live_map/fleet/map_fleet_columns.h"
-#include "app/live_map/fleet/map_fleet_search_filter.h"
-#include "app/live_map/fleet/map_fleet_table_layout.h"
-#include "app/live_map/live_map_fleet_endpoints.h"
-#include "app/live_map/map_asset_sort.h"
-#include "app/live_map/sidebar/fleet_candidate_cache.h"
-#include "app/live_map/sidebar/fleet_header_counts.h"
-#include "app/live_map/sidebar/map_fleet_header_filters.h"
+#include "app/fleet_panel/fleet_candidate_cache.h"
+#include "app/fleet_panel/fleet_header_counts.h"
+#include "app/fleet_panel/map_fleet_header_filters.h"
+#include "app/fleet_panel/map_fleet_search_filter.h"
+#include "app/platform_data/live_map_fleet_endpoints.h"
+#include "app/platform_data/map_asset_sort.h"
+#include "app/platform_data/map_fleet_columns.h"
+#include "app/platform_data/map_fleet_table_layout.h"
 #include "bench_ratios.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 

@@ -1,5 +1,5 @@
-#include "app/live_map/asset_cluster.h"
-#include "app/live_map/recent_trail.h"
+#include "app/platform_data/asset_cluster.h"
+#include "app/platform_data/recent_trail.h"
 #include "bench_ratios.h"
 #include "toolkit/map/map_transform.h"
 #include "toolkit/map/web_mercator.h"

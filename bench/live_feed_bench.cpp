@@ -5,11 +5,11 @@
 // platform client's socket and frame decode alone (the reference), then the
 // real live fleet controller on top of it. The last one replays the same
 // stream without a socket, for a steadier figure of the decode and merge.
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/live_map_controller.h"
-#include "app/live_map/live_map_fleet_endpoints.h"
-#include "app/live_map/live_map_live_update.h"
-#include "app/live_map/live_map_socket.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_controller.h"
+#include "app/platform_data/live_map_fleet_endpoints.h"
+#include "app/platform_data/live_map_live_update.h"
+#include "app/platform_data/live_map_socket.h"
 #include "bench_demo_platform.h"
 #include "bench_ratios.h"
 #include "tests/support/async.h"

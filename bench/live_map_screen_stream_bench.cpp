@@ -7,9 +7,9 @@
 // markers, fleet list and an asset's details open, refreshing after the
 // stream's throttle.
 #include "app/live_map/canvas/live_map_canvas.h"
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/live_map_controller.h"
 #include "app/live_map/screen/live_map_screen.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_controller.h"
 #include "bench_demo_platform.h"
 #include "bench_map_screen.h"
 #include "bench_ratios.h"

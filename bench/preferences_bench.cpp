@@ -2,8 +2,8 @@
 // that pulls 10,000 items in pages of 500 and merges each page into the
 // local sync document, written whole and atomically after every page.
 
-#include "app/live_map/preferences/native_preferences_document.h"
-#include "app/live_map/preferences/native_preferences_sync.h"
+#include "app/map_preferences/native_preferences_document.h"
+#include "app/map_preferences/native_preferences_sync.h"
 #include "app/storage/account_json_file.h"
 #include "bench_ratios.h"
 

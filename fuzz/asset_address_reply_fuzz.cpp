@@ -1,7 +1,7 @@
 // The map service's reverse-geocoding reply: the reader returns a trimmed,
 // non-empty place name or nothing, whatever the bytes.
 
-#include "app/live_map/inspector/asset_address_reply.h"
+#include "app/asset_inspector/asset_address_reply.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

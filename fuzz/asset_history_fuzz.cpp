@@ -2,8 +2,8 @@
 // or with a format error) or give records in time order whose positions keep
 // their promise.
 
-#include "app/live_map/asset_history.h"
-#include "app/live_map/live_map_exception.h"
+#include "app/platform_data/asset_history.h"
+#include "app/platform_data/live_map_exception.h"
 #include "fuzz/fuzz_input.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // token form, a link address on the platform for that token and a window
 // that ends after it starts; anything else is refused with a format error.
 
-#include "app/live_map/inspector/asset_share_link.h"
-#include "app/live_map/live_map_exception.h"
+#include "app/asset_inspector/asset_share_link.h"
+#include "app/platform_data/live_map_exception.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonDocument>

@@ -3,8 +3,8 @@
 // the rest the reply. Each reader returns cleaned values or refuses with its
 // one message.
 
-#include "app/live_map/inspector/asset_tracker_details.h"
-#include "app/live_map/live_map_exception.h"
+#include "app/asset_inspector/asset_tracker_details.h"
+#include "app/platform_data/live_map_exception.h"
 #include "fuzz/fuzz_input.h"
 #include "toolkit/html/html_document.h"
 

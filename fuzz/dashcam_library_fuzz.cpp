@@ -3,8 +3,8 @@
 // position and download path, or the reply is refused with one of the
 // reader's messages.
 
-#include "app/live_map/inspector/dashcam_library.h"
-#include "app/live_map/live_map_exception.h"
+#include "app/asset_inspector/dashcam_library.h"
+#include "app/platform_data/live_map_exception.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonDocument>

@@ -3,9 +3,9 @@
 // merging one record's JSON into another (as a patch or as a live update)
 // keeps the record's identity.
 
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/live_map_exception.h"
-#include "app/live_map/live_map_fleet_endpoints.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/live_map_fleet_endpoints.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // asked for; the rest is the page. The reader either refuses the page with
 // its own message or returns a snapshot of that asset with collapsed texts.
 
-#include "app/live_map/live_map_exception.h"
-#include "app/live_map/live_map_immobilisation.h"
+#include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/live_map_immobilisation.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QUrl>

@@ -2,10 +2,10 @@
 // text; the rest is the frame. A message is an object or a format error; the
 // updates of one that is an object merge into a record as the stream's do.
 
-#include "app/live_map/live_map_asset.h"
-#include "app/live_map/live_map_exception.h"
-#include "app/live_map/live_map_live_update.h"
-#include "app/live_map/live_map_socket.h"
+#include "app/platform_data/live_map_asset.h"
+#include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/live_map_live_update.h"
+#include "app/platform_data/live_map_socket.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonDocument>

@@ -3,8 +3,8 @@
 // "set-cookie" value; the rest is the page. Every reader either finds what it
 // looks for in the form it promises or finds nothing.
 
-#include "app/live_map/live_map_bootstrap.h"
-#include "app/live_map/live_map_exception.h"
+#include "app/platform_data/live_map_bootstrap.h"
+#include "app/platform_data/live_map_exception.h"
 #include "fuzz/fuzz_input.h"
 #include "toolkit/html/html_document.h"
 

@@ -1,7 +1,7 @@
 // The lenient JSON readers of the fleet records: no input breaks them, and
 // what they promise about their results holds.
 
-#include "app/live_map/map_json.h"
+#include "app/platform_data/map_json.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonArray>

@@ -2,10 +2,10 @@
 // geofences, geofence alerts, geocoding replies): no input breaks them, and
 // every point they keep is a place.
 
-#include "app/live_map/tools/map_geofence_alert_form.h"
-#include "app/live_map/tools/map_place.h"
-#include "app/live_map/tools/map_place_search_exception.h"
-#include "app/live_map/tools/map_tools_json.h"
+#include "app/map_tools/map_geofence_alert_form.h"
+#include "app/map_tools/map_place.h"
+#include "app/map_tools/map_place_search_exception.h"
+#include "app/map_tools/map_tools_json.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 // stored view ("view") or the whole per-account document ("document").
 // What reads back, once written, writes the same text again.
 
-#include "app/live_map/map_view_preferences.h"
-#include "app/live_map/preferences/map_view_document.h"
+#include "app/map_preferences/map_view_document.h"
+#include "app/map_preferences/map_view_preferences.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonDocument>

@@ -3,9 +3,9 @@
 // "push", the rest of the input the reply). What reads back writes the same
 // text again, and nothing else breaks them.
 
-#include "app/live_map/preferences/native_preferences_document.h"
-#include "app/live_map/preferences/native_preferences_exception.h"
-#include "app/live_map/preferences/native_preferences_response.h"
+#include "app/map_preferences/native_preferences_document.h"
+#include "app/map_preferences/native_preferences_exception.h"
+#include "app/map_preferences/native_preferences_response.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonDocument>

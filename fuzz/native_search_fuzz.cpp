@@ -1,9 +1,9 @@
 // The check of the hub's account search reply: no input breaks it, and what
 // it accepts keeps the limits the search results rely on.
 
-#include "app/live_map/fleet/map_platform_id.h"
-#include "app/live_map/live_map_exception.h"
-#include "app/live_map/native_hub/native_search_result.h"
+#include "app/native_hub/native_search_result.h"
+#include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/map_platform_id.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonDocument>

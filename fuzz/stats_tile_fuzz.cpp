@@ -3,8 +3,8 @@
 // refuses it with a format error or returns a ready tile document with one
 // bucket per metric of a known tile (none for a tile without data).
 
-#include "app/live_map/live_map_exception.h"
-#include "app/live_map/map_stats_tiles.h"
+#include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/map_stats_tiles.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // The checks of a watchlist readings reply and of stored watchlist rules:
 // no input breaks them, and what they accept keeps its promises.
 
-#include "app/live_map/fleet/map_watchlist_facts.h"
-#include "app/live_map/fleet/map_watchlist_rule.h"
+#include "app/platform_data/map_watchlist_facts.h"
+#include "app/platform_data/map_watchlist_rule.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonArray>

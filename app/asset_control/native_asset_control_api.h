@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/asset_control/records/asset_control_records.h"
-#include "app/live_map/fleet/map_category_assignment.h"
-#include "app/live_map/live_map_api.h"
+#include "app/fleet_panel/map_category_assignment.h"
+#include "app/platform_data/live_map_api.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/map_view_preferences.h"
+#include "app/map_preferences/map_view_preferences.h"
 #include "app/workspace/native_tab_kind.h"
 
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "app/saved_tabs/saved_tabs_screen.h"
 
 #include "app/desktop/macos_app_bar.h"
-#include "app/live_map/preferences/native_preferences_sync_toolbar_slot.h"
+#include "app/map_preferences/native_preferences_sync_toolbar_slot.h"
 #include "app/saved_tabs/saved_tabs_dialogs.h"
 #include "app/saved_tabs/saved_tabs_edits.h"
 #include "app/saved_tabs/saved_tabs_icon.h"

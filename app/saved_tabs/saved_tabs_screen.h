@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/preferences/native_preferences_sync_indicator.h"
+#include "app/map_preferences/native_preferences_sync_indicator.h"
 #include "app/saved_tabs/saved_tabs_screen_controller.h"
 
 #include <QPointer>

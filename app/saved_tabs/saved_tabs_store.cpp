@@ -1,7 +1,7 @@
 #include "app/saved_tabs/saved_tabs_store.h"
 
-#include "app/live_map/preferences/native_preference_entry.h"
-#include "app/live_map/preferences/native_preferences_sync.h"
+#include "app/map_preferences/native_preference_entry.h"
+#include "app/map_preferences/native_preferences_sync.h"
 #include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/saved_tabs/records/saved_tabs_format_exception.h"
 #include "app/storage/serial_file_chain.h"

@@ -1,18 +1,18 @@
 #include "app/live_map/actions/map_asset_actions_controller.h"
 
+#include "app/fleet_panel/fleet_metadata_load.h"
+#include "app/fleet_panel/fleet_panel.h"
+#include "app/fleet_panel/fleet_panel_header.h"
+#include "app/fleet_panel/fleet_selection_bar.h"
+#include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/live_map/actions/asset_context_menu.h"
 #include "app/live_map/actions/map_category_picker.h"
 #include "app/live_map/actions/map_selected_asset_actions.h"
 #include "app/live_map/actions/map_site_assignment.h"
 #include "app/live_map/actions/map_site_picker.h"
 #include "app/live_map/canvas/live_map_canvas.h"
-#include "app/live_map/map_favourites_controller.h"
 #include "app/live_map/screen/live_map_screen.h"
-#include "app/live_map/sidebar/fleet_metadata_load.h"
-#include "app/live_map/sidebar/fleet_panel.h"
-#include "app/live_map/sidebar/fleet_panel_header.h"
-#include "app/live_map/sidebar/fleet_selection_bar.h"
-#include "app/live_map/sidebar/fleet_sidebar_list.h"
+#include "app/platform_data/map_favourites_controller.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

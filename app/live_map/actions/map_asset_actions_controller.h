@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/live_map/fleet/map_category_assignment.h"
+#include "app/fleet_panel/map_category_assignment.h"
 #include "app/live_map/history_tab.h"
-#include "app/live_map/live_map_asset.h"
+#include "app/platform_data/live_map_asset.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QObject>

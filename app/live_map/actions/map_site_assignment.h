@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/asset_control/records/asset_control_records.h"
-#include "app/live_map/fleet/map_category_assignment.h"
+#include "app/fleet_panel/map_category_assignment.h"
 
 #include <QStringList>
 

@@ -3,12 +3,12 @@
 #include "app/config.h"
 #include "app/live_map/canvas/map_attribution.h"
 #include "app/live_map/canvas/map_panel_geometry.h"
-#include "app/live_map/engines/apple_map_layer.h"
-#include "app/live_map/engines/google_map_layer.h"
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/live_map_bootstrap.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
+#include "app/map_engines/apple_map_layer.h"
+#include "app/map_engines/google_map_layer.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_bootstrap.h"
 #include "toolkit/map/tile_map_widget.h"
 
 #include <QLabel>

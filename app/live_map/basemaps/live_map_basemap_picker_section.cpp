@@ -1,9 +1,9 @@
 #include "app/live_map/basemaps/live_map_basemap_picker_section.h"
 
-#include "app/live_map/live_map_bootstrap.h"
-#include "app/live_map/live_map_controller.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
+#include "app/platform_data/live_map_bootstrap.h"
+#include "app/platform_data/live_map_controller.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/live_map/canvas/map_basemap_picker.h"
-#include "app/live_map/engines/apple_map_layer.h"
+#include "app/map_engines/apple_map_layer.h"
 
 #include <QString>
 

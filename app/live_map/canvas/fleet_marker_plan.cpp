@@ -1,8 +1,8 @@
 #include "app/live_map/canvas/fleet_marker_plan.h"
 
-#include "app/live_map/asset_cluster.h"
-#include "app/live_map/canvas/map_marker_style.h"
-#include "app/live_map/live_map_status.h"
+#include "app/map_engines/map_marker_style.h"
+#include "app/platform_data/asset_cluster.h"
+#include "app/platform_data/live_map_status.h"
 #include "toolkit/map/web_mercator.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "app/live_map/canvas/fleet_marker_overlay.h"
 #include "app/live_map/canvas/map_canvas_actions.h"
 #include "app/live_map/canvas/map_overlay_layers.h"
-#include "app/live_map/live_map_asset.h"
+#include "app/platform_data/live_map_asset.h"
 #include "toolkit/map/map_camera.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "app/live_map/canvas/map_asset_thumbnail.h"
 
-#include "app/live_map/canvas/map_marker_style.h"
+#include "app/map_engines/map_marker_style.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 

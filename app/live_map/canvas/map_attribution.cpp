@@ -1,6 +1,6 @@
 #include "app/live_map/canvas/map_attribution.h"
 
-#include "app/live_map/glass/map_glass_sheet.h"
+#include "app/map_engines/glass/map_glass_sheet.h"
 #include "app/widgets/cv_icon_button.h"
 #include "toolkit/widgets/navigator.h"
 

@@ -1,7 +1,7 @@
 #include "app/live_map/canvas/map_canvas_actions.h"
 
-#include "app/live_map/canvas/map_marker_style.h"
-#include "app/live_map/live_map_status.h"
+#include "app/map_engines/map_marker_style.h"
+#include "app/platform_data/live_map_status.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/live_map/canvas/fleet_marker_plan.h"
-#include "app/live_map/live_map_asset.h"
+#include "app/platform_data/live_map_asset.h"
 #include "toolkit/map/lat_lng.h"
 
 #include <QDateTime>

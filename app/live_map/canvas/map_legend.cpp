@@ -1,7 +1,7 @@
 #include "app/live_map/canvas/map_legend.h"
 
 #include "app/live_map/canvas/map_marker_sprites.h"
-#include "app/live_map/canvas/map_marker_style.h"
+#include "app/map_engines/map_marker_style.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/live_map/live_map_asset.h"
-#include "app/live_map/live_map_status.h"
+#include "app/platform_data/live_map_asset.h"
+#include "app/platform_data/live_map_status.h"
 
 #include <QDateTime>
 #include <QList>

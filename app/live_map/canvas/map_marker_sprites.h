@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/canvas/map_marker_style.h"
+#include "app/map_engines/map_marker_style.h"
 #include "toolkit/map/map_sprite.h"
 
 #include <QColor>

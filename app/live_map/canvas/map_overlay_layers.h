@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/recent_trail.h"
+#include "app/platform_data/recent_trail.h"
 #include "toolkit/map/circle_layer.h"
 #include "toolkit/map/lat_lng.h"
 #include "toolkit/map/map_overlay.h"

@@ -3,13 +3,13 @@
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/canvas/map_controls.h"
 #include "app/live_map/canvas/map_legend.h"
-#include "app/live_map/glass/map_glass_theme.h"
 #include "app/live_map/panels/map_floating_panel.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/live_map/panels/map_floating_toolbar.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
+#include "app/map_engines/glass/map_glass_theme.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -1,5 +1,7 @@
 #include "app/live_map/panels/live_map_floating_panels.h"
 
+#include "app/fleet_panel/fleet_panel.h"
+#include "app/fleet_panel/fleet_panel_header.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/canvas/map_attribution.h"
 #include "app/live_map/panels/live_map_floating_controls.h"
@@ -10,8 +12,6 @@
 #include "app/live_map/panels/map_tool_panel_rects.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
-#include "app/live_map/sidebar/fleet_panel.h"
-#include "app/live_map/sidebar/fleet_panel_header.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/map_tool_panels.h"

@@ -1,6 +1,6 @@
 #include "app/live_map/panels/map_floating_panels_controller.h"
 
-#include "app/live_map/map_view_format_exception.h"
+#include "app/map_preferences/map_view_format_exception.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/live_map/map_floating_panel_layout.h"
 #include "app/live_map/panels/map_panel_arrangement.h"
+#include "app/map_preferences/map_floating_panel_layout.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "app/live_map/panels/map_panel_arrangement.h"
 
-#include "app/live_map/live_map_exception.h"
+#include "app/platform_data/live_map_exception.h"
 
 #include <algorithm>
 #include <array>

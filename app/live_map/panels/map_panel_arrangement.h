@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/map_floating_panel_layout.h"
+#include "app/map_preferences/map_floating_panel_layout.h"
 
 #include <QMap>
 #include <QRectF>

@@ -1,8 +1,8 @@
 #include "app/live_map/screen/live_map_account_syncs.h"
 
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/live_map_fleet_endpoints.h"
-#include "app/live_map/preferences/native_preferences_sync.h"
+#include "app/map_preferences/native_preferences_sync.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_fleet_endpoints.h"
 
 namespace {
 

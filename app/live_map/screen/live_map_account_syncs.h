@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/preferences/map_view_preferences_store.h"
+#include "app/map_preferences/map_view_preferences_store.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QHash>

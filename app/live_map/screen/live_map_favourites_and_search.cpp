@@ -1,10 +1,10 @@
 #include "app/live_map/screen/live_map_favourites_and_search.h"
 
-#include "app/live_map/map_favourites_controller.h"
-#include "app/live_map/native_hub/native_hub_action.h"
-#include "app/live_map/preferences/native_preferences_sync.h"
+#include "app/fleet_panel/fleet_panel.h"
 #include "app/live_map/screen/live_map_screen.h"
-#include "app/live_map/sidebar/fleet_panel.h"
+#include "app/map_preferences/native_preferences_sync.h"
+#include "app/native_hub/native_hub_action.h"
+#include "app/platform_data/map_favourites_controller.h"
 #include "app/widgets/cv.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/live_map/sidebar/map_fleet_view_options.h"
-#include "app/live_map/sidebar/widget_loan.h"
+#include "app/fleet_panel/map_fleet_view_options.h"
+#include "app/fleet_panel/widget_loan.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,9 +3,9 @@
 #include "app/live_map/canvas/map_attribution.h"
 #include "app/live_map/canvas/map_panel_geometry.h"
 #include "app/live_map/history_tab.h"
-#include "app/live_map/live_map_bootstrap.h"
 #include "app/live_map/panels/live_map_floating_panels.h"
 #include "app/live_map/screen/live_map_screen_state.h"
+#include "app/platform_data/live_map_bootstrap.h"
 #include "toolkit/map/tile_url_template.h"
 
 #include "app/live_map/screen/map_asset_details_panel.h"

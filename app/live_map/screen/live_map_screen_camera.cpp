@@ -1,9 +1,9 @@
 // The map's camera and the view as the screen's state reaches them through
 // its hooks: capturing and applying a view, centring and fitting.
+#include "app/fleet_panel/fleet_panel.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/recent_trail_controller.h"
-#include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/view/map_camera_fit.h"
 #include "app/live_map/view/map_view_capture.h"
 #include "app/workspace/native_tabs_scope.h"

@@ -1,9 +1,9 @@
 // The live map screen's stars: which assets are favourites and starring or
 // unstarring one; and the favourites of every client, which the map shows in
 // place of the paused live fleet.
-#include "app/live_map/live_map_log.h"
-#include "app/live_map/map_favourites_controller.h"
 #include "app/live_map/screen/live_map_screen_state.h"
+#include "app/platform_data/live_map_log.h"
+#include "app/platform_data/map_favourites_controller.h"
 #include "toolkit/foundation/app_exception.h"
 
 #include <QTimer>

@@ -1,8 +1,8 @@
 // The selected asset's immobilisation, as the details header offers it.
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/live_map_exception.h"
-#include "app/live_map/live_map_immobilisation_endpoints.h"
 #include "app/live_map/screen/live_map_screen_state.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/live_map_immobilisation_endpoints.h"
 #include "toolkit/foundation/app_exception.h"
 
 std::optional<LiveMapImmobilisation> LiveMapScreenState::immobilisation() const

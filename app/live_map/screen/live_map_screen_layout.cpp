@@ -1,11 +1,11 @@
 // Where the screen's parts go: the layout rules for its size and state, the
 // stack over the map bottom to top, and the status messages floating over
 // it.
+#include "app/fleet_panel/fleet_panel.h"
 #include "app/live_map/basemaps/live_map_basemap_controller.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/panels/map_stacking.h"
 #include "app/live_map/screen/live_map_screen.h"
-#include "app/live_map/sidebar/fleet_panel.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,11 +1,11 @@
 // The live map screen's selection, following and camera: the open and the
 // followed asset, the camera's steps after each frame, and the way back to
 // the map or to the fleet list the asset was picked from.
-#include "app/live_map/map_favourites_controller.h"
 #include "app/live_map/screen/live_map_screen_state.h"
 #include "app/live_map/view/map_asset_navigation.h"
 #include "app/live_map/view/map_camera_fit.h"
 #include "app/live_map/view/map_view_capture.h"
+#include "app/platform_data/map_favourites_controller.h"
 
 MapFleetScope LiveMapScreenState::fleetScope() const
 {

@@ -1,8 +1,8 @@
 #include "app/live_map/screen/live_map_screen_state.h"
 
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/map_favourites_controller.h"
-#include "app/live_map/map_keep_awake.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/map_favourites_controller.h"
+#include "app/platform_data/map_keep_awake.h"
 #include "toolkit/foundation/app_exception.h"
 
 #include <QTimer>

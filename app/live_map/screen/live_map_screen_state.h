@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/live_map/fleet/map_category_assignment.h"
-#include "app/live_map/live_map_controller.h"
-#include "app/live_map/live_map_immobilisation.h"
-#include "app/live_map/map_favourite.h"
+#include "app/fleet_panel/map_category_assignment.h"
+#include "app/fleet_panel/map_fleet_scope.h"
 #include "app/live_map/map_tab.h"
-#include "app/live_map/map_view_preferences.h"
-#include "app/live_map/preferences/map_view_preferences_store.h"
 #include "app/live_map/view/map_asset_selection.h"
-#include "app/live_map/view/map_fleet_scope.h"
+#include "app/map_preferences/map_view_preferences.h"
+#include "app/map_preferences/map_view_preferences_store.h"
+#include "app/platform_data/live_map_controller.h"
+#include "app/platform_data/live_map_immobilisation.h"
+#include "app/platform_data/map_favourite.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QObject>

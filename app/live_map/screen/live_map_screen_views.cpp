@@ -1,12 +1,12 @@
 // The live map screen's views: the remembered or chosen view restored once
 // the fleet's configuration is in, the view remembered for the account after
 // a quiet interval, and the view as shown published to the tab's request.
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/live_map_log.h"
 #include "app/live_map/screen/live_map_screen_state.h"
 #include "app/live_map/view/map_camera_fit.h"
 #include "app/live_map/view/map_view_capture.h"
 #include "app/live_map/view/map_view_session.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_log.h"
 #include "toolkit/foundation/app_exception.h"
 
 #include <QTimer>

@@ -1,17 +1,17 @@
 #include "app/live_map/screen/live_map_screen.h"
 
+#include "app/fleet_panel/fleet_advanced_filters.h"
+#include "app/fleet_panel/fleet_panel.h"
+#include "app/fleet_panel/fleet_show_all.h"
+#include "app/fleet_panel/fleet_sidebar_list.h"
+#include "app/fleet_panel/map_saved_views_sheet.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/screen/live_map_narrow_fleet.h"
 #include "app/live_map/screen/live_map_show_all.h"
-#include "app/live_map/sidebar/fleet_advanced_filters.h"
-#include "app/live_map/sidebar/fleet_panel.h"
-#include "app/live_map/sidebar/fleet_show_all.h"
-#include "app/live_map/sidebar/fleet_sidebar_list.h"
-#include "app/live_map/sidebar/map_saved_views_sheet.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
-#include "app/live_map/tools/live_map_watchlist.h"
-#include "app/live_map/tools/map_watchlist_controls.h"
+#include "app/map_tools/live_map_watchlist.h"
+#include "app/map_tools/map_watchlist_controls.h"
 
 #include <QPointer>
 

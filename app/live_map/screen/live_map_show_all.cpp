@@ -1,17 +1,17 @@
 #include "app/live_map/screen/live_map_show_all.h"
 
-#include "app/live_map/live_map_controller.h"
-#include "app/live_map/map_favourites_controller.h"
+#include "app/fleet_panel/fleet_panel.h"
+#include "app/fleet_panel/fleet_panel_header.h"
+#include "app/fleet_panel/fleet_search_field.h"
+#include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/live_map/map_tab.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/recent_trail_controller.h"
-#include "app/live_map/sidebar/fleet_panel.h"
-#include "app/live_map/sidebar/fleet_panel_header.h"
-#include "app/live_map/sidebar/fleet_search_field.h"
-#include "app/live_map/sidebar/fleet_sidebar_list.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
-#include "app/live_map/tools/live_map_watchlist.h"
+#include "app/map_tools/live_map_watchlist.h"
+#include "app/platform_data/live_map_controller.h"
+#include "app/platform_data/map_favourites_controller.h"
 
 #include <QLineEdit>
 #include <QScopedValueRollback>

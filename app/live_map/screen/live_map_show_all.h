@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/sidebar/fleet_show_all.h"
+#include "app/fleet_panel/fleet_show_all.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "app/live_map/screen/live_map_tab_builders.h"
 
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/live_map_fleet_endpoints.h"
-#include "app/live_map/live_map_log.h"
 #include "app/live_map/toolbar/map_toolbar_dock.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_fleet_endpoints.h"
+#include "app/platform_data/live_map_log.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/foundation/app_exception.h"
 

@@ -1,6 +1,6 @@
 #include "app/live_map/screen/live_map_workspace.h"
 
-#include "app/live_map/live_map_api.h"
+#include "app/platform_data/live_map_api.h"
 
 #include <QVBoxLayout>
 

@@ -1,11 +1,11 @@
 #include "app/live_map/screen/map_asset_details_panel.h"
 
-#include "app/live_map/canvas/map_marker_style.h"
-#include "app/live_map/gauges/live_gauges_panel.h"
-#include "app/live_map/inspector/asset_inspector_pages.h"
-#include "app/live_map/inspector/native_asset_inspector.h"
-#include "app/live_map/live_map_status.h"
-#include "app/live_map/sidebar/fleet_freshness.h"
+#include "app/asset_inspector/asset_inspector_pages.h"
+#include "app/asset_inspector/native_asset_inspector.h"
+#include "app/fleet_panel/fleet_freshness.h"
+#include "app/gauges/live_gauges_panel.h"
+#include "app/map_engines/map_marker_style.h"
+#include "app/platform_data/live_map_status.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 

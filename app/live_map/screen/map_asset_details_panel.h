@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/live_map/inspector/recent_movement_menu.h"
-#include "app/live_map/live_map_asset.h"
+#include "app/asset_inspector/recent_movement_menu.h"
 #include "app/live_map/view/map_asset_navigation.h"
+#include "app/platform_data/live_map_asset.h"
 
 #include <QDateTime>
 #include <QFrame>

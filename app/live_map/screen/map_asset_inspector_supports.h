@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/live_map/inspector/asset_tracker_support.h"
-#include "app/live_map/inspector/native_camera_support.h"
-#include "app/live_map/live_map_asset.h"
-#include "app/live_map/live_map_immobilisation.h"
+#include "app/asset_inspector/asset_tracker_support.h"
+#include "app/asset_inspector/native_camera_support.h"
+#include "app/platform_data/live_map_asset.h"
+#include "app/platform_data/live_map_immobilisation.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "app/live_map/screen/recent_trail_controller.h"
 
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/live_map_exception.h"
-#include "app/live_map/live_map_history_endpoints.h"
 #include "app/live_map/screen/live_map_screen_state.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/live_map_history_endpoints.h"
 #include "toolkit/foundation/app_exception.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "app/live_map/toolbar/map_toolbar.h"
 
-#include "app/live_map/preferences/native_preferences_sync_toolbar_slot.h"
+#include "app/map_preferences/native_preferences_sync_toolbar_slot.h"
 #include "app/widgets/cv_icon.h"
 
 #include <QHBoxLayout>

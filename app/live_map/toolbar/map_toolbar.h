@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/live_map/preferences/native_preferences_sync_indicator.h"
 #include "app/live_map/toolbar/map_toolbar_model.h"
+#include "app/map_preferences/native_preferences_sync_indicator.h"
 #include "app/widgets/cv_icon_button.h"
 
 #include <QHash>

@@ -3,15 +3,15 @@
 // statistics buckets, and the place search.
 
 #include "app/config.h"
+#include "app/fleet_panel/fleet_panel.h"
+#include "app/fleet_panel/fleet_panel_layout.h"
 #include "app/live_map/screen/live_map_screen.h"
-#include "app/live_map/sidebar/fleet_panel.h"
-#include "app/live_map/sidebar/fleet_panel_layout.h"
 #include "app/live_map/tools/live_map_tools.h"
-#include "app/live_map/tools/map_alerts_dialog.h"
-#include "app/live_map/tools/map_geofence_editor.h"
-#include "app/live_map/tools/map_geofence_list_dialog.h"
-#include "app/live_map/tools/map_place_search_sheet.h"
 #include "app/live_map/tools/map_tool_dialogs.h"
+#include "app/map_tools/map_alerts_dialog.h"
+#include "app/map_tools/map_geofence_editor.h"
+#include "app/map_tools/map_geofence_list_dialog.h"
+#include "app/map_tools/map_place_search_sheet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/live_map/fleet/map_watchlist_facts.h"
-#include "app/live_map/tools/map_circle_selection_controller.h"
-#include "app/live_map/tools/map_measurement_controller.h"
-#include "app/live_map/tools/map_place.h"
 #include "app/live_map/tools/map_tool_dialogs.h"
-#include "app/live_map/tools/native_map_tools.h"
+#include "app/map_tools/map_circle_selection_controller.h"
+#include "app/map_tools/map_measurement_controller.h"
+#include "app/map_tools/map_place.h"
+#include "app/map_tools/native_map_tools.h"
+#include "app/platform_data/map_watchlist_facts.h"
 
 #include <QDate>
 #include <QDateTime>

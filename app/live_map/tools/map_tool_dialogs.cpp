@@ -1,10 +1,10 @@
 #include "app/live_map/tools/map_tool_dialogs.h"
 
-#include "app/live_map/glass/map_glass_sheet.h"
 #include "app/live_map/tools/live_map_tools.h"
-#include "app/live_map/tools/map_tools_dialog_frame.h"
-#include "app/live_map/tools/native_map_tools.h"
-#include "app/widgets/cv_icon.h"
+#include "app/map_engines/glass/map_glass_sheet.h"
+#include "app/map_tools/map_tool_icon.h"
+#include "app/map_tools/map_tools_dialog_frame.h"
+#include "app/map_tools/native_map_tools.h"
 #include "app/widgets/cv_sheet.h"
 #include "toolkit/widgets/navigator.h"
 
@@ -12,8 +12,6 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -78,17 +76,6 @@ QCheckBox *layerSwitch(QPointer<LiveMapTools> owner, NativeMapTools &data, QWidg
 }
 
 } // namespace
-
-QIcon mapToolIcon(const QString &name, const QColor &colour, int size)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
-    painter.end();
-    return QIcon(pixmap);
-}
 
 QString mapSiteSubtitle(const QJsonObject &site)
 {

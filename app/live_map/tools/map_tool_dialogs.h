@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/live_map/live_map_asset.h"
-#include "app/live_map/tools/map_place.h"
-#include "app/live_map/tools/map_tools_json.h"
+#include "app/map_tools/map_place.h"
+#include "app/map_tools/map_tools_json.h"
+#include "app/platform_data/live_map_asset.h"
 
 #include <QIcon>
 #include <QList>
@@ -24,9 +24,6 @@ QCoro::Task<std::optional<LatLng>> showMapSitesSheet(QWidget *context, LiveMapTo
 // "Delivery routes": the points to fit (a route's line or one stop), none
 // when closed.
 QCoro::Task<QList<LatLng>> showMapDeliveriesSheet(QWidget *context, LiveMapTools &tools);
-
-// A Material icon ("business", "route") drawn in `colour`.
-QIcon mapToolIcon(const QString &name, const QColor &colour, int size = 20);
 
 // "<seq>. <label>" and "<type> · <status>[ · ETA <eta>][ · No mapped location]".
 QString mapDeliveryStopTitle(const QJsonObject &stop);

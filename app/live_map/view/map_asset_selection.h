@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/live_map/fleet/map_fleet_search_filter.h"
-#include "app/live_map/live_map_asset.h"
-#include "app/live_map/view/map_fleet_scope.h"
+#include "app/fleet_panel/map_fleet_scope.h"
+#include "app/fleet_panel/map_fleet_search_filter.h"
 #include "app/live_map/view/map_view_capture.h"
+#include "app/platform_data/live_map_asset.h"
 #include "toolkit/map/map_camera.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/live_map/live_map_asset.h"
-#include "app/live_map/map_view_preferences.h"
+#include "app/map_preferences/map_view_preferences.h"
+#include "app/platform_data/live_map_asset.h"
 #include "toolkit/map/lat_lng.h"
 #include "toolkit/map/map_camera.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/map_view_preferences.h"
+#include "app/map_preferences/map_view_preferences.h"
 #include "toolkit/map/map_camera.h"
 
 #include <QJsonObject>

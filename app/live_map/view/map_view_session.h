@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/live_map/fleet/map_fleet_search_filter.h"
+#include "app/fleet_panel/map_fleet_search_filter.h"
 #include "app/live_map/map_tab.h"
-#include "app/live_map/map_view_preferences.h"
+#include "app/map_preferences/map_view_preferences.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,9 +3,9 @@
 // never another account's; and the shell's "save tabs as a set" goes through
 // the save dialog into the account's saved tabs.
 #include "app/account/saved_tabs_account.h"
-#include "app/live_map/ruptela/ruptela_session.h"
 #include "app/saved_tabs/saved_tabs_form_field.h"
 #include "app/saved_tabs/saved_tabs_store.h"
+#include "app/tracker_bluetooth/ruptela_session.h"
 #include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"

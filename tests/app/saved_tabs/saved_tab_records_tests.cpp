@@ -1,4 +1,4 @@
-#include "app/live_map/preferences/native_preference_rules.h"
+#include "app/map_preferences/native_preference_rules.h"
 #include "app/saved_tabs/records/saved_tabs_document.h"
 #include "app/saved_tabs/records/saved_tabs_format_exception.h"
 

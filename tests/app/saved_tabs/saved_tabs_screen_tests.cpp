@@ -3,7 +3,7 @@
 #include "app/saved_tabs/saved_tabs_save_flow.h"
 #include "app/saved_tabs/saved_tabs_screen.h"
 #include "app/saved_tabs/saved_tabs_store.h"
-#include "tests/app/live_map/preferences/preferences_test_support.h"
+#include "tests/app/map_preferences/preferences_test_support.h"
 #include "tests/app/saved_tabs/saved_tabs_test_support.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/widgets/navigator.h"

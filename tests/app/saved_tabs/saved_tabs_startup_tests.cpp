@@ -1,6 +1,6 @@
 #include "app/saved_tabs/saved_tabs_startup.h"
 #include "app/saved_tabs/saved_tabs_store.h"
-#include "tests/app/live_map/preferences/preferences_test_support.h"
+#include "tests/app/map_preferences/preferences_test_support.h"
 #include "tests/app/saved_tabs/saved_tabs_test_support.h"
 
 #include <gtest/gtest.h>

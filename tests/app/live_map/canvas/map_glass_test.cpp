@@ -1,6 +1,6 @@
-#include "app/live_map/glass/map_glass_sheet.h"
-#include "app/live_map/glass/map_glass_surface.h"
-#include "app/live_map/glass/map_glass_theme.h"
+#include "app/map_engines/glass/map_glass_sheet.h"
+#include "app/map_engines/glass/map_glass_surface.h"
+#include "app/map_engines/glass/map_glass_theme.h"
 #include "app/widgets/cv.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/live_map/canvas/map_asset_thumbnail.h"
 #include "app/live_map/canvas/map_marker_sprites.h"
-#include "app/live_map/canvas/map_marker_style.h"
+#include "app/map_engines/map_marker_style.h"
 #include "tests/app/live_map/canvas/canvas_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/live_map/live_map_exception.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
+#include "app/platform_data/live_map_exception.h"
 
 #include <QSignalSpy>
 

@@ -2,12 +2,12 @@
 // search and layer visibility as a user reaches them, over the real screen
 // against the demo platform.
 
+#include "app/fleet_panel/fleet_panel.h"
+#include "app/fleet_panel/map_fleet_stats.h"
 #include "app/live_map/canvas/live_map_canvas.h"
-#include "app/live_map/fleet/map_fleet_stats.h"
-#include "app/live_map/sidebar/fleet_panel.h"
 #include "app/live_map/toolbar/map_overlay_layers_loader.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
-#include "app/live_map/tools/map_place_search.h"
+#include "app/map_tools/map_place_search.h"
 #include "app/widgets/cv_button.h"
 #include "tests/app/live_map/screen/live_map_tools_fixture.h"
 #include "tests/support/screenshots.h"

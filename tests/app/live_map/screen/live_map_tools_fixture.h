@@ -3,10 +3,10 @@
 // A live map screen over the demo platform, with the map files channel
 // answered, for the tests of the map tools.
 
-#include "app/live_map/live_map_api.h"
-#include "app/live_map/map_keep_awake.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/tools/live_map_tools.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/map_keep_awake.h"
 #include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"

@@ -4,7 +4,7 @@
 // read from a slot the test fills, a support path and a verified scope
 // handed back as they are.
 
-#include "app/live_map/preferences/map_view_preferences_store.h"
+#include "app/map_preferences/map_view_preferences_store.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

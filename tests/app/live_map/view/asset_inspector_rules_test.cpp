@@ -1,5 +1,5 @@
-#include "app/live_map/inspector/native_asset_inspector.h"
-#include "app/live_map/inspector/recent_movement_menu.h"
+#include "app/asset_inspector/native_asset_inspector.h"
+#include "app/asset_inspector/recent_movement_menu.h"
 #include "app/live_map/screen/recent_trail_controller.h"
 #include "tests/app/live_map/view/view_test_support.h"
 

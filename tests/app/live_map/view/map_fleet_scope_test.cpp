@@ -1,4 +1,4 @@
-#include "app/live_map/view/map_fleet_scope.h"
+#include "app/fleet_panel/map_fleet_scope.h"
 #include "tests/app/live_map/view/view_test_support.h"
 
 #include <gtest/gtest.h>

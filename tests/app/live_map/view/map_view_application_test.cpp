@@ -1,6 +1,6 @@
-#include "app/live_map/view/map_view_application.h"
 #include "app/live_map/view/map_view_capture.h"
 #include "app/live_map/view/map_view_session.h"
+#include "app/map_preferences/map_view_application.h"
 
 #include <gtest/gtest.h>
 

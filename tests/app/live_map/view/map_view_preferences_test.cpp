@@ -1,7 +1,7 @@
-#include "app/live_map/map_json.h"
 #include "app/live_map/map_tab.h"
-#include "app/live_map/map_view_preferences.h"
-#include "app/live_map/preferences/map_view_document.h"
+#include "app/map_preferences/map_view_document.h"
+#include "app/map_preferences/map_view_preferences.h"
+#include "app/platform_data/map_json.h"
 #include "app/workspace/workspace_exception.h"
 #include "tests/app/live_map/view/view_test_support.h"
 

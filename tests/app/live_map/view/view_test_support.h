@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/live_map_asset.h"
+#include "app/platform_data/live_map_asset.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,0 +1,85 @@
+#include "app/fleet_panel/fleet_asset_row.h"
+
+#include "app/fleet_panel/fleet_candidates.h"
+#include "app/fleet_panel/fleet_freshness.h"
+#include "app/fleet_panel/map_fleet_asset_names.h"
+#include "app/platform_data/fleet_telemetry.h"
+#include "app/platform_data/map_asset_grouping.h"
+#include "app/platform_data/map_platform_id.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The keys of `container` whose entry has a name (mapMetadataName()).
+QSet<QString> namedIds(const QJsonValue &container)
+{
+    QSet<QString> ids;
+    const QJsonObject entries = container.toObject();
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        if (!mapMetadataName(entry.value().toObject()).isEmpty())
+            ids.insert(entry.key());
+    }
+    return ids;
+}
+
+} // namespace
+
+void FleetAssetRowText::Options::setMetadata(QJsonObject metadata)
+{
+    m_metadata = std::move(metadata);
+    m_namedSites = namedIds(m_metadata.value(u"sites"_s));
+    m_namedClients = namedIds(m_metadata.value(u"clients"_s));
+}
+
+bool FleetAssetRowText::Options::namesSite(const std::optional<QString> &id) const
+{
+    return id && m_namedSites.contains(*id);
+}
+
+bool FleetAssetRowText::Options::namesClient(const std::optional<QString> &id) const
+{
+    return id && m_namedClients.contains(*id);
+}
+
+FleetAssetRowText FleetAssetRowText::of(const LiveMapAsset &asset, const Options &options,
+                                        const QDateTime &now)
+{
+    FleetAssetRowText text;
+    const MapFleetAssetNames &names = mapFleetAssetNames(asset);
+    const QString reference = names.reference.trimmed();
+    const QString name = names.name.trimmed();
+    text.title = reference.isEmpty() ? name : reference;
+    if (!name.isEmpty() && name != text.title)
+        text.nameLine = name;
+    text.siteLine = FleetCandidates::siteName(asset, options.metadata());
+    if (options.showClient)
+        text.clientTag = FleetCandidates::clientName(asset, options.metadata());
+
+    if (options.distanceFrom) {
+        if (const auto meters = mapAssetDistanceMeters(asset, options.distanceFrom))
+            text.metadataLine = formatMapAssetDistance(*meters) + u" away · "_s;
+    }
+    text.metadataLine += liveMapStatusLabel(asset.effectiveStatus(now)) + u" · "_s
+        + FleetFreshness::age(asset.lastUpdated(), now);
+    if (!asset.hasMapPosition())
+        text.metadataLine += u" · No GPS position"_s;
+
+    QStringList readings;
+    for (const FleetTelemetryReading &reading : mapFleetAssetTelemetry(asset).readings())
+        readings.append(reading.text);
+    text.readingsLine = readings.join(u"  ·  "_s);
+    return text;
+}
+
+int FleetAssetRowText::lineCount(const LiveMapAsset &asset, const Options &options)
+{
+    const MapFleetAssetNames &names = mapFleetAssetNames(asset);
+    // As FleetCandidates::clientName() and siteName(): the metadata's name,
+    // else the asset's own.
+    const bool clientTag
+        = options.showClient && (names.ownClientName || options.namesClient(names.clientId));
+    const bool siteLine = names.ownSiteName || options.namesSite(names.siteId);
+    const bool readings = mapFleetAssetHasTelemetry(asset);
+    return int(names.nameLine) + int(clientTag) + int(siteLine) + int(readings) + 1;
+}

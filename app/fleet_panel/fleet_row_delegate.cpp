@@ -1,0 +1,415 @@
+#include "app/fleet_panel/fleet_freshness.h"
+#include "app/fleet_panel/fleet_sidebar_list_p.h"
+#include "app/map_engines/map_marker_style.h"
+#include "app/widgets/cv.h"
+
+#include <QHelpEvent>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace FleetRowGeometry;
+
+namespace {
+
+QString initialsOf(const QString &title)
+{
+    QString initials;
+    for (const QString &word : title.split(u' ', Qt::SkipEmptyParts)) {
+        initials += word.at(0).toUpper();
+        if (initials.size() == 2)
+            break;
+    }
+    return initials;
+}
+
+// Antialiased rounded fills cost a row far more than copying them: each size
+// and colour is drawn once per pixel ratio, and the rows repaint often.
+void fillRounded(QPainter &painter, const QRect &box, qreal radius, const QColor &colour)
+{
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QString key = u"fleet-row-fill:%1:%2:%3:%4:%5"_s.arg(box.width())
+                            .arg(box.height())
+                            .arg(radius)
+                            .arg(colour.rgba())
+                            .arg(ratio);
+    QPixmap fill;
+    if (!QPixmapCache::find(key, &fill)) {
+        fill = QPixmap((QSizeF(box.size()) * ratio).toSize());
+        fill.setDevicePixelRatio(ratio);
+        fill.fill(Qt::transparent);
+        QPainter shape(&fill);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.setPen(Qt::NoPen);
+        shape.setBrush(colour);
+        shape.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(box.size())), radius, radius);
+        shape.end();
+        QPixmapCache::insert(key, fill);
+    }
+    painter.drawPixmap(box.topLeft(), fill);
+}
+
+class FleetRowDelegate : public QStyledItemDelegate
+{
+public:
+    FleetRowDelegate(FleetSidebarListModel *model, QListView *view)
+        : QStyledItemDelegate(view)
+        , m_model(model)
+        , m_view(view)
+    { }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int width = m_view->viewport()->width();
+        const FleetListRow &row = m_model->rows->at(index.row());
+        if (row.kind == FleetListRow::Kind::header)
+            return {width, kHeaderHeight};
+        if (row.kind != FleetListRow::Kind::asset) {
+            const QWidget *message = m_view->indexWidget(index);
+            if (!message)
+                return {width, kHeaderHeight};
+            return {width,
+                    message->hasHeightForWidth() ? message->heightForWidth(width)
+                                                 : message->sizeHint().height()};
+        }
+        const int lines = m_model->linesOf(index.row());
+        return {width, std::max(kLeading + 2 * kPad, 2 * kPad + kTitleLine + lines * kSmallLine)};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const FleetListRow &row = m_model->rows->at(index.row());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const CVTokens tokens = CV::tokens(m_view);
+        if (row.kind == FleetListRow::Kind::header)
+            paintHeader(*painter, option.rect, row, tokens);
+        else if (row.kind == FleetListRow::Kind::asset)
+            paintAsset(*painter, option.rect, index.row(), row, tokens);
+        painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const QString tip = tooltip(index, option.rect, event->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            return true;
+        }
+        // Names come from the platform: always plain text, never markup.
+        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(tip), view);
+        return true;
+    }
+
+private:
+    QString tooltip(const QModelIndex &index, const QRect &rect, const QPoint &position) const
+    {
+        const FleetListRow &row = m_model->rows->at(index.row());
+        if (row.kind == FleetListRow::Kind::header) {
+            if (headerButton(rect, 1).contains(position))
+                return u"Fit "_s + row.label + u" on map"_s;
+            if (row.categoryGroup && headerButton(rect, 2).contains(position))
+                return row.filtering ? u"Clear category filter"_s
+                                     : u"Show only "_s + row.label + u" on map"_s;
+            return {};
+        }
+        if (row.kind != FleetListRow::Kind::asset)
+            return {};
+        const QString &title = m_model->text(index.row()).title;
+        const bool selecting = m_model->selection->selectionMode();
+        if (!selecting && m_model->assetActions && assetButton(rect, 1).contains(position))
+            return u"Asset actions"_s;
+        if (m_model->isFavourite && assetButton(rect, selecting ? 1 : 2).contains(position)) {
+            return m_model->isFavourite(*row.asset) ? u"Remove "_s + title + u" from favourites"_s
+                                                    : u"Add "_s + title + u" to favourites"_s;
+        }
+        return {};
+    }
+
+    void paintChevron(QPainter &painter, const QRectF &box, bool down, const QColor &colour) const
+    {
+        QPainterPath path;
+        const QPointF c = box.center();
+        if (down) {
+            path.moveTo(c + QPointF(-4, -2));
+            path.lineTo(c + QPointF(0, 2));
+            path.lineTo(c + QPointF(4, -2));
+        } else {
+            path.moveTo(c + QPointF(-2, -4));
+            path.lineTo(c + QPointF(2, 0));
+            path.lineTo(c + QPointF(-2, 4));
+        }
+        painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+
+    void paintFitIcon(QPainter &painter, const QRect &box, const QColor &colour) const
+    {
+        const QRectF r = QRectF(box).adjusted(6, 6, -6, -6);
+        painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
+        const qreal l = 4;
+        for (const QPointF &corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+            const qreal dx = corner.x() == r.left() ? l : -l;
+            const qreal dy = corner.y() == r.top() ? l : -l;
+            painter.drawLine(corner, corner + QPointF(dx, 0));
+            painter.drawLine(corner, corner + QPointF(0, dy));
+        }
+        painter.drawEllipse(r.center(), 1.5, 1.5);
+    }
+
+    void paintFilterIcon(QPainter &painter, const QRect &box, const QColor &colour,
+                         bool selected) const
+    {
+        if (selected) {
+            QColor fill = colour;
+            fill.setAlphaF(0.18);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(box, 6, 6);
+        }
+        const QRectF r = QRectF(box).adjusted(6, 7, -6, -7);
+        QPainterPath funnel;
+        funnel.moveTo(r.topLeft());
+        funnel.lineTo(r.topRight());
+        funnel.lineTo(r.center().x() + 1.5, r.center().y() + 1);
+        funnel.lineTo(r.center().x() + 1.5, r.bottom());
+        funnel.lineTo(r.center().x() - 1.5, r.bottom() - 1.5);
+        funnel.lineTo(r.center().x() - 1.5, r.center().y() + 1);
+        funnel.closeSubpath();
+        painter.setPen(QPen(colour, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(selected ? QBrush(colour) : Qt::NoBrush);
+        painter.drawPath(funnel);
+    }
+
+    void paintHeader(QPainter &painter, const QRect &rect, const FleetListRow &row,
+                     const CVTokens &tokens) const
+    {
+        painter.fillRect(rect, tokens.surface);
+        painter.setPen(tokens.border);
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+        paintChevron(painter, QRectF(rect.left() + kPad, rect.top(), 16, rect.height()),
+                     !row.collapsed, tokens.muted);
+
+        const QRect fit = headerButton(rect, 1);
+        QColor fitColour = tokens.ink;
+        if (!row.canFit)
+            fitColour.setAlphaF(0.3);
+        paintFitIcon(painter, fit, fitColour);
+        int textRight = fit.left() - 4;
+        if (row.categoryGroup) {
+            const QRect filter = headerButton(rect, 2);
+            paintFilterIcon(painter, filter, row.filtering ? tokens.accent : tokens.muted,
+                            row.filtering);
+            textRight = filter.left() - 4;
+        }
+
+        QFont font = tokens.small.font(m_view->font());
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        const QString count = QString::number(row.count);
+        const QFontMetrics metrics(font);
+        const int countWidth = metrics.horizontalAdvance(count) + 12;
+        const QRect label(rect.left() + kPad + 20, rect.top(),
+                          textRight - rect.left() - kPad - 20 - countWidth, rect.height());
+        painter.setPen(tokens.ink);
+        painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
+                         metrics.elidedText(row.label, Qt::ElideRight, label.width()));
+        const int labelWidth = std::min(metrics.horizontalAdvance(row.label), label.width());
+        const QRect countBox(label.left() + labelWidth + 6, rect.top() + (rect.height() - 18) / 2,
+                             countWidth - 6, 18);
+        QColor pill = tokens.muted;
+        pill.setAlphaF(0.16);
+        fillRounded(painter, countBox, 9, pill);
+        painter.setPen(tokens.muted);
+        painter.drawText(countBox, Qt::AlignCenter, count);
+    }
+
+    void paintAsset(QPainter &painter, const QRect &rect, int rowIndex, const FleetListRow &row,
+                    const CVTokens &tokens) const
+    {
+        const LiveMapAsset &asset = *row.asset;
+        const FleetAssetRowText &text = m_model->text(rowIndex);
+        painter.fillRect(rect, tokens.surface);
+        if (m_model->highlighted(asset)) {
+            QColor fill = tokens.accent;
+            fill.setAlphaF(0.15);
+            painter.fillRect(rect, fill);
+        }
+        painter.setPen(tokens.border);
+        painter.drawLine(rect.bottomLeft() + QPoint(kTextLeft, 0), rect.bottomRight());
+
+        const bool selecting = m_model->selection->selectionMode();
+        paintStatus(painter, rect, asset, tokens);
+        paintLeading(painter, leadingRect(rect), asset, text.title, selecting, tokens);
+
+        int right = rect.right() - kPad;
+        if (!selecting) {
+            paintTrailing(painter, assetButton(rect, 1), tokens);
+            right = assetButton(rect, 1).left() - 4;
+        }
+        if (m_model->isFavourite) {
+            const QRect star = assetButton(rect, selecting ? 1 : 2);
+            paintStar(painter, star, m_model->isFavourite(asset), tokens);
+            right = star.left() - 4;
+        }
+
+        const int width = right - (rect.left() + kTextLeft);
+        int y = rect.top() + kPad;
+        QFont titleFont = tokens.body.font(m_view->font());
+        titleFont.setWeight(QFont::DemiBold);
+        painter.setFont(titleFont);
+        painter.setPen(tokens.ink);
+        const QFontMetrics titleMetrics(titleFont);
+        painter.drawText(QRect(rect.left() + kTextLeft, y, width, kTitleLine),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         titleMetrics.elidedText(text.title, Qt::ElideRight, width));
+        y += kTitleLine;
+
+        const QFont smallFont = tokens.small.font(m_view->font());
+        painter.setFont(smallFont);
+        const QFontMetrics smallMetrics(smallFont);
+        const auto line = [&](const QString &value, const QColor &colour, int lineWidth) {
+            if (value.isEmpty())
+                return;
+            painter.setPen(colour);
+            painter.drawText(QRect(rect.left() + kTextLeft, y, lineWidth, kSmallLine),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             smallMetrics.elidedText(value, Qt::ElideRight, lineWidth));
+            y += kSmallLine;
+        };
+        if (!text.clientTag.isEmpty()) {
+            // Two pixels of slack: rounded advances would cut a name that fits.
+            const int textWidth
+                = std::min(smallMetrics.horizontalAdvance(text.clientTag) + 2, width - 12);
+            const int tagWidth = textWidth + 12;
+            QColor tag = tokens.accent;
+            tag.setAlphaF(0.15);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(tag);
+            painter.drawRoundedRect(QRect(rect.left() + kTextLeft, y + 1, tagWidth, kSmallLine - 2),
+                                    4, 4);
+            painter.setPen(tokens.ink);
+            painter.drawText(QRect(rect.left() + kTextLeft + 6, y, textWidth, kSmallLine),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             smallMetrics.elidedText(text.clientTag, Qt::ElideRight, textWidth));
+            y += kSmallLine;
+        }
+        line(text.nameLine, tokens.ink, width);
+        line(text.siteLine, tokens.muted, width);
+        line(text.metadataLine, tokens.muted, width);
+        // The readings run below the buttons, to the row's end.
+        line(text.readingsLine, tokens.ink, rect.right() - kPad - rect.left() - kTextLeft);
+    }
+
+    void paintStatus(QPainter &painter, const QRect &rect, const LiveMapAsset &asset,
+                     const CVTokens &tokens) const
+    {
+        const QRectF box(rect.left() + kPad + (20 - kDot) / 2.0, rect.top() + kPad + 4, kDot, kDot);
+        if (asset.bluetoothOnly()) {
+            painter.setPen(QPen(tokens.accent, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF c = box.center();
+            QPainterPath rune;
+            rune.moveTo(c + QPointF(-3.5, -3));
+            rune.lineTo(c + QPointF(3.5, 3));
+            rune.lineTo(c + QPointF(0, 6));
+            rune.lineTo(c + QPointF(0, -6));
+            rune.lineTo(c + QPointF(3.5, -3));
+            rune.lineTo(c + QPointF(-3.5, 3));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(rune);
+            return;
+        }
+        const QString &name = liveMapStatusColour(asset.effectiveStatus(m_model->now));
+        // The map's colour, fading on the off phase of the screen's blink.
+        const QColor colour = mapMarkerColour(name, m_model->blinkOn);
+        painter.setPen(QPen(tokens.surface, 1.5));
+        painter.setBrush(colour);
+        painter.drawEllipse(box);
+    }
+
+    void paintLeading(QPainter &painter, const QRect &box, const LiveMapAsset &asset,
+                      const QString &title, bool selecting, const CVTokens &tokens) const
+    {
+        if (selecting) {
+            const QRectF check(box.center().x() - 9, box.center().y() - 9, 18, 18);
+            const bool ticked = m_model->selection->contains(asset.id());
+            painter.setPen(QPen(ticked ? tokens.accent : tokens.muted, 1.6));
+            painter.setBrush(ticked ? QBrush(tokens.accent) : Qt::NoBrush);
+            painter.drawRoundedRect(check, 4, 4);
+            if (ticked) {
+                QPainterPath tick;
+                tick.moveTo(check.left() + 4, check.center().y());
+                tick.lineTo(check.left() + 7.5, check.bottom() - 5);
+                tick.lineTo(check.right() - 4, check.top() + 5);
+                painter.setPen(QPen(CV::onColour(tokens.accent), 2, Qt::SolidLine, Qt::RoundCap,
+                                    Qt::RoundJoin));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(tick);
+            }
+            return;
+        }
+        // The thumbnail stays in place, faded, while it is dragged.
+        painter.save();
+        if (m_model->draggedAssetId == asset.id())
+            painter.setOpacity(kDraggedOpacity);
+        QColor fill = tokens.muted;
+        fill.setAlphaF(0.14);
+        fillRounded(painter, box, 10, fill);
+        painter.setPen(tokens.muted);
+        QFont font = tokens.small.font(m_view->font());
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        painter.drawText(box, Qt::AlignCenter, initialsOf(title));
+        painter.restore();
+    }
+
+    void paintTrailing(QPainter &painter, const QRect &box, const CVTokens &tokens) const
+    {
+        if (!m_model->assetActions) {
+            paintChevron(painter, box, false, tokens.muted);
+            return;
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tokens.muted);
+        for (int i = -1; i <= 1; ++i)
+            painter.drawEllipse(QPointF(box.center().x() + 1, box.center().y() + i * 5), 1.6, 1.6);
+    }
+
+    void paintStar(QPainter &painter, const QRect &box, bool filled, const CVTokens &tokens) const
+    {
+        QPainterPath star;
+        const QPointF c = QRectF(box).center();
+        for (int i = 0; i < 10; ++i) {
+            const qreal radius = i % 2 == 0 ? 8 : 3.6;
+            const qreal angle = M_PI / 5 * i - M_PI / 2;
+            const QPointF point = c + QPointF(std::cos(angle) * radius, std::sin(angle) * radius);
+            i == 0 ? star.moveTo(point) : star.lineTo(point);
+        }
+        star.closeSubpath();
+        const QColor gold = FleetFreshness::favouritesColour();
+        painter.setPen(
+            QPen(filled ? gold : tokens.muted, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(filled ? QBrush(gold) : Qt::NoBrush);
+        painter.drawPath(star);
+    }
+
+    FleetSidebarListModel *m_model;
+    QListView *m_view;
+};
+
+} // namespace
+
+QStyledItemDelegate *newFleetRowDelegate(FleetSidebarListModel *model, QListView *view)
+{
+    return new FleetRowDelegate(model, view);
+}

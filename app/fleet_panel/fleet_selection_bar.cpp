@@ -1,0 +1,89 @@
+#include "app/fleet_panel/fleet_selection_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+FleetSelectionBar::FleetSelectionBar(QWidget *parent)
+    : QWidget(parent)
+    , m_summary(new QLabel)
+    , m_done(new QPushButton(u"Done"_s))
+    , m_circle(new QPushButton(u"Select in circle"_s))
+    , m_fit(new QPushButton(u"Fit selected"_s))
+    , m_selectedOnly(new QPushButton(u"Show only selected"_s))
+    , m_clear(new QPushButton(u"Clear selection"_s))
+{
+    setObjectName(u"map-selection-bar"_s);
+    m_summary->setTextFormat(Qt::PlainText);
+    m_done->setObjectName(u"map-selection-done"_s);
+    m_circle->setObjectName(u"map-select-assets-circle"_s);
+    // The map keeps its keyboard shortcuts: buttons never hold the focus.
+    for (QPushButton *button : {m_done, m_circle, m_fit, m_selectedOnly, m_clear})
+        button->setFocusPolicy(Qt::NoFocus);
+    m_circle->setFlat(true);
+    m_clear->setFlat(true);
+    m_selectedOnly->setCheckable(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 6, 12, 6);
+    auto *line = new QHBoxLayout;
+    line->addWidget(m_summary, 1);
+    line->addWidget(m_done);
+    layout->addLayout(line);
+    // Two lines of actions: a sidebar is too narrow for the four in one.
+    auto *actions = new QHBoxLayout;
+    actions->setObjectName(u"actions"_s);
+    for (QPushButton *button : {m_circle, m_fit})
+        actions->addWidget(button);
+    actions->addStretch();
+    layout->addLayout(actions);
+    auto *more = new QHBoxLayout;
+    for (QPushButton *button : {m_selectedOnly, m_clear})
+        more->addWidget(button);
+    more->addStretch();
+    layout->addLayout(more);
+
+    connect(m_done, &QPushButton::clicked, this, &FleetSelectionBar::doneRequested);
+    connect(m_circle, &QPushButton::clicked, this, &FleetSelectionBar::selectInCircleRequested);
+    connect(m_fit, &QPushButton::clicked, this, &FleetSelectionBar::fitSelectedRequested);
+    connect(m_selectedOnly, &QPushButton::clicked, this, &FleetSelectionBar::selectedOnlyChanged);
+    connect(m_clear, &QPushButton::clicked, this, &FleetSelectionBar::clearRequested);
+}
+
+bool FleetSelectionBar::wanted(const FleetMultiSelection &selection, bool statusMode)
+{
+    return !statusMode && (selection.selectionMode() || !selection.isEmpty());
+}
+
+void FleetSelectionBar::setState(const FleetMultiSelection &selection,
+                                 const QSet<QString> &visibleIds, bool circleEnabled)
+{
+    m_summary->setText(selection.summary(visibleIds));
+    m_done->setVisible(selection.selectionMode());
+    m_circle->setEnabled(circleEnabled);
+    const bool any = !selection.isEmpty();
+    for (QWidget *widget : {static_cast<QWidget *>(m_fit), static_cast<QWidget *>(m_selectedOnly),
+                            static_cast<QWidget *>(m_clear)})
+        widget->setVisible(any);
+    if (m_actions)
+        m_actions->setVisible(any);
+    m_selectedOnly->setChecked(selection.selectedOnly());
+}
+
+void FleetSelectionBar::setSelectionActions(QWidget *actions)
+{
+    delete m_actions;
+    m_actions = actions;
+    if (!actions)
+        return;
+    auto *row = static_cast<QBoxLayout *>(layout()->itemAt(1)->layout());
+    row->insertWidget(0, actions);
+}
+
+QString FleetSelectionBar::summaryText() const
+{
+    return m_summary->text();
+}

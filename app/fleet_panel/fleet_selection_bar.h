@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/fleet_panel/fleet_multi_selection.h"
+
+#include <QSet>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The multi-selection bar of the fleet controls: how many assets are
+// selected (and how many of them the filters hide), "Done" in select mode,
+// and the selection's actions. The screen owns the selection and hands in
+// its state; the bar reports each press.
+class FleetSelectionBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FleetSelectionBar(QWidget *parent = nullptr);
+
+    // `visibleIds`: the fleet after every filter. `circleEnabled`: no client
+    // change in progress and the fleet is not loading.
+    void setState(const FleetMultiSelection &selection, const QSet<QString> &visibleIds,
+                  bool circleEnabled);
+    // The selection's category and site actions, placed before the others
+    // when native asset control is available; the bar owns it.
+    void setSelectionActions(QWidget *actions);
+    // Whether the bar is shown at all: select mode or a non-empty selection.
+    static bool wanted(const FleetMultiSelection &selection, bool statusMode);
+
+    QString summaryText() const;
+
+Q_SIGNALS:
+    void doneRequested();
+    void selectInCircleRequested();
+    void fitSelectedRequested();
+    void selectedOnlyChanged(bool on);
+    void clearRequested();
+
+private:
+    QLabel *m_summary;
+    QPushButton *m_done;
+    QWidget *m_actions = nullptr;
+    QPushButton *m_circle;
+    QPushButton *m_fit;
+    QPushButton *m_selectedOnly;
+    QPushButton *m_clear;
+};

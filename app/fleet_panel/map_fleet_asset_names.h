@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/platform_data/live_map_asset.h"
+
+#include <QString>
+
+#include <optional>
+
+// The names the fleet list shows of an asset and orders it by, read once
+// per record: the stream's reports set none of them, and reading them from
+// the record makes a string of each, for thousands of rows a second.
+struct MapFleetAssetNames
+{
+    // As LiveMapAsset::reference(), name(), siteName() and clientName().
+    QString reference;
+    QString name;
+    std::optional<QString> siteName;
+    QString clientName;
+    // "site_id" and "client_id" as platform ids (mapPlatformId()).
+    std::optional<QString> siteId;
+    std::optional<QString> clientId;
+    // What the list's row lines take from them, trimmed: a name line under
+    // the reference (a name that is not the reference), and the asset's own
+    // client and site names. The list sizes each row the stream changes by
+    // them.
+    bool nameLine = false;
+    bool ownClientName = false;
+    bool ownSiteName = false;
+};
+
+const MapFleetAssetNames &mapFleetAssetNames(const LiveMapAsset &asset);

@@ -1,0 +1,116 @@
+#include "app/fleet_panel/map_fleet_table_model.h"
+
+MapFleetTableModel::MapFleetTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{ }
+
+void MapFleetTableModel::setAssets(QList<LiveMapAsset> assets)
+{
+    beginResetModel();
+    m_assets = std::move(assets);
+    endResetModel();
+}
+
+void MapFleetTableModel::setColumns(QStringList columns, QHash<QString, QString> labels)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    m_labels = std::move(labels);
+    endResetModel();
+}
+
+void MapFleetTableModel::setLabels(QHash<QString, QString> labels)
+{
+    m_labels = std::move(labels);
+    if (!m_columns.isEmpty())
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+}
+
+void MapFleetTableModel::setResolvers(MapFleetResolvers resolvers, MapFleetAgeFormatter age)
+{
+    m_resolvers = std::move(resolvers);
+    m_age = std::move(age);
+    if (!m_assets.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void MapFleetTableModel::setHighlightedIds(QSet<QString> ids)
+{
+    m_highlighted = std::move(ids);
+    if (!m_assets.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                           {Qt::BackgroundRole});
+}
+
+void MapFleetTableModel::setStatusMarker(std::function<QIcon(const LiveMapAsset &)> marker)
+{
+    m_statusMarker = std::move(marker);
+}
+
+QString MapFleetTableModel::label(const QString &column) const
+{
+    const auto found = m_labels.constFind(column);
+    return found != m_labels.constEnd() ? *found : mapFleetColumnLabel(column);
+}
+
+QString MapFleetTableModel::cellText(int row, int column) const
+{
+    if (row < 0 || row >= m_assets.size() || column < 0 || column >= m_columns.size())
+        return {};
+    return mapFleetColumnText(m_assets[row], m_columns[column], m_age, m_resolvers);
+}
+
+int MapFleetTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_assets.size());
+}
+
+int MapFleetTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant MapFleetTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_assets.size())
+        return {};
+    const LiveMapAsset &asset = m_assets[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return cellText(index.row(), index.column());
+    case Qt::ToolTipRole:
+        return plainTextTooltip(cellText(index.row(), index.column()));
+    case Qt::DecorationRole:
+        if (m_statusMarker && m_columns.value(index.column()) == u"status")
+            return m_statusMarker(asset);
+        return {};
+    case Qt::BackgroundRole:
+        if (m_highlight.isValid() && m_highlighted.contains(asset.id()))
+            return m_highlight;
+        return {};
+    case AssetIdRole:
+        return asset.id();
+    default:
+        return {};
+    }
+}
+
+QVariant MapFleetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return label(m_columns[section]);
+    if (role == Qt::ToolTipRole)
+        return plainTextTooltip(label(m_columns[section]));
+    return {};
+}
+
+QString plainTextTooltip(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped()
+        + QStringLiteral("</p>");
+}

@@ -1,0 +1,192 @@
+#include "app/map_engines/tiles/disk_cached_tile_provider.h"
+
+#include "toolkit/foundation/private_files.h"
+#include "toolkit/map/network_tile_provider.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace {
+
+const QString kFolderName = QStringLiteral("corvessen_map_tiles");
+const QString kTileSuffix = QStringLiteral(".tile");
+const QString kAccessToken = QStringLiteral("access_token");
+
+// The file's bytes when it holds a tile that decodes; a null image otherwise
+// (missing, empty, cut short, unreadable).
+QImage readTileFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return TileProvider::decode(file.readAll());
+}
+
+bool isFresh(const QFileInfo &info)
+{
+    const qint64 ageMs = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    return info.size() > 0
+        && ageMs <= std::chrono::milliseconds(DiskCachedTileProvider::kMaxFreshAge).count();
+}
+
+} // namespace
+
+DiskCachedTileProvider::DiskCachedTileProvider(QHash<QByteArray, QByteArray> headers,
+                                               std::shared_ptr<TileHttpClient> client,
+                                               QString cacheParent, QObject *parent)
+    : TileProvider(parent)
+    , m_headers(std::move(headers))
+    , m_client(std::move(client))
+    , m_cacheParent(std::move(cacheParent))
+{
+    if (!m_client) {
+        m_client = std::make_shared<NetworkTileHttpClient>();
+        m_ownsClient = true;
+    }
+}
+
+DiskCachedTileProvider::~DiskCachedTileProvider()
+{
+    dispose();
+}
+
+void DiskCachedTileProvider::dispose()
+{
+    if (m_ownsClient)
+        m_client->close();
+}
+
+QString DiskCachedTileProvider::cacheKeyForUrl(const QString &url)
+{
+    QString text = url;
+    QUrl parsed(url, QUrl::StrictMode);
+    if (parsed.isValid()) {
+        QUrlQuery query(parsed);
+        query.removeAllQueryItems(kAccessToken);
+        parsed.setQuery(query);
+        parsed.setFragment(QString());
+        text = parsed.toString(QUrl::FullyEncoded);
+    }
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<QString> DiskCachedTileProvider::cacheFolder()
+{
+    if (!m_cacheFolder) {
+        const QString parent = m_cacheParent.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+            : m_cacheParent;
+        const QString folder = QDir(parent).filePath(kFolderName);
+        m_cacheFolder = !parent.isEmpty() && makePrivateFolder(folder)
+            ? std::optional<QString>(folder)
+            : std::nullopt;
+    }
+    return *m_cacheFolder;
+}
+
+QCoro::Task<QImage> DiskCachedTileProvider::tileImage(QUrl url)
+{
+    QPointer<DiskCachedTileProvider> self(this);
+    QString tilePath;
+    if (const std::optional<QString> folder = cacheFolder())
+        tilePath = QDir(*folder).filePath(cacheKeyForUrl(url.toString(QUrl::FullyEncoded))
+                                          + kTileSuffix);
+
+    if (!tilePath.isEmpty() && isFresh(QFileInfo(tilePath))) {
+        QImage fresh = readTileFile(tilePath);
+        if (!fresh.isNull())
+            co_return fresh;
+    }
+
+    const std::shared_ptr<TileHttpClient> client = m_client;
+    const QNetworkRequest request = NetworkTileProvider::requestFor(url, m_headers);
+    std::exception_ptr failure;
+    TileHttpResponse response;
+    try {
+        response = co_await client->send(request);
+        if (response.status < 200 || response.status > 299)
+            throw TileLoadException(QStringLiteral("Tile HTTP %1").arg(response.status));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        // Whatever its age, a copy beats an empty square.
+        QImage stale = tilePath.isEmpty() ? QImage() : readTileFile(tilePath);
+        if (!stale.isNull())
+            co_return stale;
+        std::rethrow_exception(failure);
+    }
+
+    QImage image = decode(response.body);
+    if (image.isNull())
+        throw TileLoadException(QStringLiteral("The tile is not an image."));
+    if (self && !tilePath.isEmpty()) {
+        // Written once the tile is on its way to the map.
+        QTimer::singleShot(0, self, [self, tilePath, body = response.body] {
+            if (self)
+                self->writeCacheFile(tilePath, body);
+        });
+    }
+    co_return image;
+}
+
+void DiskCachedTileProvider::writeCacheFile(const QString &path, const QByteArray &bytes)
+{
+    // Flushed to the disk before it takes the tile's name, so that a crash
+    // leaves the old copy or the whole new one.
+    if (!writePrivateFile(path, bytes))
+        return;
+    ++m_writesSinceLastPrune;
+    if (m_writesSinceLastPrune < kWritesPerPrune || m_pruning)
+        return;
+    m_writesSinceLastPrune = 0;
+    QTimer::singleShot(0, this, &DiskCachedTileProvider::pruneCache);
+}
+
+void DiskCachedTileProvider::pruneCache()
+{
+    if (m_pruning)
+        return;
+    const std::optional<QString> folder = cacheFolder();
+    if (!folder)
+        return;
+    m_pruning = true;
+    struct Entry
+    {
+        QString path;
+        QDateTime modified;
+        qint64 size = 0;
+    };
+    std::vector<Entry> entries;
+    qint64 total = 0;
+    const QFileInfoList files = QDir(*folder).entryInfoList(
+        {QStringLiteral("*") + kTileSuffix}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &file : files) {
+        entries.push_back({file.absoluteFilePath(), file.lastModified(), file.size()});
+        total += file.size();
+    }
+    if (total > kMaxCacheBytes) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry &a, const Entry &b) { return a.modified < b.modified; });
+        for (const Entry &entry : entries) {
+            if (total <= kPruneTargetBytes)
+                break;
+            if (QFile::remove(entry.path))
+                total -= entry.size;
+        }
+    }
+    m_pruning = false;
+}

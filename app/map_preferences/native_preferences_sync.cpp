@@ -1,0 +1,619 @@
+#include "app/map_preferences/native_preferences_sync.h"
+
+#include "app/map_preferences/native_preference_rules.h"
+#include "app/map_preferences/native_preferences_document.h"
+#include "app/map_preferences/native_preferences_exception.h"
+#include "app/map_preferences/native_preferences_response.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_log.h"
+#include "app/storage/account_store_exception.h"
+#include "app/storage/serial_file_chain.h"
+#include "toolkit/foundation/latch.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace {
+
+const QString kClosed = QStringLiteral("Map sync account is closed.");
+const QString kConflictMessage
+    = QStringLiteral("Another device changed a saved item. Its latest version was kept.");
+const QString kUnavailableMessage
+    = QStringLiteral("Account sync is unavailable. Saved local changes will retry.");
+const QString kPreferencesPath = QStringLiteral("/map-view/native-preferences/");
+
+constexpr int kMaxBatchOperations = 100;
+constexpr qsizetype kMaxBatchBytes = 2359296;
+constexpr int kMaxBatchesPerRound = 1000;
+
+// The round running for each account file, shared by every sync object.
+QHash<QString, std::shared_ptr<Latch<void>>> &networkTails()
+{
+    static QHash<QString, std::shared_ptr<Latch<void>>> table;
+    return table;
+}
+
+// The document each account file held when this process last read or
+// wrote it. Every read still looks at the file: a copy is used only while
+// the file is the very version it was taken from.
+struct CachedDocument
+{
+    AccountJsonFile::Version version;
+    NativePreferencesDocument document;
+};
+
+QHash<QString, CachedDocument> &documentCache()
+{
+    static QHash<QString, CachedDocument> cache;
+    return cache;
+}
+
+[[noreturn]] void fail(const char16_t *message)
+{
+    throw NativePreferencesFormatException(QString::fromUtf16(message));
+}
+
+AccountScope accountScope(const QUrl &origin, qint64 websiteUserId, const QUrl &platformOrigin)
+{
+    const std::optional<AccountScope> scope
+        = AccountScope::make(origin, websiteUserId, platformOrigin);
+    if (!scope)
+        throw NativePreferencesFormatException(QStringLiteral("Invalid map sync account."));
+    return *scope;
+}
+
+QCoro::Task<QJsonObject> fetchNativePreferences(QPointer<LiveMapApi> api, QString cursor,
+                                                std::optional<QJsonArray> operations)
+{
+    if (!api)
+        throw LiveMapStateException(QStringLiteral("Live map API is closed."));
+    if (!operations) {
+        const LiveMapQuery query {{QStringLiteral("cursor"), cursor}};
+        QJsonObject reply = co_await api->getJson(kPreferencesPath, query);
+        co_return reply;
+    }
+    const QJsonObject body {{QStringLiteral("version"), 1},
+                            {QStringLiteral("cursor"), cursor},
+                            {QStringLiteral("operations"), *operations}};
+    QJsonObject reply = co_await api->postJson(kPreferencesPath, body);
+    co_return reply;
+}
+
+} // namespace
+
+NativePreferencesSync::Fetcher nativePreferencesFetcher(QPointer<LiveMapApi> api)
+{
+    return [api](QString cursor, std::optional<QJsonArray> operations) {
+        return fetchNativePreferences(api, std::move(cursor), std::move(operations));
+    };
+}
+
+NativePreferencesSync::NativePreferencesSync(const QUrl &origin, qint64 websiteUserId,
+                                             const QUrl &platformOrigin, Fetcher fetcher,
+                                             SupportDirectoryProvider directory, QObject *parent)
+    : QObject(parent)
+    , m_scope(accountScope(origin, websiteUserId, platformOrigin))
+    , m_fetcher(std::move(fetcher))
+    , m_directory(std::move(directory))
+{ }
+
+NativePreferencesSync::~NativePreferencesSync() = default;
+
+QString NativePreferencesSync::legacyOperationId(const QString &accountNamespace,
+                                                 const QString &kind, const QString &key,
+                                                 const QJsonObject &value)
+{
+    // QJsonObject keeps its keys sorted by code unit at every depth, which
+    // is the canonical form; lists keep their order.
+    const QByteArray canonicalText = QJsonDocument(value).toJson(QJsonDocument::Compact);
+    const QByteArray digest
+        = QCryptographicHash::hash(canonicalText, QCryptographicHash::Sha256).toHex();
+    const QByteArray name = (accountNamespace + QStringLiteral("|legacy|") + kind + QLatin1Char('|')
+                             + key + QLatin1Char('|'))
+                                .toUtf8()
+        + digest;
+    static const QUuid urlNamespace(QStringLiteral("6ba7b811-9dad-11d1-80b4-00c04fd430c8"));
+    return QUuid::createUuidV5(urlNamespace, name).toString(QUuid::WithoutBraces).toLower();
+}
+
+QCoro::Task<QString> NativePreferencesSync::filePath()
+{
+    if (!m_supportDirectory) {
+        QPointer<NativePreferencesSync> self(this);
+        SupportDirectoryProvider directory = m_directory;
+        QString found = co_await directory();
+        if (!self)
+            throw NativePreferencesStateException(kClosed);
+        m_supportDirectory = found;
+    }
+    QString path = file().path(m_scope);
+    co_return path;
+}
+
+AccountJsonFile NativePreferencesSync::file() const
+{
+    return AccountJsonFile({QStringLiteral("native_map_sync"),
+                            NativePreferencesDocument::kMaxFileBytes,
+                            QStringLiteral("Saved map sync data could not be verified."),
+                            QStringLiteral("Saved map sync data could not be read."),
+                            QStringLiteral("Saved map sync data is full."),
+                            QStringLiteral("Saved map sync data could not be saved.")},
+                           m_supportDirectory.value_or(QString()));
+}
+
+NativePreferencesDocument NativePreferencesSync::read(const AccountJsonFile &file,
+                                                      bool forChange) const
+{
+    const QString path = file.path(m_scope);
+    const std::optional<AccountJsonFile::Version> version = file.version(m_scope);
+    const auto cached = documentCache().constFind(path);
+    if (version && cached != documentCache().cend() && cached->version == *version) {
+        // An action that changes the document takes the copy over, so that
+        // it changes it in place; its write puts the new one back.
+        if (forChange)
+            return documentCache().take(path).document;
+        return cached->document;
+    }
+    documentCache().remove(path);
+    try {
+        const std::optional<QJsonObject> object = file.read(m_scope);
+        if (!object)
+            return {};
+        NativePreferencesDocument document
+            = NativePreferencesDocument::fromJson(*object, m_scope.origin());
+        if (!forChange && version && file.version(m_scope) == version)
+            documentCache().insert(path, {*version, document});
+        return document;
+    } catch (const AccountFileUnreadableException &error) {
+        debugPrint(lcLiveMap(),
+                   QStringLiteral("[CV-SYNC] %1 Kept aside; syncing again.").arg(error.message()));
+    } catch (const NativePreferencesFormatException &error) {
+        debugPrint(lcLiveMap(),
+                   QStringLiteral("[CV-SYNC] %1 Kept aside; syncing again.").arg(error.message()));
+    }
+    // The platform holds the account's items: a fresh document pulls them
+    // all again. Only local changes that never reached it are lost.
+    if (!file.setAside(m_scope))
+        throw AccountStoreException(file.settings().readFailed);
+    return {};
+}
+
+void NativePreferencesSync::write(const AccountJsonFile &file,
+                                  NativePreferencesDocument &document) const
+{
+    checkOpen();
+    document.fitLimits();
+    QByteArray head = AccountJsonFile::encode(m_scope, {});
+    head.chop(1);
+    // Kept from one write to the next: a round writes a document of up to
+    // megabytes after every page, and a fresh buffer each time is mapped
+    // and faulted in afresh.
+    thread_local QByteArray text;
+    document.encodeAfter(head, text);
+    // Everything runs on one thread: nothing can close the sync between
+    // this check and the rename inside write().
+    checkOpen();
+    const QString path = file.path(m_scope);
+    documentCache().remove(path);
+    file.write(m_scope, text);
+    if (const std::optional<AccountJsonFile::Version> version = file.version(m_scope))
+        documentCache().insert(path, {*version, document});
+}
+
+void NativePreferencesSync::checkOpen() const
+{
+    if (m_closed)
+        throw NativePreferencesStateException(kClosed);
+}
+
+QCoro::Task<QList<NativePreferenceEntry>> NativePreferencesSync::entries(QString kind)
+{
+    if (m_closed)
+        co_return QList<NativePreferenceEntry> {};
+    if (!NativePreferenceRules::kinds().contains(kind))
+        fail(u"Invalid map preference kind.");
+    QPointer<NativePreferencesSync> self(this);
+    const QString path = co_await filePath();
+    const auto turn = co_await SerialFileChain::turn(path);
+    if (!self || m_closed)
+        co_return QList<NativePreferenceEntry> {};
+    const NativePreferencesDocument document = read(file());
+    QList<NativePreferenceEntry> merged = document.entries();
+    QHash<QString, qsizetype> index;
+    for (qsizetype i = 0; i < merged.size(); ++i)
+        index.insert(merged[i].itemKey(), i);
+    for (const NativePreferencePending &pending : document.outbox) {
+        const NativePreferenceOperation &operation = pending.operation;
+        NativePreferenceEntry local {operation.kind, operation.key, operation.baseRevision,
+                                     operation.deleted, operation.value};
+        const auto found = index.constFind(operation.itemKey());
+        if (found != index.cend()) {
+            merged[found.value()] = std::move(local);
+            continue;
+        }
+        index.insert(operation.itemKey(), merged.size());
+        merged.append(std::move(local));
+    }
+    QList<NativePreferenceEntry> result;
+    for (NativePreferenceEntry &entry : merged) {
+        if (entry.kind == kind && !entry.deleted && !document.unavailable.contains(entry.itemKey()))
+            result.append(std::move(entry));
+    }
+    co_return result;
+}
+
+QCoro::Task<void> NativePreferencesSync::applyChanges(QList<NativePreferenceEntry> changes)
+{
+    co_await batch(std::move(changes), false);
+}
+
+QCoro::Task<void> NativePreferencesSync::importLegacyBatch(QList<NativePreferenceEntry> items)
+{
+    co_await batch(std::move(items), true);
+}
+
+QCoro::Task<void> NativePreferencesSync::batch(QList<NativePreferenceEntry> changes, bool legacy)
+{
+    checkOpen();
+    if (changes.size() > NativePreferencesDocument::kMaxItems)
+        fail(u"Too many legacy map preferences.");
+    QSet<QString> seen;
+    for (const NativePreferenceEntry &change : changes) {
+        NativePreferenceRules::identity(change.kind, change.key);
+        if (seen.contains(change.itemKey()))
+            fail(u"Duplicate local map change.");
+        seen.insert(change.itemKey());
+        const bool deleted = !change.value.has_value();
+        if (legacy && deleted)
+            fail(u"Legacy imports cannot contain deletions.");
+        NativePreferenceRules::validateValue(change.kind, change.key, deleted,
+                                             deleted ? QJsonValue() : QJsonValue(*change.value),
+                                             m_scope.origin());
+    }
+    QPointer<NativePreferencesSync> self(this);
+    const QString path = co_await filePath();
+    const auto turn = co_await SerialFileChain::turn(path);
+    if (!self)
+        throw NativePreferencesStateException(kClosed);
+    checkOpen();
+    const AccountJsonFile target = file();
+    NativePreferencesDocument document = read(target);
+    bool queued = false;
+    for (const NativePreferenceEntry &change : changes)
+        queued = queue(document, change, legacy) || queued;
+    if (!queued)
+        co_return;
+    write(target, document);
+    publish(NativePreferencesSyncState::Pending, document);
+}
+
+bool NativePreferencesSync::queue(NativePreferencesDocument &document,
+                                  const NativePreferenceEntry &change, bool legacy) const
+{
+    const QString itemKey = change.itemKey();
+    if (legacy) {
+        const bool known = document.imported.contains(itemKey) || document.entry(itemKey)
+            || document.unavailable.contains(itemKey)
+            || std::any_of(document.outbox.cbegin(), document.outbox.cend(),
+                           [&](const NativePreferencePending &p) {
+                               return p.itemKey() == itemKey;
+                           });
+        if (known)
+            return false;
+    }
+    if (document.outbox.size() >= NativePreferencesDocument::kMaxItems)
+        fail(u"Too many pending map changes.");
+    if (legacy)
+        document.imported.add(itemKey);
+    NativePreferencePending pending;
+    const NativePreferenceEntry *stored = document.entry(itemKey);
+    pending.operation.baseRevision = stored ? stored->revision : QStringLiteral("0");
+    for (qsizetype i = document.outbox.size() - 1; i >= 0; --i) {
+        const NativePreferencePending &last = document.outbox[i];
+        if (last.itemKey() != itemKey)
+            continue;
+        if (last.sent) {
+            pending.after = last.operation.opId;
+        } else {
+            pending.operation.baseRevision = last.operation.baseRevision;
+            pending.after = last.after;
+            document.outbox.removeAt(i);
+        }
+        break;
+    }
+    pending.operation.opId = legacy
+        ? legacyOperationId(accountNamespace(), change.kind, change.key, *change.value)
+        : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    pending.operation.kind = change.kind;
+    pending.operation.key = change.key;
+    pending.operation.deleted = !change.value.has_value();
+    pending.operation.value = change.value;
+    if (pending.operation.toJsonText().size() > NativePreferencesDocument::kMaxOperationBytes)
+        throw NativePreferencesFormatException(
+            QStringLiteral("This saved map preference is too large to sync."));
+    document.outbox.append(std::move(pending));
+    document.unavailable.remove(itemKey);
+    return true;
+}
+
+QCoro::Task<void> NativePreferencesSync::refresh()
+{
+    if (m_closed)
+        co_return;
+    QPointer<NativePreferencesSync> self(this);
+    QString path;
+    try {
+        path = co_await filePath();
+    } catch (const std::exception &) {
+        if (self)
+            unavailable();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (const std::shared_ptr<Latch<void>> running = networkTails().value(path)) {
+        co_await Latch<void>::wait(running);
+        co_return;
+    }
+    const std::shared_ptr<Latch<void>> mine = Latch<void>::create();
+    networkTails().insert(path, mine);
+    co_await round();
+    mine->complete();
+    if (networkTails().value(path) == mine)
+        networkTails().remove(path);
+}
+
+QCoro::Task<void> NativePreferencesSync::round()
+{
+    QPointer<NativePreferencesSync> self(this);
+    try {
+        co_await startRound();
+        if (!self)
+            co_return;
+        co_await pullPages();
+        for (int batches = 0; self && !m_closed && batches < kMaxBatchesPerRound; ++batches) {
+            const QList<NativePreferenceOperation> pushed = co_await takeBatch();
+            if (!self || pushed.isEmpty())
+                break;
+            const QString cursor = co_await readCursor();
+            if (!self)
+                co_return;
+            QJsonArray operations;
+            for (const NativePreferenceOperation &operation : pushed)
+                operations.append(operation.toJson());
+            Fetcher fetcher = m_fetcher;
+            QJsonObject reply = co_await fetcher(cursor, operations);
+            if (!self)
+                co_return;
+            const bool more = co_await accept(reply, pushed);
+            if (self && more)
+                co_await pullPages();
+        }
+        if (self)
+            co_await publishEnd();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        debugPrint(
+            lcLiveMap(),
+            QStringLiteral("[CV-SYNC] Round failed: %1").arg(QString::fromUtf8(error.what())));
+        unavailable();
+    }
+}
+
+QCoro::Task<void> NativePreferencesSync::startRound()
+{
+    QPointer<NativePreferencesSync> self(this);
+    const QString path = co_await filePath();
+    const auto turn = co_await SerialFileChain::turn(path);
+    if (!self || m_closed)
+        co_return;
+    const AccountJsonFile target = file();
+    NativePreferencesDocument document = read(target);
+    // The conflicts shown are those of the round about to run.
+    if (document.conflicts > 0) {
+        document.conflicts = 0;
+        write(target, document);
+    }
+    publish(NativePreferencesSyncState::Syncing, document);
+}
+
+QCoro::Task<void> NativePreferencesSync::pullPages()
+{
+    QPointer<NativePreferencesSync> self(this);
+    bool more = true;
+    while (more && self && !m_closed)
+        more = co_await pullOnce();
+}
+
+QCoro::Task<bool> NativePreferencesSync::pullOnce()
+{
+    QPointer<NativePreferencesSync> self(this);
+    const QString cursor = co_await readCursor();
+    if (!self || m_closed)
+        co_return false;
+    Fetcher fetcher = m_fetcher;
+    QJsonObject reply = co_await fetcher(cursor, std::nullopt);
+    if (!self)
+        co_return false;
+    const QList<NativePreferenceOperation> nothingPushed;
+    const bool more = co_await accept(reply, nothingPushed);
+    co_return more;
+}
+
+QCoro::Task<QString> NativePreferencesSync::readCursor()
+{
+    QPointer<NativePreferencesSync> self(this);
+    const QString path = co_await filePath();
+    const auto turn = co_await SerialFileChain::turn(path);
+    if (!self)
+        throw NativePreferencesStateException(kClosed);
+    QString cursor = read(file()).cursor;
+    co_return cursor;
+}
+
+QCoro::Task<QList<NativePreferenceOperation>> NativePreferencesSync::takeBatch()
+{
+    QPointer<NativePreferencesSync> self(this);
+    const QString path = co_await filePath();
+    const auto turn = co_await SerialFileChain::turn(path);
+    if (!self || m_closed)
+        co_return QList<NativePreferenceOperation> {};
+    const AccountJsonFile target = file();
+    NativePreferencesDocument document = read(target);
+    QList<NativePreferenceOperation> pushed;
+    qsizetype estimate = 512;
+    for (NativePreferencePending &pending : document.outbox) {
+        if (pending.after)
+            continue;
+        if (pushed.size() == kMaxBatchOperations)
+            break;
+        const qsizetype size = pending.operation.toJsonText().size() + 1;
+        if (!pushed.isEmpty() && estimate + size > kMaxBatchBytes)
+            break;
+        estimate += size;
+        pending.sent = true;
+        pushed.append(pending.operation);
+    }
+    // Marked sent before anything leaves, so that a crash after the push
+    // sends the same op ids again rather than new ones.
+    if (!pushed.isEmpty())
+        write(target, document);
+    co_return pushed;
+}
+
+QCoro::Task<bool> NativePreferencesSync::accept(QJsonObject reply,
+                                                QList<NativePreferenceOperation> pushed)
+{
+    const NativePreferencesResponse response = NativePreferencesResponse::parse(
+        reply, m_scope.websiteUserId(), pushed, m_scope.origin());
+    if (m_closed)
+        co_return false;
+    QPointer<NativePreferencesSync> self(this);
+    const QString path = co_await filePath();
+    const auto turn = co_await SerialFileChain::turn(path);
+    if (!self || m_closed)
+        co_return false;
+    const AccountJsonFile target = file();
+    NativePreferencesDocument document = read(target, true);
+    merge(document, response, pushed);
+    write(target, document);
+    co_return response.hasMore;
+}
+
+void NativePreferencesSync::merge(NativePreferencesDocument &document,
+                                  const NativePreferencesResponse &response,
+                                  const QList<NativePreferenceOperation> &pushed) const
+{
+    if (NativePreferenceRules::compareRevisions(response.cursor, document.cursor) < 0)
+        fail(u"Map sync cursor moved backwards.");
+    for (const NativePreferenceEntry &entry : response.entries) {
+        const NativePreferenceEntry *stored = document.entry(entry.itemKey());
+        if (!stored
+            || NativePreferenceRules::compareRevisions(entry.revision, stored->revision) >= 0)
+            document.putEntry(entry);
+        document.unavailable.remove(entry.itemKey());
+    }
+    for (const QString &itemKey : response.unavailable) {
+        document.unavailable.add(itemKey);
+        document.removeEntry(itemKey);
+        document.outbox.removeIf(
+            [&](const NativePreferencePending &p) { return p.itemKey() == itemKey; });
+        document.imported.add(itemKey);
+    }
+    QSet<QString> changed;
+    QSet<QString> conflicted;
+    for (const auto &[opId, entry] : response.conflicts) {
+        document.putEntry(entry);
+        changed.insert(entry.itemKey());
+        conflicted.insert(opId);
+        ++document.conflicts;
+    }
+    for (const NativePreferenceOperation &operation : pushed) {
+        if (!response.rejected.contains(operation.opId))
+            continue;
+        changed.insert(operation.itemKey());
+        document.removeEntry(operation.itemKey());
+        document.unavailable.add(operation.itemKey());
+        document.imported.add(operation.itemKey());
+    }
+    const QSet<QString> acknowledged(response.acknowledged.cbegin(), response.acknowledged.cend());
+    document.outbox.removeIf([&](const NativePreferencePending &p) {
+        return acknowledged.contains(p.operation.opId) || conflicted.contains(p.operation.opId)
+            || changed.contains(p.itemKey());
+    });
+    for (NativePreferencePending &pending : document.outbox) {
+        if (!pending.after || !acknowledged.contains(*pending.after))
+            continue;
+        const auto revision = response.revisions.constFind(*pending.after);
+        if (revision == response.revisions.cend() || pending.sent)
+            fail(u"Invalid dependent map edit.");
+        pending.operation.baseRevision = revision.value();
+        pending.after.reset();
+    }
+    const QString before = document.cursor;
+    document.cursor = response.cursor;
+    if (response.hasMore && response.cursor == before)
+        fail(u"Map sync page did not advance.");
+}
+
+QCoro::Task<void> NativePreferencesSync::publishEnd()
+{
+    QPointer<NativePreferencesSync> self(this);
+    const QString path = co_await filePath();
+    const auto turn = co_await SerialFileChain::turn(path);
+    if (!self || m_closed)
+        co_return;
+    const NativePreferencesDocument document = read(file());
+    const auto state = document.outbox.isEmpty() ? NativePreferencesSyncState::Synced
+                                                 : NativePreferencesSyncState::Pending;
+    publish(state, document,
+            document.conflicts > 0 ? std::optional(kConflictMessage) : std::nullopt);
+}
+
+QCoro::Task<void> NativePreferencesSync::acknowledgeConflicts()
+{
+    if (m_closed || m_status.conflicts == 0)
+        co_return;
+    QPointer<NativePreferencesSync> self(this);
+    const QString path = co_await filePath();
+    const auto turn = co_await SerialFileChain::turn(path);
+    if (!self || m_closed)
+        co_return;
+    const AccountJsonFile target = file();
+    NativePreferencesDocument document = read(target);
+    document.conflicts = 0;
+    write(target, document);
+    NativePreferencesStatus status = m_status;
+    status.conflicts = 0;
+    if (status.message == kConflictMessage)
+        status.message.reset();
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+void NativePreferencesSync::publish(NativePreferencesSyncState state,
+                                    const NativePreferencesDocument &document,
+                                    std::optional<QString> message)
+{
+    if (m_closed)
+        return;
+    m_status = {state, document.outbox.size(), document.conflicts, std::move(message)};
+    Q_EMIT statusChanged();
+}
+
+void NativePreferencesSync::unavailable()
+{
+    if (m_closed)
+        return;
+    m_status = {NativePreferencesSyncState::Unavailable, m_status.pending, m_status.conflicts,
+                kUnavailableMessage};
+    Q_EMIT statusChanged();
+}
+
+void NativePreferencesSync::dispose()
+{
+    m_closed = true;
+}

@@ -1,0 +1,449 @@
+#include "app/platform_data/asset_cluster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+namespace {
+
+constexpr double kCellSize = kAssetClusterRadius;
+constexpr double kRadiusSquared = kAssetClusterRadius * kAssetClusterRadius;
+constexpr int kNoCluster = -1;
+
+struct Cell
+{
+    std::int64_t column;
+    std::int64_t row;
+
+    bool operator==(const Cell &) const = default;
+};
+
+// Far beyond any view, yet well inside the cell type.
+constexpr double kCellLimit = 1e15;
+
+Cell cellOf(QPointF point)
+{
+    const auto index = [](double coordinate) {
+        return std::int64_t(
+            std::clamp(std::floor(coordinate / kCellSize), -kCellLimit, kCellLimit));
+    };
+    return {index(point.x()), index(point.y())};
+}
+
+std::size_t cellHash(Cell cell)
+{
+    const auto mixed = std::uint64_t(cell.column) * 0x9E3779B97F4A7C15ull
+        ^ std::uint64_t(cell.row) * 0xC2B2AE3D27D4EB4Full;
+    return std::size_t(mixed ^ (mixed >> 29));
+}
+
+// Each cell's clusters as a chain through `next`, newest first. Open
+// addressing over one flat table: a fleet-sized pass makes one allocation
+// instead of one per cell.
+class ClusterGrid
+{
+public:
+    // Sized for a few clusters and grown with them: a zoomed-out fleet
+    // makes few, and a small table stays in the cache.
+    ClusterGrid()
+        : m_slots(kInitialSlots)
+        , m_mask(kInitialSlots - 1)
+    { }
+
+    // Empty again, back at its first size, keeping its memory where it can.
+    void clear()
+    {
+        if (m_slots.size() == kInitialSlots)
+            std::fill(m_slots.begin(), m_slots.end(), Slot {});
+        else
+            m_slots.assign(kInitialSlots, Slot {});
+        m_mask = kInitialSlots - 1;
+        m_used = 0;
+        m_next.clear();
+    }
+
+    int newest(Cell cell) const
+    {
+        for (std::size_t at = cellHash(cell) & m_mask;; at = (at + 1) & m_mask) {
+            const Slot &slot = m_slots[at];
+            if (slot.newest == kNoCluster)
+                return kNoCluster;
+            if (slot.cell == cell)
+                return slot.newest;
+        }
+    }
+
+    int next(int cluster) const { return m_next[std::size_t(cluster)]; }
+
+    // `cluster` is the index of the newest cluster of all.
+    void add(Cell cell, int cluster)
+    {
+        growIfFull();
+        std::size_t at = cellHash(cell) & m_mask;
+        while (m_slots[at].newest != kNoCluster && !(m_slots[at].cell == cell))
+            at = (at + 1) & m_mask;
+        Slot &slot = m_slots[at];
+        if (slot.newest == kNoCluster)
+            ++m_used;
+        m_next.push_back(slot.newest);
+        slot.cell = cell;
+        slot.newest = cluster;
+    }
+
+private:
+    static constexpr std::size_t kInitialSlots = 256;
+
+    struct Slot
+    {
+        Cell cell {0, 0};
+        int newest = kNoCluster;
+    };
+
+    void growIfFull()
+    {
+        if (m_used * 2 < m_slots.size())
+            return;
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (slot.newest == kNoCluster)
+                continue;
+            std::size_t at = cellHash(slot.cell) & m_mask;
+            while (m_slots[at].newest != kNoCluster)
+                at = (at + 1) & m_mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask;
+    std::size_t m_used = 0;
+    std::vector<int> m_next;
+};
+
+// A cluster during the pass: its assets are added at the end.
+struct FormingCluster
+{
+    QPointF anchor;
+    // Of every asset but the first.
+    QPointF sum;
+    qsizetype size;
+    // False when started by an asset that stays single.
+    bool joinable;
+};
+
+// A cluster that assets may join, with the point they are measured from.
+struct Joinable
+{
+    QPointF anchor;
+    int cluster;
+};
+
+// The clusters a point in a cell may join, in scan order (column, then
+// row, then creation), remembered per cell until the next cluster starts:
+// zoomed out, thousands of assets fall into a few cells, and each would
+// otherwise walk the same nine cells again.
+class NeighbourCache
+{
+public:
+    NeighbourCache()
+        : m_entries(kEntries)
+    { }
+
+    // Valid until the next call.
+    std::span<const Joinable> candidates(Cell cell, const ClusterGrid &grid,
+                                         const std::vector<FormingCluster> &forming)
+    {
+        Entry &entry = m_entries[cellHash(cell) & (kEntries - 1)];
+        if (entry.generation == m_generation && entry.cell == cell)
+            return {m_arena.data() + entry.offset, entry.count};
+        entry = {cell, m_generation, m_arena.size(), 0};
+        for (std::int64_t column = cell.column - 1; column <= cell.column + 1; ++column) {
+            for (std::int64_t row = cell.row - 1; row <= cell.row + 1; ++row) {
+                const std::size_t first = m_arena.size();
+                for (int at = grid.newest({column, row}); at != kNoCluster; at = grid.next(at)) {
+                    const FormingCluster &cluster = forming[std::size_t(at)];
+                    if (cluster.joinable)
+                        m_arena.push_back({cluster.anchor, at});
+                }
+                // The chain is newest first.
+                std::reverse(m_arena.begin() + std::ptrdiff_t(first), m_arena.end());
+            }
+        }
+        entry.count = m_arena.size() - entry.offset;
+        return {m_arena.data() + entry.offset, entry.count};
+    }
+
+    void clusterStarted()
+    {
+        ++m_generation;
+        m_arena.clear();
+    }
+
+    void clear()
+    {
+        // A wrapped generation could take stale entries for current ones.
+        if (m_generation == std::numeric_limits<std::uint32_t>::max()) {
+            std::fill(m_entries.begin(), m_entries.end(), Entry {});
+            m_generation = 0;
+        }
+        clusterStarted();
+    }
+
+private:
+    static constexpr std::size_t kEntries = 1024;
+
+    struct Entry
+    {
+        Cell cell {0, 0};
+        std::uint32_t generation = 0;
+        std::size_t offset = 0;
+        std::size_t count = 0;
+    };
+
+    std::vector<Entry> m_entries;
+    std::uint32_t m_generation = 1;
+    std::vector<Joinable> m_arena;
+};
+
+bool isSingle(const LiveMapAsset &asset, const AssetClusterOptions &options)
+{
+    const QString &id = asset.id();
+    return id == options.selectedAssetId || id == options.followedAssetId
+        || (!options.singleAssetIds.isEmpty() && options.singleAssetIds.contains(id));
+}
+
+// How far ahead a pass asks for the records it will read: each record
+// lies elsewhere in memory, and a pass that waits for one at a time
+// spends most of its time waiting.
+constexpr qsizetype kPrefetchDistance = 8;
+
+void prefetchAhead(const QList<LiveMapAsset> &assets, qsizetype index)
+{
+    if (index + kPrefetchDistance < assets.size())
+        __builtin_prefetch(&assets[index + kPrefetchDistance].id());
+}
+
+double squaredDistance(QPointF a, QPointF b)
+{
+    const QPointF delta = a - b;
+    return delta.x() * delta.x() + delta.y() * delta.y();
+}
+
+} // namespace
+
+bool assetClusterViewportHolds(const QRectF &viewport, QPointF point)
+{
+    return std::isfinite(point.x()) && std::isfinite(point.y()) && point.x() >= viewport.left()
+        && point.x() < viewport.right() && point.y() >= viewport.top()
+        && point.y() < viewport.bottom();
+}
+
+AssetCluster::AssetCluster(LiveMapAsset first, QPointF anchor)
+    : m_assets {std::move(first)}
+    , m_anchor(anchor)
+{ }
+
+QPointF AssetCluster::centre() const
+{
+    return (m_anchor + m_sum) / double(m_assets.size());
+}
+
+void AssetCluster::add(LiveMapAsset asset, QPointF point)
+{
+    m_assets.append(std::move(asset));
+    m_sum += point;
+}
+
+AssetCluster::AssetCluster(QPointF anchor, QPointF sum, qsizetype size)
+    : m_anchor(anchor)
+    , m_sum(sum)
+{
+    m_assets.reserve(size);
+}
+
+namespace {
+
+// What a pass works in, kept per thread from one pass to the next: the
+// map clusters the fleet at every camera change, and fresh tables each
+// time cost more in allocation and page faults than the pass itself.
+struct ClusterScratch
+{
+    std::vector<FormingCluster> forming;
+    ClusterGrid grid;
+    NeighbourCache neighbours;
+    std::vector<int> clusterOf;
+};
+
+// The thread's scratch, or a fresh one for a pass started from inside
+// another (a projection that clusters).
+class ScratchLease
+{
+public:
+    ScratchLease()
+    {
+        if (t_taken) {
+            m_own.emplace();
+            m_scratch = &*m_own;
+            return;
+        }
+        t_taken = true;
+        m_scratch = &t_scratch;
+    }
+    ~ScratchLease()
+    {
+        if (!m_own)
+            t_taken = false;
+    }
+    ScratchLease(const ScratchLease &) = delete;
+    ScratchLease &operator=(const ScratchLease &) = delete;
+
+    ClusterScratch &operator*() const { return *m_scratch; }
+
+private:
+    static thread_local ClusterScratch t_scratch;
+    static thread_local bool t_taken;
+    std::optional<ClusterScratch> m_own;
+    ClusterScratch *m_scratch = nullptr;
+};
+
+thread_local ClusterScratch ScratchLease::t_scratch;
+thread_local bool ScratchLease::t_taken = false;
+
+// The pass itself over `count` assets: which cluster each joins
+// (kNoCluster for those left out), and each cluster's anchor, sum and size,
+// in `scratch.forming`. `pointOf(index)` is the asset's view point, none for
+// an asset left out before the pass; `singleOf(index)` whether it stays
+// single.
+template<typename PointOf, typename SingleOf>
+void formClusters(qsizetype count, const PointOf &pointOf, const SingleOf &singleOf,
+                  bool clustering, const std::optional<QRectF> &viewport, ClusterScratch &scratch,
+                  std::vector<int> &clusterOf)
+{
+    std::vector<FormingCluster> &forming = scratch.forming;
+    ClusterGrid &grid = scratch.grid;
+    NeighbourCache &neighbours = scratch.neighbours;
+    forming.clear();
+    grid.clear();
+    neighbours.clear();
+    clusterOf.assign(std::size_t(count), kNoCluster);
+    for (qsizetype index = 0; index < count; ++index) {
+        const std::optional<QPointF> found = pointOf(index);
+        if (!found)
+            continue;
+        const QPointF point = *found;
+        if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
+            continue;
+        const bool single = singleOf(index);
+        if (viewport && !single && !assetClusterViewportHolds(*viewport, point))
+            continue;
+        const Cell cell = cellOf(point);
+        int joined = kNoCluster;
+        if (clustering && !single) {
+            for (const Joinable &candidate : neighbours.candidates(cell, grid, forming)) {
+                if (squaredDistance(candidate.anchor, point) <= kRadiusSquared) {
+                    joined = candidate.cluster;
+                    break;
+                }
+            }
+        }
+        if (joined != kNoCluster) {
+            FormingCluster &cluster = forming[std::size_t(joined)];
+            cluster.sum += point;
+            ++cluster.size;
+        } else {
+            joined = int(forming.size());
+            grid.add(cell, joined);
+            neighbours.clusterStarted();
+            forming.push_back({point, QPointF(), 1, !single});
+        }
+        clusterOf[std::size_t(index)] = joined;
+    }
+}
+
+// The pass over the assets' records.
+void formAssetClusters(const QList<LiveMapAsset> &assets, const AssetProjection &project,
+                       const AssetClusterOptions &options, ClusterScratch &scratch,
+                       std::vector<int> &clusterOf)
+{
+    formClusters(
+        assets.size(),
+        [&](qsizetype index) -> std::optional<QPointF> {
+            prefetchAhead(assets, index);
+            const LiveMapAsset &asset = assets[index];
+            if (!asset.hasPosition())
+                return std::nullopt;
+            return project(asset);
+        },
+        [&](qsizetype index) { return isSingle(assets[index], options); }, options.clustering,
+        options.viewport, scratch, clusterOf);
+}
+
+AssetClusterMembership membershipOf(const ClusterScratch &scratch, std::vector<int> clusterOf)
+{
+    AssetClusterMembership membership;
+    membership.clusterOf = std::move(clusterOf);
+    membership.clusters.reserve(scratch.forming.size());
+    for (const FormingCluster &cluster : scratch.forming)
+        membership.clusters.push_back({cluster.anchor,
+                                       (cluster.anchor + cluster.sum) / double(cluster.size),
+                                       int(cluster.size)});
+    return membership;
+}
+
+} // namespace
+
+QList<AssetCluster> clusterAssets(const QList<LiveMapAsset> &assets, const AssetProjection &project,
+                                  const AssetClusterOptions &options)
+{
+    // The pass only assigns assets to clusters; the clusters' lists are
+    // filled afterwards at their final sizes, since growing thousands of
+    // lists asset by asset costs more than the whole pass.
+    ScratchLease lease;
+    ClusterScratch &scratch = *lease;
+    std::vector<int> &clusterOf = scratch.clusterOf;
+    formAssetClusters(assets, project, options, scratch, clusterOf);
+    const std::vector<FormingCluster> &forming = scratch.forming;
+    QList<AssetCluster> clusters;
+    clusters.reserve(qsizetype(forming.size()));
+    for (const FormingCluster &cluster : forming)
+        clusters.append(AssetCluster(cluster.anchor, cluster.sum, cluster.size));
+    AssetCluster *filled = clusters.data();
+    for (qsizetype index = 0; index < assets.size(); ++index) {
+        prefetchAhead(assets, index);
+        const int cluster = clusterOf[std::size_t(index)];
+        if (cluster != kNoCluster)
+            filled[cluster].m_assets.append(assets[index]);
+    }
+    return clusters;
+}
+
+AssetClusterMembership clusterAssetIndices(const QList<LiveMapAsset> &assets,
+                                           const AssetProjection &project,
+                                           const AssetClusterOptions &options)
+{
+    ScratchLease lease;
+    std::vector<int> clusterOf;
+    formAssetClusters(assets, project, options, *lease, clusterOf);
+    return membershipOf(*lease, std::move(clusterOf));
+}
+
+AssetClusterMembership clusterPointIndices(std::span<const QPointF> points,
+                                           std::span<const std::uint8_t> single, bool clustering,
+                                           const std::optional<QRectF> &viewport)
+{
+    ScratchLease lease;
+    std::vector<int> clusterOf;
+    formClusters(
+        qsizetype(points.size()),
+        [&](qsizetype index) { return std::optional<QPointF>(points[std::size_t(index)]); },
+        [&](qsizetype index) {
+            return std::size_t(index) < single.size() && single[std::size_t(index)] != 0;
+        },
+        clustering, viewport, *lease, clusterOf);
+    return membershipOf(*lease, std::move(clusterOf));
+}

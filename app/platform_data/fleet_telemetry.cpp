@@ -1,0 +1,303 @@
+#include "app/platform_data/fleet_telemetry.h"
+
+#include "app/platform_data/map_json.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+using Icon = FleetTelemetryReading::Icon;
+
+std::optional<double> numberOf(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return std::isfinite(value.toDouble()) ? std::optional(value.toDouble()) : std::nullopt;
+    if (!value.isString())
+        return std::nullopt;
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// A counter's value for `unit`: a bare number, or text whose unit, when
+// written, is that unit in any case.
+std::optional<double> counterValue(const QJsonValue &value, QStringView unit)
+{
+    if (value.isDouble())
+        return numberOf(value);
+    if (!value.isString())
+        return std::nullopt;
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))\\s*([^\\d\\s]*)$"));
+    const QRegularExpressionMatch match = pattern.match(value.toString().trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString written = match.captured(2);
+    if (!written.isEmpty() && written.compare(unit, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return numberOf(QJsonValue(match.captured(1)));
+}
+
+// "canbus_counters" keyed with spaces for underscores.
+QHash<QString, QJsonValue> countersOf(const QJsonObject &json)
+{
+    QHash<QString, QJsonValue> counters;
+    const QJsonValue raw = json.value(QLatin1StringView("canbus_counters"));
+    if (!raw.isObject())
+        return counters;
+    const QJsonObject object = raw.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        QString key = it.key();
+        key.replace(u'_', u' ');
+        counters.insert(key, it.value());
+    }
+    return counters;
+}
+
+std::optional<double> firstCounter(const QHash<QString, QJsonValue> &counters,
+                                   std::initializer_list<const char *> names, QStringView unit,
+                                   double max)
+{
+    for (const char *name : names) {
+        const auto found = counters.constFind(QString::fromLatin1(name));
+        if (found == counters.constEnd())
+            continue;
+        const std::optional<double> value = counterValue(*found, unit);
+        if (value && *value > 0 && *value <= max)
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<FleetTelemetryReading> fuelReading(const QHash<QString, QJsonValue> &counters)
+{
+    const std::optional<double> litres = firstCounter(
+        counters, {"Fuel Level (L)", "Fuel Level (OEM)", "Fuel Level (Real)", "OBD Fuel Level, L"},
+        u"L", std::numeric_limits<double>::infinity());
+    const std::optional<double> percent
+        = firstCounter(counters, {"Fuel Level", "OBD fuel level"}, u"%", 100);
+    if (!litres && !percent)
+        return std::nullopt;
+    QString text;
+    if (litres) {
+        text = fleetShortNumber(*litres) + QStringLiteral(" L");
+        if (percent)
+            text += QStringLiteral(" · ") + fleetShortNumber(*percent) + u'%';
+    } else {
+        text = fleetShortNumber(*percent) + u'%';
+    }
+    return FleetTelemetryReading {QStringLiteral("fuel"),
+                                  text,
+                                  QStringLiteral("Fuel level: ") + text,
+                                  litres ? QStringLiteral("L") : QStringLiteral("%"),
+                                  Icon::fuelPump,
+                                  litres ? litres : percent,
+                                  percent && *percent <= 15};
+}
+
+// Volts; a value above 100 is in millivolts, a negative one is none.
+std::optional<double> volts(const QJsonValue &member)
+{
+    std::optional<double> value = numberOf(member);
+    if (!value || *value < 0)
+        return std::nullopt;
+    if (*value > 100)
+        *value /= 1000;
+    return value;
+}
+
+QString gpsFixText(const QJsonValue &value)
+{
+    const QString code = detail::jsonText(value);
+    static const QStringList texts {
+        QStringLiteral("No fix"),
+        QStringLiteral("Dead reckoning only"),
+        QStringLiteral("2D fix"),
+        QStringLiteral("3D fix"),
+        QStringLiteral("GNSS + dead reckoning"),
+        QStringLiteral("Time only"),
+    };
+    if (code.size() != 1 || code[0] < u'0' || code[0] > u'5')
+        return {};
+    return texts[code[0].unicode() - u'0'];
+}
+
+using Slot = LiveMapAssetMembers::Slot;
+
+// What the latest report says of power, signal and GPS, each none when it
+// gives no reading; read from the members the record keeps at hand, as the
+// stream changes them thousands of times a second.
+struct ReportValues
+{
+    // Of an asset of fixed mobility ("3"), which has no external supply.
+    bool fixed = false;
+    std::optional<double> external;
+    std::optional<double> battery;
+    std::optional<double> signal;
+    std::optional<double> satellites;
+    QString fix;
+
+    static ReportValues of(const LiveMapAsset &asset)
+    {
+        ReportValues values;
+        values.fixed = fixedOf(asset);
+        values.external = externalOf(asset, values.fixed);
+        values.battery = batteryOf(asset);
+        values.signal = signalOf(asset);
+        values.satellites = satellitesOf(asset);
+        values.fix = gpsFixText(asset.memberValue(Slot::fixStatus));
+        return values;
+    }
+    // Whether of() gives any reading, read no further than the first: the
+    // list sizes each row the stream changes by it.
+    static bool anyOf(const LiveMapAsset &asset)
+    {
+        return externalOf(asset, fixedOf(asset)) || batteryOf(asset) || signalOf(asset)
+            || satellitesOf(asset) || !gpsFixText(asset.memberValue(Slot::fixStatus)).isEmpty();
+    }
+
+    static bool fixedOf(const LiveMapAsset &asset)
+    {
+        return detail::jsonText(asset.memberValue(Slot::mobility)) == u"3";
+    }
+    static std::optional<double> externalOf(const LiveMapAsset &asset, bool fixed)
+    {
+        return fixed ? std::nullopt : volts(asset.memberValue(Slot::externalVoltage));
+    }
+    static std::optional<double> batteryOf(const LiveMapAsset &asset)
+    {
+        const std::optional<double> battery = volts(asset.memberValue(Slot::batteryVoltage));
+        return battery && *battery <= 0 ? std::nullopt : battery;
+    }
+    static std::optional<double> signalOf(const LiveMapAsset &asset)
+    {
+        const std::optional<double> signal = numberOf(asset.memberValue(Slot::cellularQuality));
+        return signal && (*signal < 0 || *signal > 100) ? std::nullopt : signal;
+    }
+    static std::optional<double> satellitesOf(const LiveMapAsset &asset)
+    {
+        const std::optional<double> satellites = numberOf(asset.memberValue(Slot::satellites));
+        return satellites && (*satellites < 0 || std::floor(*satellites) != *satellites)
+            ? std::nullopt
+            : satellites;
+    }
+};
+
+// The fuel reading reads the engine counters alone, which the stream's
+// reports leave as they are: it outlives them.
+const QLatin1StringView kFuelSources[] {QLatin1StringView("canbus_counters")};
+// The summary reads the counters and the asset's mobility beside the report.
+const QLatin1StringView kTelemetrySources[] {QLatin1StringView("canbus_counters"),
+                                             QLatin1StringView("mobility"),
+                                             QLatin1StringView("location")};
+
+const std::optional<FleetTelemetryReading> &fuelOf(const LiveMapAsset &asset)
+{
+    return asset.derived<std::optional<FleetTelemetryReading>>(
+        LiveMapAsset::DerivedSlot::fleetFuel,
+        [&asset] { return fuelReading(countersOf(asset.json())); }, kFuelSources);
+}
+
+FleetTelemetrySummary readTelemetry(const LiveMapAsset &asset)
+{
+    QList<FleetTelemetryReading> readings;
+    if (const std::optional<FleetTelemetryReading> &fuel = fuelOf(asset))
+        readings.append(*fuel);
+
+    const ReportValues report = ReportValues::of(asset);
+    if (const std::optional<double> external = report.external) {
+        const QString number = fleetShortNumber(*external);
+        readings.append({QStringLiteral("voltage"),
+                         number + QStringLiteral(" V"),
+                         *external == 0
+                             ? QStringLiteral("External power disconnected: 0 V")
+                             : QStringLiteral("External voltage: ") + number + QStringLiteral(" V"),
+                         {},
+                         Icon::powerPlug,
+                         external,
+                         *external == 0});
+    }
+    if (const std::optional<double> battery = report.battery) {
+        const bool onBackup = report.external && *report.external == 0;
+        const QString number = fleetShortNumber(*battery, 2) + QStringLiteral(" V");
+        readings.append({QStringLiteral("battery"),
+                         number,
+                         (onBackup ? QStringLiteral("Running on backup battery: ")
+                                   : QStringLiteral("Internal battery voltage: "))
+                             + number,
+                         {},
+                         Icon::battery,
+                         battery,
+                         onBackup});
+    }
+    if (const std::optional<double> signal = report.signal) {
+        const QString text = fleetShortNumber(*signal) + u'%';
+        readings.append({QStringLiteral("signal"),
+                         text,
+                         QStringLiteral("Cellular signal: ") + text,
+                         {},
+                         Icon::signalBars,
+                         signal,
+                         *signal == 0});
+    }
+    const std::optional<double> satellites = report.satellites;
+    const QString &fix = report.fix;
+    if (satellites || !fix.isEmpty()) {
+        const QString count = satellites ? fleetShortNumber(*satellites, 0) : QString();
+        QStringList detail;
+        if (satellites)
+            detail.append(count + QStringLiteral(" satellites"));
+        if (!fix.isEmpty())
+            detail.append(fix);
+        readings.append({QStringLiteral("gps"),
+                         satellites ? count + QStringLiteral(" sats") : fix,
+                         QStringLiteral("GPS signal: ") + detail.join(QStringLiteral(" · ")),
+                         {},
+                         Icon::satellite,
+                         satellites,
+                         (satellites && *satellites == 0) || fix == u"No fix"});
+    }
+    return FleetTelemetrySummary(std::move(readings));
+}
+
+} // namespace
+
+const FleetTelemetryReading *FleetTelemetrySummary::reading(QStringView key) const
+{
+    for (const FleetTelemetryReading &reading : m_readings) {
+        if (reading.key == key)
+            return &reading;
+    }
+    return nullptr;
+}
+
+const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset)
+{
+    return asset.derived<FleetTelemetrySummary>(
+        LiveMapAsset::DerivedSlot::fleetTelemetry, [&asset] { return readTelemetry(asset); },
+        kTelemetrySources);
+}
+
+bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset)
+{
+    return ReportValues::anyOf(asset) || fuelOf(asset).has_value();
+}
+
+QString fleetShortNumber(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    if (text == u"-0")
+        text = QStringLiteral("0");
+    return text;
+}

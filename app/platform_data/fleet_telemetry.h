@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/platform_data/live_map_asset.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One reading of an asset's telemetry summary.
+struct FleetTelemetryReading
+{
+    enum class Icon { fuelPump, powerPlug, battery, signalBars, satellite };
+
+    // "fuel", "voltage", "battery", "signal" or "gps".
+    QString key;
+    // Short text for cells and chips.
+    QString text;
+    // A sentence for tooltips and accessibility.
+    QString detail;
+    // "L" or "%" for fuel, empty for the others.
+    QString unit;
+    Icon icon = Icon::fuelPump;
+    std::optional<double> value;
+    // Drawn in the error colour.
+    bool warning = false;
+};
+
+// At most one reading per key, in the order fuel, voltage, battery, signal,
+// GPS; a key without data is absent.
+class FleetTelemetrySummary
+{
+public:
+    explicit FleetTelemetrySummary(QList<FleetTelemetryReading> readings = {})
+        : m_readings(std::move(readings))
+    { }
+
+    const QList<FleetTelemetryReading> &readings() const { return m_readings; }
+    const FleetTelemetryReading *reading(QStringView key) const;
+    bool isEmpty() const { return m_readings.isEmpty(); }
+
+private:
+    QList<FleetTelemetryReading> m_readings;
+};
+
+// The summary of fuel, external supply, backup battery, cellular signal and
+// GPS; made once per asset record.
+const FleetTelemetrySummary &mapFleetAssetTelemetry(const LiveMapAsset &asset);
+// Whether that summary has readings, found without writing them: lists ask
+// it of every asset the stream changes.
+bool mapFleetAssetHasTelemetry(const LiveMapAsset &asset);
+
+// The short number format: `decimals` decimals, then trailing zeros and a
+// trailing point removed (12.50 reads 12.5, 12.0 reads 12).
+QString fleetShortNumber(double value, int decimals = 1);

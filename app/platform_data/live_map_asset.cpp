@@ -1,0 +1,418 @@
+#include "app/platform_data/live_map_asset.h"
+
+#include "app/platform_data/live_map_asset_p.h"
+#include "app/platform_data/map_json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <array>
+#include <cmath>
+
+using namespace detail::asset;
+
+namespace {
+
+constexpr int kMissingRssi = -130;
+
+using Slot = LiveMapAssetMembers::Slot;
+
+} // namespace
+
+namespace detail::asset {
+
+ActivityTimes ownActivity(const LiveMapAssetMembers &members)
+{
+    ActivityTimes times;
+    if (members.locationHasIgnition)
+        times.ignition.source = ActivityTime::Source::ownReport;
+    if (members.locationHasMovement)
+        times.movement.source = ActivityTime::Source::ownReport;
+    return times;
+}
+
+} // namespace detail::asset
+
+LiveMapAsset::LiveMapAsset(std::shared_ptr<Data> data)
+    : d(std::move(data))
+{ }
+
+LiveMapAsset LiveMapAsset::fromJson(QString assetId, QJsonObject json)
+{
+    LiveMapAssetMembers members = LiveMapAssetMembers::of(json);
+    auto data = std::make_shared<Data>(QByteArrayView(), QByteArrayView(), std::move(members));
+    data->id = std::move(assetId);
+    data->json = std::move(json);
+    return LiveMapAsset(std::move(data));
+}
+
+LiveMapAsset LiveMapAsset::fromText(QString assetId, QByteArrayView text,
+                                    LiveMapAssetMembers members)
+{
+    auto data = std::make_shared<Data>(QByteArrayView(), text, std::move(members));
+    data->id = std::move(assetId);
+    return LiveMapAsset(std::move(data));
+}
+
+LiveMapAsset LiveMapAsset::fromText(QByteArrayView assetId, QByteArrayView text,
+                                    LiveMapAssetMembers members)
+{
+    return LiveMapAsset(std::make_shared<Data>(assetId, text, std::move(members)));
+}
+
+void LiveMapAsset::prefetch() const
+{
+    // With the use count just before the data.
+    const char *first = reinterpret_cast<const char *>(d.get()) - 2 * sizeof(int);
+    const char *end = reinterpret_cast<const char *>(d.get()) + sizeof(Data);
+    for (const char *line = first; line < end; line += 64)
+        __builtin_prefetch(line);
+}
+
+const QString &LiveMapAsset::id() const
+{
+    // An empty id may stay null and is made again: it costs nothing.
+    if (d->id.isNull() && !d->idText.isNull())
+        d->id = QString::fromUtf8(d->idText);
+    return d->id;
+}
+
+QByteArray LiveMapAsset::idUtf8() const
+{
+    return d->idText.isNull() ? id().toUtf8() : d->idText.toByteArray();
+}
+
+const SortTextPrefix &LiveMapAsset::idSortPrefix() const
+{
+    return d->idPrefix.get([this] { return SortTextPrefix(id()); });
+}
+
+const QJsonObject &LiveMapAsset::json() const
+{
+    if (!d->json) {
+        // The decoder has checked the text already, more strictly than Qt does.
+        const QByteArray text = QByteArray::fromRawData(d->text.data(), d->text.size());
+        d->json = QJsonDocument::fromJson(text).object();
+    }
+    if (d->pendingCount() != 0) {
+        QJsonObject &json = *d->json;
+        for (const PendingPatch &patch : std::as_const(d->pendingPatches))
+            mergeInto(json, patch.patch());
+        if (d->livePending.held)
+            mergeInto(json, d->livePatch().patch());
+        d->pendingPatches.clear();
+        d->livePending.held = false;
+    }
+    return *d->json;
+}
+
+QMap<QString, std::optional<QDateTime>> LiveMapAsset::activityObservationTimes() const
+{
+    QMap<QString, std::optional<QDateTime>> times;
+    auto add = [&](QLatin1String key, const ActivityTime &time) {
+        if (time.source == ActivityTime::Source::ownReport)
+            times.insert(key, recordTime());
+        else if (time.source == ActivityTime::Source::earlierReport)
+            times.insert(key, time.earlierTime);
+    };
+    add(kIgnition, d->activity.ignition);
+    add(kMovement, d->activity.movement);
+    return times;
+}
+
+QJsonValue LiveMapAsset::member(QLatin1String key) const
+{
+    return json().value(key);
+}
+
+LiveMapAsset::ReportDerived &LiveMapAsset::reportCache() const
+{
+    return d->reportDerived.get();
+}
+
+LiveMapAsset::AssetDerived &LiveMapAsset::assetCache() const
+{
+    return d->assetDerived.get();
+}
+
+const LiveMapAssetMembers &LiveMapAsset::members() const
+{
+    return d->members;
+}
+
+// The first of the two members that is present and not null.
+Slot LiveMapAsset::firstPresent(Slot first, Slot second) const
+{
+    return members().isAbsent(first) ? second : first;
+}
+
+QString LiveMapAsset::slotText(Slot slot) const
+{
+    if (const QString *text = members().text(slot))
+        return *text;
+    return detail::jsonText(members().json(slot));
+}
+
+std::optional<double> LiveMapAsset::slotNumber(Slot slot) const
+{
+    return detail::jsonNumber(members().json(slot));
+}
+
+std::optional<QDateTime> LiveMapAsset::slotTime(Slot slot) const
+{
+    // The platform's times are short ASCII text: read from the reply without
+    // a string of their own.
+    if (const std::optional<std::string_view> raw = members().replyText(slot);
+        raw && raw->size() <= kMaxInlineTime) {
+        std::array<char16_t, kMaxInlineTime> utf16 {};
+        bool ascii = true;
+        for (std::size_t i = 0; i < raw->size(); ++i) {
+            const auto byte = static_cast<unsigned char>((*raw)[i]);
+            ascii = ascii && byte < 0x80;
+            utf16[i] = byte;
+        }
+        if (ascii)
+            return detail::parseIsoDateTime(QStringView(utf16.data(), qsizetype(raw->size())),
+                                            true);
+    }
+    const QString *text = members().text(slot);
+    return text ? detail::parseIsoDateTime(*text, true) : std::nullopt;
+}
+
+const std::optional<QJsonObject> &LiveMapAsset::location() const
+{
+    return reportCache().location.get([&]() -> std::optional<QJsonObject> {
+        if (!d->members.locationIsObject)
+            return std::nullopt;
+        return member(kLocation).toObject();
+    });
+}
+
+std::optional<double> LiveMapAsset::latitude() const
+{
+    return reportCache().latitude.get([&] { return slotNumber(Slot::latitude); });
+}
+
+std::optional<double> LiveMapAsset::longitude() const
+{
+    return reportCache().longitude.get([&] { return slotNumber(Slot::longitude); });
+}
+
+std::optional<double> LiveMapAsset::heading() const
+{
+    return reportCache().heading.get([&] { return slotNumber(Slot::heading); });
+}
+
+std::optional<double> LiveMapAsset::speed() const
+{
+    return reportCache().speed.get([&] { return slotNumber(Slot::speed); });
+}
+
+const std::optional<QDateTime> &LiveMapAsset::receivedAt() const
+{
+    return d->receivedAt.get([&] { return slotTime(Slot::receiveTime); });
+}
+
+const std::optional<QDateTime> &LiveMapAsset::lastUpdated() const
+{
+    return d->lastUpdated.get([&] {
+        if (!members().isAbsent(Slot::receiveTime))
+            return receivedAt();
+        return slotTime(Slot::recordTime);
+    });
+}
+
+const std::optional<QDateTime> &LiveMapAsset::recordTime() const
+{
+    return d->recordTime.get(
+        [&] { return slotTime(firstPresent(Slot::recordTimeDevice, Slot::recordTime)); });
+}
+
+bool LiveMapAsset::hasPosition() const
+{
+    return d->hasPosition.get([&] {
+        const std::optional<double> lat = slotNumber(Slot::latitude);
+        const std::optional<double> lng = slotNumber(Slot::longitude);
+        if (!lat || !lng || std::abs(*lat) > 90 || std::abs(*lng) > 180)
+            return false;
+        return !(std::abs(*lat) < 1e-10 && std::abs(*lng) < 1e-10);
+    });
+}
+
+const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
+{
+    return assetCache().beacons.get([&] {
+        QList<TaggedTool> beacons;
+        if (!d->members.mayHaveBeacons)
+            return beacons;
+        // A member of another kind than a list is treated as absent.
+        const QJsonArray elements = member(kBeacons).toArray();
+        for (const QJsonValue &element : elements) {
+            if (!element.isObject())
+                continue;
+            const QJsonObject object = element.toObject();
+            const std::optional<QString> assetId
+                = beaconObjectId(object.value(QLatin1String("asset_id")));
+            if (assetId != id() || !beaconObjectId(object.value(QLatin1String("id"))))
+                continue;
+            if (std::optional<TaggedTool> tool = TaggedTool::fromJson(object))
+                beacons.append(std::move(*tool));
+        }
+        return beacons;
+    });
+}
+
+const std::optional<ToolReader> &LiveMapAsset::latestBeaconReader() const
+{
+    return assetCache().latestBeaconReader.get([&] {
+        std::optional<ToolReader> best;
+        for (const TaggedTool &beacon : bluetoothBeacons()) {
+            for (const ToolReader &reader : beacon.readers()) {
+                if (!best) {
+                    best = reader;
+                    continue;
+                }
+                if (!reader.observedAt())
+                    continue;
+                if (!best->observedAt() || *reader.observedAt() > *best->observedAt()) {
+                    best = reader;
+                } else if (*reader.observedAt() == *best->observedAt()
+                           && reader.rssiDbm().value_or(kMissingRssi)
+                               > best->rssiDbm().value_or(kMissingRssi)) {
+                    best = reader;
+                }
+            }
+        }
+        return best;
+    });
+}
+
+const std::optional<TaggedTool> &LiveMapAsset::locatedBeacon() const
+{
+    return assetCache().locatedBeacon.get([&] {
+        std::optional<TaggedTool> located;
+        for (const TaggedTool &beacon : bluetoothBeacons()) {
+            if (!beacon.position())
+                continue;
+            if (!located
+                || (beacon.observedAt()
+                    && (!located->observedAt() || *beacon.observedAt() > *located->observedAt())))
+                located = beacon;
+        }
+        return located;
+    });
+}
+
+const std::optional<MapPosition> &LiveMapAsset::mapPosition() const
+{
+    return d->mapPosition.get([&]() -> std::optional<MapPosition> {
+        if (hasPosition())
+            return MapPosition {*slotNumber(Slot::latitude), *slotNumber(Slot::longitude)};
+        if (locatedBeacon())
+            return locatedBeacon()->position();
+        return std::nullopt;
+    });
+}
+
+QString LiveMapAsset::statusCode() const
+{
+    if (const QString *text = members().text(Slot::status))
+        return *text;
+    // Of a list, the first element in its text form.
+    if (members().statusIsArray
+        && members().kind(Slot::status) != LiveMapMemberValue::Kind::undefined)
+        return detail::jsonText(members().json(Slot::status));
+    return QStringLiteral("unknown");
+}
+
+LiveMapStatus LiveMapAsset::status() const
+{
+    return d->status.get([this] { return liveMapStatusFromCode(statusCode()); });
+}
+
+std::optional<QString> LiveMapAsset::clientId() const
+{
+    return detail::jsonScalarText(members().json(Slot::clientId));
+}
+
+std::optional<QString> LiveMapAsset::siteId() const
+{
+    return detail::jsonScalarText(members().json(Slot::siteId));
+}
+
+std::optional<QString> LiveMapAsset::siteName() const
+{
+    if (members().isAbsent(Slot::siteName))
+        return std::nullopt;
+    return slotText(Slot::siteName);
+}
+
+QString LiveMapAsset::clientName() const
+{
+    return slotText(Slot::clientName);
+}
+
+QString LiveMapAsset::serialNumber() const
+{
+    return slotText(Slot::serialNumber);
+}
+
+QString LiveMapAsset::name() const
+{
+    return slotText(firstPresent(Slot::name, Slot::assetName));
+}
+
+QString LiveMapAsset::reference() const
+{
+    return slotText(firstPresent(Slot::reference, Slot::assetReference));
+}
+
+std::optional<QString> LiveMapAsset::address() const
+{
+    const QLatin1String key("address");
+    QJsonValue value = location() ? location()->value(key) : QJsonValue();
+    if (isAbsent(value))
+        value = member(key);
+    return detail::jsonOptionalText(value);
+}
+
+std::optional<QString> LiveMapAsset::imageUrl() const
+{
+    return detail::jsonOptionalText(member(QLatin1String("image_main_url")));
+}
+
+bool LiveMapAsset::bluetoothReaderCapable() const
+{
+    return members().boolean(Slot::readerCapable).value_or(false);
+}
+
+bool LiveMapAsset::bluetoothReaderHasHistory() const
+{
+    return members().boolean(Slot::readerHasHistory).value_or(false);
+}
+
+bool LiveMapAsset::bluetoothOnly() const
+{
+    if (bluetoothBeacons().isEmpty())
+        return false;
+    const QString *model = members().text(Slot::model);
+    if (model && *model == u"no_tracker")
+        return true;
+    return members().isAbsent(Slot::model) && !hasPosition() && serialNumber().isEmpty();
+}
+
+bool LiveMapAsset::mayHaveStatusExtras() const
+{
+    return members().prestartIsObject || members().hasServiceReminders;
+}
+
+QJsonValue LiveMapAsset::memberValue(LiveMapAssetMembers::Slot slot) const
+{
+    return members().json(slot);
+}
+
+std::shared_ptr<const LiveMapAsset::DerivedValue> &
+LiveMapAsset::derivedSlot(DerivedSlot which) const
+{
+    return d->slots[std::size_t(which)];
+}

@@ -1,0 +1,350 @@
+#pragma once
+
+#include "app/platform_data/live_map_asset.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// What the record's files share: its data and the helpers around it.
+namespace detail::asset {
+
+inline constexpr QLatin1StringView kLocation("location");
+inline constexpr QLatin1StringView kStatus("status");
+inline constexpr QLatin1StringView kCategories("categories");
+inline constexpr QLatin1StringView kBeacons("bluetooth_beacons");
+inline constexpr QLatin1StringView kManufacturerDetails("manufacturer_details");
+inline constexpr QLatin1StringView kIgnition("ignition_input_status");
+inline constexpr QLatin1StringView kMovement("movement_trip_status");
+
+inline bool isAbsent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+// Times longer than this are read through a string of their own.
+inline constexpr std::size_t kMaxInlineTime = 64;
+
+// The members of an asset that its search text reads.
+inline constexpr std::array<const char *, 18> kSearchedMembers {"reference",
+                                                                "asset_reference",
+                                                                "name",
+                                                                "asset_name",
+                                                                "serial_number",
+                                                                "device_serial_number",
+                                                                "tracker_id",
+                                                                "imei",
+                                                                "iccid",
+                                                                "registration",
+                                                                "registration_number",
+                                                                "rego",
+                                                                "vin",
+                                                                "client_name",
+                                                                "customer_name",
+                                                                "site_name",
+                                                                "category_name",
+                                                                "address"};
+
+// `Patch` is a QJsonObject or anything else that answers contains(key).
+template<class Patch> bool setsSearchedMember(const Patch &patch)
+{
+    if (patch.contains(kLocation) || patch.contains(kCategories)
+        || patch.contains(kManufacturerDetails))
+        return true;
+    return std::any_of(kSearchedMembers.begin(), kSearchedMembers.end(), [&patch](const char *key) {
+        return patch.contains(QLatin1StringView(key));
+    });
+}
+
+// A value computed on first use and kept until a merge forgets it.
+template<class T> class Lazy
+{
+public:
+    template<class Compute> const T &get(Compute &&compute) const
+    {
+        if (!m_value)
+            m_value.emplace(compute());
+        return *m_value;
+    }
+    void set(T value) { m_value = std::move(value); }
+    void reset() { m_value.reset(); }
+
+private:
+    mutable std::optional<T> m_value;
+};
+
+// Made on first use and shared by the copies of a record's data, which
+// differ in nothing it reads until a merge tells them apart: a merge that
+// may change what it reads gives the merged record a copy of its own, or
+// none when nothing in it would stay.
+template<class T> class SharedOnDemand
+{
+public:
+    T &get() const
+    {
+        if (!m_value)
+            m_value = std::make_shared<T>();
+        return *m_value;
+    }
+    template<class Patch> void forget(const Patch &patch)
+    {
+        if (!m_value || !T::readsAny(patch))
+            return;
+        if (T::forgetsAll(patch)) {
+            m_value.reset();
+            return;
+        }
+        if (m_value.use_count() > 1)
+            m_value = std::make_shared<T>(*m_value);
+        m_value->forget(patch);
+    }
+
+private:
+    mutable std::shared_ptr<T> m_value;
+};
+
+// When an activity member of a location report was last seen: in the
+// record's own latest report (whose device time is read on first use), or in
+// an earlier one whose device time is kept.
+struct ActivityTime
+{
+    enum class Source { none, ownReport, earlierReport };
+    Source source = Source::none;
+    std::optional<QDateTime> earlierTime;
+};
+
+// One per activity member; kept without a map, every record has them.
+struct ActivityTimes
+{
+    ActivityTime ignition;
+    ActivityTime movement;
+};
+
+ActivityTimes ownActivity(const LiveMapAssetMembers &members);
+
+// A merge the record's JSON has not had yet: a patch in Qt's form, or a
+// live update's text (and its shape behind it) with what the live merge
+// changes in it.
+struct PendingPatch
+{
+    QJsonObject object;
+    QByteArray text;
+    qsizetype textSize = 0;
+    bool fromText = false;
+    bool withReport = true;
+    bool deviceTimeFromRecordTime = false;
+
+    QByteArrayView shape() const { return QByteArrayView(text).sliced(textSize); }
+    QJsonObject patch() const;
+};
+
+// How the latest live update, whose text the record's members hold, is to
+// be merged into the JSON, when it has not been yet.
+struct LivePending
+{
+    bool held = false;
+    bool withReport = true;
+    bool deviceTimeFromRecordTime = false;
+};
+
+// Deep merge: objects merge member by member, anything else replaces.
+void mergeInto(QJsonObject &current, const QJsonObject &patch);
+
+// What other parts of the fleet derive from a record, held in the record's
+// data itself: sorts and filters read them for every asset, and one more
+// pointer to follow from each record costs them more than their own work.
+class DerivedSlots
+{
+public:
+    using Slot = std::shared_ptr<const LiveMapAsset::DerivedValue>;
+    static constexpr std::size_t kCount = std::size_t(LiveMapAsset::DerivedSlot::count);
+
+    Slot &operator[](std::size_t which) const { return m_slots[which]; }
+    // Forgets every value that may read a member `patch` sets.
+    template<class Patch> void forget(const Patch &patch)
+    {
+        for (Slot &slot : m_slots) {
+            if (slot && readsAny(slot->sources, patch))
+                slot.reset();
+        }
+    }
+
+private:
+    template<class Patch>
+    static bool readsAny(LiveMapAsset::DerivedSources sources, const Patch &patch)
+    {
+        if (sources.empty())
+            return true;
+        return std::any_of(sources.begin(), sources.end(),
+                           [&patch](QLatin1StringView key) { return patch.contains(key); });
+    }
+
+    // A value without sources may read any member.
+    mutable std::array<Slot, kCount> m_slots;
+};
+
+} // namespace detail::asset
+
+// What a record derives from its latest report and its searched members:
+// a stream report makes all of it anew.
+struct LiveMapAsset::ReportDerived
+{
+    template<class T> using Lazy = detail::asset::Lazy<T>;
+
+    Lazy<std::optional<QJsonObject>> location;
+    Lazy<std::optional<double>> latitude;
+    Lazy<std::optional<double>> longitude;
+    Lazy<std::optional<double>> heading;
+    Lazy<std::optional<double>> speed;
+    Lazy<QString> searchText;
+    Lazy<QString> lowerSearchBase;
+
+    template<class Patch> static bool readsAny(const Patch &patch)
+    {
+        return patch.contains(detail::asset::kBeacons) || detail::asset::setsSearchedMember(patch);
+    }
+    // Everything reads the location, the search text its address.
+    template<class Patch> static bool forgetsAll(const Patch &patch)
+    {
+        return patch.contains(detail::asset::kLocation);
+    }
+    template<class Patch> void forget(const Patch &patch)
+    {
+        if (patch.contains(detail::asset::kBeacons)) {
+            lowerSearchBase.reset();
+        }
+        if (detail::asset::setsSearchedMember(patch)) {
+            searchText.reset();
+            lowerSearchBase.reset();
+        }
+    }
+};
+
+// What a record derives from its categories and its beacons, which the
+// stream seldom sets.
+struct LiveMapAsset::AssetDerived
+{
+    template<class T> using Lazy = detail::asset::Lazy<T>;
+
+    Lazy<QStringList> categoryIds;
+    Lazy<QList<TaggedTool>> beacons;
+    Lazy<std::optional<ToolReader>> latestBeaconReader;
+    Lazy<std::optional<TaggedTool>> locatedBeacon;
+
+    template<class Patch> static bool readsAny(const Patch &patch)
+    {
+        return patch.contains(detail::asset::kCategories)
+            || patch.contains(detail::asset::kBeacons);
+    }
+    template<class Patch> static bool forgetsAll(const Patch &patch)
+    {
+        return patch.contains(detail::asset::kCategories)
+            && patch.contains(detail::asset::kBeacons);
+    }
+    template<class Patch> void forget(const Patch &patch)
+    {
+        if (patch.contains(detail::asset::kCategories))
+            categoryIds.reset();
+        if (patch.contains(detail::asset::kBeacons)) {
+            beacons.reset();
+            latestBeaconReader.reset();
+            locatedBeacon.reset();
+        }
+    }
+};
+
+// One per record, and what a merge into a record that a copy still shares
+// copies: kept small, with what the stream seldom changes (the asset's own
+// members, what it derives from its categories and beacons) shared by
+// pointer until a merge does change it.
+struct LiveMapAsset::Data
+{
+    template<class T> using Lazy = detail::asset::Lazy<T>;
+
+    Data() = default;
+    Data(QByteArrayView assetIdText, QByteArrayView assetText, LiveMapAssetMembers assetMembers)
+        : text(assetText)
+        , idText(assetIdText)
+        , members(std::move(assetMembers))
+        , activity(detail::asset::ownActivity(members))
+    { }
+
+    // Null until made from `idText` on first use where that is set: a
+    // fleet has thousands of ids, and decoding them all costs its reply more
+    // than any of its members.
+    QString id;
+    // Next to the id, which the same passes read.
+    Lazy<SortTextPrefix> idPrefix;
+    detail::asset::DerivedSlots slots;
+    // Read on every sort and repaint of the fleet; its text lies further.
+    Lazy<LiveMapStatus> status;
+    // The newest of the merges the JSON has not had yet, after
+    // `pendingPatches`: the stream's next update mostly makes it moot, and
+    // its text stays where the members' report texts view it.
+    mutable detail::asset::LivePending livePending;
+    // The asset's JSON text inside the reply it came in, until the object
+    // is built from it.
+    QByteArrayView text;
+    // The id as UTF-8 inside the reply that `members` hold, like `text`.
+    QByteArrayView idText;
+    mutable std::optional<QJsonObject> json;
+    // Stream updates merged into the members but not yet into the JSON: most
+    // records are never asked for their JSON, and building it for every
+    // update would cost more than the rest of the merge.
+    mutable QList<detail::asset::PendingPatch> pendingPatches;
+    LiveMapAssetMembers members;
+    detail::asset::ActivityTimes activity;
+
+    Lazy<std::optional<QDateTime>> receivedAt;
+    Lazy<std::optional<QDateTime>> recordTime;
+    Lazy<std::optional<QDateTime>> lastUpdated;
+    Lazy<bool> hasPosition;
+    Lazy<std::optional<MapPosition>> mapPosition;
+    detail::asset::SharedOnDemand<ReportDerived> reportDerived;
+    detail::asset::SharedOnDemand<AssetDerived> assetDerived;
+
+    detail::asset::PendingPatch livePatch() const
+    {
+        detail::asset::PendingPatch patch;
+        patch.text = members.liveUpdateBuffer();
+        patch.textSize = members.liveUpdateTextSize();
+        patch.fromText = true;
+        patch.withReport = livePending.withReport;
+        patch.deviceTimeFromRecordTime = livePending.deviceTimeFromRecordTime;
+        return patch;
+    }
+    qsizetype pendingCount() const { return pendingPatches.size() + (livePending.held ? 1 : 0); }
+    // Holds `patch` after the merges pending.
+    void holdPending(detail::asset::PendingPatch patch);
+
+    // After merging `patch`: what it may have changed is read again on first
+    // use, what reads none of the members it sets stays.
+    template<class Patch> void forgetDerived(const Patch &patch)
+    {
+        if (patch.contains(detail::asset::kLocation)) {
+            receivedAt.reset();
+            recordTime.reset();
+            lastUpdated.reset();
+            hasPosition.reset();
+        }
+        if (patch.contains(detail::asset::kLocation) || patch.contains(detail::asset::kBeacons))
+            mapPosition.reset();
+        reportDerived.forget(patch);
+        assetDerived.forget(patch);
+        slots.forget(patch);
+        if (patch.contains(detail::asset::kStatus))
+            status.reset();
+    }
+};

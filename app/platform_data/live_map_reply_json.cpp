@@ -1,0 +1,930 @@
+#include "app/platform_data/live_map_reply_json.h"
+
+#include "app/platform_data/live_map_category_lists.h"
+#include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/live_map_fleet_keys.h"
+#include "app/platform_data/live_map_json_walk.h"
+#include "app/platform_data/map_json.h"
+
+#include <QIODevice>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QSet>
+#include <QtEndian>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <string_view>
+#include <variant>
+
+namespace {
+
+namespace od = simdjson::ondemand;
+using simdjson::error_code;
+using simdjson::SUCCESS;
+using Slot = LiveMapAssetMembers::Slot;
+
+const QString kUnexpectedData = QStringLiteral("The platform returned unexpected map data.");
+
+// Qt's parser refuses deeper documents; so do we, which also bounds the
+// recursion below.
+constexpr int kMaxNesting = 1024;
+
+[[noreturn]] void failUnexpectedData()
+{
+    throw LiveMapException(kUnexpectedData);
+}
+
+constexpr qsizetype kPadding = simdjson::SIMDJSON_PADDING;
+// What a reply's first asset may make its decoder reserve room for.
+constexpr qsizetype kMaxReservedAssets = 1 << 20;
+
+// The body with the padding that simdjson reads past the end: the body itself
+// when its buffer has room, else a padded copy.
+QByteArray padded(const QByteArray &body)
+{
+    if (body.capacity() - body.size() >= kPadding)
+        return body;
+    QByteArray copy;
+    copy.reserve(body.size() + kPadding);
+    copy.append(body);
+    return copy;
+}
+
+od::parser &threadParser()
+{
+    thread_local od::parser parser;
+    return parser;
+}
+
+// A document of `body` (padded) whose top level is an object.
+error_code openObject(const QByteArray &body, od::document &document, od::object &object)
+{
+    const auto capacity = static_cast<std::size_t>(body.capacity());
+    SIMDJSON_TRY(threadParser()
+                     .iterate(body.constData(), static_cast<std::size_t>(body.size()), capacity)
+                     .get(document));
+    return document.get_object().get(object);
+}
+
+// Anything after the top-level value is an error.
+error_code requireEnd(od::document &document)
+{
+    const char *trailing = nullptr;
+    return document.current_location().get(trailing) ? SUCCESS : simdjson::TRAILING_CONTENT;
+}
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The text of a string from just after its opening quote, when it holds no
+// escapes: then it is the reply's own bytes, whose UTF-8 and control
+// characters the parser's first pass has checked, and only a string with
+// escapes needs the unescaping pass, which also checks them.
+//
+// Eight bytes at a time: the decoders read every key and string of a reply
+// through here, and a byte at a time this was the larger part of their walk.
+// The first pass has checked that every string is closed, and the parser
+// refuses a buffer without padding behind it, so the word that holds the
+// closing quote can be read whole.
+inline bool plainText(const char *start, std::string_view &text)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHighs = 0x8080808080808080ULL;
+    // High bits at the bytes that equal `byte`: exact for the lowest one,
+    // which is all that is read.
+    const auto matches = [](quint64 word, char byte) {
+        const quint64 x = word ^ (kOnes * quint8(byte));
+        return (x - kOnes) & ~x & kHighs;
+    };
+    for (const char *at = start;; at += sizeof(quint64)) {
+        const quint64 word = qFromLittleEndian<quint64>(at);
+        const quint64 found = matches(word, '"') | matches(word, '\\');
+        if (found == 0)
+            continue;
+        const char *end = at + std::countr_zero(found) / 8;
+        if (*end == '\\')
+            return false;
+        text = std::string_view(start, std::size_t(end - start));
+        return true;
+    }
+}
+
+// A member's key, unescaped; `plain` tells whether `key` lies in the reply.
+inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key,
+                          bool &plain)
+{
+    SIMDJSON_TRY(member.error());
+    od::field &field = member.value_unsafe();
+    plain = plainText(field.key().raw(), key);
+    if (plain)
+        return SUCCESS;
+    return field.unescaped_key().get(key);
+}
+
+inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key)
+{
+    bool plain = false;
+    return readKey(member, key, plain);
+}
+
+// A string value, unescaped; `plain` tells whether `text` lies in the reply.
+inline error_code readText(od::value value, std::string_view &text, bool &plain)
+{
+    // The token is the quoted text and any blanks after it.
+    plain = plainText(value.raw_json_token().data() + 1, text);
+    if (!plain)
+        return value.get_string().get(text);
+    od::raw_json_string raw;
+    return value.get_raw_json_string().get(raw);
+}
+
+bool isScalar(od::json_type type)
+{
+    return type != od::json_type::object && type != od::json_type::array;
+}
+
+// "-?[1-9][0-9]*" and the blanks after it.
+bool isIntegerLiteral(std::string_view token)
+{
+    while (!token.empty()
+           && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n'
+               || token.back() == '\r'))
+        token.remove_suffix(1);
+    if (!token.empty() && token.front() == '-')
+        token.remove_prefix(1);
+    if (token.empty() || token.front() == '0')
+        return false;
+    return std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A number as Qt's parser holds it: an integer when it is one that fits 64
+// bits, else a double.
+error_code readNumber(od::value value, std::variant<qint64, double> &out)
+{
+    const std::string_view token = value.raw_json_token();
+    od::number number;
+    if (value.get_number().get(number)) {
+        // simdjson stops at 64 bits; like Qt, take longer integers as doubles.
+        if (!isIntegerLiteral(token))
+            return simdjson::NUMBER_ERROR;
+        out = QByteArray(token.data(), static_cast<qsizetype>(token.size())).toDouble();
+        return SUCCESS;
+    }
+    if (number.is_int64())
+        out = static_cast<qint64>(number.get_int64());
+    else
+        out = number.as_double();
+    return SUCCESS;
+}
+
+// Reads a string, number, boolean or null as Qt's parser would hold it.
+error_code readScalar(od::value value, od::json_type type, QJsonValue &out)
+{
+    switch (type) {
+    case od::json_type::string: {
+        std::string_view text;
+        bool plain = false;
+        SIMDJSON_TRY(readText(value, text, plain));
+        out = toQString(text);
+        return SUCCESS;
+    }
+    case od::json_type::number: {
+        std::variant<qint64, double> number;
+        SIMDJSON_TRY(readNumber(value, number));
+        std::visit([&out](auto held) { out = held; }, number);
+        return SUCCESS;
+    }
+    case od::json_type::boolean: {
+        bool truth = false;
+        SIMDJSON_TRY(value.get_bool().get(truth));
+        out = truth;
+        return SUCCESS;
+    }
+    case od::json_type::null: {
+        SIMDJSON_TRY(detail::readJsonNull(value));
+        out = QJsonValue(QJsonValue::Null);
+        return SUCCESS;
+    }
+    default:
+        return simdjson::INCORRECT_TYPE;
+    }
+}
+
+// Reads a string, number, boolean or null as readScalar() does, building
+// nothing.
+error_code checkScalar(od::value value, od::json_type type)
+{
+    switch (type) {
+    case od::json_type::string: {
+        std::string_view text;
+        bool plain = false;
+        return readText(value, text, plain);
+    }
+    case od::json_type::number: {
+        const std::string_view token = value.raw_json_token();
+        od::number number;
+        if (value.get_number().get(number) && !isIntegerLiteral(token))
+            return simdjson::NUMBER_ERROR;
+        return SUCCESS;
+    }
+    case od::json_type::boolean: {
+        bool truth = false;
+        return value.get_bool().get(truth);
+    }
+    case od::json_type::null:
+        return detail::readJsonNull(value);
+    default:
+        return simdjson::INCORRECT_TYPE;
+    }
+}
+
+// A text that the page does not hold as it reads, kept with the page.
+detail::BeaconToolId rewrittenId(detail::BeaconPage &page, QByteArray text)
+{
+    page.rewrittenIds.append(std::move(text));
+    return detail::BeaconToolId(page.rewrittenIds.constLast());
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// "asset_id" as jsonScalarText() gives it. A page reads one per tool: a
+// plain string, or an integer written in its text form, stays the page's own
+// bytes.
+error_code readToolId(od::value value, od::json_type type, detail::BeaconPage &page,
+                      std::optional<detail::BeaconToolId> &out)
+{
+    out.reset();
+    if (type == od::json_type::string) {
+        std::string_view text;
+        bool plain = false;
+        SIMDJSON_TRY(readText(value, text, plain));
+        if (plain)
+            out.emplace(QByteArrayView(text.data(), qsizetype(text.size())));
+        else
+            out = rewrittenId(page, QByteArray(text.data(), qsizetype(text.size())));
+        return SUCCESS;
+    }
+    if (type != od::json_type::number)
+        return checkScalar(value, type);
+    // The token and the blanks after it.
+    const std::string_view token = value.raw_json_token();
+    std::variant<qint64, double> number;
+    SIMDJSON_TRY(readNumber(value, number));
+    const qint64 *integer = std::get_if<qint64>(&number);
+    if (!integer) {
+        out = rewrittenId(
+            page,
+            QString::number(std::get<double>(number), 'g', QLocale::FloatingPointShortest)
+                .toUtf8());
+        return SUCCESS;
+    }
+    std::array<char, 24> digits {};
+    const char *end = std::to_chars(digits.data(), digits.data() + digits.size(), *integer).ptr;
+    const std::string_view decimal(digits.data(), std::size_t(end - digits.data()));
+    const bool asWritten = token.substr(0, decimal.size()) == decimal
+        && (token.size() == decimal.size() || isBlank(token[decimal.size()]));
+    if (asWritten)
+        out.emplace(QByteArrayView(token.data(), qsizetype(decimal.size())));
+    else
+        out = rewrittenId(page, QByteArray(decimal.data(), qsizetype(decimal.size())));
+    return SUCCESS;
+}
+
+// readScalar() into a member of `members`, text as a span of the reply
+// where it holds no escapes.
+error_code readMember(od::value value, od::json_type type, LiveMapAssetMembers &members, Slot slot)
+{
+    switch (type) {
+    case od::json_type::string: {
+        std::string_view text;
+        bool plain = false;
+        SIMDJSON_TRY(readText(value, text, plain));
+        if (plain)
+            members.setReplyText(slot, text);
+        else
+            members.setText(slot, toQString(text));
+        return SUCCESS;
+    }
+    case od::json_type::number: {
+        std::variant<qint64, double> number;
+        SIMDJSON_TRY(readNumber(value, number));
+        if (const qint64 *integer = std::get_if<qint64>(&number))
+            members.setInteger(slot, *integer);
+        else
+            members.setReal(slot, std::get<double>(number));
+        return SUCCESS;
+    }
+    case od::json_type::boolean: {
+        bool truth = false;
+        SIMDJSON_TRY(value.get_bool().get(truth));
+        members.setBoolean(slot, truth);
+        return SUCCESS;
+    }
+    case od::json_type::null: {
+        SIMDJSON_TRY(detail::readJsonNull(value));
+        members.setNull(slot);
+        return SUCCESS;
+    }
+    default:
+        return simdjson::INCORRECT_TYPE;
+    }
+}
+
+error_code validate(od::value value, int depth);
+
+error_code validateObject(od::object object, int depth)
+{
+    for (auto field : object) {
+        std::string_view key;
+        SIMDJSON_TRY(readKey(field, key));
+        od::value member;
+        SIMDJSON_TRY(field.value().get(member));
+        SIMDJSON_TRY(validate(member, depth + 1));
+    }
+    return SUCCESS;
+}
+
+// Reads every token of `value`, a value at nesting level `depth`, so that
+// nothing the walk skips goes unchecked.
+error_code validate(od::value value, int depth)
+{
+    od::json_type type;
+    SIMDJSON_TRY(value.type().get(type));
+    if (isScalar(type))
+        return checkScalar(value, type);
+    if (depth > kMaxNesting)
+        return simdjson::DEPTH_ERROR;
+    if (type == od::json_type::object) {
+        od::object object;
+        SIMDJSON_TRY(value.get_object().get(object));
+        return validateObject(object, depth);
+    }
+    od::array array;
+    SIMDJSON_TRY(value.get_array().get(array));
+    for (auto element : array) {
+        od::value item;
+        SIMDJSON_TRY(element.get(item));
+        SIMDJSON_TRY(validate(item, depth + 1));
+    }
+    return SUCCESS;
+}
+
+// What the walk does with a member: values below Slot::slotCount name the
+// slot that keeps it. Plain numbers, not optionals: the walk asks for every
+// key of every asset, and a switch on the length answers without a call.
+constexpr int kOther = Slot::slotCount;
+constexpr int kLocation = kOther + 1;
+constexpr int kStatus = kOther + 2;
+constexpr int kBeacons = kOther + 3;
+constexpr int kCategories = kOther + 4;
+constexpr int kLastPrestart = kOther + 5;
+constexpr int kServiceReminders = kOther + 6;
+constexpr int kIgnition = kOther + 7;
+constexpr int kMovement = kOther + 8;
+
+using detail::equalsLiteral;
+
+inline int assetAction(std::string_view key)
+{
+    switch (key.size()) {
+    case 4:
+        return equalsLiteral(key, "name") ? Slot::name : kOther;
+    case 5:
+        return equalsLiteral(key, "model") ? Slot::model : kOther;
+    case 6:
+        return equalsLiteral(key, "status") ? kStatus : kOther;
+    case 7:
+        return equalsLiteral(key, "site_id") ? Slot::siteId : kOther;
+    case 8:
+        if (equalsLiteral(key, "location"))
+            return kLocation;
+        return equalsLiteral(key, "mobility") ? Slot::mobility : kOther;
+    case 9:
+        if (equalsLiteral(key, "reference"))
+            return Slot::reference;
+        if (equalsLiteral(key, "client_id"))
+            return Slot::clientId;
+        return equalsLiteral(key, "site_name") ? Slot::siteName : kOther;
+    case 10:
+        if (equalsLiteral(key, "categories"))
+            return kCategories;
+        return equalsLiteral(key, "asset_name") ? Slot::assetName : kOther;
+    case 11:
+        return equalsLiteral(key, "client_name") ? Slot::clientName : kOther;
+    case 13:
+        if (equalsLiteral(key, "last_prestart"))
+            return kLastPrestart;
+        return equalsLiteral(key, "serial_number") ? Slot::serialNumber : kOther;
+    case 15:
+        return equalsLiteral(key, "asset_reference") ? Slot::assetReference : kOther;
+    case 17:
+        if (equalsLiteral(key, "bluetooth_beacons"))
+            return kBeacons;
+        return equalsLiteral(key, "service_reminders") ? kServiceReminders : kOther;
+    case 24:
+        return equalsLiteral(key, "bluetooth_reader_capable") ? Slot::readerCapable : kOther;
+    case 28:
+        return equalsLiteral(key, "bluetooth_reader_has_history") ? Slot::readerHasHistory : kOther;
+    default:
+        return kOther;
+    }
+}
+
+inline int locationAction(std::string_view key)
+{
+    switch (key.size()) {
+    case 5:
+        return equalsLiteral(key, "speed") ? Slot::speed : kOther;
+    case 7:
+        return equalsLiteral(key, "heading") ? Slot::heading : kOther;
+    case 8:
+        return equalsLiteral(key, "latitude") ? Slot::latitude : kOther;
+    case 9:
+        return equalsLiteral(key, "longitude") ? Slot::longitude : kOther;
+    case 10:
+        if (equalsLiteral(key, "satellites"))
+            return Slot::satellites;
+        return equalsLiteral(key, "fix_status") ? Slot::fixStatus : kOther;
+    case 11:
+        return equalsLiteral(key, "record_time") ? Slot::recordTime : kOther;
+    case 12:
+        return equalsLiteral(key, "receive_time") ? Slot::receiveTime : kOther;
+    case 15:
+        if (equalsLiteral(key, "output_1_status"))
+            return Slot::output1Status;
+        return equalsLiteral(key, "battery_voltage") ? Slot::batteryVoltage : kOther;
+    case 16:
+        if (equalsLiteral(key, "external_voltage"))
+            return Slot::externalVoltage;
+        return equalsLiteral(key, "cellular_quality") ? Slot::cellularQuality : kOther;
+    case 18:
+        return equalsLiteral(key, "record_time_device") ? Slot::recordTimeDevice : kOther;
+    case 20:
+        return equalsLiteral(key, "movement_trip_status") ? kMovement : kOther;
+    case 21:
+        return equalsLiteral(key, "ignition_input_status") ? kIgnition : kOther;
+    default:
+        return kOther;
+    }
+}
+
+// The members of one asset object, taken as its walk validates it.
+class AssetWalk
+{
+public:
+    AssetWalk(const QByteArray &reply, detail::LiveMapCategoryLists &categoryLists)
+        : members(reply)
+        , m_categoryLists(categoryLists)
+    { }
+
+    LiveMapAssetMembers members;
+    // A member the record reads was of a kind its slot does not take (an
+    // object for a name, say): the record is then built the Qt way.
+    bool irregular = false;
+
+    // Inlined whole: passing the parser's values from call to call through
+    // memory costs more than reading them.
+    [[gnu::flatten]] error_code walk(od::object asset, int depth)
+    {
+        for (auto field : asset) {
+            std::string_view key;
+            SIMDJSON_TRY(readKey(field, key));
+            od::value value;
+            SIMDJSON_TRY(field.value().get(value));
+            SIMDJSON_TRY(member(key, value, depth + 1));
+        }
+        return SUCCESS;
+    }
+
+private:
+    error_code member(std::string_view key, od::value value, int depth)
+    {
+        const int action = assetAction(key);
+        switch (action) {
+        case kLocation:
+            return location(value, depth);
+        case kStatus:
+            return status(value, depth);
+        case kBeacons:
+            return beacons(value, depth);
+        case kCategories:
+            return categories(value, depth);
+        case kLastPrestart:
+        case kServiceReminders:
+            return statusExtra(action, value, depth);
+        case kOther:
+            return validate(value, depth);
+        default:
+            return scalar(value, depth, Slot(action));
+        }
+    }
+
+    error_code statusExtra(int action, od::value value, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (action == kLastPrestart)
+            members.prestartIsObject = type == od::json_type::object;
+        else
+            members.hasServiceReminders = type == od::json_type::array;
+        return validate(value, depth);
+    }
+
+    error_code scalar(od::value value, int depth, Slot slot)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (isScalar(type))
+            return readMember(value, type, members, slot);
+        irregular = true;
+        return validate(value, depth);
+    }
+
+    error_code location(od::value value, int depth)
+    {
+        members.clearLocation();
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (type != od::json_type::object)
+            return validate(value, depth);
+        members.locationIsObject = true;
+        od::object object;
+        SIMDJSON_TRY(value.get_object().get(object));
+        for (auto field : object) {
+            std::string_view key;
+            SIMDJSON_TRY(readKey(field, key));
+            od::value member;
+            SIMDJSON_TRY(field.value().get(member));
+            const int action = locationAction(key);
+            if (action == kIgnition)
+                members.locationHasIgnition = true;
+            else if (action == kMovement)
+                members.locationHasMovement = true;
+            SIMDJSON_TRY(action < Slot::slotCount ? scalar(member, depth + 1, Slot(action))
+                                                  : validate(member, depth + 1));
+        }
+        return SUCCESS;
+    }
+
+    error_code status(od::value value, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        members.setStatus(QJsonValue(QJsonValue::Undefined));
+        if (type != od::json_type::array)
+            return scalar(value, depth, Slot::status);
+        od::array array;
+        SIMDJSON_TRY(value.get_array().get(array));
+        members.statusIsArray = true;
+        bool first = true;
+        for (auto element : array) {
+            od::value item;
+            SIMDJSON_TRY(element.get(item));
+            SIMDJSON_TRY(first ? scalar(item, depth + 1, Slot::status) : validate(item, depth + 1));
+            first = false;
+        }
+        return SUCCESS;
+    }
+
+    // The ids of "categories", as LiveMapAssetMembers keeps them.
+    error_code categories(od::value value, int depth)
+    {
+        members.setCategoryIdValues({});
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (type != od::json_type::array)
+            return validate(value, depth);
+        const char *start = nullptr;
+        SIMDJSON_TRY(value.current_location().get(start));
+        od::array array;
+        SIMDJSON_TRY(value.get_array().get(array));
+        if (const QList<QJsonValue> *known = m_categoryLists.find(start)) {
+            members.setCategoryIdValues(*known);
+            std::string_view skipped;
+            return array.raw_json().get(skipped);
+        }
+        QList<QJsonValue> ids;
+        for (auto element : array) {
+            od::value item;
+            SIMDJSON_TRY(element.get(item));
+            QJsonValue id(QJsonValue::Undefined);
+            SIMDJSON_TRY(categoryId(item, depth + 1, id));
+            ids.append(id);
+        }
+        const char *next = nullptr;
+        SIMDJSON_TRY(value.current_location().get(next));
+        m_categoryLists.add(QByteArrayView(start, next - start), ids);
+        members.setCategoryIdValues(std::move(ids));
+        return SUCCESS;
+    }
+
+    // An element's id: the element itself, or an object's "id"; undefined
+    // for anything else, which names no category.
+    error_code categoryId(od::value element, int depth, QJsonValue &id)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(element.type().get(type));
+        if (isScalar(type))
+            return readScalar(element, type, id);
+        if (type != od::json_type::object)
+            return validate(element, depth);
+        od::object object;
+        SIMDJSON_TRY(element.get_object().get(object));
+        for (auto field : object) {
+            std::string_view key;
+            SIMDJSON_TRY(readKey(field, key));
+            od::value member;
+            SIMDJSON_TRY(field.value().get(member));
+            SIMDJSON_TRY(member.type().get(type));
+            if (key != "id" || !isScalar(type)) {
+                if (key == "id")
+                    id = QJsonValue(QJsonValue::Undefined);
+                SIMDJSON_TRY(validate(member, depth + 1));
+                continue;
+            }
+            SIMDJSON_TRY(readScalar(member, type, id));
+        }
+        return SUCCESS;
+    }
+
+    error_code beacons(od::value value, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        members.mayHaveBeacons = false;
+        if (type != od::json_type::array)
+            return validate(value, depth);
+        od::array array;
+        SIMDJSON_TRY(value.get_array().get(array));
+        for (auto element : array) {
+            od::value item;
+            SIMDJSON_TRY(element.get(item));
+            members.mayHaveBeacons = true;
+            SIMDJSON_TRY(validate(item, depth + 1));
+        }
+        return SUCCESS;
+    }
+
+    detail::LiveMapCategoryLists &m_categoryLists;
+};
+
+// The text of a value from its first token up to the token after it.
+QByteArrayView spanOf(const char *start, const char *next)
+{
+    return QByteArrayView(start, next - start);
+}
+
+// Throws unless the walk went through.
+void check(error_code error)
+{
+    if (error != SUCCESS)
+        failUnexpectedData();
+}
+
+// A fleet reply's key, the id of its asset.
+struct AssetKey
+{
+    std::string_view utf8;
+    // The reply's own bytes: the record keeps them, not a string.
+    bool inReply = false;
+};
+
+// The asset under `key`; when `value` is not an object, an empty record that
+// stands in for it and `isObject` false.
+LiveMapAsset readAsset(const AssetKey &key, od::value value, const QByteArray &reply,
+                       detail::LiveMapCategoryLists &categoryLists, od::document &document,
+                       bool &isObject)
+{
+    od::json_type type;
+    check(value.type().get(type));
+    isObject = type == od::json_type::object;
+    if (!isObject) {
+        check(validate(value, 2));
+        return LiveMapAsset::fromText(toQString(key.utf8), {}, {});
+    }
+    const char *start = nullptr;
+    check(value.current_location().get(start));
+    od::object object;
+    check(value.get_object().get(object));
+    AssetWalk walk(reply, categoryLists);
+    check(walk.walk(object, 2));
+    const char *next = nullptr;
+    check(document.current_location().get(next));
+    const QByteArrayView text = spanOf(start, next);
+    LiveMapAsset asset = key.inReply
+        ? LiveMapAsset::fromText(QByteArrayView(key.utf8.data(), qsizetype(key.utf8.size())), text,
+                                 std::move(walk.members))
+        : LiveMapAsset::fromText(toQString(key.utf8), text, std::move(walk.members));
+    if (walk.irregular)
+        return LiveMapAsset::fromJson(asset.id(), asset.json());
+    return asset;
+}
+
+} // namespace
+
+namespace detail {
+
+QByteArray readReplyBody(QIODevice &device)
+{
+    const qint64 size = device.bytesAvailable();
+    QByteArray body;
+    body.reserve(size + kPadding);
+    body.resize(size);
+    body.resize(qMax<qint64>(device.read(body.data(), size), 0));
+    // Whatever arrived meanwhile.
+    if (device.bytesAvailable() > 0)
+        body.append(device.readAll());
+    return body;
+}
+
+void requireJsonObjectText(const QByteArray &body)
+{
+    const QByteArray text = padded(body);
+    od::document document;
+    od::object object;
+    check(openObject(text, document, object));
+    check(validateObject(object, 1));
+    check(requireEnd(document));
+}
+
+std::optional<QList<LiveMapAsset>> readFleetJson(const QByteArray &body)
+{
+    const QByteArray text = padded(body);
+    od::document document;
+    od::object reply;
+    check(openObject(text, document, reply));
+
+    QList<LiveMapAsset> assets;
+    // Where a value that is not an object stands, refused once the whole
+    // reply is known to be JSON.
+    QSet<qsizetype> notObjects;
+    detail::LiveMapFleetKeys keys;
+    detail::LiveMapCategoryLists categoryLists(text);
+    for (auto field : reply) {
+        AssetKey key;
+        check(readKey(field, key.utf8, key.inReply));
+        od::value value;
+        check(field.value().get(value));
+        const char *start = nullptr;
+        const bool first = assets.isEmpty() && !value.current_location().get(start);
+        const qsizetype position = keys.positionOf(key.utf8, assets);
+        bool isObject = false;
+        LiveMapAsset asset = readAsset(key, value, text, categoryLists, document, isObject);
+        const char *next = nullptr;
+        if (first && !document.current_location().get(next)) {
+            // Assets are alike in size: the first tells about how many follow,
+            // and the list is built without growing step by step.
+            const qsizetype count = text.size() / qMax<qsizetype>(next - start, 64) + 16;
+            assets.reserve(qMin(count, kMaxReservedAssets));
+        }
+        if (!isObject)
+            notObjects.insert(position);
+        else if (!notObjects.isEmpty())
+            notObjects.remove(position);
+        if (position < assets.size())
+            assets[position] = std::move(asset);
+        else
+            assets.append(std::move(asset));
+    }
+    check(requireEnd(document));
+    if (!notObjects.isEmpty())
+        return std::nullopt;
+    return assets;
+}
+
+QJsonObject BeaconPageTool::object() const
+{
+    return QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size())).object();
+}
+
+std::optional<BeaconPage> readBeaconPage(const QByteArray &body)
+{
+    BeaconPage page;
+    page.text = padded(body);
+    const QByteArray &text = page.text;
+    od::document document;
+    od::object reply;
+    check(openObject(text, document, reply));
+
+    bool valid = false;
+    for (auto field : reply) {
+        std::string_view key;
+        check(readKey(field, key));
+        od::value value;
+        check(field.value().get(value));
+        if (key == "next_offset") {
+            od::json_type type;
+            check(value.type().get(type));
+            page.nextOffset = QJsonValue();
+            if (isScalar(type))
+                check(readScalar(value, type, page.nextOffset));
+            else
+                check(validate(value, 2));
+            continue;
+        }
+        if (key != "tools") {
+            check(validate(value, 2));
+            continue;
+        }
+        page.tools.clear();
+        od::json_type type;
+        check(value.type().get(type));
+        valid = type == od::json_type::array;
+        if (!valid) {
+            check(validate(value, 2));
+            continue;
+        }
+        od::array tools;
+        check(value.get_array().get(tools));
+        for (auto element : tools) {
+            od::value tool;
+            check(element.get(tool));
+            check(tool.type().get(type));
+            if (type != od::json_type::object) {
+                valid = false;
+                check(validate(tool, 3));
+                continue;
+            }
+            const char *start = nullptr;
+            check(tool.current_location().get(start));
+            od::object object;
+            check(tool.get_object().get(object));
+            std::optional<BeaconToolId> assetId;
+            for (auto member : object) {
+                std::string_view name;
+                check(readKey(member, name));
+                od::value memberValue;
+                check(member.value().get(memberValue));
+                if (name != "asset_id") {
+                    check(validate(memberValue, 4));
+                    continue;
+                }
+                od::json_type memberType;
+                check(memberValue.type().get(memberType));
+                if (isScalar(memberType)) {
+                    check(readToolId(memberValue, memberType, page, assetId));
+                    continue;
+                }
+                assetId.reset();
+                check(validate(memberValue, 4));
+            }
+            const char *next = nullptr;
+            check(document.current_location().get(next));
+            if (page.tools.isEmpty()) {
+                // Tools are alike in size: the first tells about how many follow.
+                const qsizetype count = text.size() / qMax<qsizetype>(next - start, 64) + 16;
+                page.tools.reserve(qMin(count, kMaxReservedAssets));
+            }
+            page.tools.append({assetId, spanOf(start, next)});
+        }
+    }
+    check(requireEnd(document));
+    if (!valid)
+        return std::nullopt;
+    return page;
+}
+
+} // namespace detail
+
+// The walk's pieces that the live stream's decoder shares.
+namespace detail {
+
+QByteArray paddedJsonText(const QByteArray &body)
+{
+    return padded(body);
+}
+
+simdjson::error_code validateJsonValue(simdjson::ondemand::value value, int depth)
+{
+    return validate(value, depth);
+}
+
+simdjson::error_code readJsonKey(simdjson::simdjson_result<simdjson::ondemand::field> &member,
+                                 std::string_view &key)
+{
+    return readKey(member, key);
+}
+
+simdjson::error_code readJsonText(simdjson::ondemand::value value, std::string_view &text,
+                                  bool &plain)
+{
+    return readText(value, text, plain);
+}
+
+simdjson::error_code readJsonNumber(simdjson::ondemand::value value,
+                                    std::variant<qint64, double> &out)
+{
+    return readNumber(value, out);
+}
+
+} // namespace detail

@@ -1,0 +1,327 @@
+#include "app/platform_data/live_map_socket.h"
+
+#include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/live_map_json_walk.h"
+#include "app/platform_data/live_map_live_update.h"
+
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QStringEncoder>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <qcoro/qcorosignal.h>
+
+#include <simdjson.h>
+
+namespace {
+
+constexpr auto kCloseLimit = std::chrono::seconds(5);
+
+const QString kNotUtf8 = QStringLiteral("Live map message is not valid UTF-8.");
+const QString kNotJson = QStringLiteral("Live map message is not valid JSON.");
+const QString kNotObject = QStringLiteral("Unexpected live map message.");
+
+class NativeMapSocket final : public LiveMapSocket
+{
+public:
+    explicit NativeMapSocket(QWebSocket *socket)
+        : m_socket(socket)
+        , m_messages(new LiveMapMessageStream(this))
+    {
+        m_socket->setParent(this);
+        connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
+            deliver([this, &text] { return m_decoder.decodeText(text); });
+        });
+        connect(m_socket, &QWebSocket::binaryMessageReceived, this,
+                [this](const QByteArray &bytes) {
+                    deliver([this, &bytes] { return m_decoder.decode(bytes, false); });
+                });
+        connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                [this](QAbstractSocket::SocketError) {
+                    m_messages->addError(std::make_exception_ptr(LiveMapSocketException(
+                        QStringLiteral("Live connection lost. Reconnecting…"))));
+                });
+        connect(m_socket, &QWebSocket::disconnected, m_messages, &LiveMapMessageStream::finish);
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            m_messages->finish();
+    }
+
+    LiveMapMessageStream &messages() override { return *m_messages; }
+
+    QCoro::Task<void> close() override
+    {
+        QPointer<QWebSocket> socket = m_socket;
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            co_return;
+        socket->close();
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+            co_await qCoro(socket.data(), &QWebSocket::disconnected, kCloseLimit);
+        // A peer that never answers the close frame is cut off.
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+            socket->abort();
+    }
+
+private:
+    template<class Decode> void deliver(Decode &&decode)
+    {
+        try {
+            m_messages->addMessage(decode());
+        } catch (const LiveMapFormatException &) {
+            m_messages->addError(std::current_exception());
+        }
+    }
+
+    QWebSocket *m_socket;
+    LiveMapMessageStream *m_messages;
+    detail::LiveMessageDecoder m_decoder;
+};
+
+// The outcome of one WebSocket handshake, bounded in time.
+class Handshake : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome { Pending, Connected, TimedOut, SocketError, Refused, OtherError };
+
+    Handshake(QWebSocket *socket, std::chrono::milliseconds limit)
+    {
+        connect(socket, &QWebSocket::connected, this, [this] { settle(Outcome::Connected); });
+        connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                [this, socket](QAbstractSocket::SocketError error) {
+                    m_errorString = socket->errorString();
+                    settle(classify(error, m_errorString));
+                });
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { settle(Outcome::TimedOut); });
+        m_timer.start(limit);
+    }
+
+    Outcome outcome() const { return m_outcome; }
+    const QString &errorString() const { return m_errorString; }
+
+Q_SIGNALS:
+    void settled();
+
+private:
+    static Outcome classify(QAbstractSocket::SocketError error, const QString &text)
+    {
+        // Qt reports a refused or malformed upgrade (an HTTP status other
+        // than 101, a wrong accept key) as a refused connection; only the
+        // text, which names its handshake routine, tells it apart.
+        if (text.contains(QLatin1String("processHandshake")))
+            return Outcome::Refused;
+        switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+        case QAbstractSocket::RemoteHostClosedError:
+        case QAbstractSocket::HostNotFoundError:
+        case QAbstractSocket::NetworkError:
+        case QAbstractSocket::SocketTimeoutError:
+            return Outcome::SocketError;
+        default:
+            return Outcome::OtherError;
+        }
+    }
+
+    void settle(Outcome outcome)
+    {
+        if (m_outcome != Outcome::Pending)
+            return;
+        m_outcome = outcome;
+        m_timer.stop();
+        Q_EMIT settled();
+    }
+
+    QTimer m_timer;
+    Outcome m_outcome = Outcome::Pending;
+    QString m_errorString;
+};
+
+} // namespace
+
+void LiveMapMessageStream::listen(QObject *receiver, MessageHandler onMessage, ErrorHandler onError,
+                                  DoneHandler onDone)
+{
+    if (m_listening)
+        throw LiveMapStateException(QStringLiteral("The live stream already has a listener."));
+    m_listening = true;
+    m_receiver = receiver;
+    m_onMessage = std::move(onMessage);
+    m_onError = std::move(onError);
+    m_onDone = std::move(onDone);
+    if (!m_pending.isEmpty() && !m_drainScheduled) {
+        m_drainScheduled = true;
+        QMetaObject::invokeMethod(this, &LiveMapMessageStream::drain, Qt::QueuedConnection);
+    }
+}
+
+void LiveMapMessageStream::cancel()
+{
+    m_cancelled = true;
+    m_pending.clear();
+    m_onMessage = {};
+    m_onError = {};
+    m_onDone = {};
+}
+
+QJsonObject LiveMapMessage::object() const
+{
+    return QJsonDocument::fromJson(m_text).object();
+}
+
+void LiveMapMessageStream::addMessage(LiveMapMessage message)
+{
+    push(std::move(message));
+}
+
+void LiveMapMessageStream::addError(std::exception_ptr error)
+{
+    push(std::move(error));
+}
+
+void LiveMapMessageStream::finish()
+{
+    push(std::monostate());
+}
+
+void LiveMapMessageStream::push(Event event)
+{
+    if (m_cancelled || m_done)
+        return;
+    if (std::holds_alternative<std::monostate>(event))
+        m_done = true;
+    m_pending.append(std::move(event));
+    // Handlers run from the event loop, never inside the socket's own
+    // signal, so that a handler may delete the socket.
+    if (m_listening && !m_drainScheduled) {
+        m_drainScheduled = true;
+        QMetaObject::invokeMethod(this, &LiveMapMessageStream::drain, Qt::QueuedConnection);
+    }
+}
+
+void LiveMapMessageStream::drain()
+{
+    m_drainScheduled = false;
+    QPointer<LiveMapMessageStream> self = this;
+    while (self && !m_cancelled && !m_pending.isEmpty()) {
+        const Event event = m_pending.takeFirst();
+        deliver(event);
+    }
+}
+
+void LiveMapMessageStream::deliver(const Event &event)
+{
+    if (!m_receiver)
+        return;
+    // Handlers are copied: one may destroy the stream while it runs.
+    if (const auto *message = std::get_if<LiveMapMessage>(&event)) {
+        if (const MessageHandler onMessage = m_onMessage)
+            onMessage(*message);
+    } else if (const auto *error = std::get_if<std::exception_ptr>(&event)) {
+        if (const ErrorHandler onError = m_onError)
+            onError(*error);
+    } else if (const DoneHandler onDone = m_onDone) {
+        onDone();
+    }
+}
+
+namespace detail {
+
+QCoro::Task<std::unique_ptr<QWebSocket>>
+openNativeMapSocket(QNetworkRequest request, QString origin,
+                    std::chrono::milliseconds handshakeLimit)
+{
+    // Not parented to the api, which may go away during the handshake.
+    auto socket = std::make_unique<QWebSocket>(origin);
+    auto handshake = std::make_shared<Handshake>(socket.get(), handshakeLimit);
+    socket->open(request);
+    if (handshake->outcome() == Handshake::Outcome::Pending)
+        co_await qCoro(handshake.get(), &Handshake::settled);
+
+    switch (handshake->outcome()) {
+    case Handshake::Outcome::Connected:
+        break;
+    case Handshake::Outcome::TimedOut:
+        // A late handshake never reaches anyone: the attempt is cut here.
+        socket->abort();
+        throw LiveMapException(QStringLiteral("Live connection timed out. Reconnecting…"));
+    case Handshake::Outcome::SocketError:
+        throw LiveMapException(QStringLiteral("Live connection lost. Reconnecting…"));
+    case Handshake::Outcome::Refused:
+        throw LiveMapException(QStringLiteral("Live connection unavailable. Reconnecting…"));
+    case Handshake::Outcome::Pending:
+    case Handshake::Outcome::OtherError:
+        throw LiveMapSocketException(handshake->errorString());
+    }
+    socket->disconnect(handshake.get());
+    co_return socket;
+}
+
+std::unique_ptr<LiveMapSocket> wrapNativeMapSocket(QWebSocket *socket)
+{
+    return std::make_unique<NativeMapSocket>(socket);
+}
+
+QByteArray &LiveMessageDecoder::emptyText(qsizetype size)
+{
+    // A buffer that a message still holds is left to it.
+    if (!m_text.isDetached())
+        m_text = QByteArray();
+    m_text.truncate(0);
+    m_text.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    return m_text;
+}
+
+// The entries of the text (padded) once it is known to be a JSON object, read
+// in the same pass (throws LiveMapFormatException).
+LiveMapMessage LiveMessageDecoder::checked()
+{
+    if (m_updates && m_updates.use_count() == 1)
+        m_updates->clear();
+    else
+        m_updates = std::make_shared<LiveUpdateEntries>();
+    switch (readLiveMessage(m_text, *m_updates)) {
+    case LiveMessageCheck::notJson:
+        throw LiveMapFormatException(kNotJson);
+    case LiveMessageCheck::notObject:
+        throw LiveMapFormatException(kNotObject);
+    case LiveMessageCheck::object:
+        break;
+    }
+    return LiveMapMessage(m_text, m_updates);
+}
+
+LiveMapMessage LiveMessageDecoder::decode(QByteArrayView utf8, bool isText)
+{
+    if (!isText && !simdjson::validate_utf8(utf8.data(), std::size_t(utf8.size())))
+        throw LiveMapFormatException(kNotUtf8);
+    emptyText(utf8.size()).append(utf8);
+    return checked();
+}
+
+LiveMapMessage LiveMessageDecoder::decodeText(QStringView text)
+{
+    // Encoded straight into the buffer that the message keeps.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype room = encoder.requiredSpace(text.size());
+    QByteArray &utf8 = emptyText(room);
+    utf8.resize(room);
+    const char *end = encoder.appendToBuffer(utf8.data(), text);
+    utf8.truncate(end - utf8.constData());
+    return checked();
+}
+
+LiveMapMessage decodeLiveMapMessage(QByteArrayView utf8, bool isText)
+{
+    return LiveMessageDecoder().decode(utf8, isText);
+}
+
+LiveMapMessage decodeLiveMapText(QStringView text)
+{
+    return LiveMessageDecoder().decodeText(text);
+}
+
+} // namespace detail
+
+#include "live_map_socket.moc"

@@ -1,0 +1,205 @@
+#include "app/asset_inspector/dashcam_media_download.h"
+#include "tests/app/platform_data/endpoints_test_support.h"
+#include "tools/demo_platform/routes/history_routes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kMedia = QStringLiteral("/map-view/native-dashcam/media/");
+
+} // namespace
+
+TEST(DashcamIdentifierTest, DecimalIdsUpToTheLargestSigned64BitValue)
+{
+    for (const char *good : {"1", "9223372036854775807", "1000000000000000000"})
+        EXPECT_TRUE(detail::isDashcamIdentifier(QString::fromLatin1(good))) << good;
+    for (const char *bad : {"0", "01", "", "-1", "9223372036854775808", "10000000000000000000",
+                            "12345678901234567890", "1 "})
+        EXPECT_FALSE(detail::isDashcamIdentifier(QString::fromLatin1(bad))) << bad;
+    EXPECT_TRUE(detail::hasDashcamSignature(QStringLiteral("image/jpeg"), "\xFF\xD8\xFF"));
+    EXPECT_FALSE(detail::hasDashcamSignature(QStringLiteral("image/jpeg"), "\xFF\xD8"));
+    const QByteArray clip(QByteArrayLiteral("\0\0\0\x18") + "ftypisom");
+    EXPECT_TRUE(detail::hasDashcamSignature(QStringLiteral("video/mp4"), clip));
+    EXPECT_FALSE(detail::hasDashcamSignature(QStringLiteral("video/mp4"), clip.left(11)));
+}
+
+// Every download here writes below a temporary directory of the test's own,
+// so that what a failure leaves behind can be seen.
+class DashcamDownloadTest : public EndpointsPlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        EndpointsPlatformTest::SetUp();
+        ASSERT_TRUE(m_temp.isValid());
+        m_previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+        m_api = signedInApi();
+        m_active = std::make_shared<bool>(true);
+    }
+
+    void TearDown() override
+    {
+        m_api.reset();
+        if (m_previousTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_previousTemp);
+    }
+
+    QCoro::Task<DashcamMediaFile> download(const QString &mediaId,
+                                           const QString &client = DemoFleet::kManagerClientId)
+    {
+        std::shared_ptr<bool> active = m_active;
+        return downloadDashcamMedia(
+            *m_api, assetOf(client), client, **session(),
+            QString::number(DemoPlatformFixture::kDemoManagerId), [active] { return *active; },
+            mediaId);
+    }
+
+    QStringList leftovers() const
+    {
+        return QDir(m_temp.path())
+            .entryList({QStringLiteral("corvessen-camera-*")},
+                       QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    static DemoDashcam &dashcam() { return demo().state().feature<DemoDashcam>(); }
+
+    QTemporaryDir m_temp;
+    QByteArray m_previousTemp;
+    std::unique_ptr<LiveMapApi> m_api;
+    std::shared_ptr<bool> m_active;
+};
+
+TEST_F(DashcamDownloadTest, PhotosAndClipsLandInAPrivateFolder)
+{
+    for (const char *mediaId : {"7", "8"}) {
+        const DashcamMediaFile file = awaitTask(download(QString::fromLatin1(mediaId)), 20s);
+        QFile media(file.path);
+        ASSERT_TRUE(media.open(QIODevice::ReadOnly)) << mediaId;
+        EXPECT_EQ(media.readAll(), demoDashcamMedia(QByteArray(mediaId).toLongLong()));
+        EXPECT_EQ(QFileInfo(file.path).dir().path(), file.directory);
+        EXPECT_TRUE(
+            QFileInfo(file.directory).fileName().startsWith(QStringLiteral("corvessen-camera-")));
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+            | QFileDevice::ExeOther;
+        EXPECT_FALSE(QFileInfo(file.directory).permissions() & others);
+        const bool photo = QByteArray(mediaId) == "7";
+        EXPECT_EQ(file.mediaType,
+                  photo ? QStringLiteral("image/jpeg") : QStringLiteral("video/mp4"));
+        EXPECT_TRUE(file.path.endsWith(photo ? QStringLiteral("/media.jpg")
+                                             : QStringLiteral("/media.mp4")));
+    }
+    const DemoRequest request = knobs().lastRequests.value(kMedia);
+    EXPECT_EQ(request.header("accept"), QByteArray("image/jpeg, video/mp4"));
+    EXPECT_EQ(request.header("x-corvessen-map-client"), DemoFleet::kManagerClientId.toLatin1());
+    EXPECT_FALSE(request.cookie("csrftoken"));
+    EXPECT_EQ(leftovers().size(), 2);
+}
+
+TEST_F(DashcamDownloadTest, EveryFailureLeavesNothingBehind)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        const char *mediaId;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"forbidden", [] { knobs().failures.insert(kMedia, 403); }, "8",
+         "This camera file is no longer available to your account."},
+        {"server error", [] { knobs().failures.insert(kMedia, 500); }, "8",
+         "Could not open camera media. Refresh and try again."},
+        {"foreign context", [] { dashcam().foreignContext = true; }, "8",
+         "Your account or asset changed. Reopen Cameras."},
+        {"quicktime", [] { dashcam().contentType = "video/quicktime"; }, "8",
+         "The camera file could not be read."},
+        {"no length", [] { dashcam().omitLength = true; }, "8",
+         "The camera file could not be read."},
+        {"empty", [] { dashcam().cutTo = 0; }, "7", "The camera file could not be read."},
+        {"oversize", [] { knobs().oversize.insert(kMedia); }, "8",
+         "The camera file could not be read."},
+        {"two-byte photo", [] { dashcam().cutTo = 2; }, "7",
+         "The camera file is incomplete or unreadable."},
+        {"eleven-byte clip", [] { dashcam().cutTo = 11; }, "8",
+         "The camera file is incomplete or unreadable."},
+        {"ends short", [] { dashcam().truncated = true; }, "8",
+         "The camera file is incomplete or unreadable."},
+        {"not a photo", [] { dashcam().contentType = "image/jpeg"; }, "8",
+         "The camera file is incomplete or unreadable."},
+        {"identifier", [] {}, "9223372036854775808", "This camera file could not be verified."},
+    };
+    for (const Case &c : cases) {
+        knobs() = {};
+        dashcam() = {};
+        c.arrange();
+        EXPECT_EQ(failureOf(download(QString::fromLatin1(c.mediaId))),
+                  QString::fromLatin1(c.message))
+            << c.name;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.name;
+    }
+    knobs() = {};
+    dashcam() = {};
+    // Another client's asset is refused by the platform itself.
+    EXPECT_EQ(failureOf(download(QStringLiteral("8"), QStringLiteral("13"))),
+              QStringLiteral("This camera file is no longer available to your account."));
+    knobs().failures.insert(kMedia, 401);
+    EXPECT_TRUE(liveMapFailureOf(download(QStringLiteral("8"))).sessionExpired());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(DashcamDownloadTest, AHiddenPanelOrAStalledPlatformStopsTheDownload)
+{
+    *m_active = false;
+    EXPECT_EQ(failureOf(download(QStringLiteral("8"))),
+              QStringLiteral("Camera review is no longer active."));
+    EXPECT_EQ(knobs().requestCounts.value(kMedia), 0);
+
+    *m_active = true;
+    knobs().slowBodies.insert(kMedia, 500ms);
+    QCoro::Task<DashcamMediaFile> running = download(QStringLiteral("8"));
+    ASSERT_TRUE(awaitCondition([this] { return !leftovers().isEmpty(); }));
+    *m_active = false;
+    const auto hidden = std::chrono::steady_clock::now();
+    const QString message = failureOf(std::move(running));
+    EXPECT_LT(std::chrono::steady_clock::now() - hidden, 1500ms);
+    EXPECT_TRUE(message == QStringLiteral("Camera download stopped. Reopen it to retry.")
+                || message == QStringLiteral("Camera review is no longer active."))
+        << message.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    *m_active = true;
+    m_api->setTimeouts({.head = 200ms, .body = 200ms});
+    EXPECT_EQ(failureOf(download(QStringLiteral("8"))),
+              QStringLiteral("Camera download timed out. Try again."));
+    EXPECT_TRUE(leftovers().isEmpty());
+    knobs().slowBodies.clear();
+    knobs().delays.insert(kMedia, 600ms);
+    EXPECT_EQ(failureOf(download(QStringLiteral("8"))),
+              QStringLiteral("Camera download timed out. Try again."));
+
+    // Closing the api ends a download the same way.
+    knobs().delays.clear();
+    knobs().slowBodies.insert(kMedia, 300ms);
+    m_api->setTimeouts({});
+    QCoro::Task<DashcamMediaFile> closing = download(QStringLiteral("8"));
+    ASSERT_TRUE(awaitCondition([this] { return !leftovers().isEmpty(); }));
+    m_api->close();
+    const QString closed = failureOf(std::move(closing));
+    EXPECT_TRUE(closed == QStringLiteral("Camera download stopped. Reopen it to retry.")
+                || closed == QStringLiteral("Camera review is no longer active."))
+        << closed.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty());
+}

@@ -1,0 +1,634 @@
+#include "app/fleet_panel/fleet_advanced_filters.h"
+#include "app/fleet_panel/fleet_freshness_strip.h"
+#include "app/fleet_panel/fleet_panel_content.h"
+#include "app/fleet_panel/fleet_search_field.h"
+#include "app/fleet_panel/fleet_search_filter_row.h"
+#include "app/fleet_panel/fleet_selection_bar.h"
+#include "app/fleet_panel/fleet_sidebar_list.h"
+#include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_theme_host.h"
+#include "tests/app/fleet_panel/sidebar_test_support.h"
+#include "tests/support/event_counter.h"
+#include "tests/support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A sidebar list over the demo fleet, grouped by category, on screen.
+class FleetSidebarListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        assets = demoAssets();
+        FleetListInputs inputs;
+        inputs.metadata = demoMetadata(assets);
+        list = new FleetSidebarList;
+        host = std::make_unique<CVThemeHost>(list);
+        host->resize(380, 700);
+        list->setAssets(assets, inputs);
+        host->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { platformTheme().setValue(std::nullopt); }
+
+    QPoint centreOf(int row) const
+    {
+        return list->view()->visualRect(list->view()->model()->index(row, 0)).center();
+    }
+    // A real click on the row, through the view.
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        list->view()->scrollTo(list->view()->model()->index(row, 0));
+        QApplication::processEvents();
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, modifiers, centreOf(row));
+    }
+    int assetRow(int n) const
+    {
+        int seen = 0;
+        for (int row = 0; row < list->rows().size(); ++row) {
+            if (list->rows().at(row).asset && seen++ == n)
+                return row;
+        }
+        return -1;
+    }
+
+    QList<LiveMapAsset> assets;
+    FleetSidebarList *list = nullptr;
+    std::unique_ptr<CVThemeHost> host;
+};
+
+} // namespace
+
+TEST_F(FleetSidebarListTest, GroupHeadersCollapseAndExpand)
+{
+    ASSERT_EQ(list->rows().size(), 300 + 5);
+    const int header = list->rowOfKey(u"group-header-category:1"_s);
+    ASSERT_GE(header, 0);
+    EXPECT_EQ(list->rows().at(header).count, 60);
+    QSignalSpy changed(list, &FleetSidebarList::collapsedGroupsChanged);
+
+    clickRow(header);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toStringList(), QStringList {u"category:1"_s});
+    EXPECT_EQ(list->rows().size(), 300 + 5 - 60);
+    EXPECT_TRUE(list->rows().at(list->rowOfKey(u"group-header-category:1"_s)).collapsed);
+
+    clickRow(list->rowOfKey(u"group-header-category:1"_s));
+    EXPECT_EQ(list->rows().size(), 300 + 5);
+    EXPECT_TRUE(changed.at(1).at(0).toStringList().isEmpty());
+}
+
+// The stream's updates keep the rows in place where they can; what the list
+// shows is then what the same assets show after a full rebuild.
+TEST_F(FleetSidebarListTest, UpdatesShowWhatAFullRebuildShows)
+{
+    list->setNow(QDateTime::currentDateTimeUtc());
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(assets);
+    // The first asset row on screen.
+    const QString shownId = list->rows().at(assetRow(0)).asset->id();
+    const auto shown = [shownId](const QList<LiveMapAsset> &fleet) {
+        return std::find_if(fleet.begin(), fleet.end(),
+                            [&](const LiveMapAsset &asset) { return asset.id() == shownId; })
+            - fleet.begin();
+    };
+    using Change = std::function<void(QList<LiveMapAsset> &)>;
+    struct Case
+    {
+        const char *name;
+        Change change;
+        bool inPlace;
+    };
+    const Case cases[] {
+        {"nothing changed", [](QList<LiveMapAsset> &) {}, true},
+        {"an asset on screen renamed",
+         [&](QList<LiveMapAsset> &fleet) {
+             LiveMapAsset &asset = fleet[shown(fleet)];
+             asset = asset.merge({{u"name"_s, u"Renamed on the road"_s}});
+         },
+         true},
+        {"its name line gone",
+         [&](QList<LiveMapAsset> &fleet) {
+             LiveMapAsset &asset = fleet[shown(fleet)];
+             asset = asset.merge({{u"name"_s, asset.reference()}});
+         },
+         false},
+        {"two assets swapped", [](QList<LiveMapAsset> &fleet) { fleet.swapItemsAt(0, 5); }, false},
+        {"an asset gone", [](QList<LiveMapAsset> &fleet) { fleet.removeAt(10); }, false},
+    };
+    const auto keys = [this] {
+        QStringList all;
+        for (int row = 0; row < list->view()->model()->rowCount(); ++row)
+            all.append(list->view()->model()->index(row, 0).data(Qt::UserRole + 1).toString());
+        return all;
+    };
+    QList<LiveMapAsset> fleet = assets;
+    // The list was filled before it was shown: it counts its lines now.
+    list->setAssets(fleet, inputs);
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        QSignalSpy resets(list->view()->model(), &QAbstractItemModel::modelReset);
+        each.change(fleet);
+        list->setAssets(fleet, inputs);
+        QApplication::processEvents();
+        EXPECT_EQ(resets.size(), each.inPlace ? 0 : 1);
+        const QStringList updatedKeys = keys();
+        const QImage updated = list->view()->viewport()->grab().toImage();
+
+        // A change of the row texts' options makes the next update a full
+        // rebuild.
+        list->setShowClient(true);
+        list->setShowClient(false);
+        list->setAssets(fleet, inputs);
+        QApplication::processEvents();
+        EXPECT_EQ(resets.size(), each.inPlace ? 1 : 2);
+        EXPECT_EQ(updatedKeys, keys());
+        EXPECT_EQ(updated, list->view()->viewport()->grab().toImage());
+    }
+}
+
+// Newer records of the same candidates take their rows in place and report
+// only those rows changed, unless a row would change its height; either way
+// the list shows what a full rebuild shows.
+TEST_F(FleetSidebarListTest, NewerRecordsTakeTheirRowsInPlace)
+{
+    list->setNow(QDateTime::currentDateTimeUtc());
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(assets);
+    list->setAssets(assets, inputs);
+    QApplication::processEvents();
+    const QString id = list->rows().at(assetRow(0)).asset->id();
+    const qsizetype place = std::find_if(assets.cbegin(), assets.cend(),
+                                         [&](const LiveMapAsset &a) { return a.id() == id; })
+        - assets.cbegin();
+    struct Case
+    {
+        const char *name;
+        QJsonObject patch;
+        bool inPlace;
+    };
+    const Case cases[] {
+        {"a new status", {{u"status"_s, u"transporting"_s}}, true},
+        {"a new name", {{u"name"_s, u"Renamed on the road"_s}}, true},
+        {"its name line gone", {{u"name"_s, assets.at(place).reference()}}, false},
+    };
+    QAbstractItemModel *model = list->view()->model();
+    EventCounter paints(list->view()->viewport(), QEvent::Paint);
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        QList<LiveMapAsset> fleet = assets;
+        fleet[place] = fleet.at(place).merge(each.patch);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        paints.count = 0;
+        list->updateAssets(fleet, inputs, {place});
+        QApplication::processEvents();
+        const int row = list->rowOfKey(u"list-asset-"_s + id);
+        ASSERT_GE(row, 0);
+        EXPECT_TRUE(list->rows().at(row).asset->sharesDataWith(fleet.at(place)));
+        EXPECT_EQ(resets.size(), each.inPlace ? 0 : 1);
+        if (each.inPlace) {
+            EXPECT_GT(paints.count, 0) << "the row shows its new texts";
+            ASSERT_EQ(changed.size(), 1);
+            EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), row);
+            EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), row);
+        }
+        const QImage updated = list->view()->viewport()->grab().toImage();
+        list->setShowClient(true);
+        list->setShowClient(false);
+        list->setAssets(fleet, inputs);
+        QApplication::processEvents();
+        EXPECT_EQ(updated, list->view()->viewport()->grab().toImage());
+        list->setAssets(assets, inputs);
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(FleetSidebarListTest, HeaderButtonsFilterAndFit)
+{
+    const int header = list->rowOfKey(u"group-header-category:2"_s);
+    QList<std::optional<QString>> filters;
+    QList<QList<MapPosition>> fits;
+    QObject::connect(list, &FleetSidebarList::categoryFilterRequested,
+                     [&](const std::optional<QString> &key) { filters.append(key); });
+    QObject::connect(list, &FleetSidebarList::fitRequested,
+                     [&](const QList<MapPosition> &positions) { fits.append(positions); });
+    list->click(header, FleetSidebarList::Zone::categoryFilter);
+    list->click(header, FleetSidebarList::Zone::fit);
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_EQ(filters.at(0), u"category:2"_s);
+    ASSERT_EQ(fits.size(), 1);
+    const QList<MapPosition> &positions = fits.at(0);
+    EXPECT_GT(positions.size(), 0);
+    EXPECT_LE(positions.size(), 60);
+    EXPECT_EQ(list->rows().size(), 305) << "the buttons do not collapse the group";
+}
+
+TEST_F(FleetSidebarListTest, ARowClickOpensAndModifiersSelectSeveral)
+{
+    QStringList opened;
+    QObject::connect(list, &FleetSidebarList::assetOpened,
+                     [&](const LiveMapAsset &asset) { opened.append(asset.id()); });
+    QSignalSpy selected(list, &FleetSidebarList::selectionChanged);
+    const QString first = list->rows().at(assetRow(0)).asset->id();
+    const QString third = list->rows().at(assetRow(2)).asset->id();
+
+    clickRow(assetRow(0));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0), first);
+    EXPECT_TRUE(selected.isEmpty());
+
+    clickRow(assetRow(2), Qt::ShiftModifier);
+    EXPECT_EQ(list->selection().selectedAssetIds().size(), 3);
+    clickRow(assetRow(1), Qt::ControlModifier);
+    EXPECT_EQ(list->selection().selectedAssetIds(), (QSet<QString> {first, third}));
+    EXPECT_EQ(selected.size(), 2);
+    EXPECT_EQ(opened.size(), 1) << "modified clicks never open details";
+
+    // In select mode a plain click toggles.
+    FleetMultiSelection selection = list->selection();
+    selection.setSelectionMode(true);
+    list->setSelection(selection);
+    clickRow(assetRow(0));
+    EXPECT_EQ(list->selection().selectedAssetIds(), QSet<QString> {third});
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(FleetSidebarListTest, SearchResultRowsApplyAnAssetFilter)
+{
+    list->setSearchResults(true);
+    QList<MapFleetSearchFilter> chosen;
+    QObject::connect(list, &FleetSidebarList::searchFilterChosen,
+                     [&](const MapFleetSearchFilter &filter) { chosen.append(filter); });
+    const LiveMapAsset asset = *list->rows().at(assetRow(0)).asset;
+    clickRow(assetRow(0));
+    ASSERT_EQ(chosen.size(), 1);
+    const MapFleetSearchFilter &filter = chosen.at(0);
+    EXPECT_EQ(filter.type(), u"asset");
+    EXPECT_EQ(filter.id(), asset.id());
+    EXPECT_EQ(filter.label(), asset.reference());
+    EXPECT_EQ(filter.clientId(), asset.clientId());
+}
+
+TEST_F(FleetSidebarListTest, AnEmptyListSaysWhy)
+{
+    list->setEmptyMessage(FleetFreshness::emptyFleetMessage(false, true, false));
+    list->setAssets({}, {});
+    QApplication::processEvents();
+    auto *message = list->findChild<QWidget *>(u"map-empty-fleet"_s);
+    ASSERT_TRUE(message);
+    auto *label = message->findChild<QLabel *>();
+    EXPECT_EQ(label->text(), u"No available assets from this Asset Control view.");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+
+    list->setEmptyMessage(FleetFreshness::emptyFleetMessage(true, false, false));
+    QSignalSpy all(list, &FleetSidebarList::allAssetsRequested);
+    auto *button = list->findChild<QWidget *>(u"map-empty-all-assets"_s);
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(all.size(), 1);
+}
+
+TEST_F(FleetSidebarListTest, CategoryHeadersTakeOnlyThisScreensDrags)
+{
+    const int owner = 0;
+    const int otherScreen = 0;
+    FleetCategoryDropContext drops;
+    drops.actionsAvailable = true;
+    drops.owner = &owner;
+    drops.scopeKey = u"client:11"_s;
+    drops.findAsset = [this](const QString &id) -> std::optional<LiveMapAsset> {
+        for (const LiveMapAsset &asset : assets) {
+            if (asset.id() == id)
+                return asset;
+        }
+        return std::nullopt;
+    };
+    list->setCategoryDrops(drops);
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(assets);
+    inputs.categoryDrops = true;
+    list->setAssets(assets, inputs);
+    list->setCollapsedGroups({u"category:2"_s});
+    QApplication::processEvents();
+
+    // Asset 1001 (index 0) is in category 1.
+    const QString asset = assets.first().id();
+    FleetCategoryDrag ours(asset, u"NO-0001"_s, u"client:11"_s, &owner);
+    FleetCategoryDrag elsewhere(asset, u"NO-0001"_s, u"client:11"_s, &otherScreen);
+    FleetCategoryDrag otherScope(asset, u"NO-0001"_s, u"client:12"_s, &owner);
+    EXPECT_TRUE(drops.accepts(ours, u"2"_s));
+    EXPECT_FALSE(drops.accepts(ours, u"1"_s)) << "it already carries the category";
+    EXPECT_FALSE(drops.accepts(elsewhere, u"2"_s)) << "a drag from another map tab";
+    EXPECT_FALSE(drops.accepts(otherScope, u"2"_s));
+    FleetCategoryDrag missing(u"999999"_s, u"x"_s, u"client:11"_s, &owner);
+    EXPECT_FALSE(drops.accepts(missing, u"2"_s));
+    FleetCategoryDropContext writing = drops;
+    writing.writeInProgress = true;
+    EXPECT_FALSE(writing.accepts(ours, u"2"_s));
+
+    QStringList dropped;
+    QObject::connect(list, &FleetSidebarList::categoryDropped,
+                     [&](const QString &assetId, const QString &categoryId, const QString &name) {
+                         dropped.append(assetId + u'>' + categoryId + u'>' + name);
+                     });
+    QWidget *viewport = list->view()->viewport();
+    const auto send = [&](QEvent::Type type, const QMimeData *data, const QString &key) {
+        // Lets the list lay out the rows a hover expanded, and shows the header.
+        QApplication::processEvents();
+        const QModelIndex index = list->view()->model()->index(list->rowOfKey(key), 0);
+        list->view()->scrollTo(index);
+        QApplication::processEvents();
+        const QPointF at = list->view()->visualRect(index).center();
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent event(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &event);
+            return event.isAccepted();
+        }
+        QDropEvent event(at, Qt::CopyAction, data, Qt::LeftButton, {}, type);
+        QApplication::sendEvent(viewport, &event);
+        return event.isAccepted();
+    };
+    QMimeData plain;
+    plain.setText(asset);
+    EXPECT_FALSE(send(QEvent::DragEnter, &plain, u"group-header-category:2"_s));
+    EXPECT_TRUE(send(QEvent::DragEnter, &ours, u"group-header-category:2"_s));
+    // Hovering the collapsed group opens it.
+    EXPECT_TRUE(send(QEvent::DragMove, &ours, u"group-header-category:2"_s));
+    EXPECT_FALSE(list->rows().at(list->rowOfKey(u"group-header-category:2"_s)).collapsed);
+    EXPECT_FALSE(send(QEvent::DragMove, &ours, u"group-header-category:1"_s));
+    EXPECT_FALSE(send(QEvent::DragMove, &elsewhere, u"group-header-category:2"_s));
+    EXPECT_FALSE(send(QEvent::Drop, &elsewhere, u"group-header-category:2"_s));
+    EXPECT_TRUE(dropped.isEmpty());
+    // A new drag starts with its own enter.
+    EXPECT_TRUE(send(QEvent::DragEnter, &ours, u"group-header-category:2"_s));
+    EXPECT_TRUE(send(QEvent::Drop, &ours, u"group-header-category:2"_s));
+    EXPECT_EQ(dropped, QStringList {asset + u">2>Heavy vehicles"_s});
+}
+
+// Sees what the list shows when its drag object comes (a child of the
+// view, not yet a QDrag while it is being made).
+class DragWatcher : public QObject
+{
+public:
+    std::function<void()> onChild;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && onChild)
+            onChild();
+        return false;
+    }
+};
+
+TEST_F(FleetSidebarListTest, DraggedThumbnailFadesWhileTheDragRuns)
+{
+    const int owner = 0;
+    FleetCategoryDropContext drops;
+    drops.actionsAvailable = true;
+    drops.owner = &owner;
+    drops.scopeKey = u"client:11"_s;
+    list->setCategoryDrops(drops);
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(assets);
+    inputs.categoryDrops = true;
+    list->setAssets(assets, inputs);
+    QApplication::processEvents();
+
+    const QString asset = assets.first().id();
+    const QModelIndex index
+        = list->view()->model()->index(list->rowOfKey(u"list-asset-"_s + asset), 0);
+    list->view()->scrollTo(index);
+    QApplication::processEvents();
+    // On the row's thumbnail, right of the status dot.
+    const QPoint grab = list->view()->visualRect(index).topLeft() + QPoint(50, 20);
+    std::optional<QString> during;
+    DragWatcher watcher;
+    watcher.onChild = [&] {
+        if (during || !list->draggedAssetId())
+            return;
+        during = list->draggedAssetId();
+        saveScreenshot(host.get(), u"fleet-list-dragged-thumbnail"_s);
+    };
+    list->view()->installEventFilter(&watcher);
+    QWidget *viewport = list->view()->viewport();
+    EXPECT_EQ(list->draggedAssetId(), std::nullopt);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, grab);
+    QMouseEvent move(QEvent::MouseMove, grab + QPoint(40, 0),
+                     viewport->mapToGlobal(grab + QPoint(40, 0)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_EQ(during, asset);
+    EXPECT_EQ(list->draggedAssetId(), std::nullopt) << "the drag is over";
+}
+
+TEST_F(FleetSidebarListTest, DistanceErrorStandsFirstWithItsRetry)
+{
+    FleetDistanceLocation location;
+    location.error = u"Location is unavailable."_s;
+    location.time = QDateTime::currentDateTimeUtc();
+    list->setDistanceError(FleetFreshness::distanceError(location));
+    FleetListInputs inputs;
+    inputs.grouping = MapAssetGrouping::distance;
+    list->setAssets(assets, inputs);
+    QApplication::processEvents();
+    ASSERT_EQ(list->rows().size(), 301);
+    EXPECT_EQ(list->rows().first().kind, FleetListRow::Kind::distanceError);
+    EXPECT_EQ(list->rowOfKey(u"map-distance-error"_s), 0);
+
+    auto *error = list->findChild<QWidget *>(u"map-distance-error"_s);
+    ASSERT_TRUE(error);
+    QStringList lines;
+    for (const QLabel *label : error->findChildren<QLabel *>())
+        lines.append(label->text());
+    EXPECT_EQ(lines,
+              (QStringList {u"Location is unavailable."_s,
+                            u"Distances still use your previous location."_s}));
+    QSignalSpy retried(list, &FleetSidebarList::retryLocationRequested);
+    QTest::mouseClick(error->findChild<QPushButton *>(u"map-distance-retry"_s), Qt::LeftButton);
+    EXPECT_EQ(retried.size(), 1);
+
+    list->setDistanceError(std::nullopt);
+    EXPECT_EQ(list->rows().size(), 300);
+}
+
+TEST(FleetSearchFieldTest, TrailingButtonAndFilterRow)
+{
+    FleetSearchField field;
+    field.show();
+    QLineEdit *edit = field.edit();
+    EXPECT_EQ(edit->objectName(), u"map-search");
+    EXPECT_EQ(edit->placeholderText(), u"Search fleet");
+    edit->setText(QString(130, u'x'));
+    EXPECT_EQ(edit->text().size(), FleetSearchField::kMaxLength);
+
+    QSignalSpy cleared(&field, &FleetSearchField::clearRequested);
+    QSignalSpy closed(&field, &FleetSearchField::closeRequested);
+    const auto trailing = [&field] {
+        for (auto *button : field.findChildren<CVIconButton *>()) {
+            if (button->toolTip() == u"Clear search" || button->toolTip() == u"Close search")
+                return button;
+        }
+        return static_cast<CVIconButton *>(nullptr);
+    };
+    ASSERT_TRUE(trailing());
+    EXPECT_EQ(trailing()->toolTip(), u"Clear search");
+    QTest::mouseClick(trailing(), Qt::LeftButton);
+    EXPECT_EQ(cleared.size(), 1);
+    edit->clear();
+    EXPECT_FALSE(trailing()->isVisible()) << "an empty field with the list closed has none";
+    field.setFleetListOpen(true);
+    EXPECT_TRUE(trailing()->isVisible());
+    QTest::mouseClick(trailing(), Qt::LeftButton);
+    EXPECT_EQ(closed.size(), 1);
+
+    FleetSearchFilterRow *row = field.filterRow();
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->isVisible());
+    row->showFilter(MapFleetSearchFilter(u"site"_s, u"7"_s, u"<b>Yard</b>"_s));
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(row->objectName(), u"map-fleet-search-filter");
+    EXPECT_EQ(row->text(), u"Site: <b>Yard</b>");
+    EXPECT_EQ(row->findChild<QLabel *>()->textFormat(), Qt::PlainText);
+    QSignalSpy clearFilter(row, &FleetSearchFilterRow::clearFilterRequested);
+    QSignalSpy back(row, &FleetSearchFilterRow::returnToLiveMapRequested);
+    row->showAssetSet(u"Asset Control view"_s, 5, 4, 1);
+    EXPECT_EQ(row->objectName(), u"map-asset-selection-scope");
+    QTest::mouseClick(row->findChild<CVIconButton *>(u"map-clear-asset-selection"_s),
+                      Qt::LeftButton);
+    EXPECT_EQ(back.size(), 1);
+    EXPECT_TRUE(clearFilter.isEmpty());
+    row->showFilter(std::nullopt);
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_FALSE(FleetSearchField(false).filterRow());
+}
+
+TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
+{
+    FleetSelectionBar bar;
+    FleetMultiSelection selection;
+    EXPECT_FALSE(FleetSelectionBar::wanted(selection, false));
+    selection.setSelectionMode(true);
+    EXPECT_TRUE(FleetSelectionBar::wanted(selection, false));
+    EXPECT_FALSE(FleetSelectionBar::wanted(selection, true)) << "never in the Status view";
+
+    bar.setState(selection, {}, true);
+    bar.show();
+    auto *circle = bar.findChild<QPushButton *>(u"map-select-assets-circle"_s);
+    auto *done = bar.findChild<QPushButton *>(u"map-selection-done"_s);
+    ASSERT_TRUE(circle && done);
+    EXPECT_TRUE(done->isVisible());
+    QPushButton *clear = nullptr;
+    for (QPushButton *button : bar.findChildren<QPushButton *>()) {
+        if (button->text() == u"Clear selection")
+            clear = button;
+    }
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isVisible()) << "an empty selection offers only the circle";
+
+    for (const char16_t *id : {u"1", u"2", u"3"})
+        selection.toggle(QString::fromUtf16(id));
+    bar.setState(selection, {u"1"_s, u"2"_s}, false);
+    EXPECT_EQ(bar.summaryText(), u"3 selected · 1 hidden by filters");
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_FALSE(circle->isEnabled());
+    QSignalSpy cleared(&bar, &FleetSelectionBar::clearRequested);
+    QSignalSpy finished(&bar, &FleetSelectionBar::doneRequested);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_EQ(cleared.size(), 1);
+    EXPECT_EQ(finished.size(), 1);
+}
+
+TEST(FleetAdvancedFiltersTest, PowerSupplyChoiceIsReported)
+{
+    FleetAdvancedFilters filters;
+    EXPECT_EQ(filters.powerBox()->objectName(), u"status-power-all");
+    EXPECT_EQ(filters.powerBox()->currentText(), u"Any power");
+    QList<MapPowerFilter> chosen;
+    QObject::connect(&filters, &FleetAdvancedFilters::powerFilterChosen,
+                     [&](MapPowerFilter filter) { chosen.append(filter); });
+    Q_EMIT filters.powerBox()->activated(3);
+    EXPECT_EQ(chosen, QList<MapPowerFilter> {MapPowerFilter::internalLow});
+    EXPECT_EQ(filters.powerBox()->objectName(), u"status-power-internalLow");
+    EXPECT_EQ(filters.powerBox()->itemText(1), u"External power disconnected (0 V)");
+    filters.setPowerFilter(MapPowerFilter::externalLow);
+    EXPECT_EQ(filters.powerFilter(), MapPowerFilter::externalLow);
+}
+
+TEST(FleetPanelContentTest, TheSidebarInLightAndDark)
+{
+    const QList<LiveMapAsset> assets = demoAssets();
+    auto *content = new FleetPanelContent;
+    CVThemeHost host(content);
+    host.resize(400, 760);
+
+    auto *header = new QLabel(u"Fleet · 300 assets"_s);
+    header->setContentsMargins(12, 12, 12, 12);
+    header->setMinimumHeight(400);
+    content->setSidebarHeader(header);
+    FleetPanelState state;
+    state.mapConfigLoaded = true;
+    content->setState(state);
+
+    FleetListInputs inputs;
+    inputs.metadata = demoMetadata(assets);
+    content->list()->setAssets(assets, inputs);
+    content->list()->setShowClient(true);
+    content->list()->setAssetActions(true);
+    content->list()->setFavourites([](const LiveMapAsset &a) { return a.id().endsWith(u'3'); }, {});
+    content->list()->setCollapsedGroups({u"category:2"_s, u"category:5"_s});
+    content->list()->setOpenAssetId(assets.at(10).id());
+    FleetMultiSelection selection;
+    selection.toggle(assets.at(0).id());
+    selection.toggle(assets.at(5).id());
+    content->list()->setSelection(selection);
+    FleetFreshnessInputs freshness;
+    freshness.connected = true;
+    freshness.updatedAt = QDateTime::currentDateTimeUtc().addSecs(-75);
+    content->freshnessStrip()->setContent(
+        FleetFreshness::strip(freshness, QDateTime::currentDateTimeUtc()));
+    host.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(content->currentBody(), content->list());
+    EXPECT_TRUE(content->freshnessStrip()->isVisible());
+    EXPECT_EQ(content->freshnessStrip()->content().text, u"Live · Updated 1m ago");
+    // A tall header scrolls inside its viewport instead of pushing the list.
+    EXPECT_LE(content->headerViewport()->height(), 760 - 112);
+    EXPECT_GT(content->list()->height(), 0);
+
+    platformTheme().setValue(CVTheme::light);
+    QApplication::processEvents();
+    header->setMinimumHeight(0);
+    content->setSidebarHeader(nullptr);
+    QApplication::processEvents();
+    saveScreenshot(&host, u"fleet-sidebar-light"_s);
+    platformTheme().setValue(CVTheme::dark);
+    QApplication::processEvents();
+    saveScreenshot(&host, u"fleet-sidebar-dark"_s);
+    platformTheme().setValue(std::nullopt);
+
+    // A short panel hides the strip and the list fills it.
+    host.resize(400, 400);
+    QApplication::processEvents();
+    EXPECT_FALSE(content->freshnessStrip()->isVisible());
+}

@@ -1,0 +1,104 @@
+#include "app/fleet_panel/map_fleet_tree.h"
+#include "app/fleet_panel/map_fleet_tree_view.h"
+#include "tests/app/fleet_panel/fleet_panel_test_support.h"
+#include "tests/support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+namespace {
+
+QStringList labelsOf(const QList<std::shared_ptr<const MapFleetTreeNode>> &nodes)
+{
+    QStringList labels;
+    for (const auto &node : nodes)
+        labels.append(node->label);
+    return labels;
+}
+
+} // namespace
+
+TEST(FleetTreeTest, PlacesAssetsThroughTheDocumentAndTheClientChoices)
+{
+    const QJsonObject document = parseObject(R"({
+        "clients": {"1": {"name": "One"}},
+        "customers": {"10": {"name": "Cust", "client_id": 1}},
+        "sites": {"7": {"name": "Depot", "customer_id": 10}}})");
+    const QList<LiveMapAsset> assets {
+        assetFrom(R"({"site_id": "7"})", "100"),
+        assetFrom(R"({"site_id": 7, "client_id": "01"})", "101"),
+        assetFrom(R"({"site_id": 7})", "100"),
+        assetFrom(R"({})", "102"),
+    };
+    const MapFleetTree tree(assets, {{u"1"_qs, u"Chosen"_qs}, {u"2"_qs, u" "_qs}}, {}, document,
+                            u"1"_qs);
+    EXPECT_EQ(labelsOf(tree.roots()), (QStringList {u"Client #2"_qs, u"One"_qs}));
+    const MapFleetTreeNode *site = tree.nodeForKey(u"client:1/customer:10/site:7"_qs);
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->label, u"Depot");
+    EXPECT_EQ(site->assetIds, (QStringList {u"100"_qs, u"101"_qs}));
+    const MapFleetTreeNode *one = tree.nodeForKey(u"client:1"_qs);
+    EXPECT_EQ(one->assetIds.size(), 3);
+    EXPECT_TRUE(one->isLoaded);
+    EXPECT_NE(tree.nodeForKey(u"client:1/customer:none/site:none"_qs), nullptr);
+    const MapFleetTreeNode *two = tree.nodeForKey(u"client:2"_qs);
+    EXPECT_FALSE(two->isLoaded);
+    EXPECT_TRUE(two->assetIds.isEmpty());
+
+    const MapFleetTree bare({assetFrom("{}", "5")}, {}, {}, std::nullopt, std::nullopt);
+    const MapFleetTreeNode *none = bare.nodeForKey(u"client:none/customer:none/site:none"_qs);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->label, u"No site");
+    EXPECT_EQ(bare.roots()[0]->label, u"No client");
+
+    const MapFleetTree sorted({assetFrom(R"({"client_id": 3, "client_name": "beta"})", "1"),
+                               assetFrom(R"({"client_id": 2, "client_name": "alpha"})", "2"),
+                               assetFrom(R"({"client_id": 1, "client_name": "Alpha"})", "3")},
+                              {}, {}, std::nullopt, std::nullopt);
+    EXPECT_EQ(labelsOf(sorted.roots()), (QStringList {u"Alpha"_qs, u"alpha"_qs, u"beta"_qs}));
+}
+
+TEST(FleetTreeTest, ViewOpensBranchesAndRemembersThemPerMode)
+{
+    auto tree = std::make_shared<MapFleetTree>(
+        QList<LiveMapAsset> {assetFrom(R"({"client_id": 1, "client_name": "One",
+                                           "customer_id": 10, "customer_name": "Cust",
+                                           "site_id": 7, "site_name": "Depot",
+                                           "reference": "R-1"})",
+                                       "100")},
+        QList<LiveMapClient> {{u"1"_qs, u"One"_qs}, {u"2"_qs, u"Two"_qs}}, nullptr, std::nullopt,
+        u"1"_qs);
+    MapFleetTreeView view;
+    view.resize(360, 300);
+    view.setTree(tree, [](const LiveMapAsset &asset) { return asset.reference(); });
+    // Clients open, customers and sites closed.
+    EXPECT_EQ(view.model()->rowCount(), 3);
+    QSignalSpy opened(&view, &MapFleetTreeView::clientOpened);
+    QSignalSpy chosen(&view, &MapFleetTreeView::nodeChosen);
+    view.pressExpand(2);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().first().toString(), u"2");
+    EXPECT_TRUE(view.model()->item(2)->text().endsWith(u"Load"));
+    view.activate(0);
+    EXPECT_EQ(chosen.first().first().toString(), u"client:1");
+
+    view.setSearching(true);
+    EXPECT_EQ(view.model()->rowCount(), 5);
+    view.pressExpand(0);
+    EXPECT_EQ(view.model()->rowCount(), 2);
+    view.setSearching(false);
+    view.setSearching(true);
+    EXPECT_EQ(view.model()->rowCount(), 5);
+    view.setSearching(false);
+    view.show();
+    saveScreenshot(&view, u"fleetpanel-tree"_qs);
+
+    MapFleetTreeExpansion restored;
+    restored.restore(view.expansion().saved());
+    view.setTree(std::make_shared<MapFleetTree>(QList<LiveMapAsset> {}, QList<LiveMapClient> {},
+                                                nullptr, std::nullopt, std::nullopt),
+                 {});
+    EXPECT_EQ(view.model()->item(0)->text(), u"No assets match your filters.");
+}

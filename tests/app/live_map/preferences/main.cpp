@@ -1,6 +1,0 @@
-#include "tests/support/test_main.h"
-
-int main(int argc, char **argv)
-{
-    return runTests(argc, argv, {});
-}

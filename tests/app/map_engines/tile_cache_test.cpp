@@ -1,0 +1,325 @@
+#include "app/map_engines/tiles/disk_cached_tile_provider.h"
+#include "app/map_engines/tiles/map_tile_client.h"
+#include "app/map_engines/tiles/retained_tile_provider.h"
+#include "toolkit/map/tile_map_widget.h"
+#include "tools/demo_platform/routes/tile_routes.h"
+
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QHash<QByteArray, QByteArray> kReferer {{"Referer", "https://platform.test/map/"}};
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, qint64 ageSeconds = 0)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    // Written out first: the write would set the time again.
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                 QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class TileCacheTest : public DemoPlatformTest
+{
+protected:
+    TileCacheTest() { EXPECT_TRUE(home.isValid()); }
+
+    QUrl tileUrl(int x = 4, int y = 9) const
+    {
+        return QUrl(
+            demo().origin().toString()
+            + QStringLiteral("/tiles/standard/4/%1/%2.png?access_token=sk.secret").arg(x).arg(y));
+    }
+    QString folder() const { return QDir(home.path()).filePath("corvessen_map_tiles"); }
+    QString fileOf(const QUrl &url) const
+    {
+        return QDir(folder()).filePath(
+            DiskCachedTileProvider::cacheKeyForUrl(url.toString(QUrl::FullyEncoded)) + ".tile");
+    }
+    std::unique_ptr<DiskCachedTileProvider> provider()
+    {
+        auto client = std::make_shared<MapTileClient>([this] { ++failures; },
+                                                      std::make_shared<NetworkTileHttpClient>());
+        return std::make_unique<DiskCachedTileProvider>(kReferer, client, home.path());
+    }
+    DemoTileKnobs &knobs() { return demo().state().feature<DemoTileKnobs>(); }
+
+    QTemporaryDir home;
+    int failures = 0;
+};
+
+TEST(TileCacheKeyTest, dropsOnlyTheAccessTokenAndTheFragment)
+{
+    const auto key = [](const char *url) {
+        return DiskCachedTileProvider::cacheKeyForUrl(QString::fromLatin1(url));
+    };
+    const QString plain = key("https://tiles.test/v4/3/1/2.png");
+    EXPECT_EQ(plain.size(), 64);
+    EXPECT_EQ(plain, plain.toLower());
+    EXPECT_EQ(key("https://tiles.test/v4/3/1/2.png?access_token=a"), plain);
+    EXPECT_EQ(key("https://tiles.test/v4/3/1/2.png?access_token=b#top"), plain);
+    // Templates that put the tile or the style in the query keep them apart.
+    EXPECT_NE(key("https://tiles.test/t?z=3&x=1&y=2&access_token=a"),
+              key("https://tiles.test/t?z=3&x=1&y=3&access_token=a"));
+    EXPECT_EQ(key("https://tiles.test/t?z=3&access_token=a&x=1"),
+              key("https://tiles.test/t?z=3&x=1&access_token=b"));
+    EXPECT_NE(key("https://tiles.test/t.png?style=dark"), key("https://tiles.test/t.png"));
+    // Not a URL: hashed as it stands.
+    EXPECT_EQ(key("http://[::1"), key("http://[::1"));
+    EXPECT_NE(key("http://[::1"), key("http://[::2"));
+}
+
+TEST_F(TileCacheTest, aFetchedTileIsWrittenToAPrivateFolderAndServedFromItWithoutTheNetwork)
+{
+    auto first = provider();
+    const QImage fetched = awaitTask(first->tileImage(tileUrl()));
+    EXPECT_EQ(fetched.size(), QSize(256, 256));
+    EXPECT_EQ(knobs().requests, 1);
+    EXPECT_EQ(knobs().lastReferer, "https://platform.test/map/");
+    ASSERT_TRUE(awaitCondition([&] { return QFileInfo(fileOf(tileUrl())).size() > 0; }));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(folder()).permissions() & others, QFile::Permissions());
+    EXPECT_EQ(first->writesSinceLastPrune(), 1);
+
+    // A new provider (the next screen) finds it on disk, also under
+    // another access token.
+    auto second = provider();
+    QUrl otherToken = tileUrl();
+    otherToken.setQuery("access_token=sk.other");
+    EXPECT_EQ(awaitTask(second->tileImage(otherToken)), fetched);
+    EXPECT_EQ(knobs().requests, 1);
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(TileCacheTest, aWeekOldCopyIsFreshAnOlderOneIsFetchedAgainAndShownWhenTheFetchFails)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    QImage marked(256, 256, QImage::Format_ARGB32_Premultiplied);
+    marked.fill(Qt::magenta);
+    const qint64 week = 7 * 24 * 3600;
+
+    writeFile(fileOf(tileUrl(1)), pngOf(marked), week - 60);
+    EXPECT_EQ(awaitTask(provider()->tileImage(tileUrl(1))).pixel(0, 0), marked.pixel(0, 0));
+    EXPECT_EQ(knobs().requests, 0);
+
+    writeFile(fileOf(tileUrl(2)), pngOf(marked), week + 60);
+    EXPECT_NE(awaitTask(provider()->tileImage(tileUrl(2))).pixel(0, 0), marked.pixel(0, 0));
+    EXPECT_EQ(knobs().requests, 1);
+
+    knobs().failStatus = 503;
+    writeFile(fileOf(tileUrl(3)), pngOf(marked), 400 * 24 * 3600);
+    EXPECT_EQ(awaitTask(provider()->tileImage(tileUrl(3))).pixel(0, 0), marked.pixel(0, 0));
+    EXPECT_EQ(failures, 1);
+
+    // No copy at all: the tile fails with the server's status.
+    try {
+        awaitTask(provider()->tileImage(tileUrl(5)));
+        ADD_FAILURE() << "served a tile that does not exist";
+    } catch (const TileLoadException &error) {
+        EXPECT_EQ(error.message(), "Tile HTTP 503");
+    }
+    EXPECT_EQ(failures, 2);
+}
+
+TEST_F(TileCacheTest, aCutShortOrEmptyCopyCountsAsAbsent)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QByteArray whole = pngOf(QImage(256, 256, QImage::Format_RGB32));
+    writeFile(fileOf(tileUrl(1)), whole.left(whole.size() / 2));
+    writeFile(fileOf(tileUrl(2)), QByteArray());
+
+    // Fresh but broken: fetched again, and the broken file replaced.
+    auto cache = provider();
+    EXPECT_FALSE(awaitTask(cache->tileImage(tileUrl(1))).isNull());
+    EXPECT_EQ(knobs().requests, 1);
+    ASSERT_TRUE(awaitCondition([&] { return cache->writesSinceLastPrune() == 1; }));
+    QFile rewritten(fileOf(tileUrl(1)));
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QImage::fromData(rewritten.readAll()).isNull());
+
+    // And never shown as a stale copy either.
+    knobs().failStatus = 500;
+    writeFile(fileOf(tileUrl(1)), whole.left(100), 30 * 24 * 3600);
+    for (const QUrl &url : {tileUrl(1), tileUrl(2)})
+        EXPECT_THROW(awaitTask(provider()->tileImage(url)), TileLoadException);
+}
+
+TEST_F(TileCacheTest, withoutACacheFolderTilesStillLoadAndNothingIsWritten)
+{
+    const QString notAFolder = QDir(home.path()).filePath("file");
+    writeFile(notAFolder, "x");
+    auto client = std::make_shared<NetworkTileHttpClient>();
+    DiskCachedTileProvider uncached(kReferer, client, notAFolder);
+    EXPECT_FALSE(uncached.cacheFolder());
+    EXPECT_FALSE(awaitTask(uncached.tileImage(tileUrl())).isNull());
+    EXPECT_FALSE(awaitTask(uncached.tileImage(tileUrl())).isNull());
+    EXPECT_EQ(knobs().requests, 2);
+    EXPECT_EQ(uncached.writesSinceLastPrune(), 0);
+}
+
+TEST_F(TileCacheTest, aTransferEndsWhenItsNetworkManagerGoesFirst)
+{
+    knobs().stall = std::chrono::seconds(2);
+    auto network = std::make_unique<QNetworkAccessManager>();
+    const auto client = std::make_shared<NetworkTileHttpClient>(network.get());
+    QCoro::Task<TileHttpResponse> transfer = client->send(QNetworkRequest(tileUrl()));
+    ASSERT_TRUE(awaitCondition([&] { return knobs().requests == 1; }));
+
+    network.reset();
+    try {
+        awaitTask(std::move(transfer));
+        ADD_FAILURE() << "the transfer did not fail";
+    } catch (const TileHttpException &error) {
+        EXPECT_TRUE(error.aborted());
+    }
+}
+
+TEST_F(TileCacheTest, pruneCutsTilesPast64MiBOldestFirstAndLeavesOtherFiles)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const auto fill = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            QFile file(
+                QDir(folder()).filePath(QStringLiteral("%1.tile").arg(i, 3, 10, QChar('0'))));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(mebibyte));
+            // Oldest first: file 0 is the oldest.
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-10000 + i),
+                                         QFileDevice::FileModificationTime));
+        }
+    };
+    const auto tiles
+        = [&] { return QDir(folder()).entryList({"*.tile"}, QDir::Files, QDir::Name); };
+    writeFile(QDir(folder()).filePath("000.tile.123.tmp"), QByteArray(8 * mebibyte, 'x'));
+
+    fill(64);
+    auto cache = provider();
+    cache->pruneCache();
+    EXPECT_EQ(tiles().size(), 64);
+
+    fill(70);
+    cache->pruneCache();
+    const QStringList kept = tiles();
+    // 51 MiB is the most that stays within 80 % of the limit.
+    ASSERT_EQ(kept.size(), 51);
+    EXPECT_EQ(kept.first(), "019.tile");
+    EXPECT_EQ(kept.last(), "069.tile");
+    EXPECT_TRUE(QFile::exists(QDir(folder()).filePath("000.tile.123.tmp")));
+}
+
+TEST_F(TileCacheTest, theSixtyFourthWriteStartsAPrune)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    // 70 MiB of old tiles: over the limit, but nobody looks until a prune.
+    for (int i = 0; i < 70; ++i) {
+        QFile file(QDir(folder()).filePath(QStringLiteral("old%1.tile").arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(mebibyte));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-30),
+                                     QFileDevice::FileModificationTime));
+    }
+    const auto oldTiles = [&] { return QDir(folder()).entryList({"old*.tile"}).size(); };
+
+    auto cache = provider();
+    int loaded = 0;
+    const auto load = [&](int count) {
+        for (int i = 0; i < count; ++i, ++loaded) {
+            ASSERT_FALSE(awaitTask(cache->tileImage(tileUrl(loaded % 16, loaded / 16))).isNull());
+        }
+    };
+    load(63);
+    ASSERT_TRUE(awaitCondition([&] { return cache->writesSinceLastPrune() == 63; }));
+    EXPECT_EQ(oldTiles(), 70);
+
+    load(1);
+    ASSERT_TRUE(awaitCondition([&] { return oldTiles() < 70; }));
+    EXPECT_EQ(cache->writesSinceLastPrune(), 0);
+    qint64 total = 0;
+    for (const QFileInfo &file : QDir(folder()).entryInfoList({"*.tile"}))
+        total += file.size();
+    EXPECT_LE(total, DiskCachedTileProvider::kPruneTargetBytes);
+    EXPECT_EQ(QDir(folder()).entryList({"*.tile"}).size() - oldTiles(), 64);
+}
+
+TEST_F(TileCacheTest, theClientReportsFailedExchangesButNotCancelledOnes)
+{
+    int reported = 0;
+    auto client = std::make_shared<MapTileClient>([&] { ++reported; },
+                                                  std::make_shared<NetworkTileHttpClient>());
+    knobs().failStatus = 503;
+    const TileHttpResponse refused = awaitTask(client->send(QNetworkRequest(tileUrl())));
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(reported, 1);
+
+    EXPECT_THROW(
+        awaitTask(client->send(QNetworkRequest(QUrl("https://127.0.0.1:1/tiles/0/0/0.png")))),
+        TileHttpException);
+    EXPECT_EQ(reported, 2);
+
+    knobs().failStatus = 0;
+    knobs().stall = std::chrono::seconds(3);
+    QCoro::Task<TileHttpResponse> stalled = client->send(QNetworkRequest(tileUrl()));
+    ASSERT_TRUE(awaitCondition([&] { return knobs().requests == 2; }));
+    client->close();
+    try {
+        awaitTask(std::move(stalled));
+        ADD_FAILURE() << "a closed client answered";
+    } catch (const TileHttpException &error) {
+        EXPECT_TRUE(error.aborted());
+    }
+    EXPECT_EQ(reported, 2);
+}
+
+TEST_F(TileCacheTest, theMapDrawsThroughTheRetainedChainAndLeavesTheProviderUsableAfterIt)
+{
+    auto cache = provider();
+    const TileUrlTemplate tiles(demo().origin().toString()
+                                + "/tiles/standard/{z}/{x}/{y}.png?access_token=sk.secret");
+    {
+        TileMapWidget map;
+        map.resize(512, 512);
+        map.setCamera({{0, 0}, 1});
+        map.basemap().setProvider(std::make_unique<RetainedTileProvider>(cache.get()));
+        map.setBasemap(tiles);
+        ASSERT_TRUE(awaitCondition([&] { return !map.basemap().isLoading(); }));
+        EXPECT_FALSE(map.basemap().image({1, 1, 1}).isNull());
+        EXPECT_EQ(knobs().requests, 4);
+        // Swapping the layer's provider drops only the wrapper.
+        map.basemap().setProvider(std::make_unique<RetainedTileProvider>(cache.get()));
+    }
+    ASSERT_TRUE(awaitCondition([&] { return QFile::exists(fileOf(tiles.urlFor({1, 0, 1}))); }));
+    EXPECT_FALSE(awaitTask(cache->tileImage(tiles.urlFor({1, 0, 1}))).isNull());
+    EXPECT_FALSE(awaitTask(cache->tileImage(tiles.urlFor({2, 0, 1}))).isNull());
+    EXPECT_EQ(knobs().requests, 5);
+    EXPECT_EQ(failures, 0);
+}

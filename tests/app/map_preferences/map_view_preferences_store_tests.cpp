@@ -1,0 +1,246 @@
+#include "app/map_preferences/map_view_preferences_store.h"
+#include "tests/app/map_preferences/preferences_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+namespace {
+
+constexpr qint64 kUser = DemoPlatformFixture::kDemoManagerId;
+
+template<typename T> QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const AppException &error) {
+        return error.message();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+QStringList viewNames(const MapViewDocument &document)
+{
+    QStringList names;
+    for (const MapSavedView &view : document.views())
+        names.append(view.name);
+    return names;
+}
+
+QStringList keysOf(const QList<MapFavouriteRef> &references)
+{
+    QStringList keys;
+    for (const MapFavouriteRef &reference : references)
+        keys.append(reference.key());
+    keys.sort();
+    return keys;
+}
+
+// One device's store, with or without its account sync.
+struct StoreDevice
+{
+    SyncDevice device;
+    MapViewPreferencesStore store;
+    bool withSync;
+
+    StoreDevice(DemoPlatformFixture &demo, bool sync)
+        : device(demo)
+        , store(demo.origin(), resolverOf(&device, sync), directoryAt(device.folder.path()))
+        , withSync(sync)
+    { }
+
+    static MapViewPreferencesStore::SyncResolver resolverOf(SyncDevice *device, bool sync)
+    {
+        return [device, sync](const MapViewScope &) {
+            return sync ? QPointer<NativePreferencesSync>(device->sync.get()) : nullptr;
+        };
+    }
+
+    MapViewScope scope() { return store.scope(DemoPlatformFixture::instance().origin(), kUser); }
+    QString filePath()
+    {
+        return device.folder.filePath(QStringLiteral("map_views/") + scope().fileStem()
+                                      + QStringLiteral(".json"));
+    }
+};
+
+} // namespace
+
+class MapViewPreferencesStoreTest : public DemoPlatformTest
+{
+};
+
+TEST_F(MapViewPreferencesStoreTest, KeepsViewsFavouritesAndTheRememberedViewPerAccount)
+{
+    StoreDevice laptop(demo(), false);
+    MapViewPreferencesStore &store = laptop.store;
+    const MapViewScope scope = laptop.scope();
+    EXPECT_TRUE(awaitTask(store.load(scope)).views().isEmpty());
+    EXPECT_FALSE(QFile::exists(laptop.filePath()));
+
+    MapViewDocument document = awaitTask(
+        store.create(scope, QStringLiteral("  Depot  "), MapViewPreferences(QStringLiteral("7"))));
+    document = awaitTask(store.create(scope, QStringLiteral("Depot"), MapViewPreferences()));
+    EXPECT_EQ(viewNames(document), (QStringList {"Depot", "Depot"}));
+    EXPECT_EQ(failureOf(store.create(scope, QStringLiteral("   "), MapViewPreferences())),
+              QStringLiteral("Invalid saved map view."));
+    const QString first = document.views().first().id;
+    document = awaitTask(store.rename(scope, first, QStringLiteral("Yard")));
+    document = awaitTask(store.remove(scope, first));
+    EXPECT_EQ(failureOf(store.rename(scope, first, QStringLiteral("Again"))),
+              QStringLiteral("This saved map view no longer exists."));
+    EXPECT_EQ(awaitTask(store.remove(scope, first)).views().size(), 1);
+
+    awaitTask(store.setFavourite(scope, QStringLiteral("1001"), std::nullopt, true));
+    awaitTask(store.setFavourite(scope, QStringLiteral("1002"), QStringLiteral("11"), true));
+    EXPECT_EQ(
+        failureOf(store.setFavourite(scope, QStringLiteral("1003"), QString(129, u'1'), true)),
+        QStringLiteral("Invalid favourites client."));
+    EXPECT_EQ(keysOf(awaitTask(store.loadAllFavourites(scope))),
+              (QStringList {"11:1002", "account:1001"}));
+    awaitTask(store.setFavourite(scope, QStringLiteral("1002"), QStringLiteral("11"), false));
+    EXPECT_EQ(awaitTask(store.loadFavourites(scope, QStringLiteral("11"))), QStringList());
+    awaitTask(store.saveRemembered(scope, MapViewPreferences(QStringLiteral("9"))));
+    EXPECT_EQ(awaitTask(store.loadCached(scope)).remembered()->clientId(), QStringLiteral("9"));
+
+    QFile file(laptop.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith(R"({"version":1,"origin":")")) << text.constData();
+    EXPECT_FALSE(text.contains("client:11")) << "an emptied scope stays in the file";
+}
+
+TEST_F(MapViewPreferencesStoreTest, BadStoredItemsAreSkippedAndAnotherAccountsFileIsKept)
+{
+    StoreDevice laptop(demo(), false);
+    const MapViewScope scope = laptop.scope();
+    awaitTask(laptop.store.setFavourite(scope, QStringLiteral("1001"), std::nullopt, true));
+    QFile file(laptop.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    text.replace(R"("account":["1001"])",
+                 R"("account":["1001","2147483648","abc"],"client:x":["5"])");
+    text.replace(
+        R"("views":[])",
+        R"("views":[{"id":"depot-1","name":"Depot","preferences":{}},{"id":"","name":"x","preferences":{}}])");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    const MapViewDocument document = awaitTask(laptop.store.load(scope));
+    EXPECT_EQ(document.favouritesOf(QStringLiteral("account")),
+              QStringList {QStringLiteral("1001")});
+    EXPECT_EQ(viewNames(document), QStringList {QStringLiteral("Depot")});
+
+    text.replace(QByteArray(R"("website_user_id":)") + QByteArray::number(kUser),
+                 R"("website_user_id":5)");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    const QString unreadable = QStringLiteral(
+        "Your saved map views could not be read. The existing data has been kept.");
+    EXPECT_EQ(failureOf(laptop.store.load(scope)), unreadable);
+    EXPECT_EQ(failureOf(laptop.store.create(scope, QStringLiteral("New"), MapViewPreferences())),
+              unreadable);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+}
+
+TEST_F(MapViewPreferencesStoreTest, TwoDevicesConvergeThroughTheirStores)
+{
+    StoreDevice laptop(demo(), true);
+    StoreDevice desk(demo(), true);
+    const MapViewScope scope = laptop.scope();
+    awaitTask(laptop.store.create(scope, QStringLiteral("Depot"),
+                                  MapViewPreferences(QStringLiteral("7"))));
+    awaitTask(laptop.store.setFavourite(scope, QStringLiteral("1001"), std::nullopt, true));
+    awaitTask(desk.store.setFavourite(scope, QStringLiteral("1002"), QStringLiteral("11"), true));
+    awaitTask(laptop.device.sync->refresh());
+    // The desk's own round may have run before the laptop's push: it pulls
+    // again, as it would on its next round.
+    awaitTask(desk.device.sync->refresh());
+
+    const MapViewDocument onDesk = awaitTask(desk.store.load(scope));
+    ASSERT_EQ(viewNames(onDesk), QStringList {QStringLiteral("Depot")});
+    EXPECT_EQ(onDesk.views().first().preferences.clientId(), QStringLiteral("7"));
+    const QString viewId = onDesk.views().first().id;
+    awaitTask(desk.store.rename(scope, viewId, QStringLiteral("Yard")));
+    awaitTask(desk.store.setFavourite(scope, QStringLiteral("1001"), std::nullopt, false));
+    awaitTask(desk.device.sync->refresh());
+    awaitTask(laptop.device.sync->refresh());
+
+    const MapViewDocument onLaptop = awaitTask(laptop.store.load(scope));
+    EXPECT_EQ(viewNames(onLaptop), QStringList {QStringLiteral("Yard")});
+    EXPECT_EQ(keysOf(awaitTask(laptop.store.loadCachedAllFavourites(scope))),
+              QStringList {"11:1002"});
+    EXPECT_EQ(keysOf(awaitTask(desk.store.loadAllFavourites(scope))), QStringList {"11:1002"});
+    EXPECT_EQ(laptop.device.sync->status().state, NativePreferencesSyncState::Synced);
+}
+
+TEST_F(MapViewPreferencesStoreTest, AFailedSaveNeitherUploadsNorComesBack)
+{
+    StoreDevice laptop(demo(), true);
+    const MapViewScope scope = laptop.scope();
+    awaitTask(laptop.store.setFavourite(scope, QStringLiteral("1001"), std::nullopt, true));
+    // A valid view (1000 groups of 251 three-byte characters) that only the
+    // file's cap refuses.
+    MapViewPreferences::Fields fields;
+    for (int group = 0; group < 1000; ++group)
+        fields.collapsedAssetGroups.append(QString::number(group) + QString(250, QChar(0x4e00)));
+    const MapViewPreferences huge(fields);
+    EXPECT_EQ(failureOf(laptop.store.create(scope, QStringLiteral("Huge"), huge)),
+              QStringLiteral("Your saved map views are too large."));
+    EXPECT_TRUE(awaitTask(laptop.device.sync->entries(QStringLiteral("view"))).isEmpty());
+    EXPECT_TRUE(awaitTask(laptop.store.load(scope)).views().isEmpty());
+    const QList<NativePreferenceEntry> queued
+        = awaitTask(laptop.device.sync->entries(QStringLiteral("favourite")));
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(queued.first().key, QStringLiteral("account:1001"));
+    EXPECT_EQ(keysOf(awaitTask(laptop.store.loadAllFavourites(scope))),
+              QStringList {"account:1001"});
+
+    laptop.device.sync->dispose();
+    EXPECT_EQ(
+        failureOf(laptop.store.setFavourite(scope, QStringLiteral("1003"), std::nullopt, true)),
+        QStringLiteral("Your map sync account could not be verified."));
+}
+
+TEST_F(MapViewPreferencesStoreTest, ASavedViewsDeviceLayoutStaysOnItsDevice)
+{
+    StoreDevice laptop(demo(), true);
+    StoreDevice desk(demo(), true);
+    const MapViewScope scope = laptop.scope();
+    MapViewPreferences::Fields fields;
+    fields.clientId = QStringLiteral("7");
+    fields.showSites = true;
+    fields.trailMinutes = 15;
+    fields.sidebarWidth = 420;
+    fields.fleetTable = true;
+    fields.fleetColumns = {QStringLiteral("name"), QStringLiteral("speed")};
+    awaitTask(laptop.store.create(scope, QStringLiteral("Depot"), MapViewPreferences(fields)));
+
+    const QList<NativePreferenceEntry> synced
+        = awaitTask(laptop.device.sync->entries(QStringLiteral("view")));
+    ASSERT_EQ(synced.size(), 1);
+    const QJsonObject wire = synced.first().value->value(u"preferences").toObject();
+    EXPECT_EQ(wire.size(), 24);
+    EXPECT_FALSE(wire.contains(u"sidebar_width") || wire.contains(u"fleet_columns"));
+    EXPECT_EQ(wire.value(u"trail_minutes"), QJsonValue(15));
+    awaitTask(laptop.device.sync->refresh());
+
+    const MapViewPreferences::Fields onDesk
+        = awaitTask(desk.store.load(scope)).views().first().preferences.fields();
+    EXPECT_EQ(onDesk.clientId, QStringLiteral("7"));
+    EXPECT_TRUE(onDesk.showSites);
+    EXPECT_EQ(onDesk.trailMinutes, 15);
+    EXPECT_FALSE(onDesk.sidebarWidth.has_value());
+    EXPECT_FALSE(onDesk.fleetTable);
+
+    const MapViewPreferences::Fields onLaptop
+        = awaitTask(laptop.store.load(scope)).views().first().preferences.fields();
+    EXPECT_EQ(onLaptop.sidebarWidth, 420);
+    EXPECT_TRUE(onLaptop.fleetTable);
+    EXPECT_EQ(onLaptop.fleetColumns, fields.fleetColumns);
+}

@@ -1,0 +1,329 @@
+#include "app/platform_data/live_map_history_endpoints.h"
+#include "tests/app/platform_data/endpoints_test_support.h"
+#include "tools/demo_platform/routes/history_routes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kTrips = QStringLiteral("/map-view/trips/");
+const QString kAnalysis = QStringLiteral("/map-view/native-analysis/");
+const QString kContext = QStringLiteral("/map-view/native-context/");
+const QString kDashcamRequest = QStringLiteral("/map-view/native-dashcam/request/");
+const QString kPrestart = QStringLiteral("/map-view/native-prestart/");
+const QString kUnexpectedHistory
+    = QStringLiteral("The platform returned unexpected asset history data.");
+
+QString historyFailure(const char *json)
+{
+    try {
+        AssetHistory::fromJson(json);
+    } catch (const LiveMapFormatException &error) {
+        return error.message();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+AssetHistoryWindow lastHours(int hours)
+{
+    const auto now
+        = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    return AssetHistoryWindow::range(now - std::chrono::hours(hours), now);
+}
+
+QStringList queryNames(const DemoRequest &request)
+{
+    QStringList names;
+    for (const auto &[name, value] : request.query.queryItems())
+        names.append(name);
+    return names;
+}
+
+} // namespace
+
+TEST(AssetHistoryTest, RecordsAreValidatedAndSortedByTime)
+{
+    const struct
+    {
+        const char *json;
+        const char *message;
+    } cases[] = {
+        {R"({"records": {}})", "Unexpected asset history data."},
+        {R"({})", "Unexpected asset history data."},
+        {R"({"records": [], "records": 1})", "Unexpected asset history data."},
+        {R"({"records": [3]})", "Unexpected asset history record."},
+        {R"({"records": [{"record_time": "2026-01-01T00:00:00Z"}]})",
+         "Missing asset history properties."},
+        {R"({"records": [{"record_time": "2026-02-30T00:00:00Z", "properties": {}}]})",
+         "Invalid asset history timestamp."},
+        {R"({"records": [{"record_time": "2026-01-01T00:00:00", "properties": {}}]})",
+         "Invalid asset history timestamp."},
+        {R"({"records": [{"record_time": "2026-01-01T00:00:00Z", "properties": {},
+                          "latitude": "27"}]})",
+         "Unexpected asset history record."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(historyFailure(c.json), QString::fromLatin1(c.message)) << c.json;
+
+    const AssetHistory history = AssetHistory::fromJson(R"({"records": [
+        {"record_time": "2026-01-01T10:00:00.000001+10:00", "latitude": -27.5, "longitude": 153,
+         "properties": {"fix_status": 1}},
+        {"record_time": "2026-01-01T00:00:00Z", "latitude": null, "properties": {}},
+        {"record_time": "2025-12-31T23:59:59.5Z", "latitude": 0, "longitude": 0, "properties": {}}
+    ], "records_total": 3})");
+    const QList<AssetHistoryRecord> &records = history.records();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0].recordTime().time_since_epoch() % 1s, 500ms);
+    // 10:00+10:00 is midnight UTC, one microsecond after the second record.
+    EXPECT_EQ(records[2].recordTime() - records[1].recordTime(), 1us);
+    EXPECT_TRUE(records[2].hasPosition());
+    EXPECT_FALSE(records[1].hasPosition());
+    EXPECT_FALSE(records[0].hasPosition());
+    EXPECT_EQ(records[2].properties().value("fix_status"), QJsonValue(1));
+}
+
+TEST(AssetHistoryTest, ADayRunsFromLocalMidnightToJustBeforeTheNext)
+{
+    const QDate day(2026, 3, 14);
+    const AssetHistoryWindow window = AssetHistoryWindow::forDay(day);
+    EXPECT_EQ(window.start().time_since_epoch(),
+              std::chrono::milliseconds(day.startOfDay().toMSecsSinceEpoch()));
+    EXPECT_EQ(window.end() - window.start() + 1ms,
+              std::chrono::milliseconds(day.startOfDay().msecsTo(day.addDays(1).startOfDay())));
+    const auto query = window.queryParameters();
+    ASSERT_EQ(query.size(), 2);
+    EXPECT_EQ(query[0].first, QStringLiteral("start_date_time"));
+    EXPECT_EQ(query[0].second,
+              day.startOfDay().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));
+    EXPECT_TRUE(query[1].second.endsWith(QStringLiteral(".999Z")));
+}
+
+class HistoryEndpointsTest : public EndpointsPlatformTest
+{
+};
+
+TEST_F(HistoryEndpointsTest, HistoryOfAWindowAndOfADay)
+{
+    auto api = signedInApi();
+    const QString asset = assetOf(DemoFleet::kManagerClientId);
+    const AssetHistory history = awaitTask(fetchHistoryRange(*api, asset, lastHours(2)));
+    EXPECT_GE(history.records().size(), 59);
+    EXPECT_TRUE(std::is_sorted(history.records().cbegin(), history.records().cend(),
+                               [](const AssetHistoryRecord &a, const AssetHistoryRecord &b) {
+                                   return a.recordTime() < b.recordTime();
+                               }));
+    EXPECT_EQ(queryNames(knobs().lastRequests.value(kTrips)),
+              (QStringList {"asset_id", "start_date_time", "end_date_time"}));
+
+    const AssetHistory day = awaitTask(fetchHistory(*api, asset, QDate::currentDate()));
+    const AssetHistoryWindow window = AssetHistoryWindow::forDay(QDate::currentDate());
+    ASSERT_FALSE(day.records().isEmpty());
+    EXPECT_TRUE(window.contains(day.records().first().recordTime()));
+    EXPECT_TRUE(window.contains(day.records().last().recordTime()));
+
+    for (const char *id : {"0", "012", ""})
+        EXPECT_EQ(failureOf(fetchHistoryRange(*api, QString::fromLatin1(id), lastHours(1))),
+                  QStringLiteral("Invalid asset id"));
+    EXPECT_EQ(knobs().requestCounts.value(kTrips), 2);
+
+    knobs().cannedReplies.insert(kTrips, {"application/json", R"({"records": [{"x": 1}]})"});
+    EXPECT_EQ(failureOf(fetchHistoryRange(*api, asset, lastHours(1))), kUnexpectedHistory);
+    knobs().cannedReplies.insert(kTrips, {"application/json", R"([])"});
+    EXPECT_EQ(failureOf(fetchHistoryRange(*api, asset, lastHours(1))),
+              QStringLiteral("The platform returned unexpected map data."));
+}
+
+TEST_F(HistoryEndpointsTest, FailuresOfTheFrameReachTheCaller)
+{
+    auto api = signedInApi();
+    const QString asset = assetOf(DemoFleet::kManagerClientId);
+    EXPECT_EQ(liveMapFailureOf(fetchHistoryRange(*api, assetOf(QStringLiteral("13")), lastHours(1)))
+                  .statusCode(),
+              403);
+    for (int status : {404, 500, 503}) {
+        knobs().failures.insert(kContext, status);
+        EXPECT_EQ(liveMapFailureOf(fetchMapContext(*api, asset)).statusCode(), status);
+    }
+    knobs().failures.clear();
+
+    // A slow body is cut by the caller's abort trigger.
+    knobs().slowBodies.insert(kTrips, 400ms);
+    auto trigger = std::make_shared<LiveMapAbortTrigger>();
+    QCoro::Task<AssetHistory> slow
+        = LiveMapApi::withAbortTrigger(trigger, [&api, asset](LiveMapContext context) {
+              return fetchHistoryRange(*api, asset, lastHours(1), std::move(context));
+          });
+    ASSERT_TRUE(awaitCondition([] { return knobs().requestCounts.value(kTrips) == 2; }));
+    trigger->abort();
+    EXPECT_TRUE(liveMapFailureOf(std::move(slow)).cancelled());
+
+    // And one slower than the api allows between two pieces times out.
+    api->setTimeouts({.head = 2s, .body = 150ms});
+    EXPECT_TRUE(liveMapFailureOf(fetchHistoryRange(*api, asset, lastHours(1))).offline());
+}
+
+TEST_F(HistoryEndpointsTest, AnalysisSpeedLimitsAndSections)
+{
+    auto api = signedInApi();
+    const QString asset = assetOf(DemoFleet::kManagerClientId);
+    for (double bad : {0.5, 1.5, 301.0, 0.0, std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+        try {
+            awaitTask(fetchMapAnalysis(*api, asset, lastHours(1), {"trips"}, bad));
+            ADD_FAILURE() << bad;
+        } catch (const LiveMapArgumentException &error) {
+            EXPECT_EQ(error.name(), QStringLiteral("speedLimit"));
+            EXPECT_EQ(error.message(), QStringLiteral("Choose a whole number from 1 to 300 km/h"));
+        }
+    }
+    for (double limit : {1.0, 300.0}) {
+        const QJsonObject reply = awaitTask(fetchMapAnalysis(
+            *api, asset, lastHours(1), {"trips", "speeding", "trips", "fuel"}, limit));
+        EXPECT_EQ(reply["speed_limit"].toInt(), int(limit));
+        EXPECT_EQ(reply["sections"]["speeding"]["state"], QJsonValue("ready"));
+        EXPECT_EQ(reply["sections"]["fuel"]["state"], QJsonValue("unavailable"));
+        const DemoRequest request = knobs().lastRequests.value(kAnalysis);
+        EXPECT_EQ(queryNames(request),
+                  (QStringList {"asset_id", "start_date_time", "end_date_time", "speed_limit",
+                                "sections"}));
+        EXPECT_EQ(request.queryValue("speed_limit"), QString::number(int(limit)));
+        EXPECT_EQ(request.queryValue("sections"), QStringLiteral("trips,speeding,fuel"));
+    }
+    awaitTask(fetchMapAnalysis(*api, asset, lastHours(1), {"stops"}));
+    EXPECT_FALSE(knobs().lastRequests.value(kAnalysis).queryValue("speed_limit"));
+}
+
+TEST_F(HistoryEndpointsTest, ContextAndExportCarryTheClientScope)
+{
+    auto api = signedInApi();
+    const QString asset = assetOf(DemoFleet::kSearchableClientId);
+    const QJsonObject context = awaitTask(
+        api->withMapClient(DemoFleet::kSearchableClientId, [&api, asset](LiveMapContext scoped) {
+            return fetchMapContext(*api, asset, scoped);
+        }));
+    EXPECT_EQ(context["asset_id"], QJsonValue(asset));
+    EXPECT_EQ(knobs().lastRequests.value(kContext).header("x-corvessen-map-client"),
+              DemoFleet::kSearchableClientId.toLatin1());
+    // Without the client, the asset is outside the manager's own fleet.
+    EXPECT_EQ(liveMapFailureOf(fetchMapContext(*api, asset)).statusCode(), 403);
+
+    const QString own = assetOf(DemoFleet::kManagerClientId);
+    const QByteArray pdf = awaitTask(exportHistoryReport(
+        *api, QJsonObject {{"asset_id", own}, {"format", "pdf"}, {"rows", QJsonArray()}}));
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    knobs().slowBodies.insert(QStringLiteral("/map-view/trips-export/"), 50ms);
+    const QByteArray sheet
+        = awaitTask(exportHistoryReport(*api, QJsonObject {{"asset_id", own}, {"format", "xlsx"}}));
+    EXPECT_TRUE(sheet.startsWith("PK"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trips.pdf"));
+    saveHistoryExport(pdf, path);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), pdf);
+    try {
+        saveHistoryExport(pdf, dir.filePath(QStringLiteral("missing/trips.pdf")));
+        ADD_FAILURE();
+    } catch (const LiveMapException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Could not save the report."));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"trips.pdf"});
+}
+
+TEST_F(HistoryEndpointsTest, CameraRequestsReturnTheirStatus)
+{
+    auto api = signedInApi();
+    const QString client = DemoFleet::kManagerClientId;
+    const QJsonObject request {{"asset_id", assetOf(client)},
+                               {"client_id", client},
+                               {"request_token", "token-1"},
+                               {"type", "clip"},
+                               {"source", "map"}};
+    const QString csrf = platformSession().csrfToken;
+    const QString sessionKey = **session();
+    const auto post = [&](QJsonObject body, QString token) {
+        return api->withMapClient(client, [&api, body, token, sessionKey](LiveMapContext scoped) {
+            return postDashcamRequest(*api, body, token, sessionKey, scoped);
+        });
+    };
+    const QJsonObject queued = awaitTask(post(request, csrf));
+    EXPECT_EQ(queued["_status_code"], QJsonValue(202));
+    EXPECT_EQ(queued["state"], QJsonValue("queued"));
+    EXPECT_EQ(awaitTask(post(request, csrf)).value("_status_code"), QJsonValue(409));
+    knobs().failures.insert(kDashcamRequest, 429);
+    EXPECT_EQ(awaitTask(post(request, csrf)).value("_status_code"), QJsonValue(429));
+    knobs().failures.insert(kDashcamRequest, 500);
+    EXPECT_EQ(liveMapFailureOf(post(request, csrf)).statusCode(), 500);
+    knobs().failures.clear();
+
+    knobs().cannedReplies.insert(kDashcamRequest, {"application/json", R"({"_status_code": 200})"});
+    EXPECT_EQ(failureOf(post(request, csrf)),
+              QStringLiteral("The platform returned unexpected camera data."));
+    EXPECT_EQ(failureOf(post(request, QStringLiteral("short"))),
+              QStringLiteral("Invalid native CSRF token."));
+    QJsonObject otherClient = request;
+    otherClient.insert("client_id", DemoFleet::kSearchableClientId);
+    EXPECT_EQ(failureOf(post(otherClient, csrf)),
+              QStringLiteral("The camera request has no verified client."));
+    EXPECT_EQ(failureOf(postDashcamRequest(*api, request, csrf, sessionKey)),
+              QStringLiteral("The camera request has no verified client."));
+}
+
+TEST_F(HistoryEndpointsTest, PrestartMediaAddressesAndReplies)
+{
+    auto api = signedInApi();
+    const QString asset = assetOf(DemoFleet::kManagerClientId);
+    const QString sessionKey = **session();
+    const QString signature
+        = QStringLiteral("/map-view/native-prestart/12/signature/?asset_id=") + asset;
+    const QByteArray png = awaitTask(nativePrestartMedia(*api, signature, sessionKey));
+    EXPECT_TRUE(png.startsWith("\x89PNG"));
+    EXPECT_EQ(knobs().lastRequests.value(kPrestart).header("accept"),
+              QByteArray("image/*, application/octet-stream"));
+    awaitTask(nativePrestartMedia(
+        *api, QStringLiteral("/map-view/native-prestart/12/photos/3/?asset_id=") + asset,
+        sessionKey));
+
+    for (const char *bad : {
+             "/map-view/native-prestart/12/signature/?asset_id=7&x=1",
+             "/map-view/native-prestart/12/signature/?asset_id=7&asset_id=7",
+             "/map-view/native-prestart/12/signature/?asset_id=7#top",
+             "https://fleet.example/map-view/native-prestart/12/signature/?asset_id=7",
+             "//fleet.example/map-view/native-prestart/12/signature/?asset_id=7",
+             "/map-view/native-prestart/12/photos/0/?asset_id=7",
+             "/map-view/native-prestart/012/signature/?asset_id=7",
+             "/map-view/native-prestart/12/signature/?asset_id=07",
+             "/map-view/native-prestart/12/signature/",
+             "/map-view/native-prestart/12/signature/?asset_id=%37",
+         })
+        EXPECT_EQ(failureOf(nativePrestartMedia(*api, QString::fromLatin1(bad), sessionKey)),
+                  QStringLiteral("Invalid protected pre-start image."))
+            << bad;
+    EXPECT_EQ(knobs().requestCounts.value(kPrestart), 2);
+
+    const QString unreadable = QStringLiteral("The pre-start image could not be read.");
+    knobs().oversize.insert(kPrestart);
+    EXPECT_EQ(failureOf(nativePrestartMedia(*api, signature, sessionKey)), unreadable);
+    knobs().oversize.clear();
+    for (const auto &[type, body] : {std::pair {QByteArray("text/html"), QByteArray("<p>")},
+                                     std::pair {QByteArray("image/png"), QByteArray()}}) {
+        knobs().cannedReplies.insert(kPrestart, {type, body});
+        EXPECT_EQ(failureOf(nativePrestartMedia(*api, signature, sessionKey)), unreadable);
+    }
+    knobs().cannedReplies.insert(kPrestart, {"application/octet-stream; x=1", "raw"});
+    EXPECT_EQ(awaitTask(nativePrestartMedia(*api, signature, sessionKey)), QByteArray("raw"));
+    knobs().cannedReplies.clear();
+    knobs().failures.insert(kPrestart, 403);
+    EXPECT_EQ(liveMapFailureOf(nativePrestartMedia(*api, signature, sessionKey)).statusCode(), 403);
+}

@@ -1,0 +1,80 @@
+#include "tests/app/platform_data/live_map_api_test_support.h"
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+QCoro::Task<DemoResponse> answer(DemoState *state, DemoRequest request)
+{
+    FrameProbe &probe = state->feature<FrameProbe>();
+    probe.requests.append(request);
+    if (probe.onRequest)
+        probe.onRequest(request);
+    const std::chrono::milliseconds delay = probe.delay;
+    DemoResponse reply = probe.reply;
+    if (delay.count() > 0)
+        co_await QCoro::sleepFor(delay);
+    co_return reply;
+}
+
+QCoro::Task<std::optional<QString>> read(std::shared_ptr<SessionBox> box)
+{
+    ++box->reads;
+    if (box->onRead)
+        box->onRead();
+    // Copied: co_return would move from the box itself.
+    const std::optional<QString> value = box->value;
+    co_return value;
+}
+
+} // namespace
+
+void installProbeRoutes(DemoPlatform &platform)
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    DemoState *state = &platform.state();
+    for (const QString &path : {kProbePath, kScopedPath, kScopedAllClientsPath, kAllClientsOnlyPath,
+                                kDashcamRequestPath}) {
+        for (const char *method : {"GET", "POST"}) {
+            platform.router().addAsync(
+                method, path, [state](DemoRequest request) { return answer(state, request); });
+        }
+    }
+    const auto open = [state](QWebSocket *socket, const DemoRequest &request) {
+        FrameProbe &probe = state->feature<FrameProbe>();
+        probe.upgrades.append(request);
+        probe.sockets.append(socket);
+    };
+    const auto gate = [state](const DemoRequest &) -> std::optional<DemoResponse> {
+        const FrameProbe &probe = state->feature<FrameProbe>();
+        if (probe.refuseUpgrade)
+            return DemoResponse::error(*probe.refuseUpgrade);
+        return std::nullopt;
+    };
+    platform.router().addWebSocketRoute(QStringLiteral("/ws/asset-view/canbus-stream/<id>/"), open,
+                                        gate);
+    platform.router().addWebSocketRoute(QStringLiteral("/ws/asset-control-2/nav/"), open, gate);
+}
+
+SessionReader readerOf(std::shared_ptr<SessionBox> box)
+{
+    return [box] { return read(box); };
+}
+
+void LiveMapApiTest::SetUp()
+{
+    DemoPlatformTest::SetUp();
+    installProbeRoutes(demo().platform());
+    signInAs(DemoPlatformFixture::kDemoManagerId);
+    api = std::make_unique<LiveMapApi>(demo().origin(), readerOf(session));
+}
+
+DemoState::Session LiveMapApiTest::signInAs(qint64 websiteUserId)
+{
+    signedIn = demo().signIn(websiteUserId);
+    session->value = signedIn.key;
+    return signedIn;
+}
