@@ -5,7 +5,7 @@
 // memory is not counted.
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/native_features.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"

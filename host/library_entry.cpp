@@ -1,6 +1,6 @@
 #include "host/library_entry.h"
 
-#include "app/main.h"
+#include "app/boot/main.h"
 #include "host/photos/continuity_photo_capture.h"
 #include "platform/web_auth/web_auth_plugin.h"
 

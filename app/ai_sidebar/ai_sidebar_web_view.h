@@ -2,7 +2,7 @@
 
 #include "app/ai_sidebar/ai_sidebar_bridge_snapshot.h"
 #include "app/ai_sidebar/ai_sidebar_preferences.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/widgets/cv_theme.h"
 
 #include <QElapsedTimer>

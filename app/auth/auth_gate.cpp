@@ -4,7 +4,7 @@
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/session_cookie.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "platform/local_auth/local_authentication.h"
 #include "platform/secure_storage/secure_storage.h"
 #include "platform/web_auth/web_auth_session.h"

@@ -2,7 +2,7 @@
 
 #include "app/auth/session_reader.h"
 #include "app/auth/web_sign_in.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "toolkit/foundation/app_exception.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 #include "app/branding/brand_p.h"
 
 #include "app/branding/branding_log.h"
-#include "app/config_settings.h"
+#include "app/config/config_settings.h"
 #include "toolkit/foundation/loopback_origin.h"
 
 #include <QUrl>

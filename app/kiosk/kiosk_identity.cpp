@@ -1,6 +1,6 @@
 #include "app/kiosk/kiosk_identity.h"
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/kiosk/kiosk_log.h"
 #include "platform/secure_storage/secure_storage.h"
 #include "toolkit/engine/ui_engine.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/auth/session_reader.h"
-#include "app/config.h"
+#include "app/config/config.h"
 
 #include <QUrl>
 

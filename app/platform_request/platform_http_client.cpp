@@ -1,6 +1,6 @@
 #include "app/platform_request/platform_http_client.h"
 
-#include "app/config.h"
+#include "app/config/config.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #include "app/webview/navigation_policy.h"
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "toolkit/foundation/web_origin.h"
 
 namespace {

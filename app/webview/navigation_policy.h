@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/native_request/native_tab_request.h"
 
 #include <QString>

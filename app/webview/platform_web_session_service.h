@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/webview/web_session_profile.h"
 #include "toolkit/engine/method_channel.h"
 

@@ -1,6 +1,6 @@
 #include "app/webview/webview_engine_page.h"
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/webview/navigation_policy.h"
 #include "app/webview/webview_popup_windows.h"
 

@@ -1,7 +1,7 @@
 #include "app/webview/webview_page.h"
 #include "app/webview/webview_page_p.h"
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/prestart/link/prestart_link.h"
 #include "app/webview/standalone_app_bar.h"
 #include "app/webview/unreachable_panel.h"

@@ -1,7 +1,7 @@
 #include "app/webview/webview_page_p.h"
 
 #include "app/branding/brand.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/webview/webview_log.h"
 #include "toolkit/engine/method_channel.h"

@@ -2,7 +2,7 @@
 
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/saved_tabs/records/saveable_tab_url.h"
 #include "app/webview/notifications_account_probe.h"
 #include "app/webview/webview_log.h"

@@ -2,7 +2,7 @@
 #include "app/webview/webview_log.h"
 
 #include "app/bridges/scanner_bridge.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/prestart/cache/wallpaper_cache.h"
 #include "app/webview/desktop_web_chrome_script.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/webview/web_session_profile.h"
 #include "app/widgets/cv_theme.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/auth/web_sign_in.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/widgets/cv_confirm_dialog.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // away, and the platform links that native screens take over.
 #include "app/workspace/webview_shell_state.h"
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/webview/navigation_policy.h"
 #include "app/workspace/native_tab_registry.h"
 #include "toolkit/widgets/navigator.h"

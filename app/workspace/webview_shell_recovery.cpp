@@ -2,7 +2,7 @@
 // rebuilding windows, panes and tabs from it after a restart.
 #include "app/workspace/webview_shell_state.h"
 
-#include "app/environment_storage.h"
+#include "app/config/environment_storage.h"
 #include "app/storage/account_store_exception.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/recovery/workspace_session_store.h"

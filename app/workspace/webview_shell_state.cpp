@@ -1,6 +1,6 @@
 #include "app/workspace/webview_shell_state.h"
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/webview/navigation_policy.h"
 #include "app/workspace/native_map_tab_toolbar_controller.h"
 #include "app/workspace/native_tab_registry.h"

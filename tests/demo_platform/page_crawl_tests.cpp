@@ -2,7 +2,7 @@
 // opens must answer: a same-origin link, frame or resource that ends in a
 // 4xx or 5xx is a dead end the user meets. Every page must also paint its
 // own background, or the web view shows through it.
-#include "app/config.h"
+#include "app/config/config.h"
 #include "tests/demo_platform/demo_client.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"

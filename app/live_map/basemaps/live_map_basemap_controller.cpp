@@ -1,6 +1,6 @@
 #include "app/live_map/basemaps/live_map_basemap_controller.h"
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/live_map/canvas/map_attribution.h"
 #include "app/live_map/canvas/map_panel_geometry.h"
 #include "app/live_map/screen/live_map_screen.h"

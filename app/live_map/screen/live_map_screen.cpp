@@ -1,6 +1,6 @@
 #include "app/live_map/screen/live_map_screen.h"
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/fleet_panel/fleet_panel.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"

@@ -2,7 +2,7 @@
 // screen wires them.
 #include "app/asset_inspector/native_asset_inspector.h"
 #include "app/asset_inspector/recent_movement_menu.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_inspector_supports.h"

@@ -2,7 +2,7 @@
 // open their sheets and dialogs, the geofence editor after drawing, the
 // statistics buckets, and the place search.
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/fleet_panel/fleet_panel.h"
 #include "app/fleet_panel/fleet_panel_layout.h"
 #include "app/live_map/screen/live_map_screen.h"

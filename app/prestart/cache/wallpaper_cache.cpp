@@ -1,7 +1,7 @@
 #include "app/prestart/cache/wallpaper_cache.h"
 #include "app/prestart/cache/prestart_log.h"
 
-#include "app/environment_storage.h"
+#include "app/config/environment_storage.h"
 #include "toolkit/foundation/private_files.h"
 
 #include <QBuffer>

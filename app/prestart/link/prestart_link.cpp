@@ -1,6 +1,6 @@
 #include "app/prestart/link/prestart_link.h"
 
-#include "app/config.h"
+#include "app/config/config.h"
 #include "toolkit/foundation/form_component.h"
 
 #include <QHash>

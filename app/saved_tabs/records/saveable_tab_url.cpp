@@ -1,6 +1,6 @@
 #include "app/saved_tabs/records/saveable_tab_url.h"
 
-#include "app/config.h"
+#include "app/config/config.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -6,7 +6,7 @@
 #include "app/ai_sidebar/workspace_ai_sidebar_surface.h"
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/live_map/map_tab.h"
 #include "app/profile/desktop_native_profile_button.h"
 #include "app/webview/webview_page.h"

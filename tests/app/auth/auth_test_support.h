@@ -2,7 +2,7 @@
 
 #include "app/auth/auth_gate.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "platform/local_auth/pam_password_checker.h"
 #include "platform/secure_storage/secure_storage.h"
 #include "platform/web_auth/web_auth_session.h"

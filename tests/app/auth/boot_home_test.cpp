@@ -2,9 +2,9 @@
 // open their native tabs and platform pages, the pages the workspace opens
 // are classified into express sections, the training videos reach the
 // browser signed, and a cancelled log-out keeps the user signed in.
-#include "app/boot_screen.h"
+#include "app/boot/boot_screen.h"
+#include "app/boot/main.h"
 #include "app/launcher/launcher_screen.h"
-#include "app/main.h"
 #include "app/navigation/menu/mobile_workspace_drawer.h"
 #include "app/navigation/navigation_catalog.h"
 #include "app/navigation/navigation_page.h"

@@ -1,7 +1,7 @@
 // The boot's decisions: the route it takes, which card shows for a state, and
 // the user's text for a failure.
-#include "app/boot_route.h"
-#include "app/boot_screen_cards.h"
+#include "app/boot/boot_route.h"
+#include "app/boot/boot_screen_cards.h"
 
 #include <gtest/gtest.h>
 

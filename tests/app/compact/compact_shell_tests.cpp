@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/navigation/compact/duo_workspace_actions.h"
 #include "app/navigation/compact/mobile_bottom_navigation_preference.h"
 #include "app/navigation/compact/mobile_workspace_tabs_model.h"

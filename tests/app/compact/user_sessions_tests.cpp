@@ -1,5 +1,5 @@
 #include "app/auth/auth_gate.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/webview/asset_settings_url.h"
 #include "app/webview/platform_web_session_service.h"
 #include "app/webview/web_session_exception.h"

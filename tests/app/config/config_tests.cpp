@@ -1,6 +1,6 @@
 #include "app/branding/brand.h"
 #include "app/branding/brand_p.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "tests/app/config/deployment.h"
 #include "tests/support/demo_platform_fixture.h"
 

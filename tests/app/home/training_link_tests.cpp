@@ -1,7 +1,7 @@
 // The training videos: the signed link from the demo platform, the
 // unsigned page whenever that cannot be had, and only https addresses
 // handed to the browser.
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/native_account/signed_training_url.h"
 #include "app/native_account/training_link_reply.h"
 #include "platform/url_launcher/url_launcher.h"

@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/map_engines/google_map_camera_state.h"
 #include "app/map_engines/google_map_layer.h"
 #include "app/map_engines/google_map_page.h"

@@ -3,7 +3,7 @@
 // preferences through a page of the signed-in user.
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/navigation/menu/mobile_workspace_drawer.h"
 #include "app/profile/desktop_native_profile_button.h"

@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/workspace/webview_shell_state.h"
 #include "tests/support/async.h"
 

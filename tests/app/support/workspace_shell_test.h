@@ -2,7 +2,7 @@
 
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/webview_shell.h"

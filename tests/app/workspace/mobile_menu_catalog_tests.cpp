@@ -2,7 +2,7 @@
 // timings: without a readable page it reads a hidden probe page, gives up
 // after its time-out, reads again from a new document once the catalogue
 // is no longer fresh, and ends with the workspace's account.
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/navigation/navigation_catalog.h"
 #include "app/workspace/mobile_menu_request.h"
 #include "app/workspace/webview_shell_state.h"

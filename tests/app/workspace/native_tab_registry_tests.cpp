@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/workspace/native_request_json.h"
 #include "app/workspace/native_tab_host.h"
 #include "app/workspace/native_tab_registry.h"

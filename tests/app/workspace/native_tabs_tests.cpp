@@ -1,5 +1,5 @@
 #include "app/asset_control/asset_control_tab.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/live_map/history_tab.h"
 #include "app/live_map/map_tab.h"
 #include "app/maintenance/maintenance_tab.h"

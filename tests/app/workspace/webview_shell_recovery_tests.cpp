@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/live_map/map_tab.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/recovery/workspace_session_document.h"

@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/desktop/workspace_windows.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_layout_controller.h"

@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/workspace/recovery/workspace_session_document.h"
 #include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/workspace_exception.h"

@@ -5,7 +5,7 @@
 
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/fleet_panel/fleet_freshness_strip.h"
 #include "app/fleet_panel/fleet_panel.h"
 #include "app/fleet_panel/fleet_panel_header.h"

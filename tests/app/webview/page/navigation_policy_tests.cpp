@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/webview/navigation_policy.h"
 #include "tests/app/support/map_link_requests.h"
 #include "tests/support/qt_printers.h"

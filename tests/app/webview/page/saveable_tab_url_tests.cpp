@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/saved_tabs/records/saveable_tab_url.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "app/auth/web_cookie_store.h"
 #include "app/bridges/scanner_bridge.h"
 #include "app/bridges/scanner_screen.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/prestart/cache/wallpaper_cache.h"
 #include "app/webview/webview_page_scripts.h"
 #include "platform/directories/app_directories.h"

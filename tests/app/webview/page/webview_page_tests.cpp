@@ -5,7 +5,7 @@
 #include "app/auth/auth_gate.h"
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/kiosk/kiosk_enrolment.h"
 #include "app/webview/unreachable_panel.h"
 #include "app/webview/web_session_settings.h"

@@ -4,7 +4,7 @@
 // profile and the native sidebar that shows it.
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/navigation/menu/mobile_workspace_drawer.h"
 #include "app/navigation/navigation_catalog.h"
 #include "app/navigation/workspace_native_sidebar_surface.h"

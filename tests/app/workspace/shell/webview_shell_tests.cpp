@@ -1,7 +1,7 @@
 #include "app/asset_control/asset_control_tab.h"
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/live_map/map_tab.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/webview/webview_page.h"

@@ -1,6 +1,6 @@
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/live_map/map_tab.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/recovery/workspace_session_document.h"

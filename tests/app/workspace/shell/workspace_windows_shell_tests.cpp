@@ -1,6 +1,6 @@
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/desktop/workspace_views.h"
 #include "app/desktop/workspace_windows.h"
 #include "app/webview/webview_page.h"

@@ -1,4 +1,4 @@
-#include "app/boot_screen_cards.h"
+#include "app/boot/boot_screen_cards.h"
 
 namespace {
 

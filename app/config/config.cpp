@@ -1,8 +1,8 @@
-#include "app/config.h"
+#include "app/config/config.h"
 
 #include "app/branding/brand.h"
 #include "app/branding/brand_p.h"
-#include "app/config_settings.h"
+#include "app/config/config_settings.h"
 #include "toolkit/foundation/form_component.h"
 
 #include <QStringList>

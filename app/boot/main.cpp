@@ -1,8 +1,8 @@
-#include "app/main.h"
+#include "app/boot/main.h"
 
-#include "app/boot_log.h"
-#include "app/boot_screen.h"
-#include "app/config.h"
+#include "app/boot/boot_log.h"
+#include "app/boot/boot_screen.h"
+#include "app/config/config.h"
 #include "app/desktop/macos_window_chrome.h"
 #include "app/desktop/windows_update_lifecycle.h"
 #include "app/desktop/workspace_views.h"

@@ -2,8 +2,8 @@
 // account for it, and the pages chosen there turned into native tabs or
 // web pages.
 #include "app/auth/auth_gate.h"
-#include "app/boot_log.h"
-#include "app/boot_screen.h"
+#include "app/boot/boot_log.h"
+#include "app/boot/boot_screen.h"
 #include "app/live_map/native_link_takeover.h"
 #include "app/navigation/navigation_catalog.h"
 #include "app/navigation/navigation_catalog_api.h"

@@ -1,14 +1,14 @@
 // The boot screen's life cycle, host watches and presentation; the boot and
 // the ways out of the platform are in boot_screen_routes.cpp.
-#include "app/boot_screen.h"
+#include "app/boot/boot_screen.h"
 
 #include "app/account/platform_saved_tabs_account_service.h"
 #include "app/ai_sidebar/ai_sidebar_access_service.h"
 #include "app/auth/auth_gate.h"
-#include "app/boot_log.h"
-#include "app/boot_screen_branded_card.h"
+#include "app/boot/boot_log.h"
+#include "app/boot/boot_screen_branded_card.h"
 #include "app/branding/brand.h"
-#include "app/config.h"
+#include "app/config/config.h"
 #include "app/express/express_navigation.h"
 #include "app/kiosk/kiosk_enrolment.h"
 #include "app/launcher/launcher_screen.h"

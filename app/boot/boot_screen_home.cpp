@@ -2,8 +2,8 @@
 // where its cards and links lead (native tabs, platform pages, the training
 // site).
 #include "app/auth/auth_gate.h"
-#include "app/boot_log.h"
-#include "app/boot_screen.h"
+#include "app/boot/boot_log.h"
+#include "app/boot/boot_screen.h"
 #include "app/branding/brand.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/live_map/map_tab.h"

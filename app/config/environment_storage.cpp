@@ -1,4 +1,4 @@
-#include "app/environment_storage.h"
+#include "app/config/environment_storage.h"
 
 #include "platform/directories/app_directories.h"
 #include "toolkit/engine/method_channel.h"

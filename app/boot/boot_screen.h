@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/account/saved_tabs_account.h"
-#include "app/boot_screen_cards.h"
-#include "app/config.h"
+#include "app/boot/boot_screen_cards.h"
+#include "app/config/config.h"
 #include "app/express/express_destination.h"
 #include "app/prestart/handset_identity.h"
 #include "app/saved_tabs/records/saved_tab_entry.h"

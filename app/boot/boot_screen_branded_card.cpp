@@ -1,4 +1,4 @@
-#include "app/boot_screen_branded_card.h"
+#include "app/boot/boot_screen_branded_card.h"
 
 #include "app/branding/brand.h"
 #include "app/branding/brand_logo.h"

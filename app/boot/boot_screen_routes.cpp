@@ -2,9 +2,9 @@
 // its three routes, the session expiry, the log-out, and the retirement of
 // the previous person's handset credential after a new sign-in.
 #include "app/auth/auth_gate.h"
-#include "app/boot_log.h"
-#include "app/boot_route.h"
-#include "app/boot_screen.h"
+#include "app/boot/boot_log.h"
+#include "app/boot/boot_route.h"
+#include "app/boot/boot_screen.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/tracker_bluetooth/ruptela_session.h"

@@ -1,4 +1,4 @@
-#include "app/boot_route.h"
+#include "app/boot/boot_route.h"
 
 QString bootRouteName(BootRoute route)
 {

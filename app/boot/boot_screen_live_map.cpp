@@ -2,8 +2,8 @@
 // platform clients, its preference sync and the ways out of the map.
 #include "app/asset_control/native_asset_control_api.h"
 #include "app/auth/auth_gate.h"
-#include "app/boot_screen.h"
-#include "app/environment_storage.h"
+#include "app/boot/boot_screen.h"
+#include "app/config/environment_storage.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/map_preferences/map_view_preferences_store.h"

@@ -1,6 +1,6 @@
 // The boot screen's part in the AI sidebar: whether the verified account may
 // use the assistant, which the web workspace offers on its native tabs.
-#include "app/boot_screen.h"
+#include "app/boot/boot_screen.h"
 
 #include "app/ai_sidebar/ai_sidebar_access_service.h"
 #include "app/auth/auth_gate.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/boot_screen_cards.h"
+#include "app/boot/boot_screen_cards.h"
 
 #include <QWidget>
 

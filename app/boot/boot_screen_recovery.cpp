@@ -2,13 +2,13 @@
 // in, the start-up restore of that account's last workspace or else its
 // start-up tab set, recording a workspace the user reached without one, and
 // saving and opening tab sets.
-#include "app/boot_screen.h"
+#include "app/boot/boot_screen.h"
 
 #include "app/account/platform_saved_tabs_account_service.h"
 #include "app/account/saved_tabs_account_exception.h"
 #include "app/auth/auth_gate.h"
-#include "app/boot_log.h"
-#include "app/environment_storage.h"
+#include "app/boot/boot_log.h"
+#include "app/config/environment_storage.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/platform_data/live_map_exception.h"
