@@ -476,7 +476,7 @@ WebviewShellState::_recreateWorkspaceWindows(WorkspaceSessionSnapshot snapshot,
         qint64 target = primaryViewId;
         if (window.id != kPrimaryWindowId) {
             const std::optional<qint64> made
-                = co_await _recreateWorkspaceWindow(window, liveTabIds);
+                = co_await _recreateWorkspaceWindow(window, liveTabIds, generation);
             if (!self || !_workspaceCurrent(generation))
                 co_return placed;
             if (made)
