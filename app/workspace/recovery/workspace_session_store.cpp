@@ -46,8 +46,10 @@ QByteArray readCapped(const QString &path)
 
 } // namespace
 
-WorkspaceSessionStore::WorkspaceSessionStore(SupportDirectoryProvider directory)
+WorkspaceSessionStore::WorkspaceSessionStore(SupportDirectoryProvider directory,
+                                             NativeRequestCheck nativeKinds)
     : m_directory(std::move(directory))
+    , m_nativeKinds(std::move(nativeKinds))
 { }
 
 QCoro::Task<QString> WorkspaceSessionStore::path(AccountScope account)
@@ -66,7 +68,7 @@ QCoro::Task<QString> WorkspaceSessionStore::path(AccountScope account)
 QCoro::Task<> WorkspaceSessionStore::save(AccountScope account, WorkspaceSessionSnapshot snapshot,
                                           SaveOptions options)
 {
-    const QByteArray text = WorkspaceSessionDocument::encode(account, snapshot);
+    const QByteArray text = WorkspaceSessionDocument::encode(account, snapshot, m_nativeKinds);
     const QString file = co_await path(account);
     const auto turn = co_await SerialFileChain::turn(file);
     if (options.keepPrevious)
@@ -81,7 +83,8 @@ QCoro::Task<WorkspaceSessionSnapshot> WorkspaceSessionStore::load(AccountScope a
     const auto turn = co_await SerialFileChain::turn(file);
     if (!QFile::exists(file))
         co_return WorkspaceSessionSnapshot();
-    WorkspaceSessionSnapshot snapshot = WorkspaceSessionDocument::decode(readCapped(file), account);
+    WorkspaceSessionSnapshot snapshot
+        = WorkspaceSessionDocument::decode(readCapped(file), account, m_nativeKinds);
     co_return snapshot;
 }
 

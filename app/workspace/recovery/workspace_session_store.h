@@ -18,13 +18,15 @@
 //
 // Operations on one file run one at a time in the order they were asked for
 // (SerialFileChain), so a load issued after a save reads what it wrote and
-// a failed operation never blocks the next. Format faults throw
-// WorkspaceFormatException (WorkspaceArgumentException for an unknown tab
-// kind); the file system's refusals throw AccountStoreException.
+// a failed operation never blocks the next. Native tabs are read and
+// written against `nativeKinds` (none: no native kind is known). Format
+// faults throw WorkspaceFormatException (WorkspaceArgumentException for an
+// unknown tab kind); the file system's refusals throw AccountStoreException.
 class WorkspaceSessionStore
 {
 public:
-    explicit WorkspaceSessionStore(SupportDirectoryProvider directory);
+    explicit WorkspaceSessionStore(SupportDirectoryProvider directory,
+                                   NativeRequestCheck nativeKinds = {});
 
     QCoro::Task<QString> path(AccountScope account);
 
@@ -45,5 +47,6 @@ public:
 
 private:
     SupportDirectoryProvider m_directory;
+    NativeRequestCheck m_nativeKinds;
     std::optional<QString> m_supportDirectory;
 };
