@@ -14,19 +14,7 @@
 namespace {
 
 const QString kFolder = QStringLiteral("workspaces");
-
-void keepAsPrevious(const QString &path)
-{
-    if (!QFile::exists(path))
-        return;
-    const QByteArray previous = QFile::encodeName(path + QStringLiteral(".previous"));
-    // A second name for the old file: the rename that installs the new one
-    // leaves it in place, unchanged and as private as it was.
-    std::remove(previous.constData());
-    if (::link(QFile::encodeName(path).constData(), previous.constData()) != 0)
-        throw AccountStoreException(
-            QStringLiteral("Could not keep the previous workspace recovery file."));
-}
+const QString kNotKept = QStringLiteral("Could not keep the previous workspace recovery file.");
 
 QByteArray readCapped(const QString &path)
 {
@@ -47,10 +35,37 @@ QByteArray readCapped(const QString &path)
 } // namespace
 
 WorkspaceSessionStore::WorkspaceSessionStore(SupportDirectoryProvider directory,
-                                             NativeRequestCheck nativeKinds)
+                                             NativeRequestCheck nativeKinds, HardLink hardLink)
     : m_directory(std::move(directory))
     , m_nativeKinds(std::move(nativeKinds))
+    , m_hardLink(std::move(hardLink))
 { }
+
+bool WorkspaceSessionStore::systemHardLink(const QString &existing, const QString &alias)
+{
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(alias).constData())
+        == 0;
+}
+
+void WorkspaceSessionStore::keepAsPrevious(const QString &path) const
+{
+    if (!QFile::exists(path))
+        return;
+    const QString previous = path + QStringLiteral(".previous");
+    // A second name for the old file: the rename that installs the new one
+    // leaves it in place, unchanged and as private as it was.
+    std::remove(QFile::encodeName(previous).constData());
+    if (m_hardLink(path, previous))
+        return;
+    // Without hard links a private copy keeps it as well. When that fails
+    // too, the save stops and the old file stays in place.
+    QFile old(path);
+    if (!old.open(QIODevice::ReadOnly))
+        throw AccountStoreException(kNotKept);
+    const QByteArray bytes = old.readAll();
+    if (old.error() != QFileDevice::NoError || !writePrivateFile(previous, bytes))
+        throw AccountStoreException(kNotKept);
+}
 
 QCoro::Task<QString> WorkspaceSessionStore::path(AccountScope account)
 {

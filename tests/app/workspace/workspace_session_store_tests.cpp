@@ -466,3 +466,23 @@ TEST_F(WorkspaceSessionStoreTest, aReplacedFileCanBeKeptAndAnUnreadableOneSetAsi
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(awaitTask(store.setAside(account())));
 }
+
+TEST_F(WorkspaceSessionStoreTest, theReplacedFileIsCopiedWhereTheFileSystemHasNoHardLinks)
+{
+    WorkspaceSessionStore withoutLinks {provider(), nativeKinds(),
+                                        [](const QString &, const QString &) { return false; }};
+    awaitTask(withoutLinks.save(
+        account(), WorkspaceSessionSnapshot::fromJson(workspace(), origin(), nativeKinds()), {}));
+    const QString file = path(account());
+    const QByteArray old = contents(file);
+
+    awaitTask(withoutLinks.save(account(), WorkspaceSessionSnapshot(), {.keepPrevious = true}));
+    EXPECT_EQ(contents(file + ".previous"), old);
+    EXPECT_TRUE(isPrivate(file + ".previous"));
+    EXPECT_EQ(awaitTask(withoutLinks.load(account())).tabCount(), 0);
+
+    // An older copy is replaced.
+    const QByteArray empty = contents(file);
+    awaitTask(withoutLinks.save(account(), WorkspaceSessionSnapshot(), {.keepPrevious = true}));
+    EXPECT_EQ(contents(file + ".previous"), empty);
+}
