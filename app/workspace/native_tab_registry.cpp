@@ -2,6 +2,7 @@
 
 #include "app/workspace/webview_tab.h"
 #include "app/workspace/workspace_exception.h"
+#include "app/workspace/workspace_tab_snapshot.h"
 
 #include <QRegularExpression>
 
@@ -38,6 +39,16 @@ QList<const NativeTabKind *> NativeTabRegistry::kinds() const
     for (const NativeTabKind &kind : m_kinds)
         all.append(&kind);
     return all;
+}
+
+void NativeTabRegistry::checkStoredRequest(const QString &name, const QJsonValue &request) const
+{
+    const NativeTabKind *kind = find(name);
+    if (!kind)
+        throw unknownWorkspaceTabKind();
+    if ((request.isUndefined() || request.isNull()) && kind->allowsNoRequest)
+        return;
+    kind->fromJson(workspaceObject(request));
 }
 
 bool NativeTabRegistry::takesOverLinks() const

@@ -2,6 +2,7 @@
 
 #include "app/workspace/native_tab_kind.h"
 
+#include <QJsonValue>
 #include <QList>
 
 #include <deque>
@@ -21,6 +22,11 @@ public:
     // registry lives.
     const NativeTabKind *find(const QString &name) const;
     QList<const NativeTabKind *> kinds() const;
+
+    // Reads a stored native tab as the recovery file must (a
+    // NativeRequestCheck): the kind must be registered here and the request
+    // present, unless the kind may go without, and taken by the kind's reader.
+    void checkStoredRequest(const QString &kind, const QJsonValue &request) const;
 
     // Whether some kind takes platform links over.
     bool takesOverLinks() const;

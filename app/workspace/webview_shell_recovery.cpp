@@ -83,7 +83,18 @@ WorkspaceSessionStore &WebviewShellState::_workspaceStore()
         SupportDirectoryProvider directory = m_workspaceDirectory
             ? m_workspaceDirectory
             : SupportDirectoryProvider([] { return environmentSupportDirectory(); });
-        m_workspaceStore = std::make_unique<WorkspaceSessionStore>(std::move(directory));
+        // The kinds registered when the file is read or written: the boot
+        // screen may hand the shell other options meanwhile.
+        NativeRequestCheck kinds = [self = QPointer<WebviewShellState>(this)](
+                                       const QString &kind, const QJsonValue &request) {
+            const std::shared_ptr<const NativeTabRegistry> registry
+                = self ? self->m_options.nativeTabs : nullptr;
+            if (!registry)
+                throw unknownWorkspaceTabKind();
+            registry->checkStoredRequest(kind, request);
+        };
+        m_workspaceStore
+            = std::make_unique<WorkspaceSessionStore>(std::move(directory), std::move(kinds));
     }
     return *m_workspaceStore;
 }
@@ -476,7 +487,7 @@ WebviewShellState::_recreateWorkspaceWindows(WorkspaceSessionSnapshot snapshot,
         qint64 target = primaryViewId;
         if (window.id != kPrimaryWindowId) {
             const std::optional<qint64> made
-                = co_await _recreateWorkspaceWindow(window, liveTabIds);
+                = co_await _recreateWorkspaceWindow(window, liveTabIds, generation);
             if (!self || !_workspaceCurrent(generation))
                 co_return placed;
             if (made)

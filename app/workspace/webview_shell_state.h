@@ -600,6 +600,9 @@ private:
     static QCoro::Task<> _dockFromHost(QPointer<WebviewShellState> self, qint64 viewId);
     static QCoro::Task<> _flushFromHost(QPointer<WebviewShellState> self, bool failOnError);
     QCoro::Task<> _prepareTabTransfer(QString tabId, qint64 targetViewId);
+    // The host takes a window's platform views out ahead of a move; when
+    // the move does not happen, those still shown there take them back.
+    void _reclaimPlatformViews(qint64 viewId);
     bool _beginTransfer(const QString &tabId);
     void _finishTransfer(const QString &tabId);
     QCoro::Task<> _waitForTransfers(qint64 viewId);
@@ -661,9 +664,12 @@ private:
     void _placeRestoredWindow(const WorkspaceWindowSnapshot &window,
                               const QHash<QString, QString> &tabMap, qint64 target);
     // An additional window for a stored one, with its tabs prepared to move
-    // in; none when it cannot be made (its tabs then join the main window).
+    // in; none when it cannot be made (its tabs then join the main window)
+    // or the restore of `generation` ended meanwhile. A window made in vain
+    // is closed again.
     QCoro::Task<std::optional<qint64>> _recreateWorkspaceWindow(WorkspaceWindowSnapshot window,
-                                                                QStringList liveTabIds);
+                                                                QStringList liveTabIds,
+                                                                int generation);
 
     WebviewShellOptions m_options;
     QList<std::shared_ptr<WebviewTab>> m_tabs;

@@ -4,8 +4,11 @@
 #include "app/workspace/workspace_log.h"
 #include "app/workspace/workspace_pane_surface.h"
 #include "toolkit/engine/engine_view.h"
+#include "toolkit/engine/platform_view.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -122,7 +125,8 @@ QCoro::Task<QMap<qint64, QRectF>> WebviewShellState::_captureWorkspaceGeometry()
 }
 
 QCoro::Task<std::optional<qint64>>
-WebviewShellState::_recreateWorkspaceWindow(WorkspaceWindowSnapshot window, QStringList liveTabIds)
+WebviewShellState::_recreateWorkspaceWindow(WorkspaceWindowSnapshot window, QStringList liveTabIds,
+                                            int generation)
 {
     // Without additional windows a stored window's tabs join the main
     // window.
@@ -130,31 +134,41 @@ WebviewShellState::_recreateWorkspaceWindow(WorkspaceWindowSnapshot window, QStr
         co_return std::nullopt;
     const QPointer<WebviewShellState> self(this);
     const QPointer<WorkspaceWindows> windows(m_windows);
+    const auto restoring = [&] { return self && _workspaceCurrent(generation); };
     const std::optional<QPointF> position
         = window.geometry ? std::optional<QPointF>(window.geometry->topLeft()) : std::nullopt;
     const QSizeF size = window.geometry && !window.geometry->size().isEmpty()
         ? window.geometry->size()
         : WorkspaceWindows::kDefaultSize;
     std::optional<qint64> made;
+    // The windows the host took platform views out of for the move.
+    QSet<qint64> prepared;
     std::optional<QString> failure;
     try {
         const WorkspaceWindowInfo info
             = co_await windows->create(position, QStringLiteral("Corvessen"), size);
         made = info.viewId;
-        if (self)
+        if (restoring())
             co_await windows->waitForView(info.viewId);
         for (const QString &tabId : std::as_const(liveTabIds)) {
-            if (!self)
+            if (!restoring())
                 break;
+            if (const WebviewTab *moving = tab(tabId))
+                prepared.insert(moving->viewId);
             co_await _prepareTabTransfer(tabId, info.viewId);
         }
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
-    // A window that could not take its tabs goes; they join the main window.
-    if (failure || !self) {
+    // A window that could not take its tabs, or that the restore no longer
+    // wants, goes before anyone sees it; the tabs stay where they are.
+    if (failure || !restoring()) {
         if (made)
             closeQuietly(windows, *made);
+        if (self) {
+            for (const qint64 viewId : std::as_const(prepared))
+                _reclaimPlatformViews(viewId);
+        }
         if (failure)
             debugPrint(lcWorkspace(),
                        QStringLiteral("[CV-WORKSPACE] window not restored: ") + *failure);
@@ -403,6 +417,24 @@ QCoro::Task<> WebviewShellState::_prepareTabTransfer(QString tabId, qint64 targe
     // A web page here is a widget of the library, not a host view: only the
     // host's views inside the tab's area (a native map) need taking out.
     co_await m_windows->prepareTransfer(sourceViewId, sourceRect, targetViewId);
+}
+
+void WebviewShellState::_reclaimPlatformViews(qint64 viewId)
+{
+    UiEngine *engine = m_windows ? m_windows->engine() : nullptr;
+    EngineView *view = engine ? engine->view(viewId) : nullptr;
+    if (!view)
+        return;
+    // A platform view takes its widget back when it is shown; those hidden
+    // now do so once their tab shows again.
+    const QList<PlatformView *> platformViews = view->findChildren<PlatformView *>();
+    for (PlatformView *platformView : platformViews) {
+        const QWidget *hosted = platformView->hostedWidget();
+        if (!hosted || hosted->parentWidget() == platformView || !platformView->isVisible())
+            continue;
+        QShowEvent shown;
+        QCoreApplication::sendEvent(platformView, &shown);
+    }
 }
 
 QCoro::Task<> WebviewShellState::_transferTab(QString tabId, qint64 viewId, QString paneId,

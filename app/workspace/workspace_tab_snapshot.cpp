@@ -4,7 +4,6 @@
 #include "app/workspace/workspace_exception.h"
 
 #include <QJsonValue>
-#include <QRegularExpression>
 
 namespace {
 
@@ -119,6 +118,12 @@ QJsonObject workspaceObject(const QJsonValue &value)
     return value.toObject();
 }
 
+WorkspaceArgumentException unknownWorkspaceTabKind()
+{
+    return WorkspaceArgumentException(QStringLiteral("kind"),
+                                      QStringLiteral("Unknown workspace tab kind."));
+}
+
 QJsonObject WorkspaceTabSnapshot::toJson() const
 {
     QJsonObject json {
@@ -133,26 +138,24 @@ QJsonObject WorkspaceTabSnapshot::toJson() const
     return json;
 }
 
-WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const QJsonObject &json, const QUrl &origin)
+WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const QJsonObject &json, const QUrl &origin,
+                                                    const NativeRequestCheck &nativeKinds)
 {
     WorkspaceTabSnapshot snapshot;
     snapshot.id = workspaceText(json.value(QStringLiteral("id")), kMaxId);
     snapshot.title = workspaceText(json.value(QStringLiteral("title")), kMaxTitle);
-    static const QRegularExpression kindPattern(QStringLiteral("^[a-z][A-Za-z0-9]*$"));
     snapshot.kind = workspaceText(json.value(QStringLiteral("kind")), 16);
-    if (!kindPattern.match(snapshot.kind).hasMatch())
-        throw WorkspaceArgumentException(QStringLiteral("kind"),
-                                         QStringLiteral("Unknown workspace tab kind."));
-    const QJsonValue payload = json.value(payloadKey(snapshot.kind));
     if (isWebKind(snapshot.kind)) {
-        snapshot.page = pageFromJson(workspaceObject(payload), snapshot.id, origin);
+        snapshot.page
+            = pageFromJson(workspaceObject(json.value(QStringLiteral("web"))), snapshot.id, origin);
         return snapshot;
     }
-    // Whether a kind may go without a request is its own rule, checked when
-    // the tab is restored.
-    if (payload.isUndefined() || payload.isNull())
-        return snapshot;
-    snapshot.request = workspaceObject(payload);
+    if (!nativeKinds)
+        throw unknownWorkspaceTabKind();
+    const QJsonValue payload = json.value(payloadKey(snapshot.kind));
+    nativeKinds(snapshot.kind, payload);
+    if (payload.isObject())
+        snapshot.request = payload.toObject();
     return snapshot;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app/workspace/workspace_exception.h"
+
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
-
-class QJsonValue;
 
 // The field checks of every stored workspace record. A text that is not
 // blank, at most `maximum` UTF-16 code units and free of control
@@ -14,6 +16,14 @@ class QJsonValue;
 QString workspaceText(const QJsonValue &value, int maximum);
 // A JSON object; else "Invalid workspace object.".
 QJsonObject workspaceObject(const QJsonValue &value);
+
+// What reading a stored native tab asks of the kinds the reader knows: it
+// throws for a kind it does not know (unknownWorkspaceTabKind()), for a
+// missing request the kind cannot go without ("Invalid workspace object.")
+// and, with the kind's own error, for a request the kind refuses. Readers
+// given none know no native kind at all.
+using NativeRequestCheck = std::function<void(const QString &kind, const QJsonValue &request)>;
+WorkspaceArgumentException unknownWorkspaceTabKind();
 
 // The page a web tab is saved with. The user fields are set only for a tab
 // of an isolated user session.
@@ -28,10 +38,9 @@ struct WorkspaceSavedPage
 };
 
 // One tab as it can be brought back: a web tab by its saved page, a native
-// tab by its request. Requests stay in their JSON form here and are read
-// back (and validated) through their kind's reader only when the tab is
-// restored, so one stale request never spoils the others, and a kind this
-// build does not know is refused only then.
+// tab by its request. Requests stay in their JSON form here; reading checks
+// them with their kind's reader, so that a stored tab names a kind this build
+// knows and a request that kind takes.
 struct WorkspaceTabSnapshot
 {
     static constexpr const char *webKind = "web";
@@ -51,10 +60,11 @@ struct WorkspaceTabSnapshot
     // kind in snake_case, "asset_control"}.
     QJsonObject toJson() const;
     // Throws WorkspaceFormatException ("Invalid workspace text.", "Invalid
-    // workspace object.", "Unsafe workspace page address.") or
-    // WorkspaceArgumentException for a kind that is no kind name. A web
-    // page must be saveable on the platform at `origin`.
-    static WorkspaceTabSnapshot fromJson(const QJsonObject &json, const QUrl &origin);
+    // workspace object.", "Unsafe workspace page address.", or the request's
+    // own), or WorkspaceArgumentException for a kind `nativeKinds` does not
+    // know. A web page must be saveable on the platform at `origin`.
+    static WorkspaceTabSnapshot fromJson(const QJsonObject &json, const QUrl &origin,
+                                         const NativeRequestCheck &nativeKinds = {});
 
     // The title a tab is saved with: control characters become spaces, the
     // text is trimmed, "New tab" when empty, and cut to 512 code units

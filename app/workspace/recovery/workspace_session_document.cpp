@@ -16,10 +16,11 @@ AccountScope WorkspaceSessionDocument::account(const QUrl &origin, qint64 websit
 }
 
 QByteArray WorkspaceSessionDocument::encode(const AccountScope &account,
-                                            const WorkspaceSessionSnapshot &snapshot)
+                                            const WorkspaceSessionSnapshot &snapshot,
+                                            const NativeRequestCheck &nativeKinds)
 {
     const WorkspaceSessionSnapshot checked
-        = WorkspaceSessionSnapshot::fromJson(snapshot.toJson(), account.origin());
+        = WorkspaceSessionSnapshot::fromJson(snapshot.toJson(), account.origin(), nativeKinds);
     const QByteArray text = orderedJsonObject({
         {QStringLiteral("version"), QByteArrayLiteral("1")},
         {QStringLiteral("account"), jsonString(account.accountNamespace())},
@@ -31,7 +32,8 @@ QByteArray WorkspaceSessionDocument::encode(const AccountScope &account,
 }
 
 WorkspaceSessionSnapshot WorkspaceSessionDocument::decode(const QByteArray &text,
-                                                          const AccountScope &account)
+                                                          const AccountScope &account,
+                                                          const NativeRequestCheck &nativeKinds)
 {
     if (text.size() > maxBytes)
         throw WorkspaceFormatException(QStringLiteral("Workspace is too large."));
@@ -46,5 +48,5 @@ WorkspaceSessionSnapshot WorkspaceSessionDocument::decode(const QByteArray &text
         || object.value(u"account") != QJsonValue(account.accountNamespace()))
         throw WorkspaceFormatException(QStringLiteral("Workspace account does not match."));
     return WorkspaceSessionSnapshot::fromJson(workspaceObject(object.value(u"workspace")),
-                                              account.origin());
+                                              account.origin(), nativeKinds);
 }

@@ -8,8 +8,9 @@
 
 // The text of a workspace recovery file: compact JSON {"version": 1,
 // "account": the account namespace, "workspace": {...}} of at most 1 MiB.
-// Throws WorkspaceFormatException (WorkspaceArgumentException for an unknown
-// tab kind).
+// Native tabs are read against `nativeKinds` (none: no native kind is
+// known). Throws WorkspaceFormatException (WorkspaceArgumentException for an
+// unknown tab kind).
 class WorkspaceSessionDocument
 {
 public:
@@ -24,7 +25,9 @@ public:
     // The snapshot is read back first, so every check of reading applies
     // before anything is written, and layouts are stored normalised.
     // "Workspace is too large." over the cap.
-    static QByteArray encode(const AccountScope &account, const WorkspaceSessionSnapshot &snapshot);
+    static QByteArray encode(const AccountScope &account, const WorkspaceSessionSnapshot &snapshot,
+                             const NativeRequestCheck &nativeKinds = {});
     // "Workspace account does not match." for another version or account.
-    static WorkspaceSessionSnapshot decode(const QByteArray &text, const AccountScope &account);
+    static WorkspaceSessionSnapshot decode(const QByteArray &text, const AccountScope &account,
+                                           const NativeRequestCheck &nativeKinds = {});
 };

@@ -24,11 +24,12 @@ QJsonArray workspaceList(const QJsonValue &value, int maximum)
     return value.toArray();
 }
 
-QList<WorkspaceTabSnapshot> tabsFromJson(const QJsonArray &entries, const QUrl &origin)
+QList<WorkspaceTabSnapshot> tabsFromJson(const QJsonArray &entries, const QUrl &origin,
+                                         const NativeRequestCheck &nativeKinds)
 {
     QList<WorkspaceTabSnapshot> tabs;
     for (const QJsonValue &entry : entries)
-        tabs.append(WorkspaceTabSnapshot::fromJson(workspaceObject(entry), origin));
+        tabs.append(WorkspaceTabSnapshot::fromJson(workspaceObject(entry), origin, nativeKinds));
     return tabs;
 }
 
@@ -105,10 +106,12 @@ QJsonObject WorkspaceWindowSnapshot::toJson() const
 }
 
 WorkspaceWindowSnapshot WorkspaceWindowSnapshot::fromJson(const QJsonObject &json,
-                                                          const QUrl &origin)
+                                                          const QUrl &origin,
+                                                          const NativeRequestCheck &nativeKinds)
 {
     WorkspaceWindowSnapshot window;
-    window.tabs = tabsFromJson(workspaceList(json.value(QStringLiteral("tabs")), maxTabs), origin);
+    window.tabs = tabsFromJson(workspaceList(json.value(QStringLiteral("tabs")), maxTabs), origin,
+                               nativeKinds);
     QHash<QString, QString> ownIds;
     for (const WorkspaceTabSnapshot &tab : std::as_const(window.tabs)) {
         if (ownIds.contains(tab.id))
@@ -160,11 +163,13 @@ QByteArray WorkspaceSessionSnapshot::encode() const
 }
 
 WorkspaceSessionSnapshot WorkspaceSessionSnapshot::fromJson(const QJsonObject &json,
-                                                            const QUrl &origin)
+                                                            const QUrl &origin,
+                                                            const NativeRequestCheck &nativeKinds)
 {
     WorkspaceSessionSnapshot session;
     for (const QJsonValue &entry : workspaceList(json.value(QStringLiteral("windows")), maxWindows))
-        session.windows.append(WorkspaceWindowSnapshot::fromJson(workspaceObject(entry), origin));
+        session.windows.append(
+            WorkspaceWindowSnapshot::fromJson(workspaceObject(entry), origin, nativeKinds));
     QSet<QString> windowIds;
     QSet<QString> tabIds;
     for (const WorkspaceWindowSnapshot &window : std::as_const(session.windows)) {
@@ -186,6 +191,7 @@ WorkspaceSessionSnapshot WorkspaceSessionSnapshot::fromJson(const QJsonObject &j
         session.activeWindow = workspaceText(active, kMaxId);
     const QJsonValue closed = json.value(QStringLiteral("recently_closed"));
     if (!closed.isUndefined() && !closed.isNull())
-        session.recentlyClosed = tabsFromJson(workspaceList(closed, maxRecentlyClosed), origin);
+        session.recentlyClosed
+            = tabsFromJson(workspaceList(closed, maxRecentlyClosed), origin, nativeKinds);
     return session;
 }

@@ -28,8 +28,10 @@ struct WorkspaceWindowSnapshot
     // when known}.
     QJsonObject toJson() const;
     // Every tab of the window must be in its layout; layout entries naming
-    // other tabs are dropped. Throws WorkspaceFormatException.
-    static WorkspaceWindowSnapshot fromJson(const QJsonObject &json, const QUrl &origin);
+    // other tabs are dropped. Throws WorkspaceFormatException, or
+    // WorkspaceArgumentException for a tab kind `nativeKinds` does not know.
+    static WorkspaceWindowSnapshot fromJson(const QJsonObject &json, const QUrl &origin,
+                                            const NativeRequestCheck &nativeKinds = {});
 };
 
 // The whole workspace of one account as the recovery file holds it.
@@ -55,7 +57,10 @@ struct WorkspaceSessionSnapshot
     // windows in the file's order.
     QByteArray encode() const;
     // Window ids unique, at most 100 tabs in all windows, tab ids unique
-    // across windows. Throws WorkspaceFormatException, or
-    // WorkspaceArgumentException for a tab kind that is no kind name.
-    static WorkspaceSessionSnapshot fromJson(const QJsonObject &json, const QUrl &origin);
+    // across windows; every native tab, closed ones too, of a kind
+    // `nativeKinds` knows, with a request it takes. Throws
+    // WorkspaceFormatException, or WorkspaceArgumentException for a tab kind
+    // `nativeKinds` does not know.
+    static WorkspaceSessionSnapshot fromJson(const QJsonObject &json, const QUrl &origin,
+                                             const NativeRequestCheck &nativeKinds = {});
 };

@@ -14,19 +14,7 @@
 namespace {
 
 const QString kFolder = QStringLiteral("workspaces");
-
-void keepAsPrevious(const QString &path)
-{
-    if (!QFile::exists(path))
-        return;
-    const QByteArray previous = QFile::encodeName(path + QStringLiteral(".previous"));
-    // A second name for the old file: the rename that installs the new one
-    // leaves it in place, unchanged and as private as it was.
-    std::remove(previous.constData());
-    if (::link(QFile::encodeName(path).constData(), previous.constData()) != 0)
-        throw AccountStoreException(
-            QStringLiteral("Could not keep the previous workspace recovery file."));
-}
+const QString kNotKept = QStringLiteral("Could not keep the previous workspace recovery file.");
 
 QByteArray readCapped(const QString &path)
 {
@@ -46,9 +34,38 @@ QByteArray readCapped(const QString &path)
 
 } // namespace
 
-WorkspaceSessionStore::WorkspaceSessionStore(SupportDirectoryProvider directory)
+WorkspaceSessionStore::WorkspaceSessionStore(SupportDirectoryProvider directory,
+                                             NativeRequestCheck nativeKinds, HardLink hardLink)
     : m_directory(std::move(directory))
+    , m_nativeKinds(std::move(nativeKinds))
+    , m_hardLink(std::move(hardLink))
 { }
+
+bool WorkspaceSessionStore::systemHardLink(const QString &existing, const QString &alias)
+{
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(alias).constData())
+        == 0;
+}
+
+void WorkspaceSessionStore::keepAsPrevious(const QString &path) const
+{
+    if (!QFile::exists(path))
+        return;
+    const QString previous = path + QStringLiteral(".previous");
+    // A second name for the old file: the rename that installs the new one
+    // leaves it in place, unchanged and as private as it was.
+    std::remove(QFile::encodeName(previous).constData());
+    if (m_hardLink(path, previous))
+        return;
+    // Without hard links a private copy keeps it as well. When that fails
+    // too, the save stops and the old file stays in place.
+    QFile old(path);
+    if (!old.open(QIODevice::ReadOnly))
+        throw AccountStoreException(kNotKept);
+    const QByteArray bytes = old.readAll();
+    if (old.error() != QFileDevice::NoError || !writePrivateFile(previous, bytes))
+        throw AccountStoreException(kNotKept);
+}
 
 QCoro::Task<QString> WorkspaceSessionStore::path(AccountScope account)
 {
@@ -66,7 +83,7 @@ QCoro::Task<QString> WorkspaceSessionStore::path(AccountScope account)
 QCoro::Task<> WorkspaceSessionStore::save(AccountScope account, WorkspaceSessionSnapshot snapshot,
                                           SaveOptions options)
 {
-    const QByteArray text = WorkspaceSessionDocument::encode(account, snapshot);
+    const QByteArray text = WorkspaceSessionDocument::encode(account, snapshot, m_nativeKinds);
     const QString file = co_await path(account);
     const auto turn = co_await SerialFileChain::turn(file);
     if (options.keepPrevious)
@@ -81,7 +98,8 @@ QCoro::Task<WorkspaceSessionSnapshot> WorkspaceSessionStore::load(AccountScope a
     const auto turn = co_await SerialFileChain::turn(file);
     if (!QFile::exists(file))
         co_return WorkspaceSessionSnapshot();
-    WorkspaceSessionSnapshot snapshot = WorkspaceSessionDocument::decode(readCapped(file), account);
+    WorkspaceSessionSnapshot snapshot
+        = WorkspaceSessionDocument::decode(readCapped(file), account, m_nativeKinds);
     co_return snapshot;
 }
 

@@ -133,9 +133,13 @@ TEST_F(NativeTabRegistryTest, aNewKindLivesThroughTheWholeWorkspaceFromItsRegist
     EXPECT_TRUE(messages.isEmpty());
 
     // A saved copy restores into a workspace that knows the kind...
-    auto other = makeState(fuelCardRegistry());
+    const auto registry = fuelCardRegistry();
+    auto other = makeState(registry);
     const auto restored = other->_restoreWorkspaceTab(WorkspaceTabSnapshot::fromJson(
-        snapshot.toJson(), QUrl(CorvessenConfig::fromBuild().platformOrigin())));
+        snapshot.toJson(), QUrl(CorvessenConfig::fromBuild().platformOrigin()),
+        [registry](const QString &kind, const QJsonValue &request) {
+            registry->checkStoredRequest(kind, request);
+        }));
     ASSERT_TRUE(restored.tabId);
     EXPECT_EQ(other->tab(*restored.tabId)->native->jsonText(), R"({"card_id":"13"})");
 

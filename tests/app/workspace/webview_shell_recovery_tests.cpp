@@ -174,6 +174,35 @@ TEST_F(WorkspaceRecoveryTest, aFileThatCannotBeReadIsSetAsideOnceAndSavingResume
     EXPECT_EQ(tabIdsOf(stored()), QStringList {state->selectedTab()->id});
 }
 
+TEST_F(WorkspaceRecoveryTest, aFileWithANativeRequestItsKindRefusesOpensNothingAndIsSetAside)
+{
+    // A page that would open, and a map of a site without its client.
+    const QString page = platformUrl("/assets/").toString();
+    const QByteArray text
+        = QStringLiteral(
+              R"({"version":1,"account":"%1","workspace":{"windows":[{"id":"primary","tabs":[)"
+              R"({"id":"1","title":"Assets","kind":"web","web":{"id":"1","title":"Assets","url":"%2"}},)"
+              R"({"id":"2","title":"Live Map","kind":"map","map":{"site_id":"5"}}],)"
+              R"("layout":{"focused":"p","root":{"type":"pane","id":"p","tabs":["1","2"],"selected":"1"}}}]}})")
+              .arg(account().accountNamespace(), page)
+              .toUtf8();
+    const QString path = file();
+    QDir().mkpath(QFileInfo(path).path());
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write(text);
+    written.close();
+
+    auto state = makeState();
+    const int before = state->openTabCount();
+    const WorkspaceRestoreResult result = awaitTask(state->restoreWorkspace(account()));
+
+    EXPECT_EQ(result.messages, QStringList {kRestoreFailed});
+    EXPECT_EQ(result.opened + result.reused, 0);
+    EXPECT_EQ(state->openTabCount(), before);
+    EXPECT_EQ(contents(path + ".corrupt"), text);
+}
+
 TEST_F(WorkspaceRecoveryTest, bindingWithoutARestoreKeepsTheReplacedFileAndSavesSoon)
 {
     auto earlier = makeState();

@@ -575,6 +575,10 @@ TEST(WorkspaceTabSnapshotTest, titlesAreCleanedAndCutWithoutSplittingAPair)
 
 TEST(WorkspaceTabSnapshotTest, jsonRoundTripsAndRefusesUnsafeEntries)
 {
+    const std::shared_ptr<const NativeTabRegistry> registry = nativeFeatureTabs();
+    const NativeRequestCheck kinds = [registry](const QString &kind, const QJsonValue &request) {
+        registry->checkStoredRequest(kind, request);
+    };
     const WorkspaceTabSnapshot web {
         .id = QStringLiteral("4"),
         .title = QStringLiteral("Fleet"),
@@ -592,10 +596,10 @@ TEST(WorkspaceTabSnapshotTest, jsonRoundTripsAndRefusesUnsafeEntries)
         .request = NativeAssetControlTabRequest {}.toJson(),
     };
     EXPECT_TRUE(control.toJson().contains("asset_control"));
-    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(control.toJson(), platformOrigin()), control);
+    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(control.toJson(), platformOrigin(), kinds), control);
     const WorkspaceTabSnapshot plainMap {
         .id = QStringLiteral("6"), .title = QStringLiteral("Live Map"), .kind = "map"};
-    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(plainMap.toJson(), platformOrigin()), plainMap);
+    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(plainMap.toJson(), platformOrigin(), kinds), plainMap);
 
     struct Case
     {
@@ -642,15 +646,8 @@ TEST(WorkspaceTabSnapshotTest, jsonRoundTripsAndRefusesUnsafeEntries)
             EXPECT_EQ(error.message(), c.message);
         }
     }
-    // A kind this build does not know is read, and refused only on restore;
-    // what is no kind name at all is refused here.
-    QJsonObject unknown = web.toJson();
-    unknown["kind"] = "grid";
-    unknown["grid"] = QJsonObject {{"rows", 3}};
-    EXPECT_EQ(WorkspaceTabSnapshot::fromJson(unknown, platformOrigin()).request,
-              unknown["grid"].toObject());
-    unknown["kind"] = "grid_view";
-    EXPECT_THROW(WorkspaceTabSnapshot::fromJson(unknown, platformOrigin()),
+    // A native kind is read only by a reader that knows it.
+    EXPECT_THROW(WorkspaceTabSnapshot::fromJson(control.toJson(), platformOrigin()),
                  WorkspaceArgumentException);
 }
 

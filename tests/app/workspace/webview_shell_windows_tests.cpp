@@ -1,13 +1,19 @@
 #include "app/config/config.h"
 #include "app/desktop/workspace_windows.h"
+#include "app/workspace/recovery/workspace_session_document.h"
+#include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/workspace_layout_controller.h"
 #include "app/workspace/workspace_pane_surface.h"
 #include "tests/support/async.h"
 #include "toolkit/engine/engine_view.h"
 #include "toolkit/engine/method_channel.h"
+#include "toolkit/engine/platform_view.h"
+#include "toolkit/engine/platform_view_registry.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -44,37 +50,68 @@ public:
     // of the last "create".
     QVariantMap pointerWindow;
     QVariantMap created;
+    // How many platform views "prepareTransfer" took out of their windows.
+    qint64 taken = 0;
+    // Told of each call once it is answered.
+    std::function<void(const QString &method)> answered;
 
 private:
     QCoro::Task<QVariant> answer(MethodCall call)
     {
         calls.append(call.method);
+        const QVariant reply = replyTo(call);
+        if (answered)
+            answered(call.method);
+        co_return reply;
+    }
+
+    QVariant replyTo(const MethodCall &call)
+    {
         const QVariantMap arguments = call.arguments.toMap();
         if (call.method == u"getState")
-            co_return QVariantMap {{QStringLiteral("supported"), true},
-                                   {QStringLiteral("primaryViewId"), 0}};
+            return QVariantMap {{QStringLiteral("supported"), true},
+                                {QStringLiteral("primaryViewId"), 0}};
         if (call.method == u"create") {
             if (refuseCreate)
                 throw PlatformException(QStringLiteral("windows_unavailable"),
                                         QStringLiteral("No more windows."));
             created = arguments;
             EngineView *view = m_engine->createView();
-            co_return QVariantMap {{QStringLiteral("viewId"), view->viewId()},
-                                   {QStringLiteral("title"), arguments.value("title")}};
+            return QVariantMap {{QStringLiteral("viewId"), view->viewId()},
+                                {QStringLiteral("title"), arguments.value("title")}};
         }
         if (call.method == u"close") {
             delete m_engine->view(arguments.value(QStringLiteral("viewId")).toLongLong());
-            co_return QVariant();
+            return QVariant();
         }
         if (call.method == u"prepareTransfer")
-            co_return 0;
+            return takePlatformViews(arguments);
         if (call.method == u"locatePointer") {
             QVariantMap answer = pointerWindow;
             answer.insert(QStringLiteral("screenX"), 700.0);
             answer.insert(QStringLiteral("screenY"), 300.0);
-            co_return answer;
+            return answer;
         }
-        co_return QVariant();
+        return QVariant();
+    }
+
+    // As the host does for a tab's area: the widgets of the source window's
+    // platform views leave it until their views show again.
+    qint64 takePlatformViews(const QVariantMap &arguments)
+    {
+        EngineView *source
+            = m_engine->view(arguments.value(QStringLiteral("fromViewId")).toLongLong());
+        if (!source || !arguments.contains(QStringLiteral("sourceRect")))
+            return 0;
+        qint64 count = 0;
+        for (const PlatformView *view : source->findChildren<PlatformView *>()) {
+            if (view->hostedWidget() && view->hostedWidget()->parentWidget() == view) {
+                view->hostedWidget()->setParent(nullptr);
+                ++count;
+            }
+        }
+        taken += count;
+        return count;
     }
 
     UiEngine *m_engine;
@@ -380,3 +417,115 @@ TEST_F(ShellWindowsTest, aTabReleasedOutsideEveryWindowOpensInANewWindowWhereItW
     EXPECT_EQ(host->created.value(QStringLiteral("position")),
               QVariant(QVariantMap {{QStringLiteral("x"), 700.0}, {QStringLiteral("y"), 300.0}}));
 }
+
+namespace {
+
+QCoro::Task<QString> directoryAt(QString path)
+{
+    co_return path;
+}
+
+// A restore of a file whose second window holds one page, with the main
+// window's panes on screen; `cancelAfter` names the host call after whose
+// answer the user navigates, which cancels the restore.
+class CancelledRestoreTest : public ShellWindowsTest,
+                             public testing::WithParamInterface<const char *>
+{
+protected:
+    static constexpr const char *kProbe = "tests/probe";
+
+    AccountScope account() const
+    {
+        const QUrl origin(CorvessenConfig::fromBuild().platformOrigin());
+        return WorkspaceSessionDocument::account(origin, 7, origin);
+    }
+
+    SupportDirectoryProvider folder() const
+    {
+        return [path = recovery.path()] { return directoryAt(path); };
+    }
+
+    void writeFile()
+    {
+        const QJsonObject page {{"id", "w"},
+                                {"title", "Three"},
+                                {"url", platformUrl(QStringLiteral("/three/")).toString()}};
+        const QJsonObject tab {{"id", "w"}, {"title", "Three"}, {"kind", "web"}, {"web", page}};
+        const QJsonObject pane {{"type", "pane"}, {"id", "p"}, {"tabs", QJsonArray {"w"}}};
+        const QJsonObject window {{"id", "window-3"},
+                                  {"tabs", QJsonArray {tab}},
+                                  {"layout", QJsonObject {{"focused", "p"}, {"root", pane}}}};
+        const QJsonObject workspace {{"windows", QJsonArray {window}},
+                                     {"active_window", "window-3"}};
+        WorkspaceSessionStore store(folder());
+        awaitTask(store.save(account(),
+                             WorkspaceSessionSnapshot::fromJson(
+                                 workspace, QUrl(CorvessenConfig::fromBuild().platformOrigin())),
+                             {}));
+    }
+
+    // Every tab's content in the main window's panes; a restored page's
+    // shows a platform view.
+    QWidget *contentOf(const QString &tabId)
+    {
+        QPointer<QWidget> &content = contents[tabId];
+        if (!content) {
+            content = new QWidget(mainView.get());
+            const WebviewTab *tab = state->tab(tabId);
+            if (tab && tab->targetUrl && tab->targetUrl->path() == u"/three/")
+                probe = new PlatformView(QString::fromLatin1(kProbe), QVariant(), content);
+        }
+        return content;
+    }
+
+    QTemporaryDir recovery;
+    QHash<QString, QPointer<QWidget>> contents;
+    QPointer<PlatformView> probe;
+};
+
+} // namespace
+
+TEST_P(CancelledRestoreTest, leavesNoHiddenWindowAndThePlatformViewsInTheirWindow)
+{
+    engine.platformViews().registerViewFactory(
+        QString::fromLatin1(kProbe),
+        [](qint64, const QVariant &, QWidget *parent) { return new QWidget(parent); });
+    start(true);
+    writeFile();
+    state->setWorkspaceSupportDirectory(folder());
+    mainView->resize(800, 600);
+    mainView->show();
+    WorkspacePaneSurface surface(mainView.get());
+    surface.resize(mainView->size());
+    surface.show();
+    surface.setTabBuilder([this](const QString &tabId, bool, bool) { return contentOf(tabId); });
+    state->_registerPaneSurface(0, &surface);
+    // As the window's view does: the surface follows the main window's layout.
+    const auto follow = [this, &surface] {
+        surface.setController(state->layoutFor(0));
+        surface.setTabIds(state->layoutFor(0)->tabIds());
+    };
+    follow();
+    QObject::connect(state.get(), &WebviewShellState::revisionChanged, &surface, follow);
+    host->answered = [this](const QString &method) {
+        if (method == QLatin1String(GetParam()))
+            state->cancelWorkspaceRestoration();
+    };
+
+    awaitTask(state->restoreWorkspace(account()));
+
+    ASSERT_TRUE(awaitCondition([this] { return windows->windows().isEmpty(); }));
+    EXPECT_EQ(host->taken, QLatin1String(GetParam()) == u"prepareTransfer" ? 1 : 0);
+    EXPECT_EQ(host->calls.count(QStringLiteral("close")), 1);
+    EXPECT_FALSE(host->calls.contains(QStringLiteral("show")));
+    EXPECT_EQ(state->layouts().keys(), QList<qint64> {0});
+    EXPECT_TRUE(state->workspaceRecoveryActive());
+    // The restored page stays on show in the main window, with its platform
+    // view's widget.
+    ASSERT_TRUE(awaitCondition([this] { return probe && probe->isVisible(); }));
+    EXPECT_EQ(probe->hostedWidget()->parentWidget(), probe.data());
+    EXPECT_TRUE(probe->hostedWidget()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileTheWindowIsMade, CancelledRestoreTest,
+                         testing::Values("create", "prepareTransfer"));

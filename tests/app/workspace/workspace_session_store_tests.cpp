@@ -1,4 +1,6 @@
 #include "app/config/config.h"
+#include "app/native_features.h"
+#include "app/workspace/native_tab_registry.h"
 #include "app/workspace/recovery/workspace_session_document.h"
 #include "app/workspace/recovery/workspace_session_store.h"
 #include "app/workspace/workspace_exception.h"
@@ -23,6 +25,14 @@ QUrl origin()
 AccountScope account(qint64 websiteUserId = 7)
 {
     return WorkspaceSessionDocument::account(origin(), websiteUserId, origin());
+}
+
+// The native kinds of this build, as the workspace reads its file.
+NativeRequestCheck nativeKinds()
+{
+    return [registry = nativeFeatureTabs()](const QString &kind, const QJsonValue &request) {
+        registry->checkStoredRequest(kind, request);
+    };
 }
 
 QJsonObject webTab(const QString &id, const QString &title = QStringLiteral("Page"),
@@ -95,6 +105,34 @@ Change inTab(const QString &key, const QJsonValue &value)
     };
 }
 
+// The second tab of the first window, the map tab, becomes a native tab of
+// `kind` with `members` besides its id, title and kind.
+Change asNativeTab(const QString &kind, const QJsonObject &members)
+{
+    return [kind, members](QJsonObject &json) {
+        QJsonObject tab = members;
+        tab.insert("id", "2");
+        tab.insert("title", "Native");
+        tab.insert("kind", kind);
+        QJsonObject window = json.value("windows").toArray().first().toObject();
+        QJsonArray tabs = window.value("tabs").toArray();
+        tabs.replace(1, tab);
+        inWindow("tabs", tabs)(json);
+    };
+}
+
+// The one closed tab: a native tab of `kind` with `members`.
+Change closedNativeTab(const QString &kind, const QJsonObject &members)
+{
+    return [kind, members](QJsonObject &json) {
+        QJsonObject tab = members;
+        tab.insert("id", "9");
+        tab.insert("title", "Closed");
+        tab.insert("kind", kind);
+        json.insert("recently_closed", QJsonArray {tab});
+    };
+}
+
 QJsonObject geometry(double x, double width)
 {
     return QJsonObject {{"x", x}, {"y", 0}, {"width", width}, {"height", 300}};
@@ -103,7 +141,7 @@ QJsonObject geometry(double x, double width)
 std::optional<QString> faultOf(const QJsonObject &json)
 {
     try {
-        WorkspaceSessionSnapshot::fromJson(json, origin());
+        WorkspaceSessionSnapshot::fromJson(json, origin(), nativeKinds());
     } catch (const AppException &error) {
         return error.message();
     }
@@ -213,12 +251,63 @@ TEST(WorkspaceSessionSnapshotTest, readingRefusesTheWholeDocumentAtTheFirstFault
     }
 }
 
+TEST(WorkspaceSessionSnapshotTest, aNativeTabOfAnUnknownKindOrWithABadRequestRefusesTheDocument)
+{
+    const QString object = QStringLiteral("Invalid workspace object.");
+    const QString unknown = QStringLiteral("Unknown workspace tab kind.");
+    const QJsonObject badDay {{"asset_id", "12"},    {"asset_label", "Truck 7"},
+                              {"day", "2024-02-30"}, {"provider", "mapbox"},
+                              {"satellite", false},  {"dark_map", false}};
+    const struct
+    {
+        const char *name;
+        Change change;
+        std::optional<QString> fault;
+    } cases[] = {
+        {"a map tab without a request", asNativeTab("map", {}), std::nullopt},
+        {"a maintenance tab with its request",
+         asNativeTab("maintenance", {{"maintenance", QJsonObject {{"section", "parts"}}}}),
+         std::nullopt},
+        {"a made-up kind", asNativeTab("grid", {{"grid", QJsonObject {{"rows", 3}}}}), unknown},
+        {"a history tab without its request", asNativeTab("history", {}), object},
+        {"a maintenance request that is no object",
+         asNativeTab("maintenance", {{"maintenance", "parts"}}), object},
+        {"a maintenance section the reader does not know",
+         asNativeTab("maintenance", {{"maintenance", QJsonObject {{"section", "Parts"}}}}),
+         QStringLiteral("Invalid maintenance section.")},
+        {"a map site without its client",
+         asNativeTab("map", {{"map", QJsonObject {{"site_id", "5"}}}}),
+         QStringLiteral("Invalid map site scope.")},
+        {"asset control of everything for one client",
+         asNativeTab("assetControl",
+                     {{"asset_control", QJsonObject {{"scope_type", "all"}, {"scope_id", "4"}}}}),
+         QStringLiteral("Invalid Asset Control scope.")},
+        {"a pre-start of record 0",
+         asNativeTab("prestart",
+                     {{"prestart", QJsonObject {{"prestart_id", "0"}, {"asset_id", "3"}}}}),
+         QStringLiteral("Invalid pre-start destination.")},
+        {"a closed tab of a made-up kind", closedNativeTab("grid", {}), unknown},
+        {"a closed history tab of a day that does not exist",
+         closedNativeTab("history", {{"history", badDay}}),
+         QStringLiteral("Invalid history date.")},
+    };
+    for (const auto &row : cases) {
+        QJsonObject json = workspace();
+        row.change(json);
+        EXPECT_EQ(faultOf(json), row.fault) << row.name;
+    }
+    // A reader that knows no native kind takes none.
+    EXPECT_THROW(WorkspaceSessionSnapshot::fromJson(workspace(), origin()),
+                 WorkspaceArgumentException);
+}
+
 TEST(WorkspaceSessionSnapshotTest, readingKeepsWhatIsValidAndNormalisesTheLayout)
 {
     QJsonObject json = workspace();
     inWindow("layout", paneOf({webTab("1"), webTab("2"), webTab("3")}))(json);
     inWindow("geometry", geometry(-100000, 20000))(json);
-    const WorkspaceSessionSnapshot snapshot = WorkspaceSessionSnapshot::fromJson(json, origin());
+    const WorkspaceSessionSnapshot snapshot
+        = WorkspaceSessionSnapshot::fromJson(json, origin(), nativeKinds());
 
     ASSERT_EQ(snapshot.windows.size(), 1);
     const WorkspaceWindowSnapshot &window = snapshot.windows.first();
@@ -235,9 +324,10 @@ TEST(WorkspaceSessionSnapshotTest, readingKeepsWhatIsValidAndNormalisesTheLayout
 TEST(WorkspaceSessionDocumentTest, aFileOfAnotherAccountOrVersionDoesNotMatch)
 {
     const QByteArray text = WorkspaceSessionDocument::encode(
-        account(), WorkspaceSessionSnapshot::fromJson(workspace(), origin()));
+        account(), WorkspaceSessionSnapshot::fromJson(workspace(), origin(), nativeKinds()),
+        nativeKinds());
     EXPECT_TRUE(text.startsWith("{\"version\":1,\"account\":\""));
-    EXPECT_EQ(WorkspaceSessionDocument::decode(text, account()).tabCount(), 2);
+    EXPECT_EQ(WorkspaceSessionDocument::decode(text, account(), nativeKinds()).tabCount(), 2);
 
     QJsonObject other = QJsonDocument::fromJson(text).object();
     other.insert("version", 2);
@@ -255,7 +345,7 @@ TEST(WorkspaceSessionDocumentTest, aFileOfAnotherAccountOrVersionDoesNotMatch)
     };
     for (const auto &row : cases) {
         try {
-            WorkspaceSessionDocument::decode(row.text, row.reader);
+            WorkspaceSessionDocument::decode(row.text, row.reader, nativeKinds());
             ADD_FAILURE() << row.text.constData();
         } catch (const WorkspaceFormatException &error) {
             EXPECT_EQ(error.message(), row.fault) << row.text.constData();
@@ -271,7 +361,12 @@ class WorkspaceSessionStoreTest : public ::testing::Test
 {
 protected:
     QTemporaryDir directory;
-    WorkspaceSessionStore store {[path = directory.path()] { return directoryAt(path); }};
+    SupportDirectoryProvider provider() const
+    {
+        return [path = directory.path()] { return directoryAt(path); };
+    }
+
+    WorkspaceSessionStore store {provider(), nativeKinds()};
 
     QString path(const AccountScope &scope) { return awaitTask(store.path(scope)); }
 
@@ -300,7 +395,7 @@ TEST_F(WorkspaceSessionStoreTest, anAccountWithoutAFileHasAnEmptyWorkspace)
 TEST_F(WorkspaceSessionStoreTest, aSavedWorkspaceReadsBackFromAPrivateFileOfItsAccount)
 {
     const WorkspaceSessionSnapshot saved
-        = WorkspaceSessionSnapshot::fromJson(workspace(), origin());
+        = WorkspaceSessionSnapshot::fromJson(workspace(), origin(), nativeKinds());
     awaitTask(store.save(account(), saved, {}));
 
     const QString file = path(account());
@@ -319,7 +414,8 @@ TEST_F(WorkspaceSessionStoreTest, aSavedWorkspaceReadsBackFromAPrivateFileOfItsA
 TEST_F(WorkspaceSessionStoreTest, theSizeCapHoldsForReadingAndWriting)
 {
     const QByteArray text = WorkspaceSessionDocument::encode(
-        account(), WorkspaceSessionSnapshot::fromJson(workspace(), origin()));
+        account(), WorkspaceSessionSnapshot::fromJson(workspace(), origin(), nativeKinds()),
+        nativeKinds());
     const QString file = path(account());
     QDir().mkpath(QFileInfo(file).path());
     // Trailing white space keeps the document valid at any length.
@@ -354,7 +450,7 @@ TEST_F(WorkspaceSessionStoreTest, theSizeCapHoldsForReadingAndWriting)
 TEST_F(WorkspaceSessionStoreTest, aReplacedFileCanBeKeptAndAnUnreadableOneSetAside)
 {
     const WorkspaceSessionSnapshot first
-        = WorkspaceSessionSnapshot::fromJson(workspace(), origin());
+        = WorkspaceSessionSnapshot::fromJson(workspace(), origin(), nativeKinds());
     awaitTask(store.save(account(), first, {}));
     const QString file = path(account());
     const QByteArray old = contents(file);
@@ -369,4 +465,24 @@ TEST_F(WorkspaceSessionStoreTest, aReplacedFileCanBeKeptAndAnUnreadableOneSetAsi
     EXPECT_EQ(contents(file + ".corrupt"), QByteArray("not json"));
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(awaitTask(store.setAside(account())));
+}
+
+TEST_F(WorkspaceSessionStoreTest, theReplacedFileIsCopiedWhereTheFileSystemHasNoHardLinks)
+{
+    WorkspaceSessionStore withoutLinks {provider(), nativeKinds(),
+                                        [](const QString &, const QString &) { return false; }};
+    awaitTask(withoutLinks.save(
+        account(), WorkspaceSessionSnapshot::fromJson(workspace(), origin(), nativeKinds()), {}));
+    const QString file = path(account());
+    const QByteArray old = contents(file);
+
+    awaitTask(withoutLinks.save(account(), WorkspaceSessionSnapshot(), {.keepPrevious = true}));
+    EXPECT_EQ(contents(file + ".previous"), old);
+    EXPECT_TRUE(isPrivate(file + ".previous"));
+    EXPECT_EQ(awaitTask(withoutLinks.load(account())).tabCount(), 0);
+
+    // An older copy is replaced.
+    const QByteArray empty = contents(file);
+    awaitTask(withoutLinks.save(account(), WorkspaceSessionSnapshot(), {.keepPrevious = true}));
+    EXPECT_EQ(contents(file + ".previous"), empty);
 }

@@ -48,6 +48,16 @@ QCoro::Task<QString> directoryAt(QString path)
     co_return path;
 }
 
+// The native kinds the workspace reads its file with: the live map's.
+NativeRequestCheck mapKinds()
+{
+    auto registry = std::make_shared<NativeTabRegistry>();
+    registerMapTabs(*registry, {});
+    return [registry](const QString &kind, const QJsonValue &request) {
+        registry->checkStoredRequest(kind, request);
+    };
+}
+
 // The signed-in user's workspace in the real host's main window, with its
 // recovery files in a temporary folder. Each open() is a new start of the
 // workspace, as after a restart.
@@ -165,7 +175,8 @@ TEST_F(WorkspaceRecoveryOnHostTest, quitWritesTheFileAndTheAccountsNextStartRest
     WebviewShellState &next = open();
     const WorkspaceRestoreResult restored = awaitTask(next.restoreWorkspace(account(101)), 10s);
     // The start-up tab is written too once its page has reported an address.
-    EXPECT_EQ(restored.opened, WorkspaceSessionDocument::decode(written, account(101)).tabCount());
+    EXPECT_EQ(restored.opened,
+              WorkspaceSessionDocument::decode(written, account(101), mapKinds()).tabCount());
     EXPECT_GE(restored.opened, 2);
     EXPECT_TRUE(restored.messages.isEmpty());
     const QList<WorkspacePanePtr> panes = next.layoutFor(next.primaryViewId)->panes();
@@ -209,14 +220,15 @@ TEST_F(WorkspaceRecoveryOnHostTest, savingGoesOnPastACorruptFileAndBeyondTheTabL
         [&] {
             const QByteArray text = recoveryFile(101);
             try {
-                return WorkspaceSessionDocument::decode(text, account(101)).tabCount() == 100;
+                return WorkspaceSessionDocument::decode(text, account(101), mapKinds()).tabCount()
+                    == 100;
             } catch (const WorkspaceFormatException &) {
                 return false;
             }
         },
         10s));
     const WorkspaceSessionSnapshot saved
-        = WorkspaceSessionDocument::decode(recoveryFile(101), account(101));
+        = WorkspaceSessionDocument::decode(recoveryFile(101), account(101), mapKinds());
     QStringList assets;
     for (const WorkspaceTabSnapshot &tab : saved.windows.first().tabs)
         assets.append(tab.request.value_or(QJsonObject()).value("asset_id").toString());
