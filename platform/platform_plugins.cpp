@@ -1,5 +1,6 @@
 #include "platform/platform_plugins.h"
 
+#include "platform/accessibility/portal_desktop_accessibility.h"
 #include "platform/connectivity/network_information_connectivity.h"
 #include "platform/deep_links/local_deep_links.h"
 #include "platform/directories/standard_app_directories.h"
@@ -32,4 +33,5 @@ void registerPlatformPlugins(UiEngine &engine)
     engine.registerPlugin(new StandardAppDirectories());
     engine.registerPlugin(new DesktopUrlLauncher());
     engine.registerPlugin(new DialogFilePicker());
+    engine.registerPlugin(new PortalDesktopAccessibility());
 }

@@ -1,3 +1,4 @@
+#include "platform/accessibility/desktop_accessibility.h"
 #include "platform/connectivity/network_information_connectivity.h"
 #include "platform/deep_links/deep_links.h"
 #include "platform/directories/standard_app_directories.h"
@@ -158,6 +159,7 @@ TEST(PlatformPlugins, everyServiceIsRegisteredWithTheEngine)
     EXPECT_TRUE(engine.plugin<AppDirectories>());
     EXPECT_TRUE(engine.plugin<UrlLauncher>());
     EXPECT_TRUE(engine.plugin<FilePicker>());
+    EXPECT_TRUE(engine.plugin<DesktopAccessibility>());
 }
 
 #include "services_smoke_test.moc"

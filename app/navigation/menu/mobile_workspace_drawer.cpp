@@ -7,6 +7,8 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_frost.h"
 #include "app/widgets/cv_theme_host.h"
+#include "platform/accessibility/desktop_accessibility.h"
+#include "toolkit/engine/ui_engine.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -29,6 +31,13 @@ namespace {
 // Below this height the header block scrolls away with the list.
 constexpr int kPinnedHeaderMinimum = 320;
 constexpr int kMargin = 12;
+
+bool desktopReducesMotion()
+{
+    const UiEngine *engine = UiEngine::instance();
+    const auto *accessibility = engine ? engine->plugin<DesktopAccessibility>() : nullptr;
+    return accessibility && accessibility->reducedMotion();
+}
 
 // The menu's surface: the palette's fill and a line along the right edge.
 class DrawerSurface : public QWidget
@@ -308,6 +317,11 @@ void MobileWorkspaceDrawer::tapListRow(int listRow, bool expandButton)
 void MobileWorkspaceDrawer::turnChevron(const QString &id)
 {
     delete m_turns.take(id);
+    if (desktopReducesMotion()) {
+        // Straight to where it ends; the rows are repainted as they change.
+        m_model->turning.remove(id);
+        return;
+    }
     auto *turn = new QVariantAnimation(this);
     turn->setStartValue(0.0);
     turn->setEndValue(1.0);

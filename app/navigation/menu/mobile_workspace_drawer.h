@@ -115,7 +115,8 @@ private:
     void refreshListHeight();
     void placeHeader();
     bool listKey(QKeyEvent *key);
-    // Turns the chevron of the group or app `id` to the state it now shows.
+    // Turns the chevron of the group or app `id` to the state it now shows, in
+    // 180 ms, or at once where the desktop asks for reduced motion.
     void turnChevron(const QString &id);
 
     MobileWorkspaceDrawerInputs m_inputs;

@@ -1,11 +1,16 @@
 #include "app/navigation/menu/mobile_workspace_drawer.h"
 
 #include "app/widgets/cv_theme_host.h"
+#include "platform/accessibility/desktop_accessibility.h"
 #include "tests/app/navigation/navigation_menu_test_support.h"
+#include "tests/support/async.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/screenshots.h"
+#include "toolkit/engine/ui_engine.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +21,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +46,16 @@ QList<WorkspaceSidebarQuickAction> quickActions(int *dashTaps)
         {u"desktop-sidebar-quick-apps"_s, u"Apps"_s, u"All apps"_s, u"grid_view"_s, {}, false},
     };
 }
+
+// The desktop's accessibility preferences as a test sets them.
+class TestAccessibility : public DesktopAccessibility
+{
+public:
+    bool reducedMotion() const override { return reduced; }
+    bool highContrast() const override { return false; }
+
+    bool reduced = false;
+};
 
 // A menu in its own theme host, on screen at a sidebar's size.
 class MobileWorkspaceDrawerTest : public ::testing::Test
@@ -182,6 +198,37 @@ TEST_F(MobileWorkspaceDrawerTest, GroupHeadersAndAppsOpenAndCloseOnClick)
     click(QPoint(map.right() - 20, map.center().y()));
     EXPECT_GE(listRow(u"Trips"_s), 0);
     EXPECT_TRUE(drawer->state().appExpanded(u"Map"_s));
+}
+
+TEST_F(MobileWorkspaceDrawerTest, ChevronsTurnAtOnceWhereTheDesktopReducesMotion)
+{
+    UiEngine engine;
+    auto *accessibility = new TestAccessibility;
+    engine.registerPlugin(accessibility);
+    show(sidebarInputs());
+    const auto rows = [this] { return drawer->list()->viewport()->grab().toImage(); };
+    const auto turning = [this] {
+        const auto animations = drawer->findChildren<QVariantAnimation *>();
+        return std::any_of(animations.cbegin(), animations.cend(), [](auto *animation) {
+            return animation->state() == QAbstractAnimation::Running;
+        });
+    };
+
+    drawer->tapListRow(listRow(u"Fleet"_s));
+    settle();
+    const QImage earlyInTurn = rows();
+    ASSERT_TRUE(awaitCondition([&] { return !turning(); }));
+    const QImage open = rows();
+    EXPECT_NE(earlyInTurn, open);
+
+    accessibility->reduced = true;
+    drawer->tapListRow(listRow(u"Fleet"_s));
+    settle();
+    EXPECT_FALSE(turning());
+    drawer->tapListRow(listRow(u"Fleet"_s));
+    settle();
+    EXPECT_FALSE(turning());
+    EXPECT_EQ(rows(), open);
 }
 
 TEST_F(MobileWorkspaceDrawerTest, PickingARowHandsItsPageBack)
