@@ -115,6 +115,7 @@ protected:
 
 TEST_F(NavigationCatalogScriptTest, TheScriptAndTheHttpReaderGiveOneCatalogueForOnePage)
 {
+    demo().state().feature<DemoNavigation>().reportsMenuFails = true;
     for (const DemoNavigation::Form form :
          {DemoNavigation::Form::Drawer, DemoNavigation::Form::Rail,
           DemoNavigation::Form::Switcher}) {
@@ -220,8 +221,7 @@ TEST_F(NavigationCatalogScriptTest, AMenuThatNeverAnswersFailsOnlyItsAppAfterIts
     QStringList failed;
     for (const QJsonValue &name : document.value(u"failedApps").toArray())
         failed.append(name.toString());
-    failed.sort();
-    EXPECT_EQ(failed, (QStringList {QStringLiteral("Maintenance"), QStringLiteral("Reports")}));
+    EXPECT_EQ(failed, QStringList {QStringLiteral("Maintenance")});
     EXPECT_FALSE(document.value(u"complete").toBool());
     QHash<QString, qsizetype> pageCounts;
     for (const QJsonValue &app : document.value(u"apps").toArray())
