@@ -200,6 +200,20 @@ TEST_F(ProfileShellTest, aThemeChangedThroughAHiddenPageRestylesTheWindowsOwnChr
     saveScreenshot(navigator, QStringLiteral("workspace-header-dark"));
 }
 
+TEST_F(ProfileShellTest, aThemeThePlatformSavesByReloadingItsPageIsReportedAsSaved)
+{
+    platform().themeSavedByReload = true;
+    open(DemoPlatformFixture::kDemoManagerId);
+    choose("desktop-profile-theme");
+    ASSERT_TRUE(waitForPicker());
+
+    find("profile-choice-dark")->click();
+    ASSERT_TRUE(dialogsGone()) << "the picker closed on success";
+    EXPECT_EQ(platform().themeOf(DemoPlatformFixture::kDemoManagerId), u"dark");
+    EXPECT_TRUE(awaitCondition([&] { return platformTheme().value() == CVTheme::dark; }))
+        << "the reloaded page hands the saved theme to the app";
+}
+
 TEST_F(ProfileShellTest, aThemeThePlatformFailsToSaveIsReportedAsNotConfirmed)
 {
     open(DemoPlatformFixture::kDemoManagerId);
