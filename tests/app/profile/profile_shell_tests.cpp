@@ -284,6 +284,39 @@ TEST_F(ProfileShellTest, withoutAnOpenPageTheChoiceGoesThroughAHiddenPageAndItsR
     EXPECT_EQ(state().openTabCount(), 1) << "no tab was opened for it";
 }
 
+TEST_F(ProfileShellTest, aClosedTabsPageNoLongerSpeaksForTheAccount)
+{
+    open(DemoPlatformFixture::kDemoAdminId);
+    const QString label = state().primaryClientLabel();
+    ASSERT_FALSE(label.isEmpty());
+    QString opener;
+    for (const WebviewTab *tab : state().visibleTabs()) {
+        if (!tab->isNative())
+            opener = tab->id;
+    }
+    // A popup keeps its closed opener, and the opener's page, around.
+    const QPointer<WebviewPage> page = state().tab(opener)->page;
+    ASSERT_TRUE(page);
+    page->webPage()->runJavaScript(QStringLiteral("window.open('/guides/', '_blank')"));
+    ASSERT_TRUE(awaitCondition([&] { return state().openTabCount() == 3; }, kPageLimit));
+    state().closeTab(opener);
+    ASSERT_TRUE(awaitCondition([&] { return !state().tab(opener); }));
+    ASSERT_TRUE(state().record(opener) && page);
+
+    // The closed page changes to one without the client choice.
+    page->webPage()->runJavaScript(
+        QStringLiteral("document.getElementById('client-selector-dropdown').remove()"));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return page->desktopChromeState().ready
+                && page->desktopChromeState().hasClients == false;
+        },
+        kPageLimit));
+    QTest::qWait(100);
+    EXPECT_EQ(state().primaryHasClients(), true);
+    EXPECT_EQ(state().primaryClientLabel(), label);
+}
+
 TEST_F(ProfileShellTest, sendFeedbackOpensThePlatformsFeedbackDialogInAPageThatOffersIt)
 {
     open(DemoPlatformFixture::kDemoManagerId);
