@@ -39,7 +39,12 @@ std::optional<qint64> isolatedSwitchUserId(const CorvessenConfig &config, const 
 // and the platform hands out a one-time ticket for the other user. A host
 // without that channel cannot, so every attempt there ends before a ticket
 // is asked for.
-class PlatformWebSessionService : public QObject
+//
+// A workspace shares its service with the requests it starts
+// (shared_from_this()), so that a session granted after the workspace went
+// can still be released.
+class PlatformWebSessionService : public QObject,
+                                  public std::enable_shared_from_this<PlatformWebSessionService>
 {
     Q_OBJECT
 public:

@@ -7,6 +7,8 @@
 #include "app/ai_sidebar/ai_sidebar_log.h"
 #include "app/ai_sidebar/workspace_ai_sidebar_surface.h"
 #include "app/auth/auth_gate.h"
+#include "app/prestart/link/prestart_link.h"
+#include "app/workspace/native_tab_registry.h"
 #include "app/workspace/workspace_log.h"
 
 #include <QDesktopServices>
@@ -155,8 +157,17 @@ void WebviewShellState::_onAiSidebarAvailabilityChanged(bool available)
 void WebviewShellState::_openAiSidebarLink(const QUrl &url)
 {
     if (m_options.config.isPlatformUrl(url)) {
-        // Native screens take their links over as from any page.
-        openTab(url, true);
+        // The chat stands where no page has shown anything yet: a link
+        // opens a native screen only when it names what to show (an
+        // asset's or a site's map), and the new web tab offers native
+        // screens only for the pre-start links it takes over itself.
+        const std::shared_ptr<const NativeTabRegistry> registry = m_options.nativeTabs;
+        const std::optional<NativeTabRequest> request
+            = registry ? registry->requestFromLink(url, _platformRoot(), false) : std::nullopt;
+        if (request && openNativeTab(*request))
+            return;
+        const QString host = m_options.config.universalLinkHost();
+        openTab(url, PrestartLink::fromUri(url, host).has_value());
         return;
     }
     if (!isWebScheme(url))

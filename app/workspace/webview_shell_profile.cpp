@@ -599,16 +599,33 @@ QCoro::Task<bool> WebviewShellState::_applyProfilePreference(
         co_return false;
 
     if (request->kind == u"theme") {
-        // Only the platform's save confirms the change; a page that went
-        // away before it settled leaves it unconfirmed.
+        // The platform may save a theme by loading the page again: the new
+        // document shows the theme it saved, and the page's watcher hands
+        // that to the app, so a reload counts as done whenever it comes.
+        const auto reloaded = [current, read] {
+            return current() && read->page && read->page->webPage() == read->controller
+                && read->page->documentToken() != read->documentToken;
+        };
+        if (reloaded())
+            co_return true;
         if (!samePage())
             co_return false;
-        QCoro::Task<QVariant> settling = evaluateAsyncProfileScript(
-            read->controller,
-            waitProfilePreferenceScriptForOrigin(origin, preferences.documentId()),
-            kProfilePreferenceWaitLimit);
-        const QVariant settled = co_await std::move(settling);
-        if (settled != QVariant(true) || !samePage())
+        std::optional<bool> settled;
+        try {
+            QCoro::Task<QVariant> settling = evaluateAsyncProfileScript(
+                read->controller,
+                waitProfilePreferenceScriptForOrigin(origin, preferences.documentId()),
+                kProfilePreferenceWaitLimit);
+            const QVariant outcome = co_await std::move(settling);
+            settled = outcome == QVariant(true);
+        } catch (const ProfileSettingsException &) {
+            // No answer: out of time, or the document went while it waited.
+        }
+        if (settled == false)
+            co_return false;
+        if (reloaded())
+            co_return true;
+        if (!settled || !samePage())
             co_return false;
         read->page->applyConfirmedTheme(value);
         co_return true;

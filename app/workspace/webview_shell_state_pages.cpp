@@ -179,8 +179,11 @@ void WebviewShellState::_onPageChanged(const QString &tabId, const WebviewPageSt
 void WebviewShellState::_onDesktopChromeChanged(const QString &tabId,
                                                 const DesktopWebChromeState &state)
 {
-    WebviewTab *tab = this->record(tabId);
-    if (!tab || tab->chromeState == state)
+    // Only a navigation source speaks for its profile: a closed tab's page
+    // may live on (an opener kept for its popup). The compact menu reads its
+    // probe on the menu's own terms, so the probe's reports are not taken.
+    WebviewTab *tab = this->tab(tabId);
+    if (!tab || !_isNavigationSource(*tab) || tab->chromeState == state)
         return;
     tab->chromeState = state;
     _notePrimaryProfileChrome(*tab, state);

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 // Isolated user sessions: a switch link of an administrator's page opens the
 // platform as another user in tabs of that user's own web session, beside
@@ -30,12 +31,40 @@ QString questionFor(qint64 userId, const std::optional<QString> &label)
                          "This user will only use web tabs.");
 }
 
+// The workspace's share of its session service: the service lives on
+// while a request of the workspace that has gone still runs.
+class SessionServiceShare : public QObject
+{
+public:
+    SessionServiceShare(std::shared_ptr<PlatformWebSessionService> service, QObject *owner)
+        : QObject(owner)
+        , m_service(std::move(service))
+    { }
+
+private:
+    std::shared_ptr<PlatformWebSessionService> m_service;
+};
+
+QCoro::Task<> releaseSession(std::shared_ptr<PlatformWebSessionService> sessions,
+                             WebSessionProfile profile)
+{
+    QCoro::Task<> releasing = sessions->release(std::move(profile));
+    co_await std::move(releasing);
+}
+
 } // namespace
 
 PlatformWebSessionService &WebviewShellState::_sessions()
 {
-    if (!m_sessions)
-        m_sessions = new PlatformWebSessionService(m_options.config, {}, this);
+    if (!m_sessions) {
+        // Gone on a later turn of the event loop: the last share may drop
+        // while one of the service's own replies is being delivered.
+        const std::shared_ptr<PlatformWebSessionService> service(
+            new PlatformWebSessionService(m_options.config),
+            [](PlatformWebSessionService *gone) { gone->deleteLater(); });
+        m_sessions = service.get();
+        new SessionServiceShare(service, this);
+    }
     return *m_sessions;
 }
 
@@ -82,11 +111,18 @@ QCoro::Task<> WebviewShellState::_openUserSession(QPointer<WebviewShellState> se
         self->m_pendingUserSessions.remove(userId);
         co_return;
     }
+    const std::shared_ptr<PlatformWebSessionService> sessions
+        = self->_sessions().shared_from_this();
     std::optional<QString> failure;
     try {
-        const WebSessionLaunch launch = co_await self->_sessions().createSession(userId);
-        if (!self)
+        QCoro::Task<WebSessionLaunch> creating = sessions->createSession(userId);
+        const WebSessionLaunch launch = co_await std::move(creating);
+        if (!self) {
+            // The host keeps a store for the session: no tab will use it.
+            QCoro::Task<> releasing = sessions->release(launch.profile);
+            co_await std::move(releasing);
             co_return;
+        }
         WebviewTabOptions options;
         options.targetUrl = self->m_options.config.homeUrl();
         options.offerNative = false;
@@ -116,6 +152,6 @@ void WebviewShellState::_releaseUserSessionSoon(const WebSessionProfile &profile
         const bool back = std::any_of(self->m_tabs.begin(), self->m_tabs.end(),
                                       [&](const auto &tab) { return tab->profile == profile; });
         if (!back)
-            self->_sessions().release(profile);
+            releaseSession(self->_sessions().shared_from_this(), profile);
     });
 }

@@ -671,8 +671,8 @@
                         applyMenu(job.app, await load(job, current));
                     } catch (error) {
                         check(current);
-                        if (failed.indexOf(job.app.name) < 0)
-                            failed.push(job.app.name);
+                        if (failed.indexOf(job.app.id) < 0)
+                            failed.push(job.app.id);
                     }
                 }
             };

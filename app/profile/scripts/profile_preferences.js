@@ -143,8 +143,9 @@
             }
         }
 
-        // Only the platform's own save confirms a theme change: a change
-        // that started no save, or any save that failed, settles false.
+        // A save the change started confirms it only by succeeding; a page
+        // that saves some other way (a reload, say) starts none, and its
+        // change settles true.
         function applyTheme(current, value) {
             var jq = window.jQuery;
             if (!contains(current.message.themes.map(function (theme) {
@@ -173,7 +174,7 @@
                 if (wrapped)
                     jq.post = post;
                 settledOutcome = Promise.all(saves).then(function (outcomes) {
-                    return outcomes.length > 0 && outcomes.every(function (ok) { return ok; });
+                    return outcomes.every(function (ok) { return ok; });
                 });
             }
             return true;

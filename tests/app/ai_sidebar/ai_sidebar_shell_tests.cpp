@@ -70,12 +70,17 @@ protected:
     void open(bool aiAllowed, int width = 1280)
     {
         auto registry = std::make_shared<NativeTabRegistry>();
-        registerMapTabs(*registry, {.liveMap = [](QWidget *parent) {
+        const auto mapScreen = [](QWidget *parent) {
             auto *map = new QLabel(QStringLiteral("Live map"), parent);
             map->setAlignment(Qt::AlignCenter);
             map->setStyleSheet(QStringLiteral("background:#dfe9f3;font-size:28px"));
             return map;
-        }});
+        };
+        registerMapTabs(*registry,
+                        {.liveMap = mapScreen,
+                         .requested = [mapScreen](QWidget *parent, const NativeMapTabRequest &) {
+                             return mapScreen(parent);
+                         }});
         WebviewShellOptions options = shellOptions(platformUrl(QStringLiteral("/guides/")));
         options.nativeTabs = registry;
         options.aiSidebarAllowed = aiAllowed;
@@ -275,6 +280,40 @@ TEST_F(AiSidebarShellTest, outsideLinksOpenTheBrowserOnlyOnTheUsersClick)
     clickElement(QStringLiteral("ai-link-platform"));
     ASSERT_TRUE(awaitCondition([&] { return state().openTabCount() == tabs + 1; }, kPageLimit));
     EXPECT_EQ(browser.opened.size(), 1);
+}
+
+TEST_F(AiSidebarShellTest, anAssetsMapLinkOpensItsNativeMapWithoutAWebTab)
+{
+    open(true);
+    ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
+    ASSERT_TRUE(openPanel());
+    const int tabs = state().openTabCount();
+
+    // The panel's page may still be laying itself out: click where the link
+    // has come to rest.
+    const QString where = QStringLiteral(
+        "JSON.stringify(document.getElementById('ai-link-map').getBoundingClientRect())");
+    QVariant before = evaluate(where);
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            QTest::qWait(150);
+            const QVariant now = evaluate(where);
+            const bool resting = now == before;
+            before = now;
+            return resting;
+        },
+        kPageLimit));
+    clickElement(QStringLiteral("ai-link-map"));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const WebviewTab *shown = state().shownTab(WebviewShell::kViewId);
+            return shown && shown->native && shown->native->hasValue()
+                && NativeMapTabRequest::fromJson(shown->native->json()).assetId == u"1001";
+        },
+        kPageLimit));
+    QTest::qWait(500);
+    EXPECT_EQ(state().openTabCount(), tabs + 1);
+    EXPECT_TRUE(browser.opened.isEmpty());
 }
 
 TEST_F(AiSidebarShellTest, scriptRedirectsAndFramesNeverLeaveTheApp)

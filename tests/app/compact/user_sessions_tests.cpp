@@ -1,4 +1,6 @@
 #include "app/auth/auth_gate.h"
+#include "app/auth/primary_web_profile.h"
+#include "app/auth/web_cookie_store.h"
 #include "app/config/config.h"
 #include "app/webview/asset_settings_url.h"
 #include "app/webview/platform_web_session_service.h"
@@ -14,6 +16,8 @@
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
+
+#include <QNetworkCookie>
 
 #include <chrono>
 #include <memory>
@@ -64,6 +68,21 @@ QCoro::Task<QVariant> isolatingHost(MethodCall call)
     if (call.method == u"getCapabilities")
         co_return capabilities;
     co_return true;
+}
+
+// An isolating host that takes its time over the capabilities and notes
+// the sessions it is told to drop.
+QCoro::Task<QVariant> slowIsolatingHost(MethodCall call, std::shared_ptr<QStringList> calls,
+                                        std::shared_ptr<QStringList> released)
+{
+    calls->append(call.method);
+    if (call.method == u"getCapabilities")
+        co_await QCoro::sleepFor(300ms);
+    if (call.method == u"releaseSession")
+        released->append(call.arguments.toMap().value(QStringLiteral("sessionId")).toString());
+    QCoro::Task<QVariant> answering = isolatingHost(std::move(call));
+    const QVariant answer = co_await std::move(answering);
+    co_return answer;
 }
 
 } // namespace
@@ -265,6 +284,39 @@ TEST_F(IsolatedSessionTest, withAnIsolatingHostThePlatformsTicketOpensTheUser)
               "has been kept.");
     demo().state().feature<DemoIsolatedSessionKnobs>().status = 500;
     EXPECT_EQ(failureOf(service.createSession(1)), "Could not open this user session.");
+}
+
+// The platform grants the session after the workspace went: nothing will
+// use it, and the host is told to drop it.
+TEST_F(IsolatedSessionTest, aSessionGrantedAfterTheWorkspaceWentIsReleased)
+{
+    UiEngine engine;
+    MethodChannel host {PlatformWebSessionService::kChannel, MethodChannel::Side::Host, &engine};
+    const auto calls = std::make_shared<QStringList>();
+    const auto released = std::make_shared<QStringList>();
+    host.setMethodCallHandler([calls, released](MethodCall call) {
+        return slowIsolatingHost(std::move(call), calls, released);
+    });
+    const DemoState::Session admin = demo().signIn(DemoPlatformFixture::kDemoAdminId);
+    for (const QNetworkCookie &cookie : demo().sessionCookies(admin))
+        ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, platformUrl("/"))));
+
+    WebviewShellOptions options;
+    options.config = config();
+    auto *state = new WebviewShellState(std::move(options));
+    const auto asked = std::make_shared<int>(0);
+    state->setUserSessionAsk(
+        [asked](const CVConfirmation &) { return answerAfter(true, 1ms, asked); });
+    state->openTab(platformUrl("/super_user_switch_login/?website_user_id=101"));
+    ASSERT_TRUE(awaitCondition([&] { return calls->contains("getCapabilities"); }, 10s));
+    delete state;
+
+    EXPECT_TRUE(awaitCondition([&] { return !released->isEmpty(); }, 20s));
+    EXPECT_EQ(demo().state().feature<DemoIsolatedSessionKnobs>().requests, 1)
+        << "the platform granted it";
+    ASSERT_EQ(released->size(), 1);
+    EXPECT_TRUE(released->constFirst().startsWith("isolated-"));
+    awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"), platformUrl("/")));
 }
 
 TEST(AssetSettingsUrlTest, onlyOneAssetsSettingsPageOfThePlatformOpens)

@@ -1,6 +1,6 @@
 // The HTTP reader against the demo platform: its apps page in each of the
-// navigation's forms, its lazy menus (one failing, one slow), its caps and
-// the session rules.
+// navigation's forms, its lazy menus (failing or slow where a test asks), its
+// caps and the session rules.
 #include "app/navigation/navigation_catalog_api.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -109,6 +109,8 @@ protected:
 
 TEST_F(NavigationCatalogApiTest, TheAppsPageAndItsMenusMakeTheCatalogueAndAFailedMenuIsNamed)
 {
+    navigation().reportsMenuFails = true;
+    navigation().slowMenuDelay = 1200ms;
     const QJsonObject document = load(signedIn());
 
     EXPECT_EQ(namesOf(document), kDemoApps);
@@ -154,7 +156,11 @@ TEST_F(NavigationCatalogApiTest, WithoutAnAppsPageTheDashboardsNavigationIsRead)
     const QJsonObject document = load(signedIn());
 
     EXPECT_EQ(namesOf(document), kDemoApps);
-    EXPECT_EQ(document.value(u"failedApps").toArray(), QJsonArray {QStringLiteral("Reports")});
+    EXPECT_TRUE(document.value(u"complete").toBool());
+    EXPECT_EQ(titlesOf(appNamed(document, QStringLiteral("Reports"))[u"pages"]),
+              (QStringList {QStringLiteral("Reports"), QStringLiteral("Idle time"),
+                            QStringLiteral("Fleet utilisation")}))
+        << "its menu came from the dashboard's row";
     const QJsonObject allApps = document.value(u"allApps").toObject();
     EXPECT_EQ(allApps[u"url"], demo().origin().resolved(QUrl(QStringLiteral("/apps/"))).toString());
     EXPECT_FALSE(allApps.contains(u"active")) << "the dashboard is not the apps page";
@@ -173,7 +179,7 @@ TEST_F(NavigationCatalogApiTest, TheRailAndTheSwitcherGiveTheSameApps)
     navigation().form = DemoNavigation::Form::Switcher;
     const QJsonObject switcher = load(signedIn());
     EXPECT_EQ(namesOf(switcher), QStringList {QStringLiteral("Current app")} + kDemoApps);
-    EXPECT_EQ(switcher.value(u"failedApps").toArray(), QJsonArray {QStringLiteral("Reports")});
+    EXPECT_TRUE(switcher.value(u"failedApps").toArray().isEmpty());
 }
 
 TEST_F(NavigationCatalogApiTest, ALargeCatalogueLoadsWithinTheCapsAndOneBeyondThemIsRefused)
@@ -199,8 +205,7 @@ TEST_F(NavigationCatalogApiTest, AMenuSlowerThanAStepFailsOnlyItsApp)
     QStringList failed;
     for (const QJsonValue &name : document.value(u"failedApps").toArray())
         failed.append(name.toString());
-    failed.sort();
-    EXPECT_EQ(failed, (QStringList {QStringLiteral("Maintenance"), QStringLiteral("Reports")}));
+    EXPECT_EQ(failed, QStringList {QStringLiteral("Maintenance")});
     EXPECT_EQ(titlesOf(appNamed(document, QStringLiteral("Pre-starts"))[u"pages"]).size(), 3);
 }
 
@@ -215,7 +220,7 @@ TEST_F(NavigationCatalogApiTest, AtMostFourMenusLoadAtOnceAndASlowOneHoldsOnlyIt
     EXPECT_EQ(navigation().mostMenusInFlight, NavigationCatalogApi::kMenuWorkers);
     EXPECT_EQ(titlesOf(appNamed(document, QStringLiteral("Fleet tool 6"))[u"pages"]),
               (QStringList {QStringLiteral("Fleet tool 6"), QStringLiteral("Tool 6 settings")}));
-    EXPECT_EQ(document.value(u"failedApps").toArray(), QJsonArray {QStringLiteral("Reports")});
+    EXPECT_TRUE(document.value(u"complete").toBool()) << "the slow menu arrived";
 }
 
 TEST_F(NavigationCatalogApiTest, TheSessionMustBeThereAndStayTheSame)

@@ -46,8 +46,9 @@ QCoro::Task<bool> loadPage(QWebEnginePage *page, QUrl url)
     co_return loaded.value_or(false);
 }
 
-// The favourites as the page script sends them: title, address and icon.
-QJsonObject withPlainFavourites(QJsonObject document)
+// The HTTP reader's document as the page script sends it: favourites with
+// only their title, address and icon, and failed apps by id.
+QJsonObject asThePageSendsIt(QJsonObject document)
 {
     QJsonArray favourites;
     for (const QJsonValue &page : document.value(u"favourites").toArray())
@@ -55,6 +56,14 @@ QJsonObject withPlainFavourites(QJsonObject document)
                                        {QStringLiteral("url"), page[u"url"]},
                                        {QStringLiteral("icon"), page[u"icon"]}});
     document.insert(QStringLiteral("favourites"), favourites);
+    QJsonArray failedIds;
+    for (const QJsonValue &name : document.value(u"failedApps").toArray()) {
+        for (const QJsonValue &app : document.value(u"apps").toArray()) {
+            if (app[u"name"] == name)
+                failedIds.append(app[u"id"]);
+        }
+    }
+    document.insert(QStringLiteral("failedApps"), failedIds);
     return document;
 }
 
@@ -115,6 +124,7 @@ protected:
 
 TEST_F(NavigationCatalogScriptTest, TheScriptAndTheHttpReaderGiveOneCatalogueForOnePage)
 {
+    demo().state().feature<DemoNavigation>().reportsMenuFails = true;
     for (const DemoNavigation::Form form :
          {DemoNavigation::Form::Drawer, DemoNavigation::Form::Rail,
           DemoNavigation::Form::Switcher}) {
@@ -122,13 +132,13 @@ TEST_F(NavigationCatalogScriptTest, TheScriptAndTheHttpReaderGiveOneCatalogueFor
         const QJsonObject inPage = readInPage("/apps/");
         const QJsonObject overHttp = readOverHttp();
 
-        EXPECT_EQ(inPage, withPlainFavourites(overHttp)) << int(form);
+        EXPECT_EQ(inPage, asThePageSendsIt(overHttp)) << int(form);
         const NavigationCatalog fromPage = NavigationCatalog::fromJson(inPage, demo().origin());
-        EXPECT_TRUE(fromPage == NavigationCatalog::fromJson(overHttp, demo().origin()))
+        EXPECT_EQ(fromPage.apps(), NavigationCatalog::fromJson(overHttp, demo().origin()).apps())
             << int(form);
         EXPECT_FALSE(fromPage.complete());
-        EXPECT_EQ(fromPage.failedApps(), QStringList {QStringLiteral("Reports")})
-            << "the failed app is named by its title";
+        EXPECT_EQ(fromPage.failedApps(), QStringList {QStringLiteral("reports")})
+            << "the page names the failed app by its id";
     }
 }
 
@@ -220,8 +230,7 @@ TEST_F(NavigationCatalogScriptTest, AMenuThatNeverAnswersFailsOnlyItsAppAfterIts
     QStringList failed;
     for (const QJsonValue &name : document.value(u"failedApps").toArray())
         failed.append(name.toString());
-    failed.sort();
-    EXPECT_EQ(failed, (QStringList {QStringLiteral("Maintenance"), QStringLiteral("Reports")}));
+    EXPECT_EQ(failed, QStringList {QStringLiteral("service-reminders")}) << "Maintenance's id";
     EXPECT_FALSE(document.value(u"complete").toBool());
     QHash<QString, qsizetype> pageCounts;
     for (const QJsonValue &app : document.value(u"apps").toArray())

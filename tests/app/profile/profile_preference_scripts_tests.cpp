@@ -1,6 +1,6 @@
 // The profile-preferences page scripts in real pages of the demo platform:
-// a read, a theme change that the platform's save confirms (or does not),
-// and a client change through the page's own form.
+// a read, a theme change that settles as the saves it started do, and a
+// client change through the page's own form.
 #include "app/profile/profile_preference_scripts.h"
 #include "app/profile/profile_preferences.h"
 #include "tests/support/async.h"
@@ -83,7 +83,7 @@ protected:
 
 } // namespace
 
-TEST_F(ProfilePreferenceScriptsTest, aThemeChangeIsConfirmedOnlyByThePlatformsSave)
+TEST_F(ProfilePreferenceScriptsTest, aThemeChangeSettlesAsTheSavesItStartedDo)
 {
     signIn(DemoPlatformFixture::kDemoManagerId);
     const ProfilePreferences read = readAt("/profile/");
@@ -108,6 +108,14 @@ TEST_F(ProfilePreferenceScriptsTest, aThemeChangeIsConfirmedOnlyByThePlatformsSa
     ASSERT_TRUE(apply(again, QStringLiteral("theme"), QStringLiteral("glass")));
     EXPECT_EQ(settled(again.documentId()), QVariant(false));
     EXPECT_EQ(platform().themeOf(DemoPlatformFixture::kDemoManagerId), u"dark");
+
+    // A page whose selector saves some other way starts no save, and
+    // nothing says the change failed.
+    const ProfilePreferences quiet = readAt("/profile/");
+    evaluate(QStringLiteral("var select = document.querySelector('select.theme-selector');"
+                            "select.replaceWith(select.cloneNode(true)); true"));
+    ASSERT_TRUE(apply(quiet, QStringLiteral("theme"), QStringLiteral("light")));
+    EXPECT_EQ(settled(quiet.documentId()), QVariant(true));
 }
 
 TEST_F(ProfilePreferenceScriptsTest, theScriptStaysOutOfOtherOriginsAndSignInPages)

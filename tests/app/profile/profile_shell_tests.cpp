@@ -200,6 +200,20 @@ TEST_F(ProfileShellTest, aThemeChangedThroughAHiddenPageRestylesTheWindowsOwnChr
     saveScreenshot(navigator, QStringLiteral("workspace-header-dark"));
 }
 
+TEST_F(ProfileShellTest, aThemeThePlatformSavesByReloadingItsPageIsReportedAsSaved)
+{
+    platform().themeSavedByReload = true;
+    open(DemoPlatformFixture::kDemoManagerId);
+    choose("desktop-profile-theme");
+    ASSERT_TRUE(waitForPicker());
+
+    find("profile-choice-dark")->click();
+    ASSERT_TRUE(dialogsGone()) << "the picker closed on success";
+    EXPECT_EQ(platform().themeOf(DemoPlatformFixture::kDemoManagerId), u"dark");
+    EXPECT_TRUE(awaitCondition([&] { return platformTheme().value() == CVTheme::dark; }))
+        << "the reloaded page hands the saved theme to the app";
+}
+
 TEST_F(ProfileShellTest, aThemeThePlatformFailsToSaveIsReportedAsNotConfirmed)
 {
     open(DemoPlatformFixture::kDemoManagerId);
@@ -268,6 +282,39 @@ TEST_F(ProfileShellTest, withoutAnOpenPageTheChoiceGoesThroughAHiddenPageAndItsR
     EXPECT_EQ(state().primaryClientLabel(), chosen.label) << "confirmed by the reloaded page";
     EXPECT_EQ(platform().clients.value(DemoPlatformFixture::kDemoAdminId), chosen.value);
     EXPECT_EQ(state().openTabCount(), 1) << "no tab was opened for it";
+}
+
+TEST_F(ProfileShellTest, aClosedTabsPageNoLongerSpeaksForTheAccount)
+{
+    open(DemoPlatformFixture::kDemoAdminId);
+    const QString label = state().primaryClientLabel();
+    ASSERT_FALSE(label.isEmpty());
+    QString opener;
+    for (const WebviewTab *tab : state().visibleTabs()) {
+        if (!tab->isNative())
+            opener = tab->id;
+    }
+    // A popup keeps its closed opener, and the opener's page, around.
+    const QPointer<WebviewPage> page = state().tab(opener)->page;
+    ASSERT_TRUE(page);
+    page->webPage()->runJavaScript(QStringLiteral("window.open('/guides/', '_blank')"));
+    ASSERT_TRUE(awaitCondition([&] { return state().openTabCount() == 3; }, kPageLimit));
+    state().closeTab(opener);
+    ASSERT_TRUE(awaitCondition([&] { return !state().tab(opener); }));
+    ASSERT_TRUE(state().record(opener) && page);
+
+    // The closed page changes to one without the client choice.
+    page->webPage()->runJavaScript(
+        QStringLiteral("document.getElementById('client-selector-dropdown').remove()"));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return page->desktopChromeState().ready
+                && page->desktopChromeState().hasClients == false;
+        },
+        kPageLimit));
+    QTest::qWait(100);
+    EXPECT_EQ(state().primaryHasClients(), true);
+    EXPECT_EQ(state().primaryClientLabel(), label);
 }
 
 TEST_F(ProfileShellTest, sendFeedbackOpensThePlatformsFeedbackDialogInAPageThatOffersIt)

@@ -52,8 +52,8 @@ QCoro::Task<DemoResponse> answerSessions(DemoState *state, DemoRequest request)
 }
 
 // The chat panel: its header with the dock and close buttons, the page's own
-// resize bar, the messages (linking to a platform page and to an outside
-// site) and the input. The embedded page marks it as embedded.
+// resize bar, the messages (linking to a platform page, an asset on the map
+// and an outside site) and the input. The embedded page marks it as embedded.
 QString chatPanel(const QString &agent, const QString &name, bool embedded)
 {
     return QStringLiteral(
@@ -68,6 +68,8 @@ QString chatPanel(const QString &agent, const QString &name, bool embedded)
                "<p class=\"bot\">See the <a id=\"ai-link-platform\" href=\"/guides/\">help "
                "centre</a> or <a id=\"ai-link-outside\" "
                "href=\"https://www.example.org/fleet-guide\">this fleet guide</a>.</p>\n"
+               "<p class=\"bot\">The asset due first is <a id=\"ai-link-map\" "
+               "href=\"/map/?asset_id=1001\">on the map</a>.</p>\n"
                "</div>\n"
                "<input id=\"ai-chat-input\" type=\"text\" placeholder=\"Ask a question\">\n"
                "</aside>\n")

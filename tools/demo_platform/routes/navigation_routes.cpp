@@ -475,7 +475,7 @@ QCoro::Task<DemoResponse> menu(DemoRequest request, DemoState *state)
     ++navigation.menuRequests;
     ++navigation.menusInFlight;
     navigation.mostMenusInFlight = std::max(navigation.mostMenusInFlight, navigation.menusInFlight);
-    if (slug == u"maintenance")
+    if (slug == u"maintenance" && navigation.slowMenuDelay > std::chrono::milliseconds::zero())
         co_await QCoro::sleepFor(navigation.slowMenuDelay);
     else if (slug.startsWith(u"tool-"))
         co_await QCoro::sleepFor(navigation.toolMenuDelay);
@@ -483,7 +483,7 @@ QCoro::Task<DemoResponse> menu(DemoRequest request, DemoState *state)
     DemoNavigation &now = state->feature<DemoNavigation>();
     now.menusInFlight = std::max(0, now.menusInFlight - 1);
     const QList<NavLink> links = menuLinks(slug);
-    if (slug == u"reports")
+    if (slug == u"reports" && now.reportsMenuFails)
         co_return DemoResponse::error(500, QStringLiteral("The reports menu is unavailable."));
     if (links.isEmpty())
         co_return DemoResponse::error(404);

@@ -7,8 +7,9 @@
 // The platform's own navigation: the apps and pages a signed-in user may
 // open, rendered into every platform page as the mobile drawer, the rail
 // sidebar or only the navigation bar's app switcher, and the apps' lazily
-// loaded menus under "/nav/menu/<slug>/". The Reports menu always fails
-// (500) and the Maintenance menu answers after `slowMenuDelay`.
+// loaded menus under "/nav/menu/<slug>/". Every menu answers at once unless
+// a test asks otherwise: the Reports menu fails (500) with
+// `reportsMenuFails`, and the Maintenance menu waits `slowMenuDelay`.
 //
 // Tests change it through DemoState::feature<DemoNavigation>(); the knobs
 // show on the apps page ("/apps/"), the page both catalogue readers read.
@@ -29,7 +30,11 @@ struct DemoNavigation
     // answers after `toolMenuDelay` with one page more.
     bool extraAppMenus = false;
     std::chrono::milliseconds toolMenuDelay {150};
-    std::chrono::milliseconds slowMenuDelay {1200};
+    // --- Switches for tests ---
+    // The Reports menu answers 500, as a platform whose menu is down.
+    bool reportsMenuFails = false;
+    // The Maintenance menu answers after this long.
+    std::chrono::milliseconds slowMenuDelay {0};
     // The apps page answers with this status when it is not 200: 404 as
     // on platforms without it (readers then read the dashboard), 500 as a
     // failing platform.

@@ -64,6 +64,23 @@ DemoResponse saveTheme(DemoState &state, const DemoRequest &request)
     return DemoResponse::json(QJsonObject {{"ok", true}, {"theme", theme}});
 }
 
+// The theme's save as a plain form, answered with the page it came from.
+DemoResponse setTheme(DemoState &state, const DemoRequest &request)
+{
+    const DemoAccount *account = state.sessionAccount(request);
+    if (!account)
+        return loginRedirect(request);
+    if (!csrfPasses(request))
+        return DemoResponse::error(403, QStringLiteral("CSRF verification failed."));
+    const QString theme = request.formValue(QStringLiteral("theme")).value_or(QString());
+    if (!kThemes.contains(theme))
+        return DemoResponse::error(400, QStringLiteral("Unknown theme."));
+    DemoProfilePreferences &preferences = state.feature<DemoProfilePreferences>();
+    preferences.themes.insert(account->websiteUserId, theme);
+    ++preferences.themeSaves;
+    return DemoResponse::redirect(nextPath(request));
+}
+
 DemoResponse setClient(DemoState &state, const DemoRequest &request)
 {
     const DemoAccount *account = state.sessionAccount(request);
@@ -153,9 +170,29 @@ const QString kPageScript = QStringLiteral(R"JS(
         forms[i].elements.csrfmiddlewaretoken.value = csrfToken();
         forms[i].elements.next.value = window.location.pathname + window.location.search;
     }
+    function saveByForm(chosen) {
+        var form = document.createElement('form');
+        form.method = 'post';
+        form.action = '/profile/set-theme/';
+        form.hidden = true;
+        [['csrfmiddlewaretoken', csrfToken()], ['theme', chosen],
+         ['next', window.location.pathname + window.location.search]].forEach(function (field) {
+            var input = document.createElement('input');
+            input.type = 'hidden';
+            input.name = field[0];
+            input.value = field[1];
+            form.appendChild(input);
+        });
+        document.body.appendChild(form);
+        form.submit();
+    }
     $('select.theme-selector').on('change', function () {
         var select = this;
         var chosen = select.value;
+        if (THEME_BY_RELOAD) {
+            saveByForm(chosen);
+            return;
+        }
         $.post('/ajax/save-theme/', {theme: chosen}).done(function () {
             document.documentElement.setAttribute('data-theme', chosen);
         }).fail(function () {
@@ -197,6 +234,8 @@ void registerProfileRoutes(Router &router, DemoState &state)
 {
     router.add("POST", DemoProfilePreferences::kSaveThemePath,
                [&state](const DemoRequest &request) { return saveTheme(state, request); });
+    router.add("POST", DemoProfilePreferences::kSetThemePath,
+               [&state](const DemoRequest &request) { return setTheme(state, request); });
     router.add("POST", DemoProfilePreferences::kSetClientPath,
                [&state](const DemoRequest &request) { return setClient(state, request); });
     router.add("POST", DemoProfilePreferences::kFeedbackPath,
@@ -250,7 +289,8 @@ QString profilePageParts(const DemoAccount &account)
     DemoState *state = DemoState::owning(account);
     if (!state)
         return {};
-    const QString theme = state->feature<DemoProfilePreferences>().themeOf(account.websiteUserId);
+    const DemoProfilePreferences &preferences = state->feature<DemoProfilePreferences>();
+    const QString theme = preferences.themeOf(account.websiteUserId);
     const QString modal
         = QStringLiteral(
               "<div id=\"feedbackModal\" hidden><section class=\"card\"><h2>Send feedback</h2>"
@@ -262,6 +302,9 @@ QString profilePageParts(const DemoAccount &account)
               "<button type=\"button\" data-dismiss>Cancel</button></p></form></section></div>")
               .arg(DemoProfilePreferences::kFeedbackPath);
     QString script = kPageScript;
+    script.replace(QStringLiteral("THEME_BY_RELOAD"),
+                   preferences.themeSavedByReload ? QStringLiteral("true")
+                                                  : QStringLiteral("false"));
     script.replace(
         QStringLiteral("THEME"),
         QString::fromUtf8(QJsonDocument(QJsonArray {theme}).toJson(QJsonDocument::Compact))

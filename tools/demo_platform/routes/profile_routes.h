@@ -17,6 +17,7 @@ struct DemoAccount;
 struct DemoProfilePreferences
 {
     static inline const QString kSaveThemePath = QStringLiteral("/ajax/save-theme/");
+    static inline const QString kSetThemePath = QStringLiteral("/profile/set-theme/");
     static inline const QString kSetClientPath = QStringLiteral("/profile/set-client/");
     static inline const QString kFeedbackPath = QStringLiteral("/feedback/");
 
@@ -31,6 +32,9 @@ struct DemoProfilePreferences
     // --- Switches for tests ---
     // "/ajax/save-theme/" answers this status instead of saving.
     std::optional<int> themeSaveFailure;
+    // The theme selector saves by posting a form to "/profile/set-theme/",
+    // which answers with the page again, in place of "/ajax/save-theme/".
+    bool themeSavedByReload = false;
 
     QString themeOf(qint64 websiteUserId) const
     {
@@ -38,7 +42,8 @@ struct DemoProfilePreferences
     }
 };
 
-// "/ajax/save-theme/" (the page's own theme save), "/profile/set-client/"
+// "/ajax/save-theme/" (the page's own theme save), "/profile/set-theme/"
+// (the same save as a form that reloads the page), "/profile/set-client/"
 // (the client selector's form) and "/feedback/" (the feedback form).
 void registerProfileRoutes(Router &router, DemoState &state);
 
