@@ -19,14 +19,20 @@ function(corvessen_expose target path)
     target_include_directories(${target} PUBLIC "${root}")
 endfunction()
 
-# corvessen_layer(name PATHS folder-or-file... [DEPENDS layer-or-library...])
+# corvessen_layer(name PATHS folder-or-file... [DEPENDS layer-or-library...]
+#                 [FEW_SOURCES])
 #
 # An object library whose objects go into the library that links it
-# directly; what it may use is exactly what DEPENDS names.
+# directly; what it may use is exactly what DEPENDS names. A layer of a few
+# sources says FEW_SOURCES and goes without a precompiled header of its own.
 function(corvessen_layer name)
-    cmake_parse_arguments(ARG "" "" "PATHS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "FEW_SOURCES" "" "PATHS;DEPENDS" ${ARGN})
     add_library(${name} OBJECT)
-    corvessen_target(${name})
+    if(ARG_FEW_SOURCES)
+        corvessen_target(${name} FEW_SOURCES)
+    else()
+        corvessen_target(${name})
+    endif()
     foreach(path IN LISTS ARG_PATHS)
         corvessen_expose(${name} "${path}")
     endforeach()
