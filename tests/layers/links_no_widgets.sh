@@ -6,7 +6,12 @@
 set -euo pipefail
 library=$1
 shift
-needed=$(nm --undefined-only --format=posix "$@" | awk 'NF >= 2 && $2 == "U" { print $1 }' | sort -u)
+# CMake lists a precompiled header among a target's objects; nm cannot read it.
+objects=()
+for file in "$@"; do
+    [[ $file == *.o ]] && objects+=("$file")
+done
+needed=$(nm --undefined-only --format=posix "${objects[@]}" | awk 'NF >= 2 && $2 == "U" { print $1 }' | sort -u)
 defined=$(nm --dynamic --defined-only --format=posix "$library" | awk '{ print $1 }' | sort -u)
 found=$(comm -12 <(printf '%s\n' "$needed") <(printf '%s\n' "$defined"))
 if [ -n "$found" ]; then

@@ -101,6 +101,16 @@ void Router::addWebSocketRoute(const QString &pattern, WebSocketHandler handler,
     m_webSocketRoutes.append({compile(pattern), {std::move(handler), std::move(gate)}});
 }
 
+Router::AsyncHandler Router::handler(const QByteArray &method, const QString &pattern) const
+{
+    const QByteArray upper = method.toUpper();
+    for (const Route &route : m_routes) {
+        if (route.method == upper && route.pattern.text == pattern)
+            return route.handler;
+    }
+    return {};
+}
+
 QCoro::Task<DemoResponse> Router::dispatch(DemoRequest request) const
 {
     // Exact patterns win over patterns with parameters, whatever the order of

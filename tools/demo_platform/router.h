@@ -41,6 +41,11 @@ public:
     void addWebSocketRoute(const QString &pattern, WebSocketHandler handler,
                            WebSocketGate gate = {});
 
+    // The handler registered for exactly this method and pattern, if any, so
+    // that a test can stand in front of a route and hand back what it does not
+    // want.
+    AsyncHandler handler(const QByteArray &method, const QString &pattern) const;
+
     // Answers one request: the matching route's response, 404 for an unknown
     // path, 405 (with Allow) for a known path and another method, 426 for a
     // WebSocket path asked without an upgrade, 500 when a handler throws.

@@ -4,9 +4,15 @@
 
 namespace {
 
-QCoro::Task<DemoResponse> answer(DemoState *state, DemoRequest request)
+QCoro::Task<DemoResponse> answer(DemoState *state, DemoRequest request,
+                                 Router::AsyncHandler platformRoute)
 {
     FrameProbe &probe = state->feature<FrameProbe>();
+    if (!probe.active) {
+        if (platformRoute)
+            co_return co_await platformRoute(std::move(request));
+        co_return DemoResponse::error(404);
+    }
     probe.requests.append(request);
     if (probe.onRequest)
         probe.onRequest(request);
@@ -39,8 +45,10 @@ void installProbeRoutes(DemoPlatform &platform)
     for (const QString &path : {kProbePath, kScopedPath, kScopedAllClientsPath, kAllClientsOnlyPath,
                                 kDashcamRequestPath}) {
         for (const char *method : {"GET", "POST"}) {
-            platform.router().addAsync(
-                method, path, [state](DemoRequest request) { return answer(state, request); });
+            Router::AsyncHandler platformRoute = platform.router().handler(method, path);
+            platform.router().addAsync(method, path, [state, platformRoute](DemoRequest request) {
+                return answer(state, std::move(request), platformRoute);
+            });
         }
     }
     const auto open = [state](QWebSocket *socket, const DemoRequest &request) {
@@ -68,6 +76,7 @@ void LiveMapApiTest::SetUp()
 {
     DemoPlatformTest::SetUp();
     installProbeRoutes(demo().platform());
+    probe().active = true;
     signInAs(DemoPlatformFixture::kDemoManagerId);
     api = std::make_unique<LiveMapApi>(demo().origin(), readerOf(session));
 }

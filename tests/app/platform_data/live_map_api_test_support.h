@@ -28,6 +28,9 @@ inline void PrintTo(const QString &text, std::ostream *out)
 // the demo state, so every test starts from a fresh one.
 struct FrameProbe
 {
+    // The probe answers only for the client frame's tests; the other tests of
+    // the program reach the platform's own routes on the shared paths.
+    bool active = false;
     QList<DemoRequest> requests;
     DemoResponse reply = DemoResponse::json(QJsonObject {{"ok", true}});
     // The reply waits this long (the request is recorded at once).
