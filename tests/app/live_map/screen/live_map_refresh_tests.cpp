@@ -126,8 +126,11 @@ TEST_F(LiveMapScreenTest, fleetRowsShowTheirTelemetryWarningsAsChips)
     const int row = list->rowOfKey(QStringLiteral("list-asset-") + cut->id());
     ASSERT_GE(row, 0);
     const QModelIndex index = list->view()->model()->index(row, 0);
-    list->view()->scrollTo(index);
-    QApplication::processEvents();
+    // The list lays its rows out late: scroll until the card shows whole.
+    ASSERT_TRUE(awaitCondition([&] {
+        list->view()->scrollTo(index);
+        return list->view()->viewport()->rect().contains(list->view()->visualRect(index));
+    }));
     const QRect rect = list->view()->visualRect(index);
     // The chips run along the card's foot; each one's tooltip is its reading.
     QStringList tips;
