@@ -235,6 +235,28 @@ TEST_F(LiveMapInspectorTest, aTrailThatArrivesAfterAnotherAssetWasSelectedIsNotD
     EXPECT_NEAR(point.longitude, *second->longitude(), 0.01);
 }
 
+// A view brings its trail window and leaves no asset selected: the trail of
+// the asset selected before goes with it.
+TEST_F(LiveMapInspectorTest, applyingAViewTakesItsTrailWindowAndDropsTheOldTrail)
+{
+    selectPositioned();
+    RecentTrailController &trail = screen->trail();
+    ASSERT_TRUE(
+        pick(screen->detailsPanel()->movementMenu(), QStringLiteral("recent-movement-option-15")));
+    ASSERT_TRUE(
+        awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); }, kLimit));
+    const std::optional<MapViewPreferences> current = screen->state().hooks().captureView();
+    ASSERT_TRUE(current);
+    MapViewPreferences::Fields fields = current->fields();
+    fields.trailMinutes = 30;
+    screen->state().applyChosenView(MapViewPreferences(fields));
+    EXPECT_EQ(trail.minutes(), 30);
+    EXPECT_FALSE(screen->state().selectedAsset());
+    EXPECT_TRUE(trail.segments().isEmpty());
+    EXPECT_FALSE(trail.loading());
+    EXPECT_FALSE(screen->canvas().overlayLayers().hasTrail());
+}
+
 TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)
 {
     selectPositioned();
