@@ -1,5 +1,6 @@
 #include "app/fleet_panel/fleet_asset_row.h"
 
+#include "app/fleet_panel/fleet_asset_telemetry.h"
 #include "app/fleet_panel/fleet_candidates.h"
 #include "app/fleet_panel/fleet_freshness.h"
 #include "app/fleet_panel/map_fleet_asset_names.h"
@@ -64,15 +65,31 @@ FleetAssetRowText FleetAssetRowText::of(const LiveMapAsset &asset, const Options
         + FleetFreshness::age(asset.lastUpdated(), now);
     if (!asset.hasMapPosition())
         text.metadataLine += u" · No GPS position"_s;
-
-    QStringList readings;
-    for (const FleetTelemetryReading &reading : mapFleetAssetTelemetry(asset).readings())
-        readings.append(reading.text);
-    text.readingsLine = readings.join(u"  ·  "_s);
     return text;
 }
 
-int FleetAssetRowText::lineCount(const LiveMapAsset &asset, const Options &options)
+void FleetAssetRowText::Options::setReadingsLayout(int width, const QFont &font)
+{
+    if (font != m_readingsFont)
+        m_chipSizes = std::make_shared<QHash<QString, QSize>>();
+    m_readingsWidth = width;
+    m_readingsFont = font;
+}
+
+QList<QSize> FleetAssetRowText::Options::chipSizes(const LiveMapAsset &asset) const
+{
+    QList<QSize> sizes;
+    for (const FleetTelemetryReading &reading : mapFleetAssetTelemetry(asset).readings()) {
+        auto found = m_chipSizes->constFind(reading.text);
+        if (found == m_chipSizes->cend())
+            found = m_chipSizes->insert(reading.text,
+                                        fleetTelemetryChipSize(reading, m_readingsFont));
+        sizes.append(*found);
+    }
+    return sizes;
+}
+
+FleetRowShape FleetAssetRowText::shape(const LiveMapAsset &asset, const Options &options)
 {
     const MapFleetAssetNames &names = mapFleetAssetNames(asset);
     // As FleetCandidates::clientName() and siteName(): the metadata's name,
@@ -80,6 +97,12 @@ int FleetAssetRowText::lineCount(const LiveMapAsset &asset, const Options &optio
     const bool clientTag
         = options.showClient && (names.ownClientName || options.namesClient(names.clientId));
     const bool siteLine = names.ownSiteName || options.namesSite(names.siteId);
-    const bool readings = mapFleetAssetHasTelemetry(asset);
-    return int(names.nameLine) + int(clientTag) + int(siteLine) + int(readings) + 1;
+    FleetRowShape shape;
+    shape.lines = int(names.nameLine) + int(clientTag) + int(siteLine) + 1;
+    if (!mapFleetAssetHasTelemetry(asset))
+        return shape;
+    shape.chipLines = options.readingsWidth() > 0
+        ? fleetTelemetryChipLines(options.chipSizes(asset), options.readingsWidth())
+        : 1;
+    return shape;
 }

@@ -4,11 +4,25 @@
 #include "toolkit/map/lat_lng.h"
 
 #include <QDateTime>
+#include <QFont>
+#include <QHash>
 #include <QJsonObject>
 #include <QSet>
+#include <QSize>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+// How an asset row stacks: the lines under its title, and the lines its
+// telemetry chips wrap to (none without readings).
+struct FleetRowShape
+{
+    int lines = 0;
+    int chipLines = 0;
+
+    bool operator==(const FleetRowShape &) const = default;
+};
 
 // The texts of one asset row of the fleet list. Platform names stay plain
 // text wherever they are shown.
@@ -24,8 +38,6 @@ struct FleetAssetRowText
     QString metadataLine;
     // The client's name, in the lists that mix clients.
     QString clientTag;
-    // The telemetry summary's readings at full width; empty without any.
-    QString readingsLine;
 
     class Options
     {
@@ -38,11 +50,24 @@ struct FleetAssetRowText
         bool namesSite(const std::optional<QString> &id) const;
         bool namesClient(const std::optional<QString> &id) const;
 
+        // The readings' chips wrap in `width`, in `font`; without a width
+        // they take one line.
+        void setReadingsLayout(int width, const QFont &font);
+        int readingsWidth() const { return m_readingsWidth; }
+        const QFont &readingsFont() const { return m_readingsFont; }
+        // The chips of the asset's readings, sized in that font.
+        QList<QSize> chipSizes(const LiveMapAsset &asset) const;
+
         // The list is grouped by distance from here.
         std::optional<LatLng> distanceFrom;
         bool showClient = false;
 
     private:
+        int m_readingsWidth = 0;
+        QFont m_readingsFont;
+        // Chip sizes by text: a fleet repeats few readings.
+        std::shared_ptr<QHash<QString, QSize>> m_chipSizes
+            = std::make_shared<QHash<QString, QSize>>();
         QJsonObject m_metadata;
         QSet<QString> m_namedSites;
         QSet<QString> m_namedClients;
@@ -50,7 +75,8 @@ struct FleetAssetRowText
 
     static FleetAssetRowText of(const LiveMapAsset &asset, const Options &options,
                                 const QDateTime &now);
-    // How many lines `of()` fills under the title, without writing them:
-    // lists size every row but write only the rows on screen.
-    static int lineCount(const LiveMapAsset &asset, const Options &options);
+    // How many lines `of()` fills under the title and how its readings'
+    // chips wrap, without writing them: lists size every row but write
+    // only the rows on screen.
+    static FleetRowShape shape(const LiveMapAsset &asset, const Options &options);
 };

@@ -57,6 +57,53 @@ QList<QRect> layoutFleetTelemetryChips(const QList<QSize> &chips, int width)
     return placed;
 }
 
+int fleetTelemetryChipLines(const QList<QSize> &chips, int width)
+{
+    int lines = 0;
+    int lastTop = -1;
+    for (const QRect &rect : layoutFleetTelemetryChips(chips, width)) {
+        if (rect.top() != lastTop)
+            ++lines;
+        lastTop = rect.top();
+    }
+    return lines;
+}
+
+int fleetTelemetryChipsHeight(int lines, int lineHeight)
+{
+    if (lines <= 0)
+        return 0;
+    return kTopGap + lines * lineHeight + (lines - 1) * kLineGap;
+}
+
+QSize fleetTelemetryChipSize(const FleetTelemetryReading &reading, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    return {kIconSize + kIconGap + metrics.horizontalAdvance(reading.text),
+            std::max(kIconSize, metrics.height())};
+}
+
+QColor fleetTelemetryChipColour(const FleetTelemetryReading &reading, const QWidget *context)
+{
+    if (reading.warning)
+        return CV::materialTheme(CV::of(context)).error;
+    return CV::muted(context);
+}
+
+void paintFleetTelemetryChip(QPainter &painter, const QRect &rect,
+                             const FleetTelemetryReading &reading, const QColor &colour,
+                             const QFont &font)
+{
+    const QRectF icon(rect.left(), rect.top() + (rect.height() - kIconSize) / 2.0, kIconSize,
+                      kIconSize);
+    paintCVIcon(painter, icon, fleetTelemetryIconName(reading.icon), colour, kIconSize);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRect(rect.left() + kIconSize + kIconGap, rect.top(),
+                           rect.width() - kIconSize - kIconGap, rect.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, reading.text);
+}
+
 FleetTelemetryChip::FleetTelemetryChip(const QString &assetId, FleetTelemetryReading reading,
                                        QWidget *parent)
     : QWidget(parent)
@@ -69,29 +116,19 @@ FleetTelemetryChip::FleetTelemetryChip(const QString &assetId, FleetTelemetryRea
 
 QColor FleetTelemetryChip::colour() const
 {
-    if (m_reading.warning)
-        return CV::materialTheme(CV::of(this)).error;
-    return CV::muted(this);
+    return fleetTelemetryChipColour(m_reading, this);
 }
 
 QSize FleetTelemetryChip::sizeHint() const
 {
-    const QFontMetrics metrics(chipFont(this));
-    return {kIconSize + kIconGap + metrics.horizontalAdvance(m_reading.text),
-            std::max(kIconSize, metrics.height())};
+    return fleetTelemetryChipSize(m_reading, chipFont(this));
 }
 
 void FleetTelemetryChip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = colour();
-    const QRectF icon(0, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
-    paintCVIcon(painter, icon, fleetTelemetryIconName(m_reading.icon), ink, kIconSize);
-    painter.setFont(chipFont(this));
-    painter.setPen(ink);
-    painter.drawText(QRect(kIconSize + kIconGap, 0, width() - kIconSize - kIconGap, height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_reading.text);
+    paintFleetTelemetryChip(painter, rect(), m_reading, colour(), chipFont(this));
 }
 
 FleetAssetTelemetry::FleetAssetTelemetry(QWidget *parent)

@@ -278,6 +278,15 @@ void FleetPanel::setFavourites(QList<MapFavouriteAsset> favourites, bool favouri
     m_fleet.favouritesOnly = favouritesOnly;
 }
 
+void FleetPanel::setCategoryNames(MapCategoryCatalog names)
+{
+    if (names == m_fleet.catalog)
+        return;
+    m_fleet.catalog = std::move(names);
+    // Groups, chips and search read the names: the scope is made again.
+    m_scopeCurrent = false;
+}
+
 const QList<LiveMapAsset> &FleetPanel::shownOrder() const
 {
     if (m_shownOrder)

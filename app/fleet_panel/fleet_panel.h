@@ -76,6 +76,10 @@ public:
     // switch: while it shows them, the panel lists them in place of the
     // (paused) client fleet. Takes effect at the next setFleet().
     void setFavourites(QList<MapFavouriteAsset> favourites, bool favouritesOnly);
+    // The account's category names, for fleets the map tools do not name
+    // (the favourites of every client, asset sets). Takes effect at the
+    // next setFleet().
+    void setCategoryNames(MapCategoryCatalog names);
 
     // The panel's part of a map view: its Status view, table or tree, the
     // table's sort, columns and widths, the collapsed groups, the search

@@ -108,6 +108,8 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     m_list->setObjectName(u"map-fleet-list-view"_s);
     m_table->setObjectName(u"map-fleet-table-view"_s);
     m_notice->setObjectName(u"map-fleet-metadata-error"_s);
+    for (QPushButton *button : {m_allAssets, m_favourites, m_tree, m_select})
+        button->setMinimumHeight(m_buttonSize);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 6);
@@ -436,6 +438,18 @@ int FleetPanelHeader::navigationWidth(const QFontMetrics &metrics, qreal textSca
         + qRound(100 * textScale) + (trailingIcon ? 44 : 0) + 12;
 }
 
+void FleetPanelHeader::setButtonSize(int size)
+{
+    if (size == m_buttonSize)
+        return;
+    m_buttonSize = size;
+    for (CVIconButton *button : {m_list, m_table, m_locate})
+        button->setExtent(size, 20);
+    for (QPushButton *button : {m_allAssets, m_favourites, m_tree, m_select})
+        button->setMinimumHeight(size);
+    arrangeLines();
+}
+
 void FleetPanelHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -451,7 +465,8 @@ void FleetPanelHeader::arrangeLines()
                         logicalDpiY(),
                         m_locate->isVisibleTo(this),
                         m_allAssets->isVisibleTo(this),
-                        m_columns->isVisibleTo(this)};
+                        m_columns->isVisibleTo(this),
+                        m_buttonSize};
     if (std::exchange(m_linesArrangedFor, key) == key)
         return;
     QFont label = font();
@@ -475,9 +490,8 @@ void FleetPanelHeader::arrangeLines()
 
 void FleetPanelHeader::arrangeBar(int available, const QFontMetrics &metrics)
 {
-    constexpr int kButtonSize = 36;
     const bool barOneLine
-        = available >= actionBarWidth(metrics, false, kButtonSize, m_allAssets->isVisibleTo(this),
+        = available >= actionBarWidth(metrics, false, m_buttonSize, m_allAssets->isVisibleTo(this),
                                       m_columns->isVisibleTo(this));
     if (std::exchange(m_barOneLine, barOneLine) == barOneLine)
         return;

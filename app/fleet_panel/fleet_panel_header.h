@@ -87,6 +87,10 @@ public:
     // The scope and count row; a floating frame that names the fleet in its
     // own header hides it.
     void setTitleRowShown(bool shown);
+    // The side of the action bar's buttons: the map's control size (36
+    // compact, 44 comfortable).
+    void setButtonSize(int size);
+    int buttonSize() const { return m_buttonSize; }
 
     // "1 asset", "12 assets", "3 of 12 assets".
     static QString countText(int shown, int total);
@@ -176,8 +180,10 @@ private:
         bool locate = false;
         bool allAssets = false;
         bool columns = false;
+        int buttonSize = 0;
 
         bool operator==(const LinesKey &) const = default;
     };
     std::optional<LinesKey> m_linesArrangedFor;
+    int m_buttonSize = 36;
 };

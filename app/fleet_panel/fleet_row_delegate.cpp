@@ -1,7 +1,11 @@
+#include "app/fleet_panel/fleet_asset_telemetry.h"
 #include "app/fleet_panel/fleet_freshness.h"
 #include "app/fleet_panel/fleet_sidebar_list_p.h"
+#include "app/fleet_panel/map_fleet_asset_card.h"
 #include "app/map_engines/map_marker_style.h"
+#include "app/platform_data/fleet_telemetry.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
 
 #include <QHelpEvent>
 #include <QListView>
@@ -79,8 +83,8 @@ public:
                     message->hasHeightForWidth() ? message->heightForWidth(width)
                                                  : message->sizeHint().height()};
         }
-        const int lines = m_model->linesOf(index.row());
-        return {width, std::max(kLeading + 2 * kPad, 2 * kPad + kTitleLine + lines * kSmallLine)};
+        const FleetRowShape shape = m_model->shapeOf(index.row());
+        return {width, assetRowHeight(shape.lines, m_model->chipsHeight(shape))};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -132,7 +136,35 @@ private:
             return m_model->isFavourite(*row.asset) ? u"Remove "_s + title + u" from favourites"_s
                                                     : u"Add "_s + title + u" to favourites"_s;
         }
+        if (!selecting && m_model->dragEnabled && leadingRect(rect).contains(position))
+            return u"Drag to add to a category. Other category assignments are kept."_s;
+        const QList<QRect> chips = chipRects(index.row(), rect);
+        const QList<FleetTelemetryReading> &readings
+            = mapFleetAssetTelemetry(*row.asset).readings();
+        for (qsizetype at = 0; at < chips.size() && at < readings.size(); ++at) {
+            if (chips[at].contains(position))
+                return readings[at].detail;
+        }
         return {};
+    }
+
+    // Where the readings' chips of `rowIndex` lie in `rect`.
+    QList<QRect> chipRects(int rowIndex, const QRect &rect) const
+    {
+        const FleetListRow &row = m_model->rows->at(rowIndex);
+        const FleetRowShape shape = m_model->shapeOf(rowIndex);
+        if (!row.asset || shape.chipLines == 0)
+            return {};
+        const QRect footer = footerRect(rect, shape.lines, m_model->chipsHeight(shape));
+        const QFontMetrics metrics(m_model->textOptions.readingsFont());
+        const int lineHeight = std::max(14, metrics.height());
+        QList<QRect> chips
+            = layoutFleetTelemetryChips(m_model->textOptions.chipSizes(*row.asset), footer.width());
+        for (QRect &chip : chips) {
+            chip.translate(footer.topLeft());
+            chip.setHeight(lineHeight);
+        }
+        return chips;
     }
 
     void paintChevron(QPainter &painter, const QRectF &box, bool down, const QColor &colour) const
@@ -232,6 +264,30 @@ private:
         fillRounded(painter, countBox, 9, pill);
         painter.setPen(tokens.muted);
         painter.drawText(countBox, Qt::AlignCenter, count);
+        if (m_model->dropHoverKey == row.groupKey)
+            paintDropOverlay(painter, rect, row.label, tokens);
+    }
+
+    // "Add to <category>" over a header an acceptable drag hovers over.
+    void paintDropOverlay(QPainter &painter, const QRect &rect, const QString &label,
+                          const CVTokens &tokens) const
+    {
+        const QRectF box = QRectF(rect).adjusted(3, 2, -3, -2);
+        QColor fill = tokens.accent;
+        fill.setAlphaF(0.94);
+        painter.setPen(QPen(tokens.accent, 2));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 8, 8);
+        QFont font = tokens.body.font(m_view->font());
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(CV::onColour(tokens.accent));
+        const QRect text = box.adjusted(12, 0, -12, 0).toRect();
+        const QFontMetrics metrics(font);
+        // At most two lines, the second cut with an ellipsis.
+        const QString shown = metrics.elidedText(u"Add to "_s + label, Qt::ElideRight,
+                                                 2 * text.width() - metrics.averageCharWidth());
+        painter.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, shown);
     }
 
     void paintAsset(QPainter &painter, const QRect &rect, int rowIndex, const FleetListRow &row,
@@ -240,19 +296,15 @@ private:
         const LiveMapAsset &asset = *row.asset;
         const FleetAssetRowText &text = m_model->text(rowIndex);
         painter.fillRect(rect, tokens.surface);
-        if (m_model->highlighted(asset)) {
-            QColor fill = tokens.accent;
-            fill.setAlphaF(0.15);
-            painter.fillRect(rect, fill);
-        }
-        painter.setPen(tokens.border);
-        painter.drawLine(rect.bottomLeft() + QPoint(kTextLeft, 0), rect.bottomRight());
+        MapFleetAssetCard::paintFrame(painter, QRectF(cardRect(rect)), tokens.ink, tokens.accent,
+                                      m_model->highlighted(asset));
 
         const bool selecting = m_model->selection->selectionMode();
-        paintStatus(painter, rect, asset, tokens);
+        paintStatus(painter, statusRect(rect), asset, tokens);
         paintLeading(painter, leadingRect(rect), asset, text.title, selecting, tokens);
 
-        int right = rect.right() - kPad;
+        const QRect firstLine = firstLineRect(rect);
+        int right = firstLine.right();
         if (!selecting) {
             paintTrailing(painter, assetButton(rect, 1), tokens);
             right = assetButton(rect, 1).left() - 4;
@@ -263,58 +315,74 @@ private:
             right = star.left() - 4;
         }
 
-        const int width = right - (rect.left() + kTextLeft);
-        int y = rect.top() + kPad;
+        const int left = rect.left() + kTextLeft;
+        const int width = right - left;
         QFont titleFont = tokens.body.font(m_view->font());
         titleFont.setWeight(QFont::DemiBold);
         painter.setFont(titleFont);
         painter.setPen(tokens.ink);
         const QFontMetrics titleMetrics(titleFont);
-        painter.drawText(QRect(rect.left() + kTextLeft, y, width, kTitleLine),
+        painter.drawText(QRect(left, firstLine.top(), width, kFirstLine),
                          Qt::AlignLeft | Qt::AlignVCenter,
                          titleMetrics.elidedText(text.title, Qt::ElideRight, width));
-        y += kTitleLine;
 
+        // The details column beside the thumbnail, to the card's end.
+        const int detailsWidth = firstLine.right() - left;
+        int y = firstLine.bottom() + 1 + kLineGap;
         const QFont smallFont = tokens.small.font(m_view->font());
         painter.setFont(smallFont);
         const QFontMetrics smallMetrics(smallFont);
-        const auto line = [&](const QString &value, const QColor &colour, int lineWidth) {
+        const auto line = [&](const QString &value, const QColor &colour) {
             if (value.isEmpty())
                 return;
             painter.setPen(colour);
-            painter.drawText(QRect(rect.left() + kTextLeft, y, lineWidth, kSmallLine),
+            painter.drawText(QRect(left, y, detailsWidth, kSmallLine),
                              Qt::AlignLeft | Qt::AlignVCenter,
-                             smallMetrics.elidedText(value, Qt::ElideRight, lineWidth));
+                             smallMetrics.elidedText(value, Qt::ElideRight, detailsWidth));
             y += kSmallLine;
         };
         if (!text.clientTag.isEmpty()) {
             // Two pixels of slack: rounded advances would cut a name that fits.
             const int textWidth
-                = std::min(smallMetrics.horizontalAdvance(text.clientTag) + 2, width - 12);
+                = std::min(smallMetrics.horizontalAdvance(text.clientTag) + 2, detailsWidth - 12);
             const int tagWidth = textWidth + 12;
             QColor tag = tokens.accent;
             tag.setAlphaF(0.15);
             painter.setPen(Qt::NoPen);
             painter.setBrush(tag);
-            painter.drawRoundedRect(QRect(rect.left() + kTextLeft, y + 1, tagWidth, kSmallLine - 2),
-                                    4, 4);
+            painter.drawRoundedRect(QRect(left, y + 1, tagWidth, kSmallLine - 2), 4, 4);
             painter.setPen(tokens.ink);
-            painter.drawText(QRect(rect.left() + kTextLeft + 6, y, textWidth, kSmallLine),
+            painter.drawText(QRect(left + 6, y, textWidth, kSmallLine),
                              Qt::AlignLeft | Qt::AlignVCenter,
                              smallMetrics.elidedText(text.clientTag, Qt::ElideRight, textWidth));
             y += kSmallLine;
         }
-        line(text.nameLine, tokens.ink, width);
-        line(text.siteLine, tokens.muted, width);
-        line(text.metadataLine, tokens.muted, width);
-        // The readings run below the buttons, to the row's end.
-        line(text.readingsLine, tokens.ink, rect.right() - kPad - rect.left() - kTextLeft);
+        line(text.nameLine, tokens.ink);
+        line(text.siteLine, tokens.muted);
+        line(text.metadataLine, tokens.muted);
+        paintReadings(painter, rowIndex, rect, asset);
     }
 
-    void paintStatus(QPainter &painter, const QRect &rect, const LiveMapAsset &asset,
+    // The telemetry chips at the card's full width, as FleetAssetTelemetry
+    // shows them: warnings in the error colour.
+    void paintReadings(QPainter &painter, int rowIndex, const QRect &rect,
+                       const LiveMapAsset &asset) const
+    {
+        const QList<QRect> chips = chipRects(rowIndex, rect);
+        const QList<FleetTelemetryReading> &readings = mapFleetAssetTelemetry(asset).readings();
+        const QFont &font = m_model->textOptions.readingsFont();
+        for (qsizetype at = 0; at < chips.size() && at < readings.size(); ++at) {
+            const FleetTelemetryReading &reading = readings[at];
+            paintFleetTelemetryChip(painter, chips[at], reading,
+                                    fleetTelemetryChipColour(reading, m_view), font);
+        }
+    }
+
+    void paintStatus(QPainter &painter, const QRect &slot, const LiveMapAsset &asset,
                      const CVTokens &tokens) const
     {
-        const QRectF box(rect.left() + kPad + (20 - kDot) / 2.0, rect.top() + kPad + 4, kDot, kDot);
+        const QRectF box(slot.left() + (slot.width() - kDot) / 2.0,
+                         slot.top() + (slot.height() - kDot) / 2.0, kDot, kDot);
         if (asset.bluetoothOnly()) {
             painter.setPen(QPen(tokens.accent, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             const QPointF c = box.center();
@@ -370,7 +438,19 @@ private:
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
         painter.drawText(box, Qt::AlignCenter, initialsOf(title));
+        if (m_model->dragEnabled)
+            paintDragBadge(painter, badgeRect(box), tokens);
         painter.restore();
+    }
+
+    // A small drag indicator at the thumbnail's bottom-right corner.
+    void paintDragBadge(QPainter &painter, const QRect &badge, const CVTokens &tokens) const
+    {
+        painter.setPen(QPen(tokens.surface, 1.5));
+        painter.setBrush(tokens.accent);
+        painter.drawEllipse(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5));
+        paintCVIcon(painter, QRectF(badge).adjusted(2, 2, -2, -2), u"drag_indicator"_s,
+                    CV::onColour(tokens.accent), badge.width() - 4);
     }
 
     void paintTrailing(QPainter &painter, const QRect &box, const CVTokens &tokens) const

@@ -3,6 +3,7 @@
 #include "app/fleet_panel/fleet_sidebar_list_p.h"
 #include "app/fleet_panel/map_category_drag_card.h"
 #include "app/platform_data/map_fleet_asset_facts.h"
+#include "app/widgets/cv.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,6 +85,7 @@ FleetSidebarList::FleetSidebarList(QWidget *parent)
     m_view->setMouseTracking(true);
     m_view->viewport()->installEventFilter(this);
     m_view->viewport()->setAcceptDrops(true);
+    followRowWidth();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -147,7 +150,7 @@ bool FleetSidebarList::replaceRows(const QList<LiveMapAsset> &previous,
                                [](const auto &a, const auto &b) { return a.first < b.first; });
         for (auto entry = begin; entry != end; ++entry) {
             const int row = entry->second;
-            if (FleetAssetRowText::lineCount(asset, m_model->textOptions)
+            if (FleetAssetRowText::shape(asset, m_model->textOptions)
                 != m_model->lineCounts[std::size_t(row)])
                 return false;
             m_rows[row].asset = asset;
@@ -268,7 +271,7 @@ void FleetSidebarList::rebuild()
     // places or heights: the view then keeps its layout of thousands of
     // rows and repaints what it shows.
     const bool placesKept = m_model->allCounted() && sameRows(m_rows, rows);
-    std::vector<int> lines
+    std::vector<FleetRowShape> lines
         = placesKept ? m_model->countLines(rows, m_rows) : m_model->uncountedLines(rows);
     const bool inPlace = placesKept && lines == m_model->lineCounts;
     m_rows = std::move(rows);
@@ -373,6 +376,46 @@ FleetSidebarList::Zone FleetSidebarList::zoneAt(const QModelIndex &index,
 void FleetSidebarList::setCategoryDrops(FleetCategoryDropContext context)
 {
     m_drops = std::move(context);
+    const bool enabled = m_drops.dragEnabled();
+    if (enabled == m_model->dragEnabled)
+        return;
+    m_model->dragEnabled = enabled;
+    m_view->viewport()->update();
+}
+
+void FleetSidebarList::followRowWidth()
+{
+    // The readings' chips wrap in the card's width: rows take new heights.
+    const int width = footerWidth(m_view->viewport()->width());
+    const QFont font = CV::small(m_view).font(m_view->font());
+    const FleetAssetRowText::Options &options = m_model->textOptions;
+    if (width == options.readingsWidth() && font == options.readingsFont())
+        return;
+    m_model->textOptions.setReadingsLayout(width, font);
+    // Only the chips wrap anew: the rows keep their places and other lines.
+    std::vector<FleetRowShape> &shapes = m_model->lineCounts;
+    bool rewrapped = false;
+    for (std::size_t at = 0; at < shapes.size() && at < std::size_t(m_rows.size()); ++at) {
+        const std::optional<LiveMapAsset> &asset = m_rows.at(qsizetype(at)).asset;
+        if (!asset || shapes[at].lines < 0 || shapes[at].chipLines == 0)
+            continue;
+        const int lines = fleetTelemetryChipLines(m_model->textOptions.chipSizes(*asset), width);
+        rewrapped = rewrapped || lines != shapes[at].chipLines;
+        shapes[at].chipLines = lines;
+    }
+    // A list view lays its rows out again only when its height changes.
+    if (rewrapped)
+        QTimer::singleShot(0, m_view, [view = m_view] { view->doItemsLayout(); });
+}
+
+bool FleetSidebarList::thumbnailDraggable(const QPoint &position) const
+{
+    if (!m_drops.dragEnabled() || m_selection.selectionMode())
+        return false;
+    const QModelIndex index = m_view->indexAt(position);
+    if (!index.isValid() || !m_rows.at(index.row()).asset)
+        return false;
+    return leadingRect(m_view->visualRect(index)).contains(position);
 }
 
 bool FleetSidebarList::pressOrMove(QMouseEvent *mouse)
@@ -381,16 +424,18 @@ bool FleetSidebarList::pressOrMove(QMouseEvent *mouse)
     if (mouse->type() == QEvent::MouseButtonPress) {
         m_dragStart.reset();
         m_dragAsset.reset();
-        const QModelIndex index = m_view->indexAt(position);
-        if (mouse->button() != Qt::LeftButton || !index.isValid() || !m_drops.dragEnabled()
-            || m_selection.selectionMode())
+        if (mouse->button() != Qt::LeftButton || !thumbnailDraggable(position))
             return false;
-        const FleetListRow &row = m_rows.at(index.row());
-        if (row.asset && leadingRect(m_view->visualRect(index)).contains(position)) {
-            m_dragStart = position;
-            m_dragAsset = row.asset;
-        }
+        m_dragStart = position;
+        m_dragAsset = m_rows.at(m_view->indexAt(position).row()).asset;
         return false;
+    }
+    // A thumbnail that can be dragged says so under the pointer.
+    if (!m_dragStart) {
+        if (thumbnailDraggable(position))
+            m_view->viewport()->setCursor(Qt::OpenHandCursor);
+        else
+            m_view->viewport()->unsetCursor();
     }
     if (!m_dragStart || !(mouse->buttons() & Qt::LeftButton)
         || (position - *m_dragStart).manhattanLength() < QApplication::startDragDistance())
@@ -427,8 +472,25 @@ void FleetSidebarList::setDraggedAsset(std::optional<QString> assetId)
     m_view->viewport()->update();
 }
 
+std::optional<QString> FleetSidebarList::dropHoverKey() const
+{
+    return m_model->dropHoverKey;
+}
+
+void FleetSidebarList::setDropHover(std::optional<QString> groupKey)
+{
+    if (groupKey == m_model->dropHoverKey)
+        return;
+    m_model->dropHoverKey = std::move(groupKey);
+    m_view->viewport()->update();
+}
+
 bool FleetSidebarList::dragEvent(QEvent *event)
 {
+    if (event->type() == QEvent::DragLeave) {
+        setDropHover(std::nullopt);
+        return true;
+    }
     auto *drop = static_cast<QDropEvent *>(event);
     const auto *drag = qobject_cast<const FleetCategoryDrag *>(drop->mimeData());
     if (!drag) {
@@ -444,6 +506,7 @@ bool FleetSidebarList::dragEvent(QEvent *event)
     const bool accepted = row && row->kind == FleetListRow::Kind::header && row->dropCategoryId
         && m_drops.accepts(*drag, *row->dropCategoryId);
     if (!accepted) {
+        setDropHover(std::nullopt);
         drop->ignore();
         return true;
     }
@@ -452,9 +515,16 @@ bool FleetSidebarList::dragEvent(QEvent *event)
     const QString categoryId = *row->dropCategoryId;
     const QString label = row->label;
     const QString groupKey = row->groupKey;
-    if (event->type() == QEvent::Drop)
+    const bool collapsed = row->collapsed;
+    if (event->type() == QEvent::Drop) {
+        setDropHover(std::nullopt);
         Q_EMIT categoryDropped(drag->assetId(), categoryId, label);
-    else if (row->collapsed)
+        return true;
+    }
+    // Hovering over a collapsed category opens it.
+    const bool arrived = m_model->dropHoverKey != groupKey;
+    setDropHover(groupKey);
+    if (arrived && collapsed)
         toggleGroup(groupKey);
     return true;
 }
@@ -464,8 +534,12 @@ bool FleetSidebarList::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_view->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Resize:
+        followRowWidth();
+        return false;
     case QEvent::DragEnter:
     case QEvent::DragMove:
+    case QEvent::DragLeave:
     case QEvent::Drop:
         return dragEvent(event);
     case QEvent::MouseButtonPress:

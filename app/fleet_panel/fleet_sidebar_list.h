@@ -66,6 +66,9 @@ public:
     void setCategoryDrops(FleetCategoryDropContext context);
     // The asset whose thumbnail is being dragged onto a category now.
     std::optional<QString> draggedAssetId() const;
+    // The category header an acceptable drag hovers over now ("Add to …"
+    // shows over it), by its group key.
+    std::optional<QString> dropHoverKey() const;
     // The screen's 500 ms blink phase: flashing status dots fade while off.
     void setBlinkOn(bool on);
     // The clock the ages are written against; the screen's tick moves it.
@@ -125,6 +128,11 @@ private:
     bool dragEvent(QEvent *event);
     bool pressOrMove(QMouseEvent *mouse);
     void setDraggedAsset(std::optional<QString> assetId);
+    void setDropHover(std::optional<QString> groupKey);
+    // A thumbnail under `position` can start a category drag.
+    bool thumbnailDraggable(const QPoint &position) const;
+    // Rows follow the viewport's width, where their readings wrap.
+    void followRowWidth();
 
     QListView *m_view;
     FleetSidebarListModel *m_model;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/fleet_panel/fleet_asset_row.h"
+#include "app/fleet_panel/fleet_asset_telemetry.h"
 #include "app/fleet_panel/fleet_list_rows.h"
 #include "app/fleet_panel/fleet_multi_selection.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHash>
 #include <QRect>
 
@@ -24,11 +26,24 @@ namespace FleetRowGeometry {
 inline constexpr int kHeaderHeight = 36;
 inline constexpr int kPad = 8;
 inline constexpr int kDot = 12;
-inline constexpr int kLeading = 48;
 inline constexpr int kButton = 24;
-inline constexpr int kTextLeft = kPad + 20 + kPad + kLeading + kPad;
-inline constexpr int kTitleLine = 20;
+// An asset row is a card (the frame of MapFleetAssetCard): margins around
+// it, its padding, the status and thumbnail slots with their gap, the first
+// line (title and buttons) and the lines under it, and the readings' footer.
+inline constexpr int kCardMarginX = 6;
+inline constexpr int kCardMarginY = 3;
+inline constexpr int kCardPadX = 8;
+inline constexpr int kCardPadTop = 4;
+inline constexpr int kCardPadBottom = 8;
+inline constexpr int kSlot = 48;
+inline constexpr int kSlotGap = 12;
+inline constexpr int kFirstLine = 28;
+inline constexpr int kLineGap = 4;
 inline constexpr int kSmallLine = 17;
+inline constexpr int kFooterGap = 8;
+inline constexpr int kTextLeft = kCardMarginX + kCardPadX + kSlot + kSlotGap;
+// The drag badge on a thumbnail that can be dragged onto a category.
+inline constexpr int kBadge = 16;
 inline constexpr double kDraggedOpacity = 0.4;
 
 inline QRect headerButton(const QRect &row, int fromRight)
@@ -37,15 +52,60 @@ inline QRect headerButton(const QRect &row, int fromRight)
             row.top() + (row.height() - kButton) / 2, kButton, kButton};
 }
 
+inline QRect cardRect(const QRect &row)
+{
+    return row.adjusted(kCardMarginX, kCardMarginY, -kCardMarginX, -kCardMarginY);
+}
+
+inline QRect firstLineRect(const QRect &row)
+{
+    const QRect card = cardRect(row);
+    return {card.left() + kCardPadX, card.top() + kCardPadTop, card.width() - 2 * kCardPadX,
+            kFirstLine};
+}
+
+inline QRect statusRect(const QRect &row)
+{
+    const QRect line = firstLineRect(row);
+    return {line.left(), line.top(), kSlot, kFirstLine};
+}
+
 inline QRect assetButton(const QRect &row, int fromRight)
 {
-    return {row.right() - kPad - kButton * fromRight - 4 * (fromRight - 1), row.top() + kPad + 12,
-            kButton, kButton};
+    const QRect line = firstLineRect(row);
+    return {line.right() + 1 - kButton * fromRight - 4 * (fromRight - 1),
+            line.top() + (kFirstLine - kButton) / 2, kButton, kButton};
 }
 
 inline QRect leadingRect(const QRect &row)
 {
-    return {row.left() + kPad + 20 + kPad, row.top() + kPad, kLeading, kLeading};
+    const QRect line = firstLineRect(row);
+    return {line.left(), line.bottom() + 1 + kLineGap, kSlot, kSlot};
+}
+
+inline QRect badgeRect(const QRect &leading)
+{
+    return {leading.right() + 1 - kBadge + 3, leading.bottom() + 1 - kBadge + 3, kBadge, kBadge};
+}
+
+// Where the readings' chips wrap, and their width for a row `rowWidth` wide.
+inline int footerWidth(int rowWidth)
+{
+    return std::max(1, rowWidth - 2 * (kCardMarginX + kCardPadX));
+}
+
+inline QRect footerRect(const QRect &row, int lines, int chipsHeight)
+{
+    const QRect line = firstLineRect(row);
+    const int top = line.bottom() + 1 + kLineGap + std::max(kSlot, lines * kSmallLine) + kFooterGap;
+    return {line.left(), top, line.width(), chipsHeight};
+}
+
+inline int assetRowHeight(int lines, int chipsHeight)
+{
+    const int footer = chipsHeight > 0 ? kFooterGap + chipsHeight : 0;
+    return 2 * kCardMarginY + kCardPadTop + kFirstLine + kLineGap
+        + std::max(kSlot, lines * kSmallLine) + footer + kCardPadBottom;
 }
 
 } // namespace FleetRowGeometry
@@ -68,28 +128,33 @@ public:
     std::optional<QString> openAssetId;
     // The asset whose thumbnail is being dragged onto a category.
     std::optional<QString> draggedAssetId;
+    // Thumbnails can be dragged onto a category (they carry a badge).
+    bool dragEnabled = false;
+    // The group header an acceptable drag hovers over (its group key).
+    std::optional<QString> dropHoverKey;
     std::function<bool(const LiveMapAsset &)> isFavourite;
     bool assetActions = false;
     bool blinkOn = true;
     QDateTime now = QDateTime::currentDateTimeUtc();
-    // The lines under the title of each row (0 for rows without an
-    // asset, -1 for rows not sized yet), counted with the text options in
-    // force while `linesCurrent`; the rows are sized by them.
-    mutable std::vector<int> lineCounts;
+    // The shape of each row (no lines for rows without an asset, -1 lines
+    // for rows not sized yet), made with the text options in force while
+    // `linesCurrent`; the rows are sized by them.
+    mutable std::vector<FleetRowShape> lineCounts;
     bool linesCurrent = false;
-    // Whether a row whose record did not change may keep its count.
+    // Whether a row whose record did not change may keep its shape.
     bool countsKept = true;
 
-    static int linesOfRow(const FleetListRow &row, const FleetAssetRowText::Options &options)
+    static FleetRowShape shapeOfRow(const FleetListRow &row,
+                                    const FleetAssetRowText::Options &options)
     {
-        return row.asset ? FleetAssetRowText::lineCount(*row.asset, options) : 0;
+        return row.asset ? FleetAssetRowText::shape(*row.asset, options) : FleetRowShape();
     }
-    // `before` are the rows the current counts were made for, in the same
-    // places: a row whose record the stream left alone keeps its count.
-    std::vector<int> countLines(const QList<FleetListRow> &list,
-                                const QList<FleetListRow> &before) const
+    // `before` are the rows the current shapes were made for, in the same
+    // places: a row whose record the stream left alone keeps its shape.
+    std::vector<FleetRowShape> countLines(const QList<FleetListRow> &list,
+                                          const QList<FleetListRow> &before) const
     {
-        std::vector<int> counts;
+        std::vector<FleetRowShape> counts;
         counts.reserve(std::size_t(list.size()));
         for (qsizetype at = 0; at < list.size(); ++at) {
             const FleetListRow &row = list.at(at);
@@ -97,33 +162,40 @@ public:
             const bool unchanged = countsKept && row.asset && was.asset
                 && row.asset->sharesDataWith(*was.asset) && std::size_t(at) < lineCounts.size();
             counts.push_back(unchanged ? lineCounts[std::size_t(at)]
-                                       : linesOfRow(row, textOptions));
+                                       : shapeOfRow(row, textOptions));
         }
         return counts;
     }
-    // Asset rows are counted as the view sizes them: a list shown for the
-    // first time counts no row before it is laid out.
-    std::vector<int> uncountedLines(const QList<FleetListRow> &list) const
+    // Asset rows are sized as the view sizes them: a list shown for the
+    // first time sizes no row before it is laid out.
+    std::vector<FleetRowShape> uncountedLines(const QList<FleetListRow> &list) const
     {
-        std::vector<int> counts;
+        std::vector<FleetRowShape> counts;
         counts.reserve(std::size_t(list.size()));
         for (const FleetListRow &row : list)
-            counts.push_back(row.asset ? -1 : 0);
+            counts.push_back(FleetRowShape {row.asset ? -1 : 0, 0});
         return counts;
     }
     bool allCounted() const
     {
         return linesCurrent
-            && std::none_of(lineCounts.begin(), lineCounts.end(), [](int n) { return n < 0; });
+            && std::none_of(lineCounts.begin(), lineCounts.end(),
+                            [](const auto &n) { return n.lines < 0; });
     }
-    int linesOf(int row) const
+    FleetRowShape shapeOf(int row) const
     {
         if (!linesCurrent || std::size_t(row) >= lineCounts.size())
-            return linesOfRow(rows->at(row), textOptions);
-        int &lines = lineCounts[std::size_t(row)];
-        if (lines < 0)
-            lines = linesOfRow(rows->at(row), textOptions);
-        return lines;
+            return shapeOfRow(rows->at(row), textOptions);
+        FleetRowShape &shape = lineCounts[std::size_t(row)];
+        if (shape.lines < 0)
+            shape = shapeOfRow(rows->at(row), textOptions);
+        return shape;
+    }
+    // The height of the chips of `shape` in the readings' font.
+    int chipsHeight(const FleetRowShape &shape) const
+    {
+        const QFontMetrics metrics(textOptions.readingsFont());
+        return fleetTelemetryChipsHeight(shape.chipLines, std::max(14, metrics.height()));
     }
 
     void reset()

@@ -140,19 +140,26 @@ QSize MapFleetAssetCard::minimumSizeHint() const
     return layout()->minimumSize();
 }
 
+void MapFleetAssetCard::paintFrame(QPainter &painter, const QRectF &rect, const QColor &foreground,
+                                   const QColor &primary, bool selected)
+{
+    const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, kRadius, kRadius);
+    painter.fillPath(path, fillColour(foreground, primary, selected));
+    painter.setPen(QPen(borderColour(foreground, primary, selected), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
 void MapFleetAssetCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor foreground = CV::ink(this);
     const QColor primary = CV::accent(this);
-    // The border is drawn inside the card.
+    paintFrame(painter, QRectF(rect()), foreground, primary, isSelected());
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, kRadius, kRadius);
-    painter.fillPath(path, fillColour(foreground, primary, isSelected()));
-    painter.setPen(QPen(borderColour(foreground, primary, isSelected()), 1));
-    painter.drawPath(path);
     if (hasFocus()) {
         painter.setPen(QPen(primary, 2));
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);

@@ -6,6 +6,7 @@
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 // The frame of an asset's card in the fleet list: the status slot and the
@@ -42,6 +43,10 @@ public:
     // The fill and border as drawn, over `foreground` and `primary`.
     static QColor fillColour(const QColor &foreground, const QColor &primary, bool selected);
     static QColor borderColour(const QColor &foreground, const QColor &primary, bool selected);
+    // The frame in `rect`, its border drawn inside: as the card draws
+    // itself and as the fleet list draws its rows.
+    static void paintFrame(QPainter &painter, const QRectF &rect, const QColor &foreground,
+                           const QColor &primary, bool selected);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

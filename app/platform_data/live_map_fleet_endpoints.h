@@ -27,6 +27,8 @@ public:
     qsizetype size() const { return m_ids.size(); }
     bool isEmpty() const { return m_ids.isEmpty(); }
 
+    bool operator==(const MapCategoryCatalog &) const = default;
+
 private:
     QStringList m_ids;
     QHash<QString, QString> m_names;

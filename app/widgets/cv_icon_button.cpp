@@ -18,6 +18,13 @@ CVIconButton::CVIconButton(const QString &icon, const QString &tooltip, QSize si
     setFocusPolicy(Qt::NoFocus);
 }
 
+void CVIconButton::setExtent(int side, qreal iconSize)
+{
+    setFixedSize(side, side);
+    m_iconSize = iconSize;
+    update();
+}
+
 void CVIconButton::setIconName(const QString &icon)
 {
     if (icon == m_icon)

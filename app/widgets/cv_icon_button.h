@@ -16,6 +16,8 @@ public:
     CVIconButton(const QString &icon, const QString &tooltip, QSize size, qreal iconSize,
                  QWidget *parent = nullptr);
 
+    // Another square side and icon size (a density change).
+    void setExtent(int side, qreal iconSize);
     void setIconName(const QString &icon);
     const QString &iconName() const { return m_icon; }
     void setColour(const QColor &colour);

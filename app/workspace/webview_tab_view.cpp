@@ -265,9 +265,19 @@ void WebviewTabView::placeChildren()
     m_spinner->move(kMarkLeft + 1, middle - 6);
 }
 
+void WebviewTabView::setDockRoom(bool room)
+{
+    if (room == m_dockRoom)
+        return;
+    m_dockRoom = room;
+    syncToolbarTarget();
+    placeChildren();
+    update();
+}
+
 void WebviewTabView::syncToolbarTarget()
 {
-    if (!m_tab.toolbarTarget) {
+    if (!m_tab.toolbarTarget || !m_dockRoom) {
         // At once: a placeholder that lingers would report a place it left.
         delete m_toolbarTarget;
         m_toolbarTarget = nullptr;

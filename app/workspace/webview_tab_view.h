@@ -28,6 +28,8 @@ public:
     ~WebviewTabView() override;
 
     void setTab(const WebviewTabInfo &tab, bool selected, const QColor &foreground);
+    // Whether the strip has room for the tab's docked toolbar.
+    void setDockRoom(bool room);
 
     // The bar goes away: the drag ends without a word to it.
     void abandonDrag();
@@ -68,6 +70,7 @@ private:
     CVIconButton *m_close;
     // The docked map toolbar's place after the title, behind a divider.
     NativeMapTabToolbarTarget *m_toolbarTarget = nullptr;
+    bool m_dockRoom = false;
     int m_dividerX = -1;
     int m_titleRight = 0;
 

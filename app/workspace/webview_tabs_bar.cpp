@@ -2,13 +2,13 @@
 
 #include "app/desktop/macos_hit_region.h"
 #include "app/desktop/macos_window_chrome.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
+#include "app/widgets/cv_icon_button.h"
 #include "app/workspace/webview_tab_colours.h"
 #include "app/workspace/webview_tab_view.h"
 #include "app/workspace/webview_tabs_drop_preview.h"
 #include "app/workspace/webview_tabs_strip.h"
-#include "app/widgets/cv.h"
-#include "app/widgets/cv_icon.h"
-#include "app/widgets/cv_icon_button.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -256,9 +256,12 @@ void WebviewTabsBar::relayout()
     const qreal stripWidth = m_strip->width();
     const WebviewTabWidths widths = webviewTabWidths(m_options.tabs, stripWidth);
     QList<QWidget *> regions;
-    for (const WebviewTabInfo &tab : std::as_const(m_options.tabs)) {
-        if (WebviewTabView *view = m_tabViews.value(tab.id))
+    for (qsizetype i = 0; i < m_options.tabs.size(); ++i) {
+        if (WebviewTabView *view = m_tabViews.value(m_options.tabs[i].id)) {
+            // Without room in the strip the map keeps its toolbar over the map.
+            view->setDockRoom(widths.docked.value(i));
             regions.append(view->parentWidget());
+        }
     }
     m_strip->setRow(regions, widths, m_options.integrated);
     _revealSelected(widths.widths, stripWidth);

@@ -9,20 +9,22 @@ WebviewTabWidths webviewTabWidths(const QList<bool> &wide, qreal stripWidth)
 {
     const bool bounded = std::isfinite(stripWidth);
     const qreal available = bounded ? stripWidth - 12 : Metrics::kUnboundedAvailable;
-    const qsizetype wideCount = std::count(wide.begin(), wide.end(), true);
-    const qsizetype units = qMax<qsizetype>(1, wide.size() + wideCount);
+    const qsizetype units = qMax<qsizetype>(1, wide.size());
     const qreal base
         = std::clamp(available / qreal(units), Metrics::kMinTabWidth, Metrics::kMaxTabWidth);
-    const qreal wideWidth
-        = std::clamp(base * 2, Metrics::kMinWideTabWidth, Metrics::kMaxWideTabWidth);
     WebviewTabWidths result;
-    qreal used = 0;
-    for (bool isWide : wide) {
-        result.widths.append(isWide ? wideWidth : base);
-        used += result.widths.last() + Metrics::kTabGap;
+    qreal spare = bounded ? stripWidth - (qreal(wide.size()) * (base + Metrics::kTabGap) + 12)
+                          : Metrics::kDockRoom;
+    for (bool wantsDock : wide) {
+        // Only in the room the tabs leave.
+        const bool docked = wantsDock && spare >= Metrics::kDockRoom;
+        if (docked)
+            spare -= Metrics::kDockRoom;
+        result.docked.append(docked);
+        result.widths.append(docked ? base + Metrics::kDockRoom : base);
     }
     if (bounded)
-        result.filler = qMax<qreal>(0, stripWidth - (used + 12));
+        result.filler = qMax<qreal>(0, spare);
     return result;
 }
 

@@ -23,6 +23,9 @@ struct WebviewTabsBarMetrics
     static constexpr qreal kMaxWideTabWidth = 440;
     static constexpr qreal kUnboundedAvailable = 220;
     static constexpr qreal kFillerHeight = 38;
+    // What a docked map toolbar adds to its tab: the toolbar's 224 and the
+    // divider before it.
+    static constexpr qreal kDockRoom = 224 + 14;
 
     static qreal barHeight(bool integrated) { return integrated ? kIntegratedHeight : kHeight; }
     static qreal tabHeight(bool integrated) { return integrated ? 38 : 39; }
@@ -33,12 +36,17 @@ struct WebviewTabsBarMetrics
 struct WebviewTabWidths
 {
     QList<qreal> widths;
+    // Per tab: it holds the docked toolbar.
+    QList<bool> docked;
     // The empty space after the last tab; 0 when the tabs fill the strip.
     qreal filler = 0;
 };
 
 // One width per tab for a strip `stripWidth` wide (infinite or NaN: unbounded).
-// `wide` marks tabs that hold a docked toolbar.
+// `wide` marks tabs that would hold a docked toolbar. Every tab takes the
+// same width as without a dock, so that titles stay as readable; a docking
+// tab grows by the dock's room only where the strip can spare it (a filler
+// at least that wide), and otherwise docks nothing.
 WebviewTabWidths webviewTabWidths(const QList<bool> &wide, qreal stripWidth);
 inline WebviewTabWidths webviewTabWidths(const QList<WebviewTabInfo> &tabs, qreal stripWidth)
 {

@@ -66,6 +66,14 @@ void TileLayer::forgetTiles()
     m_queue.clear();
     m_failures.clear();
     m_images.clear();
+    m_stale.clear();
+}
+
+void TileLayer::reload()
+{
+    m_failures.clear();
+    const QList<TileId> held = m_images.keys();
+    m_stale = QSet<TileId>(held.cbegin(), held.cend());
 }
 
 void TileLayer::setZoomRange(int minZoom, int maxZoom)
@@ -80,7 +88,8 @@ void TileLayer::request(const QList<TileId> &tiles)
     if (!m_template.isValid())
         return;
     for (const TileId &tile : tiles) {
-        if (!m_images.contains(tile) && !m_inFlight.contains(tile) && !recentlyFailed(tile)
+        const bool wanted = !m_images.contains(tile) || m_stale.contains(tile);
+        if (wanted && !m_inFlight.contains(tile) && !recentlyFailed(tile)
             && !m_queue.contains(tile))
             m_queue.append(tile);
     }
@@ -120,6 +129,8 @@ QCoro::Task<void> TileLayer::load(TileId tile, quint64 generation)
 void TileLayer::finish(const TileId &tile, const QImage &image)
 {
     m_inFlight.remove(tile);
+    // A failed reload keeps the copy held before it.
+    m_stale.remove(tile);
     if (image.isNull()) {
         m_failures.insert(tile, Clock::now());
     } else {

@@ -60,6 +60,9 @@ public:
     QImage image(const TileId &tile) const;
     // Whether any tile is on its way or waiting to start.
     bool isLoading() const { return !m_inFlight.isEmpty() || !m_queue.isEmpty(); }
+    // Every held tile is loaded again at its next request, and failed ones
+    // without the pause; held tiles show until their new copies arrive.
+    void reload();
 
 Q_SIGNALS:
     void tileReady(const TileId &tile);
@@ -90,4 +93,6 @@ private:
     QSet<TileId> m_inFlight;
     QHash<TileId, std::chrono::steady_clock::time_point> m_failures;
     QCache<TileId, QImage> m_images;
+    // Held tiles a reload asked for again.
+    QSet<TileId> m_stale;
 };

@@ -299,6 +299,12 @@ void TileMapWidget::resizeEvent(QResizeEvent *event)
     followCamera();
 }
 
+void TileMapWidget::reloadBasemap()
+{
+    m_basemap->reload();
+    requestTiles();
+}
+
 void TileMapWidget::requestTiles()
 {
     if (!m_basemap->urlTemplate().isValid())

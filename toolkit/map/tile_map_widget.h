@@ -64,6 +64,8 @@ public:
     TileLayer &basemap() { return *m_basemap; }
     // An invalid template leaves only the background.
     void setBasemap(const TileUrlTemplate &urlTemplate);
+    // Loads the basemap's tiles in view again (TileLayer::reload()).
+    void reloadBasemap();
 
     QColor backgroundColor() const { return m_background; }
     void setBackgroundColor(const QColor &color);

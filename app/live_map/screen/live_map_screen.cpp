@@ -3,10 +3,12 @@
 #include "app/config/config.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/fleet_panel/fleet_panel.h"
+#include "app/fleet_panel/fleet_panel_header.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/basemaps/live_map_basemap_controller.h"
 #include "app/live_map/canvas/live_map_canvas.h"
+#include "app/live_map/native_map_metrics.h"
 #include "app/live_map/screen/live_map_favourites_and_search.h"
 #include "app/live_map/screen/live_map_screen_p.h"
 #include "app/live_map/screen/map_asset_inspector_supports.h"
@@ -147,6 +149,9 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     new CVThemeDependency(this, [this] { applyTheme(); });
     installStateHooks();
     m_toolbar = new MapToolbarController(this);
+    if (NativeMapDensityScope *density = NativeMapDensityScope::find(this))
+        connect(density, &NativeMapDensityScope::changed, this, &LiveMapScreen::applyDensity);
+    applyDensity();
     new LiveMapBasemapController(*this);
     m_tools = new LiveMapTools(*this);
     installWiring();
@@ -282,6 +287,12 @@ void LiveMapScreen::build()
     m_snackTimer->setInterval(kMessageTime);
     connect(m_snackTimer, &QTimer::timeout, m_snack, &QWidget::hide);
     connect(m_state, &LiveMapScreenState::message, this, &LiveMapScreen::_mapMessage);
+    // A refresh loads the basemap's tiles again, failed ones at once.
+    connect(m_state, &LiveMapScreenState::refreshed, m_map, &TileMapWidget::reloadBasemap);
+    // After the event: names are forgotten when the screen hides, which may
+    // be its window's tear-down, and the list makes new rows for them.
+    connect(m_state, &LiveMapScreenState::categoryNamesChanged, this,
+            &LiveMapScreen::updateFleetList, Qt::QueuedConnection);
     m_details = new MapAssetDetailsPanel(this);
     connect(m_details, &MapAssetDetailsPanel::closeRequested, m_state,
             &LiveMapScreenState::_closeDetails);
@@ -381,6 +392,15 @@ void LiveMapScreen::applyTheme()
         m_basemapFor.reset();
         updateBasemap();
     }
+}
+
+void LiveMapScreen::applyDensity()
+{
+    const int size = NativeMapMetrics::of(this, false).controlExtent();
+    m_details->setButtonSize(size);
+    if (FleetPanelHeader *header = m_fleetPanel->header())
+        header->setButtonSize(size);
+    updateDetails(false);
 }
 
 void LiveMapScreen::setSlot(LiveMapSlot slot, QWidget *widget)

@@ -170,6 +170,8 @@ protected:
 private:
     void build();
     void applyTheme();
+    // The header's and the details' buttons take the density's size.
+    void applyDensity();
     void scheduleBackPublish();
     void publishBackAction();
     void syncVisibility();

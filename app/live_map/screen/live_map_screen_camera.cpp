@@ -42,6 +42,8 @@ void LiveMapScreen::installStateHooks()
         m_sidebarWidthSetting = view.fields().sidebarWidth;
         m_detailsWidthSetting = view.fields().detailsWidth;
         m_trail->setMinutes(view.fields().trailMinutes);
+        // The applied view's window, for whichever asset it leaves selected.
+        m_trail->_loadTrail();
         layoutStack();
     };
 }

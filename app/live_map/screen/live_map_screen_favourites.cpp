@@ -236,14 +236,15 @@ QCoro::Task<> LiveMapScreenState::_loadAllFavouriteRefs()
         co_await _allFavourites->start();
 }
 
-void LiveMapScreenState::_retryFavourites()
+QCoro::Task<> LiveMapScreenState::_retryFavourites()
 {
     if (m_disposed)
-        return;
+        co_return;
     m_favouritesError.reset();
     _allFavourites->pause();
     Q_EMIT changed();
-    _loadAllFavouriteRefs();
+    QCoro::Task<> load = _loadAllFavouriteRefs();
+    co_await std::move(load);
 }
 
 QCoro::Task<> LiveMapScreenState::_setFavouritesOnly(bool value)

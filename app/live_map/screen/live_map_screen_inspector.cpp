@@ -16,7 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kHeaderButton = 36;
 constexpr double kExpandedSheet = 0.59;
 constexpr double kHighestSheet = 0.92;
 // The screen's header bottom until a toolbar is measured.
@@ -85,7 +84,7 @@ void LiveMapScreen::readInspectorFacts(MapAssetDetailsContent &content,
                                        const LiveMapAsset &asset) const
 {
     content.headerClient = m_trail->assetClient(asset);
-    content.movement = m_trail->menuInputs(asset, kHeaderButton);
+    content.movement = m_trail->menuInputs(asset, m_details->buttonSize());
     content.movementKey = m_trail->menuKey(asset);
     const std::optional<MapViewScope> &account = m_state->accountScope();
     // Another account, client or asset starts the inspector afresh.

@@ -19,6 +19,7 @@ MapFleetScope LiveMapScreenState::fleetScope() const
     inputs.selectedClientId = _data->selectedClientId();
     inputs.favourites = _allFavourites->entries();
     inputs.favouritesOnly = m_favouritesOnly;
+    inputs.catalog = categoryNames();
     if (m_accountScope)
         inputs.accountNamespace = m_accountScope->accountNamespace();
     return MapFleetScope(std::move(inputs));

@@ -3,6 +3,7 @@
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/map_favourites_controller.h"
 #include "app/platform_data/map_keep_awake.h"
+#include "toolkit/engine/method_channel.h"
 #include "toolkit/foundation/app_exception.h"
 
 #include <QTimer>
@@ -22,6 +23,10 @@ QCoro::Task<> releaseQuietly(QPointer<MapKeepAwake> claims, const QObject *token
 
 const QString LiveMapScreenState::kPreferencesFailed
     = QStringLiteral("Could not load map preferences. Open Saved map views to retry.");
+const QString LiveMapScreenState::kKeepAwakeUnavailable
+    = QStringLiteral("Keeping the display awake is unavailable on this device.");
+const QString LiveMapScreenState::kKeepAwakeFailed
+    = QStringLiteral("Could not change the display setting.");
 const QString LiveMapScreenState::kBackToAssets = QStringLiteral("Back to assets");
 const QString LiveMapScreenState::kBackToMap = QStringLiteral("Back to map");
 
@@ -38,6 +43,11 @@ LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreen
     _data->addListener(this, [this] { _changed(); });
     _allFavourites = std::make_unique<MapFavouritesController>(m_inputs.api.data());
     _allFavourites->addListener(this, [this] { _allFavouritesChanged(); });
+    if (m_inputs.api) {
+        _categoryCatalog = std::make_unique<MapCategoryCatalogNotifier>(*m_inputs.api);
+        connect(_categoryCatalog.get(), &MapCategoryCatalogNotifier::changed, this,
+                &LiveMapScreenState::_categoryNamesChanged);
+    }
     // The live fleet starts with the first activation, not here.
     _loadPreferences();
 }
@@ -83,6 +93,8 @@ void LiveMapScreenState::startActivity()
         if (m_active && m_hooks.claimMapKeys)
             m_hooks.claimMapKeys();
     });
+    if (namedByCategoryCatalog())
+        loadCategoryCatalog();
     _syncBlinkTimer(m_flashingWanted);
     if (!m_ageTimer)
         m_ageTimer = startPeriodic(m_timings.ageTick,
@@ -126,6 +138,8 @@ void LiveMapScreenState::stopActivity()
         m_hooks.invalidateTrail();
     _data->pause();
     _allFavourites->pause();
+    if (_categoryCatalog)
+        _categoryCatalog->invalidate();
 }
 
 void LiveMapScreenState::_syncBlinkTimer(bool flashing)
@@ -188,8 +202,8 @@ QCoro::Task<> LiveMapScreenState::_toggleKeepAwake()
     try {
         if (claims)
             co_await claims->setClaim(&m_keepAwakeToken, claim);
-    } catch (const AppException &error) {
-        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = keepAwakeErrorText(error);
     }
     if (!self || m_disposed)
         co_return;
@@ -215,8 +229,8 @@ QCoro::Task<> LiveMapScreenState::_syncKeepAwakeActivity(bool reportError)
             co_await claims->setClaim(&m_keepAwakeToken, true);
         else
             co_await claims->release(&m_keepAwakeToken);
-    } catch (const AppException &error) {
-        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = keepAwakeErrorText(error);
     }
     if (!failure || !self || m_disposed || !reportError)
         co_return;
@@ -227,23 +241,47 @@ QCoro::Task<> LiveMapScreenState::_syncKeepAwakeActivity(bool reportError)
     Q_EMIT changed();
     try {
         co_await claims->release(&m_keepAwakeToken);
-    } catch (const AppException &) { }
+    } catch (const std::exception &) { }
     if (self)
         Q_EMIT message(*failure);
 }
 
-void LiveMapScreenState::_refresh()
+QString LiveMapScreenState::keepAwakeErrorText(const std::exception &error)
+{
+    if (dynamic_cast<const MissingPluginException *>(&error))
+        return kKeepAwakeUnavailable;
+    const auto *refused = dynamic_cast<const PlatformException *>(&error);
+    if (refused && !refused->message().isEmpty())
+        return refused->message();
+    return kKeepAwakeFailed;
+}
+
+QCoro::Task<> LiveMapScreenState::_refresh()
 {
     if (m_disposed)
-        return;
-    clearTileFailure();
+        co_return;
+    QPointer<LiveMapScreenState> self(this);
+    // The overlays load again for the same scope, as they were switched.
     if (m_hooks.refreshing)
         m_hooks.refreshing();
+    if (namedByCategoryCatalog())
+        loadCategoryCatalog(true);
+    // A state read before the refresh must not land after it.
+    ++m_immobilisationGeneration;
+    m_immobilisation.reset();
+    m_tilesFailed = false;
+    Q_EMIT changed();
+    Q_EMIT refreshed();
     // In the favourites of every client the paused fleet stays paused.
-    if (allClientFavourites())
-        _retryFavourites();
-    else
-        _data->refresh();
+    if (allClientFavourites()) {
+        QCoro::Task<> favourites = _retryFavourites();
+        co_await std::move(favourites);
+    } else {
+        QCoro::Task<> fleet = _data->refresh();
+        co_await std::move(fleet);
+    }
+    if (!self || m_disposed || _data->sessionExpired())
+        co_return;
     if (const std::optional<LiveMapAsset> asset = selectedAsset())
         _checkImmobilisation(*asset);
 }
@@ -270,6 +308,8 @@ void LiveMapScreenState::_changed()
             _loadAllFavouriteRefs();
         }
     }
+    if (m_active && namedByCategoryCatalog())
+        loadCategoryCatalog();
     _restorePendingView();
     _selectFocusedAsset();
     if (_data->sessionExpired() || (allClientFavourites() && _allFavourites->sessionExpired()))
@@ -340,6 +380,8 @@ void LiveMapScreenState::dispose()
     ++m_favouriteRefsGeneration;
     _allFavourites->dispose();
     _data->dispose();
+    if (_categoryCatalog)
+        _categoryCatalog->dispose();
     if (m_keepAwakeClaims)
         releaseQuietly(m_keepAwakeClaims, &m_keepAwakeToken);
     if (m_inputs.api)

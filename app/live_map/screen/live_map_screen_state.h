@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/fleet_panel/map_category_assignment.h"
+#include "app/fleet_panel/map_category_catalog_notifier.h"
 #include "app/fleet_panel/map_fleet_scope.h"
 #include "app/live_map/map_tab.h"
 #include "app/live_map/view/map_asset_selection.h"
@@ -20,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -142,6 +144,8 @@ class LiveMapScreenState : public QObject
 
 public:
     static const QString kPreferencesFailed;
+    static const QString kKeepAwakeUnavailable;
+    static const QString kKeepAwakeFailed;
     static const QString kBackToAssets;
     static const QString kBackToMap;
     static constexpr double kDefaultSheetExtent = 0.54;
@@ -179,10 +183,15 @@ public:
     bool keepAwakeBusy() const { return m_keepAwakeBusy; }
     const QObject *keepAwakeToken() const { return &m_keepAwakeToken; }
     QCoro::Task<> _toggleKeepAwake();
+    // What the user reads of a failed keep-awake change: a host without the
+    // channel, the host's own sentence, or a plain failure.
+    static QString keepAwakeErrorText(const std::exception &error);
 
     // --- Fleet and session ---
-    // Reloads the fleet and clears the tile failure notice.
-    void _refresh();
+    // Reloads the fleet (or the favourites of every client), the tiles and
+    // the overlays' data; the selected asset's immobilisation is read again
+    // once the fleet is in.
+    QCoro::Task<> _refresh();
     // The map tools (or any other part) saw the session expire; the
     // auth-expiry callback runs once per screen, after the current event.
     void reportSessionExpiry();
@@ -250,7 +259,7 @@ public:
     bool favouriteRefsLoading() const { return m_favouriteRefsLoading; }
     // "Retry favourites": clears the error and reads them all again; in the
     // favourites of every client their refresh pauses until then.
-    void _retryFavourites();
+    QCoro::Task<> _retryFavourites();
     // The account sync reports its state synced: the stars are read again
     // from the account's store once no star waits and the screen is active.
     void _favouritesSynced();
@@ -330,11 +339,20 @@ public:
     void dispose();
     bool disposed() const { return m_disposed; }
 
+    // --- Category names (live_map_screen_categories.cpp) ---
+    // The account's category names, which the favourites of every client
+    // and asset sets are named with (the map tools name a client's fleet).
+    const MapCategoryCatalog &categoryNames() const;
+
 Q_SIGNALS:
     // Anything shown changed.
     void changed();
     // A short message for the user.
     void message(const QString &text);
+    // One per refresh: the basemap loads its tiles again.
+    void refreshed();
+    // The category names changed: lists and groups are named again.
+    void categoryNamesChanged();
 
 private:
     void _changed();
@@ -350,6 +368,10 @@ private:
     QCoro::Task<> writeRemembered(MapViewScope scope, MapViewPreferences view);
     bool mayPublish() const;
     void _allFavouritesChanged();
+    void _categoryNamesChanged();
+    // The fleet shown is named by the catalogue rather than the map tools.
+    bool namedByCategoryCatalog() const;
+    void loadCategoryCatalog(bool force = false);
     QCoro::Task<> _loadAllFavouriteRefs();
     void _selectFocusedAsset();
     void _afterSelectFrame(QString assetId, std::optional<LatLng> receiverFix);
@@ -367,6 +389,8 @@ private:
 
     std::unique_ptr<LiveMapController> _data;
     std::unique_ptr<MapFavouritesController> _allFavourites;
+    // Category names: none without a platform client.
+    std::unique_ptr<MapCategoryCatalogNotifier> _categoryCatalog;
     bool m_favouritesOnly = false;
     bool m_bootstrapSeen = false;
     std::optional<MapViewPreferences> m_favouritesBaseView;

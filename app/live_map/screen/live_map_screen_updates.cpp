@@ -90,6 +90,7 @@ void LiveMapScreen::updateFleetList()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     // While the favourites of every client show, the panel lists them.
     m_fleetPanel->setFavourites(m_state->favouriteEntries(), m_state->favouritesOnly());
+    m_fleetPanel->setCategoryNames(m_state->categoryNames());
     m_fleetPanel->setFleet(data, now);
     updateFreshness();
 }

@@ -149,15 +149,29 @@ void LiveMapScreen::installWiring()
         toolbar->layers()._setLayers(settings);
     };
     tools->showLayer = [toolbar](const QString &layer) { toolbar->layers()._revealLayer(layer); };
+    tools->ensureLayers = [toolbar] { toolbar->layers()._ensureLayers(); };
+    tools->layerLoad = [toolbar](const QString &layer) {
+        const MapOverlayLayersLoader &loader = toolbar->layers();
+        LiveMapTools::LayerLoad load;
+        load.loading = loader.loadingLayer() == layer;
+        load.loaded = loader.loadedLayers().contains(layer);
+        if (const auto error = loader.layerErrors().constFind(layer);
+            error != loader.layerErrors().cend())
+            load.error = *error;
+        return load;
+    };
+    tools->retryLayer = [toolbar](const QString &layer) { toolbar->layers()._retryLayer(layer); };
     tools->streetViewHost = m_options.directionsHost;
     if (m_options.openUrl)
         tools->openUrl = m_options.openUrl;
     // The back chain and the layers panel follow the tools.
     connect(tools, &LiveMapTools::changed, this, [this] { scheduleBackPublish(); });
     connect(&toolbar->layers(), &MapOverlayLayersLoader::changed, tools, &LiveMapTools::changed);
-    // The loader drops answers meant for a scope the tools have left.
+    // The loader drops answers meant for a scope the tools have left, and
+    // loads what the scope lacks once the tools have it.
     connect(&tools->mapTools(), &NativeMapTools::changed, toolbar, [tools, toolbar] {
         toolbar->layers().setRequestedToolsScope(tools->mapTools().scope());
+        toolbar->layers()._ensureLayers();
     });
     m_state->hooks().refreshing = [toolbar] { toolbar->layers()._resetLayerScope(true); };
     auto clientScope = std::make_shared<std::optional<std::pair<std::optional<QString>, bool>>>();
@@ -211,7 +225,7 @@ void LiveMapScreen::installFleetHeaderWiring()
     });
     connect(panel, &FleetPanel::watchlistRetryRequested, tools,
             [tools] { tools->watchlist()._loadWatchlistFacts(true); });
-    connect(&watchlist, &LiveMapWatchlist::changed, panel, [this, panel, tools] {
+    const auto showWatchlist = [this, panel, tools] {
         const LiveMapWatchlist &list = tools->watchlist();
         FleetWatchlistDisplay display;
         display.rules = int(list.rules().size());
@@ -221,7 +235,11 @@ void LiveMapScreen::installFleetHeaderWiring()
             display.unknownAssets
                 = list.undecidedCount(m_state->fleetScope().assets(), list._watchlistNow());
         panel->setWatchlistDisplay(display);
-    });
+    };
+    // After the event: the readings go when the screen hides, which may be
+    // its tear-down, and the header makes new chips for what it shows.
+    connect(&watchlist, &LiveMapWatchlist::changed, panel, showWatchlist, Qt::QueuedConnection);
+    connect(tools, &LiveMapTools::watchlistRecounted, panel, showWatchlist, Qt::QueuedConnection);
     // The statistics column is made the first time it shows.
     auto placed = std::make_shared<QPointer<FleetAdvancedFilters>>();
     const auto placeControls = [panel, tools, placed] {

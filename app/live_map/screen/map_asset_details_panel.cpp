@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kButton = 36;
+constexpr qreal kIconShare = 0.6;
 constexpr int kNavigationButton = 32;
 constexpr int kStatusDot = 12;
 const QColor kFavouriteStar(0xFF, 0xCF, 0x56);
@@ -39,7 +40,7 @@ QLabel *plainLabel(QWidget *parent, const QString &name, bool wrap = true)
 CVIconButton *iconButton(QWidget *parent, const QString &name, const QString &icon,
                          const QString &tooltip, int size)
 {
-    auto *button = new CVIconButton(icon, tooltip, QSize(size, size), size * 0.6, parent);
+    auto *button = new CVIconButton(icon, tooltip, QSize(size, size), size * kIconShare, parent);
     button->setObjectName(name);
     return button;
 }
@@ -211,9 +212,7 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(0);
     buttons->addStretch(1);
-    for (CVIconButton *button :
-         {m_favourite, m_follow, m_openDetails, m_history, static_cast<CVIconButton *>(m_movement),
-          m_directions, m_share, m_immobiliser, m_headerClose})
+    for (CVIconButton *button : headerButtons())
         buttons->addWidget(button);
     m_header = new QBoxLayout(QBoxLayout::LeftToRight);
     m_header->setSpacing(4);
@@ -524,16 +523,34 @@ void MapAssetDetailsPanel::placeHeader()
     // The buttons, a gap and room for a short title, or the title goes
     // above them.
     int buttons = 0;
-    for (const CVIconButton *button :
-         {m_favourite, m_follow, m_openDetails, m_history, static_cast<CVIconButton *>(m_movement),
-          m_directions, m_share, m_immobiliser, m_headerClose})
+    for (const CVIconButton *button : headerButtons())
         buttons += button->isVisibleTo(this) ? 1 : 0;
     const int available = contentsRect().width() - layout()->contentsMargins().left()
         - layout()->contentsMargins().right();
-    const bool fits = available >= buttons * kButton + 20 + 84;
+    const bool fits = available >= buttons * m_buttonSize + 20 + 84;
     m_expand->move(m_handle->width() - m_expand->width(),
                    (m_handle->height() - m_expand->height()) / 2);
     m_header->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+QList<CVIconButton *> MapAssetDetailsPanel::headerButtons() const
+{
+    return {m_favourite,  m_follow, m_openDetails, m_history,    m_movement,
+            m_directions, m_share,  m_immobiliser, m_headerClose};
+}
+
+void MapAssetDetailsPanel::setButtonSize(int size)
+{
+    if (size == m_buttonSize)
+        return;
+    m_buttonSize = size;
+    // The recent-movement menu takes its size with the next content.
+    for (CVIconButton *button : headerButtons()) {
+        if (button != m_movement)
+            button->setExtent(size, size * kIconShare);
+    }
+    m_trips->setMinimumHeight(size);
+    placeHeader();
 }
 
 void MapAssetDetailsPanel::favouriteColour()

@@ -100,6 +100,10 @@ public:
     // carries both in its own header hides them (the step through the fleet
     // stays).
     void setTitleRowShown(bool shown);
+    // The side of the header's buttons: the map's control size (36
+    // compact, 44 comfortable).
+    void setButtonSize(int size);
+    int buttonSize() const { return m_buttonSize; }
     RecentMovementMenu *movementMenu() const { return m_movement; }
     NativeAssetInspector *inspector() const { return m_inspector; }
     // Parts that other loaders own, placed here (the panel owns them from
@@ -156,6 +160,7 @@ private:
                              const MapAssetDetailsContent *shown);
     void paintExpandControl(bool expanded);
     void paintPhotoPlaceholder();
+    QList<CVIconButton *> headerButtons() const;
 
     QString m_assetId;
     // What the panel shows now; none before the first content.
@@ -204,4 +209,5 @@ private:
     QHBoxLayout *m_photoRow = nullptr;
     QVBoxLayout *m_identity = nullptr;
     QWidget *m_addressLine = nullptr;
+    int m_buttonSize = 36;
 };

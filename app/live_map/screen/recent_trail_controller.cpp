@@ -145,7 +145,6 @@ void RecentTrailController::_loadTrail(bool force)
     }
     if (key && !force && key == m_key)
         return;
-    const bool sameTrail = key && key == m_key;
     const quint64 generation = ++m_generation;
     m_key = key;
     if (!key) {
@@ -157,8 +156,7 @@ void RecentTrailController::_loadTrail(bool force)
         }
         return;
     }
-    if (!sameTrail)
-        m_segments.clear();
+    m_segments.clear();
     m_error.reset();
     m_loading = true;
     Q_EMIT changed();

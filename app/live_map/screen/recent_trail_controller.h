@@ -19,11 +19,9 @@ class LiveMapScreenState;
 // window, and the state of its load. A load is keyed by the asset's client,
 // the asset and the window; the same key loads again only when forced (the
 // minute tick and the menu's refresh). Results of a load overtaken by
-// another, by a reset or by the screen pausing are dropped.
-//
-// A reload of the same trail keeps the drawn trail until its result
-// arrives, and a failed one keeps it too: a passing network error does not
-// wipe a good trail. Another asset or window starts from no trail.
+// another, by a reset or by the screen pausing are dropped. Every load
+// starts from no trail, so that a line never outlives the load that drew
+// it; only a pause keeps the drawn trail.
 class RecentTrailController : public QObject
 {
     Q_OBJECT

@@ -28,9 +28,10 @@ public:
         : QAbstractButton(parent)
         , m_entry(entry)
     {
-        const bool compact = density == NativeMapDensity::compact;
-        m_inset = compact ? 12 : 16;
-        setMinimumHeight(compact ? 36 : 44);
+        // The density's menu metrics: its inset and its control height.
+        const NativeMapMetrics metrics(density, false);
+        m_inset = metrics.menuPadding().left();
+        setMinimumHeight(metrics.controlExtent());
         setObjectName(entry.key);
         setText(entry.text);
         setAccessibleName(entry.text);

@@ -46,6 +46,8 @@ void MapOverlayLayersLoader::_setLayers(const MapLayerSettings &settings)
     m_unchecked = true;
     Q_EMIT changed();
     _writeLayerVisibility();
+    if (m_tools.viewChanged)
+        m_tools.viewChanged();
     _ensureLayers();
 }
 
@@ -91,12 +93,14 @@ void MapOverlayLayersLoader::_ensureLayers()
     if (m_requested != scope.expectedToolsScope)
         return;
     if (m_unchecked) {
+        // Cleared first: writing the visibility tells the tools, whose
+        // change ensures the layers again.
+        m_unchecked = false;
         if (!capable(kCustomerSites))
             m_layers.sites = false;
         if (!capable(kDeliveries))
             m_layers.deliveries = false;
         _writeLayerVisibility();
-        m_unchecked = false;
         Q_EMIT changed();
     }
     if (m_loading || (m_tools.busy && m_tools.busy()))
@@ -109,6 +113,14 @@ void MapOverlayLayersLoader::_ensureLayers()
         _loadLayer(key, m_generation);
         return;
     }
+}
+
+void MapOverlayLayersLoader::_retryLayer(const QString &key)
+{
+    if (!m_errors.remove(key))
+        return;
+    Q_EMIT changed();
+    _ensureLayers();
 }
 
 QCoro::Task<> MapOverlayLayersLoader::_loadLayer(QString key, quint64 generation)

@@ -27,6 +27,8 @@ struct MapOverlayTools
     std::function<QCoro::Task<std::optional<QString>>(QString key)> load;
     std::function<void(bool geofences, bool sites, bool deliveries)> setVisibility;
     std::function<void()> clearScope;
+    // The layer choices are part of the view: a change of them is one.
+    std::function<void()> viewChanged;
 };
 
 // What the screen says about the fleet when the loading is ensured.
@@ -68,14 +70,17 @@ public:
     // The scope the tools were last asked for when the fleet scope changed.
     void setRequestedToolsScope(std::optional<QString> scope) { m_requested = std::move(scope); }
     // New choices: a client layer turned on loses its error (it is tried
-    // again); then visibility, and the loading is ensured.
+    // again); then visibility, a view change, and the loading is ensured.
     void _setLayers(const MapLayerSettings &settings);
     // A layer the tools have just loaded for the scope in force is turned
     // on here, so that the switches and the map agree and it is not loaded
     // again.
     void _revealLayer(const QString &key);
-    // Starts at most one load.
+    // Starts at most one load; run whenever the fleet, the tools or the
+    // screen's activity change.
     void _ensureLayers();
+    // The layers panel's retry: the layer's error goes and it loads again.
+    void _retryLayer(const QString &key);
     void _writeLayerVisibility();
     // A change of client scope (keepVisibility false) or a fleet refresh.
     void _resetLayerScope(bool keepVisibility = true);

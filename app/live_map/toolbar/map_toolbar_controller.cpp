@@ -138,6 +138,7 @@ MapToolbarController::MapToolbarController(LiveMapScreen *screen)
         if (m_hooks.overlayTools.clearScope)
             m_hooks.overlayTools.clearScope();
     };
+    tools.viewChanged = [this] { m_state->_viewChanged(); };
     m_layers = new MapOverlayLayersLoader(
         std::move(tools), [this] { return overlayScope(); }, this);
 

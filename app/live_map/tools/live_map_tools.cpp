@@ -32,6 +32,9 @@ constexpr double kFitZoom = 16;
 constexpr double kFindMeZoom = 15;
 constexpr double kMetresPerDegree = 111320;
 constexpr auto kFleetChangeDelay = std::chrono::milliseconds(250);
+// Counting the unknown assets of a large fleet on every stream tick would
+// cost more than the count is worth.
+constexpr auto kWatchlistRecountDelay = std::chrono::seconds(1);
 
 std::optional<double> lenientNumber(const QVariant &value)
 {
@@ -140,21 +143,26 @@ LiveMapTools::LiveMapTools(LiveMapScreen &screen)
     inputs.reportSessionExpiry = [this] { m_state.reportSessionExpiry(); };
     m_watchlist = new LiveMapWatchlist(std::move(inputs), this);
     connect(m_watchlist, &LiveMapWatchlist::changed, this, [this] {
-        // The fleet is filtered again only when its rules or readings changed.
-        auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel());
-        const bool same
-            = m_shownRules == m_watchlist->rules() && m_shownFacts == m_watchlist->facts();
-        if (panel && !same && !m_state.disposed()) {
-            m_shownRules = m_watchlist->rules();
-            m_shownFacts = m_watchlist->facts();
-            // After this event: the readings go when the screen hides, which
-            // may be its tear-down.
-            QTimer::singleShot(
-                0, panel,
-                [panel, rules = m_shownRules, facts = m_watchlist->sharedFacts(),
-                 now = m_watchlist->_watchlistNow()] { panel->setWatchlist(rules, facts, now); });
-        }
+        feedWatchlist(false);
         Q_EMIT changed();
+    });
+    // Readings age: the rules judge them again with the screen's clock, and
+    // the unknown assets are counted again as the fleet changes.
+    m_state.ageTick().addListener(this, [this] {
+        feedWatchlist(true);
+        Q_EMIT watchlistRecounted();
+    });
+    m_watchlistRecount = new QTimer(this);
+    m_watchlistRecount->setSingleShot(true);
+    m_watchlistRecount->setInterval(kWatchlistRecountDelay);
+    connect(m_watchlistRecount, &QTimer::timeout, this, &LiveMapTools::watchlistRecounted);
+    connect(&m_state, &LiveMapScreenState::changed, m_watchlistRecount, [this] {
+        const quint64 fleet = m_state.shownRevision();
+        if (m_watchlist->rules().isEmpty() || fleet == m_recountedFleet
+            || m_watchlistRecount->isActive())
+            return;
+        m_recountedFleet = fleet;
+        m_watchlistRecount->start();
     });
     connect(m_watchlist, &LiveMapWatchlist::factsLoaded, this, [this] { _refreshStats(); });
 
@@ -206,12 +214,12 @@ void LiveMapTools::installHooks()
     hooks.hasWatchlistRules = [this] { return !m_watchlist->rules().isEmpty(); };
     hooks.invalidateWatchlist = [this] { m_watchlist->_invalidateWatchlist(); };
     hooks.closeCircleSelection = [this] { m_circle.close(); };
-    // A restored view brings its own watchlist.
+    // A restored view brings its own watchlist; the readings of the view
+    // before it are dropped, even for the same rules.
     hooks.applyView = [this, previous = hooks.applyView](const MapViewPreferences &view) {
         if (previous)
             previous(view);
-        if (view.fields().watchlistRules != m_watchlist->rules())
-            m_watchlist->replaceRules(view.fields().watchlistRules);
+        m_watchlist->replaceRules(view.fields().watchlistRules);
         m_watchlist->_loadWatchlistFacts();
     };
 
@@ -238,6 +246,26 @@ void LiveMapTools::installHooks()
           };
     m_screen.canvas().setCallbacks(std::move(callbacks));
     m_screen.canvas().setCanManageGeofences(false);
+}
+
+void LiveMapTools::feedWatchlist(bool clockMoved)
+{
+    auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel());
+    if (!panel || m_state.disposed())
+        return;
+    // The fleet is filtered again only when its rules, its readings or,
+    // with rules, the clock changed.
+    const bool same = m_shownRules == m_watchlist->rules() && m_shownFacts == m_watchlist->facts();
+    if (same && !(clockMoved && !m_shownRules.isEmpty()))
+        return;
+    m_shownRules = m_watchlist->rules();
+    m_shownFacts = m_watchlist->facts();
+    // After this event: the readings go when the screen hides, which may be
+    // its tear-down.
+    QTimer::singleShot(
+        0, panel,
+        [panel, rules = m_shownRules, facts = m_watchlist->sharedFacts(),
+         now = m_watchlist->_watchlistNow()] { panel->setWatchlist(rules, facts, now); });
 }
 
 MapToolPanels *LiveMapTools::panels() const
@@ -287,6 +315,8 @@ void LiveMapTools::fleetChanged()
     }
     m_watchlist->_loadWatchlistFacts();
     _refreshStats();
+    if (ensureLayers)
+        ensureLayers();
     m_screen.canvas().setCanManageGeofences(_canManageGeofences());
     // The overlays are set again only when the fleet changed what they may
     // show: the stream changes the fleet many times a second.
@@ -359,6 +389,7 @@ MapWatchlistControls *LiveMapTools::makeWatchlistControls(QWidget *parent)
     connect(controls, &MapWatchlistControls::refreshRequested, this,
             [this] { m_watchlist->_loadWatchlistFacts(true); });
     connect(controls, &MapWatchlistControls::clearRequested, this, &LiveMapTools::clearWatchlist);
+    connect(this, &LiveMapTools::watchlistRecounted, controls, &MapWatchlistControls::rebuild);
     return controls;
 }
 

@@ -106,6 +106,20 @@ public:
     // "deliveries") through the screen's layer switches, the one owner of
     // what the map shows; none: the tools' own visibility.
     std::function<void(const QString &layer)> showLayer;
+    // Loads the switched-on overlays the fleet's scope lacks; run after
+    // every fleet change.
+    std::function<void()> ensureLayers;
+    // Where the loading of one overlay ("geofences", "sites", "deliveries")
+    // stands for the scope in force, and its retry after a failure; none:
+    // the tools' own data tells.
+    struct LayerLoad
+    {
+        bool loading = false;
+        bool loaded = false;
+        std::optional<QString> error;
+    };
+    std::function<LayerLoad(const QString &layer)> layerLoad;
+    std::function<void(const QString &layer)> retryLayer;
     // The map provider's origin for address look-ups.
     QUrl geocodingEndpoint = defaultGeocodingEndpoint();
     static QUrl defaultGeocodingEndpoint();
@@ -169,9 +183,15 @@ public:
 Q_SIGNALS:
     // Anything a launcher, panel or menu shows may have changed.
     void changed();
+    // The fleet or the clock moved on: the assets the watchlist cannot
+    // decide are counted again.
+    void watchlistRecounted();
 
 private:
     void installHooks();
+    // Hands the fleet panel the rules and readings to filter by (and, when
+    // `clockMoved`, the watchlist's clock again).
+    void feedWatchlist(bool clockMoved);
     void fleetChanged();
     void toolsChanged();
     void syncCanvas();
@@ -207,6 +227,9 @@ private:
     // What the fleet panel filters by now.
     QList<MapWatchlistRule> m_shownRules;
     const NativeWatchlistFactsSnapshot *m_shownFacts = nullptr;
+    // The unknown count follows the fleet, at most once a second.
+    QTimer *m_watchlistRecount = nullptr;
+    quint64 m_recountedFleet = 0;
 
     bool m_drawingGeofence = false;
     std::optional<LatLng> m_drawCentre;

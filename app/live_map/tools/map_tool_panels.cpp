@@ -194,7 +194,10 @@ void MapToolPanels::rebuild()
 {
     NativeMapTools &data = m_tools.mapTools();
     m_layers->setVisible(m_tools.layersPanelOpen());
-    if (m_tools.layersPanelOpen()) {
+    // Rows are made only for a window that shows: one that closes (or goes
+    // with its owner) pauses the screen, which changes the tools, and takes
+    // no new widgets then. Shown again, the panel is made afresh.
+    if (m_tools.layersPanelOpen() && window()->isVisible()) {
         while (QLayoutItem *item = m_layerRows->takeAt(0)) {
             if (QWidget *widget = item->widget()) {
                 // Out of the layout it would still paint until it goes.
@@ -227,6 +230,12 @@ void MapToolPanels::rebuild()
                                                       : data.showDeliveries;
             inputs.loaded = row.count > 0;
             inputs.error = data.error();
+            if (m_tools.layerLoad) {
+                const LiveMapTools::LayerLoad load = m_tools.layerLoad(layer);
+                inputs.beingLoaded = load.loading;
+                inputs.loaded = load.loaded;
+                inputs.error = load.error;
+            }
             inputs.toolsLoadingContext = data.loadingContext();
             inputs.itemCount = row.count;
             inputs.deliveriesDate = data.deliveryDate();
@@ -241,6 +250,16 @@ void MapToolPanels::rebuild()
             line->setWordWrap(true);
             m_layerRows->addWidget(line);
             line->setVisible(!line->text().isEmpty());
+            if (status.error && m_tools.retryLayer) {
+                auto *retry = new QPushButton(QStringLiteral("Retry"), m_layerBody);
+                retry->setObjectName(QStringLiteral("map-layer-retry-") + layer);
+                connect(retry, &QPushButton::clicked, this, [this, layer] {
+                    if (m_tools.retryLayer)
+                        m_tools.retryLayer(layer);
+                });
+                m_layerRows->addWidget(retry, 0, Qt::AlignLeft);
+                retry->show();
+            }
         }
         // The basemap's provider and style chips, bound to the screen.
         auto *basemap = new LiveMapBasemapPickerSection(m_layerBody);
@@ -283,6 +302,12 @@ void MapToolPanels::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place();
+}
+
+void MapToolPanels::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    rebuild();
 }
 
 void MapToolPanels::place()

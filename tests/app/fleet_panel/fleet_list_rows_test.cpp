@@ -59,11 +59,19 @@ FleetAssetRowText::Options depotAndAcmeNamed()
     return options;
 }
 
-// The lines a row's texts fill, its title included.
-int lines(const FleetAssetRowText &t)
+// The lines a row of `asset` fills under its title: its texts, the metadata
+// line included, and one line of readings' chips when it has readings.
+int lines(const FleetAssetRowText &t, const LiveMapAsset &asset)
 {
     return int(!t.clientTag.isEmpty()) + int(!t.nameLine.isEmpty()) + int(!t.siteLine.isEmpty())
-        + int(!t.readingsLine.isEmpty()) + 1;
+        + int(!mapFleetAssetTelemetry(asset).isEmpty()) + 1;
+}
+
+// The same as the list sizes a row, without a width for the chips to wrap in.
+int rowLines(const LiveMapAsset &asset, const FleetAssetRowText::Options &options)
+{
+    const FleetRowShape shape = FleetAssetRowText::shape(asset, options);
+    return shape.lines + shape.chipLines;
 }
 
 } // namespace
@@ -167,15 +175,11 @@ TEST(FleetListRowsTest, AssetRowTexts)
     EXPECT_FALSE(text.metadataLine.contains(u"No GPS position"));
 
     // The count the list sizes rows by matches the lines written.
-    const auto lines = [](const FleetAssetRowText &t) {
-        return int(!t.clientTag.isEmpty()) + int(!t.nameLine.isEmpty()) + int(!t.siteLine.isEmpty())
-            + int(!t.readingsLine.isEmpty()) + 1;
-    };
     for (const LiveMapAsset &asset : demoAssets(40) + QList<LiveMapAsset> {plain, placed}) {
         for (const bool showClient : {false, true}) {
             options.showClient = showClient;
-            EXPECT_EQ(FleetAssetRowText::lineCount(asset, options),
-                      lines(FleetAssetRowText::of(asset, options, now)))
+            EXPECT_EQ(rowLines(asset, options),
+                      lines(FleetAssetRowText::of(asset, options, now), asset))
                 << asset.id().toStdString();
         }
     }
@@ -221,9 +225,9 @@ TEST(FleetListRowsTest, LineCountsFollowTheTrimmedNames)
         for (const bool showClient : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (showClient ? " with clients" : ""));
             options.showClient = showClient;
-            const int count = FleetAssetRowText::lineCount(asset, options);
+            const int count = rowLines(asset, options);
             EXPECT_EQ(count, showClient ? c.withClient : c.lines);
-            EXPECT_EQ(count, lines(FleetAssetRowText::of(asset, options, now)));
+            EXPECT_EQ(count, lines(FleetAssetRowText::of(asset, options, now), asset));
         }
     }
 }
@@ -297,7 +301,7 @@ TEST(FleetListRowsTest, RowsSizedFromMembersMatchTheWholeJson)
             std::vector<int> sized;
             for (const bool showClient : {false, true}) {
                 options.showClient = showClient;
-                sized.push_back(FleetAssetRowText::lineCount(streamed, options));
+                sized.push_back(rowLines(streamed, options));
             }
             const QStringList streamedReadings = readings(streamed);
             const LiveMapAsset afresh = LiveMapAsset::fromJson(streamed.id(), streamed.json());
@@ -305,7 +309,7 @@ TEST(FleetListRowsTest, RowsSizedFromMembersMatchTheWholeJson)
             for (const bool showClient : {false, true}) {
                 options.showClient = showClient;
                 const FleetAssetRowText text = FleetAssetRowText::of(afresh, options, now);
-                EXPECT_EQ(sized[std::size_t(showClient)], lines(text)) << step;
+                EXPECT_EQ(sized[std::size_t(showClient)], lines(text, afresh)) << step;
                 EXPECT_EQ(FleetAssetRowText::of(streamed, options, now).siteLine, text.siteLine)
                     << step;
                 EXPECT_EQ(FleetAssetRowText::of(streamed, options, now).clientTag, text.clientTag)

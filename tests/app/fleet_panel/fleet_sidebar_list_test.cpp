@@ -5,6 +5,8 @@
 #include "app/fleet_panel/fleet_search_filter_row.h"
 #include "app/fleet_panel/fleet_selection_bar.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
+#include "app/fleet_panel/fleet_sidebar_list_p.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/fleet_panel/sidebar_test_support.h"
@@ -23,6 +25,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <functional>
@@ -371,17 +374,36 @@ TEST_F(FleetSidebarListTest, CategoryHeadersTakeOnlyThisScreensDrags)
     plain.setText(asset);
     EXPECT_FALSE(send(QEvent::DragEnter, &plain, u"group-header-category:2"_s));
     EXPECT_TRUE(send(QEvent::DragEnter, &ours, u"group-header-category:2"_s));
-    // Hovering the collapsed group opens it.
+    // Hovering the collapsed group opens it, and "Add to Heavy vehicles"
+    // covers its header in the accent colour.
     EXPECT_TRUE(send(QEvent::DragMove, &ours, u"group-header-category:2"_s));
     EXPECT_FALSE(list->rows().at(list->rowOfKey(u"group-header-category:2"_s)).collapsed);
+    EXPECT_EQ(list->dropHoverKey(), u"category:2"_s);
+    const QRect header = list->view()->visualRect(
+        list->view()->model()->index(list->rowOfKey(u"group-header-category:2"_s), 0));
+    const QImage hovered = viewport->grab(header).toImage();
+    const QColor accent = CV::accent(list);
+    const QColor middle = hovered.pixelColor(hovered.width() / 6, hovered.height() / 2);
+    EXPECT_LT(qAbs(middle.red() - accent.red()) + qAbs(middle.green() - accent.green())
+                  + qAbs(middle.blue() - accent.blue()),
+              40)
+        << middle.name().toStdString() << " for " << accent.name().toStdString();
+    saveScreenshot(host.get(), u"fleet-list-category-drop-hover"_s);
     EXPECT_FALSE(send(QEvent::DragMove, &ours, u"group-header-category:1"_s));
+    EXPECT_EQ(list->dropHoverKey(), std::nullopt) << "a header that refuses shows nothing";
     EXPECT_FALSE(send(QEvent::DragMove, &elsewhere, u"group-header-category:2"_s));
     EXPECT_FALSE(send(QEvent::Drop, &elsewhere, u"group-header-category:2"_s));
     EXPECT_TRUE(dropped.isEmpty());
     // A new drag starts with its own enter.
     EXPECT_TRUE(send(QEvent::DragEnter, &ours, u"group-header-category:2"_s));
+    EXPECT_TRUE(send(QEvent::DragMove, &ours, u"group-header-category:2"_s));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(viewport, &leave);
+    EXPECT_EQ(list->dropHoverKey(), std::nullopt) << "the drag left the list";
+    EXPECT_TRUE(send(QEvent::DragEnter, &ours, u"group-header-category:2"_s));
     EXPECT_TRUE(send(QEvent::Drop, &ours, u"group-header-category:2"_s));
     EXPECT_EQ(dropped, QStringList {asset + u">2>Heavy vehicles"_s});
+    EXPECT_EQ(list->dropHoverKey(), std::nullopt);
 }
 
 // Sees what the list shows when its drag object comes (a child of the
@@ -419,8 +441,13 @@ TEST_F(FleetSidebarListTest, DraggedThumbnailFadesWhileTheDragRuns)
         = list->view()->model()->index(list->rowOfKey(u"list-asset-"_s + asset), 0);
     list->view()->scrollTo(index);
     QApplication::processEvents();
-    // On the row's thumbnail, right of the status dot.
-    const QPoint grab = list->view()->visualRect(index).topLeft() + QPoint(50, 20);
+    // On the row's thumbnail, under the status dot; it says what a drag does.
+    const QPoint grab = FleetRowGeometry::leadingRect(list->view()->visualRect(index)).center();
+    QHelpEvent help(QEvent::ToolTip, grab, list->view()->viewport()->mapToGlobal(grab));
+    QApplication::sendEvent(list->view()->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(),
+              Qt::convertFromPlainText(u"Drag to add to a category. Other "
+                                       u"category assignments are kept."_s));
     std::optional<QString> during;
     DragWatcher watcher;
     watcher.onChild = [&] {

@@ -83,6 +83,18 @@ TEST_F(TileMapTest, layerLoadsWantedTilesOverTlsAndDoesNotAskAgainForOneThatFail
     layer.request({{21, 0, 0}, {1, 0, 0}});
     EXPECT_FALSE(layer.isLoading());
 
+    // A reload asks again for both, the failed one without its pause; the
+    // held tile shows until its new copy is in.
+    ready.clear();
+    layer.reload();
+    layer.request({{21, 0, 0}, {1, 0, 0}});
+    EXPECT_TRUE(layer.isLoading());
+    EXPECT_FALSE(layer.image({1, 0, 0}).isNull());
+    ASSERT_TRUE(awaitCondition([&] { return !layer.isLoading(); }));
+    EXPECT_EQ(ready, QSet<QString> {"1/0/0"});
+    layer.request({{1, 0, 0}});
+    EXPECT_FALSE(layer.isLoading()) << "reloaded once";
+
     layer.setUrlTemplate(demoTiles(QStringLiteral("dark")));
     EXPECT_TRUE(layer.image({1, 0, 0}).isNull());
 }

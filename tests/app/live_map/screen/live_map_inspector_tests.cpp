@@ -140,7 +140,7 @@ protected:
 
 } // namespace
 
-TEST_F(LiveMapInspectorTest, theTrailMenuLoadsRefreshesAndKeepsTheTrailThroughAFailedReload)
+TEST_F(LiveMapInspectorTest, theTrailMenuLoadsRefreshesAndRetriesAFailedReload)
 {
     const LiveMapAsset asset = selectPositioned();
     RecentTrailController &trail = screen->trail();
@@ -176,15 +176,16 @@ TEST_F(LiveMapInspectorTest, theTrailMenuLoadsRefreshesAndKeepsTheTrailThroughAF
     ASSERT_TRUE(view);
     EXPECT_EQ(view->fields().trailMinutes, 15);
 
-    // A reload that fails keeps the trail drawn and offers a retry.
-    const QList<RecentTrailSegment> drawn = trail.segments();
+    // A reload starts from no trail, so that a line never outlives the load
+    // that drew it; one that fails offers a retry.
     const int asks = endpoints().requestCounts.value(kTrips);
     endpoints().failures.insert(kTrips, 500);
     ASSERT_TRUE(pick(button, QStringLiteral("recent-movement-refresh")));
+    EXPECT_TRUE(trail.segments().isEmpty());
+    EXPECT_FALSE(screen->canvas().overlayLayers().hasTrail());
     ASSERT_TRUE(awaitCondition([&] { return trail.error().has_value(); }, kLimit));
     EXPECT_FALSE(trail.loading());
-    EXPECT_EQ(trail.segments(), drawn);
-    EXPECT_TRUE(screen->canvas().overlayLayers().hasTrail());
+    EXPECT_TRUE(trail.segments().isEmpty());
     EXPECT_TRUE(button->inputs().failed());
     button->showMenu();
     EXPECT_EQ(menuItem(button->openMenu(), QStringLiteral("recent-movement-refresh"))->text(),
@@ -232,6 +233,28 @@ TEST_F(LiveMapInspectorTest, aTrailThatArrivesAfterAnotherAssetWasSelectedIsNotD
     const LatLng point = trail.segments().first().first();
     EXPECT_NEAR(point.latitude, *second->latitude(), 0.01);
     EXPECT_NEAR(point.longitude, *second->longitude(), 0.01);
+}
+
+// A view brings its trail window and leaves no asset selected: the trail of
+// the asset selected before goes with it.
+TEST_F(LiveMapInspectorTest, applyingAViewTakesItsTrailWindowAndDropsTheOldTrail)
+{
+    selectPositioned();
+    RecentTrailController &trail = screen->trail();
+    ASSERT_TRUE(
+        pick(screen->detailsPanel()->movementMenu(), QStringLiteral("recent-movement-option-15")));
+    ASSERT_TRUE(
+        awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); }, kLimit));
+    const std::optional<MapViewPreferences> current = screen->state().hooks().captureView();
+    ASSERT_TRUE(current);
+    MapViewPreferences::Fields fields = current->fields();
+    fields.trailMinutes = 30;
+    screen->state().applyChosenView(MapViewPreferences(fields));
+    EXPECT_EQ(trail.minutes(), 30);
+    EXPECT_FALSE(screen->state().selectedAsset());
+    EXPECT_TRUE(trail.segments().isEmpty());
+    EXPECT_FALSE(trail.loading());
+    EXPECT_FALSE(screen->canvas().overlayLayers().hasTrail());
 }
 
 TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)

@@ -195,11 +195,11 @@ protected:
         co_return QVariant();
     }
 
-    static QCoro::Task<QVariant> refuseKeepAwake()
+    static QCoro::Task<QVariant> refuseKeepAwake(QString message
+                                                 = QStringLiteral("No screen saver service."))
     {
         co_await QCoro::sleepFor(1ms);
-        throw PlatformException(QStringLiteral("unavailable"),
-                                QStringLiteral("No screen saver service."));
+        throw PlatformException(QStringLiteral("unavailable"), message);
     }
 
     static DemoFleet &fleet() { return demo().state().feature<DemoFleet>(); }

@@ -73,17 +73,40 @@ TEST_F(LiveMapScreenTest, hidingTheTabPausesEverythingAndShowingItResumesTheSame
     EXPECT_EQ(keepAwakeCalls, (QList<bool> {true, false, true}));
 }
 
-TEST_F(LiveMapScreenTest, aRefusedKeepAwakeTurnsTheOptionOffAndSaysWhy)
+TEST_F(LiveMapScreenTest, aRefusedKeepAwakeTurnsTheOptionOffAndSaysWhyInAPlainSentence)
 {
-    keepAwakeHost.setMethodCallHandler(
-        [](MethodCall) -> QCoro::Task<QVariant> { return refuseKeepAwake(); });
     open();
     ASSERT_TRUE(awaitCondition([&] { return screen->state().active(); }));
-    awaitTask(screen->state()._toggleKeepAwake());
-    EXPECT_FALSE(screen->state().keepAwake());
-    EXPECT_FALSE(screen->state().keepAwakeBusy());
-    EXPECT_TRUE(screen->shownMessage().contains(QStringLiteral("No screen saver service.")))
-        << screen->shownMessage().toStdString();
+    struct Case
+    {
+        const char *name;
+        MethodCallHandler host;
+        QString said;
+    };
+    const Case cases[] = {
+        {"a host without the channel", {}, LiveMapScreenState::kKeepAwakeUnavailable},
+        {"a refusal with the host's sentence",
+         [](MethodCall) -> QCoro::Task<QVariant> { return refuseKeepAwake(); },
+         QStringLiteral("No screen saver service.")},
+        {"a refusal without one",
+         [](MethodCall) -> QCoro::Task<QVariant> { return refuseKeepAwake(QString()); },
+         LiveMapScreenState::kKeepAwakeFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        keepAwakeHost.setMethodCallHandler(c.host);
+        // Through the map options menu, as the user switches it.
+        MapToolbarController *toolbar = screen->toolbar();
+        toolbar->_toggleMapOptions();
+        ASSERT_TRUE(toolbar->menu()->isVisible());
+        QAbstractButton *item = toolbar->menu()->entry(QStringLiteral("map-keep-awake"));
+        ASSERT_TRUE(item);
+        item->click();
+        ASSERT_TRUE(awaitCondition([&] { return !screen->state().keepAwakeBusy(); }));
+        EXPECT_FALSE(screen->state().keepAwake());
+        EXPECT_TRUE(screen->shownMessage().split(u'\n').contains(c.said))
+            << screen->shownMessage().toStdString();
+    }
 }
 
 TEST_F(LiveMapScreenTest, aMinimisedWindowPausesTheMapButLosingFocusDoesNot)
@@ -136,7 +159,16 @@ TEST_F(LiveMapScreenTest, failingTilesShowOneNoticeThatARefreshClears)
         kFleetLimit));
     EXPECT_TRUE(screen->map()->isVisible()) << "the map goes on without its tiles";
 
+    // A refresh clears the notice and loads the tiles again at once, the
+    // failed ones included.
+    ASSERT_TRUE(awaitCondition([&] { return !screen->map()->basemap().isLoading(); }, kFleetLimit));
+    DemoTileKnobs &tiles = demo().state().feature<DemoTileKnobs>();
+    tiles.failStatus = 0;
+    const int asked = tiles.requests;
     screen->state()._refresh();
+    EXPECT_FALSE(screen->state().tilesFailed());
+    ASSERT_TRUE(awaitCondition([&] { return tiles.requests > asked; }, kFleetLimit));
+    awaitTask(QCoro::sleepFor(300ms));
     EXPECT_FALSE(screen->state().tilesFailed());
 }
 

@@ -2,6 +2,8 @@
 // platform link opens, the tab's request and its docked toolbar.
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
 
+#include <set>
+
 using namespace live_map_screen_fixture;
 
 TEST_F(LiveMapScreenTest, anAccountKeepsOneSyncPerSessionUntilTheRegistryClears)
@@ -327,4 +329,53 @@ TEST_F(LiveMapTabTest, aWideMapTabDocksItsToolbarInItsChipAndGivesItBackWhenNarr
     EXPECT_FALSE(toolbar->menu()->isVisible());
     state.selectTab(mapId);
     ASSERT_TRUE(awaitCondition(docked));
+}
+
+// The dock takes only the room the tab strip can spare: on a 1200 px window
+// (and narrower) every tab keeps its whole width and title, and the toolbar
+// floats over the map when the strip has no room for it.
+TEST_F(LiveMapTabTest, tabTitlesStayReadableWithTheToolbarDockedOrFloating)
+{
+    openShell(platformUrl(QStringLiteral("/")));
+    WebviewShellState &state = *shell->state();
+    ASSERT_TRUE(awaitCondition([&] { return state.shownTab(WebviewShell::kViewId) != nullptr; },
+                               kPageLimit));
+    const QString pageId = state.shownTab(WebviewShell::kViewId)->id;
+    openNativeMapTab(state);
+    ASSERT_TRUE(awaitCondition([&] { return shownMap() != nullptr; }, kPageLimit));
+    LiveMapScreen *map = shownMap();
+    const QString mapId = state.shownTab(WebviewShell::kViewId)->id;
+    ASSERT_TRUE(fleetShown(*map, int(fleet().assetsOf({DemoFleet::kManagerClientId}).size())));
+    MapToolbarController *toolbar = map->toolbar();
+    QWidget *header = map->slot(LiveMapSlot::headerToolbar);
+    WebviewTabsBar *bar = nullptr;
+    for (WebviewTabsBar *shown : shell->findChildren<WebviewTabsBar *>()) {
+        if (shown->isVisible())
+            bar = shown;
+    }
+    ASSERT_TRUE(bar);
+    const qreal dockRoom = WebviewTabsBarMetrics::kDockRoom;
+
+    std::set<bool> seen;
+    for (const int width : {1200, 900, 1280, 1900}) {
+        SCOPED_TRACE(width);
+        shell->resize(width, 800);
+        // Settled: the toolbar sits in the chip exactly when the chip holds
+        // its place, else over the map.
+        ASSERT_TRUE(awaitCondition([&] {
+            const bool target = shell->findChild<NativeMapTabToolbarTarget *>() != nullptr;
+            return toolbar->docked() == target && header->isVisible() == !target;
+        }));
+        awaitTask(QCoro::sleepFor(200ms));
+        if (width == 1200)
+            saveScreenshot(shell, QStringLiteral("map-toolbar-tab-strip-1200"));
+        const std::optional<QRectF> page = bar->tabGlobalRect(pageId);
+        const std::optional<QRectF> chip = bar->tabGlobalRect(mapId);
+        ASSERT_TRUE(page && chip) << "both tabs show in the strip";
+        // Clipped to what shows: neither is pushed out of the strip.
+        EXPECT_GE(page->width(), WebviewTabsBarMetrics::kMinTabWidth);
+        EXPECT_NEAR(chip->width(), page->width() + (toolbar->docked() ? dockRoom : 0), 1.0);
+        seen.insert(toolbar->docked());
+    }
+    EXPECT_EQ(seen.size(), 2u) << "both docked and floating toolbars were seen";
 }

@@ -13,6 +13,7 @@
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/map_preferences/native_preferences_sync.h"
+#include "app/map_tools/live_map_watchlist.h"
 #include "app/map_tools/map_watchlist_controls.h"
 #include "app/platform_data/live_map_api.h"
 #include "tests/app/live_map/screen/screen_test_inputs.h"
@@ -241,4 +242,24 @@ TEST_F(LiveMapWiringTest, theHeaderShowsTheWatchlistControlsAndAllAssetsClearsTh
     Q_EMIT panel->allAssetsRequested();
     ASSERT_TRUE(awaitCondition([&] { return !panel->hasActiveFleetFilters(); }, kLimit));
     EXPECT_GT(panel->visibleAssets().size(), 1);
+}
+
+// A view brings its watchlist: the readings of the view before it go, even
+// for the same rules, and load again for the new one.
+TEST_F(LiveMapWiringTest, applyingAViewDropsTheWatchlistReadingsItFinds)
+{
+    LiveMapWatchlist &watchlist = screen->tools().watchlist();
+    const std::optional<MapViewPreferences> current = screen->state().hooks().captureView();
+    ASSERT_TRUE(current);
+    MapViewPreferences::Fields fields = current->fields();
+    fields.watchlistRules
+        = {MapWatchlistRule(MapWatchlistField::speed, MapWatchlistOperator::gte, QJsonValue(0))};
+    const MapViewPreferences view(fields);
+    screen->state().applyChosenView(view);
+    ASSERT_EQ(watchlist.rules(), fields.watchlistRules);
+    ASSERT_TRUE(awaitCondition([&] { return watchlist.facts() && !watchlist.loading(); }, kLimit));
+
+    screen->state().applyChosenView(view);
+    EXPECT_EQ(watchlist.facts(), nullptr) << "the readings went with the view they were read for";
+    ASSERT_TRUE(awaitCondition([&] { return watchlist.facts() && !watchlist.loading(); }, kLimit));
 }

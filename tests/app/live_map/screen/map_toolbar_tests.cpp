@@ -513,12 +513,22 @@ TEST_F(MapToolbarScreenTest, theOptionsMenuOffersItsEntriesAndChangesTheBasemap)
     EXPECT_EQ(options->iconName(), QStringLiteral("satellite"));
     EXPECT_NE(screen->state()._localBackLabel(), MapLocalBack::kCloseMapOptions);
 
-    // The density entry reaches the panels' density scope.
+    // The density entry reaches the panels' density scope, and the fleet
+    // header's and the details' buttons take its size: 36, then 44.
+    const auto buttonSide = [&](const char *key) {
+        const auto *button = screen->findChild<QWidget *>(QString::fromLatin1(key));
+        return button ? button->height() : -1;
+    };
+    EXPECT_EQ(buttonSide("map-fleet-list-view"), 36);
+    EXPECT_EQ(buttonSide("asset-follow-toggle"), 36);
     options->click();
     ASSERT_TRUE(awaitCondition([&] { return menu->isVisible(); }));
     menu->entry(QStringLiteral("map-density-comfortable"))->click();
     EXPECT_EQ(controller->density(), NativeMapDensity::comfortable);
     EXPECT_EQ(NativeMapDensityScope::of(screen->map()), NativeMapDensity::comfortable);
+    EXPECT_EQ(buttonSide("map-fleet-list-view"), 44);
+    EXPECT_EQ(buttonSide("asset-follow-toggle"), 44);
+    EXPECT_EQ(screen->detailsPanel()->buttonSize(), 44);
 
     // A tool lent by another part becomes usable.
     int measured = 0;

@@ -49,14 +49,29 @@ TEST(TabsBarLayout, tabWidthsFollowTheStripWidth)
         qreal stripWidth;
         QList<qreal> widths;
         qreal filler;
+        QList<bool> docked = {};
     };
     const Case cases[] = {
         {"roomy strip caps at 220", {false, false, false}, 812, {220, 220, 220}, 128},
         {"crowded strip floors at 130", QList<bool>(10, false), 600, QList<qreal>(10, 130), 0},
         {"shared evenly", {false, false, false, false}, 812, {200, 200, 200, 200}, 0},
-        {"wide tab counts twice", {false, true, false}, 1000, {220, 440, 220}, 96},
-        {"wide tab floors at 360", {true, false, false}, 412, {360, 130, 130}, 0},
+        // The dock takes the room the tabs leave; every title keeps its width.
+        {"a dock in the spare room",
+         {false, true, false},
+         1000,
+         {220, 458, 220},
+         78,
+         {false, true, false}},
+        {"a dock that just fits", {true, false}, 698, {458, 220}, 0, {true, false}},
+        {"no spare room, no dock", {true, false}, 697, {220, 220}, 237, {false, false}},
+        {"a crowded strip docks nothing",
+         {true, false, false},
+         412,
+         {133.33, 133.33, 133.33},
+         0,
+         {false, false, false}},
         {"unbounded strip counts as 220", {false}, kInf, {220}, 0},
+        {"an unbounded strip docks", {true}, kInf, {458}, 0, {true}},
         {"width not a number counts as 220", {false, false}, kNaN, {130, 130}, 0},
         {"no tabs leaves all filler", {}, 300, {}, 288},
     };
@@ -67,6 +82,7 @@ TEST(TabsBarLayout, tabWidthsFollowTheStripWidth)
         for (qsizetype i = 0; i < c.widths.size(); ++i)
             EXPECT_NEAR(result.widths[i], c.widths[i], 0.01);
         EXPECT_NEAR(result.filler, c.filler, 0.01);
+        EXPECT_EQ(result.docked, c.docked.isEmpty() ? QList<bool>(c.wide.size(), false) : c.docked);
     }
 }
 
