@@ -79,28 +79,15 @@ void FleetPanel::setScopeFavouriteIds(QSet<QString> ids)
         refresh();
 }
 
-void FleetPanel::applySearchFilter(const MapFleetSearchFilter &filter)
-{
-    m_search.applyFilter(filter);
-    // The text gives way to the filter; replacing it keeps the filter.
-    m_search.setFleetSearchText(
-        QString(), [this](const QString &text) { m_header->searchField()->edit()->setText(text); });
-    m_searchText.clear();
-    FleetMultiSelection selection = list()->selection();
-    selection.reset();
-    list()->setSelection(selection);
-    m_categoryFilter.reset();
-    m_statuses.clear();
-    m_treeScope = {};
-    refresh();
-    fitVisible();
-}
-
 void FleetPanel::searchTextChanged(const QString &text)
 {
+    const int generation = m_search.fleetRequestGeneration();
     m_search.searchTextChanged(text);
     m_searchText = text;
     refresh();
+    // Typing asks for another fleet: scope work still waiting drops out.
+    if (m_search.fleetRequestGeneration() != generation)
+        Q_EMIT searchEdited();
     userChangedView();
 }
 

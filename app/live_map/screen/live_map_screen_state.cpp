@@ -272,6 +272,7 @@ void LiveMapScreenState::_changed()
     }
     _restorePendingView();
     _selectFocusedAsset();
+    _loadFavourites();
     if (_data->sessionExpired() || (allClientFavourites() && _allFavourites->sessionExpired()))
         reportSessionExpiry();
     if (!m_fleetReadySeen && _data->bootstrap() && !_data->loading())
@@ -338,6 +339,7 @@ void LiveMapScreenState::dispose()
     m_disposed = true;
     m_hooks = {};
     ++m_favouriteRefsGeneration;
+    ++m_favouritesGeneration;
     _allFavourites->dispose();
     _data->dispose();
     if (m_keepAwakeClaims)
