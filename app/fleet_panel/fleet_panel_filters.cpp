@@ -114,6 +114,11 @@ void FleetPanel::connectFilterChips()
             [this] { setBucketFilter(std::nullopt); });
     connect(chips, &FleetFilterChips::clusterCleared, this,
             [this] { setClusterFilter(std::nullopt); });
+    connect(chips, &FleetFilterChips::treeNodeCleared, this, [this] {
+        m_treeScope = {};
+        refresh();
+        Q_EMIT treeScopeChanged(false);
+    });
     connect(chips, &FleetFilterChips::watchlistCleared, this, [this] {
         m_watchlist = {};
         filtersChanged(true);
@@ -162,6 +167,8 @@ MapFleetFilterState FleetPanel::filterState() const
     state.watchlistRules = m_watchlist.rules;
     state.categoryLabel = categoryLabel();
     state.treeNode = m_scope->activeTreeNodeKey(m_treeScope).has_value();
+    if (state.treeNode)
+        state.treeNodeLabel = m_treeScope.nodeLabel.value_or(QString());
     state.cluster = m_clusterIds.has_value();
     state.selectedOnly = list()->selection().selectedOnly();
     state.search = m_searchText;

@@ -414,9 +414,8 @@ public:
     void _scheduleCameraStep();
 
     // --- Client scope (live_map_screen_client_scope.cpp) ---
-    // Grows with every user action that replaces the fleet's scope or
-    // search; scope work that finds it changed after a wait ends silently.
-    quint64 fleetRequestGeneration() const { return m_fleetRequestGeneration; }
+    // A user action replaces the fleet's scope or search: scope work that
+    // finds another request after a wait ends silently.
     quint64 _nextFleetRequest();
     // A superuser's client: filters, selection, tools and the client's
     // favourites go, and the fleet of the client loads. Nothing while a

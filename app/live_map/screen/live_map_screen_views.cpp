@@ -3,6 +3,7 @@
 // with their client, the view remembered for the account after a quiet
 // interval, and the view as shown published to the tab's request.
 #include "app/live_map/screen/live_map_screen_state.h"
+#include "app/live_map/view/map_camera_fit.h"
 #include "app/live_map/view/map_view_capture.h"
 #include "app/live_map/view/map_view_session.h"
 #include "app/platform_data/live_map_api.h"
@@ -211,7 +212,8 @@ QCoro::Task<> LiveMapScreenState::applyViewFleet(MapViewPreferences view, quint6
     m_favouritesOnly = applied.favouritesOnly;
     ++m_favouritesRevision;
     ++m_starsRevision;
-    m_pendingCamera = applied.pendingCamera;
+    // The view's camera, within the map's zooms, waits for the map.
+    m_pendingCamera = MapCameraFit::restoreCamera(view);
     m_cameraPlaced = applied.cameraPlaced;
     // The panel, the toolbar, the floating panels and the tools take what
     // the view holds of theirs.

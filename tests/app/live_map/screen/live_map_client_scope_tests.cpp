@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -284,6 +285,32 @@ TEST_F(LiveMapClientScopeTest, aClientLoadedFromTheTreeKeepsTheTreeAndItsOwnBran
     EXPECT_TRUE(panel->state().treeView);
     EXPECT_FALSE(panel->state().statisticsMode);
     saveScreenshot(navigator, u"live-map-tree-client-loaded"_s);
+
+    // A site of the tree scopes the fleet: an open asset elsewhere closes,
+    // and the chip that says so clears it.
+    LiveMapScreenState &state = screen->state();
+    const QString south = QString::number(DemoFleet::kSearchableClientId.toInt() * 10 + 2);
+    const auto elsewhere
+        = std::find_if(state.data().assets().cbegin(), state.data().assets().cend(),
+                       [&](const LiveMapAsset &asset) { return asset.siteId() == south; });
+    ASSERT_NE(elsewhere, state.data().assets().cend());
+    state._select(*elsewhere);
+    const QString customer = elsewhere->json().value(u"customer_name"_s).toString();
+    ASSERT_TRUE(awaitCondition([&] { return treeRow(tree, customer) >= 0; }));
+    tree->pressExpand(treeRow(tree, customer));
+    ASSERT_TRUE(awaitCondition([&] { return treeRow(tree, u"North depot"_s) >= 0; }));
+    tree->activate(treeRow(tree, u"North depot"_s));
+    ASSERT_TRUE(panel->activeTreeNodeKey().has_value());
+    EXPECT_FALSE(state.selectedId());
+    QWidget *chip = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        chip = panel->findChild<QWidget *>(u"map-tree-filter"_s);
+        return chip && chip->isVisible();
+    }));
+    EXPECT_EQ(chip->findChild<QLabel *>()->text(), u"Tree: North depot"_s);
+    chip->findChild<QAbstractButton *>(u"map-tree-filter-delete"_s)->click();
+    EXPECT_FALSE(panel->activeTreeNodeKey().has_value());
+    tree->pressExpand(treeRow(tree, customer));
 
     // Each client keeps the branches it had open.
     tree->pressExpand(treeRow(tree, searchable));
