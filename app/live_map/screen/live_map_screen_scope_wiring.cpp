@@ -91,15 +91,21 @@ void LiveMapScreen::installScopeWiring()
     hooks.leaveStatisticsMode = [panel] { panel->setStatisticsMode(false); };
     hooks.showAllAssets = [this] { return runShowAll(findChild<LiveMapShowAll *>()); };
 
+    // The row pressed is rebuilt by what follows: its press has ended first.
+    const auto queued = Qt::QueuedConnection;
     connect(
         panel, &FleetPanel::searchFilterChosen, m_state,
-        [this](const MapFleetSearchFilter &filter) { m_state->_applyFleetSearchFilter(filter); });
-    connect(panel, &FleetPanel::searchFilterClearRequested, m_state,
-            [this] { m_state->_clearFleetSearchFilter(); });
-    connect(panel, &FleetPanel::normalFleetRequested, m_state,
-            [this] { m_state->_showNormalFleet(); });
-    connect(panel, &FleetPanel::treeClientOpened, m_state,
-            [this](const QString &clientId) { m_state->_openTreeClient(clientId); });
+        [this](const MapFleetSearchFilter &filter) { m_state->_applyFleetSearchFilter(filter); },
+        queued);
+    connect(
+        panel, &FleetPanel::searchFilterClearRequested, m_state,
+        [this] { m_state->_clearFleetSearchFilter(); }, queued);
+    connect(
+        panel, &FleetPanel::normalFleetRequested, m_state, [this] { m_state->_showNormalFleet(); },
+        queued);
+    connect(
+        panel, &FleetPanel::treeClientOpened, m_state,
+        [this](const QString &clientId) { m_state->_openTreeClient(clientId); }, queued);
     connect(panel, &FleetPanel::searchEdited, m_state, [this] { m_state->_nextFleetRequest(); });
     // A filter is a fleet-wide action: the tab's one asset gives way.
     connect(panel, &FleetPanel::assetFiltersChanged, m_state,
