@@ -138,6 +138,14 @@ void FleetFilterChips::rebuild()
         row->addWidget(clear);
         m_layout->addWidget(bar);
     }
+    if (filters.treeNode) {
+        auto *icon = new CVIconButton(u"account_tree"_s, QString(), QSize(20, 20), 16);
+        icon->setColour(CV::tokens(this).ink);
+        icon->setEnabled(false);
+        m_layout->addLayout(
+            leftAligned(chip(u"Tree: "_s + filters.treeNodeLabel, u"map-tree-filter"_s, icon,
+                             u"Clear tree filter"_s, [this] { Q_EMIT treeNodeCleared(); })));
+    }
     if (filters.categoryLabel) {
         auto *icon = new CVIconButton(u"filter_list"_s, QString(), QSize(20, 20), 16);
         icon->setColour(CV::tokens(this).ink);

@@ -26,7 +26,7 @@ struct FleetFilterChipsState
 };
 
 // The filters block under the fleet header: the active filters bar with
-// "Clear all", the category chip, a chip per filter in force (statuses,
+// "Clear all", the tree node's and the category's chips, a chip per filter in force (statuses,
 // power, statistics bucket, watchlist) with "Clear filters" when the bar
 // does not show, and the watchlist readings' state. It keeps no state of
 // its own and reports each deletion.
@@ -51,6 +51,7 @@ Q_SIGNALS:
     void bucketCleared();
     void watchlistCleared();
     void clusterCleared();
+    void treeNodeCleared();
     void watchlistRetryRequested();
 
 private:

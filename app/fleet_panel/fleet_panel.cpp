@@ -58,6 +58,7 @@ void FleetPanel::connectHeader()
     connect(m_header, &FleetPanelHeader::treeViewRequested, this, [this](bool on) {
         setTreeView(on);
         userChangedView();
+        Q_EMIT treeScopeChanged(true);
     });
     connect(m_header, &FleetPanelHeader::tableViewRequested, this, [this](bool table) {
         m_treeView = false;
@@ -75,10 +76,11 @@ void FleetPanel::connectHeader()
     FleetSearchField *field = m_header->searchField();
     connect(field, &FleetSearchField::textChanged, this, &FleetPanel::searchTextChanged);
     connect(field, &FleetSearchField::clearRequested, field->edit(), &QLineEdit::clear);
-    connect(field->filterRow(), &FleetSearchFilterRow::clearFilterRequested, this, [this] {
-        m_search.clearFilter();
-        refresh();
-    });
+    // Clearing may take the map back to another fleet: the screen's.
+    connect(field->filterRow(), &FleetSearchFilterRow::clearFilterRequested, this,
+            &FleetPanel::searchFilterClearRequested);
+    connect(field->filterRow(), &FleetSearchFilterRow::returnToLiveMapRequested, this,
+            &FleetPanel::normalFleetRequested);
 
     FleetSelectionBar *bar = m_header->selectionBar();
     connect(bar, &FleetSelectionBar::doneRequested, this, [this] { setSelectionMode(false); });
@@ -161,6 +163,7 @@ void FleetPanel::setFleet(const LiveMapController &fleet, const QDateTime &now)
     m_fleet.bootstrap = fleet.bootstrap();
     m_fleet.assetSet = fleet.assetIds().has_value();
     m_assetSetSize = fleet.assetIds() ? fleet.assetIds()->size() : 0;
+    m_assetSetUnavailable = int(fleet.unavailableAssetIds().size());
     m_fleet.focusedAsset = fleet.focusedAsset();
     m_fleet.searchClientId = fleet.searchClientId();
     m_fleet.allClients = fleet.allClients();
@@ -263,8 +266,8 @@ void FleetPanel::applyView(const MapViewPreferences::Fields &fields)
     selection.reset();
     list()->setSelection(selection);
     list()->setCollapsedGroups(fields.collapsedAssetGroups);
-    // The field reports its text, which refreshes the panel.
-    m_header->searchField()->edit()->setText(fields.search);
+    // The view's own text, not the user's: scope work in flight stays.
+    replaceSearchText(fields.search);
     refresh();
 }
 
@@ -458,6 +461,8 @@ void FleetPanel::refresh(bool recordsOnly, const std::vector<qsizetype> *changed
         resize(sizeHint().width(), height());
     if (!orderKept)
         Q_EMIT shownOrderChanged();
+    // A filter chosen before its fleet was in is fitted once it is.
+    scheduleSearchFilterFit();
 }
 
 QList<LiveMapAsset> FleetPanel::mapAssets(const QList<LiveMapAsset> &assets) const
@@ -540,7 +545,7 @@ void FleetPanel::updateHeader()
     if (FleetSelectionBar::wanted(header.selection, m_statisticsMode))
         header.visibleIds = m_headerCounts.visibleIds(m_visible);
     m_header->setState(header);
-    m_header->searchField()->filterRow()->showFilter(m_search.fleetSearchFilter());
+    updateSearchFilterRow(header.scopeLabel);
 }
 
 bool FleetPanel::quickChipsShown() const

@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPointer>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -174,6 +175,33 @@ public:
     // Wider for the table than for the other bodies.
     QSize sizeHint() const override;
 
+    // --- Client scope and the fleet search filter ---
+    // The verified account: each account and client keeps its own tree
+    // expansion.
+    void setAccountNamespace(QString accountNamespace);
+    // The filter in force (none drops it); its fit waits until it is
+    // applied.
+    void setFleetSearchFilter(std::optional<MapFleetSearchFilter> filter);
+    const std::optional<MapFleetSearchFilter> &fleetSearchFilter() const
+    {
+        return m_search.fleetSearchFilter();
+    }
+    // The screen's own change of the search text: the filter stays.
+    void replaceSearchText(const QString &text);
+    // The filter the screen loaded the fleet for takes force, the text
+    // gives way to it, and the map fits its matches once they are loaded.
+    void applySearchFilter(const MapFleetSearchFilter &filter);
+    // The cluster, bucket and category filters, the tree node and the
+    // multi-selection (emptied and off) go; with `statusFilters` the status
+    // and power filters too.
+    void clearScopeFilters(bool statusFilters);
+    // Every collapsed group of the list opens.
+    void expandAllGroups();
+    // The tree scope chosen now, or none.
+    std::optional<QString> activeTreeNodeKey() const;
+    // The asset ids of the active tree node, or none without one.
+    std::optional<QSet<QString>> treeScopeAssetIds() const;
+
 protected:
     // The panel floats over the map: its ground is the theme's surface.
     void paintEvent(QPaintEvent *event) override;
@@ -209,6 +237,19 @@ Q_SIGNALS:
     void assetMenuRequested(const LiveMapAsset &asset, const QPoint &globalPosition);
     // The Status view's retry of the platform's tiles.
     void statisticsRefreshRequested();
+    // A search result chosen: the screen loads its client first, then
+    // applies it (applySearchFilter).
+    void searchFilterChosen(const MapFleetSearchFilter &filter);
+    // A client of the tree whose fleet is not loaded.
+    void treeClientOpened(const QString &clientId);
+    // A tree node was chosen or cleared (see activeTreeNodeKey), or the
+    // tree was switched on or off (`toggled`).
+    void treeScopeChanged(bool toggled);
+    // The filter row's clear, and the asset set's way back to the map.
+    void searchFilterClearRequested();
+    void normalFleetRequested();
+    // The user typed in the search field (not the screen's own change).
+    void searchEdited();
 
 private:
     // What narrows the map, compared to tell when it changed.
@@ -267,8 +308,15 @@ private:
     // The dot of `colour`, cached under `key`.
     QIcon statusDot(const QString &key, const QString &colour, bool on);
     void chooseTreeNode(const QString &key);
-    void applySearchFilter(const MapFleetSearchFilter &filter);
     void searchTextChanged(const QString &text);
+    // Fits the map to the search filter's matches once the fleet, its
+    // metadata and the panel's own list of it are current.
+    void scheduleSearchFilterFit();
+    // The tree view takes the expansion its account and client kept.
+    void restoreTreeExpansion();
+    // The row under the search field: the asset set's scope, else the
+    // filter in force or the client the map shows.
+    void updateSearchFilterRow(const QString &scopeLabel);
     // A change at the user's hand, not while a view is applied.
     void userChangedView();
 
@@ -349,4 +397,12 @@ private:
     quint64 m_watchlistRevision = 0;
     std::function<void(MapFleetStatsInputs &)> m_statisticsSource;
     std::function<void(const MapFleetBucket &)> m_bucketOpener;
+
+    // --- Client scope and the fleet search filter ---
+    // The tree's expansion by tree context, and the context shown now.
+    QHash<QString, QVariantMap> m_treeExpansions;
+    std::optional<QString> m_treeExpansionContext;
+    bool m_searchFitScheduled = false;
+    // The ids of the tab's asset set that the platform did not give.
+    int m_assetSetUnavailable = 0;
 };

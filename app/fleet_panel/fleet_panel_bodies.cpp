@@ -5,6 +5,8 @@
 #include "app/fleet_panel/fleet_freshness.h"
 #include "app/fleet_panel/fleet_list_rows.h"
 #include "app/fleet_panel/fleet_metadata_load.h"
+#include "app/fleet_panel/fleet_panel_header.h"
+#include "app/fleet_panel/fleet_search_field.h"
 #include "app/fleet_panel/fleet_search_results.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/fleet_panel/fleet_status_blink.h"
@@ -15,6 +17,7 @@
 #include "app/map_engines/map_marker_style.h"
 #include "app/platform_data/live_map_status.h"
 
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QTableView>
@@ -89,10 +92,17 @@ void FleetPanel::ensureBody(FleetPanelBody body)
         m_tree = new MapFleetTreeView;
         m_tree->setObjectName(u"map-fleet-tree"_s);
         m_tree->list()->setFocusPolicy(Qt::ClickFocus);
-        // Opening another client belongs to the screen's client choice.
-        m_tree->setClientNodesSelectable(false);
+        // A client node scopes the fleet; one not loaded yet is opened by
+        // the screen's client choice.
+        m_tree->setClientNodesSelectable(true);
         connect(m_tree, &MapFleetTreeView::nodeChosen, this, &FleetPanel::chooseTreeNode);
+        connect(m_tree, &MapFleetTreeView::clientOpened, this, &FleetPanel::treeClientOpened);
         connect(m_tree, &MapFleetTreeView::assetActivated, this, &FleetPanel::openFromTable);
+        connect(m_tree, &MapFleetTreeView::expansionChanged, this,
+                [this](const QVariantMap &saved) {
+                    if (m_treeExpansionContext)
+                        m_treeExpansions.insert(*m_treeExpansionContext, saved);
+                });
         setBody(body, m_tree);
         return;
     case FleetPanelBody::statistics:
@@ -127,7 +137,7 @@ void FleetPanel::ensureBody(FleetPanelBody body)
             return;
         m_searchResults = new FleetSearchResults;
         connect(m_searchResults, &FleetSearchResults::filterChosen, this,
-                &FleetPanel::applySearchFilter);
+                &FleetPanel::searchFilterChosen);
         connect(m_searchResults, &FleetSearchResults::actionChosen, this,
                 &FleetPanel::searchActionChosen);
         connect(m_searchResults, &FleetSearchResults::assetChosen, this, &FleetPanel::assetOpened);
@@ -187,6 +197,7 @@ QIcon FleetPanel::statusDot(const QString &key, const QString &colour, bool on)
 void FleetPanel::feedTree()
 {
     m_treeModel = std::make_shared<const MapFleetTree>(m_scope->treeFor(m_candidates));
+    restoreTreeExpansion();
     const QDateTime now = m_now;
     m_tree->setTree(m_treeModel, [now](const LiveMapAsset &asset) {
         return FleetAssetRowText::of(asset, {}, now).title;
@@ -282,9 +293,10 @@ void FleetPanel::chooseTreeNode(const QString &key)
     const MapFleetTreeNode *node = m_treeModel ? m_treeModel->nodeForKey(key) : nullptr;
     const MapTreeScopeChange change
         = m_scope->treeScopeChange(node, m_treeScope, m_openAssetId, std::nullopt);
+    m_header->searchField()->edit()->clearFocus();
     m_treeScope = change.scope;
     m_treeScope.fleetTree = m_treeView;
     refresh();
-    if (!change.cleared)
-        fitVisible();
+    // The screen drops what the node leaves out and fits what it keeps.
+    Q_EMIT treeScopeChanged(false);
 }

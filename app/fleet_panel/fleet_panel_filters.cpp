@@ -79,28 +79,15 @@ void FleetPanel::setScopeFavouriteIds(QSet<QString> ids)
         refresh();
 }
 
-void FleetPanel::applySearchFilter(const MapFleetSearchFilter &filter)
-{
-    m_search.applyFilter(filter);
-    // The text gives way to the filter; replacing it keeps the filter.
-    m_search.setFleetSearchText(
-        QString(), [this](const QString &text) { m_header->searchField()->edit()->setText(text); });
-    m_searchText.clear();
-    FleetMultiSelection selection = list()->selection();
-    selection.reset();
-    list()->setSelection(selection);
-    m_categoryFilter.reset();
-    m_statuses.clear();
-    m_treeScope = {};
-    refresh();
-    fitVisible();
-}
-
 void FleetPanel::searchTextChanged(const QString &text)
 {
+    const int generation = m_search.fleetRequestGeneration();
     m_search.searchTextChanged(text);
     m_searchText = text;
     refresh();
+    // Typing asks for another fleet: scope work still waiting drops out.
+    if (m_search.fleetRequestGeneration() != generation)
+        Q_EMIT searchEdited();
     userChangedView();
 }
 
@@ -127,6 +114,11 @@ void FleetPanel::connectFilterChips()
             [this] { setBucketFilter(std::nullopt); });
     connect(chips, &FleetFilterChips::clusterCleared, this,
             [this] { setClusterFilter(std::nullopt); });
+    connect(chips, &FleetFilterChips::treeNodeCleared, this, [this] {
+        m_treeScope = {};
+        refresh();
+        Q_EMIT treeScopeChanged(false);
+    });
     connect(chips, &FleetFilterChips::watchlistCleared, this, [this] {
         m_watchlist = {};
         filtersChanged(true);
@@ -175,6 +167,8 @@ MapFleetFilterState FleetPanel::filterState() const
     state.watchlistRules = m_watchlist.rules;
     state.categoryLabel = categoryLabel();
     state.treeNode = m_scope->activeTreeNodeKey(m_treeScope).has_value();
+    if (state.treeNode)
+        state.treeNodeLabel = m_treeScope.nodeLabel.value_or(QString());
     state.cluster = m_clusterIds.has_value();
     state.selectedOnly = list()->selection().selectedOnly();
     state.search = m_searchText;

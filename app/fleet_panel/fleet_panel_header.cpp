@@ -70,7 +70,7 @@ FleetPanelHeader::FleetPanelHeader(QWidget *parent)
     , m_actionBar(new QWidget)
     , m_tree(textButton(u"Tree"_s, u"map-fleet-tree-view"_s, true))
     , m_select(textButton(u"Select"_s, u"map-select-assets"_s, false))
-    , m_favourites(textButton(u"Favourites"_s, u"map-fleet-favourites"_s, true))
+    , m_favourites(textButton(u"Favourites"_s, u"map-favourites-filter"_s, true))
     , m_favouritesChip(new QWidget)
     , m_favouritesChipText(new QLabel)
     , m_list(new CVIconButton(u"view_list"_s, u"Show asset list"_s, QSize(36, 36), 20))
@@ -268,7 +268,9 @@ void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
                            static_cast<QWidget *>(m_table)})
         other->setVisible(!selecting);
     m_tree->setChecked(state.treeView);
-    m_favourites->setVisible(!selecting && state.favouritesAvailable);
+    // A user of one client keeps the favourites among that client's
+    // assets; with several, the favourites of every client show.
+    m_favourites->setVisible(!selecting);
     m_favourites->setChecked(state.favouritesOnly);
     m_favouritesChip->setVisible(state.favouritesOnly && !state.statisticsMode);
     m_favouritesChipText->setText(state.favouritesAvailable ? u"Favourites · All clients"_s

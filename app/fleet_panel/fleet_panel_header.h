@@ -38,8 +38,8 @@ struct FleetPanelHeaderState
     bool metadataLoading = false;
     FleetMultiSelection selection;
     QSet<QString> visibleIds;
-    // The account's favourites of every client can be shown: the
-    // "Favourites" switch is offered.
+    // The account's favourites of every client can be shown (the
+    // favourites chip says so).
     bool favouritesAvailable = false;
     bool favouritesOnly = false;
     // "All assets" shows while it can be chosen (not while the fleet's

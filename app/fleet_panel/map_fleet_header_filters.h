@@ -51,6 +51,8 @@ struct MapFleetFilterState
     int watchlistRules = 0;
     std::optional<QString> categoryLabel;
     bool treeNode = false;
+    // The label of the tree node the fleet is scoped to.
+    QString treeNodeLabel;
     bool cluster = false;
     bool selectedOnly = false;
     QString search;

@@ -6,11 +6,14 @@
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kExpandWidth = 28;
+constexpr int kIconSize = 18;
+// The characters of a branch's text before its chevron.
+constexpr int kChevronAt = Qt::UserRole + 2;
 
 QIcon typeIcon(const QStyle *style, MapFleetTreeNodeType type)
 {
@@ -114,15 +117,47 @@ MapFleetTreeView::MapFleetTreeView(QWidget *parent)
     m_list->setUniformItemSizes(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setIconSize(QSize(kIconSize, kIconSize));
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        const QRect rect = m_list->visualRect(index);
-        const QPoint cursor = m_list->viewport()->mapFromGlobal(QCursor::pos());
-        const int indent = index.data(Qt::UserRole + 2).toInt();
-        if (cursor.x() - rect.left() < indent + kExpandWidth)
+        if (onExpandButton(index, m_pressedAt.x()))
             pressExpand(index.row());
         else
             activate(index.row());
     });
+}
+
+bool MapFleetTreeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_pressedAt = static_cast<QMouseEvent *>(event)->position().toPoint();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool MapFleetTreeView::onExpandButton(const QModelIndex &index, int x) const
+{
+    const QVariant chevronAt = index.data(kChevronAt);
+    if (!chevronAt.isValid())
+        return false;
+    // The list draws the type icon, then the text: its indent, the chevron
+    // and the label. The button is the indent and the chevron.
+    QStyleOptionViewItem option;
+    option.initFrom(m_list->viewport());
+    option.rect = m_list->visualRect(index);
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = m_list->iconSize();
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.icon = index.data(Qt::DecorationRole).value<QIcon>();
+    option.text = index.data().toString();
+    option.font = index.data(Qt::FontRole).value<QFont>();
+    option.fontMetrics = QFontMetrics(option.font);
+    const QStyle *style = m_list->style();
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, m_list);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, m_list) + 1;
+    const QString button = option.text.left(chevronAt.toInt() + 2);
+    return x >= text.left()
+        && x < text.left() + margin + option.fontMetrics.horizontalAdvance(button);
 }
 
 MapFleetTreeView::~MapFleetTreeView() = default;
@@ -216,7 +251,6 @@ void MapFleetTreeView::rebuild()
         if (row.asset) {
             const int indent = std::min(6 * row.depth, 18);
             item->setText(QString(indent / 3, u' ') + m_assetText(*row.asset));
-            item->setData(indent, Qt::UserRole + 2);
             item->setToolTip(plainTextTooltip(m_assetText(*row.asset)));
             m_model->appendRow(item);
             continue;
@@ -232,7 +266,7 @@ void MapFleetTreeView::rebuild()
         item->setText(QString(indent / 3, u' ') + chevron + u' ' + node.label
                       + QStringLiteral("  ·  ") + count);
         item->setIcon(typeIcon(style(), node.type));
-        item->setData(indent, Qt::UserRole + 2);
+        item->setData(indent / 3, kChevronAt);
         const QString tip = loading
             ? tr("Load %1").arg(node.label)
             : (m_expansion.isExpanded(node, m_searching) ? tr("Collapse %1") : tr("Expand %1"))

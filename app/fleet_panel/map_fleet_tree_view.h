@@ -78,7 +78,12 @@ Q_SIGNALS:
     void assetActivated(const LiveMapAsset &asset);
     void expansionChanged(const QVariantMap &saved);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Whether a press at `x` of the viewport is on the row's expand button.
+    bool onExpandButton(const QModelIndex &index, int x) const;
     bool needsLoading(const MapFleetTreeNode &node) const;
     bool hasAction(const MapFleetTreeNode &node) const;
     void rebuild();
@@ -92,4 +97,5 @@ private:
     std::optional<QString> m_activeKey;
     bool m_searching = false;
     bool m_clientNodesSelectable = true;
+    QPoint m_pressedAt;
 };

@@ -159,7 +159,8 @@ void registerMapTabs(NativeTabRegistry &registry, NativeMapTabBuilders builders)
     kind.restoreReusesEqualTab = true;
     kind.update = &narrowedMapUpdate;
     kind.builder = mapBuilder(builders);
-    kind.attachScope = [tabs = nativeTabsScope<NativeMapTabRequest>({.updateRequest = true})](
+    kind.attachScope = [tabs = nativeTabsScope<NativeMapTabRequest>(
+                            {.open = true, .openFromPrimaryOnly = true, .updateRequest = true})](
                            QWidget *host, const NativeTabScopeContext &context) {
         tabs(host, context);
         attachNativeMapTabToolbarScope(host, context);

@@ -1,11 +1,13 @@
 #include "app/live_map/screen/live_map_favourites_and_search.h"
 
 #include "app/fleet_panel/fleet_panel.h"
+#include "app/live_map/map_tab.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/map_preferences/native_preferences_sync.h"
 #include "app/native_hub/native_hub_action.h"
 #include "app/platform_data/map_favourites_controller.h"
 #include "app/widgets/cv.h"
+#include "app/workspace/native_tabs_scope.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -67,6 +69,10 @@ LiveMapFavouritesAndSearch::LiveMapFavouritesAndSearch(LiveMapScreen &screen, Fl
 void LiveMapFavouritesAndSearch::update()
 {
     LiveMapScreenState &state = m_screen.state();
+    // The account is verified after the screen starts: its sync then binds.
+    const std::optional<MapViewScope> &scope = state.accountScope();
+    if (m_syncNamespace != (scope ? std::optional(scope->accountNamespace()) : std::nullopt))
+        followAccountSync();
     if (m_panel) {
         std::optional<QString> account;
         if (const std::optional<MapViewScope> &scope = state.accountScope())
@@ -99,10 +105,15 @@ void LiveMapFavouritesAndSearch::followAccountSync()
 {
     disconnect(m_syncStatus);
     m_synced = false;
-    ValueNotifier<QPointer<NativePreferencesSync>> *notifier
-        = m_screen.state().inputs().accountSync;
+    const LiveMapScreenState &state = m_screen.state();
+    ValueNotifier<QPointer<NativePreferencesSync>> *notifier = state.inputs().accountSync;
     NativePreferencesSync *sync = notifier ? notifier->value().data() : nullptr;
-    if (!sync)
+    const std::optional<MapViewScope> &scope = state.accountScope();
+    m_syncNamespace = scope ? std::optional(scope->accountNamespace()) : std::nullopt;
+    // Only the verified account's own sync, while it is open, is listened to.
+    if (!sync || !scope
+        || !MapViewSession::acceptsSync(sync->accountNamespace(), sync->isClosed(),
+                                        scope->accountNamespace()))
         return;
     // Each time the account's items arrive from the platform, the stars
     // read them back from the store.
@@ -170,6 +181,15 @@ void LiveMapFavouritesAndSearch::openAction(const NativeHubAction &action, const
             m_openPrestart(*action.assetId(), action.clientId(), title);
         else
             m_screen._mapMessage(kNoPrestart);
+        return;
+    }
+    if (action.kind() == NativeHubAction::Kind::map) {
+        // An asset this map cannot show opens in a map tab of its own.
+        NativeMapTabRequest request;
+        request.assetId = action.assetId();
+        request.clientId = action.clientId();
+        if (const NativeMapTabsScope *tabs = NativeMapTabsScope::maybeOf(&m_screen))
+            tabs->open(request);
         return;
     }
     if (action.kind() != NativeHubAction::Kind::history)

@@ -54,6 +54,8 @@ private:
     PrestartOpener m_openPrestart;
     QMetaObject::Connection m_syncStatus;
     bool m_synced = false;
+    // The verified account whose sync is listened to.
+    std::optional<QString> m_syncNamespace;
     std::optional<LiveMapFavouritesStatus> m_status;
     // What the favourite ids were last made from.
     std::optional<std::tuple<quint64, quint64, bool>> m_scopeFavouritesOf;

@@ -155,6 +155,7 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     new LiveMapBasemapController(*this);
     m_tools = new LiveMapTools(*this);
     installWiring();
+    installScopeWiring();
     m_floatingPanels = new LiveMapFloatingPanels(*this);
     // A dialog or field letting go of the focus gives it back to the map.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {

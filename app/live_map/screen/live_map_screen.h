@@ -265,6 +265,15 @@ private:
     QPointer<LiveMapFloatingPanels> m_floatingPanels;
     QString m_basemapStyle;
     LiveMapTools *m_tools = nullptr;
+
+    // --- Client scope and views (live_map_screen_scope_wiring.cpp) ---
+    // What the fleet's scope changes in the panel, the tools and the layers.
+    void installScopeWiring();
+    // A tree node chosen or cleared, or the tree switched (`toggled`).
+    void treeScopeChanged(bool toggled);
+    // The camera of a map that was laid out, also while its tab is hidden.
+    bool cameraKnown() const;
+
     // The fleet list follows the stream at most once a second: a list of
     // thousands costs far more to refresh than the map.
     QTimer *m_fleetListTimer = nullptr;

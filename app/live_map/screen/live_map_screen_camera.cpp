@@ -54,21 +54,26 @@ std::optional<MapViewCaptureInput> LiveMapScreen::viewInput() const
     m_fleetPanel->captureView(input.state);
     input.state.sidebarWidth = m_sidebarWidthSetting;
     input.state.detailsWidth = m_detailsWidthSetting;
-    input.state.clientId = m_state->data().chosenClientId();
+    input.state.clientId = m_state->data().selectedClientId();
     input.state.favouritesOnly = m_state->favouritesOnly();
     input.state.trailMinutes = m_trail->minutes();
     input.allClientFavourites = m_state->allClientFavourites();
     input.favouritesBaseView = m_state->favouritesBaseView();
-    if (mapReady())
+    if (cameraKnown())
         input.camera = m_map->camera();
     return input;
 }
 
 std::optional<MapViewPreferences> LiveMapScreen::captureView() const
 {
-    if (!mapReady())
-        return std::nullopt;
+    // A tab in the background still has a view to publish and keep.
     return MapViewCapture::capture(*viewInput());
+}
+
+bool LiveMapScreen::cameraKnown() const
+{
+    // A hidden tab's map keeps the size and the camera it was shown with.
+    return !m_canvas->isHidden() && m_map->width() > 0 && m_map->height() > 0;
 }
 
 bool LiveMapScreen::mapReady() const

@@ -187,6 +187,9 @@ void LiveMapScreenState::_closeDetails()
 {
     if (m_disposed)
         return;
+    // The tab's one asset gives way to the fleet when its details close.
+    if (_data->focusedAsset())
+        _releaseFocusedAsset();
     m_fleetOrigin.reset();
     m_selectedId.reset();
     // A read still on its way is for details no longer open.
@@ -308,7 +311,7 @@ void LiveMapScreenState::_selectFocusedAsset()
     const std::optional<MapFavouriteRef> &focused = m_inputs.focusedAsset;
     const bool inFleet = focused && _data->assetById(focused->assetId());
     if (!MapAssetSelection::selectsFocusedAsset(focused.has_value(), m_focusedAssetSelected,
-                                                m_rememberedMaySave, m_applyingView,
+                                                m_session.viewReady(), m_session.applyingView(),
                                                 _data->loading(), inFleet))
         return;
     m_focusedAssetSelected = true;
@@ -348,7 +351,7 @@ void LiveMapScreenState::_scheduleCameraStep()
 
 void LiveMapScreenState::_cameraStep()
 {
-    if (!m_hooks.mapReady || !m_hooks.mapReady() || m_applyingView)
+    if (!m_hooks.mapReady || !m_hooks.mapReady() || m_session.applyingView())
         return;
     if (m_hooks.fleetCoversMap && m_hooks.fleetCoversMap())
         return;

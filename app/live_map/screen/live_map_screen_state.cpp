@@ -312,6 +312,7 @@ void LiveMapScreenState::_changed()
         loadCategoryCatalog();
     _restorePendingView();
     _selectFocusedAsset();
+    _loadFavourites();
     if (_data->sessionExpired() || (allClientFavourites() && _allFavourites->sessionExpired()))
         reportSessionExpiry();
     if (!m_fleetReadySeen && _data->bootstrap() && !_data->loading())
@@ -378,6 +379,7 @@ void LiveMapScreenState::dispose()
     m_disposed = true;
     m_hooks = {};
     ++m_favouriteRefsGeneration;
+    ++m_favouritesGeneration;
     _allFavourites->dispose();
     _data->dispose();
     if (_categoryCatalog)

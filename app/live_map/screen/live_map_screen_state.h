@@ -1,15 +1,19 @@
 #pragma once
 
+#include "app/fleet_panel/fleet_search_scope.h"
 #include "app/fleet_panel/map_category_assignment.h"
 #include "app/fleet_panel/map_category_catalog_notifier.h"
 #include "app/fleet_panel/map_fleet_scope.h"
 #include "app/live_map/map_tab.h"
 #include "app/live_map/view/map_asset_selection.h"
+#include "app/live_map/view/map_view_session.h"
+#include "app/map_preferences/map_view_application.h"
 #include "app/map_preferences/map_view_preferences.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/platform_data/live_map_controller.h"
 #include "app/platform_data/live_map_immobilisation.h"
 #include "app/platform_data/map_favourite.h"
+#include "toolkit/foundation/latch.h"
 #include "toolkit/widgets/notifier.h"
 
 #include <QObject>
@@ -77,6 +81,34 @@ struct LiveMapScreenTimings
     LiveMapControllerSettings controller;
 };
 
+// What a change of the fleet's scope clears outside the screen's state: in
+// the fleet panel, the map tools and the overlay layers.
+struct LiveMapScopeReset
+{
+    // Geofences, sites and deliveries leave the client scope, switched off
+    // unless `keepLayerVisibility`.
+    bool layerScope = false;
+    bool keepLayerVisibility = false;
+    // The search field lets go of the focus; `searchText` empties it (the
+    // filter stays), `searchFilter` drops the filter and its pending fit.
+    bool searchText = false;
+    bool searchFilter = false;
+    // The cluster, bucket and category filters, the tree node and the
+    // multi-selection (emptied and off).
+    bool filters = false;
+    // The status filters and the power filter (back to all).
+    bool statusFilters = false;
+    // The watchlist's rules (their readings invalidated), the Status view,
+    // and every collapsed group of the list opens.
+    bool watchlist = false;
+    bool statisticsMode = false;
+    bool collapsedGroups = false;
+    // Geofence drawing, the place found, measuring and circle selection
+    // end; the layers panel closes.
+    bool tools = false;
+    bool layersPanel = false;
+};
+
 // The work of the screen's other parts that activity starts and stops, and
 // the view they capture and apply. Each is optional: an absent one does
 // nothing (or captures nothing).
@@ -131,6 +163,27 @@ struct LiveMapScreenHooks
     std::function<QCoro::Task<>(QString label)> takeLocalBack;
     // The fleet is reloaded (a refresh of the screen).
     std::function<void()> refreshing;
+
+    // --- Client scope, views and favourites ---
+    std::function<void(const LiveMapScopeReset &reset)> resetScope;
+    // The fleet panel's search filter: the one in force, and a new one
+    // (none drops it) that waits for no fit.
+    std::function<std::optional<MapFleetSearchFilter>()> fleetSearchFilter;
+    std::function<void(const std::optional<MapFleetSearchFilter> &filter)> setFleetSearchFilter;
+    // A chosen search result takes force in the fleet panel once its
+    // client is loaded: the search closes and the map fits its matches.
+    std::function<void(const MapFleetSearchFilter &filter)> showSearchFilter;
+    // A result this map cannot show (an asset without its client, for a
+    // user who chooses clients) opens through the workspace.
+    std::function<void(const MapFleetSearchFilter &filter)> openSearchResult;
+    // The client of an asset as the fleet metadata resolves it (through
+    // its site and customer) when it names none itself.
+    std::function<std::optional<QString>(const LiveMapAsset &asset)> resolvedAssetClientId;
+    // The fleet panel shows the tree; it leaves its Status view.
+    std::function<bool()> fleetTree;
+    std::function<void()> leaveStatisticsMode;
+    // "All assets" of the fleet header.
+    std::function<QCoro::Task<>()> showAllAssets;
 };
 
 // The one owner of a live map screen's state that is not drawing: the live
@@ -204,17 +257,30 @@ public:
     // --- Views (live_map_screen_views.cpp) ---
     // The view changed: saved as the remembered view after a quiet interval.
     void _viewChanged();
-    // Applies a view the user chose (a saved one) the way a restored view
-    // is applied, waiting for the fleet's configuration if need be; it is
-    // then the view to remember.
-    void applyChosenView(const MapViewPreferences &view);
+    // Applies a saved, remembered or requested view: its client first (a
+    // client choice, or another client found by search), then everything
+    // it holds, and the fleet of its mode. The sentence of a refusal ("Wait
+    // for the map to finish loading.", "This saved view's client is no
+    // longer available.", "Could not open the saved view’s client."), or
+    // none; a newer application or scope request makes it end silently.
+    QCoro::Task<std::optional<QString>> _applyView(MapViewPreferences view,
+                                                   std::optional<QString> siteId = std::nullopt);
+    // The saved views sheet's open action: the account is checked again,
+    // the tab's one asset let go, and the view applied; fails with the
+    // sentence the sheet shows.
+    QCoro::Task<> _openSavedView(MapViewPreferences view);
+    // The account the saved views sheet opens for: the preferences are
+    // loaded first when they are not yet, and the account is checked
+    // again. None when the screen went or is not active; fails when the
+    // account cannot be verified or changed.
+    QCoro::Task<std::optional<MapViewScope>> _savedViewsAccount();
     bool launchedFocused() const { return _launchedFocused; }
     const std::optional<MapViewScope> &accountScope() const { return m_accountScope; }
     bool preferencesLoading() const { return m_preferencesLoading; }
     const std::optional<QString> &preferencesMessage() const { return m_preferencesMessage; }
     // The restore has settled, so the remembered view may be saved.
-    bool rememberedMaySave() const { return m_rememberedMaySave; }
-    bool applyingView() const { return m_applyingView; }
+    bool rememberedMaySave() const { return m_session.viewReady(); }
+    bool applyingView() const { return m_session.applyingView(); }
     // Completes when the last remembered-view write started has ended.
     QCoro::Task<> rememberedSaved();
     // The view as the screen shows it now, in the tab's request.
@@ -238,26 +304,48 @@ public:
     {
         return m_favouritesBaseView;
     }
-    // The fleet header's favourites switch.
-    QCoro::Task<> _setFavouritesOnly(bool value);
-    // The star of an asset: in the favourites of every client, any of its
-    // references; elsewhere a reference of its own client or of the
-    // account.
+    // The favourites switch. Leaving the favourites of every client goes
+    // back to the client view remembered when they were entered
+    // (`restoreView`), or to every asset without a client to go back to;
+    // the live fleet resumes unless `resumeFleet` is off.
+    struct FavouritesSwitch
+    {
+        bool preserveSearchRequest = false;
+        bool restoreView = true;
+        bool resumeFleet = true;
+    };
+    QCoro::Task<> _setFavouritesOnly(bool value, FavouritesSwitch options);
+    QCoro::Task<> _setFavouritesOnly(bool value) { return _setFavouritesOnly(value, {}); }
+    // An asset set or every client's fleet: stars are kept under each
+    // asset's own client (or the account).
+    bool accountWideFavourites() const;
+    // The star of an asset: in the favourites of every client, any
+    // reference of it; account-wide, one of the account or of its client;
+    // otherwise one of the selected client's scope (the account's without
+    // a client).
     bool isFavourite(const LiveMapAsset &asset) const;
-    // The account's favourites are known and no change of this asset waits.
+    // The favourites the star reads are loaded and no change of this asset
+    // waits.
     bool canEditFavourite(const LiveMapAsset &asset) const;
-    // Stars or unstars the asset: in the favourites of every client, every
-    // reference of it goes; elsewhere its references go, or one of its own
-    // client (of the account when it has none) comes. The star changes once
-    // every write succeeded; a failure says so and reads them all again.
+    // Stars or unstars the asset. In the selected client's scope the star
+    // changes at once and goes back when the save fails; account-wide and
+    // in the favourites of every client it changes once every write
+    // succeeded, and a failure reads them all again.
     QCoro::Task<> _toggleFavourite(LiveMapAsset asset);
+    // The favourites the current mode needs: the selected client's scope,
+    // or every favourite of the account.
+    QCoro::Task<> _loadFavourites();
+    // The favourites of the scope loaded now, and whose scope it is (none:
+    // the account's).
+    const QSet<QString> &favouriteIds() const { return m_favouriteIds; }
+    const std::optional<QString> &favouritesClientId() const { return m_favouritesClientId; }
     // Changes whenever a star may have changed.
     quint64 starsRevision() const { return m_starsRevision; }
     // "Could not load your favourites." until a read of them succeeds.
     const std::optional<QString> &favouritesError() const { return m_favouritesError; }
     // A read of the account's favourites is in flight.
     bool favouriteRefsLoading() const { return m_favouriteRefsLoading; }
-    // "Retry favourites": clears the error and reads them all again; in the
+    // "Retry favourites": clears the error and reads them again; in the
     // favourites of every client their refresh pauses until then.
     QCoro::Task<> _retryFavourites();
     // The account sync reports its state synced: the stars are read again
@@ -334,6 +422,30 @@ public:
     // change and when the map becomes ready.
     void _scheduleCameraStep();
 
+    // --- Client scope (live_map_screen_client_scope.cpp) ---
+    // A user action replaces the fleet's scope or search: scope work that
+    // finds another request after a wait ends silently.
+    quint64 _nextFleetRequest();
+    // A superuser's client: filters, selection, tools and the client's
+    // favourites go, and the fleet of the client loads. Nothing while a
+    // client change is under way. `preserveSearchRequest` keeps the
+    // search filter and the scope work that asked for the client.
+    QCoro::Task<> _chooseClient(QString clientId, bool preserveSearchRequest = false);
+    // Every fleet-wide action returns from the tab's one asset first; a
+    // return under way is shared by all who ask.
+    QCoro::Task<> _releaseFocusedAsset();
+    // Leaves the tab's asset or asset set for the normal fleet, with
+    // every filter and tool reset and the tab's request the plain map's.
+    QCoro::Task<> _showNormalFleet();
+    // "Load" of a client in the tree.
+    QCoro::Task<> _openTreeClient(QString clientId);
+    // A chosen search result: its client loads first when the map shows
+    // another, then it becomes the fleet search filter.
+    QCoro::Task<> _applyFleetSearchFilter(MapFleetSearchFilter filter);
+    // The filter row's clear: back to the favourites of every client where
+    // the account has several, else to the own fleet.
+    QCoro::Task<> _clearFleetSearchFilter();
+
     // Final: stops all work and closes the platform client; later results
     // are dropped. Called by the destructor if not before.
     void dispose();
@@ -353,6 +465,8 @@ Q_SIGNALS:
     void refreshed();
     // The category names changed: lists and groups are named again.
     void categoryNamesChanged();
+    // A user action asked for another fleet scope or search.
+    void fleetRequested();
 
 private:
     void _changed();
@@ -362,7 +476,7 @@ private:
     QCoro::Task<> _syncKeepAwakeActivity(bool reportError = true);
     void _keepAwakeError(const std::exception &error);
     QCoro::Task<> _loadPreferences();
-    void _restorePendingView();
+    QCoro::Task<> _restorePendingView();
     bool mayWriteRemembered() const;
     void _saveRemembered();
     QCoro::Task<> writeRemembered(MapViewScope scope, MapViewPreferences view);
@@ -372,7 +486,8 @@ private:
     // The fleet shown is named by the catalogue rather than the map tools.
     bool namedByCategoryCatalog() const;
     void loadCategoryCatalog(bool force = false);
-    QCoro::Task<> _loadAllFavouriteRefs();
+    QCoro::Task<> _loadAllFavouriteRefs(bool force = false);
+    QCoro::Task<> runAllFavouriteRefsLoad(MapViewScope scope);
     void _selectFocusedAsset();
     void _afterSelectFrame(QString assetId, std::optional<LatLng> receiverFix);
     void _cameraStep();
@@ -381,6 +496,33 @@ private:
     void afterFrame(std::function<void()> step);
     QTimer *startPeriodic(std::chrono::milliseconds interval, std::function<void()> tick);
     static void stopPeriodic(QPointer<QTimer> &timer);
+
+    // --- Client scope, views and favourites ---
+    // The outcome of the client step of a view application.
+    struct ViewClientStep
+    {
+        bool stale = false;
+        std::optional<QString> refusal;
+    };
+    MapViewApplyContext applyContext() const;
+    bool applyCurrent(quint64 request, quint64 apply) const;
+    QCoro::Task<ViewClientStep> applyViewClient(MapViewPreferences view,
+                                                MapViewApplyContext context, quint64 request,
+                                                quint64 apply);
+    QCoro::Task<> applyViewFleet(MapViewPreferences view, quint64 request, quint64 apply);
+    void resetScope(const LiveMapScopeReset &reset);
+    void clearSelectionAndFollowing();
+    bool scopeRequestCurrent(const QPointer<LiveMapScreenState> &self, quint64 request) const;
+    FleetSearchApplyContext searchApplyContext() const;
+    std::optional<QString> resolvedAssetClientId(const LiveMapAsset &asset) const;
+    QList<MapFavouriteRef> selectionFavouriteRefs(const LiveMapAsset &asset) const;
+    // The selected client's favourites are forgotten (the client changed).
+    void forgetScopeFavourites();
+    QCoro::Task<> _toggleScopeFavourite(LiveMapAsset asset);
+    QCoro::Task<> _toggleSelectionFavourite(LiveMapAsset asset);
+    QCoro::Task<> _removeAllClientFavourite(LiveMapAsset asset);
+    QCoro::Task<> saveFavouriteRefs(LiveMapAsset asset, QList<MapFavouriteRef> refs, bool adding);
+    void favouriteChangeSettled(const QString &assetId);
 
     LiveMapScreenInputs m_inputs;
     LiveMapScreenTimings m_timings;
@@ -431,12 +573,8 @@ private:
     bool m_fleetReadySeen = false;
 
     std::optional<MapViewScope> m_accountScope;
-    std::optional<MapViewPreferences> m_pendingView;
     bool m_preferencesLoading = false;
     std::optional<QString> m_preferencesMessage;
-    bool m_rememberedMaySave = false;
-    bool m_applyingView = false;
-    quint64 m_viewChangeGeneration = 0;
     QPointer<QTimer> m_rememberedTimer;
     std::shared_ptr<Latch<>> m_rememberedWrite;
 
@@ -458,4 +596,22 @@ private:
     mutable QList<LiveMapAsset> m_visible;
 
     bool m_disposed = false;
+
+    // --- Client scope, views and favourites ---
+    quint64 m_fleetRequestGeneration = 0;
+    // The return from the tab's one asset under way.
+    std::shared_ptr<Latch<>> m_focusedRelease;
+    // Whether the first view is decided, the view waiting for the fleet's
+    // configuration (and whether it is the remembered one) and the views
+    // being applied.
+    MapViewSession m_session;
+    bool m_pendingViewRemembered = false;
+    // The selected client's favourites (the account's without a client).
+    QSet<QString> m_favouriteIds;
+    std::optional<QString> m_favouritesClientId;
+    bool m_favouritesLoaded = false;
+    bool m_favouritesLoading = false;
+    quint64 m_favouritesGeneration = 0;
+    // The one load of every favourite of the account in flight.
+    std::shared_ptr<Latch<>> m_allFavouriteRefsLoad;
 };

@@ -12,6 +12,7 @@
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/map_tools/live_map_watchlist.h"
 #include "app/map_tools/map_watchlist_controls.h"
+#include "app/platform_data/live_map_exception.h"
 
 #include <QPointer>
 
@@ -48,13 +49,11 @@ QCoro::Task<std::optional<QString>> loadOverlay(QPointer<LiveMapTools> tools, QS
     co_return error;
 }
 
-// The saved view is applied once the sheet's open action runs; the sheet
-// closes when this completes.
-QCoro::Task<void> openSavedView(QPointer<LiveMapScreen> screen, MapViewPreferences view)
+QCoro::Task<> openSavedView(QPointer<LiveMapScreen> screen, MapViewPreferences view)
 {
-    if (screen)
-        screen->state().applyChosenView(view);
-    co_return;
+    if (!screen)
+        throw LiveMapStateException(QStringLiteral("Your account changed. Reopen the map."));
+    co_await screen->state()._openSavedView(std::move(view));
 }
 
 QCoro::Task<> openSavedViews(QPointer<LiveMapScreen> screen)
@@ -62,18 +61,28 @@ QCoro::Task<> openSavedViews(QPointer<LiveMapScreen> screen)
     if (!screen)
         co_return;
     LiveMapScreenState &state = screen->state();
-    const LiveMapScreenHooks &hooks = state.hooks();
-    const std::optional<MapViewPreferences> current
-        = hooks.captureView ? hooks.captureView() : std::nullopt;
-    MapViewPreferencesStore *store = state.inputs().viewStore;
-    if (!current || !state.accountScope() || !store) {
-        screen->_mapMessage(QStringLiteral("Saved map views are not available yet."));
+    screen->toolbar()->_closeMapOptions();
+    std::optional<MapViewScope> scope;
+    bool failed = false;
+    try {
+        scope = co_await state._savedViewsAccount();
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (!screen)
+        co_return;
+    MapViewPreferencesStore *store = screen->state().inputs().viewStore;
+    if (failed || (scope && !store)) {
+        screen->_mapMessage(screen->state().preferencesMessage().value_or(
+            QStringLiteral("Could not verify your map account. Try again.")));
         co_return;
     }
+    const std::optional<MapViewPreferences> current = screen->state().hooks().captureView();
+    if (!scope || !current)
+        co_return;
     const MapSavedViewsSheet::OpenAction open
         = [screen](MapViewPreferences view) { return openSavedView(screen, std::move(view)); };
-    QCoro::Task<void> sheet
-        = showMapSavedViewsSheet(screen.data(), *current, open, *state.accountScope(), store);
+    QCoro::Task<void> sheet = showMapSavedViewsSheet(screen.data(), *current, open, *scope, store);
     co_await std::move(sheet);
 }
 

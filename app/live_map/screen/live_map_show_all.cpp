@@ -154,7 +154,8 @@ QCoro::Task<LiveMapShowAllOutcome> LiveMapShowAll::run()
         {
             // Leaving the favourites is this run's own change of fleet.
             const QScopedValueRollback own(m_ownChange, true);
-            leave = m_screen->state()._setFavouritesOnly(false);
+            leave = m_screen->state()._setFavouritesOnly(
+                false, {.restoreView = false, .resumeFleet = false});
         }
         co_await std::move(leave);
         if (!current(self, generation))

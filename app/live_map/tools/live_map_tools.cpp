@@ -553,6 +553,17 @@ void LiveMapTools::cancelDrawing()
     Q_EMIT changed();
 }
 
+void LiveMapTools::closeScopeTools()
+{
+    m_measurement.close();
+    m_circle.close();
+    m_drawingGeofence = false;
+    m_drawCentre.reset();
+    m_lastPlace.reset();
+    syncCanvas();
+    Q_EMIT changed();
+}
+
 void LiveMapTools::_startMeasurement()
 {
     closeOptionsMenu();

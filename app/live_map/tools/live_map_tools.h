@@ -150,6 +150,9 @@ public:
     void _startDrawing();
     // The drawing banner's way out.
     void cancelDrawing();
+    // A new fleet scope: drawing, the place found, measuring and circle
+    // selection end.
+    void closeScopeTools();
     void _startMeasurement();
     void _startCircleSelection();
     void _toggleLayersPanel();

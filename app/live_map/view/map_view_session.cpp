@@ -74,13 +74,16 @@ NativeMapTabRequest MapViewSession::workspaceRequest(const MapViewPublishInput &
     if (input.assetSetIds)
         request.assetLabel = input.assetSetLabel;
     const bool siteFilter = input.searchFilter && input.searchFilter->type() == u"site";
-    if (input.focusedAssetId)
+    const std::optional<QString> siteClient = siteFilter && input.searchFilter->clientId()
+        ? input.searchFilter->clientId()
+        : input.selectedClientId;
+    if (input.focusedAssetId) {
         request.clientId = input.focusedClientId;
-    else if (siteFilter)
-        request.clientId = input.searchFilter->clientId() ? input.searchFilter->clientId()
-                                                          : input.selectedClientId;
-    if (siteFilter)
+    } else if (siteFilter && siteClient) {
+        // A tab's site is always kept with its client.
+        request.clientId = siteClient;
         request.siteId = input.searchFilter->id();
+    }
     request.view = input.view;
     return request;
 }

@@ -273,7 +273,14 @@ TEST_F(FleetPanelTest, NamesAppearOnceTheMetadataLoadsAndEveryBodyKeepsTheSelect
         [&] { return panel->searchResults()->findChild<QWidget *>(siteRow) != nullptr; }, kLimit));
     shoot(u"search"_s);
 
-    // Choosing a site narrows the fleet to it and gives the list back.
+    // Choosing a site narrows the fleet to it and gives the list back. The
+    // panel hands the choice to the screen, which clears the panel's other
+    // filters and applies it once the filter's client is in: here it is.
+    QObject::connect(panel, &FleetPanel::searchFilterChosen, panel,
+                     [&](const MapFleetSearchFilter &filter) {
+                         panel->clearScopeFilters(true);
+                         panel->applySearchFilter(filter);
+                     });
     ASSERT_TRUE(panel->searchResults()->choose(siteRow));
     ASSERT_EQ(panel->currentBody(), panel->list());
     EXPECT_TRUE(panel->header()->searchField()->edit()->text().isEmpty());

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QListView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,4 +105,55 @@ TEST(FleetTreeTest, ViewOpensBranchesAndRemembersThemPerMode)
                                                 nullptr, std::nullopt, std::nullopt),
                  {});
     EXPECT_EQ(view.model()->item(0)->text(), u"No assets match your filters.");
+}
+
+// The expand button is where the row draws its chevron, wherever the style
+// puts the icon before it: a click there opens the branch, a click on the
+// label chooses it.
+TEST(FleetTreeTest, ClickOnABranchsChevronOpensItAndOnItsLabelChoosesIt)
+{
+    auto tree = std::make_shared<MapFleetTree>(
+        QList<LiveMapAsset> {assetFrom(R"({"client_id": 1, "client_name": "One",
+                                           "customer_id": 10, "customer_name": "Customer",
+                                           "site_id": 7, "site_name": "Depot"})",
+                                       "100")},
+        QList<LiveMapClient> {}, nullptr, std::nullopt, u"1"_qs);
+    MapFleetTreeView view;
+    view.resize(360, 300);
+    view.setTree(tree, [](const LiveMapAsset &asset) { return asset.id(); });
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_EQ(view.model()->rowCount(), 2);
+    QWidget *viewport = view.list()->viewport();
+    const QRect row = view.list()->visualRect(view.model()->index(1, 0));
+
+    // The chevron is the first black ink on the customer's line (its type
+    // icon is in colour); a gap separates it from the label.
+    const QImage line = viewport->grab(row).toImage();
+    const auto inked = [&](int x) {
+        for (int y = 0; y < line.height(); ++y) {
+            const QColor pixel = line.pixelColor(x, y);
+            if (std::max({pixel.red(), pixel.green(), pixel.blue()}) < 90)
+                return true;
+        }
+        return false;
+    };
+    int left = 0;
+    while (left < line.width() && !inked(left))
+        ++left;
+    int right = left;
+    while (right + 1 < line.width() && inked(right + 1))
+        ++right;
+    ASSERT_LT(right, line.width() / 2);
+
+    QSignalSpy chosen(&view, &MapFleetTreeView::nodeChosen);
+    const QPoint chevron(row.left() + (left + right) / 2, row.center().y());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, chevron);
+    EXPECT_EQ(view.model()->rowCount(), 3);
+    EXPECT_TRUE(chosen.isEmpty());
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(chevron.x() + 40, chevron.y()));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().first().toString(), u"client:1/customer:10");
+    EXPECT_EQ(view.model()->rowCount(), 3);
 }

@@ -446,7 +446,7 @@ TEST_F(LiveMapBasemapScreenTest, theProviderSurvivesASavedViewAndComesBackDrawn)
     ASSERT_EQ(basemaps->appleLayer(), nullptr);
 
     // The saved view brings the host's satellite map back.
-    screen->state().applyChosenView(*view);
+    screen->state()._applyView(*view);
     ASSERT_TRUE(
         awaitCondition([&] { return controller->basemap().provider == MapProvider::apple; }));
     EXPECT_TRUE(controller->basemap().satellite);

@@ -164,8 +164,9 @@ TEST_F(LiveMapFavouritesTest, aStarSavedFromTheListComesBackOnTheNextMapAndItsFa
         return screen->state().isFavourite(*screen->state().data().assetById(id))
             && screen->state().canEditFavourite(*screen->state().data().assetById(id));
     }));
+    // A user of one client keeps the stars of the account's own scope.
     EXPECT_EQ(awaitTask(store.loadAllFavourites(scope)),
-              (QList<MapFavouriteRef> {MapFavouriteRef(id, DemoFleet::kManagerClientId)}));
+              (QList<MapFavouriteRef> {MapFavouriteRef(id)}));
 
     // The next map reads the star back from the account's store.
     open(scope);
@@ -233,14 +234,14 @@ TEST_F(LiveMapFavouritesTest, starsThatArriveThroughTheAccountSyncShowWithoutLos
         awaitCondition([&] { return asset(0) && state.canEditFavourite(*asset(0)); }, kLimit));
 
     // Another device's star reached the store through the sync.
-    awaitTask(store.setFavourite(scope, ids.at(0), DemoFleet::kManagerClientId, true));
+    awaitTask(store.setFavourite(scope, ids.at(0), std::nullopt, true));
     EXPECT_FALSE(state.isFavourite(*asset(0)));
     state._favouritesSynced();
     ASSERT_TRUE(awaitCondition([&] { return state.isFavourite(*asset(0)); }));
 
     // While a local star is being saved, the next synced read waits for it.
     state._toggleFavourite(*asset(1));
-    awaitTask(store.setFavourite(scope, ids.at(2), DemoFleet::kManagerClientId, true));
+    awaitTask(store.setFavourite(scope, ids.at(2), std::nullopt, true));
     state._favouritesSynced();
     ASSERT_TRUE(awaitCondition([&] {
         return state.isFavourite(*asset(1)) && state.isFavourite(*asset(2))

@@ -233,7 +233,7 @@ TEST_F(LiveMapPanelsTest, arrangementsMoveThePanelsAndTheLayoutSurvivesAViewRest
     choose(QStringLiteral("map-edge-snapping"));
     EXPECT_FALSE(controller().panelEdgeSnapping());
 
-    screen->state().applyChosenView(reread);
+    screen->state()._applyView(reread);
     ASSERT_TRUE(
         awaitCondition([&] { return fleet()->isVisible() && fleet()->geometry() == desk; }));
     EXPECT_TRUE(controller().panelEdgeSnapping());

@@ -147,7 +147,8 @@ TEST_F(LiveMapScreenTest, theDetailsHeaderStarsTheAssetAndOpensItsHistoryAndDire
             && button("asset-favourite")->isEnabled();
     }));
     const QList<MapFavouriteRef> stored = awaitTask(store.loadAllFavourites(scope));
-    EXPECT_EQ(stored, (QList<MapFavouriteRef> {MapFavouriteRef(asset.id(), asset.clientId())}));
+    // A user of one client stars in the account's own scope.
+    EXPECT_EQ(stored, (QList<MapFavouriteRef> {MapFavouriteRef(asset.id())}));
 
     // The asset can be immobilised: the workspace's sheet is offered.
     ASSERT_TRUE(awaitCondition([&] { return button("asset-immobiliser")->isVisible(); }));

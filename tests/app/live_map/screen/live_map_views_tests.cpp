@@ -216,7 +216,7 @@ TEST_F(LiveMapScreenTest, aSuperusersPlainMapStartsOnTheFavouritesOfEveryClient)
     })) << idsOf(panel->visibleAssets()).join(u',').toStdString();
     auto *chip = panel->header()->findChild<QWidget *>(QStringLiteral("map-active-favourites"));
     auto *toggle
-        = panel->header()->findChild<QPushButton *>(QStringLiteral("map-fleet-favourites"));
+        = panel->header()->findChild<QPushButton *>(QStringLiteral("map-favourites-filter"));
     ASSERT_TRUE(chip && toggle);
     EXPECT_TRUE(chip->isVisible());
     EXPECT_TRUE(toggle->isVisible() && toggle->isChecked());

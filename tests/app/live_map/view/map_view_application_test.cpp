@@ -324,6 +324,10 @@ TEST(MapViewSessionTest, TheTabKeepsItsAssetSiteAndViewAndOnlyPlainTabsAreRememb
     ASSERT_TRUE(bySite.view.has_value());
     EXPECT_NO_THROW(NativeMapTabRequest::fromJson(bySite.toJson()));
 
+    // A site read back without its client would not open: it is not kept.
+    site.selectedClientId.reset();
+    EXPECT_FALSE(MapViewSession::workspaceRequest(site).siteId.has_value());
+
     MapViewPublishInput focused {.focusedAssetId = QStringLiteral("42"),
                                  .focusedClientId = QStringLiteral("7"),
                                  .selectedClientId = QStringLiteral("7")};
