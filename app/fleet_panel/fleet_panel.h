@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/fleet_panel/fleet_candidate_cache.h"
+#include "app/fleet_panel/fleet_freshness.h"
 #include "app/fleet_panel/fleet_header_counts.h"
+#include "app/fleet_panel/fleet_multi_selection.h"
 #include "app/fleet_panel/fleet_panel_content.h"
 #include "app/fleet_panel/fleet_search_counts.h"
 #include "app/fleet_panel/fleet_search_scope.h"
@@ -128,6 +130,7 @@ public:
     // "All assets" is offered while `available`; `selected` shows it on.
     void setAllAssets(bool available, bool selected);
     void setLocating(bool locating);
+    void setDistanceTooltip(QString tooltip);
     bool hasAssetFilters() const;
     bool hasActiveFleetFilters() const;
 
@@ -164,6 +167,24 @@ public:
     QList<LiveMapAsset> mapAssets(const QList<LiveMapAsset> &assets) const;
     // Whether a filter is in force, so that mapAssets() narrows.
     bool narrowsMap() const { return m_mapFilters.narrows(); }
+    // Changes whenever mapAssets() may narrow otherwise.
+    quint64 mapFiltersRevision() const { return m_mapFiltersRevision; }
+
+    // --- The screen's hold on the filters, the selection and the list ---
+    // Filter changes at the user's hand are refused while this answers
+    // false (the screen inactive or changing clients).
+    void setFilterChangesAllowed(std::function<bool()> allowed);
+    // The multi-selection as the map's taps and circle change it.
+    const FleetMultiSelection &multiSelection() const;
+    void setMultiSelection(const FleetMultiSelection &selection);
+    // Whether "Select in circle" can start now.
+    void setCircleSelectionEnabled(bool enabled);
+    // The device's location distance grouping measures from, the error
+    // block of a failed request for it, and the empty list's message.
+    void setMyLocation(std::optional<LatLng> location);
+    void setDistanceError(std::optional<FleetDistanceErrorContent> error);
+    void setEmptyMessage(const FleetEmptyMessage &message);
+
     // The names and metadata the panel shows now.
     const MapFleetScope &scope() const { return *m_scope; }
     QSet<QString> highlightedIds() const;
@@ -205,6 +226,14 @@ Q_SIGNALS:
     void assetMenuRequested(const LiveMapAsset &asset, const QPoint &globalPosition);
     // The Status view's retry of the platform's tiles.
     void statisticsRefreshRequested();
+    // The user changed a status, power, bucket, watchlist or category
+    // filter: the map fits what is shown now and the trail reloads.
+    void statusFiltersChanged();
+    // The multi-selection (its ids, mode or show-only-selected) changed.
+    void multiSelectionChanged();
+    // "Show only selected" was switched on or off.
+    void selectedOnlyToggled(bool on);
+    void selectInCircleRequested();
 
 private:
     // What narrows the map, compared to tell when it changed.
@@ -267,6 +296,12 @@ private:
     void searchTextChanged(const QString &text);
     // A change at the user's hand, not while a view is applied.
     void userChangedView();
+    // A user's filter change may act now.
+    bool filterChangesAllowed() const;
+    // A status or category filter change of the user's: the panel anew,
+    // a view change, and the screen told.
+    void statusFiltersChangedByUser();
+    void selectAllVisible();
 
     FleetMetadataLoad *m_metadata;
     FleetPanelHeader *m_header;
@@ -302,6 +337,7 @@ private:
         FleetPanelBody body = FleetPanelBody::list;
         MapAssetGrouping grouping = MapAssetGrouping::category;
         std::optional<QString> categoryFilter;
+        std::optional<LatLng> myLocation;
 
         bool operator==(const ShownOrderKey &) const = default;
     };
@@ -327,6 +363,7 @@ private:
     bool m_allAssetsAvailable = false;
     bool m_allAssetsSelected = false;
     bool m_locating = false;
+    QString m_distanceTooltip;
     QString m_searchText;
     FleetSearchScope m_search;
     FleetSearchCounts m_searchCounts;
@@ -345,4 +382,11 @@ private:
     quint64 m_watchlistRevision = 0;
     std::function<void(MapFleetStatsInputs &)> m_statisticsSource;
     std::function<void(const MapFleetBucket &)> m_bucketOpener;
+
+    // The screen's hold on the filters, the selection and the list.
+    std::function<bool()> m_filterChangesAllowed;
+    quint64 m_mapFiltersRevision = 0;
+    std::optional<FleetMultiSelection> m_shownSelection;
+    bool m_circleEnabled = false;
+    std::optional<LatLng> m_myLocation;
 };

@@ -123,13 +123,20 @@ void FleetPanel::connectFilterChips()
     });
     connect(chips, &FleetFilterChips::powerCleared, this,
             [this] { setPowerFilter(MapPowerFilter::all); });
-    connect(chips, &FleetFilterChips::bucketCleared, this,
-            [this] { setBucketFilter(std::nullopt); });
+    connect(chips, &FleetFilterChips::bucketCleared, this, [this] {
+        if (!filterChangesAllowed())
+            return;
+        m_bucketIds.reset();
+        m_bucketLabel.clear();
+        statusFiltersChangedByUser();
+    });
     connect(chips, &FleetFilterChips::clusterCleared, this,
             [this] { setClusterFilter(std::nullopt); });
     connect(chips, &FleetFilterChips::watchlistCleared, this, [this] {
+        if (!filterChangesAllowed())
+            return;
         m_watchlist = {};
-        filtersChanged(true);
+        statusFiltersChangedByUser();
         Q_EMIT watchlistCleared();
     });
     connect(chips, &FleetFilterChips::watchlistRetryRequested, this,
@@ -220,14 +227,34 @@ void FleetPanel::filtersChanged(bool viewChange)
     Q_EMIT assetFiltersChanged();
 }
 
+void FleetPanel::setFilterChangesAllowed(std::function<bool()> allowed)
+{
+    m_filterChangesAllowed = std::move(allowed);
+}
+
+bool FleetPanel::filterChangesAllowed() const
+{
+    return !m_filterChangesAllowed || m_filterChangesAllowed();
+}
+
+void FleetPanel::statusFiltersChangedByUser()
+{
+    filtersChanged(true);
+    Q_EMIT statusFiltersChanged();
+}
+
 void FleetPanel::setStatusFilters(QList<LiveMapStatus> statuses)
 {
+    if (!filterChangesAllowed())
+        return;
     m_statuses = std::move(statuses);
-    filtersChanged(true);
+    statusFiltersChangedByUser();
 }
 
 void FleetPanel::resetStatusFilters()
 {
+    if (!filterChangesAllowed())
+        return;
     m_bucketIds.reset();
     m_bucketLabel.clear();
     m_categoryFilter.reset();
@@ -240,13 +267,15 @@ void FleetPanel::resetStatusFilters()
     m_power = MapPowerFilter::all;
     const bool hadRules = m_watchlist.rules > 0;
     m_watchlist = {};
-    filtersChanged(true);
+    statusFiltersChangedByUser();
     if (hadRules)
         Q_EMIT watchlistCleared();
 }
 
 void FleetPanel::clearAllLocalFilters()
 {
+    if (!filterChangesAllowed())
+        return;
     m_search.clearFilter();
     // The field reports its text, which refreshes the panel.
     m_header->searchField()->edit()->clear();
@@ -255,15 +284,19 @@ void FleetPanel::clearAllLocalFilters()
 
 void FleetPanel::setCategoryFilter(std::optional<QString> groupKey)
 {
+    if (!filterChangesAllowed())
+        return;
     m_header->searchField()->edit()->clearFocus();
     m_categoryFilter = std::move(groupKey);
-    filtersChanged(true);
+    statusFiltersChangedByUser();
 }
 
 void FleetPanel::setPowerFilter(MapPowerFilter filter)
 {
+    if (!filterChangesAllowed())
+        return;
     m_power = filter;
-    filtersChanged(true);
+    statusFiltersChangedByUser();
 }
 
 void FleetPanel::setBucketFilter(std::optional<QSet<QString>> assetIds, QString label)

@@ -38,6 +38,8 @@ struct FleetPanelHeaderState
     bool metadataLoading = false;
     FleetMultiSelection selection;
     QSet<QString> visibleIds;
+    // "Select in circle" can start: no client change and no fleet load.
+    bool circleEnabled = false;
     // The account's favourites of every client can be shown: the
     // "Favourites" switch is offered.
     bool favouritesAvailable = false;
@@ -53,6 +55,8 @@ struct FleetPanelHeaderState
     MapAssetGrouping grouping = MapAssetGrouping::category;
     QStringList columns;
     bool locating = false;
+    // The distance refresh's tooltip (empty: "Refresh my location").
+    QString locationTooltip;
 
     bool operator==(const FleetPanelHeaderState &) const = default;
 };

@@ -20,7 +20,8 @@ public:
     explicit FleetSelectionBar(QWidget *parent = nullptr);
 
     // `visibleIds`: the fleet after every filter. `circleEnabled`: no client
-    // change in progress and the fleet is not loading.
+    // change in progress and the fleet is not loading. The selection's
+    // buttons stay in place, disabled while they cannot act.
     void setState(const FleetMultiSelection &selection, const QSet<QString> &visibleIds,
                   bool circleEnabled);
     // The selection's category and site actions, placed before the others
@@ -34,6 +35,8 @@ public:
 Q_SIGNALS:
     void doneRequested();
     void selectInCircleRequested();
+    // Select mode's "Select all": every visible asset joins the selection.
+    void selectAllRequested();
     void fitSelectedRequested();
     void selectedOnlyChanged(bool on);
     void clearRequested();
@@ -43,6 +46,7 @@ private:
     QPushButton *m_done;
     QWidget *m_actions = nullptr;
     QPushButton *m_circle;
+    QPushButton *m_selectAll;
     QPushButton *m_fit;
     QPushButton *m_selectedOnly;
     QPushButton *m_clear;
