@@ -26,12 +26,17 @@
 
 class LiveMapApi;
 class MapFavouritesController;
+class NativeHubAction;
 class MapKeepAwake;
 class NativePreferencesSync;
 class QTimer;
 
 // Resolves the signed-in platform account; fails when it cannot be verified.
 using MapAccountVerifier = std::function<QCoro::Task<MapViewScope>()>;
+// Runs the action of a hit of the map's search with the hit's label, after
+// checking the account, as the notifications hub runs its own.
+using MapSearchActionOpener
+    = std::function<void(const NativeHubAction &action, const QString &label)>;
 
 // What the workspace hands one live map screen.
 struct LiveMapScreenInputs
@@ -60,6 +65,9 @@ struct LiveMapScreenInputs
     // Makes the asset-control client of one category or site session; none
     // where native asset control is not available to the account.
     MapCategoryRepositoryFactory assetControl;
+    // The workspace's way to run a search hit's "History" or "Pre-start";
+    // none outside the workspace, where the map opens history itself.
+    MapSearchActionOpener openSearchAction;
 };
 
 // The screen's periodic work; tests shorten it.
@@ -129,6 +137,11 @@ struct LiveMapScreenHooks
     std::function<QCoro::Task<>(QString label)> takeLocalBack;
     // The fleet is reloaded (a refresh of the screen).
     std::function<void()> refreshing;
+
+    // --- Fits, selection and the map's tools ---
+    // Leaves a focused single asset for the normal fleet, without waiting;
+    // the map's tools and the fleet's Status view go through it.
+    std::function<void()> releaseFocusedAsset;
 };
 
 // The one owner of a live map screen's state that is not drawing: the live
@@ -324,6 +337,12 @@ public:
     // is fitted, else a followed asset is centred. Run on every fleet
     // change and when the map becomes ready.
     void _scheduleCameraStep();
+
+    // --- Fits, selection, canvas and overlays ---
+    // The favourites of every client show and the account has none at all
+    // (all read, nothing loading or failing): the fleet list welcomes the
+    // user to them instead of saying that nothing matches.
+    bool _emptyFavourites() const;
 
     // Final: stops all work and closes the platform client; later results
     // are dropped. Called by the destructor if not before.

@@ -717,6 +717,9 @@ void MapToolbarController::_filters()
     const LiveMapController &data = m_state->data();
     if (!m_state->active() || data.switchingClient() || !data.bootstrap())
         return;
+    if (const std::function<void()> &release = m_state->hooks().releaseFocusedAsset)
+        release();
+    m_state->_stopFollowing();
     unfocusSearch();
     if (m_hooks.setMapFocused)
         m_hooks.setMapFocused(false);

@@ -6,6 +6,7 @@
 #include "app/fleet_panel/map_watchlist_editor.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/screen/live_map_screen.h"
+#include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/map_tool_dialogs.h"
 #include "app/live_map/tools/map_tool_panels.h"
 #include "app/map_tools/live_map_watchlist.h"
@@ -185,6 +186,8 @@ LiveMapTools::LiveMapTools(LiveMapScreen &screen)
         connect(panel, &FleetPanel::statisticsRefreshRequested, this,
                 [this] { _refreshStats(true); });
         connect(panel, &FleetPanel::mapFiltersChanged, this, [this] { _refreshStats(); });
+        // Selection mode decides what a marker tap does.
+        connect(panel, &FleetPanel::multiSelectionChanged, this, &LiveMapTools::syncCanvas);
     }
 
     m_panels = new MapToolPanels(*this);
@@ -226,16 +229,6 @@ void LiveMapTools::installHooks()
         m_lastPlace.reset();
         syncCanvas();
     };
-    const auto previousChoice = callbacks.mapContextMenuChoice;
-    callbacks.mapContextMenuChoice
-        = [this, previousChoice](const QString &value, const LatLng &point) {
-              if (value == u"street" || value == u"geofence") {
-                  streetViewOrGeofence(value, point);
-                  return;
-              }
-              if (previousChoice)
-                  previousChoice(value, point);
-          };
     m_screen.canvas().setCallbacks(std::move(callbacks));
     m_screen.canvas().setCanManageGeofences(false);
 }
@@ -493,12 +486,12 @@ void LiveMapTools::reloadTrail()
 
 void LiveMapTools::fitPoint(const LatLng &point, double zoom)
 {
-    m_screen.canvas().fitPoints({point}, m_screen.geometry().cameraPadding(), zoom);
+    m_screen._fitPoints({point}, zoom);
 }
 
 void LiveMapTools::fitPoints(const QList<LatLng> &points)
 {
-    m_screen.canvas().fitPoints(points, m_screen.geometry().cameraPadding(), kFitZoom);
+    m_screen._fitPoints(points, kFitZoom);
 }
 
 void LiveMapTools::_startDrawing()
@@ -522,6 +515,14 @@ void LiveMapTools::cancelDrawing()
     Q_EMIT changed();
 }
 
+void LiveMapTools::_closeDetails()
+{
+    m_state._closeDetails();
+    m_state._stopFollowing();
+    if (const std::function<void()> &release = m_state.hooks().releaseFocusedAsset)
+        release();
+}
+
 void LiveMapTools::_startMeasurement()
 {
     closeOptionsMenu();
@@ -530,7 +531,7 @@ void LiveMapTools::_startMeasurement()
     m_drawingGeofence = false;
     m_drawCentre.reset();
     m_state.setFleetListOpen(false);
-    m_state._closeDetails();
+    _closeDetails();
     m_layersPanelOpen = false;
     m_measurement.start(MapMeasurementMode::distance);
     syncCanvas();
@@ -548,7 +549,7 @@ void LiveMapTools::_startCircleSelection()
     m_drawingGeofence = false;
     m_drawCentre.reset();
     m_state.setFleetListOpen(false);
-    m_state._closeDetails();
+    _closeDetails();
     m_layersPanelOpen = false;
     if (auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel()))
         panel->setSelectionMode(true);
@@ -567,11 +568,16 @@ void LiveMapTools::_toggleLayersPanel()
     releaseFocus();
     m_measurement.close();
     m_circle.close();
+    if (open) {
+        // The panel shows over the map, not while panels are hidden.
+        if (const auto &setMapFocused = m_screen.toolbar()->hooks().setMapFocused)
+            setMapFocused(false);
+    }
     m_layersPanelOpen = open;
     m_drawingGeofence = false;
     m_drawCentre.reset();
     if (open && !m_screen.geometry().usesSidebar()) {
-        m_state._closeDetails();
+        _closeDetails();
         m_state.setFleetListOpen(false);
     }
     if (open) {
@@ -596,16 +602,8 @@ void LiveMapTools::setLayersPanelCollapsed(bool collapsed)
 
 void LiveMapTools::_filters()
 {
-    const LiveMapController &data = m_state.data();
-    if (!m_state.active() || data.switchingClient() || !data.bootstrap())
-        return;
-    releaseFocus();
-    m_state.setFleetListOpen(true);
-    if (auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel()))
-        panel->setStatisticsMode(true);
-    _refreshStats();
-    m_state._viewChanged();
-    Q_EMIT changed();
+    // One way to the fleet's Status view, whichever control asks.
+    m_screen.toolbar()->_filters();
 }
 
 QCoro::Task<> LiveMapTools::_findMe()
@@ -716,24 +714,28 @@ void LiveMapTools::measurePoint(const LatLng &point)
 
 void LiveMapTools::circlePoint(const LatLng &point)
 {
-    if (!m_circle.add(point))
+    const LiveMapController &data = m_state.data();
+    if (!m_state.active() || data.switchingClient() || data.loading() || !m_circle.add(point))
         return;
     auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel());
     if (!panel)
         return;
-    FleetMultiSelection selection = panel->list()->selection();
+    FleetMultiSelection selection = panel->multiSelection();
     selection.setSelectionMode(true);
+    QStringList inside;
     int added = 0;
     for (const LiveMapAsset &asset : panel->visibleAssets()) {
         const std::optional<MapPosition> position = asset.mapPosition();
-        if (!position || !m_circle.contains({position->latitude, position->longitude})
-            || selection.contains(asset.id()))
+        if (!position || !m_circle.contains({position->latitude, position->longitude}))
             continue;
-        selection.toggle(asset.id());
-        ++added;
+        inside.append(asset.id());
+        if (!selection.contains(asset.id()))
+            ++added;
     }
-    panel->list()->setSelection(selection);
+    selection.toggleAll(inside, false);
     m_circleAddedCount = added;
+    // The panel reports the new selection, which refreshes the statistics.
+    panel->setMultiSelection(selection);
     Q_EMIT changed();
 }
 
