@@ -359,6 +359,11 @@ void LiveMapCanvas::secondaryTapAt(const QPointF &viewPoint, const QPoint &globa
     openMapContextMenu({point.latitude, mapNormalLongitude(point.longitude)}, globalPosition);
 }
 
+QMenu *LiveMapCanvas::contextMenu() const
+{
+    return m_contextMenu;
+}
+
 void LiveMapCanvas::setContextMenuEnabled(bool enabled)
 {
     m_contextMenuEnabled = enabled;

@@ -115,7 +115,7 @@ public:
     // with the right to manage.
     void setContextMenuEnabled(bool enabled);
     // The map context menu open now, if any.
-    QMenu *contextMenu() const { return m_contextMenu; }
+    QMenu *contextMenu() const;
     void setCanManageGeofences(bool can) { m_canManageGeofences = can; }
 
     // Camera moves the screen asks for; not gestures.

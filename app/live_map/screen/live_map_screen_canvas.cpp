@@ -41,7 +41,8 @@ void LiveMapScreen::installCanvasWiring()
     callbacks.tooltipClientName = [this](const LiveMapAsset &asset) -> std::optional<QString> {
         if (!m_state->allClientFavourites() && !m_state->data().allClients())
             return std::nullopt;
-        return m_fleetPanel->scope().assetClientName(asset);
+        // The fleet's own scope: the panel takes the fleet a moment later.
+        return m_state->fleetScope().assetClientName(asset);
     };
     callbacks.tooltipAge = [](const LiveMapAsset &asset) -> std::optional<QString> {
         return FleetFreshness::age(asset.lastUpdated(), QDateTime::currentDateTimeUtc());

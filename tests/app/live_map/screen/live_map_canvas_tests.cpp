@@ -200,7 +200,10 @@ TEST_F(LiveMapToolsTest, distanceGroupingMeasuresFromTheDeviceAndSaysWhenItCanno
     location
         = QVariantMap {{QStringLiteral("latitude"), -27.5}, {QStringLiteral("longitude"), 153.0}};
     error->findChild<QAbstractButton *>(u"map-distance-retry"_qs)->click();
-    ASSERT_TRUE(
-        awaitCondition([&] { return list->rowOfKey(u"map-distance-error"_qs) < 0; }, kLimit));
-    EXPECT_EQ(tools().myLocation(), (LatLng {-27.5, 153.0}));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return tools().myLocation() == LatLng {-27.5, 153.0};
+        },
+        kLimit));
+    EXPECT_LT(list->rowOfKey(u"map-distance-error"_qs), 0);
 }

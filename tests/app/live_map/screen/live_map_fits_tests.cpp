@@ -70,13 +70,12 @@ TEST_F(LiveMapScreenTest, fitAllAfterAStatusFilterFramesOnlyTheShownMarkers)
     // moved away, both frame the shown assets alone.
     const MapCameraFit fit(QSizeF(screen->map()->size()), screen->geometry().cameraPadding());
     const MapCamera expected = *fit.fitAll(shown);
-    ASSERT_TRUE(awaitCondition([&] { return sameCamera(screen->map()->camera(), expected); }))
-        << "zoom " << screen->map()->camera().zoom << " wanted " << expected.zoom;
+    ASSERT_TRUE(awaitCondition([&] { return sameCamera(screen->map()->camera(), expected); }));
     screen->canvas().moveCamera({{-40, 120}, 3});
     QAbstractButton *fitAll = button(screen.data(), QStringLiteral("map-fit-all"));
     ASSERT_TRUE(fitAll && fitAll->isVisible());
     fitAll->click();
-    EXPECT_TRUE(sameCamera(screen->map()->camera(), expected));
+    EXPECT_TRUE(awaitCondition([&] { return sameCamera(screen->map()->camera(), expected); }));
     for (const LiveMapAsset &asset : shown) {
         if (const std::optional<MapPosition> &at = asset.mapPosition()) {
             EXPECT_TRUE(screen->map()->rect().contains(
