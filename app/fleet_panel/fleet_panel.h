@@ -184,6 +184,12 @@ public:
     void setMyLocation(std::optional<LatLng> location);
     void setDistanceError(std::optional<FleetDistanceErrorContent> error);
     void setEmptyMessage(const FleetEmptyMessage &message);
+    // The filters and the tree node as they narrow the fleet now.
+    MapFleetFilters filters() const;
+    const MapTreeScope &treeScope() const { return m_treeScope; }
+    // An asset about to be opened that they hide: its tree node or its
+    // category filter gives way, without a fit of its own.
+    void dropFiltersHiding(bool treeNode, bool categoryFilter);
 
     // The names and metadata the panel shows now.
     const MapFleetScope &scope() const { return *m_scope; }
@@ -277,7 +283,6 @@ private:
     // it: holding the fleet's list would make the fleet copy it whole at
     // its next change.
     void takeRecords(const QList<LiveMapAsset> &fleet, const std::vector<qsizetype> &places);
-    MapFleetFilters filters() const;
     void updateHeader();
     // The quick status chips show: not in the Status view nor while
     // selecting, and not for an empty fleet.

@@ -55,3 +55,16 @@ void FleetPanel::setEmptyMessage(const FleetEmptyMessage &message)
 {
     list()->setEmptyMessage(message);
 }
+
+void FleetPanel::dropFiltersHiding(bool treeNode, bool categoryFilter)
+{
+    if (!treeNode && !categoryFilter)
+        return;
+    if (treeNode)
+        m_treeScope = {};
+    if (categoryFilter)
+        m_categoryFilter.reset();
+    refresh();
+    userChangedView();
+    Q_EMIT assetFiltersChanged();
+}

@@ -8,6 +8,7 @@
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/recent_trail_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
+#include "app/live_map/view/map_asset_selection.h"
 #include "toolkit/map/tile_map_widget.h"
 
 #include <QTimer>
@@ -49,6 +50,14 @@ void LiveMapScreen::installFitsAndSelection()
         m_trail->_loadTrail();
         _fitOrRecentreAfterFrame();
     });
+    // An asset opened outside the tree node or category filter in force
+    // makes them give way, so that it shows in the list too.
+    m_state->hooks().selecting = [this, panel](const LiveMapAsset &asset) {
+        const MapAssetSelectionChange change
+            = MapAssetSelection::select(panel->scope(), panel->filters(), panel->treeScope(), asset,
+                                        false, m_state->selectedId());
+        panel->dropFiltersHiding(change.clearTreeNode, change.clearCategoryFilter);
+    };
     // A group's fit and "Fit selected" are the user's fits.
     connect(panel, &FleetPanel::fitRequested, this, [this](const QList<MapPosition> &positions) {
         QList<LatLng> points;

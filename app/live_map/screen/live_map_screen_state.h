@@ -142,6 +142,9 @@ struct LiveMapScreenHooks
     // Leaves a focused single asset for the normal fleet, without waiting;
     // the map's tools and the fleet's Status view go through it.
     std::function<void()> releaseFocusedAsset;
+    // An asset is about to be selected: the fleet's tree node and category
+    // filter give way where they hide it.
+    std::function<void(const LiveMapAsset &asset)> selecting;
 };
 
 // The one owner of a live map screen's state that is not drawing: the live

@@ -207,3 +207,29 @@ TEST_F(LiveMapToolsTest, distanceGroupingMeasuresFromTheDeviceAndSaysWhenItCanno
         kLimit));
     EXPECT_LT(list->rowOfKey(u"map-distance-error"_qs), 0);
 }
+
+TEST_F(LiveMapScreenTest, anAssetControlViewWithoutAvailableAssetsSaysSoOnTheListAndTheMap)
+{
+    api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
+    LiveMapScreenInputs inputs;
+    inputs.api = api;
+    inputs.assetIds = QStringList {QStringLiteral("4242")};
+    inputs.assetSetLabel = QStringLiteral("Gone");
+    screen = new LiveMapScreen(std::move(inputs), options());
+    screen->resize(1280, 800);
+    screen->show();
+    const QString expected = QStringLiteral("No available assets from this Asset Control view.");
+    FleetSidebarList *list = qobject_cast<FleetPanel *>(screen->fleetPanel())->list();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            auto *empty = list->findChild<QWidget *>(QStringLiteral("map-empty-fleet"));
+            QLabel *line = empty ? empty->findChild<QLabel *>() : nullptr;
+            return line && line->text() == expected;
+        },
+        kFleetLimit));
+    EXPECT_TRUE(awaitCondition([&] { return screen->shownMessage().contains(expected); }))
+        << screen->shownMessage().toStdString();
+    EXPECT_FALSE(
+        screen->findChild<QWidget *>(QStringLiteral("map-dismiss-no-positions"))->isVisible())
+        << "only assets without a position may be dismissed";
+}
