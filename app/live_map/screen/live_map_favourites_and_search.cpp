@@ -2,6 +2,7 @@
 
 #include "app/fleet_panel/fleet_panel.h"
 #include "app/fleet_panel/fleet_panel_header.h"
+#include "app/fleet_panel/fleet_panel_layout.h"
 #include "app/fleet_panel/fleet_search_field.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/map_preferences/native_preferences_sync.h"
@@ -166,9 +167,8 @@ void LiveMapFavouritesAndSearch::openFavourites()
 
 void LiveMapFavouritesAndSearch::openAction(const NativeHubAction &action, const QString &title)
 {
-    const bool assetAction = action.kind() == NativeHubAction::Kind::history
-        || action.kind() == NativeHubAction::Kind::prestart;
-    if (!action.assetId() || !assetAction || !m_screen.state().active())
+    if (!action.assetId()
+        || !FleetPanelLayout::opensSearchAction(action.kind(), m_screen.state().active()))
         return;
     if (m_panel)
         m_panel->header()->searchField()->edit()->clearFocus();
