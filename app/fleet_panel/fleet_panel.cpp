@@ -518,6 +518,7 @@ void FleetPanel::updateHeader()
     header.metadataLoading = m_metadata->loading();
     header.selection = list()->selection();
     header.circleEnabled = m_circleEnabled;
+    header.selectionDone = !state().sidebarLayout;
     header.favouritesAvailable = m_scope->accountFavouritesAvailable();
     header.favouritesOnly = m_fleet.favouritesOnly;
     header.allAssetsAvailable = m_allAssetsAvailable;
@@ -535,6 +536,11 @@ void FleetPanel::updateHeader()
     chips.watchlistLoading = m_watchlist.loading;
     chips.watchlistError = m_watchlist.error;
     chips.unknownWatchlistAssets = m_watchlist.unknownAssets;
+    if (m_statsChips) {
+        FleetFilterChipsState statusOnly = chips;
+        statusOnly.statusOnly = true;
+        m_statsChips->setState(statusOnly);
+    }
     if (quickChipsShown()) {
         // Shown since the last refresh: counted afresh.
         if (!m_headerCounts.chipsCounted())

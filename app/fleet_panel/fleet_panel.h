@@ -28,6 +28,7 @@
 #include <vector>
 
 class FleetAdvancedFilters;
+class FleetFilterChips;
 class FleetMetadataLoad;
 class FleetPanelHeader;
 class FleetSearchResults;
@@ -265,6 +266,7 @@ private:
 
     void connectHeader();
     void connectFilterChips();
+    void connectChipsOf(FleetFilterChips *chips);
     MapFleetFilterState filterState() const;
     std::optional<QString> categoryLabel() const;
     // A filter change: the panel anew, then a view change when asked.
@@ -313,6 +315,8 @@ private:
     MapFleetTable *m_table = nullptr;
     MapFleetTreeView *m_tree = nullptr;
     MapFleetStats *m_stats = nullptr;
+    // The Status view's own chips of the status filters in force.
+    FleetFilterChips *m_statsChips = nullptr;
     FleetAdvancedFilters *m_advancedFilters = nullptr;
     FleetSearchResults *m_searchResults = nullptr;
     QPointer<LiveMapApi> m_api;

@@ -111,36 +111,7 @@ void FleetPanel::connectFilterChips()
     m_header->setColumnSource([this] { return discoverMapFleetColumns(m_visible, m_columns); });
     connect(m_header->quickChips(), &FleetQuickStatusChips::statusFiltersChosen, this,
             &FleetPanel::setStatusFilters);
-    FleetFilterChips *chips = m_header->filterChips();
-    connect(chips, &FleetFilterChips::clearAllRequested, this, &FleetPanel::clearAllLocalFilters);
-    connect(chips, &FleetFilterChips::resetRequested, this, &FleetPanel::resetStatusFilters);
-    connect(chips, &FleetFilterChips::categoryCleared, this,
-            [this] { setCategoryFilter(std::nullopt); });
-    connect(chips, &FleetFilterChips::statusRemoved, this, [this](LiveMapStatus status) {
-        QList<LiveMapStatus> rest = m_statuses;
-        rest.removeAll(status);
-        setStatusFilters(rest);
-    });
-    connect(chips, &FleetFilterChips::powerCleared, this,
-            [this] { setPowerFilter(MapPowerFilter::all); });
-    connect(chips, &FleetFilterChips::bucketCleared, this, [this] {
-        if (!filterChangesAllowed())
-            return;
-        m_bucketIds.reset();
-        m_bucketLabel.clear();
-        statusFiltersChangedByUser();
-    });
-    connect(chips, &FleetFilterChips::clusterCleared, this,
-            [this] { setClusterFilter(std::nullopt); });
-    connect(chips, &FleetFilterChips::watchlistCleared, this, [this] {
-        if (!filterChangesAllowed())
-            return;
-        m_watchlist = {};
-        statusFiltersChangedByUser();
-        Q_EMIT watchlistCleared();
-    });
-    connect(chips, &FleetFilterChips::watchlistRetryRequested, this,
-            &FleetPanel::watchlistRetryRequested);
+    connectChipsOf(m_header->filterChips());
     connect(m_header, &FleetPanelHeader::allAssetsRequested, this, &FleetPanel::allAssetsRequested);
     connect(m_header, &FleetPanelHeader::assetSortChosen, this, &FleetPanel::setAssetSort);
     connect(m_header, &FleetPanelHeader::assetGroupingChosen, this, &FleetPanel::setAssetGrouping);
@@ -170,6 +141,41 @@ void FleetPanel::connectFilterChips()
         refresh();
         userChangedView();
     });
+}
+
+// The header's filters block and the Status view's status chips report
+// their deletions alike.
+void FleetPanel::connectChipsOf(FleetFilterChips *chips)
+{
+    connect(chips, &FleetFilterChips::clearAllRequested, this, &FleetPanel::clearAllLocalFilters);
+    connect(chips, &FleetFilterChips::resetRequested, this, &FleetPanel::resetStatusFilters);
+    connect(chips, &FleetFilterChips::categoryCleared, this,
+            [this] { setCategoryFilter(std::nullopt); });
+    connect(chips, &FleetFilterChips::statusRemoved, this, [this](LiveMapStatus status) {
+        QList<LiveMapStatus> rest = m_statuses;
+        rest.removeAll(status);
+        setStatusFilters(rest);
+    });
+    connect(chips, &FleetFilterChips::powerCleared, this,
+            [this] { setPowerFilter(MapPowerFilter::all); });
+    connect(chips, &FleetFilterChips::bucketCleared, this, [this] {
+        if (!filterChangesAllowed())
+            return;
+        m_bucketIds.reset();
+        m_bucketLabel.clear();
+        statusFiltersChangedByUser();
+    });
+    connect(chips, &FleetFilterChips::clusterCleared, this,
+            [this] { setClusterFilter(std::nullopt); });
+    connect(chips, &FleetFilterChips::watchlistCleared, this, [this] {
+        if (!filterChangesAllowed())
+            return;
+        m_watchlist = {};
+        statusFiltersChangedByUser();
+        Q_EMIT watchlistCleared();
+    });
+    connect(chips, &FleetFilterChips::watchlistRetryRequested, this,
+            &FleetPanel::watchlistRetryRequested);
 }
 
 MapFleetFilterState FleetPanel::filterState() const

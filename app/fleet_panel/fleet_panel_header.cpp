@@ -274,6 +274,7 @@ void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
 
     const bool wanted = FleetSelectionBar::wanted(state.selection, state.statisticsMode);
     m_selectionBar->setVisible(wanted);
+    m_selectionBar->setDoneOffered(state.selectionDone);
     if (wanted)
         m_selectionBar->setState(state.selection, state.visibleIds, state.circleEnabled);
 

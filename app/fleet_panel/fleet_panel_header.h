@@ -40,6 +40,9 @@ struct FleetPanelHeaderState
     QSet<QString> visibleIds;
     // "Select in circle" can start: no client change and no fleet load.
     bool circleEnabled = false;
+    // The selection bar ends select mode itself (the narrow controls hold
+    // it); in the sidebar the "Select" button does.
+    bool selectionDone = false;
     // The account's favourites of every client can be shown: the
     // "Favourites" switch is offered.
     bool favouritesAvailable = false;

@@ -66,11 +66,16 @@ bool FleetSelectionBar::wanted(const FleetMultiSelection &selection, bool status
     return !statusMode && (selection.selectionMode() || !selection.isEmpty());
 }
 
+void FleetSelectionBar::setDoneOffered(bool offered)
+{
+    m_doneOffered = offered;
+}
+
 void FleetSelectionBar::setState(const FleetMultiSelection &selection,
                                  const QSet<QString> &visibleIds, bool circleEnabled)
 {
     m_summary->setText(selection.summary(visibleIds));
-    m_done->setVisible(selection.selectionMode());
+    m_done->setVisible(m_doneOffered && selection.selectionMode());
     m_circle->setEnabled(circleEnabled);
     m_selectAll->setVisible(selection.selectionMode());
     m_selectAll->setEnabled(

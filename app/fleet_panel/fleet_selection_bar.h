@@ -24,6 +24,9 @@ public:
     // buttons stay in place, disabled while they cannot act.
     void setState(const FleetMultiSelection &selection, const QSet<QString> &visibleIds,
                   bool circleEnabled);
+    // Whether select mode's "Done" is here (the narrow controls); the wide
+    // header's own "Select" button turns into "Done" instead.
+    void setDoneOffered(bool offered);
     // The selection's category and site actions, placed before the others
     // when native asset control is available; the bar owns it.
     void setSelectionActions(QWidget *actions);
@@ -44,6 +47,7 @@ Q_SIGNALS:
 private:
     QLabel *m_summary;
     QPushButton *m_done;
+    bool m_doneOffered = true;
     QWidget *m_actions = nullptr;
     QPushButton *m_circle;
     QPushButton *m_selectAll;

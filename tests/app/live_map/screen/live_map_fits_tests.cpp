@@ -117,6 +117,9 @@ TEST_F(LiveMapScreenTest, inSelectionModeAMarkerTapSelectsItsAssetAndTheSelectio
     EXPECT_TRUE(highlighted());
     FleetSelectionBar *bar = panel.header()->selectionBar();
     EXPECT_EQ(bar->summaryText(), QStringLiteral("1 selected"));
+    // The sidebar's "Select" button ends select mode: the bar has no second
+    // "Done".
+    EXPECT_TRUE(button(bar, QStringLiteral("map-selection-done"))->isHidden());
 
     // Following, then "Show only selected" with another asset's details
     // open: the following stops and those details close.

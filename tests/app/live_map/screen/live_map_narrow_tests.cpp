@@ -249,6 +249,8 @@ TEST_F(LiveMapNarrowTest, theScopeBarAndTheViewOptionsOpenFromTheirPlacesAndAppl
     ASSERT_TRUE(awaitCondition([&] { return !sheet(); }));
     EXPECT_TRUE(panel->state().selectionMode);
     EXPECT_FALSE(find<QWidget>(panel, u"map-mobile-fleet-scope"_s)->isVisible());
+    // Without the sidebar's "Select" button, the selection bar ends it.
+    EXPECT_FALSE(find<QWidget>(screen, u"map-selection-done"_s)->isHidden());
 
     // "Back to map" closes the sheet and the fleet list.
     find(narrow->header(), u"map-fleet-view-options"_s)->click();
