@@ -34,6 +34,7 @@ class PlatformSavedTabsAccountService;
 class SavedTabsStore;
 class LiveMapAccountSyncs;
 class MapViewPreferencesStore;
+class NativeHubAction;
 struct LiveMapTabContext;
 class QStackedLayout;
 class QStackedWidget;
@@ -211,6 +212,11 @@ private:
     // The workspace header's indicator of the account's sync, and its scope
     // over `workspace`.
     QWidget *_accountSyncIndicator(QWidget *workspace);
+    // A hit's action chosen in the map's search, run as the notifications
+    // hub runs its own while the account of `epoch` is still signed in
+    // (boot_screen_hub_actions.cpp).
+    QCoro::Task<> _openMapSearchAction(NativeHubAction action, QString label, int epoch);
+    QCoro::Task<> _openNativeHubAction(NativeHubAction action, QString label);
 
     CorvessenConfig m_config;
 

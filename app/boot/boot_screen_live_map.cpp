@@ -9,6 +9,7 @@
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/map_preferences/native_preferences_sync.h"
 #include "app/map_preferences/native_preferences_sync_indicator.h"
+#include "app/native_hub/native_hub_action.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ LiveMapTabContext BootScreen::_liveMapTabContext()
     context.accountSync = &_mapAccountSyncs().current();
     QPointer<BootScreen> self(this);
     context.verifyAccount = [self] { return _verifyMapAccountOf(self); };
+    const int epoch = _accountEpoch;
+    context.openSearchAction = [self, epoch](const NativeHubAction &action, const QString &label) {
+        if (self)
+            self->_openMapSearchAction(action, label, epoch);
+    };
     return context;
 }
 

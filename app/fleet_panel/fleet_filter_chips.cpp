@@ -62,6 +62,8 @@ FleetFilterChips::FleetFilterChips(QWidget *parent)
 bool FleetFilterChips::wanted(const FleetFilterChipsState &state)
 {
     const MapFleetFilterState &filters = state.filters;
+    if (state.statusOnly)
+        return filters.hasAssetFilters();
     return state.activeFiltersText.has_value() || filters.watchlistRules > 0 || filters.cluster
         || filters.categoryLabel.has_value() || filters.treeNode || filters.hasAssetFilters();
 }
@@ -122,7 +124,8 @@ void FleetFilterChips::rebuild()
         delete item;
     }
     const MapFleetFilterState &filters = m_state.filters;
-    const bool barShown = m_state.activeFiltersText.has_value();
+    const bool statusOnly = m_state.statusOnly;
+    const bool barShown = !statusOnly && m_state.activeFiltersText.has_value();
     if (barShown) {
         auto *bar = new QWidget;
         bar->setObjectName(u"map-active-filters-bar"_s);
@@ -138,7 +141,7 @@ void FleetFilterChips::rebuild()
         row->addWidget(clear);
         m_layout->addWidget(bar);
     }
-    if (filters.treeNode) {
+    if (filters.treeNode && !statusOnly) {
         auto *icon = new CVIconButton(u"account_tree"_s, QString(), QSize(20, 20), 16);
         icon->setColour(CV::tokens(this).ink);
         icon->setEnabled(false);
@@ -146,7 +149,7 @@ void FleetFilterChips::rebuild()
             leftAligned(chip(u"Tree: "_s + filters.treeNodeLabel, u"map-tree-filter"_s, icon,
                              u"Clear tree filter"_s, [this] { Q_EMIT treeNodeCleared(); })));
     }
-    if (filters.categoryLabel) {
+    if (filters.categoryLabel && !statusOnly) {
         auto *icon = new CVIconButton(u"filter_list"_s, QString(), QSize(20, 20), 16);
         icon->setColour(CV::tokens(this).ink);
         icon->setEnabled(false);
@@ -155,7 +158,7 @@ void FleetFilterChips::rebuild()
                              u"map-category-filter"_s, icon, u"Show all categories"_s,
                              [this] { Q_EMIT categoryCleared(); })));
     }
-    if (filters.hasAssetFilters() && !m_state.statisticsMode) {
+    if (filters.hasAssetFilters() && (statusOnly || !m_state.statisticsMode)) {
         for (const MapFleetFilterChip &entry : MapFleetHeaderFilters::filterChips(filters)) {
             // A flashing status's dot blinks with the screen.
             QWidget *dot = entry.status ? new FleetStatusDot(entry.colour, 12) : nullptr;
@@ -177,7 +180,7 @@ void FleetFilterChips::rebuild()
             m_layout->addLayout(
                 leftAligned(chip(entry.label, entry.key, dot, u"Remove filter"_s, onDelete)));
         }
-        if (barShown && filters.watchlistRules > 0) {
+        if ((barShown || statusOnly) && filters.watchlistRules > 0) {
             if (m_state.watchlistLoading) {
                 m_layout->addWidget(plainLabel(u"Loading watchlist readings…"_s));
             } else if (m_state.watchlistError) {
@@ -197,13 +200,13 @@ void FleetFilterChips::rebuild()
                 m_layout->addWidget(unknown);
             }
         }
-        if (!barShown) {
+        if (!barShown && !statusOnly) {
             QPushButton *reset = compactButton(u"Clear filters"_s, u"map-reset-status-filters"_s);
             connect(reset, &QPushButton::clicked, this, &FleetFilterChips::resetRequested);
             m_layout->addLayout(leftAligned(reset));
         }
     }
-    if (filters.cluster) {
+    if (filters.cluster && !statusOnly) {
         QPushButton *showAll = compactButton(u"Show all assets"_s, u"map-cluster-show-all"_s);
         connect(showAll, &QPushButton::clicked, this, &FleetFilterChips::clusterCleared);
         m_layout->addLayout(leftAligned(showAll));

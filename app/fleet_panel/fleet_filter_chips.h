@@ -21,6 +21,11 @@ struct FleetFilterChipsState
     bool watchlistLoading = false;
     std::optional<QString> watchlistError;
     int unknownWatchlistAssets = 0;
+    // The Status view's copy: only the chips of the status, power, bucket
+    // and watchlist filters with the watchlist readings' state; no bar,
+    // category, tree or cluster, and no "Clear filters" (the view has its
+    // own reset).
+    bool statusOnly = false;
 
     bool operator==(const FleetFilterChipsState &) const = default;
 };

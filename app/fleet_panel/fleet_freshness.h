@@ -56,6 +56,8 @@ struct FleetDistanceErrorContent
     // Empty without a previous location.
     QString previousLocationNote;
     bool retryEnabled = true;
+
+    bool operator==(const FleetDistanceErrorContent &) const = default;
 };
 
 // What the empty fleet list shows instead of rows.
@@ -66,6 +68,8 @@ struct FleetEmptyMessage
     QString heading;
     QString text;
     bool buttonsEnabled = true;
+
+    bool operator==(const FleetEmptyMessage &) const = default;
 };
 
 // The small, often rebuilt texts of the fleet panel: how current the fleet

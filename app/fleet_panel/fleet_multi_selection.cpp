@@ -12,6 +12,18 @@ void FleetMultiSelection::toggle(const QString &id)
         m_selectedOnly = false;
 }
 
+void FleetMultiSelection::toggleAll(const QStringList &ids, bool remove)
+{
+    for (const QString &id : ids) {
+        if (remove)
+            m_selectedAssetIds.remove(id);
+        else
+            m_selectedAssetIds.insert(id);
+    }
+    if (m_selectedAssetIds.isEmpty())
+        m_selectedOnly = false;
+}
+
 void FleetMultiSelection::clear()
 {
     m_selectedAssetIds.clear();

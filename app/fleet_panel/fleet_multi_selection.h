@@ -38,6 +38,9 @@ public:
     // Adds the id, or removes it when it was there; an emptied selection
     // turns show-only-selected off.
     void toggle(const QString &id);
+    // Adds every id of `ids`, or removes them all (`remove`); an emptied
+    // selection turns show-only-selected off.
+    void toggleAll(const QStringList &ids, bool remove);
     // Empties the selection and turns show-only-selected off; the mode stays.
     void clear();
     // Also leaves select mode: "show all assets", a new search filter, and

@@ -102,7 +102,11 @@ void FleetPanel::connectHeader()
         selection.setSelectedOnly(on);
         list()->setSelection(selection);
         refresh();
+        Q_EMIT selectedOnlyToggled(selection.selectedOnly());
     });
+    connect(bar, &FleetSelectionBar::selectAllRequested, this, &FleetPanel::selectAllVisible);
+    connect(bar, &FleetSelectionBar::selectInCircleRequested, this,
+            &FleetPanel::selectInCircleRequested);
 }
 
 void FleetPanel::connectList()
@@ -115,6 +119,8 @@ void FleetPanel::connectList()
     connect(assets, &FleetSidebarList::collapsedGroupsChanged, this, &FleetPanel::userChangedView);
     connect(assets, &FleetSidebarList::categoryFilterRequested, this,
             &FleetPanel::setCategoryFilter);
+    connect(assets, &FleetSidebarList::retryLocationRequested, this,
+            &FleetPanel::myLocationRequested);
 }
 
 bool FleetPanel::sameFleetScope(const LiveMapController &fleet) const
@@ -310,6 +316,8 @@ const QList<LiveMapAsset> &FleetPanel::shownOrder() const
     FleetListInputs inputs;
     inputs.metadata = m_scope->fleetMetadata();
     inputs.categoryFilter = m_categoryFilter;
+    inputs.grouping = m_grouping;
+    inputs.myLocation = m_myLocation;
     m_shownOrder = FleetListRows::assetOrder(m_visible, inputs);
     QHash<QString, qsizetype> placeOf;
     placeOf.reserve(m_visible.size());
@@ -433,11 +441,12 @@ void FleetPanel::refresh(bool recordsOnly, const std::vector<qsizetype> *changed
     listInputs.metadata = m_scope->fleetMetadata();
     listInputs.categoryFilter = m_categoryFilter;
     listInputs.grouping = m_grouping;
+    listInputs.myLocation = m_myLocation;
     listInputs.categoryDrops = m_categoryDrops;
     list()->setShowClient(m_fleet.allClients);
     // The same assets in the same order and groups, with newer records: the
     // order the details step through stands.
-    const ShownOrderKey shownKey {body, m_grouping, m_categoryFilter};
+    const ShownOrderKey shownKey {body, m_grouping, m_categoryFilter, m_myLocation};
     const bool orderKept = !change.full && m_shownKey == shownKey;
     m_shownKey = shownKey;
     if (!orderKept)
@@ -450,7 +459,12 @@ void FleetPanel::refresh(bool recordsOnly, const std::vector<qsizetype> *changed
     const MapFilterKey mapFilters = mapFilterKey();
     if (!(mapFilters == m_mapFilters)) {
         m_mapFilters = mapFilters;
+        ++m_mapFiltersRevision;
         Q_EMIT mapFiltersChanged();
+    }
+    if (m_shownSelection != list()->selection()) {
+        m_shownSelection = list()->selection();
+        Q_EMIT multiSelectionChanged();
     }
     // Last: the header's new height bounds its viewport.
     setState(panel);
@@ -517,6 +531,8 @@ void FleetPanel::updateHeader()
     header.metadataError = m_metadata->errorText();
     header.metadataLoading = m_metadata->loading();
     header.selection = list()->selection();
+    header.circleEnabled = m_circleEnabled;
+    header.selectionDone = !state().sidebarLayout;
     header.favouritesAvailable = m_scope->accountFavouritesAvailable();
     header.favouritesOnly = m_fleet.favouritesOnly;
     header.allAssetsAvailable = m_allAssetsAvailable;
@@ -525,6 +541,7 @@ void FleetPanel::updateHeader()
     header.grouping = m_grouping;
     header.columns = m_columns;
     header.locating = m_locating;
+    header.locationTooltip = m_distanceTooltip;
     FleetFilterChipsState &chips = header.filters;
     chips.filters = filterState();
     chips.statisticsMode = m_statisticsMode;
@@ -533,6 +550,11 @@ void FleetPanel::updateHeader()
     chips.watchlistLoading = m_watchlist.loading;
     chips.watchlistError = m_watchlist.error;
     chips.unknownWatchlistAssets = m_watchlist.unknownAssets;
+    if (m_statsChips) {
+        FleetFilterChipsState statusOnly = chips;
+        statusOnly.statusOnly = true;
+        m_statsChips->setState(statusOnly);
+    }
     if (quickChipsShown()) {
         // Shown since the last refresh: counted afresh.
         if (!m_headerCounts.chipsCounted())
@@ -563,6 +585,16 @@ void FleetPanel::setAllAssets(bool available, bool selected)
 
 void FleetPanel::setLocating(bool locating)
 {
+    if (locating == m_locating)
+        return;
     m_locating = locating;
+    updateHeader();
+}
+
+void FleetPanel::setDistanceTooltip(QString tooltip)
+{
+    if (tooltip == m_distanceTooltip)
+        return;
+    m_distanceTooltip = std::move(tooltip);
     updateHeader();
 }

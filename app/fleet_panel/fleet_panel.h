@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/fleet_panel/fleet_candidate_cache.h"
+#include "app/fleet_panel/fleet_freshness.h"
 #include "app/fleet_panel/fleet_header_counts.h"
+#include "app/fleet_panel/fleet_multi_selection.h"
 #include "app/fleet_panel/fleet_panel_content.h"
 #include "app/fleet_panel/fleet_search_counts.h"
 #include "app/fleet_panel/fleet_search_scope.h"
@@ -27,6 +29,7 @@
 #include <vector>
 
 class FleetAdvancedFilters;
+class FleetFilterChips;
 class FleetMetadataLoad;
 class FleetPanelHeader;
 class FleetSearchResults;
@@ -133,6 +136,7 @@ public:
     // "All assets" is offered while `available`; `selected` shows it on.
     void setAllAssets(bool available, bool selected);
     void setLocating(bool locating);
+    void setDistanceTooltip(QString tooltip);
     bool hasAssetFilters() const;
     bool hasActiveFleetFilters() const;
 
@@ -169,6 +173,30 @@ public:
     QList<LiveMapAsset> mapAssets(const QList<LiveMapAsset> &assets) const;
     // Whether a filter is in force, so that mapAssets() narrows.
     bool narrowsMap() const { return m_mapFilters.narrows(); }
+    // Changes whenever mapAssets() may narrow otherwise.
+    quint64 mapFiltersRevision() const { return m_mapFiltersRevision; }
+
+    // --- The screen's hold on the filters, the selection and the list ---
+    // Filter changes at the user's hand are refused while this answers
+    // false (the screen inactive or changing clients).
+    void setFilterChangesAllowed(std::function<bool()> allowed);
+    // The multi-selection as the map's taps and circle change it.
+    const FleetMultiSelection &multiSelection() const;
+    void setMultiSelection(const FleetMultiSelection &selection);
+    // Whether "Select in circle" can start now.
+    void setCircleSelectionEnabled(bool enabled);
+    // The device's location distance grouping measures from, the error
+    // block of a failed request for it, and the empty list's message.
+    void setMyLocation(std::optional<LatLng> location);
+    void setDistanceError(std::optional<FleetDistanceErrorContent> error);
+    void setEmptyMessage(const FleetEmptyMessage &message);
+    // The filters and the tree node as they narrow the fleet now.
+    MapFleetFilters filters() const;
+    const MapTreeScope &treeScope() const { return m_treeScope; }
+    // An asset about to be opened that they hide: its tree node or its
+    // category filter gives way, without a fit of its own.
+    void dropFiltersHiding(bool treeNode, bool categoryFilter);
+
     // The names and metadata the panel shows now.
     const MapFleetScope &scope() const { return *m_scope; }
     QSet<QString> highlightedIds() const;
@@ -250,6 +278,14 @@ Q_SIGNALS:
     void normalFleetRequested();
     // The user typed in the search field (not the screen's own change).
     void searchEdited();
+    // The user changed a status, power, bucket, watchlist or category
+    // filter: the map fits what is shown now and the trail reloads.
+    void statusFiltersChanged();
+    // The multi-selection (its ids, mode or show-only-selected) changed.
+    void multiSelectionChanged();
+    // "Show only selected" was switched on or off.
+    void selectedOnlyToggled(bool on);
+    void selectInCircleRequested();
 
 private:
     // What narrows the map, compared to tell when it changed.
@@ -275,6 +311,7 @@ private:
 
     void connectHeader();
     void connectFilterChips();
+    void connectChipsOf(FleetFilterChips *chips);
     MapFleetFilterState filterState() const;
     std::optional<QString> categoryLabel() const;
     // A filter change: the panel anew, then a view change when asked.
@@ -293,7 +330,6 @@ private:
     // it: holding the fleet's list would make the fleet copy it whole at
     // its next change.
     void takeRecords(const QList<LiveMapAsset> &fleet, const std::vector<qsizetype> &places);
-    MapFleetFilters filters() const;
     void updateHeader();
     // The quick status chips show: not in the Status view nor while
     // selecting, and not for an empty fleet.
@@ -319,12 +355,20 @@ private:
     void updateSearchFilterRow(const QString &scopeLabel);
     // A change at the user's hand, not while a view is applied.
     void userChangedView();
+    // A user's filter change may act now.
+    bool filterChangesAllowed() const;
+    // A status or category filter change of the user's: the panel anew,
+    // a view change, and the screen told.
+    void statusFiltersChangedByUser();
+    void selectAllVisible();
 
     FleetMetadataLoad *m_metadata;
     FleetPanelHeader *m_header;
     MapFleetTable *m_table = nullptr;
     MapFleetTreeView *m_tree = nullptr;
     MapFleetStats *m_stats = nullptr;
+    // The Status view's own chips of the status filters in force.
+    FleetFilterChips *m_statsChips = nullptr;
     FleetAdvancedFilters *m_advancedFilters = nullptr;
     FleetSearchResults *m_searchResults = nullptr;
     QPointer<LiveMapApi> m_api;
@@ -354,6 +398,7 @@ private:
         FleetPanelBody body = FleetPanelBody::list;
         MapAssetGrouping grouping = MapAssetGrouping::category;
         std::optional<QString> categoryFilter;
+        std::optional<LatLng> myLocation;
 
         bool operator==(const ShownOrderKey &) const = default;
     };
@@ -379,6 +424,7 @@ private:
     bool m_allAssetsAvailable = false;
     bool m_allAssetsSelected = false;
     bool m_locating = false;
+    QString m_distanceTooltip;
     QString m_searchText;
     FleetSearchScope m_search;
     FleetSearchCounts m_searchCounts;
@@ -405,4 +451,10 @@ private:
     bool m_searchFitScheduled = false;
     // The ids of the tab's asset set that the platform did not give.
     int m_assetSetUnavailable = 0;
+    // The screen's hold on the filters, the selection and the list.
+    std::function<bool()> m_filterChangesAllowed;
+    quint64 m_mapFiltersRevision = 0;
+    std::optional<FleetMultiSelection> m_shownSelection;
+    bool m_circleEnabled = false;
+    std::optional<LatLng> m_myLocation;
 };

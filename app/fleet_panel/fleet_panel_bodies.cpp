@@ -2,6 +2,7 @@
 
 #include "app/fleet_panel/fleet_advanced_filters.h"
 #include "app/fleet_panel/fleet_asset_row.h"
+#include "app/fleet_panel/fleet_filter_chips.h"
 #include "app/fleet_panel/fleet_freshness.h"
 #include "app/fleet_panel/fleet_list_rows.h"
 #include "app/fleet_panel/fleet_metadata_load.h"
@@ -122,6 +123,9 @@ void FleetPanel::ensureBody(FleetPanelBody body)
         connect(m_advancedFilters, &FleetAdvancedFilters::powerFilterChosen, this,
                 &FleetPanel::setPowerFilter);
         m_stats->setMoreFilters(m_advancedFilters);
+        m_statsChips = new FleetFilterChips;
+        connectChipsOf(m_statsChips);
+        m_stats->setStatusChips(m_statsChips);
         connect(m_stats, &MapFleetStats::bucketOpened, this, [this](const MapFleetBucket &bucket) {
             if (m_bucketOpener) {
                 m_bucketOpener(bucket);

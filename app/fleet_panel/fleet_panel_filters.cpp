@@ -98,34 +98,7 @@ void FleetPanel::connectFilterChips()
     m_header->setColumnSource([this] { return discoverMapFleetColumns(m_visible, m_columns); });
     connect(m_header->quickChips(), &FleetQuickStatusChips::statusFiltersChosen, this,
             &FleetPanel::setStatusFilters);
-    FleetFilterChips *chips = m_header->filterChips();
-    connect(chips, &FleetFilterChips::clearAllRequested, this, &FleetPanel::clearAllLocalFilters);
-    connect(chips, &FleetFilterChips::resetRequested, this, &FleetPanel::resetStatusFilters);
-    connect(chips, &FleetFilterChips::categoryCleared, this,
-            [this] { setCategoryFilter(std::nullopt); });
-    connect(chips, &FleetFilterChips::statusRemoved, this, [this](LiveMapStatus status) {
-        QList<LiveMapStatus> rest = m_statuses;
-        rest.removeAll(status);
-        setStatusFilters(rest);
-    });
-    connect(chips, &FleetFilterChips::powerCleared, this,
-            [this] { setPowerFilter(MapPowerFilter::all); });
-    connect(chips, &FleetFilterChips::bucketCleared, this,
-            [this] { setBucketFilter(std::nullopt); });
-    connect(chips, &FleetFilterChips::clusterCleared, this,
-            [this] { setClusterFilter(std::nullopt); });
-    connect(chips, &FleetFilterChips::treeNodeCleared, this, [this] {
-        m_treeScope = {};
-        refresh();
-        Q_EMIT treeScopeChanged(false);
-    });
-    connect(chips, &FleetFilterChips::watchlistCleared, this, [this] {
-        m_watchlist = {};
-        filtersChanged(true);
-        Q_EMIT watchlistCleared();
-    });
-    connect(chips, &FleetFilterChips::watchlistRetryRequested, this,
-            &FleetPanel::watchlistRetryRequested);
+    connectChipsOf(m_header->filterChips());
     connect(m_header, &FleetPanelHeader::allAssetsRequested, this, &FleetPanel::allAssetsRequested);
     connect(m_header, &FleetPanelHeader::assetSortChosen, this, &FleetPanel::setAssetSort);
     connect(m_header, &FleetPanelHeader::assetGroupingChosen, this, &FleetPanel::setAssetGrouping);
@@ -155,6 +128,46 @@ void FleetPanel::connectFilterChips()
         refresh();
         userChangedView();
     });
+}
+
+// The header's filters block and the Status view's status chips report
+// their deletions alike.
+void FleetPanel::connectChipsOf(FleetFilterChips *chips)
+{
+    connect(chips, &FleetFilterChips::clearAllRequested, this, &FleetPanel::clearAllLocalFilters);
+    connect(chips, &FleetFilterChips::resetRequested, this, &FleetPanel::resetStatusFilters);
+    connect(chips, &FleetFilterChips::categoryCleared, this,
+            [this] { setCategoryFilter(std::nullopt); });
+    connect(chips, &FleetFilterChips::statusRemoved, this, [this](LiveMapStatus status) {
+        QList<LiveMapStatus> rest = m_statuses;
+        rest.removeAll(status);
+        setStatusFilters(rest);
+    });
+    connect(chips, &FleetFilterChips::powerCleared, this,
+            [this] { setPowerFilter(MapPowerFilter::all); });
+    connect(chips, &FleetFilterChips::bucketCleared, this, [this] {
+        if (!filterChangesAllowed())
+            return;
+        m_bucketIds.reset();
+        m_bucketLabel.clear();
+        statusFiltersChangedByUser();
+    });
+    connect(chips, &FleetFilterChips::clusterCleared, this,
+            [this] { setClusterFilter(std::nullopt); });
+    connect(chips, &FleetFilterChips::treeNodeCleared, this, [this] {
+        m_treeScope = {};
+        refresh();
+        Q_EMIT treeScopeChanged(false);
+    });
+    connect(chips, &FleetFilterChips::watchlistCleared, this, [this] {
+        if (!filterChangesAllowed())
+            return;
+        m_watchlist = {};
+        statusFiltersChangedByUser();
+        Q_EMIT watchlistCleared();
+    });
+    connect(chips, &FleetFilterChips::watchlistRetryRequested, this,
+            &FleetPanel::watchlistRetryRequested);
 }
 
 MapFleetFilterState FleetPanel::filterState() const
@@ -214,14 +227,34 @@ void FleetPanel::filtersChanged(bool viewChange)
     Q_EMIT assetFiltersChanged();
 }
 
+void FleetPanel::setFilterChangesAllowed(std::function<bool()> allowed)
+{
+    m_filterChangesAllowed = std::move(allowed);
+}
+
+bool FleetPanel::filterChangesAllowed() const
+{
+    return !m_filterChangesAllowed || m_filterChangesAllowed();
+}
+
+void FleetPanel::statusFiltersChangedByUser()
+{
+    filtersChanged(true);
+    Q_EMIT statusFiltersChanged();
+}
+
 void FleetPanel::setStatusFilters(QList<LiveMapStatus> statuses)
 {
+    if (!filterChangesAllowed())
+        return;
     m_statuses = std::move(statuses);
-    filtersChanged(true);
+    statusFiltersChangedByUser();
 }
 
 void FleetPanel::resetStatusFilters()
 {
+    if (!filterChangesAllowed())
+        return;
     m_bucketIds.reset();
     m_bucketLabel.clear();
     m_categoryFilter.reset();
@@ -234,13 +267,15 @@ void FleetPanel::resetStatusFilters()
     m_power = MapPowerFilter::all;
     const bool hadRules = m_watchlist.rules > 0;
     m_watchlist = {};
-    filtersChanged(true);
+    statusFiltersChangedByUser();
     if (hadRules)
         Q_EMIT watchlistCleared();
 }
 
 void FleetPanel::clearAllLocalFilters()
 {
+    if (!filterChangesAllowed())
+        return;
     m_search.clearFilter();
     // The field reports its text, which refreshes the panel.
     m_header->searchField()->edit()->clear();
@@ -249,15 +284,19 @@ void FleetPanel::clearAllLocalFilters()
 
 void FleetPanel::setCategoryFilter(std::optional<QString> groupKey)
 {
+    if (!filterChangesAllowed())
+        return;
     m_header->searchField()->edit()->clearFocus();
     m_categoryFilter = std::move(groupKey);
-    filtersChanged(true);
+    statusFiltersChangedByUser();
 }
 
 void FleetPanel::setPowerFilter(MapPowerFilter filter)
 {
+    if (!filterChangesAllowed())
+        return;
     m_power = filter;
-    filtersChanged(true);
+    statusFiltersChangedByUser();
 }
 
 void FleetPanel::setBucketFilter(std::optional<QSet<QString>> assetIds, QString label)

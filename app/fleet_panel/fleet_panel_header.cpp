@@ -278,8 +278,9 @@ void FleetPanelHeader::setState(const FleetPanelHeaderState &state)
 
     const bool wanted = FleetSelectionBar::wanted(state.selection, state.statisticsMode);
     m_selectionBar->setVisible(wanted);
+    m_selectionBar->setDoneOffered(state.selectionDone);
     if (wanted)
-        m_selectionBar->setState(state.selection, state.visibleIds, false);
+        m_selectionBar->setState(state.selection, state.visibleIds, state.circleEnabled);
 
     m_allAssets->setVisible(!selecting && state.allAssetsAvailable);
     m_allAssets->setChecked(state.allAssetsSelected);
@@ -369,7 +370,10 @@ void FleetPanelHeader::updateMenus()
     m_locate->setVisible(distance);
     m_locate->setEnabled(!m_state.locating);
     m_locate->setIconName(m_state.locating ? u"hourglass_empty"_s : u"refresh"_s);
-    m_locate->setLabel(m_state.locating ? u"Locating…"_s : u"Refresh my location"_s);
+    if (!m_state.locationTooltip.isEmpty())
+        m_locate->setLabel(m_state.locationTooltip);
+    else
+        m_locate->setLabel(m_state.locating ? u"Locating…"_s : u"Refresh my location"_s);
     const bool selecting = m_state.selection.selectionMode();
     m_columns->setVisible(!selecting && m_state.tableView && !m_state.treeView);
 }

@@ -38,8 +38,13 @@ struct FleetPanelHeaderState
     bool metadataLoading = false;
     FleetMultiSelection selection;
     QSet<QString> visibleIds;
-    // The account's favourites of every client can be shown (the
-    // favourites chip says so).
+    // "Select in circle" can start: no client change and no fleet load.
+    bool circleEnabled = false;
+    // The selection bar ends select mode itself (the narrow controls hold
+    // it); in the sidebar the "Select" button does.
+    bool selectionDone = false;
+    // The account's favourites of every client can be shown: the
+    // "Favourites" switch is offered.
     bool favouritesAvailable = false;
     bool favouritesOnly = false;
     // "All assets" shows while it can be chosen (not while the fleet's
@@ -53,6 +58,8 @@ struct FleetPanelHeaderState
     MapAssetGrouping grouping = MapAssetGrouping::category;
     QStringList columns;
     bool locating = false;
+    // The distance refresh's tooltip (empty: "Refresh my location").
+    QString locationTooltip;
 
     bool operator==(const FleetPanelHeaderState &) const = default;
 };

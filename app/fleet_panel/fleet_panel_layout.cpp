@@ -78,9 +78,10 @@ QSet<QString> FleetPanelLayout::bucketFilterIds(const MapFleetBucket &bucket,
     return ids;
 }
 
-bool FleetPanelLayout::opensSearchAction(const QString &kind, bool active)
+bool FleetPanelLayout::opensSearchAction(NativeHubAction::Kind kind, bool active)
 {
-    return active && (kind == u"history" || kind == u"prestart");
+    return active
+        && (kind == NativeHubAction::Kind::history || kind == NativeHubAction::Kind::prestart);
 }
 
 bool FleetPanelLayout::mayOpenTreeClient(bool canChooseClient, bool favouritesAcrossClients,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/fleet_panel/map_fleet_bucket.h"
+#include "app/native_hub/native_hub_action.h"
 #include "app/platform_data/live_map_asset.h"
 #include "app/platform_data/map_asset_grouping.h"
 #include "app/platform_data/map_asset_sort.h"
@@ -71,7 +72,7 @@ public:
                                          const QList<LiveMapAsset> &candidatesInScope);
     // Only history and pre-start actions of the account search open, and
     // only while the screen is active.
-    static bool opensSearchAction(const QString &kind, bool active);
+    static bool opensSearchAction(NativeHubAction::Kind kind, bool active);
     // A client chosen in the tree opens only for a user who may choose
     // clients, outside the all-clients favourites, while no client change
     // or fleet load is under way.

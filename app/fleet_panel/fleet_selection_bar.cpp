@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 FleetSelectionBar::FleetSelectionBar(QWidget *parent)
@@ -12,6 +14,7 @@ FleetSelectionBar::FleetSelectionBar(QWidget *parent)
     , m_summary(new QLabel)
     , m_done(new QPushButton(u"Done"_s))
     , m_circle(new QPushButton(u"Select in circle"_s))
+    , m_selectAll(new QPushButton(u"Select all"_s))
     , m_fit(new QPushButton(u"Fit selected"_s))
     , m_selectedOnly(new QPushButton(u"Show only selected"_s))
     , m_clear(new QPushButton(u"Clear selection"_s))
@@ -20,8 +23,12 @@ FleetSelectionBar::FleetSelectionBar(QWidget *parent)
     m_summary->setTextFormat(Qt::PlainText);
     m_done->setObjectName(u"map-selection-done"_s);
     m_circle->setObjectName(u"map-select-assets-circle"_s);
+    m_selectAll->setObjectName(u"map-select-all-assets"_s);
+    m_fit->setObjectName(u"map-fit-selected"_s);
+    m_selectedOnly->setObjectName(u"map-show-only-selected"_s);
+    m_clear->setObjectName(u"map-clear-selection"_s);
     // The map keeps its keyboard shortcuts: buttons never hold the focus.
-    for (QPushButton *button : {m_done, m_circle, m_fit, m_selectedOnly, m_clear})
+    for (QPushButton *button : {m_done, m_circle, m_selectAll, m_fit, m_selectedOnly, m_clear})
         button->setFocusPolicy(Qt::NoFocus);
     m_circle->setFlat(true);
     m_clear->setFlat(true);
@@ -36,7 +43,7 @@ FleetSelectionBar::FleetSelectionBar(QWidget *parent)
     // Two lines of actions: a sidebar is too narrow for the four in one.
     auto *actions = new QHBoxLayout;
     actions->setObjectName(u"actions"_s);
-    for (QPushButton *button : {m_circle, m_fit})
+    for (QPushButton *button : {m_circle, m_selectAll, m_fit})
         actions->addWidget(button);
     actions->addStretch();
     layout->addLayout(actions);
@@ -48,6 +55,7 @@ FleetSelectionBar::FleetSelectionBar(QWidget *parent)
 
     connect(m_done, &QPushButton::clicked, this, &FleetSelectionBar::doneRequested);
     connect(m_circle, &QPushButton::clicked, this, &FleetSelectionBar::selectInCircleRequested);
+    connect(m_selectAll, &QPushButton::clicked, this, &FleetSelectionBar::selectAllRequested);
     connect(m_fit, &QPushButton::clicked, this, &FleetSelectionBar::fitSelectedRequested);
     connect(m_selectedOnly, &QPushButton::clicked, this, &FleetSelectionBar::selectedOnlyChanged);
     connect(m_clear, &QPushButton::clicked, this, &FleetSelectionBar::clearRequested);
@@ -58,16 +66,24 @@ bool FleetSelectionBar::wanted(const FleetMultiSelection &selection, bool status
     return !statusMode && (selection.selectionMode() || !selection.isEmpty());
 }
 
+void FleetSelectionBar::setDoneOffered(bool offered)
+{
+    m_doneOffered = offered;
+}
+
 void FleetSelectionBar::setState(const FleetMultiSelection &selection,
                                  const QSet<QString> &visibleIds, bool circleEnabled)
 {
     m_summary->setText(selection.summary(visibleIds));
-    m_done->setVisible(selection.selectionMode());
+    m_done->setVisible(m_doneOffered && selection.selectionMode());
     m_circle->setEnabled(circleEnabled);
+    m_selectAll->setVisible(selection.selectionMode());
+    m_selectAll->setEnabled(
+        std::any_of(visibleIds.cbegin(), visibleIds.cend(),
+                    [&](const QString &id) { return !selection.contains(id); }));
     const bool any = !selection.isEmpty();
-    for (QWidget *widget : {static_cast<QWidget *>(m_fit), static_cast<QWidget *>(m_selectedOnly),
-                            static_cast<QWidget *>(m_clear)})
-        widget->setVisible(any);
+    for (QPushButton *button : {m_fit, m_selectedOnly, m_clear})
+        button->setEnabled(any);
     if (m_actions)
         m_actions->setVisible(any);
     m_selectedOnly->setChecked(selection.selectedOnly());

@@ -20,9 +20,13 @@ public:
     explicit FleetSelectionBar(QWidget *parent = nullptr);
 
     // `visibleIds`: the fleet after every filter. `circleEnabled`: no client
-    // change in progress and the fleet is not loading.
+    // change in progress and the fleet is not loading. The selection's
+    // buttons stay in place, disabled while they cannot act.
     void setState(const FleetMultiSelection &selection, const QSet<QString> &visibleIds,
                   bool circleEnabled);
+    // Whether select mode's "Done" is here (the narrow controls); the wide
+    // header's own "Select" button turns into "Done" instead.
+    void setDoneOffered(bool offered);
     // The selection's category and site actions, placed before the others
     // when native asset control is available; the bar owns it.
     void setSelectionActions(QWidget *actions);
@@ -34,6 +38,8 @@ public:
 Q_SIGNALS:
     void doneRequested();
     void selectInCircleRequested();
+    // Select mode's "Select all": every visible asset joins the selection.
+    void selectAllRequested();
     void fitSelectedRequested();
     void selectedOnlyChanged(bool on);
     void clearRequested();
@@ -41,8 +47,10 @@ Q_SIGNALS:
 private:
     QLabel *m_summary;
     QPushButton *m_done;
+    bool m_doneOffered = true;
     QWidget *m_actions = nullptr;
     QPushButton *m_circle;
+    QPushButton *m_selectAll;
     QPushButton *m_fit;
     QPushButton *m_selectedOnly;
     QPushButton *m_clear;

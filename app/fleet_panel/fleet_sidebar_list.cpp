@@ -218,12 +218,16 @@ void FleetSidebarList::setOpenAssetId(std::optional<QString> assetId)
 
 void FleetSidebarList::setEmptyMessage(const FleetEmptyMessage &message)
 {
+    if (message == m_emptyMessage)
+        return;
     m_emptyMessage = message;
     refreshMessageRows();
 }
 
 void FleetSidebarList::setDistanceError(std::optional<FleetDistanceErrorContent> error)
 {
+    if (error == m_distanceError)
+        return;
     m_distanceError = std::move(error);
     m_inputs.locationError = m_distanceError.has_value();
     rebuild();
@@ -253,6 +257,11 @@ void FleetSidebarList::setSelection(const FleetMultiSelection &selection)
 {
     m_selection = selection;
     m_view->viewport()->update();
+}
+
+FleetAssetRowText FleetSidebarList::rowText(int row) const
+{
+    return m_model->text(row);
 }
 
 int FleetSidebarList::rowOfKey(const QString &key) const

@@ -80,6 +80,8 @@ public:
     const FleetMultiSelection &selection() const { return m_selection; }
 
     const QList<FleetListRow> &rows() const { return m_rows; }
+    // The texts the asset row `row` shows.
+    FleetAssetRowText rowText(int row) const;
     // The row whose key is "group-header-<key>" or "list-asset-<id>", or -1.
     int rowOfKey(const QString &key) const;
     QListView *view() const { return m_view; }

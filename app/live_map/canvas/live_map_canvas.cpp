@@ -98,6 +98,9 @@ void LiveMapCanvas::setSelection(const std::optional<QString> &selectedId,
 
 void LiveMapCanvas::setLayers(const MapCanvasLayers &layers)
 {
+    if (layers.labels == m_options.labels && layers.arrows == m_options.arrows
+        && layers.clustering == m_options.clustering)
+        return;
     m_options.labels = layers.labels;
     m_options.arrows = layers.arrows;
     m_options.clustering = layers.clustering;
@@ -350,13 +353,30 @@ void LiveMapCanvas::secondaryTapAt(const QPointF &viewPoint, const QPoint &globa
             m_callbacks.assetContextMenu(asset, globalPosition);
         return;
     }
-    if (m_contextMenuEnabled)
-        openMapContextMenu(transform.toLatLng(viewPoint), globalPosition);
+    if (!m_contextMenuEnabled)
+        return;
+    const LatLng point = transform.toLatLng(viewPoint);
+    openMapContextMenu({point.latitude, mapNormalLongitude(point.longitude)}, globalPosition);
+}
+
+QMenu *LiveMapCanvas::contextMenu() const
+{
+    return m_contextMenu;
+}
+
+void LiveMapCanvas::setContextMenuEnabled(bool enabled)
+{
+    m_contextMenuEnabled = enabled;
+    if (!enabled && m_contextMenu)
+        m_contextMenu->close();
 }
 
 void LiveMapCanvas::openMapContextMenu(const LatLng &point, const QPoint &globalPosition)
 {
+    if (m_contextMenu)
+        m_contextMenu->close();
     auto *menu = new QMenu(this);
+    m_contextMenu = menu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(u"map-context-menu"_s);
     const bool light = CV::of(this) == CVTheme::light;
@@ -370,9 +390,13 @@ void LiveMapCanvas::openMapContextMenu(const LatLng &point, const QPoint &global
         action->setEnabled(item.enabled);
         action->setData(item.value);
     }
-    connect(menu, &QMenu::triggered, this, [this, point](QAction *action) {
+    std::function<bool()> stillCurrent
+        = m_callbacks.mapContextMenuGuard ? m_callbacks.mapContextMenuGuard() : nullptr;
+    connect(menu, &QMenu::triggered, this, [this, point, stillCurrent](QAction *action) {
         const QString value = action->data().toString();
-        if (!value.isEmpty() && m_callbacks.mapContextMenuChoice)
+        if (value.isEmpty() || (stillCurrent && !stillCurrent()))
+            return;
+        if (m_callbacks.mapContextMenuChoice)
             m_callbacks.mapContextMenuChoice(value, point);
     });
     menu->popup(globalPosition);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
 class QNetworkAccessManager;
 class TileMapWidget;
 struct MapHit;
@@ -45,9 +46,13 @@ struct LiveMapCanvasCallbacks
     // A secondary click on one asset's marker, at the pointer's global position.
     std::function<void(const LiveMapAsset &asset, const QPoint &globalPosition)> assetContextMenu;
     // The map context menu closed with an entry chosen: "copy",
-    // "directions", "street" or "geofence". The screen checks that it is
-    // still active and on the same client before acting.
+    // "directions", "street" or "geofence", at the point (longitude
+    // normalised).
     std::function<void(const QString &value, const LatLng &point)> mapContextMenuChoice;
+    // Asked as the map context menu opens: the test a choice must still
+    // pass when the menu closes (the screen active, on the same client,
+    // its session valid). None: every choice acts.
+    std::function<std::function<bool()>()> mapContextMenuGuard;
     // After the camera moved; `byGesture` when the user dragged or zoomed.
     std::function<void(bool byGesture)> cameraMoved;
     // The insets a cluster fit keeps clear (the screen's camera padding).
@@ -106,8 +111,11 @@ public:
     // repainted. Whatever uncovers the map repaints it afresh.
     void setMarkerCover(std::function<QRegion()> cover) { m_markerCover = std::move(cover); }
     // The map context menu opens only while the screen is active and not
-    // switching clients; the geofence entry only with the right to manage.
-    void setContextMenuEnabled(bool enabled) { m_contextMenuEnabled = enabled; }
+    // switching clients (one open then closes); the geofence entry only
+    // with the right to manage.
+    void setContextMenuEnabled(bool enabled);
+    // The map context menu open now, if any.
+    QMenu *contextMenu() const;
     void setCanManageGeofences(bool can) { m_canManageGeofences = can; }
 
     // Camera moves the screen asks for; not gestures.
@@ -152,6 +160,7 @@ private:
     MapCanvasMode m_mode;
     bool m_flashOn = true;
     bool m_contextMenuEnabled = true;
+    QPointer<QMenu> m_contextMenu;
     bool m_canManageGeofences = false;
     FleetMarkerOverlay m_markers;
     // The view the markers were planned for.

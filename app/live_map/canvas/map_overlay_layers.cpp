@@ -136,12 +136,13 @@ MapOverlayLayers::MapOverlayLayers() = default;
 
 void MapOverlayLayers::setPassable(bool passable)
 {
+    m_place.setPassable(passable);
     m_points.setPassable(passable);
 }
 
 QList<const MapOverlay *> MapOverlayLayers::overlays() const
 {
-    return {&m_trail, &m_routes, &m_circles, &m_points};
+    return {&m_trail, &m_place, &m_circles, &m_routes, &m_points};
 }
 
 void MapOverlayLayers::setInputs(const MapOverlayInputs &inputs)
@@ -159,16 +160,19 @@ void MapOverlayLayers::setInputs(const MapOverlayInputs &inputs)
     QList<MapCircle> circles;
     QList<MapMarker> points;
     if (inputs.hidden) {
+        m_place.setMarkers({});
         m_routes.setLines({});
         m_circles.setCircles({});
         m_points.setMarkers({});
         return;
     }
+    QList<MapMarker> place;
     if (inputs.place) {
-        points.append({u"place"_s, inputs.place->point,
-                       iconSprite(u"place"_s, kPlaceColour, 44, 44, QPointF(22, 40.3046875))});
+        place.append({u"place"_s, inputs.place->point,
+                      iconSprite(u"place"_s, kPlaceColour, 44, 44, QPointF(22, 40.3046875))});
         m_tooltips.insert(u"place"_s, inputs.place->label);
     }
+    m_place.setMarkers(place);
     if (inputs.geofencesOn) {
         QColor fill = inputs.accent;
         fill.setAlphaF(0.12);

@@ -119,8 +119,9 @@ public:
 };
 
 // The overlay layers built from inputs. The ids of the point markers tell a
-// tap what was hit: "place", "own-location", "drawing-centre",
-// "geofence:<index>", "stop:<group>:<index>", "site:<index>".
+// tap what was hit: "place" (the pin, a layer of its own under the
+// circles), "own-location", "drawing-centre", "geofence:<index>",
+// "stop:<group>:<index>", "site:<index>".
 class MapOverlayLayers
 {
 public:
@@ -131,7 +132,8 @@ public:
     // Overlays ignore pointer input while the circle selection picks.
     void setPassable(bool passable);
 
-    // In drawing order: trail, delivery routes, geofence circles, points.
+    // In drawing order: trail, place pin, geofence circles, delivery
+    // routes, points.
     QList<const MapOverlay *> overlays() const;
     // Which layers are present for the current inputs.
     bool hasTrail() const { return !m_trail.lines().isEmpty(); }
@@ -139,6 +141,7 @@ public:
     bool hasCircles() const { return !m_circles.circles().isEmpty(); }
     bool hasPoints() const { return !m_points.markers().isEmpty(); }
     const MarkerLayer &points() const { return m_points; }
+    const MarkerLayer &place() const { return m_place; }
 
     // The tooltip of a point marker, plain text; empty when it has none.
     QString tooltipFor(const QString &id) const;
@@ -150,6 +153,7 @@ private:
     MapOverlayInputs m_inputs;
     SimplifiedLineOverlay m_trail;
     SimplifiedLineOverlay m_routes;
+    PassableMarkerLayer m_place;
     PassiveCircleLayer m_circles;
     PassableMarkerLayer m_points;
     QHash<QString, QString> m_tooltips;

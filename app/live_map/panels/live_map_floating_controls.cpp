@@ -1,5 +1,6 @@
 #include "app/live_map/panels/live_map_floating_controls.h"
 
+#include "app/fleet_panel/fleet_panel.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/canvas/map_controls.h"
 #include "app/live_map/canvas/map_legend.h"
@@ -144,11 +145,17 @@ void LiveMapFloatingControls::refreshLegend()
     // copy of the list kept to compare with would hold every record the
     // stream has replaced since.
     const quint64 revision = state.shownRevision();
+    auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel());
+    const quint64 filters = panel ? panel->mapFiltersRevision() : 0;
     if (fresh && m_legendRevision == revision && favourites == m_legendFavourites
-        && layersKey(layers) == m_legendLayersKey)
+        && layersKey(layers) == m_legendLayersKey && filters == m_legendFilters)
         return;
-    const QList<LiveMapAsset> &visible = state.visibleAssets();
+    // The statuses of what the map shows: the fleet after the panel's
+    // filters, inside the tree scope.
+    const QList<LiveMapAsset> visible
+        = panel ? panel->mapAssets(state.shownAssets()) : state.visibleAssets();
     m_legendRevision = revision;
+    m_legendFilters = filters;
     m_legendAt = now;
     m_legendFavourites = favourites;
     m_legendLayersKey = layersKey(layers);

@@ -63,6 +63,8 @@ private:
     // The legend's rows are made again only for a new visible fleet, new
     // layer switches or a minute later (ages move statuses on).
     std::optional<quint64> m_legendRevision;
+    // The fleet panel's filters the legend was made under.
+    quint64 m_legendFilters = 0;
     QDateTime m_legendAt;
     bool m_legendFavourites = false;
     int m_legendLayersKey = -1;

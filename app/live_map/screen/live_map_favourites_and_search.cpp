@@ -2,6 +2,9 @@
 
 #include "app/fleet_panel/fleet_panel.h"
 #include "app/live_map/map_tab.h"
+#include "app/fleet_panel/fleet_panel_header.h"
+#include "app/fleet_panel/fleet_panel_layout.h"
+#include "app/fleet_panel/fleet_search_field.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/map_preferences/native_preferences_sync.h"
 #include "app/native_hub/native_hub_action.h"
@@ -12,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -174,8 +178,17 @@ void LiveMapFavouritesAndSearch::openFavourites()
 
 void LiveMapFavouritesAndSearch::openAction(const NativeHubAction &action, const QString &title)
 {
-    if (!action.assetId())
+    if (!action.assetId()
+        || !FleetPanelLayout::opensSearchAction(action.kind(), m_screen.state().active()))
         return;
+    if (m_panel)
+        m_panel->header()->searchField()->edit()->clearFocus();
+    // In the workspace its opener checks the account and opens the action
+    // as the notifications hub does.
+    if (const MapSearchActionOpener &open = m_screen.state().inputs().openSearchAction) {
+        open(action, title);
+        return;
+    }
     if (action.kind() == NativeHubAction::Kind::prestart) {
         if (m_openPrestart)
             m_openPrestart(*action.assetId(), action.clientId(), title);

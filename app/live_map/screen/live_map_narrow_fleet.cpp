@@ -16,6 +16,7 @@
 #include "app/fleet_panel/map_mobile_fleet_header.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/live_map_show_all.h"
+#include "app/live_map/toolbar/map_local_back.h"
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/platform_data/live_map_controller.h"
@@ -247,14 +248,20 @@ void LiveMapNarrowFleet::openMapOptions()
     closeViewOptions();
     MapToolbarController *toolbar = m_screen.toolbar();
     toolbar->_closeSearch();
+    // Back closes the menu from now on, before it has opened.
+    m_screen._publishBackAction(MapLocalBack::kCloseMapOptions);
     // The menu drops from the toolbar once the map shows again.
     QPointer<MapToolbarController> guard(toolbar);
     QPointer<LiveMapScreen> screen(&m_screen);
     QTimer::singleShot(0, toolbar, [guard, screen] {
-        if (!guard || !screen || !screen->state().active() || screen->state().fleetListOpen()
-            || guard->mapMenuOpen())
+        if (!guard || !screen)
             return;
-        guard->_toggleMapOptions();
+        if (screen->state().active() && !screen->state().fleetListOpen()) {
+            if (!guard->mapMenuOpen())
+                guard->_toggleMapOptions();
+            return;
+        }
+        screen->_publishBackAction();
     });
 }
 

@@ -40,7 +40,6 @@
 namespace {
 
 constexpr auto kMessageTime = std::chrono::seconds(4);
-constexpr double kFitMaxZoom = 16;
 constexpr double kFitMinZoom = 1;
 const LatLng kInitialCentre {-25, 134};
 constexpr double kInitialZoom = 4;
@@ -265,14 +264,6 @@ void LiveMapScreen::build()
     connect(m_fleetPanel, &FleetPanel::viewChanged, m_state, &LiveMapScreenState::_viewChanged);
     connect(m_fleetPanel, &FleetPanel::favouritesOnlyRequested, m_state,
             [this](bool on) { m_state->_setFavouritesOnly(on); });
-    connect(m_fleetPanel, &FleetPanel::fitRequested, this,
-            [this](const QList<MapPosition> &positions) {
-                QList<LatLng> points;
-                for (const MapPosition &position : positions)
-                    points.append({position.latitude, position.longitude});
-                // Kept clear of the panels, as every fit is.
-                m_canvas->fitPoints(points, geometry().cameraPadding(), kFitMaxZoom);
-            });
     m_favouritesAndSearch = new LiveMapFavouritesAndSearch(*this, *m_fleetPanel);
     m_fleetListTimer = new QTimer(this);
     m_fleetListTimer->setSingleShot(true);
@@ -389,6 +380,8 @@ void LiveMapScreen::applyTheme()
     m_assetsErrorText->setStyleSheet(QStringLiteral("background: transparent;"));
     m_details->setDark(dark);
     m_listToggle->setStyleSheet(panel + QStringLiteral("padding: 8px 14px;"));
+    // The overlays draw in the theme's accent.
+    updateOverlayState();
     if (changed) {
         m_basemapFor.reset();
         updateBasemap();
@@ -545,12 +538,27 @@ void LiveMapScreen::scheduleBackPublish()
 
 void LiveMapScreen::publishBackAction()
 {
-    NativeWorkspaceTabScope *scope = NativeWorkspaceTabScope::maybeOf(this);
-    if (!scope)
-        return;
     const std::optional<QString> label
         = m_state->active() ? m_state->_localBackLabel() : std::nullopt;
     if (m_publishedBackLabel == label)
+        return;
+    registerBackAction(label);
+}
+
+void LiveMapScreen::_publishBackAction(const std::optional<QString> &label)
+{
+    if (label) {
+        registerBackAction(label);
+        return;
+    }
+    m_publishedBackLabel.reset();
+    publishBackAction();
+}
+
+void LiveMapScreen::registerBackAction(const std::optional<QString> &label)
+{
+    NativeWorkspaceTabScope *scope = NativeWorkspaceTabScope::maybeOf(this);
+    if (!scope)
         return;
     m_publishedBackLabel = label;
     if (!label) {

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +27,7 @@ class LiveMapAsset;
 class LiveMapCanvas;
 class LiveMapTools;
 class LiveMapFavouritesAndSearch;
+class LiveMapMapChrome;
 class MapAssetDetailsPanel;
 class MapAssetInspectorSupports;
 class MapAttributionRow;
@@ -112,8 +114,9 @@ public:
     void addMapLayer(const MapOverlay *layer);
     void removeMapLayer(const MapOverlay *layer);
 
-    // Fits the camera to every asset with a position (zoom 1 to 16); false
-    // until the map shows or when no asset has a position.
+    // Fits the camera to every shown asset (the fleet after the panel's
+    // filters, inside the tree scope) with a position, zoom 1 to 16; false
+    // until the map shows or when none has a position.
     bool _fitAll();
 
     // Gives the map's keyboard shortcuts the focus while the screen is
@@ -157,6 +160,22 @@ public:
     // panels controller.
     LiveMapFloatingPanels *floatingPanels() const { return m_floatingPanels; }
 
+    // --- Fits, selection, canvas and overlays (live_map_screen_fits.cpp,
+    // live_map_screen_canvas.cpp) ---
+    // Fits the camera to `points`, at zoom `zoom` at most and clear of the
+    // panels; stops following and reports a view change. Nothing before
+    // the map shows or without points.
+    void _fitPoints(const QList<LatLng> &points, double zoom = 16);
+    // After the frame, while the screen is active: the shown assets
+    // fitted, or the followed asset centred where one is followed.
+    void _fitOrRecentreAfterFrame();
+    // "Show asset sidebar" and the follow banner.
+    LiveMapMapChrome *mapChrome() const { return m_mapChrome; }
+    // Gives the tab the screen's back action again, or one labelled
+    // `label` that runs the screen's local back (a step about to come,
+    // such as the map options menu that opens after the frame).
+    void _publishBackAction(const std::optional<QString> &label = std::nullopt);
+
 Q_SIGNALS:
     // The fleet's markers were drawn for a new fleet or camera.
     void markersChanged();
@@ -174,6 +193,7 @@ private:
     void applyDensity();
     void scheduleBackPublish();
     void publishBackAction();
+    void registerBackAction(const std::optional<QString> &label);
     void syncVisibility();
     void restackOverlays();
     // The stack over the map, with geometry() and the status messages
@@ -207,6 +227,23 @@ private:
     // reach each other (live_map_screen_wiring.cpp).
     void installWiring();
     void installFleetHeaderWiring();
+
+    // --- Fits, selection, canvas and overlays ---
+    // The panel's filters and multi-selection as they move the map, the
+    // trail and the statistics; the list's distance and empty messages.
+    void installFitsAndSelection();
+    // The canvas's selection taps, tooltips, context menu and overlays.
+    void installCanvasWiring();
+    void _mapContextMenuChoice(const QString &value, const LatLng &point);
+    // The multi-selection as the canvas highlights it and taps change it.
+    void updateCanvasSelection();
+    // What the overlays hide and show for the screen's state and theme.
+    void updateOverlayState();
+    void updateDistance();
+    void updateEmptyMessages();
+    // The map's empty notice: nothing visible, or nothing positioned (this
+    // one the user may dismiss for the screen's life).
+    void layoutEmptyNotice(bool listCoversMap);
 
     LiveMapScreenOptions m_options;
     LiveMapScreenState *m_state = nullptr;
@@ -278,4 +315,13 @@ private:
     // thousands costs far more to refresh than the map.
     QTimer *m_fleetListTimer = nullptr;
     quint64 m_fleetListRevision = 0;
+
+    // --- Fits, selection, canvas and overlays ---
+    LiveMapMapChrome *m_mapChrome = nullptr;
+    QSet<QString> m_canvasSelectedIds;
+    QWidget *m_emptyDismiss = nullptr;
+    bool m_noPositionDismissed = false;
+    // What the markers were last planned over: any asset, any position.
+    bool m_mapShowsAssets = false;
+    bool m_mapShowsPositions = false;
 };

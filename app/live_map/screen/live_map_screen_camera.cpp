@@ -95,7 +95,9 @@ bool LiveMapScreen::_fitAll()
     if (!mapReady())
         return false;
     const MapCameraFit fit(QSizeF(m_map->size()), geometry().cameraPadding());
-    const std::optional<MapCamera> camera = fit.fitAll(m_state->shownAssets());
+    // What the map shows: the panel's filters and tree node narrow it.
+    const std::optional<MapCamera> camera
+        = fit.fitAll(m_fleetPanel->mapAssets(m_state->shownAssets()));
     if (!camera)
         return false;
     const QScopedValueRollback moving(m_movingCamera, true);

@@ -571,3 +571,10 @@ QCoro::Task<> LiveMapScreenState::_setFavouritesOnly(bool value, FavouritesSwitc
     _viewChanged();
     _scheduleCameraStep();
 }
+
+bool LiveMapScreenState::_emptyFavourites() const
+{
+    return allClientFavourites() && m_favouriteRefsLoaded && m_favouriteRefs.isEmpty()
+        && !_allFavourites->loading() && !_allFavourites->error() && !m_favouritesError
+        && !m_preferencesMessage;
+}

@@ -5,6 +5,7 @@
 #include "app/live_map/basemaps/live_map_basemap_controller.h"
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/panels/map_stacking.h"
+#include "app/live_map/screen/live_map_map_chrome.h"
 #include "app/live_map/screen/live_map_screen.h"
 
 #include <QLabel>
@@ -19,8 +20,6 @@ constexpr int kEdge = 12;
 constexpr int kMessageWidth = 420;
 constexpr int kAttributionInset = 32;
 
-const QString kNoPositions
-    = QStringLiteral("These assets have no GPS position yet. Open the asset list to view them.");
 const QString kOutOfDate = QStringLiteral("Positions may be out of date.");
 
 void placeCentred(QWidget *widget, const QRect &area, int top)
@@ -57,6 +56,8 @@ MapPanelGeometry LiveMapScreen::geometry() const
         inputs.panels.controls = QRectF(chrome->geometry());
     if (m_floatingPanels)
         m_floatingPanels->fillGeometryInputs(inputs);
+    if (m_mapChrome)
+        inputs.fixedOverlayRects = m_mapChrome->fixedRects();
     return MapPanelGeometry(std::move(inputs));
 }
 
@@ -155,19 +156,21 @@ void LiveMapScreen::layoutStack()
     }
     m_retry->setEnabled(!loading);
     m_assetsError->setVisible(failed);
-    const bool anyPositioned
-        = std::any_of(data.assets().cbegin(), data.assets().cend(),
-                      [](const LiveMapAsset &a) { return a.hasMapPosition(); });
-    const bool noPositions = !loading && !failed && !data.assets().isEmpty() && !anyPositioned;
-    m_emptyMessage->setText(kNoPositions);
-    m_emptyMessage->setVisible(noPositions);
+    layoutEmptyNotice(listCoversMap);
     m_tileFailure->setVisible(m_state->tilesFailed());
 
     // Bottom to top: map, floating panel frames, fleet panel, floating
     // panels, chrome, details, header, then the status messages. Raised
     // only when out of that order: a raise repaints the widget and all it
     // covers, and this runs on every change of the live fleet.
-    QList<QWidget *> stack = m_floatingPanels ? m_floatingPanels->stackOrder() : QList<QWidget *>();
+    // The chrome over the map lies under every panel.
+    QList<QWidget *> stack;
+    if (m_mapChrome) {
+        m_mapChrome->layout(layout);
+        stack = {m_mapChrome->showSidebarButton(), m_mapChrome->followBanner()};
+    }
+    if (m_floatingPanels)
+        stack.append(m_floatingPanels->stackOrder());
     stack.append(m_attribution);
     for (LiveMapSlot slot :
          {LiveMapSlot::fleetPanel, LiveMapSlot::floatingPanels, LiveMapSlot::mapChrome,
@@ -189,6 +192,8 @@ void LiveMapScreen::layoutStack()
         stack.append(message);
         messageTop = message->geometry().bottom() + 8;
     }
+    if (m_emptyDismiss && !m_emptyDismiss->isHidden())
+        m_emptyDismiss->move(m_emptyMessage->width() - m_emptyDismiss->width() - 4, 4);
     raiseInOrder(stack);
     if (LiveMapBasemapController *basemap = basemaps())
         basemap->layout(layout, sheetHeight);

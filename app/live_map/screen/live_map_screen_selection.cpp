@@ -107,6 +107,8 @@ void LiveMapScreenState::_select(const LiveMapAsset &asset, bool fromFleet,
         m_fleetOrigin.reset();
     }
     _viewChanged();
+    if (m_hooks.selecting)
+        m_hooks.selecting(asset);
     m_selectedId = asset.id();
     m_immobilisation.reset();
     m_fleetListOpen = false;

@@ -32,12 +32,17 @@
 
 class LiveMapApi;
 class MapFavouritesController;
+class NativeHubAction;
 class MapKeepAwake;
 class NativePreferencesSync;
 class QTimer;
 
 // Resolves the signed-in platform account; fails when it cannot be verified.
 using MapAccountVerifier = std::function<QCoro::Task<MapViewScope>()>;
+// Runs the action of a hit of the map's search with the hit's label, after
+// checking the account, as the notifications hub runs its own.
+using MapSearchActionOpener
+    = std::function<void(const NativeHubAction &action, const QString &label)>;
 
 // What the workspace hands one live map screen.
 struct LiveMapScreenInputs
@@ -66,6 +71,9 @@ struct LiveMapScreenInputs
     // Makes the asset-control client of one category or site session; none
     // where native asset control is not available to the account.
     MapCategoryRepositoryFactory assetControl;
+    // The workspace's way to run a search hit's "History" or "Pre-start";
+    // none outside the workspace, where the map opens history itself.
+    MapSearchActionOpener openSearchAction;
 };
 
 // The screen's periodic work; tests shorten it.
@@ -184,6 +192,10 @@ struct LiveMapScreenHooks
     std::function<void()> leaveStatisticsMode;
     // "All assets" of the fleet header.
     std::function<QCoro::Task<>()> showAllAssets;
+    // --- Fits, selection and the map's tools ---
+    // An asset is about to be selected: the fleet's tree node and category
+    // filter give way where they hide it.
+    std::function<void(const LiveMapAsset &asset)> selecting;
 };
 
 // The one owner of a live map screen's state that is not drawing: the live
@@ -445,6 +457,11 @@ public:
     // The filter row's clear: back to the favourites of every client where
     // the account has several, else to the own fleet.
     QCoro::Task<> _clearFleetSearchFilter();
+    // --- Fits, selection, canvas and overlays ---
+    // The favourites of every client show and the account has none at all
+    // (all read, nothing loading or failing): the fleet list welcomes the
+    // user to them instead of saying that nothing matches.
+    bool _emptyFavourites() const;
 
     // Final: stops all work and closes the platform client; later results
     // are dropped. Called by the destructor if not before.

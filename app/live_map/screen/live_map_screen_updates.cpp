@@ -18,6 +18,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -71,8 +72,11 @@ void LiveMapScreen::updateMarkers()
     std::optional<std::vector<qsizetype>> changed;
     if (fleetItself && m_markersFleetRevision)
         changed = data.changedPlacesSince(*m_markersFleetRevision);
-    m_canvas->setAssets(m_fleetPanel->mapAssets(m_state->shownAssets()), std::nullopt, now,
-                        changed ? &*changed : nullptr);
+    const QList<LiveMapAsset> shown = m_fleetPanel->mapAssets(m_state->shownAssets());
+    m_mapShowsAssets = !shown.isEmpty();
+    m_mapShowsPositions = std::any_of(shown.cbegin(), shown.cend(),
+                                      [](const LiveMapAsset &a) { return a.hasMapPosition(); });
+    m_canvas->setAssets(shown, m_state->followedAsset(), now, changed ? &*changed : nullptr);
     m_markersFleetRevision = fleetItself ? std::optional(data.revision()) : std::nullopt;
     m_canvas->setFlashOn(m_state->blinkOn().value());
     m_state->_syncBlinkTimer(m_canvas->anyBlinking());
@@ -126,9 +130,14 @@ void LiveMapScreen::updateSelection()
     const std::optional<QString> &selected = m_state->selectedId();
     const std::optional<QString> &followed = m_state->followedId();
     if (selected != m_shownSelectedId || followed != m_shownFollowedId) {
+        // A followed asset keeps its marker whatever the filters hide.
+        if (followed != m_shownFollowedId) {
+            m_markersPlannedAt = {};
+            updateMarkers();
+        }
         m_shownSelectedId = selected;
         m_shownFollowedId = followed;
-        m_canvas->setSelection(selected, followed, {});
+        m_canvas->setSelection(selected, followed, m_canvasSelectedIds);
         m_fleetPanel->setOpenAssetId(selected);
     }
     if (!m_detailsContent || m_detailsContent->asset.id() != selected) {

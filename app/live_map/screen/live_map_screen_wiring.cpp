@@ -195,6 +195,8 @@ void LiveMapScreen::installWiring()
     });
 
     installFleetHeaderWiring();
+    installFitsAndSelection();
+    installCanvasWiring();
 }
 
 void LiveMapScreen::installFleetHeaderWiring()
@@ -216,16 +218,6 @@ void LiveMapScreen::installFleetHeaderWiring()
     };
     connect(m_state, &LiveMapScreenState::changed, panel, showScope);
     connect(panel, &FleetPanel::assetFiltersChanged, panel, showScope);
-
-    connect(panel, &FleetPanel::myLocationRequested, tools,
-            [tools] { tools->_requestMyLocation(); });
-    auto locating = std::make_shared<bool>(false);
-    connect(tools, &LiveMapTools::changed, panel, [panel, tools, locating] {
-        if (*locating == tools->locating())
-            return;
-        *locating = tools->locating();
-        panel->setLocating(*locating);
-    });
 
     connect(panel, &FleetPanel::watchlistCleared, tools, [tools] {
         if (!tools->watchlist().rules().isEmpty())

@@ -106,6 +106,7 @@ LiveMapWorkspaceInputs liveMapInputs(const LiveMapTabContext &context,
     screen.viewStore = context.viewStore;
     screen.accountSync = context.accountSync;
     screen.assetControl = context.assetControl;
+    screen.openSearchAction = context.openSearchAction;
     if (!request)
         return inputs;
     screen.initialView = request->view;

@@ -31,6 +31,8 @@ struct LiveMapTabContext
     // Native asset control for category and site assignment; none where the
     // account has none.
     MapCategoryRepositoryFactory assetControl;
+    // Runs a hit's action of the map's search as the notifications hub does.
+    MapSearchActionOpener openSearchAction;
     LiveMapScreenOptions screen;
 };
 

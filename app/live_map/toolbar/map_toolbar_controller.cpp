@@ -718,6 +718,8 @@ void MapToolbarController::_filters()
     const LiveMapController &data = m_state->data();
     if (!m_state->active() || data.switchingClient() || !data.bootstrap())
         return;
+    m_state->_releaseFocusedAsset();
+    m_state->_stopFollowing();
     unfocusSearch();
     if (m_hooks.setMapFocused)
         m_hooks.setMapFocused(false);

@@ -5,6 +5,7 @@
 #include "app/config/config.h"
 #include "app/fleet_panel/fleet_panel.h"
 #include "app/fleet_panel/fleet_panel_layout.h"
+#include "app/live_map/canvas/map_canvas_actions.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/map_tool_dialogs.h"
@@ -12,9 +13,6 @@
 #include "app/map_tools/map_geofence_editor.h"
 #include "app/map_tools/map_geofence_list_dialog.h"
 #include "app/map_tools/map_place_search_sheet.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -24,7 +22,6 @@ const QString kDeliveries = QStringLiteral("deliveries");
 constexpr double kFitZoom = 16;
 constexpr double kPlaceZoom = 16;
 constexpr double kMenuGeofenceRadius = 100;
-constexpr double kMaxGeofenceRadius = 500000;
 
 } // namespace
 
@@ -152,8 +149,7 @@ QCoro::Task<> LiveMapTools::drawPoint(LatLng point)
         co_return;
     }
     const LatLng centre = *m_drawCentre;
-    const double radius
-        = std::clamp(std::round(mapDistanceMetres(centre, point)), 1.0, kMaxGeofenceRadius);
+    const double radius = mapDrawnGeofenceRadius(centre, point);
     m_drawingGeofence = false;
     m_drawCentre.reset();
     syncCanvas();
@@ -172,6 +168,10 @@ QCoro::Task<> LiveMapTools::streetViewOrGeofence(QString value, LatLng point)
     }
     if (!_canManageGeofences())
         co_return;
+    m_measurement.close();
+    m_circle.close();
+    if (m_drawingGeofence)
+        cancelDrawing();
     QCoro::Task<> editor = editGeofence(std::nullopt, point, kMenuGeofenceRadius);
     co_await std::move(editor);
 }

@@ -162,6 +162,9 @@ public:
     QCoro::Task<std::optional<LatLng>> _requestMyLocation();
     void _streetView();
     void _streetViewAt(const LatLng &point);
+    // The map context menu's "Street View here" and "Create geofence here"
+    // at `point`; the screen has checked that the choice still holds.
+    QCoro::Task<> streetViewOrGeofence(QString value, LatLng point);
     QCoro::Task<QVariant> _nativeTool(QString method, QVariant argument = {});
 
     // --- State the canvas and panels read ---
@@ -175,6 +178,7 @@ public:
     const std::optional<QString> &locationError() const { return m_locationError; }
     const std::optional<LatLng> &myLocation() const { return m_myLocation; }
     const std::optional<double> &myLocationAccuracy() const { return m_myLocationAccuracy; }
+    const QDateTime &myLocationTime() const { return m_myLocationTime; }
     const std::optional<MapPlace> &lastPlace() const { return m_lastPlace; }
     // Marks `place` on the map as the searched place and fits the camera
     // to it at zoom `zoom` at most (a camera's capture point, for one).
@@ -205,7 +209,9 @@ private:
     void measurePoint(const LatLng &point);
     void circlePoint(const LatLng &point);
     QCoro::Task<> drawPoint(LatLng point);
-    QCoro::Task<> streetViewOrGeofence(QString value, LatLng point);
+    // The tools close the details and stop following as they take the
+    // map's taps, and leave a focused single asset.
+    void _closeDetails();
     QCoro::Task<> editGeofence(std::optional<MapGeofence> zone, LatLng centre, double radiusMetres);
     void geofencePressed(const QString &id);
     void revealLayer(const QString &layer);

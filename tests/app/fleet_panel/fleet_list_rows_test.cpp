@@ -441,10 +441,12 @@ TEST(FleetPanelLayoutTest, BodiesBlocksAndHeaderTexts)
     EXPECT_EQ(FleetPanelLayout::bucketFilterIds(bucket, fleet), (QSet<QString> {u"1"_s, u"3"_s}));
     EXPECT_TRUE(FleetPanelLayout::bucketFilterIds(bucket, {fleet.at(1)}).isEmpty());
 
-    EXPECT_TRUE(FleetPanelLayout::opensSearchAction(u"history"_s, true));
-    EXPECT_TRUE(FleetPanelLayout::opensSearchAction(u"prestart"_s, true));
-    EXPECT_FALSE(FleetPanelLayout::opensSearchAction(u"map"_s, true));
-    EXPECT_FALSE(FleetPanelLayout::opensSearchAction(u"history"_s, false));
+    using Kind = NativeHubAction::Kind;
+    EXPECT_TRUE(FleetPanelLayout::opensSearchAction(Kind::history, true));
+    EXPECT_TRUE(FleetPanelLayout::opensSearchAction(Kind::prestart, true));
+    EXPECT_FALSE(FleetPanelLayout::opensSearchAction(Kind::map, true));
+    EXPECT_FALSE(FleetPanelLayout::opensSearchAction(Kind::web, true));
+    EXPECT_FALSE(FleetPanelLayout::opensSearchAction(Kind::history, false));
 
     EXPECT_TRUE(FleetPanelLayout::mayOpenTreeClient(true, false, false, false));
     EXPECT_FALSE(FleetPanelLayout::mayOpenTreeClient(false, false, false, false));

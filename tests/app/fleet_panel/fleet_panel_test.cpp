@@ -11,6 +11,7 @@
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_status.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
@@ -260,6 +261,17 @@ TEST_F(FleetPanelTest, NamesAppearOnceTheMetadataLoadsAndEveryBodyKeepsTheSelect
     ASSERT_EQ(panel->currentBody(), panel->stats());
     EXPECT_EQ(panel->stats()->inputs().shownAssets.size(), total);
     shoot(u"statistics"_s);
+    // A status filter in force is a chip among the statistics, without a
+    // second reset; removing it there gives the whole fleet back.
+    panel->setStatusFilters({LiveMapStatus::active});
+    const QString chipKey = u"active-status-"_s + liveMapStatusCode(LiveMapStatus::active);
+    auto *statusChip = panel->stats()->findChild<QWidget *>(chipKey);
+    ASSERT_TRUE(statusChip);
+    EXPECT_TRUE(awaitCondition([&] { return statusChip->isVisible(); }));
+    EXPECT_FALSE(panel->stats()->findChild<QWidget *>(u"map-reset-status-filters"_s));
+    statusChip->findChild<QAbstractButton *>(chipKey + u"-delete"_s)->click();
+    EXPECT_TRUE(panel->statusFilters().isEmpty());
+    EXPECT_EQ(panel->stats()->inputs().shownAssets.size(), total);
 
     click(u"map-fleet-assets-tab"_s);
     click(u"map-fleet-list-view"_s);

@@ -569,20 +569,36 @@ TEST(FleetSelectionBarTest, CountsHiddenAssetsAndOffersTheSelectionsActions)
             clear = button;
     }
     ASSERT_TRUE(clear);
-    EXPECT_FALSE(clear->isVisible()) << "an empty selection offers only the circle";
+    // An empty selection keeps its actions in place, disabled.
+    auto *selectAll = bar.findChild<QPushButton *>(u"map-select-all-assets"_s);
+    ASSERT_TRUE(selectAll);
+    for (QPushButton *button : {clear, selectAll}) {
+        EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    }
 
     for (const char16_t *id : {u"1", u"2", u"3"})
         selection.toggle(QString::fromUtf16(id));
     bar.setState(selection, {u"1"_s, u"2"_s}, false);
     EXPECT_EQ(bar.summaryText(), u"3 selected · 1 hidden by filters");
-    EXPECT_TRUE(clear->isVisible());
+    EXPECT_TRUE(clear->isEnabled());
     EXPECT_FALSE(circle->isEnabled());
+    EXPECT_FALSE(selectAll->isEnabled()) << "every visible asset is selected already";
+    bar.setState(selection, {u"1"_s, u"2"_s, u"4"_s}, true);
+    EXPECT_TRUE(selectAll->isEnabled());
     QSignalSpy cleared(&bar, &FleetSelectionBar::clearRequested);
     QSignalSpy finished(&bar, &FleetSelectionBar::doneRequested);
+    QSignalSpy all(&bar, &FleetSelectionBar::selectAllRequested);
+    QTest::mouseClick(selectAll, Qt::LeftButton);
     QTest::mouseClick(clear, Qt::LeftButton);
     QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_EQ(all.size(), 1);
     EXPECT_EQ(cleared.size(), 1);
     EXPECT_EQ(finished.size(), 1);
+    // Outside select mode there is nothing to select all of.
+    selection.setSelectionMode(false);
+    bar.setState(selection, {u"4"_s}, true);
+    EXPECT_FALSE(selectAll->isVisible());
 }
 
 TEST(FleetAdvancedFiltersTest, PowerSupplyChoiceIsReported)

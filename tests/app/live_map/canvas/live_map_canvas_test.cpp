@@ -220,12 +220,14 @@ TEST(LiveMapCanvasTest, SecondaryClicksOpenTheAssetMenuOrTheMapMenu)
     canvas.setAssets({asset(u"12"_s, kCentre)}, std::nullopt, canvas_test::now());
     QStringList assetMenus;
     QStringList choices;
-    canvas.setCallbacks({.assetContextMenu = [&](const LiveMapAsset &asset,
-                                                 const QPoint &) { assetMenus.append(asset.id()); },
-                         .mapContextMenuChoice =
-                             [&](const QString &value, const LatLng &point) {
-                                 choices.append(value + u' ' + mapCoordinatesText(point));
-                             }});
+    bool current = true;
+    canvas.setCallbacks(
+        {.assetContextMenu
+         = [&](const LiveMapAsset &asset, const QPoint &) { assetMenus.append(asset.id()); },
+         .mapContextMenuChoice
+         = [&](const QString &value,
+               const LatLng &point) { choices.append(value + u' ' + mapCoordinatesText(point)); },
+         .mapContextMenuGuard = [&] { return std::function<bool()>([&] { return current; }); }});
     canvas.secondaryTapAt(fixture.at(kCentre), QPoint(100, 100));
     EXPECT_EQ(assetMenus, QStringList {u"12"_s});
     EXPECT_EQ(canvas.findChild<QMenu *>(), nullptr);
@@ -245,6 +247,17 @@ TEST(LiveMapCanvasTest, SecondaryClicksOpenTheAssetMenuOrTheMapMenu)
     ASSERT_EQ(choices.size(), 1);
     EXPECT_TRUE(choices.first().startsWith(u"copy -27.4"_s)) << choices.first().toStdString();
     menu->close();
+
+    // A choice made after the world the menu opened in changed does nothing.
+    canvas.secondaryTapAt(QPointF(100, 500), QPoint(100, 100));
+    menu = canvas.contextMenu();
+    ASSERT_NE(menu, nullptr);
+    current = false;
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(choices.size(), 1);
+    // Disabling the menu closes one that is open.
+    canvas.setContextMenuEnabled(false);
+    EXPECT_FALSE(menu->isVisible());
 
     canvas.setContextMenuEnabled(false);
     QApplication::processEvents();

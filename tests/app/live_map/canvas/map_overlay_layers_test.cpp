@@ -24,8 +24,15 @@ TEST(MapOverlayLayersTest, LayersPresentForTheirInputs)
     MapOverlayInputs inputs;
     inputs.place = MapPlacePin {u"Depot"_s, {-27, 153}};
     layers.setInputs(inputs);
-    EXPECT_EQ(ids(layers), QStringList {u"place"_s});
-    EXPECT_FALSE(layers.hasCircles() || layers.hasRoutes() || layers.hasTrail());
+    ASSERT_EQ(layers.place().markers().size(), 1);
+    EXPECT_EQ(layers.place().markers().first().id, u"place"_s);
+    EXPECT_EQ(layers.tooltipFor(u"place"_s), u"Depot"_s);
+    EXPECT_FALSE(layers.hasPoints() || layers.hasCircles() || layers.hasRoutes()
+                 || layers.hasTrail());
+    // The pin lies under the geofence circles, which lie under the routes.
+    const QList<const MapOverlay *> order = layers.overlays();
+    ASSERT_EQ(order.size(), 5);
+    EXPECT_EQ(order.at(1), static_cast<const MapOverlay *>(&layers.place()));
 
     inputs.place.reset();
     inputs.ownLocation = LatLng {-27, 153};

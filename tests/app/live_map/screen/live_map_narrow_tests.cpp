@@ -20,6 +20,7 @@
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_controller.h"
 #include "app/platform_data/map_asset_status_filter.h"
+#include "app/workspace/native_tab_scopes.h"
 #include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -248,6 +249,8 @@ TEST_F(LiveMapNarrowTest, theScopeBarAndTheViewOptionsOpenFromTheirPlacesAndAppl
     ASSERT_TRUE(awaitCondition([&] { return !sheet(); }));
     EXPECT_TRUE(panel->state().selectionMode);
     EXPECT_FALSE(find<QWidget>(panel, u"map-mobile-fleet-scope"_s)->isVisible());
+    // Without the sidebar's "Select" button, the selection bar ends it.
+    EXPECT_FALSE(find<QWidget>(screen, u"map-selection-done"_s)->isHidden());
 
     // "Back to map" closes the sheet and the fleet list.
     find(narrow->header(), u"map-fleet-view-options"_s)->click();
@@ -288,4 +291,26 @@ TEST_F(LiveMapNarrowTest, aFailedAllAssetsAfterTheSheetClosedShowsInTheScreensSt
         [&] { return screen->shownMessage().contains(MapFleetViewOptions::kAllAssetsFailed); },
         kLimit))
         << screen->shownMessage().toStdString();
+}
+
+TEST_F(LiveMapNarrowTest, mapOptionsFromTheViewOptionsLeaveACloseMapOptionsBackActionAndOpenTheMenu)
+{
+    QStringList registered;
+    NativeWorkspaceTabScopeData tab;
+    tab.onRegisterBackAction
+        = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
+            [&](const std::optional<NativeWorkspaceBackAction> &action) {
+                registered.append(action ? action->label : u"none"_s);
+            });
+    new NativeWorkspaceTabScope(tab, navigator);
+    openFleet();
+    find(narrow->header(), u"map-fleet-view-options"_s)->click();
+    ASSERT_TRUE(awaitCondition([&] { return sheet() && sheet()->isVisible(); }, kLimit));
+    registered.clear();
+    find(sheet(), u"map-fleet-map-options"_s)->click();
+    // Before the menu has opened, back already closes it.
+    ASSERT_FALSE(registered.isEmpty());
+    EXPECT_EQ(registered.last(), u"Close map options"_s);
+    ASSERT_TRUE(awaitCondition([&] { return screen->toolbar()->mapMenuOpen(); }, kLimit));
+    EXPECT_FALSE(screen->state().fleetListOpen());
 }

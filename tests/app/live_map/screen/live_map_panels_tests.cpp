@@ -10,6 +10,7 @@
 #include "app/live_map/panels/map_floating_panel.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/live_map/panels/map_floating_toolbar.h"
+#include "app/live_map/screen/live_map_map_chrome.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
 #include "app/live_map/toolbar/map_options_menu.h"
@@ -297,8 +298,12 @@ TEST_F(LiveMapPanelsTest, theFleetPanelsCloseButtonHidesTheSidebarAndTheDetailsC
     closeFleet->click();
     ASSERT_TRUE(awaitCondition([&] { return !fleet()->isVisible(); }));
     EXPECT_TRUE(screen->state().sidebarCollapsed());
+    // What covers the map now: the way back to the sidebar and the details.
+    ASSERT_TRUE(
+        awaitCondition([&] { return screen->mapChrome()->showSidebarButton()->isVisible(); }));
     EXPECT_EQ(screen->geometry().visiblePanelRects(),
-              QList<QRectF> {*controller().currentRect(Kind::details)});
+              (QList<QRectF> {QRectF(screen->mapChrome()->showSidebarButton()->geometry()),
+                              *controller().currentRect(Kind::details)}));
 
     auto *closeDetails
         = details()->findChild<QAbstractButton *>(QStringLiteral("map-panel-close-details"));

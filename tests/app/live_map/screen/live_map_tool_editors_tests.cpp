@@ -89,7 +89,8 @@ TEST_F(LiveMapToolsTest, aDrawnGeofenceIsSavedOnThePlatformAndShownOnTheMap)
     EXPECT_FALSE(tools().drawingGeofence());
     QWidget *editor = onTop(navigator, u"map-geofence-editor"_qs);
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->findChild<QLineEdit *>(u"geofence-radius"_qs)->text(), u"923");
+    // The ellipsoid's distance, not the sphere's (923 m).
+    EXPECT_EQ(editor->findChild<QLineEdit *>(u"geofence-radius"_qs)->text(), u"925");
     EXPECT_EQ(editor->findChild<QLineEdit *>(u"geofence-latitude"_qs)->text(), u"-33.860000");
 
     // Nothing is sent until the form is complete.
@@ -114,7 +115,7 @@ TEST_F(LiveMapToolsTest, aDrawnGeofenceIsSavedOnThePlatformAndShownOnTheMap)
     const QJsonArray created = demo().state().feature<DemoMapTools>().createdGeofences;
     ASSERT_EQ(created.size(), 1);
     EXPECT_EQ(created[0].toObject().value(u"name"_qs), u"North gate"_qs);
-    EXPECT_EQ(created[0].toObject().value(u"radius"_qs).toInt(), 923);
+    EXPECT_EQ(created[0].toObject().value(u"radius"_qs).toInt(), 925);
     // The circle shows, and the layer switch says so too.
     EXPECT_TRUE(
         awaitCondition([&] { return overlayHasGeofence(screen, u"North gate"_qs); }, kLimit));
