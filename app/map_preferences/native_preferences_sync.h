@@ -42,8 +42,9 @@ struct NativePreferencesStatus
 // The local sync document lives in one per-account file under
 // "native_map_sync"; every action reads it afresh and writes it whole in the
 // file's serial chain, so sync objects of one account share one state. A
-// file that no longer reads is kept aside as "<file>.corrupt" and the sync
-// starts again from the platform's copy.
+// file that no longer reads stays where it is: every action fails with the
+// reason and a round ends unavailable, so that changes queued on this device
+// are there when the file is repaired.
 class NativePreferencesSync : public QObject
 {
     Q_OBJECT
