@@ -419,14 +419,7 @@ QCoro::Task<void> NativePreferencesSync::startRound()
     const auto turn = co_await SerialFileChain::turn(path);
     if (!self || m_closed)
         co_return;
-    const AccountJsonFile target = file();
-    NativePreferencesDocument document = read(target);
-    // The conflicts shown are those of the round about to run.
-    if (document.conflicts > 0) {
-        document.conflicts = 0;
-        write(target, document);
-    }
-    publish(NativePreferencesSyncState::Syncing, document);
+    publish(NativePreferencesSyncState::Syncing, read(file()));
 }
 
 QCoro::Task<void> NativePreferencesSync::pullPages()
@@ -580,27 +573,6 @@ QCoro::Task<void> NativePreferencesSync::publishEnd()
                                                  : NativePreferencesSyncState::Pending;
     publish(state, document,
             document.conflicts > 0 ? std::optional(kConflictMessage) : std::nullopt);
-}
-
-QCoro::Task<void> NativePreferencesSync::acknowledgeConflicts()
-{
-    if (m_closed || m_status.conflicts == 0)
-        co_return;
-    QPointer<NativePreferencesSync> self(this);
-    const QString path = co_await filePath();
-    const auto turn = co_await SerialFileChain::turn(path);
-    if (!self || m_closed)
-        co_return;
-    const AccountJsonFile target = file();
-    NativePreferencesDocument document = read(target);
-    document.conflicts = 0;
-    write(target, document);
-    NativePreferencesStatus status = m_status;
-    status.conflicts = 0;
-    if (status.message == kConflictMessage)
-        status.message.reset();
-    m_status = status;
-    Q_EMIT statusChanged();
 }
 
 void NativePreferencesSync::publish(NativePreferencesSyncState state,

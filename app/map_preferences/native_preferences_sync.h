@@ -28,8 +28,8 @@ struct NativePreferencesStatus
     NativePreferencesSyncState state = NativePreferencesSyncState::Local;
     // Changes in the outbox when the status was made.
     qsizetype pending = 0;
-    // Changes of this device the platform refused in the last round because
-    // another device changed the item first, until someone has shown them.
+    // Changes of this device the platform ever refused because another
+    // device changed the item first.
     qint64 conflicts = 0;
     std::optional<QString> message;
 };
@@ -79,8 +79,6 @@ public:
     // One round; a call during a round joins it. Never fails: failures show
     // in the status.
     QCoro::Task<void> refresh();
-    // Forgets the conflicts once the user has seen them.
-    QCoro::Task<void> acknowledgeConflicts();
     // Closes the sync; a round under way stops at its next step and nothing
     // is published or written after this.
     void dispose();

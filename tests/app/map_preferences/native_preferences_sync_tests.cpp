@@ -81,7 +81,7 @@ TEST_F(NativePreferencesSyncTest, TwoDevicesConvergeAfterEditsOnBoth)
         platform().account(kUser).items.value(QStringLiteral("favourite|account:1001")).deleted);
 }
 
-TEST_F(NativePreferencesSyncTest, AConflictKeepsThePlatformsValueAndShowsItOnce)
+TEST_F(NativePreferencesSyncTest, AConflictKeepsThePlatformsValueAndIsToldInEveryLaterRound)
 {
     SyncDevice laptop(demo());
     SyncDevice desk(demo());
@@ -98,10 +98,12 @@ TEST_F(NativePreferencesSyncTest, AConflictKeepsThePlatformsValueAndShowsItOnce)
     EXPECT_EQ(desk.sync->status().conflicts, 1);
     EXPECT_EQ(desk.sync->status().message,
               QStringLiteral("Another device changed a saved item. Its latest version was kept."));
-    // Shown once: the next round reports only its own conflicts.
+    // A later round without conflicts of its own still tells of it.
     awaitTask(desk.sync->refresh());
-    EXPECT_EQ(desk.sync->status().conflicts, 0);
-    EXPECT_FALSE(desk.sync->status().message);
+    EXPECT_EQ(desk.sync->status().state, NativePreferencesSyncState::Synced);
+    EXPECT_EQ(desk.sync->status().conflicts, 1);
+    EXPECT_EQ(desk.sync->status().message,
+              QStringLiteral("Another device changed a saved item. Its latest version was kept."));
     EXPECT_EQ(viewName(*laptop.sync), QStringLiteral("Laptop's name"));
 }
 
