@@ -86,7 +86,8 @@ QCoro::Task<bool> waitForReply(QPointer<QNetworkReply> reply, bool forHead,
     co_return ready;
 }
 
-// The failure of a transfer that ended before its head arrived.
+// The failure of a transfer that ended with an error, before or after its
+// head.
 LiveMapException transferFailure(const QNetworkReply &reply, const LiveMapAbortTrigger &trigger)
 {
     if (trigger.isAborted())
@@ -276,10 +277,12 @@ QCoro::Task<DashcamMediaFile> downloadDashcamMedia(LiveMapApi &api, QString asse
             if (file.write(chunk) != chunk.size())
                 throw LiveMapException(kNoSpace);
         }
-        // A transfer cut on purpose is a stop, not a short file; one that the
-        // peer ended early is judged by its length below.
-        if (trigger.isAborted())
-            throw LiveMapException(kStopped);
+        // A transfer cut on purpose is a stop, and one the network cut (a
+        // reset, or a close before the announced length, which Qt reports
+        // alike) is a lost connection, not a bad file; what ended cleanly is
+        // judged by its length and signature below.
+        if (trigger.isAborted() || reply->error() != QNetworkReply::NoError)
+            throw transferFailure(*reply, trigger);
         if (!file.flush())
             throw LiveMapException(kNoSpace);
         file.close();

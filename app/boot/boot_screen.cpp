@@ -145,8 +145,12 @@ void BootScreen::_watchConnectivity()
         return;
     _online = _connectivity->isOnline();
     connect(_connectivity, &Connectivity::onlineChanged, this, [this](bool online) {
-        if (online != _online)
-            setState([&] { _online = online; });
+        if (online == _online)
+            return;
+        setState([&] { _online = online; });
+        // Changes saved while offline go up, and other devices' come down.
+        if (online && _ready && _mapSyncs)
+            _mapSyncs->refreshAll();
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/map_preferences/native_preference_rules.h"
 #include "app/platform_data/live_map_log.h"
-#include "app/platform_data/map_favourite.h"
 #include "app/storage/ordered_json.h"
 
 #include <QJsonArray>
@@ -20,11 +19,18 @@ void skip(const QString &what, const QString &why)
     debugPrint(lcLiveMap(), QStringLiteral("[CV-SYNC] Skipped a stored %1: %2").arg(what, why));
 }
 
+// Client and asset ids of stored favourites: texts as the platform wrote
+// them, not numbers.
+bool isFavouriteId(const QString &id)
+{
+    return NativePreferenceRules::isValidText(id, 128);
+}
+
 std::optional<QString> clientOfScope(const QString &scopeKey)
 {
     if (scopeKey == u"account")
         return std::nullopt;
-    if (!scopeKey.startsWith(u"client:") || !MapFavouriteRef::isValidId(scopeKey.mid(7)))
+    if (!scopeKey.startsWith(u"client:") || !isFavouriteId(scopeKey.mid(7)))
         fail(u"Invalid saved map favourites.");
     return scopeKey.mid(7);
 }
@@ -55,7 +61,7 @@ MapViewDocument::MapViewDocument(std::optional<MapViewPreferences> remembered,
             || QSet<QString>(assets.cbegin(), assets.cend()).size() != assets.size())
             fail(u"Invalid saved map favourites.");
         for (const QString &asset : assets) {
-            if (!MapFavouriteRef::isValidId(asset))
+            if (!isFavouriteId(asset))
                 fail(u"Invalid saved map favourites.");
         }
         scopes.insert(scopeKey);
@@ -112,7 +118,7 @@ MapViewDocument MapViewDocument::fromJson(const QJsonObject &json)
         QStringList assets;
         for (const QJsonValue &asset : it.value().toArray()) {
             const QString id = asset.toString();
-            if (!asset.isString() || !MapFavouriteRef::isValidId(id) || assets.contains(id)
+            if (!asset.isString() || !isFavouriteId(id) || assets.contains(id)
                 || total == kMaxFavourites) {
                 skip(QStringLiteral("favourite"), QStringLiteral("Invalid saved map favourites."));
                 continue;
@@ -172,7 +178,7 @@ QString mapFavouritesKey(const std::optional<QString> &clientId)
 {
     if (!clientId)
         return QStringLiteral("account");
-    if (!MapFavouriteRef::isValidId(*clientId))
+    if (!isFavouriteId(*clientId))
         fail(u"Invalid favourites client.");
     return QStringLiteral("client:") + *clientId;
 }

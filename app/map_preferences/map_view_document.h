@@ -61,6 +61,6 @@ private:
 };
 
 // "account" without a client, else "client:" and the id; throws
-// MapViewFormatException "Invalid favourites client." for a client id that
-// is no platform id.
+// MapViewFormatException "Invalid favourites client." unless the client id
+// is valid text of at most 128 characters.
 QString mapFavouritesKey(const std::optional<QString> &clientId);

@@ -89,6 +89,20 @@ QStringList distinct(const QStringList &texts)
 
 // --- Reading JSON: the type of every key, before anything is built ---
 
+QString requiredText(const QJsonObject &json, QStringView key)
+{
+    const QJsonValue value = json.value(key);
+    require(value.isString(), kPreferences);
+    return value.toString();
+}
+
+bool requiredFlag(const QJsonObject &json, QStringView key)
+{
+    const QJsonValue value = json.value(key);
+    require(value.isBool(), kPreferences);
+    return value.toBool();
+}
+
 QString text(const QJsonObject &json, QStringView key, const QString &fallback)
 {
     const QJsonValue value = json.value(key);
@@ -333,14 +347,16 @@ MapViewPreferences MapViewPreferences::fromJson(const QJsonObject &json)
 {
     const Fields defaults;
     Fields f;
-    f.provider = text(json, u"provider", defaults.provider);
-    f.satellite = flag(json, u"satellite", defaults.satellite);
+    f.provider = requiredText(json, u"provider");
+    f.satellite = requiredFlag(json, u"satellite");
     f.mapboxStyle = nullableText(json, u"mapbox_style");
     f.clientId = nullableText(json, u"client_id");
-    f.search = text(json, u"search", defaults.search);
-    f.statuses = textList(json, u"statuses").value_or(defaults.statuses);
-    f.power = text(json, u"power", defaults.power);
-    f.sort = text(json, u"sort", defaults.sort);
+    f.search = requiredText(json, u"search");
+    const std::optional<QStringList> statuses = textList(json, u"statuses");
+    require(statuses.has_value(), kPreferences);
+    f.statuses = *statuses;
+    f.power = requiredText(json, u"power");
+    f.sort = requiredText(json, u"sort");
     f.grouping = text(json, u"grouping", defaults.grouping);
     const std::optional<QStringList> groups = textList(json, u"collapsed_asset_groups");
     require(!groups || isDistinct(*groups), kPreferences);
@@ -348,7 +364,7 @@ MapViewPreferences MapViewPreferences::fromJson(const QJsonObject &json)
     f.centerLat = nullableNumber(json, u"center_lat");
     f.centerLng = nullableNumber(json, u"center_lng");
     f.zoom = nullableNumber(json, u"zoom");
-    f.statsMode = flag(json, u"stats_mode", defaults.statsMode);
+    f.statsMode = requiredFlag(json, u"stats_mode");
     f.sidebarWidth = nullableNumber(json, u"sidebar_width");
     f.detailsWidth = nullableNumber(json, u"details_width");
     f.sidebarCollapsed = flag(json, u"sidebar_collapsed", defaults.sidebarCollapsed);

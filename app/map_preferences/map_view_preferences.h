@@ -85,10 +85,13 @@ public:
     // saved map camera.".
     explicit MapViewPreferences(Fields fields);
 
-    // Reads a stored view; unknown keys are ignored and a key that is absent
-    // takes its default. A fleet column list without "fleet_columns_version"
-    // is in the older form: up to four of "reported", "speed", "voltage" and
-    // "site" after the three fixed ones. Throws MapViewFormatException with
+    // Reads a stored view; unknown keys are ignored. "provider", "search",
+    // "power", "sort" (texts), "satellite", "stats_mode" (booleans) and
+    // "statuses" (a list of texts) must be there ("Invalid saved map
+    // preferences."); any other absent key takes its default. A fleet column
+    // list without "fleet_columns_version" is in the older form: up to four
+    // of "reported", "speed", "voltage" and "site" after the three fixed
+    // ones. Throws MapViewFormatException with
     // the constructor's messages, "Invalid saved map table columns.",
     // "Invalid watchlist rules." or those of the panel layouts and the
     // watchlist rules.

@@ -56,6 +56,23 @@ void putChange(QList<NativePreferenceEntry> &changes, NativePreferenceEntry chan
     changes.append(std::move(change));
 }
 
+// Adds a device-local item to the legacy batch when the sync can carry it,
+// so that one it refuses (a client id that is no platform id, say) never
+// costs the others their upload.
+void offerLegacy(QList<NativePreferenceEntry> &legacy, const NativePreferenceEntry &entry,
+                 const MapViewScope &scope)
+{
+    try {
+        NativePreferenceRules::validateValue(entry.kind, entry.key, false, *entry.value,
+                                             scope.origin());
+        putChange(legacy, entry);
+    } catch (const NativePreferencesFormatException &error) {
+        debugPrint(lcLiveMap(),
+                   QStringLiteral("[CV-SYNC] A saved map %1 cannot sync: %2")
+                       .arg(entry.kind, error.message()));
+    }
+}
+
 } // namespace
 
 MapViewPreferencesStore::MapViewPreferencesStore(QUrl platformOrigin, SyncResolver resolver,
@@ -197,36 +214,41 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::mutate(MapViewScope scope,
 {
     const AccountJsonFile target = co_await file();
     QPointer<NativePreferencesSync> sync = syncChanges ? checkedSync(scope) : nullptr;
-    const auto turn = co_await SerialFileChain::turn(target.path(scope));
-    const MapViewDocument before = read(target, scope);
-    const MapViewDocument after = change(before);
-    const QByteArray text
-        = AccountJsonFile::encode(scope, {{QStringLiteral("document"), after.toJsonText()}});
-    QList<NativePreferenceEntry> changes;
-    if (sync) {
-        changes = syncChangesBetween(scope, before, after, forced);
-        // Checked before the file changes, so that a change the sync would
-        // refuse is not saved half.
-        for (const NativePreferenceEntry &entry : changes)
-            NativePreferenceRules::validateValue(
-                entry.kind, entry.key, entry.deleted,
-                entry.value ? QJsonValue(*entry.value) : QJsonValue(), scope.origin());
-        checkSync(sync, scope);
+    // A sync that goes meanwhile fails the change rather than skipping it.
+    const bool synced = !sync.isNull();
+    std::optional<MapViewDocument> after;
+    bool sent = false;
+    {
+        const auto turn = co_await SerialFileChain::turn(target.path(scope));
+        const MapViewDocument before = read(target, scope);
+        after = change(before);
+        const QByteArray text
+            = AccountJsonFile::encode(scope, {{QStringLiteral("document"), after->toJsonText()}});
+        if (text.size() > kSizeCap)
+            throw MapViewStorageException(target.settings().tooLarge);
+        if (synced) {
+            checkSync(sync, scope);
+            const QList<NativePreferenceEntry> changes
+                = syncChangesBetween(scope, before, *after, forced);
+            // The sync holds the change before the file does: a change it
+            // refuses leaves the file as it was, and one it took stays queued
+            // even when the save below fails.
+            if (!changes.isEmpty()) {
+                co_await sync->applyChanges(changes);
+                sent = true;
+            }
+            checkSync(sync, scope);
+        }
+        try {
+            target.write(scope, text);
+        } catch (const AccountStoreException &error) {
+            throw MapViewStorageException(error.message());
+        }
     }
-    try {
-        target.write(scope, text);
-    } catch (const AccountStoreException &error) {
-        throw MapViewStorageException(error.message());
-    }
-    // Only a change the file holds goes to the sync: a failed save neither
-    // uploads nor comes back with the next load.
-    if (sync && !changes.isEmpty()) {
-        checkSync(sync, scope);
-        co_await sync->applyChanges(changes);
-        if (sync)
-            sync->refresh();
-    }
-    co_return after;
+    if (sent && sync)
+        sync->refresh();
+    MapViewDocument result = *after;
+    co_return result;
 }
 
 QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope scope, bool refresh)
@@ -241,24 +263,15 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope 
     if (!sync)
         co_return document;
     QList<NativePreferenceEntry> legacy;
-    for (const MapSavedView &view : document.views()) {
-        NativePreferenceEntry entry
-            = entryOf(kView, syncViewId(scope, view.id), wireView(scope, view));
-        try {
-            NativePreferenceRules::validateValue(kView, entry.key, false, *entry.value,
-                                                 scope.origin());
-            putChange(legacy, entry);
-        } catch (const NativePreferencesFormatException &error) {
-            debugPrint(lcLiveMap(),
-                       QStringLiteral("[CV-SYNC] A saved map view stays on this device: %1")
-                           .arg(error.message()));
-        }
-    }
+    for (const MapSavedView &view : document.views())
+        offerLegacy(legacy, entryOf(kView, syncViewId(scope, view.id), wireView(scope, view)),
+                    scope);
     for (const auto &[scopeKey, assets] : document.favourites()) {
         for (const QString &asset : assets)
-            putChange(legacy,
-                      entryOf(kFavourite, favouriteEntryKey(scopeKey, asset),
-                              favouriteValue(asset, clientOfScopeKey(scopeKey))));
+            offerLegacy(legacy,
+                        entryOf(kFavourite, favouriteEntryKey(scopeKey, asset),
+                                favouriteValue(asset, clientOfScopeKey(scopeKey))),
+                        scope);
     }
     co_await sync->importLegacyBatch(legacy);
     if (refresh && sync)
@@ -299,8 +312,7 @@ QCoro::Task<MapViewDocument> MapViewPreferencesStore::loadDocument(MapViewScope 
                                             entry.value->value(u"name").toString(),
                                             MapViewPreferences::fromJson(json)));
         }
-        return MapViewDocument(current.remembered(), saved.mid(0, MapViewDocument::kMaxViews),
-                               lists);
+        return MapViewDocument(current.remembered(), saved, lists);
     };
     checkSync(sync, scope);
     const QList<NativePreferenceEntry> noForcedChanges;
@@ -363,7 +375,7 @@ QCoro::Task<void> MapViewPreferencesStore::setFavourite(MapViewScope scope, QStr
                                                         bool favourite)
 {
     const QString key = mapFavouritesKey(clientId);
-    if (!MapFavouriteRef::isValidId(assetId))
+    if (!NativePreferenceRules::isValidText(assetId, 128))
         throw MapViewFormatException(QStringLiteral("Invalid favourites asset."));
     const NativePreferenceEntry forced
         = entryOf(kFavourite, favouriteEntryKey(key, assetId),

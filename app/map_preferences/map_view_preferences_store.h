@@ -34,8 +34,8 @@ public:
 // account, in one file under "map_views" (the per-account JSON store). With
 // an account sync, saved views and favourites are shared with the account's
 // other devices: each load offers the file's items once, refreshes and takes
-// views and favourites back from the sync; each change reaches the sync once
-// the file holds it.
+// views and favourites back from the sync; each change reaches the sync just
+// before the file takes it, so that a change the sync refuses is not saved.
 class MapViewPreferencesStore
 {
 public:

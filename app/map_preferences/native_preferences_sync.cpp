@@ -11,6 +11,7 @@
 #include "toolkit/foundation/latch.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QUuid>
@@ -62,6 +63,20 @@ AccountScope accountScope(const QUrl &origin, qint64 websiteUserId, const QUrl &
     if (!scope)
         throw NativePreferencesFormatException(QStringLiteral("Invalid map sync account."));
     return *scope;
+}
+
+// Why a file that is there could not be taken; only asked once reading it
+// failed, so the common path reads the file once.
+QString unreadableReason(const QString &path)
+{
+    QFile file(path);
+    if (file.size() > NativePreferencesDocument::kMaxFileBytes)
+        return QStringLiteral("Saved map sync data is too large.");
+    if (!file.open(QIODevice::ReadOnly)
+        || !QJsonDocument::fromJson(file.read(NativePreferencesDocument::kMaxFileBytes + 1))
+                .isObject())
+        return QStringLiteral("Invalid saved map sync data.");
+    return QStringLiteral("Saved map sync account could not be verified.");
 }
 
 QCoro::Task<QJsonObject> fetchNativePreferences(QPointer<LiveMapApi> api, QString cursor,
@@ -157,27 +172,21 @@ NativePreferencesDocument NativePreferencesSync::read(const AccountJsonFile &fil
         return cached->document;
     }
     documentCache().remove(path);
+    std::optional<QJsonObject> object;
     try {
-        const std::optional<QJsonObject> object = file.read(m_scope);
-        if (!object)
-            return {};
-        NativePreferencesDocument document
-            = NativePreferencesDocument::fromJson(*object, m_scope.origin());
-        if (!forChange && version && file.version(m_scope) == version)
-            documentCache().insert(path, {*version, document});
-        return document;
-    } catch (const AccountFileUnreadableException &error) {
-        debugPrint(lcLiveMap(),
-                   QStringLiteral("[CV-SYNC] %1 Kept aside; syncing again.").arg(error.message()));
-    } catch (const NativePreferencesFormatException &error) {
-        debugPrint(lcLiveMap(),
-                   QStringLiteral("[CV-SYNC] %1 Kept aside; syncing again.").arg(error.message()));
+        object = file.read(m_scope);
+    } catch (const AccountFileUnreadableException &) {
+        // The file stays as it is: its queued changes (deletions, renames)
+        // exist nowhere else, so every action fails until it is repaired.
+        throw NativePreferencesFormatException(unreadableReason(path));
     }
-    // The platform holds the account's items: a fresh document pulls them
-    // all again. Only local changes that never reached it are lost.
-    if (!file.setAside(m_scope))
-        throw AccountStoreException(file.settings().readFailed);
-    return {};
+    if (!object)
+        return {};
+    NativePreferencesDocument document
+        = NativePreferencesDocument::fromJson(*object, m_scope.origin());
+    if (!forChange && version && file.version(m_scope) == version)
+        documentCache().insert(path, {*version, document});
+    return document;
 }
 
 void NativePreferencesSync::write(const AccountJsonFile &file,
@@ -410,14 +419,7 @@ QCoro::Task<void> NativePreferencesSync::startRound()
     const auto turn = co_await SerialFileChain::turn(path);
     if (!self || m_closed)
         co_return;
-    const AccountJsonFile target = file();
-    NativePreferencesDocument document = read(target);
-    // The conflicts shown are those of the round about to run.
-    if (document.conflicts > 0) {
-        document.conflicts = 0;
-        write(target, document);
-    }
-    publish(NativePreferencesSyncState::Syncing, document);
+    publish(NativePreferencesSyncState::Syncing, read(file()));
 }
 
 QCoro::Task<void> NativePreferencesSync::pullPages()
@@ -571,27 +573,6 @@ QCoro::Task<void> NativePreferencesSync::publishEnd()
                                                  : NativePreferencesSyncState::Pending;
     publish(state, document,
             document.conflicts > 0 ? std::optional(kConflictMessage) : std::nullopt);
-}
-
-QCoro::Task<void> NativePreferencesSync::acknowledgeConflicts()
-{
-    if (m_closed || m_status.conflicts == 0)
-        co_return;
-    QPointer<NativePreferencesSync> self(this);
-    const QString path = co_await filePath();
-    const auto turn = co_await SerialFileChain::turn(path);
-    if (!self || m_closed)
-        co_return;
-    const AccountJsonFile target = file();
-    NativePreferencesDocument document = read(target);
-    document.conflicts = 0;
-    write(target, document);
-    NativePreferencesStatus status = m_status;
-    status.conflicts = 0;
-    if (status.message == kConflictMessage)
-        status.message.reset();
-    m_status = status;
-    Q_EMIT statusChanged();
 }
 
 void NativePreferencesSync::publish(NativePreferencesSyncState state,

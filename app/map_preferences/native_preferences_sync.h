@@ -28,8 +28,8 @@ struct NativePreferencesStatus
     NativePreferencesSyncState state = NativePreferencesSyncState::Local;
     // Changes in the outbox when the status was made.
     qsizetype pending = 0;
-    // Changes of this device the platform refused in the last round because
-    // another device changed the item first, until someone has shown them.
+    // Changes of this device the platform ever refused because another
+    // device changed the item first.
     qint64 conflicts = 0;
     std::optional<QString> message;
 };
@@ -42,8 +42,9 @@ struct NativePreferencesStatus
 // The local sync document lives in one per-account file under
 // "native_map_sync"; every action reads it afresh and writes it whole in the
 // file's serial chain, so sync objects of one account share one state. A
-// file that no longer reads is kept aside as "<file>.corrupt" and the sync
-// starts again from the platform's copy.
+// file that no longer reads stays where it is: every action fails with the
+// reason and a round ends unavailable, so that changes queued on this device
+// are there when the file is repaired.
 class NativePreferencesSync : public QObject
 {
     Q_OBJECT
@@ -78,8 +79,6 @@ public:
     // One round; a call during a round joins it. Never fails: failures show
     // in the status.
     QCoro::Task<void> refresh();
-    // Forgets the conflicts once the user has seen them.
-    QCoro::Task<void> acknowledgeConflicts();
     // Closes the sync; a round under way stops at its next step and nothing
     // is published or written after this.
     void dispose();

@@ -75,10 +75,12 @@ bool showControl(const std::optional<NativePreferencesStatus> &status, bool erro
         return false;
     if (errorShown || status->state == NativePreferencesSyncState::Unavailable)
         return true;
-    if (status->state == NativePreferencesSyncState::Syncing)
+    // Syncing or synced: nothing to do, so nothing on show. A conflict
+    // counts for ever; it is told beside waiting changes or a failure.
+    if (status->state == NativePreferencesSyncState::Syncing
+        || status->state == NativePreferencesSyncState::Synced)
         return false;
-    // Conflicts stay on show until someone has looked at them.
-    return status->pending >= 1 || status->conflicts > 0;
+    return status->pending >= 1;
 }
 
 QString badge(const NativePreferencesStatus &status, bool errorShown)
@@ -426,11 +428,6 @@ QCoro::Task<void> NativePreferencesSyncIndicator::syncNow()
 
 bool NativePreferencesSyncIndicator::eventFilter(QObject *watched, QEvent *event)
 {
-    // Once the panel closed, its conflicts have been seen and need not be
-    // shown again.
-    if (watched == m_popup && event->type() == QEvent::Hide && m_status && m_status->conflicts > 0
-        && boundSyncIsCurrent())
-        m_sync->acknowledgeConflicts();
     if (watched == m_popup && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         m_popup->hide();

@@ -28,8 +28,8 @@ QString conflictText(qint64 count);
 QString tooltip(const NativePreferencesStatus &status);
 // The trimmed label, or "Primary account".
 QString accountLabel(const std::optional<QString> &label);
-// Whether the control is on show: changes waiting, an unavailable sync, a
-// failed manual sync or conflicts not yet seen; never while syncing.
+// Whether the control is on show: changes waiting, an unavailable sync or a
+// failed manual sync; never while syncing or synced.
 bool showControl(const std::optional<NativePreferencesStatus> &status, bool errorShown);
 bool needsAttention(const NativePreferencesStatus &status, bool errorShown);
 // "!", the count of waiting changes ("99+" above 99), or empty.

@@ -4,7 +4,7 @@
 
 #include <QJsonValue>
 
-#include <limits>
+#include <algorithm>
 
 MapFavouriteRef::MapFavouriteRef(QString assetId, std::optional<QString> clientId)
     : m_assetId(std::move(assetId))
@@ -17,13 +17,10 @@ MapFavouriteRef::MapFavouriteRef(QString assetId, std::optional<QString> clientI
 
 bool MapFavouriteRef::isValidId(const QString &value)
 {
-    if (value.isEmpty() || value.size() > 10 || value.front() < u'1' || value.front() > u'9')
+    if (value.isEmpty() || value.front() < u'1' || value.front() > u'9')
         return false;
-    for (QChar c : value) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return value.toLongLong() <= std::numeric_limits<qint32>::max();
+    return std::all_of(value.cbegin(), value.cend(),
+                       [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 QJsonObject MapFavouriteRef::toJson() const

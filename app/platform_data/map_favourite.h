@@ -20,8 +20,9 @@ public:
     // both ids (the client id only when given) are positive decimal ids.
     explicit MapFavouriteRef(QString assetId, std::optional<QString> clientId = std::nullopt);
 
-    // Whether `value` is a platform id: 1 to 10 digits without a leading
-    // zero, at most 2147483647.
+    // Whether `value` is a positive decimal id without a leading zero, of
+    // any length: references name assets the platform may number past 32
+    // bits.
     static bool isValidId(const QString &value);
 
     const QString &assetId() const { return m_assetId; }

@@ -27,12 +27,14 @@ struct CookieAttributes
 // A body sent in pieces after the head, one piece per pause, for replies
 // that must arrive slowly or end early. The head announces `declaredLength`
 // (none: no Content-Length at all), whatever the pieces add up to, and the
-// connection closes after the last piece.
+// connection closes after the last piece: in good order, or with a reset
+// when `reset` is set, as a dropped network would end it.
 struct DemoBodyStream
 {
     QList<QByteArray> pieces;
     std::chrono::milliseconds pause {0};
     std::optional<qint64> declaredLength;
+    bool reset = false;
 };
 
 // What a route answers. The server adds Content-Length, Connection and Date.

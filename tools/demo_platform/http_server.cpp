@@ -389,7 +389,30 @@ private:
                 m_socket->write(piece);
             }
         }
+        if (response.stream->reset) {
+            co_await resetOnceSent();
+            co_return;
+        }
         closeGracefully();
+    }
+
+    // Sends what is written, then ends the connection with a reset (a
+    // zero linger time makes close(2) send RST rather than FIN).
+    QCoro::Task<void> resetOnceSent()
+    {
+        QPointer<HttpConnection> self(this);
+        while (self && m_socket
+               && (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0)) {
+            m_socket->flush();
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        }
+        if (!self || !m_socket)
+            co_return;
+        const linger immediately {1, 0};
+        ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately,
+                     sizeof immediately);
+        m_socket->abort();
+        deleteLater();
     }
 
     // Closing a socket with unread input makes the kernel send a reset, which

@@ -10,18 +10,13 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTimer>
-#include <QUrlQuery>
 
-#include <algorithm>
 #include <exception>
-#include <vector>
 
 namespace {
 
 const QString kFolderName = QStringLiteral("corvessen_map_tiles");
 const QString kTileSuffix = QStringLiteral(".tile");
-const QString kAccessToken = QStringLiteral("access_token");
 
 // The file's bytes when it holds a tile that decodes; a null image otherwise
 // (missing, empty, cut short, unreadable).
@@ -72,10 +67,9 @@ QString DiskCachedTileProvider::cacheKeyForUrl(const QString &url)
     QString text = url;
     QUrl parsed(url, QUrl::StrictMode);
     if (parsed.isValid()) {
-        QUrlQuery query(parsed);
-        query.removeAllQueryItems(kAccessToken);
-        parsed.setQuery(query);
-        parsed.setFragment(QString());
+        // Empty, not absent: the text keeps its "?#".
+        parsed.setQuery(QStringLiteral(""));
+        parsed.setFragment(QStringLiteral(""));
         text = parsed.toString(QUrl::FullyEncoded);
     }
     return QString::fromLatin1(
@@ -92,6 +86,8 @@ std::optional<QString> DiskCachedTileProvider::cacheFolder()
         m_cacheFolder = !parent.isEmpty() && makePrivateFolder(folder)
             ? std::optional<QString>(folder)
             : std::nullopt;
+        if (*m_cacheFolder)
+            m_writer = std::make_unique<TileCacheWriter>(folder);
     }
     return *m_cacheFolder;
 }
@@ -130,63 +126,8 @@ QCoro::Task<QImage> DiskCachedTileProvider::tileImage(QUrl url)
         std::rethrow_exception(failure);
     }
 
+    if (self && !tilePath.isEmpty() && !response.body.isEmpty())
+        self->m_writer->write(tilePath, response.body);
     QImage image = decode(response.body);
-    if (image.isNull())
-        throw TileLoadException(QStringLiteral("The tile is not an image."));
-    if (self && !tilePath.isEmpty()) {
-        // Written once the tile is on its way to the map.
-        QTimer::singleShot(0, self, [self, tilePath, body = response.body] {
-            if (self)
-                self->writeCacheFile(tilePath, body);
-        });
-    }
     co_return image;
-}
-
-void DiskCachedTileProvider::writeCacheFile(const QString &path, const QByteArray &bytes)
-{
-    // Flushed to the disk before it takes the tile's name, so that a crash
-    // leaves the old copy or the whole new one.
-    if (!writePrivateFile(path, bytes))
-        return;
-    ++m_writesSinceLastPrune;
-    if (m_writesSinceLastPrune < kWritesPerPrune || m_pruning)
-        return;
-    m_writesSinceLastPrune = 0;
-    QTimer::singleShot(0, this, &DiskCachedTileProvider::pruneCache);
-}
-
-void DiskCachedTileProvider::pruneCache()
-{
-    if (m_pruning)
-        return;
-    const std::optional<QString> folder = cacheFolder();
-    if (!folder)
-        return;
-    m_pruning = true;
-    struct Entry
-    {
-        QString path;
-        QDateTime modified;
-        qint64 size = 0;
-    };
-    std::vector<Entry> entries;
-    qint64 total = 0;
-    const QFileInfoList files = QDir(*folder).entryInfoList(
-        {QStringLiteral("*") + kTileSuffix}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &file : files) {
-        entries.push_back({file.absoluteFilePath(), file.lastModified(), file.size()});
-        total += file.size();
-    }
-    if (total > kMaxCacheBytes) {
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry &a, const Entry &b) { return a.modified < b.modified; });
-        for (const Entry &entry : entries) {
-            if (total <= kPruneTargetBytes)
-                break;
-            if (QFile::remove(entry.path))
-                total -= entry.size;
-        }
-    }
-    m_pruning = false;
 }

@@ -135,8 +135,12 @@ TEST_F(DashcamDownloadTest, EveryFailureLeavesNothingBehind)
          "The camera file is incomplete or unreadable."},
         {"eleven-byte clip", [] { dashcam().cutTo = 11; }, "8",
          "The camera file is incomplete or unreadable."},
+        // The network ends the body early: by a reset, or by a close
+        // before the announced length, which looks the same from here.
+        {"connection drops", [] { dashcam().dropped = true; }, "8",
+         "No connection. Camera review needs internet."},
         {"ends short", [] { dashcam().truncated = true; }, "8",
-         "The camera file is incomplete or unreadable."},
+         "No connection. Camera review needs internet."},
         {"not a photo", [] { dashcam().contentType = "image/jpeg"; }, "8",
          "The camera file is incomplete or unreadable."},
         {"identifier", [] {}, "9223372036854775808", "This camera file could not be verified."},

@@ -3,6 +3,7 @@
 #include "app/auth/auth_gate.h"
 #include "app/auth/web_cookie_store.h"
 #include "app/config/config.h"
+#include "platform/directories/app_directories.h"
 #include "platform/local_auth/pam_password_checker.h"
 #include "platform/secure_storage/secure_storage.h"
 #include "platform/web_auth/web_auth_session.h"
@@ -21,6 +22,21 @@
 class PamLocalAuthentication;
 
 namespace auth_test {
+
+// Every directory of the app inside one temporary folder of the test.
+class TemporaryDirectories : public AppDirectories
+{
+public:
+    explicit TemporaryDirectories(QString root)
+        : m_root(std::move(root))
+    { }
+    QString applicationSupport() const override { return m_root; }
+    QString documents() const override { return m_root; }
+    QString temporary() const override { return m_root; }
+
+private:
+    QString m_root;
+};
 
 inline QUrl platformRoot()
 {

@@ -29,6 +29,7 @@
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/ui_engine.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
+#include "tools/demo_platform/routes/preferences_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -316,14 +317,22 @@ TEST_F(BootFlowTest, theNativeHomeSaysWhileTheMachineIsOffline)
     useLocalAuthentication(PamServices::permit);
     auto *connectivity = new ScriptedConnectivity;
     engine.registerPlugin(connectivity);
+    // The account's sync keeps its file there.
+    QTemporaryDir support;
+    engine.registerPlugin(new TemporaryDirectories(support.path()));
     signInFromWelcome();
     EXPECT_FALSE(boot()->launcher()->showsOffline());
+    const DemoNativePreferences &preferences = demo().state().feature<DemoNativePreferences>();
+    ASSERT_TRUE(awaitCondition([&] { return preferences.pulls > 0; }));
 
     connectivity->setOnline(false);
     ASSERT_TRUE(awaitCondition([&] { return boot()->launcher()->showsOffline(); }));
     saveScreenshot(app, QStringLiteral("home-offline"));
+    const int pulls = preferences.pulls;
     connectivity->setOnline(true);
     EXPECT_TRUE(awaitCondition([&] { return !boot()->launcher()->showsOffline(); }));
+    // The account's sync runs a round once the connection is back.
+    EXPECT_TRUE(awaitCondition([&] { return preferences.pulls > pulls; }));
 }
 
 TEST_F(BootFlowTest, anUnreadableKeychainShowsTheRestoreCardAndTryAgainResumes)

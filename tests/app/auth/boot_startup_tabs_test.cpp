@@ -27,21 +27,6 @@ using namespace auth_test;
 
 namespace {
 
-// Every directory of the app inside one temporary folder of the test.
-class TemporaryDirectories : public AppDirectories
-{
-public:
-    explicit TemporaryDirectories(QString root)
-        : m_root(std::move(root))
-    { }
-    QString applicationSupport() const override { return m_root; }
-    QString documents() const override { return m_root; }
-    QString temporary() const override { return m_root; }
-
-private:
-    QString m_root;
-};
-
 QCoro::Task<QString> fixedDirectory(QString directory)
 {
     co_return directory;

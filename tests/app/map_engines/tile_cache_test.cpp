@@ -8,6 +8,7 @@
 #include "tests/support/demo_platform_fixture.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -75,25 +76,35 @@ protected:
     int failures = 0;
 };
 
-TEST(TileCacheKeyTest, dropsOnlyTheAccessTokenAndTheFragment)
+TEST(TileCacheKeyTest, theKeyIsTheUrlWithAnEmptyQueryAndFragment)
 {
-    const auto key = [](const char *url) {
-        return DiskCachedTileProvider::cacheKeyForUrl(QString::fromLatin1(url));
+    const auto key = [](const QString &url) { return DiskCachedTileProvider::cacheKeyForUrl(url); };
+    const auto sha256 = [](const char *text) {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
     };
-    const QString plain = key("https://tiles.test/v4/3/1/2.png");
-    EXPECT_EQ(plain.size(), 64);
-    EXPECT_EQ(plain, plain.toLower());
-    EXPECT_EQ(key("https://tiles.test/v4/3/1/2.png?access_token=a"), plain);
-    EXPECT_EQ(key("https://tiles.test/v4/3/1/2.png?access_token=b#top"), plain);
-    // Templates that put the tile or the style in the query keep them apart.
-    EXPECT_NE(key("https://tiles.test/t?z=3&x=1&y=2&access_token=a"),
-              key("https://tiles.test/t?z=3&x=1&y=3&access_token=a"));
-    EXPECT_EQ(key("https://tiles.test/t?z=3&access_token=a&x=1"),
-              key("https://tiles.test/t?z=3&x=1&access_token=b"));
-    EXPECT_NE(key("https://tiles.test/t.png?style=dark"), key("https://tiles.test/t.png"));
-    // Not a URL: hashed as it stands.
-    EXPECT_EQ(key("http://[::1"), key("http://[::1"));
-    EXPECT_NE(key("http://[::1"), key("http://[::2"));
+    const QString plain = key(QStringLiteral("https://tiles.test/v4/3/1/2.png"));
+    EXPECT_EQ(plain, sha256("https://tiles.test/v4/3/1/2.png?#"));
+    const struct
+    {
+        const char *a;
+        const char *b;
+        bool same;
+    } cases[] = {
+        {"https://tiles.test/v4/3/1/2.png", "https://tiles.test/v4/3/1/2.png?access_token=a", true},
+        {"https://tiles.test/v4/3/1/2.png?access_token=a", "https://tiles.test/v4/3/1/2.png#top",
+         true},
+        {"https://tiles.test/t.png?style=dark", "https://tiles.test/t.png?style=light", true},
+        {"https://tiles.test/v4/3/1/2.png", "https://tiles.test/v4/3/1/3.png", false},
+        {"https://tiles.test/v4/3/1/2.png", "https://tiles.test:8443/v4/3/1/2.png", false},
+        // Not a URL: hashed as it stands.
+        {"http://[::1", "http://[::1", true},
+        {"http://[::1", "http://[::2", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(key(QString::fromLatin1(c.a)) == key(QString::fromLatin1(c.b)), c.same)
+            << c.a << " / " << c.b;
+    EXPECT_EQ(key(QStringLiteral("http://[::1")), sha256("http://[::1"));
 }
 
 TEST_F(TileCacheTest, aFetchedTileIsWrittenToAPrivateFolderAndServedFromItWithoutTheNetwork)
@@ -172,6 +183,28 @@ TEST_F(TileCacheTest, aCutShortOrEmptyCopyCountsAsAbsent)
         EXPECT_THROW(awaitTask(provider()->tileImage(url)), TileLoadException);
 }
 
+TEST_F(TileCacheTest, whatA200BringsIsTheTileEvenWhenItIsNoImage)
+{
+    auto cache = provider();
+    knobs().body = QByteArray("<html>maintenance</html>");
+    EXPECT_TRUE(awaitTask(cache->tileImage(tileUrl(1))).isNull());
+    ASSERT_TRUE(awaitCondition([&] { return cache->writesSinceLastPrune() == 1; }));
+    QFile written(fileOf(tileUrl(1)));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), *knobs().body);
+
+    knobs().body = QByteArray();
+    EXPECT_TRUE(awaitTask(cache->tileImage(tileUrl(2))).isNull());
+    EXPECT_FALSE(QFile::exists(fileOf(tileUrl(2))));
+    EXPECT_EQ(failures, 0);
+
+    // The copy that is no image is not served: once the platform sends
+    // pictures again, the tile is fetched and its copy replaced.
+    knobs().body.reset();
+    EXPECT_FALSE(awaitTask(cache->tileImage(tileUrl(1))).isNull());
+    EXPECT_EQ(knobs().requests, 3);
+}
+
 TEST_F(TileCacheTest, withoutACacheFolderTilesStillLoadAndNothingIsWritten)
 {
     const QString notAFolder = QDir(home.path()).filePath("file");
@@ -222,12 +255,11 @@ TEST_F(TileCacheTest, pruneCutsTilesPast64MiBOldestFirstAndLeavesOtherFiles)
     writeFile(QDir(folder()).filePath("000.tile.123.tmp"), QByteArray(8 * mebibyte, 'x'));
 
     fill(64);
-    auto cache = provider();
-    cache->pruneCache();
+    TileCacheWriter::prune(folder());
     EXPECT_EQ(tiles().size(), 64);
 
     fill(70);
-    cache->pruneCache();
+    TileCacheWriter::prune(folder());
     const QStringList kept = tiles();
     // 51 MiB is the most that stays within 80 % of the limit.
     ASSERT_EQ(kept.size(), 51);
@@ -262,12 +294,15 @@ TEST_F(TileCacheTest, theSixtyFourthWriteStartsAPrune)
     EXPECT_EQ(oldTiles(), 70);
 
     load(1);
-    ASSERT_TRUE(awaitCondition([&] { return oldTiles() < 70; }));
+    const auto cachedBytes = [&] {
+        qint64 total = 0;
+        for (const QFileInfo &file : QDir(folder()).entryInfoList({"*.tile"}))
+            total += file.size();
+        return total;
+    };
+    ASSERT_TRUE(
+        awaitCondition([&] { return cachedBytes() <= TileCacheWriter::kPruneTargetBytes; }));
     EXPECT_EQ(cache->writesSinceLastPrune(), 0);
-    qint64 total = 0;
-    for (const QFileInfo &file : QDir(folder()).entryInfoList({"*.tile"}))
-        total += file.size();
-    EXPECT_LE(total, DiskCachedTileProvider::kPruneTargetBytes);
     EXPECT_EQ(QDir(folder()).entryList({"*.tile"}).size() - oldTiles(), 64);
 }
 

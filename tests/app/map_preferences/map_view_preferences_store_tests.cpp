@@ -1,4 +1,5 @@
 #include "app/map_preferences/map_view_preferences_store.h"
+#include "app/storage/serial_file_chain.h"
 #include "tests/app/map_preferences/preferences_test_support.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QUuid>
 
 namespace {
 
@@ -112,7 +114,7 @@ TEST_F(MapViewPreferencesStoreTest, KeepsViewsFavouritesAndTheRememberedViewPerA
     EXPECT_FALSE(text.contains("client:11")) << "an emptied scope stays in the file";
 }
 
-TEST_F(MapViewPreferencesStoreTest, BadStoredItemsAreSkippedAndAnotherAccountsFileIsKept)
+TEST_F(MapViewPreferencesStoreTest, FavouriteIdsAreTextsAndBadStoredItemsAreSkipped)
 {
     StoreDevice laptop(demo(), false);
     const MapViewScope scope = laptop.scope();
@@ -121,19 +123,32 @@ TEST_F(MapViewPreferencesStoreTest, BadStoredItemsAreSkippedAndAnotherAccountsFi
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray text = file.readAll();
     file.close();
-    text.replace(R"("account":["1001"])",
-                 R"("account":["1001","2147483648","abc"],"client:x":["5"])");
-    text.replace(
-        R"("views":[])",
-        R"("views":[{"id":"depot-1","name":"Depot","preferences":{}},{"id":"","name":"x","preferences":{}}])");
+    // Ids past 32 bits are kept; empty ones, and a client scope without
+    // its id, are not.
+    text.replace(R"("account":["1001"])", R"("account":["1001","2147483648",""],"client:":["5"])");
+    const QByteArray preferences = MapViewPreferences().toJsonText();
+    text.replace(R"("views":[])",
+                 R"("views":[{"id":"depot-1","name":"Depot","preferences":)" + preferences
+                     + R"(},{"id":"","name":"x","preferences":)" + preferences + "}]");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text);
     file.close();
     const MapViewDocument document = awaitTask(laptop.store.load(scope));
     EXPECT_EQ(document.favouritesOf(QStringLiteral("account")),
-              QStringList {QStringLiteral("1001")});
+              (QStringList {"1001", "2147483648"}));
     EXPECT_EQ(viewNames(document), QStringList {QStringLiteral("Depot")});
+    EXPECT_EQ(keysOf(awaitTask(laptop.store.loadAllFavourites(scope))),
+              (QStringList {"account:1001", "account:2147483648"}));
+    awaitTask(laptop.store.setFavourite(scope, QStringLiteral("98765432109876543210"),
+                                        QStringLiteral("4294967296"), true));
+    EXPECT_EQ(failureOf(laptop.store.setFavourite(scope, QString(129, u'1'), std::nullopt, true)),
+              QStringLiteral("Invalid favourites asset."));
+    EXPECT_EQ(awaitTask(laptop.store.loadFavourites(scope, QStringLiteral("4294967296"))),
+              QStringList {QStringLiteral("98765432109876543210")});
 
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    text = file.readAll();
+    file.close();
     text.replace(QByteArray(R"("website_user_id":)") + QByteArray::number(kUser),
                  R"("website_user_id":5)");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -205,6 +220,49 @@ TEST_F(MapViewPreferencesStoreTest, AFailedSaveNeitherUploadsNorComesBack)
     EXPECT_EQ(
         failureOf(laptop.store.setFavourite(scope, QStringLiteral("1003"), std::nullopt, true)),
         QStringLiteral("Your map sync account could not be verified."));
+}
+
+TEST_F(MapViewPreferencesStoreTest, ADeleteWhoseSyncStepFailsLeavesTheFileAsItWas)
+{
+    StoreDevice laptop(demo(), true);
+    const MapViewScope scope = laptop.scope();
+    const MapViewDocument saved
+        = awaitTask(laptop.store.create(scope, QStringLiteral("Depot"), MapViewPreferences()));
+    awaitTask(laptop.device.sync->refresh());
+    QFile file(laptop.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    // The sync is busy with its file when the deletion reaches it, and the
+    // account signs out meanwhile.
+    std::unique_ptr<SerialFileChain::Turn> busy
+        = awaitTask(SerialFileChain::turn(laptop.device.filePath()));
+    QCoro::Task<MapViewDocument> removing = laptop.store.remove(scope, saved.views().first().id);
+    ASSERT_TRUE(awaitCondition([] { return SerialFileChain::activePaths() == 2; }));
+    laptop.device.sync->dispose();
+    busy.reset();
+    EXPECT_EQ(failureOf(std::move(removing)), QStringLiteral("Map sync account is closed."));
+
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    // After the restart the view is still there, on this device and upstream.
+    laptop.device.reopen(demo());
+    EXPECT_EQ(viewNames(awaitTask(laptop.store.load(scope))), QStringList {"Depot"});
+}
+
+TEST_F(MapViewPreferencesStoreTest, MoreSyncedViewsThanAFileHoldsFailTheLoad)
+{
+    for (int i = 0; i <= MapViewDocument::kMaxViews; ++i) {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        demo().state().feature<DemoNativePreferences>().put(
+            kUser, QStringLiteral("view"), id, *view(id, QStringLiteral("View %1").arg(i)).value);
+    }
+    StoreDevice laptop(demo(), true);
+    EXPECT_EQ(failureOf(laptop.store.load(laptop.scope())),
+              QStringLiteral("Invalid saved map view collection."));
+    EXPECT_FALSE(QFile::exists(laptop.filePath()));
 }
 
 TEST_F(MapViewPreferencesStoreTest, ASavedViewsDeviceLayoutStaysOnItsDevice)

@@ -92,11 +92,12 @@ TEST(NativePreferencesSyncTextsTest, SaysHowTheSyncStands)
     EXPECT_FALSE(showControl(statusOf(NativePreferencesSyncState::Local, 0), false));
     EXPECT_FALSE(showControl(statusOf(NativePreferencesSyncState::Synced, 0), false));
     EXPECT_FALSE(showControl(statusOf(NativePreferencesSyncState::Syncing, 4), false));
-    EXPECT_TRUE(showControl(statusOf(NativePreferencesSyncState::Synced, 0, 1), false));
+    EXPECT_FALSE(showControl(statusOf(NativePreferencesSyncState::Synced, 0, 1), false));
+    EXPECT_TRUE(showControl(statusOf(NativePreferencesSyncState::Pending, 1, 1), false));
     EXPECT_TRUE(showControl(statusOf(NativePreferencesSyncState::Synced, 0), true));
 }
 
-TEST(NativePreferencesSyncIndicatorTest, ShowsWaitingChangesFailuresAndConflictsOnce)
+TEST(NativePreferencesSyncIndicatorTest, ShowsWaitingChangesAndFailuresWithTheConflictsSoFar)
 {
     QTemporaryDir folder;
     auto platform = std::make_shared<CannedPlatform>();
@@ -137,30 +138,23 @@ TEST(NativePreferencesSyncIndicatorTest, ShowsWaitingChangesFailuresAndConflicts
     platform->hold.reset();
 
     EXPECT_EQ(sync.status().conflicts, 3);
-    EXPECT_TRUE(indicator->isVisible());
-    saveScreenshot(&toolbar, QStringLiteral("sync-indicator-conflict"));
-    indicator->toggleMenu();
-    ASSERT_TRUE(indicator->isPopupOpen());
-    const QList<QLabel *> labels = indicator->popup()->findChildren<QLabel *>();
-    QStringList texts;
-    for (const QLabel *label : labels)
-        texts.append(label->text());
-    EXPECT_TRUE(texts.contains(QStringLiteral("demo@corvessen.test")));
-    EXPECT_TRUE(texts.contains(QStringLiteral(
-        "Another device changed 3 saved items. The latest server versions were kept.")));
-    saveScreenshot(indicator->popup(), QStringLiteral("sync-indicator-popup"));
-    EXPECT_EQ(sync.status().conflicts, 3) << "not yet seen";
-    indicator->toggleMenu();
-    // Seen once: the count goes and, with nothing else to report, the control.
-    EXPECT_TRUE(awaitCondition([&] { return sync.status().conflicts == 0; }));
-    EXPECT_TRUE(awaitCondition([&] { return !indicator->isVisible(); }));
+    EXPECT_EQ(sync.status().state, NativePreferencesSyncState::Synced);
+    EXPECT_FALSE(indicator->isVisible()) << "synced with nothing waiting, whatever the conflicts";
 
     platform->fail = true;
     awaitTask(sync.applyChanges({favourite(QStringLiteral("1003"))}));
     awaitTask(sync.refresh());
     EXPECT_EQ(sync.status().state, NativePreferencesSyncState::Unavailable);
     EXPECT_TRUE(indicator->isVisible());
+    saveScreenshot(&toolbar, QStringLiteral("sync-indicator-unavailable"));
     indicator->toggleMenu();
+    ASSERT_TRUE(indicator->isPopupOpen());
+    QStringList texts;
+    for (const QLabel *label : indicator->popup()->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("demo@corvessen.test")));
+    EXPECT_TRUE(texts.contains(QStringLiteral(
+        "Another device changed 3 saved items. The latest server versions were kept.")));
     const QPushButton *retry
         = indicator->popup()->findChild<QPushButton *>(QStringLiteral("account-sync-refresh"));
     ASSERT_TRUE(retry);
@@ -169,11 +163,13 @@ TEST(NativePreferencesSyncIndicatorTest, ShowsWaitingChangesFailuresAndConflicts
     QTest::keyClick(indicator->popup(), Qt::Key_Escape);
     EXPECT_FALSE(indicator->isPopupOpen());
 
-    // "Retry" runs a round; the platform keeps its own copy once more.
+    // "Retry" runs a round; the platform keeps its own copy once more, and
+    // the count goes on from the earlier rounds'.
     platform->fail = false;
     awaitTask(indicator->syncNow());
     EXPECT_EQ(sync.status().state, NativePreferencesSyncState::Synced);
-    EXPECT_EQ(sync.status().conflicts, 1);
+    EXPECT_EQ(sync.status().conflicts, 4);
+    EXPECT_FALSE(indicator->isVisible());
     EXPECT_EQ(indicator->toolTip(),
               QStringLiteral("Account sync: All changes saved to your account. "
                              "Another device updated a saved item"));

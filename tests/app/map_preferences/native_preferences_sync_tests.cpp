@@ -81,7 +81,7 @@ TEST_F(NativePreferencesSyncTest, TwoDevicesConvergeAfterEditsOnBoth)
         platform().account(kUser).items.value(QStringLiteral("favourite|account:1001")).deleted);
 }
 
-TEST_F(NativePreferencesSyncTest, AConflictKeepsThePlatformsValueAndShowsItOnce)
+TEST_F(NativePreferencesSyncTest, AConflictKeepsThePlatformsValueAndIsToldInEveryLaterRound)
 {
     SyncDevice laptop(demo());
     SyncDevice desk(demo());
@@ -98,10 +98,12 @@ TEST_F(NativePreferencesSyncTest, AConflictKeepsThePlatformsValueAndShowsItOnce)
     EXPECT_EQ(desk.sync->status().conflicts, 1);
     EXPECT_EQ(desk.sync->status().message,
               QStringLiteral("Another device changed a saved item. Its latest version was kept."));
-    // Shown once: the next round reports only its own conflicts.
+    // A later round without conflicts of its own still tells of it.
     awaitTask(desk.sync->refresh());
-    EXPECT_EQ(desk.sync->status().conflicts, 0);
-    EXPECT_FALSE(desk.sync->status().message);
+    EXPECT_EQ(desk.sync->status().state, NativePreferencesSyncState::Synced);
+    EXPECT_EQ(desk.sync->status().conflicts, 1);
+    EXPECT_EQ(desk.sync->status().message,
+              QStringLiteral("Another device changed a saved item. Its latest version was kept."));
     EXPECT_EQ(viewName(*laptop.sync), QStringLiteral("Laptop's name"));
 }
 
@@ -134,22 +136,53 @@ TEST_F(NativePreferencesSyncTest,
     EXPECT_EQ(favouriteKeys(*laptop.sync), QStringList {QStringLiteral("account:1001")});
 }
 
-TEST_F(NativePreferencesSyncTest, ACorruptFileIsKeptAsideAndTheNextRoundRebuildsIt)
+TEST_F(NativePreferencesSyncTest, AnUnreadableFileIsKeptAndEveryActionFailsUntilItIsRepaired)
 {
     platform().put(kUser, QStringLiteral("favourite"), QStringLiteral("account:1005"),
                    favouriteValue(QStringLiteral("1005")));
     SyncDevice laptop(demo());
     awaitTask(laptop.sync->refresh());
+    // Unmarked offline: the deletion exists only in this file.
+    awaitTask(laptop.sync->applyChanges({favourite(QStringLiteral("1005"), false)}));
     QFile file(laptop.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const QByteArray broken = whole.left(whole.size() / 2);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("{\"version\":1,\"origin\":");
+    file.write(broken);
     file.close();
 
     awaitTask(laptop.sync->refresh());
+    EXPECT_EQ(laptop.sync->status().state, NativePreferencesSyncState::Unavailable);
+    const QString reason = QStringLiteral("Invalid saved map sync data.");
+    try {
+        awaitTask(laptop.sync->entries(QStringLiteral("favourite")));
+        ADD_FAILURE() << "read an unreadable file";
+    } catch (const NativePreferencesFormatException &error) {
+        EXPECT_EQ(error.message(), reason);
+    }
+    try {
+        awaitTask(laptop.sync->applyChanges({favourite(QStringLiteral("1006"))}));
+        ADD_FAILURE() << "queued over an unreadable file";
+    } catch (const NativePreferencesFormatException &error) {
+        EXPECT_EQ(error.message(), reason);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), broken);
+    file.close();
+    EXPECT_FALSE(QFile::exists(laptop.filePath() + QStringLiteral(".corrupt")));
+    EXPECT_FALSE(
+        platform().account(kUser).items.value(QStringLiteral("favourite|account:1005")).deleted);
+
+    // Repaired, the queued deletion goes up.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(whole);
+    file.close();
+    awaitTask(laptop.sync->refresh());
     EXPECT_EQ(laptop.sync->status().state, NativePreferencesSyncState::Synced);
-    EXPECT_TRUE(QFile::exists(laptop.filePath() + QStringLiteral(".corrupt")));
-    EXPECT_EQ(storedFile(laptop).value(u"cursor").toString(), QStringLiteral("1"));
-    EXPECT_EQ(favouriteKeys(*laptop.sync), QStringList {QStringLiteral("account:1005")});
+    EXPECT_TRUE(
+        platform().account(kUser).items.value(QStringLiteral("favourite|account:1005")).deleted);
 }
 
 TEST_F(NativePreferencesSyncTest, PagesRejectionsAndFailuresShowInTheStatus)

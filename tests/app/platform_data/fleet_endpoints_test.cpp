@@ -131,8 +131,6 @@ TEST_F(FleetEndpointsTest, FetchAssetByAccountReferenceReadsTheNativeDocument)
               QStringLiteral("12"));
     const LiveMapException refused = liveMapFailureOf(fetchAsset(*api, MapFavouriteRef("1003")));
     EXPECT_EQ(refused.statusCode(), 403);
-
-    EXPECT_THROW(MapFavouriteRef("2147483648"), LiveMapFormatException);
 }
 
 TEST_F(FleetEndpointsTest, NativeDocumentRules)
@@ -366,7 +364,9 @@ TEST_F(FleetEndpointsTest, FavouritesWithoutStaffRightsReadAssetsOneByOne)
     const LiveMapException refused = liveMapFailureOf(
         fetchFavourites(*manager, {MapFavouriteRef("1001"), MapFavouriteRef("1003")}));
     EXPECT_EQ(refused.statusCode(), 403);
-    EXPECT_THROW(MapFavouriteRef("99999999999"), LiveMapFormatException);
+    // A reference may name any id; the native asset endpoint reads 32 bits.
+    EXPECT_EQ(failureOf(fetchFavourites(*manager, {MapFavouriteRef("99999999999")})),
+              QStringLiteral("Invalid favourite asset reference."));
 }
 
 TEST_F(FleetEndpointsTest, FavouritesDropTheResultWhenTheAccountChanges)

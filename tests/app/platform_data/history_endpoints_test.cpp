@@ -138,9 +138,13 @@ TEST_F(HistoryEndpointsTest, HistoryOfAWindowAndOfADay)
 
     knobs().cannedReplies.insert(kTrips, {"application/json", R"({"records": [{"x": 1}]})"});
     EXPECT_EQ(failureOf(fetchHistoryRange(*api, asset, lastHours(1))), kUnexpectedHistory);
-    knobs().cannedReplies.insert(kTrips, {"application/json", R"([])"});
-    EXPECT_EQ(failureOf(fetchHistoryRange(*api, asset, lastHours(1))),
-              QStringLiteral("The platform returned unexpected map data."));
+    // What is no JSON object fails as every JSON reply of the frame does.
+    for (const char *body : {"[]", "<html><body>Sign in</body></html>", ""}) {
+        knobs().cannedReplies.insert(kTrips, {"text/html", body});
+        EXPECT_EQ(failureOf(fetchHistoryRange(*api, asset, lastHours(1))),
+                  QStringLiteral("The platform returned unexpected map data."))
+            << body;
+    }
 }
 
 TEST_F(HistoryEndpointsTest, FailuresOfTheFrameReachTheCaller)

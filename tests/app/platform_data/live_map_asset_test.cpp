@@ -877,15 +877,17 @@ TEST(MapFavouriteRefTest, IdsKeysAndEquality)
     EXPECT_TRUE(MapFavouriteRef("5") == accountWide);
     EXPECT_EQ(accountWide.toJson(), (QJsonObject {{"asset_id", "5"}, {"client_id", QJsonValue()}}));
     for (const auto &[assetId, clientId] :
-         std::initializer_list<std::pair<QString, std::optional<QString>>> {
-             {"05", std::nullopt},
-             {"0", std::nullopt},
-             {"", std::nullopt},
-             {"5", "x"},
-             {"5", ""},
-             {"2147483648", std::nullopt},
-             {"-5", std::nullopt}}) {
+         std::initializer_list<std::pair<QString, std::optional<QString>>> {{"05", std::nullopt},
+                                                                            {"0", std::nullopt},
+                                                                            {"", std::nullopt},
+                                                                            {"5", "x"},
+                                                                            {"5", ""},
+                                                                            {"5 ", std::nullopt},
+                                                                            {"-5", std::nullopt}}) {
         EXPECT_THROW(MapFavouriteRef(assetId, clientId), LiveMapFormatException)
             << assetId.toStdString();
     }
+    // Ids have no upper bound: the platform may number assets past 32 bits.
+    EXPECT_EQ(MapFavouriteRef("98765432109876543210", QStringLiteral("2147483648")).key(),
+              QStringLiteral("2147483648:98765432109876543210"));
 }

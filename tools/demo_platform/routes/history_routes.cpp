@@ -276,6 +276,9 @@ DemoResponse media(DemoState &state, const DemoRequest &request)
     stream.declaredLength = sent.size();
     if (dashcam.truncated) {
         stream.pieces.removeLast();
+    } else if (dashcam.dropped) {
+        stream.pieces.resize(stream.pieces.size() / 2);
+        stream.reset = true;
     } else if (knobs.oversize.contains(kMedia)) {
         stream.declaredLength = kOversizeMedia;
         stream.pieces = {sent.left(piece)};

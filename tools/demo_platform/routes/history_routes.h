@@ -21,6 +21,8 @@ struct DemoDashcam
     bool omitLength = false;
     // The reply announces more than it sends, then ends.
     bool truncated = false;
+    // The connection drops (is reset) halfway through the file.
+    bool dropped = false;
     // The file is cut to this many bytes (announced as such).
     std::optional<qsizetype> cutTo;
     // The reply names another asset than the one asked for.

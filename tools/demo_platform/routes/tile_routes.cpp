@@ -361,10 +361,13 @@ QCoro::Task<DemoResponse> answerTile(DemoState *state, DemoRequest request)
     knobs.lastReferer = request.header("Referer");
     const std::chrono::milliseconds stall = knobs.stall;
     const int failStatus = knobs.failStatus;
+    const std::optional<QByteArray> body = knobs.body;
     if (stall.count() > 0)
         co_await QCoro::sleepFor(stall);
     if (failStatus != 0)
         co_return DemoResponse::error(failStatus);
+    if (body)
+        co_return DemoResponse::image(*body, "text/plain", "no-store");
     co_return serveTile(*state, request);
 }
 

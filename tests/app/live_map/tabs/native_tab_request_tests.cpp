@@ -35,8 +35,8 @@ TEST(NativeMapTabRequest, roundTripsAndKeepsFirstOfRepeatedAssets)
     expectRoundTrip<NativeMapTabRequest>(R"({"asset_id":"A-7","client_id":"9","asset_label":"x"})");
     // A view is written whole, every setting included.
     const QString view = QString::fromUtf8(
-        MapViewPreferences::fromJson(
-            parseObject(R"({"client_id":"9","center_lat":1,"center_lng":2,"zoom":11})"))
+        MapViewPreferences(
+            {.clientId = QStringLiteral("9"), .centerLat = 1, .centerLng = 2, .zoom = 11})
             .toJsonText());
     expectRoundTrip<NativeMapTabRequest>(R"({"site_id":"3","client_id":"9","view":)" + view + u'}');
     expectRoundTrip<NativeMapTabRequest>(R"({"asset_ids":[],"asset_label":"None"})");

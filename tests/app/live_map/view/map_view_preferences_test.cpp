@@ -162,12 +162,13 @@ TEST(MapViewPreferencesTest, ReadingFollowsTheRulesOfEachKey)
 TEST(MapViewPreferencesTest, OlderColumnListsFollowTheFixedThree)
 {
     const MapViewPreferences older
-        = MapViewPreferences::fromJson(parse(R"({"fleet_columns":["speed","site"]})"));
+        = MapViewPreferences::fromJson(viewWith(parse(R"({"fleet_columns":["speed","site"]})")));
     EXPECT_EQ(older.fields().fleetColumns,
               (QStringList {"reference", "name", "status", "speed", "site"}));
-    EXPECT_EQ(
-        MapViewPreferences::fromJson(parse(R"({"fleet_columns_version":2})")).fields().fleetColumns,
-        mapFleetDefaultColumns());
+    EXPECT_EQ(MapViewPreferences::fromJson(viewWith(parse(R"({"fleet_columns_version":2})")))
+                  .fields()
+                  .fleetColumns,
+              mapFleetDefaultColumns());
     // Written back in today's form, it stays as it is.
     const MapViewPreferences again = MapViewPreferences::fromJson(older.toJson());
     EXPECT_EQ(again.toJsonText(), older.toJsonText());
@@ -294,22 +295,48 @@ TEST(MapViewPreferencesTest, AViewMadeWithBrokenFieldsFailsWithItsGroupsMessage)
     EXPECT_EQ(failureOf(notANumber), kCamera);
 }
 
-TEST(MapViewPreferencesTest, ViewsStoredBeforeEveryKeyWasWrittenStillRead)
+TEST(MapViewPreferencesTest, AViewWithoutARequiredKeyIsRefusedAndOtherKeysTakeTheirDefaults)
 {
-    // Files and tab requests of earlier versions hold only the keys a view
-    // was given.
-    const MapViewPreferences client = MapViewPreferences::fromJson(parse(R"({"client_id":"7"})"));
-    EXPECT_EQ(client.clientId(), QStringLiteral("7"));
-    EXPECT_EQ(client.toJson(), MapViewPreferences(QStringLiteral("7")).toJson());
-    EXPECT_EQ(MapViewPreferences::fromJson({}).toJson(), MapViewPreferences().toJson());
+    const QJsonObject whole = MapViewPreferences(QStringLiteral("7")).toJson();
+    const struct
+    {
+        const char *key;
+        bool required;
+    } cases[] = {
+        {"provider", true},       {"satellite", true},      {"search", true},
+        {"statuses", true},       {"power", true},          {"sort", true},
+        {"stats_mode", true},     {"mapbox_style", false},  {"client_id", false},
+        {"grouping", false},      {"clustering", false},    {"center_lat", false},
+        {"trail_minutes", false}, {"fleet_columns", false}, {"watchlist_rules", false},
+    };
+    for (const auto &testCase : cases) {
+        QJsonObject json = whole;
+        json.remove(QString::fromLatin1(testCase.key));
+        if (QByteArray(testCase.key) == "center_lat") {
+            json.remove(QStringLiteral("center_lng"));
+            json.remove(QStringLiteral("zoom"));
+        }
+        EXPECT_EQ(readFailure(json), testCase.required ? kPreferences : QString()) << testCase.key;
+    }
+    QJsonObject nullProvider = whole;
+    nullProvider.insert(QStringLiteral("provider"), QJsonValue());
+    EXPECT_EQ(readFailure(nullProvider), kPreferences);
+    EXPECT_EQ(readFailure({}), kPreferences);
 }
 
 TEST(MapViewPreferencesTest, AnUnreadableRememberedViewCostsOnlyItself)
 {
-    const QJsonObject document = parse(R"({"remembered":{"trail_minutes":45},
-        "views":[{"id":"v1","name":"Depot","preferences":{"client_id":"7"}},
-                 {"id":"v2","name":"Bad","preferences":{"zoom":3}}],
-        "favourites":{"account":["42"]}})");
+    QJsonObject document = parse(R"({"views":[], "favourites":{"account":["42"]}})");
+    document.insert(QStringLiteral("remembered"), viewWith(parse(R"({"trail_minutes":45})")));
+    document.insert(
+        QStringLiteral("views"),
+        QJsonArray {
+            QJsonObject {{QStringLiteral("id"), QStringLiteral("v1")},
+                         {QStringLiteral("name"), QStringLiteral("Depot")},
+                         {QStringLiteral("preferences"), viewWith(parse(R"({"client_id":"7"})"))}},
+            QJsonObject {{QStringLiteral("id"), QStringLiteral("v2")},
+                         {QStringLiteral("name"), QStringLiteral("Bad")},
+                         {QStringLiteral("preferences"), viewWith(parse(R"({"zoom":3})"))}}});
     const MapViewDocument read = MapViewDocument::fromJson(document);
     EXPECT_FALSE(read.remembered().has_value());
     ASSERT_EQ(read.views().size(), 1);
@@ -319,10 +346,12 @@ TEST(MapViewPreferencesTest, AnUnreadableRememberedViewCostsOnlyItself)
 
 TEST(MapViewPreferencesTest, AMapTabWithAnUnreadableViewFailsAsAWorkspaceRequest)
 {
-    EXPECT_THROW(NativeMapTabRequest::fromJson(parse(R"({"view":{"zoom":3}})")),
-                 WorkspaceFormatException);
+    const auto requestOf = [](const QJsonObject &view) {
+        return NativeMapTabRequest::fromJson(QJsonObject {{QStringLiteral("view"), view}});
+    };
+    EXPECT_THROW(requestOf(viewWith(parse(R"({"zoom":3})"))), WorkspaceFormatException);
     const NativeMapTabRequest request
-        = NativeMapTabRequest::fromJson(parse(R"({"view":{"client_id":"9","zoom":null}})"));
+        = requestOf(viewWith(parse(R"({"client_id":"9","zoom":null})")));
     ASSERT_TRUE(request.view.has_value());
     EXPECT_EQ(request.view->clientId(), QStringLiteral("9"));
 }
