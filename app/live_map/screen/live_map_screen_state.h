@@ -167,7 +167,8 @@ public:
     bool tabShown() const { return m_tabShown; }
     bool appResumed() const { return m_appResumed; }
     bool active() const { return m_active; }
-    // True when something shown flashes; the blink runs only while active.
+    // True when something shown flashes; the blink runs only while active,
+    // and never where the desktop asks for reduced motion.
     void _syncBlinkTimer(bool flashing);
     ValueNotifier<bool> &blinkOn() { return m_blinkOn; }
     ValueNotifier<int> &ageTick() { return m_ageTick; }
