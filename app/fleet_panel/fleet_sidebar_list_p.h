@@ -70,6 +70,8 @@ public:
     std::optional<QString> draggedAssetId;
     std::function<bool(const LiveMapAsset &)> isFavourite;
     bool assetActions = false;
+    // The asset whose actions are being looked up: its button waits.
+    std::optional<QString> actionsLoadingId;
     bool blinkOn = true;
     QDateTime now = QDateTime::currentDateTimeUtc();
     // The lines under the title of each row (0 for rows without an

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -60,6 +61,9 @@ struct LiveMapScreenInputs
     // Makes the asset-control client of one category or site session; none
     // where native asset control is not available to the account.
     MapCategoryRepositoryFactory assetControl;
+    // Opens an asset's settings page (its settings action's path) while the
+    // test holds; none where native asset control is not available.
+    std::function<QCoro::Task<>(QUrl settings, std::function<bool()> isCurrent)> openAssetSettings;
 };
 
 // The screen's periodic work; tests shorten it.

@@ -106,6 +106,7 @@ LiveMapWorkspaceInputs liveMapInputs(const LiveMapTabContext &context,
     screen.viewStore = context.viewStore;
     screen.accountSync = context.accountSync;
     screen.assetControl = context.assetControl;
+    screen.openAssetSettings = context.openAssetSettings;
     if (!request)
         return inputs;
     screen.initialView = request->view;

@@ -31,6 +31,8 @@ struct LiveMapTabContext
     // Native asset control for category and site assignment; none where the
     // account has none.
     MapCategoryRepositoryFactory assetControl;
+    // Opens an asset's settings page, under the same condition.
+    std::function<QCoro::Task<>(QUrl settings, std::function<bool()> isCurrent)> openAssetSettings;
     LiveMapScreenOptions screen;
 };
 
