@@ -114,8 +114,6 @@ QCoro::Task<AssetControlDetail> NativeAssetControlApi::detail(QString assetId)
     const std::optional<QJsonObject> noBody;
     const QJsonObject reply = co_await send("GET", path, noBody);
     AssetControlDetail read = readAssetControlDetail(reply);
-    if (read.assetId != id)
-        invalid();
     co_return read;
 }
 

@@ -26,7 +26,8 @@ public:
     ~NativeAssetControlApi() override;
 
     QCoro::Task<void> verifySession() override;
-    // The asset's detail; its id must be the one asked for.
+    // The asset's detail, as the platform sent it: the caller checks that it
+    // is the asset asked for.
     QCoro::Task<AssetControlDetail> detail(QString assetId) override;
     QCoro::Task<AssetControlEditorData> loadEditor(QString assetId) override;
     // 1 to 100 distinct assets; the options must name exactly them.

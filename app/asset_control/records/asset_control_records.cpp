@@ -2,7 +2,6 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
-#include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -154,24 +153,24 @@ QString actionPath(const QJsonValue &value, const QString &page)
     return text;
 }
 
-QList<AssetControlAction> actionsOf(const QJsonValue &value, const QString &assetId)
+// The actions as sent: whoever uses one checks it with
+// AssetControlAction::fromJson and tells the user what was wrong with it.
+QList<AssetControlAction> actionsOf(const QJsonValue &value)
 {
     if (!value.isArray() || value.toArray().size() > 32)
         invalid();
     QList<AssetControlAction> actions;
-    QSet<QString> keys;
     for (const QJsonValue &entry : value.toArray()) {
-        if (!entry.isObject())
-            invalid();
+        const QJsonObject object = entry.toObject();
         AssetControlAction action;
-        try {
-            action = AssetControlAction::fromJson(entry.toObject());
-        } catch (const AssetControlException &) {
-            invalid();
+        for (auto [name, field] :
+             {std::pair {"key", &action.key}, std::pair {"label", &action.label},
+              std::pair {"path", &action.path}}) {
+            const QJsonValue text = object.value(QLatin1StringView(name));
+            if (!text.isString() || text.toString().size() > 2048)
+                invalid();
+            *field = text.toString();
         }
-        if (keys.contains(action.key) || action.assetId() != assetId)
-            invalid();
-        keys.insert(action.key);
         actions.append(std::move(action));
     }
     return actions;
@@ -314,6 +313,6 @@ AssetControlDetail readAssetControlDetail(const QJsonObject &reply)
         invalid();
     AssetControlDetail detail;
     detail.assetId = idOf(item.toObject().value(QLatin1StringView("id")));
-    detail.actions = actionsOf(reply.value(QLatin1StringView("actions")), detail.assetId);
+    detail.actions = actionsOf(reply.value(QLatin1StringView("actions")));
     return detail;
 }

@@ -128,7 +128,8 @@ struct AssetControlAction
 };
 
 // What the map needs of one asset's detail: its id and the links to its
-// platform pages, keys unique and each naming the asset.
+// platform pages as sent, each to be checked (AssetControlAction::fromJson)
+// before it is followed.
 struct AssetControlDetail
 {
     QString assetId;
@@ -149,5 +150,5 @@ AssetControlEditorData readAssetControlEditor(const QJsonObject &reply);
 AssetControlBulkOptions readAssetControlBulkOptions(const QJsonObject &reply);
 AssetControlBulkResult readAssetControlBulkResult(const QJsonObject &reply);
 // The reply of "/native-asset-control/assets/<id>/": its "item"'s id and
-// at most 32 "actions".
+// at most 32 "actions", each with a text "key", "label" and "path".
 AssetControlDetail readAssetControlDetail(const QJsonObject &reply);
