@@ -107,6 +107,16 @@ QCoro::Task<AssetControlEditorData> NativeAssetControlApi::loadEditor(QString as
     co_return editor;
 }
 
+QCoro::Task<AssetControlDetail> NativeAssetControlApi::detail(QString assetId)
+{
+    const QString id = assetControlId(assetId);
+    const QString path = QStringLiteral("/native-asset-control/assets/") + id + u'/';
+    const std::optional<QJsonObject> noBody;
+    const QJsonObject reply = co_await send("GET", path, noBody);
+    AssetControlDetail read = readAssetControlDetail(reply);
+    co_return read;
+}
+
 QCoro::Task<AssetControlBulkOptions>
 NativeAssetControlApi::loadBulkOptions(QList<AssetControlRevision> revisions)
 {

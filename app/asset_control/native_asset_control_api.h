@@ -14,7 +14,8 @@
 
 #include <optional>
 
-// The asset-control endpoints the fleet panel edits categories through.
+// The asset-control endpoints the fleet panel edits categories through, and
+// the asset detail the map offers an asset's settings from.
 // Every request is made with the session this client first saw; a changed
 // or expired session fails instead.
 class NativeAssetControlApi : public MapCategoryEditingRepository
@@ -25,6 +26,9 @@ public:
     ~NativeAssetControlApi() override;
 
     QCoro::Task<void> verifySession() override;
+    // The asset's detail, as the platform sent it: the caller checks that it
+    // is the asset asked for.
+    QCoro::Task<AssetControlDetail> detail(QString assetId) override;
     QCoro::Task<AssetControlEditorData> loadEditor(QString assetId) override;
     // 1 to 100 distinct assets; the options must name exactly them.
     QCoro::Task<AssetControlBulkOptions>

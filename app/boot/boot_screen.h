@@ -12,10 +12,12 @@
 
 #include <QPointer>
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +38,8 @@ class LiveMapAccountSyncs;
 class MapViewPreferencesStore;
 class NativeHubAction;
 struct LiveMapTabContext;
+class Navigator;
+class Route;
 class QStackedLayout;
 class QStackedWidget;
 class RuptelaSession;
@@ -218,6 +222,28 @@ private:
     QCoro::Task<> _openMapSearchAction(NativeHubAction action, QString label, int epoch);
     QCoro::Task<> _openNativeHubAction(NativeHubAction action, QString label);
 
+    // An asset's settings page over the whole window
+    // (boot_screen_asset_settings.cpp): for the verified account while it may
+    // use native asset control, one at a time, closed by the account's reset.
+    bool _nativeAssetControlAvailable() const;
+    // The map's way there: nothing once the map's `current` fails or the
+    // account changed; a failure is told in a snack bar.
+    static QCoro::Task<> _openMapAssetSettings(QPointer<BootScreen> self, QUrl address, int epoch,
+                                               std::function<bool()> current);
+    // Throws the address's format error, and the account check's failures;
+    // opens nothing once `wanted` fails or the account or session changed.
+    QCoro::Task<> _openAssetWebSettings(QUrl address, int epoch, std::function<bool()> wanted);
+    // Forgets the page once its route has gone.
+    static QCoro::Task<> _assetWebSettingsShown(QPointer<BootScreen> self, Route *route,
+                                                QCoro::Task<QVariant> pushed);
+    // The page told of an end of the account: sign in again (or the deleted
+    // account's way out) while the account and session are the ones it
+    // opened for.
+    static QCoro::Task<> _assetWebSettingsEnded(QPointer<BootScreen> self, int epoch,
+                                                QString accountNamespace, QString session,
+                                                bool deleted);
+    void _closeAssetWebSettings();
+
     CorvessenConfig m_config;
 
     // Sign-in and presentation.
@@ -243,6 +269,12 @@ private:
     bool _menuSyncQueued = false;
     std::optional<bool> _menuAvailableSent;
     std::optional<ExpressDestination> _expressDestination;
+
+    // The open asset settings page's route and the navigator holding it, and
+    // whether one is on its way.
+    QPointer<Route> _assetWebSettingsRoute;
+    QPointer<Navigator> _assetWebSettingsNavigator;
+    bool _assetWebSettingsOpening = false;
 
     // Host watches.
     QPointer<DeepLinks> _appLinks;

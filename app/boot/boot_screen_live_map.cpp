@@ -28,14 +28,17 @@ makeAssetControl(LiveMapTabContext context)
 LiveMapTabContext BootScreen::_liveMapTabContext()
 {
     LiveMapTabContext context = _liveMapTabContextBase();
-    // Native asset control follows the superuser flag.
-    if (_verifiedWorkspaceAccount && _verifiedWorkspaceAccount->isSuperuser) {
+    QPointer<BootScreen> self(this);
+    if (_nativeAssetControlAvailable()) {
         const LiveMapTabContext base = context;
         context.assetControl = [base] { return makeAssetControl(base); };
+        const int epoch = _accountEpoch;
+        context.openAssetSettings = [self, epoch](QUrl settings, std::function<bool()> current) {
+            return _openMapAssetSettings(self, std::move(settings), epoch, std::move(current));
+        };
     }
     context.viewStore = &_mapPreferencesStore();
     context.accountSync = &_mapAccountSyncs().current();
-    QPointer<BootScreen> self(this);
     context.verifyAccount = [self] { return _verifyMapAccountOf(self); };
     const int epoch = _accountEpoch;
     context.openSearchAction = [self, epoch](const NativeHubAction &action, const QString &label) {

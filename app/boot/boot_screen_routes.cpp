@@ -182,6 +182,7 @@ void BootScreen::_resetSavedTabs()
     // A new account epoch: the workspace of the account that left goes, and
     // the next one starts with a fresh shell.
     ++_accountEpoch;
+    _closeAssetWebSettings();
     _endRuptela();
     if (m_shell) {
         m_shell->state()->deactivateWorkspace();

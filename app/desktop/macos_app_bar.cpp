@@ -187,6 +187,12 @@ void MacosAppBar::setActions(const QList<QWidget *> &actions)
     rebuild();
 }
 
+void MacosAppBar::setImpliesBack(bool implies)
+{
+    m_impliesBack = implies;
+    rebuild();
+}
+
 void MacosAppBar::setBackgroundColour(std::optional<QColor> colour)
 {
     m_backgroundColour = colour;
@@ -271,7 +277,7 @@ void MacosAppBar::rebuild()
     m_trailingRegion->setFixedSize(windowTop ? qRound(metrics.trailingInset()) : 0, barHeight);
 
     const Navigator *navigator = Navigator::of(this);
-    const bool canGoBack = navigator && navigator->canPop();
+    const bool canGoBack = m_impliesBack && navigator && navigator->canPop();
     m_backButton->setVisible(!m_leading && canGoBack);
     m_leadingRegion->setVisible(m_leading || canGoBack);
     m_actionsRegion->setVisible(!m_actionsHolder->layout()->isEmpty());

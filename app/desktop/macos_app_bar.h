@@ -46,6 +46,9 @@ public:
     void setSurfaceTintColour(std::optional<QColor> colour);
     void setElevation(std::optional<double> elevation);
     void setCentreTitle(bool centre);
+    // Off: no back button even while the navigator can go back (a screen
+    // that closes only its own way).
+    void setImpliesBack(bool implies);
 
     QString title() const;
     QWidget *leadingSlot() const;
@@ -86,6 +89,7 @@ private:
     std::optional<QColor> m_surfaceTintColour;
     std::optional<double> m_elevation;
     bool m_centreTitle = false;
+    bool m_impliesBack = true;
     QColor m_paintedBackground;
     QVariantAnimation *m_backgroundAnimation = nullptr;
 };

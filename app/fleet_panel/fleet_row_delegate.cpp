@@ -306,7 +306,8 @@ private:
         const QRect firstLine = firstLineRect(rect);
         int right = firstLine.right();
         if (!selecting) {
-            paintTrailing(painter, assetButton(rect, 1), tokens);
+            paintTrailing(painter, assetButton(rect, 1), m_model->actionsLoadingId == asset.id(),
+                          tokens);
             right = assetButton(rect, 1).left() - 4;
         }
         if (m_model->isFavourite) {
@@ -453,10 +454,20 @@ private:
                     CV::onColour(tokens.accent), badge.width() - 4);
     }
 
-    void paintTrailing(QPainter &painter, const QRect &box, const CVTokens &tokens) const
+    void paintTrailing(QPainter &painter, const QRect &box, bool loading,
+                       const CVTokens &tokens) const
     {
         if (!m_model->assetActions) {
             paintChevron(painter, box, false, tokens.muted);
+            return;
+        }
+        // Still, not turning: the wait is short and the desktop may ask for
+        // no motion.
+        if (loading) {
+            painter.setPen(QPen(tokens.muted, 1.8, Qt::SolidLine, Qt::RoundCap));
+            painter.setBrush(Qt::NoBrush);
+            const QRectF ring(QRectF(box).center() - QPointF(6, 6), QSizeF(12, 12));
+            painter.drawArc(ring, 90 * 16, -270 * 16);
             return;
         }
         painter.setPen(Qt::NoPen);

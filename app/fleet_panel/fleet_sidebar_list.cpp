@@ -202,6 +202,14 @@ void FleetSidebarList::setAssetActions(bool available)
     m_view->viewport()->update();
 }
 
+void FleetSidebarList::setActionsLoading(std::optional<QString> assetId)
+{
+    if (m_model->actionsLoadingId == assetId)
+        return;
+    m_model->actionsLoadingId = std::move(assetId);
+    m_view->viewport()->update();
+}
+
 void FleetSidebarList::setFavourites(std::function<bool(const LiveMapAsset &)> isFavourite,
                                      std::function<bool(const LiveMapAsset &)> canToggle)
 {

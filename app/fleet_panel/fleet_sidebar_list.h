@@ -54,6 +54,8 @@ public:
     void setShowClient(bool showClient);
     // With native asset control, rows get an "Asset actions" button.
     void setAssetActions(bool available);
+    // The asset whose "Asset actions" button shows a wait, or none.
+    void setActionsLoading(std::optional<QString> assetId);
     // The favourite star; without `isFavourite` no star is shown.
     void setFavourites(std::function<bool(const LiveMapAsset &)> isFavourite,
                        std::function<bool(const LiveMapAsset &)> canToggle);

@@ -134,6 +134,8 @@ public:
     std::optional<QString> dropHoverKey;
     std::function<bool(const LiveMapAsset &)> isFavourite;
     bool assetActions = false;
+    // The asset whose actions are being looked up: its button waits.
+    std::optional<QString> actionsLoadingId;
     bool blinkOn = true;
     QDateTime now = QDateTime::currentDateTimeUtc();
     // The shape of each row (no lines for rows without an asset, -1 lines

@@ -10,13 +10,15 @@
 #include <memory>
 #include <optional>
 
-// What category editing needs of asset control. The asset-control client
-// provides it; the boot screen's repository factory makes one per session.
+// What category editing and the map's asset settings need of asset
+// control. The asset-control client provides it; the boot screen's
+// repository factory makes one per session.
 class MapCategoryEditingRepository
 {
 public:
     virtual ~MapCategoryEditingRepository() = default;
     virtual QCoro::Task<void> verifySession() = 0;
+    virtual QCoro::Task<AssetControlDetail> detail(QString assetId) = 0;
     virtual QCoro::Task<AssetControlEditorData> loadEditor(QString assetId) = 0;
     virtual QCoro::Task<AssetControlBulkOptions>
     loadBulkOptions(QList<AssetControlRevision> revisions) = 0;

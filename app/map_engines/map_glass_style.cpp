@@ -1,8 +1,12 @@
 #include "app/map_engines/map_glass_style.h"
 
+#include "app/widgets/cv_backdrop_p.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace {
 
@@ -50,12 +54,26 @@ MapGlassStyle MapGlassStyle::resolve(qreal radius, bool dark, bool capsule, bool
     return style;
 }
 
+int MapGlassStyle::shadowExtent() const
+{
+    const qreal blur = 3 * detail::sigmaForBlurRadius(shadow.blurRadius);
+    const qreal offset = std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y()));
+    return int(std::ceil(blur + shadow.spreadRadius + offset));
+}
+
+void MapGlassStyle::paintShadow(QPainter &painter, const QRectF &rect) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    detail::paintBoxShadow(painter, rect, radius, shadow);
+    painter.restore();
+}
+
 void MapGlassStyle::paint(QPainter &painter, const QRectF &rect) const
 {
     CVDecoration box;
     box.radius = radius;
     box.fill = fill;
-    box.shadow = shadow;
     box.paint(painter, rect);
     if (gradient) {
         painter.save();

@@ -43,7 +43,13 @@ struct MapGlassStyle
     // `capsule` is the pill-shaped bar's larger, softer shadow.
     static MapGlassStyle resolve(qreal radius, bool dark, bool capsule, bool opaque);
 
-    // The shadow, fill, gradient and border in `rect`; the backdrop blur is
-    // the surface's to apply.
+    // How far the shadow reaches beyond the panel on every side.
+    int shadowExtent() const;
+
+    // The fill, gradient and border in `rect`; the backdrop blur is the
+    // surface's to apply.
     void paint(QPainter &painter, const QRectF &rect) const;
+    // The shadow of a panel at `rect`, which falls mostly outside it: the
+    // painter must have room beyond `rect` for it.
+    void paintShadow(QPainter &painter, const QRectF &rect) const;
 };

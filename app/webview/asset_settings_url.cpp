@@ -1,16 +1,8 @@
 #include "app/webview/asset_settings_url.h"
 
-#include <QRegularExpression>
-#include <QUrlQuery>
+#include "app/asset_control/records/asset_control_records.h"
 
-namespace {
-
-void refuse(const char *message)
-{
-    throw AssetSettingsFormatException(QString::fromLatin1(message));
-}
-
-} // namespace
+#include <QJsonObject>
 
 QUrl assetSettingsUrl(const CorvessenConfig &config, const QUrl &settings)
 {
@@ -18,19 +10,24 @@ QUrl assetSettingsUrl(const CorvessenConfig &config, const QUrl &settings)
     if (!settings.isValid() || settings.hasFragment()
         || (!absolute && !settings.authority().isEmpty())
         || (absolute && !config.isPlatformUrl(settings))) {
-        refuse("Invalid asset settings address.");
+        throw AssetSettingsFormatException(QStringLiteral("Invalid asset settings address."));
     }
-    if (settings.path() != QLatin1String("/asset_settings/") || !settings.hasQuery())
-        refuse("Invalid asset action path.");
-    const QList<QPair<QString, QString>> items = QUrlQuery(settings).queryItems(QUrl::FullyDecoded);
-    if (items.size() != 1 || items.first().first != QLatin1String("asset_id"))
-        refuse("Invalid asset action path.");
-    static const QRegularExpression id(QStringLiteral("^[1-9][0-9]{0,9}$"));
-    const QString value = items.first().second;
-    if (!id.match(value).hasMatch()
-        || settings.query(QUrl::FullyEncoded) != QStringLiteral("asset_id=") + value) {
-        refuse("Invalid asset control identifier.");
+    // Whatever the page of an asset's "settings" action may be, and nothing
+    // else.
+    QString path = settings.toString(QUrl::FullyEncoded);
+    if (absolute) {
+        path = settings.path(QUrl::FullyEncoded);
+        if (settings.hasQuery())
+            path += QLatin1Char('?') + settings.query(QUrl::FullyEncoded);
     }
-    return QUrl(config.platformOrigin())
-        .resolved(QUrl(QStringLiteral("/asset_settings/?asset_id=") + value));
+    AssetControlAction action;
+    try {
+        action = AssetControlAction::fromJson(
+            {{QStringLiteral("key"), QStringLiteral("settings")},
+             {QStringLiteral("label"), QStringLiteral("Asset settings")},
+             {QStringLiteral("path"), path}});
+    } catch (const AssetControlException &error) {
+        throw AssetSettingsFormatException(error.message());
+    }
+    return QUrl(config.platformOrigin()).resolved(QUrl(action.path));
 }

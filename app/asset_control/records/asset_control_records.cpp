@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <cmath>
 
@@ -122,7 +124,101 @@ QList<AssetControlSite> sitesOf(const QJsonValue &value)
     return sites;
 }
 
+[[noreturn]] void refuseAction(const char *message)
+{
+    throw AssetControlException(QString::fromLatin1(message));
+}
+
+// An action's path once it is exactly `page` with one "asset_id" query
+// parameter holding an id, and nothing a browser would read differently.
+QString actionPath(const QJsonValue &value, const QString &page)
+{
+    const char *wrongPath = "Invalid asset action path.";
+    if (!value.isString())
+        refuseAction(wrongPath);
+    const QString text = value.toString();
+    if (text.size() > 2048 || !text.startsWith(u'/') || text.startsWith(QLatin1StringView("//"))
+        || text.contains(u'\\'))
+        refuseAction(wrongPath);
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !url.scheme().isEmpty() || !url.authority().isEmpty() || url.hasFragment()
+        || url.path() != page || !url.hasQuery())
+        refuseAction(wrongPath);
+    const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    if (items.size() != 1 || items.first().first != QLatin1StringView("asset_id"))
+        refuseAction(wrongPath);
+    const QString id = assetControlId(items.first().second);
+    if (text != page + QStringLiteral("?asset_id=") + id)
+        refuseAction(wrongPath);
+    return text;
+}
+
+// The actions as sent: whoever uses one checks it with
+// AssetControlAction::fromJson and tells the user what was wrong with it.
+QList<AssetControlAction> actionsOf(const QJsonValue &value)
+{
+    if (!value.isArray() || value.toArray().size() > 32)
+        invalid();
+    QList<AssetControlAction> actions;
+    for (const QJsonValue &entry : value.toArray()) {
+        const QJsonObject object = entry.toObject();
+        AssetControlAction action;
+        for (auto [name, field] :
+             {std::pair {"key", &action.key}, std::pair {"label", &action.label},
+              std::pair {"path", &action.path}}) {
+            const QJsonValue text = object.value(QLatin1StringView(name));
+            if (!text.isString() || text.toString().size() > 2048)
+                invalid();
+            *field = text.toString();
+        }
+        actions.append(std::move(action));
+    }
+    return actions;
+}
+
 } // namespace
+
+std::optional<QString> AssetControlAction::pagePath(const QString &key)
+{
+    if (key == u"web")
+        return QStringLiteral("/asset-control-2/");
+    if (key == u"map")
+        return QStringLiteral("/map/");
+    if (key == u"settings")
+        return QStringLiteral("/asset_settings/");
+    if (key == u"prestart")
+        return QStringLiteral("/pre-start/");
+    return std::nullopt;
+}
+
+AssetControlAction AssetControlAction::fromJson(const QJsonObject &json)
+{
+    const QJsonValue key = json.value(QLatin1StringView("key"));
+    const std::optional<QString> page
+        = key.isString() && key.toString().size() <= 64 ? pagePath(key.toString()) : std::nullopt;
+    if (!page)
+        refuseAction("Invalid asset action key.");
+    AssetControlAction action;
+    action.key = key.toString();
+    action.path = actionPath(json.value(QLatin1StringView("path")), *page);
+    const QJsonValue label = json.value(QLatin1StringView("label"));
+    if (!label.isString() || label.toString().size() > 200)
+        refuseAction("Invalid asset action label.");
+    action.label = label.toString();
+    return action;
+}
+
+QJsonObject AssetControlAction::toJson() const
+{
+    return {{QStringLiteral("key"), key},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("path"), path}};
+}
+
+QString AssetControlAction::assetId() const
+{
+    return path.section(u'=', 1);
+}
 
 QString AssetControlSite::label() const
 {
@@ -208,4 +304,15 @@ AssetControlBulkResult readAssetControlBulkResult(const QJsonObject &reply)
         result.items.append(std::move(read));
     }
     return result;
+}
+
+AssetControlDetail readAssetControlDetail(const QJsonObject &reply)
+{
+    const QJsonValue item = reply.value(QLatin1StringView("item"));
+    if (!item.isObject())
+        invalid();
+    AssetControlDetail detail;
+    detail.assetId = idOf(item.toObject().value(QLatin1StringView("id")));
+    detail.actions = actionsOf(reply.value(QLatin1StringView("actions")));
+    return detail;
 }

@@ -106,6 +106,36 @@ struct AssetControlBulkResult
     QList<Item> items;
 };
 
+// A link from an asset to one of the platform's pages about it: its key
+// ("web", "map", "settings" or "prestart"), its label and the page's path
+// with the asset's id, "/asset_settings/?asset_id=42" for "settings".
+struct AssetControlAction
+{
+    QString key;
+    QString label;
+    QString path;
+
+    // The page path of `key`, or none for a key that names no page.
+    static std::optional<QString> pagePath(const QString &key);
+    // Validates an action given as {"key", "label", "path"}: the path must be
+    // exactly the key's page path, "?asset_id=" and an asset-control id.
+    // Throws AssetControlException "Invalid asset action key.", "Invalid
+    // asset action path." or "Invalid asset control identifier.".
+    static AssetControlAction fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+    // The id the path names.
+    QString assetId() const;
+};
+
+// What the map needs of one asset's detail: its id and the links to its
+// platform pages as sent, each to be checked (AssetControlAction::fromJson)
+// before it is followed.
+struct AssetControlDetail
+{
+    QString assetId;
+    QList<AssetControlAction> actions;
+};
+
 // Decimal digits without a leading zero, at most 2147483647; else throws
 // AssetControlException "Invalid asset control identifier.".
 QString assetControlId(const QString &value);
@@ -119,3 +149,6 @@ QString assetControlRevision(const QString &value);
 AssetControlEditorData readAssetControlEditor(const QJsonObject &reply);
 AssetControlBulkOptions readAssetControlBulkOptions(const QJsonObject &reply);
 AssetControlBulkResult readAssetControlBulkResult(const QJsonObject &reply);
+// The reply of "/native-asset-control/assets/<id>/": its "item"'s id and
+// at most 32 "actions", each with a text "key", "label" and "path".
+AssetControlDetail readAssetControlDetail(const QJsonObject &reply);

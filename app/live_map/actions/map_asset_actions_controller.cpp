@@ -6,6 +6,7 @@
 #include "app/fleet_panel/fleet_selection_bar.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/live_map/actions/asset_context_menu.h"
+#include "app/live_map/actions/map_asset_settings.h"
 #include "app/live_map/actions/map_category_picker.h"
 #include "app/live_map/actions/map_selected_asset_actions.h"
 #include "app/live_map/actions/map_site_assignment.h"
@@ -228,6 +229,7 @@ void MapAssetActionsController::_invalidateAssetMenu()
     ++m_assetMenuGeneration;
     m_assetMenuOpen = false;
     m_assetMenuCurrent = nullptr;
+    setAssetMenuLoadingId(std::nullopt);
     // Hidden now, gone after the current event: never while the menu itself
     // is busy. Its choice then finds the menu's generation passed.
     if (AssetContextMenu *menu = m_menu) {
@@ -260,6 +262,34 @@ QCoro::Task<> MapAssetActionsController::_assetContextMenu(LiveMapAsset asset,
     };
     m_assetMenuOpen = true;
     m_assetMenuCurrent = current;
+    co_await runAssetMenu(std::move(asset), globalPosition, current);
+    if (!self || generation != m_assetMenuGeneration)
+        co_return;
+    m_assetMenuOpen = false;
+    m_assetMenuCurrent = nullptr;
+    setAssetMenuLoadingId(std::nullopt);
+}
+
+QCoro::Task<> MapAssetActionsController::runAssetMenu(LiveMapAsset asset, QPoint globalPosition,
+                                                      CurrentTest current)
+{
+    const QPointer<MapAssetActionsController> self(this);
+    const QString assetId = asset.id();
+    bool settings = false;
+    if (settingsOffered()) {
+        setAssetMenuLoadingId(assetId);
+        std::optional<AssetControlAction> action;
+        std::exception_ptr failure;
+        try {
+            action = co_await MapAssetSettings::loadAction(assetId, m_assetControl, current);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || (failure && !menuOpensAfter(failure, current)) || !current())
+            co_return;
+        settings = action.has_value();
+        setAssetMenuLoadingId(std::nullopt);
+    }
 
     AssetContextMenuInputs inputs;
     inputs.followed = m_state->followedId() == assetId;
@@ -268,32 +298,88 @@ QCoro::Task<> MapAssetActionsController::_assetContextMenu(LiveMapAsset asset,
     inputs.canEditFavourite = m_state->canEditFavourite(asset);
     inputs.assetControl = bool(m_assetControl);
     inputs.categoryActions = _categoryActionsAvailable() && !m_categoryContextOpen;
+    inputs.settings = settings;
     inputs.share = shareAsset && canShare && canShare(asset);
     m_menu = new AssetContextMenu(AssetContextMenu::entries(inputs), m_screen);
     const std::shared_ptr<Latch<QString>> result = m_menu->result();
     m_menu->popup(globalPosition);
     const QString value = co_await Latch<QString>::wait(result);
-    if (self && generation == m_assetMenuGeneration && m_menu) {
+    if (self && m_menu && m_menu->result() == result) {
         m_menu->deleteLater();
         m_menu = nullptr;
     }
-    if (current() && !value.isEmpty()) {
-        const std::optional<LiveMapAsset> now = _assetById(assetId);
-        try {
-            co_await act(value, *now);
-        } catch (...) {
-            if (current())
-                _categoryRequestFailed(std::current_exception(),
-                                       u"Could not open asset settings. Please try again."_s);
-        }
-    }
-    if (!self || generation != m_assetMenuGeneration)
+    if (!current() || value.isEmpty())
         co_return;
-    m_assetMenuOpen = false;
-    m_assetMenuCurrent = nullptr;
+    const std::optional<LiveMapAsset> now = _assetById(assetId);
+    std::exception_ptr failure;
+    try {
+        co_await act(value, *now, current);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && current())
+        _categoryRequestFailed(failure, u"Could not open asset settings. Please try again."_s);
 }
 
-QCoro::Task<> MapAssetActionsController::act(QString value, LiveMapAsset asset)
+bool MapAssetActionsController::settingsOffered() const
+{
+    return m_assetControl && m_state->inputs().openAssetSettings;
+}
+
+bool MapAssetActionsController::menuOpensAfter(std::exception_ptr failure,
+                                               const CurrentTest &current)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AssetControlException &error) {
+        if (!current())
+            return false;
+        if (error.sessionExpired() || error.accountChanged()) {
+            _categoryRequestFailed(failure);
+            return false;
+        }
+        // Settings the account may not see, or a platform without them:
+        // the menu opens without the entry and says nothing.
+        if (error.statusCode() != 403 && !error.updateRequired())
+            _categoryRequestFailed(failure);
+    } catch (...) {
+        if (current())
+            _categoryRequestFailed(failure,
+                                   u"Could not check asset settings permissions. Try again."_s);
+    }
+    return true;
+}
+
+void MapAssetActionsController::setAssetMenuLoadingId(std::optional<QString> assetId)
+{
+    if (m_assetMenuLoadingId == assetId)
+        return;
+    m_assetMenuLoadingId = assetId;
+    if (FleetPanel *fleet = panel())
+        fleet->list()->setActionsLoading(std::move(assetId));
+}
+
+QCoro::Task<> MapAssetActionsController::openAssetSettings(QString assetId, CurrentTest current)
+{
+    if (!settingsOffered())
+        co_return;
+    const QPointer<MapAssetActionsController> self(this);
+    const auto open = m_state->inputs().openAssetSettings;
+    setAssetMenuLoadingId(assetId);
+    const std::optional<AssetControlAction> action
+        = co_await MapAssetSettings::loadAction(assetId, m_assetControl, current);
+    if (!self || !current())
+        co_return;
+    if (!action) {
+        m_screen->_mapMessage(u"You do not have permission to open asset settings."_s);
+        co_return;
+    }
+    const QUrl settings(action->path);
+    QCoro::Task<> opening = open(settings, current);
+    co_await std::move(opening);
+}
+
+QCoro::Task<> MapAssetActionsController::act(QString value, LiveMapAsset asset, CurrentTest current)
 {
     if (value == u"history" || value == u"tripsAndStops") {
         NativeHistoryTabOptions options;
@@ -318,6 +404,8 @@ QCoro::Task<> MapAssetActionsController::act(QString value, LiveMapAsset asset)
     } else if (value == u"site") {
         const QStringList ids {asset.id()};
         co_await _setAssetSite(ids);
+    } else if (value == u"settings") {
+        co_await openAssetSettings(asset.id(), std::move(current));
     } else if (value == u"copy") {
         const std::optional<MapPosition> position = asset.mapPosition();
         if (!position)

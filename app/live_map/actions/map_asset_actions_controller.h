@@ -25,7 +25,9 @@ class MapSelectedAssetActions;
 // What the live map lets the user do to one asset or to the selected ones
 // outside the map canvas: the asset context menu (rows, table, markers),
 // the multi-selection's "Set…" menu, and setting categories or a site for
-// 1 to 100 assets (dropping an asset on a category header adds one). A menu
+// 1 to 100 assets (dropping an asset on a category header adds one). With
+// asset control the menu first asks whether the asset's settings page is
+// offered, and "Asset settings" asks again before opening it. A menu
 // or a category or site dialog is tied to the fleet view it was opened for:
 // once that changes (client, account, favourites mode, the assets gone, the
 // screen paused) the menu closes without acting and the dialog refuses to
@@ -67,6 +69,9 @@ public:
     bool _categoryActionsAvailable() const;
     QString _categoryScopeKey() const;
     bool assetMenuOpen() const { return m_assetMenuOpen; }
+    // The asset whose menu is asking asset control for its settings, if any;
+    // its row's actions button waits meanwhile.
+    const std::optional<QString> &assetMenuLoadingId() const { return m_assetMenuLoadingId; }
     AssetContextMenu *openMenu() const;
     bool categoryContextOpen() const { return m_categoryContextOpen; }
     ValueNotifier<bool> &categoryContextValid() { return m_categoryContextValid; }
@@ -86,7 +91,18 @@ private:
     void _syncCategoryContext();
     void updateSelectionActions();
     QCoro::Task<> _refreshCategoryAssets();
-    QCoro::Task<> act(QString value, LiveMapAsset asset);
+    using CurrentTest = std::function<bool()>;
+    // The menu from the settings check to its choice, acted on while
+    // `current` holds.
+    QCoro::Task<> runAssetMenu(LiveMapAsset asset, QPoint globalPosition, CurrentTest current);
+    QCoro::Task<> act(QString value, LiveMapAsset asset, CurrentTest current);
+    // With asset control and an opener of settings pages.
+    bool settingsOffered() const;
+    // Reports a failed settings check as its kind asks; whether the menu
+    // still opens (without "Asset settings").
+    bool menuOpensAfter(std::exception_ptr failure, const CurrentTest &current);
+    void setAssetMenuLoadingId(std::optional<QString> assetId);
+    QCoro::Task<> openAssetSettings(QString assetId, CurrentTest current);
     // One category or site dialog's hold on the category context.
     struct CategoryWork
     {
@@ -109,6 +125,7 @@ private:
     quint64 m_assetMenuGeneration = 0;
     bool m_assetMenuOpen = false;
     std::function<bool()> m_assetMenuCurrent;
+    std::optional<QString> m_assetMenuLoadingId;
     QPointer<AssetContextMenu> m_menu;
 
     quint64 m_categoryGeneration = 0;

@@ -1,5 +1,8 @@
 #include "app/live_map/screen/live_map_screen_state.h"
 
+#include "app/fleet_panel/fleet_status_blink.h"
+#include "app/map_engines/glass/map_glass_platform.h"
+
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/map_favourites_controller.h"
 #include "app/platform_data/map_keep_awake.h"
@@ -48,6 +51,13 @@ LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreen
         connect(_categoryCatalog.get(), &MapCategoryCatalogNotifier::changed, this,
                 &LiveMapScreenState::_categoryNamesChanged);
     }
+    // Reduced motion asked for or given up: the blink stops or resumes.
+    MapGlassPlatform &platform = MapGlassPlatform::instance();
+    platform.followDesktop();
+    connect(&platform, &MapGlassPlatform::changed, this, [this] {
+        if (!m_disposed)
+            _syncBlinkTimer(m_flashingWanted);
+    });
     // The live fleet starts with the first activation, not here.
     _loadPreferences();
 }
@@ -145,7 +155,7 @@ void LiveMapScreenState::stopActivity()
 void LiveMapScreenState::_syncBlinkTimer(bool flashing)
 {
     m_flashingWanted = flashing;
-    if (!m_active || !flashing) {
+    if (!m_active || !flashing || !FleetStatusBlink::allowed()) {
         stopPeriodic(m_blinkTimer);
         // The phase rests at "on" whenever nothing blinks.
         if (!m_blinkOn.value()) {

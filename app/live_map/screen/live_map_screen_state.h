@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -74,6 +75,9 @@ struct LiveMapScreenInputs
     // The workspace's way to run a search hit's "History" or "Pre-start";
     // none outside the workspace, where the map opens history itself.
     MapSearchActionOpener openSearchAction;
+    // Opens an asset's settings page (its settings action's path) while the
+    // test holds; none where native asset control is not available.
+    std::function<QCoro::Task<>(QUrl settings, std::function<bool()> isCurrent)> openAssetSettings;
 };
 
 // The screen's periodic work; tests shorten it.
@@ -236,7 +240,8 @@ public:
     bool tabShown() const { return m_tabShown; }
     bool appResumed() const { return m_appResumed; }
     bool active() const { return m_active; }
-    // True when something shown flashes; the blink runs only while active.
+    // True when something shown flashes; the blink runs only while active,
+    // and never where the desktop asks for reduced motion.
     void _syncBlinkTimer(bool flashing);
     ValueNotifier<bool> &blinkOn() { return m_blinkOn; }
     ValueNotifier<int> &ageTick() { return m_ageTick; }

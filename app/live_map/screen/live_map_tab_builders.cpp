@@ -107,6 +107,7 @@ LiveMapWorkspaceInputs liveMapInputs(const LiveMapTabContext &context,
     screen.accountSync = context.accountSync;
     screen.assetControl = context.assetControl;
     screen.openSearchAction = context.openSearchAction;
+    screen.openAssetSettings = context.openAssetSettings;
     if (!request)
         return inputs;
     screen.initialView = request->view;

@@ -33,6 +33,9 @@ struct LiveMapTabContext
     MapCategoryRepositoryFactory assetControl;
     // Runs a hit's action of the map's search as the notifications hub does.
     MapSearchActionOpener openSearchAction;
+    // Opens an asset's settings page; none where the account has no native
+    // asset control.
+    std::function<QCoro::Task<>(QUrl settings, std::function<bool()> isCurrent)> openAssetSettings;
     LiveMapScreenOptions screen;
 };
 

@@ -15,12 +15,6 @@ namespace {
 // sixteenth of the work.
 constexpr qreal kBackdropScale = 0.25;
 
-MapGlassPlatformSettings &platformSettings()
-{
-    static MapGlassPlatformSettings settings;
-    return settings;
-}
-
 // The map the surface floats over: a visible tile map of the same window
 // that is neither the surface's ancestor nor inside it, under its middle.
 TileMapWidget *mapBehind(const QWidget *surface)
@@ -37,16 +31,6 @@ TileMapWidget *mapBehind(const QWidget *surface)
 }
 
 } // namespace
-
-MapGlassPlatformSettings mapGlassPlatformSettings()
-{
-    return platformSettings();
-}
-
-void setMapGlassPlatformSettings(const MapGlassPlatformSettings &settings)
-{
-    platformSettings() = settings;
-}
 
 // The glass the app draws itself, under the content.
 class MapGlassSurface::Fallback : public QWidget
@@ -102,6 +86,114 @@ private:
     MapGlassSurface *m_surface;
 };
 
+// The surface's shadow, which falls outside the panel: a widget of its own,
+// in the nearest ancestor with room for it (else the window), stacked
+// right under the branch of that ancestor that holds the panel, so that the
+// panel's own parents never clip it. It follows the panel through every
+// move, resize, show, hide and restack along that branch.
+class MapGlassSurface::Shadow : public QWidget
+{
+public:
+    explicit Shadow(MapGlassSurface *surface)
+        : m_surface(surface)
+    {
+        setObjectName(u"map-glass-shadow"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        follow();
+    }
+
+    // Finds the host again and takes its place there.
+    void follow()
+    {
+        QWidget *host = hostFor(m_surface);
+        QList<QPointer<QWidget>> branch;
+        for (QWidget *at = m_surface; at && at != host; at = at->parentWidget())
+            branch.append(at);
+        if (branch != m_branch)
+            watch(branch);
+        if (host != parentWidget())
+            setParent(host);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ParentChange:
+        case QEvent::Move:
+        case QEvent::Resize:
+            follow();
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+            place();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        const QRect panel(m_surface->mapTo(parentWidget(), QPoint()) - pos(), m_surface->size());
+        QPainter painter(this);
+        m_surface->style().paintShadow(painter, QRectF(panel));
+    }
+
+private:
+    // The panel with its shadow, in `ancestor`'s coordinates.
+    QRect reach(const QWidget *ancestor) const
+    {
+        const int extent = m_surface->style().shadowExtent();
+        return QRect(m_surface->mapTo(ancestor, QPoint()), m_surface->size())
+            .adjusted(-extent, -extent, extent, extent);
+    }
+
+    QWidget *hostFor(const QWidget *surface) const
+    {
+        QWidget *host = surface->parentWidget();
+        while (host && !host->isWindow() && !host->rect().contains(reach(host)))
+            host = host->parentWidget();
+        return host;
+    }
+
+    void watch(const QList<QPointer<QWidget>> &branch)
+    {
+        for (const QPointer<QWidget> &watched : std::as_const(m_branch)) {
+            if (watched)
+                watched->removeEventFilter(this);
+        }
+        m_branch = branch;
+        for (const QPointer<QWidget> &watched : std::as_const(m_branch))
+            watched->installEventFilter(this);
+    }
+
+    void place()
+    {
+        QWidget *host = parentWidget();
+        QWidget *holder = m_branch.isEmpty() ? nullptr : m_branch.last().data();
+        if (!host || !holder) {
+            hide();
+            return;
+        }
+        const QRect wanted = reach(host);
+        if (geometry() != wanted)
+            setGeometry(wanted);
+        stackUnder(holder);
+        setVisible(m_surface->isVisibleTo(host));
+        update();
+    }
+
+    MapGlassSurface *m_surface;
+    // From the panel up to the host's child that holds it.
+    QList<QPointer<QWidget>> m_branch;
+};
+
 // The content's holder: clips the content to the surface's corners.
 class MapGlassSurface::Content : public QWidget
 {
@@ -148,11 +240,20 @@ MapGlassSurface::MapGlassSurface(QWidget *child, Options options, QWidget *paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
     m_fallback->lower();
+    m_shadow = new Shadow(this);
+    MapGlassPlatform &platform = MapGlassPlatform::instance();
+    platform.followDesktop();
+    connect(&platform, &MapGlassPlatform::changed, m_fallback, qOverload<>(&QWidget::update));
+}
+
+MapGlassSurface::~MapGlassSurface()
+{
+    delete m_shadow.data();
 }
 
 bool MapGlassSurface::opaque() const
 {
-    const MapGlassPlatformSettings settings = platformSettings();
+    const MapGlassPlatformSettings settings = mapGlassPlatformSettings();
     MapGlassAccessibility accessibility;
     accessibility.highContrast = settings.highContrast;
     accessibility.accessibleNavigation = settings.accessibleNavigation;

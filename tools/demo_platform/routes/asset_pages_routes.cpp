@@ -1,6 +1,6 @@
 // The platform's pages about assets, drawn from the fixture fleet: asset
-// control, location history, maintenance, pre-starts, inductions, shipping
-// logs and the tracker installer.
+// control and one asset's settings, location history, maintenance,
+// pre-starts, inductions, shipping logs and the tracker installer.
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
@@ -267,6 +267,35 @@ Page shippingLogs(const DemoFleet &fleet, const DemoAccount &account, const Demo
     return {platformPage(QStringLiteral("Shipping logs"), account, request.path, content)};
 }
 
+// One asset's settings: what it is called, how its tracker reports and the
+// limits its alerts use.
+Page assetSettings(const DemoFleet &fleet, const DemoAccount &account, const DemoRequest &request)
+{
+    const auto asset = requestedAsset(fleet, account, request);
+    if (!asset)
+        return {unknownAsset(account, request), 404};
+    const auto field = [](const QString &label, const QString &id, const QString &value) {
+        return QStringLiteral("<p><label for=\"%1\">%2</label><br><input id=\"%1\" name=\"%1\" "
+                              "value=\"%3\"></p>")
+            .arg(id, escapeHtml(label), escapeHtml(value));
+    };
+    const QString content = heading(asset->value("name").toString(),
+                                    QStringLiteral("Asset settings · %1")
+                                        .arg(escapeHtml(asset->value("reference").toString())))
+        + QStringLiteral("<section class=\"card\"><form method=\"get\" action=\"/asset_settings/\">"
+                         "<input type=\"hidden\" name=\"asset_id\" value=\"%1\">")
+              .arg(assetId(*asset))
+        + field(QStringLiteral("Name"), QStringLiteral("name"), asset->value("name").toString())
+        + field(QStringLiteral("Registration"), QStringLiteral("registration"),
+                asset->value("registration").toString())
+        + field(QStringLiteral("Speed limit (km/h)"), QStringLiteral("speed_limit"),
+                QStringLiteral("100"))
+        + field(QStringLiteral("Reporting interval (s)"), QStringLiteral("interval"),
+                QStringLiteral("60"))
+        + QStringLiteral("<button type=\"submit\">Save settings</button></form></section>");
+    return {platformPage(QStringLiteral("Asset settings"), account, request.path, content)};
+}
+
 // The assets that carry no tracker yet, each with the way to fit one.
 Page installer(const DemoFleet &fleet, const DemoAccount &account, const DemoRequest &request)
 {
@@ -295,6 +324,7 @@ Page installer(const DemoFleet &fleet, const DemoAccount &account, const DemoReq
 void registerAssetPagesRoutes(Router &router, DemoState &state)
 {
     addPage(router, state, QStringLiteral("/asset-control-2/"), assetControl);
+    addPage(router, state, QStringLiteral("/asset_settings/"), assetSettings);
     addPage(router, state, QStringLiteral("/location-history/"), locationHistory);
     addPage(router, state, QStringLiteral("/service-reminders/"), serviceReminders);
     addPage(router, state, QStringLiteral("/pre-starts/"), prestarts);

@@ -1,5 +1,6 @@
-// The fleet panel's endpoints: live readings for watchlists, and the
-// asset-control editor data and bulk writes its category editing uses.
+// The fleet panel's endpoints: live readings for watchlists, the
+// asset-control editor data and bulk writes its category editing uses, and
+// the asset detail the map offers an asset's settings from.
 #include "tools/demo_platform/routes/fleet_panel_routes.h"
 
 #include "tools/demo_platform/demo_state.h"
@@ -179,6 +180,51 @@ DemoResponse assetEditor(DemoState &state, const DemoRequest &request)
     });
 }
 
+// One asset's record with the links to its pages: its asset-control page,
+// its map while it reports, and its settings unless a test took them away.
+DemoResponse assetDetail(DemoState &state, const DemoRequest &request)
+{
+    auto admitted = admit(state, request, DemoFleetPanel::kAssetDetail);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    const DemoAccount &account = *std::get<const DemoAccount *>(admitted);
+    const DemoFleetPanel &panel = state.feature<DemoFleetPanel>();
+    const DemoFleet &fleet = state.feature<DemoFleet>();
+    const QString assetId = request.pathParameter("id");
+    const QJsonObject asset = fleet.asset(assetId);
+    if (asset.isEmpty())
+        return DemoResponse::error(404, QStringLiteral("No such asset."));
+    if (!fleet.mayView(account, fleet.clientOf(assetId)))
+        return DemoResponse::error(403, QStringLiteral("This asset is not yours to see."));
+    const auto link = [&assetId](const char *key, const char *label, const char *page) {
+        return QJsonObject {{"key", key},
+                            {"label", label},
+                            {"path", QString::fromLatin1(page) + "?asset_id=" + assetId}};
+    };
+    QJsonArray actions {link("web", "Open in Asset Control", "/asset-control-2/")};
+    if (asset.contains("location"))
+        actions.append(link("map", "Show on map", "/map/"));
+    if (!panel.withoutSettings.contains(assetId))
+        actions.append(link("settings", "Asset settings", "/asset_settings/"));
+    // No meter has been read.
+    const auto reading = [](const char *unit) { return QJsonObject {{"unit", unit}}; };
+    return DemoResponse::json(QJsonObject {
+        {"item",
+         QJsonObject {{"id", assetId},
+                      {"client_id", fleet.clientOf(assetId)},
+                      {"reference", asset.value("reference")},
+                      {"name", asset.value("name")},
+                      {"subscription_status", QJsonObject {{"code", "active"}, {"label", ""}}},
+                      {"revision", revisionOf(panel, assetId)}}},
+        {"readings",
+         QJsonObject {{"engine_hours", reading("h")},
+                      {"odometer_km", reading("km")},
+                      {"fuel_percent", reading("%")},
+                      {"supply_voltage", reading("V")}}},
+        {"actions", actions},
+    });
+}
+
 // The assets of a bulk request with their expected revisions, or the
 // refusal: 400 for a malformed list, 403 for an asset the account may not
 // change, 409 for a stale revision.
@@ -281,6 +327,8 @@ void registerFleetPanelRoutes(Router &router, DemoState &state)
     });
     router.add("GET", DemoFleetPanel::kAssetEditor,
                [platform](const DemoRequest &request) { return assetEditor(*platform, request); });
+    router.add("GET", DemoFleetPanel::kAssetDetail,
+               [platform](const DemoRequest &request) { return assetDetail(*platform, request); });
     router.add("POST", DemoFleetPanel::kBulkOptions,
                [platform](const DemoRequest &request) { return bulkOptions(*platform, request); });
     router.add("POST", DemoFleetPanel::kBulk,

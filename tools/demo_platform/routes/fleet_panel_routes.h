@@ -7,7 +7,8 @@
 #include <QSet>
 #include <QString>
 
-// What the fleet panel's endpoints remember and the switches tests flip.
+// What the fleet panel's endpoints remember and the switches tests flip: the
+// watchlist readings and the asset-control editor, detail and bulk writes.
 // Reached as DemoState::feature<DemoFleetPanel>().
 class DemoFleetPanel
 {
@@ -19,6 +20,7 @@ public:
     static inline const QString kBulkOptions
         = QStringLiteral("/native-asset-control/bulk-options/");
     static inline const QString kBulk = QStringLiteral("/native-asset-control/bulk/");
+    static inline const QString kAssetDetail = QStringLiteral("/native-asset-control/assets/<id>/");
 
     // Route path (the pattern, e.g. "/native-asset-control/bulk/") -> the
     // status that route answers instead.
@@ -35,6 +37,8 @@ public:
     QHash<QString, int> revisions;
     // Assets whose categories the account may not change.
     QSet<QString> readOnlyAssets;
+    // Assets whose detail offers no settings page.
+    QSet<QString> withoutSettings;
     // The bodies of the bulk writes, in order.
     QList<QJsonObject> bulkWrites;
 };

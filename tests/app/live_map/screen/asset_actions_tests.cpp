@@ -1,18 +1,30 @@
 #include "app/asset_control/native_asset_control_api.h"
+#include "app/auth/primary_web_profile.h"
+#include "app/auth/web_cookie_store.h"
+#include "app/config/config.h"
+#include "app/desktop/macos_app_bar.h"
 #include "app/fleet_panel/fleet_panel.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/live_map/actions/asset_context_menu.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
+#include "app/live_map/actions/map_asset_settings.h"
 #include "app/live_map/actions/map_category_picker.h"
 #include "app/live_map/actions/map_selected_asset_actions.h"
 #include "app/live_map/actions/map_site_picker.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/platform_data/live_map_api.h"
+#include "app/webview/asset_settings_url.h"
+#include "app/webview/primary_web_document.h"
+#include "app/webview/web_settings_screen.h"
+#include "app/webview/webview_page.h"
+#include "app/widgets/cv_theme_host.h"
 #include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/map/tile_map_widget.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/fleet_panel_routes.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
@@ -23,6 +35,7 @@
 #include <QClipboard>
 #include <QJsonArray>
 #include <QMenu>
+#include <QNetworkCookie>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -66,6 +79,7 @@ protected:
         LiveMapScreenInputs inputs;
         inputs.api = api;
         inputs.assetControl = [slot = slot] { return assetControlClient(slot); };
+        adjust(inputs);
         LiveMapScreenOptions options;
         options.basemap = &demoTiles;
         options.tileCacheParent = cacheDir.path();
@@ -88,6 +102,9 @@ protected:
         delete screen.data();
         delete api.data();
     }
+
+    // What a test adds to the screen's inputs.
+    virtual void adjust(LiveMapScreenInputs &) { }
 
     static DemoFleet &fleet() { return demo().state().feature<DemoFleet>(); }
     static DemoFleetPanel &panel() { return demo().state().feature<DemoFleetPanel>(); }
@@ -301,6 +318,312 @@ TEST_F(AssetActionsTest, theAssetMenuActsOnceAndClosesWhenTheMapPauses)
         [&] { return !controller->assetMenuOpen() && (!menu || !menu->isVisible()); }));
     awaitTask(QCoro::sleepFor(50ms));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+// The same map with an opener of asset settings that shows the settings
+// screen over a window of the test, as the boot screen shows it over the
+// app, with the web pages signed in as the map's user.
+class AssetSettingsTest : public AssetActionsTest
+{
+protected:
+    void SetUp() override
+    {
+        window = new Navigator;
+        window->push(new Route(u"/"_qs, new QWidget));
+        window->resize(1000, 700);
+        window->show();
+        AssetActionsTest::SetUp();
+        pageSession = demo().signIn();
+        for (const QNetworkCookie &cookie : demo().sessionCookies(pageSession))
+            ASSERT_TRUE(awaitTask(primaryCookieStore().setCookie(cookie, demo().origin())));
+    }
+
+    void TearDown() override
+    {
+        delete window.data();
+        awaitTask(primaryCookieStore().deleteCookie(QNetworkCookie("sessionid"), demo().origin()));
+        AssetActionsTest::TearDown();
+    }
+
+    void adjust(LiveMapScreenInputs &inputs) override
+    {
+        inputs.openAssetSettings = [this](QUrl settings, std::function<bool()> current) {
+            return openSettings(this, std::move(settings), std::move(current));
+        };
+    }
+
+    static QCoro::Task<> openSettings(AssetSettingsTest *test, QUrl settings,
+                                      std::function<bool()> current)
+    {
+        test->opened.append(settings);
+        if (current())
+            test->show(settings);
+        co_return;
+    }
+
+    WebSettingsScreen *show(const QUrl &settings)
+    {
+        shown = new WebSettingsScreen(
+            CorvessenConfig::fromBuild(), settings, [this] { ended.append(u"signInExpired"_qs); },
+            [this] { ended.append(u"accountDeleted"_qs); });
+        window->push(new Route(u"/asset-settings"_qs, new CVThemeHost(shown)));
+        return shown;
+    }
+
+    // The asset's menu, once it shows.
+    AssetContextMenu *menuOf(const QString &id)
+    {
+        const std::optional<LiveMapAsset> asset = screen->state().data().assetById(id);
+        if (!asset)
+            return nullptr;
+        controller->_assetContextMenu(*asset, screen->mapToGlobal(QPoint(300, 200)));
+        QPointer<AssetContextMenu> menu;
+        awaitCondition(
+            [&] {
+                menu = controller->openMenu();
+                return menu && menu->isVisible();
+            },
+            kLimit);
+        return menu;
+    }
+
+    bool pageShows(WebSettingsScreen *screen, const QString &id) const
+    {
+        const QUrl page = demo().origin().resolved(QUrl(u"/asset_settings/?asset_id="_qs + id));
+        return awaitCondition(
+            [&] {
+                const WebviewPageStatus status = screen->document()->page()->status();
+                return !status.loading && status.url == page;
+            },
+            kLimit);
+    }
+
+    QPointer<Navigator> window;
+    DemoState::Session pageSession;
+    QList<QUrl> opened;
+    QPointer<WebSettingsScreen> shown;
+    QStringList ended;
+};
+
+TEST_F(AssetSettingsTest, theAssetMenuOpensTheAssetsSettingsPageUntilItsCloseButton)
+{
+    const QString id = managerAssets()[0];
+    QPointer<AssetContextMenu> menu = menuOf(id);
+    ASSERT_TRUE(menu);
+    QAction *settings = menu->action(u"settings"_qs);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->text(), u"Asset settings");
+    saveScreenshot(menu, u"asset-actions-menu-settings"_qs);
+    settings->trigger();
+    menu->hide();
+
+    ASSERT_TRUE(awaitCondition([&] { return bool(shown); }, kLimit));
+    EXPECT_EQ(opened, QList<QUrl> {QUrl(u"/asset_settings/?asset_id="_qs + id)});
+    ASSERT_TRUE(pageShows(shown, id));
+    auto *bar = shown->findChild<MacosAppBar *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->title(), u"Asset settings");
+    EXPECT_FALSE(bar->backButton()->isVisible()) << "it closes only its own way";
+    QAbstractButton *close = shown->findChild<QAbstractButton *>(u"web-settings-close"_qs);
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->toolTip(), u"Close asset settings");
+    saveScreenshot(window, u"asset-settings-screen"_qs);
+
+    close->click();
+    EXPECT_TRUE(awaitCondition([&] { return window->routes().size() == 1 && !shown; }));
+    EXPECT_TRUE(ended.isEmpty());
+}
+
+TEST_F(AssetSettingsTest, theAccountsEndsCloseTheScreenOnceAndTellOnlyTheFirst)
+{
+    const QString id = managerAssets()[1];
+    EXPECT_THROW(show(QUrl(u"/asset_settings/?asset_id=0"_qs + id)), AssetSettingsFormatException);
+    EXPECT_EQ(window->routes().size(), 1);
+
+    // The page finds its session gone: sign in again.
+    QPointer<WebSettingsScreen> screen = show(QUrl(u"/asset_settings/?asset_id="_qs + id));
+    ASSERT_TRUE(pageShows(screen, id));
+    demo().state().endSession(pageSession.key);
+    screen->document()->page()->refresh();
+    ASSERT_TRUE(awaitCondition([&] { return !ended.isEmpty(); }, kLimit));
+    EXPECT_EQ(ended, QStringList {u"signInExpired"_qs});
+    EXPECT_TRUE(awaitCondition([&] { return window->routes().size() == 1; }));
+
+    // Both ends in a row: one close, and only the first is told.
+    ended.clear();
+    screen = show(QUrl(u"/asset_settings/?asset_id="_qs + id));
+    window->push(new Route(u"/over-settings"_qs, new QWidget));
+    const WebviewShellOptions &events = screen->document()->page()->options().options;
+    events.onAccountDeleted();
+    events.onAuthExpired();
+    EXPECT_EQ(ended, QStringList {u"accountDeleted"_qs});
+    EXPECT_TRUE(awaitCondition([&] { return window->routes().size() == 1; }))
+        << "what lay over the screen went with it";
+}
+
+TEST_F(AssetSettingsTest, theMenuOffersSettingsOnlyWhereAssetControlDoes)
+{
+    const QString id = managerAssets()[0];
+    struct Case
+    {
+        const char *name;
+        std::function<void()> knob;
+        bool offered;
+        bool told;
+    };
+    const Case cases[] = {
+        {"offered", [] {}, true, false},
+        {"none offered", [&id] { panel().withoutSettings.insert(id); }, false, false},
+        {"not the account's to see",
+         [] { panel().failures.insert(DemoFleetPanel::kAssetDetail, 403); }, false, false},
+        {"failing", [] { panel().failures.insert(DemoFleetPanel::kAssetDetail, 500); }, false,
+         true},
+    };
+    for (const Case &c : cases) {
+        panel().withoutSettings.clear();
+        panel().failures.clear();
+        c.knob();
+        QPointer<AssetContextMenu> menu = menuOf(id);
+        ASSERT_TRUE(menu) << c.name;
+        EXPECT_EQ(menu->action(u"settings"_qs) != nullptr, c.offered) << c.name;
+        EXPECT_EQ(!screen->shownMessage().isEmpty(), c.told) << c.name;
+        menu->hide();
+        ASSERT_TRUE(awaitCondition([&] { return !controller->assetMenuOpen(); })) << c.name;
+    }
+
+    // Offered when the menu opened, gone when chosen.
+    panel().failures.clear();
+    QPointer<AssetContextMenu> menu = menuOf(id);
+    ASSERT_TRUE(menu && menu->action(u"settings"_qs));
+    panel().withoutSettings.insert(id);
+    menu->action(u"settings"_qs)->trigger();
+    menu->hide();
+    EXPECT_TRUE(awaitCondition(
+        [&] {
+            return screen->shownMessage().contains(
+                u"You do not have permission to open asset settings."_qs);
+        },
+        kLimit))
+        << screen->shownMessage().toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+// An asset-control client that answers one detail, for what the platform
+// should never send but another client might.
+class OneDetail : public MapCategoryEditingRepository
+{
+public:
+    OneDetail(AssetControlDetail answer, bool *closed, bool *viewChanged, bool changesView)
+        : m_answer(std::move(answer))
+        , m_closed(closed)
+        , m_viewChanged(viewChanged)
+        , m_changesView(changesView)
+    { }
+
+    QCoro::Task<void> verifySession() override { co_return; }
+    QCoro::Task<AssetControlDetail> detail(QString) override
+    {
+        *m_viewChanged = m_changesView;
+        AssetControlDetail answer = m_answer;
+        co_return answer;
+    }
+    QCoro::Task<AssetControlEditorData> loadEditor(QString) override
+    {
+        throw std::logic_error("not asked");
+    }
+    QCoro::Task<AssetControlBulkOptions> loadBulkOptions(QList<AssetControlRevision>) override
+    {
+        throw std::logic_error("not asked");
+    }
+    QCoro::Task<AssetControlBulkResult> bulkMutate(QList<AssetControlRevision>, QString,
+                                                   QJsonObject, std::optional<QString>) override
+    {
+        throw std::logic_error("not asked");
+    }
+    void close() override { *m_closed = true; }
+
+private:
+    AssetControlDetail m_answer;
+    bool *m_closed;
+    bool *m_viewChanged;
+    bool m_changesView;
+};
+
+QCoro::Task<std::unique_ptr<MapCategoryEditingRepository>>
+oneDetail(AssetControlDetail answer, bool *closed, bool *viewChanged, bool changesView)
+{
+    std::unique_ptr<MapCategoryEditingRepository> made
+        = std::make_unique<OneDetail>(std::move(answer), closed, viewChanged, changesView);
+    co_return made;
+}
+
+TEST(MapAssetSettingsTest, OnlyOneSettingsActionOfTheAskedAssetIsOffered)
+{
+    const auto action = [](const char *key, const char *path) {
+        return AssetControlAction {QString::fromLatin1(key), u"Asset settings"_qs,
+                                   QString::fromLatin1(path)};
+    };
+    const AssetControlAction settings = action("settings", "/asset_settings/?asset_id=42");
+    const AssetControlAction web = action("web", "/asset-control-2/?asset_id=42");
+    struct Case
+    {
+        const char *name;
+        QString assetId;
+        AssetControlDetail detail;
+        bool changesView;
+        // The action's path, or the failure's message.
+        QString expected;
+    };
+    const QString unverifiable = u"Could not verify this asset’s settings action."_qs;
+    const Case cases[] = {
+        {"offered", u"42"_qs, {u"42"_qs, {web, settings}}, false, settings.path},
+        {"none offered", u"42"_qs, {u"42"_qs, {web}}, false, QString()},
+        {"not an asset",
+         u"042"_qs,
+         {u"42"_qs, {settings}},
+         false,
+         u"Choose a valid asset to open its settings."_qs},
+        {"another asset's detail",
+         u"42"_qs,
+         {u"43"_qs, {settings}},
+         false,
+         u"The asset identity changed. Reload the fleet."_qs},
+        {"two settings", u"42"_qs, {u"42"_qs, {settings, settings}}, false, unverifiable},
+        {"another asset's settings",
+         u"42"_qs,
+         {u"42"_qs, {action("settings", "/asset_settings/?asset_id=43")}},
+         false,
+         unverifiable},
+        {"settings elsewhere",
+         u"42"_qs,
+         {u"42"_qs, {action("settings", "/asset_settings/?asset_id=42&next=/")}},
+         false,
+         unverifiable},
+        {"the view changed meanwhile",
+         u"42"_qs,
+         {u"42"_qs, {settings}},
+         true,
+         u"The fleet view changed. Open asset settings again."_qs},
+    };
+    for (const Case &c : cases) {
+        bool made = false;
+        bool closed = false;
+        bool viewChanged = false;
+        const MapCategoryRepositoryFactory factory = [&] {
+            made = true;
+            return oneDetail(c.detail, &closed, &viewChanged, c.changesView);
+        };
+        QString outcome;
+        try {
+            const std::optional<AssetControlAction> found = awaitTask(MapAssetSettings::loadAction(
+                c.assetId, factory, [&viewChanged] { return !viewChanged; }));
+            outcome = found ? found->path : QString();
+        } catch (const AssetControlException &error) {
+            outcome = error.message();
+        }
+        EXPECT_EQ(outcome, c.expected) << c.name;
+        EXPECT_EQ(closed, made) << c.name << ": the client is closed however it ends";
+    }
 }
 
 } // namespace

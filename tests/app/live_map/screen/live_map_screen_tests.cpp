@@ -2,6 +2,9 @@
 // and resuming with the tab and the app, keep-awake, an expired session,
 // failing tiles and tear-down.
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
+#include "tests/app/support/desktop_accessibility_stand_in.h"
+
+#include <QJsonArray>
 
 using namespace live_map_screen_fixture;
 
@@ -129,6 +132,29 @@ TEST_F(LiveMapScreenTest, aMinimisedWindowPausesTheMapButLosingFocusDoesNot)
     QApplication::setActiveWindow(&other);
     awaitTask(QCoro::sleepFor(50ms));
     EXPECT_TRUE(state.active());
+}
+
+TEST_F(LiveMapScreenTest, flashingStatusesStopBlinkingWhereTheDesktopAsksForReducedMotion)
+{
+    auto *desktop = new DesktopAccessibilityStandIn;
+    engine.registerPlugin(desktop);
+    const QString id = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
+    fleet().updateAsset(id, {{"status", QJsonArray {"pre_start_breach", "red_flashing"}}});
+    open();
+    ValueNotifier<bool> &blinkOn = screen->state().blinkOn();
+    ASSERT_TRUE(awaitCondition([&] { return !blinkOn.value(); }, kFleetLimit)) << "it blinks";
+
+    desktop->setReducedMotion(true);
+    ASSERT_TRUE(awaitCondition([&] { return blinkOn.value(); }));
+    int changes = 0;
+    QObject listener;
+    blinkOn.addListener(&listener, [&changes] { ++changes; });
+    // Longer than two of the blink's periods.
+    awaitTask(QCoro::sleepFor(1200ms));
+    EXPECT_EQ(changes, 0);
+
+    desktop->setReducedMotion(false);
+    EXPECT_TRUE(awaitCondition([&] { return !blinkOn.value(); }, kFleetLimit));
 }
 
 TEST_F(LiveMapScreenTest, anExpiredSessionIsReportedOnceWhoeverSeesIt)
