@@ -28,8 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput input(data, size);
     const QUrl origin(input.takeTextLine());
-    const std::optional<ProfilePreferences> fromText = parse(input.restText(), origin);
-    const QJsonDocument document = QJsonDocument::fromJson(input.rest());
+    const QString text = input.restText();
+    const std::optional<ProfilePreferences> fromText = parse(text, origin);
+    // A page hands over text (a script's string, never bytes) or the object
+    // that text decodes to, so the object is read from the text: bytes that
+    // are not UTF-8 cannot reach the parser, and whatever QJsonDocument makes
+    // of them is no message a page sends.
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     if (document.isObject()) {
         const std::optional<ProfilePreferences> fromObject = parse(document.toVariant(), origin);
         FUZZ_CHECK(fromObject.has_value() == fromText.has_value());

@@ -180,11 +180,14 @@ bool FleetCopyCell::viewEvent(QEvent *event)
 
 bool FleetCopyCell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_view)
+    // The cell goes with its view, whose base classes' destructors still
+    // send events here when it is a table view no more: those are left alone.
+    const auto *view = qobject_cast<const QTableView *>(parent());
+    if (!view)
         return false;
-    if (watched == m_view->viewport())
+    if (watched == view->viewport())
         return viewportEvent(event);
-    if (watched == m_view)
+    if (watched == view)
         return viewEvent(event);
     return false;
 }

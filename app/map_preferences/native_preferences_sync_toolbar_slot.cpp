@@ -65,6 +65,8 @@ void NativePreferencesSyncToolbarSlot::place()
         m_indicator->installEventFilter(this);
         layout()->addWidget(m_indicator);
     } else {
+        // It hides as it goes, when it is no indicator any more.
+        m_indicator->removeEventFilter(this);
         delete m_indicator;
     }
     updateGeometry();

@@ -43,7 +43,9 @@ QWidget *picker(QWidget *parent, const QString &title, std::shared_ptr<QStringLi
         row->setObjectName(QStringLiteral("map-picker-row"));
         row->setProperty("choiceId", id);
         row->setChecked(working->contains(id));
-        QObject::connect(row, &QCheckBox::toggled, row, [working, id](bool on) {
+        // Captured by copy: clang 14, which builds the fuzz targets, cannot
+        // capture a structured binding itself.
+        QObject::connect(row, &QCheckBox::toggled, row, [working, id = id](bool on) {
             working->removeAll(id);
             if (on)
                 working->append(id);

@@ -173,7 +173,9 @@ public:
     {
         std::shared_ptr<const DerivedValue> &held = derivedSlot(which);
         if (!held)
-            held = std::make_shared<const DerivedHolder<T>>(DerivedValue {sources}, make());
+            // Braced: clang 14, which builds the fuzz targets, cannot
+            // initialise an aggregate from parentheses.
+            held = std::make_shared<const DerivedHolder<T>>(DerivedHolder<T> {{sources}, make()});
         return static_cast<const DerivedHolder<T> &>(*held).value;
     }
 

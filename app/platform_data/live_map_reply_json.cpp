@@ -478,6 +478,15 @@ inline int locationAction(std::string_view key)
     }
 }
 
+// The asset walk is inlined whole, except under AddressSanitizer: g++ 12
+// then spends over twenty minutes optimising the checks of the whole, and
+// about a minute those of its parts.
+#ifdef __SANITIZE_ADDRESS__
+#define INLINED_WHOLE
+#else
+#define INLINED_WHOLE [[gnu::flatten]]
+#endif
+
 // The members of one asset object, taken as its walk validates it.
 class AssetWalk
 {
@@ -494,7 +503,7 @@ public:
 
     // Inlined whole: passing the parser's values from call to call through
     // memory costs more than reading them.
-    [[gnu::flatten]] error_code walk(od::object asset, int depth)
+    INLINED_WHOLE error_code walk(od::object asset, int depth)
     {
         for (auto field : asset) {
             std::string_view key;

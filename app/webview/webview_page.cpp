@@ -534,6 +534,8 @@ WebviewPage::~WebviewPage()
     d->router->dispose();
     if (d->controller)
         d->controller->disconnect(this);
+    // What the engine's page runs as it goes finds no page to use.
+    d->controller = nullptr;
     delete d->scripts.data();
     delete d->view.data();
 }

@@ -99,18 +99,20 @@ void WebviewPage::Private::installDesktopChrome()
     }
     const QString token = documentToken;
     QPointer<WebviewPage> self(q);
-    QPointer<WebviewEnginePage> installedOn = controller;
+    // A plain object: the engine's page runs the callback from its own
+    // destructor too, when it is no WebviewEnginePage any more.
+    QPointer<QObject> installedOn = controller.data();
     QString scripts = desktopWebChromeScriptForOrigin(o.options.config.platformOrigin());
     if (!o.navigationCatalogScript.isEmpty())
         scripts += QStringLiteral(";\n") + o.navigationCatalogScript;
-    controller->runJavaScript(scripts, QWebEngineScript::MainWorld,
-                              [self, installedOn, token](const QVariant &) {
-                                  if (!self || !installedOn || self->d->controller != installedOn)
-                                      return;
-                                  Private *d = self->d.get();
-                                  if (d->documentToken == token && d->canUseDesktopChrome())
-                                      d->configureDesktopChrome();
-                              });
+    controller->runJavaScript(
+        scripts, QWebEngineScript::MainWorld, [self, installedOn, token](const QVariant &) {
+            if (!self || !installedOn || self->d->controller.data() != installedOn.data())
+                return;
+            Private *d = self->d.get();
+            if (d->documentToken == token && d->canUseDesktopChrome())
+                d->configureDesktopChrome();
+        });
 }
 
 void WebviewPage::Private::setActive(bool shown)

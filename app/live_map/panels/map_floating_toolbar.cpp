@@ -8,6 +8,7 @@
 #include "app/widgets/cv_icon_button.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>

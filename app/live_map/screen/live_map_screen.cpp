@@ -168,6 +168,10 @@ LiveMapScreen::~LiveMapScreen()
 {
     // The state goes first, while the parts its hooks reach still exist.
     m_state->dispose();
+    // The details panel hides as it goes, after this screen is gone: the
+    // inspector supports, which read the screen, stop watching it first.
+    if (m_details && m_inspectorSupports)
+        m_details->removeEventFilter(m_inspectorSupports);
     for (const MapOverlay *layer : std::as_const(m_mapLayers))
         m_map->removeOverlay(layer);
     if (_tiles)
