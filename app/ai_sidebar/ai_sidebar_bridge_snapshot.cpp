@@ -56,8 +56,10 @@ AiSidebarBridgeSnapshot AiSidebarBridgeSnapshot::fromMessage(const QVariant &mes
     if (MessageCodec::isNumber(width) && std::isfinite(width.toDouble()))
         snapshot.savedWidth = AiSidebarPreferences::clampWidth(width.toDouble());
     const QVariant agent = map.value(QStringLiteral("agent"));
+    // Trimmed again after the cut, so that the snapshot's own agent reads
+    // back as it is.
     if (agent.typeId() == QMetaType::QString)
-        snapshot.agent = agent.toString().trimmed().left(kMaxAgent);
+        snapshot.agent = agent.toString().trimmed().left(kMaxAgent).trimmed();
     return snapshot;
 }
 

@@ -255,5 +255,7 @@ TEST(AiSidebarBridgeSnapshotTest, takesOnlyExactFlagsAndClampsTheWidth)
     EXPECT_EQ(read(QStringLiteral("savedWidth"), QVariant()).savedWidth, std::nullopt);
     EXPECT_EQ(read(QStringLiteral("savedWidth"), QStringLiteral("500")).savedWidth, std::nullopt);
     EXPECT_EQ(read(QStringLiteral("agent"), QString(70, u'a')).agent.size(), 64);
+    EXPECT_EQ(read(QStringLiteral("agent"), QString(63, u'a') + QStringLiteral("  b")).agent,
+              QString(63, u'a'));
     EXPECT_TRUE(read(QStringLiteral("agent"), 7).agent.isEmpty());
 }
