@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
-#include <cstdio>
 #include <sys/stat.h>
 
 AccountJsonFile::AccountJsonFile(Settings settings, QString supportDirectory)
@@ -82,13 +81,4 @@ std::optional<AccountJsonFile::Version> AccountJsonFile::version(const AccountSc
         return std::nullopt;
     return Version {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
                     qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
-}
-
-bool AccountJsonFile::setAside(const AccountScope &scope) const
-{
-    const QString target = path(scope);
-    const QString aside = target + QStringLiteral(".corrupt");
-    // rename(2) replaces an older copy in one step.
-    return std::rename(QFile::encodeName(target).constData(), QFile::encodeName(aside).constData())
-        == 0;
 }

@@ -70,10 +70,6 @@ public:
     // None when there is no file.
     std::optional<Version> version(const AccountScope &scope) const;
 
-    // Keeps an unreadable file aside as "<path>.corrupt" (replacing an older
-    // one) so that a fresh file can take its place. False when that fails.
-    bool setAside(const AccountScope &scope) const;
-
 private:
     Settings m_settings;
     QString m_supportDirectory;

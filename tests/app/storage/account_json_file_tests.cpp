@@ -92,8 +92,6 @@ TEST(AccountJsonFileTest, WritesPrivatelyAndReadsOnlyItsOwnAccount)
     EXPECT_EQ(failureOf([&] { file.write(scopeOf(), QByteArray(1025, ' ')); }),
               QStringLiteral("too large"));
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_TRUE(file.setAside(other));
-    EXPECT_TRUE(QFile::exists(file.path(other) + QStringLiteral(".corrupt")));
 }
 
 TEST(AccountJsonFileTest, BrokenFilesAreUnreadable)
