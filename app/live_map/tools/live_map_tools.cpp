@@ -555,301 +555,301 @@ void LiveMapTools::closeScopeTools()
     m_lastPlace.reset();
     syncCanvas();
     Q_EMIT changed();
-    void LiveMapTools::_closeDetails()
-    {
-        m_state._closeDetails();
-        m_state._stopFollowing();
-        m_state._releaseFocusedAsset();
-    }
+}
 
-    void LiveMapTools::_startMeasurement()
-    {
-        closeOptionsMenu();
-        releaseFocus();
-        m_circle.close();
-        m_drawingGeofence = false;
-        m_drawCentre.reset();
-        m_state.setFleetListOpen(false);
+void LiveMapTools::_closeDetails()
+{
+    m_state._closeDetails();
+    m_state._stopFollowing();
+    m_state._releaseFocusedAsset();
+}
+
+void LiveMapTools::_startMeasurement()
+{
+    closeOptionsMenu();
+    releaseFocus();
+    m_circle.close();
+    m_drawingGeofence = false;
+    m_drawCentre.reset();
+    m_state.setFleetListOpen(false);
+    _closeDetails();
+    m_layersPanelOpen = false;
+    m_measurement.start(MapMeasurementMode::distance);
+    syncCanvas();
+    reloadTrail();
+    Q_EMIT changed();
+}
+
+void LiveMapTools::_startCircleSelection()
+{
+    if (!available(MapTool::circleSelection))
+        return;
+    closeOptionsMenu();
+    releaseFocus();
+    m_measurement.close();
+    m_drawingGeofence = false;
+    m_drawCentre.reset();
+    m_state.setFleetListOpen(false);
+    _closeDetails();
+    m_layersPanelOpen = false;
+    if (auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel()))
+        panel->setSelectionMode(true);
+    m_circleAddedCount = 0;
+    m_circle.start();
+    syncCanvas();
+    reloadTrail();
+    Q_EMIT changed();
+}
+
+void LiveMapTools::_toggleLayersPanel()
+{
+    // An open panel that is collapsed expands; an expanded one closes.
+    const bool open = m_layersPanelOpen ? m_layersPanelCollapsed : true;
+    closeOptionsMenu();
+    releaseFocus();
+    m_measurement.close();
+    m_circle.close();
+    if (open) {
+        // The panel shows over the map, not while panels are hidden.
+        if (const auto &setMapFocused = m_screen.toolbar()->hooks().setMapFocused)
+            setMapFocused(false);
+    }
+    m_layersPanelOpen = open;
+    m_drawingGeofence = false;
+    m_drawCentre.reset();
+    if (open && !m_screen.geometry().usesSidebar()) {
         _closeDetails();
-        m_layersPanelOpen = false;
-        m_measurement.start(MapMeasurementMode::distance);
-        syncCanvas();
-        reloadTrail();
-        Q_EMIT changed();
-    }
-
-    void LiveMapTools::_startCircleSelection()
-    {
-        if (!available(MapTool::circleSelection))
-            return;
-        closeOptionsMenu();
-        releaseFocus();
-        m_measurement.close();
-        m_drawingGeofence = false;
-        m_drawCentre.reset();
         m_state.setFleetListOpen(false);
-        _closeDetails();
-        m_layersPanelOpen = false;
-        if (auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel()))
-            panel->setSelectionMode(true);
-        m_circleAddedCount = 0;
-        m_circle.start();
-        syncCanvas();
-        reloadTrail();
-        Q_EMIT changed();
     }
-
-    void LiveMapTools::_toggleLayersPanel()
-    {
-        // An open panel that is collapsed expands; an expanded one closes.
-        const bool open = m_layersPanelOpen ? m_layersPanelCollapsed : true;
-        closeOptionsMenu();
-        releaseFocus();
-        m_measurement.close();
-        m_circle.close();
-        if (open) {
-            // The panel shows over the map, not while panels are hidden.
-            if (const auto &setMapFocused = m_screen.toolbar()->hooks().setMapFocused)
-                setMapFocused(false);
-        }
-        m_layersPanelOpen = open;
-        m_drawingGeofence = false;
-        m_drawCentre.reset();
-        if (open && !m_screen.geometry().usesSidebar()) {
-            _closeDetails();
-            m_state.setFleetListOpen(false);
-        }
-        if (open) {
-            QPointer<LiveMapTools> self(this);
-            QTimer::singleShot(0, this, [self] {
-                if (self && self->m_layersPanelOpen) {
-                    self->m_layersPanelCollapsed = false;
-                    Q_EMIT self->changed();
-                }
-            });
-        }
-        syncCanvas();
-        reloadTrail();
-        Q_EMIT changed();
-    }
-
-    void LiveMapTools::setLayersPanelCollapsed(bool collapsed)
-    {
-        m_layersPanelCollapsed = collapsed;
-        Q_EMIT changed();
-    }
-
-    void LiveMapTools::_filters()
-    {
-        // One way to the fleet's Status view, whichever control asks.
-        m_screen.toolbar()->_filters();
-    }
-
-    QCoro::Task<> LiveMapTools::_findMe()
-    {
-        closeOptionsMenu();
+    if (open) {
         QPointer<LiveMapTools> self(this);
-        const std::optional<LatLng> position = co_await _requestMyLocation();
-        if (!self || !screenOpen() || !m_state.active())
-            co_return;
-        if (!position) {
-            if (m_locationError)
-                m_screen._mapMessage(*m_locationError);
-            co_return;
-        }
-        m_state._stopFollowing();
-        fitPoint(*position, kFindMeZoom);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->m_layersPanelOpen) {
+                self->m_layersPanelCollapsed = false;
+                Q_EMIT self->changed();
+            }
+        });
     }
+    syncCanvas();
+    reloadTrail();
+    Q_EMIT changed();
+}
 
-    QCoro::Task<std::optional<LatLng>> LiveMapTools::_requestMyLocation()
-    {
-        if (m_locating || !m_state.active())
-            co_return std::nullopt;
-        m_state._viewChanged();
-        m_locating = true;
-        m_locationError.reset();
+void LiveMapTools::setLayersPanelCollapsed(bool collapsed)
+{
+    m_layersPanelCollapsed = collapsed;
+    Q_EMIT changed();
+}
+
+void LiveMapTools::_filters()
+{
+    // One way to the fleet's Status view, whichever control asks.
+    m_screen.toolbar()->_filters();
+}
+
+QCoro::Task<> LiveMapTools::_findMe()
+{
+    closeOptionsMenu();
+    QPointer<LiveMapTools> self(this);
+    const std::optional<LatLng> position = co_await _requestMyLocation();
+    if (!self || !screenOpen() || !m_state.active())
+        co_return;
+    if (!position) {
+        if (m_locationError)
+            m_screen._mapMessage(*m_locationError);
+        co_return;
+    }
+    m_state._stopFollowing();
+    fitPoint(*position, kFindMeZoom);
+}
+
+QCoro::Task<std::optional<LatLng>> LiveMapTools::_requestMyLocation()
+{
+    if (m_locating || !m_state.active())
+        co_return std::nullopt;
+    m_state._viewChanged();
+    m_locating = true;
+    m_locationError.reset();
+    Q_EMIT changed();
+    QPointer<LiveMapTools> self(this);
+    std::optional<MapDeviceLocation> location;
+    QString error = kLocationFailed;
+    try {
+        MethodChannel channel(kMapFiles);
+        const QVariant answer = co_await channel.invokeMethod(QStringLiteral("getLocation"));
+        location = mapDeviceLocation(answer);
+    } catch (const PlatformException &exception) {
+        if (!exception.message().isEmpty())
+            error = exception.message();
+    } catch (const MissingPluginException &) {
+        error = kLocationUnavailable;
+    } catch (const std::exception &) { }
+    if (!self || !screenOpen())
+        co_return std::nullopt;
+    m_locating = false;
+    if (!location) {
+        m_locationError = error;
         Q_EMIT changed();
-        QPointer<LiveMapTools> self(this);
-        std::optional<MapDeviceLocation> location;
-        QString error = kLocationFailed;
-        try {
-            MethodChannel channel(kMapFiles);
-            const QVariant answer = co_await channel.invokeMethod(QStringLiteral("getLocation"));
-            location = mapDeviceLocation(answer);
-        } catch (const PlatformException &exception) {
-            if (!exception.message().isEmpty())
-                error = exception.message();
-        } catch (const MissingPluginException &) {
-            error = kLocationUnavailable;
-        } catch (const std::exception &) { }
-        if (!self || !screenOpen())
-            co_return std::nullopt;
-        m_locating = false;
-        if (!location) {
-            m_locationError = error;
-            Q_EMIT changed();
-            co_return std::nullopt;
-        }
-        m_myLocation = location->point;
-        m_myLocationAccuracy = location->accuracyMetres;
-        m_myLocationTime = QDateTime::currentDateTime();
-        syncCanvas();
-        Q_EMIT changed();
-        const LatLng point = location->point;
-        co_return point;
+        co_return std::nullopt;
     }
+    m_myLocation = location->point;
+    m_myLocationAccuracy = location->accuracyMetres;
+    m_myLocationTime = QDateTime::currentDateTime();
+    syncCanvas();
+    Q_EMIT changed();
+    const LatLng point = location->point;
+    co_return point;
+}
 
-    void LiveMapTools::_streetView()
-    {
-        closeOptionsMenu();
-        const std::optional<LiveMapAsset> selected = m_state.selectedAsset();
-        const std::optional<MapPosition> position
-            = selected ? selected->mapPosition() : std::optional<MapPosition>();
-        if (position) {
-            _streetViewAt({position->latitude, position->longitude});
-            return;
-        }
-        // Before the map shows, its centre is not a place the user chose.
-        const std::optional<MapCamera> camera
-            = m_state.hooks().camera ? m_state.hooks().camera() : std::nullopt;
-        if (!camera)
-            return;
-        _streetViewAt(camera->center);
+void LiveMapTools::_streetView()
+{
+    closeOptionsMenu();
+    const std::optional<LiveMapAsset> selected = m_state.selectedAsset();
+    const std::optional<MapPosition> position
+        = selected ? selected->mapPosition() : std::optional<MapPosition>();
+    if (position) {
+        _streetViewAt({position->latitude, position->longitude});
+        return;
     }
+    // Before the map shows, its centre is not a place the user chose.
+    const std::optional<MapCamera> camera
+        = m_state.hooks().camera ? m_state.hooks().camera() : std::nullopt;
+    if (!camera)
+        return;
+    _streetViewAt(camera->center);
+}
 
-    void LiveMapTools::_streetViewAt(const LatLng &point)
-    {
-        closeOptionsMenu();
-        const QUrl url = mapStreetViewUrl(streetViewHost, point);
-        const bool opened
-            = url.isValid() && (openUrl ? openUrl(url) : QDesktopServices::openUrl(url));
-        if (!opened)
-            m_screen._mapMessage(kStreetViewFailed);
+void LiveMapTools::_streetViewAt(const LatLng &point)
+{
+    closeOptionsMenu();
+    const QUrl url = mapStreetViewUrl(streetViewHost, point);
+    const bool opened = url.isValid() && (openUrl ? openUrl(url) : QDesktopServices::openUrl(url));
+    if (!opened)
+        m_screen._mapMessage(kStreetViewFailed);
+}
+
+QCoro::Task<QVariant> LiveMapTools::_nativeTool(QString method, QVariant argument)
+{
+    QPointer<LiveMapTools> self(this);
+    QString message;
+    try {
+        MethodChannel channel(kMapFiles);
+        QVariant result = co_await channel.invokeMethod(method, argument);
+        co_return result;
+    } catch (const PlatformException &exception) {
+        message = exception.message().isEmpty()
+            ? QStringLiteral("This map action could not complete.")
+            : exception.message();
+    } catch (const MissingPluginException &) {
+        message = QStringLiteral("This map action is unavailable on this device.");
     }
+    if (self && screenOpen())
+        m_screen._mapMessage(message);
+    co_return QVariant();
+}
 
-    QCoro::Task<QVariant> LiveMapTools::_nativeTool(QString method, QVariant argument)
-    {
-        QPointer<LiveMapTools> self(this);
-        QString message;
-        try {
-            MethodChannel channel(kMapFiles);
-            QVariant result = co_await channel.invokeMethod(method, argument);
-            co_return result;
-        } catch (const PlatformException &exception) {
-            message = exception.message().isEmpty()
-                ? QStringLiteral("This map action could not complete.")
-                : exception.message();
-        } catch (const MissingPluginException &) {
-            message = QStringLiteral("This map action is unavailable on this device.");
-        }
-        if (self && screenOpen())
-            m_screen._mapMessage(message);
-        co_return QVariant();
+void LiveMapTools::measurePoint(const LatLng &point)
+{
+    m_measurement.add(point);
+}
+
+void LiveMapTools::circlePoint(const LatLng &point)
+{
+    const LiveMapController &data = m_state.data();
+    if (!m_state.active() || data.switchingClient() || data.loading() || !m_circle.add(point))
+        return;
+    auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel());
+    if (!panel)
+        return;
+    FleetMultiSelection selection = panel->multiSelection();
+    selection.setSelectionMode(true);
+    QStringList inside;
+    int added = 0;
+    for (const LiveMapAsset &asset : panel->visibleAssets()) {
+        const std::optional<MapPosition> position = asset.mapPosition();
+        if (!position || !m_circle.contains({position->latitude, position->longitude}))
+            continue;
+        inside.append(asset.id());
+        if (!selection.contains(asset.id()))
+            ++added;
     }
+    selection.toggleAll(inside, false);
+    m_circleAddedCount = added;
+    // The panel reports the new selection, which refreshes the statistics.
+    panel->setMultiSelection(selection);
+    Q_EMIT changed();
+}
 
-    void LiveMapTools::measurePoint(const LatLng &point)
-    {
-        m_measurement.add(point);
+void LiveMapTools::syncMapLayers()
+{
+    QList<MapPolyline> lines;
+    if (m_measurement.visible() && m_measurement.points().size() > 1) {
+        MapPolyline line;
+        line.id = QStringLiteral("measurement");
+        line.points = m_measurement.points();
+        if (m_measurement.mode() == MapMeasurementMode::area && line.points.size() > 2)
+            line.points.append(line.points.first());
+        line.color = QColor(0xf5, 0x9e, 0x0b);
+        line.width = 3;
+        line.style = Qt::DashLine;
+        lines.append(line);
     }
-
-    void LiveMapTools::circlePoint(const LatLng &point)
-    {
-        const LiveMapController &data = m_state.data();
-        if (!m_state.active() || data.switchingClient() || data.loading() || !m_circle.add(point))
-            return;
-        auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel());
-        if (!panel)
-            return;
-        FleetMultiSelection selection = panel->multiSelection();
-        selection.setSelectionMode(true);
-        QStringList inside;
-        int added = 0;
-        for (const LiveMapAsset &asset : panel->visibleAssets()) {
-            const std::optional<MapPosition> position = asset.mapPosition();
-            if (!position || !m_circle.contains({position->latitude, position->longitude}))
-                continue;
-            inside.append(asset.id());
-            if (!selection.contains(asset.id()))
-                ++added;
-        }
-        selection.toggleAll(inside, false);
-        m_circleAddedCount = added;
-        // The panel reports the new selection, which refreshes the statistics.
-        panel->setMultiSelection(selection);
-        Q_EMIT changed();
+    m_measureLine->setPolylines(lines);
+    QList<MapCircle> circles;
+    if (m_circle.centre()) {
+        MapCircle circle;
+        circle.id = QStringLiteral("circle-selection");
+        circle.center = *m_circle.centre();
+        circle.radiusMetres = std::max(1.0, m_circle.radiusMetres());
+        circles.append(circle);
     }
+    m_circleLayer->setCircles(circles);
+    m_screen.map()->update();
+}
 
-    void LiveMapTools::syncMapLayers()
-    {
-        QList<MapPolyline> lines;
-        if (m_measurement.visible() && m_measurement.points().size() > 1) {
-            MapPolyline line;
-            line.id = QStringLiteral("measurement");
-            line.points = m_measurement.points();
-            if (m_measurement.mode() == MapMeasurementMode::area && line.points.size() > 2)
-                line.points.append(line.points.first());
-            line.color = QColor(0xf5, 0x9e, 0x0b);
-            line.width = 3;
-            line.style = Qt::DashLine;
-            lines.append(line);
-        }
-        m_measureLine->setPolylines(lines);
-        QList<MapCircle> circles;
-        if (m_circle.centre()) {
-            MapCircle circle;
-            circle.id = QStringLiteral("circle-selection");
-            circle.center = *m_circle.centre();
-            circle.radiusMetres = std::max(1.0, m_circle.radiusMetres());
-            circles.append(circle);
-        }
-        m_circleLayer->setCircles(circles);
-        m_screen.map()->update();
+void LiveMapTools::syncCanvas()
+{
+    MapCanvasMode mode;
+    mode.circlePicking = m_circle.picking();
+    mode.measuring = m_measurement.active();
+    mode.geofenceDrawing = m_drawingGeofence;
+    if (auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel()))
+        mode.selectionMode = panel->list()->selection().selectionMode();
+    m_screen.canvas().setMode(mode);
+
+    // Only the tools' parts of the overlays: the others keep theirs.
+    MapOverlayInputs overlays = m_screen.canvas().overlayLayers().inputs();
+    const bool client = _supportsClientLayers();
+    m_syncedClientLayers = client;
+    overlays.geofencesOn = client && _tools->showGeofences;
+    overlays.sitesOn = client && _tools->showSites;
+    overlays.deliveriesOn = client && _tools->showDeliveries;
+    overlays.geofences.clear();
+    for (const MapGeofence &geofence : _tools->geofences())
+        overlays.geofences.append({geofence.id, geofence.name, geofence.centre, geofence.radius});
+    overlays.deliveries.clear();
+    for (const MapDeliveryGroup &group : _tools->deliveries()) {
+        MapOverlayDeliveryGroup line;
+        line.label = group.label;
+        line.colour = group.colour;
+        line.stops = group.stops;
+        line.route = group.line;
+        line.followsRoads = group.followsRoads;
+        overlays.deliveries.append(line);
     }
+    overlays.sites = _tools->sites();
+    overlays.ownLocation = m_myLocation;
+    overlays.drawingCentre = m_drawCentre;
+    overlays.place.reset();
+    if (m_lastPlace)
+        overlays.place = MapPlacePin {m_lastPlace->label, m_lastPlace->point};
+    m_screen.canvas().setOverlays(overlays);
+}
 
-    void LiveMapTools::syncCanvas()
-    {
-        MapCanvasMode mode;
-        mode.circlePicking = m_circle.picking();
-        mode.measuring = m_measurement.active();
-        mode.geofenceDrawing = m_drawingGeofence;
-        if (auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel()))
-            mode.selectionMode = panel->list()->selection().selectionMode();
-        m_screen.canvas().setMode(mode);
-
-        // Only the tools' parts of the overlays: the others keep theirs.
-        MapOverlayInputs overlays = m_screen.canvas().overlayLayers().inputs();
-        const bool client = _supportsClientLayers();
-        m_syncedClientLayers = client;
-        overlays.geofencesOn = client && _tools->showGeofences;
-        overlays.sitesOn = client && _tools->showSites;
-        overlays.deliveriesOn = client && _tools->showDeliveries;
-        overlays.geofences.clear();
-        for (const MapGeofence &geofence : _tools->geofences())
-            overlays.geofences.append(
-                {geofence.id, geofence.name, geofence.centre, geofence.radius});
-        overlays.deliveries.clear();
-        for (const MapDeliveryGroup &group : _tools->deliveries()) {
-            MapOverlayDeliveryGroup line;
-            line.label = group.label;
-            line.colour = group.colour;
-            line.stops = group.stops;
-            line.route = group.line;
-            line.followsRoads = group.followsRoads;
-            overlays.deliveries.append(line);
-        }
-        overlays.sites = _tools->sites();
-        overlays.ownLocation = m_myLocation;
-        overlays.drawingCentre = m_drawCentre;
-        overlays.place.reset();
-        if (m_lastPlace)
-            overlays.place = MapPlacePin {m_lastPlace->label, m_lastPlace->point};
-        m_screen.canvas().setOverlays(overlays);
-    }
-
-    void LiveMapTools::showPlace(const MapPlace &place, double zoom)
-    {
-        m_lastPlace = place;
-        syncCanvas();
-        fitPoint(place.point, zoom);
-        Q_EMIT changed();
-    }
+void LiveMapTools::showPlace(const MapPlace &place, double zoom)
+{
+    m_lastPlace = place;
+    syncCanvas();
+    fitPoint(place.point, zoom);
+    Q_EMIT changed();
+}
