@@ -288,8 +288,10 @@ TEST_F(FleetPanelTest, NamesAppearOnceTheMetadataLoadsAndEveryBodyKeepsTheSelect
     // Choosing a site narrows the fleet to it and gives the list back. The
     // panel hands the choice to the screen, which clears the panel's other
     // filters and applies it once the filter's client is in: here it is.
+    // The filter is copied, as the screen's queued connection does: the
+    // results that sent it go when the panel's filters clear.
     QObject::connect(panel, &FleetPanel::searchFilterChosen, panel,
-                     [&](const MapFleetSearchFilter &filter) {
+                     [&](MapFleetSearchFilter filter) {
                          panel->clearScopeFilters(true);
                          panel->applySearchFilter(filter);
                      });

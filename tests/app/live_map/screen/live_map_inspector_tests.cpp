@@ -249,7 +249,7 @@ TEST_F(LiveMapInspectorTest, applyingAViewTakesItsTrailWindowAndDropsTheOldTrail
     ASSERT_TRUE(current);
     MapViewPreferences::Fields fields = current->fields();
     fields.trailMinutes = 30;
-    screen->state().applyChosenView(MapViewPreferences(fields));
+    EXPECT_EQ(awaitTask(screen->state()._applyView(MapViewPreferences(fields))), std::nullopt);
     EXPECT_EQ(trail.minutes(), 30);
     EXPECT_FALSE(screen->state().selectedAsset());
     EXPECT_TRUE(trail.segments().isEmpty());

@@ -255,11 +255,11 @@ TEST_F(LiveMapWiringTest, applyingAViewDropsTheWatchlistReadingsItFinds)
     fields.watchlistRules
         = {MapWatchlistRule(MapWatchlistField::speed, MapWatchlistOperator::gte, QJsonValue(0))};
     const MapViewPreferences view(fields);
-    screen->state().applyChosenView(view);
+    EXPECT_EQ(awaitTask(screen->state()._applyView(view)), std::nullopt);
     ASSERT_EQ(watchlist.rules(), fields.watchlistRules);
     ASSERT_TRUE(awaitCondition([&] { return watchlist.facts() && !watchlist.loading(); }, kLimit));
 
-    screen->state().applyChosenView(view);
+    EXPECT_EQ(awaitTask(screen->state()._applyView(view)), std::nullopt);
     EXPECT_EQ(watchlist.facts(), nullptr) << "the readings went with the view they were read for";
     ASSERT_TRUE(awaitCondition([&] { return watchlist.facts() && !watchlist.loading(); }, kLimit));
 }
