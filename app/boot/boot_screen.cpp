@@ -74,6 +74,9 @@ BootScreen::~BootScreen()
 {
     _webTabsChannel->setMethodCallHandler({});
     _clearNativeAiAvailability();
+    // The workspace's screens save their state through this screen's stores
+    // as they close: they go while the stores are still here.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
 AuthGate &BootScreen::gate()

@@ -166,6 +166,7 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
 
 LiveMapScreen::~LiveMapScreen()
 {
+    m_closing = true;
     // The state goes first, while the parts its hooks reach still exist.
     m_state->dispose();
     // The details panel hides as it goes, after this screen is gone: the
@@ -531,7 +532,7 @@ QWidget *LiveMapScreen::fleetPanel() const
 
 void LiveMapScreen::scheduleBackPublish()
 {
-    if (m_backPublishScheduled || !NativeWorkspaceTabScope::maybeOf(this))
+    if (m_closing || m_backPublishScheduled || !NativeWorkspaceTabScope::maybeOf(this))
         return;
     m_backPublishScheduled = true;
     QTimer::singleShot(0, this, [this] {

@@ -277,6 +277,9 @@ private:
     quint64 m_shownStars = 0;
     std::optional<QString> m_shownFollowedId;
     bool m_backPublishScheduled = false;
+    // Set as the destructor starts: the state's last reports find the
+    // workspace around the screen already going.
+    bool m_closing = false;
     // The screen itself is moving the camera.
     bool m_movingCamera = false;
     std::optional<std::optional<QString>> m_publishedBackLabel;
