@@ -209,7 +209,10 @@ TEST_F(ProfileShellTest, aThemeThePlatformSavesByReloadingItsPageIsReportedAsSav
 
     find("profile-choice-dark")->click();
     ASSERT_TRUE(dialogsGone()) << "the picker closed on success";
-    EXPECT_EQ(platform().themeOf(DemoPlatformFixture::kDemoManagerId), u"dark");
+    // The picker closes as the reload starts; the platform saves as it
+    // answers the reload.
+    EXPECT_TRUE(awaitCondition(
+        [&] { return platform().themeOf(DemoPlatformFixture::kDemoManagerId) == u"dark"; }));
     EXPECT_TRUE(awaitCondition([&] { return platformTheme().value() == CVTheme::dark; }))
         << "the reloaded page hands the saved theme to the app";
 }
