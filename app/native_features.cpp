@@ -1,23 +1,28 @@
 #include "app/native_features.h"
 
 #include "app/asset_control/asset_control_tab.h"
+#include "app/history/native_history_workspace.h"
 #include "app/live_map/history_tab.h"
 #include "app/live_map/map_tab.h"
+#include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/prestart/prestart_tab.h"
 #include "app/saved_tabs/saved_tabs_tab.h"
 #include "app/workspace/native_tab_registry.h"
 
 std::shared_ptr<const NativeTabRegistry>
-nativeFeatureTabs(NativeMapTabBuilders map,
+nativeFeatureTabs(std::function<LiveMapTabContext()> mapContext,
                   NativeScreenBuilder<NativeSavedTabsTabRequest> savedTabs)
 {
     auto registry = std::make_shared<NativeTabRegistry>();
+    NativeMapTabBuilders map;
+    if (mapContext)
+        map = liveMapTabBuilders(mapContext);
     // The order of the workspace header's actions.
     registerMapTabs(*registry, std::move(map));
     registerAssetControlTabs(*registry);
     registerMaintenanceTabs(*registry);
-    registerHistoryTabs(*registry);
+    registerHistoryTabs(*registry, historyTabBuilder(std::move(mapContext)));
     registerPrestartTabs(*registry);
     registerSavedTabsTabs(*registry, std::move(savedTabs));
     return registry;

@@ -369,7 +369,7 @@ WebviewShell *BootScreen::makeShell()
     options.primaryNavigationCatalog = _homeSidebarCatalog;
     options.nativeFeatures = !homeShown();
     options.nativeTabs
-        = nativeFeatureTabs(liveMapTabBuilders([this] { return _liveMapTabContext(); }),
+        = nativeFeatureTabs([this] { return _liveMapTabContext(); },
                             [this](QWidget *parent, const NativeSavedTabsTabRequest &) {
                                 return _buildSavedTabsScreen(parent);
                             });

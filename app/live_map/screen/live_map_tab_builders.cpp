@@ -1,5 +1,7 @@
 #include "app/live_map/screen/live_map_tab_builders.h"
 
+#include "app/live_map/screen/native_history_session.h"
+
 #include "app/live_map/toolbar/map_toolbar_dock.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_fleet_endpoints.h"
@@ -13,26 +15,12 @@ namespace {
 
 const QString kAccountChanged = QStringLiteral("Your account changed. Reopen the map.");
 
-// The session value one client speaks for.
-struct PinnedSession
+// The boot screen's reader for a client that must speak for one particular
+// session.
+QCoro::Task<std::optional<QString>> readExpected(SessionReader read, QString expected)
 {
-    std::optional<QString> expected;
-    std::optional<std::optional<QString>> pinned;
-};
-
-QCoro::Task<std::optional<QString>> readPinned(SessionReader read, std::function<bool()> current,
-                                               std::shared_ptr<PinnedSession> session)
-{
-    if (current && !current())
-        throw LiveMapException(kAccountChanged);
     std::optional<QString> value = co_await read();
-    if (current && !current())
-        throw LiveMapException(kAccountChanged);
-    if (session->expected && value != session->expected)
-        throw LiveMapException(kAccountChanged);
-    if (!session->pinned)
-        session->pinned = value;
-    else if (*session->pinned != value)
+    if (value != expected)
         throw LiveMapException(kAccountChanged);
     co_return value;
 }
@@ -74,13 +62,14 @@ QWidget *buildLiveMap(const std::function<LiveMapTabContext()> &makeContext, QWi
 std::unique_ptr<LiveMapApi> createPinnedLiveMapApi(const LiveMapTabContext &context,
                                                    std::optional<QString> expectedSession)
 {
-    auto session = std::make_shared<PinnedSession>();
-    session->expected = std::move(expectedSession);
     SessionReader read = context.readSession;
-    std::function<bool()> current = context.current;
-    return std::make_unique<LiveMapApi>(context.platformOrigin, [read, current, session] {
-        return readPinned(read, current, session);
-    });
+    if (expectedSession) {
+        read = [inner = context.readSession, expected = *expectedSession] {
+            return readExpected(inner, expected);
+        };
+    }
+    auto session = std::make_shared<NativeHistorySession>(std::move(read), context.current);
+    return std::make_unique<LiveMapApi>(context.platformOrigin, session->reader());
 }
 
 LiveMapWorkspaceInputs liveMapInputs(const LiveMapTabContext &context,

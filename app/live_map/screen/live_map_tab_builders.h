@@ -39,11 +39,12 @@ struct LiveMapTabContext
     LiveMapScreenOptions screen;
 };
 
-// A platform client bound to one account and one session: the first
-// session value read is pinned, and a later read of another value (or of
-// any value once `current` turns false) fails with "Your account changed.
-// Reopen the map.", as does a first read that differs from
-// `expectedSession`. The caller owns and closes it.
+// A platform client bound to one account and one session through a
+// NativeHistorySession of its own: the first session value read is pinned,
+// and a later read of another value (or of any value once `current` turns
+// false) fails with "Your account changed. Reopen this history tab.". With
+// `expectedSession`, reading any other value fails with "Your account
+// changed. Reopen the map.". The caller owns and closes it.
 std::unique_ptr<LiveMapApi> createPinnedLiveMapApi(const LiveMapTabContext &context,
                                                    std::optional<QString> expectedSession
                                                    = std::nullopt);

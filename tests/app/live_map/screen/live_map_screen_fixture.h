@@ -332,7 +332,7 @@ protected:
         options.config = CorvessenConfig::fromBuild();
         options.targetUrl = target;
         options.nativeFeatures = true;
-        options.nativeTabs = nativeFeatureTabs(liveMapTabBuilders([this] { return context(); }));
+        options.nativeTabs = nativeFeatureTabs([this] { return context(); });
         options.onAuthExpired = [this] { ++authExpired; };
         options.accountSyncIndicator = headerIndicator;
         shell = new WebviewShell(std::move(options));

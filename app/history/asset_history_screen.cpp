@@ -1,0 +1,716 @@
+#include "app/history/asset_history_screen.h"
+
+#include "app/desktop/macos_app_bar.h"
+#include "app/history/history_date_pickers.h"
+#include "app/history/history_mobile_split_controller.h"
+#include "app/history/history_range.h"
+#include "app/map_preferences/native_preferences_sync_indicator.h"
+#include "app/widgets/cv_icon_button.h"
+#include "app/workspace/native_tab_scopes.h"
+
+#include <QActionGroup>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+const QString AssetHistoryScreen::kBluetoothUnavailable
+    = u"Bluetooth tag history is not available in this version."_s;
+
+namespace {
+
+const QColor kBarColour(0xFF20262D);
+const QColor kToggleOn(0xFF303A43);
+constexpr int kDesktopDateWidth = 430;
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton *keyed(QPushButton *button, const QString &key)
+{
+    button->setObjectName(key);
+    return button;
+}
+
+QToolButton *iconButton(const QString &key, const QString &text, const QString &tooltip,
+                        QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setText(text);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// Widgets of the layout being replaced go once the event loop turns, so
+// that a menu still open on one of them can finish.
+void retire(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+} // namespace
+
+AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_inputs(std::move(inputs))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_appBar = new MacosAppBar(u"Location history"_s, this);
+    m_appBar->setBackgroundColour(kBarColour);
+    m_appBar->setForegroundColour(Qt::white);
+    column->addWidget(m_appBar);
+    m_bodyHost = new QWidget(this);
+    column->addWidget(m_bodyHost, 1);
+    if (m_inputs.onBack) {
+        m_appBar->setLeading(new NativeWorkspaceBackButton(m_inputs.onBack, u"Close history"_s));
+    }
+    if (m_inputs.bluetoothHistory || m_inputs.asset.bluetoothOnly()) {
+        buildBluetoothNotice();
+        return;
+    }
+    m_split = new HistoryMobileSplitController(this);
+    m_controller = new HistoryScreenController(m_inputs.api, m_inputs.asset, m_inputs.start, this);
+    buildFrame();
+    connect(m_controller, &HistoryScreenController::changed, this, &AssetHistoryScreen::refresh);
+    connect(m_controller, &HistoryScreenController::windowChanged, this,
+            [this](const AssetHistoryWindow &window) {
+                if (m_inputs.onWindowChanged)
+                    m_inputs.onWindowChanged(window);
+            });
+    connect(m_controller, &HistoryScreenController::viewChanged, this,
+            [this](HistoryPanelType view) {
+                if (m_inputs.onViewChanged)
+                    m_inputs.onViewChanged(view);
+            });
+    connect(m_controller, &HistoryScreenController::authExpired, this, [this] {
+        if (m_inputs.onAuthExpired)
+            m_inputs.onAuthExpired();
+    });
+    m_controller->start();
+}
+
+AssetHistoryScreen::~AssetHistoryScreen() = default;
+
+void AssetHistoryScreen::buildBluetoothNotice()
+{
+    auto *column = new QVBoxLayout(m_bodyHost);
+    column->addStretch();
+    auto *text = plainLabel(kBluetoothUnavailable, m_bodyHost);
+    text->setObjectName(u"history-bluetooth-unavailable"_s);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    if (m_inputs.onBack) {
+        auto *close = keyed(new QPushButton(u"Close history"_s, m_bodyHost), u"history-close"_s);
+        connect(close, &QPushButton::clicked, this, [this] { m_inputs.onBack(); });
+        column->addWidget(close, 0, Qt::AlignHCenter);
+    }
+    column->addStretch();
+}
+
+void AssetHistoryScreen::buildFrame()
+{
+    QList<QWidget *> actions;
+    if (m_inputs.accountSync && !NativePreferencesSyncIndicatorScope::presentOf(this))
+        actions.append(
+            new NativePreferencesSyncIndicator(m_inputs.accountSync, std::nullopt, Qt::white));
+    auto *refresh = new CVIconButton(u"refresh"_s, u"Refresh history"_s, QSize(36, 36), 20);
+    refresh->setObjectName(u"history-refresh"_s);
+    refresh->setColour(Qt::white);
+    connect(refresh, &CVIconButton::clicked, this, [this] { m_controller->load(); });
+    actions.append(refresh);
+    m_appBar->setActions(actions);
+    m_appBar->setProperty("refreshButton", QVariant::fromValue<QObject *>(refresh));
+
+    // The map and the replay controls live in every layout, hidden or not,
+    // so that the camera and tiles survive a change of layout.
+    m_map = new QWidget(m_bodyHost);
+    m_map->setObjectName(u"history-map"_s);
+    m_map->setMinimumHeight(120);
+    m_map->setAutoFillBackground(true);
+    QPalette mapPalette = m_map->palette();
+    mapPalette.setColor(QPalette::Window, QColor(0xFF2A3138));
+    m_map->setPalette(mapPalette);
+    m_replay = new QWidget(m_bodyHost);
+    m_replay->setObjectName(u"history-replay"_s);
+    m_progress = new QProgressBar(m_bodyHost);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(3);
+    buildRecords();
+    relayout();
+}
+
+void AssetHistoryScreen::buildRecords()
+{
+    m_records = new QWidget(m_bodyHost);
+    m_records->setObjectName(u"history-records"_s);
+    auto *column = new QVBoxLayout(m_records);
+    m_recordStates = new QStackedWidget(m_records);
+    column->addWidget(m_recordStates);
+
+    auto *message = new QWidget(m_recordStates);
+    auto *messageColumn = new QVBoxLayout(message);
+    messageColumn->addStretch();
+    m_recordsMessage = plainLabel(QString(), message);
+    m_recordsMessage->setObjectName(u"history-records-message"_s);
+    m_recordsMessage->setAlignment(Qt::AlignCenter);
+    m_recordsMessage->setWordWrap(true);
+    messageColumn->addWidget(m_recordsMessage);
+    messageColumn->addStretch();
+    m_recordStates->addWidget(message);
+
+    auto *failure = new QWidget(m_recordStates);
+    auto *failureColumn = new QVBoxLayout(failure);
+    failureColumn->addStretch();
+    m_loadError = plainLabel(QString(), failure);
+    m_loadError->setObjectName(u"history-load-error"_s);
+    m_loadError->setAlignment(Qt::AlignCenter);
+    m_loadError->setWordWrap(true);
+    failureColumn->addWidget(m_loadError);
+    auto *retry = keyed(new QPushButton(u"Retry"_s, failure), u"history-retry"_s);
+    connect(retry, &QPushButton::clicked, this, [this] { m_controller->load(); });
+    failureColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failureColumn->addStretch();
+    m_recordStates->addWidget(failure);
+
+    auto *content = new QWidget(m_recordStates);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    m_recordsTitle = plainLabel(QString(), content);
+    m_recordsTitle->setObjectName(u"history-records-title"_s);
+    QFont heading = m_recordsTitle->font();
+    heading.setPointSizeF(heading.pointSizeF() * 1.3);
+    heading.setBold(true);
+    m_recordsTitle->setFont(heading);
+    contentColumn->addWidget(m_recordsTitle);
+    m_recordsSummary = plainLabel(QString(), content);
+    m_recordsSummary->setObjectName(u"history-records-summary"_s);
+    contentColumn->addWidget(m_recordsSummary);
+    // The analysis views come here.
+    m_panelPlace = new QWidget(content);
+    m_panelPlace->setObjectName(u"history-panel"_s);
+    contentColumn->addWidget(m_panelPlace, 1);
+    m_recordStates->addWidget(content);
+}
+
+QString AssetHistoryScreen::title() const
+{
+    return u"Location history"_s;
+}
+
+void AssetHistoryScreen::relayout()
+{
+    if (!m_controller)
+        return;
+    const HistoryLayout::Body body
+        = HistoryLayout::body(m_bodyHost->width(), m_bodyHost->height(), false, 1.0);
+    if (m_body == body && m_bodyHost->layout()) {
+        refresh();
+        return;
+    }
+    m_body = body;
+    // The kept widgets leave the old layout before it goes.
+    for (QWidget *kept : {m_map, m_replay, m_records, static_cast<QWidget *>(m_progress)})
+        kept->setParent(m_bodyHost);
+    retire(std::exchange(m_desktopToolbar, nullptr));
+    retire(std::exchange(m_compactHeader, nullptr));
+    const QList<QWidget *> old = m_bodyHost->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    delete m_bodyHost->layout();
+    for (QWidget *child : old) {
+        if (child != m_map && child != m_replay && child != m_records && child != m_progress)
+            retire(child);
+    }
+
+    auto *column = new QVBoxLayout(m_bodyHost);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (body == HistoryLayout::Body::desktop) {
+        m_desktopToolbar = new QWidget(m_bodyHost);
+        m_desktopToolbar->setObjectName(u"history-workspace-toolbar"_s);
+        column->addWidget(m_desktopToolbar);
+        column->addWidget(m_progress);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(0);
+        auto *inspector = new QScrollArea(m_bodyHost);
+        inspector->setObjectName(u"history-inspector"_s);
+        inspector->setWidgetResizable(true);
+        inspector->setFrameShape(QFrame::NoFrame);
+        auto *inspectorContent = new QWidget(inspector);
+        auto *inspectorColumn = new QVBoxLayout(inspectorContent);
+        inspectorColumn->addWidget(viewSelector());
+        m_records->setParent(inspectorContent);
+        inspectorColumn->addWidget(m_records, 1);
+        inspector->setWidget(inspectorContent);
+        inspector->setFixedWidth(
+            HistoryLayout::inspectorWidth(m_bodyHost->width(), m_controller->view()));
+        row->addWidget(inspector);
+        auto *divider = new QFrame(m_bodyHost);
+        divider->setFrameShape(QFrame::VLine);
+        divider->setFixedWidth(1);
+        row->addWidget(divider);
+        auto *mapColumn = new QVBoxLayout;
+        mapColumn->addWidget(m_map, 1);
+        mapColumn->addWidget(m_replay);
+        row->addLayout(mapColumn, 1);
+        column->addLayout(row, 1);
+    } else {
+        m_compactHeader = new QWidget(m_bodyHost);
+        m_compactHeader->setObjectName(u"history-compact-header"_s);
+        column->addWidget(m_compactHeader);
+        column->addWidget(m_progress);
+        auto *split
+            = new QBoxLayout(m_bodyHost->width() > m_bodyHost->height() ? QBoxLayout::LeftToRight
+                                                                        : QBoxLayout::TopToBottom);
+        split->addWidget(m_map, 6);
+        split->addWidget(m_records, 5);
+        if (body == HistoryLayout::Body::compactScroll) {
+            m_map->setMinimumHeight(260);
+            m_records->setMinimumHeight(420);
+            auto *scroll = new QScrollArea(m_bodyHost);
+            scroll->setObjectName(u"history-compact-scroll"_s);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            auto *content = new QWidget(scroll);
+            auto *contentColumn = new QVBoxLayout(content);
+            contentColumn->setContentsMargins(0, 0, 0, 0);
+            m_map->setParent(content);
+            m_records->setParent(content);
+            contentColumn->addLayout(split);
+            contentColumn->addWidget(m_replay);
+            scroll->setWidget(content);
+            column->addWidget(scroll, 1);
+        } else {
+            m_map->setMinimumHeight(120);
+            m_records->setMinimumHeight(0);
+            column->addLayout(split, 1);
+            column->addWidget(m_replay);
+        }
+    }
+    for (QWidget *kept : {m_map, m_replay, m_records})
+        kept->show();
+    refresh();
+}
+
+void AssetHistoryScreen::refresh()
+{
+    if (!m_controller)
+        return;
+    const bool wide = HistoryLayout::wideWorkspace(width());
+    if (wide) {
+        auto *titleRow = new QWidget;
+        auto *titleColumn = new QVBoxLayout(titleRow);
+        titleColumn->setContentsMargins(0, 0, 0, 0);
+        titleColumn->setSpacing(0);
+        auto *label = plainLabel(m_controller->assetLabel(), titleRow);
+        label->setObjectName(u"history-title-asset"_s);
+        label->setToolTip(m_controller->assetLabel());
+        QPalette white = label->palette();
+        white.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(white);
+        auto *small = plainLabel(title(), titleRow);
+        QFont smallFont = small->font();
+        smallFont.setPointSizeF(smallFont.pointSizeF() * 0.85);
+        small->setFont(smallFont);
+        small->setPalette(white);
+        titleColumn->addWidget(label);
+        titleColumn->addWidget(small);
+        m_appBar->setTitleWidget(titleRow);
+    } else {
+        m_appBar->setTitleWidget(nullptr);
+        m_appBar->setTitle(title());
+    }
+    if (auto *refresh
+        = qobject_cast<QWidget *>(m_appBar->property("refreshButton").value<QObject *>()))
+        refresh->setEnabled(!m_controller->loading());
+    m_progress->setVisible(m_controller->loading());
+
+    if (m_desktopToolbar) {
+        delete m_desktopToolbar->layout();
+        for (QWidget *child : m_desktopToolbar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            retire(child);
+        auto *toolbarColumn = new QVBoxLayout(m_desktopToolbar);
+        toolbarColumn->setContentsMargins(8, 4, 8, 4);
+        const bool oneRow = m_desktopToolbar->width() >= HistoryLayout::kToolbarOneRowFrom
+            || width() >= HistoryLayout::kToolbarOneRowFrom;
+        auto *row = new QBoxLayout(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        QWidget *date = desktopDateControls();
+        date->setParent(m_desktopToolbar);
+        row->addWidget(date, 0, Qt::AlignLeft);
+        QWidget *actions = desktopActions();
+        actions->setParent(m_desktopToolbar);
+        row->addWidget(actions, 0, oneRow ? Qt::AlignRight : Qt::AlignLeft);
+        toolbarColumn->addLayout(row);
+    }
+    if (m_compactHeader) {
+        delete m_compactHeader->layout();
+        for (QWidget *child : m_compactHeader->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            retire(child);
+        auto *headerColumn = new QVBoxLayout(m_compactHeader);
+        headerColumn->setContentsMargins(8, 4, 8, 4);
+        QString reference = m_controller->asset().reference();
+        if (reference.isEmpty())
+            reference = m_controller->asset().name();
+        auto *heading = plainLabel(reference, m_compactHeader);
+        heading->setObjectName(u"history-compact-asset"_s);
+        QFont headingFont = heading->font();
+        headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
+        headingFont.setBold(true);
+        heading->setFont(headingFont);
+        heading->setWordWrap(true);
+        headerColumn->addWidget(heading);
+        QWidget *date = compactDateControls();
+        date->setParent(m_compactHeader);
+        headerColumn->addWidget(date);
+        auto *historyActions = new QWidget(m_compactHeader);
+        historyActions->setObjectName(u"history-actions"_s);
+        auto *actionsRow = new QHBoxLayout(historyActions);
+        actionsRow->setContentsMargins(0, 0, 0, 0);
+        actionsRow->addWidget(rangeMenu(false));
+        actionsRow->addStretch();
+        headerColumn->addWidget(historyActions);
+        QWidget *tabs = viewTabs();
+        tabs->setParent(m_compactHeader);
+        headerColumn->addWidget(tabs);
+    }
+    refreshRecords();
+}
+
+void AssetHistoryScreen::refreshRecords()
+{
+    const HistoryScreenController &state = *m_controller;
+    const HistoryPanelType view = state.view();
+    if (state.loading()) {
+        m_recordsMessage->setText(u"Loading location history…"_s);
+        m_recordStates->setCurrentIndex(0);
+        return;
+    }
+    if (state.loadError()) {
+        m_loadError->setText(*state.loadError());
+        m_recordStates->setCurrentIndex(1);
+        return;
+    }
+    const bool empty = !state.history() || state.history()->records().isEmpty();
+    if (empty && view == HistoryPanelType::dataList) {
+        m_recordsMessage->setText(u"No location history for this day."_s);
+        m_recordStates->setCurrentIndex(0);
+        return;
+    }
+    if (state.viewDenied(view)) {
+        m_recordsMessage->setText(u"This view is not available with your current permissions."_s);
+        m_recordStates->setCurrentIndex(0);
+        return;
+    }
+    const bool desktop = m_body == HistoryLayout::Body::desktop;
+    const bool header = view != HistoryPanelType::usageGraph && desktop;
+    m_recordsTitle->setVisible(header);
+    m_recordsSummary->setVisible(header);
+    m_recordsTitle->setText(HistoryLayout::viewTitle(view));
+    m_recordsSummary->setText(QString());
+    m_recordStates->setCurrentIndex(2);
+}
+
+QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
+{
+    auto *button
+        = iconButton(u"history-range"_s, u"Date & time"_s, u"Choose history date range"_s, nullptr);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIcon(QIcon::fromTheme(u"x-office-calendar"_s));
+    auto *menu = new QMenu(button);
+    if (desktop) {
+        connect(menu->addAction(u"Pick a day…"_s), &QAction::triggered, this,
+                [this] { pickDay(); });
+    }
+    for (const HistoryRange::Preset &preset : HistoryRange::presets()) {
+        const QString value = QString::fromLatin1(preset.value);
+        connect(menu->addAction(QString::fromLatin1(preset.label)), &QAction::triggered, this,
+                [this, value] { chooseRangePreset(value); });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(u"Custom date & time…"_s), &QAction::triggered, this,
+            [this] { chooseRangePreset(u"custom"_s); });
+    if (desktop) {
+        menu->addSeparator();
+        menu->addAction(u"Times shown in your local time"_s)->setEnabled(false);
+        button->setText(HistoryRange::desktopLabel(m_controller->day(), m_controller->range()));
+        button->setObjectName(u"history-date-picker"_s);
+        button->setToolTip(HistoryRange::desktopTooltip(m_controller->range()));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    button->setMenu(menu);
+    return button;
+}
+
+QWidget *AssetHistoryScreen::desktopDateControls()
+{
+    auto *row = new QWidget;
+    row->setObjectName(u"history-desktop-date"_s);
+    row->setFixedWidth(kDesktopDateWidth);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QDate today = HistoryScreenController::today();
+    auto *previous = iconButton(u"history-previous-day"_s, u"‹"_s, u"Previous day"_s, row);
+    connect(previous, &QToolButton::clicked, this, [this] { step(-1); });
+    layout->addWidget(previous);
+    QToolButton *range = rangeMenu(true);
+    range->setParent(row);
+    layout->addWidget(range, 1);
+    auto *next = iconButton(u"history-next-day"_s, u"›"_s, u"Next day"_s, row);
+    next->setEnabled(m_controller->day() < today);
+    connect(next, &QToolButton::clicked, this, [this] { step(1); });
+    layout->addWidget(next);
+    auto *todayButton = keyed(new QPushButton(u"Today"_s, row), u"history-today"_s);
+    todayButton->setFlat(true);
+    todayButton->setEnabled(m_controller->day() != today || m_controller->range());
+    connect(todayButton, &QPushButton::clicked, this,
+            [this] { m_controller->load(HistoryScreenController::today()); });
+    layout->addWidget(todayButton);
+    auto *local = plainLabel(u"Local time"_s, row);
+    local->setToolTip(u"History dates and times use your device’s local timezone"_s);
+    layout->addWidget(local);
+    return row;
+}
+
+QWidget *AssetHistoryScreen::compactDateControls()
+{
+    auto *box = new QWidget;
+    box->setObjectName(u"history-compact-date"_s);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    const QDate today = HistoryScreenController::today();
+    auto *previous = iconButton(u"history-previous-day"_s, u"‹"_s, u"Previous day"_s, box);
+    connect(previous, &QToolButton::clicked, this, [this] { step(-1); });
+    row->addWidget(previous);
+    auto *day = keyed(new QPushButton(HistoryRange::dayText(m_controller->day()), box),
+                      u"history-date-picker"_s);
+    day->setFlat(true);
+    connect(day, &QPushButton::clicked, this, [this] { pickDay(); });
+    row->addWidget(day, 1);
+    auto *next = iconButton(u"history-next-day"_s, u"›"_s, u"Next day"_s, box);
+    next->setEnabled(m_controller->day() < today);
+    connect(next, &QToolButton::clicked, this, [this] { step(1); });
+    row->addWidget(next);
+    auto *todayButton = keyed(new QPushButton(u"Today"_s, box), u"history-today"_s);
+    todayButton->setFlat(true);
+    todayButton->setEnabled(m_controller->day() != today || m_controller->range());
+    connect(todayButton, &QPushButton::clicked, this,
+            [this] { m_controller->load(HistoryScreenController::today()); });
+    row->addWidget(todayButton);
+    column->addLayout(row);
+    const auto &range = m_controller->range();
+    auto *line = plainLabel(
+        range ? HistoryRange::rangeText(*range) : u"Times shown in your local time"_s, box);
+    line->setObjectName(u"history-date-note"_s);
+    column->addWidget(line);
+    return box;
+}
+
+QWidget *AssetHistoryScreen::desktopActions()
+{
+    auto *actions = new QWidget;
+    actions->setObjectName(u"history-desktop-actions"_s);
+    auto *row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto *events = keyed(new QPushButton(u"Events"_s, actions), u"history-events-toggle"_s);
+    events->setCheckable(true);
+    events->setChecked(m_eventControlsShown);
+    if (m_eventControlsShown)
+        events->setStyleSheet(u"background: #303a43;"_s);
+    connect(events, &QPushButton::toggled, this, [this](bool on) {
+        m_eventControlsShown = on;
+        refresh();
+    });
+    row->addWidget(events);
+    auto *markers = iconButton(u"history-markers"_s,
+                               m_allIcons ? u"Markers: All"_s : u"Markers: Key points"_s,
+                               u"Map markers"_s, actions);
+    markers->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(markers);
+    auto *group = new QActionGroup(menu);
+    QAction *keyPoints = menu->addAction(u"Key points only"_s);
+    QAction *all = menu->addAction(u"All locations"_s);
+    for (QAction *action : {keyPoints, all}) {
+        action->setCheckable(true);
+        group->addAction(action);
+    }
+    keyPoints->setChecked(!m_allIcons);
+    all->setChecked(m_allIcons);
+    connect(keyPoints, &QAction::triggered, this, [this] {
+        m_allIcons = false;
+        refresh();
+    });
+    connect(all, &QAction::triggered, this, [this] {
+        m_allIcons = true;
+        refresh();
+    });
+    markers->setMenu(menu);
+    row->addWidget(markers);
+    return actions;
+}
+
+QWidget *AssetHistoryScreen::viewSelector()
+{
+    auto *button
+        = iconButton(u"history-view-selector"_s, HistoryLayout::viewTitle(m_controller->view()),
+                     u"Choose history view"_s, nullptr);
+    button->setPopupMode(QToolButton::InstantPopup);
+    QFont semibold = button->font();
+    semibold.setWeight(QFont::DemiBold);
+    button->setFont(semibold);
+    auto *menu = new QMenu(button);
+    for (HistoryPanelType view : HistoryLayout::views()) {
+        QAction *action = menu->addAction(HistoryLayout::viewTitle(view));
+        action->setCheckable(true);
+        action->setChecked(view == m_controller->view());
+        connect(action, &QAction::triggered, this, [this, view] { choosePanel(view); });
+    }
+    button->setMenu(menu);
+    connect(m_controller, &HistoryScreenController::viewChanged, button,
+            [button](HistoryPanelType view) { button->setText(HistoryLayout::viewTitle(view)); });
+    return button;
+}
+
+QWidget *AssetHistoryScreen::viewTabs()
+{
+    auto *strip = new QWidget;
+    strip->setObjectName(u"history-view-tabs"_s);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(strip);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(40);
+    auto *chips = new QWidget(scroll);
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    for (HistoryPanelType view : HistoryLayout::views()) {
+        auto *chip = keyed(new QPushButton(HistoryLayout::viewTitle(view), chips),
+                           u"history-view-"_s + historyPanelTypeName(view));
+        chip->setCheckable(true);
+        chip->setChecked(view == m_controller->view());
+        connect(chip, &QPushButton::clicked, this, [this, view] { choosePanel(view); });
+        chipRow->addWidget(chip);
+    }
+    scroll->setWidget(chips);
+    row->addWidget(scroll, 1);
+    auto *all = iconButton(u"history-all-views"_s, u"⋯"_s, u"All history views"_s, strip);
+    all->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(all);
+    for (HistoryPanelType view : HistoryLayout::views()) {
+        QAction *action = menu->addAction(HistoryLayout::viewTitle(view));
+        action->setCheckable(true);
+        action->setChecked(view == m_controller->view());
+        connect(action, &QAction::triggered, this, [this, view] { choosePanel(view); });
+    }
+    all->setMenu(menu);
+    row->addWidget(all);
+    return strip;
+}
+
+void AssetHistoryScreen::choosePanel(HistoryPanelType view)
+{
+    if (!m_controller)
+        return;
+    const bool resize = (view == HistoryPanelType::tripsAndStops)
+        != (m_controller->view() == HistoryPanelType::tripsAndStops);
+    m_controller->choosePanel(view);
+    if (m_body != HistoryLayout::Body::desktop)
+        m_split->ensureVisible();
+    if (resize && m_body == HistoryLayout::Body::desktop) {
+        m_body.reset();
+        relayout();
+    }
+}
+
+void AssetHistoryScreen::step(int delta)
+{
+    m_controller->load(m_controller->day().addDays(delta));
+}
+
+void AssetHistoryScreen::pickDay()
+{
+    const QDate day = m_controller->day();
+    const QDate first = std::min(day, QDate(1970, 1, 1));
+    const QPointer<AssetHistoryScreen> self(this);
+    HistoryDayPicker::open(this, first, day, HistoryScreenController::today(),
+                           u"Review asset history"_s, [self](QDate picked) {
+                               if (!self || !self->m_controller)
+                                   return;
+                               HistoryScreenController &state = *self->m_controller;
+                               if (!state.range() && picked == state.day())
+                                   return;
+                               state.load(picked);
+                           });
+}
+
+void AssetHistoryScreen::chooseRangePreset(const QString &value)
+{
+    if (value == u"custom"_s) {
+        pickRange();
+        return;
+    }
+    const std::optional<HistoryRange::Choice> choice
+        = HistoryRange::preset(value, QDateTime::currentDateTime());
+    if (!choice)
+        return;
+    if (const QDate *day = std::get_if<QDate>(&*choice)) {
+        m_controller->load(*day);
+        return;
+    }
+    m_controller->loadRange(std::get<AssetHistoryWindow>(*choice));
+}
+
+void AssetHistoryScreen::pickRange()
+{
+    auto *dialog = new HistoryRangeDialog(m_controller->window(), this);
+    dialog->setObjectName(u"history-range-dialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<AssetHistoryScreen> self(this);
+    connect(dialog, &QDialog::accepted, this, [self, dialog] {
+        if (self && self->isVisible() && dialog->chosen())
+            self->m_controller->loadRange(*dialog->chosen());
+    });
+    dialog->open();
+}
+
+void AssetHistoryScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_controller)
+        m_controller->setVisible(true);
+}
+
+void AssetHistoryScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_controller)
+        m_controller->setVisible(isVisible());
+}
+
+void AssetHistoryScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}

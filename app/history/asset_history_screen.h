@@ -1,0 +1,139 @@
+#pragma once
+
+#include "app/history/history_layout.h"
+#include "app/history/history_screen_controller.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_bootstrap.h"
+#include "toolkit/widgets/notifier.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class HistoryMobileSplitController;
+class LiveMapApi;
+class MacosAppBar;
+class NativePreferencesSync;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+// How the history map draws its basemap when it is not the Mapbox tile
+// map: the host's display map ("apple") or the Google page ("google").
+struct HistoryBasemap
+{
+    QString provider;
+    bool satellite = false;
+    bool dark = false;
+    // "google" only.
+    QString googleMapsKey;
+    QUrl platformOrigin;
+};
+
+// What the screen is given by the view that shows it.
+struct AssetHistoryScreenInputs
+{
+    explicit AssetHistoryScreenInputs(LiveMapAsset shown)
+        : asset(std::move(shown))
+    { }
+
+    // Not owned; every request of the screen goes through it.
+    QPointer<LiveMapApi> api;
+    LiveMapAsset asset;
+    std::optional<LiveMapBootstrap> preparedBootstrap;
+    std::function<void()> onAuthExpired;
+    bool bluetoothHistory = false;
+    // None: the Mapbox tile map.
+    std::optional<HistoryBasemap> basemap;
+    bool darkMap = false;
+    bool satellite = false;
+    std::optional<QString> mapboxStyle;
+    HistoryScreenStart start;
+    std::function<void(HistoryPanelType view)> onViewChanged;
+    std::function<void(const AssetHistoryWindow &window)> onWindowChanged;
+    // "Close history"; none: no way out of the screen of its own.
+    std::function<void()> onBack;
+    std::function<QCoro::Task<std::optional<QString>>()> accountNamespace;
+    std::optional<QString> clientId;
+    ValueNotifier<QPointer<NativePreferencesSync>> *accountSync = nullptr;
+};
+
+// One asset's location history: the app bar, and below it the desktop
+// workspace from 720 px wide (toolbar with the date control, inspector
+// column and map column) or the compact layout (header with the date row,
+// the history actions and the view strip over the map and the records).
+// Thin over HistoryScreenController, which it tells when it is shown.
+class AssetHistoryScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static const QString kBluetoothUnavailable;
+
+    explicit AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget *parent = nullptr);
+    ~AssetHistoryScreen() override;
+
+    // None for a Bluetooth-tag history.
+    HistoryScreenController *controller() const { return m_controller; }
+    HistoryMobileSplitController *split() const { return m_split; }
+    MacosAppBar *appBar() const { return m_appBar; }
+    std::optional<HistoryLayout::Body> body() const { return m_body; }
+    bool allIcons() const { return m_allIcons; }
+    bool eventControlsShown() const { return m_eventControlsShown; }
+
+    // The date controls' operations.
+    void step(int delta);
+    void pickDay();
+    void chooseRangePreset(const QString &value);
+    void pickRange();
+    void choosePanel(HistoryPanelType view);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildBluetoothNotice();
+    void buildFrame();
+    QWidget *desktopDateControls();
+    QWidget *compactDateControls();
+    QToolButton *rangeMenu(bool desktop);
+    QWidget *desktopActions();
+    QWidget *viewTabs();
+    QWidget *viewSelector();
+    void buildRecords();
+    void relayout();
+    void refresh();
+    void refreshRecords();
+    QString title() const;
+
+    AssetHistoryScreenInputs m_inputs;
+    QPointer<HistoryScreenController> m_controller;
+    HistoryMobileSplitController *m_split = nullptr;
+    MacosAppBar *m_appBar = nullptr;
+    QWidget *m_bodyHost = nullptr;
+    std::optional<HistoryLayout::Body> m_body;
+
+    // Kept across layouts: reparented when the layout changes.
+    QWidget *m_map = nullptr;
+    QWidget *m_replay = nullptr;
+    QWidget *m_records = nullptr;
+    QStackedWidget *m_recordStates = nullptr;
+    QLabel *m_loadError = nullptr;
+    QLabel *m_recordsMessage = nullptr;
+    QLabel *m_recordsTitle = nullptr;
+    QLabel *m_recordsSummary = nullptr;
+    QWidget *m_panelPlace = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QWidget *m_desktopToolbar = nullptr;
+    QWidget *m_compactHeader = nullptr;
+
+    bool m_allIcons = false;
+    bool m_eventControlsShown = false;
+};
