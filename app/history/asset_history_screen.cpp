@@ -89,7 +89,8 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
     m_split = new HistoryMobileSplitController(this);
     m_controller = new HistoryScreenController(m_inputs.api, m_inputs.asset, m_inputs.start, this);
     buildFrame();
-    connect(m_controller, &HistoryScreenController::changed, this, &AssetHistoryScreen::refresh);
+    connect(m_controller, &HistoryScreenController::changed, this,
+            &AssetHistoryScreen::scheduleRefresh);
     connect(m_controller, &HistoryScreenController::windowChanged, this,
             [this](const AssetHistoryWindow &window) {
                 if (m_inputs.onWindowChanged)
@@ -224,7 +225,7 @@ void AssetHistoryScreen::relayout()
     const HistoryLayout::Body body
         = HistoryLayout::body(m_bodyHost->width(), m_bodyHost->height(), false, 1.0);
     if (m_body == body && m_bodyHost->layout()) {
-        refresh();
+        scheduleRefresh();
         return;
     }
     m_body = body;
@@ -307,11 +308,21 @@ void AssetHistoryScreen::relayout()
     }
     for (QWidget *kept : {m_map, m_replay, m_records})
         kept->show();
-    refresh();
+    scheduleRefresh();
+}
+
+void AssetHistoryScreen::scheduleRefresh()
+{
+    if (std::exchange(m_refreshQueued, true))
+        return;
+    // Controls are rebuilt once the event loop turns: never inside one of
+    // their own handlers, nor while the window takes the screen down.
+    QMetaObject::invokeMethod(this, &AssetHistoryScreen::refresh, Qt::QueuedConnection);
 }
 
 void AssetHistoryScreen::refresh()
 {
+    m_refreshQueued = false;
     if (!m_controller)
         return;
     const bool wide = HistoryLayout::wideWorkspace(width());
@@ -539,7 +550,7 @@ QWidget *AssetHistoryScreen::desktopActions()
         events->setStyleSheet(u"background: #303a43;"_s);
     connect(events, &QPushButton::toggled, this, [this](bool on) {
         m_eventControlsShown = on;
-        refresh();
+        scheduleRefresh();
     });
     row->addWidget(events);
     auto *markers = iconButton(u"history-markers"_s,
@@ -558,11 +569,11 @@ QWidget *AssetHistoryScreen::desktopActions()
     all->setChecked(m_allIcons);
     connect(keyPoints, &QAction::triggered, this, [this] {
         m_allIcons = false;
-        refresh();
+        scheduleRefresh();
     });
     connect(all, &QAction::triggered, this, [this] {
         m_allIcons = true;
-        refresh();
+        scheduleRefresh();
     });
     markers->setMenu(menu);
     row->addWidget(markers);

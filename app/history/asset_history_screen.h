@@ -109,6 +109,7 @@ private:
     QWidget *viewSelector();
     void buildRecords();
     void relayout();
+    void scheduleRefresh();
     void refresh();
     void refreshRecords();
     QString title() const;
@@ -136,4 +137,5 @@ private:
 
     bool m_allIcons = false;
     bool m_eventControlsShown = false;
+    bool m_refreshQueued = false;
 };

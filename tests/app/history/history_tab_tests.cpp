@@ -1,0 +1,240 @@
+// The desktop history tab end to end against the demo platform: opened from
+// the live map, loading, retitled by a range and reopened from its saved
+// request, failing and retrying, expiring once, polling a pending analysis
+// only while shown, and refusing a client it may no longer use.
+#include "app/history/asset_history_screen.h"
+#include "app/history/native_history_workspace.h"
+#include "tests/app/live_map/screen/live_map_screen_fixture.h"
+#include "tools/demo_platform/routes/map_endpoint_support.h"
+
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace live_map_screen_fixture;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTrips = u"/map-view/trips/"_s;
+const QString kAnalysis = u"/map-view/native-analysis/"_s;
+constexpr auto kLoadLimit = 15s;
+
+DemoMapEndpoints &endpoints()
+{
+    return DemoPlatformFixture::instance().state().feature<DemoMapEndpoints>();
+}
+
+bool loaded(const HistoryScreenController *state)
+{
+    return state && !state->loading() && state->history();
+}
+
+HistoryScreenController *controllerOf(NativeHistoryWorkspace *workspace)
+{
+    return workspace && workspace->screen() ? workspace->screen()->controller() : nullptr;
+}
+
+} // namespace
+
+class HistoryTabTest : public LiveMapTabTest
+{
+protected:
+    void TearDown() override
+    {
+        delete host.data();
+        endpoints().cannedReplies.clear();
+        endpoints().failures.clear();
+        LiveMapTabTest::TearDown();
+    }
+
+    // A history view of the manager's first asset, as the shell builds one
+    // for a tab, in a window of its own.
+    NativeHistoryWorkspace *openHistory(std::optional<QString> client = DemoFleet::kManagerClientId)
+    {
+        const QString assetId = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
+        host = new QWidget;
+        host->resize(1280, 800);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        const NativeHistoryTabRequest request(assetId, u"Truck 7"_s, client, QDate::currentDate());
+        auto *workspace = qobject_cast<NativeHistoryWorkspace *>(
+            historyTabBuilder([this] { return context(); })(host, request));
+        column->addWidget(workspace);
+        host->show();
+        return workspace;
+    }
+
+    QPointer<QWidget> host;
+};
+
+TEST_F(HistoryTabTest, locationHistoryOpensATabThatFollowsItsRangeAndReopensThere)
+{
+    openShell(platformUrl(u"/"_s));
+    WebviewShellState &state = *shell->state();
+    openNativeMapTab(state);
+    ASSERT_TRUE(awaitCondition([&] { return shownMap() != nullptr; }, kPageLimit));
+    LiveMapScreen *map = shownMap();
+    ASSERT_TRUE(fleetShown(*map, int(fleet().assetsOf({DemoFleet::kManagerClientId}).size())));
+    const LiveMapAsset asset = positionedAsset(*map);
+    Q_EMIT map->fleetPanel()->findChild<FleetSidebarList *>()->assetOpened(asset);
+    ASSERT_TRUE(awaitCondition([&] { return map->detailsPanel()->isVisible(); }));
+    auto *history = map->detailsPanel()->findChild<QAbstractButton *>(u"asset-history"_s);
+    ASSERT_TRUE(history);
+    history->click();
+
+    const auto shownHistory = [&]() -> NativeHistoryWorkspace * {
+        const WebviewTab *tab = state.shownTab(WebviewShell::kViewId);
+        if (!tab || !tab->native || tab->native->kind() != u"history"_s)
+            return nullptr;
+        WorkspaceRetainedTab *slot = shell->paneSurface()->retainedTab(tab->id);
+        return slot && slot->content() ? slot->content()->findChild<NativeHistoryWorkspace *>()
+                                       : nullptr;
+    };
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(shownHistory())); }, kLoadLimit));
+    NativeHistoryWorkspace *workspace = shownHistory();
+    const QString tabId = state.shownTab(WebviewShell::kViewId)->id;
+    const NativeHistoryTabRequest &opened = workspace->request();
+    EXPECT_EQ(opened.assetId(), asset.id());
+    EXPECT_EQ(state.tab(tabId)->status.title, opened.title());
+    EXPECT_TRUE(controllerOf(workspace)->active());
+    EXPECT_EQ(workspace->screen()->body(), HistoryLayout::Body::desktop);
+    saveScreenshot(shell, u"history-tab-desktop-light"_s);
+
+    // The last seven days: the tab's title and saved request follow.
+    workspace->screen()->chooseRangePreset(u"7d"_s);
+    HistoryScreenController *screenState = controllerOf(workspace);
+    ASSERT_TRUE(screenState->range());
+    const AssetHistoryWindow week = *screenState->range();
+    const QString weekTitle = NativeHistoryWorkspace::titleFor(opened.assetLabel(), week);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return loaded(screenState) && state.tab(tabId)->status.title == weekTitle; },
+        kLoadLimit));
+    EXPECT_TRUE(weekTitle.contains(u" – "_s));
+    const auto *saved = state.tab(tabId)->native->as<NativeHistoryTabRequest>();
+    ASSERT_TRUE(saved && saved->initialWindow());
+    EXPECT_EQ(saved->initialWindow()->start(), week.start());
+    EXPECT_EQ(saved->initialWindow()->end(), week.end());
+
+    // Another view is saved with the week; the title stays.
+    workspace->screen()->choosePanel(HistoryPanelType::speeding);
+    saved = state.tab(tabId)->native->as<NativeHistoryTabRequest>();
+    EXPECT_EQ(saved->initialPanel(), HistoryPanelType::speeding);
+    ASSERT_TRUE(saved->initialWindow());
+    EXPECT_EQ(saved->initialWindow()->start(), week.start());
+    EXPECT_EQ(state.tab(tabId)->status.title, weekTitle);
+
+    // A restart reads the saved request back and opens the same history.
+    const NativeHistoryTabRequest restored
+        = NativeHistoryTabRequest::fromJson(state.tab(tabId)->native->json());
+    QWidget window;
+    window.resize(1280, 800);
+    auto *reopened = qobject_cast<NativeHistoryWorkspace *>(
+        historyTabBuilder([this] { return context(); })(&window, restored));
+    ASSERT_TRUE(reopened);
+    reopened->resize(window.size());
+    window.show();
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(reopened)); }, kLoadLimit));
+    HistoryScreenController *again = controllerOf(reopened);
+    ASSERT_TRUE(again->range());
+    EXPECT_EQ(again->range()->start(), week.start());
+    EXPECT_EQ(again->range()->end(), week.end());
+    EXPECT_EQ(again->view(), HistoryPanelType::speeding);
+}
+
+TEST_F(HistoryTabTest, aFailedLoadSaysSoAndRetryLoads)
+{
+    endpoints().failures.insert(kTrips, 500);
+    NativeHistoryWorkspace *workspace = openHistory();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const HistoryScreenController *state = controllerOf(workspace);
+            return state && state->loadError();
+        },
+        kLoadLimit));
+    AssetHistoryScreen *screen = workspace->screen();
+    auto *retry = screen->findChild<QPushButton *>(u"history-retry"_s);
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->isVisible());
+    const auto *error = screen->findChild<QLabel *>(u"history-load-error"_s);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_FALSE(error->text().isEmpty());
+
+    endpoints().failures.clear();
+    retry->click();
+    ASSERT_TRUE(awaitCondition([&] { return loaded(screen->controller()); }, kLoadLimit));
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_EQ(authExpired, 0);
+}
+
+TEST_F(HistoryTabTest, anExpiredSessionIsReportedOnceAndOffersNoRetry)
+{
+    NativeHistoryWorkspace *workspace = openHistory();
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(workspace)); }, kLoadLimit));
+    HistoryScreenController *state = controllerOf(workspace);
+
+    // Signed out in the web view: every request now fails as expired.
+    slot->reset();
+    state->choosePanel(HistoryPanelType::trips);
+    state->load();
+    state->load();
+    ASSERT_TRUE(awaitCondition([&] { return state->loadError().has_value(); }, kLoadLimit));
+    EXPECT_EQ(*state->loadError(), u"Sign in again to open location history."_s);
+    EXPECT_TRUE(state->expired());
+    awaitTask(QCoro::sleepFor(200ms));
+    EXPECT_EQ(authExpired, 1);
+
+    // Opening again without a session: the tab says so once, without "Retry".
+    authExpired = 0;
+    NativeHistoryWorkspace *second = openHistory();
+    ASSERT_TRUE(awaitCondition([&] { return second->error().has_value(); }, kLoadLimit));
+    EXPECT_EQ(*second->error(), u"Sign in again to open location history."_s);
+    EXPECT_TRUE(second->expired());
+    EXPECT_FALSE(second->findChild<QPushButton *>(u"history-opening-retry"_s)->isVisible());
+    EXPECT_EQ(authExpired, 1);
+}
+
+TEST_F(HistoryTabTest, aPendingAnalysisIsAskedForAgainUntilReadyButNotWhileHidden)
+{
+    const auto reply = [](const char *state) {
+        DemoMapEndpoints::Canned canned;
+        canned.contentType = "application/json";
+        canned.body = "{\"trips\":{\"state\":\"" + QByteArray(state) + "\",\"items\":[]}}";
+        return canned;
+    };
+    endpoints().cannedReplies.insert(kAnalysis, reply("pending"));
+    NativeHistoryWorkspace *workspace = openHistory();
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(workspace)); }, kLoadLimit));
+    HistoryScreenController *state = controllerOf(workspace);
+    const auto asked = [] { return endpoints().requestCounts.value(kAnalysis); };
+
+    state->choosePanel(HistoryPanelType::tripsAndStops);
+    ASSERT_TRUE(awaitCondition([&] { return asked() == 1 && state->repollScheduled(); }));
+    EXPECT_TRUE(state->pendingAnalysis());
+    ASSERT_TRUE(awaitCondition([&] { return asked() == 2; }, 5s)) << "asked again 3 s later";
+
+    // The tab hidden: no request and no timer until it shows again.
+    host->hide();
+    EXPECT_FALSE(state->active());
+    EXPECT_FALSE(state->repollScheduled());
+    awaitTask(QCoro::sleepFor(3500ms), 5s);
+    EXPECT_EQ(asked(), 2);
+    host->show();
+    ASSERT_TRUE(awaitCondition([&] { return asked() == 3; })) << "the interrupted poll resumes";
+
+    endpoints().cannedReplies.insert(kAnalysis, reply("ready"));
+    ASSERT_TRUE(awaitCondition([&] { return asked() == 4; }, 5s));
+    ASSERT_TRUE(awaitCondition([&] { return !state->analysisLoading(); }));
+    EXPECT_FALSE(state->pendingAnalysis());
+    EXPECT_FALSE(state->repollScheduled()) << "a ready section ends the polling";
+}
+
+TEST_F(HistoryTabTest, aClientChooserCannotOpenAHistoryWithoutItsClient)
+{
+    *slot = demo().signIn(DemoPlatformFixture::kDemoAdminId).key;
+    NativeHistoryWorkspace *workspace = openHistory(std::nullopt);
+    ASSERT_TRUE(awaitCondition([&] { return workspace->error().has_value(); }, kLoadLimit));
+    EXPECT_EQ(*workspace->error(), NativeHistoryWorkspace::kClientUnavailable);
+    EXPECT_FALSE(workspace->screen());
+    EXPECT_TRUE(workspace->findChild<QPushButton *>(u"history-opening-retry"_s)->isVisible());
+    EXPECT_EQ(authExpired, 0);
+}
