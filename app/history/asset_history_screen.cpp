@@ -4,6 +4,7 @@
 #include "app/history/history_date_pickers.h"
 #include "app/history/history_mobile_split_controller.h"
 #include "app/history/history_range.h"
+#include "app/map_engines/glass/map_glass_theme.h"
 #include "app/map_preferences/native_preferences_sync_indicator.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/workspace/native_tab_scopes.h"
@@ -29,6 +30,25 @@ const QColor kBarColour(0xFF20262D);
 const QColor kToggleOn(0xFF303A43);
 constexpr int kDesktopDateWidth = 430;
 
+// Buttons, chips and scrolled columns on the dark page: outlined, filled
+// while checked, and nothing painting a light background of its own.
+const QString kPageStyle
+    = u"QPushButton { color: white; background: transparent;"
+      " border: 1px solid rgba(255, 255, 255, 77); border-radius: 14px;"
+      " padding: 4px 12px; }"
+      "QPushButton:checked { background: #303a43;"
+      " border-color: rgba(255, 255, 255, 160); }"
+      "QPushButton:disabled { color: rgba(255, 255, 255, 97); }"
+      "QPushButton:flat { border: none; }"
+      "QLabel { color: white; }"
+      "QLabel:disabled { color: rgba(255, 255, 255, 97); }"
+      "QToolButton { color: white; background: transparent; border: none;"
+      " padding: 4px 6px; }"
+      "QToolButton:disabled { color: rgba(255, 255, 255, 97); }"
+      "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+      "QProgressBar { border: none; background: transparent; }"
+      "QProgressBar::chunk { background: #4aa3ff; }"_s;
+
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -53,6 +73,13 @@ QToolButton *iconButton(const QString &key, const QString &text, const QString &
     return button;
 }
 
+// Button and menu texts as they stand: "&" is no shortcut marker here.
+QString literal(const QString &text)
+{
+    QString escaped = text;
+    return escaped.replace(u'&', u"&&"_s);
+}
+
 // Widgets of the layout being replaced go once the event loop turns, so
 // that a menu still open on one of them can finish.
 void retire(QWidget *widget)
@@ -70,15 +97,32 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
     : QWidget(parent)
     , m_inputs(std::move(inputs))
 {
-    auto *column = new QVBoxLayout(this);
+    // The whole screen reads as the glass over the map, on the app bar's
+    // dark page colour.
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new MapGlassTheme(page, this));
+    QPalette pagePalette = page->palette();
+    pagePalette.setColor(QPalette::Window, kBarColour);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pagePalette.setColor(role, Qt::white);
+    pagePalette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 97));
+    pagePalette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 97));
+    page->setPalette(pagePalette);
+    page->setStyleSheet(kPageStyle);
+    auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_appBar = new MacosAppBar(u"Location history"_s, this);
+    m_appBar = new MacosAppBar(u"Location history"_s, page);
     m_appBar->setBackgroundColour(kBarColour);
     m_appBar->setForegroundColour(Qt::white);
     column->addWidget(m_appBar);
-    m_bodyHost = new QWidget(this);
+    m_bodyHost = new QWidget(page);
     column->addWidget(m_bodyHost, 1);
+    // The layout follows the space the body gets, not the screen's.
+    m_bodyHost->installEventFilter(this);
     if (m_inputs.onBack) {
         m_appBar->setLeading(new NativeWorkspaceBackButton(m_inputs.onBack, u"Close history"_s));
     }
@@ -441,8 +485,8 @@ void AssetHistoryScreen::refreshRecords()
 
 QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
 {
-    auto *button
-        = iconButton(u"history-range"_s, u"Date & time"_s, u"Choose history date range"_s, nullptr);
+    auto *button = iconButton(u"history-range"_s, literal(u"Date & time"_s),
+                              u"Choose history date range"_s, nullptr);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(QIcon::fromTheme(u"x-office-calendar"_s));
@@ -457,12 +501,13 @@ QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
                 [this, value] { chooseRangePreset(value); });
     }
     menu->addSeparator();
-    connect(menu->addAction(u"Custom date & time…"_s), &QAction::triggered, this,
+    connect(menu->addAction(literal(u"Custom date & time…"_s)), &QAction::triggered, this,
             [this] { chooseRangePreset(u"custom"_s); });
     if (desktop) {
         menu->addSeparator();
         menu->addAction(u"Times shown in your local time"_s)->setEnabled(false);
-        button->setText(HistoryRange::desktopLabel(m_controller->day(), m_controller->range()));
+        button->setText(
+            literal(HistoryRange::desktopLabel(m_controller->day(), m_controller->range())));
         button->setObjectName(u"history-date-picker"_s);
         button->setToolTip(HistoryRange::desktopTooltip(m_controller->range()));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -582,23 +627,25 @@ QWidget *AssetHistoryScreen::desktopActions()
 
 QWidget *AssetHistoryScreen::viewSelector()
 {
-    auto *button
-        = iconButton(u"history-view-selector"_s, HistoryLayout::viewTitle(m_controller->view()),
-                     u"Choose history view"_s, nullptr);
+    auto *button = iconButton(u"history-view-selector"_s,
+                              literal(HistoryLayout::viewTitle(m_controller->view())),
+                              u"Choose history view"_s, nullptr);
     button->setPopupMode(QToolButton::InstantPopup);
     QFont semibold = button->font();
     semibold.setWeight(QFont::DemiBold);
     button->setFont(semibold);
     auto *menu = new QMenu(button);
     for (HistoryPanelType view : HistoryLayout::views()) {
-        QAction *action = menu->addAction(HistoryLayout::viewTitle(view));
+        QAction *action = menu->addAction(literal(HistoryLayout::viewTitle(view)));
         action->setCheckable(true);
         action->setChecked(view == m_controller->view());
         connect(action, &QAction::triggered, this, [this, view] { choosePanel(view); });
     }
     button->setMenu(menu);
     connect(m_controller, &HistoryScreenController::viewChanged, button,
-            [button](HistoryPanelType view) { button->setText(HistoryLayout::viewTitle(view)); });
+            [button](HistoryPanelType view) {
+                button->setText(literal(HistoryLayout::viewTitle(view)));
+            });
     return button;
 }
 
@@ -611,13 +658,15 @@ QWidget *AssetHistoryScreen::viewTabs()
     auto *scroll = new QScrollArea(strip);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The strip scrolls with the wheel; "All history views" reaches every view.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(40);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(36);
     auto *chips = new QWidget(scroll);
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     for (HistoryPanelType view : HistoryLayout::views()) {
-        auto *chip = keyed(new QPushButton(HistoryLayout::viewTitle(view), chips),
+        auto *chip = keyed(new QPushButton(literal(HistoryLayout::viewTitle(view)), chips),
                            u"history-view-"_s + historyPanelTypeName(view));
         chip->setCheckable(true);
         chip->setChecked(view == m_controller->view());
@@ -630,7 +679,7 @@ QWidget *AssetHistoryScreen::viewTabs()
     all->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(all);
     for (HistoryPanelType view : HistoryLayout::views()) {
-        QAction *action = menu->addAction(HistoryLayout::viewTitle(view));
+        QAction *action = menu->addAction(literal(HistoryLayout::viewTitle(view)));
         action->setCheckable(true);
         action->setChecked(view == m_controller->view());
         connect(action, &QAction::triggered, this, [this, view] { choosePanel(view); });
@@ -720,8 +769,9 @@ void AssetHistoryScreen::hideEvent(QHideEvent *event)
         m_controller->setVisible(isVisible());
 }
 
-void AssetHistoryScreen::resizeEvent(QResizeEvent *event)
+bool AssetHistoryScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    relayout();
+    if (watched == m_bodyHost && event->type() == QEvent::Resize)
+        relayout();
+    return QWidget::eventFilter(watched, event);
 }

@@ -97,8 +97,25 @@ TEST_F(HistoryTabTest, locationHistoryOpensATabThatFollowsItsRangeAndReopensTher
     EXPECT_EQ(opened.assetId(), asset.id());
     EXPECT_EQ(state.tab(tabId)->status.title, opened.title());
     EXPECT_TRUE(controllerOf(workspace)->active());
-    EXPECT_EQ(workspace->screen()->body(), HistoryLayout::Body::desktop);
-    saveScreenshot(shell, u"history-tab-desktop-light"_s);
+    EXPECT_TRUE(awaitCondition(
+        [&] { return workspace->screen()->body() == HistoryLayout::Body::desktop; }));
+    // Pictures for a person to look at: desktop and compact, light and dark.
+    const auto picture = [&](const QString &name) {
+        awaitTask(QCoro::sleepFor(500ms));
+        saveScreenshot(shell, name);
+    };
+    picture(u"history-tab-desktop-light"_s);
+    platformTheme().setValue(CVTheme::dark);
+    picture(u"history-tab-desktop-dark"_s);
+    shell->resize(700, 900);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return workspace->screen()->body() != HistoryLayout::Body::desktop; }));
+    picture(u"history-tab-compact-dark"_s);
+    platformTheme().setValue(CVTheme::light);
+    picture(u"history-tab-compact-light"_s);
+    shell->resize(1280, 800);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return workspace->screen()->body() == HistoryLayout::Body::desktop; }));
 
     // The last seven days: the tab's title and saved request follow.
     workspace->screen()->chooseRangePreset(u"7d"_s);
