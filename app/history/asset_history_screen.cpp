@@ -463,7 +463,7 @@ void AssetHistoryScreen::refreshRecords()
         m_recordStates->setCurrentIndex(1);
         return;
     }
-    const bool empty = !state.history() || state.history()->records().isEmpty();
+    const bool empty = !state.history() || state.history()->records().empty();
     if (empty && view == HistoryPanelType::dataList) {
         m_recordsMessage->setText(u"No location history for this day."_s);
         m_recordStates->setCurrentIndex(0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform_data/asset_history_window.h"
+#include "app/history/records/asset_history_window.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -68,6 +68,16 @@ HistoryScreenController::~HistoryScreenController()
 {
     ++m_loadGeneration;
     ++m_analysisGeneration;
+    _disposeReplay();
+}
+
+void HistoryScreenController::_disposeReplay()
+{
+    HistoryReplayController *replay = std::exchange(m_replay, nullptr);
+    if (!replay)
+        return;
+    replay->dispose();
+    replay->deleteLater();
 }
 
 QDate HistoryScreenController::startDay(const std::optional<QDate> &requestedDay,
@@ -99,17 +109,16 @@ QString HistoryScreenController::sectionName(HistoryPanelType view)
     return u"trips"_s;
 }
 
-std::optional<qsizetype> HistoryScreenController::nearestRecord(const AssetHistory &history,
-                                                                HistoryInstant cursor)
+const AssetHistoryRecord *HistoryScreenController::nearestRecord(const AssetHistory &history,
+                                                                 HistoryInstant cursor)
 {
-    const QList<AssetHistoryRecord> &records = history.records();
-    std::optional<qsizetype> nearest;
+    const AssetHistoryRecord *nearest = nullptr;
     std::chrono::microseconds best {};
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const auto distance = records[i].recordTime() > cursor ? records[i].recordTime() - cursor
-                                                               : cursor - records[i].recordTime();
+    for (const AssetHistoryRecord &record : history.records()) {
+        const auto distance
+            = record.time() > cursor ? record.time() - cursor : cursor - record.time();
         if (!nearest || distance < best) {
-            nearest = i;
+            nearest = &record;
             best = distance;
         }
     }
@@ -134,16 +143,6 @@ QString HistoryScreenController::assetLabel() const
 AssetHistoryWindow HistoryScreenController::window() const
 {
     return m_range ? *m_range : AssetHistoryWindow::forDay(m_day);
-}
-
-void HistoryScreenController::selectRecord(std::optional<qsizetype> index)
-{
-    if (index && (!m_history || *index < 0 || *index >= m_history->records().size()))
-        index.reset();
-    if (index == m_selectedRecord)
-        return;
-    m_selectedRecord = index;
-    Q_EMIT changed();
 }
 
 bool HistoryScreenController::viewDenied(HistoryPanelType view) const
@@ -227,6 +226,8 @@ void HistoryScreenController::_syncActivity()
         return;
     }
     Q_EMIT deactivated();
+    if (m_replay)
+        m_replay->pause();
     m_analysisInterrupted = m_analysisLoading || m_repoll || pendingAnalysis();
     _cancelRepoll();
     ++m_analysisGeneration;
@@ -288,7 +289,10 @@ QCoro::Task<> HistoryScreenController::_load(std::optional<QDate> day)
     m_loading = true;
     m_loadError.reset();
     m_history.reset();
-    m_selectedRecord.reset();
+    m_eventIndex.reset();
+    m_refuelIndex.reset();
+    m_timeline.reset();
+    m_cursorRecord = nullptr;
     m_analysis.reset();
     m_analysisError.reset();
     m_analysisLoading = false;
@@ -304,6 +308,7 @@ QCoro::Task<> HistoryScreenController::_load(std::optional<QDate> day)
     });
     ++m_analysisGeneration;
     _cancelRepoll();
+    _disposeReplay();
 
     const QPointer<LiveMapApi> api = m_api;
     const QString assetId = m_asset.id();
@@ -323,11 +328,17 @@ QCoro::Task<> HistoryScreenController::_load(std::optional<QDate> day)
         _failedWith(failure, false);
         co_return;
     }
-    m_history = std::make_shared<const AssetHistory>(std::move(*loaded));
+    m_history = *loaded;
+    m_eventIndex = std::make_unique<HistoryEventIndex>(*m_history);
+    m_refuelIndex = std::make_unique<HistoryRefuelIndex>(*m_history);
+    m_timeline = HistoryReplayTimeline::fromHistory(*m_history);
     m_loading = false;
+    m_replay = new HistoryReplayController(*m_history, this);
     const std::optional<HistoryInstant> cursor = std::exchange(m_pendingCursor, std::nullopt);
     if (cursor && shown.contains(*cursor))
-        m_selectedRecord = nearestRecord(*m_history, *cursor);
+        m_cursorRecord = nearestRecord(*m_history, *cursor);
+    if (m_cursorRecord)
+        m_replay->seek(m_cursorRecord->time());
     Q_EMIT historyLoaded();
     Q_EMIT changed();
     if (isAnalysisView(m_view))
@@ -404,6 +415,9 @@ QCoro::Task<> HistoryScreenController::_loadAnalysis()
         pending = pending || isPending(it.value());
     }
     m_analysis = merged;
+    const QJsonValue trips = reply.value(u"trips"_s);
+    if (trips.isObject() && trips.toObject().value(u"state"_s) == u"ready"_s)
+        m_timeline = HistoryReplayTimeline::fromHistory(*m_history, merged);
     m_analysisLoading = false;
     Q_EMIT changed();
     if (!pending)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/history/records/asset_history.h"
+#include "app/history/records/history_refuel_index.h"
+#include "app/history/replay/history_events.h"
+#include "app/history/replay/history_replay.h"
+#include "app/history/replay/history_replay_activity.h"
 #include "app/live_map/history_panel_type.h"
-#include "app/platform_data/asset_history.h"
-#include "app/platform_data/asset_history_window.h"
 #include "app/platform_data/live_map_asset.h"
 
 #include <QDate>
@@ -33,9 +36,11 @@ struct HistoryScreenStart
 };
 
 // The state of one asset's history screen, without widgets: the day or
-// range shown, the loaded history and the record selected in it, the
-// asset's context, the server analysis of the analysis views and whether
-// the screen is active (shown in its tab while the application is resumed).
+// range shown, the loaded history with what each load derives from it (its
+// event index, refuels, replay bands and replay), the record a cursor picks
+// in it, the asset's context, the server analysis of the analysis views and
+// whether the screen is active (shown in its tab while the application is
+// resumed; while inactive the replay is paused).
 //
 // Every load, analysis request and re-poll carries a generation: a result
 // that arrives after another load, after the screen turned inactive or
@@ -67,8 +72,8 @@ public:
     static QString sectionName(HistoryPanelType view);
     // The record nearest to `cursor` (the earlier of two equally near), none
     // without records.
-    static std::optional<qsizetype> nearestRecord(const AssetHistory &history,
-                                                  HistoryInstant cursor);
+    static const AssetHistoryRecord *nearestRecord(const AssetHistory &history,
+                                                   HistoryInstant cursor);
 
     // The first load and the context, together.
     void start();
@@ -85,11 +90,16 @@ public:
 
     bool loading() const { return m_loading; }
     const std::optional<QString> &loadError() const { return m_loadError; }
-    // The loaded history, shared read-only with every view; none while
-    // loading or after a failure.
-    const std::shared_ptr<const AssetHistory> &history() const { return m_history; }
-    const std::optional<qsizetype> &selectedRecord() const { return m_selectedRecord; }
-    void selectRecord(std::optional<qsizetype> index);
+    // The loaded history, shared read-only with every view, and what this
+    // load derived from it; none while loading or after a failure.
+    const std::optional<AssetHistory> &history() const { return m_history; }
+    const HistoryEventIndex *eventIndex() const { return m_eventIndex.get(); }
+    const HistoryRefuelIndex *refuelIndex() const { return m_refuelIndex.get(); }
+    const std::optional<HistoryReplayTimeline> &timeline() const { return m_timeline; }
+    HistoryReplayController *replay() const { return m_replay; }
+    // The record the pending cursor picked in the last load (the replay
+    // is there), none without a cursor in the window.
+    const AssetHistoryRecord *cursorRecord() const { return m_cursorRecord; }
 
     const std::optional<QJsonObject> &context() const { return m_context; }
     // Whether the context denies `view` ("capabilities" false for it).
@@ -145,6 +155,7 @@ private:
     void _syncActivity();
     void _cancelRepoll();
     void _failedWith(const std::exception_ptr &error, bool analysis);
+    void _disposeReplay();
 
     QPointer<LiveMapApi> m_api;
     LiveMapAsset m_asset;
@@ -155,8 +166,12 @@ private:
     quint64 m_loadGeneration = 0;
     bool m_loading = true;
     std::optional<QString> m_loadError;
-    std::shared_ptr<const AssetHistory> m_history;
-    std::optional<qsizetype> m_selectedRecord;
+    std::optional<AssetHistory> m_history;
+    std::unique_ptr<HistoryEventIndex> m_eventIndex;
+    std::unique_ptr<HistoryRefuelIndex> m_refuelIndex;
+    std::optional<HistoryReplayTimeline> m_timeline;
+    QPointer<HistoryReplayController> m_replay;
+    const AssetHistoryRecord *m_cursorRecord = nullptr;
 
     std::optional<QJsonObject> m_context;
     std::optional<double> m_speedLimit;
