@@ -1,9 +1,8 @@
 // The history reply of one asset. Any bytes are either refused (as not JSON,
 // or with a format error) or give records in time order whose positions keep
-// their promise.
+// their promise, and trips and stops made of them.
 
-#include "app/platform_data/asset_history.h"
-#include "app/platform_data/live_map_exception.h"
+#include "app/history/records/asset_history.h"
 #include "fuzz/fuzz_input.h"
 
 #include <cmath>
@@ -13,17 +12,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzInput input(data, size);
     try {
         const AssetHistory history = AssetHistory::fromJson(input.rest());
-        const QList<AssetHistoryRecord> &records = history.records();
-        for (qsizetype i = 1; i < records.size(); ++i)
-            FUZZ_CHECK(records[i - 1].recordTime() <= records[i].recordTime());
+        const std::vector<AssetHistoryRecord> &records = history.records();
+        for (std::size_t i = 1; i < records.size(); ++i)
+            FUZZ_CHECK(records[i - 1].time() <= records[i].time());
         for (const AssetHistoryRecord &record : records) {
             if (record.hasPosition())
                 FUZZ_CHECK(std::abs(*record.latitude()) <= 90
                            && std::abs(*record.longitude()) <= 180);
         }
-    } catch (const LiveMapFormatException &) {
-    } catch (const LiveMapException &error) {
-        FUZZ_CHECK(error.message() == QStringLiteral("The platform returned unexpected map data."));
+        for (const AssetHistoryStop &stop : history.stops())
+            FUZZ_CHECK(stop.records().size() >= 2);
+        for (const AssetHistoryTrip &trip : history.summaryTrips())
+            FUZZ_CHECK(trip.metrics().distanceKm >= 0);
+    } catch (const AssetHistoryFormatException &) {
+    } catch (const AssetHistoryJsonException &) {
     }
     return 0;
 }

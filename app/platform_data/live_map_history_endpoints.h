@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform_data/asset_history.h"
+#include "app/history/records/asset_history.h"
 #include "app/platform_data/live_map_api.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform_data/asset_history.h"
+#include "app/history/records/asset_history.h"
 #include "toolkit/map/lat_lng.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "app/platform_data/asset_history.h"
+#include "app/history/records/asset_history.h"
 
 #include "app/platform_data/live_map_exception.h"
 #include "app/platform_data/live_map_reply_json.h"

@@ -1,4 +1,4 @@
-#include "app/platform_data/asset_history_window.h"
+#include "app/history/records/asset_history_window.h"
 
 #include <QDateTime>
 

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/history/records/asset_history_window.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+class AssetHistory;
+
+// One device report of an asset's history. A record has identity, not value:
+// it lives in its history (AssetHistory::records()) and is handed around by
+// address, never copied. Records read from a reply point into the reply's
+// text, which the history keeps; hold the history while holding its records.
+class AssetHistoryRecord
+{
+public:
+    // A record of its own, outside any reply: its properties are kept as
+    // compact JSON and read by the same rules as a reply's ("id",
+    // "ignition_input_status", "speed", ...).
+    AssetHistoryRecord(HistoryInstant time, std::optional<double> latitude,
+                       std::optional<double> longitude, const QJsonObject &properties);
+
+    AssetHistoryRecord(AssetHistoryRecord &&) = default;
+    AssetHistoryRecord &operator=(AssetHistoryRecord &&) = default;
+    AssetHistoryRecord(const AssetHistoryRecord &) = delete;
+    AssetHistoryRecord &operator=(const AssetHistoryRecord &) = delete;
+
+    // The text form of properties "id", else of the feature's "id".
+    std::optional<QString> id() const;
+    // UTC, to the microsecond.
+    HistoryInstant time() const { return m_time; }
+    std::optional<double> latitude() const;
+    std::optional<double> longitude() const;
+    // Set only by the JSON literal true.
+    bool ignition() const { return m_flags & Ignition; }
+    bool movement() const { return m_flags & Movement; }
+    // km/h.
+    std::optional<double> speed() const;
+    const std::optional<QString> &eventReason() const { return m_eventReason; }
+
+    // A fresh copy of every property as sent, parsed on each call: read a
+    // field through the getters below where there is one.
+    QJsonObject properties() const;
+    // One property, or undefined.
+    QJsonValue property(QStringView key) const;
+    // The properties' JSON text as sent.
+    QByteArrayView propertiesJson() const { return m_properties; }
+
+    // Both coordinates present, |latitude| <= 90, |longitude| <= 180 and not
+    // both within 1e-10 of zero (trackers report 0,0 before their first fix).
+    bool hasPosition() const { return m_flags & Positioned; }
+    // Properties "record_time_device" read as a time, else time().
+    HistoryInstant deviceTime() const;
+    // Properties "heading" read as a number, in degrees.
+    std::optional<double> heading() const;
+    // The label of eventReason(); empty without a code.
+    QString eventLabel() const;
+    // The first of properties "address", "formatted_address" and
+    // "location_address" that is a text with non-blank content, trimmed.
+    const std::optional<QString> &address() const { return m_address; }
+    // The text form of properties "fix_status"; "null" when absent.
+    QString fixStatusText() const;
+    // Properties "idle_status" is the JSON literal true.
+    bool idleStatus() const { return m_flags & Idle; }
+
+private:
+    friend class AssetHistory;
+    friend struct AssetHistoryRecordReader;
+    AssetHistoryRecord() = default;
+
+    enum Flag : quint8 {
+        Ignition = 1,
+        Movement = 2,
+        Idle = 4,
+        Positioned = 8,
+        HasLatitude = 16,
+        HasLongitude = 32,
+        HasSpeed = 64,
+        HasHeading = 128,
+    };
+
+    HistoryInstant m_time;
+    double m_latitude = 0;
+    double m_longitude = 0;
+    double m_speed = 0;
+    double m_heading = 0;
+    quint8 m_flags = 0;
+    // Views into the reply (or into m_owned): the properties object, the id's
+    // JSON token and the "record_time_device" token.
+    QByteArrayView m_properties;
+    QByteArrayView m_idToken;
+    QByteArrayView m_deviceTimeToken;
+    // Shared texts: each distinct code is one string for the whole history.
+    std::optional<QString> m_eventReason;
+    std::optional<QString> m_fixStatus;
+    std::optional<QString> m_address;
+    // The JSON of a record made on its own; empty for a reply's records.
+    QByteArray m_owned;
+};
