@@ -2,6 +2,7 @@
 
 #include "app/history/controls/history_event_filter_state.h"
 #include "app/history/records/asset_history_window.h"
+#include "app/history/replay/history_replay.h"
 #include "app/history/replay/history_replay_activity.h"
 
 #include <QPointer>
@@ -11,7 +12,6 @@
 
 class HistoryChip;
 class HistoryEventStrip;
-class HistoryReplayController;
 class HistoryReplayLegend;
 class QComboBox;
 class QLabel;

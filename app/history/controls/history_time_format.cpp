@@ -19,7 +19,7 @@ QDateTime HistoryTimeFormat::localDateTime(HistoryInstant moment)
 {
     const auto millis
         = std::chrono::floor<std::chrono::milliseconds>(moment).time_since_epoch().count();
-    return QDateTime::fromMSecsSinceEpoch(millis, QTimeZone::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime);
 }
 
 QDate HistoryTimeFormat::localDate(HistoryInstant moment)
@@ -29,7 +29,7 @@ QDate HistoryTimeFormat::localDate(HistoryInstant moment)
 
 HistoryInstant HistoryTimeFormat::instantAt(QDate date, int hours, int minutes, int seconds)
 {
-    const QDateTime local(date, QTime(hours, minutes, seconds), QTimeZone::LocalTime);
+    const QDateTime local(date, QTime(hours, minutes, seconds), Qt::LocalTime);
     return HistoryInstant(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
 }
 

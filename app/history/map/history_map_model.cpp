@@ -136,7 +136,7 @@ QList<HistoryRouteSegment> HistoryMapModel::filteredRuns(const QList<HistoryRout
     }
     for (const int record : m_mapRecords) {
         if (!inRun[record])
-            runs.append({record});
+            runs.append(HistoryRouteSegment{record});
     }
     return runs;
 }

@@ -2,6 +2,7 @@
 
 #include "app/history/records/asset_history.h"
 #include "app/history/records/history_refuel_index.h"
+#include "app/history/replay/history_replay.h"
 #include "toolkit/map/lat_lng.h"
 
 #include <QJsonObject>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class HistoryReplayController;
 class HistorySpeedingOverlay;
 
 // Where the selection moves the map: the history map implements these;

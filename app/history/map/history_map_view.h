@@ -5,6 +5,7 @@
 #include "app/history/records/history_refuel_index.h"
 #include "app/history/replay/history_events.h"
 #include "toolkit/map/lat_lng.h"
+#include "toolkit/map/map_widget_layer.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -18,7 +19,6 @@ class HistoryEventIndex;
 class HistoryMapOverlay;
 class HistoryMapSelection;
 class HistorySpeedingOverlay;
-class MapWidgetLayer;
 class QLabel;
 class QScrollArea;
 class QToolButton;
