@@ -156,11 +156,11 @@ BENCHMARK(BM_ClusterMarkerLayer)
 
 // A week of reports every 12 s from a vehicle wandering around the
 // centre, with a lost fix now and then and a night's stop.
-const QList<AssetHistoryRecord> &trailRecords()
+const std::vector<AssetHistoryRecord> &trailRecords()
 {
-    static const QList<AssetHistoryRecord> records = [] {
+    static const std::vector<AssetHistoryRecord> records = [] {
         QRandomGenerator random(50000);
-        QList<AssetHistoryRecord> made;
+        std::vector<AssetHistoryRecord> made;
         made.reserve(kTrailPoints);
         const HistoryInstant start = std::chrono::sys_days {std::chrono::year_month_day {
             std::chrono::year(2024), std::chrono::May, std::chrono::day(1)}};
@@ -177,8 +177,8 @@ const QList<AssetHistoryRecord> &trailRecords()
             const auto gap = at % 5000 == 4999 ? 8h : 0h;
             const QJsonObject properties {
                 {u"fix_status"_s, random.bounded(200) == 0 ? u"0"_s : u"1"_s}};
-            made.append(
-                {start + at * 12s + gap * (at / 5000 + 1), latitude, longitude, properties});
+            made.emplace_back(start + at * 12s + gap * (at / 5000 + 1), latitude, longitude,
+                              properties);
         }
         return made;
     }();

@@ -112,7 +112,9 @@ QCoro::Task<AssetHistory> fetchHistoryRange(LiveMapApi &api, QString assetId,
     const LiveMapResponse reply = co_await api.request("GET", kTrips, std::move(options));
     try {
         co_return AssetHistory::fromJson(reply.body);
-    } catch (const LiveMapFormatException &) {
+    } catch (const AssetHistoryJsonException &) {
+        throw LiveMapException(QStringLiteral("The platform returned unexpected map data."));
+    } catch (const AssetHistoryFormatException &) {
         throw LiveMapException(
             QStringLiteral("The platform returned unexpected asset history data."));
     }

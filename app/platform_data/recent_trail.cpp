@@ -1,6 +1,5 @@
 #include "app/platform_data/recent_trail.h"
 
-#include "app/platform_data/map_json.h"
 
 #include <cmath>
 #include <utility>
@@ -17,7 +16,7 @@ bool isTrailPoint(const AssetHistoryRecord &record)
 {
     if (!record.hasPosition())
         return false;
-    const QString fixStatus = detail::jsonText(record.properties().value(u"fix_status"));
+    const QString fixStatus = record.fixStatusText();
     return fixStatus != u"0"_s && fixStatus != u"5"_s;
 }
 
@@ -121,7 +120,7 @@ QPolygonF douglasPeucker(const QPolygonF &line, double squaredTolerance)
 
 } // namespace
 
-QList<RecentTrailSegment> recentTrailSegments(const QList<AssetHistoryRecord> &records,
+QList<RecentTrailSegment> recentTrailSegments(std::span<const AssetHistoryRecord> records,
                                               HistoryInstant start, HistoryInstant end)
 {
     SegmentBuilder builder;
@@ -129,17 +128,17 @@ QList<RecentTrailSegment> recentTrailSegments(const QList<AssetHistoryRecord> &r
     bool hasPrevious = false;
     HistoryInstant previous;
     for (const AssetHistoryRecord &record : records) {
-        if (record.recordTime() < start || record.recordTime() > end)
+        if (record.time() < start || record.time() > end)
             continue;
         if (!isTrailPoint(record)) {
             builder.close();
             hasPrevious = false;
             continue;
         }
-        if (hasPrevious && record.recordTime() - previous > kLongestGap)
+        if (hasPrevious && record.time() - previous > kLongestGap)
             builder.close();
         builder.append({*record.latitude(), *record.longitude()});
-        previous = record.recordTime();
+        previous = record.time();
         hasPrevious = true;
     }
     return builder.finish();

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 // A stretch of the trail: at least two points, none equal to the one before.
 using RecentTrailSegment = QList<LatLng>;
@@ -19,7 +20,7 @@ using RecentTrailSegment = QList<LatLng>;
 // included) behind its marker, from `records` in record-time order. A
 // report without a usable position or fix, or a gap of more than ten
 // minutes, breaks the trail; stretches of a single point are left out.
-QList<RecentTrailSegment> recentTrailSegments(const QList<AssetHistoryRecord> &records,
+QList<RecentTrailSegment> recentTrailSegments(std::span<const AssetHistoryRecord> records,
                                               HistoryInstant start, HistoryInstant end);
 
 // The view point of a position for the current camera.

@@ -1,278 +1,842 @@
 #include "app/history/records/asset_history.h"
 
-#include "app/platform_data/live_map_exception.h"
-#include "app/platform_data/live_map_reply_json.h"
+#include "app/history/records/asset_history_data_p.h"
+#include "app/history/records/gauge_time.h"
+#include "app/history/records/history_json_p.h"
 
-#include <QDateTime>
 #include <QJsonArray>
-#include <QJsonValue>
-#include <QRegularExpression>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
+#include <cstring>
 
-#include <simdjson.h>
+using namespace historyjson;
 
 namespace {
 
-[[noreturn]] void fail(const char *message)
+using namespace std::chrono;
+
+const char kUnexpectedData[] = "Unexpected asset history data.";
+const char kUnexpectedRecord[] = "Unexpected asset history record.";
+const char kMissingProperties[] = "Missing asset history properties.";
+const char kInvalidTimestamp[] = "Invalid asset history timestamp.";
+constexpr qsizetype kMaxReservedRecords = 4'000'000;
+
+bool equals(std::string_view key, const char *literal)
 {
-    throw LiveMapFormatException(QString::fromLatin1(message));
+    return key.size() == std::strlen(literal) && std::memcmp(key.data(), literal, key.size()) == 0;
 }
 
-// ISO-8601 with seconds, an optional fraction and a required zone.
-std::optional<HistoryInstant> parseRecordTime(const QString &text)
+void checkJson(error_code error)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})[T ]([0-9]{2}):([0-9]{2}):([0-9]{2})"
-                       "(?:\\.([0-9]{1,9}))?(Z|[+-][0-9]{2}:[0-9]{2})$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(),
-                     match.captured(3).toInt());
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(),
-                     match.captured(6).toInt());
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    qint64 offsetSeconds = 0;
-    const QString zone = match.captured(8);
-    if (zone != u"Z") {
-        const int hours = zone.mid(1, 2).toInt();
-        const int minutes = zone.mid(4, 2).toInt();
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        offsetSeconds = (zone.startsWith(u'-') ? -1 : 1) * (hours * 3600 + minutes * 60);
-    }
-    const qint64 micros = match.captured(7).leftJustified(6, QLatin1Char('0')).left(6).toLongLong();
-    const qint64 epochMs = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
-    return HistoryInstant(std::chrono::milliseconds(epochMs) - std::chrono::seconds(offsetSeconds)
-                          + std::chrono::microseconds(micros));
+    if (error != SUCCESS)
+        throw AssetHistoryJsonException(
+            QStringLiteral("The asset history reply is not one JSON object."));
 }
 
-namespace od = simdjson::ondemand;
-using simdjson::error_code;
-using simdjson::SUCCESS;
-
-QString toQString(std::string_view text)
+bool positioned(double latitude, double longitude)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const double a = std::abs(latitude);
+    const double b = std::abs(longitude);
+    return a <= 90 && b <= 180 && !(a < 1e-10 && b < 1e-10);
 }
 
-error_code readValue(od::value value, QJsonValue &out);
-
-// Repeated keys keep their last value, as Qt's parser does.
-error_code readObject(od::object object, QJsonObject &out)
+// Where a member's text lies: from its first byte to the next token, less the
+// blanks before it.
+QByteArrayView spanOf(const char *start, const char *next)
 {
-    for (auto field : object) {
-        std::string_view key;
-        SIMDJSON_TRY(field.unescaped_key().get(key));
-        od::value value;
-        SIMDJSON_TRY(field.value().get(value));
-        QJsonValue member;
-        SIMDJSON_TRY(readValue(value, member));
-        out.insert(toQString(key), member);
-    }
-    return SUCCESS;
-}
-
-error_code readArray(od::array array, QJsonArray &out)
-{
-    for (auto item : array) {
-        od::value value;
-        SIMDJSON_TRY(item.get(value));
-        QJsonValue element;
-        SIMDJSON_TRY(readValue(value, element));
-        out.append(element);
-    }
-    return SUCCESS;
-}
-
-error_code readNumber(od::value value, QJsonValue &out)
-{
-    const std::string_view token = value.raw_json_token();
-    od::number number;
-    if (value.get_number().get(number) != SUCCESS) {
-        // Beyond 64 bits: a double, as Qt reads it.
-        out = QByteArray(token.data(), static_cast<qsizetype>(token.size())).trimmed().toDouble();
-        return SUCCESS;
-    }
-    if (number.is_int64())
-        out = static_cast<qint64>(number.get_int64());
-    else
-        out = number.as_double();
-    return SUCCESS;
-}
-
-error_code readValue(od::value value, QJsonValue &out)
-{
-    od::json_type type;
-    SIMDJSON_TRY(value.type().get(type));
-    switch (type) {
-    case od::json_type::object: {
-        od::object object;
-        SIMDJSON_TRY(value.get_object().get(object));
-        QJsonObject members;
-        SIMDJSON_TRY(readObject(object, members));
-        out = members;
-        return SUCCESS;
-    }
-    case od::json_type::array: {
-        od::array array;
-        SIMDJSON_TRY(value.get_array().get(array));
-        QJsonArray items;
-        SIMDJSON_TRY(readArray(array, items));
-        out = items;
-        return SUCCESS;
-    }
-    case od::json_type::string: {
-        std::string_view text;
-        SIMDJSON_TRY(value.get_string().get(text));
-        out = toQString(text);
-        return SUCCESS;
-    }
-    case od::json_type::number:
-        return readNumber(value, out);
-    case od::json_type::boolean: {
-        bool truth = false;
-        SIMDJSON_TRY(value.get_bool().get(truth));
-        out = truth;
-        return SUCCESS;
-    }
-    default:
-        out = QJsonValue(QJsonValue::Null);
-        return SUCCESS;
-    }
-}
-
-// One record's members as sent; a member the record repeats keeps its last
-// value.
-struct RecordFields
-{
-    QJsonValue recordTime;
-    QJsonValue latitude;
-    QJsonValue longitude;
-    QJsonValue properties;
-};
-
-error_code readRecord(od::object object, RecordFields &fields)
-{
-    for (auto field : object) {
-        std::string_view key;
-        SIMDJSON_TRY(field.unescaped_key().get(key));
-        od::value value;
-        SIMDJSON_TRY(field.value().get(value));
-        QJsonValue *target = key == "record_time" ? &fields.recordTime
-            : key == "latitude"                   ? &fields.latitude
-            : key == "longitude"                  ? &fields.longitude
-            : key == "properties"                 ? &fields.properties
-                                                  : nullptr;
-        // Other members are skipped unread.
-        if (target)
-            SIMDJSON_TRY(readValue(value, *target));
-    }
-    return SUCCESS;
-}
-
-std::optional<double> coordinate(const QJsonValue &value)
-{
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isDouble())
-        fail("Unexpected asset history record.");
-    return value.toDouble();
-}
-
-AssetHistoryRecord toRecord(const RecordFields &fields)
-{
-    if (!fields.properties.isObject())
-        fail("Missing asset history properties.");
-    const std::optional<HistoryInstant> instant = fields.recordTime.isString()
-        ? parseRecordTime(fields.recordTime.toString())
-        : std::nullopt;
-    if (!instant)
-        fail("Invalid asset history timestamp.");
-    return AssetHistoryRecord(*instant, coordinate(fields.latitude), coordinate(fields.longitude),
-                              fields.properties.toObject());
-}
-
-// The records of the reply's last "records" member, or nullopt when that
-// member is missing or not a list. Throws for a record that is not an object.
-std::optional<QList<AssetHistoryRecord>> readRecords(od::object top)
-{
-    std::optional<QList<AssetHistoryRecord>> records;
-    const auto check = [](error_code error) {
-        // The text was checked as strict JSON before, so this is a shape
-        // simdjson refused, such as a number beyond its range.
-        if (error != SUCCESS)
-            fail("Unexpected asset history data.");
-    };
-    for (auto field : top) {
-        std::string_view key;
-        check(field.unescaped_key().get(key));
-        od::value value;
-        check(field.value().get(value));
-        od::json_type type;
-        check(value.type().get(type));
-        if (key != "records")
-            continue;
-        if (type != od::json_type::array) {
-            records.reset();
-            continue;
-        }
-        od::array array;
-        check(value.get_array().get(array));
-        QList<AssetHistoryRecord> list;
-        for (auto item : array) {
-            od::value element;
-            check(item.get(element));
-            check(element.type().get(type));
-            if (type != od::json_type::object)
-                fail("Unexpected asset history record.");
-            od::object object;
-            check(element.get_object().get(object));
-            RecordFields fields;
-            check(readRecord(object, fields));
-            list.append(toRecord(fields));
-        }
-        records = std::move(list);
-    }
-    return records;
+    std::string_view text(start, std::size_t(next - start));
+    text = trimmedToken(text);
+    return viewOf(text);
 }
 
 } // namespace
 
-bool AssetHistoryRecord::hasPosition() const
+// Reads a feature's properties (and a record made on its own) into a record,
+// sharing the texts of codes between records.
+struct AssetHistoryRecordReader
 {
-    if (!m_latitude || !m_longitude)
-        return false;
-    const double latitude = std::abs(*m_latitude);
-    const double longitude = std::abs(*m_longitude);
-    return latitude <= 90 && longitude <= 180 && !(latitude < 1e-10 && longitude < 1e-10);
+    struct Interned
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    std::vector<Interned> interned;
+
+    QString intern(std::string_view bytes)
+    {
+        for (const Interned &known : interned) {
+            if (std::size_t(known.bytes.size()) == bytes.size()
+                && std::memcmp(known.bytes.constData(), bytes.data(), bytes.size()) == 0)
+                return known.text;
+        }
+        QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        // Codes are few; anything with many values is not worth keeping.
+        if (interned.size() < 64)
+            interned.push_back({QByteArray(bytes.data(), qsizetype(bytes.size())), text});
+        return text;
+    }
+
+    // The text form of a scalar, for codes; objects and arrays count as
+    // absent.
+    error_code readCode(od::value value, std::optional<QString> &out, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        switch (type) {
+        case od::json_type::string: {
+            std::string_view text;
+            bool plain = false;
+            SIMDJSON_TRY(readText(value, text, plain));
+            out = intern(text);
+            return SUCCESS;
+        }
+        case od::json_type::number:
+        case od::json_type::boolean: {
+            const std::string_view token = trimmedToken(value.raw_json_token());
+            SIMDJSON_TRY(validate(value, depth));
+            out = intern(token);
+            return SUCCESS;
+        }
+        default:
+            out.reset();
+            return validate(value, depth);
+        }
+    }
+
+    static error_code readNumber(od::value value, double &out, bool &present, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        present = false;
+        if (type == od::json_type::number) {
+            double number = 0;
+            if (value.get_double().get(number) == SUCCESS) {
+                present = std::isfinite(number);
+                out = number;
+                return SUCCESS;
+            }
+            return validate(value, depth);
+        }
+        if (type != od::json_type::string)
+            return validate(value, depth);
+        std::string_view text;
+        bool plain = false;
+        SIMDJSON_TRY(readText(value, text, plain));
+        if (const std::optional<double> number = historyNumberUtf8(viewOf(text))) {
+            present = true;
+            out = *number;
+        }
+        return SUCCESS;
+    }
+
+    static error_code readFlag(od::value value, bool &out, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        out = false;
+        if (type == od::json_type::boolean)
+            return value.get_bool().get(out);
+        return validate(value, depth);
+    }
+
+    // A scalar's token as sent; objects, arrays and null leave none.
+    static error_code readToken(od::value value, QByteArrayView &out, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        out = {};
+        if (type == od::json_type::string || type == od::json_type::number
+            || type == od::json_type::boolean)
+            out = viewOf(trimmedToken(value.raw_json_token()));
+        return validate(value, depth);
+    }
+
+    struct Address
+    {
+        std::optional<QString> byKey[3];
+    };
+
+    static error_code readAddress(od::value value, std::optional<QString> &out, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        out.reset();
+        if (type != od::json_type::string)
+            return validate(value, depth);
+        std::string_view text;
+        bool plain = false;
+        SIMDJSON_TRY(readText(value, text, plain));
+        QString address = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+        if (!address.isEmpty())
+            out = std::move(address);
+        return SUCCESS;
+    }
+
+    // The members of a properties object at nesting level `depth`;
+    // `recordTime` is set when "record_time" reads as a time.
+    error_code readProperties(od::object properties, AssetHistoryRecord &record,
+                              std::optional<HistoryInstant> &recordTime, int depth)
+    {
+        Address address;
+        for (auto field : properties) {
+            std::string_view key;
+            SIMDJSON_TRY(readKey(field, key));
+            od::value value;
+            SIMDJSON_TRY(field.value().get(value));
+            SIMDJSON_TRY(readProperty(key, value, record, recordTime, address, depth + 1));
+        }
+        record.m_address.reset();
+        for (std::optional<QString> &candidate : address.byKey) {
+            if (candidate) {
+                record.m_address = std::move(candidate);
+                break;
+            }
+        }
+        return SUCCESS;
+    }
+
+    error_code readProperty(std::string_view key, od::value value, AssetHistoryRecord &record,
+                            std::optional<HistoryInstant> &recordTime, Address &address,
+                            int depth)
+    {
+        using Flag = AssetHistoryRecord::Flag;
+        const auto setFlag = [&record](Flag flag, bool on) {
+            record.m_flags = on ? quint8(record.m_flags | flag) : quint8(record.m_flags & ~flag);
+        };
+        bool on = false;
+        switch (key.size()) {
+        case 2:
+            if (equals(key, "id"))
+                return readToken(value, record.m_idToken, depth);
+            break;
+        case 5:
+            if (equals(key, "speed")) {
+                SIMDJSON_TRY(readNumber(value, record.m_speed, on, depth));
+                setFlag(Flag::HasSpeed, on);
+                return SUCCESS;
+            }
+            break;
+        case 7:
+            if (equals(key, "heading")) {
+                SIMDJSON_TRY(readNumber(value, record.m_heading, on, depth));
+                setFlag(Flag::HasHeading, on);
+                return SUCCESS;
+            }
+            if (equals(key, "address"))
+                return readAddress(value, address.byKey[0], depth);
+            break;
+        case 10:
+            if (equals(key, "fix_status"))
+                return readCode(value, record.m_fixStatus, depth);
+            break;
+        case 11:
+            if (equals(key, "idle_status")) {
+                SIMDJSON_TRY(readFlag(value, on, depth));
+                setFlag(Flag::Idle, on);
+                return SUCCESS;
+            }
+            if (equals(key, "record_time")) {
+                od::json_type type;
+                SIMDJSON_TRY(value.type().get(type));
+                recordTime.reset();
+                if (type != od::json_type::string)
+                    return validate(value, depth);
+                std::string_view text;
+                bool plain = false;
+                SIMDJSON_TRY(readText(value, text, plain));
+                recordTime = gaugeTimeUtf8(viewOf(text));
+                return SUCCESS;
+            }
+            break;
+        case 12:
+            if (equals(key, "event_reason"))
+                return readCode(value, record.m_eventReason, depth);
+            break;
+        case 16:
+            if (equals(key, "location_address"))
+                return readAddress(value, address.byKey[2], depth);
+            break;
+        case 17:
+            if (equals(key, "formatted_address"))
+                return readAddress(value, address.byKey[1], depth);
+            break;
+        case 18:
+            if (equals(key, "record_time_device"))
+                return readToken(value, record.m_deviceTimeToken, depth);
+            break;
+        case 20:
+            if (equals(key, "movement_trip_status")) {
+                SIMDJSON_TRY(readFlag(value, on, depth));
+                setFlag(Flag::Movement, on);
+                return SUCCESS;
+            }
+            break;
+        case 21:
+            if (equals(key, "ignition_input_status")) {
+                SIMDJSON_TRY(readFlag(value, on, depth));
+                setFlag(Flag::Ignition, on);
+                return SUCCESS;
+            }
+            break;
+        default:
+            break;
+        }
+        return validate(value, depth);
+    }
+
+    static AssetHistoryRecord blank() { return AssetHistoryRecord(); }
+
+    // The feature's own members, once its properties were read.
+    static void finish(AssetHistoryRecord &record, HistoryInstant time, QByteArrayView featureId,
+                       std::optional<double> latitude, std::optional<double> longitude)
+    {
+        record.m_time = time;
+        if (record.m_idToken.isEmpty())
+            record.m_idToken = featureId;
+        setPosition(record, latitude, longitude);
+    }
+
+    static void setPropertiesText(AssetHistoryRecord &record, QByteArrayView text)
+    {
+        record.m_properties = text;
+    }
+
+    static void setPosition(AssetHistoryRecord &record, std::optional<double> latitude,
+                            std::optional<double> longitude)
+    {
+        using Flag = AssetHistoryRecord::Flag;
+        record.m_flags &= quint8(~(Flag::HasLatitude | Flag::HasLongitude | Flag::Positioned));
+        if (latitude) {
+            record.m_latitude = *latitude;
+            record.m_flags |= Flag::HasLatitude;
+        }
+        if (longitude) {
+            record.m_longitude = *longitude;
+            record.m_flags |= Flag::HasLongitude;
+        }
+        if (latitude && longitude && positioned(*latitude, *longitude))
+            record.m_flags |= Flag::Positioned;
+    }
+};
+
+AssetHistoryRecord::AssetHistoryRecord(HistoryInstant time, std::optional<double> latitude,
+                                       std::optional<double> longitude,
+                                       const QJsonObject &properties)
+    : m_time(time)
+{
+    const QByteArray json = QJsonDocument(properties).toJson(QJsonDocument::Compact);
+    m_owned.reserve(json.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    m_owned.append(json);
+    m_properties = QByteArrayView(m_owned);
+    od::parser parser;
+    od::document document;
+    od::object object;
+    std::optional<HistoryInstant> ignored;
+    AssetHistoryRecordReader reader;
+    const error_code error
+        = parser.iterate(m_owned.constData(), std::size_t(m_owned.size()),
+                         std::size_t(m_owned.capacity()))
+              .get(document);
+    if (error == SUCCESS && document.get_object().get(object) == SUCCESS)
+        reader.readProperties(object, *this, ignored, 1);
+    AssetHistoryRecordReader::setPosition(*this, latitude, longitude);
 }
+
+
+namespace {
+
+// One pass over the reply: the features become records, the other members
+// of "data" are kept as text for the readers that take JSON values.
+class ReplyReader
+{
+public:
+    explicit ReplyReader(const QByteArray &text)
+        : m_text(text)
+    { }
+
+    std::vector<AssetHistoryRecord> records;
+    // The text of "canbus_records", "operator_events", "idle_settings" and
+    // "logbook" when they are objects or arrays.
+    QByteArrayView sections[4];
+    // The first shape error met, refused once the whole reply is known to be
+    // JSON.
+    const char *refusal = nullptr;
+
+    void read()
+    {
+        thread_local od::parser parser;
+        od::object top;
+        checkJson(parser
+                      .iterate(m_text.constData(), std::size_t(m_text.size()),
+                               std::size_t(m_text.capacity()))
+                      .get(m_document));
+        checkJson(m_document.get_object().get(top));
+        bool dataSeen = false;
+        for (auto field : top) {
+            std::string_view key;
+            checkJson(readKey(field, key));
+            od::value value;
+            checkJson(field.value().get(value));
+            if (!equals(key, "data")) {
+                checkJson(validate(value, 2));
+                continue;
+            }
+            dataSeen = true;
+            checkJson(readData(value));
+        }
+        const char *trailing = nullptr;
+        if (m_document.current_location().get(trailing) == SUCCESS)
+            checkJson(simdjson::TRAILING_CONTENT);
+        if (!dataSeen)
+            m_collection = Collection::missing;
+        if (m_collection != Collection::valid)
+            refusal = kUnexpectedData;
+        else
+            refusal = m_featureRefusal;
+    }
+
+private:
+    enum class Collection { missing, valid, invalid };
+
+    error_code readData(od::value value)
+    {
+        records.clear();
+        for (QByteArrayView &section : sections)
+            section = {};
+        m_collection = Collection::missing;
+        m_featureRefusal = nullptr;
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (type != od::json_type::object)
+            return validate(value, 2);
+        od::object data;
+        SIMDJSON_TRY(value.get_object().get(data));
+        for (auto field : data) {
+            std::string_view key;
+            SIMDJSON_TRY(readKey(field, key));
+            od::value member;
+            SIMDJSON_TRY(field.value().get(member));
+            const int section = equals(key, "canbus_records") ? 0
+                : equals(key, "operator_events")              ? 1
+                : equals(key, "idle_settings")                ? 2
+                : equals(key, "logbook")                      ? 3
+                                                              : -1;
+            if (section >= 0) {
+                SIMDJSON_TRY(readSection(member, sections[section]));
+                continue;
+            }
+            if (equals(key, "device_records_geojson")) {
+                SIMDJSON_TRY(readCollection(member));
+                continue;
+            }
+            SIMDJSON_TRY(validate(member, 3));
+        }
+        return SUCCESS;
+    }
+
+    error_code readSection(od::value value, QByteArrayView &out)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        out = {};
+        if (type != od::json_type::object && type != od::json_type::array)
+            return validate(value, 3);
+        const char *start = value.raw_json_token().data();
+        SIMDJSON_TRY(validate(value, 3));
+        const char *next = nullptr;
+        SIMDJSON_TRY(m_document.current_location().get(next));
+        out = spanOf(start, next);
+        return SUCCESS;
+    }
+
+    error_code readCollection(od::value value)
+    {
+        records.clear();
+        m_featureRefusal = nullptr;
+        m_collection = Collection::invalid;
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (type == od::json_type::array) {
+            od::array array;
+            SIMDJSON_TRY(value.get_array().get(array));
+            bool empty = true;
+            for (auto element : array) {
+                empty = false;
+                od::value item;
+                SIMDJSON_TRY(element.get(item));
+                SIMDJSON_TRY(validate(item, 4));
+            }
+            if (empty)
+                m_collection = Collection::valid;
+            return SUCCESS;
+        }
+        if (type != od::json_type::object)
+            return validate(value, 3);
+        od::object collection;
+        SIMDJSON_TRY(value.get_object().get(collection));
+        bool typed = false;
+        bool featured = false;
+        for (auto field : collection) {
+            std::string_view key;
+            SIMDJSON_TRY(readKey(field, key));
+            od::value member;
+            SIMDJSON_TRY(field.value().get(member));
+            if (equals(key, "type")) {
+                SIMDJSON_TRY(readTypeName(member, "FeatureCollection", typed, 4));
+            } else if (equals(key, "features")) {
+                SIMDJSON_TRY(member.type().get(type));
+                featured = type == od::json_type::array;
+                records.clear();
+                m_featureRefusal = nullptr;
+                if (featured) {
+                    SIMDJSON_TRY(readFeatures(member));
+                } else {
+                    SIMDJSON_TRY(validate(member, 4));
+                }
+            } else {
+                SIMDJSON_TRY(validate(member, 4));
+            }
+        }
+        if (typed && featured)
+            m_collection = Collection::valid;
+        return SUCCESS;
+    }
+
+    static error_code readTypeName(od::value value, const char *expected, bool &matches,
+                                   int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        matches = false;
+        if (type != od::json_type::string)
+            return validate(value, depth);
+        std::string_view text;
+        bool plain = false;
+        SIMDJSON_TRY(readText(value, text, plain));
+        matches = equals(text, expected);
+        return SUCCESS;
+    }
+
+    error_code readFeatures(od::value value)
+    {
+        od::array features;
+        SIMDJSON_TRY(value.get_array().get(features));
+        for (auto element : features) {
+            od::value feature;
+            SIMDJSON_TRY(element.get(feature));
+            if (m_featureRefusal) {
+                // One bad feature refuses the reply: the rest is only checked.
+                SIMDJSON_TRY(validate(feature, 5));
+                continue;
+            }
+            const char *start = nullptr;
+            const bool first = records.empty();
+            if (first)
+                start = feature.raw_json_token().data();
+            SIMDJSON_TRY(readFeature(feature));
+            const char *next = nullptr;
+            if (first && m_featureRefusal == nullptr
+                && m_document.current_location().get(next) == SUCCESS) {
+                // Features are alike in size: the first tells about how many
+                // follow, and the list is built without growing step by step.
+                const qsizetype count
+                    = m_text.size() / std::max<qsizetype>(next - start, 64) + 16;
+                records.reserve(std::size_t(std::min(count, kMaxReservedRecords)));
+            }
+        }
+        return SUCCESS;
+    }
+
+    error_code readFeature(od::value value)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (type != od::json_type::object) {
+            m_featureRefusal = kUnexpectedRecord;
+            return validate(value, 5);
+        }
+        od::object feature;
+        SIMDJSON_TRY(value.get_object().get(feature));
+        AssetHistoryRecord record = AssetHistoryRecordReader::blank();
+        std::optional<HistoryInstant> time;
+        bool typed = false;
+        bool hasProperties = false;
+        QByteArrayView featureId;
+        std::optional<double> latitude;
+        std::optional<double> longitude;
+        for (auto field : feature) {
+            std::string_view key;
+            SIMDJSON_TRY(readKey(field, key));
+            od::value member;
+            SIMDJSON_TRY(field.value().get(member));
+            if (equals(key, "type")) {
+                SIMDJSON_TRY(readTypeName(member, "Feature", typed, 6));
+            } else if (equals(key, "properties")) {
+                SIMDJSON_TRY(readProperties(member, record, time, hasProperties));
+            } else if (equals(key, "geometry")) {
+                SIMDJSON_TRY(readGeometry(member, latitude, longitude));
+            } else if (equals(key, "id")) {
+                SIMDJSON_TRY(AssetHistoryRecordReader::readToken(member, featureId, 6));
+            } else {
+                SIMDJSON_TRY(validate(member, 6));
+            }
+        }
+        if (!typed)
+            m_featureRefusal = kUnexpectedRecord;
+        else if (!hasProperties)
+            m_featureRefusal = kMissingProperties;
+        else if (!time)
+            m_featureRefusal = kInvalidTimestamp;
+        if (m_featureRefusal)
+            return SUCCESS;
+        AssetHistoryRecordReader::finish(record, *time, featureId, latitude, longitude);
+        records.push_back(std::move(record));
+        return SUCCESS;
+    }
+
+    error_code readProperties(od::value value, AssetHistoryRecord &record,
+                              std::optional<HistoryInstant> &time, bool &hasProperties)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        // A repeated member counts as sent last.
+        record = AssetHistoryRecordReader::blank();
+        time.reset();
+        hasProperties = type == od::json_type::object;
+        if (!hasProperties)
+            return validate(value, 6);
+        const char *start = value.raw_json_token().data();
+        od::object properties;
+        SIMDJSON_TRY(value.get_object().get(properties));
+        SIMDJSON_TRY(m_reader.readProperties(properties, record, time, 6));
+        const char *next = nullptr;
+        SIMDJSON_TRY(m_document.current_location().get(next));
+        AssetHistoryRecordReader::setPropertiesText(record, spanOf(start, next));
+        return SUCCESS;
+    }
+
+    error_code readGeometry(od::value value, std::optional<double> &latitude,
+                            std::optional<double> &longitude)
+    {
+        latitude.reset();
+        longitude.reset();
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        if (type != od::json_type::object)
+            return validate(value, 6);
+        od::object geometry;
+        SIMDJSON_TRY(value.get_object().get(geometry));
+        bool point = false;
+        std::optional<double> coordinates[2];
+        bool enough = false;
+        for (auto field : geometry) {
+            std::string_view key;
+            SIMDJSON_TRY(readKey(field, key));
+            od::value member;
+            SIMDJSON_TRY(field.value().get(member));
+            if (equals(key, "type")) {
+                SIMDJSON_TRY(readTypeName(member, "Point", point, 7));
+                continue;
+            }
+            if (!equals(key, "coordinates")) {
+                SIMDJSON_TRY(validate(member, 7));
+                continue;
+            }
+            coordinates[0].reset();
+            coordinates[1].reset();
+            enough = false;
+            SIMDJSON_TRY(member.type().get(type));
+            if (type != od::json_type::array) {
+                SIMDJSON_TRY(validate(member, 7));
+                continue;
+            }
+            od::array array;
+            SIMDJSON_TRY(member.get_array().get(array));
+            int index = 0;
+            for (auto element : array) {
+                od::value item;
+                SIMDJSON_TRY(element.get(item));
+                if (index < 2) {
+                    double number = 0;
+                    bool present = false;
+                    SIMDJSON_TRY(
+                        AssetHistoryRecordReader::readNumber(item, number, present, 8));
+                    if (present)
+                        coordinates[index] = number;
+                } else {
+                    SIMDJSON_TRY(validate(item, 8));
+                }
+                ++index;
+            }
+            enough = index >= 2;
+        }
+        if (point && enough) {
+            longitude = coordinates[0];
+            latitude = coordinates[1];
+        }
+        return SUCCESS;
+    }
+
+    const QByteArray &m_text;
+    od::document m_document;
+    AssetHistoryRecordReader m_reader;
+    Collection m_collection = Collection::missing;
+    const char *m_featureRefusal = nullptr;
+};
+
+QJsonValue sectionValue(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return QJsonValue(QJsonValue::Undefined);
+    const QJsonDocument document
+        = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()));
+    if (document.isObject())
+        return document.object();
+    if (document.isArray())
+        return document.array();
+    // The walk checked the text; Qt's parser still refuses what it cannot
+    // hold (such as nesting beyond its depth).
+    checkJson(simdjson::TAPE_ERROR);
+    return {};
+}
+
+template<class Item> void stableSortByTime(std::vector<Item> &items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+        if constexpr (std::is_same_v<Item, AssetHistoryOperatorEvent>)
+            return a.time < b.time;
+        else
+            return a.time() < b.time();
+    });
+}
+
+std::vector<AssetHistoryCanRecord> readCanRecords(const QJsonValue &json)
+{
+    std::vector<AssetHistoryCanRecord> records;
+    if (json.isObject()) {
+        const QJsonObject object = json.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (auto record = AssetHistoryCanRecord::fromJson(it.value(), it.key()))
+                records.push_back(std::move(*record));
+        }
+    } else if (json.isArray()) {
+        const QJsonArray array = json.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (auto record = AssetHistoryCanRecord::fromJson(array.at(i), QString::number(i)))
+                records.push_back(std::move(*record));
+        }
+    }
+    stableSortByTime(records);
+    return records;
+}
+
+std::vector<AssetHistoryOperatorEvent> readOperatorEvents(const QJsonValue &json)
+{
+    std::vector<AssetHistoryOperatorEvent> events;
+    for (const QJsonValue &item : json.toArray()) {
+        if (auto event = AssetHistoryOperatorEvent::fromJson(item))
+            events.push_back(std::move(*event));
+    }
+    stableSortByTime(events);
+    return events;
+}
+
+} // namespace
 
 AssetHistory AssetHistory::fromJson(const QByteArray &reply)
 {
-    detail::requireJsonObjectText(reply);
-    QByteArray text;
-    text.reserve(reply.size() + simdjson::SIMDJSON_PADDING);
-    text.append(reply);
-    thread_local od::parser parser;
-    od::document document;
-    od::object top;
-    if (parser
-            .iterate(text.constData(), static_cast<std::size_t>(text.size()),
-                     static_cast<std::size_t>(text.capacity()))
-            .get(document)
-        || document.get_object().get(top))
-        fail("Unexpected asset history data.");
-    std::optional<QList<AssetHistoryRecord>> records = readRecords(top);
-    if (!records)
-        fail("Unexpected asset history data.");
-    std::stable_sort(records->begin(), records->end(),
-                     [](const AssetHistoryRecord &a, const AssetHistoryRecord &b) {
-                         return a.recordTime() < b.recordTime();
-                     });
-    return AssetHistory(std::move(*records));
+    auto data = std::make_shared<Data>();
+    data->reply = padded(reply);
+    ReplyReader reader(data->reply);
+    reader.read();
+    QJsonValue sections[4];
+    for (int i = 0; i < 4; ++i)
+        sections[i] = sectionValue(reader.sections[i]);
+    if (reader.refusal)
+        throw AssetHistoryFormatException(QString::fromLatin1(reader.refusal));
+    data->records = std::move(reader.records);
+    data->canRecords = readCanRecords(sections[0]);
+    data->operatorEvents = readOperatorEvents(sections[1]);
+    data->idleSettings = AssetHistoryIdleSettings::fromJson(sections[2]);
+    data->logbook = AssetHistoryLogbook::fromJson(sections[3]);
+    return AssetHistory(std::move(data));
+}
+
+AssetHistory::AssetHistory(std::vector<AssetHistoryRecord> records,
+                           std::vector<AssetHistoryCanRecord> canRecords,
+                           AssetHistoryIdleSettings idleSettings, AssetHistoryLogbook logbook,
+                           std::vector<AssetHistoryOperatorEvent> operatorEvents)
+{
+    auto data = std::make_shared<Data>();
+    data->records = std::move(records);
+    data->canRecords = std::move(canRecords);
+    stableSortByTime(data->canRecords);
+    data->operatorEvents = std::move(operatorEvents);
+    std::erase_if(data->operatorEvents, [](const auto &event) { return !event.time; });
+    stableSortByTime(data->operatorEvents);
+    data->idleSettings = idleSettings;
+    data->logbook = std::move(logbook);
+    derive(*data);
+    m_data = std::move(data);
+}
+
+AssetHistory::AssetHistory(std::shared_ptr<Data> data)
+{
+    derive(*data);
+    m_data = std::move(data);
+}
+
+const std::vector<AssetHistoryRecord> &AssetHistory::records() const
+{
+    return m_data->records;
+}
+
+const std::vector<const AssetHistoryRecord *> &AssetHistory::positionedRecords() const
+{
+    return m_data->positioned;
+}
+
+const std::vector<AssetHistoryTrip> &AssetHistory::trips() const
+{
+    return m_data->trips;
+}
+
+const std::vector<AssetHistoryTrip> &AssetHistory::summaryTrips() const
+{
+    return m_data->summaryTrips;
+}
+
+const std::vector<AssetHistoryStop> &AssetHistory::stops() const
+{
+    return m_data->stops;
+}
+
+const std::vector<AssetHistoryCanRecord> &AssetHistory::canRecords() const
+{
+    return m_data->canRecords;
+}
+
+const std::vector<AssetHistoryOperatorEvent> &AssetHistory::operatorEvents() const
+{
+    return m_data->operatorEvents;
+}
+
+const AssetHistoryIdleSettings &AssetHistory::idleSettings() const
+{
+    return m_data->idleSettings;
+}
+
+const AssetHistoryLogbook &AssetHistory::logbook() const
+{
+    return m_data->logbook;
+}
+
+qsizetype AssetHistory::indexOf(const AssetHistoryRecord *record) const
+{
+    const std::vector<AssetHistoryRecord> &records = m_data->records;
+    if (records.empty() || record < records.data() || record >= records.data() + records.size())
+        return -1;
+    return record - records.data();
 }

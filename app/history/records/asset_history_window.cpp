@@ -1,5 +1,7 @@
 #include "app/history/records/asset_history_window.h"
 
+#include "app/history/records/gauge_time.h"
+
 #include <QDateTime>
 
 namespace {
@@ -7,19 +9,6 @@ namespace {
 HistoryInstant instantOf(const QDateTime &time)
 {
     return HistoryInstant(std::chrono::milliseconds(time.toMSecsSinceEpoch()));
-}
-
-QString utcText(HistoryInstant instant)
-{
-    const auto since = instant.time_since_epoch();
-    const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(since);
-    QString text = QDateTime::fromMSecsSinceEpoch(milliseconds.count(), Qt::UTC)
-                       .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    // Microseconds only when there are any, so whole milliseconds read as
-    // the platform writes them.
-    if (const auto rest = (since - milliseconds).count(); rest != 0)
-        text += QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0'));
-    return text + u'Z';
 }
 
 } // namespace
@@ -33,6 +22,6 @@ AssetHistoryWindow AssetHistoryWindow::forDay(QDate day)
 
 QList<QPair<QString, QString>> AssetHistoryWindow::queryParameters() const
 {
-    return {{QStringLiteral("start_date_time"), utcText(m_start)},
-            {QStringLiteral("end_date_time"), utcText(m_end)}};
+    return {{QStringLiteral("start_date_time"), historyInstantText(m_start)},
+            {QStringLiteral("end_date_time"), historyInstantText(m_end)}};
 }

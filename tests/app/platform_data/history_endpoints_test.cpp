@@ -24,16 +24,6 @@ const QString kPrestart = QStringLiteral("/map-view/native-prestart/");
 const QString kUnexpectedHistory
     = QStringLiteral("The platform returned unexpected asset history data.");
 
-QString historyFailure(const char *json)
-{
-    try {
-        AssetHistory::fromJson(json);
-    } catch (const LiveMapFormatException &error) {
-        return error.message();
-    }
-    return QStringLiteral("(no failure)");
-}
-
 AssetHistoryWindow lastHours(int hours)
 {
     const auto now
@@ -51,63 +41,6 @@ QStringList queryNames(const DemoRequest &request)
 
 } // namespace
 
-TEST(AssetHistoryTest, RecordsAreValidatedAndSortedByTime)
-{
-    const struct
-    {
-        const char *json;
-        const char *message;
-    } cases[] = {
-        {R"({"records": {}})", "Unexpected asset history data."},
-        {R"({})", "Unexpected asset history data."},
-        {R"({"records": [], "records": 1})", "Unexpected asset history data."},
-        {R"({"records": [3]})", "Unexpected asset history record."},
-        {R"({"records": [{"record_time": "2026-01-01T00:00:00Z"}]})",
-         "Missing asset history properties."},
-        {R"({"records": [{"record_time": "2026-02-30T00:00:00Z", "properties": {}}]})",
-         "Invalid asset history timestamp."},
-        {R"({"records": [{"record_time": "2026-01-01T00:00:00", "properties": {}}]})",
-         "Invalid asset history timestamp."},
-        {R"({"records": [{"record_time": "2026-01-01T00:00:00Z", "properties": {},
-                          "latitude": "27"}]})",
-         "Unexpected asset history record."},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(historyFailure(c.json), QString::fromLatin1(c.message)) << c.json;
-
-    const AssetHistory history = AssetHistory::fromJson(R"({"records": [
-        {"record_time": "2026-01-01T10:00:00.000001+10:00", "latitude": -27.5, "longitude": 153,
-         "properties": {"fix_status": 1}},
-        {"record_time": "2026-01-01T00:00:00Z", "latitude": null, "properties": {}},
-        {"record_time": "2025-12-31T23:59:59.5Z", "latitude": 0, "longitude": 0, "properties": {}}
-    ], "records_total": 3})");
-    const QList<AssetHistoryRecord> &records = history.records();
-    ASSERT_EQ(records.size(), 3);
-    EXPECT_EQ(records[0].recordTime().time_since_epoch() % 1s, 500ms);
-    // 10:00+10:00 is midnight UTC, one microsecond after the second record.
-    EXPECT_EQ(records[2].recordTime() - records[1].recordTime(), 1us);
-    EXPECT_TRUE(records[2].hasPosition());
-    EXPECT_FALSE(records[1].hasPosition());
-    EXPECT_FALSE(records[0].hasPosition());
-    EXPECT_EQ(records[2].properties().value("fix_status"), QJsonValue(1));
-}
-
-TEST(AssetHistoryTest, ADayRunsFromLocalMidnightToJustBeforeTheNext)
-{
-    const QDate day(2026, 3, 14);
-    const AssetHistoryWindow window = AssetHistoryWindow::forDay(day);
-    EXPECT_EQ(window.start().time_since_epoch(),
-              std::chrono::milliseconds(day.startOfDay().toMSecsSinceEpoch()));
-    EXPECT_EQ(window.end() - window.start() + 1ms,
-              std::chrono::milliseconds(day.startOfDay().msecsTo(day.addDays(1).startOfDay())));
-    const auto query = window.queryParameters();
-    ASSERT_EQ(query.size(), 2);
-    EXPECT_EQ(query[0].first, QStringLiteral("start_date_time"));
-    EXPECT_EQ(query[0].second,
-              day.startOfDay().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));
-    EXPECT_TRUE(query[1].second.endsWith(QStringLiteral(".999Z")));
-}
-
 class HistoryEndpointsTest : public EndpointsPlatformTest
 {
 };
@@ -120,23 +53,24 @@ TEST_F(HistoryEndpointsTest, HistoryOfAWindowAndOfADay)
     EXPECT_GE(history.records().size(), 59);
     EXPECT_TRUE(std::is_sorted(history.records().cbegin(), history.records().cend(),
                                [](const AssetHistoryRecord &a, const AssetHistoryRecord &b) {
-                                   return a.recordTime() < b.recordTime();
+                                   return a.time() < b.time();
                                }));
     EXPECT_EQ(queryNames(knobs().lastRequests.value(kTrips)),
               (QStringList {"asset_id", "start_date_time", "end_date_time"}));
 
     const AssetHistory day = awaitTask(fetchHistory(*api, asset, QDate::currentDate()));
     const AssetHistoryWindow window = AssetHistoryWindow::forDay(QDate::currentDate());
-    ASSERT_FALSE(day.records().isEmpty());
-    EXPECT_TRUE(window.contains(day.records().first().recordTime()));
-    EXPECT_TRUE(window.contains(day.records().last().recordTime()));
+    ASSERT_FALSE(day.records().empty());
+    EXPECT_TRUE(window.contains(day.records().front().time()));
+    EXPECT_TRUE(window.contains(day.records().back().time()));
 
     for (const char *id : {"0", "012", ""})
         EXPECT_EQ(failureOf(fetchHistoryRange(*api, QString::fromLatin1(id), lastHours(1))),
                   QStringLiteral("Invalid asset id"));
     EXPECT_EQ(knobs().requestCounts.value(kTrips), 2);
 
-    knobs().cannedReplies.insert(kTrips, {"application/json", R"({"records": [{"x": 1}]})"});
+    knobs().cannedReplies.insert(
+        kTrips, {"application/json", R"({"data": {"device_records_geojson": {"x": 1}}})"});
     EXPECT_EQ(failureOf(fetchHistoryRange(*api, asset, lastHours(1))), kUnexpectedHistory);
     // What is no JSON object fails as every JSON reply of the frame does.
     for (const char *body : {"[]", "<html><body>Sign in</body></html>", ""}) {

@@ -17,19 +17,37 @@ const HistoryInstant kTen = std::chrono::sys_days {std::chrono::year_month_day {
                                 std::chrono::year(2024), std::chrono::May, std::chrono::day(1)}}
     + 10h;
 
-// The platform sends "fix_status" as a number or as text.
-AssetHistoryRecord at(std::chrono::microseconds after, double latitude, double longitude,
-                      QJsonValue fixStatus = QJsonValue::Undefined)
+// One report of a case: records have identity and are built in place.
+struct Report
 {
-    QJsonObject properties;
-    if (!fixStatus.isUndefined())
-        properties.insert(QStringLiteral("fix_status"), fixStatus);
-    return {kTen + after, latitude, longitude, properties};
+    std::chrono::microseconds after;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    // The platform sends "fix_status" as a number or as text.
+    QJsonValue fixStatus = QJsonValue::Undefined;
+};
+
+Report at(std::chrono::microseconds after, double latitude, double longitude,
+          QJsonValue fixStatus = QJsonValue::Undefined)
+{
+    return {after, latitude, longitude, fixStatus};
 }
 
-AssetHistoryRecord withoutPosition(std::chrono::microseconds after)
+Report withoutPosition(std::chrono::microseconds after)
 {
-    return {kTen + after, std::nullopt, std::nullopt, {}};
+    return {after, std::nullopt, std::nullopt};
+}
+
+std::vector<AssetHistoryRecord> recordsOf(const QList<Report> &reports)
+{
+    std::vector<AssetHistoryRecord> records;
+    for (const Report &report : reports) {
+        QJsonObject properties;
+        if (!report.fixStatus.isUndefined())
+            properties.insert(QStringLiteral("fix_status"), report.fixStatus);
+        records.emplace_back(kTen + report.after, report.latitude, report.longitude, properties);
+    }
+    return records;
 }
 
 } // namespace
@@ -40,7 +58,7 @@ TEST(RecentTrailTest, SegmentsBreakAtGapsAndBadFixes)
     struct Case
     {
         const char *name;
-        QList<AssetHistoryRecord> records;
+        QList<Report> records;
         Trail trail;
     };
     const Case cases[] = {
@@ -70,7 +88,7 @@ TEST(RecentTrailTest, SegmentsBreakAtGapsAndBadFixes)
          {{{1, 1}, {2, 2}}}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(recentTrailSegments(c.records, kTen, kTen + 60min), c.trail) << c.name;
+        EXPECT_EQ(recentTrailSegments(recordsOf(c.records), kTen, kTen + 60min), c.trail) << c.name;
 }
 
 TEST(RecentTrailTest, PolylinesAreCutToTheViewAndSimplified)

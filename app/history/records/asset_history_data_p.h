@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/history/records/asset_history.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+// What one history holds; shared by its copies, never changed once derived.
+struct AssetHistory::Data
+{
+    // What the records point into.
+    QByteArray reply;
+    std::vector<AssetHistoryRecord> records;
+    std::vector<const AssetHistoryRecord *> positioned;
+    std::vector<AssetHistoryTrip> trips;
+    std::vector<AssetHistoryTrip> summaryTrips;
+    std::vector<AssetHistoryStop> stops;
+    std::vector<AssetHistoryCanRecord> canRecords;
+    std::vector<AssetHistoryOperatorEvent> operatorEvents;
+    AssetHistoryIdleSettings idleSettings;
+    AssetHistoryLogbook logbook;
+};

@@ -1,0 +1,60 @@
+#include "app/history/records/asset_history_record.h"
+
+#include "app/history/records/gauge_time.h"
+#include "app/history/records/history_event_reasons.h"
+#include "app/history/records/history_json_p.h"
+
+#include <QJsonDocument>
+
+std::optional<QString> AssetHistoryRecord::id() const
+{
+    return historyText(historyjson::tokenValue(m_idToken));
+}
+
+std::optional<double> AssetHistoryRecord::latitude() const
+{
+    return m_flags & HasLatitude ? std::optional(m_latitude) : std::nullopt;
+}
+
+std::optional<double> AssetHistoryRecord::longitude() const
+{
+    return m_flags & HasLongitude ? std::optional(m_longitude) : std::nullopt;
+}
+
+std::optional<double> AssetHistoryRecord::speed() const
+{
+    return m_flags & HasSpeed ? std::optional(m_speed) : std::nullopt;
+}
+
+std::optional<double> AssetHistoryRecord::heading() const
+{
+    return m_flags & HasHeading ? std::optional(m_heading) : std::nullopt;
+}
+
+QJsonObject AssetHistoryRecord::properties() const
+{
+    return QJsonDocument::fromJson(QByteArray::fromRawData(m_properties.data(), m_properties.size()))
+        .object();
+}
+
+QJsonValue AssetHistoryRecord::property(QStringView key) const
+{
+    return properties().value(key);
+}
+
+HistoryInstant AssetHistoryRecord::deviceTime() const
+{
+    if (m_deviceTimeToken.isEmpty())
+        return m_time;
+    return gaugeTime(historyjson::tokenValue(m_deviceTimeToken)).value_or(m_time);
+}
+
+QString AssetHistoryRecord::eventLabel() const
+{
+    return m_eventReason ? historyEventReasonLabel(*m_eventReason) : QString();
+}
+
+QString AssetHistoryRecord::fixStatusText() const
+{
+    return m_fixStatus.value_or(QStringLiteral("null"));
+}

@@ -1,0 +1,198 @@
+#include "app/history/records/history_refuel_index.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+using namespace std::chrono;
+
+struct FuelReading
+{
+    HistoryInstant time;
+    double litres;
+};
+
+// The leading number of a text, as in "45.5 L": [+-]digits[.digits] or
+// .digits, with an optional exponent.
+std::optional<double> numberPrefix(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const char *at = bytes.constData();
+    const char *end = at + bytes.size();
+    while (at != end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\f'
+                         || *at == '\v'))
+        ++at;
+    const char *start = at;
+    if (at != end && (*at == '+' || *at == '-'))
+        ++at;
+    const char *digits = at;
+    while (at != end && *at >= '0' && *at <= '9')
+        ++at;
+    const bool whole = at != digits;
+    if (at != end && *at == '.') {
+        ++at;
+        const char *fraction = at;
+        while (at != end && *at >= '0' && *at <= '9')
+            ++at;
+        if (!whole && at == fraction)
+            return std::nullopt;
+    } else if (!whole) {
+        return std::nullopt;
+    }
+    if (at != end && (*at == 'e' || *at == 'E')) {
+        const char *exponent = at + 1;
+        if (exponent != end && (*exponent == '+' || *exponent == '-'))
+            ++exponent;
+        const char *exponentDigits = exponent;
+        while (exponent != end && *exponent >= '0' && *exponent <= '9')
+            ++exponent;
+        if (exponent != exponentDigits)
+            at = exponent;
+    }
+    // from_chars takes no plus sign.
+    if (*start == '+')
+        ++start;
+    double value = 0;
+    const auto [stop, error] = std::from_chars(start, at, value);
+    if (error != std::errc() || stop == start)
+        return std::nullopt;
+    return value;
+}
+
+// A CAN field's numeric "value": a number, or a text that starts with one.
+std::optional<double> fieldValue(const QJsonObject &fields, QStringView name)
+{
+    const QJsonValue field = fields.value(name);
+    if (!field.isObject())
+        return std::nullopt;
+    const QJsonValue value = field.toObject().value(u"value");
+    std::optional<double> number;
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else {
+        const QString text = value.isString() ? value.toString()
+            : value.isBool() ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                             : QStringLiteral("null");
+        number = numberPrefix(text);
+    }
+    return number && std::isfinite(*number) ? number : std::nullopt;
+}
+
+std::optional<double> firstLitres(const QJsonObject &fields)
+{
+    for (const QStringView name : {u"Fuel Level (L)", u"Fuel Level (OEM)", u"Fuel Level (Real)",
+                                   u"OBD Fuel Level, L"}) {
+        if (const std::optional<double> litres = fieldValue(fields, name); litres && *litres > 0)
+            return litres;
+    }
+    return std::nullopt;
+}
+
+double roundLitres(double litres)
+{
+    return QString::number(litres, 'f', 2).toDouble();
+}
+
+const AssetHistoryRecord *nearestPosition(const std::vector<const AssetHistoryRecord *> &records,
+                                          HistoryInstant time)
+{
+    const AssetHistoryRecord *nearest = nullptr;
+    microseconds best {};
+    for (const AssetHistoryRecord *record : records) {
+        const microseconds difference = abs(record->time() - time);
+        if (!nearest || difference < best) {
+            nearest = record;
+            best = difference;
+        }
+    }
+    return nearest;
+}
+
+} // namespace
+
+HistoryRefuelIndex::HistoryRefuelIndex(AssetHistory history)
+    : m_history(std::move(history))
+{
+    std::vector<FuelReading> readings;
+    std::vector<double> samples;
+    for (const AssetHistoryCanRecord &record : m_history.canRecords()) {
+        const std::optional<double> litres = firstLitres(record.fields());
+        if (!litres)
+            continue;
+        readings.push_back({record.time(), *litres});
+        int kept = 0;
+        double percentage = 0;
+        for (const QStringView name : {u"Fuel Level", u"OBD fuel level"}) {
+            const std::optional<double> value = fieldValue(record.fields(), name);
+            if (value && *value > 0 && *value <= 100) {
+                ++kept;
+                percentage = *value;
+            }
+        }
+        if (samples.size() < 51 && kept == 1 && percentage >= 10)
+            samples.push_back(*litres * 100 / percentage);
+    }
+    if (samples.size() >= 3) {
+        std::sort(samples.begin(), samples.end());
+        const double median = samples[samples.size() / 2];
+        if (median >= 20 && median <= 5000)
+            m_tankCapacityLitres = std::round(median / 10) * 10;
+    }
+
+    constexpr microseconds kLongestGap = minutes(30);
+    constexpr microseconds kLongestDip = minutes(15);
+    std::vector<std::pair<std::size_t, std::size_t>> rises;
+    std::optional<std::pair<std::size_t, std::size_t>> open;
+    for (std::size_t i = 1; i < readings.size(); ++i) {
+        const FuelReading &reading = readings[i];
+        if (open) {
+            auto &[first, peak] = *open;
+            if (reading.time - readings[i - 1].time > kLongestGap) {
+                rises.push_back(*open);
+                open.reset();
+            } else if (reading.litres > readings[peak].litres) {
+                peak = i;
+                continue;
+            } else if (reading.litres > readings[first].litres
+                       && reading.time - readings[peak].time <= kLongestDip) {
+                continue;
+            } else {
+                rises.push_back(*open);
+                open.reset();
+            }
+        }
+        if (reading.litres > readings[i - 1].litres)
+            open = std::pair(i - 1, i);
+    }
+    if (open)
+        rises.push_back(*open);
+
+    for (const auto &[first, peak] : rises) {
+        const double before = readings[first].litres;
+        const double after = readings[peak].litres;
+        const double threshold = m_tankCapacityLitres
+            ? std::min(60.0, std::max(8.0, 0.1 * *m_tankCapacityLitres))
+            : std::min(60.0, std::max(20.0, 0.1 * after));
+        if (after - before < threshold)
+            continue;
+        m_events.push_back({int(first), readings[first].time, readings[peak].time,
+                            roundLitres(before), roundLitres(after), roundLitres(after - before),
+                            nearestPosition(m_history.positionedRecords(), readings[peak].time)});
+    }
+}
+
+std::vector<HistoryRefuelEvent> HistoryRefuelIndex::inWindow(const AssetHistoryWindow &window) const
+{
+    std::vector<HistoryRefuelEvent> inside;
+    if (window.end() <= window.start())
+        return inside;
+    for (const HistoryRefuelEvent &event : m_events) {
+        if (event.endTime >= window.start() && event.endTime <= window.end())
+            inside.push_back(event);
+    }
+    return inside;
+}
