@@ -1,13 +1,23 @@
 #include "app/history/asset_history_screen.h"
 
+#include "app/config/config.h"
 #include "app/desktop/macos_app_bar.h"
+#include "app/history/controls/history_action_switches.h"
+#include "app/history/controls/history_event_controls.h"
+#include "app/history/controls/history_replay_bar.h"
 #include "app/history/history_date_pickers.h"
 #include "app/history/history_mobile_split_controller.h"
 #include "app/history/history_range.h"
+#include "app/history/map/history_map_selection.h"
+#include "app/history/map/history_map_view.h"
+#include "app/map_engines/apple_map_layer.h"
 #include "app/map_engines/glass/map_glass_theme.h"
+#include "app/map_engines/google_map_layer.h"
 #include "app/map_preferences/native_preferences_sync_indicator.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/workspace/native_tab_scopes.h"
+#include "toolkit/map/network_tile_provider.h"
+#include "toolkit/map/tile_http_client.h"
 
 #include <QActionGroup>
 #include <QBoxLayout>
@@ -17,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -145,6 +156,12 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
                 if (m_inputs.onViewChanged)
                     m_inputs.onViewChanged(view);
             });
+    connect(m_controller, &HistoryScreenController::historyCleared, this,
+            &AssetHistoryScreen::historyCleared);
+    connect(m_controller, &HistoryScreenController::historyLoaded, this,
+            &AssetHistoryScreen::historyLoaded);
+    connect(m_controller, &HistoryScreenController::timelineChanged, this,
+            [this] { m_replayBar->setReplay(m_controller->replay(), m_controller->timeline()); });
     connect(m_controller, &HistoryScreenController::authExpired, this, [this] {
         if (m_inputs.onAuthExpired)
             m_inputs.onAuthExpired();
@@ -187,21 +204,210 @@ void AssetHistoryScreen::buildFrame()
 
     // The map and the replay controls live in every layout, hidden or not,
     // so that the camera and tiles survive a change of layout.
-    m_map = new QWidget(m_bodyHost);
-    m_map->setObjectName(u"history-map"_s);
-    m_map->setMinimumHeight(120);
-    m_map->setAutoFillBackground(true);
-    QPalette mapPalette = m_map->palette();
-    mapPalette.setColor(QPalette::Window, QColor(0xFF2A3138));
-    m_map->setPalette(mapPalette);
-    m_replay = new QWidget(m_bodyHost);
-    m_replay->setObjectName(u"history-replay"_s);
+    buildMap();
     m_progress = new QProgressBar(m_bodyHost);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(3);
     buildRecords();
     relayout();
+}
+
+void AssetHistoryScreen::buildMap()
+{
+    m_selection = new HistoryMapSelection(this);
+    const QPointer<AssetHistoryScreen> self(this);
+    m_selection->setMessages(
+        [self](const QString &message) {
+            if (self)
+                self->_historyMessage(message);
+        },
+        [self](const QString &message) {
+            if (self && !self->m_message->isVisible())
+                self->_historyMessage(message);
+        });
+    HistoryMapViewOptions options;
+    options.mapboxOrigin = m_inputs.mapboxOrigin.isEmpty()
+        ? QUrl(u"https://"_s + CorvessenConfig::fromBuild().mapboxApiHost())
+        : m_inputs.mapboxOrigin;
+    m_mapView = new HistoryMapView(*m_selection, options, m_bodyHost);
+    m_mapView->setMinimumHeight(120);
+    m_map = m_mapView;
+    const std::optional<MapPosition> &position = m_inputs.asset.mapPosition();
+    m_mapView->setInitialPosition(
+        position ? std::optional(LatLng {position->latitude, position->longitude}) : std::nullopt);
+    // The Mapbox tiles stay under any other engine: they show when it fails.
+    const QUrl origin = m_inputs.api ? m_inputs.api->origin() : QUrl();
+    auto tiles = std::make_unique<NetworkTileProvider>(
+        QHash<QByteArray, QByteArray> {{"Referer", origin.resolved(QUrl(u"/map/"_s)).toEncoded()}},
+        std::make_shared<NetworkTileHttpClient>());
+    const QString token
+        = m_inputs.preparedBootstrap ? m_inputs.preparedBootstrap->mapboxToken : QString();
+    m_mapView->setMapboxBasemap(m_inputs.mapboxStyle, token, m_inputs.satellite, m_inputs.darkMap,
+                                std::move(tiles));
+    if (const std::optional<HistoryBasemap> &basemap = m_inputs.basemap) {
+        if (basemap->provider == u"apple"_s) {
+            AppleMapLayer::Options apple;
+            apple.satellite = basemap->satellite;
+            apple.darkMap = basemap->dark;
+            apple.attributionBottomInset = 8;
+            m_mapView->setBasemapLayer(new AppleMapLayer(apple));
+        } else if (basemap->provider == u"google"_s) {
+            GoogleMapLayerOptions google;
+            google.apiKey = basemap->googleMapsKey;
+            google.platformOrigin = basemap->platformOrigin;
+            google.scriptHost = CorvessenConfig::fromBuild().googleMapsScriptHost();
+            google.satellite = basemap->satellite;
+            google.darkMap = basemap->dark;
+            const QPointer<HistoryMapView> map(m_mapView);
+            google.onFailure = [map] {
+                if (map)
+                    map->_reportBasemapFailure();
+            };
+            m_mapView->setBasemapLayer(new GoogleMapLayer(google));
+        }
+    }
+    connect(m_mapView, &HistoryMapView::recordInspected, this, [this] {
+        if (m_body != HistoryLayout::Body::desktop)
+            m_split->ensureVisible();
+        choosePanel(HistoryPanelType::dataPoint);
+    });
+    connect(m_mapView, &HistoryMapView::gaugesRequested, this,
+            [this] { choosePanel(HistoryPanelType::gauges); });
+
+    m_replay = new QWidget(m_bodyHost);
+    m_replay->setObjectName(u"history-replay"_s);
+    auto *replayColumn = new QVBoxLayout(m_replay);
+    replayColumn->setContentsMargins(0, 0, 0, 0);
+    m_replayBar = new HistoryReplayBar(
+        m_filters, [this] { return filterInputs(); }, m_replay);
+    replayColumn->addWidget(m_replayBar);
+    connect(m_replayBar, &HistoryReplayBar::recordPicked, this, [this](int index) {
+        const auto &history = m_controller->history();
+        if (history && index >= 0 && std::size_t(index) < history->records().size())
+            m_selection->_select(&history->records()[std::size_t(index)]);
+    });
+    connect(m_replayBar, &HistoryReplayBar::fullHistoryRequested, m_selection,
+            &HistoryMapSelection::_showFullHistory);
+    connect(m_replayBar, &HistoryReplayBar::followChanged, m_selection,
+            &HistoryMapSelection::setFollow);
+    connect(m_selection, &HistoryMapSelection::changed, this, [this] {
+        m_replayBar->setFollow(m_selection->follow());
+        m_replayBar->setTripSelected(m_selection->selectedTrip().has_value());
+        m_replayBar->refresh();
+    });
+
+    m_message = plainLabel(QString(), this);
+    m_message->setObjectName(u"history-message"_s);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setStyleSheet(u"background: #303a43; color: white; border-radius: 6px;"
+                             " padding: 10px 16px;"_s);
+    m_message->hide();
+    m_messageTimer = new QTimer(this);
+    m_messageTimer->setSingleShot(true);
+    m_messageTimer->setInterval(std::chrono::seconds(4));
+    connect(m_messageTimer, &QTimer::timeout, m_message, &QWidget::hide);
+}
+
+void AssetHistoryScreen::_historyMessage(const QString &message)
+{
+    if (!isVisible())
+        return;
+    m_message->setText(message);
+    const int width = std::min(560, this->width() - 32);
+    m_message->setFixedWidth(std::max(width, 120));
+    m_message->adjustSize();
+    m_message->move((this->width() - m_message->width()) / 2,
+                    this->height() - m_message->height() - 24);
+    m_message->show();
+    m_message->raise();
+    m_messageTimer->start();
+}
+
+HistoryEventFilterInputs AssetHistoryScreen::filterInputs() const
+{
+    HistoryEventFilterInputs inputs;
+    if (!m_controller || !m_controller->history())
+        return inputs;
+    inputs.history = &*m_controller->history();
+    inputs.index = m_controller->eventIndex();
+    if (const auto &trip = m_selection->selectedTrip())
+        inputs.trip = std::pair(trip->startTime(), trip->endTime());
+    return inputs;
+}
+
+std::optional<int> AssetHistoryScreen::matchingCount()
+{
+    if (m_filters.active().isEmpty())
+        return std::nullopt;
+    return int(m_filters._matchingRecords(filterInputs()).size());
+}
+
+void AssetHistoryScreen::setEventFilters(HistoryEventFilters filters)
+{
+    m_filters.setActive(filters);
+    m_mapView->setEventFilters(filters);
+    m_replayBar->refresh();
+    scheduleRefresh();
+}
+
+void AssetHistoryScreen::setAllIcons(bool on)
+{
+    m_allIcons = on;
+    m_mapView->setAllIcons(on);
+    scheduleRefresh();
+}
+
+void AssetHistoryScreen::setEventControlsShown(bool shown)
+{
+    m_eventControlsShown = shown;
+    scheduleRefresh();
+}
+
+QWidget *AssetHistoryScreen::eventControls(bool compact)
+{
+    auto *controls = new HistoryEventControls(compact);
+    HistoryEventControlsState state;
+    state.active = m_filters.active();
+    const HistoryEventFilterInputs inputs = filterInputs();
+    state.historyLoaded = inputs.history != nullptr;
+    for (HistoryEventFilter filter : historyEventFilters)
+        state.counts[std::size_t(filter)] = HistoryEventFilterState::_eventCount(filter, inputs);
+    if (!state.active.isEmpty()) {
+        state.matching = int(m_filters._matchingRecords(inputs).size());
+        state.withoutGpsFix = m_filters.withoutGpsFix(inputs);
+    }
+    controls->setState(state);
+    connect(controls, &HistoryEventControls::filterToggled, this,
+            [this](HistoryEventFilter filter, bool on) {
+                HistoryEventFilters filters = m_filters.active();
+                if (on)
+                    filters.insert(filter);
+                else
+                    filters.remove(filter);
+                setEventFilters(filters);
+            });
+    connect(controls, &HistoryEventControls::clearRequested, this, [this] { setEventFilters({}); });
+    return controls;
+}
+
+void AssetHistoryScreen::historyCleared()
+{
+    m_selection->setHistory(std::nullopt, nullptr);
+    m_mapView->setHistory(std::nullopt, nullptr, nullptr, std::nullopt);
+    m_replayBar->setReplay(nullptr, std::nullopt);
+}
+
+void AssetHistoryScreen::historyLoaded()
+{
+    const HistoryScreenController &state = *m_controller;
+    m_selection->setHistory(state.history(), state.replay());
+    m_mapView->setHistory(state.history(), state.eventIndex(), state.refuelIndex(), state.window());
+    m_replayBar->setReplay(state.replay(), state.timeline());
+    if (const AssetHistoryRecord *record = state.cursorRecord())
+        m_selection->_select(record);
+    m_mapView->_scheduleFit();
 }
 
 void AssetHistoryScreen::buildRecords()
@@ -414,6 +620,11 @@ void AssetHistoryScreen::refresh()
         actions->setParent(m_desktopToolbar);
         row->addWidget(actions, 0, oneRow ? Qt::AlignRight : Qt::AlignLeft);
         toolbarColumn->addLayout(row);
+        if (m_eventControlsShown) {
+            QWidget *controls = eventControls(false);
+            controls->setParent(m_desktopToolbar);
+            toolbarColumn->addWidget(controls);
+        }
     }
     if (m_compactHeader) {
         delete m_compactHeader->layout();
@@ -440,8 +651,29 @@ void AssetHistoryScreen::refresh()
         auto *actionsRow = new QHBoxLayout(historyActions);
         actionsRow->setContentsMargins(0, 0, 0, 0);
         actionsRow->addWidget(rangeMenu(false));
+        auto *allIcons = new HistoryAllIconsSwitch(historyActions);
+        allIcons->setChecked(m_allIcons);
+        connect(allIcons, &HistoryAllIconsSwitch::toggled, this, &AssetHistoryScreen::setAllIcons);
+        actionsRow->addWidget(allIcons);
         actionsRow->addStretch();
         headerColumn->addWidget(historyActions);
+        auto *investigation = new QWidget(m_compactHeader);
+        investigation->setObjectName(u"history-investigation-actions"_s);
+        auto *investigationRow = new QHBoxLayout(investigation);
+        investigationRow->setContentsMargins(0, 0, 0, 0);
+        auto *events = new HistoryEventsToggle(investigation);
+        events->setMatching(matchingCount());
+        events->setChecked(m_eventControlsShown);
+        connect(events, &HistoryEventsToggle::toggled, this,
+                &AssetHistoryScreen::setEventControlsShown);
+        investigationRow->addWidget(events);
+        investigationRow->addStretch();
+        headerColumn->addWidget(investigation);
+        if (m_eventControlsShown) {
+            QWidget *controls = eventControls(true);
+            controls->setParent(m_compactHeader);
+            headerColumn->addWidget(controls);
+        }
         QWidget *tabs = viewTabs();
         tabs->setParent(m_compactHeader);
         headerColumn->addWidget(tabs);
@@ -588,15 +820,11 @@ QWidget *AssetHistoryScreen::desktopActions()
     auto *row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    auto *events = keyed(new QPushButton(u"Events"_s, actions), u"history-events-toggle"_s);
+    auto *events = keyed(new QPushButton(HistoryEventsToggle::label(matchingCount()), actions),
+                         u"history-events-toggle"_s);
     events->setCheckable(true);
     events->setChecked(m_eventControlsShown);
-    if (m_eventControlsShown)
-        events->setStyleSheet(u"background: #303a43;"_s);
-    connect(events, &QPushButton::toggled, this, [this](bool on) {
-        m_eventControlsShown = on;
-        scheduleRefresh();
-    });
+    connect(events, &QPushButton::toggled, this, &AssetHistoryScreen::setEventControlsShown);
     row->addWidget(events);
     auto *markers = iconButton(u"history-markers"_s,
                                m_allIcons ? u"Markers: All"_s : u"Markers: Key points"_s,
@@ -612,14 +840,8 @@ QWidget *AssetHistoryScreen::desktopActions()
     }
     keyPoints->setChecked(!m_allIcons);
     all->setChecked(m_allIcons);
-    connect(keyPoints, &QAction::triggered, this, [this] {
-        m_allIcons = false;
-        scheduleRefresh();
-    });
-    connect(all, &QAction::triggered, this, [this] {
-        m_allIcons = true;
-        scheduleRefresh();
-    });
+    connect(keyPoints, &QAction::triggered, this, [this] { setAllIcons(false); });
+    connect(all, &QAction::triggered, this, [this] { setAllIcons(true); });
     markers->setMenu(menu);
     row->addWidget(markers);
     return actions;

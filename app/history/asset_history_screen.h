@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/history/controls/history_event_filter_state.h"
 #include "app/history/history_layout.h"
 #include "app/history/history_screen_controller.h"
 #include "app/platform_data/live_map_api.h"
@@ -12,7 +13,11 @@
 #include <functional>
 #include <optional>
 
+class HistoryEventControls;
+class HistoryMapSelection;
+class HistoryMapView;
 class HistoryMobileSplitController;
+class HistoryReplayBar;
 class LiveMapApi;
 class MacosAppBar;
 class NativePreferencesSync;
@@ -53,6 +58,8 @@ struct AssetHistoryScreenInputs
     bool darkMap = false;
     bool satellite = false;
     std::optional<QString> mapboxStyle;
+    // The Mapbox API origin of the raster tiles; empty: the build's.
+    QUrl mapboxOrigin;
     HistoryScreenStart start;
     std::function<void(HistoryPanelType view)> onViewChanged;
     std::function<void(const AssetHistoryWindow &window)> onWindowChanged;
@@ -81,6 +88,15 @@ public:
     // None for a Bluetooth-tag history.
     HistoryScreenController *controller() const { return m_controller; }
     HistoryMobileSplitController *split() const { return m_split; }
+    HistoryMapSelection *selection() const { return m_selection; }
+    HistoryMapView *map() const { return m_mapView; }
+    HistoryReplayBar *replayBar() const { return m_replayBar; }
+    HistoryEventFilters eventFilters() const { return m_filters.active(); }
+    void setEventFilters(HistoryEventFilters filters);
+    void setAllIcons(bool on);
+    void setEventControlsShown(bool shown);
+    // A short message at the bottom of the screen, replacing the one shown.
+    void _historyMessage(const QString &message);
     MacosAppBar *appBar() const { return m_appBar; }
     std::optional<HistoryLayout::Body> body() const { return m_body; }
     bool allIcons() const { return m_allIcons; }
@@ -108,6 +124,12 @@ private:
     QWidget *viewTabs();
     QWidget *viewSelector();
     void buildRecords();
+    void buildMap();
+    void historyCleared();
+    void historyLoaded();
+    HistoryEventFilterInputs filterInputs() const;
+    std::optional<int> matchingCount();
+    QWidget *eventControls(bool compact);
     void relayout();
     void scheduleRefresh();
     void refresh();
@@ -124,6 +146,12 @@ private:
     // Kept across layouts: reparented when the layout changes.
     QWidget *m_map = nullptr;
     QWidget *m_replay = nullptr;
+    HistoryMapSelection *m_selection = nullptr;
+    HistoryMapView *m_mapView = nullptr;
+    HistoryReplayBar *m_replayBar = nullptr;
+    HistoryEventFilterState m_filters;
+    QLabel *m_message = nullptr;
+    QTimer *m_messageTimer = nullptr;
     QWidget *m_records = nullptr;
     QStackedWidget *m_recordStates = nullptr;
     QLabel *m_loadError = nullptr;

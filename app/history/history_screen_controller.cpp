@@ -324,8 +324,8 @@ QCoro::Task<> HistoryScreenController::_load(std::optional<QDate> day)
     if (!self || m_loadGeneration != generation)
         co_return;
     if (failure) {
-        qCInfo(lcHistory) << "history load failed";
         _failedWith(failure, false);
+        qCInfo(lcHistory) << "history load failed:" << m_loadError.value_or(QString());
         co_return;
     }
     m_history = *loaded;
@@ -416,9 +416,12 @@ QCoro::Task<> HistoryScreenController::_loadAnalysis()
     }
     m_analysis = merged;
     const QJsonValue trips = reply.value(u"trips"_s);
-    if (trips.isObject() && trips.toObject().value(u"state"_s) == u"ready"_s)
+    const bool bands = trips.isObject() && trips.toObject().value(u"state"_s) == u"ready"_s;
+    if (bands)
         m_timeline = HistoryReplayTimeline::fromHistory(*m_history, merged);
     m_analysisLoading = false;
+    if (bands)
+        Q_EMIT timelineChanged();
     Q_EMIT changed();
     if (!pending)
         co_return;

@@ -147,6 +147,8 @@ Q_SIGNALS:
     void historyLoaded();
     // The screen turned inactive: replay and exports stop.
     void deactivated();
+    // A ready "trips" section redrew the replay bands.
+    void timelineChanged();
 
 private:
     QCoro::Task<> _load(std::optional<QDate> day);

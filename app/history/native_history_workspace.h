@@ -26,6 +26,8 @@ struct NativeHistoryWorkspaceInputs
     std::function<void()> onBack;
     std::function<QCoro::Task<std::optional<QString>>()> accountNamespace;
     ValueNotifier<QPointer<NativePreferencesSync>> *accountSync = nullptr;
+    // The Mapbox API origin of the map's tiles; empty: the build's.
+    QUrl mapboxOrigin;
 };
 
 // The history view of a desktop history tab. It makes its own platform
