@@ -475,7 +475,10 @@ void AssetHistoryScreen::relayout()
     const HistoryLayout::Body body
         = HistoryLayout::body(m_bodyHost->width(), m_bodyHost->height(), false, 1.0);
     if (m_body == body && m_bodyHost->layout()) {
-        scheduleRefresh();
+        // Only the inspector follows the width within one layout.
+        if (m_inspector)
+            m_inspector->setFixedWidth(
+                HistoryLayout::inspectorWidth(m_bodyHost->width(), m_controller->view()));
         return;
     }
     m_body = body;
@@ -513,6 +516,7 @@ void AssetHistoryScreen::relayout()
         inspector->setWidget(inspectorContent);
         inspector->setFixedWidth(
             HistoryLayout::inspectorWidth(m_bodyHost->width(), m_controller->view()));
+        m_inspector = inspector;
         row->addWidget(inspector);
         auto *divider = new QFrame(m_bodyHost);
         divider->setFrameShape(QFrame::VLine);
@@ -576,7 +580,22 @@ void AssetHistoryScreen::refresh()
     if (!m_controller)
         return;
     const bool wide = HistoryLayout::wideWorkspace(width());
-    if (wide) {
+    // The title changes only with the width class: a new one would resize
+    // the bar, and with it the body.
+    if (wide != m_titleWide) {
+        m_titleWide = wide;
+        refreshTitle();
+    }
+    if (auto *refresh
+        = qobject_cast<QWidget *>(m_appBar->property("refreshButton").value<QObject *>()))
+        refresh->setEnabled(!m_controller->loading());
+    m_progress->setVisible(m_controller->loading());
+    refreshChrome();
+}
+
+void AssetHistoryScreen::refreshTitle()
+{
+    if (*m_titleWide) {
         auto *titleRow = new QWidget;
         auto *titleColumn = new QVBoxLayout(titleRow);
         titleColumn->setContentsMargins(0, 0, 0, 0);
@@ -599,11 +618,10 @@ void AssetHistoryScreen::refresh()
         m_appBar->setTitleWidget(nullptr);
         m_appBar->setTitle(title());
     }
-    if (auto *refresh
-        = qobject_cast<QWidget *>(m_appBar->property("refreshButton").value<QObject *>()))
-        refresh->setEnabled(!m_controller->loading());
-    m_progress->setVisible(m_controller->loading());
+}
 
+void AssetHistoryScreen::refreshChrome()
+{
     if (m_desktopToolbar) {
         delete m_desktopToolbar->layout();
         for (QWidget *child : m_desktopToolbar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))

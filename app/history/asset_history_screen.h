@@ -134,6 +134,8 @@ private:
     void scheduleRefresh();
     void refresh();
     void refreshRecords();
+    void refreshTitle();
+    void refreshChrome();
     QString title() const;
 
     AssetHistoryScreenInputs m_inputs;
@@ -161,9 +163,11 @@ private:
     QWidget *m_panelPlace = nullptr;
     QProgressBar *m_progress = nullptr;
     QWidget *m_desktopToolbar = nullptr;
+    QPointer<QWidget> m_inspector;
     QWidget *m_compactHeader = nullptr;
 
     bool m_allIcons = false;
     bool m_eventControlsShown = false;
     bool m_refreshQueued = false;
+    std::optional<bool> m_titleWide;
 };
