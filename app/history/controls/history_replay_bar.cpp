@@ -374,8 +374,8 @@ void HistoryReplayBar::setReplay(HistoryReplayController *controller,
     if (controller)
         m_changed = connect(controller, &HistoryReplayController::changed, this,
                             &HistoryReplayBar::sync);
-    m_slider->setReplay(controller, timeline);
-    m_legend->setVisible(timeline.has_value());
+    m_slider->setReplay(controller, m_timeline);
+    m_legend->setVisible(m_timeline.has_value());
     sync();
 }
 

@@ -220,6 +220,16 @@ void HistoryMapSelection::_replayChanged()
         m_camera.moveTo(*point, std::nullopt);
 }
 
+void HistoryMapSelection::filterToggled(const HistoryEventIndex *index, HistoryEventFilters filters)
+{
+    pause();
+    m_highlighted.reset();
+    const bool hidden = m_record && !filters.isEmpty() && !(index && index->matches(*m_record, filters));
+    if (hidden)
+        m_record = nullptr;
+    Q_EMIT changed();
+}
+
 void HistoryMapSelection::setFollow(bool follow)
 {
     if (follow == m_follow)

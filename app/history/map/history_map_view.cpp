@@ -1,5 +1,6 @@
 #include "app/history/map/history_map_view.h"
 
+#include "app/history/controls/history_replay_bar.h"
 #include "app/history/map/history_map_cards.h"
 #include "app/history/map/history_map_overlay.h"
 #include "app/history/map/history_map_selection.h"
@@ -140,13 +141,13 @@ HistoryMapView::HistoryMapView(HistoryMapSelection &selection, HistoryMapViewOpt
 
     m_fit = new QToolButton(this);
     m_fit->setObjectName(QStringLiteral("history-map-fit"));
-    m_fit->setIcon(QIcon());
-    m_fit->setText(QStringLiteral("⤢"));
+    m_fit->setIcon(historyIcon(QStringLiteral("fit_screen"), Qt::white, 22));
+    m_fit->setIconSize(QSize(22, 22));
     m_fit->setFixedSize(40, 40);
     m_fit->setCursor(Qt::PointingHandCursor);
     m_fit->setStyleSheet(QStringLiteral(
-        "QToolButton { color: white; font-size: 20px; background: rgba(32,38,45,225);"
-        " border-radius: 12px; } QToolButton:disabled { color: rgba(255,255,255,90); }"));
+        "QToolButton { background: rgba(32,38,45,225); border-radius: 12px; }"
+        " QToolButton:disabled { background: rgba(32,38,45,120); }"));
     connect(m_fit, &QToolButton::clicked, this, &HistoryMapView::_fit);
 
     m_tileNotice = noticeLabel(kTilesFailed, this);

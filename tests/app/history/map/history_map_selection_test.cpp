@@ -164,3 +164,23 @@ TEST_F(SelectionFixture, aRefuelPausesAndUnfocusesSpeedingAndTheReplayClearsIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SelectionFixture, aFilterThatHidesTheSelectedRecordClearsItAndPauses)
+{
+    HistoryEventIndex index(history);
+    selection._select(record(0));
+    controller.play();
+    HistoryEventFilters ignition;
+    ignition.insert(HistoryEventFilter::ignition);
+    selection.filterToggled(&index, ignition);
+    EXPECT_FALSE(controller.playing());
+    EXPECT_EQ(selection.selectedRecord(), record(0));
+    HistoryEventFilters speeding;
+    speeding.insert(HistoryEventFilter::speeding);
+    selection.filterToggled(&index, speeding);
+    EXPECT_EQ(selection.selectedRecord(), nullptr);
+}
+
+} // namespace
