@@ -312,6 +312,10 @@ void HistoryReplayBar::build()
     m_speed = new QComboBox;
     m_speed->setObjectName(QStringLiteral("history-replay-speed"));
     m_speed->setAccessibleName(QStringLiteral("Replay speed"));
+    m_speed->setStyleSheet(QStringLiteral(
+        "QComboBox { color: white; background: transparent; border: 1px solid rgba(255,255,255,90);"
+        " border-radius: 8px; padding: 4px 10px; min-width: 56px; }"
+        "QComboBox QAbstractItemView { color: white; background: #20262D; }"));
     for (const double speed : historyReplaySpeeds)
         m_speed->addItem(speedLabel(speed), speed);
     connect(m_speed, &QComboBox::activated, this, [this](int index) {
@@ -326,6 +330,7 @@ void HistoryReplayBar::build()
         chip->setCheckable(true);
         chip->setOnDarkPanel(true);
     }
+    m_followChip->setChecked(m_follow);
     connect(m_skipGaps, &HistoryChip::clicked, this, [this](bool on) {
         if (m_controller)
             m_controller->setSkipGaps(on);

@@ -169,12 +169,10 @@ QHBoxLayout *header(const QString &icon, const QColor &colour, const QString &ti
     return row;
 }
 
-QWidget *glass(QWidget *content, int width, bool fixed)
+// The card's width; the map narrows a card that does not fit.
+QWidget *glass(QWidget *content, int width)
 {
-    if (fixed)
-        content->setFixedWidth(width);
-    else
-        content->setMaximumWidth(width);
+    content->setFixedWidth(width);
     return new MapGlassSurface(content, {.radius = 14, .dark = true});
 }
 
@@ -192,7 +190,7 @@ QWidget *HistoryMapCards::speedingDetails(const HistorySpeedingStretch &stretch,
                              QStringLiteral("Close speeding details"), std::move(close), card));
     for (const QString &line : HistoryMapTexts::speedingLines(stretch))
         column->addWidget(plainLabel(line, false, 13));
-    return glass(card, 290, false);
+    return glass(card, 290);
 }
 
 QWidget *HistoryMapCards::refuelDetails(const HistoryRefuelEvent &refuel, std::function<void()> close)
@@ -212,7 +210,7 @@ QWidget *HistoryMapCards::refuelDetails(const HistoryRefuelEvent &refuel, std::f
     column->addWidget(plainLabel(QStringLiteral("+") + QString::number(refuel.litresAdded, 'f', 2)
                                      + QStringLiteral(" L added"),
                                  true));
-    return glass(card, 290, false);
+    return glass(card, 290);
 }
 
 QWidget *HistoryMapCards::recordInspector(const AssetHistoryRecord &record, std::function<void()> gauges)
@@ -243,5 +241,5 @@ QWidget *HistoryMapCards::recordInspector(const AssetHistoryRecord &record, std:
     buttons->addWidget(gaugesButton);
     buttons->addStretch();
     column->addLayout(buttons);
-    return glass(card, 245, true);
+    return glass(card, 245);
 }

@@ -82,8 +82,9 @@ TEST(HistoryReplayBar, eventButtonsFollowTheReplayEventsOrTheMatchingRecords)
     off.properties.insert(QStringLiteral("event_reason"), QStringLiteral("3"));
     Spec speeding = driving(localTime(10, 1), 1);
     speeding.properties.insert(QStringLiteral("event_reason"), QStringLiteral("51"));
-    BarFixture fixture(history({driving(localTime(10, 0), 0), speeding, driving(localTime(10, 2), 2), off,
-                                driving(localTime(10, 4), 4)}));
+    Spec on = driving(localTime(10, 0), 0);
+    on.properties.insert(QStringLiteral("event_reason"), QStringLiteral("1"));
+    BarFixture fixture(history({on, speeding, driving(localTime(10, 2), 2), off, driving(localTime(10, 4), 4)}));
     auto *next = fixture.child<QPushButton>("history-replay-next-event");
     auto *previous = fixture.child<QPushButton>("history-replay-previous-event");
     fixture.controller.seek(localTime(10, 3));

@@ -33,7 +33,11 @@ QString localIso(HistoryInstant time)
 QJsonObject speedingSection()
 {
     const auto stretch = [](int from, int to, const char *colour, double peak) {
+        // The drive's positions, as the fixture lays them out.
+        const double at = (from + to) / 2.0;
         return QJsonObject{{QStringLiteral("start"), localIso(localTime(10, from))},
+                           {QStringLiteral("peak_lat"), -27.47 + at * 0.001},
+                           {QStringLiteral("peak_lon"), 153.02 + at * 0.001},
                            {QStringLiteral("end"), localIso(localTime(10, to))},
                            {QStringLiteral("colour"), QString::fromLatin1(colour)},
                            {QStringLiteral("band"), QStringLiteral("10-20 km/h over")},
@@ -81,6 +85,7 @@ struct Composition
         view->setHistory(history, &index, nullptr, std::nullopt);
         bar->setReplay(&controller, HistoryReplayTimeline::fromHistory(history));
         QObject::connect(&selection, &HistoryMapSelection::changed, bar, &HistoryReplayBar::refresh);
+        showFilters();
         host->show();
         QApplication::processEvents();
     }
@@ -93,14 +98,20 @@ struct Composition
         filters.insert(only);
         this->filters.setActive(filters);
         view->setEventFilters(filters);
+        showFilters();
+        bar->refresh();
+    }
+
+    void showFilters()
+    {
         HistoryEventControlsState state;
-        state.active = filters;
+        state.active = filters.active();
         state.historyLoaded = true;
         for (const HistoryEventFilter each : historyEventFilters)
             state.counts[std::size_t(each)] = HistoryEventFilterState::_eventCount(each, inputs());
-        state.matching = int(this->filters._matchingRecords(inputs()).size());
+        state.matching = int(filters._matchingRecords(inputs()).size());
+        state.withoutGpsFix = filters.withoutGpsFix(inputs());
         controls->setState(state);
-        bar->refresh();
     }
 
     AssetHistory history;

@@ -28,6 +28,7 @@ struct MapViewFixture
     {
         selection.setHistory(history, &controller);
         view.resize(800, 600);
+        view.show();
         view.setHistory(history, &index, nullptr, std::nullopt);
         QApplication::processEvents();
     }
