@@ -26,8 +26,8 @@ int HistoryMapSource::upperBound(HistoryInstant time) const
 
 QColor HistoryMapModel::paletteColour(int tripIndex)
 {
-    static constexpr std::array<QRgb, 7> kPalette{0xFF00A2FF, 0xFFFF5733, 0xFF33FF57, 0xFFFF33A1,
-                                                  0xFFFFD700, 0xFF6A5ACD, 0xFF00FFEA};
+    static constexpr std::array<QRgb, 7> kPalette {0xFF00A2FF, 0xFFFF5733, 0xFF33FF57, 0xFFFF33A1,
+                                                   0xFFFFD700, 0xFF6A5ACD, 0xFF00FFEA};
     return QColor::fromRgba(kPalette[std::size_t(tripIndex % 7)]);
 }
 
@@ -107,7 +107,8 @@ QList<HistoryRouteSegment> HistoryMapModel::baseSegments() const
     return {inside};
 }
 
-QList<HistoryRouteSegment> HistoryMapModel::filteredRuns(const QList<HistoryRouteSegment> &base) const
+QList<HistoryRouteSegment>
+HistoryMapModel::filteredRuns(const QList<HistoryRouteSegment> &base) const
 {
     const HistoryMapSource &source = *m_source;
     QList<HistoryRouteSegment> runs;
@@ -136,7 +137,7 @@ QList<HistoryRouteSegment> HistoryMapModel::filteredRuns(const QList<HistoryRout
     }
     for (const int record : m_mapRecords) {
         if (!inRun[record])
-            runs.append(HistoryRouteSegment{record});
+            runs.append(HistoryRouteSegment {record});
     }
     return runs;
 }

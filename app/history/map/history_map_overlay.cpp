@@ -36,8 +36,8 @@ MapSprite pin()
     // The icon's tip sits at the bottom middle of its square.
     return MapSprite(QSizeF(44, 44), QPointF(22, 42), [](QPainter &painter, const QSizeF &) {
         painter.setRenderHint(QPainter::Antialiasing);
-        paintCVIcon(painter, QRectF(1, 1, 42, 42), QStringLiteral("location_on"), QColor(0, 0, 0, 70),
-                    44);
+        paintCVIcon(painter, QRectF(1, 1, 42, 42), QStringLiteral("location_on"),
+                    QColor(0, 0, 0, 70), 44);
         paintCVIcon(painter, QRectF(0, 0, 44, 44), QStringLiteral("location_on"), kPinColour, 44);
     });
 }
@@ -78,7 +78,8 @@ void HistoryMapOverlay::paint(QPainter &painter, const MapTransform &transform) 
     for (const HistoryMapScene::Line &line : m_scene.speedingLines) {
         if (line.points.size() < 2)
             continue;
-        painter.setPen(QPen(line.colour, kSpeedingWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(
+            QPen(line.colour, kSpeedingWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(transform.toView(line.points));
     }
@@ -108,9 +109,8 @@ void HistoryMapOverlay::paintRoutes(QPainter &painter, const MapTransform &trans
     const int level = int(std::clamp(std::round(zoom), 0.0, 24.0));
     const QList<QPolygonF> &paths = m_model->routePaths(level);
     const double scale = std::exp2(zoom - level);
-    const QRectF visible = transform.paintArea(kRouteWidth)
-                               .translated(transform.origin())
-                               .adjusted(0, 0, 0, 0);
+    const QRectF visible
+        = transform.paintArea(kRouteWidth).translated(transform.origin()).adjusted(0, 0, 0, 0);
     const QRectF visibleAtLevel(visible.topLeft() / scale, visible.size() / scale);
     painter.save();
     painter.translate(-transform.origin());
@@ -138,7 +138,8 @@ void HistoryMapOverlay::paintDots(QPainter &painter, const MapTransform &transfo
         m_projected.clear();
         m_projected.reserve(records.size());
         for (const int record : records)
-            m_projected.append(WebMercator::project(m_model->source()->positions[record].point(), 0));
+            m_projected.append(
+                WebMercator::project(m_model->source()->positions[record].point(), 0));
         m_projectedFor = &records;
     }
     const qreal ratio = MapSprite::devicePixelRatioOf(painter);

@@ -35,7 +35,7 @@ constexpr int kCardLeft = 12;
 constexpr int kCardTop = 12;
 constexpr int kCardRight = 64;
 constexpr int kCardBottom = 48;
-constexpr std::chrono::milliseconds kBasemapNoticeTime{4000};
+constexpr std::chrono::milliseconds kBasemapNoticeTime {4000};
 
 QString mapboxStyle(const std::optional<QString> &style, bool satellite, bool dark)
 {
@@ -61,7 +61,7 @@ QLabel *noticeLabel(const QString &text, QWidget *parent)
 QCoro::Task<> showCredits(QWidget *context, bool satellite,
                           std::function<bool(const QUrl &)> openUrl)
 {
-    QList<std::pair<QString, QUrl>> credits{
+    QList<std::pair<QString, QUrl>> credits {
         {QStringLiteral("© Mapbox"), QUrl(QStringLiteral("https://www.mapbox.com/about/maps/"))},
         {QStringLiteral("© OpenStreetMap"),
          QUrl(QStringLiteral("https://www.openstreetmap.org/copyright"))}};
@@ -145,9 +145,9 @@ HistoryMapView::HistoryMapView(HistoryMapSelection &selection, HistoryMapViewOpt
     m_fit->setIconSize(QSize(22, 22));
     m_fit->setFixedSize(40, 40);
     m_fit->setCursor(Qt::PointingHandCursor);
-    m_fit->setStyleSheet(QStringLiteral(
-        "QToolButton { background: rgba(32,38,45,225); border-radius: 12px; }"
-        " QToolButton:disabled { background: rgba(32,38,45,120); }"));
+    m_fit->setStyleSheet(
+        QStringLiteral("QToolButton { background: rgba(32,38,45,225); border-radius: 12px; }"
+                       " QToolButton:disabled { background: rgba(32,38,45,120); }"));
     connect(m_fit, &QToolButton::clicked, this, &HistoryMapView::_fit);
 
     m_tileNotice = noticeLabel(kTilesFailed, this);
@@ -187,7 +187,7 @@ HistoryMapView::~HistoryMapView()
 
 void HistoryMapView::setInitialPosition(std::optional<LatLng> assetPosition)
 {
-    m_map->setCamera(assetPosition ? MapCamera{*assetPosition, 12} : MapCamera{{-25, 134}, 4});
+    m_map->setCamera(assetPosition ? MapCamera {*assetPosition, 12} : MapCamera {{-25, 134}, 4});
 }
 
 void HistoryMapView::setMapboxBasemap(const std::optional<QString> &style, const QString &token,
@@ -197,7 +197,8 @@ void HistoryMapView::setMapboxBasemap(const std::optional<QString> &style, const
     const QString origin = m_options.mapboxOrigin.toString(
         QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
     m_mapboxTemplate = origin + QStringLiteral("/styles/v1/mapbox/")
-        + mapboxStyle(style, satellite, dark) + QStringLiteral("/tiles/512/{z}/{x}/{y}?access_token=")
+        + mapboxStyle(style, satellite, dark)
+        + QStringLiteral("/tiles/512/{z}/{x}/{y}?access_token=")
         + QString::fromLatin1(QUrl::toPercentEncoding(token));
     if (provider)
         m_map->basemap().setProvider(std::move(provider));
@@ -269,9 +270,10 @@ void HistoryMapView::refreshModel()
 {
     std::optional<HistoryMapTripSpan> trip;
     if (const auto &selected = m_selection.selectedTrip())
-        trip = HistoryMapTripSpan{selected->startTime(), selected->endTime()};
+        trip = HistoryMapTripSpan {selected->startTime(), selected->endTime()};
     const auto visibleAt = [this](int record) {
-        return m_eventIndex && m_eventIndex->matches(m_history->records()[std::size_t(record)], m_filters);
+        return m_eventIndex
+            && m_eventIndex->matches(m_history->records()[std::size_t(record)], m_filters);
     };
     m_model.update(m_source, trip, m_filters.key(), visibleAt);
     m_overlay->setModel(&m_model);
@@ -293,7 +295,7 @@ void HistoryMapView::refreshScene()
             shown = m_selection.controller()->positionRecord();
         if (shown && shown->hasPosition() && m_selection._inSelectedTrip(shown->time())
             && visible(*shown)) {
-            scene.selected = LatLng{*shown->latitude(), *shown->longitude()};
+            scene.selected = LatLng {*shown->latitude(), *shown->longitude()};
         }
     }
     if (const auto &location = m_selection.highlightedLocation())
@@ -310,8 +312,9 @@ void HistoryMapView::refreshScene()
     for (const HistoryRefuelEvent &refuel : m_refuels) {
         const AssetHistoryRecord *at = refuel.nearestRecord;
         if (at && at->hasPosition())
-            scene.refuels.append({LatLng{*at->latitude(), *at->longitude()},
-                                  QColor::fromRgba(0xFF28A745), HistoryMapTexts::refuelTooltip(refuel)});
+            scene.refuels.append({LatLng {*at->latitude(), *at->longitude()},
+                                  QColor::fromRgba(0xFF28A745),
+                                  HistoryMapTexts::refuelTooltip(refuel)});
     }
     m_overlay->setScene(std::move(scene));
 }
@@ -331,13 +334,15 @@ void HistoryMapView::refreshCard()
     const auto &refuel = m_selection.selectedRefuel();
     const bool refuelVisible = refuel && !m_speedingOnly
         && std::any_of(m_refuels.cbegin(), m_refuels.cend(), [&](const HistoryRefuelEvent &event) {
-               return event.readingIndex == refuel->readingIndex && event.endTime == refuel->endTime;
-           });
+                                   return event.readingIndex == refuel->readingIndex
+                                       && event.endTime == refuel->endTime;
+                               });
     const AssetHistoryRecord *record = m_selection.selectedRecord();
     if (focused) {
         subject = QStringLiteral("speeding:") + focused->key;
         make = [this, focused] {
-            return HistoryMapCards::speedingDetails(*focused, [this] { m_selection.clearFocusedSpeeding(); });
+            return HistoryMapCards::speedingDetails(*focused,
+                                                    [this] { m_selection.clearFocusedSpeeding(); });
         };
     } else if (refuelVisible) {
         subject = QStringLiteral("refuel:") + QString::number(refuel->readingIndex);
@@ -345,8 +350,7 @@ void HistoryMapView::refreshCard()
             return HistoryMapCards::refuelDetails(event, [this] { m_selection.clearRefuel(); });
         };
     } else if (record && !m_speedingOnly && visible(*record)) {
-        subject = QStringLiteral("record:")
-            + QString::number(quintptr(record), 16);
+        subject = QStringLiteral("record:") + QString::number(quintptr(record), 16);
         make = [this, record] {
             return HistoryMapCards::recordInspector(*record, [this] { Q_EMIT gaugesRequested(); });
         };
@@ -366,7 +370,8 @@ void HistoryMapView::refreshCard()
 void HistoryMapView::refreshChrome()
 {
     const bool trip = m_selection.selectedTrip().has_value();
-    m_fit->setToolTip(trip ? QStringLiteral("Fit selected trip") : QStringLiteral("Show whole day"));
+    m_fit->setToolTip(trip ? QStringLiteral("Fit selected trip")
+                           : QStringLiteral("Show whole day"));
     m_fit->setAccessibleName(m_fit->toolTip());
     m_fit->setEnabled(!m_model.mapRecords().isEmpty());
     m_tileNotice->setVisible(m_tilesFailed);
@@ -378,8 +383,10 @@ void HistoryMapView::layoutChrome()
 {
     m_map->setGeometry(rect());
     if (QWidget *card = m_cardArea->widget()) {
-        const int width = std::max(0, std::min(card->sizeHint().width(), this->width() - kCardLeft - kCardRight));
-        const int height = std::max(0, std::min(card->sizeHint().height(), this->height() - kCardTop - kCardBottom));
+        const int width = std::max(
+            0, std::min(card->sizeHint().width(), this->width() - kCardLeft - kCardRight));
+        const int height = std::max(
+            0, std::min(card->sizeHint().height(), this->height() - kCardTop - kCardBottom));
         m_cardArea->setGeometry(kCardLeft, kCardTop, width, height);
         m_cardArea->raise();
     }
@@ -448,7 +455,8 @@ void HistoryMapView::_inspectRoute(const QPointF &viewPoint)
     m_selection.clearRefuel();
     const MapTransform transform = m_map->transform();
     const auto project = [&transform](const LatLng &point) { return transform.toView(point); };
-    if (const auto &overlay = m_selection.speedingOverlay(); overlay && !overlay->stretches().empty()) {
+    if (const auto &overlay = m_selection.speedingOverlay();
+        overlay && !overlay->stretches().empty()) {
         QList<QList<QList<LatLng>>> lines;
         for (const HistorySpeedingStretch &stretch : overlay->stretches()) {
             QList<QList<LatLng>> segments;
@@ -463,8 +471,8 @@ void HistoryMapView::_inspectRoute(const QPointF &viewPoint)
     }
     if (m_speedingOnly)
         return;
-    const auto found
-        = nearestHistoryRouteRecord(viewPoint, m_source->positions, m_model.routeSegments(), project);
+    const auto found = nearestHistoryRouteRecord(viewPoint, m_source->positions,
+                                                 m_model.routeSegments(), project);
     if (!found)
         return;
     const AssetHistoryRecord *record = &m_history->records()[std::size_t(*found)];

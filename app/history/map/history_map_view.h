@@ -69,7 +69,8 @@ public:
 
     // A new load (none while loading): the index and refuels belong to it.
     void setHistory(std::optional<AssetHistory> history, const HistoryEventIndex *eventIndex,
-                    const HistoryRefuelIndex *refuelIndex, std::optional<AssetHistoryWindow> window);
+                    const HistoryRefuelIndex *refuelIndex,
+                    std::optional<AssetHistoryWindow> window);
     void setEventFilters(HistoryEventFilters filters);
     void setAllIcons(bool on);
     void setSpeedingOnly(bool on);

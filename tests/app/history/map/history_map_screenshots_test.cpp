@@ -35,27 +35,27 @@ QJsonObject speedingSection()
     const auto stretch = [](int from, int to, const char *colour, double peak) {
         // The drive's positions, as the fixture lays them out.
         const double at = (from + to) / 2.0;
-        return QJsonObject{{QStringLiteral("start"), localIso(localTime(10, from))},
-                           {QStringLiteral("peak_lat"), -27.47 + at * 0.001},
-                           {QStringLiteral("peak_lon"), 153.02 + at * 0.001},
-                           {QStringLiteral("end"), localIso(localTime(10, to))},
-                           {QStringLiteral("colour"), QString::fromLatin1(colour)},
-                           {QStringLiteral("band"), QStringLiteral("10-20 km/h over")},
-                           {QStringLiteral("peak_speed"), peak},
-                           {QStringLiteral("peak_over"), 17.46},
-                           {QStringLiteral("duration_s"), 125},
-                           {QStringLiteral("distance_km"), 2.4}};
+        return QJsonObject {{QStringLiteral("start"), localIso(localTime(10, from))},
+                            {QStringLiteral("peak_lat"), -27.47 + at * 0.001},
+                            {QStringLiteral("peak_lon"), 153.02 + at * 0.001},
+                            {QStringLiteral("end"), localIso(localTime(10, to))},
+                            {QStringLiteral("colour"), QString::fromLatin1(colour)},
+                            {QStringLiteral("band"), QStringLiteral("10-20 km/h over")},
+                            {QStringLiteral("peak_speed"), peak},
+                            {QStringLiteral("peak_over"), 17.46},
+                            {QStringLiteral("duration_s"), 125},
+                            {QStringLiteral("distance_km"), 2.4}};
     };
-    const QJsonObject trip{
+    const QJsonObject trip {
         {QStringLiteral("trip_type"), QStringLiteral("movement")},
         {QStringLiteral("start"), localIso(localTime(10, 0))},
         {QStringLiteral("end"), localIso(localTime(10, 10))},
         {QStringLiteral("label"), QStringLiteral("Trip 1")},
         {QStringLiteral("driver"), QStringLiteral("Sam <Driver>")},
         {QStringLiteral("stretches"),
-         QJsonArray{stretch(2, 4, "#E74C3C", 87.46), stretch(6, 7, "#F39C12", 87)}}};
+         QJsonArray {stretch(2, 4, "#E74C3C", 87.46), stretch(6, 7, "#F39C12", 87)}}};
     return {{QStringLiteral("state"), QStringLiteral("ready")},
-            {QStringLiteral("trips"), QJsonArray{trip}}};
+            {QStringLiteral("trips"), QJsonArray {trip}}};
 }
 
 // The map over the replay bar with the event controls above, as the
@@ -84,7 +84,8 @@ struct Composition
         selection.setHistory(history, &controller);
         view->setHistory(history, &index, nullptr, std::nullopt);
         bar->setReplay(&controller, HistoryReplayTimeline::fromHistory(history));
-        QObject::connect(&selection, &HistoryMapSelection::changed, bar, &HistoryReplayBar::refresh);
+        QObject::connect(&selection, &HistoryMapSelection::changed, bar,
+                         &HistoryReplayBar::refresh);
         showFilters();
         host->show();
         QApplication::processEvents();
@@ -134,12 +135,14 @@ TEST(HistoryMapSpeeding, aTripsStretchesWithEqualPeaksFocusTheFirstAndItsCardSho
     ASSERT_EQ(screen.selection.speedingOverlay()->stretches().size(), 2u);
     screen.view->setSpeedingOnly(true);
     screen.controller.play();
-    screen.selection._showSpeedingTrip(section[QStringLiteral("trips")].toArray().first().toObject());
+    screen.selection._showSpeedingTrip(
+        section[QStringLiteral("trips")].toArray().first().toObject());
     EXPECT_FALSE(screen.controller.playing());
     EXPECT_EQ(screen.selection.focusedSpeedingKey(),
               screen.selection.speedingOverlay()->stretches().front().key);
     ASSERT_NE(screen.view->card(), nullptr);
-    EXPECT_NE(screen.view->card()->findChild<QWidget *>(QStringLiteral("history-speeding-details")), nullptr);
+    EXPECT_NE(screen.view->card()->findChild<QWidget *>(QStringLiteral("history-speeding-details")),
+              nullptr);
     EXPECT_EQ(screen.view->overlay().scene().speedingLines.size(), 2);
     EXPECT_EQ(screen.view->overlay().scene().peaks.size(), 2);
 }
@@ -151,7 +154,8 @@ TEST(HistoryMapScreenshots, selectedRecordFiltersAndSpeedingInBothThemes)
     if (!screenshotsWanted())
         GTEST_SKIP() << "CORVESSEN_SHOTS_DIR is not set";
     for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
-        const QString suffix = theme == CVTheme::light ? QStringLiteral("light") : QStringLiteral("dark");
+        const QString suffix
+            = theme == CVTheme::light ? QStringLiteral("light") : QStringLiteral("dark");
         {
             Composition screen(theme);
             screen.view->setAllIcons(true);

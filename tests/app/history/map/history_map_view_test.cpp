@@ -85,7 +85,8 @@ struct OverlayCase
 };
 
 class HistoryMapOverlaySets : public testing::TestWithParam<OverlayCase>
-{ };
+{
+};
 
 TEST_P(HistoryMapOverlaySets, drawTheLayersTheSettingsAskFor)
 {
@@ -111,12 +112,12 @@ TEST_P(HistoryMapOverlaySets, drawTheLayersTheSettingsAskFor)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, HistoryMapOverlaySets,
-    testing::Values(
-        OverlayCase{"keyPoints", false, false, false, false, 1, true, true, false},
-        OverlayCase{"allIcons", true, false, false, false, 1, true, true, true},
-        OverlayCase{"filteredShowsDots", false, true, false, false, 0, true, false, true},
-        OverlayCase{"tripOfOneRecord", true, false, true, false, 0, true, false, true},
-        OverlayCase{"speedingOnly", true, false, false, true, 1, true, true, false}),
+    testing::Values(OverlayCase {"keyPoints", false, false, false, false, 1, true, true, false},
+                    OverlayCase {"allIcons", true, false, false, false, 1, true, true, true},
+                    OverlayCase {"filteredShowsDots", false, true, false, false, 0, true, false,
+                                 true},
+                    OverlayCase {"tripOfOneRecord", true, false, true, false, 0, true, false, true},
+                    OverlayCase {"speedingOnly", true, false, false, true, 1, true, true, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HistoryMapView, aTapNearTheRouteSelectsTheRecordAndShowsItsCard)
