@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const AssetHistoryTrip &trip : history.summaryTrips())
             FUZZ_CHECK(trip.metrics().distanceKm >= 0);
     } catch (const AssetHistoryFormatException &) {
-    } catch (const AssetHistoryJsonException &) {
-    }
+    } catch (const AssetHistoryJsonException &) { }
     return 0;
 }

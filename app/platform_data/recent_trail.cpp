@@ -1,6 +1,5 @@
 #include "app/platform_data/recent_trail.h"
 
-
 #include <cmath>
 #include <utility>
 #include <vector>

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 using namespace historyjson;
 
@@ -53,56 +54,98 @@ QByteArrayView spanOf(const char *start, const char *next)
 
 } // namespace
 
-// Reads a feature's properties (and a record made on its own) into a record,
-// sharing the texts of codes between records.
+// What a record made on its own keeps.
+struct AssetHistoryRecordOwn
+{
+    QByteArray json;
+    std::deque<QString> texts;
+};
+
+// Reads a feature's properties (and a record made on its own) into a record.
+// Codes and addresses are texts of the history, each distinct one once.
 struct AssetHistoryRecordReader
 {
-    struct Interned
-    {
-        QByteArray bytes;
-        QString text;
-    };
-    std::vector<Interned> interned;
+    explicit AssetHistoryRecordReader(std::deque<QString> &texts)
+        : m_texts(texts)
+    { }
 
-    QString intern(std::string_view bytes)
+    // What the properties hold that the record keeps relative to them.
+    struct Tokens
     {
-        for (const Interned &known : interned) {
-            if (std::size_t(known.bytes.size()) == bytes.size()
-                && std::memcmp(known.bytes.constData(), bytes.data(), bytes.size()) == 0)
-                return known.text;
+        QByteArrayView id;
+        QByteArrayView deviceTime;
+        const QString *address[3] = {};
+    };
+
+    // The properties object at nesting level `depth` that starts at `start`;
+    // `recordTime` is set when "record_time" reads as a time.
+    error_code readProperties(od::object properties, AssetHistoryRecord &record,
+                              std::optional<HistoryInstant> &recordTime, Tokens &tokens, int depth)
+    {
+        for (auto field : properties) {
+            std::string_view key;
+            SIMDJSON_TRY(readKey(field, key));
+            od::value value;
+            SIMDJSON_TRY(field.value().get(value));
+            SIMDJSON_TRY(readProperty(key, value, record, recordTime, tokens, depth + 1));
         }
-        QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-        // Codes are few; anything with many values is not worth keeping.
-        if (interned.size() < 64)
-            interned.push_back({QByteArray(bytes.data(), qsizetype(bytes.size())), text});
-        return text;
+        return SUCCESS;
     }
 
-    // The text form of a scalar, for codes; objects and arrays count as
-    // absent.
-    error_code readCode(od::value value, std::optional<QString> &out, int depth)
+    static AssetHistoryRecord blank() { return AssetHistoryRecord(); }
+
+    // Once the properties and the feature were read: their text, the
+    // feature's own "id" and position.
+    // Plain values, not optionals: g++ 12 warns of reads it cannot prove
+    // guarded.
+    struct Position
     {
-        od::json_type type;
-        SIMDJSON_TRY(value.type().get(type));
-        switch (type) {
-        case od::json_type::string: {
-            std::string_view text;
-            bool plain = false;
-            SIMDJSON_TRY(readText(value, text, plain));
-            out = intern(text);
-            return SUCCESS;
+        double latitude = 0;
+        double longitude = 0;
+        bool hasLatitude = false;
+        bool hasLongitude = false;
+    };
+
+    static void finish(AssetHistoryRecord &record, QByteArrayView properties, const Tokens &tokens,
+                       QByteArrayView featureId, const Position &position)
+    {
+        const auto [latitude, longitude, hasLatitude, hasLongitude] = position;
+        record.m_properties = properties.data();
+        record.m_propertiesLength = qint32(properties.size());
+        const auto place = [&properties](QByteArrayView token, qint32 &offset, quint16 &length) {
+            // Tokens longer than a record keeps are read as absent.
+            if (token.isEmpty() || token.size() > 0xffff)
+                return;
+            offset = qint32(token.data() - properties.data());
+            length = quint16(token.size());
+        };
+        record.m_idLength = 0;
+        record.m_deviceTimeLength = 0;
+        place(tokens.id.isEmpty() ? featureId : tokens.id, record.m_idOffset, record.m_idLength);
+        place(tokens.deviceTime, record.m_deviceTimeOffset, record.m_deviceTimeLength);
+        record.m_address = nullptr;
+        for (const QString *candidate : tokens.address) {
+            if (candidate) {
+                record.m_address = candidate;
+                break;
+            }
         }
-        case od::json_type::number:
-        case od::json_type::boolean: {
-            const std::string_view token = trimmedToken(value.raw_json_token());
-            SIMDJSON_TRY(validate(value, depth));
-            out = intern(token);
-            return SUCCESS;
-        }
-        default:
-            out.reset();
-            return validate(value, depth);
-        }
+        using Flag = AssetHistoryRecord::Flag;
+        record.m_flags &= quint8(~(Flag::HasLatitude | Flag::HasLongitude | Flag::Positioned));
+        record.m_latitude = latitude;
+        record.m_longitude = longitude;
+        if (hasLatitude)
+            record.m_flags |= Flag::HasLatitude;
+        if (hasLongitude)
+            record.m_flags |= Flag::HasLongitude;
+        if (hasLatitude && hasLongitude && positioned(latitude, longitude))
+            record.m_flags |= Flag::Positioned;
+    }
+
+    static void setTime(AssetHistoryRecord &record, HistoryInstant time) { record.m_time = time; }
+    static void setOwn(AssetHistoryRecord &record, std::shared_ptr<const AssetHistoryRecordOwn> own)
+    {
+        record.m_own = std::move(own);
     }
 
     static error_code readNumber(od::value value, double &out, bool &present, int depth)
@@ -131,16 +174,6 @@ struct AssetHistoryRecordReader
         return SUCCESS;
     }
 
-    static error_code readFlag(od::value value, bool &out, int depth)
-    {
-        od::json_type type;
-        SIMDJSON_TRY(value.type().get(type));
-        out = false;
-        if (type == od::json_type::boolean)
-            return value.get_bool().get(out);
-        return validate(value, depth);
-    }
-
     // A scalar's token as sent; objects, arrays and null leave none.
     static error_code readToken(od::value value, QByteArrayView &out, int depth)
     {
@@ -153,53 +186,89 @@ struct AssetHistoryRecordReader
         return validate(value, depth);
     }
 
-    struct Address
+private:
+    struct Known
     {
-        std::optional<QString> byKey[3];
+        QByteArray bytes;
+        const QString *text;
     };
 
-    static error_code readAddress(od::value value, std::optional<QString> &out, int depth)
+    // The history's text for `bytes` (trimmed for addresses; none when
+    // blank). Codes are few and addresses repeat where an asset parks: the
+    // first distinct ones are kept for reuse, the rest stored as they come.
+    const QString *intern(std::vector<Known> &known, std::string_view bytes, bool trim)
+    {
+        for (const Known &entry : known) {
+            if (std::size_t(entry.bytes.size()) == bytes.size()
+                && std::memcmp(entry.bytes.constData(), bytes.data(), bytes.size()) == 0)
+                return entry.text;
+        }
+        QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        const QString *stored = nullptr;
+        if (trim)
+            text = text.trimmed();
+        if (!trim || !text.isEmpty()) {
+            m_texts.push_back(std::move(text));
+            stored = &m_texts.back();
+        }
+        if (known.size() < 64)
+            known.push_back({QByteArray(bytes.data(), qsizetype(bytes.size())), stored});
+        return stored;
+    }
+
+    // The text form of a scalar, for codes; objects, arrays and null count
+    // as absent.
+    error_code readCode(od::value value, const QString *&out, int depth)
     {
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
-        out.reset();
+        out = nullptr;
+        switch (type) {
+        case od::json_type::string: {
+            std::string_view text;
+            bool plain = false;
+            SIMDJSON_TRY(readText(value, text, plain));
+            out = intern(m_codes, text, false);
+            return SUCCESS;
+        }
+        case od::json_type::number:
+        case od::json_type::boolean: {
+            const std::string_view token = trimmedToken(value.raw_json_token());
+            SIMDJSON_TRY(validate(value, depth));
+            out = intern(m_codes, token, false);
+            return SUCCESS;
+        }
+        default:
+            return validate(value, depth);
+        }
+    }
+
+    static error_code readFlag(od::value value, bool &out, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        out = false;
+        if (type == od::json_type::boolean)
+            return value.get_bool().get(out);
+        return validate(value, depth);
+    }
+
+    error_code readAddress(od::value value, const QString *&out, int depth)
+    {
+        od::json_type type;
+        SIMDJSON_TRY(value.type().get(type));
+        out = nullptr;
         if (type != od::json_type::string)
             return validate(value, depth);
         std::string_view text;
         bool plain = false;
         SIMDJSON_TRY(readText(value, text, plain));
-        QString address = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
-        if (!address.isEmpty())
-            out = std::move(address);
-        return SUCCESS;
-    }
-
-    // The members of a properties object at nesting level `depth`;
-    // `recordTime` is set when "record_time" reads as a time.
-    error_code readProperties(od::object properties, AssetHistoryRecord &record,
-                              std::optional<HistoryInstant> &recordTime, int depth)
-    {
-        Address address;
-        for (auto field : properties) {
-            std::string_view key;
-            SIMDJSON_TRY(readKey(field, key));
-            od::value value;
-            SIMDJSON_TRY(field.value().get(value));
-            SIMDJSON_TRY(readProperty(key, value, record, recordTime, address, depth + 1));
-        }
-        record.m_address.reset();
-        for (std::optional<QString> &candidate : address.byKey) {
-            if (candidate) {
-                record.m_address = std::move(candidate);
-                break;
-            }
-        }
+        out = intern(m_addresses, text, true);
         return SUCCESS;
     }
 
     error_code readProperty(std::string_view key, od::value value, AssetHistoryRecord &record,
-                            std::optional<HistoryInstant> &recordTime, Address &address,
-                            int depth)
+                            std::optional<HistoryInstant> &recordTime, Tokens &tokens, int depth)
     {
         using Flag = AssetHistoryRecord::Flag;
         const auto setFlag = [&record](Flag flag, bool on) {
@@ -209,7 +278,7 @@ struct AssetHistoryRecordReader
         switch (key.size()) {
         case 2:
             if (equals(key, "id"))
-                return readToken(value, record.m_idToken, depth);
+                return readToken(value, tokens.id, depth);
             break;
         case 5:
             if (equals(key, "speed")) {
@@ -225,7 +294,7 @@ struct AssetHistoryRecordReader
                 return SUCCESS;
             }
             if (equals(key, "address"))
-                return readAddress(value, address.byKey[0], depth);
+                return readAddress(value, tokens.address[0], depth);
             break;
         case 10:
             if (equals(key, "fix_status"))
@@ -256,15 +325,15 @@ struct AssetHistoryRecordReader
             break;
         case 16:
             if (equals(key, "location_address"))
-                return readAddress(value, address.byKey[2], depth);
+                return readAddress(value, tokens.address[2], depth);
             break;
         case 17:
             if (equals(key, "formatted_address"))
-                return readAddress(value, address.byKey[1], depth);
+                return readAddress(value, tokens.address[1], depth);
             break;
         case 18:
             if (equals(key, "record_time_device"))
-                return readToken(value, record.m_deviceTimeToken, depth);
+                return readToken(value, tokens.deviceTime, depth);
             break;
         case 20:
             if (equals(key, "movement_trip_status")) {
@@ -286,39 +355,9 @@ struct AssetHistoryRecordReader
         return validate(value, depth);
     }
 
-    static AssetHistoryRecord blank() { return AssetHistoryRecord(); }
-
-    // The feature's own members, once its properties were read.
-    static void finish(AssetHistoryRecord &record, HistoryInstant time, QByteArrayView featureId,
-                       std::optional<double> latitude, std::optional<double> longitude)
-    {
-        record.m_time = time;
-        if (record.m_idToken.isEmpty())
-            record.m_idToken = featureId;
-        setPosition(record, latitude, longitude);
-    }
-
-    static void setPropertiesText(AssetHistoryRecord &record, QByteArrayView text)
-    {
-        record.m_properties = text;
-    }
-
-    static void setPosition(AssetHistoryRecord &record, std::optional<double> latitude,
-                            std::optional<double> longitude)
-    {
-        using Flag = AssetHistoryRecord::Flag;
-        record.m_flags &= quint8(~(Flag::HasLatitude | Flag::HasLongitude | Flag::Positioned));
-        if (latitude) {
-            record.m_latitude = *latitude;
-            record.m_flags |= Flag::HasLatitude;
-        }
-        if (longitude) {
-            record.m_longitude = *longitude;
-            record.m_flags |= Flag::HasLongitude;
-        }
-        if (latitude && longitude && positioned(*latitude, *longitude))
-            record.m_flags |= Flag::Positioned;
-    }
+    std::deque<QString> &m_texts;
+    std::vector<Known> m_codes;
+    std::vector<Known> m_addresses;
 };
 
 AssetHistoryRecord::AssetHistoryRecord(HistoryInstant time, std::optional<double> latitude,
@@ -326,24 +365,27 @@ AssetHistoryRecord::AssetHistoryRecord(HistoryInstant time, std::optional<double
                                        const QJsonObject &properties)
     : m_time(time)
 {
+    auto own = std::make_shared<AssetHistoryRecordOwn>();
     const QByteArray json = QJsonDocument(properties).toJson(QJsonDocument::Compact);
-    m_owned.reserve(json.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-    m_owned.append(json);
-    m_properties = QByteArrayView(m_owned);
+    own->json.reserve(json.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    own->json.append(json);
     od::parser parser;
     od::document document;
     od::object object;
     std::optional<HistoryInstant> ignored;
-    AssetHistoryRecordReader reader;
-    const error_code error
-        = parser.iterate(m_owned.constData(), std::size_t(m_owned.size()),
-                         std::size_t(m_owned.capacity()))
-              .get(document);
+    AssetHistoryRecordReader::Tokens tokens;
+    AssetHistoryRecordReader reader(own->texts);
+    const error_code error = parser
+                                 .iterate(own->json.constData(), std::size_t(own->json.size()),
+                                          std::size_t(own->json.capacity()))
+                                 .get(document);
     if (error == SUCCESS && document.get_object().get(object) == SUCCESS)
-        reader.readProperties(object, *this, ignored, 1);
-    AssetHistoryRecordReader::setPosition(*this, latitude, longitude);
+        reader.readProperties(object, *this, ignored, tokens, 1);
+    AssetHistoryRecordReader::finish(
+        *this, QByteArrayView(own->json), tokens, {},
+        {latitude.value_or(0), longitude.value_or(0), latitude.has_value(), longitude.has_value()});
+    m_own = std::move(own);
 }
-
 
 namespace {
 
@@ -354,9 +396,12 @@ class ReplyReader
 public:
     explicit ReplyReader(const QByteArray &text)
         : m_text(text)
+        , m_reader(texts)
     { }
 
     std::vector<AssetHistoryRecord> records;
+    // The texts the records share.
+    std::deque<QString> texts;
     // The text of "canbus_records", "operator_events", "idle_settings" and
     // "logbook" when they are objects or arrays.
     QByteArrayView sections[4];
@@ -504,8 +549,7 @@ private:
         return SUCCESS;
     }
 
-    static error_code readTypeName(od::value value, const char *expected, bool &matches,
-                                   int depth)
+    static error_code readTypeName(od::value value, const char *expected, bool &matches, int depth)
     {
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
@@ -541,8 +585,7 @@ private:
                 && m_document.current_location().get(next) == SUCCESS) {
                 // Features are alike in size: the first tells about how many
                 // follow, and the list is built without growing step by step.
-                const qsizetype count
-                    = m_text.size() / std::max<qsizetype>(next - start, 64) + 16;
+                const qsizetype count = m_text.size() / std::max<qsizetype>(next - start, 64) + 16;
                 records.reserve(std::size_t(std::min(count, kMaxReservedRecords)));
             }
         }
@@ -561,11 +604,12 @@ private:
         SIMDJSON_TRY(value.get_object().get(feature));
         AssetHistoryRecord record = AssetHistoryRecordReader::blank();
         std::optional<HistoryInstant> time;
+        AssetHistoryRecordReader::Tokens tokens;
+        QByteArrayView properties;
         bool typed = false;
         bool hasProperties = false;
         QByteArrayView featureId;
-        std::optional<double> latitude;
-        std::optional<double> longitude;
+        AssetHistoryRecordReader::Position position;
         for (auto field : feature) {
             std::string_view key;
             SIMDJSON_TRY(readKey(field, key));
@@ -574,9 +618,10 @@ private:
             if (equals(key, "type")) {
                 SIMDJSON_TRY(readTypeName(member, "Feature", typed, 6));
             } else if (equals(key, "properties")) {
-                SIMDJSON_TRY(readProperties(member, record, time, hasProperties));
+                SIMDJSON_TRY(readProperties(member, record, time, tokens, properties));
+                hasProperties = !properties.isEmpty();
             } else if (equals(key, "geometry")) {
-                SIMDJSON_TRY(readGeometry(member, latitude, longitude));
+                SIMDJSON_TRY(readGeometry(member, position));
             } else if (equals(key, "id")) {
                 SIMDJSON_TRY(AssetHistoryRecordReader::readToken(member, featureId, 6));
             } else {
@@ -591,37 +636,39 @@ private:
             m_featureRefusal = kInvalidTimestamp;
         if (m_featureRefusal)
             return SUCCESS;
-        AssetHistoryRecordReader::finish(record, *time, featureId, latitude, longitude);
+        AssetHistoryRecordReader::setTime(record, *time);
+        AssetHistoryRecordReader::finish(record, properties, tokens, featureId, position);
         records.push_back(std::move(record));
         return SUCCESS;
     }
 
+    // `text` is left empty unless the value is an object.
     error_code readProperties(od::value value, AssetHistoryRecord &record,
-                              std::optional<HistoryInstant> &time, bool &hasProperties)
+                              std::optional<HistoryInstant> &time,
+                              AssetHistoryRecordReader::Tokens &tokens, QByteArrayView &text)
     {
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
         // A repeated member counts as sent last.
         record = AssetHistoryRecordReader::blank();
+        tokens = {};
         time.reset();
-        hasProperties = type == od::json_type::object;
-        if (!hasProperties)
+        text = {};
+        if (type != od::json_type::object)
             return validate(value, 6);
         const char *start = value.raw_json_token().data();
         od::object properties;
         SIMDJSON_TRY(value.get_object().get(properties));
-        SIMDJSON_TRY(m_reader.readProperties(properties, record, time, 6));
+        SIMDJSON_TRY(m_reader.readProperties(properties, record, time, tokens, 6));
         const char *next = nullptr;
         SIMDJSON_TRY(m_document.current_location().get(next));
-        AssetHistoryRecordReader::setPropertiesText(record, spanOf(start, next));
+        text = spanOf(start, next);
         return SUCCESS;
     }
 
-    error_code readGeometry(od::value value, std::optional<double> &latitude,
-                            std::optional<double> &longitude)
+    error_code readGeometry(od::value value, AssetHistoryRecordReader::Position &position)
     {
-        latitude.reset();
-        longitude.reset();
+        position = {};
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
         if (type != od::json_type::object)
@@ -629,7 +676,8 @@ private:
         od::object geometry;
         SIMDJSON_TRY(value.get_object().get(geometry));
         bool point = false;
-        std::optional<double> coordinates[2];
+        double coordinates[2] = {};
+        bool present[2] = {};
         bool enough = false;
         for (auto field : geometry) {
             std::string_view key;
@@ -644,8 +692,7 @@ private:
                 SIMDJSON_TRY(validate(member, 7));
                 continue;
             }
-            coordinates[0].reset();
-            coordinates[1].reset();
+            present[0] = present[1] = false;
             enough = false;
             SIMDJSON_TRY(member.type().get(type));
             if (type != od::json_type::array) {
@@ -659,12 +706,8 @@ private:
                 od::value item;
                 SIMDJSON_TRY(element.get(item));
                 if (index < 2) {
-                    double number = 0;
-                    bool present = false;
-                    SIMDJSON_TRY(
-                        AssetHistoryRecordReader::readNumber(item, number, present, 8));
-                    if (present)
-                        coordinates[index] = number;
+                    SIMDJSON_TRY(AssetHistoryRecordReader::readNumber(item, coordinates[index],
+                                                                      present[index], 8));
                 } else {
                     SIMDJSON_TRY(validate(item, 8));
                 }
@@ -672,10 +715,8 @@ private:
             }
             enough = index >= 2;
         }
-        if (point && enough) {
-            longitude = coordinates[0];
-            latitude = coordinates[1];
-        }
+        if (point && enough)
+            position = {coordinates[1], coordinates[0], present[1], present[0]};
         return SUCCESS;
     }
 
@@ -757,6 +798,7 @@ AssetHistory AssetHistory::fromJson(const QByteArray &reply)
     if (reader.refusal)
         throw AssetHistoryFormatException(QString::fromLatin1(reader.refusal));
     data->records = std::move(reader.records);
+    data->texts = std::move(reader.texts);
     data->canRecords = readCanRecords(sections[0]);
     data->operatorEvents = readOperatorEvents(sections[1]);
     data->idleSettings = AssetHistoryIdleSettings::fromJson(sections[2]);

@@ -70,9 +70,9 @@ public:
     // The records from `start` to `end` (inclusive) as one trip whose times
     // are the interval's; nothing when end is before start or no record
     // lies inside. The trip keeps this history alive.
-    std::optional<AssetHistoryTrip> tripForWindow(
-        HistoryInstant start, HistoryInstant end,
-        AssetHistoryTripType type = AssetHistoryTripType::combined) const;
+    std::optional<AssetHistoryTrip> tripForWindow(HistoryInstant start, HistoryInstant end,
+                                                  AssetHistoryTripType type
+                                                  = AssetHistoryTripType::combined) const;
     // The sign-in in force at `moment` (at most 12 h old).
     std::optional<AssetHistoryOperatorEvent> operatorAt(HistoryInstant moment) const;
     // A server trip summary's "operator", else the sign-in at its "start".

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <deque>
 #include <vector>
 
 // What one history holds; shared by its copies, never changed once derived.
@@ -11,6 +12,8 @@ struct AssetHistory::Data
 {
     // What the records point into.
     QByteArray reply;
+    // The codes and addresses the records share.
+    std::deque<QString> texts;
     std::vector<AssetHistoryRecord> records;
     std::vector<const AssetHistoryRecord *> positioned;
     std::vector<AssetHistoryTrip> trips;

@@ -23,8 +23,9 @@ std::vector<AssetHistoryTrip> extractTrips(const Records &positioned)
     std::size_t runStart = 0;
     const auto close = [&](std::size_t end) {
         if (end - runStart >= 2)
-            trips.emplace_back(AssetHistoryTrip::Records(positioned).subspan(runStart, end - runStart),
-                               AssetHistoryTripType::combined);
+            trips.emplace_back(
+                AssetHistoryTrip::Records(positioned).subspan(runStart, end - runStart),
+                AssetHistoryTripType::combined);
     };
     for (std::size_t i = 0; i < positioned.size(); ++i) {
         if (positioned[i]->ignition() || positioned[i]->movement())
@@ -49,8 +50,7 @@ void flagTrips(const std::vector<AssetHistoryRecord> &records, AssetHistoryTripT
         return ignition ? record.ignition() : record.movement();
     };
     const auto isChange = [&](const AssetHistoryRecord &record) {
-        const std::optional<QString> &reason = record.eventReason();
-        return reason && (*reason == on || *reason == off);
+        return record.hasEventReason(on) || record.hasEventReason(off);
     };
     constexpr microseconds kGroupSpan = seconds(5);
     Records run;
@@ -113,7 +113,7 @@ double distanceMetres(const Point &a, const Point &b)
 // Runs that stay within the radius of their first record for at least the
 // least duration.
 std::vector<AssetHistoryStop> extractStops(const Records &positioned,
-                                    const AssetHistoryIdleSettings &settings)
+                                           const AssetHistoryIdleSettings &settings)
 {
     std::vector<AssetHistoryStop> found;
     const std::size_t n = positioned.size();

@@ -18,7 +18,8 @@ public:
     // `key` is where the record was listed: its object key, or its array
     // index in decimal. Nothing for a record without a readable
     // "record_time" or that is not an object.
-    static std::optional<AssetHistoryCanRecord> fromJson(const QJsonValue &json, const QString &key);
+    static std::optional<AssetHistoryCanRecord> fromJson(const QJsonValue &json,
+                                                         const QString &key);
 
     // "id" in text form, else the key it was listed under.
     const QString &id() const { return m_id; }

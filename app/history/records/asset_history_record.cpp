@@ -8,7 +8,7 @@
 
 std::optional<QString> AssetHistoryRecord::id() const
 {
-    return historyText(historyjson::tokenValue(m_idToken));
+    return historyText(historyjson::tokenValue(tokenAt(m_idOffset, m_idLength)));
 }
 
 std::optional<double> AssetHistoryRecord::latitude() const
@@ -33,7 +33,7 @@ std::optional<double> AssetHistoryRecord::heading() const
 
 QJsonObject AssetHistoryRecord::properties() const
 {
-    return QJsonDocument::fromJson(QByteArray::fromRawData(m_properties.data(), m_properties.size()))
+    return QJsonDocument::fromJson(QByteArray::fromRawData(m_properties, m_propertiesLength))
         .object();
 }
 
@@ -44,9 +44,10 @@ QJsonValue AssetHistoryRecord::property(QStringView key) const
 
 HistoryInstant AssetHistoryRecord::deviceTime() const
 {
-    if (m_deviceTimeToken.isEmpty())
+    const QByteArrayView token = tokenAt(m_deviceTimeOffset, m_deviceTimeLength);
+    if (token.isEmpty())
         return m_time;
-    return gaugeTime(historyjson::tokenValue(m_deviceTimeToken)).value_or(m_time);
+    return gaugeTime(historyjson::tokenValue(token)).value_or(m_time);
 }
 
 QString AssetHistoryRecord::eventLabel() const
@@ -56,5 +57,5 @@ QString AssetHistoryRecord::eventLabel() const
 
 QString AssetHistoryRecord::fixStatusText() const
 {
-    return m_fixStatus.value_or(QStringLiteral("null"));
+    return m_fixStatus ? *m_fixStatus : QStringLiteral("null");
 }

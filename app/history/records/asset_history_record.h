@@ -9,9 +9,11 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 
 class AssetHistory;
+struct AssetHistoryRecordOwn;
 
 // One device report of an asset's history. A record has identity, not value:
 // it lives in its history (AssetHistory::records()) and is handed around by
@@ -42,7 +44,9 @@ public:
     bool movement() const { return m_flags & Movement; }
     // km/h.
     std::optional<double> speed() const;
-    const std::optional<QString> &eventReason() const { return m_eventReason; }
+    std::optional<QString> eventReason() const { return textOf(m_eventReason); }
+    // Whether eventReason() is `code`, without a copy.
+    bool hasEventReason(QStringView code) const { return m_eventReason && *m_eventReason == code; }
 
     // A fresh copy of every property as sent, parsed on each call: read a
     // field through the getters below where there is one.
@@ -50,7 +54,7 @@ public:
     // One property, or undefined.
     QJsonValue property(QStringView key) const;
     // The properties' JSON text as sent.
-    QByteArrayView propertiesJson() const { return m_properties; }
+    QByteArrayView propertiesJson() const { return {m_properties, m_propertiesLength}; }
 
     // Both coordinates present, |latitude| <= 90, |longitude| <= 180 and not
     // both within 1e-10 of zero (trackers report 0,0 before their first fix).
@@ -63,7 +67,7 @@ public:
     QString eventLabel() const;
     // The first of properties "address", "formatted_address" and
     // "location_address" that is a text with non-blank content, trimmed.
-    const std::optional<QString> &address() const { return m_address; }
+    std::optional<QString> address() const { return textOf(m_address); }
     // The text form of properties "fix_status"; "null" when absent.
     QString fixStatusText() const;
     // Properties "idle_status" is the JSON literal true.
@@ -73,6 +77,17 @@ private:
     friend class AssetHistory;
     friend struct AssetHistoryRecordReader;
     AssetHistoryRecord() = default;
+
+    static std::optional<QString> textOf(const QString *text)
+    {
+        return text ? std::optional(*text) : std::nullopt;
+    }
+    // A JSON token near the properties (the feature's "id" may stand
+    // outside them).
+    QByteArrayView tokenAt(qint32 offset, quint16 length) const
+    {
+        return length ? QByteArrayView(m_properties + offset, length) : QByteArrayView();
+    }
 
     enum Flag : quint8 {
         Ignition = 1,
@@ -85,21 +100,26 @@ private:
         HasHeading = 128,
     };
 
+    // Kept small: a week of reports every 3 s is 200,000 records.
     HistoryInstant m_time;
     double m_latitude = 0;
     double m_longitude = 0;
     double m_speed = 0;
     double m_heading = 0;
+    // Into the reply (or into m_own): the properties object, and the id's
+    // and "record_time_device"'s tokens relative to it.
+    const char *m_properties = nullptr;
+    // Texts shared by the records of a history (each distinct code once);
+    // they live in the history, or in m_own.
+    const QString *m_eventReason = nullptr;
+    const QString *m_fixStatus = nullptr;
+    const QString *m_address = nullptr;
+    // What a record made on its own keeps: its JSON and its texts.
+    std::shared_ptr<const AssetHistoryRecordOwn> m_own;
+    qint32 m_propertiesLength = 0;
+    qint32 m_idOffset = 0;
+    qint32 m_deviceTimeOffset = 0;
+    quint16 m_idLength = 0;
+    quint16 m_deviceTimeLength = 0;
     quint8 m_flags = 0;
-    // Views into the reply (or into m_owned): the properties object, the id's
-    // JSON token and the "record_time_device" token.
-    QByteArrayView m_properties;
-    QByteArrayView m_idToken;
-    QByteArrayView m_deviceTimeToken;
-    // Shared texts: each distinct code is one string for the whole history.
-    std::optional<QString> m_eventReason;
-    std::optional<QString> m_fixStatus;
-    std::optional<QString> m_address;
-    // The JSON of a record made on its own; empty for a reply's records.
-    QByteArray m_owned;
 };

@@ -128,7 +128,8 @@ std::optional<double> AssetHistoryTrip::maxSpeed() const
 {
     std::optional<double> greatest;
     const auto consider = [&greatest](const AssetHistoryRecord &record) {
-        if (const std::optional<double> speed = record.speed(); speed && (!greatest || *speed > *greatest))
+        if (const std::optional<double> speed = record.speed();
+            speed && (!greatest || *speed > *greatest))
             greatest = speed;
     };
     for (const AssetHistoryRecord *record : m_data->records)
@@ -183,7 +184,8 @@ const AssetHistoryTripMetrics &AssetHistoryTrip::metrics() const
     if (odometer && *odometer == 0 && distance > 0 && vmax > 0)
         odometer.reset();
     if (odometer && plausible
-        && (*odometer > vmax * 2 * c / 3600 + 1 || (*odometer > e && distance > 0 && distance <= e)))
+        && (*odometer > vmax * 2 * c / 3600 + 1
+            || (*odometer > e && distance > 0 && distance <= e)))
         odometer.reset();
     if (odometer)
         distance = *odometer;
@@ -247,7 +249,8 @@ HistoryTripMetrics HistoryTripMetrics::fromCalculated(const AssetHistoryTrip &tr
     shown.averageSpeed = QJsonValue(QJsonValue::Undefined);
     shown.fuelLitres = QJsonValue(QJsonValue::Undefined);
     shown.startAddress = trip.records().front()->address();
-    const AssetHistoryRecord *end = trip.closingRecord() ? trip.closingRecord() : trip.records().back();
+    const AssetHistoryRecord *end
+        = trip.closingRecord() ? trip.closingRecord() : trip.records().back();
     shown.endAddress = end->address();
     return shown;
 }

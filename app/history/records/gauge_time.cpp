@@ -51,9 +51,8 @@ template<class Char> bool isDigitChar(Char c)
 template<class Char> bool endsInOffset(const Char *begin, const Char *end)
 {
     const qsizetype length = end - begin;
-    const auto digitsAt = [&](qsizetype from) {
-        return isDigitChar(end[from]) && isDigitChar(end[from + 1]);
-    };
+    const auto digitsAt
+        = [&](qsizetype from) { return isDigitChar(end[from]) && isDigitChar(end[from + 1]); };
     if (length >= 5 && digitsAt(-4) && digitsAt(-2) && (end[-5] == '+' || end[-5] == '-'))
         return true;
     return length >= 6 && end[-3] == ':' && digitsAt(-5) && digitsAt(-2)
@@ -226,8 +225,7 @@ std::optional<HistoryInstant> historyParseTime(const QJsonValue &value)
     const bool zoned = text.endsWith(u'Z')
         || (length >= 6 && signAt(-6) && digitAt(-5) && digitAt(-4) && end[-3] == u':'
             && digitAt(-2) && digitAt(-1))
-        || (length >= 5 && signAt(-5) && digitAt(-4) && digitAt(-3) && digitAt(-2)
-            && digitAt(-1));
+        || (length >= 5 && signAt(-5) && digitAt(-4) && digitAt(-3) && digitAt(-2) && digitAt(-1));
     return parseIso(begin, end, zoned);
 }
 

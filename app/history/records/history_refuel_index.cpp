@@ -23,8 +23,9 @@ std::optional<double> numberPrefix(const QString &text)
     const QByteArray bytes = text.toUtf8();
     const char *at = bytes.constData();
     const char *end = at + bytes.size();
-    while (at != end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\f'
-                         || *at == '\v'))
+    while (
+        at != end
+        && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\f' || *at == '\v'))
         ++at;
     const char *start = at;
     if (at != end && (*at == '+' || *at == '-'))
@@ -84,8 +85,8 @@ std::optional<double> fieldValue(const QJsonObject &fields, QStringView name)
 
 std::optional<double> firstLitres(const QJsonObject &fields)
 {
-    for (const QStringView name : {u"Fuel Level (L)", u"Fuel Level (OEM)", u"Fuel Level (Real)",
-                                   u"OBD Fuel Level, L"}) {
+    for (const QStringView name :
+         {u"Fuel Level (L)", u"Fuel Level (OEM)", u"Fuel Level (Real)", u"OBD Fuel Level, L"}) {
         if (const std::optional<double> litres = fieldValue(fields, name); litres && *litres > 0)
             return litres;
     }

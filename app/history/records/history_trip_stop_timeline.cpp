@@ -37,10 +37,9 @@ struct Busy
 
 } // namespace
 
-HistoryTripStopSegment::HistoryTripStopSegment(AssetHistoryStop stop, int stopIndex,
-                                               int partIndex, HistoryInstant startTime,
-                                               HistoryInstant endTime, bool startedBeforeTrip,
-                                               bool continuesAfterTrip)
+HistoryTripStopSegment::HistoryTripStopSegment(AssetHistoryStop stop, int stopIndex, int partIndex,
+                                               HistoryInstant startTime, HistoryInstant endTime,
+                                               bool startedBeforeTrip, bool continuesAfterTrip)
     : m_stop(stop)
     , m_stopIndex(stopIndex)
     , m_partIndex(partIndex)
@@ -163,7 +162,7 @@ const QList<HistoryTripStopEntry> &HistoryTripStopTimeline::groupedEntries() con
                 continue;
             grouped[window.entry].segments.append(HistoryTripStopSegment(
                 stop, entry.index, 0, std::max(first, window.start), std::min(last, window.end),
-                first < window.start, last > window.end));
+                first<window.start, last> window.end));
         }
         int partIndex = 0;
         const auto emit = [&](HistoryInstant from, HistoryInstant to) {
@@ -173,8 +172,8 @@ const QList<HistoryTripStopEntry> &HistoryTripStopTimeline::groupedEntries() con
             part.startTime = from;
             part.index = entry.index;
             part.stop = stop;
-            part.standalone = HistoryTripStopSegment(stop, entry.index, partIndex++, from, to,
-                                                     false, false);
+            part.standalone
+                = HistoryTripStopSegment(stop, entry.index, partIndex++, from, to, false, false);
             grouped.append(std::move(part));
         };
         HistoryInstant cursor = first;

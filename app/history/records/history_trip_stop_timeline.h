@@ -33,8 +33,8 @@ public:
 private:
     friend class HistoryTripStopTimeline;
     HistoryTripStopSegment(AssetHistoryStop stop, int stopIndex, int partIndex,
-                           HistoryInstant startTime, HistoryInstant endTime,
-                           bool startedBeforeTrip, bool continuesAfterTrip);
+                           HistoryInstant startTime, HistoryInstant endTime, bool startedBeforeTrip,
+                           bool continuesAfterTrip);
 
     AssetHistoryStop m_stop;
     int m_stopIndex = 0;

@@ -1,3 +1,5 @@
+#include "app/history/records/gauge_time.h"
+#include "app/history/records/history_refuel_index.h"
 #include "app/platform_data/live_map_history_endpoints.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
 #include "tools/demo_platform/routes/history_routes.h"
@@ -43,7 +45,22 @@ QStringList queryNames(const DemoRequest &request)
 
 class HistoryEndpointsTest : public EndpointsPlatformTest
 {
+protected:
+    static DemoHistory &history() { return demo().state().feature<DemoHistory>(); }
 };
+
+namespace {
+
+// The UTC day of 1 May 2024 and its neighbours.
+const HistoryInstant kMay1 = std::chrono::sys_days {
+    std::chrono::year_month_day {std::chrono::year(2024), std::chrono::May, std::chrono::day(1)}};
+
+AssetHistoryWindow days(int count)
+{
+    return AssetHistoryWindow::range(kMay1, kMay1 + std::chrono::days(count) - 1ms);
+}
+
+} // namespace
 
 TEST_F(HistoryEndpointsTest, HistoryOfAWindowAndOfADay)
 {
@@ -110,7 +127,49 @@ TEST_F(HistoryEndpointsTest, FailuresOfTheFrameReachTheCaller)
     EXPECT_TRUE(liveMapFailureOf(fetchHistoryRange(*api, asset, lastHours(1))).offline());
 }
 
-TEST_F(HistoryEndpointsTest, AnalysisSpeedLimitsAndSections)
+TEST_F(HistoryEndpointsTest, ADemoDayHasTripsStopsAndRefuels)
+{
+    auto api = signedInApi();
+    const QString asset = assetOf(DemoFleet::kManagerClientId);
+    const AssetHistory day = awaitTask(fetchHistoryRange(*api, asset, days(1)));
+    // A report a minute, the day's events, one report at [0, 0] and three
+    // minutes without a position.
+    EXPECT_GT(day.records().size(), 1440u);
+    EXPECT_LT(day.positionedRecords().size(), day.records().size() - 3);
+    // Ignition 07:00-09:00 and 12:00-13:00; motion in three legs.
+    QList<AssetHistoryTripType> types;
+    for (const AssetHistoryTrip &trip : day.summaryTrips())
+        types.append(trip.type());
+    using enum AssetHistoryTripType;
+    EXPECT_EQ(types,
+              (QList<AssetHistoryTripType> {ignition, movement, movement, ignition, movement}));
+    // The ignition cluster at 07:00 is represented by its "1".
+    EXPECT_EQ(day.summaryTrips().front().records().front()->eventReason(), QStringLiteral("1"));
+    // Parked overnight twice, the morning's 6-minute halt, the depot.
+    EXPECT_EQ(day.stops().size(), 4u);
+    EXPECT_EQ(day.operatorEvents().front().name, QStringLiteral("Jo & Sam <Driver>"));
+    EXPECT_TRUE(day.logbook().enrolled);
+    EXPECT_EQ(day.logbook().forTrip(day.summaryTrips().front())->purpose(),
+              QStringLiteral("Depot run"));
+    const HistoryRefuelIndex refuels(day);
+    EXPECT_EQ(refuels.tankCapacityLitres(), 150);
+    ASSERT_EQ(refuels.events().size(), 1u);
+    EXPECT_EQ(refuels.events().front().litresAdded, 70);
+    EXPECT_EQ(std::count_if(day.records().cbegin(), day.records().cend(),
+                            [](const AssetHistoryRecord &record) {
+                                return record.eventReason() == QStringLiteral("51");
+                            }),
+              4);
+
+    // Up to 92 days; fewer reports a day keep it small.
+    history().recordsPerDay = 24;
+    EXPECT_GT(awaitTask(fetchHistoryRange(*api, asset, days(92))).records().size(), 92u * 24);
+    const AssetHistoryWindow tooLong
+        = AssetHistoryWindow::range(kMay1, kMay1 + std::chrono::days(92) + 1ms);
+    EXPECT_EQ(liveMapFailureOf(fetchHistoryRange(*api, asset, tooLong)).statusCode(), 400);
+}
+
+TEST_F(HistoryEndpointsTest, AnalysisSectionsSpeedLimitsAndKnobs)
 {
     auto api = signedInApi();
     const QString asset = assetOf(DemoFleet::kManagerClientId);
@@ -124,21 +183,51 @@ TEST_F(HistoryEndpointsTest, AnalysisSpeedLimitsAndSections)
             EXPECT_EQ(error.message(), QStringLiteral("Choose a whole number from 1 to 300 km/h"));
         }
     }
-    for (double limit : {1.0, 300.0}) {
-        const QJsonObject reply = awaitTask(fetchMapAnalysis(
-            *api, asset, lastHours(1), {"trips", "speeding", "trips", "fuel"}, limit));
-        EXPECT_EQ(reply["speed_limit"].toInt(), int(limit));
-        EXPECT_EQ(reply["sections"]["speeding"]["state"], QJsonValue("ready"));
-        EXPECT_EQ(reply["sections"]["fuel"]["state"], QJsonValue("unavailable"));
-        const DemoRequest request = knobs().lastRequests.value(kAnalysis);
-        EXPECT_EQ(queryNames(request),
-                  (QStringList {"asset_id", "start_date_time", "end_date_time", "speed_limit",
-                                "sections"}));
-        EXPECT_EQ(request.queryValue("speed_limit"), QString::number(int(limit)));
-        EXPECT_EQ(request.queryValue("sections"), QStringLiteral("trips,speeding,fuel"));
-    }
-    awaitTask(fetchMapAnalysis(*api, asset, lastHours(1), {"stops"}));
+    history().pendingTrips = 1;
+    const QJsonObject first = awaitTask(
+        fetchMapAnalysis(*api, asset, days(1), {"trips", "speeding", "trips", "fuel"}, 100.0));
+    EXPECT_EQ(first["trips"]["state"], QJsonValue("pending"));
+    EXPECT_EQ(first["speeding"]["speed_limit"], QJsonValue(100));
+    EXPECT_EQ(first["fuel"]["state"], QJsonValue("unavailable"));
+    const DemoRequest request = knobs().lastRequests.value(kAnalysis);
+    EXPECT_EQ(
+        queryNames(request),
+        (QStringList {"asset_id", "start_date_time", "end_date_time", "speed_limit", "sections"}));
+    EXPECT_EQ(request.queryValue("sections"), QStringLiteral("trips,speeding,fuel"));
+
+    // Ready the next time, with zoned times that read back as the day's.
+    const QJsonObject second = awaitTask(fetchMapAnalysis(*api, asset, days(1), {"trips"}));
     EXPECT_FALSE(knobs().lastRequests.value(kAnalysis).queryValue("speed_limit"));
+    const QJsonObject trips = second["trips"].toObject();
+    EXPECT_EQ(trips["state"], QJsonValue("ready"));
+    EXPECT_EQ(trips["items"].toArray().size(), trips["total_items"].toInt());
+    EXPECT_EQ(historyParseTime(trips["items"][0]["start"]), kMay1 + 7h + 2s);
+
+    // The speeding stretch names the records of the day's history.
+    const AssetHistory day = awaitTask(fetchHistoryRange(*api, asset, days(1)));
+    const QJsonObject speeding
+        = awaitTask(fetchMapAnalysis(*api, asset, days(1), {"speeding"}, 80.0))["speeding"]
+              .toObject();
+    const QJsonArray stretches = speeding["trips"][0]["stretches"].toArray();
+    ASSERT_EQ(stretches.size(), 2);
+    const QString peakId = historyText(stretches[0]["peak_record_id"]).value_or(QString());
+    EXPECT_TRUE(std::any_of(day.records().cbegin(), day.records().cend(),
+                            [&](const AssetHistoryRecord &record) {
+                                return record.id() == peakId && record.speed() == 115;
+                            }))
+        << peakId.toStdString();
+    EXPECT_FALSE(stretches[1].toObject().contains("peak_record_id"));
+    EXPECT_TRUE(
+        awaitTask(fetchMapAnalysis(*api, asset, days(1), {"speeding"}, 120.0))["speeding"]["trips"]
+            .toArray()
+            .isEmpty());
+
+    history().truncatedTrips = true;
+    EXPECT_EQ(awaitTask(fetchMapAnalysis(*api, asset, days(1), {"trips"}))["trips"]["truncated"],
+              QJsonValue(true));
+    history().analysisMissing = true;
+    EXPECT_EQ(liveMapFailureOf(fetchMapAnalysis(*api, asset, days(1), {"trips"})).statusCode(),
+              404);
 }
 
 TEST_F(HistoryEndpointsTest, ContextAndExportCarryTheClientScope)
@@ -152,10 +241,19 @@ TEST_F(HistoryEndpointsTest, ContextAndExportCarryTheClientScope)
     EXPECT_EQ(context["asset_id"], QJsonValue(asset));
     EXPECT_EQ(knobs().lastRequests.value(kContext).header("x-corvessen-map-client"),
               DemoFleet::kSearchableClientId.toLatin1());
+    EXPECT_EQ(context["speeding"]["default_limit_kmh"], QJsonValue(80));
+    EXPECT_EQ(context["capabilities"]["speeding"], QJsonValue(true));
     // Without the client, the asset is outside the manager's own fleet.
     EXPECT_EQ(liveMapFailureOf(fetchMapContext(*api, asset)).statusCode(), 403);
 
     const QString own = assetOf(DemoFleet::kManagerClientId);
+    history().deniedViews.insert(QStringLiteral("speeding"));
+    history().defaultSpeedLimit.reset();
+    const QJsonObject denied = awaitTask(fetchMapContext(*api, own));
+    EXPECT_EQ(denied["capabilities"]["speeding"], QJsonValue(false));
+    EXPECT_EQ(denied["capabilities"]["driver_behaviour"], QJsonValue(true));
+    EXPECT_FALSE(denied["speeding"].toObject().contains("default_limit_kmh"));
+
     const QByteArray pdf = awaitTask(exportHistoryReport(
         *api, QJsonObject {{"asset_id", own}, {"format", "pdf"}, {"rows", QJsonArray()}}));
     EXPECT_TRUE(pdf.startsWith("%PDF-"));

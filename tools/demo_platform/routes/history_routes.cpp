@@ -4,6 +4,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/history_fixture.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
@@ -29,8 +30,7 @@ const QString kExport = QStringLiteral("/map-view/trips-export/");
 const QString kMedia = QStringLiteral("/map-view/native-dashcam/media/");
 const QString kDashcamRequest = QStringLiteral("/map-view/native-dashcam/request/");
 const QString kPrestart = QStringLiteral("/map-view/native-prestart/");
-constexpr qint64 kMaxHistoryDays = 31;
-constexpr int kMaxRecords = 5000;
+constexpr qint64 kMaxHistoryMs = 92LL * 24 * 3600 * 1000;
 constexpr qint64 kOversizeMedia = 200LL * 1024 * 1024;
 constexpr qsizetype kOversizeImage = 21 * 1024 * 1024;
 constexpr int kClipPieces = 8;
@@ -58,7 +58,7 @@ std::optional<Window> windowOf(const DemoRequest &request)
 {
     const auto start = instant(request.queryValue(QStringLiteral("start_date_time")));
     const auto end = instant(request.queryValue(QStringLiteral("end_date_time")));
-    if (!start || !end || *end < *start || start->daysTo(*end) > kMaxHistoryDays)
+    if (!start || !end || *end < *start || start->msecsTo(*end) > kMaxHistoryMs)
         return std::nullopt;
     return Window {*start, *end};
 }
@@ -87,21 +87,11 @@ std::variant<DemoResponse, AssetWindow> assetWindowOf(DemoState &state, const De
     return AssetWindow {assetId, *window};
 }
 
-QJsonObject record(const QJsonObject &location, const QDateTime &time, int k)
+demohistory::Place homeOf(DemoState &state, const QString &assetId)
 {
-    const double latitude = location.value("latitude").toDouble() + 0.004 * std::sin(k / 25.0);
-    const double longitude = location.value("longitude").toDouble() + 0.00002 * k;
-    const bool noFix = k % 40 == 39;
-    return QJsonObject {
-        {"record_time", time.toUTC().toString(Qt::ISODateWithMs)},
-        {"latitude", noFix ? QJsonValue() : QJsonValue(latitude)},
-        {"longitude", noFix ? QJsonValue() : QJsonValue(longitude)},
-        {"properties",
-         QJsonObject {{"speed", (k * 7) % 90},
-                      {"heading", (k * 11) % 360},
-                      {"ignition", k % 30 < 25},
-                      {"fix_status", noFix ? 0 : 1}}},
-    };
+    const QJsonObject location
+        = state.feature<DemoFleet>().asset(assetId).value("location").toObject();
+    return {location.value("latitude").toDouble(), location.value("longitude").toDouble()};
 }
 
 DemoResponse trips(DemoState &state, const DemoRequest &request)
@@ -110,46 +100,72 @@ DemoResponse trips(DemoState &state, const DemoRequest &request)
     if (auto *refusal = std::get_if<DemoResponse>(&reading))
         return *refusal;
     const auto &[assetId, window] = std::get<AssetWindow>(reading);
-    const QJsonObject location
-        = state.feature<DemoFleet>().asset(assetId).value("location").toObject();
-    QJsonArray records;
-    const qint64 span = window.start.secsTo(window.end);
-    const qint64 step = std::max<qint64>(120, span / kMaxRecords + 1);
-    int k = 0;
-    for (QDateTime time = window.start; time <= window.end && !location.isEmpty();
-         time = time.addSecs(step))
-        records.append(record(location, time, k++));
-    if (state.feature<DemoMapEndpoints>().oversize.contains(kTrips)) {
-        // A day of reports every second: far more than a screen needs.
-        for (int extra = 0; extra < 86400; ++extra)
-            records.append(record(location, window.start, extra));
-    }
-    return shapedBody(
-        state, kTrips,
-        DemoResponse::json(QJsonObject {{"asset_id", assetId}, {"records", records}}));
+    // Far more reports than a screen needs: one a second.
+    const int perDay = state.feature<DemoMapEndpoints>().oversize.contains(kTrips)
+        ? 86'400
+        : state.feature<DemoHistory>().recordsPerDay;
+    DemoResponse response = DemoResponse::json(QJsonObject());
+    response.body
+        = demohistory::tripsReply(homeOf(state, assetId), window.start.toMSecsSinceEpoch(),
+                                  window.end.toMSecsSinceEpoch(), perDay);
+    return shapedBody(state, kTrips, response);
+}
+
+QJsonObject tripsSection(DemoState &state, const QString &assetId, const Window &window)
+{
+    DemoHistory &history = state.feature<DemoHistory>();
+    if (history.tripsRequests++ < history.pendingTrips)
+        return {{"state", "pending"}, {"message", "The trip summary is being prepared."}};
+    const QJsonArray items = demohistory::tripSummaries(
+        homeOf(state, assetId), window.start.toMSecsSinceEpoch(), window.end.toMSecsSinceEpoch());
+    if (history.truncatedTrips)
+        return {{"state", "ready"},
+                {"truncated", true},
+                {"total_items", items.size() + 40},
+                {"items", QJsonArray(items)}};
+    return {
+        {"state", "ready"}, {"truncated", false}, {"total_items", items.size()}, {"items", items}};
+}
+
+QJsonObject speedingSection(DemoState &state, const QString &assetId, const Window &window,
+                            const std::optional<QString> &limitText)
+{
+    bool whole = false;
+    const int limit = limitText ? limitText->toInt(&whole) : 0;
+    if (!whole)
+        return {{"state", "error"}, {"message", "Choose a speed limit to review speeding."}};
+    return {{"state", "ready"},
+            {"speed_limit", limit},
+            {"trips",
+             demohistory::speedingTrips(homeOf(state, assetId), window.start.toMSecsSinceEpoch(),
+                                        window.end.toMSecsSinceEpoch(), limit)}};
 }
 
 DemoResponse analysis(DemoState &state, const DemoRequest &request)
 {
+    if (state.feature<DemoHistory>().analysisMissing)
+        return DemoResponse::error(404);
     const auto reading = assetWindowOf(state, request, kAnalysis);
     if (auto *refusal = std::get_if<DemoResponse>(&reading))
         return *refusal;
     const auto &[assetId, window] = std::get<AssetWindow>(reading);
     const auto limit = request.queryValue(QStringLiteral("speed_limit"));
-    static const QStringList known {"trips", "stops", "driver_behaviour", "speeding", "refuels"};
+    // An object keyed by section, each with its "state".
     QJsonObject sections;
     const QString asked = request.queryValue(QStringLiteral("sections")).value_or(QString());
     for (const QString &name : asked.split(u',', Qt::SkipEmptyParts)) {
-        sections.insert(name,
-                        known.contains(name)
-                            ? QJsonObject {{"state", "ready"}, {"items", QJsonArray()}}
-                            : QJsonObject {{"state", "unavailable"}});
+        QJsonObject section;
+        if (name == u"trips")
+            section = tripsSection(state, assetId, window);
+        else if (name == u"speeding")
+            section = speedingSection(state, assetId, window, limit);
+        else if (name == u"driver_behaviour" || name == u"stops" || name == u"refuels")
+            section = {{"state", "ready"}, {"truncated", false}, {"items", QJsonArray()}};
+        else
+            section = {{"state", "unavailable"}, {"message", "This analysis is not available."}};
+        sections.insert(name, section);
     }
-    return shapedBody(state, kAnalysis,
-                      DemoResponse::json(QJsonObject {
-                          {"asset_id", assetId},
-                          {"speed_limit", limit ? QJsonValue(limit->toInt()) : QJsonValue()},
-                          {"sections", sections}}));
+    return shapedBody(state, kAnalysis, DemoResponse::json(sections));
 }
 
 DemoResponse mapContext(DemoState &state, const DemoRequest &request)
@@ -165,6 +181,15 @@ DemoResponse mapContext(DemoState &state, const DemoRequest &request)
     if (!callerSeesAsset(state, caller, assetId))
         return refused(QStringLiteral("This asset is not available."), 403);
     const QJsonObject asset = state.feature<DemoFleet>().asset(assetId);
+    const DemoHistory &history = state.feature<DemoHistory>();
+    QJsonObject speeding;
+    if (history.defaultSpeedLimit)
+        speeding.insert(QStringLiteral("default_limit_kmh"), *history.defaultSpeedLimit);
+    QJsonObject capabilities;
+    for (const char *view : {"speeding", "driver_behaviour"}) {
+        const QString name = QString::fromLatin1(view);
+        capabilities.insert(name, !history.deniedViews.contains(name));
+    }
     return withClientScope(
         shapedBody(state, kContext,
                    DemoResponse::json(QJsonObject {
@@ -172,7 +197,9 @@ DemoResponse mapContext(DemoState &state, const DemoRequest &request)
                        {"client_id", asset.value("client_id")},
                        {"name", asset.value("name")},
                        {"address", asset.value("location").toObject().value("address")},
-                       {"geofences", QJsonArray()}})),
+                       {"geofences", QJsonArray()},
+                       {"speeding", speeding},
+                       {"capabilities", capabilities}})),
         caller);
 }
 

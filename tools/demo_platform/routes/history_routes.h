@@ -8,6 +8,29 @@
 
 #include <optional>
 
+// The history routes' own switches; reached as DemoState::feature<DemoHistory>().
+// Failures, stalls (delays), bad replies (canned replies) and oversize bodies
+// of these routes come from DemoMapEndpoints, keyed by route path.
+struct DemoHistory
+{
+    // Regular reports a day of "/map-view/trips/", besides the day's events.
+    int recordsPerDay = 1440;
+    // The analysis "trips" section answers "pending" to this many requests
+    // before it is "ready".
+    int pendingTrips = 0;
+    // The analysis "trips" section says it was cut short.
+    bool truncatedTrips = false;
+    // "/map-view/native-analysis/" is not there (404), as on older platforms.
+    bool analysisMissing = false;
+    // Views the context's "capabilities" deny ("speeding", "driver_behaviour").
+    QSet<QString> deniedViews;
+    // The context's "speeding" "default_limit_kmh"; none leaves it out.
+    std::optional<int> defaultSpeedLimit = 80;
+
+    // Requests of the analysis that asked for "trips", so far.
+    int tripsRequests = 0;
+};
+
 // The platform's camera files and capture requests. Media ids that are odd
 // name photos (JPEG), even ones clips (MP4). Reached as
 // DemoState::feature<DemoDashcam>(); the other knobs of these routes are in

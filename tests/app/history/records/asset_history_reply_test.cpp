@@ -26,7 +26,8 @@ QString refusalOf(const QByteArray &json)
 QByteArray withFeatures(const char *features)
 {
     return QByteArray(R"({"data": {"device_records_geojson": {"type": "FeatureCollection",
-        "features": [)") + features + "]}}}";
+        "features": [)")
+        + features + "]}}}";
 }
 
 } // namespace
@@ -55,7 +56,8 @@ TEST(AssetHistoryReplyTest, RefusesWhatIsNotAHistory)
          "Missing asset history properties."},
         {withFeatures(R"({"type": "Feature", "properties": {"record_time": 1714557600}})"),
          "Invalid asset history timestamp."},
-        {withFeatures(R"({"type": "Feature", "properties": {"record_time": "2024-02-30T00:00:00"}})"),
+        {withFeatures(
+             R"({"type": "Feature", "properties": {"record_time": "2024-02-30T00:00:00"}})"),
          "Invalid asset history timestamp."},
         // One bad feature refuses the reply, wherever it stands.
         {withFeatures(R"({"type": "Feature", "properties": {"record_time": "2024-05-01T10:00:00Z"}},
@@ -154,36 +156,47 @@ TEST(AssetHistoryReplyTest, FeaturesBecomeRecordsInStableTimeOrder)
 
 TEST(AssetHistoryReplyTest, TheOtherMembersOfDataAreReadLoosely)
 {
-    const AssetHistory history = historyOf({}, QJsonObject {
-        {"canbus_records",
-         QJsonArray {
-             QJsonObject {{"record_time", "2024-05-01T10:00:05Z"},
-                          {"can_data_decoded", R"json({"fields": {"Fuel Level (L)": {"value": 40}}})json"}},
-             QJsonObject {{"record_time", 5}},
-             "not a record",
-             QJsonObject {{"id", 9}, {"record_time", "2024-05-01T10:00:01Z"},
-                          {"can_data_decoded", "{not json"}},
-         }},
-        {"operator_events",
-         QJsonArray {
-             QJsonObject {{"time", "2024-05-01T08:00:00Z"}, {"name", "Jo &amp; <b>Sam</b>"},
-                          {"source", "pre_start"}, {"id", "prestart:15"},
-                          {"prestart_id", 15}, {"pre_start_status", "0"}},
-             QJsonObject {{"time", "2024-05-01T07:00:00Z"}, {"name", "  "},
-                          {"source", "driver_id"}, {"id", "prestart:16"},
-                          {"website_user_id", "2147483648"}},
-             QJsonObject {{"name", "No time"}},
-         }},
-        {"idle_settings", QJsonObject {{"radius_m", "120"}, {"min_minutes", "-3"}}},
-        {"logbook", QJsonObject {{"enrolled", true},
-                                 {"trips", QJsonArray {
-                                               QJsonObject {{"id", 4},
-                                                            {"start", "2024-05-01T08:00:00Z"},
-                                                            {"end", "2024-05-01T09:00:00Z"}},
-                                               QJsonObject {{"start", "2024-05-01T09:00:00Z"},
-                                                            {"end", "2024-05-01T08:00:00Z"}},
-                                           }}}},
-    });
+    const AssetHistory history = historyOf(
+        {},
+        QJsonObject {
+            {"canbus_records",
+             QJsonArray {
+                 QJsonObject {{"record_time", "2024-05-01T10:00:05Z"},
+                              {"can_data_decoded",
+                               R"json({"fields": {"Fuel Level (L)": {"value": 40}}})json"}},
+                 QJsonObject {{"record_time", 5}},
+                 "not a record",
+                 QJsonObject {{"id", 9},
+                              {"record_time", "2024-05-01T10:00:01Z"},
+                              {"can_data_decoded", "{not json"}},
+             }},
+            {"operator_events",
+             QJsonArray {
+                 QJsonObject {{"time", "2024-05-01T08:00:00Z"},
+                              {"name", "Jo &amp; <b>Sam</b>"},
+                              {"source", "pre_start"},
+                              {"id", "prestart:15"},
+                              {"prestart_id", 15},
+                              {"pre_start_status", "0"}},
+                 QJsonObject {{"time", "2024-05-01T07:00:00Z"},
+                              {"name", "  "},
+                              {"source", "driver_id"},
+                              {"id", "prestart:16"},
+                              {"website_user_id", "2147483648"}},
+                 QJsonObject {{"name", "No time"}},
+             }},
+            {"idle_settings", QJsonObject {{"radius_m", "120"}, {"min_minutes", "-3"}}},
+            {"logbook",
+             QJsonObject {{"enrolled", true},
+                          {"trips",
+                           QJsonArray {
+                               QJsonObject {{"id", 4},
+                                            {"start", "2024-05-01T08:00:00Z"},
+                                            {"end", "2024-05-01T09:00:00Z"}},
+                               QJsonObject {{"start", "2024-05-01T09:00:00Z"},
+                                            {"end", "2024-05-01T08:00:00Z"}},
+                           }}}},
+        });
     const auto &can = history.canRecords();
     ASSERT_EQ(can.size(), 2u);
     EXPECT_EQ(can[0].id(), QStringLiteral("9"));

@@ -95,7 +95,8 @@ TEST(AssetHistoryTripsTest, SummaryTripsCollapseFiveSecondClusters)
          {{{5s}, -1us, ignition}}},
         {"movement trips use motion codes; unpositioned records count",
          {{0s, std::nullopt, std::nullopt, flags(false, true, "16")},
-          at(1min, 0, flags(false, true)), at(2min, 0, flags(false, false, "20"))},
+          at(1min, 0, flags(false, true)),
+          at(2min, 0, flags(false, false, "20"))},
          {{{0s, 1min}, 2min, movement}}},
         {"ignition trips come before movement trips of the same start",
          {at(0s, 0, flags(true, true)), at(1min, 0, flags(false, false))},
@@ -150,8 +151,8 @@ TEST(AssetHistoryTripsTest, IgnitionTripsTrustPlausibleCounters)
         first.insert(QStringLiteral("ignition_input_status"), true);
         first.insert(QStringLiteral("speed"), 60);
         last.insert(QStringLiteral("ignition_input_status"), false);
-        // 10 km north over 30 minutes.
-        return historyOf({at(0s, 0, first), at(30min, 10'000, last)}).summaryTrips().at(0);
+        // 10 km north over 30 minutes; the trip lives in its history.
+        return historyOf({at(0s, 0, first), at(30min, 10'000, last)});
     };
     const struct
     {
@@ -163,7 +164,10 @@ TEST(AssetHistoryTripsTest, IgnitionTripsTrustPlausibleCounters)
     } cases[] = {
         {"no counters: the GPS and the wall clock", {}, {}, 10, 30min},
         {"a plausible odometer", {{"device_odo", 100000}}, {{"device_odo", 101500}}, 15, 30min},
-        {"an odometer beyond the speed", {{"device_odo", 100000}}, {{"device_odo", 110000}}, 10,
+        {"an odometer beyond the speed",
+         {{"device_odo", 100000}},
+         {{"device_odo", 110000}},
+         10,
          30min},
         {"a decreasing odometer", {{"device_odo", 101500}}, {{"device_odo", 100000}}, 10, 30min},
         {"a negative start", {{"device_odo", -5}}, {{"device_odo", 1000}}, 10, 30min},
@@ -180,12 +184,14 @@ TEST(AssetHistoryTripsTest, IgnitionTripsTrustPlausibleCounters)
          30min},
     };
     for (const auto &c : cases) {
-        const AssetHistoryTrip ignition = trip(c.first, c.last);
+        const AssetHistory history = trip(c.first, c.last);
+        const AssetHistoryTrip &ignition = history.summaryTrips().at(0);
         EXPECT_NEAR(ignition.metrics().distanceKm, c.distanceKm, 0.01) << c.name;
         EXPECT_EQ(ignition.metrics().duration, c.duration) << c.name;
     }
 
-    const HistoryTripMetrics shown = HistoryTripMetrics::fromCalculated(trip({}, {}));
+    const AssetHistory plain = trip({}, {});
+    const HistoryTripMetrics shown = HistoryTripMetrics::fromCalculated(plain.summaryTrips().at(0));
     EXPECT_EQ(shown.label, QStringLiteral("Ignition trip"));
     EXPECT_EQ(shown.durationSeconds, QJsonValue(1800.0));
     EXPECT_EQ(shown.maxSpeed, QJsonValue(60.0));
@@ -205,14 +211,15 @@ TEST(AssetHistoryTripsTest, IntervalsOperatorsAndLogbookTrips)
         {{"operator_events",
           QJsonArray {QJsonObject {{"time", "2024-05-01T08:00:00Z"}, {"name", "First"}},
                       QJsonObject {{"time", "2024-05-01T08:00:00Z"}, {"name", "Second"}}}},
-         {"logbook", QJsonObject {{"enrolled", true},
-                                  {"trips", QJsonArray {QJsonObject {
-                                                {"id", "far"},
-                                                {"start", "2024-05-01T10:03:30Z"},
-                                                {"end", "2024-05-01T10:05:00Z"}},
-                                            QJsonObject {{"id", "near"},
-                                                         {"start", "2024-05-01T09:59:00Z"},
-                                                         {"end", "2024-05-01T10:01:00Z"}}}}}}});
+         {"logbook",
+          QJsonObject {{"enrolled", true},
+                       {"trips",
+                        QJsonArray {QJsonObject {{"id", "far"},
+                                                 {"start", "2024-05-01T10:03:30Z"},
+                                                 {"end", "2024-05-01T10:05:00Z"}},
+                                    QJsonObject {{"id", "near"},
+                                                 {"start", "2024-05-01T09:59:00Z"},
+                                                 {"end", "2024-05-01T10:01:00Z"}}}}}}});
 
     const std::optional<AssetHistoryTrip> inside = history.tripForWindow(kTen + 30s, kTen + 1min);
     ASSERT_TRUE(inside);
@@ -233,13 +240,16 @@ TEST(AssetHistoryTripsTest, IntervalsOperatorsAndLogbookTrips)
               QStringLiteral("First"));
     EXPECT_EQ(history.operatorForSummary({{"operator", QJsonObject {{"name", "Kim"}}}})->name,
               QStringLiteral("Kim"));
-    EXPECT_FALSE(history.operatorForSummary({{"operator", "Kim"}, {"start", "2024-05-01T09:00:00Z"}}));
+    EXPECT_FALSE(
+        history.operatorForSummary({{"operator", "Kim"}, {"start", "2024-05-01T09:00:00Z"}}));
 
     EXPECT_EQ(history.logbook().forTrip(*history.tripForWindow(kTen, kTen + 2min))->id(),
               QStringLiteral("near"));
     const AssetHistory unenrolled
-        = historyOf({at(0s)}, {{"logbook", QJsonObject {{"trips", QJsonArray {QJsonObject {
-                                                {"start", "2024-05-01T10:00:00Z"},
-                                                {"end", "2024-05-01T10:00:00Z"}}}}}}});
+        = historyOf({at(0s)},
+                    {{"logbook",
+                      QJsonObject {{"trips",
+                                    QJsonArray {QJsonObject {{"start", "2024-05-01T10:00:00Z"},
+                                                             {"end", "2024-05-01T10:00:00Z"}}}}}}});
     EXPECT_EQ(unenrolled.logbook().forTrip(*unenrolled.tripForWindow(kTen, kTen)), nullptr);
 }

@@ -31,8 +31,7 @@ QJsonArray levels(const QList<std::pair<double, double>> &minutesAndLitres)
 {
     QJsonArray records;
     for (const auto &[minute, level] : minutesAndLitres)
-        records.append(can(std::chrono::microseconds(qint64(minute * 60'000'000)),
-                           litres(level)));
+        records.append(can(std::chrono::microseconds(qint64(minute * 60'000'000)), litres(level)));
     return records;
 }
 
@@ -70,7 +69,9 @@ TEST(HistoryRefuelIndexTest, RisesJoinReadingsUntilTheLevelFallsBackOrGoesQuiet)
         {"a dip after the peak stays in the rise",
          {{0, 100}, {10, 140}, {22, 138}, {27, 160}},
          {{100, 160}}},
-        {"a level 16 minutes after the peak ends it", {{0, 100}, {5, 150}, {21, 150}}, {{100, 150}}},
+        {"a level 16 minutes after the peak ends it",
+         {{0, 100}, {5, 150}, {21, 150}},
+         {{100, 150}}},
         {"falling back to the start ends it", {{0, 100}, {5, 150}, {6, 100}}, {{100, 150}}},
         {"30 minutes between readings still joins", {{0, 100}, {10, 130}, {40, 180}}, {{100, 180}}},
         {"a microsecond more splits, and each rise counts alone",
@@ -101,11 +102,9 @@ TEST(HistoryRefuelIndexTest, FieldsCapacityAndNearestRecord)
     };
     for (const auto &reading : readings) {
         // A reading followed by a jump of 100 L shows whether it was read.
-        const HistoryRefuelIndex index
-            = indexOf({can(0s, reading.fields), can(1min, litres(200))});
-        const QList<Rise> expected = reading.litres
-            ? QList<Rise> {{*reading.litres, 200}}
-            : QList<Rise> {};
+        const HistoryRefuelIndex index = indexOf({can(0s, reading.fields), can(1min, litres(200))});
+        const QList<Rise> expected
+            = reading.litres ? QList<Rise> {{*reading.litres, 200}} : QList<Rise> {};
         EXPECT_EQ(risesOf(index), expected) << QJsonDocument(reading.fields).toJson().constData();
     }
 
@@ -130,8 +129,9 @@ TEST(HistoryRefuelIndexTest, FieldsCapacityAndNearestRecord)
     for (QJsonValueRef record : small) {
         QJsonObject object = record.toObject();
         QJsonObject fields = object.value(u"can_data_decoded")[u"fields"].toObject();
-        fields.insert(QStringLiteral("Fuel Level"),
-                      QJsonObject {{"value", fields.value(u"Fuel Level (L)")[u"value"].toDouble() * 2}});
+        fields.insert(
+            QStringLiteral("Fuel Level"),
+            QJsonObject {{"value", fields.value(u"Fuel Level (L)")[u"value"].toDouble() * 2}});
         object.insert(QStringLiteral("can_data_decoded"), QJsonObject {{"fields", fields}});
         record = object;
     }
@@ -211,8 +211,9 @@ TEST(HistoryTripStopTimelineTest, EntriesPutServerOrLocalTripsAndStopsInOrder)
     ASSERT_EQ(history.stops().size(), 2u);
 
     const HistoryTripStopTimeline server(
-        history, readySection({3, summary(nullptr, nullptr), summary("2024-05-01T10:20:00", "x"),
-                               summary("2024-05-01T20:00:00+1000", nullptr)}));
+        history,
+        readySection({3, summary(nullptr, nullptr), summary("2024-05-01T10:20:00", "x"),
+                      summary("2024-05-01T20:00:00+1000", nullptr)}));
     EXPECT_TRUE(server.serverReady());
     const QList<HistoryTripStopEntry> &entries = server.entries();
     ASSERT_EQ(entries.size(), 5);
@@ -265,10 +266,18 @@ TEST(HistoryTripStopTimelineTest, GroupedStopsAreCutAtTripWindows)
          {{"2024-05-01T10:30:00Z", "2024-05-01T11:30:00Z"}},
          {{{30, 60}}},
          {{0, 30}}},
-        {"a stop around a trip", 0, 90, {{"2024-05-01T10:30:00Z", "2024-05-01T11:00:00Z"}},
-         {{{30, 60}}}, {{0, 30}, {60, 90}}},
-        {"a trip without an end gets no window", 0, 10, {{"2024-05-01T10:00:00Z", nullptr}},
-         {{}}, {{0, 10}}},
+        {"a stop around a trip",
+         0,
+         90,
+         {{"2024-05-01T10:30:00Z", "2024-05-01T11:00:00Z"}},
+         {{{30, 60}}},
+         {{0, 30}, {60, 90}}},
+        {"a trip without an end gets no window",
+         0,
+         10,
+         {{"2024-05-01T10:00:00Z", nullptr}},
+         {{}},
+         {{0, 10}}},
     };
     for (const auto &c : cases) {
         const AssetHistory history = historyOf(stopReports(c.stopFrom, c.stopTo, 0));

@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 
 // 2024-05-01T10:00:00Z.
 inline const HistoryInstant kTen
-    = std::chrono::sys_days {std::chrono::year_month_day {std::chrono::year(2024),
-                                                          std::chrono::May, std::chrono::day(1)}}
+    = std::chrono::sys_days {std::chrono::year_month_day {std::chrono::year(2024), std::chrono::May,
+                                                          std::chrono::day(1)}}
     + 10h;
 
 inline QString utc(HistoryInstant instant)
@@ -51,10 +51,10 @@ inline QJsonObject feature(const Report &report)
         properties.insert(QStringLiteral("record_time"), utc(kTen + report.after));
     QJsonObject feature {{"type", "Feature"}, {"properties", properties}};
     if (report.latitude && report.longitude)
-        feature.insert(QStringLiteral("geometry"),
-                       QJsonObject {{"type", "Point"},
-                                    {"coordinates", QJsonArray {*report.longitude,
-                                                                *report.latitude}}});
+        feature.insert(
+            QStringLiteral("geometry"),
+            QJsonObject {{"type", "Point"},
+                         {"coordinates", QJsonArray {*report.longitude, *report.latitude}}});
     return feature;
 }
 
