@@ -2,31 +2,25 @@
 
 #include <QStringList>
 
-#include <unordered_set>
+#include <algorithm>
 
 namespace {
 
 bool reasonIs(const AssetHistoryRecord &record, std::initializer_list<QStringView> codes)
 {
-    const std::optional<QString> &reason = record.eventReason();
-    if (!reason)
-        return false;
-    for (const QStringView code : codes) {
-        if (*reason == code)
-            return true;
-    }
-    return false;
+    return std::any_of(codes.begin(), codes.end(),
+                       [&](QStringView code) { return record.hasEventReason(code); });
 }
 
-// The stops' records, by identity.
-std::unordered_set<const AssetHistoryRecord *> stopRecords(const AssetHistory &history)
+// Which records belong to a stop, by their place in the history.
+std::vector<bool> stopMembers(const AssetHistory &history)
 {
-    std::unordered_set<const AssetHistoryRecord *> records;
+    std::vector<bool> members(history.records().size());
     for (const AssetHistoryStop &stop : history.stops()) {
         for (const AssetHistoryRecord *record : stop.records())
-            records.insert(record);
+            members[static_cast<std::size_t>(history.indexOf(record))] = true;
     }
-    return records;
+    return members;
 }
 
 } // namespace
@@ -129,15 +123,14 @@ HistoryEventIndex::HistoryEventIndex(AssetHistory history)
 {
     const std::vector<AssetHistoryRecord> &records = m_history.records();
     m_filters.resize(static_cast<std::size_t>(records.size()));
-    const std::unordered_set<const AssetHistoryRecord *> inStops = stopRecords(m_history);
+    const std::vector<bool> inStops = stopMembers(m_history);
     const AssetHistoryRecord *previous = nullptr;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const AssetHistoryRecord &record = records[i];
         HistoryEventFilters &filters = m_filters[i];
         if (historyRecordIsIgnitionEvent(record, previous))
             filters.insert(HistoryEventFilter::ignition);
-        if (record.idleStatus() || reasonIs(record, {u"19", u"20", u"55"})
-            || inStops.contains(&record))
+        if (record.idleStatus() || reasonIs(record, {u"19", u"20", u"55"}) || inStops[i])
             filters.insert(HistoryEventFilter::stops);
         if (reasonIs(record, {u"51"}))
             filters.insert(HistoryEventFilter::speeding);
