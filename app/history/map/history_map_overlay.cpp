@@ -65,7 +65,6 @@ HistoryMapOverlay::HistoryMapOverlay()
 void HistoryMapOverlay::setModel(const HistoryMapModel *model)
 {
     m_model = model;
-    m_projectedFor = nullptr;
 }
 
 void HistoryMapOverlay::paint(QPainter &painter, const MapTransform &transform) const
@@ -109,8 +108,7 @@ void HistoryMapOverlay::paintRoutes(QPainter &painter, const MapTransform &trans
     const int level = int(std::clamp(std::round(zoom), 0.0, 24.0));
     const QList<QPolygonF> &paths = m_model->routePaths(level);
     const double scale = std::exp2(zoom - level);
-    const QRectF visible
-        = transform.paintArea(kRouteWidth).translated(transform.origin()).adjusted(0, 0, 0, 0);
+    const QRectF visible = transform.paintArea(kRouteWidth).translated(transform.origin());
     const QRectF visibleAtLevel(visible.topLeft() / scale, visible.size() / scale);
     painter.save();
     painter.translate(-transform.origin());
@@ -133,23 +131,16 @@ void HistoryMapOverlay::paintDots(QPainter &painter, const MapTransform &transfo
 {
     if (!m_model)
         return;
-    const QList<int> &records = m_model->mapRecords();
-    if (m_projectedFor != &records || m_projected.size() != records.size()) {
-        m_projected.clear();
-        m_projected.reserve(records.size());
-        for (const int record : records)
-            m_projected.append(
-                WebMercator::project(m_model->source()->positions[record].point(), 0));
-        m_projectedFor = &records;
-    }
-    const qreal ratio = MapSprite::devicePixelRatioOf(painter);
+    const double zoom = transform.camera().zoom;
+    const int level = int(std::clamp(std::round(zoom), 0.0, 24.0));
+    const double scale = std::exp2(zoom - level);
+    const QPointF origin = transform.origin();
     const QRectF area = transform.paintArea(4);
-    const QList<bool> &active = m_model->source()->active;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const QPointF point = transform.worldToView(m_projected[i]);
-        if (!area.contains(point))
-            continue;
-        (active[records[i]] ? m_activeDot : m_idleDot).paint(painter, point, ratio);
+    const qreal ratio = MapSprite::devicePixelRatioOf(painter);
+    for (const HistoryMapDot &dot : m_model->dots(level)) {
+        const QPointF point = dot.world * scale - origin;
+        if (area.contains(point))
+            (dot.active ? m_activeDot : m_idleDot).paint(painter, point, ratio);
     }
 }
 

@@ -127,3 +127,21 @@ TEST(HistoryMapModel, routePathsDropPointsWithinHalfAPixelAtTheirZoom)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HistoryMapModel, dotsKeepTheLastRecordOfEachPixelAtTheirZoom)
+{
+    auto history = source(3, {{0, 1, 2}});
+    // Records 0 and 1 on one spot: 1 (idle) is drawn over 0 (active).
+    history->positions[1] = history->positions[0];
+    HistoryMapModel model;
+    model.update(history, std::nullopt, {}, {});
+    const QList<HistoryMapDot> &dots = model.dots(14);
+    ASSERT_EQ(dots.size(), 2);
+    EXPECT_FALSE(dots[0].active);
+    EXPECT_TRUE(dots[1].active);
+    EXPECT_EQ(&model.dots(14), &dots);
+}
+
+} // namespace
