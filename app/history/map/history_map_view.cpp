@@ -363,6 +363,8 @@ void HistoryMapView::refreshCard()
     m_cardArea->setVisible(bool(make));
     if (make) {
         m_cardArea->setWidget(make());
+        // The scroll area fills what it holds; the glass draws its own box.
+        m_cardArea->widget()->setAutoFillBackground(false);
         layoutChrome();
     }
 }
