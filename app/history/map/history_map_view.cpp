@@ -37,15 +37,6 @@ constexpr int kCardRight = 64;
 constexpr int kCardBottom = 48;
 constexpr std::chrono::milliseconds kBasemapNoticeTime {4000};
 
-QString mapboxStyle(const std::optional<QString> &style, bool satellite, bool dark)
-{
-    if (style && !style->isEmpty())
-        return *style;
-    if (satellite)
-        return QStringLiteral("satellite-streets-v12");
-    return dark ? QStringLiteral("dark-v11") : QStringLiteral("streets-v12");
-}
-
 QLabel *noticeLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -190,19 +181,28 @@ void HistoryMapView::setInitialPosition(std::optional<LatLng> assetPosition)
     m_map->setCamera(assetPosition ? MapCamera {*assetPosition, 12} : MapCamera {{-25, 134}, 4});
 }
 
+TileUrlTemplate HistoryMapView::mapboxTiles(const QUrl &origin, const std::optional<QString> &style,
+                                            bool satellite, bool dark, const QString &token)
+{
+    QString chosen = style.value_or(QString());
+    if (chosen.isEmpty())
+        chosen = satellite ? QStringLiteral("satellite-streets-v12")
+            : dark         ? QStringLiteral("dark-v11")
+                           : QStringLiteral("streets-v12");
+    const QString root = origin.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                         | QUrl::StripTrailingSlash);
+    return TileUrlTemplate(root + QStringLiteral("/styles/v1/mapbox/") + chosen
+                           + QStringLiteral("/tiles/512/{z}/{x}/{y}?access_token=")
+                           + QString::fromLatin1(QUrl::toPercentEncoding(token)));
+}
+
 void HistoryMapView::setMapboxBasemap(const std::optional<QString> &style, const QString &token,
                                       bool satellite, bool dark,
                                       std::unique_ptr<TileProvider> provider)
 {
-    const QString origin = m_options.mapboxOrigin.toString(
-        QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
-    m_mapboxTemplate = origin + QStringLiteral("/styles/v1/mapbox/")
-        + mapboxStyle(style, satellite, dark)
-        + QStringLiteral("/tiles/512/{z}/{x}/{y}?access_token=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(token));
     if (provider)
         m_map->basemap().setProvider(std::move(provider));
-    m_map->setBasemap(TileUrlTemplate(m_mapboxTemplate));
+    m_map->setBasemap(mapboxTiles(m_options.mapboxOrigin, style, satellite, dark, token));
     m_satellite = satellite;
     refreshChrome();
 }

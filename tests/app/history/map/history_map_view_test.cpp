@@ -175,3 +175,24 @@ TEST(HistoryMapView, aTileFailureShowsTheNoticeForGood)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HistoryMapView, mapboxTilesFollowTheStyleThenSatelliteThenDark)
+{
+    const QUrl origin(QStringLiteral("https://api.mapbox.example/"));
+    const QString token = QStringLiteral("pk.a+b/c");
+    const auto pattern = [&](std::optional<QString> style, bool satellite, bool dark) {
+        return HistoryMapView::mapboxTiles(origin, style, satellite, dark, token).pattern();
+    };
+    EXPECT_EQ(
+        pattern(QStringLiteral("outdoors-v12"), true, true),
+        QStringLiteral("https://api.mapbox.example/styles/v1/mapbox/outdoors-v12/tiles/512/{z}/"
+                       "{x}/{y}?access_token=pk.a%2Bb%2Fc"));
+    EXPECT_TRUE(
+        pattern(std::nullopt, true, true).contains(QStringLiteral("/satellite-streets-v12/")));
+    EXPECT_TRUE(pattern(QString(), false, true).contains(QStringLiteral("/dark-v11/")));
+    EXPECT_TRUE(pattern(std::nullopt, false, false).contains(QStringLiteral("/streets-v12/")));
+}
+
+} // namespace
