@@ -160,6 +160,7 @@ HistoryMapView::HistoryMapView(HistoryMapSelection &selection, HistoryMapViewOpt
     mark->move(0, 8);
     m_attribution->setFixedHeight(36);
 
+    m_selectionAlive = &m_selection;
     connect(&m_selection, &HistoryMapSelection::changed, this, &HistoryMapView::refresh);
     m_selection.setCamera({
         .ready = [this] { return m_ready; },
@@ -173,7 +174,10 @@ HistoryMapView::HistoryMapView(HistoryMapSelection &selection, HistoryMapViewOpt
 HistoryMapView::~HistoryMapView()
 {
     m_map->removeOverlay(m_overlay.get());
-    m_selection.setCamera({});
+    // The selection may go first (a screen's member goes before its child
+    // widgets).
+    if (m_selectionAlive)
+        m_selection.setCamera({});
 }
 
 void HistoryMapView::setInitialPosition(std::optional<LatLng> assetPosition)

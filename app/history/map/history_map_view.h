@@ -127,6 +127,7 @@ private:
     bool visible(const AssetHistoryRecord &record) const;
 
     HistoryMapSelection &m_selection;
+    QPointer<HistoryMapSelection> m_selectionAlive;
     HistoryMapViewOptions m_options;
     TileMapWidget *m_map = nullptr;
     std::unique_ptr<HistoryMapOverlay> m_overlay;

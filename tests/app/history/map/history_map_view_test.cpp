@@ -196,3 +196,15 @@ TEST(HistoryMapView, mapboxTilesFollowTheStyleThenSatelliteThenDark)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HistoryMapView, outlivesTheSelectionItShows)
+{
+    auto selection = std::make_unique<HistoryMapSelection>();
+    auto view = std::make_unique<HistoryMapView>(*selection);
+    selection.reset();
+    view.reset();
+}
+
+} // namespace
