@@ -26,8 +26,18 @@ HistoryChip::HistoryChip(const QString &text, const QString &iconName, QColor ic
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // The check mark widens a checked chip.
-    connect(this, &QAbstractButton::toggled, this, [this] { updateGeometry(); });
+}
+
+void HistoryChip::checkStateSet()
+{
+    QAbstractButton::checkStateSet();
+    updateGeometry();
+}
+
+void HistoryChip::nextCheckState()
+{
+    QAbstractButton::nextCheckState();
+    updateGeometry();
 }
 
 void HistoryChip::setIcon(const QString &iconName, QColor colour)

@@ -23,6 +23,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The check mark widens a checked chip, however it got checked.
+    void checkStateSet() override;
+    void nextCheckState() override;
 
 private:
     QString m_iconName;

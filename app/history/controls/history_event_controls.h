@@ -16,7 +16,7 @@ class QPushButton;
 struct HistoryEventControlsState
 {
     HistoryEventFilters active;
-    std::array<int, 4> counts{};
+    std::array<int, 4> counts {};
     bool historyLoaded = false;
     int matching = 0;
     int withoutGpsFix = 0;
@@ -44,7 +44,7 @@ Q_SIGNALS:
     void clearRequested();
 
 private:
-    std::array<HistoryChip *, 4> m_chips{};
+    std::array<HistoryChip *, 4> m_chips {};
     QPushButton *m_clear = nullptr;
     QLabel *m_explanation = nullptr;
 };

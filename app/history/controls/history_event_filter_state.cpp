@@ -36,8 +36,8 @@ int HistoryEventFilterState::_eventCount(HistoryEventFilter filter,
 void HistoryEventFilterState::refresh(const HistoryEventFilterInputs &inputs)
 {
     const QString key = m_active.key();
-    const bool sameHistory = inputs.history ? m_history && m_history->sameAs(*inputs.history)
-                                            : !m_history;
+    const bool sameHistory
+        = inputs.history ? m_history && m_history->sameAs(*inputs.history) : !m_history;
     if (m_key && *m_key == key && sameHistory && m_trip == inputs.trip)
         return;
     m_key = key;
@@ -92,16 +92,17 @@ HistoryEventFilterState::replayInterval(const HistoryReplayController *controlle
 {
     if (!controller)
         return std::nullopt;
-    const auto start = controller->rangeStart() ? controller->rangeStart()
-                                                : controller->historyStartTime();
+    const auto start
+        = controller->rangeStart() ? controller->rangeStart() : controller->historyStartTime();
     const auto end = controller->rangeEnd() ? controller->rangeEnd() : controller->historyEndTime();
     if (!start || !end)
         return std::nullopt;
-    return std::pair{*start, *end};
+    return std::pair {*start, *end};
 }
 
-QList<int> HistoryEventFilterState::_boundedMatchingRecords(const HistoryEventFilterInputs &inputs,
-                                                            const HistoryReplayController *controller)
+QList<int>
+HistoryEventFilterState::_boundedMatchingRecords(const HistoryEventFilterInputs &inputs,
+                                                 const HistoryReplayController *controller)
 {
     refresh(inputs);
     const auto interval = replayInterval(controller);

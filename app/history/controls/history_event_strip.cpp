@@ -39,7 +39,8 @@ void HistoryEventStrip::setRecords(const QList<HistoryInstant> &times, HistoryIn
             m_keptTimes.append(times[i]);
         }
     }
-    setAccessibleName(QString::number(m_kept.size()) + QStringLiteral(" matching events on timeline"));
+    setAccessibleName(QString::number(m_kept.size())
+                      + QStringLiteral(" matching events on timeline"));
     setCursor(m_kept.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     update();
 }

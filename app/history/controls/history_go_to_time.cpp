@@ -82,8 +82,7 @@ HistoryGoToTimeDialog::HistoryGoToTimeDialog(HistoryGoToTimeForm form, QWidget *
     m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     m_time->setTime(QTime::fromString(m_form.timeText(), QStringLiteral("HH:mm:ss")));
     fieldLabel->setBuddy(m_time);
-    connect(m_time, &QTimeEdit::timeChanged, this,
-            [this] { m_form.setTimeText(m_time->text()); });
+    connect(m_time, &QTimeEdit::timeChanged, this, [this] { m_form.setTimeText(m_time->text()); });
     connect(m_time->findChild<QLineEdit *>(), &QLineEdit::returnPressed, this,
             &HistoryGoToTimeDialog::submit);
     column->addWidget(m_time);
@@ -101,7 +100,8 @@ HistoryGoToTimeDialog::HistoryGoToTimeDialog(HistoryGoToTimeForm form, QWidget *
     small.setPointSizeF(small.pointSizeF() * 13 / 14);
     interval->setFont(small);
     column->addWidget(interval);
-    auto *note = new QLabel(QStringLiteral("Event buttons jump between stops and ignition changes."));
+    auto *note
+        = new QLabel(QStringLiteral("Event buttons jump between stops and ignition changes."));
     note->setWordWrap(true);
     column->addWidget(note);
 

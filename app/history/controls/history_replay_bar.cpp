@@ -64,7 +64,8 @@ QPushButton *outlinedButton(const QString &text, const QString &icon, const QStr
         "QPushButton { color: white; border: 1px solid rgba(255,255,255,90); border-radius: 8px;"
         " padding: 5px 12px; background: transparent; }"
         "QPushButton:hover { background: rgba(255,255,255,20); }"
-        "QPushButton:disabled { color: rgba(255,255,255,90); border-color: rgba(255,255,255,40); }"));
+        "QPushButton:disabled { color: rgba(255,255,255,90); border-color: rgba(255,255,255,40); "
+        "}"));
     return button;
 }
 
@@ -114,9 +115,10 @@ HistoryReplayLegend::HistoryReplayLegend(QWidget *parent)
         itemRow->setSpacing(5);
         auto *swatch = new QLabel;
         swatch->setFixedSize(10, 10);
-        swatch->setStyleSheet(QStringLiteral("background: %1; border: 1px solid rgba(255,255,255,120);"
-                                             " border-radius: 2px;")
-                                  .arg(QColor::fromRgba(historyReplayActivityColour(type)).name()));
+        swatch->setStyleSheet(
+            QStringLiteral("background: %1; border: 1px solid rgba(255,255,255,120);"
+                           " border-radius: 2px;")
+                .arg(QColor::fromRgba(historyReplayActivityColour(type)).name()));
         auto *text = new QLabel(label);
         text->setTextFormat(Qt::PlainText);
         text->setStyleSheet(QStringLiteral("color: #D1D5DB; font-size: 12px;"));
@@ -151,7 +153,8 @@ void HistoryReplaySlider::follow()
     if (m_controller && m_controller->position()) {
         QString activity;
         if (m_timeline)
-            activity = historyReplayActivityLabel(m_timeline->activityAt(*m_controller->position()));
+            activity
+                = historyReplayActivityLabel(m_timeline->activityAt(*m_controller->position()));
         setAccessibleDescription(HistoryTimeFormat::_formatDateTime(*m_controller->position())
                                  + QStringLiteral(", ") + activity);
     }
@@ -284,7 +287,8 @@ void HistoryReplayBar::build()
         if (m_controller)
             m_controller->restart();
     });
-    QToolButton *back = iconButton(QStringLiteral("skip_previous"), QStringLiteral("Previous record"));
+    QToolButton *back
+        = iconButton(QStringLiteral("skip_previous"), QStringLiteral("Previous record"));
     connect(back, &QToolButton::clicked, this, [this] {
         if (m_controller)
             m_controller->stepBackward();
@@ -312,6 +316,10 @@ void HistoryReplayBar::build()
     m_speed = new QComboBox;
     m_speed->setObjectName(QStringLiteral("history-replay-speed"));
     m_speed->setAccessibleName(QStringLiteral("Replay speed"));
+    m_speed->setStyleSheet(QStringLiteral(
+        "QComboBox { color: white; background: transparent; border: 1px solid rgba(255,255,255,90);"
+        " border-radius: 8px; padding: 4px 10px; min-width: 56px; }"
+        "QComboBox QAbstractItemView { color: white; background: #20262D; }"));
     for (const double speed : historyReplaySpeeds)
         m_speed->addItem(speedLabel(speed), speed);
     connect(m_speed, &QComboBox::activated, this, [this](int index) {
@@ -326,6 +334,7 @@ void HistoryReplayBar::build()
         chip->setCheckable(true);
         chip->setOnDarkPanel(true);
     }
+    m_followChip->setChecked(m_follow);
     connect(m_skipGaps, &HistoryChip::clicked, this, [this](bool on) {
         if (m_controller)
             m_controller->setSkipGaps(on);
@@ -338,8 +347,8 @@ void HistoryReplayBar::build()
         setFollow(on);
         Q_EMIT followChanged(on);
     });
-    for (QWidget *control : std::initializer_list<QWidget *>{restart, back, m_play, forward, m_speed,
-                                                            m_skipGaps, m_loop, m_followChip})
+    for (QWidget *control : std::initializer_list<QWidget *> {
+             restart, back, m_play, forward, m_speed, m_skipGaps, m_loop, m_followChip})
         transport->addWidget(control);
     column->addWidget(scrollingRow(transport, true));
 
@@ -360,7 +369,7 @@ void HistoryReplayBar::build()
     m_fullHistory->setStyleSheet(QStringLiteral("color: white; padding: 5px 10px;"));
     connect(m_fullHistory, &QPushButton::clicked, this, &HistoryReplayBar::fullHistoryRequested);
     for (QWidget *control :
-         std::initializer_list<QWidget *>{goTo, m_previousEvent, m_nextEvent, m_fullHistory})
+         std::initializer_list<QWidget *> {goTo, m_previousEvent, m_nextEvent, m_fullHistory})
         navigation->addWidget(control);
     column->addWidget(scrollingRow(navigation, false));
 }
@@ -372,10 +381,10 @@ void HistoryReplayBar::setReplay(HistoryReplayController *controller,
     m_controller = controller;
     m_timeline = std::move(timeline);
     if (controller)
-        m_changed = connect(controller, &HistoryReplayController::changed, this,
-                            &HistoryReplayBar::sync);
-    m_slider->setReplay(controller, timeline);
-    m_legend->setVisible(timeline.has_value());
+        m_changed
+            = connect(controller, &HistoryReplayController::changed, this, &HistoryReplayBar::sync);
+    m_slider->setReplay(controller, m_timeline);
+    m_legend->setVisible(m_timeline.has_value());
     sync();
 }
 

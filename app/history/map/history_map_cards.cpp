@@ -35,7 +35,8 @@ QString HistoryMapTexts::duration(const QJsonValue &seconds)
     if (s >= 3600)
         return QString::number(s / 3600) + QStringLiteral("h ") + QString::number(s % 3600 / 60)
             + QLatin1Char('m');
-    return QString::number(s / 60) + QStringLiteral("m ") + QString::number(s % 60) + QLatin1Char('s');
+    return QString::number(s / 60) + QStringLiteral("m ") + QString::number(s % 60)
+        + QLatin1Char('s');
 }
 
 QString HistoryMapTexts::cardSpeed(double speed)
@@ -62,7 +63,8 @@ QString HistoryMapTexts::speedingMoment(HistoryInstant moment)
 
 QString HistoryMapTexts::peakTooltip(const HistorySpeedingStretch &stretch)
 {
-    QString text = QStringLiteral("Peak ") + tooltipSpeed(stretch.peakSpeed) + QStringLiteral(" km/h");
+    QString text
+        = QStringLiteral("Peak ") + tooltipSpeed(stretch.peakSpeed) + QStringLiteral(" km/h");
     if (stretch.band && !stretch.band->isEmpty())
         text += QStringLiteral(" · ") + *stretch.band;
     return text;
@@ -129,7 +131,8 @@ QStringList HistoryMapTexts::speedingLines(const HistorySpeedingStretch &stretch
     }
     if (stretch.driver && !stretch.driver->isEmpty()) {
         const bool source = stretch.driverSource && !stretch.driverSource->isEmpty();
-        lines << *stretch.driver + (source ? QStringLiteral(" · ") + *stretch.driverSource : QString());
+        lines << *stretch.driver
+                + (source ? QStringLiteral(" · ") + *stretch.driverSource : QString());
     }
     return lines;
 }
@@ -162,19 +165,19 @@ QHBoxLayout *header(const QString &icon, const QColor &colour, const QString &ti
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(mark);
     row->addWidget(plainLabel(title, true), 1);
-    auto *closeButton = new CVIconButton(QStringLiteral("close"), closeTooltip, QSize(28, 28), 18, card);
+    auto *closeButton
+        = new CVIconButton(QStringLiteral("close"), closeTooltip, QSize(28, 28), 18, card);
     closeButton->setColour(Qt::white);
-    QObject::connect(closeButton, &CVIconButton::clicked, card, [close = std::move(close)] { close(); });
+    QObject::connect(closeButton, &CVIconButton::clicked, card,
+                     [close = std::move(close)] { close(); });
     row->addWidget(closeButton);
     return row;
 }
 
-QWidget *glass(QWidget *content, int width, bool fixed)
+// The card's width; the map narrows a card that does not fit.
+QWidget *glass(QWidget *content, int width)
 {
-    if (fixed)
-        content->setFixedWidth(width);
-    else
-        content->setMaximumWidth(width);
+    content->setFixedWidth(width);
     return new MapGlassSurface(content, {.radius = 14, .dark = true});
 }
 
@@ -188,14 +191,15 @@ QWidget *HistoryMapCards::speedingDetails(const HistorySpeedingStretch &stretch,
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 8, 12);
     column->addLayout(header(QStringLiteral("speed"), QColor::fromRgba(stretch.colour),
-                             QStringLiteral("Speeding"),
-                             QStringLiteral("Close speeding details"), std::move(close), card));
+                             QStringLiteral("Speeding"), QStringLiteral("Close speeding details"),
+                             std::move(close), card));
     for (const QString &line : HistoryMapTexts::speedingLines(stretch))
         column->addWidget(plainLabel(line, false, 13));
-    return glass(card, 290, false);
+    return glass(card, 290);
 }
 
-QWidget *HistoryMapCards::refuelDetails(const HistoryRefuelEvent &refuel, std::function<void()> close)
+QWidget *HistoryMapCards::refuelDetails(const HistoryRefuelEvent &refuel,
+                                        std::function<void()> close)
 {
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("history-refuel-details"));
@@ -205,17 +209,18 @@ QWidget *HistoryMapCards::refuelDetails(const HistoryRefuelEvent &refuel, std::f
                              QStringLiteral("Refuel"), QStringLiteral("Close refuel details"),
                              std::move(close), card));
     column->addWidget(plainLabel(HistoryTimeFormat::_formatDateTime(refuel.endTime), false, 13));
-    column->addWidget(plainLabel(QString::number(refuel.litresBefore, 'f', 2) + QStringLiteral(" L → ")
-                                     + QString::number(refuel.litresAfter, 'f', 2)
-                                     + QStringLiteral(" L"),
-                                 false, 13));
+    column->addWidget(
+        plainLabel(QString::number(refuel.litresBefore, 'f', 2) + QStringLiteral(" L → ")
+                       + QString::number(refuel.litresAfter, 'f', 2) + QStringLiteral(" L"),
+                   false, 13));
     column->addWidget(plainLabel(QStringLiteral("+") + QString::number(refuel.litresAdded, 'f', 2)
                                      + QStringLiteral(" L added"),
                                  true));
-    return glass(card, 290, false);
+    return glass(card, 290);
 }
 
-QWidget *HistoryMapCards::recordInspector(const AssetHistoryRecord &record, std::function<void()> gauges)
+QWidget *HistoryMapCards::recordInspector(const AssetHistoryRecord &record,
+                                          std::function<void()> gauges)
 {
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("history-record-inspector"));
@@ -237,11 +242,10 @@ QWidget *HistoryMapCards::recordInspector(const AssetHistoryRecord &record, std:
         "QPushButton { color: white; border: 1px solid rgba(255,255,255,90); border-radius: 8px;"
         " padding: 4px 12px; background: transparent; }"
         "QPushButton:hover { background: rgba(255,255,255,20); }"));
-    QObject::connect(gaugesButton, &QPushButton::clicked, card, [gauges = std::move(gauges)] {
-        gauges();
-    });
+    QObject::connect(gaugesButton, &QPushButton::clicked, card,
+                     [gauges = std::move(gauges)] { gauges(); });
     buttons->addWidget(gaugesButton);
     buttons->addStretch();
     column->addLayout(buttons);
-    return glass(card, 245, true);
+    return glass(card, 245);
 }

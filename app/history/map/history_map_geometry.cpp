@@ -31,15 +31,16 @@ double historySquaredDistanceToPiece(const QPointF &point, const QPointF &from, 
 {
     const QPointF piece = to - from;
     const double length = squaredLength(piece);
-    const double along
-        = length > 0 ? std::clamp(QPointF::dotProduct(point - from, piece) / length, 0.0, 1.0) : 0.0;
+    const double along = length > 0
+        ? std::clamp(QPointF::dotProduct(point - from, piece) / length, 0.0, 1.0)
+        : 0.0;
     return squaredLength(point - (from + piece * along));
 }
 
-std::optional<int>
-nearestHistoryRouteRecord(const QPointF &tap, const QList<HistoryMapPosition> &positions,
-                          const QList<HistoryRouteSegment> &segments,
-                          const std::function<QPointF(const LatLng &)> &project)
+std::optional<int> nearestHistoryRouteRecord(const QPointF &tap,
+                                             const QList<HistoryMapPosition> &positions,
+                                             const QList<HistoryRouteSegment> &segments,
+                                             const std::function<QPointF(const LatLng &)> &project)
 {
     double best = kRouteTapSquared;
     double bestEnd = std::numeric_limits<double>::infinity();
@@ -77,8 +78,8 @@ nearestHistorySpeedingStretch(const QPointF &tap, const QList<QList<QList<LatLng
     for (qsizetype s = 0; s < stretches.size(); ++s) {
         for (const QList<LatLng> &line : stretches[s]) {
             for (qsizetype i = 0; i + 1 < line.size(); ++i) {
-                const double d = historySquaredDistanceToPiece(tap, project(line[i]),
-                                                               project(line[i + 1]));
+                const double d
+                    = historySquaredDistanceToPiece(tap, project(line[i]), project(line[i + 1]));
                 if (d <= best) {
                     best = d;
                     result = int(s);

@@ -38,10 +38,10 @@ double historySquaredDistanceToPiece(const QPointF &point, const QPointF &from, 
 // closer, then to the earlier piece. Pieces with an undrawable end are
 // skipped; the last record of a segment pairs with itself, so that a lone
 // record can be tapped.
-std::optional<int>
-nearestHistoryRouteRecord(const QPointF &tap, const QList<HistoryMapPosition> &positions,
-                          const QList<HistoryRouteSegment> &segments,
-                          const std::function<QPointF(const LatLng &)> &project);
+std::optional<int> nearestHistoryRouteRecord(const QPointF &tap,
+                                             const QList<HistoryMapPosition> &positions,
+                                             const QList<HistoryRouteSegment> &segments,
+                                             const std::function<QPointF(const LatLng &)> &project);
 
 // The stretch (its place in `stretches`) whose drawn polylines pass within
 // 12 px of a tap (inclusive); the later piece wins a tie, so the later

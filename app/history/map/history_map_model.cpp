@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -26,8 +27,8 @@ int HistoryMapSource::upperBound(HistoryInstant time) const
 
 QColor HistoryMapModel::paletteColour(int tripIndex)
 {
-    static constexpr std::array<QRgb, 7> kPalette{0xFF00A2FF, 0xFFFF5733, 0xFF33FF57, 0xFFFF33A1,
-                                                  0xFFFFD700, 0xFF6A5ACD, 0xFF00FFEA};
+    static constexpr std::array<QRgb, 7> kPalette {0xFF00A2FF, 0xFFFF5733, 0xFF33FF57, 0xFFFF33A1,
+                                                   0xFFFFD700, 0xFF6A5ACD, 0xFF00FFEA};
     return QColor::fromRgba(kPalette[std::size_t(tripIndex % 7)]);
 }
 
@@ -51,7 +52,9 @@ bool HistoryMapModel::isVisible(int record) const
 
 void HistoryMapModel::recompute(const std::function<bool(int record)> &visible)
 {
+    ++m_generation;
     m_paths.clear();
+    m_dots.clear();
     m_visible.clear();
     m_mapRecords.clear();
     m_segments.clear();
@@ -107,7 +110,8 @@ QList<HistoryRouteSegment> HistoryMapModel::baseSegments() const
     return {inside};
 }
 
-QList<HistoryRouteSegment> HistoryMapModel::filteredRuns(const QList<HistoryRouteSegment> &base) const
+QList<HistoryRouteSegment>
+HistoryMapModel::filteredRuns(const QList<HistoryRouteSegment> &base) const
 {
     const HistoryMapSource &source = *m_source;
     QList<HistoryRouteSegment> runs;
@@ -136,7 +140,7 @@ QList<HistoryRouteSegment> HistoryMapModel::filteredRuns(const QList<HistoryRout
     }
     for (const int record : m_mapRecords) {
         if (!inRun[record])
-            runs.append(HistoryRouteSegment{record});
+            runs.append(HistoryRouteSegment {record});
     }
     return runs;
 }
@@ -165,4 +169,30 @@ const QList<QPolygonF> &HistoryMapModel::routePaths(int zoom) const
         paths.append(path);
     }
     return *m_paths.insert(zoom, paths);
+}
+
+const QList<HistoryMapDot> &HistoryMapModel::dots(int zoom) const
+{
+    const auto cached = m_dots.constFind(zoom);
+    if (cached != m_dots.cend())
+        return *cached;
+    QList<HistoryMapDot> all;
+    all.reserve(m_mapRecords.size());
+    QHash<quint64, qsizetype> lastOnPixel;
+    const auto pixelOf = [](const QPointF &world) {
+        return (quint64(quint32(qint32(std::floor(world.x())))) << 32)
+            | quint32(qint32(std::floor(world.y())));
+    };
+    for (const int record : m_mapRecords) {
+        const QPointF world = WebMercator::project(m_source->positions[record].point(), zoom);
+        lastOnPixel.insert(pixelOf(world), all.size());
+        all.append({world, m_source->active[record]});
+    }
+    QList<HistoryMapDot> kept;
+    kept.reserve(lastOnPixel.size());
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (lastOnPixel.value(pixelOf(all[i].world)) == i)
+            kept.append(all[i]);
+    }
+    return *m_dots.insert(zoom, kept);
 }

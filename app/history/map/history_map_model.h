@@ -53,6 +53,13 @@ struct HistoryRouteLine
     QList<int> records;
 };
 
+// A location dot in world pixels at one zoom level.
+struct HistoryMapDot
+{
+    QPointF world;
+    bool active = false;
+};
+
 // The record sets the map draws and taps, kept for one (history, selected
 // trip, event filters) and computed again only when one of them changes, so
 // that a replay tick or a camera move costs nothing proportional to the
@@ -81,11 +88,16 @@ public:
     std::optional<int> selectedTripIndex() const { return m_selectedTripIndex; }
     const QList<HistoryRouteLine> &routeLines() const { return m_lines; }
     bool isVisible(int record) const;
+    // Changes whenever the sets above are computed again.
+    quint64 generation() const { return m_generation; }
 
     // The route lines' drawable points in world pixels at `zoom`, one
     // polygon per line, with points closer than half a pixel to the last
     // kept one dropped.
     const QList<QPolygonF> &routePaths(int zoom) const;
+    // The map records' dots in world pixels at `zoom`, in record order,
+    // keeping only the last dot of each pixel (the one drawn on top).
+    const QList<HistoryMapDot> &dots(int zoom) const;
 
 private:
     void recompute(const std::function<bool(int record)> &visible);
@@ -96,10 +108,12 @@ private:
     std::optional<HistoryMapTripSpan> m_trip;
     QString m_filterKey;
     bool m_computed = false;
+    quint64 m_generation = 0;
     QList<bool> m_visible;
     QList<int> m_mapRecords;
     QList<HistoryRouteSegment> m_segments;
     std::optional<int> m_selectedTripIndex;
     QList<HistoryRouteLine> m_lines;
     mutable QHash<int, QList<QPolygonF>> m_paths;
+    mutable QHash<int, QList<HistoryMapDot>> m_dots;
 };

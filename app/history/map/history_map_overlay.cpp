@@ -36,8 +36,8 @@ MapSprite pin()
     // The icon's tip sits at the bottom middle of its square.
     return MapSprite(QSizeF(44, 44), QPointF(22, 42), [](QPainter &painter, const QSizeF &) {
         painter.setRenderHint(QPainter::Antialiasing);
-        paintCVIcon(painter, QRectF(1, 1, 42, 42), QStringLiteral("location_on"), QColor(0, 0, 0, 70),
-                    44);
+        paintCVIcon(painter, QRectF(1, 1, 42, 42), QStringLiteral("location_on"),
+                    QColor(0, 0, 0, 70), 44);
         paintCVIcon(painter, QRectF(0, 0, 44, 44), QStringLiteral("location_on"), kPinColour, 44);
     });
 }
@@ -65,7 +65,6 @@ HistoryMapOverlay::HistoryMapOverlay()
 void HistoryMapOverlay::setModel(const HistoryMapModel *model)
 {
     m_model = model;
-    m_projectedFor = nullptr;
 }
 
 void HistoryMapOverlay::paint(QPainter &painter, const MapTransform &transform) const
@@ -78,7 +77,8 @@ void HistoryMapOverlay::paint(QPainter &painter, const MapTransform &transform) 
     for (const HistoryMapScene::Line &line : m_scene.speedingLines) {
         if (line.points.size() < 2)
             continue;
-        painter.setPen(QPen(line.colour, kSpeedingWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(
+            QPen(line.colour, kSpeedingWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(transform.toView(line.points));
     }
@@ -108,9 +108,7 @@ void HistoryMapOverlay::paintRoutes(QPainter &painter, const MapTransform &trans
     const int level = int(std::clamp(std::round(zoom), 0.0, 24.0));
     const QList<QPolygonF> &paths = m_model->routePaths(level);
     const double scale = std::exp2(zoom - level);
-    const QRectF visible = transform.paintArea(kRouteWidth)
-                               .translated(transform.origin())
-                               .adjusted(0, 0, 0, 0);
+    const QRectF visible = transform.paintArea(kRouteWidth).translated(transform.origin());
     const QRectF visibleAtLevel(visible.topLeft() / scale, visible.size() / scale);
     painter.save();
     painter.translate(-transform.origin());
@@ -133,22 +131,16 @@ void HistoryMapOverlay::paintDots(QPainter &painter, const MapTransform &transfo
 {
     if (!m_model)
         return;
-    const QList<int> &records = m_model->mapRecords();
-    if (m_projectedFor != &records || m_projected.size() != records.size()) {
-        m_projected.clear();
-        m_projected.reserve(records.size());
-        for (const int record : records)
-            m_projected.append(WebMercator::project(m_model->source()->positions[record].point(), 0));
-        m_projectedFor = &records;
-    }
-    const qreal ratio = MapSprite::devicePixelRatioOf(painter);
+    const double zoom = transform.camera().zoom;
+    const int level = int(std::clamp(std::round(zoom), 0.0, 24.0));
+    const double scale = std::exp2(zoom - level);
+    const QPointF origin = transform.origin();
     const QRectF area = transform.paintArea(4);
-    const QList<bool> &active = m_model->source()->active;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const QPointF point = transform.worldToView(m_projected[i]);
-        if (!area.contains(point))
-            continue;
-        (active[records[i]] ? m_activeDot : m_idleDot).paint(painter, point, ratio);
+    const qreal ratio = MapSprite::devicePixelRatioOf(painter);
+    for (const HistoryMapDot &dot : m_model->dots(level)) {
+        const QPointF point = dot.world * scale - origin;
+        if (area.contains(point))
+            (dot.active ? m_activeDot : m_idleDot).paint(painter, point, ratio);
     }
 }
 

@@ -44,9 +44,9 @@ struct HistoryMapScene
 
 // The history's layers, bottom to top: route lines, the report location
 // pin, speeding lines, location dots, endpoints and the position pin,
-// speeding peaks and refuels. Routes come from the model's per-zoom paths
-// and dots from positions projected once per record set, so a repaint
-// costs the visible items, not the history.
+// speeding peaks and refuels. Routes and dots come from the model's
+// per-zoom caches (thinned to distinct pixels), so a repaint costs what is
+// drawn, not the history.
 class HistoryMapOverlay : public MapOverlay
 {
 public:
@@ -69,9 +69,6 @@ private:
     void paintDots(QPainter &painter, const MapTransform &transform) const;
 
     const HistoryMapModel *m_model = nullptr;
-    // The model's map records projected at zoom 0, for the dots.
-    mutable const QList<int> *m_projectedFor = nullptr;
-    mutable QList<QPointF> m_projected;
     HistoryMapScene m_scene;
     MapSprite m_activeDot;
     MapSprite m_idleDot;

@@ -11,7 +11,7 @@ std::optional<LatLng> pointOf(const AssetHistoryRecord *record)
 {
     if (!record || !record->hasPosition())
         return std::nullopt;
-    return LatLng{*record->latitude(), *record->longitude()};
+    return LatLng {*record->latitude(), *record->longitude()};
 }
 
 } // namespace
@@ -103,7 +103,8 @@ void HistoryMapSelection::_selectTrip(const AssetHistoryTrip &trip)
     m_trip = trip;
     m_highlighted.reset();
     const bool ranged = m_controller
-        && m_controller->setRange(trip.startTime(), trip.endTime(), QStringLiteral("Selected trip"));
+        && m_controller->setRange(trip.startTime(), trip.endTime(),
+                                  QStringLiteral("Selected trip"));
     if (!ranged && m_controller)
         m_controller->seek(trip.startTime());
     Q_EMIT changed();
@@ -218,6 +219,17 @@ void HistoryMapSelection::_replayChanged()
     const auto point = pointOf(positionRecord);
     if (m_follow && point && cameraReady() && _inSelectedTrip(positionRecord->time()))
         m_camera.moveTo(*point, std::nullopt);
+}
+
+void HistoryMapSelection::filterToggled(const HistoryEventIndex *index, HistoryEventFilters filters)
+{
+    pause();
+    m_highlighted.reset();
+    const bool hidden
+        = m_record && !filters.isEmpty() && !(index && index->matches(*m_record, filters));
+    if (hidden)
+        m_record = nullptr;
+    Q_EMIT changed();
 }
 
 void HistoryMapSelection::setFollow(bool follow)

@@ -2,6 +2,7 @@
 
 #include "app/history/records/asset_history.h"
 #include "app/history/records/history_refuel_index.h"
+#include "app/history/replay/history_events.h"
 #include "app/history/replay/history_replay.h"
 #include "toolkit/map/lat_lng.h"
 
@@ -63,6 +64,8 @@ public:
     // A new load: everything is cleared and the new replay listened to
     // (none while loading). The controller is not owned.
     void setHistory(std::optional<AssetHistory> history, HistoryReplayController *controller);
+    // A load started: nothing is selected and no replay is listened to.
+    void clear() { setHistory(std::nullopt, nullptr); }
     const std::optional<AssetHistory> &history() const { return m_history; }
     HistoryReplayController *controller() const { return m_controller; }
     // The visible speeding overlay (none outside the speeding view); the
@@ -100,6 +103,10 @@ public:
     // The replay listener.
     void _replayChanged();
 
+    // A filter chip turned on or off: pause, drop the highlighted location,
+    // and the selected record when the new filters hide it (`index` may be
+    // none while nothing is loaded).
+    void filterToggled(const HistoryEventIndex *index, HistoryEventFilters filters);
     void setFollow(bool follow);
     // The cards' close buttons: no pause.
     void clearFocusedSpeeding();

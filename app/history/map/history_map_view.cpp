@@ -1,5 +1,6 @@
 #include "app/history/map/history_map_view.h"
 
+#include "app/history/controls/history_replay_bar.h"
 #include "app/history/map/history_map_cards.h"
 #include "app/history/map/history_map_overlay.h"
 #include "app/history/map/history_map_selection.h"
@@ -34,16 +35,7 @@ constexpr int kCardLeft = 12;
 constexpr int kCardTop = 12;
 constexpr int kCardRight = 64;
 constexpr int kCardBottom = 48;
-constexpr std::chrono::milliseconds kBasemapNoticeTime{4000};
-
-QString mapboxStyle(const std::optional<QString> &style, bool satellite, bool dark)
-{
-    if (style && !style->isEmpty())
-        return *style;
-    if (satellite)
-        return QStringLiteral("satellite-streets-v12");
-    return dark ? QStringLiteral("dark-v11") : QStringLiteral("streets-v12");
-}
+constexpr std::chrono::milliseconds kBasemapNoticeTime {4000};
 
 QLabel *noticeLabel(const QString &text, QWidget *parent)
 {
@@ -60,7 +52,7 @@ QLabel *noticeLabel(const QString &text, QWidget *parent)
 QCoro::Task<> showCredits(QWidget *context, bool satellite,
                           std::function<bool(const QUrl &)> openUrl)
 {
-    QList<std::pair<QString, QUrl>> credits{
+    QList<std::pair<QString, QUrl>> credits {
         {QStringLiteral("© Mapbox"), QUrl(QStringLiteral("https://www.mapbox.com/about/maps/"))},
         {QStringLiteral("© OpenStreetMap"),
          QUrl(QStringLiteral("https://www.openstreetmap.org/copyright"))}};
@@ -140,13 +132,13 @@ HistoryMapView::HistoryMapView(HistoryMapSelection &selection, HistoryMapViewOpt
 
     m_fit = new QToolButton(this);
     m_fit->setObjectName(QStringLiteral("history-map-fit"));
-    m_fit->setIcon(QIcon());
-    m_fit->setText(QStringLiteral("⤢"));
+    m_fit->setIcon(historyIcon(QStringLiteral("fit_screen"), Qt::white, 22));
+    m_fit->setIconSize(QSize(22, 22));
     m_fit->setFixedSize(40, 40);
     m_fit->setCursor(Qt::PointingHandCursor);
-    m_fit->setStyleSheet(QStringLiteral(
-        "QToolButton { color: white; font-size: 20px; background: rgba(32,38,45,225);"
-        " border-radius: 12px; } QToolButton:disabled { color: rgba(255,255,255,90); }"));
+    m_fit->setStyleSheet(
+        QStringLiteral("QToolButton { background: rgba(32,38,45,225); border-radius: 12px; }"
+                       " QToolButton:disabled { background: rgba(32,38,45,120); }"));
     connect(m_fit, &QToolButton::clicked, this, &HistoryMapView::_fit);
 
     m_tileNotice = noticeLabel(kTilesFailed, this);
@@ -168,6 +160,7 @@ HistoryMapView::HistoryMapView(HistoryMapSelection &selection, HistoryMapViewOpt
     mark->move(0, 8);
     m_attribution->setFixedHeight(36);
 
+    m_selectionAlive = &m_selection;
     connect(&m_selection, &HistoryMapSelection::changed, this, &HistoryMapView::refresh);
     m_selection.setCamera({
         .ready = [this] { return m_ready; },
@@ -181,26 +174,39 @@ HistoryMapView::HistoryMapView(HistoryMapSelection &selection, HistoryMapViewOpt
 HistoryMapView::~HistoryMapView()
 {
     m_map->removeOverlay(m_overlay.get());
-    m_selection.setCamera({});
+    // The selection may go first (a screen's member goes before its child
+    // widgets).
+    if (m_selectionAlive)
+        m_selection.setCamera({});
 }
 
 void HistoryMapView::setInitialPosition(std::optional<LatLng> assetPosition)
 {
-    m_map->setCamera(assetPosition ? MapCamera{*assetPosition, 12} : MapCamera{{-25, 134}, 4});
+    m_map->setCamera(assetPosition ? MapCamera {*assetPosition, 12} : MapCamera {{-25, 134}, 4});
+}
+
+TileUrlTemplate HistoryMapView::mapboxTiles(const QUrl &origin, const std::optional<QString> &style,
+                                            bool satellite, bool dark, const QString &token)
+{
+    QString chosen = style.value_or(QString());
+    if (chosen.isEmpty())
+        chosen = satellite ? QStringLiteral("satellite-streets-v12")
+            : dark         ? QStringLiteral("dark-v11")
+                           : QStringLiteral("streets-v12");
+    const QString root = origin.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                         | QUrl::StripTrailingSlash);
+    return TileUrlTemplate(root + QStringLiteral("/styles/v1/mapbox/") + chosen
+                           + QStringLiteral("/tiles/512/{z}/{x}/{y}?access_token=")
+                           + QString::fromLatin1(QUrl::toPercentEncoding(token)));
 }
 
 void HistoryMapView::setMapboxBasemap(const std::optional<QString> &style, const QString &token,
                                       bool satellite, bool dark,
                                       std::unique_ptr<TileProvider> provider)
 {
-    const QString origin = m_options.mapboxOrigin.toString(
-        QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
-    m_mapboxTemplate = origin + QStringLiteral("/styles/v1/mapbox/")
-        + mapboxStyle(style, satellite, dark) + QStringLiteral("/tiles/512/{z}/{x}/{y}?access_token=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(token));
     if (provider)
         m_map->basemap().setProvider(std::move(provider));
-    m_map->setBasemap(TileUrlTemplate(m_mapboxTemplate));
+    m_map->setBasemap(mapboxTiles(m_options.mapboxOrigin, style, satellite, dark, token));
     m_satellite = satellite;
     refreshChrome();
 }
@@ -268,9 +274,10 @@ void HistoryMapView::refreshModel()
 {
     std::optional<HistoryMapTripSpan> trip;
     if (const auto &selected = m_selection.selectedTrip())
-        trip = HistoryMapTripSpan{selected->startTime(), selected->endTime()};
+        trip = HistoryMapTripSpan {selected->startTime(), selected->endTime()};
     const auto visibleAt = [this](int record) {
-        return m_eventIndex && m_eventIndex->matches(m_history->records()[std::size_t(record)], m_filters);
+        return m_eventIndex
+            && m_eventIndex->matches(m_history->records()[std::size_t(record)], m_filters);
     };
     m_model.update(m_source, trip, m_filters.key(), visibleAt);
     m_overlay->setModel(&m_model);
@@ -292,7 +299,7 @@ void HistoryMapView::refreshScene()
             shown = m_selection.controller()->positionRecord();
         if (shown && shown->hasPosition() && m_selection._inSelectedTrip(shown->time())
             && visible(*shown)) {
-            scene.selected = LatLng{*shown->latitude(), *shown->longitude()};
+            scene.selected = LatLng {*shown->latitude(), *shown->longitude()};
         }
     }
     if (const auto &location = m_selection.highlightedLocation())
@@ -309,8 +316,9 @@ void HistoryMapView::refreshScene()
     for (const HistoryRefuelEvent &refuel : m_refuels) {
         const AssetHistoryRecord *at = refuel.nearestRecord;
         if (at && at->hasPosition())
-            scene.refuels.append({LatLng{*at->latitude(), *at->longitude()},
-                                  QColor::fromRgba(0xFF28A745), HistoryMapTexts::refuelTooltip(refuel)});
+            scene.refuels.append({LatLng {*at->latitude(), *at->longitude()},
+                                  QColor::fromRgba(0xFF28A745),
+                                  HistoryMapTexts::refuelTooltip(refuel)});
     }
     m_overlay->setScene(std::move(scene));
 }
@@ -330,13 +338,15 @@ void HistoryMapView::refreshCard()
     const auto &refuel = m_selection.selectedRefuel();
     const bool refuelVisible = refuel && !m_speedingOnly
         && std::any_of(m_refuels.cbegin(), m_refuels.cend(), [&](const HistoryRefuelEvent &event) {
-               return event.readingIndex == refuel->readingIndex && event.endTime == refuel->endTime;
-           });
+                                   return event.readingIndex == refuel->readingIndex
+                                       && event.endTime == refuel->endTime;
+                               });
     const AssetHistoryRecord *record = m_selection.selectedRecord();
     if (focused) {
         subject = QStringLiteral("speeding:") + focused->key;
         make = [this, focused] {
-            return HistoryMapCards::speedingDetails(*focused, [this] { m_selection.clearFocusedSpeeding(); });
+            return HistoryMapCards::speedingDetails(*focused,
+                                                    [this] { m_selection.clearFocusedSpeeding(); });
         };
     } else if (refuelVisible) {
         subject = QStringLiteral("refuel:") + QString::number(refuel->readingIndex);
@@ -344,8 +354,7 @@ void HistoryMapView::refreshCard()
             return HistoryMapCards::refuelDetails(event, [this] { m_selection.clearRefuel(); });
         };
     } else if (record && !m_speedingOnly && visible(*record)) {
-        subject = QStringLiteral("record:")
-            + QString::number(quintptr(record), 16);
+        subject = QStringLiteral("record:") + QString::number(quintptr(record), 16);
         make = [this, record] {
             return HistoryMapCards::recordInspector(*record, [this] { Q_EMIT gaugesRequested(); });
         };
@@ -358,6 +367,8 @@ void HistoryMapView::refreshCard()
     m_cardArea->setVisible(bool(make));
     if (make) {
         m_cardArea->setWidget(make());
+        // The scroll area fills what it holds; the glass draws its own box.
+        m_cardArea->widget()->setAutoFillBackground(false);
         layoutChrome();
     }
 }
@@ -365,7 +376,8 @@ void HistoryMapView::refreshCard()
 void HistoryMapView::refreshChrome()
 {
     const bool trip = m_selection.selectedTrip().has_value();
-    m_fit->setToolTip(trip ? QStringLiteral("Fit selected trip") : QStringLiteral("Show whole day"));
+    m_fit->setToolTip(trip ? QStringLiteral("Fit selected trip")
+                           : QStringLiteral("Show whole day"));
     m_fit->setAccessibleName(m_fit->toolTip());
     m_fit->setEnabled(!m_model.mapRecords().isEmpty());
     m_tileNotice->setVisible(m_tilesFailed);
@@ -377,8 +389,10 @@ void HistoryMapView::layoutChrome()
 {
     m_map->setGeometry(rect());
     if (QWidget *card = m_cardArea->widget()) {
-        const int width = std::max(0, std::min(card->sizeHint().width(), this->width() - kCardLeft - kCardRight));
-        const int height = std::max(0, std::min(card->sizeHint().height(), this->height() - kCardTop - kCardBottom));
+        const int width = std::max(
+            0, std::min(card->sizeHint().width(), this->width() - kCardLeft - kCardRight));
+        const int height = std::max(
+            0, std::min(card->sizeHint().height(), this->height() - kCardTop - kCardBottom));
         m_cardArea->setGeometry(kCardLeft, kCardTop, width, height);
         m_cardArea->raise();
     }
@@ -447,7 +461,8 @@ void HistoryMapView::_inspectRoute(const QPointF &viewPoint)
     m_selection.clearRefuel();
     const MapTransform transform = m_map->transform();
     const auto project = [&transform](const LatLng &point) { return transform.toView(point); };
-    if (const auto &overlay = m_selection.speedingOverlay(); overlay && !overlay->stretches().empty()) {
+    if (const auto &overlay = m_selection.speedingOverlay();
+        overlay && !overlay->stretches().empty()) {
         QList<QList<QList<LatLng>>> lines;
         for (const HistorySpeedingStretch &stretch : overlay->stretches()) {
             QList<QList<LatLng>> segments;
@@ -462,8 +477,8 @@ void HistoryMapView::_inspectRoute(const QPointF &viewPoint)
     }
     if (m_speedingOnly)
         return;
-    const auto found
-        = nearestHistoryRouteRecord(viewPoint, m_source->positions, m_model.routeSegments(), project);
+    const auto found = nearestHistoryRouteRecord(viewPoint, m_source->positions,
+                                                 m_model.routeSegments(), project);
     if (!found)
         return;
     const AssetHistoryRecord *record = &m_history->records()[std::size_t(*found)];

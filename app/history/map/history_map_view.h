@@ -6,6 +6,7 @@
 #include "app/history/replay/history_events.h"
 #include "toolkit/map/lat_lng.h"
 #include "toolkit/map/map_widget_layer.h"
+#include "toolkit/map/tile_url_template.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -58,6 +59,10 @@ public:
     // The creation camera: the asset's position at zoom 12, else the middle
     // of Australia at zoom 4.
     void setInitialPosition(std::optional<LatLng> assetPosition);
+    // The Mapbox raster tiles of 512 px: `style` when given, else
+    // satellite, dark or streets by the flags; the token URL-encoded.
+    static TileUrlTemplate mapboxTiles(const QUrl &origin, const std::optional<QString> &style,
+                                       bool satellite, bool dark, const QString &token);
     // Mapbox raster tiles: `style` when given, else satellite, dark or
     // streets by the flags; tiles load through `provider` (owned by the
     // map's layer from now on; none: the map's own).
@@ -69,7 +74,8 @@ public:
 
     // A new load (none while loading): the index and refuels belong to it.
     void setHistory(std::optional<AssetHistory> history, const HistoryEventIndex *eventIndex,
-                    const HistoryRefuelIndex *refuelIndex, std::optional<AssetHistoryWindow> window);
+                    const HistoryRefuelIndex *refuelIndex,
+                    std::optional<AssetHistoryWindow> window);
     void setEventFilters(HistoryEventFilters filters);
     void setAllIcons(bool on);
     void setSpeedingOnly(bool on);
@@ -121,6 +127,7 @@ private:
     bool visible(const AssetHistoryRecord &record) const;
 
     HistoryMapSelection &m_selection;
+    QPointer<HistoryMapSelection> m_selectionAlive;
     HistoryMapViewOptions m_options;
     TileMapWidget *m_map = nullptr;
     std::unique_ptr<HistoryMapOverlay> m_overlay;
@@ -138,7 +145,6 @@ private:
     bool m_tilesFailed = false;
     bool m_basemapFailed = false;
     bool m_satellite = false;
-    QString m_mapboxTemplate;
 
     QScrollArea *m_cardArea = nullptr;
     QString m_cardSubject;

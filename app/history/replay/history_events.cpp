@@ -2,18 +2,14 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 bool reasonIs(const AssetHistoryRecord &record, std::initializer_list<QStringView> codes)
 {
-    const std::optional<QString> &reason = record.eventReason();
-    if (!reason)
-        return false;
-    for (const QStringView code : codes) {
-        if (*reason == code)
-            return true;
-    }
-    return false;
+    return std::any_of(codes.begin(), codes.end(),
+                       [&](QStringView code) { return record.hasEventReason(code); });
 }
 
 // Which records belong to a stop, by their place in the history.

@@ -33,9 +33,9 @@ struct Spec
 inline Spec driving(HistoryInstant time, double step)
 {
     return {time, -27.47 + step * 0.001, 153.02 + step * 0.001,
-            QJsonObject{{QStringLiteral("ignition_input_status"), true},
-                        {QStringLiteral("movement_trip_status"), true},
-                        {QStringLiteral("speed"), 42}}};
+            QJsonObject {{QStringLiteral("ignition_input_status"), true},
+                         {QStringLiteral("movement_trip_status"), true},
+                         {QStringLiteral("speed"), 42}}};
 }
 
 inline AssetHistory history(const std::vector<Spec> &specs)

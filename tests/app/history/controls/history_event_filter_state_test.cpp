@@ -28,10 +28,10 @@ AssetHistory events()
 struct FilterFixture : testing::Test
 {
     AssetHistory loaded = events();
-    HistoryEventIndex index{loaded};
-    HistoryReplayController controller{loaded};
+    HistoryEventIndex index {loaded};
+    HistoryReplayController controller {loaded};
     HistoryEventFilterState state;
-    HistoryEventFilterInputs inputs{&loaded, &index, std::nullopt};
+    HistoryEventFilterInputs inputs {&loaded, &index, std::nullopt};
 
     void activate(std::initializer_list<HistoryEventFilter> filters)
     {
@@ -45,7 +45,7 @@ struct FilterFixture : testing::Test
 TEST_F(FilterFixture, aRecordMatchingTwoActiveFiltersCountsOnce)
 {
     activate({HistoryEventFilter::stops, HistoryEventFilter::speeding});
-    EXPECT_EQ(state._matchingRecords(inputs), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(state._matchingRecords(inputs), (QList<int> {1, 2, 3}));
     EXPECT_EQ(state.withoutGpsFix(inputs), 0);
 }
 
@@ -55,16 +55,16 @@ TEST_F(FilterFixture, theMatchingListIsKeptUntilTheFiltersOrTheTripChange)
     const QList<int> *first = &state._matchingRecords(inputs);
     const auto data = first->constData();
     EXPECT_EQ(state._matchingRecords(inputs).constData(), data);
-    inputs.trip = std::pair{localTime(10, 3), localTime(10, 5)};
-    EXPECT_EQ(state._matchingRecords(inputs), QList<int>{3});
+    inputs.trip = std::pair {localTime(10, 3), localTime(10, 5)};
+    EXPECT_EQ(state._matchingRecords(inputs), QList<int> {3});
     activate({HistoryEventFilter::ignition});
-    EXPECT_EQ(state._matchingRecords(inputs), QList<int>{5});
+    EXPECT_EQ(state._matchingRecords(inputs), QList<int> {5});
 }
 
 TEST_F(FilterFixture, chipCountsFollowTheSelectedTrip)
 {
     EXPECT_EQ(HistoryEventFilterState::_eventCount(HistoryEventFilter::speeding, inputs), 2);
-    inputs.trip = std::pair{localTime(10, 3), localTime(10, 5)};
+    inputs.trip = std::pair {localTime(10, 3), localTime(10, 5)};
     EXPECT_EQ(HistoryEventFilterState::_eventCount(HistoryEventFilter::speeding, inputs), 1);
     inputs.index = nullptr;
     EXPECT_EQ(HistoryEventFilterState::_eventCount(HistoryEventFilter::speeding, inputs), 0);
@@ -78,7 +78,7 @@ TEST_F(FilterFixture, nextAndPreviousSkipTheRecordAtThePositionAndStayInTheRange
     EXPECT_EQ(state._previousMatching(inputs, &controller), 0);
     ASSERT_TRUE(controller.setRange(localTime(10, 1), localTime(10, 4), {}));
     controller.seek(localTime(10, 3));
-    EXPECT_EQ(state._boundedMatchingRecords(inputs, &controller), (QList<int>{2, 3}));
+    EXPECT_EQ(state._boundedMatchingRecords(inputs, &controller), (QList<int> {2, 3}));
     EXPECT_EQ(state._nextMatching(inputs, &controller), std::nullopt);
     EXPECT_EQ(state._previousMatching(inputs, &controller), 2);
     EXPECT_EQ(state._nextMatching(inputs, nullptr), std::nullopt);

@@ -15,7 +15,7 @@ using namespace historyfixture;
 
 TEST(HistoryEventStrip, aTapPicksTheNearestTickAndTheEarlierOneOnATie)
 {
-    const QList<HistoryInstant> kept{localTime(10, 10), localTime(10, 20)};
+    const QList<HistoryInstant> kept {localTime(10, 10), localTime(10, 20)};
     const HistoryInstant start = localTime(10, 0);
     const HistoryInstant end = localTime(11, 0);
     // 10:15 lies exactly between the ticks.
@@ -30,10 +30,10 @@ TEST(HistoryEventStrip, keepsTheRecordsOfItsSpanAndReportsTheListPlaceOfATappedO
 {
     HistoryEventStrip strip;
     strip.resize(600, HistoryEventStrip::kHeight);
-    const QList<HistoryInstant> times{localTime(9, 0), localTime(10, 30), localTime(10, 45),
-                                      localTime(12, 0)};
+    const QList<HistoryInstant> times {localTime(9, 0), localTime(10, 30), localTime(10, 45),
+                                       localTime(12, 0)};
     strip.setRecords(times, localTime(10, 0), localTime(11, 0));
-    EXPECT_EQ(strip.kept(), (QList<int>{1, 2}));
+    EXPECT_EQ(strip.kept(), (QList<int> {1, 2}));
     EXPECT_EQ(strip.accessibleName(), QStringLiteral("2 matching events on timeline"));
     QSignalSpy picked(&strip, &HistoryEventStrip::picked);
     sendLeftMouse(&strip, QEvent::MouseButtonRelease, QPoint(590, 10));
@@ -49,8 +49,8 @@ TEST(HistoryEventStrip, aStripWithoutSpanDrawsNoTicksButCountsItsRecords)
     QImage image(100, 20, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    HistoryEventStrip::paintTicks(painter, QRectF(0, 0, 100, 20), {localTime(10, 0)}, localTime(10, 0),
-                                  localTime(10, 0));
+    HistoryEventStrip::paintTicks(painter, QRectF(0, 0, 100, 20), {localTime(10, 0)},
+                                  localTime(10, 0), localTime(10, 0));
     HistoryEventStrip::paintTicks(painter, QRectF(0, 0, 100, 20), {localTime(10, 30)},
                                   localTime(10, 0), localTime(11, 0));
     painter.end();

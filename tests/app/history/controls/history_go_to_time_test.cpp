@@ -20,7 +20,8 @@ struct TimeText
 };
 
 class GoToTimeTexts : public testing::TestWithParam<TimeText>
-{ };
+{
+};
 
 // Position 10:10 in a replay range from 10:00:00 to 10:30:00.
 TEST_P(GoToTimeTexts, submitTheChosenDateAtTheTypedTimeInsideTheInterval)
@@ -45,19 +46,22 @@ const char *const kOutside = "Choose a time within the replay interval.";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, GoToTimeTexts,
-    testing::Values(TimeText{"10:05", "10:05:00", nullptr}, TimeText{" 10:05:07 ", "10:05:07", nullptr},
-                    TimeText{"10:30:00", "10:30:00", nullptr}, TimeText{"10:00", "10:00:00", nullptr},
-                    TimeText{"10:30:01", nullptr, kOutside}, TimeText{"9:05", nullptr, kOutside},
-                    TimeText{"09:59:59", nullptr, kOutside}, TimeText{"24:00", nullptr, kBad},
-                    TimeText{"12:60", nullptr, kBad}, TimeText{"10:05:60", nullptr, kBad},
-                    TimeText{"9.05", nullptr, kBad}, TimeText{"905", nullptr, kBad},
-                    TimeText{"9:5", nullptr, kBad}, TimeText{"", nullptr, kBad},
-                    TimeText{"100:05", nullptr, kBad}));
+    testing::Values(TimeText {"10:05", "10:05:00", nullptr},
+                    TimeText {" 10:05:07 ", "10:05:07", nullptr},
+                    TimeText {"10:30:00", "10:30:00", nullptr},
+                    TimeText {"10:00", "10:00:00", nullptr},
+                    TimeText {"10:30:01", nullptr, kOutside}, TimeText {"9:05", nullptr, kOutside},
+                    TimeText {"09:59:59", nullptr, kOutside}, TimeText {"24:00", nullptr, kBad},
+                    TimeText {"12:60", nullptr, kBad}, TimeText {"10:05:60", nullptr, kBad},
+                    TimeText {"9.05", nullptr, kBad}, TimeText {"905", nullptr, kBad},
+                    TimeText {"9:5", nullptr, kBad}, TimeText {"", nullptr, kBad},
+                    TimeText {"100:05", nullptr, kBad}));
 
 TEST(GoToTimeForm, startsAtThePositionAndCombinesTheTimeWithTheChosenDate)
 {
     // A replay over two local dates, positioned on the first.
-    HistoryGoToTimeForm form(localTime(23, 50, 0, 3), localTime(23, 0, 0, 3), localTime(2, 0, 0, 4));
+    HistoryGoToTimeForm form(localTime(23, 50, 0, 3), localTime(23, 0, 0, 3),
+                             localTime(2, 0, 0, 4));
     EXPECT_EQ(form.timeText(), QStringLiteral("23:50:00"));
     EXPECT_EQ(form.firstDate(), QDate(2024, 5, 3));
     EXPECT_EQ(form.lastDate(), QDate(2024, 5, 4));
@@ -70,7 +74,8 @@ TEST(GoToTimeForm, startsAtThePositionAndCombinesTheTimeWithTheChosenDate)
 
 TEST(GoToTimeDialog, goSubmitsTheTimeFieldAndStaysOpenOnAnError)
 {
-    HistoryGoToTimeDialog dialog(HistoryGoToTimeForm(localTime(10, 10), localTime(10, 0), localTime(10, 30)));
+    HistoryGoToTimeDialog dialog(
+        HistoryGoToTimeForm(localTime(10, 10), localTime(10, 0), localTime(10, 30)));
     auto *field = dialog.findChild<QTimeEdit *>(QStringLiteral("history-replay-time-input"));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), QStringLiteral("10:10:00"));

@@ -22,14 +22,15 @@ struct BarFixture
         : history(std::move(loaded))
         , index(history)
         , controller(history)
-        , bar(filters, [this] { return HistoryEventFilterInputs{&history, &index, std::nullopt}; })
+        , bar(filters, [this] {
+            return HistoryEventFilterInputs {&history, &index, std::nullopt};
+        })
     {
         bar.resize(900, 260);
         bar.setReplay(&controller, HistoryReplayTimeline::fromHistory(history));
     }
 
-    template <typename T>
-    T *child(const char *name) const
+    template<typename T> T *child(const char *name) const
     {
         return bar.findChild<T *>(QString::fromLatin1(name));
     }
@@ -56,7 +57,8 @@ TEST(HistoryReplayBar, hidesWhileATripIsSelectedThatTheReplayDidNotTakeAsItsRang
     BarFixture fixture(drive(5));
     fixture.bar.setTripSelected(true);
     EXPECT_FALSE(fixture.bar.available());
-    ASSERT_TRUE(fixture.controller.setRange(localTime(10, 1), localTime(10, 3), QStringLiteral("Selected trip")));
+    ASSERT_TRUE(fixture.controller.setRange(localTime(10, 1), localTime(10, 3),
+                                            QStringLiteral("Selected trip")));
     EXPECT_TRUE(fixture.bar.available());
     auto *scope = fixture.child<QLabel>("history-replay-scope");
     EXPECT_TRUE(scope->text().startsWith(QStringLiteral("Selected trip · ")));
@@ -82,8 +84,10 @@ TEST(HistoryReplayBar, eventButtonsFollowTheReplayEventsOrTheMatchingRecords)
     off.properties.insert(QStringLiteral("event_reason"), QStringLiteral("3"));
     Spec speeding = driving(localTime(10, 1), 1);
     speeding.properties.insert(QStringLiteral("event_reason"), QStringLiteral("51"));
-    BarFixture fixture(history({driving(localTime(10, 0), 0), speeding, driving(localTime(10, 2), 2), off,
-                                driving(localTime(10, 4), 4)}));
+    Spec on = driving(localTime(10, 0), 0);
+    on.properties.insert(QStringLiteral("event_reason"), QStringLiteral("1"));
+    BarFixture fixture(
+        history({on, speeding, driving(localTime(10, 2), 2), off, driving(localTime(10, 4), 4)}));
     auto *next = fixture.child<QPushButton>("history-replay-next-event");
     auto *previous = fixture.child<QPushButton>("history-replay-previous-event");
     fixture.controller.seek(localTime(10, 3));
@@ -124,14 +128,16 @@ TEST(HistoryEventControls, explainCountsAndOfferClearingOnlyWhileFiltering)
     auto *clear = controls.findChild<QPushButton *>(QStringLiteral("history-clear-event-filters"));
     EXPECT_TRUE(clear->isHidden());
     EXPECT_EQ(controls.explanation(),
-              QStringLiteral("Counts are recorded messages. Speeding uses recorded Drive speeding events."));
+              QStringLiteral(
+                  "Counts are recorded messages. Speeding uses recorded Drive speeding events."));
     state.active.insert(HistoryEventFilter::stops);
     state.matching = 37;
     state.withoutGpsFix = 2;
     controls.setState(state);
     EXPECT_FALSE(clear->isHidden());
     EXPECT_EQ(controls.explanation(),
-              QStringLiteral("37 matching records · 2 without a GPS fix. Map points and timeline marks use these records."));
+              QStringLiteral("37 matching records · 2 without a GPS fix. Map points and timeline "
+                             "marks use these records."));
     EXPECT_TRUE(controls.chip(HistoryEventFilter::stops)->isChecked());
     EXPECT_TRUE(controls.chip(HistoryEventFilter::stops)->text().endsWith(QStringLiteral(" (1)")));
     EXPECT_EQ(HistoryEventsToggle::label(37), QStringLiteral("Events (37)"));

@@ -12,13 +12,22 @@ struct DurationCase
 
 TEST(HistoryMapTexts, speedingDurations)
 {
-    const QList<DurationCase> cases{
-        {59, "59s"},          {60, "1m 0s"},       {3599, "59m 59s"},        {3600, "1h 0m"},
-        {7325.6, "2h 2m"},    {59.6, "1m 0s"},     {-1, "—"},                {QStringLiteral("75"), "1m 15s"},
-        {QStringLiteral("75.5"), "—"}, {QJsonValue(), "—"}, {true, "—"},
+    const QList<DurationCase> cases {
+        {59, "59s"},
+        {60, "1m 0s"},
+        {3599, "59m 59s"},
+        {3600, "1h 0m"},
+        {7325.6, "2h 2m"},
+        {59.6, "1m 0s"},
+        {-1, "—"},
+        {QStringLiteral("75"), "1m 15s"},
+        {QStringLiteral("75.5"), "—"},
+        {QJsonValue(), "—"},
+        {true, "—"},
     };
     for (const DurationCase &given : cases)
-        EXPECT_EQ(HistoryMapTexts::duration(given.seconds), QString::fromUtf8(given.text)) << given.text;
+        EXPECT_EQ(HistoryMapTexts::duration(given.seconds), QString::fromUtf8(given.text))
+            << given.text;
 }
 
 TEST(HistoryMapTexts, cardSpeedsDropWholeDecimalsTooltipsKeepThem)

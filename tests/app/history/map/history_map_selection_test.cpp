@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 struct SelectionFixture : testing::Test
 {
     AssetHistory history = drive(11);
-    HistoryReplayController controller{history};
+    HistoryReplayController controller {history};
     HistoryMapSelection selection;
     bool ready = true;
     QList<LatLng> moves;
@@ -57,12 +57,13 @@ TEST_F(SelectionFixture, selectingARecordSeeksPausesAndMovesTheCameraToZoom17)
     EXPECT_EQ(selection.selectedRecord(), record(4));
     ASSERT_FALSE(zooms.isEmpty());
     EXPECT_EQ(zooms.last(), 17.0);
-    EXPECT_EQ(moves.last(), (LatLng{*record(4)->latitude(), *record(4)->longitude()}));
+    EXPECT_EQ(moves.last(), (LatLng {*record(4)->latitude(), *record(4)->longitude()}));
 }
 
 TEST_F(SelectionFixture, aRecordOutsideTheRangeClearsItOneInsideKeepsIt)
 {
-    ASSERT_TRUE(controller.setRange(record(2)->time(), record(5)->time(), QStringLiteral("Selected interval")));
+    ASSERT_TRUE(controller.setRange(record(2)->time(), record(5)->time(),
+                                    QStringLiteral("Selected interval")));
     selection._select(record(5));
     EXPECT_EQ(controller.rangeStart(), record(2)->time());
     selection._select(record(8));
@@ -89,7 +90,7 @@ TEST_F(SelectionFixture, aTripTheReplayRefusesSeeksToItsStartAndIsNotReplayable)
     EXPECT_EQ(controller.position(), record(6)->time());
     EXPECT_FALSE(controller.playing());
     EXPECT_TRUE(selection.selectedTrip().has_value());
-    EXPECT_EQ(unavailable, QStringList{HistoryMapSelection::kTripWithoutReplay});
+    EXPECT_EQ(unavailable, QStringList {HistoryMapSelection::kTripWithoutReplay});
 
     selection._replayTrip(tripOf(1, 3));
     EXPECT_TRUE(controller.playing());
@@ -99,10 +100,11 @@ TEST_F(SelectionFixture, aTripTheReplayRefusesSeeksToItsStartAndIsNotReplayable)
 TEST_F(SelectionFixture, anIntervalOutsideTheHistoryIsRefusedOneInsideClearsTheTripAndPlays)
 {
     selection._selectTrip(tripOf(1, 3));
-    EXPECT_FALSE(selection._replayRange(
-        AssetHistoryWindow::range(localTime(12, 0), localTime(13, 0))));
-    EXPECT_EQ(unavailable, QStringList{HistoryMapSelection::kIntervalWithoutReplay});
-    EXPECT_TRUE(selection._replayRange(AssetHistoryWindow::range(localTime(10, 4), localTime(10, 7))));
+    EXPECT_FALSE(
+        selection._replayRange(AssetHistoryWindow::range(localTime(12, 0), localTime(13, 0))));
+    EXPECT_EQ(unavailable, QStringList {HistoryMapSelection::kIntervalWithoutReplay});
+    EXPECT_TRUE(
+        selection._replayRange(AssetHistoryWindow::range(localTime(10, 4), localTime(10, 7))));
     EXPECT_FALSE(selection.selectedTrip().has_value());
     EXPECT_EQ(controller.rangeLabel(), QStringLiteral("Selected interval"));
     EXPECT_TRUE(controller.playing());
@@ -141,7 +143,7 @@ TEST_F(SelectionFixture, beforeTheMapIsReadySelectionsChangeStateButNotTheCamera
 TEST_F(SelectionFixture, showingTheFullHistoryLeavesTheTripAndTheRangeAndFits)
 {
     selection._selectTrip(tripOf(2, 4));
-    selection.setHighlightedLocation(HistoryHighlightedLocation{QStringLiteral("Stop"), {1, 1}});
+    selection.setHighlightedLocation(HistoryHighlightedLocation {QStringLiteral("Stop"), {1, 1}});
     selection._showFullHistory();
     EXPECT_FALSE(selection.selectedTrip().has_value());
     EXPECT_FALSE(selection.highlightedLocation().has_value());
@@ -161,6 +163,26 @@ TEST_F(SelectionFixture, aRefuelPausesAndUnfocusesSpeedingAndTheReplayClearsIt)
     ASSERT_TRUE(selection.selectedRefuel().has_value());
     controller.seek(record(1)->time());
     EXPECT_FALSE(selection.selectedRefuel().has_value());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SelectionFixture, aFilterThatHidesTheSelectedRecordClearsItAndPauses)
+{
+    HistoryEventIndex index(history);
+    selection._select(record(0));
+    controller.play();
+    HistoryEventFilters ignition;
+    ignition.insert(HistoryEventFilter::ignition);
+    selection.filterToggled(&index, ignition);
+    EXPECT_FALSE(controller.playing());
+    EXPECT_EQ(selection.selectedRecord(), record(0));
+    HistoryEventFilters speeding;
+    speeding.insert(HistoryEventFilter::speeding);
+    selection.filterToggled(&index, speeding);
+    EXPECT_EQ(selection.selectedRecord(), nullptr);
 }
 
 } // namespace

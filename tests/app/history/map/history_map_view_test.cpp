@@ -28,6 +28,7 @@ struct MapViewFixture
     {
         selection.setHistory(history, &controller);
         view.resize(800, 600);
+        view.show();
         view.setHistory(history, &index, nullptr, std::nullopt);
         QApplication::processEvents();
     }
@@ -84,7 +85,8 @@ struct OverlayCase
 };
 
 class HistoryMapOverlaySets : public testing::TestWithParam<OverlayCase>
-{ };
+{
+};
 
 TEST_P(HistoryMapOverlaySets, drawTheLayersTheSettingsAskFor)
 {
@@ -110,12 +112,12 @@ TEST_P(HistoryMapOverlaySets, drawTheLayersTheSettingsAskFor)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, HistoryMapOverlaySets,
-    testing::Values(
-        OverlayCase{"keyPoints", false, false, false, false, 1, true, true, false},
-        OverlayCase{"allIcons", true, false, false, false, 1, true, true, true},
-        OverlayCase{"filteredShowsDots", false, true, false, false, 0, true, false, true},
-        OverlayCase{"tripOfOneRecord", true, false, true, false, 0, true, false, true},
-        OverlayCase{"speedingOnly", true, false, false, true, 1, true, true, false}),
+    testing::Values(OverlayCase {"keyPoints", false, false, false, false, 1, true, true, false},
+                    OverlayCase {"allIcons", true, false, false, false, 1, true, true, true},
+                    OverlayCase {"filteredShowsDots", false, true, false, false, 0, true, false,
+                                 true},
+                    OverlayCase {"tripOfOneRecord", true, false, true, false, 0, true, false, true},
+                    OverlayCase {"speedingOnly", true, false, false, true, 1, true, true, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HistoryMapView, aTapNearTheRouteSelectsTheRecordAndShowsItsCard)
@@ -170,6 +172,39 @@ TEST(HistoryMapView, aTileFailureShowsTheNoticeForGood)
     QApplication::processEvents();
     EXPECT_FALSE(notice->isHidden());
     EXPECT_EQ(notice->text(), HistoryMapView::kTilesFailed);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HistoryMapView, mapboxTilesFollowTheStyleThenSatelliteThenDark)
+{
+    const QUrl origin(QStringLiteral("https://api.mapbox.example/"));
+    const QString token = QStringLiteral("pk.a+b/c");
+    const auto pattern = [&](std::optional<QString> style, bool satellite, bool dark) {
+        return HistoryMapView::mapboxTiles(origin, style, satellite, dark, token).pattern();
+    };
+    EXPECT_EQ(
+        pattern(QStringLiteral("outdoors-v12"), true, true),
+        QStringLiteral("https://api.mapbox.example/styles/v1/mapbox/outdoors-v12/tiles/512/{z}/"
+                       "{x}/{y}?access_token=pk.a%2Bb%2Fc"));
+    EXPECT_TRUE(
+        pattern(std::nullopt, true, true).contains(QStringLiteral("/satellite-streets-v12/")));
+    EXPECT_TRUE(pattern(QString(), false, true).contains(QStringLiteral("/dark-v11/")));
+    EXPECT_TRUE(pattern(std::nullopt, false, false).contains(QStringLiteral("/streets-v12/")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(HistoryMapView, outlivesTheSelectionItShows)
+{
+    auto selection = std::make_unique<HistoryMapSelection>();
+    auto view = std::make_unique<HistoryMapView>(*selection);
+    selection.reset();
+    view.reset();
 }
 
 } // namespace

@@ -18,7 +18,7 @@ QJsonObject with(const char *key, QJsonValue value, QJsonObject properties = {})
 AssetHistory classifiedHistory()
 {
     const Place parking;
-    std::vector<RecordSpec> specs = {
+    std::vector<RecordInput> inputs = {
         {at(8), parking.north(1000), ignitionOn()},
         {at(8, 1), parking.north(2000)},
         {at(8, 2), std::nullopt, reason("3")},
@@ -32,10 +32,10 @@ AssetHistory classifiedHistory()
         {at(8, 10), Place {0, 0}, ignitionOn()},
     };
     for (int minute = 0; minute <= 5; ++minute)
-        specs.push_back(
+        inputs.push_back(
             {at(9, minute), parking.north(minute * 5), ignitionOn(with("idle_status", false))});
-    specs.push_back({at(9, 6), parking.north(900), ignitionOn()});
-    return makeHistory(specs);
+    inputs.push_back({at(9, 6), parking.north(900), ignitionOn()});
+    return makeHistory(inputs);
 }
 
 TEST(HistoryEventIndexTest, classifiesEachRecordByItsReasonFlagsFixAndStops)

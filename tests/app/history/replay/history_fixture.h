@@ -29,26 +29,26 @@ struct Place
     Place north(double metres) const { return {latitude + metres / 111'195.0, longitude}; }
 };
 
-struct RecordSpec
+struct RecordInput
 {
     HistoryInstant time;
     std::optional<Place> place = Place {};
     QJsonObject properties = {};
 };
 
-inline AssetHistoryRecord makeRecord(const RecordSpec &spec)
+inline AssetHistoryRecord makeRecord(const RecordInput &input)
 {
     return AssetHistoryRecord(
-        spec.time, spec.place ? std::optional(spec.place->latitude) : std::nullopt,
-        spec.place ? std::optional(spec.place->longitude) : std::nullopt, spec.properties);
+        input.time, input.place ? std::optional(input.place->latitude) : std::nullopt,
+        input.place ? std::optional(input.place->longitude) : std::nullopt, input.properties);
 }
 
-inline AssetHistory makeHistory(const std::vector<RecordSpec> &specs)
+inline AssetHistory makeHistory(const std::vector<RecordInput> &inputs)
 {
     std::vector<AssetHistoryRecord> records;
-    records.reserve(specs.size());
-    for (const RecordSpec &spec : specs)
-        records.push_back(makeRecord(spec));
+    records.reserve(inputs.size());
+    for (const RecordInput &input : inputs)
+        records.push_back(makeRecord(input));
     return AssetHistory(std::move(records));
 }
 

@@ -67,10 +67,10 @@ Place placeOf(int i)
 
 AssetHistory recordsAt(std::initializer_list<HistoryInstant> times)
 {
-    std::vector<RecordSpec> specs;
+    std::vector<RecordInput> inputs;
     for (const HistoryInstant time : times)
-        specs.push_back({time, placeOf(static_cast<int>(specs.size()))});
-    return makeHistory(specs);
+        inputs.push_back({time, placeOf(static_cast<int>(inputs.size()))});
+    return makeHistory(inputs);
 }
 
 TEST(HistoryReplayControllerTest, skipsOnlySilencesLongerThanFiveMinutes)

@@ -26,10 +26,10 @@ LatLng along(int i)
 // crossing the antimeridian.
 AssetHistory speedingHistory()
 {
-    std::vector<RecordSpec> specs;
+    std::vector<RecordInput> inputs;
     const auto add = [&](HistoryInstant time, Place place, QJsonObject properties = {}) {
-        const QString id = QString::number(1001 + specs.size());
-        specs.push_back({time, place, with("id", id, properties)});
+        const QString id = QString::number(1001 + inputs.size());
+        inputs.push_back({time, place, with("id", id, properties)});
     };
     for (int i = 0; i < 4; ++i)
         add(at(10, 0, 10 * i), Place().north(100.0 * i));
@@ -39,7 +39,7 @@ AssetHistory speedingHistory()
     int second = 50;
     for (const double longitude : {179.8, 179.9, -179.9, -179.8})
         add(at(10, 6) + std::chrono::seconds(second++), Place {-16.5, longitude});
-    return makeHistory(specs);
+    return makeHistory(inputs);
 }
 
 QJsonObject section(QJsonArray trips)
