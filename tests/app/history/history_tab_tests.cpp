@@ -171,15 +171,16 @@ TEST_F(HistoryTabTest, aFailedLoadSaysSoAndRetryLoads)
     AssetHistoryScreen *screen = workspace->screen();
     auto *retry = screen->findChild<QPushButton *>(u"history-retry"_s);
     ASSERT_TRUE(retry);
-    EXPECT_TRUE(retry->isVisible());
+    // The record column says so once the screen redraws.
+    ASSERT_TRUE(awaitCondition([&] { return retry->isVisible(); }));
     const auto *error = screen->findChild<QLabel *>(u"history-load-error"_s);
     EXPECT_TRUE(error->isVisible());
-    EXPECT_FALSE(error->text().isEmpty());
+    EXPECT_EQ(error->text(), u"Could not load map data (HTTP 500)."_s);
 
     endpoints().failures.clear();
     retry->click();
     ASSERT_TRUE(awaitCondition([&] { return loaded(screen->controller()); }, kLoadLimit));
-    EXPECT_FALSE(error->isVisible());
+    EXPECT_TRUE(awaitCondition([&] { return !error->isVisible(); }));
     EXPECT_EQ(authExpired, 0);
 }
 
