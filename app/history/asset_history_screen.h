@@ -90,17 +90,13 @@ public:
     HistoryMobileSplitController *split() const { return m_split; }
     HistoryMapSelection *selection() const { return m_selection; }
     HistoryMapView *map() const { return m_mapView; }
-    HistoryReplayBar *replayBar() const { return m_replayBar; }
-    HistoryEventFilters eventFilters() const { return m_filters.active(); }
     void setEventFilters(HistoryEventFilters filters);
     void setAllIcons(bool on);
     void setEventControlsShown(bool shown);
     // A short message at the bottom of the screen, replacing the one shown.
     void _historyMessage(const QString &message);
-    MacosAppBar *appBar() const { return m_appBar; }
     std::optional<HistoryLayout::Body> body() const { return m_body; }
     bool allIcons() const { return m_allIcons; }
-    bool eventControlsShown() const { return m_eventControlsShown; }
 
     // The date controls' operations.
     void step(int delta);

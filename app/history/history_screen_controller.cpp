@@ -156,15 +156,6 @@ bool HistoryScreenController::viewDenied(HistoryPanelType view) const
         && capabilities.toObject().value(sectionName(view)) == QJsonValue(false);
 }
 
-void HistoryScreenController::applySpeedLimit(double limit)
-{
-    m_limitEdited = true;
-    m_speedLimit = limit;
-    m_speedLimitText = QString::number(limit, 'f', 0);
-    Q_EMIT changed();
-    loadAnalysis();
-}
-
 bool HistoryScreenController::pendingAnalysis() const
 {
     return m_analysis && isPending(m_analysis->value(sectionName(m_view)));
@@ -367,10 +358,8 @@ QCoro::Task<> HistoryScreenController::_loadContext()
     m_context = reply;
     const QJsonValue speeding = reply.value(u"speeding"_s);
     const QJsonValue limit = speeding.toObject().value(u"default_limit_kmh"_s);
-    if (!m_limitEdited && speeding.isObject() && limit.isDouble()) {
+    if (speeding.isObject() && limit.isDouble())
         m_speedLimit = limit.toDouble();
-        m_speedLimitText = QString::number(*m_speedLimit, 'f', 0);
-    }
     Q_EMIT changed();
     if (m_view == HistoryPanelType::speeding)
         _loadAnalysis();

@@ -105,15 +105,11 @@ public:
     // Whether the context denies `view` ("capabilities" false for it).
     bool viewDenied(HistoryPanelType view) const;
     std::optional<double> speedLimit() const { return m_speedLimit; }
-    const QString &speedLimitText() const { return m_speedLimitText; }
-    // The user's limit: the context no longer changes it.
-    void applySpeedLimit(double limit);
 
     HistoryPanelType view() const { return m_view; }
     const std::optional<QJsonObject> &analysis() const { return m_analysis; }
     bool analysisLoading() const { return m_analysisLoading; }
     const std::optional<QString> &analysisError() const { return m_analysisError; }
-    bool analysisInterrupted() const { return m_analysisInterrupted; }
     bool repollScheduled() const { return m_repoll != nullptr; }
     bool pendingAnalysis() const;
 
@@ -177,8 +173,6 @@ private:
 
     std::optional<QJsonObject> m_context;
     std::optional<double> m_speedLimit;
-    QString m_speedLimitText;
-    bool m_limitEdited = false;
 
     HistoryPanelType m_view;
     quint64 m_analysisGeneration = 0;

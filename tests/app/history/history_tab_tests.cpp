@@ -256,3 +256,33 @@ TEST_F(HistoryTabTest, aClientChooserCannotOpenAHistoryWithoutItsClient)
     EXPECT_TRUE(workspace->findChild<QPushButton *>(u"history-opening-retry"_s)->isVisible());
     EXPECT_EQ(authExpired, 0);
 }
+
+TEST_F(HistoryTabTest, aBluetoothTagHistorySaysItIsNotAvailableAndCloses)
+{
+    int closed = 0;
+    NativeHistoryWorkspaceInputs inputs;
+    inputs.createApi = [this] { return createPinnedLiveMapApi(context()); };
+    inputs.onBack = [&closed] { ++closed; };
+    NativeHistoryTabOptions bluetooth;
+    bluetooth.bluetoothHistory = true;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *workspace = new NativeHistoryWorkspace(
+        NativeHistoryTabRequest(fleet().assetsOf({DemoFleet::kManagerClientId}).first(), u"Tag 3"_s,
+                                DemoFleet::kManagerClientId, QDate::currentDate(), bluetooth),
+        std::move(inputs));
+    column->addWidget(workspace);
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(awaitCondition([&] { return workspace->screen() != nullptr; }, kLoadLimit));
+    AssetHistoryScreen *screen = workspace->screen();
+    EXPECT_FALSE(screen->controller()) << "no GPS history is loaded";
+    const auto *notice = screen->findChild<QLabel *>(u"history-bluetooth-unavailable"_s);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text(), AssetHistoryScreen::kBluetoothUnavailable);
+    EXPECT_EQ(endpoints().requestCounts.value(kTrips), 0);
+    auto *close = screen->findChild<QPushButton *>(u"history-close"_s);
+    ASSERT_TRUE(close);
+    close->click();
+    EXPECT_EQ(closed, 1);
+}

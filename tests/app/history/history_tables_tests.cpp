@@ -1,6 +1,7 @@
 // The rules of the history screen as tables: how a client's session is read,
 // how the screen's width picks its layout, when two tab requests show the
 // same history, and the ranges the date controls offer.
+#include "app/history/history_date_pickers.h"
 #include "app/history/history_layout.h"
 #include "app/history/history_mobile_split_controller.h"
 #include "app/history/history_range.h"
@@ -407,4 +408,21 @@ TEST(HistoryScreenState, theOpeningDayIsNeverAfterToday)
     EXPECT_EQ(HistoryScreenController::startDay(
                   std::nullopt, at(QDateTime(QDate(2024, 3, 2), QTime(12, 0))), lastWeek, today),
               QDate(2024, 3, 2));
+}
+
+TEST(HistoryRange, theCustomRangeDialogKeepsItsErrorUntilTheRangeFits)
+{
+    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+    HistoryRangeDialog dialog(AssetHistoryWindow::range(
+        at(start), at(start.addSecs(HistoryRange::kMaxRangeSeconds + 1))));
+    dialog.confirm();
+    EXPECT_EQ(dialog.error(), u"Choose an end after the start, within 92 days."_s);
+    EXPECT_FALSE(dialog.chosen());
+    // A new end clears the error; seconds and below are the picker's zero.
+    dialog.setEnd(start.addDays(92));
+    EXPECT_TRUE(dialog.error().isEmpty());
+    dialog.confirm();
+    ASSERT_TRUE(dialog.chosen());
+    EXPECT_EQ(dialog.chosen()->end(), at(start.addDays(92)));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
