@@ -1,7 +1,8 @@
 // The desktop history tab end to end against the demo platform: opened from
 // the live map, loading, retitled by a range and reopened from its saved
 // request, failing and retrying, expiring once, polling a pending analysis
-// only while shown, and refusing a client it may no longer use.
+// only while shown (the replay paused meanwhile), and refusing a client it may
+// no longer use.
 #include "app/history/asset_history_screen.h"
 #include "app/history/native_history_workspace.h"
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
@@ -230,9 +231,14 @@ TEST_F(HistoryTabTest, aPendingAnalysisIsAskedForAgainUntilReadyButNotWhileHidde
     EXPECT_TRUE(state->pendingAnalysis());
     ASSERT_TRUE(awaitCondition([&] { return asked() == 2; }, 5s)) << "asked again 3 s later";
 
-    // The tab hidden: no request and no timer until it shows again.
+    // The tab hidden: the replay pauses, and no request and no timer run
+    // until it shows again.
+    ASSERT_TRUE(state->replay());
+    state->replay()->play();
+    EXPECT_TRUE(state->replay()->playing());
     host->hide();
     EXPECT_FALSE(state->active());
+    EXPECT_FALSE(state->replay()->playing());
     EXPECT_FALSE(state->repollScheduled());
     awaitTask(QCoro::sleepFor(3500ms), 5s);
     EXPECT_EQ(asked(), 2);
