@@ -24,9 +24,9 @@ const char kMissingProperties[] = "Missing asset history properties.";
 const char kInvalidTimestamp[] = "Invalid asset history timestamp.";
 constexpr qsizetype kMaxReservedRecords = 4'000'000;
 
-bool equals(std::string_view key, const char *literal)
+template<std::size_t N> bool equals(std::string_view key, const char (&literal)[N])
 {
-    return key.size() == std::strlen(literal) && std::memcmp(key.data(), literal, key.size()) == 0;
+    return key.size() == N - 1 && std::memcmp(key.data(), literal, N - 1) == 0;
 }
 
 void checkJson(error_code error)
@@ -545,7 +545,8 @@ private:
         return SUCCESS;
     }
 
-    static error_code readTypeName(od::value value, const char *expected, bool &matches, int depth)
+    static error_code readTypeName(od::value value, std::string_view expected, bool &matches,
+                                   int depth)
     {
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
@@ -555,7 +556,7 @@ private:
         std::string_view text;
         bool plain = false;
         SIMDJSON_TRY(readText(value, text, plain));
-        matches = equals(text, expected);
+        matches = text == expected;
         return SUCCESS;
     }
 
