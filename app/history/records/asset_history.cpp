@@ -24,9 +24,9 @@ const char kMissingProperties[] = "Missing asset history properties.";
 const char kInvalidTimestamp[] = "Invalid asset history timestamp.";
 constexpr qsizetype kMaxReservedRecords = 4'000'000;
 
-bool equals(std::string_view key, const char *literal)
+template<std::size_t N> bool equals(std::string_view key, const char (&literal)[N])
 {
-    return key.size() == std::strlen(literal) && std::memcmp(key.data(), literal, key.size()) == 0;
+    return key.size() == N - 1 && std::memcmp(key.data(), literal, N - 1) == 0;
 }
 
 void checkJson(error_code error)
@@ -143,10 +143,6 @@ struct AssetHistoryRecordReader
     }
 
     static void setTime(AssetHistoryRecord &record, HistoryInstant time) { record.m_time = time; }
-    static void setOwn(AssetHistoryRecord &record, std::shared_ptr<const AssetHistoryRecordOwn> own)
-    {
-        record.m_own = std::move(own);
-    }
 
     static error_code readNumber(od::value value, double &out, bool &present, int depth)
     {
@@ -549,7 +545,8 @@ private:
         return SUCCESS;
     }
 
-    static error_code readTypeName(od::value value, const char *expected, bool &matches, int depth)
+    static error_code readTypeName(od::value value, std::string_view expected, bool &matches,
+                                   int depth)
     {
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
@@ -559,7 +556,7 @@ private:
         std::string_view text;
         bool plain = false;
         SIMDJSON_TRY(readText(value, text, plain));
-        matches = equals(text, expected);
+        matches = text == expected;
         return SUCCESS;
     }
 
@@ -584,8 +581,10 @@ private:
             if (first && m_featureRefusal == nullptr
                 && m_document.current_location().get(next) == SUCCESS) {
                 // Features are alike in size: the first tells about how many
-                // follow, and the list is built without growing step by step.
-                const qsizetype count = m_text.size() / std::max<qsizetype>(next - start, 64) + 16;
+                // follow, and the list is built without growing step by step
+                // (a third more, for features shorter than the first).
+                const qsizetype count
+                    = m_text.size() / std::max<qsizetype>((next - start) * 3 / 4, 64) + 16;
                 records.reserve(std::size_t(std::min(count, kMaxReservedRecords)));
             }
         }

@@ -343,6 +343,12 @@ QJsonObject logbook(qint64 startMs, qint64 endMs)
 
 } // namespace
 
+Place placeAt(Place home, qint64 ms)
+{
+    const qint64 second = floorDiv(ms, 1000);
+    return stateAt(home, second - floorDiv(second, kDay) * kDay).place;
+}
+
 QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDay)
 {
     const std::vector<Report> reports = reportsOf(startMs, endMs, recordsPerDay);

@@ -26,6 +26,9 @@ struct Place
     double longitude = 0;
 };
 
+// Where the asset is at `ms` on a day whose home is `home`.
+Place placeAt(Place home, qint64 ms);
+
 // The reply of "/map-view/trips/" from `startMs` to `endMs` (epoch
 // milliseconds, both included), with `recordsPerDay` regular reports a day
 // besides the day's events.

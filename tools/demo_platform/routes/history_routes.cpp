@@ -87,11 +87,18 @@ std::variant<DemoResponse, AssetWindow> assetWindowOf(DemoState &state, const De
     return AssetWindow {assetId, *window};
 }
 
-demohistory::Place homeOf(DemoState &state, const QString &assetId)
+// The home of the asset's demo days, placed so that the history reaches the
+// asset's live position at the window's end (or now, when that is later):
+// a recent trail ends where the map shows the asset.
+demohistory::Place homeOf(DemoState &state, const QString &assetId, const Window &window)
 {
     const QJsonObject location
         = state.feature<DemoFleet>().asset(assetId).value("location").toObject();
-    return {location.value("latitude").toDouble(), location.value("longitude").toDouble()};
+    const qint64 end
+        = std::min(window.end.toMSecsSinceEpoch(), QDateTime::currentMSecsSinceEpoch());
+    const demohistory::Place away = demohistory::placeAt({}, end);
+    return {location.value("latitude").toDouble() - away.latitude,
+            location.value("longitude").toDouble() - away.longitude};
 }
 
 DemoResponse trips(DemoState &state, const DemoRequest &request)
@@ -106,7 +113,7 @@ DemoResponse trips(DemoState &state, const DemoRequest &request)
         : state.feature<DemoHistory>().recordsPerDay;
     DemoResponse response = DemoResponse::json(QJsonObject());
     response.body
-        = demohistory::tripsReply(homeOf(state, assetId), window.start.toMSecsSinceEpoch(),
+        = demohistory::tripsReply(homeOf(state, assetId, window), window.start.toMSecsSinceEpoch(),
                                   window.end.toMSecsSinceEpoch(), perDay);
     return shapedBody(state, kTrips, response);
 }
@@ -116,8 +123,9 @@ QJsonObject tripsSection(DemoState &state, const QString &assetId, const Window 
     DemoHistory &history = state.feature<DemoHistory>();
     if (history.tripsRequests++ < history.pendingTrips)
         return {{"state", "pending"}, {"message", "The trip summary is being prepared."}};
-    const QJsonArray items = demohistory::tripSummaries(
-        homeOf(state, assetId), window.start.toMSecsSinceEpoch(), window.end.toMSecsSinceEpoch());
+    const QJsonArray items = demohistory::tripSummaries(homeOf(state, assetId, window),
+                                                        window.start.toMSecsSinceEpoch(),
+                                                        window.end.toMSecsSinceEpoch());
     if (history.truncatedTrips)
         return {{"state", "ready"},
                 {"truncated", true},
@@ -137,7 +145,8 @@ QJsonObject speedingSection(DemoState &state, const QString &assetId, const Wind
     return {{"state", "ready"},
             {"speed_limit", limit},
             {"trips",
-             demohistory::speedingTrips(homeOf(state, assetId), window.start.toMSecsSinceEpoch(),
+             demohistory::speedingTrips(homeOf(state, assetId, window),
+                                        window.start.toMSecsSinceEpoch(),
                                         window.end.toMSecsSinceEpoch(), limit)}};
 }
 
