@@ -143,10 +143,6 @@ struct AssetHistoryRecordReader
     }
 
     static void setTime(AssetHistoryRecord &record, HistoryInstant time) { record.m_time = time; }
-    static void setOwn(AssetHistoryRecord &record, std::shared_ptr<const AssetHistoryRecordOwn> own)
-    {
-        record.m_own = std::move(own);
-    }
 
     static error_code readNumber(od::value value, double &out, bool &present, int depth)
     {
@@ -584,8 +580,10 @@ private:
             if (first && m_featureRefusal == nullptr
                 && m_document.current_location().get(next) == SUCCESS) {
                 // Features are alike in size: the first tells about how many
-                // follow, and the list is built without growing step by step.
-                const qsizetype count = m_text.size() / std::max<qsizetype>(next - start, 64) + 16;
+                // follow, and the list is built without growing step by step
+                // (a third more, for features shorter than the first).
+                const qsizetype count
+                    = m_text.size() / std::max<qsizetype>((next - start) * 3 / 4, 64) + 16;
                 records.reserve(std::size_t(std::min(count, kMaxReservedRecords)));
             }
         }

@@ -205,9 +205,9 @@ TEST_F(HistoryEndpointsTest, AnalysisSectionsSpeedLimitsAndKnobs)
 
     // The speeding stretch names the records of the day's history.
     const AssetHistory day = awaitTask(fetchHistoryRange(*api, asset, days(1)));
-    const QJsonObject speeding
-        = awaitTask(fetchMapAnalysis(*api, asset, days(1), {"speeding"}, 80.0))["speeding"]
-              .toObject();
+    const QJsonObject limited
+        = awaitTask(fetchMapAnalysis(*api, asset, days(1), {"speeding"}, 80.0));
+    const QJsonObject speeding = limited["speeding"].toObject();
     const QJsonArray stretches = speeding["trips"][0]["stretches"].toArray();
     ASSERT_EQ(stretches.size(), 2);
     const QString peakId = historyText(stretches[0]["peak_record_id"]).value_or(QString());
@@ -217,14 +217,12 @@ TEST_F(HistoryEndpointsTest, AnalysisSectionsSpeedLimitsAndKnobs)
                             }))
         << peakId.toStdString();
     EXPECT_FALSE(stretches[1].toObject().contains("peak_record_id"));
-    EXPECT_TRUE(
-        awaitTask(fetchMapAnalysis(*api, asset, days(1), {"speeding"}, 120.0))["speeding"]["trips"]
-            .toArray()
-            .isEmpty());
+    const QJsonObject fast = awaitTask(fetchMapAnalysis(*api, asset, days(1), {"speeding"}, 120.0));
+    EXPECT_TRUE(fast["speeding"]["trips"].toArray().isEmpty());
 
     history().truncatedTrips = true;
-    EXPECT_EQ(awaitTask(fetchMapAnalysis(*api, asset, days(1), {"trips"}))["trips"]["truncated"],
-              QJsonValue(true));
+    const QJsonObject truncated = awaitTask(fetchMapAnalysis(*api, asset, days(1), {"trips"}));
+    EXPECT_EQ(truncated["trips"]["truncated"], QJsonValue(true));
     history().analysisMissing = true;
     EXPECT_EQ(liveMapFailureOf(fetchMapAnalysis(*api, asset, days(1), {"trips"})).statusCode(),
               404);
