@@ -27,7 +27,8 @@ QString historyEventFilterLabel(HistoryEventFilter filter);
 HistoryEventIcon historyEventFilterIcon(HistoryEventFilter filter);
 QRgb historyEventFilterColour(HistoryEventFilter filter);
 
-// A set of filters, as small as a byte; iterates in filter order.
+// A set of filters, as small as a byte; `values()` lists them in filter
+// order.
 class HistoryEventFilters
 {
 public:
