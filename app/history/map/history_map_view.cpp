@@ -302,8 +302,10 @@ void HistoryMapView::refreshScene()
             scene.selected = LatLng {*shown->latitude(), *shown->longitude()};
         }
     }
-    if (const auto &location = m_selection.highlightedLocation())
+    if (const auto &location = m_selection.highlightedLocation()) {
         scene.highlighted = location->point;
+        scene.highlightedLabel = location->label;
+    }
     if (const auto &overlay = m_selection.speedingOverlay()) {
         for (const HistorySpeedingStretch &stretch : overlay->stretches()) {
             const QColor colour = QColor::fromRgba(stretch.colour);
