@@ -157,22 +157,32 @@ void HistoryWrapLayout::setGeometry(const QRect &rect)
 
 int HistoryWrapLayout::arrange(const QRect &rect, bool apply) const
 {
-    int x = rect.x();
-    int y = rect.y();
-    int runHeight = 0;
+    // Runs first, then their places: a centred run needs its width.
+    QList<QList<QLayoutItem *>> runs(1);
+    QList<int> widths(1, 0);
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize size = item->sizeHint();
-        if (x > rect.x() && x + size.width() > rect.right() + 1) {
-            x = rect.x();
-            y += runHeight + m_runSpacing;
-            runHeight = 0;
+        const int width = item->sizeHint().width();
+        if (!runs.last().isEmpty() && widths.last() + m_spacing + width > rect.width()) {
+            runs.append(QList<QLayoutItem *>());
+            widths.append(0);
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), size));
-        x += size.width() + m_spacing;
-        runHeight = std::max(runHeight, size.height());
+        widths.last() += (runs.last().isEmpty() ? 0 : m_spacing) + width;
+        runs.last().append(item);
     }
-    return y + runHeight - rect.y();
+    int y = rect.y();
+    for (qsizetype run = 0; run < runs.size(); ++run) {
+        int x = rect.x() + (m_centred ? std::max(0, (rect.width() - widths[run]) / 2) : 0);
+        int height = 0;
+        for (QLayoutItem *item : runs[run]) {
+            const QSize size = item->sizeHint();
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width() + m_spacing;
+            height = std::max(height, size.height());
+        }
+        y += height + (run + 1 < runs.size() ? m_runSpacing : 0);
+    }
+    return y - rect.y();
 }

@@ -34,11 +34,13 @@ private:
 };
 
 // Lays its items out left to right, starting a new run where the width ends:
-// `spacing` between items, `runSpacing` between runs.
+// `spacing` between items, `runSpacing` between runs; each run at the left,
+// or centred.
 class HistoryWrapLayout : public QLayout
 {
 public:
     HistoryWrapLayout(int spacing, int runSpacing, QWidget *parent = nullptr);
+    void setCentred(bool centred) { m_centred = centred; }
     ~HistoryWrapLayout() override;
 
     void addItem(QLayoutItem *item) override;
@@ -58,4 +60,5 @@ private:
     QList<QLayoutItem *> m_items;
     int m_spacing;
     int m_runSpacing;
+    bool m_centred = false;
 };

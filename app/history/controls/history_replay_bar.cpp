@@ -102,10 +102,8 @@ HistoryReplayLegend::HistoryReplayLegend(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("history-replay-legend"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addStretch();
+    auto *row = new HistoryWrapLayout(12, 4, this);
+    row->setCentred(true);
     for (const HistoryReplayActivityType type : historyReplayActivityTypes) {
         const QString label = historyReplayActivityLabel(type);
         auto *item = new QWidget;
@@ -126,7 +124,6 @@ HistoryReplayLegend::HistoryReplayLegend(QWidget *parent)
         itemRow->addWidget(text);
         row->addWidget(item);
     }
-    row->addStretch();
 }
 
 HistoryReplaySlider::HistoryReplaySlider(QWidget *parent)

@@ -173,11 +173,11 @@ QString HistoryMapOverlay::tooltipAt(const QPointF &viewPoint, const MapTransfor
     const auto near = [&](const std::optional<LatLng> &point, const MapSprite &sprite) {
         return point && sprite.rectAt(transform.toView(*point)).contains(viewPoint);
     };
-    if (m_scene.speedingOnly)
-        return {};
-    if (near(m_scene.last, m_last))
+    if (!m_scene.speedingOnly && near(m_scene.last, m_last))
         return QStringLiteral("Last location");
-    if (near(m_scene.first, m_first))
+    if (!m_scene.speedingOnly && near(m_scene.first, m_first))
         return QStringLiteral("First location");
+    if (near(m_scene.highlighted, m_pin))
+        return m_scene.highlightedLabel;
     return {};
 }

@@ -33,6 +33,7 @@ struct HistoryMapScene
     // Location dots for every map record.
     bool dots = false;
     std::optional<LatLng> highlighted;
+    QString highlightedLabel;
     std::optional<LatLng> first;
     std::optional<LatLng> last;
     // The selected or replayed position.

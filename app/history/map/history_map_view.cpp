@@ -4,6 +4,7 @@
 #include "app/history/map/history_map_cards.h"
 #include "app/history/map/history_map_overlay.h"
 #include "app/history/map/history_map_selection.h"
+#include "app/history/map/history_mapbox_tiles.h"
 #include "app/history/replay/history_replay.h"
 #include "app/history/replay/history_speeding.h"
 #include "app/map_engines/glass/map_glass_sheet.h"
@@ -11,6 +12,8 @@
 #include "toolkit/map/lat_lng_bounds.h"
 #include "toolkit/map/map_transform.h"
 #include "toolkit/map/map_widget_layer.h"
+#include "toolkit/map/network_tile_provider.h"
+#include "toolkit/map/tile_http_client.h"
 #include "toolkit/map/tile_map_widget.h"
 #include "toolkit/map/tile_provider.h"
 #include "toolkit/widgets/navigator.h"
@@ -204,8 +207,10 @@ void HistoryMapView::setMapboxBasemap(const std::optional<QString> &style, const
                                       bool satellite, bool dark,
                                       std::unique_ptr<TileProvider> provider)
 {
-    if (provider)
-        m_map->basemap().setProvider(std::move(provider));
+    if (!provider)
+        provider = std::make_unique<NetworkTileProvider>(QHash<QByteArray, QByteArray>(),
+                                                         std::make_shared<NetworkTileHttpClient>());
+    m_map->basemap().setProvider(std::make_unique<HistoryMapboxTileProvider>(std::move(provider)));
     m_map->setBasemap(mapboxTiles(m_options.mapboxOrigin, style, satellite, dark, token));
     m_satellite = satellite;
     refreshChrome();
@@ -302,8 +307,10 @@ void HistoryMapView::refreshScene()
             scene.selected = LatLng {*shown->latitude(), *shown->longitude()};
         }
     }
-    if (const auto &location = m_selection.highlightedLocation())
+    if (const auto &location = m_selection.highlightedLocation()) {
         scene.highlighted = location->point;
+        scene.highlightedLabel = location->label;
+    }
     if (const auto &overlay = m_selection.speedingOverlay()) {
         for (const HistorySpeedingStretch &stretch : overlay->stretches()) {
             const QColor colour = QColor::fromRgba(stretch.colour);

@@ -64,8 +64,9 @@ public:
     static TileUrlTemplate mapboxTiles(const QUrl &origin, const std::optional<QString> &style,
                                        bool satellite, bool dark, const QString &token);
     // Mapbox raster tiles: `style` when given, else satellite, dark or
-    // streets by the flags; tiles load through `provider` (owned by the
-    // map's layer from now on; none: the map's own).
+    // streets by the flags; 512 px tiles one zoom up, cut in quarters
+    // (HistoryMapboxTileProvider), loaded through `provider` (owned by the
+    // map's layer from now on; none: over the network).
     void setMapboxBasemap(const std::optional<QString> &style, const QString &token, bool satellite,
                           bool dark, std::unique_ptr<TileProvider> provider);
     // Another engine's basemap (Apple or Google) over the tiles, until it

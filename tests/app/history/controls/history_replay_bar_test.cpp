@@ -1,6 +1,7 @@
 #include "app/history/controls/history_replay_bar.h"
 
 #include "app/history/controls/history_action_switches.h"
+#include "app/history/controls/history_chip.h"
 #include "app/history/controls/history_event_controls.h"
 #include "app/history/replay/history_replay.h"
 #include "tests/app/history/history_fixtures.h"
@@ -142,6 +143,29 @@ TEST(HistoryEventControls, explainCountsAndOfferClearingOnlyWhileFiltering)
     EXPECT_TRUE(controls.chip(HistoryEventFilter::stops)->text().endsWith(QStringLiteral(" (1)")));
     EXPECT_EQ(HistoryEventsToggle::label(37), QStringLiteral("Events (37)"));
     EXPECT_EQ(HistoryEventsToggle::label(std::nullopt), QStringLiteral("Events"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(HistoryWrapLayout, wrapsWhereTheWidthEndsAndCentresEachRun)
+{
+    QWidget host;
+    auto *layout = new HistoryWrapLayout(10, 4, &host);
+    layout->setCentred(true);
+    QList<QWidget *> items;
+    for (int i = 0; i < 3; ++i) {
+        auto *item = new QWidget;
+        item->setFixedSize(100, 20);
+        layout->addWidget(item);
+        items.append(item);
+    }
+    EXPECT_EQ(layout->heightForWidth(250), 44);
+    layout->setGeometry(QRect(0, 0, 250, 44));
+    EXPECT_EQ(items[0]->geometry(), QRect(20, 0, 100, 20));
+    EXPECT_EQ(items[1]->geometry(), QRect(130, 0, 100, 20));
+    EXPECT_EQ(items[2]->geometry(), QRect(75, 24, 100, 20));
 }
 
 } // namespace
