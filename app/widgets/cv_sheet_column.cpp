@@ -141,7 +141,7 @@ CVSheetDepthLimit::CVSheetDepthLimit(QWidget *sheet, Navigator *navigator, doubl
 
 bool CVSheetDepthLimit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_navigator && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched == m_navigator)
         apply();
     return QObject::eventFilter(watched, event);
 }

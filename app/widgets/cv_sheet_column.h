@@ -69,6 +69,8 @@ private:
     void apply();
 
     QWidget *m_sheet;
-    QPointer<Navigator> m_navigator;
+    // A plain widget pointer: the filter still sees events while the
+    // navigator is being destroyed, when it is no longer a Navigator.
+    QPointer<QWidget> m_navigator;
     double m_fraction;
 };

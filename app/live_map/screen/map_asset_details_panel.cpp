@@ -644,7 +644,8 @@ void MapAssetDetailsPanel::setTrackerDetails(QWidget *view)
 
 void MapAssetDetailsPanel::setPhoto(QWidget *photo)
 {
-    m_photoRow->replaceWidget(m_photo, photo);
+    // The layout hands back the placeholder's item, which is ours to delete.
+    delete m_photoRow->replaceWidget(m_photo, photo);
     m_photo->hide();
 }
 
