@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/live_map/history_panel_type.h"
 #include "app/history/records/asset_history_window.h"
+#include "app/live_map/history_panel_type.h"
 #include "app/workspace/native_tab_kind.h"
 
 #include <QDate>
