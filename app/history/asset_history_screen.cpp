@@ -67,6 +67,16 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// Text drawn on the page in the page's own colour, whatever palette the
+// theme around it hands down.
+void pageText(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 97));
+    widget->setPalette(palette);
+}
+
 QPushButton *keyed(QPushButton *button, const QString &key)
 {
     button->setObjectName(key);
@@ -452,6 +462,7 @@ void AssetHistoryScreen::buildRecords()
     heading.setPointSizeF(heading.pointSizeF() * 1.3);
     heading.setBold(true);
     m_recordsTitle->setFont(heading);
+    pageText(m_recordsTitle);
     contentColumn->addWidget(m_recordsTitle);
     m_recordsSummary = plainLabel(QString(), content);
     m_recordsSummary->setObjectName(u"history-records-summary"_s);
@@ -603,14 +614,12 @@ void AssetHistoryScreen::refreshTitle()
         auto *label = plainLabel(m_controller->assetLabel(), titleRow);
         label->setObjectName(u"history-title-asset"_s);
         label->setToolTip(m_controller->assetLabel());
-        QPalette white = label->palette();
-        white.setColor(QPalette::WindowText, Qt::white);
-        label->setPalette(white);
+        pageText(label);
         auto *small = plainLabel(title(), titleRow);
         QFont smallFont = small->font();
         smallFont.setPointSizeF(smallFont.pointSizeF() * 0.85);
         small->setFont(smallFont);
-        small->setPalette(white);
+        pageText(small);
         titleColumn->addWidget(label);
         titleColumn->addWidget(small);
         m_appBar->setTitleWidget(titleRow);

@@ -155,6 +155,14 @@ void HistoryWrapLayout::setGeometry(const QRect &rect)
     arrange(rect, true);
 }
 
+// An item wider than the run gets the run's width and no more: it is
+// squeezed rather than cut at the edge or painted over its neighbour.
+QSize HistoryWrapLayout::itemSize(const QLayoutItem *item, int runWidth)
+{
+    const QSize hint = item->sizeHint();
+    return {std::max(item->minimumSize().width(), std::min(runWidth, hint.width())), hint.height()};
+}
+
 int HistoryWrapLayout::arrange(const QRect &rect, bool apply) const
 {
     // Runs first, then their places: a centred run needs its width.
@@ -163,7 +171,7 @@ int HistoryWrapLayout::arrange(const QRect &rect, bool apply) const
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const int width = item->sizeHint().width();
+        const int width = itemSize(item, rect.width()).width();
         if (!runs.last().isEmpty() && widths.last() + m_spacing + width > rect.width()) {
             runs.append(QList<QLayoutItem *>());
             widths.append(0);
@@ -176,7 +184,7 @@ int HistoryWrapLayout::arrange(const QRect &rect, bool apply) const
         int x = rect.x() + (m_centred ? std::max(0, (rect.width() - widths[run]) / 2) : 0);
         int height = 0;
         for (QLayoutItem *item : runs[run]) {
-            const QSize size = item->sizeHint();
+            const QSize size = itemSize(item, rect.width());
             if (apply)
                 item->setGeometry(QRect(QPoint(x, y), size));
             x += size.width() + m_spacing;

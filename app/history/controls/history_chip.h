@@ -55,6 +55,7 @@ public:
     void setGeometry(const QRect &rect) override;
 
 private:
+    static QSize itemSize(const QLayoutItem *item, int runWidth);
     int arrange(const QRect &rect, bool apply) const;
 
     QList<QLayoutItem *> m_items;

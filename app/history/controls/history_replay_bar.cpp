@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,24 +34,16 @@ QString speedLabel(double speed)
     return QString::number(qRound64(speed)) + QChar(0x00D7);
 }
 
-QWidget *scrollingRow(QHBoxLayout *row, bool centred)
+// A row of controls that wraps onto more runs where the width ends, so that
+// a narrow map column makes the bar taller instead of hiding controls.
+QWidget *wrappingRow(std::initializer_list<QWidget *> controls, bool centred)
 {
-    auto *content = new QWidget;
-    content->setLayout(row);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    if (centred)
-        row->insertStretch(0);
-    row->addStretch();
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setFixedHeight(content->sizeHint().height() + 4);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    return scroll;
+    auto *row = new QWidget;
+    auto *layout = new HistoryWrapLayout(12, 6, row);
+    layout->setCentred(centred);
+    for (QWidget *control : controls)
+        layout->addWidget(control);
+    return row;
 }
 
 QPushButton *outlinedButton(const QString &text, const QString &icon, const QString &key)
@@ -277,7 +268,6 @@ void HistoryReplayBar::build()
     m_legend = new HistoryReplayLegend;
     column->addWidget(m_legend);
 
-    auto *transport = new QHBoxLayout;
     QToolButton *restart = iconButton(QStringLiteral("replay"), QStringLiteral("Restart replay"));
     restart->setObjectName(QStringLiteral("history-replay-restart"));
     connect(restart, &QToolButton::clicked, this, [this] {
@@ -344,12 +334,9 @@ void HistoryReplayBar::build()
         setFollow(on);
         Q_EMIT followChanged(on);
     });
-    for (QWidget *control : std::initializer_list<QWidget *> {
-             restart, back, m_play, forward, m_speed, m_skipGaps, m_loop, m_followChip})
-        transport->addWidget(control);
-    column->addWidget(scrollingRow(transport, true));
+    column->addWidget(wrappingRow(
+        {restart, back, m_play, forward, m_speed, m_skipGaps, m_loop, m_followChip}, true));
 
-    auto *navigation = new QHBoxLayout;
     QPushButton *goTo = outlinedButton(QStringLiteral("Go to time"), QStringLiteral("schedule"),
                                        QStringLiteral("history-replay-go-time"));
     connect(goTo, &QPushButton::clicked, this, &HistoryReplayBar::_goToReplayTime);
@@ -365,10 +352,7 @@ void HistoryReplayBar::build()
     m_fullHistory->setFlat(true);
     m_fullHistory->setStyleSheet(QStringLiteral("color: white; padding: 5px 10px;"));
     connect(m_fullHistory, &QPushButton::clicked, this, &HistoryReplayBar::fullHistoryRequested);
-    for (QWidget *control :
-         std::initializer_list<QWidget *> {goTo, m_previousEvent, m_nextEvent, m_fullHistory})
-        navigation->addWidget(control);
-    column->addWidget(scrollingRow(navigation, false));
+    column->addWidget(wrappingRow({goTo, m_previousEvent, m_nextEvent, m_fullHistory}, false));
 }
 
 void HistoryReplayBar::setReplay(HistoryReplayController *controller,

@@ -105,6 +105,7 @@ TEST_F(HistoryTabTest, locationHistoryOpensATabThatFollowsItsRangeAndReopensTher
         awaitTask(QCoro::sleepFor(500ms));
         saveScreenshot(shell, name);
     };
+    shell->resize(1600, 1000);
     picture(u"history-tab-desktop-light"_s);
     platformTheme().setValue(CVTheme::dark);
     picture(u"history-tab-desktop-dark"_s);

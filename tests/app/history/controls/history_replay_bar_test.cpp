@@ -9,7 +9,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +109,67 @@ TEST(HistoryReplayBar, eventButtonsFollowTheReplayEventsOrTheMatchingRecords)
     ASSERT_EQ(picked.size(), 1);
     EXPECT_EQ(picked.first().first().toInt(), 1);
     EXPECT_FALSE(fixture.child<QWidget>("history-event-timeline")->isHidden());
+}
+
+// The visible widgets of `root` with nothing visible inside them, in
+// `root`'s coordinates.
+QList<std::pair<QWidget *, QRect>> visibleLeaves(QWidget *root)
+{
+    QList<std::pair<QWidget *, QRect>> leaves;
+    for (QWidget *child : root->findChildren<QWidget *>()) {
+        if (child->isWindow() || !child->isVisibleTo(root))
+            continue;
+        const QList<QWidget *> inner = child->findChildren<QWidget *>();
+        if (std::ranges::any_of(inner, [&](QWidget *w) { return w->isVisibleTo(root); }))
+            continue;
+        leaves.append({child, QRect(child->mapTo(root, QPoint(0, 0)), child->size())});
+    }
+    return leaves;
+}
+
+TEST(HistoryReplayBar, growsToShowEveryControlWholeAtEveryColumnWidth)
+{
+    // As in the history screen: the map takes what the bar leaves.
+    BarFixture fixture(drive(6));
+    HistoryEventFilters filters;
+    filters.insert(HistoryEventFilter::speeding);
+    fixture.filters.setActive(filters);
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *map = new QWidget;
+    map->setMinimumHeight(120);
+    layout->addWidget(map, 1);
+    layout->addWidget(&fixture.bar);
+    const auto detach = qScopeGuard([&] { fixture.bar.setParent(nullptr); });
+    fixture.bar.refresh();
+    column.show();
+    for (const int width : {360, 420, 580, 760, 1000, 1400}) {
+        SCOPED_TRACE(width);
+        column.resize(width, 900);
+        QCoreApplication::sendPostedEvents();
+        layout->activate();
+        const QRect bar = fixture.bar.rect();
+        EXPECT_EQ(bar.width(), width);
+        const auto leaves = visibleLeaves(&fixture.bar);
+        ASSERT_GT(leaves.size(), 10);
+        for (qsizetype i = 0; i < leaves.size(); ++i) {
+            const auto &[widget, place] = leaves[i];
+            const QString name = widget->objectName() + u' ' + widget->metaObject()->className();
+            EXPECT_TRUE(bar.contains(place))
+                << name.toStdString() << " at " << place.x() << "," << place.y() << " "
+                << place.width() << "x" << place.height();
+            if (qobject_cast<QLabel *>(widget) || qobject_cast<QAbstractButton *>(widget)) {
+                EXPECT_GE(place.width(), widget->sizeHint().width()) << name.toStdString();
+            }
+            for (qsizetype j = i + 1; j < leaves.size(); ++j) {
+                EXPECT_FALSE(place.intersects(leaves[j].second))
+                    << name.toStdString() << " overlaps "
+                    << leaves[j].first->objectName().toStdString() << " "
+                    << leaves[j].first->metaObject()->className();
+            }
+        }
+    }
 }
 
 TEST(HistoryReplayBar, playAndPauseShareOneButton)
