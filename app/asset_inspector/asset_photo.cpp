@@ -69,6 +69,10 @@ AssetPhoto::AssetPhoto(int size, QWidget *parent)
 AssetPhoto::~AssetPhoto()
 {
     ++m_generation;
+    // A reply deleted with its manager never finishes, and the load waiting
+    // on it would never end; aborted, it finishes now and the load returns.
+    if (m_reply)
+        m_reply->abort();
 }
 
 void AssetPhoto::setPhoto(const std::optional<QString> &url, const QUrl &origin,
@@ -107,6 +111,7 @@ QCoro::Task<> AssetPhoto::load(QUrl uri)
     QNetworkRequest request(uri);
     request.setTransferTimeout(30000);
     QNetworkReply *reply = m_client->get(request);
+    m_reply = reply;
     co_await reply;
     reply->deleteLater();
     if (!self || generation != m_generation)

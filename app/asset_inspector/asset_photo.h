@@ -11,6 +11,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // An asset's photo as a rounded square thumbnail, with a placeholder symbol
 // while there is no usable photo, while it loads and when it fails. A
@@ -47,6 +48,7 @@ private:
     QImage m_image;
     quint64 m_generation = 0;
     std::unique_ptr<QNetworkAccessManager> m_client;
+    QPointer<QNetworkReply> m_reply;
 };
 
 // The photo address `url` accepts (trimmed, resolved against `origin`): a

@@ -98,6 +98,8 @@ TEST_F(LiveMapScreenTest, theFleetPanelsModesAreSavedWithTheViewAndComeBack)
     MapViewPreferencesStore &store = keepViews();
     const AccountScope scope = accountScope();
     const auto openWith = [&](std::optional<MapViewPreferences> initialView) {
+        // Each opening has a client of its own, as a tab has.
+        delete api.data();
         api = new LiveMapApi(demo().origin(), [slot = slot] { return readSession(slot); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
