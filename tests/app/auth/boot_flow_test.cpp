@@ -9,6 +9,7 @@
 #include "app/boot/boot_screen_branded_card.h"
 #include "app/boot/main.h"
 #include "app/launcher/launcher_screen.h"
+#include "app/map_preferences/native_preferences_sync.h"
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme.h"
@@ -324,6 +325,16 @@ TEST_F(BootFlowTest, theNativeHomeSaysWhileTheMachineIsOffline)
     EXPECT_FALSE(boot()->launcher()->showsOffline());
     const DemoNativePreferences &preferences = demo().state().feature<DemoNativePreferences>();
     ASSERT_TRUE(awaitCondition([&] { return preferences.pulls > 0; }));
+    // A refresh joins a round that still runs: the first one must be over
+    // for the connection's return to start a round of its own.
+    ASSERT_TRUE(awaitCondition([&] {
+        const QList<NativePreferencesSync *> syncs
+            = boot()->findChildren<NativePreferencesSync *>();
+        return !syncs.isEmpty()
+            && std::ranges::all_of(syncs, [](const NativePreferencesSync *sync) {
+                   return sync->status().state == NativePreferencesSyncState::Synced;
+               });
+    }));
 
     connectivity->setOnline(false);
     ASSERT_TRUE(awaitCondition([&] { return boot()->launcher()->showsOffline(); }));
