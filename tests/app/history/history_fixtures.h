@@ -21,7 +21,7 @@ inline HistoryInstant localTime(int hours, int minutes, int seconds = 0, int day
     return HistoryInstant(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
 }
 
-struct Spec
+struct RecordShape
 {
     HistoryInstant time;
     std::optional<double> latitude;
@@ -30,7 +30,7 @@ struct Spec
 };
 
 // A record moving north-east from Brisbane, ignition on.
-inline Spec driving(HistoryInstant time, double step)
+inline RecordShape driving(HistoryInstant time, double step)
 {
     return {time, -27.47 + step * 0.001, 153.02 + step * 0.001,
             QJsonObject {{QStringLiteral("ignition_input_status"), true},
@@ -38,12 +38,12 @@ inline Spec driving(HistoryInstant time, double step)
                          {QStringLiteral("speed"), 42}}};
 }
 
-inline AssetHistory history(const std::vector<Spec> &specs)
+inline AssetHistory history(const std::vector<RecordShape> &shapes)
 {
     std::vector<AssetHistoryRecord> records;
-    records.reserve(specs.size());
-    for (const Spec &spec : specs)
-        records.emplace_back(spec.time, spec.latitude, spec.longitude, spec.properties);
+    records.reserve(shapes.size());
+    for (const RecordShape &shape : shapes)
+        records.emplace_back(shape.time, shape.latitude, shape.longitude, shape.properties);
     return AssetHistory(std::move(records));
 }
 
@@ -51,12 +51,12 @@ inline AssetHistory history(const std::vector<Spec> &specs)
 // reporting "Ignition on".
 inline AssetHistory drive(int count)
 {
-    std::vector<Spec> specs;
+    std::vector<RecordShape> shapes;
     for (int i = 0; i < count; ++i)
-        specs.push_back(driving(localTime(10, 0) + std::chrono::minutes(i), i));
-    if (!specs.empty())
-        specs.front().properties.insert(QStringLiteral("event_reason"), QStringLiteral("1"));
-    return history(specs);
+        shapes.push_back(driving(localTime(10, 0) + std::chrono::minutes(i), i));
+    if (!shapes.empty())
+        shapes.front().properties.insert(QStringLiteral("event_reason"), QStringLiteral("1"));
+    return history(shapes);
 }
 
 } // namespace historyfixture

@@ -14,12 +14,12 @@ using namespace historyfixture;
 AssetHistory events()
 {
     const auto reason = [](int minute, const char *code) {
-        Spec spec = driving(localTime(10, minute), minute);
+        RecordShape shape = driving(localTime(10, minute), minute);
         if (code)
-            spec.properties.insert(QStringLiteral("event_reason"), QString::fromLatin1(code));
-        return spec;
+            shape.properties.insert(QStringLiteral("event_reason"), QString::fromLatin1(code));
+        return shape;
     };
-    Spec both = reason(3, "51");
+    RecordShape both = reason(3, "51");
     both.properties.insert(QStringLiteral("idle_status"), true);
     return history({reason(0, "1"), reason(1, "19"), reason(2, "51"), both, reason(4, nullptr),
                     reason(5, "3")});

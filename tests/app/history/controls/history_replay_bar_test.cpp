@@ -85,11 +85,11 @@ TEST(HistoryReplayBar, offersFiveSpeedsUpTo300AndFollowsTheControllersSpeed)
 TEST(HistoryReplayBar, eventButtonsFollowTheReplayEventsOrTheMatchingRecords)
 {
     // Ignition on at 10:00 and off at 10:03; speeding at 10:01.
-    Spec off = driving(localTime(10, 3), 3);
+    RecordShape off = driving(localTime(10, 3), 3);
     off.properties.insert(QStringLiteral("event_reason"), QStringLiteral("3"));
-    Spec speeding = driving(localTime(10, 1), 1);
+    RecordShape speeding = driving(localTime(10, 1), 1);
     speeding.properties.insert(QStringLiteral("event_reason"), QStringLiteral("51"));
-    Spec on = driving(localTime(10, 0), 0);
+    RecordShape on = driving(localTime(10, 0), 0);
     on.properties.insert(QStringLiteral("event_reason"), QStringLiteral("1"));
     BarFixture fixture(
         history({on, speeding, driving(localTime(10, 2), 2), off, driving(localTime(10, 4), 4)}));

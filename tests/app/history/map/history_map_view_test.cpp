@@ -46,7 +46,7 @@ struct MapViewFixture
     HistoryMapView view;
 };
 
-Spec unpositioned(HistoryInstant time)
+RecordShape unpositioned(HistoryInstant time)
 {
     return {time, std::nullopt, std::nullopt, {}};
 }
