@@ -5,6 +5,7 @@
 #include "app/history/records/asset_history.h"
 #include "app/history/records/history_refuel_index.h"
 #include "history_fixture.h"
+#include "simdjson_walk.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -17,53 +18,6 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-// The reference: simdjson's own On-Demand walk of every value, building
-// nothing.
-simdjson::error_code walk(od::value value)
-{
-    od::json_type type;
-    SIMDJSON_TRY(value.type().get(type));
-    switch (type) {
-    case od::json_type::object: {
-        od::object object;
-        SIMDJSON_TRY(value.get_object().get(object));
-        for (auto field : object) {
-            std::string_view key;
-            SIMDJSON_TRY(field.unescaped_key().get(key));
-            od::value member;
-            SIMDJSON_TRY(field.value().get(member));
-            SIMDJSON_TRY(walk(member));
-        }
-        return simdjson::SUCCESS;
-    }
-    case od::json_type::array: {
-        od::array array;
-        SIMDJSON_TRY(value.get_array().get(array));
-        for (auto element : array) {
-            od::value item;
-            SIMDJSON_TRY(element.get(item));
-            SIMDJSON_TRY(walk(item));
-        }
-        return simdjson::SUCCESS;
-    }
-    case od::json_type::string: {
-        std::string_view text;
-        return value.get_string().get(text);
-    }
-    case od::json_type::number: {
-        od::number number;
-        return value.get_number().get(number);
-    }
-    case od::json_type::boolean: {
-        bool truth = false;
-        return value.get_bool().get(truth);
-    }
-    case od::json_type::null:
-        return value.is_null().error();
-    }
-    return simdjson::SUCCESS;
-}
-
 void BM_SimdjsonWalkHistory(benchmark::State &state)
 {
     const QByteArray &body = historyWeekReply();
@@ -73,7 +27,7 @@ void BM_SimdjsonWalkHistory(benchmark::State &state)
         od::value top;
         if (parser.iterate(body.constData(), std::size_t(body.size()), std::size_t(body.capacity()))
                 .get(document)
-            || document.get_value().get(top) || walk(top)) {
+            || document.get_value().get(top) || simdjsonWalk(top)) {
             state.SkipWithError("simdjson refused the reply");
             return;
         }

@@ -6,6 +6,7 @@
 #include "app/platform_data/map_asset_sort.h"
 #include "app/platform_data/map_fleet_asset_facts.h"
 #include "bench_ratios.h"
+#include "simdjson_walk.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
 #include <benchmark/benchmark.h>
@@ -80,54 +81,7 @@ LiveMapResponse response(QByteArray body)
     return reply;
 }
 
-// The reference: simdjson's own On-Demand walk of every value, building
-// nothing.
-simdjson::error_code walk(od::value value)
-{
-    od::json_type type;
-    SIMDJSON_TRY(value.type().get(type));
-    switch (type) {
-    case od::json_type::object: {
-        od::object object;
-        SIMDJSON_TRY(value.get_object().get(object));
-        for (auto field : object) {
-            std::string_view key;
-            SIMDJSON_TRY(field.unescaped_key().get(key));
-            od::value member;
-            SIMDJSON_TRY(field.value().get(member));
-            SIMDJSON_TRY(walk(member));
-        }
-        return simdjson::SUCCESS;
-    }
-    case od::json_type::array: {
-        od::array array;
-        SIMDJSON_TRY(value.get_array().get(array));
-        for (auto element : array) {
-            od::value item;
-            SIMDJSON_TRY(element.get(item));
-            SIMDJSON_TRY(walk(item));
-        }
-        return simdjson::SUCCESS;
-    }
-    case od::json_type::string: {
-        std::string_view text;
-        return value.get_string().get(text);
-    }
-    case od::json_type::number: {
-        od::number number;
-        return value.get_number().get(number);
-    }
-    case od::json_type::boolean: {
-        bool truth = false;
-        return value.get_bool().get(truth);
-    }
-    case od::json_type::null:
-        return value.is_null().error();
-    }
-    return simdjson::SUCCESS;
-}
-
-// The walk of one document: every key, and every value through walk().
+// The walk of one document: every key, and every value through simdjsonWalk().
 simdjson::error_code walkDocument(od::parser &parser, const QByteArray &body)
 {
     od::document document;
@@ -142,7 +96,7 @@ simdjson::error_code walkDocument(od::parser &parser, const QByteArray &body)
         SIMDJSON_TRY(field.unescaped_key().get(key));
         od::value member;
         SIMDJSON_TRY(field.value().get(member));
-        SIMDJSON_TRY(walk(member));
+        SIMDJSON_TRY(simdjsonWalk(member));
     }
     return simdjson::SUCCESS;
 }
