@@ -10,6 +10,8 @@
 #include "app/history/history_range.h"
 #include "app/history/map/history_map_selection.h"
 #include "app/history/map/history_map_view.h"
+#include "app/history/records/gauge_time.h"
+#include "app/history/replay/history_speeding.h"
 #include "app/map_engines/apple_map_layer.h"
 #include "app/map_engines/glass/map_glass_theme.h"
 #include "app/map_engines/google_map_layer.h"
@@ -602,6 +604,35 @@ void AssetHistoryScreen::refresh()
         refresh->setEnabled(!m_controller->loading());
     m_progress->setVisible(m_controller->loading());
     refreshChrome();
+    refreshSpeedingOverlay();
+}
+
+// The speeding view draws the platform's report on the loaded history, and
+// only a report made for the limit the screen asks with.
+void AssetHistoryScreen::refreshSpeedingOverlay()
+{
+    const std::optional<AssetHistory> &history = m_controller->history();
+    const std::optional<QJsonObject> &analysis = m_controller->analysis();
+    const QJsonObject section
+        = analysis ? analysis->value(u"speeding"_s).toObject() : QJsonObject();
+    const std::optional<double> limit = m_controller->speedLimit();
+    const bool shown = m_controller->view() == HistoryPanelType::speeding && history
+        && section.value(u"state"_s).toString() == u"ready"_s
+        && !m_controller->viewDenied(HistoryPanelType::speeding)
+        && (!limit || historyNumber(section.value(u"limit_kmh"_s)) == limit);
+    if (!shown) {
+        m_speedingHistory.reset();
+        m_speedingSection = QJsonObject();
+        m_selection->setSpeedingOverlay(nullptr);
+        return;
+    }
+    if (m_selection->speedingOverlay() && m_speedingHistory && m_speedingHistory->sameAs(*history)
+        && m_speedingSection == section)
+        return;
+    m_speedingHistory = history;
+    m_speedingSection = section;
+    m_selection->setSpeedingOverlay(std::make_shared<const HistorySpeedingOverlay>(
+        HistorySpeedingOverlay::fromReport(*history, section)));
 }
 
 void AssetHistoryScreen::refreshTitle()

@@ -132,6 +132,7 @@ private:
     void refreshRecords();
     void refreshTitle();
     void refreshChrome();
+    void refreshSpeedingOverlay();
     QString title() const;
 
     AssetHistoryScreenInputs m_inputs;
@@ -145,6 +146,10 @@ private:
     QWidget *m_map = nullptr;
     QWidget *m_replay = nullptr;
     HistoryMapSelection *m_selection = nullptr;
+    // What the speeding overlay was built from: it is rebuilt only when one
+    // of them changes.
+    std::optional<AssetHistory> m_speedingHistory;
+    QJsonObject m_speedingSection;
     HistoryMapView *m_mapView = nullptr;
     HistoryReplayBar *m_replayBar = nullptr;
     HistoryEventFilterState m_filters;

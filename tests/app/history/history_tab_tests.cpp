@@ -4,7 +4,9 @@
 // only while shown (the replay paused meanwhile), and refusing a client it may
 // no longer use.
 #include "app/history/asset_history_screen.h"
+#include "app/history/map/history_map_selection.h"
 #include "app/history/native_history_workspace.h"
+#include "app/history/replay/history_speeding.h"
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
 
@@ -292,4 +294,22 @@ TEST_F(HistoryTabTest, aBluetoothTagHistorySaysItIsNotAvailableAndCloses)
     ASSERT_TRUE(close);
     close->click();
     EXPECT_EQ(closed, 1);
+}
+
+TEST_F(HistoryTabTest, theSpeedingViewDrawsTheReportForItsLimitAndOtherViewsDoNot)
+{
+    NativeHistoryWorkspace *workspace = openHistory();
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(workspace)); }, kLoadLimit));
+    HistoryScreenController *state = controllerOf(workspace);
+    auto *selection = workspace->findChild<HistoryMapSelection *>();
+    ASSERT_TRUE(selection);
+    EXPECT_FALSE(selection->speedingOverlay());
+
+    state->choosePanel(HistoryPanelType::speeding);
+    ASSERT_TRUE(awaitCondition([&] {
+        return selection->speedingOverlay() && !selection->speedingOverlay()->stretches().empty();
+    })) << "the demo's report echoes the context's limit";
+
+    state->choosePanel(HistoryPanelType::gauges);
+    ASSERT_TRUE(awaitCondition([&] { return !selection->speedingOverlay(); }));
 }

@@ -187,7 +187,7 @@ TEST_F(HistoryEndpointsTest, AnalysisSectionsSpeedLimitsAndKnobs)
     const QJsonObject first = awaitTask(
         fetchMapAnalysis(*api, asset, days(1), {"trips", "speeding", "trips", "fuel"}, 100.0));
     EXPECT_EQ(first["trips"]["state"], QJsonValue("pending"));
-    EXPECT_EQ(first["speeding"]["speed_limit"], QJsonValue(100));
+    EXPECT_EQ(first["speeding"]["limit_kmh"], QJsonValue(100));
     EXPECT_EQ(first["fuel"]["state"], QJsonValue("unavailable"));
     const DemoRequest request = knobs().lastRequests.value(kAnalysis);
     EXPECT_EQ(

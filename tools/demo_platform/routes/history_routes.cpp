@@ -143,7 +143,7 @@ QJsonObject speedingSection(DemoState &state, const QString &assetId, const Wind
     if (!whole)
         return {{"state", "error"}, {"message", "Choose a speed limit to review speeding."}};
     return {{"state", "ready"},
-            {"speed_limit", limit},
+            {"limit_kmh", limit},
             {"trips",
              demohistory::speedingTrips(homeOf(state, assetId, window),
                                         window.start.toMSecsSinceEpoch(),
