@@ -228,9 +228,9 @@ TEST_F(LiveMapInspectorTest, aTrailThatArrivesAfterAnotherAssetWasSelectedIsNotD
     ASSERT_TRUE(
         awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); }, kLimit));
     // Both requests are in flight at once, so either may reach the platform
-    // last. The demo trail wanders around the asset's position: the drawn
-    // one is the second asset's.
-    const LatLng point = trail.segments().first().first();
+    // last. The demo trail ends at the asset's position: the drawn one is
+    // the second asset's.
+    const LatLng point = trail.segments().last().last();
     EXPECT_NEAR(point.latitude, *second->latitude(), 0.01);
     EXPECT_NEAR(point.longitude, *second->longitude(), 0.01);
 }
