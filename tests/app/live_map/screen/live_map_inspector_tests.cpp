@@ -28,6 +28,7 @@
 #include <QWidgetAction>
 
 #include <chrono>
+#include <cmath>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -228,11 +229,15 @@ TEST_F(LiveMapInspectorTest, aTrailThatArrivesAfterAnotherAssetWasSelectedIsNotD
     ASSERT_TRUE(
         awaitCondition([&] { return !trail.loading() && !trail.segments().isEmpty(); }, kLimit));
     // Both requests are in flight at once, so either may reach the platform
-    // last. The demo trail ends at the asset's position: the drawn one is
-    // the second asset's.
+    // last. The demo trail ends near the asset's position (its last placed
+    // report may be minutes old, by the time of day), and the two assets are
+    // in different cities: the drawn trail is the second asset's.
     const LatLng point = trail.segments().last().last();
-    EXPECT_NEAR(point.latitude, *second->latitude(), 0.01);
-    EXPECT_NEAR(point.longitude, *second->longitude(), 0.01);
+    const auto distanceTo = [&](const LiveMapAsset &asset) {
+        return std::hypot(point.latitude - *asset.latitude(), point.longitude - *asset.longitude());
+    };
+    EXPECT_LT(distanceTo(*second), 0.05);
+    EXPECT_LT(distanceTo(*second), distanceTo(first));
 }
 
 // A view brings its trail window and leaves no asset selected: the trail of
