@@ -38,7 +38,10 @@ option(CORVESSEN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(CORVESSEN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(CORVESSEN_SANITIZE)
     set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    add_compile_options(${sanitizers})
+    # -O1, as the sanitizers' own documentation advises: g++ at -O2 with them
+    # takes many times as long on the large parsers, and -O1 keeps stacks
+    # readable while the instrumented code still runs at a usable speed.
+    add_compile_options(${sanitizers} -O1)
     add_link_options(${sanitizers})
 endif()
 

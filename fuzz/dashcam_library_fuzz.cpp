@@ -3,7 +3,7 @@
 // position and download path, or the reply is refused with one of the
 // reader's messages.
 
-#include "app/asset_inspector/dashcam_library.h"
+#include "app/asset_inspector/cameras/dashcam_library.h"
 #include "app/platform_data/live_map_exception.h"
 #include "fuzz/fuzz_input.h"
 

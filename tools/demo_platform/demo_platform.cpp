@@ -1,8 +1,11 @@
 #include "tools/demo_platform/demo_platform.h"
 
 #include "tools/demo_platform/routes/ai_chat_routes.h"
+#include "tools/demo_platform/routes/asset_activity_routes.h"
+#include "tools/demo_platform/routes/asset_insights_routes.h"
 #include "tools/demo_platform/routes/asset_tracker_routes.h"
 #include "tools/demo_platform/routes/compact_routes.h"
+#include "tools/demo_platform/routes/map_search_routes.h"
 #include "tools/demo_platform/routes/map_tools_edit_routes.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
 #include "tools/demo_platform/routes/native_hub_search_routes.h"
@@ -41,6 +44,9 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerNativeHubSearchRoutes(m_router, m_state);
     registerMapToolsEditRoutes(m_router, m_state);
     registerAssetTrackerRoutes(m_router, m_state);
+    registerAssetActivityRoutes(m_router, m_state);
+    registerAssetInsightsRoutes(m_router, m_state);
+    registerMapSearchRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

@@ -1,6 +1,6 @@
 #include "app/live_map/screen/live_map_tab_builders.h"
 
-#include "app/live_map/screen/native_history_session.h"
+#include "app/platform_data/native_history_session.h"
 
 #include "app/live_map/toolbar/map_toolbar_dock.h"
 #include "app/platform_data/live_map_api.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/asset_inspector/asset_tracker_support.h"
-#include "app/asset_inspector/native_camera_support.h"
+#include "app/asset_inspector/cameras/native_camera_support.h"
 #include "app/platform_data/live_map_asset.h"
 #include "app/platform_data/live_map_immobilisation.h"
 #include "toolkit/widgets/notifier.h"

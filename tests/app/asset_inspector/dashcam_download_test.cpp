@@ -1,4 +1,4 @@
-#include "app/asset_inspector/dashcam_media_download.h"
+#include "app/asset_inspector/cameras/dashcam_media_download.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
 #include "tools/demo_platform/routes/history_routes.h"
 

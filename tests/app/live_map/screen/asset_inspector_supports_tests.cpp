@@ -7,7 +7,7 @@
 #include "app/asset_inspector/asset_tracker_details_view.h"
 #include "app/asset_inspector/immobilisation_sheet.h"
 #include "app/asset_inspector/native_asset_inspector.h"
-#include "app/asset_inspector/native_cameras_panel.h"
+#include "app/asset_inspector/cameras/native_cameras_panel.h"
 #include "app/live_map/actions/asset_context_menu.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/screen/live_map_screen.h"

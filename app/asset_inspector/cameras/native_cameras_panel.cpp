@@ -1,6 +1,6 @@
-#include "app/asset_inspector/native_cameras_panel.h"
+#include "app/asset_inspector/cameras/native_cameras_panel.h"
 
-#include "app/asset_inspector/native_dashcam_api.h"
+#include "app/asset_inspector/cameras/native_dashcam_api.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_fleet_endpoints.h"
 #include "app/widgets/cv_icon_button.h"

@@ -1,4 +1,4 @@
-#include "app/live_map/screen/native_history_session.h"
+#include "app/platform_data/native_history_session.h"
 
 #include "app/platform_data/live_map_exception.h"
 

@@ -1,6 +1,6 @@
-#include "app/asset_inspector/native_camera_support.h"
+#include "app/asset_inspector/cameras/native_camera_support.h"
 
-#include "app/asset_inspector/native_dashcam_api.h"
+#include "app/asset_inspector/cameras/native_dashcam_api.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_fleet_endpoints.h"
 

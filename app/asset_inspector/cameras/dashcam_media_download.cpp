@@ -1,4 +1,4 @@
-#include "app/asset_inspector/dashcam_media_download.h"
+#include "app/asset_inspector/cameras/dashcam_media_download.h"
 
 #include "toolkit/foundation/latch.h"
 

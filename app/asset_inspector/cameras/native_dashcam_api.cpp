@@ -1,4 +1,4 @@
-#include "app/asset_inspector/native_dashcam_api.h"
+#include "app/asset_inspector/cameras/native_dashcam_api.h"
 
 using namespace Qt::StringLiterals;
 

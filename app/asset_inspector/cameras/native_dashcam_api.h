@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/asset_inspector/dashcam_library.h"
+#include "app/asset_inspector/cameras/dashcam_library.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_asset.h"
 

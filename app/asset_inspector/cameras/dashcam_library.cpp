@@ -1,4 +1,4 @@
-#include "app/asset_inspector/dashcam_library.h"
+#include "app/asset_inspector/cameras/dashcam_library.h"
 
 #include "app/platform_data/live_map_exception.h"
 

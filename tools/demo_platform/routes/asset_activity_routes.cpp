@@ -1,0 +1,3 @@
+#include "tools/demo_platform/routes/asset_activity_routes.h"
+
+void registerAssetActivityRoutes(Router &, DemoState &) {}
