@@ -4,6 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
+// Stand-in body until the activity models are on this branch.
 NativeAssetActivityPanel::NativeAssetActivityPanel(AssetInspectorPageContext context,
                                                    QWidget *parent)
     : QWidget(parent)
@@ -20,12 +21,17 @@ void NativeAssetActivityPanel::setContext(AssetInspectorPageContext context)
     Q_UNUSED(context);
 }
 
-void NativeAssetActivityPanel::setCompact(bool compact)
+void NativeAssetActivityPanel::setMapServiceOrigin(const QUrl &origin)
 {
-    Q_UNUSED(compact);
+    Q_UNUSED(origin);
 }
 
-bool NativeAssetActivityPanel::compact() const
+void NativeAssetActivityPanel::setCompact(bool compact)
 {
-    return false;
+    m_compact = compact;
+}
+
+void NativeAssetActivityPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
 }
