@@ -229,6 +229,8 @@ void AssetActivityTimelineView::paintCard(QPainter &painter, const Entry &entry)
     if (!item.subtitle.isEmpty())
         line(small, ink, item.subtitle, m_smallLine);
     const QList<AssetActivityTimeline::AddressLine> lines = linesOf(item);
+    const QList<AssetActivityLocation> places
+        = lines.isEmpty() ? QList<AssetActivityLocation>() : item.locations();
     QFont label = small;
     label.setWeight(QFont::DemiBold);
     for (int i = 0; i < lines.size(); ++i) {
@@ -260,7 +262,7 @@ void AssetActivityTimelineView::paintCard(QPainter &painter, const Entry &entry)
         y += m_smallLine;
         // A refuel place whose station line did not come keeps its room.
         if (item.kind == AssetActivityKind::refuel && (i == 0 || !lines[i - 1].station)
-            && item.locations().value(address.place).stationLookup)
+            && places.at(address.place).stationLookup)
             y += m_smallLine;
     }
     if (hasStatus(item)) {
