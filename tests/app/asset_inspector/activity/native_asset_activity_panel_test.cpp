@@ -27,12 +27,14 @@ protected:
         api = signedInApi();
         pageState = new AssetInspectorPageState(&window);
         const QString assetId = assetOf(DemoFleet::kManagerClientId);
-        AssetInspectorPageContext context;
-        context.api = api.get();
-        context.asset = LiveMapAsset::fromJson(assetId, fleet().asset(assetId));
-        context.expectedWebsiteUserId = QString::number(DemoPlatformFixture::kDemoManagerId);
-        context.onError = [this](const LiveMapException &error) { errors.append(error.message()); };
-        context.state = pageState;
+        AssetInspectorPageContext context {
+            .api = api.get(),
+            .asset = LiveMapAsset::fromJson(assetId, fleet().asset(assetId)),
+            .expectedWebsiteUserId = QString::number(DemoPlatformFixture::kDemoManagerId),
+            .onError = [this](const LiveMapException &error) { errors.append(error.message()); },
+            .pinnedSession = nullptr,
+            .state = pageState,
+        };
         theme = CVThemeScope::attach(&window, CVThemeScopeData {});
         window.setAutoFillBackground(true);
         window.resize(420, 900);
