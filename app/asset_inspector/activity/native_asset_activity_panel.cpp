@@ -8,6 +8,7 @@
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
+#include "app/widgets/cv_theme.h"
 
 #include <QAccessible>
 #include <QActionGroup>
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -170,6 +172,8 @@ NativeAssetActivityPanel::NativeAssetActivityPanel(AssetInspectorPageContext con
             &AssetActivityTimelineView::refreshAddresses);
     connect(m_view, &AssetActivityTimelineView::rowPressed, this,
             &NativeAssetActivityPanel::openRow);
+    // Pills and menus carry theme colours in their style sheets.
+    new CVThemeDependency(this, [this] { refresh(); });
     refresh();
     m_state->attach();
 }
@@ -237,7 +241,7 @@ void NativeAssetActivityPanel::stylePill(QPushButton *button, bool selected) con
     QColor fill = accent;
     fill.setAlphaF(selected ? 0.15f : 0.0f);
     button->setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 14px;"
-                          " padding: 4px 10px; color: %2; background: %3; }"_s.arg(
+                          " padding: 3px 7px; color: %2; background: %3; }"_s.arg(
                               selected ? accent.name() : CV::border(this).name(), foreground.name(),
                               fill.name(QColor::HexArgb)));
     const QString icon = button->property("symbol").toString();
@@ -251,7 +255,7 @@ void NativeAssetActivityPanel::buildControls()
     m_controls->setObjectName(u"asset-activity-controls"_s);
     auto *row = new QHBoxLayout(m_controls);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(4);
     m_today = pill(u"Today"_s, u"asset-activity-today"_s);
     m_week = pill(u"7 days"_s, u"asset-activity-week"_s);
     m_dates = pill(u"Dates"_s, u"asset-activity-date-range"_s, u"date_range"_s);
@@ -457,7 +461,8 @@ void NativeAssetActivityPanel::refreshKinds()
         button->setText(u"%1 %2"_s.arg(assetActivityKindLabel(kind)).arg(m_timeline->count(kind)));
         stylePill(button, filter == kind);
     }
-    m_kindRow->setFixedHeight(m_kindRow->widget()->sizeHint().height() + 4);
+    m_kindRow->setFixedHeight(m_kindRow->widget()->sizeHint().height()
+                              + m_kindRow->horizontalScrollBar()->sizeHint().height() + 2);
 }
 
 void NativeAssetActivityPanel::refreshStatus()

@@ -1,6 +1,7 @@
 #include "app/asset_inspector/activity/asset_activity_timeline_view.h"
 #include "app/asset_inspector/activity/native_asset_activity_panel.h"
 #include "app/asset_inspector/activity/native_asset_activity_panel_state.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
 #include "tests/support/screenshots.h"
@@ -8,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -36,11 +38,17 @@ protected:
             .state = pageState,
         };
         theme = CVThemeScope::attach(&window, CVThemeScopeData {});
+        window.setPalette(CV::materialTheme(CVTheme::light).palette());
         window.setAutoFillBackground(true);
         window.resize(420, 900);
-        panel = new NativeAssetActivityPanel(context, &window);
+        // As the inspector's page area: the page is as tall as its content.
+        auto *pages = new QScrollArea(&window);
+        pages->setWidgetResizable(true);
+        pages->setFrameShape(QFrame::NoFrame);
+        pages->setGeometry(10, 10, 400, 880);
+        panel = new NativeAssetActivityPanel(context);
         panel->setMapServiceOrigin(demo().origin());
-        panel->setGeometry(10, 10, 400, 880);
+        pages->setWidget(panel);
         window.show();
     }
 
@@ -141,6 +149,7 @@ TEST_F(ActivityPanelTest, addressesResolveWhenAskedForAndTheFilterNarrowsThem)
         CVThemeScopeData dark;
         dark.theme = CVTheme::dark;
         theme->setData(dark);
+        window.setPalette(CV::materialTheme(CVTheme::dark).palette());
         awaitTask(QCoro::sleepFor(200ms));
         saveScreenshot(&window, u"asset-activity-addresses-dark"_s);
     }
@@ -148,12 +157,16 @@ TEST_F(ActivityPanelTest, addressesResolveWhenAskedForAndTheFilterNarrowsThem)
     // A kind filter shows only its rows and resolves only theirs.
     panel->findChild<QPushButton *>(u"asset-activity-type-stop"_s)->click();
     ASSERT_EQ(state().kindFilter(), AssetActivityKind::stop);
-    for (const QString &id : panel->timeline().identifiers())
-        if (id.startsWith(u"asset-activity-item-"_s))
+    for (const QString &id : panel->timeline().identifiers()) {
+        if (id.startsWith(u"asset-activity-item-"_s)) {
             EXPECT_TRUE(id.startsWith(u"asset-activity-item-stop:"_s)) << id.toStdString();
-    for (const AssetActivityItem &item : state().shownFeed()->items)
-        if (item.kind != AssetActivityKind::stop)
+        }
+    }
+    for (const AssetActivityItem &item : state().shownFeed()->items) {
+        if (item.kind != AssetActivityKind::stop) {
             EXPECT_EQ(state().locationState(item.id), nullptr) << item.id.toStdString();
+        }
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
