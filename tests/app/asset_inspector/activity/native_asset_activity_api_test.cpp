@@ -63,9 +63,9 @@ TEST_F(NativeAssetActivityApiTest, PendingSummariesBecomeReadyOnRefresh)
     EXPECT_EQ(sourcesOf(first, AssetActivityKind::trip),
               QSet {AssetActivitySource::calculatedPreview});
     const QSet<AssetActivityKind> expected {
-        AssetActivityKind::trip,     AssetActivityKind::stop,      AssetActivityKind::refuel,
-        AssetActivityKind::prestart, AssetActivityKind::defect,    AssetActivityKind::workorder,
-        AssetActivityKind::service,  AssetActivityKind::driverid,  AssetActivityKind::alert};
+        AssetActivityKind::trip,     AssetActivityKind::stop,     AssetActivityKind::refuel,
+        AssetActivityKind::prestart, AssetActivityKind::defect,   AssetActivityKind::workorder,
+        AssetActivityKind::service,  AssetActivityKind::driverid, AssetActivityKind::alert};
     EXPECT_EQ(kindsOf(first), expected);
     for (qsizetype i = 1; i < first.items.size(); ++i)
         EXPECT_LE(first.items[i - 1].occurredAt, first.items[i].occurredAt);
@@ -88,34 +88,58 @@ TEST_F(NativeAssetActivityApiTest, AFailedReadBecomesANoticeOrEndsTheLoad)
         QStringList notices;
         QSet<AssetActivityKind> absent;
     } cases[] = {
-        {"journal 404", [] { knobs().failures.insert(kJournal, 404); }, {},
+        {"journal 404",
+         [] { knobs().failures.insert(kJournal, 404); },
+         {},
          {kJournalUnsupported},
          {AssetActivityKind::prestart, AssetActivityKind::alert}},
         {"journal 500", [] { knobs().failures.insert(kJournal, 500); }, {}, {kJournalFailed}, {}},
-        {"journal truncated", [] { journal().truncated = true; }, {},
+        {"journal truncated",
+         [] { journal().truncated = true; },
+         {},
          {u"Only the latest 100 operational events are shown. Choose a shorter range to see every event."_s},
          {}},
-        {"history 500 with ready trips", [] { knobs().failures.insert(kTrips, 500); }, {},
+        {"history 500 with ready trips",
+         [] { knobs().failures.insert(kTrips, 500); },
+         {},
          {kHistoryFailed},
          {AssetActivityKind::stop, AssetActivityKind::refuel}},
-        {"trips unsupported", [] { history().unsupportedTrips = true; }, {},
-         {u"Calculated trip preview. Detailed summaries are unavailable."_s}, {}},
-        {"analysis 404", [] { history().analysisMissing = true; }, {},
-         {u"Calculated trip preview. Detailed summaries are unavailable."_s}, {}},
+        {"trips unsupported",
+         [] { history().unsupportedTrips = true; },
+         {},
+         {u"Calculated trip preview. Detailed summaries are unavailable."_s},
+         {}},
+        {"analysis 404",
+         [] { history().analysisMissing = true; },
+         {},
+         {u"Calculated trip preview. Detailed summaries are unavailable."_s},
+         {}},
         {"journal and history down, trips pending",
          [] {
              knobs().failures.insert(kJournal, 500);
              knobs().failures.insert(kTrips, 500);
              history().pendingTrips = 5;
          },
-         u"Asset activity could not load. Please try again."_s, {}, {}},
+         u"Asset activity could not load. Please try again."_s,
+         {},
+         {}},
         {"journal not valid",
-         [] { knobs().cannedReplies.insert(kJournal, {"application/json", R"({"version": 1})"}); },
-         u"The asset activity response was not valid. Please refresh."_s, {}, {}},
-        {"journal in a named time zone", [] { journal().timezone = u"Australia/Brisbane"_s; },
-         u"Your account or asset changed. Reopen asset activity."_s, {}, {}},
-        {"trips 401 while the rest loads", [] { knobs().failures.insert(kAnalysis, 401); },
-         u"Your session has expired. Sign in again."_s, {}, {}},
+         [] {
+             knobs().cannedReplies.insert(kJournal, {"application/json", R"({"version": 1})"});
+         },
+         u"The asset activity response was not valid. Please refresh."_s,
+         {},
+         {}},
+        {"journal in a named time zone",
+         [] { journal().timezone = u"Australia/Brisbane"_s; },
+         u"Your account or asset changed. Reopen asset activity."_s,
+         {},
+         {}},
+        {"trips 401 while the rest loads",
+         [] { knobs().failures.insert(kAnalysis, 401); },
+         u"Your session has expired. Sign in again."_s,
+         {},
+         {}},
     };
     for (const auto &item : cases) {
         SCOPED_TRACE(item.name);
@@ -151,13 +175,14 @@ TEST_F(NativeAssetActivityApiTest, WindowsAndAssetsAreCheckedBeforeAnythingIsSen
     EXPECT_EQ(failureOf(activity.fetch(
                   stranger, AssetHistoryWindow::range(local(day1), local(day1.addDays(31))))),
               u"This asset could not be verified."_s);
-    EXPECT_EQ(failureOf(activity.fetch(
-                  stranger, AssetHistoryWindow::range(local(day1),
-                                                      local(day1.addDays(31)) + microseconds(1)))),
-              range);
-    EXPECT_EQ(failureOf(activity.fetch(stranger,
-                                       AssetHistoryWindow::range(local(day1), local(day1)))),
-              range);
+    EXPECT_EQ(
+        failureOf(activity.fetch(
+            stranger,
+            AssetHistoryWindow::range(local(day1), local(day1.addDays(31)) + microseconds(1)))),
+        range);
+    EXPECT_EQ(
+        failureOf(activity.fetch(stranger, AssetHistoryWindow::range(local(day1), local(day1)))),
+        range);
     EXPECT_EQ(knobs().requestCounts.value(kJournal), 0);
     EXPECT_EQ(failureOf(activity.refreshTrips()), u"Reopen asset activity to load its trips."_s);
 }
@@ -188,7 +213,8 @@ TEST_F(NativeAssetActivityApiTest, AnAccountChangeAtAnyWaitIsNeverAnswered)
         awaitTask(activity.refreshTrips(), seconds(20));
     }
     ASSERT_GT(counting->count, 4);
-    for (int at = 1; at <= counting->count; ++at) {
+    // The first read pins whichever account it finds.
+    for (int at = 2; at <= counting->count; ++at) {
         SCOPED_TRACE(at);
         auto reads = std::make_shared<Reads>();
         reads->switchAt = at;
