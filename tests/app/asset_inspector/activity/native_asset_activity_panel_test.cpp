@@ -1,6 +1,7 @@
 #include "app/asset_inspector/activity/asset_activity_timeline_view.h"
 #include "app/asset_inspector/activity/native_asset_activity_panel.h"
 #include "app/asset_inspector/activity/native_asset_activity_panel_state.h"
+#include "app/platform_data/native_history_session.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
@@ -185,4 +186,40 @@ TEST_F(ActivityPanelTest, aJournalThatIsNotThereLeavesTheDerivedRowsWithItsNotic
     knobs().failures.remove(kJournal);
     panel->findChild<QPushButton *>(u"asset-activity-notice-retry"_s)->click();
     ASSERT_TRUE(awaitCondition([&] { return shown() && notices().isEmpty(); }, 20s));
+}
+
+TEST_F(ActivityPanelTest, aPinnedPageShowsItsKeptRowsAgainOnlyUnderTheSameSession)
+{
+    SessionSlot slot = session();
+    auto pinned = std::make_shared<NativeHistorySession>([slot] { return readSessionSlot(slot); },
+                                                         [] { return true; });
+    const QString assetId = assetOf(DemoFleet::kManagerClientId);
+    panel->setContext({
+        .api = api.get(),
+        .asset = LiveMapAsset::fromJson(assetId, fleet().asset(assetId)),
+        .expectedWebsiteUserId = QString::number(DemoPlatformFixture::kDemoManagerId),
+        .onError = [this](const LiveMapException &error) { errors.append(error.message()); },
+        .pinnedSession = pinned,
+        .state = pageState,
+    });
+    ASSERT_TRUE(state().pinSession());
+    pageState->setMuted(false);
+    ASSERT_TRUE(awaitCondition([&] { return shown(); }, 20s));
+
+    pageState->setMuted(true);
+    EXPECT_FALSE(shown()) << "kept, not shown, while hidden";
+    pageState->setMuted(false);
+    ASSERT_TRUE(awaitCondition([&] { return shown(); }, 5s));
+    EXPECT_TRUE(state().loading()) << "shown at once after the check, then read again quietly";
+    ASSERT_TRUE(awaitCondition([&] { return !state().loading(); }, 20s));
+    EXPECT_EQ(journalReads(), 2);
+
+    pageState->setMuted(true);
+    *slot = u"another-session"_s;
+    pageState->setMuted(false);
+    ASSERT_TRUE(awaitCondition([&] { return state().error().has_value(); }, 5s));
+    EXPECT_FALSE(shown()) << "rows of another session are never shown";
+    EXPECT_EQ(state().error(), u"Your account changed. Reopen this history tab."_s);
+    EXPECT_EQ(errors, QStringList {u"Your account changed. Reopen this history tab."_s});
+    EXPECT_EQ(journalReads(), 2);
 }
