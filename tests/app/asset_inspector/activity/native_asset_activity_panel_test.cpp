@@ -90,12 +90,28 @@ TEST_F(ActivityPanelTest, loadsWhenItsTabIsShownAndDropsItsRowsWhenHidden)
     EXPECT_TRUE(panel->timeline().isVisible());
     EXPECT_FALSE(panel->timeline().identifiers().isEmpty());
 
+    // Dates: 31 calendar days counting both ends load; 32 say so and keep
+    // the window and the rows.
+    const QDate today = QDate::currentDate();
+    const HistoryInstant dayStart = state().window().start();
+    state().chooseDates(state().generation(), today.addDays(-31), today);
+    EXPECT_EQ(state().error(), u"Choose a range of up to 31 calendar days."_s);
+    EXPECT_EQ(state().window().start(), dayStart);
+    EXPECT_TRUE(shown());
+    state().chooseDates(state().generation(), today.addDays(-30), today);
+    EXPECT_FALSE(state().presetDays().has_value());
+    EXPECT_EQ(state().window().start(), AssetHistoryWindow::forDay(today.addDays(-30)).start());
+    ASSERT_TRUE(awaitCondition([&] { return shown(); }, 20s));
+    EXPECT_FALSE(state().error().has_value());
+
     pageState->setMuted(true);
     EXPECT_FALSE(shown()) << "on the live map a hidden tab drops its rows";
     EXPECT_FALSE(state().tripPollPending());
     pageState->setMuted(false);
     ASSERT_TRUE(awaitCondition([&] { return shown(); }, 20s));
-    EXPECT_EQ(journalReads(), 2) << "showing the tab again loads afresh";
+    EXPECT_EQ(journalReads(), 3) << "showing the tab again loads afresh";
+    EXPECT_EQ(state().window().start(), AssetHistoryWindow::forDay(today.addDays(-30)).start())
+        << "a chosen range stays";
     EXPECT_TRUE(errors.isEmpty());
 }
 
