@@ -184,6 +184,19 @@ TEST_F(ActivityPanelTest, addressesResolveWhenAskedForAndTheFilterNarrowsThem)
             EXPECT_EQ(state().locationState(item.id), nullptr) << item.id.toStdString();
         }
     }
+
+    // The compact toolbar says the filter on its period line and keeps the
+    // long text as the tooltip.
+    panel->setCompact(true);
+    auto *period = panel->findChild<QLabel *>(u"asset-activity-period-line"_s);
+    EXPECT_TRUE(period->text().endsWith(u" · Local time · Stops"_s))
+        << period->text().toStdString();
+    EXPECT_TRUE(period->toolTip().endsWith(u" · Chronological · Times shown in your local time"_s));
+    EXPECT_FALSE(panel->findChild<QScrollArea *>(u"asset-activity-type"_s)->isVisible());
+    if (screenshotsWanted()) {
+        awaitTask(QCoro::sleepFor(200ms));
+        saveScreenshot(&window, u"asset-activity-compact-dark"_s);
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
