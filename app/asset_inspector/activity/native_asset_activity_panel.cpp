@@ -320,6 +320,7 @@ void NativeAssetActivityPanel::buildCompactToolbar()
     m_filterMenu->setObjectName(u"asset-activity-filter"_s);
     m_filterMenu->setPopupMode(QToolButton::InstantPopup);
     m_filterMenu->setFixedSize(48, 48);
+    m_filterMenu->setAutoRaise(true);
     m_filterMenu->setIconSize(QSize(20, 20));
     auto *filters = new QMenu(m_filterMenu);
     filters->setStyleSheet(u"QMenu::item { min-height: 48px; padding: 0 24px; }"_s);
@@ -377,6 +378,7 @@ void NativeAssetActivityPanel::refreshControls()
     // "Dates" always carries the accent.
     stylePill(m_dates, true);
     stylePill(m_addresses, m_state->showAddresses());
+    m_refresh->setColour(CV::ink(this));
     m_refresh->setEnabled(!m_state->loading());
 }
 
@@ -419,6 +421,7 @@ void NativeAssetActivityPanel::refreshCompactToolbar()
         action->setChecked(filter == kind);
         connect(action, &QAction::triggered, this, [this, kind] { m_state->chooseKind(kind); });
     }
+    m_compactRefresh->setColour(CV::ink(this));
     m_compactRefresh->setEnabled(!m_state->loading());
 }
 
