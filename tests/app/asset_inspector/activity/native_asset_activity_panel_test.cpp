@@ -5,6 +5,7 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
+#include "tests/support/mouse.h"
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/history_routes.h"
 
@@ -89,6 +90,35 @@ TEST_F(ActivityPanelTest, loadsWhenItsTabIsShownAndDropsItsRowsWhenHidden)
     EXPECT_FALSE(state().shownFeed()->items.isEmpty());
     EXPECT_TRUE(panel->timeline().isVisible());
     EXPECT_FALSE(panel->timeline().identifiers().isEmpty());
+
+    // A trip opens the history at its start; a recorded pre-start opens itself.
+    QList<QDateTime> histories;
+    QStringList prestarts;
+    QObject::connect(panel, &NativeAssetActivityPanel::openHistoryRequested, panel,
+                     [&](const QDateTime &at) { histories.append(at); });
+    QObject::connect(panel, &NativeAssetActivityPanel::openPrestartRequested, panel,
+                     [&](const QString &id) { prestarts.append(id); });
+    auto press = [&](const AssetActivityItem &item) {
+        const QRect card = panel->timeline().rectOf(u"asset-activity-item-"_s + item.id);
+        ASSERT_FALSE(card.isEmpty()) << item.id.toStdString();
+        sendLeftMouse(&panel->timeline(), QEvent::MouseButtonPress, card.center());
+        sendLeftMouse(&panel->timeline(), QEvent::MouseButtonRelease, card.center());
+    };
+    const QList<AssetActivityItem> &items = state().shownFeed()->items;
+    const auto trip = std::find_if(items.begin(), items.end(), [](const AssetActivityItem &item) {
+        return item.kind == AssetActivityKind::trip;
+    });
+    const auto prestart
+        = std::find_if(items.begin(), items.end(),
+                       [](const AssetActivityItem &item) { return item.prestartId().has_value(); });
+    ASSERT_NE(trip, items.end());
+    ASSERT_NE(prestart, items.end());
+    press(*trip);
+    press(*prestart);
+    ASSERT_EQ(histories.size(), 1);
+    EXPECT_EQ(histories.first().toMSecsSinceEpoch() * 1000,
+              trip->occurredAt.time_since_epoch().count());
+    EXPECT_EQ(prestarts, QStringList {*prestart->prestartId()});
 
     // Dates: 31 calendar days counting both ends load; 32 say so and keep
     // the window and the rows.
