@@ -183,7 +183,8 @@ struct NativeAssetActivityLocationRepository::State
 
     AssetActivitySessionGuard guard()
     {
-        return AssetActivitySessionGuard(api, [this] { return !disposed && isActive(); });
+        return AssetActivitySessionGuard(api,
+                                         [this] { return !disposed && isActive && isActive(); });
     }
 };
 

@@ -470,3 +470,40 @@ TEST(AssetActivityMergeTest, MalformedSummariesRejectTheWholeList)
             << item.name;
     }
 }
+
+TEST(AssetActivityMergeTest, ARefuelTakesARecordsPlaceOnlyWithinFiveMinutes)
+{
+    const HistoryInstant start = at(u"2024-03-04T10:00:00Z"_s);
+    const auto fuel = [](const QString &time, double litres) {
+        return *AssetHistoryCanRecord::fromJson(
+            QJsonObject {{"record_time", time},
+                         {"can_data_decoded",
+                          QJsonObject {{"fields",
+                                        QJsonObject {{"Fuel Level (L)",
+                                                      QJsonObject {{"value", litres}}}}}}}},
+            u"0"_s);
+    };
+    const struct
+    {
+        seconds away;
+        bool placed;
+    } cases[] = {{seconds(300), true}, {seconds(301), false}, {seconds(-300), true}};
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.away.count());
+        std::vector<AssetHistoryRecord> records;
+        records.emplace_back(start + minutes(4) + item.away, -27.5, 153.0,
+                             QJsonObject {{"address", " 9 Pump Street "}});
+        std::vector<AssetHistoryCanRecord> readings {fuel(u"2024-03-04T10:00:00Z"_s, 40),
+                                                     fuel(u"2024-03-04T10:04:00Z"_s, 110)};
+        const AssetHistory history(std::move(records), std::move(readings));
+        const QList<AssetActivityItem> rows = mergeAssetActivity(
+            history, {}, std::nullopt, AssetHistoryWindow::range(start, start + hours(1)));
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].occurredAt, start + minutes(4));
+        EXPECT_EQ(rows[0].subtitle, u"+70 L added · 40 L → 110 L"_s);
+        AssetActivityLocation expected = AssetActivityLocation::placeholder(u"Location"_s);
+        if (item.placed)
+            expected = {u"Location"_s, u"9 Pump Street"_s, -27.5, 153.0, true};
+        EXPECT_EQ(rows[0].recordedLocations, QList {expected});
+    }
+}

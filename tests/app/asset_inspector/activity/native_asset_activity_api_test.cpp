@@ -1,4 +1,5 @@
 #include "app/asset_inspector/activity/native_asset_activity_api.h"
+#include "app/asset_inspector/activity/native_asset_activity_location_repository.h"
 #include "tests/app/asset_inspector/activity/activity_test_support.h"
 #include "tools/demo_platform/routes/asset_activity_routes.h"
 #include "tools/demo_platform/routes/history_routes.h"
@@ -241,4 +242,25 @@ TEST_F(NativeAssetActivityApiTest, APanelThatWentAwayGetsNoFeed)
     QCoro::Task<NativeAssetActivityFeed> running = activity->fetch(managerAsset(), demoWindow());
     activity.reset();
     EXPECT_EQ(failureOf(std::move(running)), u"Asset activity is no longer visible."_s);
+}
+
+TEST_F(NativeAssetActivityApiTest, WithoutASessionBothClientsAskForSignIn)
+{
+    const auto api = signedInApi();
+    *session() = std::nullopt;
+    NativeAssetActivityApi activity(*api, [] { return true; });
+    const LiveMapException fetched = liveMapFailureOf(activity.fetch(managerAsset(), demoWindow()));
+    EXPECT_EQ(fetched.message(), u"Sign in again to view asset activity."_s);
+    EXPECT_TRUE(fetched.sessionExpired());
+
+    NativeAssetActivityLocationOptions options;
+    options.mapServiceOrigin = demo().origin();
+    NativeAssetActivityLocationRepository places(
+        *api, [] { return true; }, std::nullopt, options);
+    AssetActivityItem stop;
+    stop.kind = AssetActivityKind::stop;
+    stop.recordedLocations = {AssetActivityLocation {u"Location"_s, std::nullopt, -27.5, 153.0}};
+    const LiveMapException resolved = liveMapFailureOf(places.resolve(stop));
+    EXPECT_EQ(resolved.message(), u"Sign in again to view asset activity."_s);
+    EXPECT_TRUE(resolved.sessionExpired());
 }
