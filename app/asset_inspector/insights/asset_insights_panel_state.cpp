@@ -217,6 +217,7 @@ QCoro::Task<void> AssetInsightsPanelState::_runLoad(bool quiet)
         co_return;
     }
     m_insights = std::move(result);
+    ++m_resultRevision;
     m_pinnedSession = session;
     m_verified = true;
     m_loading = false;

@@ -68,6 +68,8 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     bool loading() const { return m_loading; }
     quint64 generation() const { return m_generation; }
+    // Changes whenever a new result is stored.
+    quint64 resultRevision() const { return m_resultRevision; }
     // Whole calendar days of the range.
     int rangeDays() const { return int(m_from.daysTo(m_to)) + 1; }
 
@@ -96,6 +98,7 @@ private:
     bool m_dependenciesReady = false;
     bool m_foreground = true;
     quint64 m_generation = 0;
+    quint64 m_resultRevision = 0;
     std::optional<QString> m_pinnedSession;
     bool m_verified = true;
 };

@@ -89,7 +89,8 @@ std::optional<QString> numberText(const QVariant &value)
 QString insightsIdleDefinition(const QVariantMap &definition)
 {
     const auto first = [&](const char *preferred, const char *fallback) {
-        const std::optional<QString> value = numberText(definition.value(QString::fromLatin1(preferred)));
+        const std::optional<QString> value
+            = numberText(definition.value(QString::fromLatin1(preferred)));
         return value ? value : numberText(definition.value(QString::fromLatin1(fallback)));
     };
     const std::optional<QString> radius = first("effective_asset_radius_m", "radius_m");

@@ -260,11 +260,13 @@ void NativeAssetInsightsPanel::refreshView()
     m_errorRow->setVisible(!error.isEmpty());
 
     const int section = result ? int(state.section()) : -1;
-    if (result == m_shownResult && section == m_shownSection)
+    if (result == m_shownResult && section == m_shownSection
+        && state.resultRevision() == m_shownRevision)
         return;
     delete m_shown;
     m_shownResult = result;
     m_shownSection = section;
+    m_shownRevision = state.resultRevision();
     if (!result)
         return;
     m_shown = fuel ? buildInsightsFuel(*result, this) : buildInsightsUtilisation(*result, this);

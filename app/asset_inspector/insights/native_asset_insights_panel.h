@@ -54,5 +54,6 @@ private:
     QVBoxLayout *m_content = nullptr;
     QPointer<QWidget> m_shown;
     const void *m_shownResult = nullptr;
+    quint64 m_shownRevision = 0;
     int m_shownSection = -1;
 };

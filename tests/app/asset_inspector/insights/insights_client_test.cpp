@@ -91,6 +91,7 @@ TEST_F(InsightsClientTest, FailuresCarryTheirOwnMessages)
         EXPECT_EQ(knobs().requestCounts.value(kPath), item.sent ? 1 : 0)
             << item.message.toStdString();
     }
+    insights() = {};
     EXPECT_EQ(liveMapFailureOf(NativeAssetInsightsApi(*api, manager(), [] { return true; })
                                    .fetch(asset(), from, today()))
                   .message(),

@@ -28,12 +28,14 @@ protected:
     std::unique_ptr<NativeAssetInsightsPanel> panel(LiveMapApi &api)
     {
         pageState = std::make_unique<AssetInspectorPageState>();
-        AssetInspectorPageContext context;
-        context.api = &api;
-        context.asset = asset();
-        context.expectedWebsiteUserId = QString::number(DemoPlatformFixture::kDemoManagerId);
-        context.onError = [this](const LiveMapException &error) { errors << error.message(); };
-        context.state = pageState.get();
+        AssetInspectorPageContext context {
+            .api = &api,
+            .asset = asset(),
+            .expectedWebsiteUserId = QString::number(DemoPlatformFixture::kDemoManagerId),
+            .onError = [this](const LiveMapException &error) { errors << error.message(); },
+            .pinnedSession = nullptr,
+            .state = pageState.get(),
+        };
         auto made = std::make_unique<NativeAssetInsightsPanel>(context);
         made->resize(440, 900);
         made->show();
