@@ -455,8 +455,19 @@ QWidget *buildInsightsUtilisation(const NativeAssetInsights &result, QWidget *co
                  .arg(result.window.days())
                  .arg(utilisation.dataTimezone),
              section, true));
-    layout->addWidget(
-        new AssetUtilisationTable(utilisation.rows, insightsTextScale(section), section));
+    auto *table = new AssetUtilisationTable(utilisation.rows, insightsTextScale(section), section);
+    const CVMaterialTheme theme
+        = CV::materialTheme(CV::of(section), CV::glassIsRenderable(section));
+    const QColor heading = theme.onSurface;
+    table->setStyleSheet(
+        u"QTableWidget { background: transparent; color: %1; border: none; }"
+        " QHeaderView { background: transparent; }"
+        " QHeaderView::section { background: rgba(%2, %3, %4, 20); color: %1; border: none;"
+        " padding: 0 6px; font-weight: 600; }"_s.arg(CV::ink(section).name())
+            .arg(heading.red())
+            .arg(heading.green())
+            .arg(heading.blue()));
+    layout->addWidget(table);
     return section;
 }
 

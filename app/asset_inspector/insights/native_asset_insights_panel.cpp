@@ -5,6 +5,7 @@
 #include "app/asset_inspector/insights/asset_insights_text.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
 
@@ -32,17 +33,18 @@ QPushButton *chip(const QString &label, const QString &key, QWidget *parent)
     return button;
 }
 
-void styleChip(QPushButton *button, bool selected, const QColor &accent)
+void styleChip(QPushButton *button, bool selected, const QColor &accent, const QColor &ink)
 {
     button->setChecked(selected);
     QColor fill = accent;
     fill.setAlphaF(0.14);
+    const QString common = u" border-radius: 14px; padding: 4px 12px; color: %1;"_s.arg(ink.name());
     button->setStyleSheet(
-        selected ? u"QPushButton { border: 1px solid %1; background: %2; font-weight: 600;"
-                   " border-radius: 14px; padding: 4px 12px; }"_s.arg(accent.name(),
-                                                                      fill.name(QColor::HexArgb))
-                 : u"QPushButton { border: 1px solid rgba(128,128,128,110);"
-                   " border-radius: 14px; padding: 4px 12px; }"_s);
+        selected
+            ? u"QPushButton { border: 1px solid %1; background: %2; font-weight: 600;%3 }"_s.arg(
+                accent.name(), fill.name(QColor::HexArgb), common)
+            : u"QPushButton { border: 1px solid rgba(128,128,128,110);"
+              " background: transparent;%1 }"_s.arg(common));
 }
 
 // The range dialog: two calendar days from 1 January 2000 to today.
@@ -136,7 +138,7 @@ NativeAssetInsightsPanel::NativeAssetInsightsPanel(AssetInspectorPageContext con
     layout->setSpacing(10);
 
     m_switchLayout = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_fuelSegment = chip(u"Fuel & energy"_s, u"asset-insights-section-fuel"_s, body);
+    m_fuelSegment = chip(u"Fuel && energy"_s, u"asset-insights-section-fuel"_s, body);
     m_utilisationSegment = chip(u"Utilisation"_s, u"asset-insights-section-utilisation"_s, body);
     m_switchLayout->addWidget(m_fuelSegment);
     m_switchLayout->addWidget(m_utilisationSegment);
@@ -164,10 +166,15 @@ NativeAssetInsightsPanel::NativeAssetInsightsPanel(AssetInspectorPageContext con
     connect(m_dates, &QPushButton::clicked, this, [this] { chooseDates(); });
     connect(m_refresh, &CVIconButton::clicked, this, [this] { m_state->load(); });
 
+    auto *rangeRow = new QHBoxLayout;
+    auto *calendar = new QLabel(u"calendar_today"_s, body);
+    calendar->setFont(cvIconFont(18));
+    rangeRow->addWidget(calendar);
     m_range = new QLabel(body);
     m_range->setObjectName(u"asset-insights-range"_s);
     m_range->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_range);
+    rangeRow->addWidget(m_range, 1);
+    layout->addLayout(rangeRow);
     m_timezone = new QLabel(body);
     m_timezone->setTextFormat(Qt::PlainText);
     layout->addWidget(m_timezone);
@@ -235,16 +242,17 @@ void NativeAssetInsightsPanel::refreshView()
 {
     const AssetInsightsPanelState &state = *m_state;
     const QColor accent = insightsAccent(this);
+    const QColor ink = CV::ink(this);
     const bool fuel = state.section() == AssetInsightsSection::fuel;
-    styleChip(m_fuelSegment, fuel, accent);
-    styleChip(m_utilisationSegment, !fuel, accent);
+    styleChip(m_fuelSegment, fuel, accent, ink);
+    styleChip(m_utilisationSegment, !fuel, accent, ink);
     const int days = state.rangeDays();
-    styleChip(m_sevenDays, days == 7, accent);
-    styleChip(m_thirtyDays, days == 30, accent);
-    styleChip(m_dates, days != 7 && days != 30, accent);
+    styleChip(m_sevenDays, days == 7, accent, ink);
+    styleChip(m_thirtyDays, days == 30, accent, ink);
+    styleChip(m_dates, days != 7 && days != 30, accent, ink);
     m_refresh->setEnabled(!state.loading());
-    m_range->setText(
-        u"\U0001F4C5 %1 \u2013 %2"_s.arg(insightsDate(state.from()), insightsDate(state.to())));
+    m_refresh->setColour(ink);
+    m_range->setText(u"%1 \u2013 %2"_s.arg(insightsDate(state.from()), insightsDate(state.to())));
     const NativeAssetInsights *result = state.shown();
     m_timezone->setVisible(result != nullptr);
     if (result)
