@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -124,15 +123,8 @@ NativeAssetInsightsPanel::NativeAssetInsightsPanel(AssetInspectorPageContext con
     m_state = new AssetInsightsPanelState(
         std::move(inputs), [] { return QDate::currentDate(); }, this);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto *body = new QWidget(scroll);
-    scroll->setWidget(body);
+    // The inspector scrolls its pages; this one grows to its content.
+    QWidget *body = this;
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 12, 16, 16);
     layout->setSpacing(10);
@@ -278,5 +270,5 @@ void NativeAssetInsightsPanel::refreshView()
     if (!result)
         return;
     m_shown = fuel ? buildInsightsFuel(*result, this) : buildInsightsUtilisation(*result, this);
-    m_content->addWidget(m_shown);
+    m_content->addWidget(m_shown, 0, Qt::AlignTop);
 }

@@ -186,10 +186,12 @@ TEST_F(InsightsPanelTest, ScreenshotsOfBothSectionsInLightAndDark)
         ASSERT_TRUE(awaitCondition([&] { return shown->state().shown() != nullptr; },
                                    std::chrono::seconds(20)));
         const QString name = cvThemeName(theme);
-        shown->resize(440, 2600);
+        shown->resize(440, shown->sizeHint().height());
         QCoreApplication::processEvents();
         saveScreenshot(shown.get(), u"insights-fuel-"_qs + name);
         child<QPushButton>(shown.get(), u"asset-insights-section-utilisation"_qs)->click();
+        QCoreApplication::processEvents();
+        shown->resize(440, shown->sizeHint().height());
         QCoreApplication::processEvents();
         saveScreenshot(shown.get(), u"insights-utilisation-"_qs + name);
     }
