@@ -39,6 +39,20 @@ bool AssetInsightsPanelState::_stale(quint64 generation) const
     return !active() || m_generation != generation;
 }
 
+void AssetInsightsPanelState::setInputs(Inputs inputs)
+{
+    const bool same = inputs.api == m_inputs.api && inputs.websiteUserId == m_inputs.websiteUserId
+        && inputs.asset.id() == m_inputs.asset.id()
+        && inputs.asset.clientId() == m_inputs.asset.clientId()
+        && inputs.pinSession == m_inputs.pinSession;
+    m_inputs = std::move(inputs);
+    if (same)
+        return;
+    _invalidate();
+    load();
+    Q_EMIT changed();
+}
+
 void AssetInsightsPanelState::setSurroundings(bool visible, bool foreground)
 {
     const bool wasActive = active();

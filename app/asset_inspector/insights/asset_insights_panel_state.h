@@ -48,6 +48,10 @@ public:
     AssetInsightsPanelState(Inputs inputs, std::function<QDate()> today, QObject *parent = nullptr);
     ~AssetInsightsPanelState() override;
 
+    // Another api, account, asset, client or mode drops everything of the
+    // old inputs and, while active, loads for the new ones.
+    void setInputs(Inputs inputs);
+
     // The tab's surroundings: whether it is shown and the app in front.
     void setSurroundings(bool visible, bool foreground);
     bool active() const { return m_dependenciesReady && m_visible && m_foreground; }

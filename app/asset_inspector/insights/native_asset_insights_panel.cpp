@@ -105,6 +105,17 @@ private:
     QPushButton *m_ok = nullptr;
 };
 
+AssetInsightsPanelState::Inputs inputsOf(const AssetInspectorPageContext &context)
+{
+    return {
+        .api = context.api,
+        .asset = context.asset,
+        .websiteUserId = context.expectedWebsiteUserId,
+        .onError = context.onError,
+        .pinSession = context.pinnedSession != nullptr,
+    };
+}
+
 } // namespace
 
 NativeAssetInsightsPanel::NativeAssetInsightsPanel(AssetInspectorPageContext context,
@@ -113,15 +124,8 @@ NativeAssetInsightsPanel::NativeAssetInsightsPanel(AssetInspectorPageContext con
     , m_context(std::move(context))
 {
     setObjectName(u"native-asset-insights"_s);
-    AssetInsightsPanelState::Inputs inputs {
-        .api = m_context.api,
-        .asset = m_context.asset,
-        .websiteUserId = m_context.expectedWebsiteUserId,
-        .onError = m_context.onError,
-        .pinSession = m_context.pinnedSession != nullptr,
-    };
     m_state = new AssetInsightsPanelState(
-        std::move(inputs), [] { return QDate::currentDate(); }, this);
+        inputsOf(m_context), [] { return QDate::currentDate(); }, this);
 
     // The inspector scrolls its pages; this one grows to its content.
     QWidget *body = this;
@@ -205,6 +209,19 @@ NativeAssetInsightsPanel::NativeAssetInsightsPanel(AssetInspectorPageContext con
 }
 
 NativeAssetInsightsPanel::~NativeAssetInsightsPanel() = default;
+
+void NativeAssetInsightsPanel::setContext(AssetInspectorPageContext context)
+{
+    const bool newState = context.state != m_context.state;
+    if (newState && m_context.state)
+        disconnect(m_context.state, nullptr, this, nullptr);
+    m_context = std::move(context);
+    if (newState && m_context.state)
+        connect(m_context.state, &AssetInspectorPageState::activeChanged, this,
+                [this] { followSurroundings(); });
+    m_state->setInputs(inputsOf(m_context));
+    followSurroundings();
+}
 
 void NativeAssetInsightsPanel::followSurroundings()
 {

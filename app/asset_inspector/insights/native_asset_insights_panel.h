@@ -27,6 +27,9 @@ public:
     explicit NativeAssetInsightsPanel(AssetInspectorPageContext context, QWidget *parent = nullptr);
     ~NativeAssetInsightsPanel() override;
 
+    // New host inputs: another api, account, asset or client reloads.
+    void setContext(AssetInspectorPageContext context);
+
     AssetInsightsPanelState &state() const { return *m_state; }
 
 protected:

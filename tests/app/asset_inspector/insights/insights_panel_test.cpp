@@ -196,3 +196,23 @@ TEST_F(InsightsPanelTest, ScreenshotsOfBothSectionsInLightAndDark)
         saveScreenshot(shown.get(), u"insights-utilisation-"_qs + name);
     }
 }
+
+TEST_F(InsightsPanelTest, ChangingTheAssetMidLoadDropsThatLoadAndLoadsTheNewAsset)
+{
+    knobs().delays.insert(kPath, std::chrono::milliseconds(300));
+    auto api = signedInApi();
+    auto state = pinned(*api);
+    state->setSurroundings(true, true);
+    ASSERT_TRUE(state->loading());
+    const QStringList assets = fleet().assetsOf({DemoFleet::kManagerClientId});
+    ASSERT_GE(assets.size(), 2);
+    AssetInsightsPanelState::Inputs other = pinnedInputs(*api);
+    other.asset = LiveMapAsset::fromJson(assets.at(1), fleet().asset(assets.at(1)));
+    state->setInputs(other);
+    ASSERT_TRUE(
+        awaitCondition([&] { return state->shown() != nullptr; }, std::chrono::seconds(20)));
+    EXPECT_EQ(state->shown()->assetId, assets.at(1));
+    QTest::qWait(400);
+    EXPECT_EQ(state->shown()->assetId, assets.at(1)) << "the first asset's reply never lands";
+    EXPECT_TRUE(errors.isEmpty());
+}
