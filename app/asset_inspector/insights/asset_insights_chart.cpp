@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -21,20 +22,44 @@ namespace {
 constexpr qreal kInset = 4;
 constexpr int kChartHeight = 140;
 
-// One day of a chart: a focusable target whose tooltip holds the exact values.
+// One day of a chart: a focusable target whose tooltip holds the exact
+// values. The tooltip shows after the pointer rests 200 ms, stays 5 s after
+// a tap or a key, and goes 100 ms after the pointer leaves.
 class DayTarget : public QWidget
 {
 public:
     DayTarget(const QString &text, QWidget *parent)
         : QWidget(parent)
+        , m_text(text)
     {
         setFocusPolicy(Qt::StrongFocus);
-        setToolTip(text);
         setAccessibleName(text);
-        setAttribute(Qt::WA_Hover);
+        m_rest.setSingleShot(true);
+        m_rest.setInterval(200);
+        m_leave.setSingleShot(true);
+        m_leave.setInterval(100);
+        connect(&m_rest, &QTimer::timeout, this, [this] { showTip(); });
+        connect(&m_leave, &QTimer::timeout, this, [] { QToolTip::hideText(); });
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        // The rest timer decides when the tooltip shows, not the platform's delay.
+        if (event->type() == QEvent::ToolTip)
+            return true;
+        return QWidget::event(event);
+    }
+    void enterEvent(QEnterEvent *) override
+    {
+        m_leave.stop();
+        m_rest.start();
+    }
+    void leaveEvent(QEvent *) override
+    {
+        m_rest.stop();
+        m_leave.start();
+    }
     void mousePressEvent(QMouseEvent *) override { showTip(); }
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -68,8 +93,14 @@ protected:
 private:
     void showTip()
     {
-        QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), toolTip(), this, {}, 5000);
+        m_leave.stop();
+        // Plain text: its lines are short (a date and one value per series).
+        QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), m_text, this, {}, 5000);
     }
+
+    QString m_text;
+    QTimer m_rest;
+    QTimer m_leave;
 };
 
 qreal scaleTop(const AssetInsightsChartData &data)
