@@ -3,12 +3,10 @@
 #include "app/asset_inspector/insights/native_asset_insights.h"
 #include "app/widgets/cv.h"
 
-#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
