@@ -15,21 +15,22 @@ const QString kMediaPath = QStringLiteral("/map-view/native-dashcam/media/900000
 const QString kToken = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 const QString kCsrf = QStringLiteral("abcdefghijklmnopqrstuvwxyz012345");
 
+// In `changes`, this value removes the key (an undefined value cannot be
+// stored in a JSON object).
+QJsonValue absent()
+{
+    return QStringLiteral("(absent)");
+}
+
 QJsonObject merged(QJsonObject object, const QJsonObject &changes)
 {
     for (auto it = changes.begin(); it != changes.end(); ++it) {
-        if (it.value().isUndefined())
+        if (it.value() == absent())
             object.remove(it.key());
         else
             object.insert(it.key(), it.value());
     }
     return object;
-}
-
-// Undefined in `changes` removes the key.
-QJsonValue absent()
-{
-    return QJsonValue(QJsonValue::Undefined);
 }
 
 QJsonObject media(const QJsonObject &changes = {})
@@ -278,8 +279,8 @@ TEST(DashcamLibraryTest, ValidatorsAcceptOnlyTheirOneForm)
     EXPECT_TRUE(rejects(ordinary, QStringLiteral("2147483648")));
     EXPECT_EQ(dashcamIdentifier(QStringLiteral("9223372036854775807"), true),
               QStringLiteral("9223372036854775807"));
-    for (const QJsonValue bad : {QJsonValue("9223372036854775808"), QJsonValue("01"),
-                                 QJsonValue("0"), QJsonValue(5), QJsonValue(" 5")})
+    for (const QJsonValue &bad : {QJsonValue("9223372036854775808"), QJsonValue("01"),
+                                  QJsonValue("0"), QJsonValue(5), QJsonValue(" 5")})
         EXPECT_TRUE(rejects(large, bad)) << bad.toString().toStdString();
 
     EXPECT_EQ(dashcamTimestamp(QStringLiteral("2024-02-29T23:59:59.123456+10:00")),
