@@ -227,8 +227,11 @@ TEST_F(DashcamApiTest, ReceivedClipsDownloadOnlyWhileTheirPreviewHolds)
     knobs().slowBodies.insert(QStringLiteral("/map-view/native-dashcam/media/"), 200ms);
     std::shared_ptr<bool> active = m_active;
     QTimer::singleShot(500ms, [active] { *active = false; });
+    // Whichever check notices first: the timer's abort or a check between
+    // chunks.
     const QString stopped = failureOf(cameras->downloadMedia(asset(), *clip));
-    EXPECT_TRUE(stopped == u"Camera review is no longer active."
+    EXPECT_TRUE(stopped == u"Camera download stopped. Reopen it to retry."
+                || stopped == u"Camera review is no longer active."
                 || stopped == u"This camera preview is no longer visible.")
         << stopped.toStdString();
     EXPECT_TRUE(leftovers().isEmpty());
