@@ -119,7 +119,7 @@ TEST_F(DashcamApiTest, FiltersAndCursorPagesListTheAssetsMedia)
     EXPECT_TRUE(first.capabilities.canRequest);
     EXPECT_EQ(cameras->verifiedPreview(), std::make_pair(m_assetId, DemoFleet::kManagerClientId));
     const DashcamLibrary second = awaitTask(cameras->fetch(asset(), first.nextCursor), 20s);
-    EXPECT_EQ(second.media.size(), 2);
+    EXPECT_EQ(second.media.size(), 6 - dashcam().pageSize);
     EXPECT_FALSE(second.nextCursor);
     EXPECT_NE(first.media.first().id, second.media.first().id);
 
