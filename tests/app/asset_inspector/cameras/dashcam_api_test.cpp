@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QUuid>
 
 #include <functional>
 
@@ -43,6 +44,13 @@ QCoro::Task<void> nothing(NativeDashcamApi &)
 QCoro::Task<void> fetchFirstPage(NativeDashcamApi &review, LiveMapAsset asset)
 {
     co_await review.fetch(asset, std::nullopt);
+}
+
+QCoro::Task<void> requestSnapshot(NativeDashcamApi &review, LiveMapAsset asset)
+{
+    DashcamCaptureDraft draft;
+    draft.requestToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    co_await review.requestCapture(asset, draft);
 }
 
 QCoro::Task<void> downloadAndDiscard(NativeDashcamApi &review, LiveMapAsset asset,
@@ -237,7 +245,7 @@ TEST_F(DashcamApiTest, ReceivedClipsDownloadOnlyWhileTheirPreviewHolds)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(DashcamApiTest, AnAccountChangeAtAnyWaitOfAFetchOrDownloadFailsIt)
+TEST_F(DashcamApiTest, AnAccountChangeAtAnyWaitOfAFetchDownloadOrCaptureFailsIt)
 {
     const LiveMapAsset camera = asset();
     const Step fetch
@@ -251,4 +259,8 @@ TEST_F(DashcamApiTest, AnAccountChangeAtAnyWaitOfAFetchOrDownloadFailsIt)
         return downloadAndDiscard(review, camera, photo);
     };
     EXPECT_GE(changeAtEveryRead(fetch, download), 3);
+
+    const Step capture
+        = [camera](NativeDashcamApi &review) { return requestSnapshot(review, camera); };
+    EXPECT_GE(changeAtEveryRead(fetch, capture), 3);
 }
