@@ -266,8 +266,8 @@ QWidget *NativeCamerasPanel::row(const DashcamMedia &media)
              dashcamSourceLabel(media.source) + u" · "_s + (video ? u"Video clip"_s : u"Photo"_s),
              true));
     layout->addWidget(text(frame, u"dashcam-item-time"_s,
-                           media.capturedAt ? u"File finalized "_s + dashcamTime(*media.capturedAt)
-                                            : u"Requested "_s + dashcamTime(media.requestedAt)));
+                           media.capturedAt ? u"File finalized "_s + dashcamTime(dashcamDateTime(*media.capturedAt))
+                                            : u"Requested "_s + dashcamTime(dashcamDateTime(media.requestedAt))));
     layout->addWidget(
         text(frame, u"dashcam-item-state"_s,
              media.triggerLabel.value_or(u"Capture"_s) + u" · "_s + dashcamStatusText(media)));
