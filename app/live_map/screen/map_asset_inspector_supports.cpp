@@ -1,15 +1,16 @@
 #include "app/live_map/screen/map_asset_inspector_supports.h"
 
 #include "app/asset_inspector/asset_address.h"
+#include "app/asset_inspector/asset_inspector_page_context.h"
 #include "app/asset_inspector/asset_photo.h"
 #include "app/asset_inspector/asset_share_sheet.h"
 #include "app/asset_inspector/asset_tracker_details_view.h"
 #include "app/asset_inspector/asset_tracker_support.h"
+#include "app/asset_inspector/cameras/native_camera_support.h"
+#include "app/asset_inspector/cameras/native_cameras_panel.h"
 #include "app/asset_inspector/immobilisation_sheet.h"
 #include "app/asset_inspector/native_asset_inspector.h"
 #include "app/asset_inspector/native_asset_share_api.h"
-#include "app/asset_inspector/cameras/native_camera_support.h"
-#include "app/asset_inspector/cameras/native_cameras_panel.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
@@ -19,7 +20,6 @@
 #include "app/platform_data/live_map_log.h"
 
 #include <QEvent>
-#include <QTabBar>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -36,18 +36,9 @@ MapAssetInspectorSupports::MapAssetInspectorSupports(LiveMapScreen &screen,
     m_address = new AssetAddress(std::move(mapboxHost));
     m_address->hide();
     m_panel.setAddressLine(m_address);
-    m_camerasPanel = new NativeCamerasPanel(
-        [this](const LiveMapException &error) { _assetRequestError(error); });
-    m_panel.setCamerasPage(m_camerasPanel);
-    connect(m_camerasPanel, &NativeCamerasPanel::showLocation, this,
-            [this](double latitude, double longitude) {
-                if (const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset())
-                    _showCapturePoint(*asset, latitude, longitude);
-            });
-    // Queued: the inspector notes its new tab after the bar's signal.
-    connect(
-        m_panel.inspector()->tabBar(), &QTabBar::currentChanged, this, [this] { syncActivity(); },
-        Qt::QueuedConnection);
+    m_panel.setPageFactory([this](NativeAssetInspectorTab tab, AssetInspectorPageState *state) {
+        return buildPage(tab, state);
+    });
     // The asset menu is made after the details: its share entry is wired
     // once the screen is built.
     QTimer::singleShot(0, this, [this] {
@@ -120,8 +111,36 @@ void MapAssetInspectorSupports::syncActivity()
         m_cameras->setForeground(active);
         m_cameras->setVisible(shown);
     }
-    const bool camerasTab = m_panel.inspector()->currentTab() == NativeAssetInspectorTab::cameras;
-    m_camerasPanel->setActive(active && shown && camerasTab && m_cameras && m_cameras->available());
+    m_panel.inspector()->setScreenActive(active);
+    syncCameras();
+}
+
+void MapAssetInspectorSupports::syncCameras()
+{
+    if (!m_camerasPanel)
+        return;
+    const AssetInspectorPageState *state
+        = m_panel.inspector()->pageState(NativeAssetInspectorTab::cameras);
+    m_camerasPanel->setActive(state && state->active() && m_cameras && m_cameras->available());
+}
+
+QWidget *MapAssetInspectorSupports::buildPage(NativeAssetInspectorTab tab,
+                                              AssetInspectorPageState *state)
+{
+    if (tab != NativeAssetInspectorTab::cameras)
+        return nullptr;
+    auto *panel = new NativeCamerasPanel(
+        [this](const LiveMapException &error) { _assetRequestError(error); });
+    connect(panel, &NativeCamerasPanel::showLocation, this,
+            [this](double latitude, double longitude) {
+                if (const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset())
+                    _showCapturePoint(*asset, latitude, longitude);
+            });
+    if (m_cameraInputs)
+        panel->setInputs(*m_cameraInputs);
+    connect(state, &AssetInspectorPageState::activeChanged, this, [this] { syncCameras(); });
+    m_camerasPanel = panel;
+    return panel;
 }
 
 void MapAssetInspectorSupports::scheduleChanged()
@@ -194,8 +213,13 @@ void MapAssetInspectorSupports::fillCameras(MapAssetDetailsContent &content,
         m_cameras->setInputs(inputs);
     }
     content.cameras = m_cameras->available();
-    if (content.cameras)
-        m_camerasPanel->setInputs({inputs.api, asset, inputs.websiteUserId});
+    if (!content.cameras) {
+        m_cameraInputs.reset();
+        return;
+    }
+    m_cameraInputs = NativeCamerasPanel::Inputs {inputs.api, asset, inputs.websiteUserId};
+    if (m_camerasPanel)
+        m_camerasPanel->setInputs(*m_cameraInputs);
 }
 
 void MapAssetInspectorSupports::_showCapturePoint(const LiveMapAsset &asset, double latitude,

@@ -2,6 +2,8 @@
 
 #include "app/asset_inspector/asset_tracker_support.h"
 #include "app/asset_inspector/cameras/native_camera_support.h"
+#include "app/asset_inspector/cameras/native_cameras_panel.h"
+#include "app/asset_inspector/native_asset_inspector.h"
 #include "app/platform_data/live_map_asset.h"
 #include "app/platform_data/live_map_immobilisation.h"
 #include "toolkit/widgets/notifier.h"
@@ -14,7 +16,7 @@
 #include <optional>
 
 class AssetAddress;
-class NativeCamerasPanel;
+class AssetInspectorPageState;
 class AssetPhoto;
 class AssetTrackerDetailsView;
 class LiveMapException;
@@ -74,6 +76,9 @@ private:
     std::optional<QString> websiteUserId() const;
     bool superuser() const;
     void syncActivity();
+    void syncCameras();
+    // The pages that need the platform, built on their tab's first visit.
+    QWidget *buildPage(NativeAssetInspectorTab tab, AssetInspectorPageState *state);
     void fillOverview(const LiveMapAsset &asset);
     void fillCameras(MapAssetDetailsContent &content, const LiveMapAsset &asset);
     void scheduleChanged();
@@ -87,7 +92,8 @@ private:
     AssetAddress *m_address = nullptr;
     QString m_camerasKey;
     QPointer<NativeCameraSupport> m_cameras;
-    NativeCamerasPanel *m_camerasPanel = nullptr;
+    QPointer<NativeCamerasPanel> m_camerasPanel;
+    std::optional<NativeCamerasPanel::Inputs> m_cameraInputs;
     bool m_changeQueued = false;
     bool m_shareSheetOpen = false;
     bool m_immobilisationOpen = false;
