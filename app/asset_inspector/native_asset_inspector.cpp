@@ -144,6 +144,13 @@ QScrollArea *plainScrollArea(QWidget *parent, const QString &name)
     return area;
 }
 
+void setAreaWidget(QScrollArea *area, QWidget *widget)
+{
+    area->setWidget(widget);
+    // The panel's own surface shows through (setWidget fills it).
+    widget->setAutoFillBackground(false);
+}
+
 } // namespace
 
 QList<NativeAssetInspectorTab> nativeAssetInspectorTabs(bool bluetooth, bool cameras)
@@ -288,8 +295,8 @@ NativeAssetInspector::NativeAssetInspector(QWidget *header, PageBuilder builder,
     m_splitColumn->addWidget(m_strip);
     m_splitColumn->addWidget(m_divider);
     m_splitColumn->addWidget(m_pagesArea, 1);
-    m_headerArea->setWidget(m_header);
-    m_pagesArea->setWidget(m_pages);
+    setAreaWidget(m_headerArea, m_header);
+    setAreaWidget(m_pagesArea, m_pages);
 
     m_list = plainScrollArea(this, u"asset-inspector-list"_s);
     // Scrolls even when the content fits, as a sheet's list does.
@@ -528,9 +535,9 @@ void NativeAssetInspector::relayout(bool force)
         m_listColumn->removeWidget(m_pages);
         if (m_controls)
             m_splitColumn->insertWidget(0, m_controls);
-        m_headerArea->setWidget(m_header);
+        setAreaWidget(m_headerArea, m_header);
         m_splitColumn->insertWidget(m_splitColumn->indexOf(m_headerArea) + 1, m_strip);
-        m_pagesArea->setWidget(m_pages);
+        setAreaWidget(m_pagesArea, m_pages);
         m_modes->setCurrentWidget(m_splitBox);
     } else {
         m_headerArea->takeWidget();

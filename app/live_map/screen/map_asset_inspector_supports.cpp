@@ -9,6 +9,7 @@
 #include "app/asset_inspector/cameras/native_camera_support.h"
 #include "app/asset_inspector/cameras/native_cameras_panel.h"
 #include "app/asset_inspector/immobilisation_sheet.h"
+#include "app/asset_inspector/insights/native_asset_insights_panel.h"
 #include "app/asset_inspector/native_asset_inspector.h"
 #include "app/asset_inspector/native_asset_share_api.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
@@ -124,9 +125,30 @@ void MapAssetInspectorSupports::syncCameras()
     m_camerasPanel->setActive(state && state->active() && m_cameras && m_cameras->available());
 }
 
+AssetInspectorPageContext MapAssetInspectorSupports::pageContext(AssetInspectorPageState *state)
+{
+    AssetInspectorPageContext context;
+    context.api = m_screen.state().api();
+    context.asset = *m_asset;
+    context.expectedWebsiteUserId = websiteUserId();
+    QPointer<MapAssetInspectorSupports> self(this);
+    context.onError = [self](const LiveMapException &error) {
+        if (self)
+            self->_assetRequestError(error);
+    };
+    context.state = state;
+    return context;
+}
+
 QWidget *MapAssetInspectorSupports::buildPage(NativeAssetInspectorTab tab,
                                               AssetInspectorPageState *state)
 {
+    // Built for the asset of the details' key: another asset, account or
+    // client is another key, and the inspector builds its pages anew.
+    if (!m_asset)
+        return nullptr;
+    if (tab == NativeAssetInspectorTab::insights)
+        return new NativeAssetInsightsPanel(pageContext(state));
     if (tab != NativeAssetInspectorTab::cameras)
         return nullptr;
     auto *panel = new NativeCamerasPanel(
@@ -176,6 +198,7 @@ void MapAssetInspectorSupports::fill(MapAssetDetailsContent &content, const Live
         m_tracker->setInputs(std::move(inputs));
     }
     m_trackerView->setVisible(!asset.bluetoothOnly());
+    m_asset = asset;
     fillOverview(asset);
     fillCameras(content, asset);
     const std::optional<AssetTrackerDetails> &details = m_tracker->snapshot().details;

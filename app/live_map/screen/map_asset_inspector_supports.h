@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/asset_inspector/asset_inspector_page_context.h"
 #include "app/asset_inspector/asset_tracker_support.h"
 #include "app/asset_inspector/cameras/native_camera_support.h"
 #include "app/asset_inspector/cameras/native_cameras_panel.h"
@@ -73,6 +74,8 @@ protected:
 
 private:
     void _assetRequestError(const LiveMapException &error);
+    // What a page of the selected asset is built with (once filled).
+    AssetInspectorPageContext pageContext(AssetInspectorPageState *state);
     std::optional<QString> websiteUserId() const;
     bool superuser() const;
     void syncActivity();
@@ -86,6 +89,8 @@ private:
     LiveMapScreen &m_screen;
     MapAssetDetailsPanel &m_panel;
     QString m_trackerKey;
+    // The asset the details were last filled with.
+    std::optional<LiveMapAsset> m_asset;
     QPointer<AssetTrackerSupport> m_tracker;
     AssetTrackerDetailsView *m_trackerView = nullptr;
     AssetPhoto *m_photo = nullptr;
