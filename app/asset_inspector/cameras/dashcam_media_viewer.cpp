@@ -262,7 +262,8 @@ DashcamMediaViewer::DashcamMediaViewer(QString assetId, DashcamMedia media, Down
     m_column->addWidget(m_box);
     m_controls = new DashcamPlaybackControls([this] { _togglePlayback(); }, this);
     m_column->addWidget(m_controls);
-    m_fullscreenButton = new CVButton(u"Full screen"_s, [this] { _openFullscreen(); }, this);
+    m_fullscreenButton = new CVButton(
+        u"Full screen"_s, [this] { _openFullscreen(); }, this);
     m_fullscreenButton->setObjectName(u"dashcam-fullscreen-open"_s);
     m_fullscreenButton->setIconName(u"fullscreen"_s);
     m_column->addWidget(m_fullscreenButton, 0, Qt::AlignLeft);
@@ -415,8 +416,7 @@ void DashcamMediaViewer::_reportFailure(std::exception_ptr failure, quint64 gene
         if (!self || !_current(generation))
             return;
         message = error.message();
-    } catch (...) {
-    }
+    } catch (...) { }
     m_loading = false;
     m_error = message;
     render();
@@ -455,8 +455,7 @@ QCoro::Task<> DashcamMediaViewer::_togglePlayback()
         } catch (const LiveMapException &error) {
             if (m_onError)
                 m_onError(error);
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     if (!self)
         co_return;
@@ -549,8 +548,7 @@ void DashcamMediaViewer::_release()
     _disposeResources(pendingPlayer, pendingFile);
 }
 
-void DashcamMediaViewer::_disposeResources(QMediaPlayer *player,
-                                           const std::optional<QString> &file)
+void DashcamMediaViewer::_disposeResources(QMediaPlayer *player, const std::optional<QString> &file)
 {
     if (player) {
         player->stop();
@@ -593,7 +591,8 @@ QWidget *DashcamMediaViewer::failureView()
     auto *message = whiteText(m_error.value_or(QString()), view);
     message->setObjectName(u"dashcam-error"_s);
     column->addWidget(message);
-    auto *again = new CVButton(u"Try again"_s, [this] { _load(); }, view);
+    auto *again = new CVButton(
+        u"Try again"_s, [this] { _load(); }, view);
     again->setObjectName(u"dashcam-try-again"_s);
     again->setIconName(u"refresh"_s);
     again->setColour(Qt::white);

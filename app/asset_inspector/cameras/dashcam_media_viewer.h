@@ -4,6 +4,7 @@
 #include "app/asset_inspector/cameras/dashcam_media_download.h"
 #include "app/platform_data/live_map_exception.h"
 
+#include <QMediaPlayer>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -17,7 +18,7 @@ class CVButton;
 class DashcamFullscreenOverlay;
 class DashcamPlaybackControls;
 class QLabel;
-class QMediaPlayer;
+
 class QVBoxLayout;
 
 // One received camera photo or clip inside the cameras tab. It downloads the

@@ -27,8 +27,9 @@ void removeDashcamFolder(const QString &file)
 
 void sweepStaleDashcamFolders(const QString &parent)
 {
-    const QFileInfoList entries = QDir(parent).entryInfoList(
-        {kPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QFileInfoList entries = QDir(parent).entryInfoList({kPrefix + QLatin1Char('*')},
+                                                             QDir::Dirs | QDir::NoDotAndDotDot
+                                                                 | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
         if (isOwnCameraFolder(entry))
             QDir(entry.absoluteFilePath()).removeRecursively();

@@ -68,7 +68,8 @@ void DashcamPhotoView::clampOffset()
     size *= m_scale;
     const double spareX = std::max(0.0, (size.width() - width()) / 2);
     const double spareY = std::max(0.0, (size.height() - height()) / 2);
-    m_offset = {std::clamp(m_offset.x(), -spareX, spareX), std::clamp(m_offset.y(), -spareY, spareY)};
+    m_offset
+        = {std::clamp(m_offset.x(), -spareX, spareX), std::clamp(m_offset.y(), -spareY, spareY)};
 }
 
 void DashcamPhotoView::paintEvent(QPaintEvent *)
