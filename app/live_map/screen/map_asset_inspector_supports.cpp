@@ -1,5 +1,6 @@
 #include "app/live_map/screen/map_asset_inspector_supports.h"
 
+#include "app/asset_inspector/activity/native_asset_activity_panel.h"
 #include "app/asset_inspector/asset_address.h"
 #include "app/asset_inspector/asset_inspector_page_context.h"
 #include "app/asset_inspector/asset_photo.h"
@@ -34,6 +35,7 @@ MapAssetInspectorSupports::MapAssetInspectorSupports(LiveMapScreen &screen,
 {
     m_photo = new AssetPhoto(72);
     m_panel.setPhoto(m_photo);
+    m_mapboxHost = mapboxHost;
     m_address = new AssetAddress(std::move(mapboxHost));
     m_address->hide();
     m_panel.setAddressLine(m_address);
@@ -113,16 +115,6 @@ void MapAssetInspectorSupports::syncActivity()
         m_cameras->setVisible(shown);
     }
     m_panel.inspector()->setScreenActive(active);
-    syncCameras();
-}
-
-void MapAssetInspectorSupports::syncCameras()
-{
-    if (!m_camerasPanel)
-        return;
-    const AssetInspectorPageState *state
-        = m_panel.inspector()->pageState(NativeAssetInspectorTab::cameras);
-    m_camerasPanel->setActive(state && state->active() && m_cameras && m_cameras->available());
 }
 
 AssetInspectorPageContext MapAssetInspectorSupports::pageContext(AssetInspectorPageState *state)
@@ -147,22 +139,60 @@ QWidget *MapAssetInspectorSupports::buildPage(NativeAssetInspectorTab tab,
     // client is another key, and the inspector builds its pages anew.
     if (!m_asset)
         return nullptr;
-    if (tab == NativeAssetInspectorTab::insights)
+    switch (tab) {
+    case NativeAssetInspectorTab::activity:
+        return buildActivityPage(state);
+    case NativeAssetInspectorTab::insights:
         return new NativeAssetInsightsPanel(pageContext(state));
-    if (tab != NativeAssetInspectorTab::cameras)
-        return nullptr;
-    auto *panel = new NativeCamerasPanel(
-        [this](const LiveMapException &error) { _assetRequestError(error); });
+    case NativeAssetInspectorTab::cameras:
+        return buildCamerasPage(state);
+    case NativeAssetInspectorTab::overview:
+    case NativeAssetInspectorTab::bluetooth:
+        break;
+    }
+    return nullptr;
+}
+
+QWidget *MapAssetInspectorSupports::buildActivityPage(AssetInspectorPageState *state)
+{
+    auto *panel = new NativeAssetActivityPanel(pageContext(state));
+    panel->setMapServiceOrigin(QUrl(u"https://"_s + m_mapboxHost));
+    m_activityPanel = panel;
+    // A row opens the asset's history at its moment, as the header's
+    // history button opens it at the latest.
+    connect(panel, &NativeAssetActivityPanel::openHistoryRequested, this,
+            [this](const QDateTime &at) {
+                if (const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset())
+                    m_screen._openHistory(*asset, {}, at);
+            });
+    return panel;
+}
+
+QWidget *MapAssetInspectorSupports::buildCamerasPage(AssetInspectorPageState *state)
+{
+    auto *panel = new NativeCamerasPanel(pageContext(state));
+    m_camerasPanel = panel;
     connect(panel, &NativeCamerasPanel::showLocation, this,
             [this](double latitude, double longitude) {
                 if (const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset())
                     _showCapturePoint(*asset, latitude, longitude);
             });
-    if (m_cameraInputs)
-        panel->setInputs(*m_cameraInputs);
-    connect(state, &AssetInspectorPageState::activeChanged, this, [this] { syncCameras(); });
-    m_camerasPanel = panel;
     return panel;
+}
+
+void MapAssetInspectorSupports::refreshPages(const QString &inspectorKey)
+{
+    // Pages of another key are about to be dropped: only the same asset's
+    // pages follow its live record.
+    NativeAssetInspector *inspector = m_panel.inspector();
+    if (inspectorKey != inspector->key())
+        return;
+    if (m_activityPanel)
+        m_activityPanel->setContext(
+            pageContext(inspector->pageState(NativeAssetInspectorTab::activity)));
+    if (m_camerasPanel)
+        m_camerasPanel->setContext(
+            pageContext(inspector->pageState(NativeAssetInspectorTab::cameras)));
 }
 
 void MapAssetInspectorSupports::scheduleChanged()
@@ -199,6 +229,7 @@ void MapAssetInspectorSupports::fill(MapAssetDetailsContent &content, const Live
     }
     m_trackerView->setVisible(!asset.bluetoothOnly());
     m_asset = asset;
+    refreshPages(content.inspectorKey);
     fillOverview(asset);
     fillCameras(content, asset);
     const std::optional<AssetTrackerDetails> &details = m_tracker->snapshot().details;
@@ -236,13 +267,6 @@ void MapAssetInspectorSupports::fillCameras(MapAssetDetailsContent &content,
         m_cameras->setInputs(inputs);
     }
     content.cameras = m_cameras->available();
-    if (!content.cameras) {
-        m_cameraInputs.reset();
-        return;
-    }
-    m_cameraInputs = NativeCamerasPanel::Inputs {inputs.api, asset, inputs.websiteUserId};
-    if (m_camerasPanel)
-        m_camerasPanel->setInputs(*m_cameraInputs);
 }
 
 void MapAssetInspectorSupports::_showCapturePoint(const LiveMapAsset &asset, double latitude,

@@ -18,6 +18,7 @@
 
 class AssetAddress;
 class AssetInspectorPageState;
+class NativeAssetActivityPanel;
 class AssetPhoto;
 class AssetTrackerDetailsView;
 class LiveMapException;
@@ -79,9 +80,12 @@ private:
     std::optional<QString> websiteUserId() const;
     bool superuser() const;
     void syncActivity();
-    void syncCameras();
     // The pages that need the platform, built on their tab's first visit.
     QWidget *buildPage(NativeAssetInspectorTab tab, AssetInspectorPageState *state);
+    QWidget *buildActivityPage(AssetInspectorPageState *state);
+    QWidget *buildCamerasPage(AssetInspectorPageState *state);
+    // The built pages of the details' key take the asset's live record.
+    void refreshPages(const QString &inspectorKey);
     void fillOverview(const LiveMapAsset &asset);
     void fillCameras(MapAssetDetailsContent &content, const LiveMapAsset &asset);
     void scheduleChanged();
@@ -98,7 +102,8 @@ private:
     QString m_camerasKey;
     QPointer<NativeCameraSupport> m_cameras;
     QPointer<NativeCamerasPanel> m_camerasPanel;
-    std::optional<NativeCamerasPanel::Inputs> m_cameraInputs;
+    QPointer<NativeAssetActivityPanel> m_activityPanel;
+    QString m_mapboxHost;
     bool m_changeQueued = false;
     bool m_shareSheetOpen = false;
     bool m_immobilisationOpen = false;
