@@ -10,7 +10,7 @@
 #include <exception>
 #include <optional>
 
-class CVButton;
+class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -123,8 +123,8 @@ private:
     std::optional<DashcamSource> m_filterSource;
     bool m_submitting = false;
     QVBoxLayout *m_layout = nullptr;
-    QPointer<CVButton> m_photoButton;
-    QPointer<CVButton> m_videoButton;
+    QPointer<QAbstractButton> m_photoButton;
+    QPointer<QAbstractButton> m_videoButton;
     QPointer<QWidget> m_buttons;
     QPointer<QWidget> m_card;
 };

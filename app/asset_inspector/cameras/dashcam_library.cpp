@@ -166,6 +166,13 @@ bool isDigits(const QString &text)
 
 } // namespace
 
+QDateTime dashcamDateTime(HistoryInstant instant)
+{
+    const auto ms
+        = std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC);
+}
+
 QString dashcamMediaTypeName(DashcamMediaType type)
 {
     return kTypeNames.at(qsizetype(type));

@@ -2,6 +2,7 @@
 
 #include "app/history/records/asset_history_window.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -30,6 +31,9 @@ QString dashcamSourceLabel(DashcamSource source);
 QString dashcamStatusName(DashcamStatus status);
 // "Queued", "Preparing media", "Received", "Failed".
 QString dashcamStatusLabel(DashcamStatus status);
+
+// The instant in UTC to the millisecond, for display.
+QDateTime dashcamDateTime(HistoryInstant instant);
 
 // What the platform lets the signed-in user do with an asset's cameras.
 // Only (false, false, false), (false, true, false), (true, true, false) and

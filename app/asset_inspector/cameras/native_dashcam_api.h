@@ -123,7 +123,8 @@ public:
 private:
     void _verifyActive() const;
     QCoro::Task<QJsonObject> _get(LiveMapAsset asset, LiveMapQuery extra);
-    void _checkEcho(const QJsonObject &reply, const AssetPair &pair, const QString &message) const;
+    // The reply is of version 1 and names this user, asset and client.
+    bool _echoes(const QJsonObject &reply, const AssetPair &pair) const;
     void _closePreview();
 
     QPointer<LiveMapApi> m_api;

@@ -3,6 +3,8 @@
 // asset's history.
 #include "tools/demo_platform/routes/asset_tracker_routes.h"
 
+#include "tools/demo_platform/routes/dashcam_routes.h"
+
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
@@ -27,7 +29,6 @@ const QString kCopyList = QStringLiteral("/asset-control-2/copy-list/");
 const QString kShareList = QStringLiteral("/share-link/list/");
 const QString kShareCreate = QStringLiteral("/share-link/create/");
 const QString kShareRevoke = QStringLiteral("/share-link/revoke/");
-const QString kDashcams = QStringLiteral("/map-view/native-dashcam/");
 
 // The demo tracker's IMEI, derived from its serial number.
 QString imeiOf(const QString &serial)
@@ -248,91 +249,6 @@ DemoResponse assetPhoto(const DemoRequest &request)
     return DemoResponse::image(bytes, "image/png", "no-store");
 }
 
-bool hasCamera(const DemoAssetTracker &tracker, const QString &assetId)
-{
-    if (tracker.cameraAssets)
-        return tracker.cameraAssets->contains(assetId);
-    return assetId.toLongLong() % 4 == 0;
-}
-
-QJsonObject dashcamMedia(const QString &assetId, const QString &clientId, const QJsonObject &asset,
-                         int number)
-{
-    const qint64 id = assetId.toLongLong() * 100 + number;
-    const QDateTime requested = QDateTime::currentDateTimeUtc().addSecs(-3600 * number).addMSecs(0);
-    const QJsonObject location = asset.value("location").toObject();
-    const bool received = number < 3;
-    QJsonObject media {
-        {"id", QString::number(id)},
-        {"media_type", number == 2 ? "video" : "photo"},
-        {"source", number == 2 ? "2" : "1"},
-        {"status", received ? "received" : "pending"},
-        {"trigger", number == 1 ? "3" : QJsonValue()},
-        {"trigger_label", number == 1 ? QJsonValue("Harsh braking") : QJsonValue()},
-        {"requested_at", requested.toString(Qt::ISODate)},
-        {"captured_at",
-         received ? QJsonValue(requested.addSecs(40).toString(Qt::ISODate)) : QJsonValue()},
-        {"trigger_at", QJsonValue()},
-        {"duration_s", number == 2 ? QJsonValue(10) : QJsonValue()},
-        {"file_size", received ? QJsonValue(48213) : QJsonValue()},
-        {"media_path",
-         received ? QJsonValue(QStringLiteral("/map-view/native-dashcam/media/%1/?asset_id=%2"
-                                              "&client_id=%3")
-                                   .arg(id)
-                                   .arg(assetId, clientId))
-                  : QJsonValue()},
-    };
-    if (received && location.contains("latitude")) {
-        media.insert("latitude", location.value("latitude").toDouble() + 0.001 * number);
-        media.insert("longitude", location.value("longitude").toDouble() - 0.001 * number);
-    }
-    return media;
-}
-
-DemoResponse dashcamLibrary(DemoState &state, const DemoRequest &request)
-{
-    const DemoAdmission admitted = admitMapEndpoint(state, request, kDashcams);
-    if (const auto *refusal = std::get_if<DemoResponse>(&admitted))
-        return *refusal;
-    const DemoCaller &caller = std::get<DemoCaller>(admitted);
-    const DemoAssetTracker &tracker = state.feature<DemoAssetTracker>();
-    const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
-    const QString clientId = request.queryValue(QStringLiteral("client_id")).value_or(QString());
-    const std::optional<QString> mode = request.queryValue(QStringLiteral("mode"));
-    if (mode && (*mode != u"capabilities" || tracker.refuseCapabilitiesMode))
-        return DemoResponse::json(QJsonObject {{"error", "Unknown mode."}}, 400);
-    const DemoFleet &fleet = state.feature<DemoFleet>();
-    if (!callerSeesAsset(state, caller, assetId) || fleet.clientOf(assetId) != clientId)
-        return DemoResponse::json(QJsonObject {{"error", "No such asset."}}, 404);
-    const bool supported = hasCamera(tracker, assetId);
-    const bool preview = supported && !tracker.restrictedCameras.contains(assetId);
-    QJsonArray items;
-    if (supported && preview && !mode) {
-        for (int number = 1; number <= 3; ++number)
-            items.append(dashcamMedia(assetId, clientId, fleet.asset(assetId), number));
-    }
-    const QJsonObject capabilities {
-        {"supported", supported},
-        {"preview_allowed", preview},
-        {"can_request", false},
-        {"reason", supported ? (preview ? "" : "restricted") : "no_supported_camera"},
-        {"account_timezone", "Australia/Brisbane"},
-    };
-    return withClientScope(
-        DemoResponse::json(QJsonObject {
-            {"version", 1},
-            {"website_user_id", QString::number(caller.account->websiteUserId)},
-            {"asset_id", assetId},
-            {"client_id", clientId},
-            {"capabilities", capabilities},
-            {"legacy_media", false},
-            {"requests", QJsonValue()},
-            {"library", QJsonObject {{"items", items}, {"next_cursor", QJsonValue()}}},
-            {"poll_after_seconds", 20},
-        }),
-        caller);
-}
-
 } // namespace
 
 void registerAssetTrackerRoutes(Router &router, DemoState &state)
@@ -342,10 +258,10 @@ void registerAssetTrackerRoutes(Router &router, DemoState &state)
     addMapEndpoint(router, state, "GET", kShareList, kShareList, shareList);
     addMapEndpoint(router, state, "POST", kShareCreate, kShareCreate, shareCreate);
     addMapEndpoint(router, state, "POST", kShareRevoke, kShareRevoke, shareRevoke);
-    addMapEndpoint(router, state, "GET", kDashcams, kDashcams, dashcamLibrary);
     DemoState *platform = &state;
     router.add(
         "GET", QStringLiteral("/geocoding/v5/mapbox.places/<place>"),
         [platform](const DemoRequest &request) { return reverseGeocode(*platform, request); });
     router.add("GET", QStringLiteral("/asset-photos/<name>"), assetPhoto);
+    registerDashcamRoutes(router, state);
 }

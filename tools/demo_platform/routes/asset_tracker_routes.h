@@ -52,5 +52,5 @@ class Router;
 // "/asset-control-2/asset-detail/", "/asset-control-2/copy-list/" and
 // "/share-link/list/", "create/" and "revoke/"; the map service's reverse
 // geocoding "/geocoding/v5/mapbox.places/<lng>,<lat>.json" and asset photos
-// "/asset-photos/<id>.png"; the camera library "/map-view/native-dashcam/".
+// "/asset-photos/<id>.png"; and the camera routes of dashcam_routes.h.
 void registerAssetTrackerRoutes(Router &router, DemoState &state);

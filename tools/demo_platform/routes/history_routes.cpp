@@ -1,5 +1,5 @@
-// An asset's history and its analysis, the map context, trips reports,
-// camera files and capture requests, and protected pre-start images.
+// An asset's history and its analysis, the map context, trips reports and
+// protected pre-start images.
 #include "tools/demo_platform/routes/history_routes.h"
 
 #include "tools/demo_platform/demo_state.h"
@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
-#include <QtEndian>
 
 #include <cmath>
 
@@ -27,13 +26,9 @@ const QString kTrips = QStringLiteral("/map-view/trips/");
 const QString kAnalysis = QStringLiteral("/map-view/native-analysis/");
 const QString kContext = QStringLiteral("/map-view/native-context/");
 const QString kExport = QStringLiteral("/map-view/trips-export/");
-const QString kMedia = QStringLiteral("/map-view/native-dashcam/media/");
-const QString kDashcamRequest = QStringLiteral("/map-view/native-dashcam/request/");
 const QString kPrestart = QStringLiteral("/map-view/native-prestart/");
 constexpr qint64 kMaxHistoryMs = 92LL * 24 * 3600 * 1000;
-constexpr qint64 kOversizeMedia = 200LL * 1024 * 1024;
 constexpr qsizetype kOversizeImage = 21 * 1024 * 1024;
-constexpr int kClipPieces = 8;
 
 DemoResponse refused(const QString &message, int status)
 {
@@ -249,112 +244,6 @@ DemoResponse exportReport(DemoState &state, const DemoRequest &request)
     return shapedBody(state, kExport, response);
 }
 
-QByteArray box(const QByteArray &type, const QByteArray &payload)
-{
-    QByteArray size(4, '\0');
-    qToBigEndian<quint32>(quint32(8 + payload.size()), size.data());
-    return size + type + payload;
-}
-
-QByteArray photo(qint64 mediaId)
-{
-    QImage image(320, 180, QImage::Format_RGB32);
-    image.fill(QColor(40, 60, 80));
-    QPainter painter(&image);
-    painter.setPen(Qt::white);
-    painter.drawText(image.rect(), Qt::AlignCenter,
-                     QStringLiteral("Dashcam photo %1").arg(mediaId));
-    painter.end();
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return jpeg;
-}
-
-DemoResponse media(DemoState &state, const DemoRequest &request)
-{
-    auto admitted = admitMapEndpoint(state, request, kMedia);
-    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
-        return *refusal;
-    const DemoCaller caller = std::get<DemoCaller>(admitted);
-    const DemoFleet &fleet = state.feature<DemoFleet>();
-    const DemoDashcam &dashcam = state.feature<DemoDashcam>();
-    const QString assetId = request.queryValue(QStringLiteral("asset_id")).value_or(QString());
-    const QString clientId = request.queryValue(QStringLiteral("client_id")).value_or(QString());
-    bool ok = false;
-    const qint64 mediaId = request.pathParameter(QStringLiteral("media")).toLongLong(&ok);
-    if (!ok || mediaId < 1)
-        return DemoResponse::error(404);
-    if (QString::fromLatin1(request.header("x-corvessen-map-client")) != clientId
-        || fleet.clientOf(assetId) != clientId || !callerSeesAsset(state, caller, assetId))
-        return refused(QStringLiteral("This camera file is not available."), 403);
-
-    const QByteArray file = demoDashcamMedia(mediaId);
-    DemoResponse response;
-    response.setHeader("Content-Type",
-                       dashcam.contentType.value_or(mediaId % 2
-                                                        ? QByteArray("image/jpeg")
-                                                        : QByteArray("video/mp4; codecs=avc1")));
-    response.setHeader("x-corvessen-map-website-user",
-                       QByteArray::number(caller.account->websiteUserId));
-    response.setHeader("x-corvessen-map-asset",
-                       dashcam.foreignContext ? QByteArray("1") : assetId.toLatin1());
-    response.setHeader("x-corvessen-map-client", clientId.toLatin1());
-
-    const DemoMapEndpoints &knobs = state.feature<DemoMapEndpoints>();
-    DemoBodyStream stream;
-    stream.pause = knobs.slowBodies.value(kMedia, 30ms);
-    const QByteArray sent = dashcam.cutTo ? file.left(*dashcam.cutTo) : file;
-    const qsizetype piece = std::max<qsizetype>(1, sent.size() / kClipPieces);
-    for (qsizetype at = 0; at < sent.size(); at += piece)
-        stream.pieces.append(sent.mid(at, piece));
-    stream.declaredLength = sent.size();
-    if (dashcam.truncated) {
-        stream.pieces.removeLast();
-    } else if (dashcam.dropped) {
-        stream.pieces.resize(stream.pieces.size() / 2);
-        stream.reset = true;
-    } else if (knobs.oversize.contains(kMedia)) {
-        stream.declaredLength = kOversizeMedia;
-        stream.pieces = {sent.left(piece)};
-    }
-    if (dashcam.omitLength)
-        stream.declaredLength.reset();
-    response.stream = std::move(stream);
-    return response;
-}
-
-DemoResponse dashcamRequest(DemoState &state, const DemoRequest &request)
-{
-    auto admitted = admitMapEndpoint(state, request, kDashcamRequest);
-    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
-        return *refusal;
-    const DemoCaller caller = std::get<DemoCaller>(admitted);
-    DemoDashcam &dashcam = state.feature<DemoDashcam>();
-    const auto json = request.json();
-    const QJsonObject body = json && json->isObject() ? json->object() : QJsonObject();
-    const QString assetId = body.value("asset_id").toVariant().toString();
-    const QString clientId = body.value("client_id").toString();
-    const QString token = body.value("request_token").toString();
-    if (token.isEmpty() || clientId.isEmpty())
-        return refused(QStringLiteral("client_id and request_token are required."), 400);
-    if (QString::fromLatin1(request.header("x-corvessen-map-client")) != clientId
-        || state.feature<DemoFleet>().clientOf(assetId) != clientId
-        || !callerSeesAsset(state, caller, assetId))
-        return refused(QStringLiteral("This camera is not available."), 403);
-    if (dashcam.requestTokens.contains(token))
-        return refused(QStringLiteral("This camera request was already made."), 409);
-    dashcam.requestTokens.insert(token);
-    dashcam.requests.append(body);
-    const qint64 requestId = dashcam.requests.size();
-    const bool clip = body.value("type").toString() == u"clip";
-    return DemoResponse::json(QJsonObject {{"request_id", requestId},
-                                           {"state", "queued"},
-                                           {"media_id", requestId * 2 - (clip ? 0 : 1)}},
-                              202);
-}
-
 DemoResponse prestartImage(DemoState &state, const DemoRequest &request)
 {
     auto admitted = admitMapEndpoint(state, request, kPrestart);
@@ -380,26 +269,12 @@ DemoResponse prestartImage(DemoState &state, const DemoRequest &request)
 
 } // namespace
 
-QByteArray demoDashcamMedia(qint64 mediaId)
-{
-    if (mediaId % 2)
-        return photo(mediaId);
-    // ftyp, then the movie's boxes with a few seconds' worth of filler.
-    QByteArray filler(96 * 1024, '\0');
-    for (qsizetype i = 0; i < filler.size(); ++i)
-        filler[i] = char((i * 131 + mediaId) & 0xff);
-    return box("ftyp", QByteArrayLiteral("isom\0\0\x02\0isomiso2avc1mp41"))
-        + box("free", QByteArray()) + box("mdat", filler);
-}
-
 void registerHistoryRoutes(Router &router, DemoState &state)
 {
     addMapEndpoint(router, state, "GET", kTrips, kTrips, trips);
     addMapEndpoint(router, state, "GET", kAnalysis, kAnalysis, analysis);
     addMapEndpoint(router, state, "GET", kContext, kContext, mapContext);
     addMapEndpoint(router, state, "POST", kExport, kExport, exportReport);
-    addMapEndpoint(router, state, "GET", kMedia + QStringLiteral("<media>/"), kMedia, media);
-    addMapEndpoint(router, state, "POST", kDashcamRequest, kDashcamRequest, dashcamRequest);
     addMapEndpoint(router, state, "GET", kPrestart + QStringLiteral("<prestart>/photos/<photo>/"),
                    kPrestart, prestartImage);
     addMapEndpoint(router, state, "GET", kPrestart + QStringLiteral("<prestart>/signature/"),

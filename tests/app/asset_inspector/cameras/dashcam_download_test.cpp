@@ -1,6 +1,6 @@
 #include "app/asset_inspector/cameras/dashcam_media_download.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
-#include "tools/demo_platform/routes/history_routes.h"
+#include "tools/demo_platform/routes/dashcam_routes.h"
 
 #include <QDir>
 #include <QFile>
