@@ -36,8 +36,6 @@ QCoro::Task<void> playerLoaded(QPointer<QMediaPlayer> player)
 {
     if (!player)
         throw std::runtime_error("no player");
-    if (player->mediaStatus() == QMediaPlayer::LoadedMedia)
-        co_return;
     const auto loaded = Latch<bool>::create();
     QObject scope;
     QTimer limit;
@@ -53,9 +51,15 @@ QCoro::Task<void> playerLoaded(QPointer<QMediaPlayer> player)
     QObject::connect(player, &QMediaPlayer::errorOccurred, &scope,
                      [loaded] { loaded->complete(false); });
     QObject::connect(player, &QObject::destroyed, &scope, [loaded] { loaded->complete(false); });
+    if (player->mediaStatus() == QMediaPlayer::LoadedMedia)
+        loaded->complete(true);
+    else if (player->mediaStatus() == QMediaPlayer::InvalidMedia)
+        loaded->complete(false);
     limit.start(kPlayerStart);
     const bool ok = co_await Latch<bool>::wait(loaded);
-    if (!ok)
+    // A file whose container opens but holds no picture the player can
+    // decode counts as broken too.
+    if (!ok || !player || player->error() != QMediaPlayer::NoError || !player->hasVideo())
         throw std::runtime_error("the clip could not be started");
 }
 

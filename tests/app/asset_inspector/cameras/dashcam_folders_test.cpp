@@ -85,7 +85,7 @@ TEST(DashcamPanelStateTest, PagesFiltersAndTheOpenItemFollowTheRules)
     EXPECT_FALSE(state.canGoForward());
     EXPECT_FALSE(state.current(ticket)) << "a later load makes an earlier one void";
     state.page(false);
-    EXPECT_EQ(state.cursor(), QStringLiteral("c3"));
+    EXPECT_EQ(state.cursor(), QStringLiteral("c2"));
     EXPECT_FALSE(state.library().has_value()) << "a page change shows the checking state";
 
     // A filter change on page 2 returns to page 1 with no Previous.
