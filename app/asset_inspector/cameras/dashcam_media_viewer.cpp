@@ -5,7 +5,6 @@
 #include "app/desktop/app_lifecycle.h"
 #include "app/desktop/macos_chrome_metrics.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_button.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "toolkit/foundation/latch.h"
@@ -17,6 +16,7 @@
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
@@ -119,9 +119,9 @@ public:
         m_progress->setObjectName(u"dashcam-progress"_s);
         column->addWidget(m_progress);
         auto *row = new QHBoxLayout;
-        m_button = new CVButton(u"Play clip"_s, std::move(onToggle), this);
+        m_button = new QPushButton(u"Play clip"_s, this);
         m_button->setObjectName(u"dashcam-play"_s);
-        m_button->setIconName(u"play_arrow"_s);
+        connect(m_button, &QPushButton::clicked, this, std::move(onToggle));
         row->addWidget(m_button);
         m_time = new QLabel(this);
         m_time->setObjectName(u"dashcam-time"_s);
@@ -163,8 +163,13 @@ private:
             m_progress->setValue(int(position));
         }
         const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
-        m_button->setLabel(playing ? u"Pause"_s : u"Play clip"_s);
-        m_button->setIconName(playing ? u"pause"_s : u"play_arrow"_s);
+        m_button->setText(playing ? u"Pause"_s : u"Play clip"_s);
+        const QColor accent = CV::accent(this);
+        m_button->setStyleSheet(
+            u"QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+            " padding: 6px 14px; font-weight: 600; }"_s.arg(
+                QColor(accent.red(), accent.green(), accent.blue(), 46).name(QColor::HexArgb),
+                m_fullscreen ? u"white"_s : accent.name()));
         m_time->setText(DashcamMediaViewer::durationText(position) + u" / "_s
                         + DashcamMediaViewer::durationText(length));
         QColor colour = m_fullscreen ? QColor(255, 255, 255, 178) : CV::muted(this);
@@ -173,7 +178,7 @@ private:
 
     QPointer<QMediaPlayer> m_player;
     QSlider *m_progress;
-    CVButton *m_button;
+    QPushButton *m_button;
     QLabel *m_time;
     bool m_fullscreen = false;
 };
@@ -266,10 +271,10 @@ DashcamMediaViewer::DashcamMediaViewer(QString assetId, DashcamMedia media, Down
     m_column->addWidget(m_box);
     m_controls = new DashcamPlaybackControls([this] { _togglePlayback(); }, this);
     m_column->addWidget(m_controls);
-    m_fullscreenButton = new CVButton(
-        u"Full screen"_s, [this] { _openFullscreen(); }, this);
+    m_fullscreenButton = new QPushButton(u"⛶  Full screen"_s, this);
     m_fullscreenButton->setObjectName(u"dashcam-fullscreen-open"_s);
-    m_fullscreenButton->setIconName(u"fullscreen"_s);
+    m_fullscreenButton->setFlat(true);
+    connect(m_fullscreenButton, &QPushButton::clicked, this, [this] { _openFullscreen(); });
     m_column->addWidget(m_fullscreenButton, 0, Qt::AlignLeft);
     connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
         const bool was = _active();
@@ -290,6 +295,12 @@ QString DashcamMediaViewer::durationText(qint64 milliseconds)
     const qint64 seconds = std::max<qint64>(milliseconds, 0) / 1000;
     return QString::number(seconds / 60) + u":"_s
         + QString::number(seconds % 60).rightJustified(2, u'0');
+}
+
+void DashcamMediaViewer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_box->setFixedHeight(width() * 9 / 16);
 }
 
 bool DashcamMediaViewer::_active() const
@@ -595,11 +606,11 @@ QWidget *DashcamMediaViewer::failureView()
     auto *message = whiteText(m_error.value_or(QString()), view);
     message->setObjectName(u"dashcam-error"_s);
     column->addWidget(message);
-    auto *again = new CVButton(
-        u"Try again"_s, [this] { _load(); }, view);
+    auto *again = new QPushButton(u"↻  Try again"_s, view);
     again->setObjectName(u"dashcam-try-again"_s);
-    again->setIconName(u"refresh"_s);
-    again->setColour(Qt::white);
+    again->setFlat(true);
+    again->setStyleSheet(u"QPushButton { color: white; }"_s);
+    connect(again, &QPushButton::clicked, this, [this] { _load(); });
     column->addWidget(again, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;

@@ -9,6 +9,7 @@
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_theme.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -117,6 +118,18 @@ bool viewable(const DashcamMedia &media)
     return media.status == DashcamStatus::received && media.mediaPath.has_value();
 }
 
+// A flat button whose content is a layout of labels: sized by that layout.
+class RowTap : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+};
+
 } // namespace
 
 // One capture of the library: its summary as one tap target, and below it,
@@ -140,8 +153,11 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(8, 6, 8, 6);
         column->setSpacing(6);
-        m_tap = new QPushButton(this);
+        m_tap = new RowTap(this);
         m_tap->setObjectName(u"dashcam-capture-"_s + media.id);
+        QSizePolicy tapPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        tapPolicy.setHeightForWidth(true);
+        m_tap->setSizePolicy(tapPolicy);
         m_tap->setFlat(true);
         m_tap->setCheckable(true);
         m_tap->setCursor(Qt::PointingHandCursor);
@@ -342,6 +358,8 @@ NativeCamerasPanel::NativeCamerasPanel(AssetInspectorPageContext context, QWidge
     if (m_context.state)
         connect(m_context.state, &AssetInspectorPageState::activeChanged, this,
                 [this](bool active) { _activeChanged(active); });
+    // Colours are read from the theme when drawn: a new theme redraws.
+    new CVThemeDependency(this, [this] { render(); });
     render();
     _activeChanged(_active());
 }

@@ -265,6 +265,7 @@ TEST_F(CamerasPanelTest, AClipPlaysToItsEndAndThenAgainFromTheStart)
             << "round " << round;
         if (round == 0 && screenshotsWanted()) {
             panel->findChild<DashcamCaptureForm *>()->openCapture(DashcamMediaType::video);
+            m_host->resize(440, 1240);
             awaitCondition([player] { return player->position() > 0; }, kLimit);
             saveScreenshot(m_host.get(), QStringLiteral("dashcam-clip-playing-light"));
             platformTheme().setValue(CVTheme::dark);
