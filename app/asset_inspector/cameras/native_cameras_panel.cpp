@@ -2,6 +2,7 @@
 
 #include "app/asset_inspector/cameras/dashcam_capture_form.h"
 #include "app/asset_inspector/cameras/dashcam_media_viewer.h"
+#include "app/asset_inspector/cameras/dashcam_requests_view.h"
 #include "app/asset_inspector/cameras/native_dashcam_api.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_fleet_endpoints.h"
@@ -195,8 +196,8 @@ public:
         m_kind->setIcon(video ? u"videocam"_s : u"photo_camera"_s);
         m_title->setText(dashcamSourceLabel(media.source) + u" · "_s
                          + (video ? u"Video clip"_s : u"Photo"_s));
-        m_time->setText(media.capturedAt ? u"File finalized "_s + dashcamTime(*media.capturedAt)
-                                         : u"Requested "_s + dashcamTime(media.requestedAt));
+        m_time->setText(media.capturedAt ? u"File finalized "_s + dashcamTimeText(*media.capturedAt)
+                                         : u"Requested "_s + dashcamTimeText(media.requestedAt));
         m_state->setText(media.triggerLabel.value_or(u"Capture"_s) + u" · "_s
                          + dashcamStatusText(media));
         m_tap->setChecked(open);
@@ -269,7 +270,7 @@ private:
         }
         if (m_media.triggerAt)
             m_details->addWidget(text(m_preview, u"dashcam-trigger"_s,
-                                      u"Trigger "_s + dashcamTime(*m_media.triggerAt)));
+                                      u"Trigger "_s + dashcamTimeText(*m_media.triggerAt)));
         if (m_media.mediaType == DashcamMediaType::video && m_media.durationSeconds.value_or(0) > 0)
             m_details->addWidget(
                 text(m_preview, u"dashcam-duration"_s,
@@ -343,6 +344,8 @@ NativeCamerasPanel::NativeCamerasPanel(AssetInspectorPageContext context, QWidge
     m_refreshBar->setTextVisible(false);
     m_refreshBar->setFixedHeight(2);
     usable->addWidget(m_refreshBar);
+    m_requestsView = new DashcamRequestsView(m_usable);
+    usable->addWidget(m_requestsView);
     m_libraryView = buildLibraryView();
     usable->addWidget(m_libraryView);
     column->addWidget(m_usable);
@@ -926,6 +929,8 @@ void NativeCamerasPanel::render()
     m_notice->setText(m_state.requestNotice.value_or(QString()));
     m_notice->setStyleSheet(u"color: %1;"_s.arg(accent.name()));
     m_refreshBar->setVisible(usable && m_state.refreshing());
+    m_requestsView->setVisible(usable && m_state.requestsShown());
+    m_requestsView->setRequests(requests);
     m_libraryView->setVisible(usable && !m_state.requestsShown());
 
     const DashcamFilters &filters = m_state.filters();

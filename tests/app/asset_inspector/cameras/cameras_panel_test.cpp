@@ -302,3 +302,24 @@ TEST_F(CamerasPanelTest, FullScreenShowsTheClipOverTheWindowInBothThemes)
         m_host->findChild<QWidget *>(QStringLiteral("dashcam-fullscreen"))
         && m_host->findChild<QWidget *>(QStringLiteral("dashcam-fullscreen"))->isVisible());
 }
+
+TEST_F(CamerasPanelTest, ASubmittedSnapshotOpensTheRequestsViewAtOnce)
+{
+    NativeCamerasPanel *panel = openPanel();
+    auto *form = panel->findChild<DashcamCaptureForm *>();
+    ASSERT_TRUE(form);
+    form->openCapture(DashcamMediaType::photo);
+    form->submit();
+    auto *notice = panel->findChild<QLabel *>(QStringLiteral("dashcam-request-notice"));
+    ASSERT_TRUE(awaitCondition([&] { return notice->isVisible(); }, kLimit));
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("Request queued. Captures will appear after the camera responds and "
+                             "uploads."));
+    EXPECT_TRUE(panel->state().requestsShown());
+    EXPECT_EQ(panel->findChild<QPushButton *>(QStringLiteral("dashcam-tab-requests"))->text(),
+              QStringLiteral("Requests (1)"));
+    EXPECT_FALSE(form->model().captureType().has_value()) << "the form closed";
+    ASSERT_EQ(dashcam().requests.size(), 1);
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("dashcam-request-")
+                                            + dashcam().requests.first().id));
+}

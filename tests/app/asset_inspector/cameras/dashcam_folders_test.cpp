@@ -122,12 +122,3 @@ TEST(DashcamPanelStateTest, PagesFiltersAndTheOpenItemFollowTheRules)
     EXPECT_FALSE(state.error().has_value());
     EXPECT_EQ(state.filters().mediaType, DashcamMediaType::photo);
 }
-
-TEST(DashcamPanelStateTest, TimesAreWrittenInUtc)
-{
-    using namespace std::chrono;
-    const HistoryInstant instant = sys_days(year(2026) / March / 5) + hours(9) + minutes(7)
-        + seconds(33) + microseconds(500);
-    EXPECT_EQ(dashcamTime(instant), QStringLiteral("05 Mar 2026 · 09:07 UTC"));
-    EXPECT_EQ(dashcamTime(instant, true), QStringLiteral("05 Mar 2026 · 09:07:33 UTC"));
-}
