@@ -271,7 +271,7 @@ DashcamMediaViewer::DashcamMediaViewer(QString assetId, DashcamMedia media, Down
     m_column->addWidget(m_box);
     m_controls = new DashcamPlaybackControls([this] { _togglePlayback(); }, this);
     m_column->addWidget(m_controls);
-    m_fullscreenButton = new QPushButton(u"⛶  Full screen"_s, this);
+    m_fullscreenButton = new QPushButton(u"Full screen"_s, this);
     m_fullscreenButton->setObjectName(u"dashcam-fullscreen-open"_s);
     m_fullscreenButton->setFlat(true);
     connect(m_fullscreenButton, &QPushButton::clicked, this, [this] { _openFullscreen(); });
@@ -606,7 +606,7 @@ QWidget *DashcamMediaViewer::failureView()
     auto *message = whiteText(m_error.value_or(QString()), view);
     message->setObjectName(u"dashcam-error"_s);
     column->addWidget(message);
-    auto *again = new QPushButton(u"↻  Try again"_s, view);
+    auto *again = new QPushButton(u"Try again"_s, view);
     again->setObjectName(u"dashcam-try-again"_s);
     again->setFlat(true);
     again->setStyleSheet(u"QPushButton { color: white; }"_s);

@@ -113,6 +113,12 @@ protected:
         return viewer;
     }
 
+    // Widgets a theme change made are shown by the event loop.
+    static void settle()
+    {
+        awaitCondition([] { return false; }, 200ms);
+    }
+
     static DemoDashcam &dashcam() { return demo().state().feature<DemoDashcam>(); }
 
     QStringList leftovers() const
@@ -267,8 +273,10 @@ TEST_F(CamerasPanelTest, AClipPlaysToItsEndAndThenAgainFromTheStart)
             panel->findChild<DashcamCaptureForm *>()->openCapture(DashcamMediaType::video);
             m_host->resize(440, 1240);
             awaitCondition([player] { return player->position() > 0; }, kLimit);
+            settle();
             saveScreenshot(m_host.get(), QStringLiteral("dashcam-clip-playing-light"));
             platformTheme().setValue(CVTheme::dark);
+            settle();
             saveScreenshot(m_host.get(), QStringLiteral("dashcam-clip-playing-dark"));
             platformTheme().setValue(CVTheme::light);
         }
@@ -295,6 +303,7 @@ TEST_F(CamerasPanelTest, FullScreenShowsTheClipOverTheWindowInBothThemes)
     awaitCondition([viewer] { return viewer->player()->position() > 300; }, kLimit);
     saveScreenshot(m_host.get(), QStringLiteral("dashcam-fullscreen-light"));
     platformTheme().setValue(CVTheme::dark);
+    settle();
     saveScreenshot(m_host.get(), QStringLiteral("dashcam-fullscreen-dark"));
     m_host->findChild<QAbstractButton *>(QStringLiteral("dashcam-fullscreen-close"))->click();
     EXPECT_FALSE(viewer->fullscreen());
