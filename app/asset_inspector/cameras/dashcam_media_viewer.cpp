@@ -620,8 +620,12 @@ void DashcamMediaViewer::render()
 {
     const bool active = _active();
     m_box->setVisible(active);
-    delete m_boxContent;
-    m_boxContent = nullptr;
+    // Later: its "Try again" may be the button being clicked.
+    if (m_boxContent) {
+        m_boxContent->hide();
+        m_boxContent->deleteLater();
+        m_boxContent = nullptr;
+    }
     placeSurface();
     const bool shown = active && m_file.has_value();
     if (m_surface)

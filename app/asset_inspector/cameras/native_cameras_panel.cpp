@@ -809,7 +809,12 @@ QWidget *NativeCamerasPanel::message(const QString &icon, const QString &title, 
 
 void NativeCamerasPanel::renderMessage()
 {
-    delete m_message;
+    // Later: its "Try again" may be the button being clicked.
+    if (m_message) {
+        m_message->hide();
+        m_message->deleteLater();
+        m_message = nullptr;
+    }
     const bool active = _active();
     const std::optional<DashcamLibrary> &library = m_state.library();
     if (!active || m_state.loading())

@@ -201,7 +201,14 @@ TEST_F(CamerasPanelTest, AnUndecodableClipShowsTheFailureAndLeavesNoFolder)
     EXPECT_FALSE(viewer->file().has_value());
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_TRUE(m_errors.isEmpty()) << "a player failure is no platform error";
-    EXPECT_TRUE(viewer->findChild<QAbstractButton *>(QStringLiteral("dashcam-try-again")));
+
+    // "Try again" downloads anew.
+    dashcam().undecodableClips = false;
+    auto *again = viewer->findChild<QAbstractButton *>(QStringLiteral("dashcam-try-again"));
+    ASSERT_TRUE(again);
+    again->click();
+    EXPECT_TRUE(awaitCondition([viewer] { return viewer->file().has_value(); }, kLimit));
+    EXPECT_EQ(leftovers().size(), 1);
 }
 
 TEST_F(CamerasPanelTest, EscapeClosesFullScreenAndGivesTheFocusBack)
