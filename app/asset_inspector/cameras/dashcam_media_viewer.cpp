@@ -385,6 +385,8 @@ QCoro::Task<> DashcamMediaViewer::_load()
                 player->setLoops(QMediaPlayer::Once);
         } else if (self && _current(generation)) {
             m_surface = new DashcamPhotoView(file.path);
+            m_surface->setAccessibleName(
+                u"Selected "_s + dashcamSourceLabel(m_media.source).toLower() + u" camera photo"_s);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -894,6 +894,12 @@ void NativeCamerasPanel::renderRows()
     }
 }
 
+void NativeCamerasPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutFilters();
+}
+
 void NativeCamerasPanel::layoutFilters()
 {
     const double textScale = font().pixelSize() > 0 ? font().pixelSize() / 14.0 : 1.0;
@@ -906,8 +912,10 @@ void NativeCamerasPanel::render()
 {
     const bool active = _active();
     const bool usable = active && m_state.usable();
+    // An inactive page shows nothing at all.
     m_navigation->setVisible(usable);
-    m_title->setVisible(!usable);
+    m_title->setVisible(active && !usable);
+    m_refresh->setVisible(active);
     const QList<DashcamCaptureRequest> requests
         = dashcamRequests(m_state.library(), m_state.submittedRequests);
     m_requestsTab->setText(u"Requests ("_s + QString::number(requests.size()) + u")"_s);
