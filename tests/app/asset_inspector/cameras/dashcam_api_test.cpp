@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QUuid>
 
 #include <functional>
 
@@ -43,6 +44,13 @@ QCoro::Task<void> nothing(NativeDashcamApi &)
 QCoro::Task<void> fetchFirstPage(NativeDashcamApi &review, LiveMapAsset asset)
 {
     co_await review.fetch(asset, std::nullopt);
+}
+
+QCoro::Task<void> requestSnapshot(NativeDashcamApi &review, LiveMapAsset asset)
+{
+    DashcamCaptureDraft draft;
+    draft.requestToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    co_await review.requestCapture(asset, draft);
 }
 
 QCoro::Task<void> downloadAndDiscard(NativeDashcamApi &review, LiveMapAsset asset,
@@ -119,7 +127,7 @@ TEST_F(DashcamApiTest, FiltersAndCursorPagesListTheAssetsMedia)
     EXPECT_TRUE(first.capabilities.canRequest);
     EXPECT_EQ(cameras->verifiedPreview(), std::make_pair(m_assetId, DemoFleet::kManagerClientId));
     const DashcamLibrary second = awaitTask(cameras->fetch(asset(), first.nextCursor), 20s);
-    EXPECT_EQ(second.media.size(), 2);
+    EXPECT_EQ(second.media.size(), 6 - dashcam().pageSize);
     EXPECT_FALSE(second.nextCursor);
     EXPECT_NE(first.media.first().id, second.media.first().id);
 
@@ -227,14 +235,17 @@ TEST_F(DashcamApiTest, ReceivedClipsDownloadOnlyWhileTheirPreviewHolds)
     knobs().slowBodies.insert(QStringLiteral("/map-view/native-dashcam/media/"), 200ms);
     std::shared_ptr<bool> active = m_active;
     QTimer::singleShot(500ms, [active] { *active = false; });
+    // Whichever check notices first: the timer's abort or a check between
+    // chunks.
     const QString stopped = failureOf(cameras->downloadMedia(asset(), *clip));
-    EXPECT_TRUE(stopped == u"Camera review is no longer active."
+    EXPECT_TRUE(stopped == u"Camera download stopped. Reopen it to retry."
+                || stopped == u"Camera review is no longer active."
                 || stopped == u"This camera preview is no longer visible.")
         << stopped.toStdString();
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(DashcamApiTest, AnAccountChangeAtAnyWaitOfAFetchOrDownloadFailsIt)
+TEST_F(DashcamApiTest, AnAccountChangeAtAnyWaitOfAFetchDownloadOrCaptureFailsIt)
 {
     const LiveMapAsset camera = asset();
     const Step fetch
@@ -248,4 +259,8 @@ TEST_F(DashcamApiTest, AnAccountChangeAtAnyWaitOfAFetchOrDownloadFailsIt)
         return downloadAndDiscard(review, camera, photo);
     };
     EXPECT_GE(changeAtEveryRead(fetch, download), 3);
+
+    const Step capture
+        = [camera](NativeDashcamApi &review) { return requestSnapshot(review, camera); };
+    EXPECT_GE(changeAtEveryRead(fetch, capture), 3);
 }

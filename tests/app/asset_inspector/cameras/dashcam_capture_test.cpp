@@ -1,6 +1,7 @@
 #include "app/asset_inspector/cameras/dashcam_capture_form.h"
 #include "app/asset_inspector/cameras/dashcam_requests_view.h"
 #include "tests/app/asset_inspector/cameras/dashcam_test_support.h"
+#include "tests/support/screenshots.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -346,6 +347,9 @@ TEST(DashcamCaptureFormTest, TheWidgetSendsACheckedDraftAndKeepsItsTokenAfterAFa
     ASSERT_TRUE(form.model().captureType());
     auto *duration = form.findChild<QLineEdit *>(QStringLiteral("dashcam-request-duration"));
     ASSERT_TRUE(duration);
+    form.resize(380, form.sizeHint().height());
+    form.show();
+    saveScreenshot(&form, QStringLiteral("dashcam-capture-form"));
     EXPECT_EQ(duration->text(), QStringLiteral("5"));
     form.submit();
     ASSERT_EQ(submitted.size(), 1);
