@@ -257,6 +257,8 @@ NativeAssetInspector::NativeAssetInspector(QWidget *header, PageBuilder builder,
     setObjectName(u"asset-inspector"_s);
     m_modes = new QStackedLayout(this);
     m_modes->setContentsMargins(0, 0, 0, 0);
+    // The host sizes the panel; the header area and pages fit in what it gives.
+    m_modes->setSizeConstraint(QLayout::SetNoConstraint);
 
     m_strip = new QScrollArea(this);
     m_strip->setObjectName(u"asset-inspector-tabs"_s);
@@ -309,7 +311,7 @@ NativeAssetInspector::NativeAssetInspector(QWidget *header, PageBuilder builder,
     m_list->setWidget(m_listContent);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &NativeAssetInspector::pinStrip);
-    m_listContent->installEventFilter(this);
+    m_stripSlot->installEventFilter(this);
     m_header->installEventFilter(this);
 
     m_modes->addWidget(m_splitBox);
@@ -594,6 +596,11 @@ void NativeAssetInspector::centreButton(NativeAssetInspectorTab tab)
     bar->setValue(button->x() + button->width() / 2 - m_strip->viewport()->width() / 2);
 }
 
+QSize NativeAssetInspector::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
 bool NativeAssetInspector::event(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
@@ -603,8 +610,8 @@ bool NativeAssetInspector::event(QEvent *event)
 
 bool NativeAssetInspector::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_listContent
-         && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    if ((watched == m_stripSlot
+         && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         || (watched == m_header && event->type() == QEvent::LayoutRequest)) {
         // After the layout has placed the slot.
         QTimer::singleShot(0, this, [self = QPointer(this)] {

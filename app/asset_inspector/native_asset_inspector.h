@@ -110,6 +110,7 @@ public:
     int tabBarHeight() const;
     // The header area's height in the split layout.
     int headerAreaHeight() const;
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void currentTabChanged(NativeAssetInspectorTab tab);

@@ -119,16 +119,19 @@ void MapAssetInspectorSupports::syncActivity()
 
 AssetInspectorPageContext MapAssetInspectorSupports::pageContext(AssetInspectorPageState *state)
 {
-    AssetInspectorPageContext context;
-    context.api = m_screen.state().api();
-    context.asset = *m_asset;
-    context.expectedWebsiteUserId = websiteUserId();
     QPointer<MapAssetInspectorSupports> self(this);
-    context.onError = [self](const LiveMapException &error) {
-        if (self)
-            self->_assetRequestError(error);
+    AssetInspectorPageContext context {
+        .api = m_screen.state().api(),
+        .asset = *m_asset,
+        .expectedWebsiteUserId = websiteUserId(),
+        .onError =
+            [self](const LiveMapException &error) {
+                if (self)
+                    self->_assetRequestError(error);
+            },
+        .pinnedSession = nullptr,
+        .state = state,
     };
-    context.state = state;
     return context;
 }
 

@@ -85,7 +85,7 @@ TEST_F(AssetAddressTest, TheTimeLimitHoldsForTheWholeLookupAndTheReplyIsCapped)
         bool fails;
     };
     DemoResponse trickle;
-    trickle.headers.append({"Content-Type", "application/json"});
+    trickle.setHeader("Content-Type", "application/json");
     const QByteArray body = placeReply(u"1 Slow Street"_s);
     // Each piece comes well within the limit; all of them do not.
     trickle.stream = DemoBodyStream {{}, 150ms, body.size()};
@@ -108,8 +108,9 @@ TEST_F(AssetAddressTest, TheTimeLimitHoldsForTheWholeLookupAndTheReplyIsCapped)
         line.setAsset(assetAt(-27.4698, 153.0251), DemoMapPage::kMapboxToken);
         ASSERT_TRUE(awaitCondition([&] { return !line.loading(); }, kLimit));
         EXPECT_EQ(line.failed(), c.fails);
-        if (c.fails)
+        if (c.fails) {
             EXPECT_EQ(line.shownText(), u"-27.46980, 153.02510");
+        }
     }
 }
 

@@ -28,7 +28,10 @@ class TallHeader : public QWidget
 public:
     explicit TallHeader(int height)
         : m_height(height)
-    { }
+    {
+        // As a header laid out of labels and buttons asks at least this.
+        setMinimumHeight(height);
+    }
     QSize sizeHint() const override { return {200, m_height}; }
 
 private:
@@ -158,8 +161,9 @@ TEST(NativeAssetInspectorTest, TheLayoutSplitsFrom240PixelsAndClampsTheHeader)
                          Case {300, true, 192}, Case {400, true, 220}}) {
         f.inspector.resize(360, c.height);
         EXPECT_EQ(f.inspector.splitLayout(), c.split) << c.height;
-        if (c.split)
+        if (c.split) {
             EXPECT_EQ(f.inspector.headerAreaHeight(), c.headerArea) << c.height;
+        }
     }
 
     // A short header takes only its own height.
@@ -181,7 +185,7 @@ TEST(NativeAssetInspectorTest, TheLayoutSplitsFrom240PixelsAndClampsTheHeader)
     ASSERT_TRUE(list);
     const auto stripTop
         = [&] { return sheet.inspector.tabStrip()->mapTo(list->viewport(), QPoint(0, 0)).y(); };
-    ASSERT_TRUE(awaitCondition([&] { return stripTop() == 200; }, kLimit));
+    ASSERT_TRUE(awaitCondition([&] { return stripTop() == 200; }, kLimit)) << stripTop();
     list->verticalScrollBar()->setValue(400);
     ASSERT_TRUE(awaitCondition([&] { return stripTop() == 0; }, kLimit)) << stripTop();
 }

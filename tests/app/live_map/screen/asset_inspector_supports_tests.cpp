@@ -237,7 +237,7 @@ TEST_F(AssetInspectorSupportsTest, AnAssetWithoutAnAddressLooksItUpFromItsCoordi
     };
     EXPECT_EQ(paths.first(),
               QStringLiteral("/geocoding/v5/mapbox.places/") + shortest("longitude") + u','
-                  + shortest("latitude") + u".json");
+                  + shortest("latitude") + QStringLiteral(".json"));
 
     // An asset with a platform address shows that, without a lookup.
     select(0);
