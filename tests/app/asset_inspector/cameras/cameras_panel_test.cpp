@@ -339,3 +339,32 @@ TEST_F(CamerasPanelTest, ASubmittedSnapshotOpensTheRequestsViewAtOnce)
     EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("dashcam-request-")
                                             + dashcam().requests.first().id));
 }
+
+TEST_F(CamerasPanelTest, TheCaptureLocationIsShownOnlyWhileTheReviewIsStillCurrent)
+{
+    NativeCamerasPanel *panel = openPanel();
+    QList<std::pair<double, double>> shown;
+    QObject::connect(panel, &NativeCamerasPanel::showLocation, panel,
+                     [&](double latitude, double longitude) {
+                         shown.append({latitude, longitude});
+                     });
+    const DashcamMedia media = panel->library()->media.first();
+    ASSERT_TRUE(media.latitude && media.longitude);
+    ASSERT_TRUE(openItem(panel, media.id));
+    auto *show = panel->findChild<QPushButton *>(QStringLiteral("dashcam-show-location"));
+    ASSERT_TRUE(show && show->isVisible());
+    show->click();
+    ASSERT_TRUE(awaitCondition([&] { return !shown.isEmpty(); }, kLimit));
+    EXPECT_DOUBLE_EQ(shown.first().first, *media.latitude);
+    EXPECT_DOUBLE_EQ(shown.first().second, *media.longitude);
+
+    // Another account signed in meanwhile: nothing is shown, the page
+    // withdraws its library and says why.
+    **session() = QStringLiteral("another-session");
+    show->click();
+    ASSERT_TRUE(awaitCondition([panel] { return panel->error().has_value(); }, kLimit));
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(*panel->error(), QStringLiteral("Your account changed. Reopen Cameras."));
+    EXPECT_FALSE(panel->library().has_value());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
