@@ -249,6 +249,16 @@ TEST_F(CamerasPanelTest, HidingThePageDeletesTheShownFileAndForgetsTheLibrary)
     ASSERT_TRUE(viewer && viewer->file());
     EXPECT_EQ(leftovers().size(), 1);
 
+    // A refresh that still lists the item keeps its row, viewer and file.
+    QPointer<DashcamMediaViewer> kept(viewer);
+    const std::optional<QString> file = viewer->file();
+    panel->_load();
+    EXPECT_TRUE(panel->state().refreshing());
+    ASSERT_TRUE(awaitCondition([panel] { return !panel->state().refreshing(); }, kLimit));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->file(), file);
+    EXPECT_EQ(leftovers().size(), 1);
+
     m_state->setMuted(true);
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_FALSE(panel->library().has_value());
