@@ -124,6 +124,10 @@ int main(int argc, char *argv[])
         std::printf("Corvessen %s\n", CORVESSEN_VERSION);
         return 0;
     }
+    // Camera clips play through FFmpeg: the GStreamer elements for MP4 are
+    // not installed everywhere.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     // Not preparePlatformBeforeApplication(): the web engine's shared GL
     // context waits for the first frame (makeGlobalShareContext).
     QApplication application(argc, argv);

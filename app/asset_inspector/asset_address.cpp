@@ -3,10 +3,14 @@
 #include "app/widgets/cv_icon_button.h"
 
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -14,11 +18,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kLookupTimeoutMs = 15000;
+// A reply larger than this is not a reverse-geocoding answer.
+constexpr qint64 kLargestReply = 1024 * 1024;
 
 QString coordinate(double value)
 {
-    return QString::number(value, 'g', 17);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -118,16 +123,26 @@ QCoro::Task<> AssetAddress::run(quint64 generation)
         request.setRawHeader("Accept", "application/json");
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(kLookupTimeoutMs);
         QNetworkReply *reply = _client->get(request);
         m_inFlight = reply;
+        // The limit holds for the whole lookup, however slowly the reply
+        // trickles in; an oversized reply stops as soon as it is one.
+        bool tooLarge = false;
+        QTimer::singleShot(m_timeout, reply, &QNetworkReply::abort);
+        connect(reply, &QNetworkReply::downloadProgress, reply,
+                [reply, &tooLarge](qint64 received, qint64 total) {
+                    if (received > kLargestReply || total > kLargestReply) {
+                        tooLarge = true;
+                        reply->abort();
+                    }
+                });
         co_await reply;
         if (!self) {
             reply->deleteLater();
             co_return;
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status == 200)
+        if (reply->error() == QNetworkReply::NoError && status == 200 && !tooLarge)
             address = detail::readAddressReply(reply->readAll());
         reply->deleteLater();
         if (m_inFlight == reply)
@@ -159,4 +174,46 @@ void AssetAddress::refreshView()
     m_button->setLabel(m_failed        ? u"Retry address lookup"_s
                            : m_address ? u"Refresh address"_s
                                        : u"Update address"_s);
+}
+
+void AssetAddress::setTimeout(std::chrono::milliseconds timeout)
+{
+    m_timeout = timeout;
+}
+
+CoordinateAddress::CoordinateAddress(QString host, QWidget *parent)
+    : QWidget(parent)
+    , m_host(std::move(host))
+{
+    setObjectName(u"coordinate-address"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+}
+
+QString CoordinateAddress::assetId(double latitude, double longitude)
+{
+    return u"coord-"_s + QString::number(latitude, 'f', 6) + u'-'
+        + QString::number(longitude, 'f', 6);
+}
+
+QString CoordinateAddress::identity(double latitude, double longitude)
+{
+    return u"coord-"_s + QString::number(latitude, 'f', 6) + u','
+        + QString::number(longitude, 'f', 6);
+}
+
+void CoordinateAddress::setCoordinate(double latitude, double longitude, const QString &accessToken)
+{
+    // Another coordinate is another line, with a lookup of its own.
+    const QString key = identity(latitude, longitude);
+    if (key != m_identity || !m_line) {
+        m_identity = key;
+        delete m_line.data();
+        m_line = new AssetAddress(m_host, this);
+        layout()->addWidget(m_line);
+    }
+    const QJsonObject location {{u"latitude"_s, latitude}, {u"longitude"_s, longitude}};
+    m_line->setAsset(LiveMapAsset::fromJson(assetId(latitude, longitude),
+                                            QJsonObject {{u"location"_s, location}}),
+                     accessToken);
 }

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,9 @@ public:
     // Starts a lookup of the current position.
     void _lookup();
 
+    // 15 s for the whole lookup unless told (tests wait less).
+    void setTimeout(std::chrono::milliseconds timeout);
+
     QString shownText() const;
     bool loading() const { return m_loading; }
     bool failed() const { return m_failed; }
@@ -57,6 +61,7 @@ private:
     void refreshView();
 
     QString m_host;
+    std::chrono::milliseconds m_timeout {15000};
     std::unique_ptr<QNetworkAccessManager> _client;
     QPointer<QNetworkReply> m_inFlight;
     quint64 m_generation = 0;
@@ -69,4 +74,27 @@ private:
     QLabel *m_text = nullptr;
     QLabel *m_busy = nullptr;
     CVIconButton *m_button = nullptr;
+};
+
+// The address line of a bare coordinate (a Bluetooth tag's place): an
+// asset address line for a stand-in record at that coordinate; another
+// coordinate starts a fresh line and lookup.
+class CoordinateAddress : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CoordinateAddress(QString host, QWidget *parent = nullptr);
+
+    void setCoordinate(double latitude, double longitude, const QString &accessToken);
+    AssetAddress *line() const { return m_line; }
+
+    // The stand-in record's id and the line's identity.
+    static QString assetId(double latitude, double longitude);
+    static QString identity(double latitude, double longitude);
+
+private:
+    QString m_host;
+    QString m_identity;
+    QPointer<AssetAddress> m_line;
 };

@@ -12,6 +12,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // An asset's photo as a rounded square thumbnail, with a placeholder symbol
 // while there is no usable photo, while it loads and when it fails. A
@@ -24,13 +25,18 @@ class AssetPhoto : public QAbstractButton
     Q_OBJECT
 
 public:
-    explicit AssetPhoto(int size = 72, QWidget *parent = nullptr);
+    // `previewable`: a press opens the full view. `placeholderIcon`: the
+    // symbol shown without a photo, while it loads and when it fails.
+    explicit AssetPhoto(int size = 72, bool previewable = true,
+                        QString placeholderIcon = QStringLiteral("image"),
+                        QWidget *parent = nullptr);
     ~AssetPhoto() override;
 
     void setPhoto(const std::optional<QString> &url, const QUrl &origin, const QString &label);
     void setDark(bool dark);
     const std::optional<QUrl> &uri() const { return m_uri; }
     bool hasImage() const { return !m_image.isNull(); }
+    bool previewable() const { return m_previewable; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,8 +44,11 @@ protected:
 private:
     QCoro::Task<> load(QUrl uri);
     QCoro::Task<> _preview();
+    bool pressable() const { return m_previewable && m_uri; }
 
     int m_size = 72;
+    bool m_previewable = true;
+    QString m_placeholderIcon;
     bool m_dark = false;
     QString m_label;
     std::optional<QUrl> m_uri;
@@ -49,7 +58,55 @@ private:
     quint64 m_generation = 0;
     std::unique_ptr<QNetworkAccessManager> m_client;
     QPointer<QNetworkReply> m_reply;
+    QPointer<QNetworkReply> m_previewReply;
 };
+
+// The full view's image: fitted inside, zoomed 1x to 6x by the wheel about
+// the pointer and panned by dragging; a spinner while it loads and a notice
+// when it fails.
+class AssetPhotoZoomView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr qreal kMinZoom = 1;
+    static constexpr qreal kMaxZoom = 6;
+
+    explicit AssetPhotoZoomView(const QString &label, QWidget *parent = nullptr);
+
+    // None: still loading.
+    void setImage(const std::optional<QImage> &image);
+    bool loading() const { return !m_done; }
+    bool failed() const { return m_done && m_image.isNull(); }
+    qreal zoom() const { return m_zoom; }
+    // Zooms by `factor` about `anchor` (view coordinates), within 1x to 6x.
+    void zoomBy(qreal factor, QPointF anchor);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QRectF imageRect() const;
+    void clampPan();
+
+    QString m_label;
+    QImage m_image;
+    bool m_done = false;
+    qreal m_zoom = 1;
+    QPointF m_pan;
+    QPointF m_dragFrom;
+    int m_spin = 0;
+    QTimer *m_spinner = nullptr;
+};
+
+// Fetches a photo with a plain request (no platform session, no added
+// header), giving up on more than `cap` bytes; a null image on failure.
+QCoro::Task<QImage> fetchAssetPhoto(QNetworkAccessManager &client, QUrl uri, qint64 cap,
+                                    QPointer<QNetworkReply> *inFlight);
 
 // The photo address `url` accepts (trimmed, resolved against `origin`): a
 // host and no user information; https anywhere, http only on an http

@@ -1,5 +1,6 @@
 #include "app/boot/main.h"
 
+#include "app/asset_inspector/cameras/dashcam_temp_folders.h"
 #include "app/boot/boot_log.h"
 #include "app/boot/boot_screen.h"
 #include "app/config/config.h"
@@ -87,6 +88,9 @@ void CorvessenApp::openRuptela()
 QCoro::Task<> corvessen::main()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
+    // The host let only one instance start, so every camera folder found now
+    // was left by a run that ended without deleting it.
+    sweepStaleDashcamFolders();
     applyCachedWallpaper();
     applyCachedTheme();
 

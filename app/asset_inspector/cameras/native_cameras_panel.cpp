@@ -1,16 +1,28 @@
 #include "app/asset_inspector/cameras/native_cameras_panel.h"
 
+#include "app/asset_inspector/cameras/dashcam_capture_form.h"
+#include "app/asset_inspector/cameras/dashcam_media_viewer.h"
+#include "app/asset_inspector/cameras/dashcam_requests_view.h"
 #include "app/asset_inspector/cameras/native_dashcam_api.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_fleet_endpoints.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_card.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_theme.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,54 +33,382 @@ namespace {
 constexpr auto kPoll = std::chrono::seconds(20);
 const QString kTeltonika
     = u"Camera review is available for camera-equipped Teltonika DashCam and DualCam assets."_s;
+const QColor kRed(0xC0, 0x39, 0x2B);
 
-QLabel *text(QWidget *parent, const QString &name, const QString &value, bool strong = false)
+QLabel *text(QWidget *parent, const QString &name, const QString &value, bool strong = false,
+             bool small = false)
 {
     auto *label = new QLabel(value, parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    if (strong) {
-        QFont font = label->font();
+    QFont font = label->font();
+    if (strong)
         font.setWeight(QFont::DemiBold);
-        label->setFont(font);
-    }
+    if (small)
+        font.setPointSizeF(font.pointSizeF() * 0.88);
+    label->setFont(font);
     return label;
 }
 
-} // namespace
-
-QString dashcamTime(const QDateTime &instant)
+// A Material icon as a small fixed widget.
+class IconLabel : public QWidget
 {
-    const QLocale english(QLocale::English);
-    return english.toString(instant.toUTC(), u"dd MMM yyyy · HH:mm"_s) + u" UTC"_s;
-}
+public:
+    IconLabel(QString icon, int side, QWidget *parent)
+        : QWidget(parent)
+        , m_icon(std::move(icon))
+    {
+        setFixedSize(side, side);
+    }
 
-QString dashcamStatusText(const DashcamMedia &media)
+    void setIcon(const QString &icon)
+    {
+        m_icon = icon;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintCVIcon(painter, QRectF(rect()), m_icon, CV::ink(this), width() * 0.85);
+    }
+
+private:
+    QString m_icon;
+};
+
+// A filter drop-down whose closed field reads "All" for its no-filter
+// choice, which the menu spells out.
+class FilterBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        if (currentIndex() == 0)
+            option.currentText = u"All"_s;
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
+QString previewText(const DashcamMedia &media)
 {
     switch (media.status) {
     case DashcamStatus::pending:
-        return u"Pending"_s;
+        return u"This capture is waiting for the camera. It is not ready to view."_s;
     case DashcamStatus::receiving:
-        return u"Preparing"_s;
+        return u"The capture is being received or prepared for playback."_s;
     case DashcamStatus::received:
-        return media.mediaPath ? u"Ready"_s : u"Unavailable"_s;
+        return u"This capture is not available to open."_s;
     case DashcamStatus::failed:
         break;
     }
-    return u"Failed"_s;
+    return u"This capture was not received successfully."_s;
 }
 
-NativeCamerasPanel::NativeCamerasPanel(ErrorHandler onError, QWidget *parent)
+bool viewable(const DashcamMedia &media)
+{
+    return media.status == DashcamStatus::received && media.mediaPath.has_value();
+}
+
+// A flat button whose content is a layout of labels: sized by that layout.
+class RowTap : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+};
+
+} // namespace
+
+// One capture of the library: its summary as one tap target, and below it,
+// while open, the preview. Kept across refreshes that still list the item,
+// so an open viewer keeps its download and its place in the clip.
+class DashcamLibraryRow : public QFrame
+{
+public:
+    struct Actions
+    {
+        std::function<void()> toggle;
+        std::function<void()> showLocation;
+        std::function<DashcamMediaViewer *(const DashcamMedia &)> makeViewer;
+    };
+
+    DashcamLibraryRow(const DashcamMedia &media, Actions actions, QWidget *parent)
+        : QFrame(parent)
+        , m_actions(std::move(actions))
+    {
+        setObjectName(u"dashcam-library-item-"_s + media.id);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(8, 6, 8, 6);
+        column->setSpacing(6);
+        m_tap = new RowTap(this);
+        m_tap->setObjectName(u"dashcam-capture-"_s + media.id);
+        QSizePolicy tapPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        tapPolicy.setHeightForWidth(true);
+        m_tap->setSizePolicy(tapPolicy);
+        m_tap->setFlat(true);
+        m_tap->setCheckable(true);
+        m_tap->setCursor(Qt::PointingHandCursor);
+        m_tap->setStyleSheet(u"QPushButton { border: none; text-align: left; padding: 0; }"_s);
+        auto *summary = new QHBoxLayout(m_tap);
+        summary->setContentsMargins(0, 0, 0, 0);
+        m_kind = new IconLabel(QString(), 22, m_tap);
+        summary->addWidget(m_kind, 0, Qt::AlignTop);
+        auto *lines = new QVBoxLayout;
+        lines->setSpacing(1);
+        m_title = text(m_tap, u"dashcam-item-title"_s, {}, true);
+        m_time = text(m_tap, u"dashcam-item-time"_s, {});
+        m_state = text(m_tap, u"dashcam-item-state"_s, {}, false, true);
+        for (QLabel *label : {m_title, m_time, m_state}) {
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            lines->addWidget(label);
+        }
+        summary->addLayout(lines, 1);
+        m_chevron = new IconLabel(u"expand_more"_s, 22, m_tap);
+        summary->addWidget(m_chevron, 0, Qt::AlignVCenter);
+        for (QWidget *icon : {static_cast<QWidget *>(m_kind), static_cast<QWidget *>(m_chevron)})
+            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(m_tap, &QPushButton::clicked, this, [this] { m_actions.toggle(); });
+        column->addWidget(m_tap);
+        update(media, false, false);
+    }
+
+    const DashcamMedia &media() const { return m_media; }
+    DashcamMediaViewer *viewer() const { return m_viewer; }
+
+    void update(const DashcamMedia &media, bool open, bool active)
+    {
+        m_media = media;
+        const bool video = media.mediaType == DashcamMediaType::video;
+        m_kind->setIcon(video ? u"videocam"_s : u"photo_camera"_s);
+        m_title->setText(dashcamSourceLabel(media.source) + u" · "_s
+                         + (video ? u"Video clip"_s : u"Photo"_s));
+        m_time->setText(media.capturedAt ? u"File finalized "_s + dashcamTimeText(*media.capturedAt)
+                                         : u"Requested "_s + dashcamTimeText(media.requestedAt));
+        m_state->setText(media.triggerLabel.value_or(u"Capture"_s) + u" · "_s
+                         + dashcamStatusText(media));
+        m_tap->setChecked(open);
+        m_tap->setAccessibleDescription(open ? u"expanded"_s : u"collapsed"_s);
+        m_chevron->setIcon(open ? u"expand_less"_s : u"expand_more"_s);
+        const QColor tint = CV::accent(this);
+        setStyleSheet(u"#%1 { background: %2; border-radius: 10px; }"_s.arg(
+            objectName(),
+            open ? QColor(tint.red(), tint.green(), tint.blue(), 30).name(QColor::HexArgb)
+                 : u"rgba(128,128,128,20)"_s));
+        updatePreview(open, active);
+    }
+
+private:
+    void updatePreview(bool open, bool active)
+    {
+        if (!open) {
+            delete m_preview;
+            return;
+        }
+        // A viewer stays while its item stays viewable; it decides itself
+        // whether a new path means a new download.
+        if (m_viewer && viewable(m_media)) {
+            m_viewer->setMedia(m_media);
+            m_viewer->setActive(active);
+            refreshDetails();
+            return;
+        }
+        delete m_preview;
+        m_preview = new QWidget(this);
+        m_preview->setObjectName(u"dashcam-inline-preview-"_s + m_media.id);
+        auto *column = new QVBoxLayout(m_preview);
+        column->setContentsMargins(0, 0, 0, 0);
+        if (viewable(m_media)) {
+            m_viewer = m_actions.makeViewer(m_media);
+            m_viewer->setParent(m_preview);
+            column->addWidget(m_viewer);
+            m_viewer->setActive(active);
+        } else {
+            column->addWidget(statusCard());
+        }
+        m_details = new QVBoxLayout;
+        column->addLayout(m_details);
+        refreshDetails();
+        static_cast<QVBoxLayout *>(layout())->addWidget(m_preview);
+    }
+
+    QWidget *statusCard()
+    {
+        auto *body = new QWidget;
+        auto *row = new QHBoxLayout(body);
+        row->setContentsMargins(0, 0, 0, 0);
+        const bool failed = m_media.status == DashcamStatus::failed;
+        row->addWidget(new IconLabel(failed ? u"error"_s : u"hourglass_empty"_s, 22, body), 0,
+                       Qt::AlignTop);
+        auto *lines = new QVBoxLayout;
+        lines->addWidget(text(body, u"dashcam-preview-title"_s, dashcamStatusText(m_media), true));
+        lines->addWidget(text(body, u"dashcam-preview-text"_s, previewText(m_media)));
+        row->addLayout(lines, 1);
+        auto *card = new CVCard(body);
+        card->setObjectName(u"dashcam-preview-card"_s);
+        return card;
+    }
+
+    void refreshDetails()
+    {
+        while (QLayoutItem *item = m_details->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (m_media.triggerAt)
+            m_details->addWidget(text(m_preview, u"dashcam-trigger"_s,
+                                      u"Trigger "_s + dashcamTimeText(*m_media.triggerAt)));
+        if (m_media.mediaType == DashcamMediaType::video && m_media.durationSeconds.value_or(0) > 0)
+            m_details->addWidget(
+                text(m_preview, u"dashcam-duration"_s,
+                     QString::number(*m_media.durationSeconds) + u" second clip"_s));
+        if (m_media.latitude && m_media.longitude) {
+            auto *show = new QPushButton(u"Show capture location"_s, m_preview);
+            show->setObjectName(u"dashcam-show-location"_s);
+            show->setFlat(true);
+            connect(show, &QPushButton::clicked, this, [this] { m_actions.showLocation(); });
+            m_details->addWidget(show, 0, Qt::AlignLeft);
+        }
+    }
+
+    Actions m_actions;
+    DashcamMedia m_media;
+    QPushButton *m_tap = nullptr;
+    IconLabel *m_kind = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_time = nullptr;
+    QLabel *m_state = nullptr;
+    IconLabel *m_chevron = nullptr;
+    QPointer<QWidget> m_preview;
+    QPointer<DashcamMediaViewer> m_viewer;
+    QVBoxLayout *m_details = nullptr;
+};
+
+NativeCamerasPanel::NativeCamerasPanel(AssetInspectorPageContext context, QWidget *parent)
     : QWidget(parent)
-    , m_onError(std::move(onError))
+    , m_context(std::move(context))
 {
     setObjectName(u"asset-cameras"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(8);
+    buildHeader(column);
+
+    m_checking = new QWidget(this);
+    auto *checking = new QVBoxLayout(m_checking);
+    checking->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QProgressBar(m_checking);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(3);
+    checking->addWidget(bar);
+    checking->addWidget(text(m_checking, u"dashcam-checking"_s, u"Checking camera access…"_s));
+    column->addWidget(m_checking);
+
+    m_messageSlot = new QVBoxLayout;
+    column->addLayout(m_messageSlot);
+
+    m_usable = new QWidget(this);
+    auto *usable = new QVBoxLayout(m_usable);
+    usable->setContentsMargins(0, 0, 0, 0);
+    usable->setSpacing(8);
+    m_legacy = text(m_usable, u"dashcam-legacy"_s,
+                    u"Some older footage may predate this tracker’s current asset assignment."_s,
+                    false, true);
+    usable->addWidget(m_legacy);
+    m_captureForm = new DashcamCaptureForm(m_usable);
+    usable->addWidget(m_captureForm);
+    connect(m_captureForm, &DashcamCaptureForm::opened, this, [this] {
+        m_state.requestNotice.reset();
+        render();
+    });
+    connect(m_captureForm, &DashcamCaptureForm::submitRequested, this,
+            [this](const DashcamCaptureDraft &draft) { _submitCapture(draft); });
+    m_notice = text(m_usable, u"dashcam-request-notice"_s, {});
+    usable->addWidget(m_notice);
+    m_refreshBar = new QProgressBar(m_usable);
+    m_refreshBar->setRange(0, 0);
+    m_refreshBar->setTextVisible(false);
+    m_refreshBar->setFixedHeight(2);
+    usable->addWidget(m_refreshBar);
+    m_requestsView = new DashcamRequestsView(m_usable);
+    usable->addWidget(m_requestsView);
+    m_libraryView = buildLibraryView();
+    usable->addWidget(m_libraryView);
+    column->addWidget(m_usable);
+    column->addStretch(1);
+
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setSingleShot(true);
+    m_pollTimer->setInterval(kPoll);
+    connect(m_pollTimer, &QTimer::timeout, this, [this] {
+        if (_active())
+            _load();
+    });
+    if (m_context.state)
+        connect(m_context.state, &AssetInspectorPageState::activeChanged, this,
+                [this](bool active) { _activeChanged(active); });
+    // Colours are read from the theme when drawn: a new theme redraws.
+    new CVThemeDependency(this, [this] { render(); });
+    render();
+    _activeChanged(_active());
+}
+
+NativeCamerasPanel::~NativeCamerasPanel()
+{
+    m_pollTimer->stop();
+    m_state.invalidate();
+    m_api.reset();
+}
+
+void NativeCamerasPanel::buildHeader(QVBoxLayout *column)
+{
     auto *header = new QHBoxLayout;
-    header->addWidget(text(this, u"dashcam-title"_s, u"Cameras"_s, true), 1);
+    m_navigation = new QScrollArea(this);
+    m_navigation->setObjectName(u"dashcam-navigation"_s);
+    m_navigation->setFrameShape(QFrame::NoFrame);
+    m_navigation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_navigation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_navigation->setWidgetResizable(true);
+    m_navigation->setFixedHeight(36);
+    auto *strip = new QWidget;
+    auto *tabs = new QHBoxLayout(strip);
+    tabs->setContentsMargins(0, 0, 0, 0);
+    m_libraryTab = new QPushButton(u"Library"_s, strip);
+    m_libraryTab->setObjectName(u"dashcam-tab-library"_s);
+    m_requestsTab = new QPushButton(strip);
+    m_requestsTab->setObjectName(u"dashcam-tab-requests"_s);
+    for (QPushButton *tab : {m_libraryTab, m_requestsTab}) {
+        tab->setFlat(true);
+        tab->setCursor(Qt::PointingHandCursor);
+        tabs->addWidget(tab);
+    }
+    tabs->addStretch(1);
+    connect(m_libraryTab, &QPushButton::clicked, this, [this] { _showRequests(false); });
+    connect(m_requestsTab, &QPushButton::clicked, this, [this] { _showRequests(true); });
+    m_navigation->setWidget(strip);
+    header->addWidget(m_navigation, 1);
+
+    m_title = new QWidget(this);
+    auto *title = new QHBoxLayout(m_title);
+    title->setContentsMargins(0, 0, 0, 0);
+    title->addWidget(new IconLabel(u"videocam"_s, 20, m_title));
+    title->addWidget(text(m_title, u"dashcam-title"_s, u"Cameras"_s, true), 1);
+    header->addWidget(m_title, 1);
+
     m_refresh
         = new CVIconButton(u"refresh"_s, u"Refresh camera library"_s, QSize(28, 28), 18, this);
     m_refresh->setObjectName(u"dashcam-refresh"_s);
@@ -76,260 +416,559 @@ NativeCamerasPanel::NativeCamerasPanel(ErrorHandler onError, QWidget *parent)
     connect(m_refresh, &CVIconButton::clicked, this, [this] { _load(); });
     header->addWidget(m_refresh);
     column->addLayout(header);
-    m_progress = new QProgressBar(this);
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(3);
-    column->addWidget(m_progress);
-    m_checking = text(this, u"dashcam-checking"_s, u"Checking camera access…"_s);
-    column->addWidget(m_checking);
-    m_content = new QVBoxLayout;
-    m_content->setSpacing(8);
-    column->addLayout(m_content);
-    column->addStretch(1);
-    _pollTimer = new QTimer(this);
-    _pollTimer->setSingleShot(true);
-    _pollTimer->setInterval(kPoll);
-    connect(_pollTimer, &QTimer::timeout, this, [this] { _load(); });
-    refreshView();
 }
 
-NativeCamerasPanel::~NativeCamerasPanel()
+QWidget *NativeCamerasPanel::buildLibraryView()
 {
-    ++_sourceGeneration;
-    ++_loadGeneration;
+    auto *view = new QWidget(m_usable);
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    m_filterRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    const auto field = [view](const QString &caption, QComboBox *box) {
+        auto *holder = new QWidget(view);
+        auto *lines = new QVBoxLayout(holder);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        lines->addWidget(text(holder, {}, caption, false, true));
+        box->setMinimumHeight(32);
+        lines->addWidget(box);
+        return holder;
+    };
+    m_mediaFilter = new FilterBox(view);
+    m_mediaFilter->setObjectName(u"dashcam-filter-media"_s);
+    m_mediaFilter->addItem(u"All media"_s);
+    m_mediaFilter->addItem(u"Clips"_s, int(DashcamMediaType::video));
+    m_mediaFilter->addItem(u"Photos"_s, int(DashcamMediaType::photo));
+    m_cameraFilter = new FilterBox(view);
+    m_cameraFilter->setObjectName(u"dashcam-filter-camera"_s);
+    m_cameraFilter->addItem(u"All cameras"_s);
+    m_cameraFilter->addItem(u"Front"_s, int(DashcamSource::front));
+    m_cameraFilter->addItem(u"Rear"_s, int(DashcamSource::rear));
+    m_filterRow->addWidget(field(u"Media"_s, m_mediaFilter), 1);
+    m_filterRow->addWidget(field(u"Camera"_s, m_cameraFilter), 1);
+    column->addLayout(m_filterRow);
+    const auto chosen = [this] {
+        const QVariant type = m_mediaFilter->currentData();
+        const QVariant source = m_cameraFilter->currentData();
+        _filter(type.isValid() ? std::optional(DashcamMediaType(type.toInt())) : std::nullopt,
+                source.isValid() ? std::optional(DashcamSource(source.toInt())) : std::nullopt);
+    };
+    connect(m_mediaFilter, &QComboBox::activated, this, chosen);
+    connect(m_cameraFilter, &QComboBox::activated, this, chosen);
+
+    m_heading = text(view, u"dashcam-library-heading"_s, u"Capture library"_s, true);
+    column->addWidget(m_heading);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(6);
+    column->addLayout(m_rows);
+    m_emptySlot = new QVBoxLayout;
+    column->addLayout(m_emptySlot);
+
+    m_pager = new QWidget(view);
+    auto *pager = new QHBoxLayout(m_pager);
+    pager->setContentsMargins(0, 0, 0, 0);
+    m_pageLabel = text(m_pager, u"dashcam-page"_s, {});
+    pager->addWidget(m_pageLabel, 1);
+    m_previous = new QPushButton(u"Previous"_s, m_pager);
+    m_previous->setObjectName(u"dashcam-previous"_s);
+    m_next = new QPushButton(u"Next"_s, m_pager);
+    m_next->setObjectName(u"dashcam-next"_s);
+    pager->addWidget(m_previous);
+    pager->addWidget(m_next);
+    connect(m_previous, &QPushButton::clicked, this, [this] { _page(false); });
+    connect(m_next, &QPushButton::clicked, this, [this] { _page(true); });
+    column->addWidget(m_pager);
+    return view;
 }
 
-void NativeCamerasPanel::setInputs(Inputs inputs)
+bool NativeCamerasPanel::_active() const
 {
-    const bool same = m_inputs && inputs.api == m_inputs->api
-        && inputs.websiteUserId == m_inputs->websiteUserId
-        && inputs.asset.id() == m_inputs->asset.id()
-        && inputs.asset.clientId() == m_inputs->asset.clientId();
-    m_inputs = std::move(inputs);
+    return m_context.state && m_context.state->active();
+}
+
+bool NativeCamerasPanel::_current(DashcamPanelState::LoadTicket ticket) const
+{
+    return _active() && m_state.current(ticket);
+}
+
+void NativeCamerasPanel::_activeChanged(bool active)
+{
+    if (active == m_wasActive)
+        return;
+    m_wasActive = active;
+    if (!active) {
+        _invalidate();
+        render();
+        return;
+    }
+    render();
+    _load();
+}
+
+void NativeCamerasPanel::setContext(AssetInspectorPageContext context)
+{
+    const bool same = context.api == m_context.api
+        && context.expectedWebsiteUserId == m_context.expectedWebsiteUserId
+        && context.asset.id() == m_context.asset.id()
+        && context.asset.clientId() == m_context.asset.clientId();
+    AssetInspectorPageState *state = m_context.state;
+    m_context = std::move(context);
+    m_context.state = state;
     if (same)
         return;
     _invalidate();
-    refreshView();
+    m_state.filter(m_state.filters().mediaType, m_state.filters().source);
+    render();
     _load();
-}
-
-void NativeCamerasPanel::setActive(bool active)
-{
-    if (active == m_active)
-        return;
-    m_active = active;
-    if (!active) {
-        _pollTimer->stop();
-        ++_loadGeneration;
-        _loading = false;
-        _refreshing = false;
-        refreshView();
-        return;
-    }
-    _load();
-}
-
-bool NativeCamerasPanel::_current(quint64 load, quint64 source) const
-{
-    return m_active && _loadGeneration == load && _sourceGeneration == source;
 }
 
 void NativeCamerasPanel::_invalidate()
 {
-    ++_sourceGeneration;
-    ++_loadGeneration;
-    _pollTimer->stop();
-    _api.reset();
-    _library.reset();
-    _error.reset();
-    _loading = false;
-    _refreshing = false;
+    m_state.invalidate();
+    m_pollTimer->stop();
+    m_api.reset();
+    m_captureForm->reset();
 }
 
 QCoro::Task<std::shared_ptr<NativeDashcamApi>> NativeCamerasPanel::_source(quint64 source)
 {
-    if (_api)
-        co_return _api;
+    if (m_api)
+        co_return m_api;
     QPointer<NativeCamerasPanel> self(this);
-    QPointer<LiveMapApi> api = m_inputs ? m_inputs->api : nullptr;
+    QPointer<LiveMapApi> api = m_context.api;
     if (!api)
         throw LiveMapException(u"Camera review is no longer active."_s);
     const QString session = co_await api->readSession();
     if (session.isEmpty())
         throw LiveMapException(u"Sign in again to review camera footage."_s,
                                {.sessionExpired = true});
-    std::optional<QString> user = m_inputs->websiteUserId;
+    if (!self || !api)
+        throw LiveMapException(u"Camera review is no longer active."_s);
+    std::optional<QString> user = m_context.expectedWebsiteUserId;
     if (!user) {
         const qint64 own = co_await fetchOwnProfileId(*api);
         user = QString::number(own);
     }
-    if (!self || !m_active || _sourceGeneration != source || !api)
+    if (!self || !_active() || m_state.sourceGeneration() != source || !api)
         throw LiveMapException(u"Camera review is no longer active."_s);
-    const auto isActive
-        = [self, source] { return self && self->m_active && self->_sourceGeneration == source; };
-    _api = std::make_shared<NativeDashcamApi>(*api, session, *user, isActive);
-    std::shared_ptr<NativeDashcamApi> made = _api;
+    const auto isActive = [self, source] {
+        return self && self->_active() && self->m_state.sourceGeneration() == source;
+    };
+    m_api = std::make_shared<NativeDashcamApi>(*api, session, *user, isActive);
+    std::shared_ptr<NativeDashcamApi> made = m_api;
     co_return made;
 }
 
 QCoro::Task<> NativeCamerasPanel::_load()
 {
-    if (!m_active || !m_inputs || !m_inputs->api)
+    if (!_active() || !m_context.api)
         co_return;
     QPointer<NativeCamerasPanel> self(this);
-    _pollTimer->stop();
-    const quint64 load = ++_loadGeneration;
-    const quint64 source = _sourceGeneration;
-    _error.reset();
-    _loading = !_library;
-    _refreshing = _library.has_value();
-    refreshView();
-    const LiveMapAsset asset = m_inputs->asset;
+    m_pollTimer->stop();
+    const DashcamPanelState::LoadTicket ticket = m_state.beginLoad();
+    render();
+    const LiveMapAsset asset = m_context.asset;
+    const std::optional<QString> cursor = m_state.cursor();
+    const DashcamFilters filters = m_state.filters();
     std::optional<DashcamLibrary> library;
     std::exception_ptr failure;
     try {
-        std::shared_ptr<NativeDashcamApi> api = co_await _source(source);
-        if (!self || !_current(load, source))
+        std::shared_ptr<NativeDashcamApi> api = co_await _source(ticket.second);
+        if (!self || !_current(ticket))
             co_return;
-        const std::optional<QString> firstPage;
-        library = co_await api->fetch(asset, firstPage);
+        library = co_await api->fetch(asset, cursor, filters);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !_current(load, source))
+    if (!self || !_current(ticket))
         co_return;
-    _loading = false;
-    _refreshing = false;
     if (!failure) {
-        _library = library;
-        refreshView();
+        m_state.applyLibrary(*library);
+        render();
+        _revealNavigation();
+        _schedulePoll();
+        co_return;
+    }
+    QString message = u"Camera footage could not load. Please try again."_s;
+    bool expiredCursor = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LiveMapException &error) {
+        if (m_context.onError)
+            m_context.onError(error);
+        message = error.message();
+        expiredCursor = error.statusCode() == 400;
+    } catch (const AppException &error) {
+        message = error.message();
+    } catch (...) { }
+    if (!self || !_current(ticket))
+        co_return;
+    m_state.applyFailure(message, expiredCursor);
+    render();
+}
+
+void NativeCamerasPanel::_schedulePoll()
+{
+    m_pollTimer->stop();
+    if (_active() && m_state.usable())
+        m_pollTimer->start();
+}
+
+void NativeCamerasPanel::_revealNavigation()
+{
+    const quint64 source = m_state.sourceGeneration();
+    QTimer::singleShot(0, this, [this, source] {
+        if (!_active() || m_state.sourceGeneration() != source || !m_navigation->isVisible())
+            return;
+        QScrollBar *bar = m_navigation->horizontalScrollBar();
+        bar->setValue(m_state.requestsShown() ? bar->maximum() : bar->minimum());
+    });
+}
+
+void NativeCamerasPanel::_filter(std::optional<DashcamMediaType> mediaType,
+                                 std::optional<DashcamSource> source)
+{
+    m_state.filter(mediaType, source);
+    render();
+    _load();
+}
+
+void NativeCamerasPanel::_page(bool forward)
+{
+    m_state.page(forward);
+    render();
+    _load();
+}
+
+void NativeCamerasPanel::_showRequests(bool requests)
+{
+    m_state.showRequests(requests);
+    render();
+    _revealNavigation();
+}
+
+void NativeCamerasPanel::_toggleMedia(const QString &mediaId)
+{
+    const bool open = m_state.toggle(mediaId);
+    renderRows();
+    if (!open)
+        return;
+    const quint64 source = m_state.sourceGeneration();
+    QTimer::singleShot(0, this, [this, source, mediaId] {
+        if (!_active() || m_state.sourceGeneration() != source
+            || m_state.expandedMediaId() != mediaId)
+            return;
+        DashcamLibraryRow *row = m_rowsById.value(mediaId);
+        for (QWidget *up = parentWidget(); row && up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                scroll->ensureWidgetVisible(row, 0, 0);
+                break;
+            }
+        }
+    });
+}
+
+QCoro::Task<> NativeCamerasPanel::_showLocation(DashcamMedia media)
+{
+    if (!media.latitude || !media.longitude)
+        co_return;
+    QPointer<NativeCamerasPanel> self(this);
+    const quint64 source = m_state.sourceGeneration();
+    std::shared_ptr<NativeDashcamApi> api = m_api;
+    try {
+        if (api)
+            co_await api->verifyContext();
+    } catch (const LiveMapException &error) {
+        if (self && _active() && m_state.sourceGeneration() == source)
+            _mediaError(error);
+        co_return;
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !_active() || m_state.sourceGeneration() != source
+        || m_state.expandedMediaId() != media.id)
+        co_return;
+    Q_EMIT showLocation(*media.latitude, *media.longitude);
+}
+
+void NativeCamerasPanel::_mediaError(const LiveMapException &error)
+{
+    QPointer<NativeCamerasPanel> self(this);
+    if (m_context.onError)
+        m_context.onError(error);
+    if (!self || !_active())
+        return;
+    _invalidate();
+    m_state.applyFailure(error.message(), false);
+    render();
+}
+
+QCoro::Task<> NativeCamerasPanel::_submitCapture(DashcamCaptureDraft draft)
+{
+    if (!_active() || m_captureForm->submitting() || !m_state.library()
+        || !m_state.library()->capabilities.canRequest)
+        co_return;
+    QPointer<NativeCamerasPanel> self(this);
+    const quint64 source = m_state.sourceGeneration();
+    m_captureForm->setSubmitting(true);
+    m_pollTimer->stop();
+    m_state.beginSubmission();
+    render();
+    const LiveMapAsset asset = m_context.asset;
+    const auto stillHere
+        = [&] { return self && _active() && m_state.sourceGeneration() == source; };
+    std::optional<DashcamCaptureResult> result;
+    std::exception_ptr failure;
+    try {
+        std::shared_ptr<NativeDashcamApi> api = co_await _source(source);
+        if (!stillHere())
+            co_return;
+        result = co_await api->requestCapture(asset, draft);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!stillHere())
+        co_return;
+    if (!failure) {
+        m_state.submittedRequests.insert(result->request.id, result->request);
+        m_captureForm->finishSubmission();
+        m_state.showRequests(true);
+        m_state.requestNotice = dashcamCaptureNotice(*result);
+        render();
+        _revealNavigation();
         _schedulePoll();
         co_return;
     }
     try {
         std::rethrow_exception(failure);
     } catch (const LiveMapException &error) {
-        _error = error.message();
-        if (m_onError)
-            m_onError(error);
-    } catch (const AppException &error) {
-        _error = error.message();
-    } catch (...) {
-        _error = u"Camera footage could not load. Please try again."_s;
-    }
-    if (!self || !_current(load, source))
-        co_return;
-    _library.reset();
-    refreshView();
+        if (m_context.onError)
+            m_context.onError(error);
+        if (!stillHere())
+            co_return;
+        if (dashcamCaptureInvalidates(error)) {
+            _invalidate();
+            m_state.applyFailure(error.message(), false);
+            render();
+            co_return;
+        }
+    } catch (...) { }
+    m_captureForm->failSubmission(dashcamCaptureFormError(failure));
+    render();
+    _schedulePoll();
 }
 
-void NativeCamerasPanel::_schedulePoll()
+std::shared_ptr<NativeDashcamApi>
+NativeCamerasPanel::clientOf(const QPointer<NativeCamerasPanel> &panel, quint64 source)
 {
-    _pollTimer->stop();
-    if (m_active && _library && _library->capabilities.supported
-        && _library->capabilities.previewAllowed)
-        _pollTimer->start();
+    if (!panel || !panel->_active() || panel->m_state.sourceGeneration() != source || !panel->m_api)
+        throw LiveMapException(u"This camera preview is no longer visible."_s);
+    return panel->m_api;
 }
 
-QWidget *NativeCamerasPanel::card(const QString &icon, const QString &title, const QString &body,
-                                  bool retry)
+QCoro::Task<DashcamMediaFile> NativeCamerasPanel::downloadFor(QPointer<NativeCamerasPanel> panel,
+                                                              quint64 source, LiveMapAsset asset,
+                                                              DashcamMedia media)
 {
-    auto *frame = new QFrame(this);
-    frame->setObjectName(u"dashcam-card"_s);
-    frame->setProperty("icon", icon);
-    frame->setStyleSheet(u"#dashcam-card { border: 1px solid rgba(128,128,128,90);"
-                         " border-radius: 12px; }"_s);
-    auto *layout = new QVBoxLayout(frame);
-    layout->addWidget(text(frame, u"dashcam-card-title"_s, title, true));
-    layout->addWidget(text(frame, u"dashcam-card-text"_s, body));
+    std::shared_ptr<NativeDashcamApi> api = clientOf(panel, source);
+    DashcamMediaFile file = co_await api->downloadMedia(asset, media);
+    co_return file;
+}
+
+QCoro::Task<void> NativeCamerasPanel::verifyFor(QPointer<NativeCamerasPanel> panel, quint64 source)
+{
+    std::shared_ptr<NativeDashcamApi> api = clientOf(panel, source);
+    co_await api->verifyContext();
+}
+
+QWidget *NativeCamerasPanel::message(const QString &icon, const QString &title, const QString &body,
+                                     bool retry, QWidget *parent)
+{
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new IconLabel(icon, 22, content), 0, Qt::AlignTop);
+    auto *lines = new QVBoxLayout;
+    lines->addWidget(text(content, u"dashcam-card-title"_s, title, true));
+    lines->addWidget(text(content, u"dashcam-card-text"_s, body));
     if (retry) {
-        auto *again = new QPushButton(u"Try again"_s, frame);
+        auto *again = new QPushButton(u"Try again"_s, content);
         again->setObjectName(u"dashcam-try-again"_s);
+        again->setFlat(true);
         connect(again, &QPushButton::clicked, this, [this] { _load(); });
-        layout->addWidget(again, 0, Qt::AlignLeft);
+        lines->addWidget(again, 0, Qt::AlignLeft);
     }
-    return frame;
+    row->addLayout(lines, 1);
+    auto *card = new CVCard(content, parent);
+    card->setObjectName(u"dashcam-card"_s);
+    card->setProperty("icon", icon);
+    return card;
 }
 
-QWidget *NativeCamerasPanel::row(const DashcamMedia &media)
+void NativeCamerasPanel::renderMessage()
 {
-    auto *frame = new QFrame(this);
-    frame->setObjectName(u"dashcam-library-item-"_s + media.id);
-    frame->setStyleSheet(u"#%1 { background: rgba(128,128,128,28); border-radius: 10px; }"_s.arg(
-        frame->objectName()));
-    auto *layout = new QVBoxLayout(frame);
-    layout->setSpacing(2);
-    const bool video = media.mediaType == DashcamMediaType::video;
-    layout->addWidget(
-        text(frame, u"dashcam-item-title"_s,
-             dashcamSourceLabel(media.source) + u" · "_s + (video ? u"Video clip"_s : u"Photo"_s),
-             true));
-    layout->addWidget(text(frame, u"dashcam-item-time"_s,
-                           media.capturedAt ? u"File finalized "_s + dashcamTime(dashcamDateTime(*media.capturedAt))
-                                            : u"Requested "_s + dashcamTime(dashcamDateTime(media.requestedAt))));
-    layout->addWidget(
-        text(frame, u"dashcam-item-state"_s,
-             media.triggerLabel.value_or(u"Capture"_s) + u" · "_s + dashcamStatusText(media)));
-    if (video && media.durationSeconds.value_or(0) > 0)
-        layout->addWidget(text(frame, u"dashcam-item-duration"_s,
-                               QString::number(*media.durationSeconds) + u" second clip"_s));
-    if (media.latitude && media.longitude) {
-        auto *show = new QPushButton(u"Show capture location"_s, frame);
-        show->setObjectName(u"dashcam-show-location"_s);
-        const double latitude = *media.latitude;
-        const double longitude = *media.longitude;
-        connect(show, &QPushButton::clicked, this, [this, latitude, longitude] {
-            if (m_active)
-                Q_EMIT showLocation(latitude, longitude);
-        });
-        layout->addWidget(show, 0, Qt::AlignLeft);
+    // Later: its "Try again" may be the button being clicked.
+    if (m_message) {
+        m_message->hide();
+        m_message->deleteLater();
+        m_message = nullptr;
     }
-    return frame;
+    const bool active = _active();
+    const std::optional<DashcamLibrary> &library = m_state.library();
+    if (!active || m_state.loading())
+        return;
+    if (m_state.error()) {
+        m_message = message(u"cloud_off"_s, u"Camera library unavailable"_s, *m_state.error(), true,
+                            this);
+    } else if (library && !library->capabilities.supported
+               && library->capabilities.reason == u"no_supported_camera") {
+        m_message = message(u"videocam_off"_s, u"No supported camera on this asset"_s, kTeltonika,
+                            false, this);
+    } else if (library && !library->capabilities.previewAllowed) {
+        const QString &reason = library->capabilities.reason;
+        const bool plain = reason.isEmpty() || reason == u"restricted";
+        m_message
+            = message(u"lock"_s, u"Camera access is restricted"_s,
+                      plain ? u"You do not have access to camera media for this asset."_s : reason,
+                      false, this);
+    } else if (library && !library->capabilities.supported) {
+        const QString &reason = library->capabilities.reason;
+        m_message = message(u"videocam_off"_s, u"No supported camera on this asset"_s,
+                            reason.isEmpty() ? kTeltonika : reason, false, this);
+    }
+    if (m_message)
+        m_messageSlot->addWidget(m_message);
 }
 
-void NativeCamerasPanel::refreshView()
+void NativeCamerasPanel::renderRows()
 {
-    m_refresh->setEnabled(!_loading && !_refreshing);
-    m_progress->setVisible(_loading || _refreshing);
-    m_checking->setVisible(_loading);
-    for (QWidget *old : std::as_const(m_shown)) {
-        m_content->removeWidget(old);
-        old->hide();
-        old->deleteLater();
+    const bool active = _active();
+    const bool shown = active && m_state.usable() && !m_state.requestsShown();
+    QList<DashcamMedia> media;
+    if (shown)
+        media = m_state.library()->media;
+    QSet<QString> listed;
+    for (const DashcamMedia &item : std::as_const(media))
+        listed.insert(item.id);
+    for (auto it = m_rowsById.begin(); it != m_rowsById.end();) {
+        if (listed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        delete it.value();
+        it = m_rowsById.erase(it);
     }
-    m_shown.clear();
-    const auto add = [this](QWidget *widget) {
-        m_content->addWidget(widget);
-        m_shown.append(widget);
+    const QString assetId = m_context.asset.id();
+    for (qsizetype index = 0; index < media.size(); ++index) {
+        const DashcamMedia &item = media.at(index);
+        DashcamLibraryRow *row = m_rowsById.value(item.id);
+        if (!row) {
+            const QString id = item.id;
+            DashcamLibraryRow::Actions actions;
+            actions.toggle = [this, id] { _toggleMedia(id); };
+            actions.showLocation = [this, id] {
+                if (DashcamLibraryRow *open = m_rowsById.value(id))
+                    _showLocation(open->media());
+            };
+            actions.makeViewer = [this, assetId](const DashcamMedia &shownMedia) {
+                QPointer<NativeCamerasPanel> self(this);
+                const quint64 source = m_state.sourceGeneration();
+                const LiveMapAsset asset = m_context.asset;
+                const auto download = [self, source, asset, shownMedia]() {
+                    return downloadFor(self, source, asset, shownMedia);
+                };
+                const auto verify = [self, source]() { return verifyFor(self, source); };
+                return new DashcamMediaViewer(assetId, shownMedia, download, verify,
+                                              [self](const LiveMapException &error) {
+                                                  if (self)
+                                                      self->_mediaError(error);
+                                              });
+            };
+            row = new DashcamLibraryRow(item, std::move(actions), m_libraryView);
+            m_rowsById.insert(item.id, row);
+        }
+        m_rows->insertWidget(int(index), row);
+        row->update(item, m_state.expandedMediaId() == item.id, active);
+    }
+}
+
+void NativeCamerasPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutFilters();
+}
+
+void NativeCamerasPanel::layoutFilters()
+{
+    const double textScale = font().pixelSize() > 0 ? font().pixelSize() / 14.0 : 1.0;
+    const bool sideBySide = width() >= 2 * (96 * textScale + 20) + 8;
+    m_filterRow->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_filterRow->setSpacing(sideBySide ? 8 : 12);
+}
+
+void NativeCamerasPanel::render()
+{
+    const bool active = _active();
+    const bool usable = active && m_state.usable();
+    // An inactive page shows nothing at all.
+    m_navigation->setVisible(usable);
+    m_title->setVisible(active && !usable);
+    m_refresh->setVisible(active);
+    const QList<DashcamCaptureRequest> requests
+        = dashcamRequests(m_state.library(), m_state.submittedRequests);
+    m_requestsTab->setText(u"Requests ("_s + QString::number(requests.size()) + u")"_s);
+    const QColor accent = CV::accent(this);
+    const QColor muted = CV::muted(this);
+    const auto styleTab = [&](QPushButton *tab, bool selected) {
+        tab->setStyleSheet(
+            u"QPushButton { border: none; border-bottom: 2px solid %1; padding: 4px 8px;"
+            " color: %2; font-weight: %3; }"_s.arg(selected ? accent.name() : u"transparent"_s,
+                                                   selected ? CV::ink(this).name() : muted.name(),
+                                                   selected ? u"600"_s : u"400"_s));
     };
-    if (_loading)
-        return;
-    if (_error) {
-        add(card(u"cloud_off"_s, u"Camera library unavailable"_s, *_error, true));
-        return;
+    styleTab(m_libraryTab, !m_state.requestsShown());
+    styleTab(m_requestsTab, m_state.requestsShown());
+    m_refresh->setEnabled(!m_state.loading() && !m_state.refreshing());
+    m_checking->setVisible(active && m_state.loading());
+    renderMessage();
+
+    m_usable->setVisible(usable && !m_state.error());
+    const std::optional<DashcamLibrary> &library = m_state.library();
+    m_legacy->setVisible(usable && library->legacyMedia);
+    m_captureForm->setLibrary(usable ? library : std::nullopt, m_state.filters().source);
+    m_notice->setVisible(usable && m_state.requestNotice.has_value());
+    m_notice->setText(m_state.requestNotice.value_or(QString()));
+    m_notice->setStyleSheet(u"color: %1;"_s.arg(accent.name()));
+    m_refreshBar->setVisible(usable && m_state.refreshing());
+    m_requestsView->setVisible(usable && m_state.requestsShown());
+    m_requestsView->setRequests(requests);
+    m_libraryView->setVisible(usable && !m_state.requestsShown());
+
+    const DashcamFilters &filters = m_state.filters();
+    m_mediaFilter->setCurrentIndex(!filters.mediaType                                  ? 0
+                                       : *filters.mediaType == DashcamMediaType::video ? 1
+                                                                                       : 2);
+    m_cameraFilter->setCurrentIndex(!filters.source                               ? 0
+                                        : *filters.source == DashcamSource::front ? 1
+                                                                                  : 2);
+    layoutFilters();
+    const bool hasItems = usable && !library->media.isEmpty();
+    m_heading->setVisible(hasItems);
+    delete m_emptyCard;
+    if (usable && !hasItems) {
+        const bool filtered = filters.mediaType || filters.source;
+        m_emptyCard = message(u"video_library"_s, u"No captures found"_s,
+                              filtered ? u"Try another camera or media type."_s
+                                       : u"Clips and photos will appear here when they have been "
+                                         "received from this asset."_s,
+                              false, m_libraryView);
+        m_emptySlot->addWidget(m_emptyCard);
     }
-    if (!_library)
-        return;
-    const DashcamCapabilities &can = _library->capabilities;
-    if (!can.supported && can.reason == u"no_supported_camera") {
-        add(card(u"videocam_off"_s, u"No supported camera on this asset"_s, kTeltonika, false));
-    } else if (!can.previewAllowed) {
-        const bool plain = can.reason.isEmpty() || can.reason == u"restricted";
-        add(card(u"lock"_s, u"Camera access is restricted"_s,
-                 plain ? u"You do not have access to camera media for this asset."_s : can.reason,
-                 false));
-    } else if (!can.supported) {
-        add(card(u"videocam_off"_s, u"No supported camera on this asset"_s,
-                 can.reason.isEmpty() ? kTeltonika : can.reason, false));
-    } else if (_library->media.isEmpty()) {
-        add(card(u"video_library"_s, u"No captures found"_s,
-                 u"Clips and photos will appear here when they have been received from this "
-                 "asset."_s,
-                 false));
-    } else {
-        add(text(this, u"dashcam-library-heading"_s, u"Capture library"_s, true));
-        for (const DashcamMedia &media : _library->media)
-            add(row(media));
-    }
+    renderRows();
+    m_pager->setVisible(usable && m_state.pagerShown());
+    m_pageLabel->setText(u"Page "_s + QString::number(m_state.pageNumber()));
+    m_previous->setEnabled(m_state.canGoBack());
+    m_next->setEnabled(m_state.canGoForward());
 }

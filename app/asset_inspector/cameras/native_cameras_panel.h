@@ -1,89 +1,129 @@
 #pragma once
 
-#include "app/asset_inspector/cameras/dashcam_library.h"
-#include "app/platform_data/live_map_asset.h"
-#include "app/platform_data/live_map_exception.h"
+#include "app/asset_inspector/asset_inspector_page_context.h"
+#include "app/asset_inspector/cameras/dashcam_panel_state.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
-class LiveMapApi;
+class CVIconButton;
+class DashcamCaptureForm;
+class DashcamLibraryRow;
+class DashcamRequestsView;
 class NativeDashcamApi;
+class QBoxLayout;
+class QComboBox;
 class QLabel;
 class QProgressBar;
+class QPushButton;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
-class CVIconButton;
 
-// The cameras tab: the asset's camera library, newest page first, each
-// capture with its camera, kind, time and state, and the way to show where
-// it was taken on the map. It loads only while the tab is shown and the
-// app is in front, refreshes every 20 s while the library is usable, and
-// drops every result of an older load, session or asset.
+// The cameras tab: the asset's camera library, filtered by media and camera
+// and paged, each capture a row that opens into an inline preview played by
+// the media viewer, and beside it the asset's capture requests. It loads
+// only while its page is active (tab shown, app in front), refreshes every
+// 20 s while the library is usable, and drops every result of an older load,
+// session or asset. Rows, and an open viewer, survive a refresh that still
+// lists their item.
 class NativeCamerasPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    using ErrorHandler = std::function<void(const LiveMapException &error)>;
-
-    struct Inputs
-    {
-        QPointer<LiveMapApi> api;
-        LiveMapAsset asset;
-        std::optional<QString> websiteUserId;
-    };
-
-    NativeCamerasPanel(ErrorHandler onError, QWidget *parent = nullptr);
+    explicit NativeCamerasPanel(AssetInspectorPageContext context, QWidget *parent = nullptr);
     ~NativeCamerasPanel() override;
 
-    // Another api, account or asset forgets everything and loads again.
-    void setInputs(Inputs inputs);
-    // The cameras tab is the one shown and the app is in front.
-    void setActive(bool active);
+    // New host inputs: another api, website user, asset or client forgets
+    // everything but the filter and loads the first page; the same change
+    // nothing.
+    void setContext(AssetInspectorPageContext context);
 
-    const std::optional<DashcamLibrary> &library() const { return _library; }
-    const std::optional<QString> &error() const { return _error; }
+    const std::optional<DashcamLibrary> &library() const { return m_state.library(); }
+    const std::optional<QString> &error() const { return m_state.error(); }
+    const DashcamPanelState &state() const { return m_state; }
+
     QCoro::Task<> _load();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 Q_SIGNALS:
-    // Where a capture was taken.
+    // Where a capture was taken; sent only after the review was verified
+    // still current.
     void showLocation(double latitude, double longitude);
 
 private:
+    bool _active() const;
+    bool _current(DashcamPanelState::LoadTicket ticket) const;
+    void _activeChanged(bool active);
     QCoro::Task<std::shared_ptr<NativeDashcamApi>> _source(quint64 sourceGeneration);
-    bool _current(quint64 load, quint64 source) const;
     void _invalidate();
     void _schedulePoll();
-    void refreshView();
-    QWidget *row(const DashcamMedia &media);
-    QWidget *card(const QString &icon, const QString &title, const QString &text, bool retry);
+    void _revealNavigation();
+    void _filter(std::optional<DashcamMediaType> mediaType, std::optional<DashcamSource> source);
+    void _page(bool forward);
+    void _toggleMedia(const QString &mediaId);
+    QCoro::Task<> _showLocation(DashcamMedia media);
+    void _mediaError(const LiveMapException &error);
+    QCoro::Task<> _submitCapture(DashcamCaptureDraft draft);
+    void _showRequests(bool requests);
+    // What the viewer of an item calls: the client of the source generation
+    // the viewer was made in, gone once that generation is.
+    static std::shared_ptr<NativeDashcamApi> clientOf(const QPointer<NativeCamerasPanel> &panel,
+                                                      quint64 source);
+    static QCoro::Task<DashcamMediaFile> downloadFor(QPointer<NativeCamerasPanel> panel,
+                                                     quint64 source, LiveMapAsset asset,
+                                                     DashcamMedia media);
+    static QCoro::Task<void> verifyFor(QPointer<NativeCamerasPanel> panel, quint64 source);
 
-    ErrorHandler m_onError;
-    std::optional<Inputs> m_inputs;
-    bool m_active = false;
-    std::shared_ptr<NativeDashcamApi> _api;
-    std::optional<DashcamLibrary> _library;
-    std::optional<QString> _error;
-    bool _loading = false;
-    bool _refreshing = false;
-    quint64 _sourceGeneration = 0;
-    quint64 _loadGeneration = 0;
-    QTimer *_pollTimer = nullptr;
+    void buildHeader(QVBoxLayout *column);
+    QWidget *buildLibraryView();
+    void render();
+    void renderMessage();
+    void renderRows();
+    void layoutFilters();
+    QWidget *message(const QString &icon, const QString &title, const QString &text, bool retry,
+                     QWidget *parent);
+
+    AssetInspectorPageContext m_context;
+    bool m_wasActive = false;
+    DashcamPanelState m_state;
+    std::shared_ptr<NativeDashcamApi> m_api;
+    QTimer *m_pollTimer = nullptr;
+
+    QScrollArea *m_navigation = nullptr;
+    QPushButton *m_libraryTab = nullptr;
+    QPushButton *m_requestsTab = nullptr;
+    QWidget *m_title = nullptr;
     CVIconButton *m_refresh = nullptr;
-    QProgressBar *m_progress = nullptr;
-    QLabel *m_checking = nullptr;
-    QVBoxLayout *m_content = nullptr;
-    QList<QWidget *> m_shown;
+    QWidget *m_checking = nullptr;
+    QVBoxLayout *m_messageSlot = nullptr;
+    QPointer<QWidget> m_message;
+    QWidget *m_usable = nullptr;
+    QLabel *m_legacy = nullptr;
+    DashcamCaptureForm *m_captureForm = nullptr;
+    QLabel *m_notice = nullptr;
+    QProgressBar *m_refreshBar = nullptr;
+    DashcamRequestsView *m_requestsView = nullptr;
+    QWidget *m_libraryView = nullptr;
+    QBoxLayout *m_filterRow = nullptr;
+    QComboBox *m_mediaFilter = nullptr;
+    QComboBox *m_cameraFilter = nullptr;
+    QLabel *m_heading = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    QHash<QString, DashcamLibraryRow *> m_rowsById;
+    QPointer<QWidget> m_emptyCard;
+    QVBoxLayout *m_emptySlot = nullptr;
+    QWidget *m_pager = nullptr;
+    QLabel *m_pageLabel = nullptr;
+    QPushButton *m_previous = nullptr;
+    QPushButton *m_next = nullptr;
 };
-
-// An instant as the cameras tab writes it: "05 Mar 2026 · 09:07 UTC".
-QString dashcamTime(const QDateTime &instant);
-// A capture's state in a word ("Pending", "Preparing", "Ready", ...).
-QString dashcamStatusText(const DashcamMedia &media);

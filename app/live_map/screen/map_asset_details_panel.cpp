@@ -132,7 +132,6 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     handleRow->setContentsMargins(0, 14, 0, 14);
     handleRow->addWidget(grip, 0, Qt::AlignCenter);
     m_handle->installEventFilter(this);
-    column->addWidget(m_handle);
     // Beside the handle, at its right end (placed with the header).
     m_expand = new QPushButton(m_handle);
     m_expand->setObjectName(QStringLiteral("map-expand-asset-sheet"));
@@ -218,25 +217,35 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     m_header->setSpacing(4);
     m_header->addWidget(titleBlock, 1);
     m_header->addLayout(buttons);
-    column->addLayout(m_header);
-    m_trips = new QPushButton(this);
+    // The asset's header: its identity, its actions and the way to its
+    // trips, at the top of the inspector.
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("asset-details-header"));
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(0, 0, 0, 8);
+    headerColumn->setSpacing(8);
+    headerColumn->addLayout(m_header);
+    m_trips = new QPushButton(header);
     m_trips->setObjectName(QStringLiteral("asset-trips-and-stops"));
     m_trips->setMinimumHeight(kButton);
     m_trips->setCursor(Qt::PointingHandCursor);
-    column->addWidget(m_trips);
+    headerColumn->addWidget(m_trips);
 
-    // The inspector's pages; the overview holds what it last reported.
-    m_inspector = new NativeAssetInspector(this);
-    auto *overview = new QWidget(m_inspector);
-    auto *overviewColumn = new QVBoxLayout(overview);
-    overviewColumn->setContentsMargins(0, 4, 0, 4);
+    // The overview's parts follow the content the screen hands in, so one
+    // set serves every asset; each new inspector key gets a new page
+    // around them.
+    m_overview = new QWidget(this);
+    m_overview->setObjectName(QStringLiteral("asset-overview"));
+    m_overview->hide();
+    auto *overviewColumn = new QVBoxLayout(m_overview);
+    overviewColumn->setContentsMargins(0, 8, 0, 4);
     overviewColumn->setSpacing(8);
-    m_photo = new QLabel(overview);
+    m_photo = new QLabel(m_overview);
     m_photo->setObjectName(QStringLiteral("asset-photo"));
     m_photo->setFixedSize(72, 72);
     m_photo->setAccessibleName(QStringLiteral("Asset photo"));
-    m_name = plainLabel(this, QStringLiteral("asset-details-name"));
-    m_place = plainLabel(this, QStringLiteral("asset-details-place"));
+    m_name = plainLabel(m_overview, QStringLiteral("asset-details-name"));
+    m_place = plainLabel(m_overview, QStringLiteral("asset-details-place"));
     auto *identity = new QVBoxLayout;
     identity->setSpacing(2);
     identity->addWidget(m_name);
@@ -255,7 +264,7 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
         overviewColumn->addWidget(label);
 
     // The narrow layout's step through the fleet, in full.
-    m_navigationRow = new QWidget(this);
+    m_navigationRow = new QWidget(m_overview);
     auto *row = new QHBoxLayout(m_navigationRow);
     row->setContentsMargins(0, 0, 0, 0);
     m_rowPrevious = iconButton(m_navigationRow, QStringLiteral("map-previous-asset"),
@@ -270,37 +279,30 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     row->addWidget(m_navigationLabel, 1);
     row->addWidget(m_rowNext);
     overviewColumn->addWidget(m_navigationRow);
-    m_gaugesDivider = new QFrame(overview);
+    m_gaugesDivider = new QFrame(m_overview);
     m_gaugesDivider->setObjectName(QStringLiteral("asset-gauges-divider"));
     m_gaugesDivider->setFixedHeight(1);
     overviewColumn->addWidget(m_gaugesDivider);
-    m_gauges = new LiveGaugesPanel(overview);
+    m_gauges = new LiveGaugesPanel(m_overview);
     overviewColumn->addWidget(m_gauges);
     overviewColumn->addStretch(1);
     m_overviewColumn = overviewColumn;
     m_photoRow = photoRow;
     m_identity = identity;
-    m_inspector->setPage(NativeAssetInspectorTab::overview, overview);
-    m_bluetoothPage = new AssetBluetoothPage(m_inspector);
-    m_inspector->setPage(NativeAssetInspectorTab::bluetooth, m_bluetoothPage);
-    m_activityPage = new AssetActivityPage(m_inspector);
-    m_inspector->setPage(NativeAssetInspectorTab::activity, m_activityPage);
-    auto *insights = new AssetInsightsPage(m_inspector);
-    m_inspector->setPage(NativeAssetInspectorTab::insights, insights);
+
+    m_inspector = new NativeAssetInspector(
+        header,
+        [this](NativeAssetInspectorTab tab, AssetInspectorPageState *state) {
+            return buildPage(tab, state);
+        },
+        this);
+    m_inspector->setHeaderMaxHeight(220);
+    m_inspector->setSheetControls(m_handle);
     column->addWidget(m_inspector, 1);
     connect(m_movement, &RecentMovementMenu::minutesChosen, this,
             &MapAssetDetailsPanel::movementChosen);
     connect(m_movement, &RecentMovementMenu::refreshRequested, this,
             &MapAssetDetailsPanel::movementRefreshRequested);
-    connect(m_bluetoothPage, &AssetBluetoothPage::bluetoothHistoryRequested, this,
-            &MapAssetDetailsPanel::bluetoothHistoryRequested);
-    connect(m_bluetoothPage, &AssetBluetoothPage::openAssetRequested, this,
-            &MapAssetDetailsPanel::openAssetRequested);
-    connect(m_activityPage, &AssetActivityPage::historyRequested, this,
-            &MapAssetDetailsPanel::historyRequested);
-    connect(insights, &AssetInsightsPage::openDetailsRequested, this,
-            &MapAssetDetailsPanel::openDetailsRequested);
-
     for (CVIconButton *button : {m_close, m_headerClose})
         connect(button, &CVIconButton::clicked, this, &MapAssetDetailsPanel::closeRequested);
     for (CVIconButton *button : {m_previous, m_rowPrevious})
@@ -384,6 +386,8 @@ void MapAssetDetailsPanel::setLayoutContent(const MapAssetDetailsContent &conten
 {
     m_titleBar->setVisible(content.sidebarLayout);
     m_handle->setVisible(!content.sidebarLayout);
+    // The narrow layout's sheet scrolls the whole panel as one list.
+    m_inspector->setSheetScrolling(!content.sidebarLayout);
     m_headerClose->setVisible(!content.sidebarLayout);
     m_navigationRow->setVisible(!content.sidebarLayout);
 }
@@ -495,12 +499,19 @@ void MapAssetDetailsPanel::setInspectorContent(const MapAssetDetailsContent &con
     const bool receiver = receiverPageWanted(asset, content.detectedAssets.size());
     const bool bluetooth = !asset.bluetoothBeacons().isEmpty() || receiver;
     const bool sameTime = shown && shown->now == content.now;
-    if (!sameAsset || !sameTime || !sameRecords(shown->detectedAssets, content.detectedAssets))
+    m_pageContent = content;
+    if (m_bluetoothPage
+        && (!sameAsset || !sameTime || !sameRecords(shown->detectedAssets, content.detectedAssets)))
         m_bluetoothPage->setContent(asset, content.detectedAssets, receiver, content.now);
-    if (!sameAsset || !sameTime)
+    if (m_activityPage && (!sameAsset || !sameTime))
         m_activityPage->setContent(asset, content.now);
-    m_inspector->setTabs(content.inspectorKey.isEmpty() ? asset.id() : content.inspectorKey,
-                         nativeAssetInspectorTabs(bluetooth, content.cameras));
+    const QString key = content.inspectorKey.isEmpty() ? asset.id() : content.inspectorKey;
+    if (key != m_inspector->key() && m_overview->parentWidget() != this) {
+        // Kept out of the page that the new key drops.
+        m_overview->hide();
+        m_overview->setParent(this);
+    }
+    m_inspector->setTabs(key, nativeAssetInspectorTabs(bluetooth, content.cameras));
     m_place->setVisible(!m_addressLine || m_addressLine->isHidden());
 }
 
@@ -550,6 +561,7 @@ void MapAssetDetailsPanel::setButtonSize(int size)
             button->setExtent(size, size * kIconShare);
     }
     m_trips->setMinimumHeight(size);
+    m_inspector->setCompact(size < 44);
     placeHeader();
 }
 
@@ -655,7 +667,59 @@ void MapAssetDetailsPanel::setAddressLine(QWidget *line)
     m_identity->insertWidget(m_identity->indexOf(m_place) + 1, line);
 }
 
-void MapAssetDetailsPanel::setCamerasPage(QWidget *page)
+void MapAssetDetailsPanel::setPageFactory(PageFactory factory)
 {
-    m_inspector->setPage(NativeAssetInspectorTab::cameras, page);
+    m_pageFactory = std::move(factory);
+}
+
+QWidget *MapAssetDetailsPanel::buildPage(NativeAssetInspectorTab tab,
+                                         AssetInspectorPageState *state)
+{
+    if (tab == NativeAssetInspectorTab::overview) {
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_overview);
+        m_overview->show();
+        return page;
+    }
+    if (tab == NativeAssetInspectorTab::bluetooth)
+        return buildBluetoothPage();
+    if (m_pageFactory) {
+        if (QWidget *page = m_pageFactory(tab, state))
+            return page;
+    }
+    if (tab == NativeAssetInspectorTab::activity) {
+        auto *page = new AssetActivityPage;
+        connect(page, &AssetActivityPage::historyRequested, this,
+                &MapAssetDetailsPanel::historyRequested);
+        if (m_pageContent)
+            page->setContent(m_pageContent->asset, m_pageContent->now);
+        m_activityPage = page;
+        return page;
+    }
+    if (tab == NativeAssetInspectorTab::insights) {
+        auto *page = new AssetInsightsPage;
+        connect(page, &AssetInsightsPage::openDetailsRequested, this,
+                &MapAssetDetailsPanel::openDetailsRequested);
+        return page;
+    }
+    return nullptr;
+}
+
+QWidget *MapAssetDetailsPanel::buildBluetoothPage()
+{
+    auto *page = new AssetBluetoothPage;
+    connect(page, &AssetBluetoothPage::bluetoothHistoryRequested, this,
+            &MapAssetDetailsPanel::bluetoothHistoryRequested);
+    connect(page, &AssetBluetoothPage::openAssetRequested, this,
+            &MapAssetDetailsPanel::openAssetRequested);
+    if (m_pageContent) {
+        const MapAssetDetailsContent &content = *m_pageContent;
+        page->setContent(content.asset, content.detectedAssets,
+                         receiverPageWanted(content.asset, content.detectedAssets.size()),
+                         content.now);
+    }
+    m_bluetoothPage = page;
+    return page;
 }

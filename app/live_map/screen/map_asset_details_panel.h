@@ -1,20 +1,23 @@
 #pragma once
 
+#include "app/asset_inspector/native_asset_inspector.h"
 #include "app/asset_inspector/recent_movement_menu.h"
 #include "app/live_map/view/map_asset_navigation.h"
 #include "app/platform_data/live_map_asset.h"
 
 #include <QDateTime>
 #include <QFrame>
+#include <QPointer>
 #include <QRegion>
 
+#include <functional>
 #include <optional>
 
 class AssetActivityPage;
 class AssetBluetoothPage;
+class AssetInspectorPageState;
 class CVIconButton;
 class LiveGaugesPanel;
-class NativeAssetInspector;
 class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -109,11 +112,16 @@ public:
     // Parts that other loaders own, placed here (the panel owns them from
     // now on): the tracker block under the overview's photo row, the photo
     // in place of the placeholder, the address line under the place text
-    // (which hides while the line shows), and the cameras page.
+    // (which hides while the line shows).
     void setTrackerDetails(QWidget *view);
     void setPhoto(QWidget *photo);
     void setAddressLine(QWidget *line);
-    void setCamerasPage(QWidget *page);
+    // Builds the pages that need the platform (activity, insights,
+    // cameras) on their tab's first visit; none leaves the panel's own
+    // stand-in page.
+    using PageFactory
+        = std::function<QWidget *(NativeAssetInspectorTab tab, AssetInspectorPageState *state)>;
+    void setPageFactory(PageFactory factory);
 
 Q_SIGNALS:
     void closeRequested();
@@ -158,6 +166,8 @@ private:
     void setActionsContent(const MapAssetDetailsContent &content);
     void setInspectorContent(const MapAssetDetailsContent &content,
                              const MapAssetDetailsContent *shown);
+    QWidget *buildPage(NativeAssetInspectorTab tab, AssetInspectorPageState *state);
+    QWidget *buildBluetoothPage();
     void paintExpandControl(bool expanded);
     void paintPhotoPlaceholder();
     QList<CVIconButton *> headerButtons() const;
@@ -201,8 +211,14 @@ private:
     QLabel *m_photo = nullptr;
     LiveGaugesPanel *m_gauges = nullptr;
     QWidget *m_gaugesDivider = nullptr;
-    AssetBluetoothPage *m_bluetoothPage = nullptr;
-    AssetActivityPage *m_activityPage = nullptr;
+    // The overview's parts, kept across the pages that hold them.
+    QWidget *m_overview = nullptr;
+    // Pages built on their first visit, gone with their tab.
+    QPointer<AssetBluetoothPage> m_bluetoothPage;
+    QPointer<AssetActivityPage> m_activityPage;
+    PageFactory m_pageFactory;
+    // What the pages were last given, for a page built later.
+    std::optional<MapAssetDetailsContent> m_pageContent;
     QPushButton *m_expand = nullptr;
     CVIconButton *m_share = nullptr;
     QVBoxLayout *m_overviewColumn = nullptr;

@@ -1,15 +1,18 @@
 #include "app/live_map/screen/map_asset_inspector_supports.h"
 
+#include "app/asset_inspector/activity/native_asset_activity_panel.h"
 #include "app/asset_inspector/asset_address.h"
+#include "app/asset_inspector/asset_inspector_page_context.h"
 #include "app/asset_inspector/asset_photo.h"
 #include "app/asset_inspector/asset_share_sheet.h"
 #include "app/asset_inspector/asset_tracker_details_view.h"
 #include "app/asset_inspector/asset_tracker_support.h"
-#include "app/asset_inspector/immobilisation_sheet.h"
-#include "app/asset_inspector/native_asset_inspector.h"
-#include "app/asset_inspector/native_asset_share_api.h"
 #include "app/asset_inspector/cameras/native_camera_support.h"
 #include "app/asset_inspector/cameras/native_cameras_panel.h"
+#include "app/asset_inspector/immobilisation_sheet.h"
+#include "app/asset_inspector/insights/native_asset_insights_panel.h"
+#include "app/asset_inspector/native_asset_inspector.h"
+#include "app/asset_inspector/native_asset_share_api.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
@@ -19,7 +22,6 @@
 #include "app/platform_data/live_map_log.h"
 
 #include <QEvent>
-#include <QTabBar>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -33,21 +35,13 @@ MapAssetInspectorSupports::MapAssetInspectorSupports(LiveMapScreen &screen,
 {
     m_photo = new AssetPhoto(72);
     m_panel.setPhoto(m_photo);
+    m_mapboxHost = mapboxHost;
     m_address = new AssetAddress(std::move(mapboxHost));
     m_address->hide();
     m_panel.setAddressLine(m_address);
-    m_camerasPanel = new NativeCamerasPanel(
-        [this](const LiveMapException &error) { _assetRequestError(error); });
-    m_panel.setCamerasPage(m_camerasPanel);
-    connect(m_camerasPanel, &NativeCamerasPanel::showLocation, this,
-            [this](double latitude, double longitude) {
-                if (const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset())
-                    _showCapturePoint(*asset, latitude, longitude);
-            });
-    // Queued: the inspector notes its new tab after the bar's signal.
-    connect(
-        m_panel.inspector()->tabBar(), &QTabBar::currentChanged, this, [this] { syncActivity(); },
-        Qt::QueuedConnection);
+    m_panel.setPageFactory([this](NativeAssetInspectorTab tab, AssetInspectorPageState *state) {
+        return buildPage(tab, state);
+    });
     // The asset menu is made after the details: its share entry is wired
     // once the screen is built.
     QTimer::singleShot(0, this, [this] {
@@ -120,8 +114,88 @@ void MapAssetInspectorSupports::syncActivity()
         m_cameras->setForeground(active);
         m_cameras->setVisible(shown);
     }
-    const bool camerasTab = m_panel.inspector()->currentTab() == NativeAssetInspectorTab::cameras;
-    m_camerasPanel->setActive(active && shown && camerasTab && m_cameras && m_cameras->available());
+    m_panel.inspector()->setScreenActive(active);
+}
+
+AssetInspectorPageContext MapAssetInspectorSupports::pageContext(AssetInspectorPageState *state)
+{
+    QPointer<MapAssetInspectorSupports> self(this);
+    AssetInspectorPageContext context {
+        .api = m_screen.state().api(),
+        .asset = *m_asset,
+        .expectedWebsiteUserId = websiteUserId(),
+        .onError =
+            [self](const LiveMapException &error) {
+                if (self)
+                    self->_assetRequestError(error);
+            },
+        .pinnedSession = nullptr,
+        .state = state,
+    };
+    return context;
+}
+
+QWidget *MapAssetInspectorSupports::buildPage(NativeAssetInspectorTab tab,
+                                              AssetInspectorPageState *state)
+{
+    // Built for the asset of the details' key: another asset, account or
+    // client is another key, and the inspector builds its pages anew.
+    if (!m_asset)
+        return nullptr;
+    switch (tab) {
+    case NativeAssetInspectorTab::activity:
+        return buildActivityPage(state);
+    case NativeAssetInspectorTab::insights:
+        return new NativeAssetInsightsPanel(pageContext(state));
+    case NativeAssetInspectorTab::cameras:
+        return buildCamerasPage(state);
+    case NativeAssetInspectorTab::overview:
+    case NativeAssetInspectorTab::bluetooth:
+        break;
+    }
+    return nullptr;
+}
+
+QWidget *MapAssetInspectorSupports::buildActivityPage(AssetInspectorPageState *state)
+{
+    auto *panel = new NativeAssetActivityPanel(pageContext(state));
+    panel->setMapServiceOrigin(QUrl(u"https://"_s + m_mapboxHost));
+    m_activityPanel = panel;
+    // A row opens the asset's history at its moment, as the header's
+    // history button opens it at the latest.
+    connect(panel, &NativeAssetActivityPanel::openHistoryRequested, this,
+            [this](const QDateTime &at) {
+                if (const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset())
+                    m_screen._openHistory(*asset, {}, at);
+            });
+    return panel;
+}
+
+QWidget *MapAssetInspectorSupports::buildCamerasPage(AssetInspectorPageState *state)
+{
+    auto *panel = new NativeCamerasPanel(pageContext(state));
+    m_camerasPanel = panel;
+    connect(panel, &NativeCamerasPanel::showLocation, this,
+            [this](double latitude, double longitude) {
+                if (const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset())
+                    _showCapturePoint(*asset, latitude, longitude);
+            });
+    return panel;
+}
+
+void MapAssetInspectorSupports::refreshPages(const QString &inspectorKey)
+{
+    // Pages of another key are about to be dropped: only the same asset's
+    // pages follow its live record.
+    NativeAssetInspector *inspector = m_panel.inspector();
+    if (inspectorKey != inspector->key())
+        return;
+    if (m_activityPanel)
+        m_activityPanel->setContext(
+            pageContext(inspector->pageState(NativeAssetInspectorTab::activity)));
+    if (m_camerasPanel)
+        m_camerasPanel->setContext(
+            pageContext(inspector->pageState(NativeAssetInspectorTab::cameras)));
 }
 
 void MapAssetInspectorSupports::scheduleChanged()
@@ -157,6 +231,8 @@ void MapAssetInspectorSupports::fill(MapAssetDetailsContent &content, const Live
         m_tracker->setInputs(std::move(inputs));
     }
     m_trackerView->setVisible(!asset.bluetoothOnly());
+    m_asset = asset;
+    refreshPages(content.inspectorKey);
     fillOverview(asset);
     fillCameras(content, asset);
     const std::optional<AssetTrackerDetails> &details = m_tracker->snapshot().details;
@@ -194,8 +270,6 @@ void MapAssetInspectorSupports::fillCameras(MapAssetDetailsContent &content,
         m_cameras->setInputs(inputs);
     }
     content.cameras = m_cameras->available();
-    if (content.cameras)
-        m_camerasPanel->setInputs({inputs.api, asset, inputs.websiteUserId});
 }
 
 void MapAssetInspectorSupports::_showCapturePoint(const LiveMapAsset &asset, double latitude,

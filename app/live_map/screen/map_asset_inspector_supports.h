@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/asset_inspector/asset_inspector_page_context.h"
 #include "app/asset_inspector/asset_tracker_support.h"
 #include "app/asset_inspector/cameras/native_camera_support.h"
+#include "app/asset_inspector/cameras/native_cameras_panel.h"
+#include "app/asset_inspector/native_asset_inspector.h"
 #include "app/platform_data/live_map_asset.h"
 #include "app/platform_data/live_map_immobilisation.h"
 #include "toolkit/widgets/notifier.h"
@@ -14,7 +17,8 @@
 #include <optional>
 
 class AssetAddress;
-class NativeCamerasPanel;
+class AssetInspectorPageState;
+class NativeAssetActivityPanel;
 class AssetPhoto;
 class AssetTrackerDetailsView;
 class LiveMapException;
@@ -71,9 +75,17 @@ protected:
 
 private:
     void _assetRequestError(const LiveMapException &error);
+    // What a page of the selected asset is built with (once filled).
+    AssetInspectorPageContext pageContext(AssetInspectorPageState *state);
     std::optional<QString> websiteUserId() const;
     bool superuser() const;
     void syncActivity();
+    // The pages that need the platform, built on their tab's first visit.
+    QWidget *buildPage(NativeAssetInspectorTab tab, AssetInspectorPageState *state);
+    QWidget *buildActivityPage(AssetInspectorPageState *state);
+    QWidget *buildCamerasPage(AssetInspectorPageState *state);
+    // The built pages of the details' key take the asset's live record.
+    void refreshPages(const QString &inspectorKey);
     void fillOverview(const LiveMapAsset &asset);
     void fillCameras(MapAssetDetailsContent &content, const LiveMapAsset &asset);
     void scheduleChanged();
@@ -81,13 +93,17 @@ private:
     LiveMapScreen &m_screen;
     MapAssetDetailsPanel &m_panel;
     QString m_trackerKey;
+    // The asset the details were last filled with.
+    std::optional<LiveMapAsset> m_asset;
     QPointer<AssetTrackerSupport> m_tracker;
     AssetTrackerDetailsView *m_trackerView = nullptr;
     AssetPhoto *m_photo = nullptr;
     AssetAddress *m_address = nullptr;
     QString m_camerasKey;
     QPointer<NativeCameraSupport> m_cameras;
-    NativeCamerasPanel *m_camerasPanel = nullptr;
+    QPointer<NativeCamerasPanel> m_camerasPanel;
+    QPointer<NativeAssetActivityPanel> m_activityPanel;
+    QString m_mapboxHost;
     bool m_changeQueued = false;
     bool m_shareSheetOpen = false;
     bool m_immobilisationOpen = false;

@@ -5,9 +5,9 @@
 #include "app/asset_inspector/asset_photo.h"
 #include "app/asset_inspector/asset_share_sheet.h"
 #include "app/asset_inspector/asset_tracker_details_view.h"
+#include "app/asset_inspector/cameras/native_cameras_panel.h"
 #include "app/asset_inspector/immobilisation_sheet.h"
 #include "app/asset_inspector/native_asset_inspector.h"
-#include "app/asset_inspector/cameras/native_cameras_panel.h"
 #include "app/live_map/actions/asset_context_menu.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/screen/live_map_screen.h"
@@ -33,6 +33,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -229,11 +230,14 @@ TEST_F(AssetInspectorSupportsTest, AnAssetWithoutAnAddressLooksItUpFromItsCoordi
     const QJsonObject location = fleet().asset(id).value("location").toObject();
     const QStringList paths = demo().state().feature<DemoAssetTracker>().geocodingPaths;
     ASSERT_EQ(paths.size(), 1);
-    // Longitude first.
-    EXPECT_TRUE(paths.first().startsWith(
-        QStringLiteral("/geocoding/v5/mapbox.places/")
-        + QString::number(location.value("longitude").toDouble(), 'g', 17) + u','))
-        << paths.first().toStdString();
+    // Longitude first, each in its shortest form.
+    const auto shortest = [&](const char *key) {
+        return QString::number(location.value(QLatin1StringView(key)).toDouble(), 'g',
+                               QLocale::FloatingPointShortest);
+    };
+    EXPECT_EQ(paths.first(),
+              QStringLiteral("/geocoding/v5/mapbox.places/") + shortest("longitude") + u','
+                  + shortest("latitude") + QStringLiteral(".json"));
 
     // An asset with a platform address shows that, without a lookup.
     select(0);

@@ -1,6 +1,7 @@
 #include "app/asset_inspector/asset_inspector_pages.h"
 #include "app/asset_inspector/native_asset_inspector.h"
 #include "app/asset_inspector/recent_movement_menu.h"
+
 #include "app/live_map/canvas/live_map_canvas.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
@@ -14,16 +15,17 @@
 #include "toolkit/engine/ui_engine.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
+#include <QAbstractButton>
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTabBar>
 #include <QTemporaryDir>
 #include <QWidgetAction>
 
@@ -280,8 +282,7 @@ TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)
     EXPECT_TRUE(details->findChild<QWidget *>(QStringLiteral("live-gauges"))->isVisible());
     saveScreenshot(screen, QStringLiteral("inspector-overview"));
 
-    inspector->tabBar()->setCurrentIndex(
-        int(inspector->tabs().indexOf(NativeAssetInspectorTab::activity)));
+    inspector->tabButton(NativeAssetInspectorTab::activity)->click();
     EXPECT_EQ(inspector->currentTab(), NativeAssetInspectorTab::activity);
     const auto *recorded = details->findChild<QLabel *>(QStringLiteral("asset-activity-recorded"));
     ASSERT_TRUE(recorded);
