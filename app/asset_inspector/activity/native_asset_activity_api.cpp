@@ -53,6 +53,8 @@ template<typename T> struct ActivityRead
 
 bool isUnsupported(const std::exception_ptr &error)
 {
+    if (!error)
+        return false;
     const std::optional<LiveMapException> failure = asLiveMapException(error);
     if (!failure || !failure->statusCode())
         return false;
@@ -62,6 +64,8 @@ bool isUnsupported(const std::exception_ptr &error)
 
 bool isSessionFailure(const std::exception_ptr &error)
 {
+    if (!error)
+        return false;
     const std::optional<LiveMapException> failure = asLiveMapException(error);
     return failure && isAssetActivitySessionFailure(*failure);
 }

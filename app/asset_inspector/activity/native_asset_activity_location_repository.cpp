@@ -183,7 +183,8 @@ struct NativeAssetActivityLocationRepository::State
 
     AssetActivitySessionGuard guard()
     {
-        return AssetActivitySessionGuard(api, [this] { return !disposed && isActive(); });
+        return AssetActivitySessionGuard(api,
+                                         [this] { return !disposed && isActive && isActive(); });
     }
 };
 
@@ -249,7 +250,9 @@ QCoro::Task<std::optional<QString>> tokenOf(std::shared_ptr<State> state)
     try {
         token = co_await Latch<QString>::wait(state->token);
     } catch (const LiveMapException &error) {
-        if (isAssetActivitySessionFailure(error))
+        // Another account's answer must fail the lookup, as an expired
+        // session does; anything else only leaves the place unnamed.
+        if (isAssetActivitySessionFailure(error) || error.message() == kAccountChanged)
             throw;
     } catch (...) { }
     if (!token)

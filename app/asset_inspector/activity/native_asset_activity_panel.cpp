@@ -8,6 +8,7 @@
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
+#include "app/widgets/cv_theme.h"
 
 #include <QAccessible>
 #include <QActionGroup>
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -170,6 +172,8 @@ NativeAssetActivityPanel::NativeAssetActivityPanel(AssetInspectorPageContext con
             &AssetActivityTimelineView::refreshAddresses);
     connect(m_view, &AssetActivityTimelineView::rowPressed, this,
             &NativeAssetActivityPanel::openRow);
+    // Pills and menus carry theme colours in their style sheets.
+    new CVThemeDependency(this, [this] { refresh(); });
     refresh();
     m_state->attach();
 }
@@ -237,7 +241,7 @@ void NativeAssetActivityPanel::stylePill(QPushButton *button, bool selected) con
     QColor fill = accent;
     fill.setAlphaF(selected ? 0.15f : 0.0f);
     button->setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 14px;"
-                          " padding: 4px 10px; color: %2; background: %3; }"_s.arg(
+                          " padding: 3px 7px; color: %2; background: %3; }"_s.arg(
                               selected ? accent.name() : CV::border(this).name(), foreground.name(),
                               fill.name(QColor::HexArgb)));
     const QString icon = button->property("symbol").toString();
@@ -251,7 +255,7 @@ void NativeAssetActivityPanel::buildControls()
     m_controls->setObjectName(u"asset-activity-controls"_s);
     auto *row = new QHBoxLayout(m_controls);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(4);
     m_today = pill(u"Today"_s, u"asset-activity-today"_s);
     m_week = pill(u"7 days"_s, u"asset-activity-week"_s);
     m_dates = pill(u"Dates"_s, u"asset-activity-date-range"_s, u"date_range"_s);
@@ -316,6 +320,7 @@ void NativeAssetActivityPanel::buildCompactToolbar()
     m_filterMenu->setObjectName(u"asset-activity-filter"_s);
     m_filterMenu->setPopupMode(QToolButton::InstantPopup);
     m_filterMenu->setFixedSize(48, 48);
+    m_filterMenu->setAutoRaise(true);
     m_filterMenu->setIconSize(QSize(20, 20));
     auto *filters = new QMenu(m_filterMenu);
     filters->setStyleSheet(u"QMenu::item { min-height: 48px; padding: 0 24px; }"_s);
@@ -373,6 +378,7 @@ void NativeAssetActivityPanel::refreshControls()
     // "Dates" always carries the accent.
     stylePill(m_dates, true);
     stylePill(m_addresses, m_state->showAddresses());
+    m_refresh->setColour(CV::ink(this));
     m_refresh->setEnabled(!m_state->loading());
 }
 
@@ -415,6 +421,7 @@ void NativeAssetActivityPanel::refreshCompactToolbar()
         action->setChecked(filter == kind);
         connect(action, &QAction::triggered, this, [this, kind] { m_state->chooseKind(kind); });
     }
+    m_compactRefresh->setColour(CV::ink(this));
     m_compactRefresh->setEnabled(!m_state->loading());
 }
 
@@ -457,7 +464,8 @@ void NativeAssetActivityPanel::refreshKinds()
         button->setText(u"%1 %2"_s.arg(assetActivityKindLabel(kind)).arg(m_timeline->count(kind)));
         stylePill(button, filter == kind);
     }
-    m_kindRow->setFixedHeight(m_kindRow->widget()->sizeHint().height() + 4);
+    m_kindRow->setFixedHeight(m_kindRow->widget()->sizeHint().height()
+                              + m_kindRow->horizontalScrollBar()->sizeHint().height() + 2);
 }
 
 void NativeAssetActivityPanel::refreshStatus()

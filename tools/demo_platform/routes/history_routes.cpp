@@ -118,6 +118,8 @@ QJsonObject tripsSection(DemoState &state, const QString &assetId, const Window 
     DemoHistory &history = state.feature<DemoHistory>();
     if (history.tripsRequests++ < history.pendingTrips)
         return {{"state", "pending"}, {"message", "The trip summary is being prepared."}};
+    if (history.unsupportedTrips)
+        return {{"state", "unsupported"}, {"message", "Trip summaries are not enabled."}};
     const QJsonArray items = demohistory::tripSummaries(homeOf(state, assetId, window),
                                                         window.start.toMSecsSinceEpoch(),
                                                         window.end.toMSecsSinceEpoch());
@@ -154,8 +156,15 @@ DemoResponse analysis(DemoState &state, const DemoRequest &request)
         return *refusal;
     const auto &[assetId, window] = std::get<AssetWindow>(reading);
     const auto limit = request.queryValue(QStringLiteral("speed_limit"));
-    // An object keyed by section, each with its "state".
-    QJsonObject sections;
+    // An object keyed by section, each with its "state", beside the echo of
+    // what was asked.
+    QJsonObject sections {
+        {"version", 1},
+        {"asset_id", assetId},
+        {"window",
+         QJsonObject {{"start", window.start.toUTC().toString(Qt::ISODateWithMs)},
+                      {"end", window.end.toUTC().toString(Qt::ISODateWithMs)}}},
+    };
     const QString asked = request.queryValue(QStringLiteral("sections")).value_or(QString());
     for (const QString &name : asked.split(u',', Qt::SkipEmptyParts)) {
         QJsonObject section;

@@ -18,6 +18,8 @@ struct DemoHistory
     // The analysis "trips" section answers "pending" to this many requests
     // before it is "ready".
     int pendingTrips = 0;
+    // The analysis "trips" section is "unsupported" (once no longer pending).
+    bool unsupportedTrips = false;
     // The analysis "trips" section says it was cut short.
     bool truncatedTrips = false;
     // "/map-view/native-analysis/" is not there (404), as on older platforms.

@@ -1,13 +1,17 @@
 #include "app/asset_inspector/activity/asset_activity_timeline_view.h"
 #include "app/asset_inspector/activity/native_asset_activity_panel.h"
 #include "app/asset_inspector/activity/native_asset_activity_panel_state.h"
+#include "app/platform_data/native_history_session.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
+#include "tests/support/mouse.h"
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/history_routes.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -27,18 +31,26 @@ protected:
         api = signedInApi();
         pageState = new AssetInspectorPageState(&window);
         const QString assetId = assetOf(DemoFleet::kManagerClientId);
-        AssetInspectorPageContext context;
-        context.api = api.get();
-        context.asset = LiveMapAsset::fromJson(assetId, fleet().asset(assetId));
-        context.expectedWebsiteUserId = QString::number(DemoPlatformFixture::kDemoManagerId);
-        context.onError = [this](const LiveMapException &error) { errors.append(error.message()); };
-        context.state = pageState;
+        AssetInspectorPageContext context {
+            .api = api.get(),
+            .asset = LiveMapAsset::fromJson(assetId, fleet().asset(assetId)),
+            .expectedWebsiteUserId = QString::number(DemoPlatformFixture::kDemoManagerId),
+            .onError = [this](const LiveMapException &error) { errors.append(error.message()); },
+            .pinnedSession = nullptr,
+            .state = pageState,
+        };
         theme = CVThemeScope::attach(&window, CVThemeScopeData {});
+        window.setPalette(CV::materialTheme(CVTheme::light).palette());
         window.setAutoFillBackground(true);
         window.resize(420, 900);
-        panel = new NativeAssetActivityPanel(context, &window);
+        // As the inspector's page area: the page is as tall as its content.
+        auto *pages = new QScrollArea(&window);
+        pages->setWidgetResizable(true);
+        pages->setFrameShape(QFrame::NoFrame);
+        pages->setGeometry(10, 10, 400, 880);
+        panel = new NativeAssetActivityPanel(context);
         panel->setMapServiceOrigin(demo().origin());
-        panel->setGeometry(10, 10, 400, 880);
+        pages->setWidget(panel);
         window.show();
     }
 
@@ -79,12 +91,57 @@ TEST_F(ActivityPanelTest, loadsWhenItsTabIsShownAndDropsItsRowsWhenHidden)
     EXPECT_TRUE(panel->timeline().isVisible());
     EXPECT_FALSE(panel->timeline().identifiers().isEmpty());
 
+    // A trip opens the history at its start; a recorded pre-start opens itself.
+    QList<QDateTime> histories;
+    QStringList prestarts;
+    QObject::connect(panel, &NativeAssetActivityPanel::openHistoryRequested, panel,
+                     [&](const QDateTime &at) { histories.append(at); });
+    QObject::connect(panel, &NativeAssetActivityPanel::openPrestartRequested, panel,
+                     [&](const QString &id) { prestarts.append(id); });
+    auto press = [&](const AssetActivityItem &item) {
+        const QRect card = panel->timeline().rectOf(u"asset-activity-item-"_s + item.id);
+        ASSERT_FALSE(card.isEmpty()) << item.id.toStdString();
+        sendLeftMouse(&panel->timeline(), QEvent::MouseButtonPress, card.center());
+        sendLeftMouse(&panel->timeline(), QEvent::MouseButtonRelease, card.center());
+    };
+    const QList<AssetActivityItem> &items = state().shownFeed()->items;
+    const auto trip = std::find_if(items.begin(), items.end(), [](const AssetActivityItem &item) {
+        return item.kind == AssetActivityKind::trip;
+    });
+    const auto prestart
+        = std::find_if(items.begin(), items.end(),
+                       [](const AssetActivityItem &item) { return item.prestartId().has_value(); });
+    ASSERT_NE(trip, items.end());
+    ASSERT_NE(prestart, items.end());
+    press(*trip);
+    press(*prestart);
+    ASSERT_EQ(histories.size(), 1);
+    EXPECT_EQ(histories.first().toMSecsSinceEpoch() * 1000,
+              trip->occurredAt.time_since_epoch().count());
+    EXPECT_EQ(prestarts, QStringList {*prestart->prestartId()});
+
+    // Dates: 31 calendar days counting both ends load; 32 say so and keep
+    // the window and the rows.
+    const QDate today = QDate::currentDate();
+    const HistoryInstant dayStart = state().window().start();
+    state().chooseDates(state().generation(), today.addDays(-31), today);
+    EXPECT_EQ(state().error(), u"Choose a range of up to 31 calendar days."_s);
+    EXPECT_EQ(state().window().start(), dayStart);
+    EXPECT_TRUE(shown());
+    state().chooseDates(state().generation(), today.addDays(-30), today);
+    EXPECT_FALSE(state().presetDays().has_value());
+    EXPECT_EQ(state().window().start(), AssetHistoryWindow::forDay(today.addDays(-30)).start());
+    ASSERT_TRUE(awaitCondition([&] { return shown(); }, 20s));
+    EXPECT_FALSE(state().error().has_value());
+
     pageState->setMuted(true);
     EXPECT_FALSE(shown()) << "on the live map a hidden tab drops its rows";
     EXPECT_FALSE(state().tripPollPending());
     pageState->setMuted(false);
     ASSERT_TRUE(awaitCondition([&] { return shown(); }, 20s));
-    EXPECT_EQ(journalReads(), 2) << "showing the tab again loads afresh";
+    EXPECT_EQ(journalReads(), 3) << "showing the tab again loads afresh";
+    EXPECT_EQ(state().window().start(), AssetHistoryWindow::forDay(today.addDays(-30)).start())
+        << "a chosen range stays";
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -139,6 +196,7 @@ TEST_F(ActivityPanelTest, addressesResolveWhenAskedForAndTheFilterNarrowsThem)
         CVThemeScopeData dark;
         dark.theme = CVTheme::dark;
         theme->setData(dark);
+        window.setPalette(CV::materialTheme(CVTheme::dark).palette());
         awaitTask(QCoro::sleepFor(200ms));
         saveScreenshot(&window, u"asset-activity-addresses-dark"_s);
     }
@@ -146,12 +204,29 @@ TEST_F(ActivityPanelTest, addressesResolveWhenAskedForAndTheFilterNarrowsThem)
     // A kind filter shows only its rows and resolves only theirs.
     panel->findChild<QPushButton *>(u"asset-activity-type-stop"_s)->click();
     ASSERT_EQ(state().kindFilter(), AssetActivityKind::stop);
-    for (const QString &id : panel->timeline().identifiers())
-        if (id.startsWith(u"asset-activity-item-"_s))
+    for (const QString &id : panel->timeline().identifiers()) {
+        if (id.startsWith(u"asset-activity-item-"_s)) {
             EXPECT_TRUE(id.startsWith(u"asset-activity-item-stop:"_s)) << id.toStdString();
-    for (const AssetActivityItem &item : state().shownFeed()->items)
-        if (item.kind != AssetActivityKind::stop)
+        }
+    }
+    for (const AssetActivityItem &item : state().shownFeed()->items) {
+        if (item.kind != AssetActivityKind::stop) {
             EXPECT_EQ(state().locationState(item.id), nullptr) << item.id.toStdString();
+        }
+    }
+
+    // The compact toolbar says the filter on its period line and keeps the
+    // long text as the tooltip.
+    panel->setCompact(true);
+    auto *period = panel->findChild<QLabel *>(u"asset-activity-period-line"_s);
+    EXPECT_TRUE(period->text().endsWith(u" · Local time · Stops"_s))
+        << period->text().toStdString();
+    EXPECT_TRUE(period->toolTip().endsWith(u" · Chronological · Times shown in your local time"_s));
+    EXPECT_FALSE(panel->findChild<QScrollArea *>(u"asset-activity-type"_s)->isVisible());
+    if (screenshotsWanted()) {
+        awaitTask(QCoro::sleepFor(200ms));
+        saveScreenshot(&window, u"asset-activity-compact-dark"_s);
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
@@ -170,4 +245,40 @@ TEST_F(ActivityPanelTest, aJournalThatIsNotThereLeavesTheDerivedRowsWithItsNotic
     knobs().failures.remove(kJournal);
     panel->findChild<QPushButton *>(u"asset-activity-notice-retry"_s)->click();
     ASSERT_TRUE(awaitCondition([&] { return shown() && notices().isEmpty(); }, 20s));
+}
+
+TEST_F(ActivityPanelTest, aPinnedPageShowsItsKeptRowsAgainOnlyUnderTheSameSession)
+{
+    SessionSlot slot = session();
+    auto pinned = std::make_shared<NativeHistorySession>([slot] { return readSessionSlot(slot); },
+                                                         [] { return true; });
+    const QString assetId = assetOf(DemoFleet::kManagerClientId);
+    panel->setContext({
+        .api = api.get(),
+        .asset = LiveMapAsset::fromJson(assetId, fleet().asset(assetId)),
+        .expectedWebsiteUserId = QString::number(DemoPlatformFixture::kDemoManagerId),
+        .onError = [this](const LiveMapException &error) { errors.append(error.message()); },
+        .pinnedSession = pinned,
+        .state = pageState,
+    });
+    ASSERT_TRUE(state().pinSession());
+    pageState->setMuted(false);
+    ASSERT_TRUE(awaitCondition([&] { return shown(); }, 20s));
+
+    pageState->setMuted(true);
+    EXPECT_FALSE(shown()) << "kept, not shown, while hidden";
+    pageState->setMuted(false);
+    ASSERT_TRUE(awaitCondition([&] { return shown(); }, 5s));
+    EXPECT_TRUE(state().loading()) << "shown at once after the check, then read again quietly";
+    ASSERT_TRUE(awaitCondition([&] { return !state().loading(); }, 20s));
+    EXPECT_EQ(journalReads(), 2);
+
+    pageState->setMuted(true);
+    *slot = u"another-session"_s;
+    pageState->setMuted(false);
+    ASSERT_TRUE(awaitCondition([&] { return state().error().has_value(); }, 5s));
+    EXPECT_FALSE(shown()) << "rows of another session are never shown";
+    EXPECT_EQ(state().error(), u"Your account changed. Reopen this history tab."_s);
+    EXPECT_EQ(errors, QStringList {u"Your account changed. Reopen this history tab."_s});
+    EXPECT_EQ(journalReads(), 2);
 }
