@@ -167,9 +167,8 @@ QString dashcamCaptureFormError(const std::exception_ptr &error)
            "check the same request."_s;
 }
 
-QList<DashcamCaptureRequest>
-dashcamRequests(const std::optional<DashcamLibrary> &library,
-                const QHash<QString, DashcamCaptureRequest> &submitted)
+QList<DashcamCaptureRequest> dashcamRequests(const std::optional<DashcamLibrary> &library,
+                                             const QHash<QString, DashcamCaptureRequest> &submitted)
 {
     if (!library)
         return {};
@@ -177,9 +176,9 @@ dashcamRequests(const std::optional<DashcamLibrary> &library,
     for (const DashcamCaptureRequest &request : library->requests)
         requests.append(submitted.value(request.id, request));
     for (const DashcamCaptureRequest &request : submitted) {
-        const bool listed
-            = std::any_of(library->requests.cbegin(), library->requests.cend(),
-                          [&request](const DashcamCaptureRequest &held) { return held.id == request.id; });
+        const bool listed = std::any_of(
+            library->requests.cbegin(), library->requests.cend(),
+            [&request](const DashcamCaptureRequest &held) { return held.id == request.id; });
         if (!listed)
             requests.append(request);
     }
@@ -250,8 +249,7 @@ void DashcamCaptureForm::openCapture(DashcamMediaType type)
 
 void DashcamCaptureForm::submit()
 {
-    if (m_submitting || !m_library || !m_library->capabilities.canRequest
-        || !m_model.captureType())
+    if (m_submitting || !m_library || !m_library->capabilities.canRequest || !m_model.captureType())
         return;
     const std::optional<DashcamCaptureDraft> draft = m_model.draft(*m_library, utcNow());
     if (!draft) {
@@ -273,8 +271,8 @@ void DashcamCaptureForm::rebuild()
         connect(photo, &QPushButton::clicked, this,
                 [this] { openCapture(DashcamMediaType::photo); });
         m_photoButton = photo;
-        auto *video = new CVButton(u"Request clip"_s,
-                                   [this] { openCapture(DashcamMediaType::video); }, m_buttons);
+        auto *video = new CVButton(
+            u"Request clip"_s, [this] { openCapture(DashcamMediaType::video); }, m_buttons);
         video->setObjectName(u"dashcam-request-video"_s);
         video->setIconName(u"videocam"_s);
         m_videoButton = video;
@@ -307,7 +305,7 @@ QWidget *DashcamCaptureForm::buildCard()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     QLabel *title = label(content, clip ? u"Request a recorded clip"_s : u"Request a snapshot"_s,
-                          u"dashcam-request-title"_s);
+                          u"dashcam-capture-title"_s);
     QFont heading = title->font();
     heading.setWeight(QFont::DemiBold);
     title->setFont(heading);
@@ -347,23 +345,24 @@ QWidget *DashcamCaptureForm::buildCard()
         connect(duration, &QLineEdit::textEdited, this,
                 [this](const QString &text) { m_model.setDurationText(text); });
         column->addWidget(duration);
-        column->addWidget(muted(content, u"%1–%2 seconds"_s.arg(library.durationMinSeconds)
-                                             .arg(library.durationMaxSeconds)));
+        column->addWidget(muted(
+            content,
+            u"%1–%2 seconds"_s.arg(library.durationMinSeconds).arg(library.durationMaxSeconds)));
         if (library.earliestRequestAt)
-            column->addWidget(muted(
-                content, u"Available start: "_s
-                    + QLocale(QLocale::English)
-                          .toString(dashcamDateTime(*library.earliestRequestAt),
-                                    u"dd MMM yyyy · HH:mm:ss"_s)
-                    + u" UTC or later."_s));
-        column->addWidget(muted(content, u"Enter UTC time. Your account timezone is "_s
-                                             + library.capabilities.accountTimezone + u"."_s));
+            column->addWidget(muted(content,
+                                    u"Available start: "_s
+                                        + dashcamTimeText(*library.earliestRequestAt, true)
+                                        + u" or later."_s));
+        column->addWidget(muted(content,
+                                u"Enter UTC time. Your account timezone is "_s
+                                    + library.capabilities.accountTimezone + u"."_s));
     }
-    column->addWidget(muted(
-        content, clip ? u"The clip is retrieved from the camera. Delivery can take several minutes "
-                        "or wait until the tracker reconnects."_s
-                      : u"A new photo is taken when the camera responds. Historical snapshots "
-                        "cannot be requested."_s));
+    column->addWidget(
+        muted(content,
+              clip ? u"The clip is retrieved from the camera. Delivery can take several minutes "
+                     "or wait until the tracker reconnects."_s
+                   : u"A new photo is taken when the camera responds. Historical snapshots "
+                     "cannot be requested."_s));
     if (m_model.source() == DashcamSource::both)
         column->addWidget(muted(content, u"Front and rear files may arrive separately."_s));
     if (m_model.error()) {

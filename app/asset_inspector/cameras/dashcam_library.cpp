@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QJsonArray>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -173,6 +174,12 @@ QDateTime dashcamDateTime(HistoryInstant instant)
     return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC);
 }
 
+QString dashcamTimeText(HistoryInstant instant, bool seconds)
+{
+    const QString format = seconds ? u"dd MMM yyyy · HH:mm:ss"_s : u"dd MMM yyyy · HH:mm"_s;
+    return QLocale(QLocale::English).toString(dashcamDateTime(instant), format) + u" UTC"_s;
+}
+
 QString dashcamMediaTypeName(DashcamMediaType type)
 {
     return kTypeNames.at(qsizetype(type));
@@ -201,8 +208,7 @@ QString dashcamStatusName(DashcamStatus status)
 
 QString dashcamStatusLabel(DashcamStatus status)
 {
-    static const QStringList labels {u"Queued"_s, u"Preparing media"_s, u"Received"_s,
-                                     u"Failed"_s};
+    static const QStringList labels {u"Queued"_s, u"Preparing media"_s, u"Received"_s, u"Failed"_s};
     return labels.at(qsizetype(status));
 }
 
@@ -236,8 +242,8 @@ HistoryInstant dashcamTimestamp(const QJsonValue &value)
     }
     using namespace std::chrono;
     const qint64 days = day.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
-    const qint64 seconds = days * 86400 + field(4) * 3600 + field(5) * 60 + field(6)
-        - offsetMinutes * 60;
+    const qint64 seconds
+        = days * 86400 + field(4) * 3600 + field(5) * 60 + field(6) - offsetMinutes * 60;
     const qint64 fraction = match.captured(7).leftJustified(6, u'0').toLongLong();
     return HistoryInstant(microseconds(seconds * 1000000 + fraction));
 }
@@ -275,8 +281,8 @@ bool dashcamMediaPathAllowed(const QJsonValue &path, const QString &assetId,
 {
     // Only the one canonical spelling: no host, no other keys or order, no
     // escapes, so that no path can be steered elsewhere on the platform.
-    if (!path.isString() || path.toString().size() > 512 || !isDigits(assetId)
-        || !isDigits(mediaId) || (clientId && !isDigits(*clientId)))
+    if (!path.isString() || path.toString().size() > 512 || !isDigits(assetId) || !isDigits(mediaId)
+        || (clientId && !isDigits(*clientId)))
         return false;
     QString expected = u"/map-view/native-dashcam/media/"_s + mediaId + u"/?asset_id="_s + assetId;
     if (clientId)
@@ -350,9 +356,8 @@ DashcamCaptureRequest DashcamCaptureRequest::fromJson(const QJsonValue &value)
         request.requestedDurationSeconds = int(*duration);
     const bool video = request.mediaType == DashcamMediaType::video;
     const bool timed = request.requestedStartAt || request.requestedDurationSeconds;
-    if (video
-            ? (!request.requestedStartAt || request.requestedDurationSeconds.value_or(0) < 1)
-            : timed)
+    if (video ? (!request.requestedStartAt || request.requestedDurationSeconds.value_or(0) < 1)
+              : timed)
         _invalid();
     for (const QJsonValue &id : boundedList(item.value(u"media_ids"), 2)) {
         const QString mediaId = dashcamIdentifier(id, true);
@@ -396,8 +401,7 @@ DashcamLibrary DashcamLibrary::fromJson(const QJsonObject &reply)
     library.durationMinSeconds = durationOf(capabilities, "duration_min_s"_L1, 1);
     library.durationMaxSeconds = durationOf(capabilities, "duration_max_s"_L1, 30);
     const QJsonValue fallback = capabilities.value(u"duration_default_s");
-    library.durationDefaultSeconds
-        = fallback.isUndefined() ? 5 : int(_integer(fallback, 1, 30));
+    library.durationDefaultSeconds = fallback.isUndefined() ? 5 : int(_integer(fallback, 1, 30));
     if (library.durationMinSeconds > library.durationMaxSeconds
         || library.durationDefaultSeconds < library.durationMinSeconds
         || library.durationDefaultSeconds > library.durationMaxSeconds)
@@ -406,8 +410,7 @@ DashcamLibrary DashcamLibrary::fromJson(const QJsonObject &reply)
     const QJsonValue requests = reply.value(u"requests");
     if (present(requests)) {
         QSet<QString> ids;
-        for (const QJsonValue &item :
-             boundedList(_map(requests).value(u"items"), kLargestList)) {
+        for (const QJsonValue &item : boundedList(_map(requests).value(u"items"), kLargestList)) {
             DashcamCaptureRequest request = DashcamCaptureRequest::fromJson(item);
             if (ids.contains(request.id))
                 _invalid();

@@ -34,6 +34,8 @@ QString dashcamStatusLabel(DashcamStatus status);
 
 // The instant in UTC to the millisecond, for display.
 QDateTime dashcamDateTime(HistoryInstant instant);
+// "05 Mar 2026 · 09:07 UTC", with `seconds` "05 Mar 2026 · 09:07:33 UTC".
+QString dashcamTimeText(HistoryInstant instant, bool seconds = false);
 
 // What the platform lets the signed-in user do with an asset's cameras.
 // Only (false, false, false), (false, true, false), (true, true, false) and

@@ -189,9 +189,8 @@ QCoro::Task<DashcamCapabilities> NativeDashcamApi::fetchCapabilities(LiveMapAsse
     co_return detail::readDashcamCapabilities(*reply, m_websiteUserId, pair.first, pair.second);
 }
 
-QCoro::Task<DashcamLibrary> NativeDashcamApi::fetch(LiveMapAsset asset,
-                                                    std::optional<QString> cursor,
-                                                    DashcamFilters filters)
+QCoro::Task<DashcamLibrary>
+NativeDashcamApi::fetch(LiveMapAsset asset, std::optional<QString> cursor, DashcamFilters filters)
 {
     const AssetPair pair = dashcamAssetIds(asset);
     if (m_pinnedAsset && *m_pinnedAsset != pair)
@@ -304,9 +303,8 @@ QCoro::Task<DashcamMediaFile> NativeDashcamApi::downloadMedia(LiveMapAsset asset
     if (m_verifiedPreview != pair || media.status != DashcamStatus::received || !media.mediaPath
         || !dashcamMediaPathAllowed(*media.mediaPath, pair.first, pair.second, mediaId))
         throw LiveMapException(kRefreshBeforeOpening);
-    const auto stillShown = [this, pair] {
-        return (!m_isActive || m_isActive()) && m_verifiedPreview == pair;
-    };
+    const auto stillShown
+        = [this, pair] { return (!m_isActive || m_isActive()) && m_verifiedPreview == pair; };
     const DashcamMediaFile file = co_await downloadDashcamMedia(
         *m_api, pair.first, pair.second, m_session, m_websiteUserId, stillShown, mediaId);
     std::exception_ptr failure;

@@ -2,6 +2,8 @@
 #include "app/history/records/history_refuel_index.h"
 #include "app/platform_data/live_map_history_endpoints.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
+#include "tools/demo_platform/routes/asset_tracker_routes.h"
+#include "tools/demo_platform/routes/dashcam_routes.h"
 #include "tools/demo_platform/routes/history_routes.h"
 
 #include <QDir>
@@ -279,11 +281,14 @@ TEST_F(HistoryEndpointsTest, CameraRequestsReturnTheirStatus)
 {
     auto api = signedInApi();
     const QString client = DemoFleet::kManagerClientId;
+    demo().state().feature<DemoAssetTracker>().cameraAssets = QSet<QString> {assetOf(client)};
+    DemoDashcam &dashcam = demo().state().feature<DemoDashcam>();
     const QJsonObject request {{"asset_id", assetOf(client)},
                                {"client_id", client},
-                               {"request_token", "token-1"},
-                               {"type", "clip"},
-                               {"source", "map"}};
+                               {"assignment_revision", demoDashcamRevision(dashcam)},
+                               {"request_token", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+                               {"type", "photo"},
+                               {"source", "1"}};
     const QString csrf = platformSession().csrfToken;
     const QString sessionKey = **session();
     const auto post = [&](QJsonObject body, QString token) {
@@ -293,8 +298,14 @@ TEST_F(HistoryEndpointsTest, CameraRequestsReturnTheirStatus)
     };
     const QJsonObject queued = awaitTask(post(request, csrf));
     EXPECT_EQ(queued["_status_code"], QJsonValue(202));
-    EXPECT_EQ(queued["state"], QJsonValue("queued"));
-    EXPECT_EQ(awaitTask(post(request, csrf)).value("_status_code"), QJsonValue(409));
+    EXPECT_EQ(queued["request"].toObject().value("status"), QJsonValue("pending"));
+    const QJsonObject repeated = awaitTask(post(request, csrf));
+    EXPECT_EQ(repeated.value("_status_code"), QJsonValue(200));
+    EXPECT_EQ(repeated.value("duplicate"), QJsonValue(true));
+    ++dashcam.revision;
+    QJsonObject stale = request;
+    stale.insert("request_token", "1f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_EQ(awaitTask(post(stale, csrf)).value("_status_code"), QJsonValue(409));
     knobs().failures.insert(kDashcamRequest, 429);
     EXPECT_EQ(awaitTask(post(request, csrf)).value("_status_code"), QJsonValue(429));
     knobs().failures.insert(kDashcamRequest, 500);

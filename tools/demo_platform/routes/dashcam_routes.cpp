@@ -76,7 +76,8 @@ QJsonObject storedMedia(const QString &assetId, const QString &clientId, const Q
         {"captured_at", received ? QJsonValue(isoNow(3600 * number - 40)) : QJsonValue()},
         {"trigger_at", number == 1 ? QJsonValue(isoNow(3600 * number + 5)) : QJsonValue()},
         {"duration_s", number % 2 ? QJsonValue() : QJsonValue(2)},
-        {"file_size", received ? QJsonValue(demoDashcamMedia(id.toLongLong()).size()) : QJsonValue()},
+        {"file_size",
+         received ? QJsonValue(demoDashcamMedia(id.toLongLong()).size()) : QJsonValue()},
         {"media_path", received ? QJsonValue(mediaPath(id, assetId, clientId)) : QJsonValue()},
     };
     const QJsonObject location = asset.value("location").toObject();
@@ -107,7 +108,8 @@ QList<QJsonObject> producedMedia(const DemoDashcam &dashcam, const QString &asse
                                  const QString &clientId)
 {
     QList<QJsonObject> media;
-    for (auto request = dashcam.requests.crbegin(); request != dashcam.requests.crend(); ++request) {
+    for (auto request = dashcam.requests.crbegin(); request != dashcam.requests.crend();
+         ++request) {
         if (request->assetId != assetId || request->status != u"received")
             continue;
         for (qsizetype index = 0; index < request->mediaIds.size(); ++index) {
@@ -120,8 +122,8 @@ QList<QJsonObject> producedMedia(const DemoDashcam &dashcam, const QString &asse
                 {"status", "received"},
                 {"requested_at", request->requestedAt},
                 {"captured_at", isoNow()},
-                {"duration_s", request->durationSeconds ? QJsonValue(*request->durationSeconds)
-                                                        : QJsonValue()},
+                {"duration_s",
+                 request->durationSeconds ? QJsonValue(*request->durationSeconds) : QJsonValue()},
                 {"file_size", demoDashcamMedia(id.toLongLong()).size()},
                 {"media_path", mediaPath(id, assetId, clientId)},
             });
@@ -277,8 +279,8 @@ QJsonObject captureReply(const DemoCaller &caller, const QString &assetId, const
 // The body's clip fields, or none when they do not fit its type.
 bool readClip(const QJsonObject &body, DemoDashcamRequest &request)
 {
-    static const QRegularExpression instant(QStringLiteral(
-        "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(?:\\.\\d{1,6})?Z$"));
+    static const QRegularExpression instant(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(?:\\.\\d{1,6})?Z$"));
     const QJsonValue start = body.value("start_at");
     const QJsonValue duration = body.value("duration_s");
     if (request.mediaType == u"photo")

@@ -53,7 +53,7 @@ struct DemoDashcam
     // Clips are MP4 boxes around filler that no player can decode.
     bool undecodableClips = false;
     // Media per library page.
-    int pageSize = 4;
+    int pageSize = 3;
     // Assets whose user may review but not request captures.
     QSet<QString> noRequests;
     // The media may hold footage from before the tracker's current asset.

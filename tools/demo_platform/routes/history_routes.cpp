@@ -20,8 +20,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 const QString kTrips = QStringLiteral("/map-view/trips/");
 const QString kAnalysis = QStringLiteral("/map-view/native-analysis/");
 const QString kContext = QStringLiteral("/map-view/native-context/");

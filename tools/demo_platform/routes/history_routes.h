@@ -32,4 +32,3 @@ struct DemoHistory
     // Requests of the analysis that asked for "trips", so far.
     int tripsRequests = 0;
 };
-

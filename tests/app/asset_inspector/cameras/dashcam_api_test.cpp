@@ -1,10 +1,11 @@
 #include "tests/app/asset_inspector/cameras/dashcam_test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
-#include <QFileInfo>
+#include <QUuid>
 
 #include <functional>
 
@@ -15,7 +16,8 @@ using namespace std::chrono_literals;
 const QString kAccountChanged = QStringLiteral("Your account changed. Reopen Cameras.");
 // What the platform client itself says when the session changed around
 // one of its own requests.
-const QString kClientAccountChanged = QStringLiteral("Your account changed. Reopen this history tab.");
+const QString kClientAccountChanged
+    = QStringLiteral("Your account changed. Reopen this history tab.");
 
 // A session reader that answers with the signed-in session until it has
 // been read `switchAt` times, and with another account's after that.
@@ -44,6 +46,13 @@ QCoro::Task<void> fetchFirstPage(NativeDashcamApi &review, LiveMapAsset asset)
     co_await review.fetch(asset, std::nullopt);
 }
 
+QCoro::Task<void> requestSnapshot(NativeDashcamApi &review, LiveMapAsset asset)
+{
+    DashcamCaptureDraft draft;
+    draft.requestToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    co_await review.requestCapture(asset, draft);
+}
+
 QCoro::Task<void> downloadAndDiscard(NativeDashcamApi &review, LiveMapAsset asset,
                                      DashcamMedia media)
 {
@@ -64,11 +73,12 @@ QByteArray libraryWithOneClip(const QString &assetId, const QString &revision)
         {"website_user_id", QString::number(DemoPlatformFixture::kDemoManagerId)},
         {"asset_id", assetId},
         {"client_id", DemoFleet::kManagerClientId},
-        {"capabilities", QJsonObject {{"supported", true},
-                                      {"preview_allowed", true},
-                                      {"can_request", false},
-                                      {"reason", ""},
-                                      {"account_timezone", "UTC"}}},
+        {"capabilities",
+         QJsonObject {{"supported", true},
+                      {"preview_allowed", true},
+                      {"can_request", false},
+                      {"reason", ""},
+                      {"account_timezone", "UTC"}}},
         {"assignment_revision", revision},
         {"library", QJsonObject {{"items", QJsonArray {clip}}}},
         {"poll_after_seconds", 20}};
@@ -115,10 +125,9 @@ TEST_F(DashcamApiTest, FiltersAndCursorPagesListTheAssetsMedia)
     EXPECT_EQ(first.media.size(), dashcam().pageSize);
     ASSERT_TRUE(first.nextCursor);
     EXPECT_TRUE(first.capabilities.canRequest);
-    EXPECT_EQ(cameras->verifiedPreview(),
-              std::make_pair(m_assetId, DemoFleet::kManagerClientId));
+    EXPECT_EQ(cameras->verifiedPreview(), std::make_pair(m_assetId, DemoFleet::kManagerClientId));
     const DashcamLibrary second = awaitTask(cameras->fetch(asset(), first.nextCursor), 20s);
-    EXPECT_EQ(second.media.size(), 2);
+    EXPECT_EQ(second.media.size(), 6 - dashcam().pageSize);
     EXPECT_FALSE(second.nextCursor);
     EXPECT_NE(first.media.first().id, second.media.first().id);
 
@@ -131,7 +140,8 @@ TEST_F(DashcamApiTest, FiltersAndCursorPagesListTheAssetsMedia)
         EXPECT_EQ(media.mediaType, DashcamMediaType::photo);
         EXPECT_EQ(media.source, DashcamSource::front);
     }
-    const DemoRequest sent = knobs().lastRequests.value(QStringLiteral("/map-view/native-dashcam/"));
+    const DemoRequest sent
+        = knobs().lastRequests.value(QStringLiteral("/map-view/native-dashcam/"));
     EXPECT_EQ(sent.queryValue(QStringLiteral("type")), QStringLiteral("photo"));
     EXPECT_EQ(sent.queryValue(QStringLiteral("source")), QStringLiteral("1"));
     EXPECT_EQ(sent.header("x-corvessen-map-client"), DemoFleet::kManagerClientId.toLatin1());
@@ -170,8 +180,8 @@ TEST_F(DashcamApiTest, RepliesThatDoNotFitTheReviewCloseThePreview)
     DashcamFilters photos;
     photos.mediaType = DashcamMediaType::photo;
     // The platform ignores the filter: its clips come back too.
-    knobs().cannedReplies.insert(library, {"application/json",
-                                           libraryWithOneClip(m_assetId, *held.assignmentRevision)});
+    knobs().cannedReplies.insert(
+        library, {"application/json", libraryWithOneClip(m_assetId, *held.assignmentRevision)});
     EXPECT_EQ(failureOf(cameras->fetch(asset(), std::nullopt, photos)),
               QStringLiteral("Camera filters did not match."));
     EXPECT_FALSE(cameras->verifiedPreview());
@@ -225,25 +235,32 @@ TEST_F(DashcamApiTest, ReceivedClipsDownloadOnlyWhileTheirPreviewHolds)
     knobs().slowBodies.insert(QStringLiteral("/map-view/native-dashcam/media/"), 200ms);
     std::shared_ptr<bool> active = m_active;
     QTimer::singleShot(500ms, [active] { *active = false; });
+    // Whichever check notices first: the timer's abort or a check between
+    // chunks.
     const QString stopped = failureOf(cameras->downloadMedia(asset(), *clip));
-    EXPECT_TRUE(stopped == u"Camera review is no longer active."
+    EXPECT_TRUE(stopped == u"Camera download stopped. Reopen it to retry."
+                || stopped == u"Camera review is no longer active."
                 || stopped == u"This camera preview is no longer visible.")
         << stopped.toStdString();
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(DashcamApiTest, AnAccountChangeAtAnyWaitOfAFetchOrDownloadFailsIt)
+TEST_F(DashcamApiTest, AnAccountChangeAtAnyWaitOfAFetchDownloadOrCaptureFailsIt)
 {
     const LiveMapAsset camera = asset();
-    const Step fetch = [camera](NativeDashcamApi &review) { return fetchFirstPage(review, camera); };
+    const Step fetch
+        = [camera](NativeDashcamApi &review) { return fetchFirstPage(review, camera); };
     EXPECT_GE(changeAtEveryRead(&nothing, fetch), 3);
 
-    const DashcamLibrary library
-        = awaitTask(review()->fetch(asset(), std::nullopt), 20s);
+    const DashcamLibrary library = awaitTask(review()->fetch(asset(), std::nullopt), 20s);
     const DashcamMedia photo = *std::find_if(library.media.cbegin(), library.media.cend(),
                                              [](const auto &m) { return bool(m.mediaPath); });
     const Step download = [camera, photo](NativeDashcamApi &review) {
         return downloadAndDiscard(review, camera, photo);
     };
     EXPECT_GE(changeAtEveryRead(fetch, download), 3);
+
+    const Step capture
+        = [camera](NativeDashcamApi &review) { return requestSnapshot(review, camera); };
+    EXPECT_GE(changeAtEveryRead(fetch, capture), 3);
 }

@@ -1,5 +1,7 @@
 #include "app/asset_inspector/cameras/dashcam_capture_form.h"
+#include "app/asset_inspector/cameras/dashcam_requests_view.h"
 #include "tests/app/asset_inspector/cameras/dashcam_test_support.h"
+#include "tests/support/screenshots.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -125,16 +127,18 @@ TEST_F(DashcamCaptureTest, TheSameTokenAgainGetsTheRequestItAlreadyMade)
     EXPECT_TRUE(again.existing);
     EXPECT_EQ(again.request.id, first.request.id);
     EXPECT_EQ(dashcam().requests.size(), 1);
-    EXPECT_EQ(dashcamCaptureNotice(again),
-              QStringLiteral("An existing request is already waiting. Its progress is shown below."));
+    EXPECT_EQ(
+        dashcamCaptureNotice(again),
+        QStringLiteral("An existing request is already waiting. Its progress is shown below."));
 }
 
 TEST_F(DashcamCaptureTest, AStaleRevisionIsA409ThatWithdrawsTheLibrary)
 {
     ++dashcam().revision;
     const LiveMapException stale = liveMapFailureOf(m_review->requestCapture(asset(), snapshot()));
-    EXPECT_EQ(stale.message(), QStringLiteral("The camera assignment or request changed. Refresh "
-                                              "Cameras before trying again."));
+    EXPECT_EQ(stale.message(),
+              QStringLiteral("The camera assignment or request changed. Refresh "
+                             "Cameras before trying again."));
     EXPECT_EQ(stale.statusCode(), 409);
     EXPECT_TRUE(dashcamCaptureInvalidates(stale));
     EXPECT_FALSE(m_review->library());
@@ -145,7 +149,8 @@ TEST_F(DashcamCaptureTest, AStaleRevisionIsA409ThatWithdrawsTheLibrary)
 TEST_F(DashcamCaptureTest, ABusyCameraAnswers429WithTheWaitingRequestIfAny)
 {
     dashcam().busy = true;
-    const LiveMapException waiting = liveMapFailureOf(m_review->requestCapture(asset(), snapshot()));
+    const LiveMapException waiting
+        = liveMapFailureOf(m_review->requestCapture(asset(), snapshot()));
     EXPECT_EQ(waiting.message(),
               QStringLiteral("A camera request is already waiting. Please try again shortly."));
     EXPECT_EQ(waiting.statusCode(), 429);
@@ -177,15 +182,31 @@ TEST_F(DashcamCaptureTest, DraftsOutsideTheLibrarysBoundsAreNeverSent)
          QStringLiteral("Choose an available UTC start time and duration.")},
         {"one second too long", clip(now() - 1min, m_library.durationMaxSeconds + 1),
          QStringLiteral("Choose a UTC start time and a duration from 1 to 30 seconds.")},
-        {"a clip without a start", [] { DashcamCaptureDraft d = clip(now(), 5); d.startAt.reset(); return d; }(),
+        {"a clip without a start",
+         [] {
+             DashcamCaptureDraft d = clip(now(), 5);
+             d.startAt.reset();
+             return d;
+         }(),
          QStringLiteral("Choose a UTC start time and a duration from 1 to 30 seconds.")},
-        {"a snapshot with a duration", [] { DashcamCaptureDraft d = snapshot(); d.durationSeconds = 3; return d; }(),
+        {"a snapshot with a duration",
+         [] {
+             DashcamCaptureDraft d = snapshot();
+             d.durationSeconds = 3;
+             return d;
+         }(),
          QStringLiteral("Snapshots are captured when the camera responds.")},
-        {"a token in capitals", [] { DashcamCaptureDraft d = snapshot(); d.requestToken = kToken.toUpper(); return d; }(),
+        {"a token in capitals",
+         [] {
+             DashcamCaptureDraft d = snapshot();
+             d.requestToken = kToken.toUpper();
+             return d;
+         }(),
          QStringLiteral("Invalid camera media response.")},
     };
     for (const auto &item : cases)
-        EXPECT_EQ(failureOf(m_review->requestCapture(asset(), item.draft)), item.message) << item.why;
+        EXPECT_EQ(failureOf(m_review->requestCapture(asset(), item.draft)), item.message)
+            << item.why;
     EXPECT_EQ(knobs().requestCounts.value(kRequestRoute), 0);
 }
 
@@ -229,8 +250,8 @@ TEST_F(DashcamCaptureTest, CaptureRepliesAreCheckedFieldByField)
                   LiveMapFormatException(QStringLiteral("Invalid camera request response.")))),
               QStringLiteral("The request could not be confirmed. Retry without changing the form "
                              "to safely check the same request."));
-    EXPECT_EQ(dashcamCaptureFormError(std::make_exception_ptr(LiveMapException(
-                  QStringLiteral("A camera request is already waiting. Please try again shortly.")))),
+    EXPECT_EQ(dashcamCaptureFormError(std::make_exception_ptr(LiveMapException(QStringLiteral(
+                  "A camera request is already waiting. Please try again shortly.")))),
               QStringLiteral("A camera request is already waiting. Please try again shortly."));
 }
 
@@ -248,18 +269,12 @@ TEST(DashcamCaptureFormTest, TheFormChecksStartDurationAndRangeInThatOrder)
         const char *duration;
         QString error;
     } cases[] = {
-        {"2026-10-19T09:15:00", "5", {}},
-        {" 2026-10-19T09:15:00Z ", "30", {}},
-        {"2026-10-19T09:15:00.5", "0x1e", {}},
-        {"2026-10-19T09:15:00+10:00", "5", badStart},
-        {"19/10/2026 09:15", "5", badStart},
-        {"2026-10-19T09:15:00", "0", badDuration},
-        {"2026-10-19T09:15:00", "31", badDuration},
-        {"2026-10-19T09:15:00", "abc", badDuration},
-        {"2026-10-19T09:15:00", "", badDuration},
-        {"bad", "abc", badStart},
-        {"2026-10-19T09:14:59", "5", badRange},
-        {"2026-10-20T00:00:01", "5", badRange},
+        {"2026-10-19T09:15:00", "5", {}},           {" 2026-10-19T09:15:00Z ", "30", {}},
+        {"2026-10-19T09:15:00.5", "0x1e", {}},      {"2026-10-19T09:15:00+10:00", "5", badStart},
+        {"19/10/2026 09:15", "5", badStart},        {"2026-10-19T09:15:00", "0", badDuration},
+        {"2026-10-19T09:15:00", "31", badDuration}, {"2026-10-19T09:15:00", "abc", badDuration},
+        {"2026-10-19T09:15:00", "", badDuration},   {"bad", "abc", badStart},
+        {"2026-10-19T09:14:59", "5", badRange},     {"2026-10-20T00:00:01", "5", badRange},
     };
     for (const auto &item : cases) {
         DashcamCaptureFormModel form;
@@ -267,7 +282,8 @@ TEST(DashcamCaptureFormTest, TheFormChecksStartDurationAndRangeInThatOrder)
         form.setStartText(QString::fromLatin1(item.start));
         form.setDurationText(QString::fromLatin1(item.duration));
         const std::optional<DashcamCaptureDraft> draft = form.draft(library, later);
-        EXPECT_EQ(form.error().value_or(QString()), item.error) << item.start << " " << item.duration;
+        EXPECT_EQ(form.error().value_or(QString()), item.error)
+            << item.start << " " << item.duration;
         EXPECT_EQ(draft.has_value(), item.error.isEmpty()) << item.start;
     }
     DashcamCaptureFormModel form;
@@ -331,21 +347,61 @@ TEST(DashcamCaptureFormTest, TheWidgetSendsACheckedDraftAndKeepsItsTokenAfterAFa
     ASSERT_TRUE(form.model().captureType());
     auto *duration = form.findChild<QLineEdit *>(QStringLiteral("dashcam-request-duration"));
     ASSERT_TRUE(duration);
+    form.resize(380, form.sizeHint().height());
+    form.show();
+    saveScreenshot(&form, QStringLiteral("dashcam-capture-form"));
     EXPECT_EQ(duration->text(), QStringLiteral("5"));
     form.submit();
     ASSERT_EQ(submitted.size(), 1);
     const auto draft = submitted.first().first().value<DashcamCaptureDraft>();
     form.setSubmitting(true);
-    form.failSubmission(QStringLiteral("A camera request is already waiting. Please try again shortly."));
+    form.failSubmission(
+        QStringLiteral("A camera request is already waiting. Please try again shortly."));
     form.submit();
     ASSERT_EQ(submitted.size(), 2);
-    EXPECT_EQ(submitted.last().first().value<DashcamCaptureDraft>().requestToken, draft.requestToken);
+    EXPECT_EQ(submitted.last().first().value<DashcamCaptureDraft>().requestToken,
+              draft.requestToken);
     auto *error = form.findChild<QLabel *>(QStringLiteral("dashcam-request-error"));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->text(), QStringLiteral("A camera request is already waiting. Please try again shortly."));
+    EXPECT_EQ(error->text(),
+              QStringLiteral("A camera request is already waiting. Please try again shortly."));
     form.finishSubmission();
     EXPECT_FALSE(form.model().captureType());
     library.capabilities.canRequest = false;
     form.setLibrary(library, std::nullopt);
     EXPECT_FALSE(video->isVisibleTo(&form));
+}
+
+TEST(DashcamCaptureFormTest, TheRequestsViewShowsEachRequestsProgress)
+{
+    DashcamRequestsView view;
+    EXPECT_TRUE(view.findChild<QLabel *>(QStringLiteral("dashcam-requests-empty")));
+    DashcamCaptureRequest both;
+    both.id = QStringLiteral("12");
+    both.mediaType = DashcamMediaType::video;
+    both.source = DashcamSource::both;
+    both.status = DashcamStatus::receiving;
+    both.requestedAt = dashcamTimestamp(QStringLiteral("2026-03-05T09:07:33Z"));
+    both.requestedStartAt = dashcamTimestamp(QStringLiteral("2026-03-05T09:00:00Z"));
+    both.requestedDurationSeconds = 10;
+    both.mediaIds = {QStringLiteral("5")};
+    DashcamCaptureRequest failed;
+    failed.id = QStringLiteral("13");
+    failed.status = DashcamStatus::failed;
+    failed.requestedAt = both.requestedAt;
+    view.setRequests({both, failed});
+    QWidget *card = view.findChild<QWidget *>(QStringLiteral("dashcam-request-12"));
+    ASSERT_TRUE(card);
+    QStringList lines;
+    for (const QLabel *label : card->findChildren<QLabel *>())
+        lines.append(label->text());
+    EXPECT_EQ(
+        lines,
+        (QStringList {QStringLiteral("Both · 10 second clip"), QStringLiteral("Preparing capture"),
+                      QStringLiteral("Requested 05 Mar 2026 · 09:07 UTC"),
+                      QStringLiteral("Clip start 05 Mar 2026 · 09:00:00 UTC"),
+                      QStringLiteral("1 of 2 camera files received.")}));
+    QWidget *other = view.findChild<QWidget *>(QStringLiteral("dashcam-request-13"));
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->findChild<QLabel *>(QStringLiteral("dashcam-request-failed")));
 }

@@ -15,21 +15,22 @@ const QString kMediaPath = QStringLiteral("/map-view/native-dashcam/media/900000
 const QString kToken = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 const QString kCsrf = QStringLiteral("abcdefghijklmnopqrstuvwxyz012345");
 
+// In `changes`, this value removes the key (an undefined value cannot be
+// stored in a JSON object).
+QJsonValue absent()
+{
+    return QStringLiteral("(absent)");
+}
+
 QJsonObject merged(QJsonObject object, const QJsonObject &changes)
 {
     for (auto it = changes.begin(); it != changes.end(); ++it) {
-        if (it.value().isUndefined())
+        if (it.value() == absent())
             object.remove(it.key());
         else
             object.insert(it.key(), it.value());
     }
     return object;
-}
-
-// Undefined in `changes` removes the key.
-QJsonValue absent()
-{
-    return QJsonValue(QJsonValue::Undefined);
 }
 
 QJsonObject media(const QJsonObject &changes = {})
@@ -106,7 +107,8 @@ QString failure(const QJsonObject &object)
 HistoryInstant utc(int year, unsigned month, unsigned day, int hour, int minute, int second,
                    int micro = 0)
 {
-    const sys_days date = std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
+    const sys_days date
+        = std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
     return HistoryInstant(date) + hours(hour) + minutes(minute) + seconds(second)
         + microseconds(micro);
 }
@@ -115,13 +117,20 @@ HistoryInstant utc(int year, unsigned month, unsigned day, int hour, int minute,
 
 TEST(DashcamLibraryTest, AWholeReplyKeepsEveryFieldAndItsOrder)
 {
-    const DashcamLibrary library = DashcamLibrary::fromJson(reply(
-        {media(), media({{"id", "5"}, {"media_path", QJsonValue()}, {"trigger", absent()},
-                         {"trigger_label", absent()}, {"latitude", absent()},
-                         {"longitude", QJsonValue()}})},
-        {{"legacy_media", absent()}},
-        {{"legacy_media", true}, {"sources", QJsonArray {"2", "1"}}, {"duration_min_s", 2},
-         {"duration_max_s", 20}, {"duration_default_s", 8}}));
+    const DashcamLibrary library
+        = DashcamLibrary::fromJson(reply({media(),
+                                          media({{"id", "5"},
+                                                 {"media_path", QJsonValue()},
+                                                 {"trigger", absent()},
+                                                 {"trigger_label", absent()},
+                                                 {"latitude", absent()},
+                                                 {"longitude", QJsonValue()}})},
+                                         {{"legacy_media", absent()}},
+                                         {{"legacy_media", true},
+                                          {"sources", QJsonArray {"2", "1"}},
+                                          {"duration_min_s", 2},
+                                          {"duration_max_s", 20},
+                                          {"duration_default_s", 8}}));
     EXPECT_TRUE(library.capabilities.canRequest);
     EXPECT_EQ(library.capabilities.accountTimezone, QStringLiteral("Australia/Brisbane"));
     EXPECT_TRUE(library.legacyMedia);
@@ -150,8 +159,9 @@ TEST(DashcamLibraryTest, AWholeReplyKeepsEveryFieldAndItsOrder)
 
     const DashcamLibrary bare = DashcamLibrary::fromJson(
         reply({}, {{"requests", absent()}, {"client_id", QJsonValue()}}, {{"can_request", false}}));
-    EXPECT_EQ(bare.sources, (QList<DashcamSource> {DashcamSource::front, DashcamSource::rear,
-                                                   DashcamSource::both}));
+    EXPECT_EQ(
+        bare.sources,
+        (QList<DashcamSource> {DashcamSource::front, DashcamSource::rear, DashcamSource::both}));
     EXPECT_EQ(bare.durationMinSeconds, 1);
     EXPECT_EQ(bare.durationMaxSeconds, 30);
     EXPECT_EQ(bare.durationDefaultSeconds, 5);
@@ -160,8 +170,8 @@ TEST(DashcamLibraryTest, AWholeReplyKeepsEveryFieldAndItsOrder)
 
 TEST(DashcamLibraryTest, AnyDeviationRejectsTheWholeReply)
 {
-    const QJsonObject noPreview {{"supported", false}, {"preview_allowed", false},
-                                 {"can_request", false}};
+    const QJsonObject noPreview {
+        {"supported", false}, {"preview_allowed", false}, {"can_request", false}};
     const struct
     {
         const char *why;
@@ -197,8 +207,9 @@ TEST(DashcamLibraryTest, AnyDeviationRejectsTheWholeReply)
         {"trigger as a number", reply({media({{"trigger", 3}})})},
         {"trigger without label", reply({media({{"trigger_label", QJsonValue()}})})},
         {"path with client first",
-         reply({media({{"media_path", QStringLiteral("/map-view/native-dashcam/media/"
-                                                     "9000000000000000001/?client_id=11&asset_id=42")}})})},
+         reply({media({{"media_path",
+                        QStringLiteral("/map-view/native-dashcam/media/"
+                                       "9000000000000000001/?client_id=11&asset_id=42")}})})},
         {"path with a host", reply({media({{"media_path", "https://x.example" + kMediaPath}})})},
         {"path with a trailing ampersand", reply({media({{"media_path", kMediaPath + "&"}})})},
         {"path on pending media", reply({media({{"status", "pending"}})})},
@@ -207,25 +218,38 @@ TEST(DashcamLibraryTest, AnyDeviationRejectsTheWholeReply)
         {"negative file size", reply({media({{"file_size", -1}})})},
         {"unknown status", reply({media({{"status", "done"}})})},
         {"photo request with a duration",
-         reply({}, {{"requests", QJsonObject {{"items", QJsonArray {captureRequest(
-                                                           {{"media_type", "photo"},
-                                                            {"requested_start_at", QJsonValue()},
-                                                            {"requested_duration_s", 0}})}}}}})},
+         reply({},
+               {{"requests",
+                 QJsonObject {{"items",
+                               QJsonArray {captureRequest({{"media_type", "photo"},
+                                                           {"requested_start_at", QJsonValue()},
+                                                           {"requested_duration_s", 0}})}}}}})},
         {"video request of 0 s",
-         reply({}, {{"requests", QJsonObject {{"items", QJsonArray {captureRequest(
-                                                           {{"requested_duration_s", 0}})}}}}})},
+         reply({},
+               {{"requests",
+                 QJsonObject {
+                     {"items", QJsonArray {captureRequest({{"requested_duration_s", 0}})}}}}})},
         {"request media twice",
-         reply({}, {{"requests", QJsonObject {{"items", QJsonArray {captureRequest(
-                                                           {{"media_ids", QJsonArray {"5", "5"}}})}}}}})},
+         reply({},
+               {{"requests",
+                 QJsonObject {
+                     {"items",
+                      QJsonArray {captureRequest({{"media_ids", QJsonArray {"5", "5"}}})}}}}})},
         {"request without media ids",
-         reply({}, {{"requests", QJsonObject {{"items", QJsonArray {captureRequest(
-                                                           {{"media_ids", absent()}})}}}}})},
+         reply(
+             {},
+             {{"requests",
+               QJsonObject {{"items", QJsonArray {captureRequest({{"media_ids", absent()}})}}}}})},
         {"request token in capitals",
-         reply({}, {{"requests", QJsonObject {{"items", QJsonArray {captureRequest(
-                                                           {{"request_token", kToken.toUpper()}})}}}}})},
+         reply({},
+               {{"requests",
+                 QJsonObject {
+                     {"items",
+                      QJsonArray {captureRequest({{"request_token", kToken.toUpper()}})}}}}})},
         {"duplicate requests",
-         reply({}, {{"requests",
-                     QJsonObject {{"items", QJsonArray {captureRequest(), captureRequest()}}}}})},
+         reply({},
+               {{"requests",
+                 QJsonObject {{"items", QJsonArray {captureRequest(), captureRequest()}}}}})},
     };
     for (const auto &item : cases) {
         EXPECT_EQ(failure(item.reply), QStringLiteral("Invalid camera media response."))
@@ -255,24 +279,24 @@ TEST(DashcamLibraryTest, ValidatorsAcceptOnlyTheirOneForm)
     EXPECT_TRUE(rejects(ordinary, QStringLiteral("2147483648")));
     EXPECT_EQ(dashcamIdentifier(QStringLiteral("9223372036854775807"), true),
               QStringLiteral("9223372036854775807"));
-    for (const QJsonValue bad : {QJsonValue("9223372036854775808"), QJsonValue("01"),
-                                 QJsonValue("0"), QJsonValue(5), QJsonValue(" 5")})
+    for (const QJsonValue &bad : {QJsonValue("9223372036854775808"), QJsonValue("01"),
+                                  QJsonValue("0"), QJsonValue(5), QJsonValue(" 5")})
         EXPECT_TRUE(rejects(large, bad)) << bad.toString().toStdString();
 
     EXPECT_EQ(dashcamTimestamp(QStringLiteral("2024-02-29T23:59:59.123456+10:00")),
               utc(2024, 2, 29, 13, 59, 59, 123456));
     EXPECT_EQ(dashcamTimestamp(QStringLiteral("2024-03-01T00:30:00.5-01:30")),
               utc(2024, 3, 1, 2, 0, 0, 500000));
-    for (const char *bad : {"2023-02-29T00:00:00Z", "0000-01-01T00:00:00Z", "2024-01-01T24:00:00Z",
-                            "2024-01-01T00:00:60Z", "2024-01-01T00:00:00", "2024-13-01T00:00:00Z",
-                            "2024-01-01T00:00:00+24:00", "2024-01-01T00:00:00.1234567Z",
-                            "2024-01-01 00:00:00Z"})
+    for (const char *bad :
+         {"2023-02-29T00:00:00Z", "0000-01-01T00:00:00Z", "2024-01-01T24:00:00Z",
+          "2024-01-01T00:00:60Z", "2024-01-01T00:00:00", "2024-13-01T00:00:00Z",
+          "2024-01-01T00:00:00+24:00", "2024-01-01T00:00:00.1234567Z", "2024-01-01 00:00:00Z"})
         EXPECT_TRUE(rejects(dashcamTimestamp, QString::fromLatin1(bad))) << bad;
 
     EXPECT_EQ(dashcamRequestToken(kToken), kToken);
-    for (const char *bad : {"0f8fad5b-d9cb-369f-a165-70867728950e",
-                            "0f8fad5b-d9cb-469f-c165-70867728950e",
-                            "0F8FAD5B-D9CB-469F-A165-70867728950E", ""})
+    for (const char *bad :
+         {"0f8fad5b-d9cb-369f-a165-70867728950e", "0f8fad5b-d9cb-469f-c165-70867728950e",
+          "0F8FAD5B-D9CB-469F-A165-70867728950E", ""})
         EXPECT_TRUE(rejects(dashcamRequestToken, QString::fromLatin1(bad))) << bad;
     EXPECT_EQ(dashcamCsrf(kCsrf + kCsrf), kCsrf + kCsrf);
     EXPECT_TRUE(rejects(dashcamCsrf, kCsrf.left(31)));
@@ -283,9 +307,9 @@ TEST(DashcamLibraryTest, ValidatorsAcceptOnlyTheirOneForm)
 
     EXPECT_TRUE(dashcamMediaPathAllowed(kMediaPath, QStringLiteral("42"), QStringLiteral("11"),
                                         QStringLiteral("9000000000000000001")));
-    EXPECT_TRUE(dashcamMediaPathAllowed(
-        QStringLiteral("/map-view/native-dashcam/media/3/?asset_id=42"), QStringLiteral("42"),
-        std::nullopt, QStringLiteral("3")));
+    EXPECT_TRUE(
+        dashcamMediaPathAllowed(QStringLiteral("/map-view/native-dashcam/media/3/?asset_id=42"),
+                                QStringLiteral("42"), std::nullopt, QStringLiteral("3")));
     EXPECT_FALSE(dashcamMediaPathAllowed(kMediaPath, QStringLiteral("42"), std::nullopt,
                                          QStringLiteral("9000000000000000001")));
     EXPECT_FALSE(dashcamMediaPathAllowed(kMediaPath + "#x", QStringLiteral("42"),
