@@ -5,7 +5,6 @@
 #include "app/desktop/app_lifecycle.h"
 #include "app/desktop/macos_chrome_metrics.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_button.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "toolkit/foundation/latch.h"
@@ -17,6 +16,7 @@
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
@@ -36,8 +36,6 @@ QCoro::Task<void> playerLoaded(QPointer<QMediaPlayer> player)
 {
     if (!player)
         throw std::runtime_error("no player");
-    if (player->mediaStatus() == QMediaPlayer::LoadedMedia)
-        co_return;
     const auto loaded = Latch<bool>::create();
     QObject scope;
     QTimer limit;
@@ -53,9 +51,15 @@ QCoro::Task<void> playerLoaded(QPointer<QMediaPlayer> player)
     QObject::connect(player, &QMediaPlayer::errorOccurred, &scope,
                      [loaded] { loaded->complete(false); });
     QObject::connect(player, &QObject::destroyed, &scope, [loaded] { loaded->complete(false); });
+    if (player->mediaStatus() == QMediaPlayer::LoadedMedia)
+        loaded->complete(true);
+    else if (player->mediaStatus() == QMediaPlayer::InvalidMedia)
+        loaded->complete(false);
     limit.start(kPlayerStart);
     const bool ok = co_await Latch<bool>::wait(loaded);
-    if (!ok)
+    // A file whose container opens but holds no picture the player can
+    // decode counts as broken too.
+    if (!ok || !player || player->error() != QMediaPlayer::NoError || !player->hasVideo())
         throw std::runtime_error("the clip could not be started");
 }
 
@@ -115,9 +119,9 @@ public:
         m_progress->setObjectName(u"dashcam-progress"_s);
         column->addWidget(m_progress);
         auto *row = new QHBoxLayout;
-        m_button = new CVButton(u"Play clip"_s, std::move(onToggle), this);
+        m_button = new QPushButton(u"Play clip"_s, this);
         m_button->setObjectName(u"dashcam-play"_s);
-        m_button->setIconName(u"play_arrow"_s);
+        connect(m_button, &QPushButton::clicked, this, std::move(onToggle));
         row->addWidget(m_button);
         m_time = new QLabel(this);
         m_time->setObjectName(u"dashcam-time"_s);
@@ -159,8 +163,13 @@ private:
             m_progress->setValue(int(position));
         }
         const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
-        m_button->setLabel(playing ? u"Pause"_s : u"Play clip"_s);
-        m_button->setIconName(playing ? u"pause"_s : u"play_arrow"_s);
+        m_button->setText(playing ? u"Pause"_s : u"Play clip"_s);
+        const QColor accent = CV::accent(this);
+        m_button->setStyleSheet(
+            u"QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+            " padding: 6px 14px; font-weight: 600; }"_s.arg(
+                QColor(accent.red(), accent.green(), accent.blue(), 46).name(QColor::HexArgb),
+                m_fullscreen ? u"white"_s : accent.name()));
         m_time->setText(DashcamMediaViewer::durationText(position) + u" / "_s
                         + DashcamMediaViewer::durationText(length));
         QColor colour = m_fullscreen ? QColor(255, 255, 255, 178) : CV::muted(this);
@@ -169,7 +178,7 @@ private:
 
     QPointer<QMediaPlayer> m_player;
     QSlider *m_progress;
-    CVButton *m_button;
+    QPushButton *m_button;
     QLabel *m_time;
     bool m_fullscreen = false;
 };
@@ -262,10 +271,10 @@ DashcamMediaViewer::DashcamMediaViewer(QString assetId, DashcamMedia media, Down
     m_column->addWidget(m_box);
     m_controls = new DashcamPlaybackControls([this] { _togglePlayback(); }, this);
     m_column->addWidget(m_controls);
-    m_fullscreenButton = new CVButton(
-        u"Full screen"_s, [this] { _openFullscreen(); }, this);
+    m_fullscreenButton = new QPushButton(u"Full screen"_s, this);
     m_fullscreenButton->setObjectName(u"dashcam-fullscreen-open"_s);
-    m_fullscreenButton->setIconName(u"fullscreen"_s);
+    m_fullscreenButton->setFlat(true);
+    connect(m_fullscreenButton, &QPushButton::clicked, this, [this] { _openFullscreen(); });
     m_column->addWidget(m_fullscreenButton, 0, Qt::AlignLeft);
     connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
         const bool was = _active();
@@ -286,6 +295,12 @@ QString DashcamMediaViewer::durationText(qint64 milliseconds)
     const qint64 seconds = std::max<qint64>(milliseconds, 0) / 1000;
     return QString::number(seconds / 60) + u":"_s
         + QString::number(seconds % 60).rightJustified(2, u'0');
+}
+
+void DashcamMediaViewer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_box->setFixedHeight(width() * 9 / 16);
 }
 
 bool DashcamMediaViewer::_active() const
@@ -370,6 +385,8 @@ QCoro::Task<> DashcamMediaViewer::_load()
                 player->setLoops(QMediaPlayer::Once);
         } else if (self && _current(generation)) {
             m_surface = new DashcamPhotoView(file.path);
+            m_surface->setAccessibleName(
+                u"Selected "_s + dashcamSourceLabel(m_media.source).toLower() + u" camera photo"_s);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -591,11 +608,11 @@ QWidget *DashcamMediaViewer::failureView()
     auto *message = whiteText(m_error.value_or(QString()), view);
     message->setObjectName(u"dashcam-error"_s);
     column->addWidget(message);
-    auto *again = new CVButton(
-        u"Try again"_s, [this] { _load(); }, view);
+    auto *again = new QPushButton(u"Try again"_s, view);
     again->setObjectName(u"dashcam-try-again"_s);
-    again->setIconName(u"refresh"_s);
-    again->setColour(Qt::white);
+    again->setFlat(true);
+    again->setStyleSheet(u"QPushButton { color: white; }"_s);
+    connect(again, &QPushButton::clicked, this, [this] { _load(); });
     column->addWidget(again, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;
@@ -605,8 +622,12 @@ void DashcamMediaViewer::render()
 {
     const bool active = _active();
     m_box->setVisible(active);
-    delete m_boxContent;
-    m_boxContent = nullptr;
+    // Later: its "Try again" may be the button being clicked.
+    if (m_boxContent) {
+        m_boxContent->hide();
+        m_boxContent->deleteLater();
+        m_boxContent = nullptr;
+    }
     placeSurface();
     const bool shown = active && m_file.has_value();
     if (m_surface)

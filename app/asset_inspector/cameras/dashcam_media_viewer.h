@@ -14,10 +14,10 @@
 #include <functional>
 #include <optional>
 
-class CVButton;
 class DashcamFullscreenOverlay;
 class DashcamPlaybackControls;
 class QLabel;
+class QPushButton;
 
 class QVBoxLayout;
 
@@ -58,6 +58,9 @@ public:
 
     // "1:15" for 75.9 s: whole minutes, then the whole seconds left.
     static QString durationText(qint64 milliseconds);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool _active() const;
@@ -101,7 +104,7 @@ private:
     // overlay and back.
     QPointer<QWidget> m_surface;
     DashcamPlaybackControls *m_controls = nullptr;
-    CVButton *m_fullscreenButton = nullptr;
+    QPushButton *m_fullscreenButton = nullptr;
     QVBoxLayout *m_column = nullptr;
     QPointer<DashcamFullscreenOverlay> m_overlay;
     QPointer<QWidget> m_focusBeforeFullscreen;

@@ -1,20 +1,6 @@
 #include "app/asset_inspector/cameras/dashcam_panel_state.h"
 
-#include <QDateTime>
-#include <QLocale>
-#include <QTimeZone>
-
 using namespace Qt::StringLiterals;
-
-QString dashcamTime(HistoryInstant instant, bool seconds)
-{
-    const auto milliseconds
-        = std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch());
-    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(milliseconds.count(), Qt::UTC);
-    return QLocale(QLocale::English)
-               .toString(utc, seconds ? u"dd MMM yyyy · HH:mm:ss"_s : u"dd MMM yyyy · HH:mm"_s)
-        + u" UTC"_s;
-}
 
 QString dashcamStatusText(const DashcamMedia &media)
 {

@@ -10,9 +10,6 @@
 #include <optional>
 #include <utility>
 
-// An instant as the cameras tab writes it, in UTC: "05 Mar 2026 · 09:07 UTC",
-// with `seconds` "05 Mar 2026 · 09:07:33 UTC".
-QString dashcamTime(HistoryInstant instant, bool seconds = false);
 // A capture's state in a word: "Pending", "Preparing", "Ready",
 // "Unavailable" (received without a file) or "Failed".
 QString dashcamStatusText(const DashcamMedia &media);

@@ -2,6 +2,7 @@
 
 #include "app/asset_inspector/cameras/dashcam_capture_form.h"
 #include "app/asset_inspector/cameras/dashcam_media_viewer.h"
+#include "app/asset_inspector/cameras/dashcam_requests_view.h"
 #include "app/asset_inspector/cameras/native_dashcam_api.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_fleet_endpoints.h"
@@ -9,6 +10,7 @@
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_theme.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -117,6 +119,18 @@ bool viewable(const DashcamMedia &media)
     return media.status == DashcamStatus::received && media.mediaPath.has_value();
 }
 
+// A flat button whose content is a layout of labels: sized by that layout.
+class RowTap : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+};
+
 } // namespace
 
 // One capture of the library: its summary as one tap target, and below it,
@@ -140,8 +154,11 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(8, 6, 8, 6);
         column->setSpacing(6);
-        m_tap = new QPushButton(this);
+        m_tap = new RowTap(this);
         m_tap->setObjectName(u"dashcam-capture-"_s + media.id);
+        QSizePolicy tapPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        tapPolicy.setHeightForWidth(true);
+        m_tap->setSizePolicy(tapPolicy);
         m_tap->setFlat(true);
         m_tap->setCheckable(true);
         m_tap->setCursor(Qt::PointingHandCursor);
@@ -179,8 +196,8 @@ public:
         m_kind->setIcon(video ? u"videocam"_s : u"photo_camera"_s);
         m_title->setText(dashcamSourceLabel(media.source) + u" · "_s
                          + (video ? u"Video clip"_s : u"Photo"_s));
-        m_time->setText(media.capturedAt ? u"File finalized "_s + dashcamTime(*media.capturedAt)
-                                         : u"Requested "_s + dashcamTime(media.requestedAt));
+        m_time->setText(media.capturedAt ? u"File finalized "_s + dashcamTimeText(*media.capturedAt)
+                                         : u"Requested "_s + dashcamTimeText(media.requestedAt));
         m_state->setText(media.triggerLabel.value_or(u"Capture"_s) + u" · "_s
                          + dashcamStatusText(media));
         m_tap->setChecked(open);
@@ -253,7 +270,7 @@ private:
         }
         if (m_media.triggerAt)
             m_details->addWidget(text(m_preview, u"dashcam-trigger"_s,
-                                      u"Trigger "_s + dashcamTime(*m_media.triggerAt)));
+                                      u"Trigger "_s + dashcamTimeText(*m_media.triggerAt)));
         if (m_media.mediaType == DashcamMediaType::video && m_media.durationSeconds.value_or(0) > 0)
             m_details->addWidget(
                 text(m_preview, u"dashcam-duration"_s,
@@ -327,6 +344,8 @@ NativeCamerasPanel::NativeCamerasPanel(AssetInspectorPageContext context, QWidge
     m_refreshBar->setTextVisible(false);
     m_refreshBar->setFixedHeight(2);
     usable->addWidget(m_refreshBar);
+    m_requestsView = new DashcamRequestsView(m_usable);
+    usable->addWidget(m_requestsView);
     m_libraryView = buildLibraryView();
     usable->addWidget(m_libraryView);
     column->addWidget(m_usable);
@@ -342,6 +361,8 @@ NativeCamerasPanel::NativeCamerasPanel(AssetInspectorPageContext context, QWidge
     if (m_context.state)
         connect(m_context.state, &AssetInspectorPageState::activeChanged, this,
                 [this](bool active) { _activeChanged(active); });
+    // Colours are read from the theme when drawn: a new theme redraws.
+    new CVThemeDependency(this, [this] { render(); });
     render();
     _activeChanged(_active());
 }
@@ -788,7 +809,12 @@ QWidget *NativeCamerasPanel::message(const QString &icon, const QString &title, 
 
 void NativeCamerasPanel::renderMessage()
 {
-    delete m_message;
+    // Later: its "Try again" may be the button being clicked.
+    if (m_message) {
+        m_message->hide();
+        m_message->deleteLater();
+        m_message = nullptr;
+    }
     const bool active = _active();
     const std::optional<DashcamLibrary> &library = m_state.library();
     if (!active || m_state.loading())
@@ -868,6 +894,12 @@ void NativeCamerasPanel::renderRows()
     }
 }
 
+void NativeCamerasPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutFilters();
+}
+
 void NativeCamerasPanel::layoutFilters()
 {
     const double textScale = font().pixelSize() > 0 ? font().pixelSize() / 14.0 : 1.0;
@@ -880,8 +912,10 @@ void NativeCamerasPanel::render()
 {
     const bool active = _active();
     const bool usable = active && m_state.usable();
+    // An inactive page shows nothing at all.
     m_navigation->setVisible(usable);
-    m_title->setVisible(!usable);
+    m_title->setVisible(active && !usable);
+    m_refresh->setVisible(active);
     const QList<DashcamCaptureRequest> requests
         = dashcamRequests(m_state.library(), m_state.submittedRequests);
     m_requestsTab->setText(u"Requests ("_s + QString::number(requests.size()) + u")"_s);
@@ -908,6 +942,8 @@ void NativeCamerasPanel::render()
     m_notice->setText(m_state.requestNotice.value_or(QString()));
     m_notice->setStyleSheet(u"color: %1;"_s.arg(accent.name()));
     m_refreshBar->setVisible(usable && m_state.refreshing());
+    m_requestsView->setVisible(usable && m_state.requestsShown());
+    m_requestsView->setRequests(requests);
     m_libraryView->setVisible(usable && !m_state.requestsShown());
 
     const DashcamFilters &filters = m_state.filters();

@@ -52,6 +52,9 @@ public:
 
     QCoro::Task<> _load();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 Q_SIGNALS:
     // Where a capture was taken; sent only after the review was verified
     // still current.

@@ -1,9 +1,11 @@
+#include "app/asset_inspector/cameras/dashcam_capture_form.h"
 #include "app/asset_inspector/cameras/dashcam_media_viewer.h"
 #include "app/asset_inspector/cameras/native_cameras_panel.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
 #include "tests/support/screenshots.h"
+#include "tools/demo_platform/routes/dashcam_routes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,13 +64,14 @@ protected:
     NativeCamerasPanel *openPanel()
     {
         m_state = std::make_unique<AssetInspectorPageState>();
-        AssetInspectorPageContext context;
-        context.api = m_api.get();
-        context.asset = LiveMapAsset::fromJson(m_assetId, fleet().asset(m_assetId));
-        context.expectedWebsiteUserId = QString::number(DemoPlatformFixture::kDemoManagerId);
-        context.onError
-            = [this](const LiveMapException &error) { m_errors.append(error.message()); };
-        context.state = m_state.get();
+        AssetInspectorPageContext context {
+            .api = m_api.get(),
+            .asset = LiveMapAsset::fromJson(m_assetId, fleet().asset(m_assetId)),
+            .expectedWebsiteUserId = QString::number(DemoPlatformFixture::kDemoManagerId),
+            .onError = [this](const LiveMapException &error) { m_errors.append(error.message()); },
+            .pinnedSession = nullptr,
+            .state = m_state.get(),
+        };
         auto *panel = new NativeCamerasPanel(context);
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
@@ -110,6 +113,14 @@ protected:
         return viewer;
     }
 
+    // Widgets a theme change made are shown by the event loop.
+    static void settle()
+    {
+        awaitCondition([] { return false; }, 200ms);
+    }
+
+    static DemoDashcam &dashcam() { return demo().state().feature<DemoDashcam>(); }
+
     QStringList leftovers() const
     {
         return QDir(m_temp.path())
@@ -141,6 +152,63 @@ TEST_F(CamerasPanelTest, AFilterReloadsFromTheFirstPageWithOnlyItsMedia)
         EXPECT_EQ(item.mediaType, DashcamMediaType::photo) << item.id.toStdString();
     EXPECT_EQ(panel->state().filters().mediaType, DashcamMediaType::photo);
     EXPECT_EQ(panel->state().pageNumber(), 1);
+}
+
+TEST_F(CamerasPanelTest, NextAndPreviousWalkThePagesAndAFilterGoesBackToTheFirst)
+{
+    dashcam().pageSize = 1;
+    NativeCamerasPanel *panel = openPanel();
+    auto *next = panel->findChild<QPushButton *>(QStringLiteral("dashcam-next"));
+    auto *previous = panel->findChild<QPushButton *>(QStringLiteral("dashcam-previous"));
+    auto *label = panel->findChild<QLabel *>(QStringLiteral("dashcam-page"));
+    ASSERT_TRUE(next && previous && label);
+    ASSERT_TRUE(next->isVisible() && next->isEnabled());
+    EXPECT_EQ(label->text(), QStringLiteral("Page 1"));
+    EXPECT_FALSE(previous->isEnabled());
+    const QString first = panel->library()->media.first().id;
+
+    next->click();
+    ASSERT_TRUE(awaitCondition([panel] { return panel->library().has_value(); }, kLimit));
+    EXPECT_EQ(label->text(), QStringLiteral("Page 2"));
+    EXPECT_NE(panel->library()->media.first().id, first);
+    next->click();
+    ASSERT_TRUE(awaitCondition([panel] { return panel->library().has_value(); }, kLimit));
+    EXPECT_EQ(label->text(), QStringLiteral("Page 3"));
+
+    previous->click();
+    ASSERT_TRUE(awaitCondition([panel] { return panel->library().has_value(); }, kLimit));
+    EXPECT_EQ(label->text(), QStringLiteral("Page 2"));
+
+    auto *camera = panel->findChild<QComboBox *>(QStringLiteral("dashcam-filter-camera"));
+    camera->setCurrentIndex(1);
+    Q_EMIT camera->activated(1);
+    ASSERT_TRUE(awaitCondition([panel] { return panel->library().has_value(); }, kLimit));
+    EXPECT_EQ(panel->state().pageNumber(), 1);
+    EXPECT_FALSE(previous->isEnabled());
+    for (const DashcamMedia &item : panel->library()->media)
+        EXPECT_EQ(item.source, DashcamSource::front);
+}
+
+TEST_F(CamerasPanelTest, AnUndecodableClipShowsTheFailureAndLeavesNoFolder)
+{
+    dashcam().undecodableClips = true;
+    NativeCamerasPanel *panel = openPanel();
+    DashcamMediaViewer *viewer = openItem(panel, mediaOf(panel, DashcamMediaType::video));
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(viewer->error().has_value());
+    EXPECT_EQ(*viewer->error(),
+              QStringLiteral("This capture could not be opened. Please try again."));
+    EXPECT_FALSE(viewer->file().has_value());
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_TRUE(m_errors.isEmpty()) << "a player failure is no platform error";
+
+    // "Try again" downloads anew.
+    dashcam().undecodableClips = false;
+    auto *again = viewer->findChild<QAbstractButton *>(QStringLiteral("dashcam-try-again"));
+    ASSERT_TRUE(again);
+    again->click();
+    EXPECT_TRUE(awaitCondition([viewer] { return viewer->file().has_value(); }, kLimit));
+    EXPECT_EQ(leftovers().size(), 1);
 }
 
 TEST_F(CamerasPanelTest, EscapeClosesFullScreenAndGivesTheFocusBack)
@@ -209,9 +277,13 @@ TEST_F(CamerasPanelTest, AClipPlaysToItsEndAndThenAgainFromTheStart)
             [player] { return player->playbackState() == QMediaPlayer::PlayingState; }, kLimit))
             << "round " << round;
         if (round == 0 && screenshotsWanted()) {
+            panel->findChild<DashcamCaptureForm *>()->openCapture(DashcamMediaType::video);
+            m_host->resize(440, 1240);
             awaitCondition([player] { return player->position() > 0; }, kLimit);
+            settle();
             saveScreenshot(m_host.get(), QStringLiteral("dashcam-clip-playing-light"));
             platformTheme().setValue(CVTheme::dark);
+            settle();
             saveScreenshot(m_host.get(), QStringLiteral("dashcam-clip-playing-dark"));
             platformTheme().setValue(CVTheme::light);
         }
@@ -238,10 +310,32 @@ TEST_F(CamerasPanelTest, FullScreenShowsTheClipOverTheWindowInBothThemes)
     awaitCondition([viewer] { return viewer->player()->position() > 300; }, kLimit);
     saveScreenshot(m_host.get(), QStringLiteral("dashcam-fullscreen-light"));
     platformTheme().setValue(CVTheme::dark);
+    settle();
     saveScreenshot(m_host.get(), QStringLiteral("dashcam-fullscreen-dark"));
     m_host->findChild<QAbstractButton *>(QStringLiteral("dashcam-fullscreen-close"))->click();
     EXPECT_FALSE(viewer->fullscreen());
     EXPECT_FALSE(
         m_host->findChild<QWidget *>(QStringLiteral("dashcam-fullscreen"))
         && m_host->findChild<QWidget *>(QStringLiteral("dashcam-fullscreen"))->isVisible());
+}
+
+TEST_F(CamerasPanelTest, ASubmittedSnapshotOpensTheRequestsViewAtOnce)
+{
+    NativeCamerasPanel *panel = openPanel();
+    auto *form = panel->findChild<DashcamCaptureForm *>();
+    ASSERT_TRUE(form);
+    form->openCapture(DashcamMediaType::photo);
+    form->submit();
+    auto *notice = panel->findChild<QLabel *>(QStringLiteral("dashcam-request-notice"));
+    ASSERT_TRUE(awaitCondition([&] { return notice->isVisible(); }, kLimit));
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("Request queued. Captures will appear after the camera responds and "
+                             "uploads."));
+    EXPECT_TRUE(panel->state().requestsShown());
+    EXPECT_EQ(panel->findChild<QPushButton *>(QStringLiteral("dashcam-tab-requests"))->text(),
+              QStringLiteral("Requests (1)"));
+    EXPECT_FALSE(form->model().captureType().has_value()) << "the form closed";
+    ASSERT_EQ(dashcam().requests.size(), 1);
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("dashcam-request-")
+                                            + dashcam().requests.first().id));
 }

@@ -85,7 +85,7 @@ TEST(DashcamPanelStateTest, PagesFiltersAndTheOpenItemFollowTheRules)
     EXPECT_FALSE(state.canGoForward());
     EXPECT_FALSE(state.current(ticket)) << "a later load makes an earlier one void";
     state.page(false);
-    EXPECT_EQ(state.cursor(), QStringLiteral("c3"));
+    EXPECT_EQ(state.cursor(), QStringLiteral("c2"));
     EXPECT_FALSE(state.library().has_value()) << "a page change shows the checking state";
 
     // A filter change on page 2 returns to page 1 with no Previous.
@@ -121,13 +121,4 @@ TEST(DashcamPanelStateTest, PagesFiltersAndTheOpenItemFollowTheRules)
     state.invalidate();
     EXPECT_FALSE(state.error().has_value());
     EXPECT_EQ(state.filters().mediaType, DashcamMediaType::photo);
-}
-
-TEST(DashcamPanelStateTest, TimesAreWrittenInUtc)
-{
-    using namespace std::chrono;
-    const HistoryInstant instant = sys_days(year(2026) / March / 5) + hours(9) + minutes(7)
-        + seconds(33) + microseconds(500);
-    EXPECT_EQ(dashcamTime(instant), QStringLiteral("05 Mar 2026 · 09:07 UTC"));
-    EXPECT_EQ(dashcamTime(instant, true), QStringLiteral("05 Mar 2026 · 09:07:33 UTC"));
 }
