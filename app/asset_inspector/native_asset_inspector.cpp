@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -86,7 +87,9 @@ public:
     QSize sizeHint() const override
     {
         const int icon = m_underline ? kIcon + kIconGap : 0;
-        const int width = fontMetrics().horizontalAdvance(text()) + icon + 2 * kButtonPadding;
+        // Rounded up: an advance of fractional pixels would cut the label.
+        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1 + icon
+            + 2 * kButtonPadding;
         return QSize(std::max(width, m_underline ? 56 : 72), m_height);
     }
 
@@ -516,9 +519,9 @@ void NativeAssetInspector::restyle()
     m_strip->setFixedHeight(bar);
     m_stripSlot->setFixedHeight(bar);
     // Pinned over the list, the strip hides what scrolls under it.
-    m_strip->setStyleSheet(m_split ? u"#asset-inspector-tabs { background: transparent; }"_s
-                                   : u"#asset-inspector-tabs { background: %1; }"_s.arg(
-                                         surfaceOf(m_dark).name()));
+    m_strip->setStyleSheet(
+        m_split ? u"#asset-inspector-tabs { background: transparent; }"_s
+                : u"#asset-inspector-tabs { background: %1; }"_s.arg(surfaceOf(m_dark).name()));
     m_divider->setStyleSheet(m_dark ? u"background: #4a5056;"_s : u"background: #d5dade;"_s);
     // The buttons never grow past the strip.
     for (QAbstractButton *button : std::as_const(m_buttons))

@@ -299,6 +299,9 @@ TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)
     details->setDark(true);
     saveScreenshot(screen, QStringLiteral("inspector-activity-dark"));
     inspector->tabButton(NativeAssetInspectorTab::overview)->click();
+    // Laid out again before the picture.
+    // The pending layouts run before the picture.
+    awaitCondition([] { return false; }, std::chrono::milliseconds(300));
     saveScreenshot(screen, QStringLiteral("inspector-overview-dark"));
     details->setDark(false);
     details->movementMenu()->showMenu();
