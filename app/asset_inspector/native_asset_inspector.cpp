@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -60,6 +61,8 @@ public:
         setCheckable(true);
         setAutoExclusive(false);
         setCursor(Qt::PointingHandCursor);
+        // As wide as its label asks; the strip scrolls when they do not fit.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         // The map keeps the keyboard for its shortcuts.
         setFocusPolicy(Qt::NoFocus);
     }
@@ -84,7 +87,9 @@ public:
     QSize sizeHint() const override
     {
         const int icon = m_underline ? kIcon + kIconGap : 0;
-        const int width = fontMetrics().horizontalAdvance(text()) + icon + 2 * kButtonPadding;
+        // Rounded up: an advance of fractional pixels would cut the label.
+        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1 + icon
+            + 2 * kButtonPadding;
         return QSize(std::max(width, m_underline ? 56 : 72), m_height);
     }
 
@@ -273,8 +278,7 @@ NativeAssetInspector::NativeAssetInspector(QWidget *header, PageBuilder builder,
     m_stripRow->setContentsMargins(0, 0, 0, 0);
     m_stripRow->setSpacing(2);
     m_stripRow->addStretch(1);
-    m_strip->setWidget(row);
-    m_strip->setAutoFillBackground(true);
+    setAreaWidget(m_strip, row);
     m_strip->viewport()->setAutoFillBackground(false);
 
     m_pages = new QWidget(this);
@@ -514,9 +518,10 @@ void NativeAssetInspector::restyle()
                       inkOf(m_dark), mutedOf(m_dark));
     m_strip->setFixedHeight(bar);
     m_stripSlot->setFixedHeight(bar);
-    QPalette palette = m_strip->palette();
-    palette.setColor(QPalette::Window, surfaceOf(m_dark));
-    m_strip->setPalette(palette);
+    // Pinned over the list, the strip hides what scrolls under it.
+    m_strip->setStyleSheet(
+        m_split ? u"#asset-inspector-tabs { background: transparent; }"_s
+                : u"#asset-inspector-tabs { background: %1; }"_s.arg(surfaceOf(m_dark).name()));
     m_divider->setStyleSheet(m_dark ? u"background: #4a5056;"_s : u"background: #d5dade;"_s);
     // The buttons never grow past the strip.
     for (QAbstractButton *button : std::as_const(m_buttons))
@@ -559,8 +564,7 @@ void NativeAssetInspector::relayout(bool force)
     }
     m_header->show();
     m_pages->show();
-    placeHeaderArea();
-    pinStrip();
+    restyle();
 }
 
 void NativeAssetInspector::placeHeaderArea()

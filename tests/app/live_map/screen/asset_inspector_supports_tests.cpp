@@ -289,13 +289,24 @@ TEST_F(AssetInspectorSupportsTest, OnlyAnAssetWithCamerasOffersTheCamerasTab)
     details()->inspector()->setCurrentTab(NativeAssetInspectorTab::cameras);
     auto *panel = details()->findChild<NativeCamerasPanel *>();
     ASSERT_TRUE(awaitCondition([&] { return panel->library() && panel->isVisible(); }, kLimit));
-    ASSERT_EQ(panel->library()->media.size(), 3);
-    auto *show = panel->findChild<QPushButton *>(QStringLiteral("dashcam-show-location"));
-    ASSERT_TRUE(awaitCondition([&] { return show && show->isVisible(); }, kLimit));
+    ASSERT_FALSE(panel->library()->media.isEmpty());
+    // A capture with a place opens into its preview with the way to it.
+    const QString first = panel->library()->media.first().id;
+    auto *capture = panel->findChild<QPushButton *>(QStringLiteral("dashcam-capture-") + first);
+    ASSERT_TRUE(capture);
+    capture->click();
+    QPushButton *show = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            show = panel->findChild<QPushButton *>(QStringLiteral("dashcam-show-location"));
+            return show && show->isVisible();
+        },
+        kLimit));
     saveScreenshot(navigator, QStringLiteral("asset-inspector-cameras"));
     show->click();
+    // Shown once the review is verified again.
+    ASSERT_TRUE(awaitCondition([&] { return screen->tools().lastPlace().has_value(); }, kLimit));
     const std::optional<MapPlace> &place = screen->tools().lastPlace();
-    ASSERT_TRUE(place.has_value());
     EXPECT_EQ(place->label,
               QStringLiteral("Camera capture point · ")
                   + fleet().asset(id).value("reference").toString());

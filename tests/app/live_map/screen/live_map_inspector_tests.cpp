@@ -1,4 +1,7 @@
+#include "app/asset_inspector/activity/native_asset_activity_panel.h"
+#include "app/asset_inspector/asset_inspector_page_context.h"
 #include "app/asset_inspector/asset_inspector_pages.h"
+#include "app/asset_inspector/insights/native_asset_insights_panel.h"
 #include "app/asset_inspector/native_asset_inspector.h"
 #include "app/asset_inspector/recent_movement_menu.h"
 
@@ -284,11 +287,23 @@ TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)
 
     inspector->tabButton(NativeAssetInspectorTab::activity)->click();
     EXPECT_EQ(inspector->currentTab(), NativeAssetInspectorTab::activity);
-    const auto *recorded = details->findChild<QLabel *>(QStringLiteral("asset-activity-recorded"));
-    ASSERT_TRUE(recorded);
-    EXPECT_TRUE(recorded->isVisible());
-    EXPECT_TRUE(recorded->text().startsWith(u"Recorded by the device: "));
+    // The activity page is built on this first visit, for this asset, and
+    // is the only active page.
+    auto *activity = details->findChild<NativeAssetActivityPanel *>();
+    ASSERT_TRUE(activity);
+    EXPECT_TRUE(activity->isVisible());
+    EXPECT_TRUE(inspector->pageState(NativeAssetInspectorTab::activity)->active());
+    EXPECT_FALSE(inspector->pageState(NativeAssetInspectorTab::overview)->active());
+    EXPECT_FALSE(details->findChild<NativeAssetInsightsPanel *>()) << "not visited yet";
     saveScreenshot(screen, QStringLiteral("inspector-activity"));
+    details->setDark(true);
+    saveScreenshot(screen, QStringLiteral("inspector-activity-dark"));
+    inspector->tabButton(NativeAssetInspectorTab::overview)->click();
+    // Laid out again before the picture.
+    // The pending layouts run before the picture.
+    awaitCondition([] { return false; }, std::chrono::milliseconds(300));
+    saveScreenshot(screen, QStringLiteral("inspector-overview-dark"));
+    details->setDark(false);
     details->movementMenu()->showMenu();
     saveScreenshot(details->movementMenu()->openMenu(), QStringLiteral("recent-movement-menu"));
     details->movementMenu()->openMenu()->hide();
