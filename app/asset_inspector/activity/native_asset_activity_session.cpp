@@ -9,8 +9,6 @@ namespace {
 const QString kNotVisible = u"Asset activity is no longer visible."_s;
 const QString kAccountChanged = u"Your account changed. Reopen asset activity."_s;
 const QString kSignIn = u"Sign in again to view asset activity."_s;
-// What the platform client says when its reader gives no session at all.
-const QString kClientSignIn = u"Sign in again to open Live Map."_s;
 
 } // namespace
 
@@ -45,7 +43,9 @@ QCoro::Task<QString> AssetActivitySessionGuard::readSession() const
         const QString session = co_await client.readSession();
         co_return session;
     } catch (const LiveMapException &error) {
-        if (error.sessionExpired() && error.message() == kClientSignIn)
+        // A missing session is told in this tab's words; every other failure
+        // of the reader is its own.
+        if (error.sessionExpired() && !error.statusCode())
             throw LiveMapException(kSignIn, {.sessionExpired = true});
         throw;
     }

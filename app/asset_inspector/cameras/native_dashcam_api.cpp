@@ -140,7 +140,15 @@ void NativeDashcamApi::_closePreview()
 QCoro::Task<void> NativeDashcamApi::verifyContext()
 {
     _verifyActive();
-    const QString session = co_await m_api->readSession();
+    QString session;
+    try {
+        session = co_await m_api->readSession();
+    } catch (const LiveMapException &error) {
+        // A missing session is told in this tab's words; every other failure
+        // of the reader is its own.
+        if (!error.sessionExpired() || error.statusCode())
+            throw;
+    }
     _verifyActive();
     if (session.isEmpty())
         throw LiveMapException(u"Sign in again to view Cameras."_s, {.sessionExpired = true});
