@@ -20,6 +20,8 @@
 #include "app/live_map/tools/map_tool_dialogs.h"
 #include "app/platform_data/live_map_controller.h"
 #include "app/platform_data/live_map_log.h"
+#include "app/prestart/prestart_tab.h"
+#include "app/workspace/native_tabs_scope.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -168,7 +170,28 @@ QWidget *MapAssetInspectorSupports::buildActivityPage(AssetInspectorPageState *s
                 if (const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset())
                     m_screen._openHistory(*asset, {}, at);
             });
+    connect(panel, &NativeAssetActivityPanel::openPrestartRequested, this,
+            &MapAssetInspectorSupports::openPrestart);
     return panel;
+}
+
+void MapAssetInspectorSupports::openPrestart(const QString &prestartId)
+{
+    const std::optional<LiveMapAsset> asset = m_screen.state().selectedAsset();
+    if (!asset)
+        return;
+    const NativePrestartTabsScope *tabs = NativePrestartTabsScope::maybeOf(&m_screen);
+    try {
+        const NativePrestartTabRequest request(prestartId, asset->id(), asset->clientId(),
+                                               asset->name());
+        if (tabs && tabs->open(request))
+            return;
+    } catch (const AppException &error) {
+        // A slot's failure is said, never thrown on.
+        m_screen._mapMessage(error.message());
+        return;
+    }
+    m_screen._mapMessage(u"Pre-starts are not available here."_s);
 }
 
 QWidget *MapAssetInspectorSupports::buildCamerasPage(AssetInspectorPageState *state)

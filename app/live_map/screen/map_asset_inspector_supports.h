@@ -83,6 +83,8 @@ private:
     // The pages that need the platform, built on their tab's first visit.
     QWidget *buildPage(NativeAssetInspectorTab tab, AssetInspectorPageState *state);
     QWidget *buildActivityPage(AssetInspectorPageState *state);
+    // A recorded pre-start of the activity opens in its own tab.
+    void openPrestart(const QString &prestartId);
     QWidget *buildCamerasPage(AssetInspectorPageState *state);
     // The built pages of the details' key take the asset's live record.
     void refreshPages(const QString &inspectorKey);
