@@ -11,6 +11,8 @@
 #include "app/live_map/screen/recent_trail_controller.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/map_keep_awake.h"
+#include "app/prestart/prestart_tab.h"
+#include "app/workspace/native_tabs_scope.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
@@ -18,7 +20,6 @@
 #include "toolkit/engine/ui_engine.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
-#include <QAbstractButton>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,19 @@ TEST_F(LiveMapInspectorTest, theInspectorShowsTheAssetsPagesUnderItsHeader)
     EXPECT_TRUE(inspector->pageState(NativeAssetInspectorTab::activity)->active());
     EXPECT_FALSE(inspector->pageState(NativeAssetInspectorTab::overview)->active());
     EXPECT_FALSE(details->findChild<NativeAssetInsightsPanel *>()) << "not visited yet";
+    // A recorded pre-start opens through the workspace's pre-start tabs.
+    QList<NativePrestartTabRequest> prestarts;
+    attachScope(screen,
+                new NativePrestartTabsScope(
+                    {.open = nativeScopeAction<bool(const NativePrestartTabRequest &)>(
+                         [&](const NativePrestartTabRequest &request) {
+                             prestarts.append(request);
+                             return true;
+                         })}));
+    Q_EMIT activity->openPrestartRequested(QStringLiteral("4321"));
+    ASSERT_EQ(prestarts.size(), 1);
+    EXPECT_EQ(prestarts[0].prestartId(), QStringLiteral("4321"));
+    EXPECT_EQ(prestarts[0].assetId(), screen->state().selectedAsset()->id());
     saveScreenshot(screen, QStringLiteral("inspector-activity"));
     details->setDark(true);
     saveScreenshot(screen, QStringLiteral("inspector-activity-dark"));
