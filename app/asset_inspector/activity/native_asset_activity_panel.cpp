@@ -253,9 +253,16 @@ void NativeAssetActivityPanel::buildControls()
 {
     m_controls = new QWidget(this);
     m_controls->setObjectName(u"asset-activity-controls"_s);
-    auto *row = new QHBoxLayout(m_controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    // Two lines, so that the controls fit the inspector's narrowest page.
+    auto *lines = new QVBoxLayout(m_controls);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    auto *window = new QHBoxLayout;
+    window->setSpacing(4);
+    auto *view = new QHBoxLayout;
+    view->setSpacing(4);
+    lines->addLayout(window);
+    lines->addLayout(view);
     m_today = pill(u"Today"_s, u"asset-activity-today"_s);
     m_week = pill(u"7 days"_s, u"asset-activity-week"_s);
     m_dates = pill(u"Dates"_s, u"asset-activity-date-range"_s, u"date_range"_s);
@@ -268,11 +275,13 @@ void NativeAssetActivityPanel::buildControls()
     connect(m_dates, &QPushButton::clicked, this, &NativeAssetActivityPanel::chooseDates);
     connect(m_addresses, &QPushButton::clicked, this, [this] { m_state->toggleAddresses(); });
     connect(m_refresh, &CVIconButton::clicked, this, [this] { m_state->load(false, true); });
-    for (QWidget *control : {static_cast<QWidget *>(m_today), static_cast<QWidget *>(m_week),
-                             static_cast<QWidget *>(m_dates), static_cast<QWidget *>(m_addresses),
-                             static_cast<QWidget *>(m_refresh)})
-        row->addWidget(control);
-    row->addStretch();
+    window->addWidget(m_today);
+    window->addWidget(m_week);
+    window->addWidget(m_dates);
+    window->addStretch();
+    view->addWidget(m_addresses);
+    view->addWidget(m_refresh);
+    view->addStretch();
 }
 
 void NativeAssetActivityPanel::buildCompactToolbar()
@@ -450,6 +459,9 @@ void NativeAssetActivityPanel::refreshKinds()
             connect(button, &QPushButton::clicked, this,
                     [this, kind] { m_state->chooseKind(kind); });
             m_kindPills->insertWidget(i, button);
+            // The layout would show it only later, and the row's height
+            // below is measured now.
+            button->show();
             m_kindButtons.append(button);
         }
     }
