@@ -163,9 +163,10 @@ TEST_F(HistoryEndpointsTest, ADemoDayHasTripsStopsAndRefuels)
                             }),
               4);
 
-    // Up to 92 days; fewer reports a day keep it small.
+    // Up to 92 days; fewer reports a day keep it small. Still some 6,000
+    // records, read and derived: a generous limit for the sanitized build.
     history().recordsPerDay = 24;
-    EXPECT_GT(awaitTask(fetchHistoryRange(*api, asset, days(92))).records().size(), 92u * 24);
+    EXPECT_GT(awaitTask(fetchHistoryRange(*api, asset, days(92)), 60s).records().size(), 92u * 24);
     const AssetHistoryWindow tooLong
         = AssetHistoryWindow::range(kMay1, kMay1 + std::chrono::days(92) + 1ms);
     EXPECT_EQ(liveMapFailureOf(fetchHistoryRange(*api, asset, tooLong)).statusCode(), 400);
