@@ -8,9 +8,9 @@
 #include "app/history/history_screen_controller.h"
 #include "app/history/native_history_workspace.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
-#include "app/platform_data/native_history_session.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/native_history_session.h"
 #include "tests/support/async.h"
 
 #include <gtest/gtest.h>
