@@ -12,7 +12,7 @@
 #include "tools/demo_platform/routes/fleet_routes.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,8 +46,12 @@ void growFleet(DemoFleet &fleet, int assets, int updatesPerSecond)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("demo-platform"));
+    // The platform draws pictures with text (asset photos, camera photos),
+    // which takes a GUI application; as a server it never opens a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("demo-platform"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
