@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/native_map_metrics.h"
+#include "app/map_engines/native_map_metrics.h"
 
 #include <QList>
 #include <QRectF>

@@ -1,9 +1,9 @@
 #include "app/live_map/panels/map_floating_panel.h"
 
-#include "app/live_map/native_map_metrics.h"
 #include "app/live_map/panels/map_floating_panel_resize_handle.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/live_map/panels/map_stacking.h"
+#include "app/map_engines/native_map_metrics.h"
 #include "app/widgets/cv_icon_button.h"
 
 #include <QAction>

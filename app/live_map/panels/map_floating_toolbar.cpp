@@ -1,9 +1,9 @@
 #include "app/live_map/panels/map_floating_toolbar.h"
 
-#include "app/live_map/native_map_metrics.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/map_engines/glass/map_glass_surface.h"
 #include "app/map_engines/glass/map_glass_theme.h"
+#include "app/map_engines/native_map_metrics.h"
 #include "app/map_preferences/map_floating_panel_layout.h"
 #include "app/widgets/cv_icon_button.h"
 

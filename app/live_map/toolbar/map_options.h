@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/live_map/canvas/map_basemap_picker.h"
-#include "app/live_map/native_map_metrics.h"
+#include "app/map_engines/native_map_metrics.h"
 
 #include <QList>
 #include <QSet>

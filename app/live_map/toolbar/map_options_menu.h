@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/live_map/native_map_metrics.h"
 #include "app/live_map/toolbar/map_options.h"
+#include "app/map_engines/native_map_metrics.h"
 
 #include <QFrame>
 #include <QPointer>

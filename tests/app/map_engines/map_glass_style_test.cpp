@@ -1,5 +1,5 @@
-#include "app/live_map/native_map_metrics.h"
 #include "app/map_engines/map_glass_style.h"
+#include "app/map_engines/native_map_metrics.h"
 
 #include <gtest/gtest.h>
 

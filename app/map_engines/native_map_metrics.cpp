@@ -1,4 +1,4 @@
-#include "app/live_map/native_map_metrics.h"
+#include "app/map_engines/native_map_metrics.h"
 
 #include "app/widgets/cv.h"
 #include "toolkit/widgets/scope.h"
