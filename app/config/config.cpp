@@ -5,6 +5,7 @@
 #include "app/config/config_settings.h"
 #include "toolkit/foundation/form_component.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -25,6 +26,18 @@ QString itemName(const QString &item)
 {
     const qsizetype equals = item.indexOf(QLatin1Char('='));
     return equals < 0 ? item : item.left(equals);
+}
+
+// The build's list of e-mails, trimmed, in lower case, without empty entries.
+QStringList nativeTestAccountList(const QString &setting)
+{
+    QStringList accounts;
+    for (const QString &entry : setting.split(QRegularExpression(QStringLiteral("[;,]")))) {
+        const QString email = entry.trimmed().toLower();
+        if (!email.isEmpty())
+            accounts.append(email);
+    }
+    return accounts;
 }
 
 } // namespace
@@ -48,6 +61,8 @@ CorvessenConfig CorvessenConfig::fromBuild()
         = detail::demoPlatformHost().value_or(QString::fromUtf8(detail::mapboxApiHost));
     config.m_appName = brand.displayName;
     config.m_appVersion = QString::fromUtf8(detail::appVersion);
+    config.m_nativeTestAccounts
+        = nativeTestAccountList(QString::fromUtf8(detail::nativeTestAccounts));
     config.m_mainBrand = brand.id == Brand::corvessen;
     return config;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -42,6 +43,9 @@ public:
     const QString &appName() const { return m_appName; }
     // The version this build was made as ("1.2.3").
     const QString &appVersion() const { return m_appVersion; }
+    // The e-mails, in lower case, of the accounts offered the native
+    // asset-control and maintenance screens besides superusers.
+    const QStringList &nativeTestAccounts() const { return m_nativeTestAccounts; }
 
     QUrl homeUrl() const;
     // The page the sign-in session opens.
@@ -92,5 +96,6 @@ private:
     QString m_mapboxApiHost;
     QString m_appName;
     QString m_appVersion;
+    QStringList m_nativeTestAccounts;
     bool m_mainBrand = false;
 };
