@@ -260,7 +260,7 @@ TEST_F(AssetActionsTest, anAssetDroppedOnACategoryKeepsItsOtherCategories)
     const QSet<QString> before = groupsOf(id);
     ASSERT_FALSE(before.contains(u"category:3"_qs));
     const QStringList dropped {id};
-    awaitTask(controller->_setAssetCategories(dropped, u"3"_qs, u"Plant"_qs));
+    awaitTask(controller->_setAssetCategories(dropped, u"3"_qs, u"Plant"_qs), kLimit);
     EXPECT_TRUE(screen->shownMessage().contains(u"Added to Plant."_qs))
         << screen->shownMessage().toStdString();
     QSet<QString> after = before;
@@ -274,7 +274,7 @@ TEST_F(AssetActionsTest, anAssetDroppedOnACategoryKeepsItsOtherCategories)
                         {{"categories", QJsonArray {QJsonObject {{"id", 6}, {"name", "Cranes"}}}}});
     const QString other = managerAssets()[2];
     const QStringList cranes {other};
-    awaitTask(controller->_setAssetCategories(cranes, u"6"_qs, u"Cranes"_qs));
+    awaitTask(controller->_setAssetCategories(cranes, u"6"_qs, u"Cranes"_qs), kLimit);
     EXPECT_TRUE(awaitCondition(
         [&] {
             const int row = list()->rowOfKey(u"group-header-category:6"_qs);
