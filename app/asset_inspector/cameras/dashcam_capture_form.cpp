@@ -146,27 +146,6 @@ std::optional<DashcamCaptureDraft> DashcamCaptureFormModel::draft(const DashcamL
     return draft;
 }
 
-QString dashcamCaptureNotice(const DashcamCaptureResult &result)
-{
-    return result.existing
-        ? u"An existing request is already waiting. Its progress is shown below."_s
-        : u"Request queued. Captures will appear after the camera responds and uploads."_s;
-}
-
-bool dashcamCaptureInvalidates(const LiveMapException &error)
-{
-    const std::optional<int> status = error.statusCode();
-    return error.sessionExpired() || status == 403 || status == 404 || status == 409;
-}
-
-QString dashcamCaptureFormError(const std::exception_ptr &error)
-{
-    if (const std::optional<LiveMapException> platform = asLiveMapException(error))
-        return platform->message();
-    return u"The request could not be confirmed. Retry without changing the form to safely "
-           "check the same request."_s;
-}
-
 QList<DashcamCaptureRequest> dashcamRequests(const std::optional<DashcamLibrary> &library,
                                              const QHash<QString, DashcamCaptureRequest> &submitted)
 {
