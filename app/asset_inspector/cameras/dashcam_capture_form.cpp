@@ -1,7 +1,7 @@
 #include "app/asset_inspector/cameras/dashcam_capture_form.h"
 
+#include "app/asset_inspector/cameras/dashcam_action_button.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_progress_indicator.h"
 
@@ -245,15 +245,17 @@ void DashcamCaptureForm::rebuild()
         m_buttons = new QWidget(this);
         auto *row = new QHBoxLayout(m_buttons);
         row->setContentsMargins(0, 0, 0, 0);
-        auto *photo = new QPushButton(u"Snapshot"_s, m_buttons);
+        auto *photo = new DashcamActionButton(u"Snapshot"_s, u"photo_camera"_s,
+                                              DashcamActionButton::Style::outlined, m_buttons);
         photo->setObjectName(u"dashcam-request-photo"_s);
-        connect(photo, &QPushButton::clicked, this,
+        connect(photo, &QAbstractButton::clicked, this,
                 [this] { openCapture(DashcamMediaType::photo); });
         m_photoButton = photo;
-        auto *video = new CVButton(
-            u"Request clip"_s, [this] { openCapture(DashcamMediaType::video); }, m_buttons);
+        auto *video = new DashcamActionButton(u"Request clip"_s, u"videocam"_s,
+                                              DashcamActionButton::Style::filled, m_buttons);
         video->setObjectName(u"dashcam-request-video"_s);
-        video->setIconName(u"videocam"_s);
+        connect(video, &QAbstractButton::clicked, this,
+                [this] { openCapture(DashcamMediaType::video); });
         m_videoButton = video;
         row->addWidget(photo);
         row->addWidget(video);
@@ -367,12 +369,11 @@ QWidget *DashcamCaptureForm::buildCard()
     const QString submitText = m_submitting ? u"Requesting…"_s
         : clip                              ? u"Request clip"_s
                                             : u"Request snapshot"_s;
-    auto *send = new CVButton(submitText, {}, content);
+    auto *send = new DashcamActionButton(submitText, m_submitting ? QString() : u"send"_s,
+                                         DashcamActionButton::Style::filled, content);
     send->setObjectName(u"dashcam-submit-request"_s);
-    if (!m_submitting) {
-        send->setIconName(u"send"_s);
-        send->setOnPressed([this] { submit(); });
-    }
+    send->setEnabled(!m_submitting);
+    connect(send, &QAbstractButton::clicked, this, [this] { submit(); });
     actions->addWidget(send);
     column->addLayout(actions);
 
