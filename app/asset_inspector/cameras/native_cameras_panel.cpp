@@ -155,6 +155,9 @@ void NativeCamerasPanel::buildHeader(QVBoxLayout *column)
     tabs->addStretch(1);
     connect(m_libraryTab, &QPushButton::clicked, this, [this] { _showRequests(false); });
     connect(m_requestsTab, &QPushButton::clicked, this, [this] { _showRequests(true); });
+    // The strip sits on the page's own surface.
+    m_navigation->viewport()->setAutoFillBackground(false);
+    strip->setAutoFillBackground(false);
     m_navigation->setWidget(strip);
     header->addWidget(m_navigation, 1);
 
@@ -297,8 +300,11 @@ void NativeCamerasPanel::_invalidate()
 
 QCoro::Task<std::shared_ptr<NativeDashcamApi>> NativeCamerasPanel::_source(quint64 source)
 {
-    if (m_api)
-        co_return m_api;
+    if (m_api) {
+        // A copy: returning the member itself would move it out.
+        std::shared_ptr<NativeDashcamApi> held = m_api;
+        co_return held;
+    }
     QPointer<NativeCamerasPanel> self(this);
     QPointer<LiveMapApi> api = m_context.api;
     if (!api)

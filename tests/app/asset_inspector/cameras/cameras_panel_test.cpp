@@ -333,6 +333,11 @@ TEST_F(CamerasPanelTest, HidingThePageDeletesTheShownFileAndForgetsTheLibrary)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->file(), file);
     EXPECT_EQ(leftovers().size(), 1);
+    // The review the refresh went through still answers the viewer.
+    kept->findChild<QAbstractButton *>(QStringLiteral("dashcam-fullscreen-open"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return kept && kept->fullscreen(); }, kLimit))
+        << panel->error().value_or(QString()).toStdString();
+    m_host->findChild<QAbstractButton *>(QStringLiteral("dashcam-fullscreen-close"))->click();
 
     m_state->setMuted(true);
     EXPECT_TRUE(leftovers().isEmpty());
