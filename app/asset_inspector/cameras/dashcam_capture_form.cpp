@@ -293,9 +293,18 @@ QWidget *DashcamCaptureForm::buildCard()
     column->addWidget(title);
 
     auto *chips = new QHBoxLayout;
+    // The chosen camera in the accent, so that it reads as chosen in every
+    // style and theme.
+    const QColor accent = CV::accent(this);
+    const QString chipStyle
+        = u"QPushButton { border: 1px solid %1; border-radius: 10px; padding: 4px 14px; }"
+          " QPushButton:checked { border-color: %2; background: %3; color: %2; }"_s.arg(
+              CV::border(this).name(), accent.name(),
+              QColor(accent.red(), accent.green(), accent.blue(), 36).name(QColor::HexArgb));
     for (const DashcamSource source : library.sources) {
         auto *chip = new QPushButton(dashcamSourceLabel(source), content);
         chip->setObjectName(u"dashcam-request-source-"_s + dashcamSourceCode(source));
+        chip->setStyleSheet(chipStyle);
         chip->setCheckable(true);
         chip->setChecked(source == m_model.source());
         chip->setEnabled(!m_submitting);

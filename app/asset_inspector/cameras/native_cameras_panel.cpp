@@ -155,10 +155,10 @@ void NativeCamerasPanel::buildHeader(QVBoxLayout *column)
     tabs->addStretch(1);
     connect(m_libraryTab, &QPushButton::clicked, this, [this] { _showRequests(false); });
     connect(m_requestsTab, &QPushButton::clicked, this, [this] { _showRequests(true); });
-    // The strip sits on the page's own surface.
+    m_navigation->setWidget(strip);
+    // The strip sits on the page's own surface (setWidget() fills it).
     m_navigation->viewport()->setAutoFillBackground(false);
     strip->setAutoFillBackground(false);
-    m_navigation->setWidget(strip);
     header->addWidget(m_navigation, 1);
 
     m_title = new QWidget(this);
