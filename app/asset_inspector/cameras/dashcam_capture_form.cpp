@@ -57,9 +57,8 @@ QLabel *label(QWidget *parent, const QString &text, const QString &name = {})
 QLabel *muted(QWidget *parent, const QString &text)
 {
     QLabel *line = label(parent, text);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, CV::muted(parent));
-    line->setPalette(palette);
+    // A style sheet of its own: the hosts' sheets colour every label.
+    line->setStyleSheet(u"color: %1;"_s.arg(CV::muted(parent).name()));
     return line;
 }
 
@@ -357,9 +356,7 @@ QWidget *DashcamCaptureForm::buildCard()
         column->addWidget(muted(content, u"Front and rear files may arrive separately."_s));
     if (m_model.error()) {
         QLabel *error = label(content, *m_model.error(), u"dashcam-request-error"_s);
-        QPalette palette = error->palette();
-        palette.setColor(QPalette::WindowText, kErrorRed);
-        error->setPalette(palette);
+        error->setStyleSheet(u"color: %1;"_s.arg(kErrorRed.name()));
         column->addWidget(error);
     }
 

@@ -719,6 +719,7 @@ void NativeCamerasPanel::render()
     m_usable->setVisible(usable && !m_state.error());
     const std::optional<DashcamLibrary> &library = m_state.library();
     m_legacy->setVisible(usable && library->legacyMedia);
+    m_legacy->setStyleSheet(u"color: %1;"_s.arg(muted.name()));
     m_captureForm->setLibrary(usable ? library : std::nullopt, m_state.filters().source);
     m_notice->setVisible(usable && m_state.requestNotice.has_value());
     m_notice->setText(m_state.requestNotice.value_or(QString()));

@@ -2,6 +2,7 @@
 #include "app/asset_inspector/cameras/dashcam_media_viewer.h"
 #include "app/asset_inspector/cameras/native_cameras_panel.h"
 #include "app/map_engines/native_map_metrics.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
@@ -78,6 +79,8 @@ protected:
         };
         auto *panel = new NativeCamerasPanel(context, touch);
         auto *scroll = new QScrollArea;
+        // As the live map's asset panel: its sheet colours every label.
+        scroll->setStyleSheet(QStringLiteral("QLabel { color: #1d2329; }"));
         scroll->setWidgetResizable(true);
         scroll->setWidget(panel);
         m_host = std::make_unique<CVThemeHost>(scroll);
@@ -426,8 +429,14 @@ TEST_F(CamerasPanelTest, ASubmittedSnapshotOpensTheRequestsViewAtOnce)
               QStringLiteral("Requests (1)"));
     EXPECT_FALSE(form->model().captureType().has_value()) << "the form closed";
     ASSERT_EQ(dashcam().requests.size(), 1);
-    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("dashcam-request-")
-                                            + dashcam().requests.first().id));
+    auto *card = panel->findChild<QWidget *>(QStringLiteral("dashcam-request-")
+                                             + dashcam().requests.first().id);
+    ASSERT_TRUE(card);
+    auto *status = card->findChild<QLabel *>(QStringLiteral("dashcam-request-status"));
+    ASSERT_TRUE(status);
+    status->ensurePolished();
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), CV::accent(panel))
+        << "the host's label colour does not win over the status colour";
 }
 
 TEST_F(CamerasPanelTest, TheCaptureLocationIsShownOnlyWhileTheReviewIsStillCurrent)
