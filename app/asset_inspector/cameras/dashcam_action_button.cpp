@@ -32,13 +32,6 @@ DashcamActionButton::DashcamActionButton(const QString &label, const QString &ic
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void DashcamActionButton::setIconName(const QString &icon)
-{
-    m_icon = icon;
-    updateGeometry();
-    update();
-}
-
 QFont DashcamActionButton::labelFont() const
 {
     QFont label = font();

@@ -14,8 +14,6 @@ public:
     DashcamActionButton(const QString &label, const QString &icon, Style style,
                         QWidget *parent = nullptr);
 
-    void setIconName(const QString &icon);
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
