@@ -18,6 +18,7 @@
 #include "app/map_engines/tiles/map_tile_client.h"
 #include "app/map_preferences/native_preferences_sync_indicator.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/map/network_tile_provider.h"
 #include "toolkit/map/tile_http_client.h"
@@ -979,12 +980,21 @@ QWidget *AssetHistoryScreen::viewSelector()
                               literal(HistoryLayout::viewTitle(m_controller->view())),
                               u"Choose history view"_s, nullptr);
     button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIcon(historyIcon(HistoryLayout::viewIcon(m_controller->view()), Qt::white, 18));
     QFont semibold = button->font();
     semibold.setWeight(QFont::DemiBold);
     button->setFont(semibold);
     auto *menu = new QMenu(button);
+    const CVThemeScope *theme = CVThemeScope::of(this);
+    const bool dark = theme && theme->theme() != CVTheme::light;
+    if (dark)
+        menu->setStyleSheet(u"QMenu { background: #242930; color: white; }"
+                            " QMenu::item:selected { background: #303a43; }"_s);
+    const QColor iconColour = dark ? QColor(Qt::white) : menu->palette().color(QPalette::Text);
     for (HistoryPanelType view : HistoryLayout::views()) {
-        QAction *action = menu->addAction(literal(HistoryLayout::viewTitle(view)));
+        QAction *action = menu->addAction(historyIcon(HistoryLayout::viewIcon(view), iconColour),
+                                          literal(HistoryLayout::viewTitle(view)));
         action->setCheckable(true);
         action->setChecked(view == m_controller->view());
         connect(action, &QAction::triggered, this, [this, view] { choosePanel(view); });
@@ -993,6 +1003,7 @@ QWidget *AssetHistoryScreen::viewSelector()
     connect(m_controller, &HistoryScreenController::viewChanged, button,
             [button](HistoryPanelType view) {
                 button->setText(literal(HistoryLayout::viewTitle(view)));
+                button->setIcon(historyIcon(HistoryLayout::viewIcon(view), Qt::white, 18));
             });
     return button;
 }
