@@ -15,8 +15,10 @@
 #include "app/map_engines/apple_map_layer.h"
 #include "app/map_engines/glass/map_glass_theme.h"
 #include "app/map_engines/google_map_layer.h"
+#include "app/map_engines/tiles/map_tile_client.h"
 #include "app/map_preferences/native_preferences_sync_indicator.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/map/network_tile_provider.h"
 #include "toolkit/map/tile_http_client.h"
@@ -42,6 +44,8 @@ namespace {
 const QColor kBarColour(0xFF20262D);
 const QColor kToggleOn(0xFF303A43);
 constexpr int kDesktopDateWidth = 430;
+constexpr int kInspectorLeastHeight = 360;
+constexpr int kMapColumnLeastHeight = 420;
 
 // Buttons, chips and scrolled columns on the dark page: outlined, filled
 // while checked, and nothing painting a light background of its own.
@@ -59,6 +63,13 @@ const QString kPageStyle
       " padding: 4px 6px; }"
       "QToolButton:disabled { color: rgba(255, 255, 255, 97); }"
       "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+      "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; }"
+      "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+      "QScrollBar::handle { background: rgba(255, 255, 255, 90); border-radius: 3px; }"
+      "QScrollBar::handle:horizontal { min-width: 24px; }"
+      "QScrollBar::handle:vertical { min-height: 24px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
       "QProgressBar { border: none; background: transparent; }"
       "QProgressBar::chunk { background: #4aa3ff; }"_s;
 
@@ -93,6 +104,18 @@ QToolButton *iconButton(const QString &key, const QString &text, const QString &
     button->setText(text);
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
+    return button;
+}
+
+// "Previous day" and "Next day": chevrons named by their tooltips.
+QToolButton *dayStep(int delta, QWidget *parent)
+{
+    const bool back = delta < 0;
+    auto *button = iconButton(back ? u"history-previous-day"_s : u"history-next-day"_s, QString(),
+                              back ? u"Previous day"_s : u"Next day"_s, parent);
+    button->setIcon(historyIcon(back ? u"chevron_left"_s : u"chevron_right"_s, Qt::white, 22));
+    button->setIconSize(QSize(22, 22));
+    button->setAccessibleName(button->toolTip());
     return button;
 }
 
@@ -250,9 +273,16 @@ void AssetHistoryScreen::buildMap()
         position ? std::optional(LatLng {position->latitude, position->longitude}) : std::nullopt);
     // The Mapbox tiles stay under any other engine: they show when it fails.
     const QUrl origin = m_inputs.api ? m_inputs.api->origin() : QUrl();
+    const QPointer<HistoryMapView> reporter(m_mapView);
+    auto client = std::make_shared<MapTileClient>(
+        [reporter] {
+            if (reporter)
+                reporter->_reportTileFailure();
+        },
+        std::make_shared<NetworkTileHttpClient>());
     auto tiles = std::make_unique<NetworkTileProvider>(
         QHash<QByteArray, QByteArray> {{"Referer", origin.resolved(QUrl(u"/map/"_s)).toEncoded()}},
-        std::make_shared<NetworkTileHttpClient>());
+        std::move(client));
     const QString token
         = m_inputs.preparedBootstrap ? m_inputs.preparedBootstrap->mapboxToken : QString();
     m_mapView->setMapboxBasemap(m_inputs.mapboxStyle, token, m_inputs.satellite, m_inputs.darkMap,
@@ -307,6 +337,8 @@ void AssetHistoryScreen::buildMap()
         m_replayBar->setFollow(m_selection->follow());
         m_replayBar->setTripSelected(m_selection->selectedTrip().has_value());
         m_replayBar->refresh();
+        if (m_showAllTrips)
+            m_showAllTrips->setVisible(m_selection->selectedTrip().has_value());
     });
 
     m_message = plainLabel(QString(), this);
@@ -392,16 +424,29 @@ QWidget *AssetHistoryScreen::eventControls(bool compact)
     }
     controls->setState(state);
     connect(controls, &HistoryEventControls::filterToggled, this,
-            [this](HistoryEventFilter filter, bool on) {
-                HistoryEventFilters filters = m_filters.active();
-                if (on)
-                    filters.insert(filter);
-                else
-                    filters.remove(filter);
-                setEventFilters(filters);
-            });
-    connect(controls, &HistoryEventControls::clearRequested, this, [this] { setEventFilters({}); });
+            &AssetHistoryScreen::toggleEventFilter);
+    connect(controls, &HistoryEventControls::clearRequested, this, [this] {
+        setEventFilters({});
+        m_mapView->_scheduleFit();
+    });
     return controls;
+}
+
+// A chip turns the screen to the records it narrows to: the data list, with
+// the analysis part of the compact split opened wide.
+void AssetHistoryScreen::toggleEventFilter(HistoryEventFilter filter, bool on)
+{
+    HistoryEventFilters filters = m_filters.active();
+    if (on)
+        filters.insert(filter);
+    else
+        filters.remove(filter);
+    m_selection->filterToggled(m_controller->eventIndex(), filters);
+    setEventFilters(filters);
+    choosePanel(HistoryPanelType::dataList);
+    if (m_body != HistoryLayout::Body::desktop)
+        m_split->ensureVisible(true);
+    m_mapView->_scheduleFit();
 }
 
 void AssetHistoryScreen::historyCleared()
@@ -420,6 +465,8 @@ void AssetHistoryScreen::historyLoaded()
     if (const AssetHistoryRecord *record = state.cursorRecord())
         m_selection->_select(record);
     m_mapView->_scheduleFit();
+    // Whether the replay can play moves the compact layout's threshold.
+    relayout();
 }
 
 void AssetHistoryScreen::buildRecords()
@@ -469,6 +516,12 @@ void AssetHistoryScreen::buildRecords()
     m_recordsSummary = plainLabel(QString(), content);
     m_recordsSummary->setObjectName(u"history-records-summary"_s);
     contentColumn->addWidget(m_recordsSummary);
+    m_showAllTrips
+        = keyed(new QPushButton(u"Show all trips"_s, content), u"history-show-all-trips"_s);
+    m_showAllTrips->hide();
+    connect(m_showAllTrips, &QPushButton::clicked, m_selection,
+            &HistoryMapSelection::_showFullHistory);
+    contentColumn->addWidget(m_showAllTrips, 0, Qt::AlignLeft);
     // The analysis views come here.
     m_panelPlace = new QWidget(content);
     m_panelPlace->setObjectName(u"history-panel"_s);
@@ -485,8 +538,9 @@ void AssetHistoryScreen::relayout()
 {
     if (!m_controller)
         return;
-    const HistoryLayout::Body body
-        = HistoryLayout::body(m_bodyHost->width(), m_bodyHost->height(), false, 1.0);
+    const HistoryReplayController *replay = m_controller->replay();
+    const HistoryLayout::Body body = HistoryLayout::body(m_bodyHost->width(), m_bodyHost->height(),
+                                                         replay && replay->canPlay(), 1.0);
     if (m_body == body && m_bodyHost->layout()) {
         // Only the inspector follows the width within one layout.
         if (m_inspector)
@@ -522,6 +576,7 @@ void AssetHistoryScreen::relayout()
         inspector->setWidgetResizable(true);
         inspector->setFrameShape(QFrame::NoFrame);
         auto *inspectorContent = new QWidget(inspector);
+        inspectorContent->setMinimumHeight(kInspectorLeastHeight);
         auto *inspectorColumn = new QVBoxLayout(inspectorContent);
         inspectorColumn->addWidget(viewSelector());
         m_records->setParent(inspectorContent);
@@ -535,10 +590,24 @@ void AssetHistoryScreen::relayout()
         divider->setFrameShape(QFrame::VLine);
         divider->setFixedWidth(1);
         row->addWidget(divider);
-        auto *mapColumn = new QVBoxLayout;
+        // The map column scrolls once the map over the replay controls
+        // would get less than its least height.
+        auto *mapScroll = new QScrollArea(m_bodyHost);
+        mapScroll->setObjectName(u"history-map-column"_s);
+        mapScroll->setWidgetResizable(true);
+        mapScroll->setFrameShape(QFrame::NoFrame);
+        mapScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *mapContent = new QWidget(mapScroll);
+        mapContent->setMinimumHeight(kMapColumnLeastHeight);
+        auto *mapColumn = new QVBoxLayout(mapContent);
+        mapColumn->setContentsMargins(0, 0, 0, 0);
+        mapColumn->setSpacing(0);
+        m_map->setParent(mapContent);
+        m_replay->setParent(mapContent);
         mapColumn->addWidget(m_map, 1);
         mapColumn->addWidget(m_replay);
-        row->addLayout(mapColumn, 1);
+        mapScroll->setWidget(mapContent);
+        row->addWidget(mapScroll, 1);
         column->addLayout(row, 1);
     } else {
         m_compactHeader = new QWidget(m_bodyHost);
@@ -779,7 +848,7 @@ QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
                               u"Choose history date range"_s, nullptr);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(QIcon::fromTheme(u"x-office-calendar"_s));
+    button->setIcon(historyIcon(desktop ? u"calendar_today"_s : u"date_range"_s, Qt::white, 18));
     auto *menu = new QMenu(button);
     if (desktop) {
         connect(menu->addAction(u"Pick a day…"_s), &QAction::triggered, this,
@@ -814,13 +883,13 @@ QWidget *AssetHistoryScreen::desktopDateControls()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     const QDate today = HistoryScreenController::today();
-    auto *previous = iconButton(u"history-previous-day"_s, u"‹"_s, u"Previous day"_s, row);
+    auto *previous = dayStep(-1, row);
     connect(previous, &QToolButton::clicked, this, [this] { step(-1); });
     layout->addWidget(previous);
     QToolButton *range = rangeMenu(true);
     range->setParent(row);
     layout->addWidget(range, 1);
-    auto *next = iconButton(u"history-next-day"_s, u"›"_s, u"Next day"_s, row);
+    auto *next = dayStep(1, row);
     next->setEnabled(m_controller->day() < today);
     connect(next, &QToolButton::clicked, this, [this] { step(1); });
     layout->addWidget(next);
@@ -844,7 +913,7 @@ QWidget *AssetHistoryScreen::compactDateControls()
     column->setContentsMargins(0, 0, 0, 0);
     auto *row = new QHBoxLayout;
     const QDate today = HistoryScreenController::today();
-    auto *previous = iconButton(u"history-previous-day"_s, u"‹"_s, u"Previous day"_s, box);
+    auto *previous = dayStep(-1, box);
     connect(previous, &QToolButton::clicked, this, [this] { step(-1); });
     row->addWidget(previous);
     auto *day = keyed(new QPushButton(HistoryRange::dayText(m_controller->day()), box),
@@ -852,7 +921,7 @@ QWidget *AssetHistoryScreen::compactDateControls()
     day->setFlat(true);
     connect(day, &QPushButton::clicked, this, [this] { pickDay(); });
     row->addWidget(day, 1);
-    auto *next = iconButton(u"history-next-day"_s, u"›"_s, u"Next day"_s, box);
+    auto *next = dayStep(1, box);
     next->setEnabled(m_controller->day() < today);
     connect(next, &QToolButton::clicked, this, [this] { step(1); });
     row->addWidget(next);
@@ -911,12 +980,21 @@ QWidget *AssetHistoryScreen::viewSelector()
                               literal(HistoryLayout::viewTitle(m_controller->view())),
                               u"Choose history view"_s, nullptr);
     button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIcon(historyIcon(HistoryLayout::viewIcon(m_controller->view()), Qt::white, 18));
     QFont semibold = button->font();
     semibold.setWeight(QFont::DemiBold);
     button->setFont(semibold);
     auto *menu = new QMenu(button);
+    const CVThemeScope *theme = CVThemeScope::of(this);
+    const bool dark = theme && theme->theme() != CVTheme::light;
+    if (dark)
+        menu->setStyleSheet(u"QMenu { background: #242930; color: white; }"
+                            " QMenu::item:selected { background: #303a43; }"_s);
+    const QColor iconColour = dark ? QColor(Qt::white) : menu->palette().color(QPalette::Text);
     for (HistoryPanelType view : HistoryLayout::views()) {
-        QAction *action = menu->addAction(literal(HistoryLayout::viewTitle(view)));
+        QAction *action = menu->addAction(historyIcon(HistoryLayout::viewIcon(view), iconColour),
+                                          literal(HistoryLayout::viewTitle(view)));
         action->setCheckable(true);
         action->setChecked(view == m_controller->view());
         connect(action, &QAction::triggered, this, [this, view] { choosePanel(view); });
@@ -925,6 +1003,7 @@ QWidget *AssetHistoryScreen::viewSelector()
     connect(m_controller, &HistoryScreenController::viewChanged, button,
             [button](HistoryPanelType view) {
                 button->setText(literal(HistoryLayout::viewTitle(view)));
+                button->setIcon(historyIcon(HistoryLayout::viewIcon(view), Qt::white, 18));
             });
     return button;
 }
@@ -976,6 +1055,8 @@ void AssetHistoryScreen::choosePanel(HistoryPanelType view)
     const bool resize = (view == HistoryPanelType::tripsAndStops)
         != (m_controller->view() == HistoryPanelType::tripsAndStops);
     m_controller->choosePanel(view);
+    if (view != HistoryPanelType::speeding)
+        m_selection->clearFocusedSpeeding();
     if (m_body != HistoryLayout::Body::desktop)
         m_split->ensureVisible();
     if (resize && m_body == HistoryLayout::Body::desktop) {
@@ -1024,6 +1105,8 @@ void AssetHistoryScreen::chooseRangePreset(const QString &value)
 
 void AssetHistoryScreen::pickRange()
 {
+    if (HistoryReplayController *replay = m_controller->replay())
+        replay->pause();
     auto *dialog = new HistoryRangeDialog(m_controller->window(), this);
     dialog->setObjectName(u"history-range-dialog"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -126,6 +126,7 @@ private:
     HistoryEventFilterInputs filterInputs() const;
     std::optional<int> matchingCount();
     QWidget *eventControls(bool compact);
+    void toggleEventFilter(HistoryEventFilter filter, bool on);
     void relayout();
     void scheduleRefresh();
     void refresh();
@@ -161,6 +162,7 @@ private:
     QLabel *m_recordsMessage = nullptr;
     QLabel *m_recordsTitle = nullptr;
     QLabel *m_recordsSummary = nullptr;
+    QPushButton *m_showAllTrips = nullptr;
     QWidget *m_panelPlace = nullptr;
     QProgressBar *m_progress = nullptr;
     QWidget *m_desktopToolbar = nullptr;

@@ -1,5 +1,7 @@
 #include "app/history/history_date_pickers.h"
 
+#include "app/history/controls/history_dialog_look.h"
+#include "app/history/controls/history_replay_bar.h"
 #include "app/history/history_range.h"
 
 #include <QCalendarWidget>
@@ -38,6 +40,7 @@ HistoryDayPicker::HistoryDayPicker(QDate first, QDate initial, QDate last, const
     : QDialog(parent)
 {
     setWindowTitle(help);
+    historyDialogLook(this);
     auto *column = new QVBoxLayout(this);
     auto *heading = new QLabel(help, this);
     heading->setTextFormat(Qt::PlainText);
@@ -67,6 +70,7 @@ HistoryTimePicker::HistoryTimePicker(QTime initial, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(u"Select time"_s);
+    historyDialogLook(this);
     auto *column = new QVBoxLayout(this);
     m_field = new QTimeEdit(QTime(initial.hour(), initial.minute()), this);
     m_field->setDisplayFormat(u"HH:mm"_s);
@@ -91,6 +95,7 @@ HistoryRangeDialog::HistoryRangeDialog(const AssetHistoryWindow &window, QWidget
     , m_end(HistoryRange::localTimeOf(window.end()))
 {
     setWindowTitle(u"History date and time"_s);
+    historyDialogLook(this);
     auto *outer = new QVBoxLayout(this);
     auto *title = new QLabel(u"History date and time"_s, this);
     QFont bold = title->font();
@@ -105,13 +110,13 @@ HistoryRangeDialog::HistoryRangeDialog(const AssetHistoryWindow &window, QWidget
     const auto button = [&](const QString &key, const QString &icon) {
         auto *made = new QPushButton(content);
         made->setObjectName(u"history-range-"_s + key);
-        made->setIcon(QIcon::fromTheme(icon));
+        made->setIcon(historyIcon(icon, Qt::white, 18));
         return made;
     };
-    m_startDate = button(u"start-date"_s, u"x-office-calendar"_s);
-    m_startTime = button(u"start-time"_s, u"appointment-new"_s);
-    m_endDate = button(u"end-date"_s, u"x-office-calendar"_s);
-    m_endTime = button(u"end-time"_s, u"appointment-new"_s);
+    m_startDate = button(u"start-date"_s, u"calendar_today"_s);
+    m_startTime = button(u"start-time"_s, u"schedule"_s);
+    m_endDate = button(u"end-date"_s, u"calendar_today"_s);
+    m_endTime = button(u"end-time"_s, u"schedule"_s);
     grid->addWidget(new QLabel(u"From"_s, content), 0, 0, 1, 2);
     grid->addWidget(m_startDate, 1, 0);
     grid->addWidget(m_startTime, 1, 1);
@@ -128,6 +133,7 @@ HistoryRangeDialog::HistoryRangeDialog(const AssetHistoryWindow &window, QWidget
     m_error->hide();
     grid->addWidget(m_error, 5, 0, 1, 2);
     scroll->setWidget(content);
+    historyDialogFits(scroll);
     outer->addWidget(scroll);
 
     auto *box = new QDialogButtonBox(this);

@@ -65,6 +65,33 @@ QString viewTitle(HistoryPanelType view)
     return {};
 }
 
+QString viewIcon(HistoryPanelType view)
+{
+    switch (view) {
+    case HistoryPanelType::assetDetails:
+        return u"info"_s;
+    case HistoryPanelType::gauges:
+        return u"speed"_s;
+    case HistoryPanelType::usageGraph:
+        return u"show_chart"_s;
+    case HistoryPanelType::trips:
+        return u"directions_car"_s;
+    case HistoryPanelType::tripsAndStops:
+        return u"timeline"_s;
+    case HistoryPanelType::driverBehaviour:
+        return u"person"_s;
+    case HistoryPanelType::speeding:
+        return u"warning"_s;
+    case HistoryPanelType::dataList:
+        return u"list"_s;
+    case HistoryPanelType::canbusLogs:
+        return u"memory"_s;
+    case HistoryPanelType::dataPoint:
+        return u"place"_s;
+    }
+    return {};
+}
+
 const QList<HistoryPanelType> &views()
 {
     static const QList<HistoryPanelType> all {

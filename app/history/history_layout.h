@@ -27,8 +27,9 @@ int inspectorWidth(int width, HistoryPanelType view);
 // can play; `textScale`: the scaled size of 14 pt over 14.
 Body body(int width, int height, bool canPlay, double textScale);
 
-// The title and order of the views.
+// The title, icon (a Material icon name) and order of the views.
 QString viewTitle(HistoryPanelType view);
+QString viewIcon(HistoryPanelType view);
 const QList<HistoryPanelType> &views();
 
 } // namespace HistoryLayout

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -53,7 +54,10 @@ HistoryEventControls::HistoryEventControls(bool compact, QWidget *parent)
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFixedHeight(row->sizeHint().height() + 2);
+        // The row keeps its whole height above the scroll bar that a narrow
+        // screen shows.
+        scroll->setFixedHeight(row->sizeHint().height()
+                               + scroll->horizontalScrollBar()->sizeHint().height() + 2);
         outer->addWidget(scroll);
     } else {
         auto *wrap = new HistoryWrapLayout(6, 4);

@@ -1,5 +1,7 @@
 #include "app/history/controls/history_go_to_time.h"
 
+#include "app/history/controls/history_dialog_look.h"
+#include "app/history/controls/history_replay_bar.h"
 #include "app/history/controls/history_time_format.h"
 
 #include <QCalendarWidget>
@@ -66,11 +68,13 @@ HistoryGoToTimeDialog::HistoryGoToTimeDialog(HistoryGoToTimeForm form, QWidget *
     , m_form(std::move(form))
 {
     setWindowTitle(QStringLiteral("Go to replay time"));
+    historyDialogLook(this);
     auto *content = new QWidget;
     content->setFixedWidth(360);
     auto *column = new QVBoxLayout(content);
 
-    m_dateButton = new QPushButton(QIcon::fromTheme(QStringLiteral("x-office-calendar")), {});
+    m_dateButton
+        = new QPushButton(historyIcon(QStringLiteral("calendar_today"), Qt::white, 18), {});
     m_dateButton->setObjectName(QStringLiteral("history-replay-time-date"));
     connect(m_dateButton, &QPushButton::clicked, this, &HistoryGoToTimeDialog::pickDate);
     column->addWidget(m_dateButton);
@@ -109,6 +113,7 @@ HistoryGoToTimeDialog::HistoryGoToTimeDialog(HistoryGoToTimeForm form, QWidget *
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    historyDialogFits(scroll);
     auto *buttons = new QDialogButtonBox;
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     QPushButton *go = buttons->addButton(QStringLiteral("Go"), QDialogButtonBox::AcceptRole);
@@ -136,6 +141,7 @@ void HistoryGoToTimeDialog::pickDate()
     auto *picker = new QDialog(this);
     picker->setObjectName(QStringLiteral("history-replay-time-calendar"));
     picker->setAttribute(Qt::WA_DeleteOnClose);
+    historyDialogLook(picker);
     auto *calendar = new QCalendarWidget;
     calendar->setDateRange(m_form.firstDate(), m_form.lastDate());
     calendar->setSelectedDate(m_form.chosenDate());

@@ -226,14 +226,18 @@ QWidget *HistoryMapCards::recordInspector(const AssetHistoryRecord &record,
     card->setObjectName(QStringLiteral("history-record-inspector"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 12);
-    QLabel *time = plainLabel(HistoryTimeFormat::_formatDateTime(record.time()), false, 13);
+    QLabel *time = plainLabel(QString(), false, 13);
+    time->setObjectName(QStringLiteral("history-record-time"));
     QPalette muted = time->palette();
     muted.setColor(QPalette::WindowText, QColor(255, 255, 255, 0xCC));
     time->setPalette(muted);
     column->addWidget(time);
-    column->addWidget(plainLabel(HistoryMapTexts::recordSpeedLine(record), true));
-    if (const auto fix = HistoryMapTexts::recordFixLine(record))
-        column->addWidget(plainLabel(*fix, false, 13));
+    QLabel *speed = plainLabel(QString(), true);
+    speed->setObjectName(QStringLiteral("history-record-speed"));
+    column->addWidget(speed);
+    QLabel *fix = plainLabel(QString(), false, 13);
+    fix->setObjectName(QStringLiteral("history-record-fix"));
+    column->addWidget(fix);
     auto *buttons = new QHBoxLayout;
     auto *gaugesButton = new QPushButton(QStringLiteral("Gauges"));
     gaugesButton->setObjectName(QStringLiteral("history-record-gauges"));
@@ -247,5 +251,20 @@ QWidget *HistoryMapCards::recordInspector(const AssetHistoryRecord &record,
     buttons->addWidget(gaugesButton);
     buttons->addStretch();
     column->addLayout(buttons);
-    return glass(card, 245);
+    QWidget *inspector = glass(card, 245);
+    showRecord(inspector, record);
+    return inspector;
+}
+
+void HistoryMapCards::showRecord(QWidget *inspector, const AssetHistoryRecord &record)
+{
+    const auto line = [inspector](const char *name) {
+        return inspector->findChild<QLabel *>(QLatin1String(name));
+    };
+    line("history-record-time")->setText(HistoryTimeFormat::_formatDateTime(record.time()));
+    line("history-record-speed")->setText(HistoryMapTexts::recordSpeedLine(record));
+    QLabel *fix = line("history-record-fix");
+    const std::optional<QString> fixText = HistoryMapTexts::recordFixLine(record);
+    fix->setText(fixText.value_or(QString()));
+    fix->setVisible(fixText.has_value());
 }

@@ -49,4 +49,7 @@ QWidget *speedingDetails(const HistorySpeedingStretch &stretch, std::function<vo
 QWidget *refuelDetails(const HistoryRefuelEvent &refuel, std::function<void()> close);
 // The record inspector, 245 px wide, with "Gauges".
 QWidget *recordInspector(const AssetHistoryRecord &record, std::function<void()> gauges);
+// Shows another record in a record inspector: a replay moving from record to
+// record keeps its card.
+void showRecord(QWidget *inspector, const AssetHistoryRecord &record);
 } // namespace HistoryMapCards

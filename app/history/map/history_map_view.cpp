@@ -368,6 +368,15 @@ void HistoryMapView::refreshCard()
     }
     if (subject == m_cardSubject)
         return;
+    // The replay passes a record each tick: its card stays and shows it.
+    const QLatin1String recordCard("record:");
+    if (record && subject.startsWith(recordCard) && m_cardSubject.startsWith(recordCard)
+        && m_cardArea->widget()) {
+        m_cardSubject = subject;
+        HistoryMapCards::showRecord(m_cardArea->widget(), *record);
+        layoutChrome();
+        return;
+    }
     m_cardSubject = subject;
     if (QWidget *old = m_cardArea->takeWidget())
         old->deleteLater();

@@ -98,19 +98,28 @@ double roundLitres(double litres)
     return QString::number(litres, 'f', 2).toDouble();
 }
 
+// The records are in time order: the nearest is the first at or after
+// `time` or the one before it, and on a tie the one before (the earlier of
+// equally near records in the list). Of several records at one time the
+// first counts.
 const AssetHistoryRecord *nearestPosition(const std::vector<const AssetHistoryRecord *> &records,
                                           HistoryInstant time)
 {
-    const AssetHistoryRecord *nearest = nullptr;
-    microseconds best {};
-    for (const AssetHistoryRecord *record : records) {
-        const microseconds difference = abs(record->time() - time);
-        if (!nearest || difference < best) {
-            nearest = record;
-            best = difference;
-        }
+    if (records.empty())
+        return nullptr;
+    const auto after = std::lower_bound(
+        records.cbegin(), records.cend(), time,
+        [](const AssetHistoryRecord *record, HistoryInstant at) { return record->time() < at; });
+    if (after == records.cbegin())
+        return *after;
+    auto before = std::prev(after);
+    if (after == records.cend() || time - (*before)->time() <= (*after)->time() - time) {
+        const HistoryInstant at = (*before)->time();
+        while (before != records.cbegin() && (*std::prev(before))->time() == at)
+            --before;
+        return *before;
     }
-    return nearest;
+    return *after;
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 // no longer use.
 #include "app/history/asset_history_screen.h"
 #include "app/history/map/history_map_selection.h"
+#include "app/history/map/history_map_view.h"
 #include "app/history/native_history_workspace.h"
 #include "app/history/replay/history_speeding.h"
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
+#include "tools/demo_platform/routes/tile_routes.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +27,17 @@ constexpr auto kLoadLimit = 15s;
 DemoMapEndpoints &endpoints()
 {
     return DemoPlatformFixture::instance().state().feature<DemoMapEndpoints>();
+}
+
+// The first record that the filter `filter` keeps, or else rejects.
+const AssetHistoryRecord *recordWhere(const HistoryScreenController &state,
+                                      HistoryEventFilter filter, bool kept)
+{
+    for (const AssetHistoryRecord &record : state.history()->records()) {
+        if (record.hasPosition() && state.eventIndex()->matches(record, {filter}) == kept)
+            return &record;
+    }
+    return nullptr;
 }
 
 bool loaded(const HistoryScreenController *state)
@@ -47,19 +60,24 @@ protected:
         delete host.data();
         endpoints().cannedReplies.clear();
         endpoints().failures.clear();
+        demo().state().feature<DemoTileKnobs>().failStatus = 0;
         LiveMapTabTest::TearDown();
     }
 
     // A history view of the manager's first asset, as the shell builds one
     // for a tab, in a window of its own.
-    NativeHistoryWorkspace *openHistory(std::optional<QString> client = DemoFleet::kManagerClientId)
+    NativeHistoryWorkspace *openHistory(std::optional<QString> client = DemoFleet::kManagerClientId,
+                                        NativeHistoryTabOptions options = {},
+                                        QSize size = QSize(1280, 800))
     {
         const QString assetId = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
+        delete host.data();
         host = new QWidget;
-        host->resize(1280, 800);
+        host->resize(size);
         auto *column = new QVBoxLayout(host);
         column->setContentsMargins(0, 0, 0, 0);
-        const NativeHistoryTabRequest request(assetId, u"Truck 7"_s, client, QDate::currentDate());
+        const NativeHistoryTabRequest request(assetId, u"Truck 7"_s, client, QDate::currentDate(),
+                                              options);
         auto *workspace = qobject_cast<NativeHistoryWorkspace *>(
             historyTabBuilder([this] { return context(); })(host, request));
         column->addWidget(workspace);
@@ -312,4 +330,92 @@ TEST_F(HistoryTabTest, theSpeedingViewDrawsTheReportForItsLimitAndOtherViewsDoNo
 
     state->choosePanel(HistoryPanelType::gauges);
     ASSERT_TRUE(awaitCondition([&] { return !selection->speedingOverlay(); }));
+}
+
+TEST_F(HistoryTabTest, aFilterChipTurnsToTheDataListAndClearingKeepsIt)
+{
+    NativeHistoryWorkspace *workspace = openHistory();
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(workspace)); }, kLoadLimit));
+    AssetHistoryScreen *screen = workspace->screen();
+    HistoryScreenController *state = screen->controller();
+    const AssetHistoryRecord *moving = recordWhere(*state, HistoryEventFilter::stops, false);
+    ASSERT_TRUE(moving);
+    screen->selection()->_select(moving);
+    state->replay()->play();
+    screen->setEventControlsShown(true);
+    QAbstractButton *stops = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        stops = screen->findChild<QAbstractButton *>(u"history-event-stops"_s);
+        return stops && stops->isEnabled();
+    }));
+
+    stops->click();
+    EXPECT_EQ(state->view(), HistoryPanelType::dataList);
+    EXPECT_FALSE(state->replay()->playing());
+    EXPECT_FALSE(screen->selection()->selectedRecord()) << "the stops filter hides it";
+    QAbstractButton *clear = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        clear = screen->findChild<QAbstractButton *>(u"history-clear-event-filters"_s);
+        return clear && clear->isVisible();
+    }));
+
+    clear->click();
+    ASSERT_TRUE(awaitCondition([&] {
+        const auto *chip = screen->findChild<QAbstractButton *>(u"history-event-stops"_s);
+        clear = screen->findChild<QAbstractButton *>(u"history-clear-event-filters"_s);
+        return chip && !chip->isChecked() && clear && !clear->isVisible();
+    }));
+    EXPECT_EQ(state->view(), HistoryPanelType::dataList);
+}
+
+TEST_F(HistoryTabTest, failingTilesSayTheMapCouldNotLoad)
+{
+    demo().state().feature<DemoTileKnobs>().failStatus = 503;
+    NativeHistoryWorkspace *workspace = openHistory();
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(workspace)); }, kLoadLimit));
+    const auto *notice
+        = workspace->screen()->map()->findChild<QLabel *>(u"history-map-tile-notice"_s);
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(awaitCondition([&] { return notice->isVisible(); }, kLoadLimit));
+    EXPECT_EQ(notice->text(), HistoryMapView::kTilesFailed);
+}
+
+// Pictures for a person to look at (CORVESSEN_SHOTS_DIR): a speeding report
+// selected under the speeding filter, in the speeding view, on the light and
+// the dark map, desktop and compact.
+TEST_F(HistoryTabTest, screenshotsOfASelectedSpeedingRecordUnderItsFilterInTheSpeedingView)
+{
+    if (!screenshotsWanted())
+        GTEST_SKIP() << "CORVESSEN_SHOTS_DIR is not set";
+    for (const bool dark : {false, true}) {
+        for (const QSize size : {QSize(1600, 1000), QSize(700, 900)}) {
+            NativeHistoryTabOptions options;
+            options.darkMap = dark;
+            NativeHistoryWorkspace *workspace
+                = openHistory(DemoFleet::kManagerClientId, options, size);
+            ASSERT_TRUE(
+                awaitCondition([&] { return loaded(controllerOf(workspace)); }, kLoadLimit));
+            AssetHistoryScreen *screen = workspace->screen();
+            HistoryScreenController *state = screen->controller();
+            screen->setEventControlsShown(true);
+            QAbstractButton *chip = nullptr;
+            ASSERT_TRUE(awaitCondition([&] {
+                chip = screen->findChild<QAbstractButton *>(u"history-event-speeding"_s);
+                return chip && chip->isEnabled();
+            }));
+            chip->click();
+            screen->choosePanel(HistoryPanelType::speeding);
+            ASSERT_TRUE(awaitCondition([&] {
+                return screen->selection()->speedingOverlay() && !state->analysisLoading();
+            }));
+            const AssetHistoryRecord *speeding
+                = recordWhere(*state, HistoryEventFilter::speeding, true);
+            ASSERT_TRUE(speeding);
+            screen->selection()->_select(speeding);
+            awaitTask(QCoro::sleepFor(800ms));
+            saveScreenshot(host,
+                           u"history-tab-"_s + (size.width() > 720 ? u"desktop-"_s : u"compact-"_s)
+                               + (dark ? u"dark"_s : u"light"_s) + u"-filtered-speeding"_s);
+        }
+    }
 }

@@ -238,8 +238,9 @@ void appendFeature(QByteArray &out, Place home, const Report &report, qint64 ind
         out += report.reason;
         out += '"';
     }
+    // 3: a three-dimensional fix; 0, 1 and 5 are none.
     out += R"(,"fix_status":)";
-    out += noFix ? "0" : "1";
+    out += noFix ? "0" : "3";
     out += R"(,"idle_status":)";
     out += ignition && !movement ? "true" : "false";
     out += R"(,"device_odo":)";

@@ -1,5 +1,6 @@
 #include "app/history/map/history_map_view.h"
 
+#include "app/history/controls/history_time_format.h"
 #include "app/history/map/history_map_overlay.h"
 #include "app/history/map/history_map_selection.h"
 #include "app/history/replay/history_events.h"
@@ -135,6 +136,14 @@ TEST(HistoryMapView, aTapNearTheRouteSelectsTheRecordAndShowsItsCard)
     EXPECT_NE(fixture.view.card()->findChild<QWidget *>(QStringLiteral("history-record-inspector")),
               nullptr);
     EXPECT_TRUE(fixture.view.overlay().scene().selected.has_value());
+
+    // The replay moving on shows the next record in the same card.
+    QWidget *card = fixture.view.card();
+    fixture.controller.stepForward();
+    ASSERT_EQ(fixture.selection.selectedRecord(), fixture.record(4));
+    EXPECT_EQ(fixture.view.card(), card);
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("history-record-time"))->text(),
+              HistoryTimeFormat::_formatDateTime(fixture.record(4)->time()));
 }
 
 TEST(HistoryMapView, aRecordHiddenByTheFiltersHasNoCardAndNoPin)
