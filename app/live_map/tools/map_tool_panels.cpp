@@ -229,7 +229,8 @@ void MapToolPanels::place()
         mask += m_measurement->geometry();
     }
     if (m_banner->isVisibleTo(this)) {
-        const QSize hint = m_banner->sizeHint();
+        // The surface does not pass its content's width on.
+        const QSize hint = static_cast<MapPanel *>(m_banner)->child()->sizeHint();
         const int w = std::min(width() - 2 * kEdge, std::max(hint.width(), 360));
         m_banner->setGeometry((width() - w) / 2, height() - kEdge - 48 - hint.height(), w,
                               hint.height());

@@ -21,6 +21,7 @@
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/map/tile_map_widget.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/fleet_panel_routes.h"
@@ -30,10 +31,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -289,8 +292,20 @@ TEST_F(LiveMapToolsTest, aCircleSelectsTheAssetsInsideAndStreetViewOpensOnlyHttp
     EXPECT_TRUE(tools().circleSelection().picking());
     const auto &circle = screen->canvas().callbacks().circlePoint;
     circle(centre);
+    // The pointer over the map previews the radius under a cross-hair.
+    TileMapWidget *map = screen->map();
+    EXPECT_EQ(map->cursor().shape(), Qt::CrossCursor);
+    const QPointF hover = map->transform().toView(centre) + QPointF(60, 0);
+    QMouseEvent move(QEvent::MouseMove, hover, map->mapToGlobal(hover), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(map, &move);
+    EXPECT_GT(tools().circleSelection().radius(), 0);
+    EXPECT_TRUE(
+        map->findChild<QWidget *>(QStringLiteral("map-circle-selection-layer"))->isVisible());
+    saveScreenshot(navigator, QStringLiteral("live-map-circle-selection-preview"));
     circle({centre.latitude + 0.0001, centre.longitude});
     EXPECT_TRUE(tools().circleSelection().complete());
+    EXPECT_NE(map->cursor().shape(), Qt::CrossCursor);
     EXPECT_GE(tools().circleAddedCount(), 1);
     EXPECT_TRUE(panel->list()->selection().contains(inside->id()));
     EXPECT_TRUE(tools().panels()->banner()->isVisible());
