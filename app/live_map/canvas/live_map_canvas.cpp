@@ -227,7 +227,10 @@ void LiveMapCanvas::hover(const QPointF &viewPoint, const QPoint &globalPosition
         return;
     m_hoveredKey = key;
     QToolTip::hideText();
-    m_map->setCursor(key.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // While a circle is picked the pointer stays the circle layer's
+    // cross-hair.
+    if (!m_mode.circlePicking)
+        m_map->setCursor(key.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     if (key.isEmpty())
         m_tooltipTimer.stop();
     else

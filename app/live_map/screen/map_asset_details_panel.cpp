@@ -148,20 +148,26 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     bar->setSpacing(2);
     auto *panelTitle = plainLabel(m_titleBar, QStringLiteral("asset-details-title"), false);
     panelTitle->setText(QStringLiteral("Asset"));
-    m_previous = iconButton(m_titleBar, QStringLiteral("map-previous-asset"),
+    m_navigation = new QWidget(m_titleBar);
+    m_navigation->setObjectName(QStringLiteral("map-asset-steps"));
+    auto *steps = new QHBoxLayout(m_navigation);
+    steps->setContentsMargins(0, 0, 0, 0);
+    steps->setSpacing(2);
+    m_previous = iconButton(m_navigation, QStringLiteral("map-previous-asset"),
                             QStringLiteral("chevron_left"),
                             QStringLiteral("Previous asset in filtered fleet"), kNavigationButton);
-    m_counter = plainLabel(m_titleBar, QStringLiteral("map-asset-counter"), false);
+    m_counter = plainLabel(m_navigation, QStringLiteral("map-asset-counter"), false);
     m_counter->setAlignment(Qt::AlignCenter);
-    m_next
-        = iconButton(m_titleBar, QStringLiteral("map-next-asset"), QStringLiteral("chevron_right"),
-                     QStringLiteral("Next asset in filtered fleet"), kNavigationButton);
+    m_next = iconButton(m_navigation, QStringLiteral("map-next-asset"),
+                        QStringLiteral("chevron_right"),
+                        QStringLiteral("Next asset in filtered fleet"), kNavigationButton);
+    steps->addWidget(m_previous);
+    steps->addWidget(m_counter, 1);
+    steps->addWidget(m_next);
     m_close = iconButton(m_titleBar, QStringLiteral("asset-details-close"), QStringLiteral("close"),
                          QStringLiteral("Close asset details"), kNavigationButton);
     bar->addWidget(panelTitle, 1);
-    bar->addWidget(m_previous);
-    bar->addWidget(m_counter);
-    bar->addWidget(m_next);
+    bar->addWidget(m_navigation);
     bar->addSpacing(6);
     bar->addWidget(m_close);
     column->addWidget(m_titleBar);
@@ -342,10 +348,24 @@ QLabel *MapAssetDetailsPanel::factLabel(const QString &name)
 
 void MapAssetDetailsPanel::setTitleRowShown(bool shown)
 {
-    // The title keeps its room: the step through the fleet stays at the right.
-    if (auto *title = m_titleBar->findChild<QLabel *>(QStringLiteral("asset-details-title")))
-        title->setText(shown ? QStringLiteral("Asset") : QString());
-    m_close->setVisible(shown);
+    // A frame's header carries the title, the close button and the step
+    // through the fleet; without the frame the step comes back here.
+    if (shown && m_navigation->parentWidget() != m_titleBar) {
+        m_navigation->setParent(m_titleBar);
+        static_cast<QHBoxLayout *>(m_titleBar->layout())->insertWidget(1, m_navigation);
+        m_navigation->show();
+    }
+    // The frame's header is dark glass in every theme.
+    for (CVIconButton *button : {m_previous, m_next})
+        button->setColour(shown ? ink() : QColor(Qt::white));
+    m_counter->setStyleSheet(shown ? QString() : QStringLiteral("color: white;"));
+    m_titleBar->setVisible(shown && (!m_shown || m_shown->sidebarLayout));
+}
+
+double MapAssetDetailsPanel::navigationWidth() const
+{
+    return MapAssetNavigation::preferredHeaderWidth(
+        m_counter->fontMetrics().horizontalAdvance(m_counter->text()));
 }
 
 void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
@@ -384,7 +404,7 @@ void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
 
 void MapAssetDetailsPanel::setLayoutContent(const MapAssetDetailsContent &content)
 {
-    m_titleBar->setVisible(content.sidebarLayout);
+    m_titleBar->setVisible(content.sidebarLayout && m_navigation->parentWidget() == m_titleBar);
     m_handle->setVisible(!content.sidebarLayout);
     // The narrow layout's sheet scrolls the whole panel as one list.
     m_inspector->setSheetScrolling(!content.sidebarLayout);

@@ -103,6 +103,11 @@ public:
     // carries both in its own header hides them (the step through the fleet
     // stays).
     void setTitleRowShown(bool shown);
+    // The step through the fleet (previous, counter, next): a floating
+    // frame shows it in its header while the panel's title row is hidden,
+    // at its preferred width; the panel takes it back when the row shows.
+    QWidget *navigation() const { return m_navigation; }
+    double navigationWidth() const;
     // The side of the header's buttons: the map's control size (36
     // compact, 44 comfortable).
     void setButtonSize(int size);
@@ -177,6 +182,7 @@ private:
     std::optional<MapAssetDetailsContent> m_shown;
     QString m_statusColour;
     QWidget *m_titleBar = nullptr;
+    QWidget *m_navigation = nullptr;
     QWidget *m_handle = nullptr;
     QLabel *m_counter = nullptr;
     CVIconButton *m_previous = nullptr;
