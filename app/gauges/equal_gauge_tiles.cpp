@@ -141,13 +141,12 @@ public:
         setFocusPolicy(Qt::TabFocus);
     }
 
-    void setReading(const GaugeValue &value, HistoryInstant now, const GaugeTilePalette &palette,
-                    std::optional<QColor> tint)
+    void setReading(const GaugeValue &value, HistoryInstant now, bool dense, bool accented)
     {
         m_value = value;
         m_now = now;
-        m_palette = palette;
-        m_tint = tint;
+        m_dense = dense;
+        m_accented = accented;
         setObjectName(u"gauge-card-"_s + value.key);
         QStringList spoken {value.label + u", "_s
                                 + gaugeValueWithUnit(gaugeSeparatedValue(value), value),
@@ -162,8 +161,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // The theme's colours as they are now: a theme change repaints.
         QPainter painter(this);
-        paintGaugeTile(painter, rect(), m_value, m_now, m_palette, m_tint);
+        paintGaugeTile(painter, rect(), m_value, m_now, look(),
+                       m_accented ? std::optional(gaugeTint(this, m_value)) : std::nullopt);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -183,7 +184,7 @@ protected:
             return QWidget::event(event);
         const auto *help = static_cast<QHelpEvent *>(event);
         const QStringList states = gaugeReadingStates(m_value, m_now);
-        const TileRegions regions = tileRegions(rect(), m_palette, !states.isEmpty());
+        const TileRegions regions = tileRegions(rect(), look(), !states.isEmpty());
         QString tip;
         if (!states.isEmpty() && regions.state.adjusted(-4, -4, 4, 4).contains(help->pos()))
             tip = stateTooltip(states);
@@ -199,11 +200,13 @@ protected:
     }
 
 private:
+    GaugeTilePalette look() const { return GaugeTilePalette::of(this, m_dense, m_accented); }
+
     EqualGaugeTiles *m_tiles;
     GaugeValue m_value;
     HistoryInstant m_now;
-    GaugeTilePalette m_palette;
-    std::optional<QColor> m_tint;
+    bool m_dense = false;
+    bool m_accented = false;
 };
 
 GaugeTileGrid GaugeTileGrid::of(std::optional<qreal> width, qreal scale, int maxColumns, bool dense,
@@ -401,12 +404,8 @@ void EqualGaugeTiles::setInputs(QList<GaugeValue> values, HistoryInstant now, in
         m_tiles.append(new GaugeTile(this));
         m_tiles.last()->show();
     }
-    const GaugeTilePalette palette = GaugeTilePalette::of(this, dense, accented);
-    for (qsizetype at = 0; at < m_values.size(); ++at) {
-        const GaugeValue &value = m_values.at(at);
-        m_tiles[at]->setReading(value, now, palette,
-                                accented ? std::optional(gaugeTint(this, value)) : std::nullopt);
-    }
+    for (qsizetype at = 0; at < m_values.size(); ++at)
+        m_tiles[at]->setReading(m_values.at(at), now, dense, accented);
     setVisible(!m_values.isEmpty());
     if (relayout)
         updateGeometry();

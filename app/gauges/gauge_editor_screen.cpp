@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -174,17 +175,25 @@ GaugeEditorScreen::~GaugeEditorScreen() = default;
 QComboBox *GaugeEditorScreen::scopeChooser(QWidget *parent)
 {
     auto *chooser = new QComboBox(parent);
-    chooser->setObjectName(u"gauge-scope-"_s + m_state.scope());
-    for (const QString &scope : m_state.offeredScopes()) {
-        const ScopeTexts texts = scopeTexts(scope, m_state.document().clientName);
-        chooser->addItem(m_inputs.asDialog ? texts.dialog : texts.page, scope);
-    }
-    chooser->setCurrentIndex(int(m_state.offeredScopes().indexOf(m_state.scope())));
     connect(chooser, &QComboBox::activated, this, [this, chooser](int index) {
         m_state.setScope(chooser->itemData(index).toString());
         edited();
     });
     return chooser;
+}
+
+void GaugeEditorScreen::fillScopes()
+{
+    // Rebuilt in place: the tiers offered follow the document in force.
+    const QSignalBlocker quiet(m_scope);
+    m_scope->clear();
+    for (const QString &scope : m_state.offeredScopes()) {
+        const ScopeTexts texts = scopeTexts(scope, m_state.document().clientName);
+        m_scope->addItem(m_inputs.asDialog ? texts.dialog : texts.page, scope);
+    }
+    m_scope->setCurrentIndex(int(m_state.offeredScopes().indexOf(m_state.scope())));
+    m_scope->setObjectName(u"gauge-scope-"_s + m_state.scope());
+    m_scope->setEnabled(!m_state.busy());
 }
 
 void GaugeEditorScreen::buildPage()
@@ -211,6 +220,7 @@ void GaugeEditorScreen::buildPage()
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 24);
@@ -223,10 +233,8 @@ void GaugeEditorScreen::buildPage()
         u"Main map cards use an equal size. Tracker readings and meters share a compact panel below them, with ignition totals first. Saved sizes apply to the web gauges and the compact readings."_s,
         CV::small(this), content));
     column->addWidget(textLabel(u"Save settings for"_s, CV::small(this), content));
-    m_scopeHolder = new QWidget(content);
-    m_scopeSlot = new QVBoxLayout(m_scopeHolder);
-    m_scopeSlot->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_scopeHolder);
+    m_scope = scopeChooser(content);
+    column->addWidget(m_scope);
     m_explanation = textLabel(QString(), CV::small(this), content);
     column->addWidget(m_explanation);
     CVTextStyle error = CV::body(this);
@@ -431,11 +439,9 @@ void GaugeEditorScreen::buildDialog()
     });
     footer->addWidget(m_reset);
     footer->addStretch(1);
-    m_scopeHolder = new QWidget(this);
-    m_scopeHolder->setFixedSize(240, 36);
-    m_scopeSlot = new QVBoxLayout(m_scopeHolder);
-    m_scopeSlot->setContentsMargins(0, 0, 0, 0);
-    footer->addWidget(m_scopeHolder);
+    m_scope = scopeChooser(this);
+    m_scope->setFixedSize(240, 36);
+    footer->addWidget(m_scope);
     auto *cancel = new QPushButton(u"Cancel"_s, this);
     cancel->setObjectName(u"gauge-editor-cancel"_s);
     connect(cancel, &QPushButton::clicked, this, &GaugeEditorScreen::close);
@@ -657,10 +663,7 @@ void GaugeEditorScreen::refresh()
     fillPinned(m_pinned);
     clearColumn(m_available);
     fillAvailable(m_available, m_inputs.asDialog ? m_state.catalogueKeys() : m_state.keys());
-    clearColumn(m_scopeSlot);
-    QComboBox *scope = scopeChooser(m_scopeHolder);
-    scope->setEnabled(!m_state.busy());
-    m_scopeSlot->addWidget(scope);
+    fillScopes();
     const ScopeTexts texts = scopeTexts(m_state.scope(), m_state.document().clientName);
     if (m_explanation)
         m_explanation->setText(texts.explanation);

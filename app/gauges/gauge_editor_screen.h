@@ -68,6 +68,7 @@ private:
     QWidget *pinRow(int position, QWidget *parent);
     QWidget *availableRow(const QString &key, QWidget *parent);
     QComboBox *scopeChooser(QWidget *parent);
+    void fillScopes();
     void clearColumn(QVBoxLayout *column);
     void setBusyLook();
     void placePanes();
@@ -82,8 +83,7 @@ private:
     QLabel *m_explanation = nullptr;
     QVBoxLayout *m_pinned = nullptr;
     QVBoxLayout *m_available = nullptr;
-    QWidget *m_scopeHolder = nullptr;
-    QVBoxLayout *m_scopeSlot = nullptr;
+    QComboBox *m_scope = nullptr;
     QWidget *m_resets = nullptr;
     QList<QPushButton *> m_buttons;
     QPushButton *m_save = nullptr;

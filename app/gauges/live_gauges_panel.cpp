@@ -136,10 +136,6 @@ LiveGaugesPanel::LiveGaugesPanel(QPointer<LiveMapApi> api, LiveMapAsset asset,
     column->setSpacing(8);
     m_status = new GaugesStatusRow(this);
     column->addWidget(m_status);
-    auto *divider = new QFrame(this);
-    divider->setObjectName(u"live-gauges-divider"_s);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
     m_layoutError = retryLine(this, &m_layoutErrorText, [this] { m_controller->retryLayout(); });
     m_layoutError->setObjectName(u"gauges-layout-error"_s);
     column->addWidget(m_layoutError);
@@ -201,6 +197,10 @@ void LiveGaugesPanel::paintEvent(QPaintEvent *)
     painter.setPen(QPen(border, 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    // The divider under the status row.
+    const qreal y = m_status->geometry().bottom() + 4.5;
+    painter.setPen(QPen(CV::border(this), 1));
+    painter.drawLine(QPointF(12, y), QPointF(width() - 12, y));
 }
 
 void LiveGaugesPanel::changeEvent(QEvent *event)
@@ -325,8 +325,10 @@ void LiveGaugesPanel::openEditor()
         .readings = [data] { return data ? data->state().available() : QList<GaugeValue>(); },
         .asDialog = m_options.editorAsDialog,
     };
-    auto *editor = new GaugeEditorScreen(std::move(inputs));
-    auto *host = new CVThemeHost(editor, true);
+    // Built inside its theme host, so that it reads the theme in force.
+    auto *host = new CVThemeHost(nullptr, true);
+    auto *editor = new GaugeEditorScreen(std::move(inputs), host);
+    host->setChild(editor);
     m_customising = true;
     QPointer<LiveGaugesPanel> self(this);
     if (m_options.editorAsDialog) {

@@ -4,6 +4,7 @@
 #include "tests/app/gauges/gauges_demo_test_support.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -59,8 +60,10 @@ TEST_F(GaugeEditorScreenTest, SavesTheDeltaResetsAndReloads)
 TEST_F(GaugeEditorScreenTest, RefusalsKeepTheEditorOpenWithTheirMessage)
 {
     GaugeEditorScreen *editor = open();
-    EXPECT_EQ(editor->state().offeredScopes(),
-              (QStringList {u"user_asset"_s, u"user"_s, u"shared_asset"_s}));
+    auto *scope = editor->findChild<QComboBox *>(u"gauge-scope-user_asset"_s);
+    ASSERT_TRUE(scope);
+    EXPECT_TRUE(scope->isVisibleTo(editor));
+    EXPECT_EQ(scope->count(), 3) << "the manager may write the shared layout, not the client's";
     // The right is withdrawn after the document was read: 403.
     gauges().sharedWriters.remove(101);
     editor->state().setScope(u"shared_asset"_s);

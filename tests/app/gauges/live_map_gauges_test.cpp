@@ -16,6 +16,7 @@
 #include "toolkit/engine/ui_engine.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -105,7 +106,7 @@ TEST_F(LiveMapGaugesTest, TheOverviewShowsLiveGaugesAndCustomiseOpensTheEditorPa
     const auto pictures = [&](const QString &theme) {
         for (QWidget *up = panel->parentWidget(); up; up = up->parentWidget()) {
             if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                scroll->ensureWidgetVisible(panel->statusRow(), 0, 0);
+                scroll->verticalScrollBar()->setValue(panel->mapTo(scroll->widget(), QPoint()).y());
                 break;
             }
         }
