@@ -20,14 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QFont pixelFont(qreal size, int weight)
-{
-    QFont font;
-    font.setPixelSize(int(size));
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
 QString clockMessage(const GaugeValue &value, HistoryInstant now)
 {
     const bool stale = value.isStale(now);
@@ -80,9 +72,9 @@ protected:
                                       : CV::ink(this);
         const QRectF inner = QRectF(rect()).adjusted(12, 9, -12, -9);
         const qreal icons = (warning ? 16 : 0) + (held ? 16 : 0);
-        paintCVIcon(painter, QRectF(inner.left(), inner.top(), 16, 16),
-                    m_value.rules().materialIcon(), colour, 16);
-        painter.setFont(pixelFont(12, 400));
+        paintGaugeIcon(painter, QRectF(inner.left(), inner.top(), 16, 16),
+                       m_value.rules().materialIcon(), colour, 16);
+        painter.setFont(gaugeFont(12, 400));
         painter.setPen(CV::muted(this));
         const QRectF label(inner.left() + 21, inner.top(),
                            std::max<qreal>(0, inner.width() - 21 - icons), 30);
@@ -92,16 +84,16 @@ protected:
                 .elidedText(compactGaugeLabel(m_value), Qt::ElideRight, label.width() * 2 - 8));
         qreal right = inner.right();
         if (held) {
-            paintCVIcon(painter, QRectF(right - 12, inner.top() + 2, 12, 12), u"schedule"_s,
-                        CV::muted(this), 12);
+            paintGaugeIcon(painter, QRectF(right - 12, inner.top() + 2, 12, 12), u"schedule"_s,
+                           CV::muted(this), 12);
             right -= 16;
         }
         if (warning)
-            paintCVIcon(painter, QRectF(right - 12, inner.top() + 2, 12, 12), u"warning_amber"_s,
-                        QColor::fromRgb(kCompactWarning), 12);
+            paintGaugeIcon(painter, QRectF(right - 12, inner.top() + 2, 12, 12), u"warning_amber"_s,
+                           QColor::fromRgb(kCompactWarning), 12);
         const bool reading = m_value.hasReading();
-        const QFont big = pixelFont(reading ? 19 : 15, 600);
-        const QFont small = pixelFont(12, 400);
+        const QFont &big = gaugeFont(reading ? 19 : 15, 600);
+        const QFont &small = gaugeFont(12, 400);
         const QString text = gaugeDisplayValue(m_value);
         const QString unit = reading ? m_value.unit : QString();
         const QFontMetricsF bigMetrics(big);

@@ -22,14 +22,6 @@ namespace {
 
 constexpr qreal kGap = 10;
 
-QFont font(qreal size, int weight)
-{
-    QFont font;
-    font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
 QString footerText(const GaugeValue &value, HistoryInstant now)
 {
     const QString age = value.recordTime ? gaugeAge(*value.recordTime, now) : u"Time unavailable"_s;
@@ -53,12 +45,13 @@ void paintReading(QPainter &painter, const QRectF &box, const GaugeValue &value,
                   const QColor &colour, const QColor &muted, bool centred, bool dense)
 {
     const bool reading = value.hasReading();
-    const QFont big = font(reading ? (dense ? 22 : 27) : (dense ? 15 : 18), 600);
-    const QFont small = font(13, 400);
+    const int bigSize = reading ? (dense ? 22 : 27) : (dense ? 15 : 18);
+    const QFont &big = gaugeFont(bigSize, 600);
+    const QFont &small = gaugeFont(13, 400);
     const QString text = gaugeSeparatedValue(value);
     const QString unit = reading ? value.unit : QString();
-    const QFontMetricsF bigMetrics(big);
-    const QFontMetricsF smallMetrics(small);
+    const QFontMetricsF &bigMetrics = gaugeFontMetrics(bigSize, 600);
+    const QFontMetricsF &smallMetrics = gaugeFontMetrics(13, 400);
     const qreal unitWidth = unit.isEmpty() ? 0 : 4 + smallMetrics.horizontalAdvance(unit);
     const qreal width = bigMetrics.horizontalAdvance(text) + unitWidth;
     const qreal height = bigMetrics.height();
@@ -84,7 +77,7 @@ void paintReading(QPainter &painter, const QRectF &box, const GaugeValue &value,
 // Up to two lines, the second cut with an ellipsis.
 void paintLabel(QPainter &painter, const QRectF &rect, const QString &text)
 {
-    const QFontMetricsF metrics(painter.font());
+    const QFontMetricsF &metrics = gaugeFontMetrics(12, 500);
     const qreal line = metrics.height() * 1.0;
     if (metrics.horizontalAdvance(text) <= rect.width()) {
         painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), text);
@@ -307,16 +300,17 @@ void paintGaugeTile(QPainter &painter, const QRectF &rect, const GaugeValue &val
         painter.setPen(Qt::NoPen);
         painter.setBrush(alpha(*tint, 0.16));
         painter.drawEllipse(QRectF(inner.left(), inner.top(), 24, 24));
-        paintCVIcon(painter, QRectF(inner.left() + 5, inner.top() + 5, 14, 14), icon, colour, 14);
+        paintGaugeIcon(painter, QRectF(inner.left() + 5, inner.top() + 5, 14, 14), icon, colour,
+                       14);
     } else {
-        paintCVIcon(painter, QRectF(inner.left(), inner.top() + 1, 16, 16), icon, colour, 16);
+        paintGaugeIcon(painter, QRectF(inner.left(), inner.top() + 1, 16, 16), icon, colour, 16);
     }
-    painter.setFont(font(12, 500));
+    painter.setFont(gaugeFont(12, 500));
     painter.setPen(palette.muted);
     paintLabel(painter, regions.label, value.label);
     if (!states.isEmpty())
-        paintCVIcon(painter, regions.state, warning ? u"warning_amber"_s : u"schedule"_s, colour,
-                    14);
+        paintGaugeIcon(painter, regions.state, warning ? u"warning_amber"_s : u"schedule"_s, colour,
+                       14);
 
     const qreal header = (palette.dense ? 26 : 32) * s;
     const QRectF footer = regions.footer;
@@ -348,11 +342,15 @@ void paintGaugeTile(QPainter &painter, const QRectF &rect, const GaugeValue &val
             painter.restore();
         }
     }
-    painter.setFont(font(11, 400));
+    painter.setFont(gaugeFont(11, 400));
     painter.setPen(palette.muted);
-    const QFontMetricsF metrics(painter.font());
-    painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(footerText(value, now), Qt::ElideRight, footer.width()));
+    const QFontMetricsF &metrics = gaugeFontMetrics(11, 400);
+    const QString footerLine = footerText(value, now);
+    const qreal baseline = footer.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+    painter.drawText(QPointF(footer.left(), baseline),
+                     metrics.horizontalAdvance(footerLine) <= footer.width()
+                         ? footerLine
+                         : metrics.elidedText(footerLine, Qt::ElideRight, footer.width()));
 }
 
 EqualGaugeTiles::EqualGaugeTiles(QWidget *parent)

@@ -1,10 +1,14 @@
 #include "app/gauges/gauge_reading_look.h"
 
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
 
 #include <QDateTime>
 #include <QFontInfo>
+#include <QHash>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -117,4 +121,53 @@ QColor gaugeTint(const QWidget *context, const GaugeValue &value)
         }
     }
     return CV::of(context) == CVTheme::light ? tint : CV::mix(tint, Qt::white, 0.35);
+}
+
+const QFont &gaugeFont(int pixelSize, int weight)
+{
+    static QHash<int, QFont> fonts;
+    const int key = pixelSize * 1000 + weight;
+    auto found = fonts.find(key);
+    if (found == fonts.end()) {
+        QFont font;
+        font.setPixelSize(std::max(1, pixelSize));
+        font.setWeight(QFont::Weight(weight));
+        found = fonts.insert(key, font);
+    }
+    return *found;
+}
+
+const QFontMetricsF &gaugeFontMetrics(int pixelSize, int weight)
+{
+    static QHash<int, QFontMetricsF> metrics;
+    const int key = pixelSize * 1000 + weight;
+    auto found = metrics.find(key);
+    if (found == metrics.end())
+        found = metrics.insert(key, QFontMetricsF(gaugeFont(pixelSize, weight)));
+    return *found;
+}
+
+void paintGaugeIcon(QPainter &painter, const QRectF &rect, const QString &name,
+                    const QColor &colour, int pixelSize)
+{
+    static QHash<QString, QPixmap> pictures;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QString key = name + u'|' + QString::number(colour.rgba(), 16) + u'|'
+        + QString::number(pixelSize) + u'|' + QString::number(ratio);
+    auto found = pictures.find(key);
+    if (found == pictures.end()) {
+        // A theme change or a new colour adds a few; start again well
+        // before the pictures add up.
+        if (pictures.size() > 512)
+            pictures.clear();
+        QPixmap picture(QSize(pixelSize, pixelSize) * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter icon(&picture);
+        paintCVIcon(icon, QRectF(0, 0, pixelSize, pixelSize), name, colour, pixelSize);
+        icon.end();
+        found = pictures.insert(key, picture);
+    }
+    const QPointF corner = rect.center() - QPointF(pixelSize / 2.0, pixelSize / 2.0);
+    painter.drawPixmap(corner, *found);
 }

@@ -3,9 +3,13 @@
 #include "app/gauges/model/gauge_value.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
+class QPainter;
 class QWidget;
 
 // The texts and colours every gauge view shows for a reading: its states,
@@ -32,3 +36,12 @@ QColor gaugeWarningColour(const QWidget *context);
 QColor gaugeTint(const QWidget *context, const GaugeValue &value);
 // The compact panel's warning colour, in every theme.
 inline constexpr QRgb kCompactWarning = 0xB9770E;
+
+// The views' text at a pixel size and weight, made once: tiles repaint by
+// the dozen on every rebuild.
+const QFont &gaugeFont(int pixelSize, int weight);
+const QFontMetricsF &gaugeFontMetrics(int pixelSize, int weight);
+// A Material icon centred in `rect`, from a picture made once per name,
+// colour and size (icon ligatures are slow to shape).
+void paintGaugeIcon(QPainter &painter, const QRectF &rect, const QString &name,
+                    const QColor &colour, int pixelSize);

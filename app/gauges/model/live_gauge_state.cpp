@@ -283,16 +283,6 @@ const GaugeValue *LiveGaugeState::find(const QString &key) const
     return found == m_index.constEnd() ? nullptr : &m_values.at(*found);
 }
 
-void LiveGaugeState::store(GaugeValue value)
-{
-    if (const auto found = m_index.constFind(value.key); found != m_index.constEnd()) {
-        m_values[*found] = std::move(value);
-        return;
-    }
-    m_index.insert(value.key, m_values.size());
-    m_values.append(std::move(value));
-}
-
 void LiveGaugeState::remove(const QString &key)
 {
     const auto found = m_index.constFind(key);
@@ -307,10 +297,11 @@ void LiveGaugeState::remove(const QString &key)
 
 void LiveGaugeState::merge(Reading reading)
 {
-    const QString key = canonicalGaugeKey(reading.key);
+    const QString key = reading.canonical ? reading.key : canonicalGaugeKey(reading.key);
     GaugeDefinitionRef definition
         = reading.definition ? std::move(reading.definition) : gaugeDefinitions().find(key);
-    const GaugeValue *existing = find(key);
+    const auto slot = m_index.constFind(key);
+    GaugeValue *existing = slot == m_index.constEnd() ? nullptr : &m_values[*slot];
     if (existing && existing->recordTime && reading.recordTime
         && *reading.recordTime < *existing->recordTime)
         return;
@@ -324,8 +315,7 @@ void LiveGaugeState::merge(Reading reading)
     std::optional<QString> reason
         = gaugeReadingReason(reading.value, definition.get(), seen, reading.raw, unit);
     if (reason && existing && existing->hasReading()) {
-        if (!existing->held)
-            m_values[m_index.value(key)].held = true;
+        existing->held = true;
         return;
     }
     GaugeValue value;
@@ -346,7 +336,12 @@ void LiveGaugeState::merge(Reading reading)
     if (!reason)
         value.value = reading.value;
     value.reason = std::move(reason);
-    store(std::move(value));
+    if (existing) {
+        *existing = std::move(value);
+        return;
+    }
+    m_index.insert(key, m_values.size());
+    m_values.append(std::move(value));
 }
 
 void LiveGaugeState::mergeAsset(const QJsonObject &asset,
@@ -535,9 +530,11 @@ void LiveGaugeState::mergeCanPayload(const QJsonObject &payload, bool reconcile)
     }
 }
 
-void LiveGaugeState::mergeCanMessage(const QJsonObject &message, bool reconcile)
+void LiveGaugeState::mergeCanMessage(const QJsonObject &message, bool reconcile,
+                                     std::optional<std::optional<HistoryInstant>> readTime)
 {
-    const std::optional<HistoryInstant> recordTime = gaugeTime(message.value(u"record_time"));
+    const std::optional<HistoryInstant> recordTime
+        = readTime ? *readTime : gaugeTime(message.value(u"record_time"));
     const std::optional<HistoryInstant> receiveTime = gaugeTime(message.value(u"receive_time"));
     if (receiveTime && (!m_canReceivedAt || *receiveTime > *m_canReceivedAt)) {
         m_canReceivedAt = receiveTime;
@@ -595,14 +592,15 @@ void LiveGaugeState::mergeCanReport(CanReport report, bool reconcile)
 
 void LiveGaugeState::applyReport(const CanReport &report)
 {
-    merge({.key = report.field,
+    merge({.key = canonicalGaugeKey(report.field),
            .source = GaugeSource::can,
            .value = report.value,
            .fault = report.fault,
            .raw = report.raw,
            .receiveTime = report.receiveTime,
            .recordTime = report.recordTime,
-           .unit = report.measure});
+           .unit = report.measure,
+           .canonical = true});
 }
 
 void LiveGaugeState::mergeCanHistory(std::span<const QJsonObject> payloads)
@@ -635,7 +633,7 @@ void LiveGaugeState::mergeCanHistory(std::span<const QJsonObject> payloads)
     for (qsizetype at = 0; at < m_values.size(); ++at)
         m_index.insert(m_values.at(at).key, at);
     for (const Message &message : messages)
-        mergeCanMessage(message.message, false);
+        mergeCanMessage(message.message, false, std::optional(message.time));
     const QList<CanReport> latest = m_latest;
     for (const CanReport &report : latest)
         mergeCanReport(report, true);

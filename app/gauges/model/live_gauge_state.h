@@ -81,12 +81,15 @@ private:
         std::optional<HistoryInstant> receiveTime;
         std::optional<HistoryInstant> recordTime;
         QString unit;
+        // The key is canonical already.
+        bool canonical = false;
     };
 
     void merge(Reading reading);
-    void store(GaugeValue value);
     void remove(const QString &key);
-    void mergeCanMessage(const QJsonObject &message, bool reconcile);
+    // `recordTime`: the message's, when the caller has read it.
+    void mergeCanMessage(const QJsonObject &message, bool reconcile,
+                         std::optional<std::optional<HistoryInstant>> recordTime = std::nullopt);
     void mergeCanReport(CanReport report, bool reconcile);
     void applyReport(const CanReport &report);
     void updateActivity(const QJsonObject &location, std::optional<HistoryInstant> recordTime,
