@@ -7,11 +7,11 @@
 
 #include <QEvent>
 #include <QFontInfo>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 
 #include <cmath>
@@ -46,8 +46,6 @@ void paintReading(QPainter &painter, const QRectF &box, const GaugeValue &value,
 {
     const bool reading = value.hasReading();
     const int bigSize = reading ? (dense ? 22 : 27) : (dense ? 15 : 18);
-    const QFont &big = gaugeFont(bigSize, 600);
-    const QFont &small = gaugeFont(13, 400);
     const QString text = gaugeSeparatedValue(value);
     const QString unit = reading ? value.unit : QString();
     const QFontMetricsF &bigMetrics = gaugeFontMetrics(bigSize, 600);
@@ -63,13 +61,12 @@ void paintReading(QPainter &painter, const QRectF &box, const GaugeValue &value,
     painter.translate(left, top);
     painter.scale(fit, fit);
     const qreal baseline = bigMetrics.ascent();
-    painter.setFont(big);
     painter.setPen(colour);
-    painter.drawText(QPointF(0, baseline), text);
+    paintGaugeText(painter, QPointF(0, baseline), text, bigSize, 600);
     if (!unit.isEmpty()) {
-        painter.setFont(small);
         painter.setPen(muted);
-        painter.drawText(QPointF(bigMetrics.horizontalAdvance(text) + 4, baseline), unit);
+        paintGaugeText(painter, QPointF(bigMetrics.horizontalAdvance(text) + 4, baseline), unit, 13,
+                       400);
     }
     painter.restore();
 }
@@ -80,7 +77,7 @@ void paintLabel(QPainter &painter, const QRectF &rect, const QString &text)
     const QFontMetricsF &metrics = gaugeFontMetrics(12, 500);
     const qreal line = metrics.height() * 1.0;
     if (metrics.horizontalAdvance(text) <= rect.width()) {
-        painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), text);
+        paintGaugeText(painter, QPointF(rect.left(), rect.top() + metrics.ascent()), text, 12, 500);
         return;
     }
     qsizetype cut = text.size();
@@ -90,9 +87,11 @@ void paintLabel(QPainter &painter, const QRectF &rect, const QString &text)
         cut = qsizetype(metrics.elidedText(text, Qt::ElideNone, rect.width()).size());
     if (cut <= 0)
         cut = 1;
-    painter.drawText(QPointF(rect.left(), rect.top() + metrics.ascent()), text.left(cut));
+    paintGaugeText(painter, QPointF(rect.left(), rect.top() + metrics.ascent()), text.left(cut), 12,
+                   500);
     const QString rest = metrics.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, rect.width());
-    painter.drawText(QPointF(rect.left(), rect.top() + line + metrics.ascent()), rest);
+    paintGaugeText(painter, QPointF(rect.left(), rect.top() + line + metrics.ascent()), rest, 12,
+                   500);
 }
 
 // The header's parts for tooltips and taps.
@@ -251,7 +250,7 @@ std::optional<qreal> gaugeFraction(const GaugeValue &value)
 }
 
 void paintGaugeDial(QPainter &painter, const QRectF &area, qreal fraction, const QColor &colour,
-                    const QColor &track, const QColor &needle)
+                    const std::optional<QColor> &track, const QColor &needle)
 {
     const qreal radius = std::min(area.width() / 2, area.height()) - 6;
     if (radius <= 0)
@@ -259,8 +258,10 @@ void paintGaugeDial(QPainter &painter, const QRectF &area, qreal fraction, const
     const QPointF centre(area.center().x(), area.bottom() - 2);
     const QRectF circle(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(track, 8, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(circle, 180 * 16, -180 * 16);
+    if (track) {
+        painter.setPen(QPen(*track, 8, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(circle, 180 * 16, -180 * 16);
+    }
     if (fraction > 0) {
         painter.setPen(QPen(colour, 8, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(circle, 180 * 16, -int(std::lround(fraction * 180 * 16)));
@@ -274,6 +275,75 @@ void paintGaugeDial(QPainter &painter, const QRectF &area, qreal fraction, const
     painter.drawEllipse(centre, 4, 4);
 }
 
+namespace {
+
+// What a tile's surface holds besides its texts: the rounded box, the
+// accent circle behind the icon and the dial's track. Drawn once per look
+// and size: the tall shapes cost the most to fill.
+struct TileSurface
+{
+    QSizeF size;
+    QColor fill;
+    QColor border;
+    std::optional<QColor> circle;
+    QPointF circleAt;
+    std::optional<QColor> track;
+    QRectF dial;
+};
+
+void paintDialTrack(QPainter &painter, const QRectF &area, const QColor &track)
+{
+    const qreal radius = std::min(area.width() / 2, area.height()) - 6;
+    if (radius <= 0)
+        return;
+    const QPointF centre(area.center().x(), area.bottom() - 2);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(track, 8, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2),
+                    180 * 16, -180 * 16);
+}
+
+const QImage &tileSurface(const TileSurface &look, qreal ratio)
+{
+    static QHash<QString, QImage> surfaces;
+    const auto rgba = [](const std::optional<QColor> &colour) {
+        return colour ? QString::number(colour->rgba(), 16) : QString();
+    };
+    const QString key = QStringList {QString::number(look.size.width()),
+                                     QString::number(look.size.height()),
+                                     rgba(look.fill),
+                                     rgba(look.border),
+                                     rgba(look.circle),
+                                     rgba(look.track),
+                                     QString::number(look.dial.height()),
+                                     QString::number(ratio)}
+                            .join(u'|');
+    auto found = surfaces.find(key);
+    if (found != surfaces.end())
+        return *found;
+    if (surfaces.size() > 256)
+        surfaces.clear();
+    QImage image((look.size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(look.border, 1));
+    painter.setBrush(look.fill);
+    painter.drawRoundedRect(QRectF(QPointF(), look.size).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
+    if (look.circle) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(*look.circle);
+        painter.drawEllipse(QRectF(look.circleAt, QSizeF(24, 24)));
+    }
+    if (look.track)
+        paintDialTrack(painter, look.dial, *look.track);
+    painter.end();
+    return *surfaces.insert(key, image);
+}
+
+} // namespace
+
 void paintGaugeTile(QPainter &painter, const QRectF &rect, const GaugeValue &value,
                     HistoryInstant now, const GaugeTilePalette &palette, std::optional<QColor> tint)
 {
@@ -284,27 +354,44 @@ void paintGaugeTile(QPainter &painter, const QRectF &rect, const GaugeValue &val
         : muted                   ? palette.muted
         : tint                    ? *tint
                                   : palette.ink;
-    const QRectF surface = rect.adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(tint ? alpha(*tint, 0.28) : alpha(palette.border, 0.6), 1));
-    painter.setBrush(tint ? alpha(*tint, muted ? 0.04 : 0.08) : alpha(palette.ink, 0.035));
-    painter.drawRoundedRect(surface, 11, 11);
-
     const qreal s = palette.scale;
     const qreal inset = palette.dense ? 10 : 12;
     const QRectF inner = rect.adjusted(inset, inset, -inset, -inset);
     const QStringList states = gaugeReadingStates(value, now);
     const TileRegions regions = tileRegions(rect, palette, !states.isEmpty());
+    const qreal header = (palette.dense ? 26 : 32) * s;
+    const QRectF footer = regions.footer;
+    const qreal afterBody = palette.dense ? 4 : 8;
+    const QRectF body(inner.left(), inner.top() + header, inner.width(),
+                      std::max<qreal>(0, footer.top() - afterBody - inner.top() - header));
+    const std::optional<qreal> fraction = gaugeFraction(value);
+    const bool dial = tint && fraction;
+    const qreal readingHeight = palette.dense ? 24 : 30;
+    const QRectF dialArea(body.left(), body.top(), body.width(),
+                          std::max<qreal>(0, body.height() - readingHeight));
+
+    TileSurface look;
+    look.size = rect.size();
+    look.fill = tint ? alpha(*tint, muted ? 0.04 : 0.08) : alpha(palette.ink, 0.035);
+    look.border = tint ? alpha(*tint, 0.28) : alpha(palette.border, 0.6);
+    if (tint) {
+        look.circle = alpha(*tint, 0.16);
+        look.circleAt = inner.topLeft() - rect.topLeft();
+    }
+    if (dial) {
+        look.track = alpha(*tint, 0.18);
+        look.dial = dialArea.translated(-rect.topLeft());
+    }
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    painter.drawImage(rect.topLeft(), tileSurface(look, ratio));
+
     // Header: icon, label, state icon.
     const QString icon = value.rules().materialIcon();
-    if (tint) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(*tint, 0.16));
-        painter.drawEllipse(QRectF(inner.left(), inner.top(), 24, 24));
+    if (tint)
         paintGaugeIcon(painter, QRectF(inner.left() + 5, inner.top() + 5, 14, 14), icon, colour,
                        14);
-    } else {
+    else
         paintGaugeIcon(painter, QRectF(inner.left(), inner.top() + 1, 16, 16), icon, colour, 16);
-    }
     painter.setFont(gaugeFont(12, 500));
     painter.setPen(palette.muted);
     paintLabel(painter, regions.label, value.label);
@@ -312,18 +399,9 @@ void paintGaugeTile(QPainter &painter, const QRectF &rect, const GaugeValue &val
         paintGaugeIcon(painter, regions.state, warning ? u"warning_amber"_s : u"schedule"_s, colour,
                        14);
 
-    const qreal header = (palette.dense ? 26 : 32) * s;
-    const QRectF footer = regions.footer;
-    const qreal afterBody = palette.dense ? 4 : 8;
-    const QRectF body(inner.left(), inner.top() + header, inner.width(),
-                      std::max<qreal>(0, footer.top() - afterBody - inner.top() - header));
-    const std::optional<qreal> fraction = gaugeFraction(value);
-    if (tint && fraction) {
-        const qreal readingHeight = palette.dense ? 24 : 30;
-        const QRectF dial(body.left(), body.top(), body.width(),
-                          std::max<qreal>(0, body.height() - readingHeight));
-        paintGaugeDial(painter, dial, *fraction, colour, alpha(*tint, 0.18), palette.ink);
-        paintReading(painter, QRectF(body.left(), dial.bottom(), body.width(), readingHeight),
+    if (dial) {
+        paintGaugeDial(painter, dialArea, *fraction, colour, std::nullopt, palette.ink);
+        paintReading(painter, QRectF(body.left(), dialArea.bottom(), body.width(), readingHeight),
                      value, colour, palette.muted, true, palette.dense);
     } else {
         const qreal top = body.top() + (palette.dense ? 2 : 6);
@@ -332,14 +410,16 @@ void paintGaugeTile(QPainter &painter, const QRectF &rect, const GaugeValue &val
                      palette.muted, false, palette.dense);
         if (fraction) {
             const QRectF bar(body.left(), body.bottom() - 5.5, body.width(), 5);
-            QPainterPath clip;
-            clip.addRoundedRect(bar, 3, 3);
-            painter.save();
-            painter.setClipPath(clip);
-            painter.fillRect(bar, alpha(palette.border, 0.35));
-            painter.fillRect(QRectF(bar.left(), bar.top(), bar.width() * *fraction, bar.height()),
-                             warning ? palette.warning : palette.brand);
-            painter.restore();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(alpha(palette.border, 0.35));
+            painter.drawRoundedRect(bar, 2.5, 2.5);
+            if (*fraction > 0) {
+                painter.setBrush(warning ? palette.warning : palette.brand);
+                painter.drawRoundedRect(QRectF(bar.left(), bar.top(),
+                                               std::max<qreal>(5, bar.width() * *fraction),
+                                               bar.height()),
+                                        2.5, 2.5);
+            }
         }
     }
     painter.setFont(gaugeFont(11, 400));
@@ -347,10 +427,11 @@ void paintGaugeTile(QPainter &painter, const QRectF &rect, const GaugeValue &val
     const QFontMetricsF &metrics = gaugeFontMetrics(11, 400);
     const QString footerLine = footerText(value, now);
     const qreal baseline = footer.center().y() + (metrics.ascent() - metrics.descent()) / 2;
-    painter.drawText(QPointF(footer.left(), baseline),
-                     metrics.horizontalAdvance(footerLine) <= footer.width()
-                         ? footerLine
-                         : metrics.elidedText(footerLine, Qt::ElideRight, footer.width()));
+    paintGaugeText(painter, QPointF(footer.left(), baseline),
+                   metrics.horizontalAdvance(footerLine) <= footer.width()
+                       ? footerLine
+                       : metrics.elidedText(footerLine, Qt::ElideRight, footer.width()),
+                   11, 400);
 }
 
 EqualGaugeTiles::EqualGaugeTiles(QWidget *parent)

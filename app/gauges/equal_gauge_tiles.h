@@ -49,10 +49,10 @@ void paintGaugeTile(QPainter &painter, const QRectF &rect, const GaugeValue &val
                     HistoryInstant now, const GaugeTilePalette &palette,
                     std::optional<QColor> tint);
 
-// The dial: a half-circle track, the value arc and the needle, in an area
-// of `size`. Nothing when the area leaves no positive radius.
+// The dial: a half-circle track (none: drawn already), the value arc and
+// the needle, in `area`. Nothing when the area leaves no positive radius.
 void paintGaugeDial(QPainter &painter, const QRectF &area, qreal fraction, const QColor &colour,
-                    const QColor &track, const QColor &needle);
+                    const std::optional<QColor> &track, const QColor &needle);
 
 // Where a reading sits on its dial, 0..1, when it has a range and a value.
 std::optional<qreal> gaugeFraction(const GaugeValue &value);

@@ -132,6 +132,41 @@ private:
     bool m_pressed = false;
 };
 
+// A label on one line, cut with an ellipsis to the width it is given.
+class ElidedLabel : public QWidget
+{
+public:
+    ElidedLabel(QString text, const CVTextStyle &style, QWidget *parent)
+        : QWidget(parent)
+        , m_text(std::move(text))
+        , m_font(style.font())
+        , m_colour(style.colour)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(QFontMetrics(m_font).height());
+        setAccessibleName(m_text);
+    }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(m_font).horizontalAdvance(m_text), height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(m_font);
+        painter.setPen(m_colour);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(m_font).elidedText(m_text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+    QColor m_colour;
+};
+
 // A row whose tap toggles its gauge.
 class TapRow : public QFrame
 {
@@ -455,6 +490,18 @@ void GaugeEditorScreen::buildDialog()
     root->addLayout(footer);
 }
 
+void GaugeEditorScreen::paintEvent(QPaintEvent *)
+{
+    // The dialog is a card of its own over the dimmed panel.
+    if (!m_inputs.asDialog)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(CV::cardColour(this));
+    painter.drawRoundedRect(QRectF(rect()), 14, 14);
+}
+
 void GaugeEditorScreen::placePanes()
 {
     if (!m_panes)
@@ -521,9 +568,7 @@ QWidget *GaugeEditorScreen::pinRow(int position, QWidget *parent)
     line->addWidget(handle);
     if (m_inputs.asDialog)
         line->addWidget(textLabel(QString::number(position + 1) + u'.', CV::small(this), row));
-    QLabel *label = textLabel(m_state.label(key), CV::body(this), row);
-    label->setWordWrap(false);
-    line->addWidget(label, 1);
+    line->addWidget(new ElidedLabel(m_state.label(key), CV::body(this), row), 1);
     auto *size = new QComboBox(row);
     size->setObjectName(u"gauge-size"_s);
     for (GaugeSize choice : {GaugeSize::small, GaugeSize::medium, GaugeSize::large})
@@ -572,9 +617,7 @@ QWidget *GaugeEditorScreen::availableRow(const QString &key, QWidget *parent)
     const GaugeValue *reading = m_state.value(key);
     const bool live = reading && reading->hasReading();
     if (m_inputs.asDialog) {
-        QLabel *label = textLabel(m_state.label(key), CV::body(this), row);
-        label->setWordWrap(false);
-        line->addWidget(label, 1);
+        line->addWidget(new ElidedLabel(m_state.label(key), CV::body(this), row), 1);
         const QString chip = live ? gaugeDisplayValue(*reading)
                 + (reading->unit.isEmpty() ? QString() : u' ' + reading->unit)
             : isDefaultHiddenGauge(key) ? u"hidden by default"_s

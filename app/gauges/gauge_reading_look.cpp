@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QStaticText>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -170,4 +171,23 @@ void paintGaugeIcon(QPainter &painter, const QRectF &rect, const QString &name,
     }
     const QPointF corner = rect.center() - QPointF(pixelSize / 2.0, pixelSize / 2.0);
     painter.drawPixmap(corner, *found);
+}
+
+void paintGaugeText(QPainter &painter, const QPointF &baseline, const QString &text, int pixelSize,
+                    int weight)
+{
+    static QHash<QString, QStaticText> laidOut;
+    const QString key = QString::number(pixelSize * 1000 + weight) + u'|' + text;
+    auto found = laidOut.find(key);
+    if (found == laidOut.end()) {
+        if (laidOut.size() > 2048)
+            laidOut.clear();
+        QStaticText line(text);
+        line.setTextFormat(Qt::PlainText);
+        line.prepare(QTransform(), gaugeFont(pixelSize, weight));
+        found = laidOut.insert(key, line);
+    }
+    painter.setFont(gaugeFont(pixelSize, weight));
+    painter.drawStaticText(baseline - QPointF(0, gaugeFontMetrics(pixelSize, weight).ascent()),
+                           *found);
 }

@@ -41,6 +41,11 @@ inline constexpr QRgb kCompactWarning = 0xB9770E;
 // the dozen on every rebuild.
 const QFont &gaugeFont(int pixelSize, int weight);
 const QFontMetricsF &gaugeFontMetrics(int pixelSize, int weight);
+// One line of text with its baseline at `baseline`, in the painter's pen,
+// laid out once per text and font (tiles draw the same texts on every
+// rebuild).
+void paintGaugeText(QPainter &painter, const QPointF &baseline, const QString &text, int pixelSize,
+                    int weight);
 // A Material icon centred in `rect`, from a picture made once per name,
 // colour and size (icon ligatures are slow to shape).
 void paintGaugeIcon(QPainter &painter, const QRectF &rect, const QString &name,

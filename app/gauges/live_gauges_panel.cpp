@@ -164,6 +164,7 @@ LiveGaugesPanel::LiveGaugesPanel(QPointer<LiveMapApi> api, LiveMapAsset asset,
     m_earlier->setIcon(historyIcon(CV::ink(this)));
     connect(m_earlier, &QPushButton::clicked, m_controller, &LiveGaugesController::loadEarlier);
     column->addWidget(m_earlier, 0, Qt::AlignLeft);
+    column->addStretch(1);
     rebuild();
 }
 

@@ -3,6 +3,7 @@
 #include "app/gauges/gauge_editor_screen.h"
 #include "app/gauges/gauges_status_row.h"
 #include "tests/app/gauges/gauges_demo_test_support.h"
+#include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/history_fixture.h"
 
 #include <QApplication>
@@ -171,6 +172,8 @@ TEST_F(GaugesDemoTest, AssetControlShowsOnlyTilesAndEditsInADialog)
     EXPECT_EQ(keys.mid(keys.size() - 3),
               (QStringList {u"__meter_hours__1"_s, u"__meter_odo__1"_s, u"__meter_hours__2"_s}));
 
+    saveScreenshot(navigator.get(), u"gauges-asset-control-tiles"_s);
+
     const int layouts = requests(u"/gauges/layout/"_s);
     panel->customise();
     GaugeEditorScreen *editor = nullptr;
@@ -178,6 +181,8 @@ TEST_F(GaugesDemoTest, AssetControlShowsOnlyTilesAndEditsInADialog)
         [&] { return (editor = navigator->findChild<GaugeEditorScreen *>()) != nullptr; },
         kDemoLimit));
     EXPECT_TRUE(editor->asDialog());
+    awaitCondition([] { return false; }, 300ms);
+    saveScreenshot(navigator.get(), u"gauges-editor-dialog"_s);
     EXPECT_TRUE(panel->controller().active()) << "a dialog leaves the panel on screen";
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(editor, &escape);
