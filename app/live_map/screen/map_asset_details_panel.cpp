@@ -3,7 +3,6 @@
 #include "app/asset_inspector/asset_inspector_pages.h"
 #include "app/asset_inspector/native_asset_inspector.h"
 #include "app/fleet_panel/fleet_freshness.h"
-#include "app/gauges/live_gauges_panel.h"
 #include "app/map_engines/map_marker_style.h"
 #include "app/platform_data/live_map_status.h"
 #include "app/widgets/cv_icon.h"
@@ -289,7 +288,10 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     m_gaugesDivider->setObjectName(QStringLiteral("asset-gauges-divider"));
     m_gaugesDivider->setFixedHeight(1);
     overviewColumn->addWidget(m_gaugesDivider);
-    m_gauges = new LiveGaugesPanel(m_overview);
+    m_gauges = new QWidget(m_overview);
+    m_gauges->setObjectName(QStringLiteral("live-gauges"));
+    auto *gaugesColumn = new QVBoxLayout(m_gauges);
+    gaugesColumn->setContentsMargins(0, 0, 0, 0);
     overviewColumn->addWidget(m_gauges);
     overviewColumn->addStretch(1);
     m_overviewColumn = overviewColumn;
@@ -513,8 +515,6 @@ void MapAssetDetailsPanel::setInspectorContent(const MapAssetDetailsContent &con
     if (!sameAsset) {
         m_gaugesDivider->setVisible(!bluetoothOnly);
         m_gauges->setVisible(!bluetoothOnly);
-        if (!bluetoothOnly)
-            m_gauges->setAsset(asset);
     }
     const bool receiver = receiverPageWanted(asset, content.detectedAssets.size());
     const bool bluetooth = !asset.bluetoothBeacons().isEmpty() || receiver;
@@ -672,6 +672,13 @@ bool MapAssetDetailsPanel::headerInOneRow() const
 void MapAssetDetailsPanel::setTrackerDetails(QWidget *view)
 {
     m_overviewColumn->insertWidget(m_overviewColumn->indexOf(m_navigationRow), view);
+}
+
+void MapAssetDetailsPanel::setGauges(QWidget *gauges)
+{
+    delete m_gaugesPanel.data();
+    m_gaugesPanel = gauges;
+    m_gauges->layout()->addWidget(gauges);
 }
 
 void MapAssetDetailsPanel::setPhoto(QWidget *photo)

@@ -17,7 +17,6 @@ class AssetActivityPage;
 class AssetBluetoothPage;
 class AssetInspectorPageState;
 class CVIconButton;
-class LiveGaugesPanel;
 class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -121,6 +120,9 @@ public:
     void setTrackerDetails(QWidget *view);
     void setPhoto(QWidget *photo);
     void setAddressLine(QWidget *line);
+    // The selected asset's live gauges under the overview; a new panel
+    // replaces (and deletes) the one before.
+    void setGauges(QWidget *gauges);
     // Builds the pages that need the platform (activity, insights,
     // cameras) on their tab's first visit; none leaves the panel's own
     // stand-in page.
@@ -215,7 +217,9 @@ private:
     QString m_movementKey;
     NativeAssetInspector *m_inspector = nullptr;
     QLabel *m_photo = nullptr;
-    LiveGaugesPanel *m_gauges = nullptr;
+    // Holds the selected asset's live gauges panel.
+    QWidget *m_gauges = nullptr;
+    QPointer<QWidget> m_gaugesPanel;
     QWidget *m_gaugesDivider = nullptr;
     // The overview's parts, kept across the pages that hold them.
     QWidget *m_overview = nullptr;
