@@ -117,7 +117,8 @@ void LiveMapBluetooth::updateLayers()
     const bool drawn = selected && m_sightings.drawn();
     // The stream changes the screen's state every second: the map is
     // painted again only when what these layers show changed.
-    const QList<BeaconMapSighting> shown = drawn ? m_sightings.shown() : QList<BeaconMapSighting> {};
+    const QList<BeaconMapSighting> shown
+        = drawn ? m_sightings.shown() : QList<BeaconMapSighting> {};
     if (shown != m_drawnPins || m_sightings.selectedId() != m_drawnSelection
         || m_sightings.showAll() != m_drawnShowAll) {
         m_drawnPins = shown;

@@ -95,7 +95,8 @@ TEST_F(BeaconLocationHistoryTest, sightingsListAndPinTheWindowLightAndDark)
         CVThemeScope::attach(&window, theme);
         window.setAutoFillBackground(true);
         QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, dark ? QColor(0x23, 0x23, 0x23) : QColor(0xF4, 0xF6, 0xF8));
+        palette.setColor(QPalette::Window,
+                         dark ? QColor(0x23, 0x23, 0x23) : QColor(0xF4, 0xF6, 0xF8));
         palette.setColor(QPalette::WindowText, dark ? Qt::white : QColor(0x1C, 0x27, 0x33));
         window.setPalette(palette);
         BeaconLocationHistoryInputs made = inputs(api);

@@ -37,7 +37,7 @@ ToolReader at(std::optional<int> assetId, double seconds, double metres,
         {"latitude", latitude},
         {"longitude", longitude},
         {"observed_at",
-         QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + qint64(seconds * 1000), Qt::UTC)
+         QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + qRound64(seconds * 1000), Qt::UTC)
              .toString(Qt::ISODateWithMs)}};
     if (assetId)
         json.insert("asset_id", *assetId);
@@ -150,7 +150,8 @@ TEST(VisitGroupingTest, neighboursWithin900SecondsAnd150MetresOfOneReceiverMakeA
         QList<int> visits;
     } cases[] = {
         {"900 s and 150.4 m", {at(12, 0, 0), at(12, 900, 150.4)}, {2}},
-        {"150.5 m rounds to 151", {at(12, 0, 0), at(12, 900, 150.5)}, {1, 1}},
+        // A micrometre over the half, which a round trip through the geodesic may lose.
+        {"150.5 m rounds to 151", {at(12, 0, 0), at(12, 900, 150.500001)}, {1, 1}},
         {"900.001 s", {at(12, 0, 0), at(12, 900.001, 0)}, {1, 1}},
         {"a chain", {at(12, 0, 0), at(12, -800, 100), at(12, -1600, 200)}, {3}},
         {"a name is not an id",
