@@ -334,17 +334,20 @@ void BeaconHistory::buildRow(QVBoxLayout *list, const BeaconHistoryRow &row)
     auto *middle = new QVBoxLayout;
     middle->setSpacing(0);
     auto *title = new QHBoxLayout;
+    title->setSpacing(6);
     QLabel *name = beaconWidgets::text(card, u"beacon-sighting-name"_s, row.name);
-    name->setWordWrap(false);
     QFont bold = name->font();
     bold.setWeight(QFont::DemiBold);
     name->setFont(bold);
-    title->addWidget(name);
-    if (row.scans.size() > 1)
-        title->addWidget(beaconWidgets::text(card, u"beacon-sighting-scans"_s,
-                                             QString::number(row.scans.size()) + u" scans"_s,
-                                             true));
-    title->addStretch(1);
+    title->addWidget(name, 1);
+    if (row.scans.size() > 1) {
+        QLabel *pill = beaconWidgets::text(card, u"beacon-sighting-scans"_s,
+                                           QString::number(row.scans.size()) + u" scans"_s, true);
+        pill->setWordWrap(false);
+        pill->setStyleSheet(
+            u"QLabel { border: 1px solid palette(mid); border-radius: 8px; padding: 0 6px; }"_s);
+        title->addWidget(pill, 0, Qt::AlignVCenter);
+    }
     middle->addLayout(title);
     middle->addWidget(beaconWidgets::text(card, u"beacon-sighting-time"_s,
                                           row.timeText + (row.pin ? QString() : u" · No GPS fix"_s),
@@ -406,6 +409,7 @@ void BeaconHistory::buildRow(QVBoxLayout *list, const BeaconHistoryRow &row)
                     [this, time] { m_inputs.onViewInHistory(time); });
             buttons->addWidget(history);
         }
+        QPushButton *scansButton = nullptr;
         if (row.scans.size() > 1) {
             QPushButton *scans = beaconWidgets::button(
                 detail, u"beacon-sighting-scans-"_s + row.id,
@@ -417,10 +421,17 @@ void BeaconHistory::buildRow(QVBoxLayout *list, const BeaconHistoryRow &row)
                     m_expandedIds.insert(id);
                 rebuild();
             });
-            buttons->addWidget(scans);
+            scansButton = scans;
         }
         buttons->addStretch(1);
         detailColumn->addLayout(buttons);
+        // On a line of its own, so that the panel does not grow sideways.
+        if (scansButton) {
+            auto *scansLine = new QHBoxLayout;
+            scansLine->addWidget(scansButton);
+            scansLine->addStretch(1);
+            detailColumn->addLayout(scansLine);
+        }
         column->addWidget(detail);
     }
     if (expanded && row.scans.size() > 1) {
