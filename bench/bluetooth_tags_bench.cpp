@@ -15,14 +15,16 @@ namespace {
 
 const QDateTime kNow = QDateTime::currentDateTimeUtc();
 
-// Readings of five receivers over a week, a few minutes apart, in no order.
+// A tag's week: visits of ten readings a minute apart, each at one of five
+// receivers, handed over in no order.
 QList<ToolReader> readings(int count)
 {
     QList<ToolReader> list;
     list.reserve(count);
     for (int at = 0; at < count; ++at) {
-        const int receiver = (at * 7) % 5;
-        const qint64 ago = qint64((at * 7919) % count) * 61;
+        const int visit = at / 10;
+        const int receiver = (visit * 7) % 5;
+        const qint64 ago = qint64(visit) * 3600 + (at % 10) * 60;
         list.append(*ToolReader::fromJson({
             {"asset_id", 1000 + receiver},
             {"name", QStringLiteral("Receiver %1").arg(receiver)},
@@ -32,10 +34,14 @@ QList<ToolReader> readings(int count)
             {"rssi_dbm", -60 - at % 30},
         }));
     }
+    // Shuffled the same way on every run.
+    for (int at = count - 1; at > 0; --at)
+        list.swapItemsAt(at, (at * 7919) % (at + 1));
     return list;
 }
 
-// Tagged assets, a tenth of them without a GPS fix of their own, each
+// A fleet whose assets carry tags as the demo fleet's do: one in ten with
+// a tracker of its own, one in twenty-five with the tag alone; each tag
 // heard by one of a hundred receivers.
 QList<LiveMapAsset> taggedFleet(int count)
 {
@@ -68,9 +74,12 @@ QList<LiveMapAsset> taggedFleet(int count)
                                                     {"reader_name", "Receiver"},
                                                     {"observed_at", observed}}}}}},
         };
-        if (at % 10 != 0)
+        const bool tagOnly = at % 25 == 24;
+        if (!tagOnly)
             asset.insert("location",
                          QJsonObject {{"latitude", latitude + 0.001}, {"longitude", longitude}});
+        if (!tagOnly && at % 10 != 5)
+            asset.remove("bluetooth_beacons");
         fleet.append(LiveMapAsset::fromJson(QString::number(id), asset));
     }
     // What a screen has read before it draws.
@@ -101,12 +110,16 @@ void BM_StableSortOfTheirTimes(benchmark::State &state)
 }
 BENCHMARK(BM_StableSortOfTheirTimes)->Unit(benchmark::kMillisecond);
 
+// What the map does with a new fleet: its tag-located assets, then their
+// markers, with a tagged asset selected.
 void BM_BluetoothAssetMarkers(benchmark::State &state)
 {
     const QList<LiveMapAsset> fleet = taggedFleet(20000);
     const std::optional<QString> selected = fleet[5].id();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bluetoothAssetMarkers(fleet, selected, kNow));
+    for (auto _ : state) {
+        const QList<LiveMapAsset> located = bluetoothLocatedAssets(fleet, std::nullopt);
+        benchmark::DoNotOptimize(bluetoothAssetMarkers(located, selected, kNow));
+    }
 }
 BENCHMARK(BM_BluetoothAssetMarkers)->Unit(benchmark::kMillisecond);
 
@@ -117,9 +130,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    runBenchmarksWithRatios(&argc, argv,
-                            {{"BM_GroupBeaconSightings", std::string("BM_StableSortOfTheirTimes"),
-                              "10,000 readings grouped against a sort of their times"},
-                             {"BM_GroupBeaconSightings", 10.0, "goal: under 1x (10 ms)"},
-                             {"BM_BluetoothAssetMarkers", 5.0, "goal: under 1x (5 ms)"}});
+    runBenchmarksWithRatios(
+        &argc, argv,
+        {{"BM_GroupBeaconSightings", std::string("BM_StableSortOfTheirTimes"),
+          "10,000 readings grouped against a sort of their times"},
+         {"BM_GroupBeaconSightings", 10.0, "goal: under 1x (10 ms)"},
+         {"BM_BluetoothAssetMarkers", 5.0, "20,000 assets, goal: under 1x (5 ms)"}});
 }

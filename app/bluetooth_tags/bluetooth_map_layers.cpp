@@ -66,51 +66,27 @@ QString assetTitle(const LiveMapAsset &asset)
     return name.isEmpty() ? asset.reference() : name;
 }
 
-void describe(BluetoothAssetMarker &marker, const QDateTime &now)
-{
-    marker.title = marker.assetIds.size() == 1
-        ? assetTitle(marker.entries.first().asset)
-        : QString::number(marker.assetIds.size()) + u" Bluetooth assets"_s;
-    QStringList tooltip {marker.title};
-    const BluetoothMarkerEntry &entry = marker.representative();
-    if (const std::optional<ToolReader> &reader = entry.reader) {
-        const QString &name = reader->name();
-        if (entry.current) {
-            marker.secondLine = name;
-            tooltip.append(u"In range of "_s + name);
-        } else if (reader->observedAt()) {
-            const QString age = beaconTexts::age(reader->observedAt(), now);
-            marker.secondLine = u"Last seen "_s + age + u" · "_s + name;
-            tooltip.append(u"Last seen "_s + age + u" by "_s + name);
-        } else {
-            marker.secondLine = u"Last seen · "_s + name;
-            tooltip.append(u"Last seen by "_s + name);
-        }
-        if (reader->rssiDbm())
-            tooltip.append(QString::number(*reader->rssiDbm()) + u" dBm ("_s
-                           + beaconTexts::signalQuality(*reader->rssiDbm()) + u')');
-    }
-    marker.tooltip = tooltip.join(u'\n');
-}
-
 QColor withAlpha(QColor colour, qreal alpha)
 {
     colour.setAlphaF(alpha);
     return colour;
 }
 
-MapSprite assetSprite(const BluetoothAssetMarker &marker, const QDateTime &now)
+// The card is drawn, with its texts, only when a view first paints it.
+MapSprite assetSprite(const BluetoothAssetMarker *marker)
 {
-    const BluetoothMarkerEntry &representative = marker.representative();
-    const bool current = representative.current;
-    const bool highlighted = marker.highlighted;
-    const QString title = marker.title;
-    const QString second = marker.secondLine;
-    std::optional<BeaconSignal::Look> signal;
-    if (representative.reader && !second.isEmpty())
-        signal = BeaconSignal::look(*representative.reader, !current, true, std::nullopt, {}, now);
     const QPointF anchor(kMarkerBox.width() / 2, kMarkerBox.height() - kFoot / 2);
-    return MapSprite(kMarkerBox, anchor, [=](QPainter &painter, const QSizeF &box) {
+    return MapSprite(kMarkerBox, anchor, [marker](QPainter &painter, const QSizeF &box) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const BluetoothMarkerEntry &representative = marker->representative();
+        const bool current = representative.current;
+        const bool highlighted = marker->highlighted;
+        const QString title = marker->title();
+        const QString second = marker->secondLine(now);
+        std::optional<BeaconSignal::Look> signal;
+        if (representative.reader && !second.isEmpty())
+            signal
+                = BeaconSignal::look(*representative.reader, !current, true, std::nullopt, {}, now);
         QFont titleFont;
         titleFont.setPixelSize(12);
         titleFont.setWeight(QFont::DemiBold);
@@ -232,12 +208,84 @@ MapSprite pinSprite(const BeaconMapSighting &sighting, bool selected)
 
 } // namespace
 
+QList<LiveMapAsset> bluetoothLocatedAssets(const QList<LiveMapAsset> &shown,
+                                           const std::optional<LiveMapAsset> &followed)
+{
+    QList<LiveMapAsset> located;
+    bool followedSeen = false;
+    for (const LiveMapAsset &asset : shown) {
+        if (!asset.locatedBeacon())
+            continue;
+        located.append(asset);
+        if (followed && asset.id() == followed->id())
+            followedSeen = true;
+    }
+    if (followed && !followedSeen && followed->locatedBeacon()
+        && std::none_of(shown.cbegin(), shown.cend(),
+                        [&](const LiveMapAsset &asset) { return asset.id() == followed->id(); }))
+        located.append(*followed);
+    return located;
+}
+
+QStringList BluetoothAssetMarker::assetIds() const
+{
+    QStringList ids;
+    for (const BluetoothMarkerEntry &entry : entries) {
+        if (!ids.contains(entry.asset.id()))
+            ids.append(entry.asset.id());
+    }
+    return ids;
+}
+
+QString BluetoothAssetMarker::title() const
+{
+    const qsizetype count = assetIds().size();
+    if (count != 1)
+        return QString::number(count) + u" Bluetooth assets"_s;
+    return assetTitle(entries.first().asset);
+}
+
+QString BluetoothAssetMarker::secondLine(const QDateTime &now) const
+{
+    const BluetoothMarkerEntry &entry = representative();
+    if (!entry.reader)
+        return {};
+    const QString &name = entry.reader->name();
+    if (entry.current)
+        return name;
+    if (!entry.reader->observedAt())
+        return u"Last seen · "_s + name;
+    return u"Last seen "_s + beaconTexts::age(entry.reader->observedAt(), now) + u" · "_s + name;
+}
+
+QString BluetoothAssetMarker::tooltip(const QDateTime &now) const
+{
+    QStringList lines {title()};
+    const BluetoothMarkerEntry &entry = representative();
+    if (const std::optional<ToolReader> &reader = entry.reader) {
+        const QString &name = reader->name();
+        if (entry.current)
+            lines.append(u"In range of "_s + name);
+        else if (reader->observedAt())
+            lines.append(u"Last seen "_s + beaconTexts::age(reader->observedAt(), now) + u" by "_s
+                         + name);
+        else
+            lines.append(u"Last seen by "_s + name);
+        if (reader->rssiDbm())
+            lines.append(QString::number(*reader->rssiDbm()) + u" dBm ("_s
+                         + beaconTexts::signalQuality(*reader->rssiDbm()) + u')');
+    }
+    return lines.join(u'\n');
+}
+
 QList<BluetoothAssetMarker> bluetoothAssetMarkers(const QList<LiveMapAsset> &assets,
                                                   const std::optional<QString> &selectedAssetId,
                                                   const QDateTime &now)
 {
     QList<BluetoothAssetMarker> markers;
+    markers.reserve(assets.size());
     QHash<PointKey, qsizetype> places;
+    places.reserve(assets.size());
     const auto add = [&](const MapPosition &point, BluetoothMarkerEntry entry) {
         const PointKey key {point.latitude, point.longitude};
         auto place = places.find(key);
@@ -285,30 +333,30 @@ QList<BluetoothAssetMarker> bluetoothAssetMarkers(const QList<LiveMapAsset> &ass
             const BluetoothMarkerEntry &entry = marker.entries[at];
             if (replaces(entry, marker.representative()))
                 marker.representativeIndex = at;
-            if (!marker.assetIds.contains(entry.asset.id()))
-                marker.assetIds.append(entry.asset.id());
+            if (selectedAssetId && entry.asset.id() == *selectedAssetId)
+                marker.highlighted = true;
         }
-        marker.highlighted = selectedAssetId && marker.assetIds.contains(*selectedAssetId);
-        describe(marker, now);
     }
     return markers;
 }
 
 void BluetoothAssetMarkerLayer::setAssetMarkers(QList<BluetoothAssetMarker> markers)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The sprites draw from the records kept here, which stay as they are
+    // until the next call replaces records and sprites together.
+    m_assetMarkers = std::move(markers);
     QList<MapMarker> painted;
-    painted.reserve(markers.size());
+    painted.reserve(m_assetMarkers.size());
     // Highlighted cards stand above the others.
     for (int pass = 0; pass < 2; ++pass) {
-        for (qsizetype at = 0; at < markers.size(); ++at) {
-            if (markers[at].highlighted != (pass == 1))
+        for (qsizetype at = 0; at < m_assetMarkers.size(); ++at) {
+            const BluetoothAssetMarker &marker = m_assetMarkers[at];
+            if (marker.highlighted != (pass == 1))
                 continue;
-            painted.append(MapMarker {kAssetPrefix + QString::number(at), latLng(markers[at].point),
-                                      assetSprite(markers[at], now)});
+            painted.append(MapMarker {kAssetPrefix + QString::number(at), latLng(marker.point),
+                                      assetSprite(&marker)});
         }
     }
-    m_assetMarkers = std::move(markers);
     setMarkers(std::move(painted));
 }
 

@@ -21,24 +21,30 @@ struct BluetoothMarkerEntry
 
 // One Bluetooth marker: every asset heard at one point, told by the entry
 // that stands for them (current before not, then the newest reading, then
-// the stronger signal).
+// the stronger signal). Its texts are made when asked for: a fleet has far
+// more markers than a view shows.
 struct BluetoothAssetMarker
 {
     MapPosition point;
     QList<BluetoothMarkerEntry> entries;
     qsizetype representativeIndex = 0;
-    // The entries' assets, each once, in entry order.
-    QStringList assetIds;
     // The selected asset is among them.
     bool highlighted = false;
-    // One asset's name (else its reference), or "3 Bluetooth assets".
-    QString title;
-    // Empty without a reader.
-    QString secondLine;
-    QString tooltip;
 
     const BluetoothMarkerEntry &representative() const { return entries[representativeIndex]; }
+    // The entries' assets, each once, in entry order.
+    QStringList assetIds() const;
+    // One asset's name (else its reference), or "3 Bluetooth assets".
+    QString title() const;
+    // Who heard it and when, at `now`; empty without a reader.
+    QString secondLine(const QDateTime &now) const;
+    QString tooltip(const QDateTime &now) const;
 };
+
+// The assets a map shows that its Bluetooth markers stand for: those with a
+// located tag, and the followed one among them whatever the filters.
+QList<LiveMapAsset> bluetoothLocatedAssets(const QList<LiveMapAsset> &shown,
+                                           const std::optional<LiveMapAsset> &followed);
 
 // Where tagged assets were last heard, and for the selected asset every
 // receiver that hears one of its tags now; a marker per distinct point, in

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -50,12 +51,44 @@ bool sameReceiver(const ToolReader &a, const ToolReader &b)
     return a.name() == b.name();
 }
 
+// The distance on a plane tangent to WGS-84 at the pair's mean latitude:
+// within millimetres of the geodesic over the few hundred metres where it is
+// used, far off only where it says so (near the poles, across long spans).
+std::optional<double> planeMetres(const MapPosition &a, const MapPosition &b)
+{
+    constexpr double kAxis = 6378137.0;
+    constexpr double kEccentricity2 = 6.69437999014e-3;
+    constexpr double kRadians = std::numbers::pi / 180;
+    double longitudes = b.longitude - a.longitude;
+    if (longitudes > 180)
+        longitudes -= 360;
+    else if (longitudes < -180)
+        longitudes += 360;
+    const double latitude = (a.latitude + b.latitude) / 2 * kRadians;
+    if (std::abs(longitudes) > 1 || std::abs(b.latitude - a.latitude) > 1
+        || std::abs(latitude) > 89 * kRadians)
+        return std::nullopt;
+    const double sine = std::sin(latitude);
+    const double w = std::sqrt(1 - kEccentricity2 * sine * sine);
+    const double meridian = kAxis * (1 - kEccentricity2) / (w * w * w);
+    const double normal = kAxis / w;
+    return std::hypot((b.latitude - a.latitude) * kRadians * meridian,
+                      longitudes * kRadians * normal * std::cos(latitude));
+}
+
 // WGS-84's inverse problem always converges, so nearly antipodal readings
-// come out as far apart as they are instead of failing.
+// come out as far apart as they are instead of failing. It is solved only
+// for pairs the plane cannot tell apart from the limit.
 bool closeInPlace(const ToolReader &a, const ToolReader &b)
 {
     if (!a.position() || !b.position())
         return true;
+    if (const std::optional<double> plane = planeMetres(*a.position(), *b.position())) {
+        if (*plane < kVisitMetres - 5)
+            return true;
+        if (*plane > kVisitMetres + 5)
+            return false;
+    }
     double metres = 0;
     GeographicLib::Geodesic::WGS84().Inverse(a.position()->latitude, a.position()->longitude,
                                              b.position()->latitude, b.position()->longitude,
@@ -229,6 +262,7 @@ QList<BeaconSightingSession> groupBeaconSightings(const QList<ToolReader> &readi
     QList<BeaconSightingSession> sessions;
     if (readings.isEmpty())
         return sessions;
+    sessions.reserve(readings.size() / 4 + 1);
     // Sorted by key: newest first, untimed readings last.
     std::vector<qint64> keys;
     keys.reserve(std::size_t(readings.size()));

@@ -77,18 +77,7 @@ LiveMapBluetooth::~LiveMapBluetooth()
 void LiveMapBluetooth::setAssets(const QList<LiveMapAsset> &shown,
                                  const std::optional<LiveMapAsset> &followed, const QDateTime &now)
 {
-    // Tag-located assets: those the map shows with a located tag, the
-    // followed one among them whatever the filters.
-    m_located.clear();
-    bool followedSeen = false;
-    for (const LiveMapAsset &asset : shown) {
-        if (followed && asset.id() == followed->id())
-            followedSeen = true;
-        if (asset.hasMapPosition() && asset.locatedBeacon())
-            m_located.append(asset);
-    }
-    if (followed && !followedSeen && followed->hasMapPosition() && followed->locatedBeacon())
-        m_located.append(*followed);
+    m_located = bluetoothLocatedAssets(shown, followed);
     m_markedSelection = m_screen.state().selectedId();
     m_markers.setAssetMarkers(bluetoothAssetMarkers(m_located, m_markedSelection, now));
     m_screen.map()->update();
@@ -190,7 +179,7 @@ void LiveMapBluetooth::tapped(const MapHit &hit)
     if (hit.overlay != &m_markers)
         return;
     if (const BluetoothAssetMarker *marker = m_markers.markerFor(hit.itemId))
-        selectAssets(marker->assetIds, marker->point);
+        selectAssets(marker->assetIds(), marker->point);
 }
 
 void LiveMapBluetooth::selectAssets(const QStringList &ids, const MapPosition &point)
@@ -215,7 +204,7 @@ void LiveMapBluetooth::selectAssets(const QStringList &ids, const MapPosition &p
 QString LiveMapBluetooth::tooltipFor(const QString &key) const
 {
     if (const BluetoothAssetMarker *marker = m_markers.markerFor(key))
-        return marker->tooltip;
+        return marker->tooltip(QDateTime::currentDateTimeUtc());
     if (const BeaconMapSighting *sighting = m_pins.sightingFor(key))
         return BluetoothSightingsMapLayer::tooltip(*sighting, QDateTime::currentDateTimeUtc());
     return {};

@@ -56,7 +56,7 @@ QStringList titles(const QList<BluetoothAssetMarker> &markers)
 {
     QStringList texts;
     for (const BluetoothAssetMarker &marker : markers)
-        texts.append(marker.title);
+        texts.append(marker.title());
     return texts;
 }
 
@@ -81,8 +81,8 @@ TEST(BluetoothAssetMarkersTest, anAssetHeardWhereItsOwnGpsPutsItIsLeftToItsFleet
     EXPECT_EQ(titles(markers), (QStringList {u"Asset 2"_s, u"Asset 3"_s}))
         << "a Bluetooth-only asset stands at its tag's place";
     EXPECT_TRUE(markers[1].representative().current);
-    EXPECT_EQ(markers[1].secondLine, u"Receiver 10");
-    EXPECT_EQ(markers[1].tooltip, u"Asset 3\nIn range of Receiver 10\n-60 dBm (Strong)");
+    EXPECT_EQ(markers[1].secondLine(kNow), u"Receiver 10");
+    EXPECT_EQ(markers[1].tooltip(kNow), u"Asset 3\nIn range of Receiver 10\n-60 dBm (Strong)");
 }
 
 TEST(BluetoothAssetMarkersTest, theSelectedAssetShowsEveryReceiverThatHearsItNow)
@@ -106,10 +106,10 @@ TEST(BluetoothAssetMarkersTest, assetsHeardAtOnePointShareAMarker)
          tagged(u"2"_s, std::nullopt, {reader(10, -27.5, 120, false, std::nullopt)})},
         std::nullopt, kNow);
     ASSERT_EQ(markers.size(), 1);
-    EXPECT_EQ(markers[0].title, u"2 Bluetooth assets");
-    EXPECT_EQ(markers[0].assetIds, (QStringList {u"1"_s, u"2"_s}));
+    EXPECT_EQ(markers[0].title(), u"2 Bluetooth assets");
+    EXPECT_EQ(markers[0].assetIds(), (QStringList {u"1"_s, u"2"_s}));
     EXPECT_EQ(markers[0].representative().asset.id(), u"2") << "the newer reading stands for both";
-    EXPECT_EQ(markers[0].secondLine, u"Last seen 2m ago · Receiver 10");
+    EXPECT_EQ(markers[0].secondLine(kNow), u"Last seen 2m ago · Receiver 10");
 }
 
 TEST(BluetoothAssetMarkersTest, aReadingWithoutATimeSaysOnlyWhoHeardIt)
@@ -119,8 +119,8 @@ TEST(BluetoothAssetMarkersTest, aReadingWithoutATimeSaysOnlyWhoHeardIt)
     const QList<BluetoothAssetMarker> markers
         = bluetoothAssetMarkers({tagged(u"1"_s, std::nullopt, {untimed})}, std::nullopt, kNow);
     ASSERT_EQ(markers.size(), 1);
-    EXPECT_EQ(markers[0].secondLine, u"Last seen · Receiver 10");
-    EXPECT_EQ(markers[0].tooltip.section(u'\n', 1, 1), u"Last seen by Receiver 10");
+    EXPECT_EQ(markers[0].secondLine(kNow), u"Last seen · Receiver 10");
+    EXPECT_EQ(markers[0].tooltip(kNow).section(u'\n', 1, 1), u"Last seen by Receiver 10");
 }
 
 TEST(BluetoothSightingsLayerTest, showsTheSelectedPinOnTopThenNumberOne)
