@@ -319,7 +319,7 @@ QList<BluetoothAssetMarker> bluetoothAssetMarkers(const QList<LiveMapAsset> &ass
             std::optional<ToolReader> reader = tag.latestReader();
             if (!reader && foundReader)
                 reader = *found;
-            add(*tag.position(), {asset, current, reader});
+            add(*tag.position(), {asset, current, std::move(reader)});
         };
         if (!selected) {
             look(*asset.locatedBeacon());
