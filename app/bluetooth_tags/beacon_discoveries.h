@@ -44,7 +44,6 @@ public:
     QCoro::Task<> registerSelected();
     void setSelected(const QString &key, bool selected);
 
-    QList<QJsonObject> tags() const { return m_tags.values(); }
     QStringList keys() const { return m_order; }
     const QStringList &selected() const { return m_selected; }
     const std::optional<qint64> &nextOffset() const { return m_nextOffset; }

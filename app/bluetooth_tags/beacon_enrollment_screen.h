@@ -53,7 +53,6 @@ public:
     const std::optional<QString> &message() const { return m_message; }
     const std::optional<QString> &siteId() const { return m_siteId; }
     bool canCreate() const { return m_canCreate; }
-    bool saving() const { return m_saving; }
     // The body a save sends now.
     QJsonObject enrollBody() const;
     // The tag's candidates to match with: unpaired tags of the chosen asset

@@ -91,8 +91,6 @@ public:
     const std::optional<QString> &message() const { return m_message; }
     const std::optional<QString> &selectedId() const { return m_selectedId; }
     bool loading() const { return m_loading; }
-    bool tileError() const { return m_tileError; }
-    bool basemapFailed() const { return m_basemapFailed; }
     TileMapWidget *map() const { return m_map; }
 
     // The first page of the window when `reset`, else the next page.

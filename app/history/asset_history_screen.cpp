@@ -206,6 +206,27 @@ void AssetHistoryScreen::buildBluetoothHistory()
     inputs.mapboxStyle = m_inputs.mapboxStyle;
     inputs.onWindowChanged = m_inputs.onWindowChanged;
     inputs.onSessionExpired = m_inputs.onAuthExpired;
+    // The tab's host map or Google page; the Mapbox tiles when it fails.
+    if (const std::optional<HistoryBasemap> basemap = m_inputs.basemap) {
+        inputs.basemap = [basemap](std::function<void()> onFailure) -> MapWidgetLayer * {
+            if (basemap->provider == u"apple"_s) {
+                AppleMapLayer::Options apple;
+                apple.satellite = basemap->satellite;
+                apple.darkMap = basemap->dark;
+                return new AppleMapLayer(apple);
+            }
+            if (basemap->provider != u"google"_s)
+                return nullptr;
+            GoogleMapLayerOptions google;
+            google.apiKey = basemap->googleMapsKey;
+            google.platformOrigin = basemap->platformOrigin;
+            google.scriptHost = CorvessenConfig::fromBuild().googleMapsScriptHost();
+            google.satellite = basemap->satellite;
+            google.darkMap = basemap->dark;
+            google.onFailure = std::move(onFailure);
+            return new GoogleMapLayer(google);
+        };
+    }
     auto *column = new QVBoxLayout(m_bodyHost);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new BeaconLocationHistory(std::move(inputs), m_bodyHost));
