@@ -70,9 +70,8 @@ public:
         m_search = new QLineEdit(this);
         m_search->setObjectName(u"beacon-choose-asset-search"_s);
         m_search->setPlaceholderText(u"Search assets"_s);
-        m_search->addAction(
-            QIcon(beaconWidgets::icon(this, u"search"_s, CV::muted(this))->pixmap()),
-            QLineEdit::LeadingPosition);
+        m_search->addAction(QIcon(beaconWidgets::iconPixmap(this, u"search"_s, CV::muted(this))),
+                            QLineEdit::LeadingPosition);
         column->addWidget(m_search);
         m_status = beaconWidgets::text(this, u"beacon-choose-asset-status"_s, {});
         m_status->setAlignment(Qt::AlignCenter);
@@ -175,6 +174,7 @@ BeaconEnrollmentScreen::BeaconEnrollmentScreen(BeaconEnrollmentInputs inputs)
     }
     auto *host = new CVThemeHost(nullptr, true, this);
     auto *page = new QWidget;
+    page->setAutoFillBackground(true);
     host->setChild(page);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -213,7 +213,7 @@ BeaconEnrollmentScreen::BeaconEnrollmentScreen(BeaconEnrollmentInputs inputs)
         m_mac->setPlaceholderText(u"7CD9F40B4040"_s);
         m_mac->setInputMethodHints(Qt::ImhUppercaseOnly);
         QAction *scan = m_mac->addAction(
-            QIcon(beaconWidgets::icon(m_content, u"qr_code_scanner"_s, CV::accent(this))->pixmap()),
+            QIcon(beaconWidgets::iconPixmap(m_content, u"qr_code_scanner"_s, CV::accent(this))),
             QLineEdit::TrailingPosition);
         scan->setObjectName(u"beacon-enrollment-scan"_s);
         scan->setToolTip(u"Scan tag QR code"_s);
@@ -229,7 +229,6 @@ BeaconEnrollmentScreen::BeaconEnrollmentScreen(BeaconEnrollmentInputs inputs)
     for (int tag = 0; tag < count(); ++tag) {
         auto *name = new QLineEdit(m_content);
         name->setObjectName(u"beacon-enrollment-name-"_s + QString::number(tag));
-        name->setPlaceholderText(u"New asset name (optional)"_s);
         m_names.append(name);
     }
     rebuild();
@@ -528,6 +527,8 @@ void BeaconEnrollmentScreen::addTagBlock(int tag)
         line->addWidget(clear);
         column->addLayout(line);
     } else if (m_canCreate) {
+        column->addWidget(beaconWidgets::text(block, u"beacon-enrollment-name-label"_s,
+                                              u"New asset name (optional)"_s, true));
         QLineEdit *name = m_names[tag];
         name->setParent(block);
         name->setEnabled(!m_saving);

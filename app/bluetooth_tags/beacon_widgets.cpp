@@ -46,17 +46,21 @@ QWidget *heading(QWidget *parent, const QString &text, const QString &iconName)
     return row;
 }
 
-QLabel *icon(QWidget *parent, const QString &name, const QColor &colour, int size)
+QPixmap iconPixmap(const QWidget *context, const QString &name, const QColor &colour, int size)
 {
-    auto *label = new QLabel(parent);
-    const qreal ratio = parent ? parent->devicePixelRatioF() : 1;
+    const qreal ratio = context ? context->devicePixelRatioF() : 1;
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
-    painter.end();
-    label->setPixmap(pixmap);
+    return pixmap;
+}
+
+QLabel *icon(QWidget *parent, const QString &name, const QColor &colour, int size)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(iconPixmap(parent, name, colour, size));
     label->setFixedSize(size, size);
     label->setObjectName(u"beacon-icon-"_s + name);
     return label;
@@ -68,11 +72,8 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text,
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
-    if (!iconName.isEmpty()) {
-        QLabel *glyph = icon(button, iconName, CV::accent(parent), 16);
-        button->setIcon(QIcon(glyph->pixmap()));
-        delete glyph;
-    }
+    if (!iconName.isEmpty())
+        button->setIcon(QIcon(iconPixmap(parent, iconName, CV::accent(parent), 16)));
     return button;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QPixmap>
 #include <QString>
 
 class QBoxLayout;
@@ -17,7 +18,10 @@ namespace beaconWidgets {
 QLabel *text(QWidget *parent, const QString &name, const QString &text, bool small = false);
 // A semi-bold line, after an accent icon when one is named.
 QWidget *heading(QWidget *parent, const QString &text, const QString &icon = {});
-// A Material icon of `size` pixels in `colour`.
+// A Material icon of `size` pixels in `colour`, for the device pixel ratio
+// of `context`.
+QPixmap iconPixmap(const QWidget *context, const QString &name, const QColor &colour,
+                   int size = 18);
 QLabel *icon(QWidget *parent, const QString &name, const QColor &colour, int size = 18);
 QPushButton *button(QWidget *parent, const QString &name, const QString &text,
                     const QString &iconName = {});

@@ -29,7 +29,6 @@ protected:
     {
         EndpointsPlatformTest::SetUp();
         m_navigator = std::make_unique<Navigator>();
-        m_theme = CVThemeScope::attach(m_navigator.get(), CVThemeScopeData {});
         m_navigator->resize(900, 760);
         m_navigator->push(new Route(u"home"_s, new QWidget));
     }
@@ -44,12 +43,11 @@ protected:
         navigator().show();
         awaitCondition([] { return false; }, std::chrono::milliseconds(300));
         saveScreenshot(&navigator(), name + u"-light"_s);
-        CVThemeScopeData dark;
-        dark.theme = CVTheme::dark;
-        m_theme->setData(dark);
+        // The page's own theme host follows the app's choice.
+        platformTheme().setValue(CVTheme::dark);
         awaitCondition([] { return false; }, std::chrono::milliseconds(300));
         saveScreenshot(&navigator(), name + u"-dark"_s);
-        m_theme->setData(CVThemeScopeData {});
+        platformTheme().setValue(std::nullopt);
     }
     Route *home() { return navigator().routes().first(); }
 
@@ -68,7 +66,6 @@ protected:
 
 private:
     std::unique_ptr<Navigator> m_navigator;
-    CVThemeScope *m_theme = nullptr;
 };
 
 } // namespace
