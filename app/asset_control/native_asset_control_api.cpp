@@ -158,3 +158,34 @@ NativeAssetControlApi::bulkMutate(QList<AssetControlRevision> revisions, QString
         invalid();
     co_return result;
 }
+
+BeaconEnrollmentApi NativeAssetControlApi::beaconEnrollment()
+{
+    return {
+        .options = [this](LiveMapQuery query) { return beaconOptions(std::move(query)); },
+        .enroll = [this](QJsonObject body) { return beaconEnroll(std::move(body)); },
+    };
+}
+
+QCoro::Task<QJsonObject> NativeAssetControlApi::beaconOptions(LiveMapQuery query)
+{
+    co_await verifySession();
+    query.append({QStringLiteral("context"), QStringLiteral("asset_control")});
+    const QString session = m_session.value_or(QString());
+    QJsonObject reply = co_await m_api->getJsonWithSession(
+        QStringLiteral("/beacons/onboarding/options/"), session, query);
+    co_await verifySession();
+    co_return reply;
+}
+
+QCoro::Task<QJsonObject> NativeAssetControlApi::beaconEnroll(QJsonObject body)
+{
+    co_await verifySession();
+    body.insert(QStringLiteral("context"), QStringLiteral("asset_control"));
+    const LiveMapBootstrap bootstrap = co_await m_api->bootstrap();
+    const QString session = m_session.value_or(QString());
+    QJsonObject reply = co_await m_api->postJsonWithCsrf(
+        QStringLiteral("/beacons/onboarding/enroll/"), body, bootstrap.csrfToken, session);
+    co_await verifySession();
+    co_return reply;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/asset_control/records/asset_control_records.h"
+#include "app/bluetooth_tags/beacon_enrollment_api.h"
 #include "app/fleet_panel/map_category_assignment.h"
 #include "app/platform_data/live_map_api.h"
 
@@ -40,7 +41,14 @@ public:
                std::optional<QString> siteId = std::nullopt) override;
     void close() override;
 
+    // Tag enrolment in asset control's context, on this client's session and
+    // with its CSRF token; the service calls this client, which must
+    // outlive it.
+    BeaconEnrollmentApi beaconEnrollment();
+
 private:
+    QCoro::Task<QJsonObject> beaconOptions(LiveMapQuery query);
+    QCoro::Task<QJsonObject> beaconEnroll(QJsonObject body);
     QCoro::Task<QJsonObject> send(QByteArray method, QString path, std::optional<QJsonObject> body);
 
     std::unique_ptr<LiveMapApi> m_api;

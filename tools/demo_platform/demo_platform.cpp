@@ -4,6 +4,7 @@
 #include "tools/demo_platform/routes/asset_activity_routes.h"
 #include "tools/demo_platform/routes/asset_insights_routes.h"
 #include "tools/demo_platform/routes/asset_tracker_routes.h"
+#include "tools/demo_platform/routes/beacon_routes.h"
 #include "tools/demo_platform/routes/compact_routes.h"
 #include "tools/demo_platform/routes/gauges_routes.h"
 #include "tools/demo_platform/routes/map_search_routes.h"
@@ -48,6 +49,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerAssetActivityRoutes(m_router, m_state);
     registerAssetInsightsRoutes(m_router, m_state);
     registerGaugesRoutes(m_router, m_state);
+    registerBeaconRoutes(m_router, m_state);
     registerMapSearchRoutes(m_router, m_state);
 }
 

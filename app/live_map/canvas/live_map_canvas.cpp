@@ -257,7 +257,10 @@ QString LiveMapCanvas::tooltipFor(const QString &key) const
             m_callbacks.tooltipClientName ? m_callbacks.tooltipClientName(asset) : std::nullopt,
             m_callbacks.tooltipAge ? m_callbacks.tooltipAge(asset) : std::nullopt);
     }
-    return m_overlays.tooltipFor(key);
+    const QString overlay = m_overlays.tooltipFor(key);
+    if (overlay.isEmpty() && m_callbacks.overlayTooltip)
+        return m_callbacks.overlayTooltip(key);
+    return overlay;
 }
 
 void LiveMapCanvas::tapAt(const QPointF &viewPoint)

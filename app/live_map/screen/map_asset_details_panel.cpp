@@ -520,9 +520,6 @@ void MapAssetDetailsPanel::setInspectorContent(const MapAssetDetailsContent &con
     const bool bluetooth = !asset.bluetoothBeacons().isEmpty() || receiver;
     const bool sameTime = shown && shown->now == content.now;
     m_pageContent = content;
-    if (m_bluetoothPage
-        && (!sameAsset || !sameTime || !sameRecords(shown->detectedAssets, content.detectedAssets)))
-        m_bluetoothPage->setContent(asset, content.detectedAssets, receiver, content.now);
     if (m_activityPage && (!sameAsset || !sameTime))
         m_activityPage->setContent(asset, content.now);
     const QString key = content.inspectorKey.isEmpty() ? asset.id() : content.inspectorKey;
@@ -710,8 +707,6 @@ QWidget *MapAssetDetailsPanel::buildPage(NativeAssetInspectorTab tab,
         m_overview->show();
         return page;
     }
-    if (tab == NativeAssetInspectorTab::bluetooth)
-        return buildBluetoothPage();
     if (m_pageFactory) {
         if (QWidget *page = m_pageFactory(tab, state))
             return page;
@@ -732,21 +727,4 @@ QWidget *MapAssetDetailsPanel::buildPage(NativeAssetInspectorTab tab,
         return page;
     }
     return nullptr;
-}
-
-QWidget *MapAssetDetailsPanel::buildBluetoothPage()
-{
-    auto *page = new AssetBluetoothPage;
-    connect(page, &AssetBluetoothPage::bluetoothHistoryRequested, this,
-            &MapAssetDetailsPanel::bluetoothHistoryRequested);
-    connect(page, &AssetBluetoothPage::openAssetRequested, this,
-            &MapAssetDetailsPanel::openAssetRequested);
-    if (m_pageContent) {
-        const MapAssetDetailsContent &content = *m_pageContent;
-        page->setContent(content.asset, content.detectedAssets,
-                         receiverPageWanted(content.asset, content.detectedAssets.size()),
-                         content.now);
-    }
-    m_bluetoothPage = page;
-    return page;
 }

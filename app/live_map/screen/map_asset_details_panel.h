@@ -14,7 +14,6 @@
 #include <optional>
 
 class AssetActivityPage;
-class AssetBluetoothPage;
 class AssetInspectorPageState;
 class CVIconButton;
 class QBoxLayout;
@@ -148,9 +147,6 @@ Q_SIGNALS:
     // The recent-movement menu's choice and refresh.
     void movementChosen(int minutes);
     void movementRefreshRequested();
-    // The inspector's Bluetooth page: the tags' history, an asset heard.
-    void bluetoothHistoryRequested();
-    void openAssetRequested(const QString &assetId);
     // The sheet's expand control: up to show the details, down for the map.
     void sheetExpandRequested();
     // The header's "Share link".
@@ -174,7 +170,6 @@ private:
     void setInspectorContent(const MapAssetDetailsContent &content,
                              const MapAssetDetailsContent *shown);
     QWidget *buildPage(NativeAssetInspectorTab tab, AssetInspectorPageState *state);
-    QWidget *buildBluetoothPage();
     void paintExpandControl(bool expanded);
     void paintPhotoPlaceholder();
     QList<CVIconButton *> headerButtons() const;
@@ -224,7 +219,6 @@ private:
     // The overview's parts, kept across the pages that hold them.
     QWidget *m_overview = nullptr;
     // Pages built on their first visit, gone with their tab.
-    QPointer<AssetBluetoothPage> m_bluetoothPage;
     QPointer<AssetActivityPage> m_activityPage;
     PageFactory m_pageFactory;
     // What the pages were last given, for a page built later.

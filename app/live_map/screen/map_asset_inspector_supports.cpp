@@ -1,5 +1,7 @@
 #include "app/live_map/screen/map_asset_inspector_supports.h"
 
+#include "app/live_map/screen/live_map_bluetooth.h"
+
 #include "app/asset_inspector/activity/native_asset_activity_panel.h"
 #include "app/asset_inspector/asset_address.h"
 #include "app/asset_inspector/asset_inspector_page_context.h"
@@ -152,8 +154,9 @@ QWidget *MapAssetInspectorSupports::buildPage(NativeAssetInspectorTab tab,
         return new NativeAssetInsightsPanel(pageContext(state));
     case NativeAssetInspectorTab::cameras:
         return buildCamerasPage(state);
-    case NativeAssetInspectorTab::overview:
     case NativeAssetInspectorTab::bluetooth:
+        return m_screen.bluetooth() ? m_screen.bluetooth()->buildPage(state) : nullptr;
+    case NativeAssetInspectorTab::overview:
         break;
     }
     return nullptr;
