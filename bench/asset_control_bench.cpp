@@ -146,6 +146,23 @@ void simdjsonReference(benchmark::State &state, const QByteArray &bytes)
     }
 }
 
+// What Qt's JSON reader alone takes of the same bytes: the readers work on
+// its objects.
+void qtParse(benchmark::State &state, const QByteArray &bytes)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
+}
+
+void BM_AssetPageQtJson(benchmark::State &state)
+{
+    qtParse(state, pageBytes());
+}
+void BM_Bootstrap10000QtJson(benchmark::State &state)
+{
+    qtParse(state, bootstrapBytes());
+}
+
 void BM_AssetPage(benchmark::State &state)
 {
     readReply(state, pageBytes(), true);
@@ -264,8 +281,10 @@ void BM_PlainTextFrame(benchmark::State &state)
 
 BENCHMARK(BM_AssetPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssetPageSimdjson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssetPageQtJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bootstrap10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bootstrap10000Simdjson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bootstrap10000QtJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VisibleScopes10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatsTile50K)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatsTile50KHtmlDocument)->Unit(benchmark::kMillisecond);
@@ -280,9 +299,11 @@ int main(int argc, char **argv)
     runBenchmarksWithRatios(
         &argc, argv,
         {{"BM_AssetPage", std::string("BM_AssetPageSimdjson"), "100 large rows against simdjson"},
+         {"BM_AssetPage", std::string("BM_AssetPageQtJson"), "against Qt's JSON reader alone"},
          {"BM_AssetPage", 5.0, "goal: under 1x (5 ms)"},
          {"BM_Bootstrap10000", std::string("BM_Bootstrap10000Simdjson"),
           "10,000 scopes against simdjson"},
+         {"BM_Bootstrap10000", std::string("BM_Bootstrap10000QtJson"), "against Qt's JSON reader alone"},
          {"BM_Bootstrap10000", 20.0, "goal: under 1x (20 ms)"},
          {"BM_VisibleScopes10000", 2.0, "goal: under 1x (2 ms)"},
          {"BM_StatsTile50K", std::string("BM_StatsTile50KHtmlDocument"),

@@ -167,46 +167,62 @@ bool AssetControlHierarchyVisibility::allows(const AssetControlScope &scope) con
     return true;
 }
 
+namespace {
+
+// A scope's identity as one number: its type in the high bits, its id
+// (at most 2147483647) in the low ones; none for a scope without one.
+std::optional<quint64> identity(const QString &type, const std::optional<QString> &id)
+{
+    if (!id)
+        return std::nullopt;
+    const quint64 kind = type == u"client" ? 1 : type == u"customer" ? 2 : type == u"site" ? 3 : 4;
+    return (kind << 32) | quint64(id->toUInt());
+}
+
+} // namespace
+
 QList<AssetControlScope>
 AssetControlHierarchyVisibility::visibleScopes(const QList<AssetControlScope> &scopes) const
 {
-    QHash<QString, qsizetype> byKey;
-    byKey.reserve(scopes.size());
-    for (qsizetype index = 0; index < scopes.size(); ++index)
-        byKey.insert(scopes[index].key(), index);
-    // 0: not decided yet, 1: visible, 2: hidden.
+    QHash<quint64, qsizetype> byIdentity;
+    byIdentity.reserve(scopes.size());
+    QList<qsizetype> parents(scopes.size(), -1);
+    for (qsizetype index = 0; index < scopes.size(); ++index) {
+        if (const std::optional<quint64> own = identity(scopes[index].type, scopes[index].id))
+            byIdentity.insert(*own, index);
+    }
+    for (qsizetype index = 0; index < scopes.size(); ++index) {
+        const AssetControlScope &scope = scopes[index];
+        if (scope.parentType && scope.parentId) {
+            if (const std::optional<quint64> parent = identity(*scope.parentType, scope.parentId))
+                parents[index] = byIdentity.value(*parent, -1);
+        }
+    }
+    // 0: not decided yet, 1: visible, 2: hidden. `onPath` marks the scopes
+    // of the walk that started at the scope of that number, which finds
+    // cycles without a set per walk.
     QList<char> memo(scopes.size(), 0);
-    QSet<qsizetype> path;
+    QList<qsizetype> onPath(scopes.size(), -1);
     QList<qsizetype> chain;
     QList<AssetControlScope> visible;
     for (qsizetype start = 0; start < scopes.size(); ++start) {
-        // Walk up to the first decided ancestor, then settle the chain from
-        // the top down, without recursion.
-        path.clear();
+        // Up to the first decided ancestor, then the chain takes its answer.
         chain.clear();
-        char answer = 0;
-        for (qsizetype at = start; at >= 0;) {
+        char answer = 1;
+        for (qsizetype at = start; at >= 0; at = parents[at]) {
             if (memo[at]) {
                 answer = memo[at];
                 break;
             }
-            if (path.contains(at) || !allows(scopes[at])) {
+            if (onPath[at] == start || !allows(scopes[at])) {
                 answer = 2;
                 chain.append(at);
                 break;
             }
-            path.insert(at);
+            onPath[at] = start;
             chain.append(at);
-            const AssetControlScope &scope = scopes[at];
-            if (!scope.parentType || !scope.parentId) {
-                answer = 1;
-                break;
-            }
-            at = byKey.value(*scope.parentType + u':' + *scope.parentId, -1);
-            if (at < 0)
-                answer = 1;
         }
-        for (qsizetype index : chain)
+        for (qsizetype index : std::as_const(chain))
             memo[index] = answer;
         if (memo[start] == 1)
             visible.append(scopes[start]);

@@ -261,7 +261,21 @@ AssetControlFleetTable::AssetControlFleetTable(AssetControlFleetTableInputs inpu
     divider->setFrameShape(QFrame::HLine);
     layout->addWidget(divider);
     m_rows = new AssetControlFleetRows(this);
-    layout->addWidget(m_rows, 1);
+    auto *body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(m_rows, 1);
+    m_vertical = new QScrollBar(Qt::Vertical, this);
+    body->addWidget(m_vertical);
+    layout->addLayout(body, 1);
+    // Always shown, so that the wide columns are known to be there.
+    m_horizontal = new QScrollBar(Qt::Horizontal, this);
+    m_horizontal->setObjectName(QStringLiteral("asset-fleet-horizontal-scroll"));
+    layout->addWidget(m_horizontal);
+    connect(m_horizontal, &QScrollBar::valueChanged, this,
+            [this](int value) { m_rows->setOffsets(value, m_rows->offsets().y()); });
+    connect(m_vertical, &QScrollBar::valueChanged, this,
+            [this](int value) { m_rows->setOffsets(m_rows->offsets().x(), value); });
+    connect(m_rows, &AssetControlFleetRows::scrolled, this, [this] { syncScrollBars(); });
 
     auto *footer = new QWidget(this);
     auto *foot = new QVBoxLayout(footer);
@@ -376,6 +390,21 @@ void AssetControlFleetTable::rebuild()
                                              : QStringLiteral("Load more assets ▾"));
     m_rows->setOffsets(m_rows->offsets().x(), m_rows->offsets().y());
     m_rows->update();
+}
+
+void AssetControlFleetTable::syncScrollBars()
+{
+    const QPoint limits = m_rows->maxOffsets();
+    const QPoint offsets = m_rows->offsets();
+    const QSignalBlocker horizontal(m_horizontal);
+    const QSignalBlocker vertical(m_vertical);
+    m_horizontal->setRange(0, limits.x());
+    m_horizontal->setPageStep(m_rows->width());
+    m_horizontal->setValue(offsets.x());
+    m_vertical->setRange(0, limits.y());
+    m_vertical->setPageStep(m_rows->height());
+    m_vertical->setValue(offsets.y());
+    m_vertical->setVisible(limits.y() > 0);
 }
 
 void AssetControlFleetTable::toggleColumn(AssetControlFleetColumn column)
@@ -498,14 +527,20 @@ void AssetControlFleetRows::setOffsets(int horizontal, int vertical)
     update();
 }
 
-void AssetControlFleetRows::clampOffsets()
+QPoint AssetControlFleetRows::maxOffsets() const
 {
     const int headerHeight = 36;
     const int rows = int(m_table->inputs().assets.size());
-    const int maxVertical = std::max(0, rows * rowHeight() - (height() - headerHeight));
-    const int maxHorizontal = std::max(0, contentWidth() - width());
-    m_offsets.setX(std::clamp(m_offsets.x(), 0, maxHorizontal));
-    m_offsets.setY(std::clamp(m_offsets.y(), 0, maxVertical));
+    return {std::max(0, contentWidth() - width()),
+            std::max(0, rows * rowHeight() - (height() - headerHeight))};
+}
+
+void AssetControlFleetRows::clampOffsets()
+{
+    const QPoint limits = maxOffsets();
+    m_offsets.setX(std::clamp(m_offsets.x(), 0, limits.x()));
+    m_offsets.setY(std::clamp(m_offsets.y(), 0, limits.y()));
+    Q_EMIT scrolled();
 }
 
 void AssetControlFleetRows::resizeEvent(QResizeEvent *)

@@ -13,6 +13,7 @@
 
 class AssetControlFleetRows;
 class QLabel;
+class QScrollBar;
 class QPushButton;
 class QToolButton;
 
@@ -79,6 +80,7 @@ public:
 
 private:
     void rebuild();
+    void syncScrollBars();
     void openColumnOrder();
 
     AssetControlFleetTableInputs m_inputs;
@@ -92,6 +94,8 @@ private:
     QLabel *m_selectionText = nullptr;
     QWidget *m_selectionActions = nullptr;
     AssetControlFleetRows *m_rows = nullptr;
+    QScrollBar *m_horizontal = nullptr;
+    QScrollBar *m_vertical = nullptr;
     QLabel *m_error = nullptr;
     QPushButton *m_loadMore = nullptr;
 };
@@ -122,6 +126,12 @@ public:
         std::optional<QString> sortKey;
     };
     Hit hitAt(const QPoint &point) const;
+    // The largest offsets the rows scroll to.
+    QPoint maxOffsets() const;
+
+Q_SIGNALS:
+    // The offsets, or what they may be, changed.
+    void scrolled();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
