@@ -45,6 +45,8 @@ class QStackedWidget;
 class RuptelaSession;
 class WebviewShell;
 class AiSidebarAccessService;
+class MapCategoryEditingRepository;
+class NativeAssetControlApi;
 
 // The home of the root application, alive as long as it. It signs the user in
 // (or resumes the saved sign-in), shows a branded card, the brand splash or,
@@ -222,10 +224,23 @@ private:
     QCoro::Task<> _openMapSearchAction(NativeHubAction action, QString label, int epoch);
     QCoro::Task<> _openNativeHubAction(NativeHubAction action, QString label);
 
+    // Whether the verified account is offered native asset control
+    // (boot_screen_asset_control.cpp), and whether `account` would get
+    // another answer.
+    bool _nativeAssetControlAvailable() const;
+    bool _assetControlRolloutChanges(const SavedTabsAccount &account) const;
+    // The asset-control client of the signed-in account, for every screen
+    // that edits assets natively: fails with AssetControlException when
+    // there is no session, the account or session changes while it is
+    // checked, or the account is not offered native asset control.
+    static QCoro::Task<std::unique_ptr<NativeAssetControlApi>>
+    _createAssetControlRepository(QPointer<BootScreen> self);
+    // The same client for the map's category and site editing.
+    static QCoro::Task<std::unique_ptr<MapCategoryEditingRepository>>
+    _createMapAssetControl(QPointer<BootScreen> self);
     // An asset's settings page over the whole window
     // (boot_screen_asset_settings.cpp): for the verified account while it may
     // use native asset control, one at a time, closed by the account's reset.
-    bool _nativeAssetControlAvailable() const;
     // The map's way there: nothing once the map's `current` fails or the
     // account changed; a failure is told in a snack bar.
     static QCoro::Task<> _openMapAssetSettings(QPointer<BootScreen> self, QUrl address, int epoch,

@@ -216,7 +216,7 @@ void BootScreen::_setVerifiedWorkspaceAccount(const SavedTabsAccount &account)
         = SavedTabsAccountChange::between(_verifiedWorkspaceAccount, account);
     if (change.otherAccount)
         _endRuptela();
-    if (!change.rightsChanged) {
+    if (!change.rightsChanged && !_assetControlRolloutChanges(account)) {
         _verifiedWorkspaceAccount = account;
         return;
     }

@@ -56,6 +56,10 @@ public:
     static QByteArray encode(const AccountScope &scope, const OrderedJsonMembers &members);
     // Throws AccountStoreException (tooLarge, saveFailed).
     void write(const AccountScope &scope, const QByteArray &text) const;
+    // Moves a file that cannot be taken out of the way, to "<path>.corrupt"
+    // (replacing an older one), so that a fresh file can be written; false
+    // when it could not be moved.
+    bool setAside(const AccountScope &scope) const;
     // What tells one version of the file from another: a write replaces the
     // file (a new inode), an outside edit changes its size or time.
     struct Version

@@ -35,6 +35,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerHistoryRoutes(m_router, m_state);
     registerGoogleMapsRoutes(m_router, m_state);
     registerFleetPanelRoutes(m_router, m_state);
+    registerAssetControlRoutes(m_router, m_state);
     registerAccountSessionRoutes(m_router, m_state);
     registerHomeRoutes(m_router, m_state);
     registerNavigationRoutes(m_router, m_state);

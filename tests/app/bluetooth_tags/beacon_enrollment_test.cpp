@@ -1,4 +1,4 @@
-#include "app/asset_control/native_asset_control_api.h"
+#include "app/asset_control/data/native_asset_control_api.h"
 #include "app/bluetooth_tags/beacon_discoveries.h"
 #include "app/bluetooth_tags/beacon_enrollment_screen.h"
 #include "app/widgets/cv_theme.h"
@@ -149,7 +149,8 @@ TEST_F(BeaconEnrollmentTest, assetControlEnrolsOneTypedTagInItsOwnContext)
     Q_UNUSED(signedIn);
     SessionSlot slot = session();
     NativeAssetControlApi control(
-        std::make_unique<LiveMapApi>(demo().origin(), [slot] { return readSessionSlot(slot); }));
+        std::make_unique<LiveMapApi>(demo().origin(), [slot] { return readSessionSlot(slot); }),
+        QString::number(DemoPlatformFixture::kDemoManagerId));
     BeaconEnrollmentScreen *screen
         = openScreen({.api = control.beaconEnrollment(), .siteId = u"111"_s, .clientId = kClient});
     ASSERT_TRUE(awaitCondition([&] { return ready(screen); }));
