@@ -17,7 +17,8 @@ SavedTabsAccountChange::between(const std::optional<SavedTabsAccount> &before,
     if (!before)
         return {.otherAccount = false, .rightsChanged = true};
     return {.otherAccount = before->accountNamespace() != next.accountNamespace(),
-            .rightsChanged = before->isSuperuser != next.isSuperuser};
+            .rightsChanged
+            = before->isSuperuser != next.isSuperuser || before->email != next.email};
 }
 
 std::optional<AccountScope> SavedTabsAccount::scope() const
