@@ -148,12 +148,13 @@ void MaintenanceDetailsPane::showRecord(const MaintenanceRecord &record,
     if (view && bootstrap)
         shown = view(nullptr, record, *bootstrap);
     if (!shown) {
+        // Styles from the pane: the new widgets are not in the tree yet.
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         auto *top = new QHBoxLayout;
-        QLabel *id = CV::small(body).label(maintenanceDisplayId(record.section, record.id), body);
+        QLabel *id = CV::small(this).label(maintenanceDisplayId(record.section, record.id), body);
         top->addWidget(id, 1);
         if (!record.status.isEmpty())
             top->addWidget(new MaintenanceStatus(
@@ -161,11 +162,11 @@ void MaintenanceDetailsPane::showRecord(const MaintenanceRecord &record,
                 body));
         column->addLayout(top);
         if (!record.subtitle.isEmpty())
-            column->addWidget(CV::body(body).label(record.subtitle, body));
+            column->addWidget(CV::body(this).label(record.subtitle, body));
         if (service)
             column->addWidget(new MaintenanceServiceDue(record, body), 0, Qt::AlignLeft);
         for (const QString &fact : maintenanceRecordMetadata(record, bootstrap))
-            column->addWidget(CV::small(body).label(fact, body));
+            column->addWidget(CV::small(this).label(fact, body));
         auto *wrapper = new QWidget;
         auto *padding = new QVBoxLayout(wrapper);
         padding->setContentsMargins(16, 16, 16, 16);
@@ -178,5 +179,7 @@ void MaintenanceDetailsPane::showRecord(const MaintenanceRecord &record,
     if (QWidget *old = m_recordArea->takeWidget())
         old->deleteLater();
     m_recordArea->setWidget(shown);
+    // The pane paints the surface behind it.
+    shown->setAutoFillBackground(false);
     m_stack->setCurrentWidget(m_recordArea);
 }

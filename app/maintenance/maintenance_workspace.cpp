@@ -11,6 +11,7 @@
 #include "app/maintenance/maintenance_shortcuts.h"
 #include "app/maintenance/maintenance_status_tiles.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/workspace/native_tab_scopes.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
@@ -26,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -168,6 +170,17 @@ protected:
 private:
     qreal m_start = 0;
 };
+
+// A Material icon as a button's icon.
+QIcon iconOf(const QString &name, const QColor &colour)
+{
+    QPixmap pixmap(QSize(40, 40));
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, 20, 20), name, colour, 20);
+    return QIcon(pixmap);
+}
 
 QString buttonSheet(const QWidget *context, bool filled)
 {
@@ -359,7 +372,7 @@ QWidget *MaintenanceWorkspace::buildHeader()
     m_client->setMinimumHeight(48);
     m_client->setMaximumWidth(240);
     connect(m_client, &QPushButton::clicked, this, [this] { chooseClient(); });
-    m_tools = new QPushButton(QStringLiteral("Tools  ▾"), m_header);
+    m_tools = new QPushButton(QStringLiteral("Tools"), m_header);
     m_tools->setObjectName(QStringLiteral("maintenance-tools"));
     m_tools->setToolTip(QStringLiteral("Maintenance tools"));
     m_tools->setMinimumHeight(48);
@@ -446,8 +459,21 @@ void MaintenanceWorkspace::restyle()
                          "border-radius:10px;padding:0 10px}")
               .arg(CV::field(this).name(), CV::ink(this).name(), CV::border(this).name());
     m_filterBox->setStyleSheet(combo);
+    const QString scrollBar
+        = QStringLiteral(
+              "QScrollBar:vertical{background:transparent;width:10px;margin:2px}"
+              "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:32px}"
+              "QScrollBar::add-line,QScrollBar::sub-line{height:0}"
+              "QScrollBar::add-page,QScrollBar::sub-page{background:transparent}")
+              .arg(CV::border(this).name());
+    m_list->verticalScrollBar()->setStyleSheet(scrollBar);
     for (QPushButton *button : {m_client, m_tools, m_rulesButton, m_appBarTools})
         button->setStyleSheet(buttonSheet(this, false));
+    m_client->setIcon(iconOf(QStringLiteral("business"), CV::ink(this)));
+    m_tools->setIcon(iconOf(QStringLiteral("grid_view"), CV::ink(this)));
+    m_appBarTools->setIcon(iconOf(QStringLiteral("grid_view"), CV::ink(this)));
+    m_rulesButton->setIcon(iconOf(QStringLiteral("account_tree"), CV::ink(this)));
+    m_create->setIcon(iconOf(QStringLiteral("add"), CV::onColour(CV::brand())));
     m_create->setStyleSheet(buttonSheet(this, true));
     CVTextStyle title = CV::heading(this);
     title.size = 25;
@@ -596,7 +622,7 @@ void MaintenanceWorkspace::refreshHeader(bool desktop)
         && (current == MaintenanceSection::rules ? bool(state.inputs().screens.ruleEditor)
                                                  : bool(state.inputs().screens.recordEditor));
     m_create->setVisible(creates);
-    m_create->setText(QStringLiteral("+  ") + (desktop ? text.createLabel : QStringLiteral("New")));
+    m_create->setText(desktop ? text.createLabel : QStringLiteral("New"));
     m_create->setEnabled(!state.loadingList());
     m_rulesButton->setVisible(current == MaintenanceSection::service);
 
@@ -606,8 +632,7 @@ void MaintenanceWorkspace::refreshHeader(bool desktop)
             name = client.label;
     }
     const bool changeable = bootstrap.clients.size() >= 2;
-    m_client->setText(QStringLiteral("🏢  ") + name
-                      + (changeable ? QStringLiteral("  ▾") : QString()));
+    m_client->setText(name + (changeable ? QStringLiteral("  ▾") : QString()));
     m_client->setEnabled(changeable);
     m_client->setToolTip(changeable ? QStringLiteral("Change client: ") + name : name);
     const QList<QPair<QString, QString>> tools = state.tools();

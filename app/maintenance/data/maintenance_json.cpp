@@ -3,6 +3,8 @@
 #include "app/platform_data/live_map_json_walk.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace maintenance_json {
 
@@ -10,9 +12,11 @@ namespace {
 
 using simdjson::dom::element_type;
 
-// Counts values and text as a generic tree is read.
+// Counts values and text as a generic tree is read, and keeps one text of
+// each key, since records repeat the same few.
 struct Budget
 {
+    std::unordered_map<std::string_view, QString> keys;
     qint64 values = 0;
     int depthLimit = 0;
     qsizetype textLimit = 0;
@@ -71,8 +75,13 @@ MaintenanceValue readTree(const Element &value, Budget &budget, int depth, bool 
             if (shape.units > 200 || shape.control)
                 fail(kText);
             const bool base64 = budget.resource && pair.key == "base64";
-            members.emplace_back(QString::fromUtf8(pair.key.data(), qsizetype(pair.key.size())),
-                                 readTree(pair.value, budget, depth + 1, base64));
+            auto known = budget.keys.find(pair.key);
+            if (known == budget.keys.end())
+                known = budget.keys
+                            .emplace(pair.key,
+                                     QString::fromUtf8(pair.key.data(), qsizetype(pair.key.size())))
+                            .first;
+            members.emplace_back(known->second, readTree(pair.value, budget, depth + 1, base64));
         }
         return MaintenanceValue::map(std::move(members));
     }
@@ -140,8 +149,12 @@ TextShape shapeOf(std::string_view utf8, bool lineBreaks)
     TextShape shape;
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && !(lineBreaks && (byte == '\t' || byte == '\n' || byte == '\r')))
-            shape.control = true;
+        if (byte < 0x80) {
+            ++shape.units;
+            if (byte < 0x20 && !(lineBreaks && (byte == '\t' || byte == '\n' || byte == '\r')))
+                shape.control = true;
+            continue;
+        }
         // Lead bytes start a character; four-byte ones need two code units.
         if ((byte & 0xC0) != 0x80)
             shape.units += byte >= 0xF0 ? 2 : 1;
@@ -168,15 +181,29 @@ QString text(const std::optional<Element> &value, qsizetype most, bool lineBreak
     return text(*value, most, lineBreaks, message);
 }
 
-QString identifier(const std::optional<Element> &value)
+quint32 identifierValue(const std::optional<Element> &value)
 {
     if (!value || value->type() != element_type::STRING)
         fail(kId);
-    const std::string_view utf8 = value->get_string().value_unsafe();
-    const QString id = QString::fromLatin1(utf8.data(), qsizetype(utf8.size()));
-    if (!isMaintenanceIdText(id))
+    const std::string_view digits = value->get_string().value_unsafe();
+    if (digits.empty() || digits.size() > 10 || digits.front() < '1' || digits.front() > '9')
         fail(kId);
-    return id;
+    quint64 number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            fail(kId);
+        number = number * 10 + quint64(c - '0');
+    }
+    if (number > 2147483647)
+        fail(kId);
+    return quint32(number);
+}
+
+QString identifier(const std::optional<Element> &value)
+{
+    identifierValue(value);
+    const std::string_view digits = value->get_string().value_unsafe();
+    return QString::fromLatin1(digits.data(), qsizetype(digits.size()));
 }
 
 QString token(const std::optional<Element> &value)
@@ -232,11 +259,37 @@ bool isMaintenanceActionText(QStringView text)
     return true;
 }
 
+namespace {
+
+constexpr std::size_t kPooledParsers = 4;
+
+std::vector<std::unique_ptr<simdjson::dom::parser>> &parserPool()
+{
+    thread_local std::vector<std::unique_ptr<simdjson::dom::parser>> pool;
+    return pool;
+}
+
+} // namespace
+
 Document::Document(const QByteArray &body)
     : m_padded(detail::paddedJsonText(body))
 {
-    if (m_parser.parse(m_padded.constData(), std::size_t(body.size()), false).get(m_root))
+    auto &pool = parserPool();
+    if (pool.empty()) {
+        m_parser = std::make_unique<simdjson::dom::parser>();
+    } else {
+        m_parser = std::move(pool.back());
+        pool.pop_back();
+    }
+    if (m_parser->parse(m_padded.constData(), std::size_t(body.size()), false).get(m_root))
         fail(kObject);
+}
+
+Document::~Document()
+{
+    auto &pool = parserPool();
+    if (pool.size() < kPooledParsers)
+        pool.push_back(std::move(m_parser));
 }
 
 } // namespace maintenance_json

@@ -12,6 +12,7 @@
 
 #include <simdjson.h>
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -52,6 +53,8 @@ QString text(const Element &value, qsizetype most, bool lineBreaks, const char *
 QString text(const std::optional<Element> &value, qsizetype most, bool lineBreaks,
              const char *message = kText);
 QString identifier(const std::optional<Element> &value);
+// The identifier's value, checked without making its text.
+quint32 identifierValue(const std::optional<Element> &value);
 QString token(const std::optional<Element> &value);
 QString action(const std::optional<Element> &value);
 bool flag(const std::optional<Element> &value);
@@ -73,11 +76,15 @@ class Document
 public:
     // Throws MaintenanceFormatException for text that is not JSON.
     explicit Document(const QByteArray &body);
+    ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
     const Element &root() const { return m_root; }
 
 private:
     QByteArray m_padded;
-    simdjson::dom::parser m_parser;
+    // Borrowed from a small pool, so that replies reuse the parser's buffers.
+    std::unique_ptr<simdjson::dom::parser> m_parser;
     Element m_root;
 };
 

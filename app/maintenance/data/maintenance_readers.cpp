@@ -4,7 +4,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace maintenance_json;
 
@@ -73,17 +75,17 @@ QList<MaintenanceChoice> choices(const std::optional<Element> &value, bool requi
     }
     const simdjson::dom::array array = list(*value, kChoiceLimit);
     read.reserve(qsizetype(array.size()));
-    QSet<QString> ids;
-    ids.reserve(qsizetype(array.size()));
+    std::vector<quint32> ids;
+    ids.reserve(array.size());
     for (const Element item : array) {
         object(item);
-        MaintenanceChoice choice {identifier(member(item, "id")),
-                                  text(member(item, "label"), 600, false)};
-        if (ids.contains(choice.id))
-            fail("Duplicate maintenance choices.");
-        ids.insert(choice.id);
-        read.append(std::move(choice));
+        const std::optional<Element> id = member(item, "id");
+        ids.push_back(identifierValue(id));
+        read.append({identifier(id), text(member(item, "label"), 600, false)});
     }
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+        fail("Duplicate maintenance choices.");
     return read;
 }
 

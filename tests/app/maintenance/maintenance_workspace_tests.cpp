@@ -183,6 +183,8 @@ TEST_F(MaintenanceWorkspaceTest, thePickerSwitchesClientAndAnotherTabFollows)
     picker->searchField()->setText(QStringLiteral("  plant   RIDGEWAY "));
     EXPECT_EQ(picker->shownIds(), QStringList {QStringLiteral("202")});
     EXPECT_EQ(picker->countText(), QStringLiteral("1 client"));
+    // The list lays its rows out on a later turn.
+    awaitCondition([] { return false; }, 100ms);
     saveScreenshot(first->navigator.get(), QStringLiteral("maintenance-client-picker"));
     picker->selectFirst();
     awaitTask(std::move(choosing), kLimit);

@@ -461,8 +461,13 @@ DemoResponse listReply(DemoMaintenance &knobs, const DemoAccount &account, const
                      ? QJsonValue(QStringLiteral("o%1").arg(offset + size))
                      : QJsonValue());
     reply.insert("counts", counts);
-    if (section == "service" && offset == 0 && (filter.isEmpty() || filter == "coming_up"))
-        reply.insert("upcoming", upcomingOf(client, recordsOf(knobs, client)["rules"]));
+    if (section == "service") {
+        const QJsonArray upcoming = upcomingOf(client, recordsOf(knobs, client)["rules"]);
+        counts.insert("coming_up", upcoming.size());
+        reply.insert("counts", counts);
+        if (offset == 0 && (filter.isEmpty() || filter == "coming_up"))
+            reply.insert("upcoming", upcoming);
+    }
     return DemoResponse::json(reply);
 }
 
