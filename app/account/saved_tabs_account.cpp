@@ -17,8 +17,7 @@ SavedTabsAccountChange::between(const std::optional<SavedTabsAccount> &before,
     if (!before)
         return {.otherAccount = false, .rightsChanged = true};
     return {.otherAccount = before->accountNamespace() != next.accountNamespace(),
-            .rightsChanged
-            = before->isSuperuser != next.isSuperuser || before->email != next.email};
+            .rightsChanged = before->isSuperuser != next.isSuperuser};
 }
 
 std::optional<AccountScope> SavedTabsAccount::scope() const

@@ -293,6 +293,9 @@ void MaintenanceRecordList::paintRecord(QPainter &painter, const Row &row, const
             QRect(left, y + 2, right - left, kSmallLine), Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(small.font()).elidedText(row.metadata, Qt::ElideRight, right - left));
     }
+    // An action in flight on the record.
+    if (m_content.busy.contains(record.id))
+        painter.fillRect(QRect(rect.left(), rect.bottom() - 1, rect.width(), 2), CV::brand());
 }
 
 void MaintenanceRecordList::paintHeading(QPainter &painter, const QRect &rect) const

@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,8 @@ public:
         bool loadingMore = false;
         bool hasMore = false;
         std::optional<QString> error;
+        // Records with an action in flight.
+        QSet<QString> busy;
     };
 
     explicit MaintenanceRecordList(QWidget *parent = nullptr);

@@ -784,6 +784,7 @@ void MaintenanceWorkspace::refreshCollection()
     content.loadingMore = state.loadingMore();
     content.hasMore = page->nextCursor.has_value();
     content.error = state.listError();
+    content.busy = state.busyRuleIds() + state.busyServiceIds();
     m_list->setContent(std::move(content),
                        QStringLiteral("maintenance-records-") + maintenanceSectionName(current)
                            + u'-' + state.search().trimmed() + u'-' + state.filter());

@@ -56,7 +56,6 @@ public:
 
     // False unless a boolean true.
     bool isTrue() const { return isBool() && std::get<bool>(m_value); }
-    bool toBool() const { return isTrue(); }
     // 0 unless an integer.
     qint64 toInteger() const { return isInteger() ? std::get<qint64>(m_value) : 0; }
     // Integers and reals; 0 otherwise.
