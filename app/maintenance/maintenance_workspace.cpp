@@ -11,6 +11,7 @@
 #include "app/maintenance/maintenance_shortcuts.h"
 #include "app/maintenance/maintenance_status_tiles.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_confirm_dialog.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/workspace/native_tab_scopes.h"
@@ -182,6 +183,17 @@ QIcon iconOf(const QString &name, const QColor &colour)
     return QIcon(pixmap);
 }
 
+// The workspace's confirmations, in the app's themed dialog.
+QCoro::Task<bool> confirmOn(QPointer<QWidget> context, QString title, QString message,
+                            QString confirmLabel)
+{
+    if (!context)
+        co_return false;
+    const CVConfirmation question {std::move(title), std::move(message), std::move(confirmLabel)};
+    const bool yes = co_await showCVConfirmDialog(context, question);
+    co_return yes;
+}
+
 QString buttonSheet(const QWidget *context, bool filled)
 {
     const QColor ink = CV::ink(context);
@@ -212,6 +224,10 @@ MaintenanceWorkspace::MaintenanceWorkspace(MaintenanceWorkspaceInputs inputs, QW
     setObjectName(QStringLiteral("maintenance-workspace"));
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Maintenance shortcuts"));
+    const QPointer<QWidget> self(this);
+    inputs.confirm = [self](QString title, QString message, QString confirmLabel) {
+        return confirmOn(self, std::move(title), std::move(message), std::move(confirmLabel));
+    };
     m_controller = new MaintenanceWorkspaceController(std::move(inputs), this);
     build();
     connect(m_controller, &MaintenanceWorkspaceController::changed, this, [this] { refresh(); });

@@ -1224,6 +1224,18 @@ MaintenanceWorkspaceController::completeInPlace(MaintenanceRecord notification)
     QStringList actions;
     for (const MaintenanceValue &value : item[u"actions"].items())
         actions.append(text(value));
+    if (actions.contains(u"restore")) {
+        const bool restore = co_await confirm(
+            QStringLiteral("Restore recorded service?"),
+            QStringLiteral("Its work order was signed off ")
+                + maintenanceDateTime(item[u"restore_completed_at"])
+                + QStringLiteral(
+                    ". The notification is marked complete with that service’s reading."),
+            QStringLiteral("Restore"));
+        if (!restore || !self)
+            co_return std::nullopt;
+        co_return co_await historyAction(notification, QStringLiteral("restore"));
+    }
     if (!actions.contains(u"clear"))
         throw MaintenanceException(
             QStringLiteral("This notification can no longer be completed here."));
@@ -1313,6 +1325,16 @@ MaintenanceWorkspaceController::serviceMenu(const MaintenanceRecord &notificatio
                               self->edit(QStringLiteral("create_work_order"), false, {}, false,
                                          notification);
                       }});
+    if (canAssignService(notification))
+        items.append({text(notification.data[u"assigned_to_name"]).isEmpty()
+                          ? QStringLiteral("Assign technician")
+                          : QStringLiteral("Change technician"),
+                      QStringLiteral("person_add"),
+                      QStringLiteral("They’re emailed a link to the work order"),
+                      [self, notification] {
+                          if (self)
+                              self->assignService(notification);
+                      }});
     return items;
 }
 
@@ -1388,4 +1410,142 @@ QList<MaintenanceMenuItem> MaintenanceWorkspaceController::ruleMenu(const Mainte
                               self->openResource(QStringLiteral("rule_tools"), rule);
                       }});
     return items;
+}
+
+QCoro::Task<bool> MaintenanceWorkspaceController::confirm(QString title, QString message,
+                                                          QString confirmLabel)
+{
+    if (!m_inputs.confirm)
+        co_return false;
+    QPointer<MaintenanceWorkspaceController> self(this);
+    raiseDialogDepth();
+    const bool yes = co_await m_inputs.confirm(title, message, confirmLabel);
+    if (self)
+        lowerDialogDepth();
+    co_return yes &&self;
+}
+
+bool MaintenanceWorkspaceController::canAssignService(const MaintenanceRecord &notification) const
+{
+    return m_inputs.screens.assignTechnician && notification.canEdit
+        && !notification.data[u"cleared"].isTrue()
+        && !text(notification.data[u"work_order_id"]).isEmpty() && _bootstrap
+        && !_bootstrap->technicians.isEmpty();
+}
+
+QCoro::Task<std::optional<MaintenanceWorkspaceController::ActionResult>>
+MaintenanceWorkspaceController::reassign(MaintenanceRecord notification)
+{
+    QPointer<MaintenanceWorkspaceController> self(this);
+    const QList<MaintenanceChoice> technicians = _bootstrap->technicians;
+    const std::optional<MaintenanceChoice> chosen = co_await m_inputs.screens.assignTechnician(
+        nullptr, technicians, text(notification.data[u"assigned_to"]));
+    if (!chosen || !self || !_repository || !_bootstrap)
+        co_return std::nullopt;
+    const QString client = _bootstrap->selectedClientId;
+    const MaintenanceRecord order = co_await _repository->detail(
+        MaintenanceSection::orders, text(notification.data[u"work_order_id"]), client);
+    if (!self || !_repository)
+        co_return std::nullopt;
+    if (!order.hasAction(u"save"))
+        throw MaintenanceException(QStringLiteral("This work order can no longer be reassigned."));
+    const MaintenanceValue data
+        = MaintenanceValue::map({{QStringLiteral("assigned_to"), chosen->id}});
+    co_await _repository->mutate(MaintenanceSection::orders, QStringLiteral("save"), client, data,
+                                 order.id, order.revision);
+    ActionResult result;
+    result.message = QStringLiteral("Assigned to ") + chosen->label
+        + QStringLiteral(". They’ve been emailed a link to the work order.");
+    co_return result;
+}
+
+QCoro::Task<void> MaintenanceWorkspaceController::assignService(MaintenanceRecord notification)
+{
+    if (!canAssignService(notification))
+        co_return;
+    QPointer<MaintenanceWorkspaceController> self(this);
+    const ServiceAction action
+        = [self, notification]() -> QCoro::Task<std::optional<ActionResult>> {
+        return self->reassign(notification);
+    };
+    co_await serviceAction(notification, action);
+}
+
+QList<MaintenanceRecord> MaintenanceWorkspaceController::checkedRecords() const
+{
+    QList<MaintenanceRecord> ticked;
+    if (!_page)
+        return ticked;
+    for (const MaintenanceRecord &item : _page->items) {
+        if (_checkedIds.contains(item.id))
+            ticked.append(item);
+    }
+    return ticked;
+}
+
+QCoro::Task<void> MaintenanceWorkspaceController::bulkSetActive(bool active)
+{
+    if (!_repository || !_bootstrap)
+        co_return;
+    QPointer<MaintenanceWorkspaceController> self(this);
+    QList<MaintenanceRecord> targets;
+    for (const MaintenanceRecord &rule : checkedRecords()) {
+        if (!rule.data[u"draft"].isTrue() && rule.data[u"active"].isTrue() != active)
+            targets.append(rule);
+    }
+    if (targets.isEmpty())
+        co_return;
+    const auto rules = [](qsizetype count) {
+        return QString::number(count)
+            + (count == 1 ? QStringLiteral(" rule") : QStringLiteral(" rules"));
+    };
+    if (!active) {
+        const bool yes = co_await confirm(
+            QStringLiteral("Deactivate ") + rules(targets.size()) + u'?',
+            QStringLiteral(
+                "Deactivated rules raise no service notifications until they are activated again."),
+            QStringLiteral("Deactivate"));
+        if (!yes || !self)
+            co_return;
+    }
+    const QString title = (active ? QStringLiteral("Activating ") : QStringLiteral("Deactivating "))
+        + rules(targets.size());
+    const QString done = (targets.size() == 1 ? QStringLiteral("rule") : QStringLiteral("rules"))
+        + (active ? QStringLiteral(" activated") : QStringLiteral(" deactivated"));
+    MaintenanceRepository *repository = _repository.get();
+    const QString client = _bootstrap->selectedClientId;
+    const std::function<QCoro::Task<void>(MaintenanceRecord)> action
+        = [repository, client, active](MaintenanceRecord rule) -> QCoro::Task<void> {
+        return [](MaintenanceRepository *repository, QString client, bool active,
+                  MaintenanceRecord rule) -> QCoro::Task<void> {
+            const MaintenanceValue data
+                = MaintenanceValue::map({{QStringLiteral("active"), active}});
+            co_await repository->mutate(MaintenanceSection::rules, QStringLiteral("set_active"),
+                                        client, data, rule.id, rule.revision);
+        }(repository, client, active, std::move(rule));
+    };
+    co_await bulk(targets, done, action, title);
+}
+
+QCoro::Task<void>
+MaintenanceWorkspaceController::bulk(QList<MaintenanceRecord> records, QString done,
+                                     std::function<QCoro::Task<void>(MaintenanceRecord)> action,
+                                     QString title)
+{
+    if (records.isEmpty() || !m_inputs.screens.runBulk)
+        co_return;
+    QPointer<MaintenanceWorkspaceController> self(this);
+    const int generation = _bootstrapGeneration;
+    raiseDialogDepth();
+    const MaintenanceBulkResult result
+        = co_await m_inputs.screens.runBulk(nullptr, title, done, records, action);
+    if (!self)
+        co_return;
+    lowerDialogDepth();
+    if (generation != _bootstrapGeneration)
+        co_return;
+    setState([&] { _checkedIds.subtract(result.done); });
+    if (result.failures.isEmpty() && !result.done.isEmpty())
+        Q_EMIT message(QString::number(result.done.size()) + u' ' + done + u'.', 4s);
+    co_await loadList(false, false, _selectedId);
 }

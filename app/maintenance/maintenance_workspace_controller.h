@@ -45,6 +45,9 @@ struct MaintenanceWorkspaceInputs
     QUrl platformOrigin;
     SupportDirectoryProvider supportDirectory;
     MaintenanceScreens screens;
+    // Asks a yes/no question (title, message, confirm label); the workspace
+    // answers with its own dialog.
+    std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirm;
 };
 
 // The saved view of a section the user left.
@@ -177,6 +180,12 @@ public:
     QCoro::Task<void> toggleRuleActive(MaintenanceRecord rule, bool active);
     QCoro::Task<void> markServiceComplete(MaintenanceRecord notification);
     QCoro::Task<void> reopenService(MaintenanceRecord notification);
+    QCoro::Task<void> assignService(MaintenanceRecord notification);
+    // The ticked rules that are not drafts and not yet in that state.
+    QCoro::Task<void> bulkSetActive(bool active);
+    // The ticked rules, in page order.
+    QList<MaintenanceRecord> checkedRecords() const;
+    bool canBulk() const { return bool(m_inputs.screens.runBulk); }
     void openRule(const QString &id);
     void openOrder(const QString &id);
     QList<MaintenanceMenuItem> serviceMenu(const MaintenanceRecord &notification);
@@ -222,6 +231,12 @@ private:
                                                            QString action);
     QCoro::Task<MaintenanceValue> serviceHistoryItem(MaintenanceRecord notification);
     static ActionResult historyResult(const MaintenanceValue &reply);
+    bool canAssignService(const MaintenanceRecord &notification) const;
+    QCoro::Task<std::optional<ActionResult>> reassign(MaintenanceRecord notification);
+    QCoro::Task<void> bulk(QList<MaintenanceRecord> records, QString done,
+                           std::function<QCoro::Task<void>(MaintenanceRecord)> action,
+                           QString title);
+    QCoro::Task<bool> confirm(QString title, QString message, QString confirmLabel);
     void selectOrderAfterTool(const QString &id);
 
     MaintenanceWorkspaceInputs m_inputs;

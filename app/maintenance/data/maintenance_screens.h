@@ -2,6 +2,9 @@
 
 #include "app/maintenance/data/maintenance_records.h"
 
+#include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -57,6 +60,14 @@ struct MaintenanceToolRequest
     std::optional<QString> startId;
 };
 
+// What a run of one action over several rules did.
+struct MaintenanceBulkResult
+{
+    QSet<QString> done;
+    // The failure message of each rule that failed, in the order they failed.
+    QList<QPair<QString, QString>> failures;
+};
+
 // The screens of the rule, service and work-order features that the
 // workspace opens. Each entry is optional: an empty one hides what opens
 // it, lists then use the plain record list at every width, and details a
@@ -82,4 +93,14 @@ struct MaintenanceScreens
     std::function<QWidget *(QWidget *parent, const MaintenanceRecord &record,
                             const MaintenanceBootstrap &bootstrap)>
         serviceDetails;
+    // The technician a notification's work order goes to, or none.
+    std::function<QCoro::Task<std::optional<MaintenanceChoice>>(
+        QWidget *context, QList<MaintenanceChoice> technicians, QString assigned)>
+        assignTechnician;
+    // Runs `action` on each record in turn, showing the progress; what was
+    // done and what failed.
+    std::function<QCoro::Task<MaintenanceBulkResult>(
+        QWidget *context, QString title, QString donePhrase, QList<MaintenanceRecord> records,
+        std::function<QCoro::Task<void>(MaintenanceRecord record)> action)>
+        runBulk;
 };

@@ -19,7 +19,7 @@
 template<typename T> class Latch;
 
 // Query keys and values of a list or resource request, in order.
-using MaintenanceQuery = QList<QPair<QString, QString>>;
+using MaintenanceQuery = LiveMapQuery;
 
 // What a maintenance workspace does with the server, in the order it does
 // it. Every failure is a MaintenanceException except the argument and

@@ -33,6 +33,7 @@ MaintenanceBootstrap twoClients(const QString &selected)
     bootstrap.clients = {{QStringLiteral("201"), QStringLiteral("North")},
                          {QStringLiteral("202"), QStringLiteral("South")}};
     bootstrap.selectedClientId = selected;
+    bootstrap.technicians = {{QStringLiteral("501"), QStringLiteral("Sam Ortega")}};
     bootstrap.features = {QStringLiteral("rule_sort"), QStringLiteral("rule_status"),
                           QStringLiteral("rule_filters")};
     bootstrap.canCreate = {true, true, true, true, true};
@@ -87,14 +88,21 @@ public:
     {
         details.append(id);
         co_await QCoro::sleepFor(delay);
-        co_return record(section, id.toInt());
+        MaintenanceRecord read = record(section, id.toInt());
+        if (readOnlyIds.contains(id))
+            read.actions.clear();
+        co_return read;
     }
     QCoro::Task<MaintenanceMutationResult> mutate(MaintenanceSection section, QString action,
                                                   QString, MaintenanceValue data,
                                                   std::optional<QString> id,
                                                   std::optional<QString>) override
     {
+        mutations.append({section, id.value_or(QString())});
         co_await QCoro::sleepFor(delay);
+        if (id && failingIds.contains(*id))
+            throw MaintenanceException(QStringLiteral("Rule %1 is locked.").arg(*id),
+                                       {.statusCode = 422});
         MaintenanceMutationResult result;
         MaintenanceValue::Map members {{QStringLiteral("active"), data[u"active"]}};
         result.item = record(section, id.value_or(QStringLiteral("5")).toInt(), members);
@@ -116,6 +124,9 @@ public:
     int rows = 3;
     QList<QPair<QString, qint64>> counts;
     bool closed = false;
+    QStringList readOnlyIds;
+    QStringList failingIds;
+    QList<QPair<MaintenanceSection, QString>> mutations;
 
 private:
     QUrl m_origin {QStringLiteral("https://fleet.example")};
@@ -360,4 +371,64 @@ TEST_F(MaintenanceControllerTest, menusOfferOnlyWhatTheRecordAndServerAllow)
     EXPECT_EQ(labels(controller->ruleMenu(record(MaintenanceSection::rules, 4))),
               QStringList {QStringLiteral("View details")})
         << "without the rule editor and tools, only the details";
+}
+
+TEST_F(MaintenanceControllerTest, assigningChecksTheWorkOrderFirst)
+{
+    screens.assignTechnician = [](QWidget *, QList<MaintenanceChoice> technicians,
+                                  QString) -> QCoro::Task<std::optional<MaintenanceChoice>> {
+        co_return technicians.first();
+    };
+    auto controller = open(MaintenanceSection::service);
+    ASSERT_TRUE(awaitCondition([&] { return ready(*controller); }));
+    const MaintenanceRecord notification = record(
+        MaintenanceSection::service, 8, {{QStringLiteral("work_order_id"), QStringLiteral("17")}});
+    const QList<MaintenanceMenuItem> menu = controller->serviceMenu(notification);
+    EXPECT_TRUE(std::any_of(menu.cbegin(), menu.cend(), [](const MaintenanceMenuItem &item) {
+        return item.label == u"Assign technician";
+    }));
+    repository->readOnlyIds = {QStringLiteral("17")};
+    awaitTask(controller->assignService(notification));
+    EXPECT_EQ(messages.last(), QStringLiteral("This work order can no longer be reassigned."));
+    EXPECT_TRUE(repository->mutations.isEmpty());
+    repository->readOnlyIds.clear();
+    awaitTask(controller->assignService(notification));
+    ASSERT_EQ(repository->mutations.size(), 1);
+    EXPECT_EQ(repository->mutations.first().second, QStringLiteral("17"));
+    EXPECT_EQ(
+        messages.last(),
+        QStringLiteral("Assigned to Sam Ortega. They’ve been emailed a link to the work order."));
+    EXPECT_TRUE(controller->busyServiceIds().isEmpty());
+}
+
+TEST_F(MaintenanceControllerTest, aBulkRunKeepsTheFailedRulesTicked)
+{
+    screens.runBulk = [](QWidget *, QString, QString, QList<MaintenanceRecord> records,
+                         std::function<QCoro::Task<void>(MaintenanceRecord)> action)
+        -> QCoro::Task<MaintenanceBulkResult> {
+        MaintenanceBulkResult result;
+        for (const MaintenanceRecord &rule : records) {
+            try {
+                co_await action(rule);
+                result.done.insert(rule.id);
+            } catch (const MaintenanceException &error) {
+                result.failures.append({rule.id, error.message()});
+            }
+        }
+        co_return result;
+    };
+    auto controller = open(MaintenanceSection::rules);
+    ASSERT_TRUE(awaitCondition([&] { return ready(*controller); }));
+    for (const QString &id : {QStringLiteral("100"), QStringLiteral("101"), QStringLiteral("102")})
+        controller->setChecked(id, true);
+    // The scripted rules are inactive: deactivating has nothing to do.
+    awaitTask(controller->bulkSetActive(false));
+    EXPECT_TRUE(repository->mutations.isEmpty());
+    repository->failingIds = {QStringLiteral("101"), QStringLiteral("102")};
+    const qsizetype before = messages.size();
+    awaitTask(controller->bulkSetActive(true));
+    EXPECT_EQ(repository->mutations.size(), 3);
+    EXPECT_EQ(controller->checkedIds(),
+              (QSet<QString> {QStringLiteral("101"), QStringLiteral("102")}));
+    EXPECT_EQ(messages.size(), before) << "failures are told by the progress, not a snack bar";
 }
