@@ -20,6 +20,7 @@
 #include "app/tracker_bluetooth/ruptela_session.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
+#include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
 #include "platform/connectivity/connectivity.h"
@@ -154,6 +155,8 @@ void BootScreen::_watchConnectivity()
         // Changes saved while offline go up, and other devices' come down.
         if (online && _ready && _mapSyncs)
             _mapSyncs->refreshAll();
+        if (online)
+            _refreshNativeWorkspaceAccess();
     });
 }
 
@@ -165,6 +168,8 @@ void BootScreen::didChangeAppLifecycleState(Qt::ApplicationState state)
     // Other devices may have changed the account's views meanwhile.
     if (_inForeground && _ready && _mapSyncs)
         _mapSyncs->refreshAll();
+    if (_inForeground)
+        _refreshNativeWorkspaceAccess();
     // A change may have gone unreported while the app was in the background.
     if (_inForeground && _connectivity && _connectivity->isOnline() != _online)
         setState([&] { _online = _connectivity->isOnline(); });
@@ -368,11 +373,7 @@ WebviewShell *BootScreen::makeShell()
     // The home's catalogue saves the sidebar of the first window a read.
     options.primaryNavigationCatalog = _homeSidebarCatalog;
     options.nativeFeatures = !homeShown();
-    options.nativeTabs
-        = nativeFeatureTabs([this] { return _liveMapTabContext(); },
-                            [this](QWidget *parent, const NativeSavedTabsTabRequest &) {
-                                return _buildSavedTabsScreen(parent);
-                            });
+    options.nativeTabs = _nativeFeatureTabs();
     options.onSaveTab = [this](const QString &tabId) {
         if (m_shell)
             _saveTabs(m_shell->state()->captureTab(tabId));
@@ -395,17 +396,33 @@ WebviewShell *BootScreen::makeShell()
     return shell;
 }
 
+std::shared_ptr<const NativeTabRegistry> BootScreen::_nativeFeatureTabs()
+{
+    return nativeFeatureTabs([this] { return _liveMapTabContext(); },
+                             [this](QWidget *parent, const NativeSavedTabsTabRequest &) {
+                                 return _buildSavedTabsScreen(parent);
+                             },
+                             _maintenanceBuilder());
+}
+
 void BootScreen::syncShellAccount()
 {
     if (!m_shell)
         return;
     const bool superuser = _verifiedWorkspaceAccount && _verifiedWorkspaceAccount->isSuperuser;
     const WebviewShellOptions &current = m_shell->state()->options();
-    if (current.isSuperuser == superuser && current.aiSidebarAllowed == _nativeAiAvailable)
+    const NativeTabKind *maintenance
+        = current.nativeTabs ? current.nativeTabs->find(QStringLiteral("maintenance")) : nullptr;
+    const bool maintenanceChanged
+        = (maintenance && maintenance->available()) != _nativeMaintenanceAvailable();
+    if (current.isSuperuser == superuser && current.aiSidebarAllowed == _nativeAiAvailable
+        && !maintenanceChanged)
         return;
     WebviewShellOptions options = current;
     options.isSuperuser = superuser;
     options.aiSidebarAllowed = _nativeAiAvailable;
+    if (maintenanceChanged)
+        options.nativeTabs = _nativeFeatureTabs();
     m_shell->setOptions(std::move(options));
 }
 

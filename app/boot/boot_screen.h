@@ -4,6 +4,7 @@
 #include "app/boot/boot_screen_cards.h"
 #include "app/config/config.h"
 #include "app/express/express_destination.h"
+#include "app/maintenance/maintenance_tab.h"
 #include "app/prestart/handset_identity.h"
 #include "app/saved_tabs/records/saved_tab_entry.h"
 #include "app/storage/account_scope.h"
@@ -27,6 +28,8 @@ class CVThemeHost;
 class Connectivity;
 class DeepLinks;
 class LauncherScreen;
+class MaintenanceRepository;
+class NativeTabRegistry;
 class NavigationCatalog;
 struct NavigationPage;
 struct LauncherInputs;
@@ -175,6 +178,8 @@ private:
     void showWorkspace();
     void dropWorkspace();
     WebviewShell *makeShell();
+    // The native features for the account as verified now.
+    std::shared_ptr<const NativeTabRegistry> _nativeFeatureTabs();
     // The shell's options that follow the verified account.
     void syncShellAccount();
     void runCardAction(BootCardAction action);
@@ -258,6 +263,22 @@ private:
                                                 QString accountNamespace, QString session,
                                                 bool deleted);
     void _closeAssetWebSettings();
+
+    // The maintenance tabs (boot_screen_maintenance.cpp): offered while the
+    // verified account may use them; each tab's server client is made for
+    // the account verified when it asks.
+    bool _nativeMaintenanceAvailable() const;
+    // Re-verifies the account; false when that failed (the native screens
+    // are withdrawn until the next verification) or the account changed.
+    QCoro::Task<bool> _refreshNativeWorkspaceAccess();
+    // Opens or selects a maintenance tab (work orders by default); false
+    // when maintenance is not available or no workspace could show.
+    QCoro::Task<bool> _openMaintenance(std::optional<NativeMaintenanceTabRequest> request = {});
+    MaintenanceTabContext _maintenanceTabContext();
+    static QCoro::Task<std::unique_ptr<MaintenanceRepository>>
+    _createMaintenanceRepositoryOf(QPointer<BootScreen> self);
+    // None while maintenance is not available.
+    NativeScreenBuilder<NativeMaintenanceTabRequest> _maintenanceBuilder();
 
     CorvessenConfig m_config;
 

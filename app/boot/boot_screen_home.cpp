@@ -40,6 +40,8 @@ LauncherInputs BootScreen::_launcherInputs()
     if (m_shell && m_shell->hasOpenTabs())
         inputs.resume = [this] { _resumeWebWorkspace(); };
     inputs.savedTabs = [this] { _openSavedTabs(); };
+    if (_nativeMaintenanceAvailable())
+        inputs.maintenance = [this] { _openMaintenance(); };
     inputs.desktopSidebar = true;
     inputs.catalog = _navigationCatalog();
     // Before the first load starts, the home already says it is coming.

@@ -20,9 +20,10 @@ AccountJsonFile::AccountJsonFile(Settings settings, QString supportDirectory)
 
 QString AccountJsonFile::path(const AccountScope &scope) const
 {
-    return QDir(m_supportDirectory)
-        .filePath(m_settings.folder + QLatin1Char('/') + scope.fileStem()
-                  + QStringLiteral(".json"));
+    const QString name = scope.fileStem() + m_settings.suffix + QStringLiteral(".json");
+    if (m_settings.folder.isEmpty())
+        return QDir(m_supportDirectory).filePath(name);
+    return QDir(m_supportDirectory).filePath(m_settings.folder + QLatin1Char('/') + name);
 }
 
 std::optional<QJsonObject> AccountJsonFile::read(const AccountScope &scope) const

@@ -28,7 +28,8 @@ class AccountJsonFile
 public:
     struct Settings
     {
-        // Under the support directory: "map_views", "native_map_sync", ...
+        // Under the support directory: "map_views", "native_map_sync", ...;
+        // empty for a file directly in it.
         QString folder;
         // For the file read and for the text written alike.
         qint64 sizeCap = 0;
@@ -41,6 +42,8 @@ public:
         QString tooLarge;
         // The folder, the temporary file or the rename failed.
         QString saveFailed;
+        // Before ".json": ".rules" names "<stem>.rules.json".
+        QString suffix = {};
     };
 
     AccountJsonFile(Settings settings, QString supportDirectory);

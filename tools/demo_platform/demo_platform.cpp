@@ -7,6 +7,7 @@
 #include "tools/demo_platform/routes/beacon_routes.h"
 #include "tools/demo_platform/routes/compact_routes.h"
 #include "tools/demo_platform/routes/gauges_routes.h"
+#include "tools/demo_platform/routes/maintenance_routes.h"
 #include "tools/demo_platform/routes/map_search_routes.h"
 #include "tools/demo_platform/routes/map_tools_edit_routes.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
@@ -52,6 +53,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerGaugesRoutes(m_router, m_state);
     registerBeaconRoutes(m_router, m_state);
     registerMapSearchRoutes(m_router, m_state);
+    registerMaintenanceRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

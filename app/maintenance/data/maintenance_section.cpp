@@ -1,4 +1,4 @@
-#include "app/maintenance/maintenance_section.h"
+#include "app/maintenance/data/maintenance_section.h"
 
 #include <array>
 
