@@ -5,6 +5,7 @@
 #include "tools/demo_platform/routes/asset_insights_routes.h"
 #include "tools/demo_platform/routes/asset_tracker_routes.h"
 #include "tools/demo_platform/routes/compact_routes.h"
+#include "tools/demo_platform/routes/handset_routes.h"
 #include "tools/demo_platform/routes/map_search_routes.h"
 #include "tools/demo_platform/routes/map_tools_edit_routes.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
@@ -47,6 +48,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerAssetActivityRoutes(m_router, m_state);
     registerAssetInsightsRoutes(m_router, m_state);
     registerMapSearchRoutes(m_router, m_state);
+    registerHandsetRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;
