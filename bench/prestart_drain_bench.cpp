@@ -127,7 +127,7 @@ QCoro::Task<int> drainUntilEmpty(std::shared_ptr<OfflineCoordinator> coordinator
                                  std::shared_ptr<OutboundQueue> queue)
 {
     int runs = 0;
-    while (queue->hasUnsentWork() && runs < 10) {
+    while (queue->hasUnsentWork() && runs < 500) {
         co_await coordinator->run(false, true);
         ++runs;
     }

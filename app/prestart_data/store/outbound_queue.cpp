@@ -203,20 +203,6 @@ int OutboundQueue::setAsideUnreadable()
             statement.bind(1, reason);
             changed += statement.exec();
         }
-        StoreStatement pending = db.prepared(
-            "SELECT client_uuid, payload_json FROM queued_submissions WHERE state = 0");
-        QStringList undecodable;
-        while (pending.executeStep()) {
-            if (!objectOf(QString::fromStdString(pending.getColumn(1).getString())))
-                undecodable.append(QString::fromStdString(pending.getColumn(0).getString()));
-        }
-        for (const QString &clientUuid : undecodable) {
-            StoreStatement mark = db.prepared(
-                "UPDATE queued_submissions SET state = 3, last_error = ? WHERE client_uuid = ?");
-            mark.bind(1, reason);
-            mark.bind(2, text(clientUuid));
-            changed += mark.exec();
-        }
     });
     return changed;
 }

@@ -41,9 +41,10 @@ public:
 
     // The drain's side. Only the one drain at a time calls these.
     int recoverInterrupted();
-    // Rows that cannot be read (a state outside 0-4) and pending ones whose
-    // payload is not a JSON object are dead-lettered with kUnreadable, so
-    // that they never hold the queue up; the number of rows changed.
+    // Rows that cannot be read (a state outside 0-4) are dead-lettered with
+    // kUnreadable, so that they never hold the queue up; the number of rows
+    // changed. (A payload that is not a JSON object is given up the same way
+    // when the drain comes to send it.)
     int setAsideUnreadable();
     QList<QueuedSubmission> dueSubmissions(const QDateTime &now) const;
     int markSubmissionInFlight(const QString &clientUuid);

@@ -136,14 +136,14 @@ TEST_F(QueueStoreTest, unreadableRowsAreSetAside)
 {
     enqueue(QStringLiteral("good"), {11});
     enqueue(QStringLiteral("state"), {11});
-    enqueue(QStringLiteral("payload"), {11});
+    enqueue(QStringLiteral("photo"), {11}, {{QStringLiteral("p"), QStringLiteral("/p.jpg"), 11}});
     execute("UPDATE queued_submissions SET state = 7 WHERE client_uuid = 'state'");
-    execute("UPDATE queued_submissions SET payload_json = '[broken' WHERE client_uuid = 'payload'");
+    execute("UPDATE queued_photos SET state = -1");
     EXPECT_THROW(queue.submissionFor(QStringLiteral("state")), StoreException);
     EXPECT_EQ(queue.setAsideUnreadable(), 2);
-    EXPECT_EQ(uuids(queue.dueSubmissions(now)), QStringList {"good"});
+    EXPECT_EQ(uuids(queue.dueSubmissions(now)), (QStringList {"good", "photo"}));
     EXPECT_EQ(queue.submissionFor(QStringLiteral("state"))->lastError, OutboundQueue::kUnreadable);
-    EXPECT_EQ(queue.uiSummary(), (QueueUiSummary {1, 0, 2}));
+    EXPECT_EQ(queue.uiSummary(), (QueueUiSummary {2, 0, 1}));
 }
 
 namespace {
