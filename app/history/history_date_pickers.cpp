@@ -2,6 +2,7 @@
 
 #include "app/history/history_range.h"
 
+#include <QPointer>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,5 +1,6 @@
 #include "app/history/records/gauge_time.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariant>

@@ -207,12 +207,13 @@ int OutboundQueue::setAsideUnreadable()
     return changed;
 }
 
-QList<QueuedSubmission> OutboundQueue::dueSubmissions(const QDateTime &now) const
+QList<QueuedSubmission> OutboundQueue::dueSubmissions(const QDateTime &now, int limit) const
 {
     StoreStatement statement = m_database->connection().prepared(
         "SELECT * FROM queued_submissions WHERE state = 0 AND next_attempt_at <= ? "
-        "ORDER BY created_at");
+        "ORDER BY created_at LIMIT ?");
     statement.bind(1, timeText(now));
+    statement.bind(2, limit);
     QList<QueuedSubmission> due;
     while (statement.executeStep())
         due.append(submissionFrom(statement));
@@ -259,13 +260,15 @@ void OutboundQueue::markSubmissionUploaded(const QString &clientUuid,
     statement.exec();
 }
 
-QList<QueuedPhoto> OutboundQueue::duePhotos(const QDateTime &now) const
+QList<QueuedPhoto> OutboundQueue::duePhotos(const QDateTime &now, int limit) const
 {
     StoreStatement statement = m_database->connection().prepared(
         "SELECT p.* FROM queued_photos p JOIN queued_submissions s ON s.client_uuid = "
         "p.client_uuid "
-        "WHERE p.state = 0 AND p.next_attempt_at <= ? AND s.state = 2 ORDER BY p.created_at");
+        "WHERE p.state = 0 AND p.next_attempt_at <= ? AND s.state = 2 ORDER BY p.created_at "
+        "LIMIT ?");
     statement.bind(1, timeText(now));
+    statement.bind(2, limit);
     QList<QueuedPhoto> due;
     while (statement.executeStep())
         due.append(photoFrom(statement));

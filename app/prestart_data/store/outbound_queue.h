@@ -46,13 +46,14 @@ public:
     // changed. (A payload that is not a JSON object is given up the same way
     // when the drain comes to send it.)
     int setAsideUnreadable();
-    QList<QueuedSubmission> dueSubmissions(const QDateTime &now) const;
+    // At most `limit` of them when it is not negative.
+    QList<QueuedSubmission> dueSubmissions(const QDateTime &now, int limit = -1) const;
     int markSubmissionInFlight(const QString &clientUuid);
     void recordSubmissionFailure(const QueuedSubmission &row, const QString &error,
                                  const QDateTime &now, UploadOutcome outcome);
     void markSubmissionUploaded(const QString &clientUuid, const QMap<qint64, qint64> &answerIds,
                                 std::optional<qint64> serverId);
-    QList<QueuedPhoto> duePhotos(const QDateTime &now) const;
+    QList<QueuedPhoto> duePhotos(const QDateTime &now, int limit = -1) const;
     std::optional<qint64> answerIdFor(const QueuedPhoto &photo) const;
     int markPhotoInFlight(const QString &photoUuid);
     int markPhotoUploaded(const QString &photoUuid);

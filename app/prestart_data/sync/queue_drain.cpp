@@ -169,7 +169,7 @@ QCoro::Task<DrainReport> drainPass(Pass pass)
     QSet<QString> handled;
     bool spent = false;
 
-    for (const QueuedSubmission &row : queue.dueSubmissions(pass.now)) {
+    for (const QueuedSubmission &row : queue.dueSubmissions(pass.now, budget)) {
         if (budget < 1) {
             spent = true;
             break;
@@ -189,7 +189,7 @@ QCoro::Task<DrainReport> drainPass(Pass pass)
     }
 
     if (!spent && budget >= 1) {
-        for (const QueuedPhoto &photo : queue.duePhotos(pass.now)) {
+        for (const QueuedPhoto &photo : queue.duePhotos(pass.now, budget)) {
             if (budget < 1) {
                 spent = true;
                 break;
