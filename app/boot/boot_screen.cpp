@@ -16,6 +16,7 @@
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/native_features.h"
+#include "app/prestart_data/sync/reachability.h"
 #include "app/saved_tabs/saved_tabs_store.h"
 #include "app/tracker_bluetooth/ruptela_session.h"
 #include "app/widgets/brand_splash.h"
@@ -155,8 +156,12 @@ void BootScreen::_watchConnectivity()
         // Changes saved while offline go up, and other devices' come down.
         if (online && _ready && _mapSyncs)
             _mapSyncs->refreshAll();
-        if (online)
+        if (online) {
             _refreshNativeWorkspaceAccess();
+            if (_reachability)
+                _reachability->invalidate();
+            _syncInBackground(QStringLiteral("connectivity"));
+        }
     });
 }
 
@@ -165,6 +170,8 @@ void BootScreen::didChangeAppLifecycleState(Qt::ApplicationState state)
     _inForeground = state == Qt::ApplicationActive;
     if (_inForeground && _ruptelaSession)
         _ruptelaSession->synchronize();
+    if (_inForeground)
+        _syncInBackground(QStringLiteral("resume"));
     // Other devices may have changed the account's views meanwhile.
     if (_inForeground && _ready && _mapSyncs)
         _mapSyncs->refreshAll();

@@ -4,8 +4,11 @@
 #include "app/boot/boot_screen_cards.h"
 #include "app/config/config.h"
 #include "app/express/express_destination.h"
+#include "app/launcher/offline_status.h"
 #include "app/maintenance/maintenance_tab.h"
-#include "app/prestart/handset_identity.h"
+#include "app/prestart_data/api/handset_identity.h"
+#include "app/prestart_data/api/upload_outcome.h"
+#include "app/prestart_data/sync/handset_credential.h"
 #include "app/saved_tabs/records/saved_tab_entry.h"
 #include "app/storage/account_scope.h"
 #include "app/workspace/saved_tabs_snapshot.h"
@@ -48,8 +51,14 @@ class QStackedWidget;
 class RuptelaSession;
 class WebviewShell;
 class AiSidebarAccessService;
+class AssetCache;
+class CorvessenApi;
 class MapCategoryEditingRepository;
 class NativeAssetControlApi;
+class OfflineCoordinator;
+class OutboundQueue;
+class Reachability;
+template<typename T> class Latch;
 
 // The home of the root application, alive as long as it. It signs the user in
 // (or resumes the saved sign-in), shows a branded card, the brand splash or,
@@ -204,6 +213,33 @@ private:
     void _openHomeMenuDestination(const QUrl &uri);
     QCoro::Task<> _openTrainingVideos();
 
+    // The offline pre-start data: its stores, the handset's credential and
+    // enrolment, the background sync and the home's counts
+    // (boot_screen_offline.cpp).
+    struct OfflineStores
+    {
+        std::shared_ptr<AssetCache> cache;
+        std::shared_ptr<OutboundQueue> queue;
+    };
+    // Opened once; callers during the opening wait for it.
+    QCoro::Task<OfflineStores> _offlineStores();
+    QCoro::Task<OfflineStores> _openOfflineStores(std::shared_ptr<Latch<void>> opened);
+    HandsetIdentity &_identity();
+    QCoro::Task<HandsetUse> _handsetUse();
+    // One at a time: a second caller gets the running one's result. None
+    // without the web view's session and CSRF cookies.
+    QCoro::Task<std::optional<ApiResult>> _enrol();
+    static QCoro::Task<> _runEnrolment(QPointer<BootScreen> self,
+                                       std::shared_ptr<Latch<std::optional<ApiResult>>> done);
+    QCoro::Task<bool> _enrolForSignedInPerson();
+    QCoro::Task<> _syncInBackground(QString reason);
+    QCoro::Task<std::optional<QString>> _syncNow(bool force);
+    QCoro::Task<std::optional<QString>> _runSyncNow(bool force);
+    QCoro::Task<std::optional<QString>> _refreshOfflineData();
+    QCoro::Task<> _loadOfflineStatus();
+    QCoro::Task<> _retireAfterEnrolment(std::shared_ptr<Latch<std::optional<ApiResult>>> running);
+    QCoro::Task<> _openOfflinePrestartsAfterRefresh();
+
     // The home sidebar's catalogue (boot_screen_home_sidebar.cpp): the
     // shell's own for the signed-in user's pages when it has one, else one
     // read here over HTTP, once per account unless the user retries.
@@ -336,6 +372,19 @@ private:
     std::optional<HandsetIdentity> _handsetIdentity;
     bool _enrolmentWanted = false;
     int _offlineGeneration = 0;
+    int _offlineRevision = 0;
+    bool _kioskActivated = false;
+    bool _syncRunning = false;
+    OfflineStatus _offlineStatus;
+    std::shared_ptr<AssetCache> _assetCache;
+    std::shared_ptr<OutboundQueue> _outboundQueue;
+    std::shared_ptr<CorvessenApi> _handsetApi;
+    std::shared_ptr<Reachability> _reachability;
+    std::shared_ptr<OfflineCoordinator> _offlineCoordinator;
+    std::shared_ptr<Latch<void>> _offlineStoresOpening;
+    std::shared_ptr<Latch<std::optional<ApiResult>>> _enrolmentInFlight;
+    // Where the checklist keeps its photos: the only files the drain sends.
+    QString _prestartPhotosFolder;
     // The start-up restore in progress; a user navigation clears it.
     int _restorationTickets = 0;
     std::optional<int> _restorationTicket;
