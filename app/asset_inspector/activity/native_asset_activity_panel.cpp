@@ -310,11 +310,11 @@ void NativeAssetActivityPanel::buildCompactToolbar()
         periodGroup->addAction(action);
         if (value == 0)
             action->setObjectName(u"asset-activity-date-range"_s);
-        connect(action, &QAction::triggered, this, [this, value] {
-            if (value == 0)
+        connect(action, &QAction::triggered, this, [this, days = value] {
+            if (days == 0)
                 chooseDates();
             else
-                m_state->preset(value);
+                m_state->preset(days);
         });
     }
     m_periodMenu->setMenu(periods);
