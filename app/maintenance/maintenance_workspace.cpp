@@ -663,7 +663,7 @@ void MaintenanceWorkspace::refreshHeader(bool desktop)
         for (const auto &[resource, label] : tools) {
             QAction *action = menu->addAction(label);
             connect(action, &QAction::triggered, this,
-                    [this, resource] { m_controller->openResource(resource); });
+                    [this, section = resource] { m_controller->openResource(section); });
         }
     }
     // Wide: the client and tools beside the title; otherwise a row below.
