@@ -100,6 +100,10 @@ NativeAssetActivityPanel::NativeAssetActivityPanel(AssetInspectorPageContext con
     m_kindPills->setSpacing(6);
     m_kindPills->addStretch();
     m_kindRow->setWidget(kinds);
+    // The page's surface shows through: a host may paint it in a colour of
+    // its own while the palette stays the application's.
+    m_kindRow->viewport()->setAutoFillBackground(false);
+    kinds->setAutoFillBackground(false);
 
     m_spinner = new CVProgressIndicator(28, 3, accentColour(), this);
     m_spinner->setObjectName(u"asset-activity-loading"_s);
