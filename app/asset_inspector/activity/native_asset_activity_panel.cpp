@@ -1,9 +1,9 @@
 #include "app/asset_inspector/activity/native_asset_activity_panel.h"
 
-#include "app/asset_inspector/activity/asset_activity_date_range_dialog.h"
 #include "app/asset_inspector/activity/asset_activity_timeline.h"
 #include "app/asset_inspector/activity/asset_activity_timeline_view.h"
 #include "app/asset_inspector/activity/native_asset_activity_panel_state.h"
+#include "app/asset_inspector/asset_date_range_dialog.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
@@ -539,9 +539,11 @@ void NativeAssetActivityPanel::chooseDates()
 {
     const quint64 generation = m_state->generation();
     const AssetHistoryWindow &window = m_state->window();
-    auto *dialog = new AssetActivityDateRangeDialog(
-        AssetActivityTimeline::localDate(window.start()),
-        AssetActivityTimeline::localDate(window.end()), QDate::currentDate(), this);
+    auto *dialog
+        = new AssetDateRangeDialog(AssetActivityTimeline::localDate(window.start()),
+                                   AssetActivityTimeline::localDate(window.end()),
+                                   QDate::currentDate(), u"Choose up to 31 calendar days"_s, this);
+    dialog->setObjectName(u"asset-activity-date-range-dialog"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog, generation] {
         m_state->chooseDates(generation, dialog->start(), dialog->end());
