@@ -83,14 +83,15 @@ protected:
         scroll->setWidgetResizable(true);
         scroll->setWidget(panel);
         // As the live map's asset panel: the page's surface is the panel's
-        // own, painted with every label's colour by its sheet in the theme's
+        // own, and its sheet colours every label and button in the theme's
         // shade, while the palette stays the application's.
         scroll->viewport()->setAutoFillBackground(false);
         panel->setAutoFillBackground(false);
         const auto paintPanel = [scroll] {
             const bool dark = platformTheme().value() == CVTheme::dark;
             scroll->setStyleSheet(
-                QStringLiteral("#asset-details { background: %1; } QLabel { color: %2; }")
+                QStringLiteral(
+                    "#asset-details { background: %1; } QLabel, QPushButton { color: %2; }")
                     .arg(dark ? QStringLiteral("#232323") : QStringLiteral("#ffffff"),
                          dark ? QStringLiteral("#f4f6f8") : QStringLiteral("#1d2329")));
         };
