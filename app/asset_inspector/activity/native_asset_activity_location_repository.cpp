@@ -33,14 +33,9 @@ const QString kStationPath = u"/search/searchbox/v1/category/gas_station"_s;
 
 constexpr milliseconds kRequestSpacing(125);
 constexpr qint64 kMaxReplyBytes = 1024 * 1024;
-constexpr qsizetype kMaxUsableText = 1000;
-constexpr qsizetype kMaxStationName = 200;
-constexpr int kMaxStationFeatures = 100;
-constexpr double kStationReachMetres = 150;
 // 150 m at 110,574 m a degree of latitude.
 constexpr double kLatitudeSpan = 0.001356557599435672;
 constexpr double kMetresPerLongitudeDegree = 111'320;
-constexpr double kEarthDiameterMetres = 12'742'000;
 
 QString shortest(double value)
 {
@@ -52,108 +47,9 @@ QString positionKey(double latitude, double longitude)
     return QString::number(latitude, 'f', 5) + u',' + QString::number(longitude, 'f', 5);
 }
 
-// Not blank, at most 1,000 characters; trimmed.
-std::optional<QString> usableText(const QJsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString();
-    if (text.size() > kMaxUsableText || text.trimmed().isEmpty())
-        return std::nullopt;
-    return text.trimmed();
-}
-
-std::optional<QString> usableText(const std::optional<QString> &text)
-{
-    return text ? usableText(QJsonValue(*text)) : std::nullopt;
-}
-
 double radians(double degrees)
 {
     return degrees * std::numbers::pi / 180;
-}
-
-double greatCircleMetres(double latitude1, double longitude1, double latitude2, double longitude2)
-{
-    const double dLatitude = radians(latitude2 - latitude1);
-    const double dLongitude = radians(longitude2 - longitude1);
-    double h = std::pow(std::sin(dLatitude / 2), 2)
-        + std::cos(radians(latitude1)) * std::cos(radians(latitude2))
-            * std::pow(std::sin(dLongitude / 2), 2);
-    h = std::clamp(h, 0.0, 1.0);
-    return kEarthDiameterMetres * std::asin(std::sqrt(h));
-}
-
-std::optional<QString> readAddress(const QJsonObject &reply)
-{
-    const QJsonArray features = reply.value(u"features").toArray();
-    if (features.isEmpty() || !features.first().isObject())
-        return std::nullopt;
-    const QJsonValue properties = features.first().toObject().value(u"properties");
-    if (!properties.isObject())
-        return std::nullopt;
-    const QJsonObject fields = properties.toObject();
-    if (const auto full = usableText(fields.value(u"full_address")))
-        return full;
-    QStringList parts;
-    for (const char16_t *key : {u"name", u"place_formatted"}) {
-        if (const auto part = usableText(fields.value(QStringView(key))))
-            parts.append(*part);
-    }
-    if (parts.isEmpty())
-        return std::nullopt;
-    return parts.join(u", "_s);
-}
-
-std::optional<AssetActivityStation> candidateOf(const QJsonObject &feature, double latitude,
-                                                double longitude)
-{
-    const QJsonValue properties = feature.value(u"properties");
-    const QJsonValue geometry = feature.value(u"geometry");
-    if (!properties.isObject() || !geometry.isObject())
-        return std::nullopt;
-    const QJsonObject fields = properties.toObject();
-    const QJsonObject shape = geometry.toObject();
-    if (shape.value(u"type") != QJsonValue(u"Point"_s))
-        return std::nullopt;
-    const QJsonValue categories = fields.value(u"poi_category_ids");
-    if (!categories.isArray() || !categories.toArray().contains(QJsonValue(u"gas_station"_s)))
-        return std::nullopt;
-    const QJsonValue status = fields.value(u"operational_status");
-    if (!status.isUndefined() && status.toString().toLower().contains(u"closed"_s))
-        return std::nullopt;
-    const QJsonValue name = fields.value(u"name");
-    const std::optional<QString> usable = usableText(name);
-    if (!usable || name.toString().size() > kMaxStationName)
-        return std::nullopt;
-    const QJsonArray coordinates = shape.value(u"coordinates").toArray();
-    if (coordinates.size() < 2 || !coordinates.at(0).isDouble() || !coordinates.at(1).isDouble())
-        return std::nullopt;
-    AssetActivityLocation place;
-    place.longitude = coordinates.at(0).toDouble();
-    place.latitude = coordinates.at(1).toDouble();
-    if (!place.hasPosition())
-        return std::nullopt;
-    return AssetActivityStation {
-        *usable, greatCircleMetres(latitude, longitude, *place.latitude, *place.longitude)};
-}
-
-std::optional<AssetActivityStation> readStation(const QJsonObject &reply, double latitude,
-                                                double longitude)
-{
-    std::optional<AssetActivityStation> best;
-    int seen = 0;
-    for (const QJsonValue &feature : reply.value(u"features").toArray()) {
-        if (!feature.isObject())
-            continue;
-        if (seen++ == kMaxStationFeatures)
-            break;
-        const auto candidate = candidateOf(feature.toObject(), latitude, longitude);
-        if (candidate && candidate->distanceMetres <= kStationReachMetres
-            && (!best || candidate->distanceMetres < best->distanceMetres))
-            best = candidate;
-    }
-    return best;
 }
 
 // Releases the next request of the chain however this one ends.
@@ -335,7 +231,7 @@ QCoro::Task<std::optional<QString>> lookUpAddress(std::shared_ptr<State> state, 
     query.addQueryItem(u"limit"_s, u"1"_s);
     query.addQueryItem(u"types"_s, u"address"_s);
     const std::optional<QJsonObject> reply = co_await get(state, kAddressPath, query);
-    co_return reply ? readAddress(*reply) : std::nullopt;
+    co_return reply ? detail::readActivityAddressReply(*reply) : std::nullopt;
 }
 
 QCoro::Task<std::optional<AssetActivityStation>> lookUpStation(std::shared_ptr<State> state,
@@ -346,7 +242,7 @@ QCoro::Task<std::optional<AssetActivityStation>> lookUpStation(std::shared_ptr<S
         co_return std::nullopt;
     if (latitude - kLatitudeSpan < -90 || latitude + kLatitudeSpan > 90)
         co_return std::nullopt;
-    const double span = kStationReachMetres / (c * kMetresPerLongitudeDegree);
+    const double span = detail::kActivityStationReachMetres / (c * kMetresPerLongitudeDegree);
     if (longitude - span < -180 || longitude + span > 180)
         co_return std::nullopt;
     QUrlQuery query;
@@ -358,7 +254,7 @@ QCoro::Task<std::optional<AssetActivityStation>> lookUpStation(std::shared_ptr<S
     query.addQueryItem(u"limit"_s, u"25"_s);
     query.addQueryItem(u"language"_s, u"en"_s);
     const std::optional<QJsonObject> reply = co_await get(state, kStationPath, query);
-    co_return reply ? readStation(*reply, latitude, longitude) : std::nullopt;
+    co_return reply ? detail::readActivityStationReply(*reply, latitude, longitude) : std::nullopt;
 }
 
 template<typename T, typename Lookup>
@@ -389,7 +285,8 @@ QCoro::Task<ResolvedAssetActivityLocation> resolvePlace(std::shared_ptr<State> s
                                                         AssetActivityLocation location, bool refuel)
 {
     ResolvedAssetActivityLocation resolved;
-    resolved.address = usableText(location.address);
+    resolved.address
+        = location.address ? detail::usableActivityText(*location.address) : std::nullopt;
     if (!location.hasPosition())
         co_return resolved;
     const double latitude = *location.latitude;

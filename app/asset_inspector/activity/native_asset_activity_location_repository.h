@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/asset_inspector/activity/asset_activity_item.h"
+#include "app/asset_inspector/activity/asset_activity_location_reply.h"
 
 #include <QList>
 #include <QString>
@@ -14,16 +15,6 @@
 #include <optional>
 
 class LiveMapApi;
-
-// The nearest open fuel station of a refuel.
-struct AssetActivityStation
-{
-    QString name;
-    // Great-circle distance from the refuel position.
-    double distanceMetres = 0;
-
-    friend bool operator==(const AssetActivityStation &, const AssetActivityStation &) = default;
-};
 
 // What one place of a row resolved to.
 struct ResolvedAssetActivityLocation

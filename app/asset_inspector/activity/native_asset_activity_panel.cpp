@@ -1,11 +1,11 @@
 #include "app/asset_inspector/activity/native_asset_activity_panel.h"
 
-#include "app/asset_inspector/activity/asset_activity_date_range_dialog.h"
 #include "app/asset_inspector/activity/asset_activity_timeline.h"
 #include "app/asset_inspector/activity/asset_activity_timeline_view.h"
 #include "app/asset_inspector/activity/native_asset_activity_panel_state.h"
+#include "app/asset_inspector/asset_date_range_dialog.h"
+#include "app/asset_inspector/inspector_symbol.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "app/widgets/cv_theme.h"
@@ -17,8 +17,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,22 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QIcon symbol(const QString &name, const QColor &colour, bool badge = false)
-{
-    QPixmap pixmap(QSize(40, 40));
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintCVIcon(painter, QRectF(0, 0, 20, 20), name, colour, 20);
-    if (badge) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawEllipse(QRectF(14, 0, 6, 6));
-    }
-    return QIcon(pixmap);
-}
 
 QLabel *plainLabel(const QString &name, QWidget *parent)
 {
@@ -87,6 +69,13 @@ NativeAssetActivityPanel::NativeAssetActivityPanel(AssetInspectorPageContext con
     buildControls();
     buildCompactToolbar();
     m_period = plainLabel(u"asset-activity-period-line"_s, this);
+    m_periodIcon = new QLabel(this);
+    m_periodIcon->setObjectName(u"asset-activity-period-symbol"_s);
+    m_periodIcon->setAlignment(Qt::AlignTop);
+    auto *periodRow = new QHBoxLayout;
+    periodRow->setSpacing(6);
+    periodRow->addWidget(m_periodIcon);
+    periodRow->addWidget(m_period, 1);
 
     m_kindRow = new QScrollArea(this);
     m_kindRow->setObjectName(u"asset-activity-type"_s);
@@ -100,6 +89,10 @@ NativeAssetActivityPanel::NativeAssetActivityPanel(AssetInspectorPageContext con
     m_kindPills->setSpacing(6);
     m_kindPills->addStretch();
     m_kindRow->setWidget(kinds);
+    // The page's surface shows through: a host may paint it in a colour of
+    // its own while the palette stays the application's.
+    m_kindRow->viewport()->setAutoFillBackground(false);
+    kinds->setAutoFillBackground(false);
 
     m_spinner = new CVProgressIndicator(28, 3, accentColour(), this);
     m_spinner->setObjectName(u"asset-activity-loading"_s);
@@ -138,12 +131,11 @@ NativeAssetActivityPanel::NativeAssetActivityPanel(AssetInspectorPageContext con
 
     m_empty = new QWidget(this);
     auto *empty = new QVBoxLayout(m_empty);
-    auto *emptyIcon = new QLabel(m_empty);
-    emptyIcon->setPixmap(symbol(u"event_busy"_s, CV::muted(this)).pixmap(20, 20));
-    emptyIcon->setAlignment(Qt::AlignCenter);
+    m_emptyIcon = new QLabel(m_empty);
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
     m_emptyText = plainLabel(u"asset-activity-empty"_s, m_empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
-    empty->addWidget(emptyIcon);
+    empty->addWidget(m_emptyIcon);
     empty->addWidget(m_emptyText);
 
     m_view = new AssetActivityTimelineView(this);
@@ -153,7 +145,7 @@ NativeAssetActivityPanel::NativeAssetActivityPanel(AssetInspectorPageContext con
 
     layout->addWidget(m_controls);
     layout->addWidget(m_compactBar);
-    layout->addWidget(m_period);
+    layout->addLayout(periodRow);
     layout->addWidget(m_kindRow);
     layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
     layout->addWidget(m_errorBox);
@@ -246,7 +238,7 @@ void NativeAssetActivityPanel::stylePill(QPushButton *button, bool selected) con
                               fill.name(QColor::HexArgb)));
     const QString icon = button->property("symbol").toString();
     if (!icon.isEmpty())
-        button->setIcon(symbol(icon, foreground));
+        button->setIcon(inspectorSymbol(icon, foreground));
 }
 
 void NativeAssetActivityPanel::buildControls()
@@ -366,6 +358,9 @@ void NativeAssetActivityPanel::refresh()
                           ? AssetActivityTimeline::compactPeriodText(window, m_state->kindFilter())
                           : period);
     m_period->setToolTip(period);
+    // Symbols take the theme's colours as they are drawn.
+    m_periodIcon->setPixmap(inspectorSymbol(u"calendar_today"_s, CV::ink(this)).pixmap(20, 20));
+    m_emptyIcon->setPixmap(inspectorSymbol(u"event_busy"_s, CV::muted(this)).pixmap(20, 20));
     if (!m_compact)
         refreshKinds();
     refreshStatus();
@@ -411,7 +406,7 @@ void NativeAssetActivityPanel::refreshCompactToolbar()
 
     const std::optional<AssetActivityKind> filter = m_state->kindFilter();
     m_filterMenu->setIcon(
-        symbol(u"filter_list"_s, filter ? accent : CV::ink(this), filter.has_value()));
+        inspectorSymbol(u"filter_list"_s, filter ? accent : CV::ink(this), filter.has_value()));
     m_filterMenu->setToolTip(u"Activity filter: "_s
                              + (filter ? assetActivityKindLabel(*filter) : u"All"_s));
     QMenu *menu = m_filterMenu->menu();
@@ -535,9 +530,11 @@ void NativeAssetActivityPanel::chooseDates()
 {
     const quint64 generation = m_state->generation();
     const AssetHistoryWindow &window = m_state->window();
-    auto *dialog = new AssetActivityDateRangeDialog(
-        AssetActivityTimeline::localDate(window.start()),
-        AssetActivityTimeline::localDate(window.end()), QDate::currentDate(), this);
+    auto *dialog
+        = new AssetDateRangeDialog(AssetActivityTimeline::localDate(window.start()),
+                                   AssetActivityTimeline::localDate(window.end()),
+                                   QDate::currentDate(), u"Choose up to 31 calendar days"_s, this);
+    dialog->setObjectName(u"asset-activity-date-range-dialog"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog, generation] {
         m_state->chooseDates(generation, dialog->start(), dialog->end());

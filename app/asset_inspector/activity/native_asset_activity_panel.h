@@ -95,6 +95,7 @@ private:
     QToolButton *m_filterMenu = nullptr;
     CVIconButton *m_compactRefresh = nullptr;
 
+    QLabel *m_periodIcon = nullptr;
     QLabel *m_period = nullptr;
     QScrollArea *m_kindRow = nullptr;
     QHBoxLayout *m_kindPills = nullptr;
@@ -108,6 +109,7 @@ private:
     QWidget *m_noticeBox = nullptr;
     QVBoxLayout *m_notices = nullptr;
     QPushButton *m_noticeRetry = nullptr;
+    QLabel *m_emptyIcon = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_emptyText = nullptr;
     AssetActivityTimelineView *m_view = nullptr;

@@ -4,6 +4,7 @@
 #include "app/asset_inspector/cameras/dashcam_media_viewer.h"
 #include "app/asset_inspector/cameras/dashcam_panel_state.h"
 #include "app/asset_inspector/cameras/dashcam_panel_text.h"
+#include "app/asset_inspector/inspector_symbol.h"
 #include "app/widgets/cv.h"
 
 #include <QHBoxLayout>
@@ -168,7 +169,8 @@ void DashcamLibraryRow::refreshDetails()
             dashcamLabel(m_preview, u"dashcam-duration"_s,
                          QString::number(*m_media.durationSeconds) + u" second clip"_s));
     if (m_media.latitude && m_media.longitude) {
-        auto *show = new QPushButton(u"Show capture location"_s, m_preview);
+        auto *show = new QPushButton(inspectorSymbol(u"place"_s, CV::ink(this)),
+                                     u"Show capture location"_s, m_preview);
         show->setObjectName(u"dashcam-show-location"_s);
         show->setFlat(true);
         connect(show, &QPushButton::clicked, this, [this] { m_actions.showLocation(); });

@@ -2,11 +2,13 @@
 
 #include "app/asset_inspector/cameras/dashcam_temp_folders.h"
 #include "app/asset_inspector/cameras/dashcam_video_view.h"
+#include "app/asset_inspector/inspector_symbol.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/desktop/macos_chrome_metrics.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
+#include "app/widgets/cv_theme.h"
 #include "toolkit/foundation/latch.h"
 
 #include <QApplication>
@@ -132,6 +134,7 @@ public:
             if (m_player)
                 m_player->setPosition(position);
         });
+        new CVThemeDependency(this, [this] { follow(); });
     }
 
     void bind(QMediaPlayer *player)
@@ -165,6 +168,8 @@ private:
         const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
         m_button->setText(playing ? u"Pause"_s : u"Play clip"_s);
         const QColor accent = CV::accent(this);
+        m_button->setIcon(inspectorSymbol(playing ? u"pause"_s : u"play_arrow"_s,
+                                          m_fullscreen ? QColor(Qt::white) : accent));
         m_button->setStyleSheet(
             u"QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
             " padding: 6px 14px; font-weight: 600; }"_s.arg(
@@ -276,6 +281,10 @@ DashcamMediaViewer::DashcamMediaViewer(QString assetId, DashcamMedia media, Down
     m_fullscreenButton->setFlat(true);
     connect(m_fullscreenButton, &QPushButton::clicked, this, [this] { _openFullscreen(); });
     m_column->addWidget(m_fullscreenButton, 0, Qt::AlignLeft);
+    new CVThemeDependency(this, [this] {
+        m_fullscreenButton->setIcon(inspectorSymbol(u"fullscreen"_s, CV::ink(this)));
+    });
+    m_fullscreenButton->setIcon(inspectorSymbol(u"fullscreen"_s, CV::ink(this)));
     connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
         const bool was = _active();
         m_resumed = resumed;
@@ -608,7 +617,7 @@ QWidget *DashcamMediaViewer::failureView()
     auto *message = whiteText(m_error.value_or(QString()), view);
     message->setObjectName(u"dashcam-error"_s);
     column->addWidget(message);
-    auto *again = new QPushButton(u"Try again"_s, view);
+    auto *again = new QPushButton(inspectorSymbol(u"refresh"_s, Qt::white), u"Try again"_s, view);
     again->setObjectName(u"dashcam-try-again"_s);
     again->setFlat(true);
     again->setStyleSheet(u"QPushButton { color: white; }"_s);

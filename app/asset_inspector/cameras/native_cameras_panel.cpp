@@ -9,6 +9,7 @@
 #include "app/asset_inspector/cameras/dashcam_panel_text.h"
 #include "app/asset_inspector/cameras/dashcam_requests_view.h"
 #include "app/asset_inspector/cameras/native_dashcam_api.h"
+#include "app/asset_inspector/inspector_symbol.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_fleet_endpoints.h"
 #include "app/widgets/cv.h"
@@ -581,7 +582,7 @@ QWidget *NativeCamerasPanel::message(const QString &icon, const QString &title, 
 {
     QPushButton *again = nullptr;
     if (retry) {
-        again = new QPushButton(u"Try again"_s);
+        again = new QPushButton(inspectorSymbol(u"refresh"_s, CV::ink(this)), u"Try again"_s);
         again->setObjectName(u"dashcam-try-again"_s);
         again->setFlat(true);
         connect(again, &QPushButton::clicked, this, [this] { _load(); });

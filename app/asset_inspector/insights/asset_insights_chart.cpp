@@ -243,8 +243,10 @@ AssetUtilisationTable::AssetUtilisationTable(const QList<AssetUtilisationDay> &d
     const int spacing = 20;
     for (int column = 0; column < 6; ++column) {
         auto *header = new QTableWidgetItem(columns[column].label);
-        header->setTextAlignment(Qt::AlignVCenter
-                                 | (columns[column].numeric ? Qt::AlignRight : Qt::AlignLeft));
+        // A label wider than its column takes a second line of the heading.
+        header->setData(Qt::TextAlignmentRole,
+                        int(Qt::AlignVCenter | Qt::TextWordWrap
+                            | (columns[column].numeric ? Qt::AlignRight : Qt::AlignLeft)));
         setHorizontalHeaderItem(column, header);
         setColumnWidth(column, int(columns[column].width * textScale) + spacing);
     }
@@ -277,6 +279,7 @@ AssetUtilisationTable::AssetUtilisationTable(const QList<AssetUtilisationDay> &d
     verticalHeader()->setDefaultSectionSize(int(56 * textScale));
     horizontalHeader()->setFixedHeight(int(56 * textScale));
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setTextElideMode(Qt::ElideNone);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::NoSelection);

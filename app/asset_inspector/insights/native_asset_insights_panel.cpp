@@ -1,5 +1,6 @@
 #include "app/asset_inspector/insights/native_asset_insights_panel.h"
 
+#include "app/asset_inspector/asset_date_range_dialog.h"
 #include "app/asset_inspector/insights/asset_insights_panel_state.h"
 #include "app/asset_inspector/insights/asset_insights_sections.h"
 #include "app/asset_inspector/insights/asset_insights_text.h"
@@ -10,10 +11,7 @@
 #include "app/widgets/cv_progress_indicator.h"
 
 #include <QAccessible>
-#include <QDateEdit>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -45,65 +43,6 @@ void styleChip(QPushButton *button, bool selected, const QColor &accent, const Q
             : u"QPushButton { border: 1px solid rgba(128,128,128,110);"
               " background: transparent;%1 }"_s.arg(common));
 }
-
-// The range dialog: two calendar days from 1 January 2000 to today.
-class InsightsRangeDialog : public QDialog
-{
-public:
-    InsightsRangeDialog(QDate from, QDate to, QDate today, QWidget *parent)
-        : QDialog(parent)
-    {
-        setObjectName(u"asset-insights-range-dialog"_s);
-        setWindowTitle(u"Choose up to 92 calendar days"_s);
-        setLocale(QLocale(u"en_AU"_s));
-        auto *layout = new QVBoxLayout(this);
-        auto *help = new QLabel(u"Choose up to 92 calendar days"_s, this);
-        help->setTextFormat(Qt::PlainText);
-        layout->addWidget(help);
-        auto *form = new QFormLayout;
-        m_start = edit(from, today);
-        m_end = edit(to, today);
-        form->addRow(u"Start date"_s, m_start);
-        form->addRow(u"End date"_s, m_end);
-        layout->addLayout(form);
-        m_invalid = new QLabel(u"Choose the end date after the start date."_s, this);
-        m_invalid->setTextFormat(Qt::PlainText);
-        layout->addWidget(m_invalid);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        m_ok = buttons->button(QDialogButtonBox::Ok);
-        layout->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(m_start, &QDateEdit::dateChanged, this, [this] { check(); });
-        connect(m_end, &QDateEdit::dateChanged, this, [this] { check(); });
-        check();
-    }
-
-    QDate from() const { return m_start->date(); }
-    QDate to() const { return m_end->date(); }
-
-private:
-    QDateEdit *edit(QDate value, QDate today)
-    {
-        auto *edit = new QDateEdit(value, this);
-        edit->setCalendarPopup(true);
-        edit->setDateRange(QDate(2000, 1, 1), today);
-        edit->setDisplayFormat(u"dd/MM/yyyy"_s);
-        return edit;
-    }
-
-    void check()
-    {
-        const bool valid = m_end->date() >= m_start->date();
-        m_invalid->setVisible(!valid);
-        m_ok->setEnabled(valid);
-    }
-
-    QDateEdit *m_start = nullptr;
-    QDateEdit *m_end = nullptr;
-    QLabel *m_invalid = nullptr;
-    QPushButton *m_ok = nullptr;
-};
 
 AssetInsightsPanelState::Inputs inputsOf(const AssetInspectorPageContext &context)
 {
@@ -232,11 +171,13 @@ void NativeAssetInsightsPanel::followSurroundings()
 void NativeAssetInsightsPanel::chooseDates()
 {
     const quint64 opened = m_state->generation();
-    auto *dialog
-        = new InsightsRangeDialog(m_state->from(), m_state->to(), QDate::currentDate(), this);
+    auto *dialog = new AssetDateRangeDialog(m_state->from(), m_state->to(), QDate::currentDate(),
+                                            u"Choose up to 92 calendar days"_s, this);
+    dialog->setObjectName(u"asset-insights-range-dialog"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this,
-            [this, dialog, opened] { m_state->chooseRange(dialog->from(), dialog->to(), opened); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog, opened] {
+        m_state->chooseRange(dialog->start(), dialog->end(), opened);
+    });
     dialog->open();
 }
 

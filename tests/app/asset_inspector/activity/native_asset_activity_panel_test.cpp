@@ -51,8 +51,26 @@ protected:
         panel = new NativeAssetActivityPanel(context);
         panel->setMapServiceOrigin(demo().origin());
         pages->setWidget(panel);
+        pages->viewport()->setAutoFillBackground(false);
+        panel->setAutoFillBackground(false);
+        window.setObjectName(u"host"_s);
         window.show();
     }
+
+    // As the live map's dark asset panel: the theme turns dark and the host
+    // paints its own surface and colours its labels, while the palette stays
+    // the application's.
+    void showDark()
+    {
+        CVThemeScopeData dark;
+        dark.theme = CVTheme::dark;
+        theme->setData(dark);
+        window.setStyleSheet(
+            u"#host { background: %1; } QLabel { color: #f4f6f8; }"_s.arg(kDarkSurface.name()));
+        awaitTask(QCoro::sleepFor(200ms));
+    }
+
+    static inline const QColor kDarkSurface {0x23, 0x23, 0x23};
 
     NativeAssetActivityPanelState &state() { return panel->state(); }
     int journalReads() { return knobs().requestCounts.value(kJournal); }
@@ -193,11 +211,7 @@ TEST_F(ActivityPanelTest, addressesResolveWhenAskedForAndTheFilterNarrowsThem)
     EXPECT_TRUE(panel->findChild<QLabel *>(u"asset-activity-attribution"_s)->isVisible());
     if (screenshotsWanted()) {
         saveScreenshot(&window, u"asset-activity-addresses-light"_s);
-        CVThemeScopeData dark;
-        dark.theme = CVTheme::dark;
-        theme->setData(dark);
-        window.setPalette(CV::materialTheme(CVTheme::dark).palette());
-        awaitTask(QCoro::sleepFor(200ms));
+        showDark();
         saveScreenshot(&window, u"asset-activity-addresses-dark"_s);
     }
 
@@ -228,6 +242,18 @@ TEST_F(ActivityPanelTest, addressesResolveWhenAskedForAndTheFilterNarrowsThem)
         saveScreenshot(&window, u"asset-activity-compact-dark"_s);
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(ActivityPanelTest, theKindPillsSitOnTheHostsOwnSurface)
+{
+    pageState->setMuted(false);
+    ASSERT_TRUE(awaitCondition([&] { return shown(); }, 20s));
+    showDark();
+    auto *all = panel->findChild<QPushButton *>(u"asset-activity-type-all"_s);
+    ASSERT_TRUE(all && all->isVisible());
+    // Between the first two pills the row shows what lies under it.
+    const QPoint gap = all->mapTo(&window, QPoint(all->width() + 3, all->height() / 2));
+    EXPECT_EQ(window.grab().toImage().pixelColor(gap), kDarkSurface);
 }
 
 TEST_F(ActivityPanelTest, aJournalThatIsNotThereLeavesTheDerivedRowsWithItsNotice)

@@ -79,10 +79,24 @@ protected:
         };
         auto *panel = new NativeCamerasPanel(context, touch);
         auto *scroll = new QScrollArea;
-        // As the live map's asset panel: its sheet colours every label.
-        scroll->setStyleSheet(QStringLiteral("QLabel { color: #1d2329; }"));
+        scroll->setObjectName(QStringLiteral("asset-details"));
         scroll->setWidgetResizable(true);
         scroll->setWidget(panel);
+        // As the live map's asset panel: the page's surface is the panel's
+        // own, and its sheet colours every label and button in the theme's
+        // shade, while the palette stays the application's.
+        scroll->viewport()->setAutoFillBackground(false);
+        panel->setAutoFillBackground(false);
+        const auto paintPanel = [scroll] {
+            const bool dark = platformTheme().value() == CVTheme::dark;
+            scroll->setStyleSheet(
+                QStringLiteral(
+                    "#asset-details { background: %1; } QLabel, QPushButton { color: %2; }")
+                    .arg(dark ? QStringLiteral("#232323") : QStringLiteral("#ffffff"),
+                         dark ? QStringLiteral("#f4f6f8") : QStringLiteral("#1d2329")));
+        };
+        QObject::connect(&platformTheme(), &ChangeNotifier::changed, scroll, paintPanel);
+        paintPanel();
         m_host = std::make_unique<CVThemeHost>(scroll);
         m_host->resize(size);
         m_host->show();
