@@ -72,6 +72,24 @@ protected:
             QDir(support).filePath(QStringLiteral("corvessen_queue.db"))));
     }
 
+    CVButton *visibleButton(const QString &label) const
+    {
+        for (auto *button : app->findChildren<CVButton *>()) {
+            if (button->label() == label && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
+    // The home's log-out dialog, open; its Cancel button.
+    CVButton *openLogoutDialog()
+    {
+        launcherButton(QStringLiteral("Log out"))->click();
+        CVButton *cancel = nullptr;
+        awaitCondition([&] { return (cancel = visibleButton(QStringLiteral("Cancel"))); });
+        return cancel;
+    }
+
     void shootBoth(const QString &name)
     {
         shoot(app, name + QStringLiteral("-light"));
@@ -117,22 +135,21 @@ TEST_F(BootOfflineTest, thePrestartsCardFromNeverSyncedToBadges)
                              "attention. 2 waiting to upload"));
     shootBoth(QStringLiteral("prestart-card-badges"));
 
-    launcherButton(QStringLiteral("Log out"))->click();
-    CVButton *cancel = nullptr;
-    ASSERT_TRUE(awaitCondition([&] {
-        for (auto *button : app->findChildren<CVButton *>()) {
-            if (button->label() == QStringLiteral("Cancel") && button->isVisible())
-                cancel = button;
-        }
-        return cancel != nullptr;
-    }));
-    bool anyway = false;
-    for (auto *button : app->findChildren<CVButton *>())
-        anyway = anyway
-            || (button->label() == QStringLiteral("Log out anyway") && button->isVisible());
-    EXPECT_TRUE(anyway) << "the dialog counts the three saved pre-starts";
-    shootBoth(QStringLiteral("prestart-logout-dialog"));
+    // Each theme opens the dialog afresh, as a user would see it.
+    CVButton *cancel = openLogoutDialog();
+    ASSERT_TRUE(cancel);
+    EXPECT_TRUE(visibleButton(QStringLiteral("Log out anyway")))
+        << "the dialog counts the three saved pre-starts";
+    shoot(app, QStringLiteral("prestart-logout-dialog-light"));
     cancel->click();
+    if (screenshotsWanted()) {
+        platformTheme().setValue(CVTheme::dark);
+        cancel = openLogoutDialog();
+        ASSERT_TRUE(cancel);
+        shoot(app, QStringLiteral("prestart-logout-dialog-dark"));
+        cancel->click();
+        platformTheme().setValue(CVTheme::light);
+    }
 
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     EXPECT_TRUE(QDir(documents).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
