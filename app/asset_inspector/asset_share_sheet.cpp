@@ -69,7 +69,7 @@ QCoro::Task<bool> confirmRevoke(QPointer<QWidget> context, AssetShareLink link)
     CVConfirmation question {u"Revoke share link?"_s,
                              u"Anyone using "_s + subject
                                  + u" will lose access to this asset\u2019s shared history."_s,
-                             u"Revoke link"_s};
+                             u"Revoke link"_s, u"asset-share-confirm-revoke"_s};
     const bool yes = co_await showCVConfirmDialog(context, question);
     co_return yes;
 }

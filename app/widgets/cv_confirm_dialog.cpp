@@ -30,6 +30,8 @@ QCoro::Task<bool> showCVConfirmDialog(QWidget *context, CVConfirmation question)
         cancel->setColour(CV::field(parent));
         auto *confirm
             = new CVButton(question.confirmLabel, [content] { Navigator::of(content)->pop(true); });
+        if (!question.confirmKey.isEmpty())
+            confirm->setObjectName(question.confirmKey);
         buttons->addWidget(cancel);
         buttons->addWidget(confirm);
         layout->addLayout(buttons);

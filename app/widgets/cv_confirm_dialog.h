@@ -15,6 +15,8 @@ struct CVConfirmation
     QString title;
     QString message;
     QString confirmLabel;
+    // The confirm button's object name, where the screen names its controls.
+    QString confirmKey = {};
 };
 
 // Puts a CVConfirmation to the user, one way or another; true to go ahead.

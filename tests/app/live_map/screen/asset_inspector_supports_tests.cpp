@@ -216,6 +216,21 @@ TEST_F(AssetInspectorSupportsTest, TheShareButtonOpensTheSheetThatCreatesALink)
         kLimit));
     saveScreenshot(navigator, QStringLiteral("asset-share-sheet"));
 
+    // Revoking asks first, through the sheet's own confirm button.
+    sheet->findChild<QAbstractButton *>(QStringLiteral("asset-share-link-revoke"))->click();
+    QAbstractButton *confirm = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            confirm = navigator->findChild<QAbstractButton *>(
+                QStringLiteral("asset-share-confirm-revoke"));
+            return confirm && confirm->isVisible();
+        },
+        kLimit));
+    confirm->click();
+    ASSERT_TRUE(
+        awaitCondition([&] { return sheet->controller().links().first().revoked; }, kLimit));
+    EXPECT_TRUE(demo().state().feature<DemoAssetTracker>().links.first().revoked);
+
     sheet->findChild<CVIconButton *>(QStringLiteral("asset-share-close"))->click();
     EXPECT_TRUE(awaitCondition([&] { return !navigator->findChild<AssetShareSheet *>(); }, kLimit));
 }
