@@ -4,6 +4,7 @@
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/live_map/panels/map_stacking.h"
 #include "app/map_engines/native_map_metrics.h"
+#include "app/map_tools/map_tool_panel_parts.h"
 #include "app/widgets/cv_icon_button.h"
 
 #include <QAction>
@@ -183,6 +184,7 @@ void MapFloatingPanel::fitToBody()
     // The panel's surface shows through.
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
+    mapPanelGlassScrollBar(m_scroll);
     if (QWidget *body = m_body) {
         m_body = nullptr;
         setBody(body);
