@@ -327,8 +327,19 @@ QRectF MapFloatingPanel::resolvedRect(const QRectF &area, const QRectF &initial)
     // The width the user or the default gives decides how high the body is.
     m_fittedBodyHeight = bodyHeightFor(int(room.width()));
     const MapPanelBodyFit fit = mapPanelFittedToBody(initial, header, m_fittedBodyHeight);
-    return m_controller.rectFor(m_kind, area, fit.initial, m_inputs.minimumSize, header,
-                                fit.maximum);
+    QRectF rect = m_controller.rectFor(m_kind, area, fit.initial, m_inputs.minimumSize, header,
+                                       fit.maximum);
+    // A raise or a move stored the height the body had then; a body that
+    // grew since (a row shown, a line wrapped) would scroll its last rows,
+    // the buttons, out of sight.
+    const double whole = fit.maximum.height();
+    if (m_fittedHeight && std::abs(rect.height() - *m_fittedHeight) < 0.5
+        && rect.height() < whole) {
+        m_controller.growWithBody(m_kind, whole);
+        rect = m_controller.currentRect(m_kind).value_or(rect);
+    }
+    m_fittedHeight = whole;
+    return rect;
 }
 
 void MapFloatingPanel::refreshHeader()

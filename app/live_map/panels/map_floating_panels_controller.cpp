@@ -227,6 +227,18 @@ void MapFloatingPanelsController::move(Kind kind, const QPointF &offset)
     store(kind, capture(resolve(layout, *geometry).translated(offset), layout, *geometry));
 }
 
+void MapFloatingPanelsController::growWithBody(Kind kind, double height)
+{
+    const PanelGeometry *geometry = geometryOf(kind);
+    const std::optional<MapFloatingPanelLayout> saved = savedLayout(kind);
+    if (!geometry || !saved || saved->collapsed() || !mapPanelUsableRect(geometry->area))
+        return;
+    const QRectF rect = resolve(*saved, *geometry);
+    if (!(height > rect.height()))
+        return;
+    store(kind, capture(QRectF(rect.topLeft(), QSizeF(rect.width(), height)), *saved, *geometry));
+}
+
 void MapFloatingPanelsController::finishMove(Kind kind)
 {
     const PanelGeometry *geometry = geometryOf(kind);

@@ -217,6 +217,53 @@ TEST(MapFloatingPanelTest, APanelFittedToItsBodyFollowsItsRowsAndScrollsWhatTheA
     delete body;
 }
 
+// A press raises a panel and a drag moves it; either stores its height as
+// it was. The measuring panel then gains its perimeter row and would scroll
+// its buttons away.
+TEST(MapFloatingPanelTest, AFittedPanelGrowsWithItsBodyAfterAMoveButKeepsAUsersLowerSize)
+{
+    QWidget map;
+    map.resize(1000, 700);
+    MapFloatingPanelsController controller;
+    auto *panel = new MapFloatingPanel(controller, Kind::measurement, &map);
+    MapFloatingPanelInputs inputs;
+    inputs.title = QStringLiteral("Measure");
+    inputs.minimumSize = QSizeF(200, 100);
+    panel->setInputs(std::move(inputs));
+    panel->fitToBody();
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    const auto addRow = [rows] {
+        auto *row = new QWidget;
+        row->setFixedHeight(40);
+        rows->addWidget(row);
+    };
+    for (int i = 0; i < 3; ++i)
+        addRow();
+    panel->setBody(body);
+    const QRectF initial(20, 20, 320, 360);
+    const auto placed = [&] {
+        panel->place(kArea, initial);
+        return panel->height() - panel->headerHeight();
+    };
+    map.show();
+    ASSERT_EQ(placed(), body->sizeHint().height());
+
+    controller.move(Kind::measurement, QPointF(30, 10));
+    ASSERT_FALSE(controller.layouts().isEmpty());
+    ASSERT_EQ(placed(), body->sizeHint().height());
+    const QPoint top = panel->pos();
+    addRow();
+    EXPECT_EQ(placed(), body->sizeHint().height()) << "grown with its new row";
+    EXPECT_EQ(panel->pos(), top);
+
+    controller.resize(Kind::measurement, QPointF(0, -30), MapFloatingPanelResizeEdge::bottom);
+    const int lower = placed();
+    EXPECT_EQ(lower, body->sizeHint().height() - 30);
+    addRow();
+    EXPECT_EQ(placed(), lower) << "the user's size stays, and the body scrolls";
+}
+
 TEST(MapFloatingPanelTest, AHeaderAccessoryIsCentredWhereThereIsRoomAndNarrowsTheButtonsFirst)
 {
     struct Case
