@@ -331,11 +331,12 @@ QRectF MapFloatingPanel::resolvedRect(const QRectF &area, const QRectF &initial)
                                        fit.maximum);
     // A raise or a move stored the height the body had then; a body that
     // grew since (a row shown, a line wrapped) would scroll its last rows,
-    // the buttons, out of sight.
+    // the buttons, out of sight, and one that shrank would move the panel's
+    // top. Only a panel lower than its whole body was is one the user made
+    // lower.
     const double whole = fit.maximum.height();
-    if (m_fittedHeight && std::abs(rect.height() - *m_fittedHeight) < 0.5
-        && rect.height() < whole) {
-        m_controller.growWithBody(m_kind, whole);
+    if (m_fittedHeight && rect.height() > std::min(*m_fittedHeight, whole) - 0.5) {
+        m_controller.followBody(m_kind, whole);
         rect = m_controller.currentRect(m_kind).value_or(rect);
     }
     m_fittedHeight = whole;

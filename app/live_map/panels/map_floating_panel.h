@@ -150,7 +150,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     int m_fittedBodyHeight = -1;
     // The panel's height for its whole body when it was last placed: a
-    // panel still that high grows with its body, a user's lower size stays.
+    // panel at least that high grows with its body, a user's lower size
+    // stays.
     std::optional<double> m_fittedHeight;
     QList<MapFloatingPanelResizeHandle *> m_handles;
     MapPanelDrag m_dragging;

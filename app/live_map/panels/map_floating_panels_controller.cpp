@@ -227,16 +227,19 @@ void MapFloatingPanelsController::move(Kind kind, const QPointF &offset)
     store(kind, capture(resolve(layout, *geometry).translated(offset), layout, *geometry));
 }
 
-void MapFloatingPanelsController::growWithBody(Kind kind, double height)
+void MapFloatingPanelsController::followBody(Kind kind, double height)
 {
     const PanelGeometry *geometry = geometryOf(kind);
     const std::optional<MapFloatingPanelLayout> saved = savedLayout(kind);
-    if (!geometry || !saved || saved->collapsed() || !mapPanelUsableRect(geometry->area))
+    if (!geometry || !saved || saved->collapsed() || !mapPanelUsableRect(geometry->area)
+        || std::abs(saved->height() - height) < 0.5)
         return;
-    const QRectF rect = resolve(*saved, *geometry);
-    if (!(height > rect.height()))
-        return;
-    store(kind, capture(QRectF(rect.topLeft(), QSizeF(rect.width(), height)), *saved, *geometry));
+    // Where the stored height puts the panel, before the body's height
+    // bounds it: a body that shrank must not move the panel's top.
+    PanelGeometry unbounded = *geometry;
+    unbounded.maximum.reset();
+    const QRectF at = resolve(*saved, unbounded);
+    store(kind, capture(QRectF(at.topLeft(), QSizeF(at.width(), height)), *saved, *geometry));
 }
 
 void MapFloatingPanelsController::finishMove(Kind kind)
