@@ -152,6 +152,7 @@ QWidget *MapLayersPanel::makeContent(QWidget *basemapPicker)
     m_scroll->setStyleSheet(
         u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     m_scroll->setWidget(m_list);
+    mapPanelGlassScrollBar(m_scroll);
     column->addWidget(m_scroll, 1);
     return content;
 }

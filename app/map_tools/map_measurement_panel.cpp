@@ -163,6 +163,10 @@ void MapMeasurementPanel::refresh()
     m_hint->setText(hintFor(measure));
     m_undo->setEnabled(measure.measuring() && n > 0);
     m_clear->setEnabled(n > 0);
+    // Done goes once the measurement is kept; the keyboard stays in the
+    // panel rather than moving on to the window's next field.
+    if (m_done->hasFocus() && !measure.measuring())
+        m_clear->setFocus();
     m_done->setVisible(measure.measuring());
     m_done->setEnabled(measure.canFinish());
     // A frame that fits this panel to its rows measures it again.

@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 
@@ -46,4 +48,14 @@ QWidget *mapPanelHeader(const QString &title, const QString &closeKey, const QSt
     });
     row->addWidget(close);
     return header;
+}
+
+void mapPanelGlassScrollBar(QScrollArea *scroll)
+{
+    scroll->verticalScrollBar()->setStyleSheet(
+        u"QScrollBar:vertical { background: transparent; width: 6px; margin: 4px 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,70); border-radius: 3px;"
+        " min-height: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s);
 }

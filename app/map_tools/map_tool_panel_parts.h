@@ -8,6 +8,7 @@
 class CVIconButton;
 class QFrame;
 class QLabel;
+class QScrollArea;
 class QWidget;
 
 // The pieces the map tools' glass panels are made of: white ink on the
@@ -26,3 +27,6 @@ QFrame *mapPanelDivider(QWidget *parent);
 // `closeKey` at its right whose tooltip is `closeTooltip`.
 QWidget *mapPanelHeader(const QString &title, const QString &closeKey, const QString &closeTooltip,
                         std::function<void()> onClose, QWidget *parent);
+// Gives `scroll` a thin white scroll bar over the glass in place of the
+// platform's light one; the content keeps its own look.
+void mapPanelGlassScrollBar(QScrollArea *scroll);

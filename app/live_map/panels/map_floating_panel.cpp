@@ -4,6 +4,7 @@
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/live_map/panels/map_stacking.h"
 #include "app/map_engines/native_map_metrics.h"
+#include "app/map_tools/map_tool_panel_parts.h"
 #include "app/widgets/cv_icon_button.h"
 
 #include <QAction>
@@ -183,6 +184,7 @@ void MapFloatingPanel::fitToBody()
     // The panel's surface shows through.
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
+    mapPanelGlassScrollBar(m_scroll);
     if (QWidget *body = m_body) {
         m_body = nullptr;
         setBody(body);
@@ -325,8 +327,20 @@ QRectF MapFloatingPanel::resolvedRect(const QRectF &area, const QRectF &initial)
     // The width the user or the default gives decides how high the body is.
     m_fittedBodyHeight = bodyHeightFor(int(room.width()));
     const MapPanelBodyFit fit = mapPanelFittedToBody(initial, header, m_fittedBodyHeight);
-    return m_controller.rectFor(m_kind, area, fit.initial, m_inputs.minimumSize, header,
-                                fit.maximum);
+    QRectF rect = m_controller.rectFor(m_kind, area, fit.initial, m_inputs.minimumSize, header,
+                                       fit.maximum);
+    // A raise or a move stored the height the body had then; a body that
+    // grew since (a row shown, a line wrapped) would scroll its last rows,
+    // the buttons, out of sight, and one that shrank would move the panel's
+    // top. Only a panel lower than its whole body was is one the user made
+    // lower.
+    const double whole = fit.maximum.height();
+    if (m_fittedHeight && rect.height() > std::min(*m_fittedHeight, whole) - 0.5) {
+        m_controller.followBody(m_kind, whole);
+        rect = m_controller.currentRect(m_kind).value_or(rect);
+    }
+    m_fittedHeight = whole;
+    return rect;
 }
 
 void MapFloatingPanel::refreshHeader()

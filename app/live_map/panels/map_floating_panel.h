@@ -149,6 +149,10 @@ private:
     // Only while the panel fits its body, with the height last fitted to.
     QScrollArea *m_scroll = nullptr;
     int m_fittedBodyHeight = -1;
+    // The panel's height for its whole body when it was last placed: a
+    // panel at least that high grows with its body, a user's lower size
+    // stays.
+    std::optional<double> m_fittedHeight;
     QList<MapFloatingPanelResizeHandle *> m_handles;
     MapPanelDrag m_dragging;
     // The rounded surface as last drawn, for the size it was drawn at.

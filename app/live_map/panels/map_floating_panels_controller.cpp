@@ -227,6 +227,21 @@ void MapFloatingPanelsController::move(Kind kind, const QPointF &offset)
     store(kind, capture(resolve(layout, *geometry).translated(offset), layout, *geometry));
 }
 
+void MapFloatingPanelsController::followBody(Kind kind, double height)
+{
+    const PanelGeometry *geometry = geometryOf(kind);
+    const std::optional<MapFloatingPanelLayout> saved = savedLayout(kind);
+    if (!geometry || !saved || saved->collapsed() || !mapPanelUsableRect(geometry->area)
+        || std::abs(saved->height() - height) < 0.5)
+        return;
+    // Where the stored height puts the panel, before the body's height
+    // bounds it: a body that shrank must not move the panel's top.
+    PanelGeometry unbounded = *geometry;
+    unbounded.maximum.reset();
+    const QRectF at = resolve(*saved, unbounded);
+    store(kind, capture(QRectF(at.topLeft(), QSizeF(at.width(), height)), *saved, *geometry));
+}
+
 void MapFloatingPanelsController::finishMove(Kind kind)
 {
     const PanelGeometry *geometry = geometryOf(kind);

@@ -70,6 +70,12 @@ public:
     void finishMove(MapFloatingPanelKind kind);
     // Drags one edge or corner; ignored while locked or collapsed.
     void resize(MapFloatingPanelKind kind, const QPointF &offset, MapFloatingPanelResizeEdge edge);
+    // A panel sized to its body follows it: the height a raise or a move
+    // stored becomes `height` (as far as the panel's maximum and the area
+    // allow), with the top where the stored height put it. The content
+    // asks, not the user, so a locked panel follows too; a panel without a
+    // saved place has none to change.
+    void followBody(MapFloatingPanelKind kind, double height);
     // To the top-left (or top-right) corner, locked or not.
     void dock(MapFloatingPanelKind kind, bool right = false);
     void bringToFront(MapFloatingPanelKind kind);

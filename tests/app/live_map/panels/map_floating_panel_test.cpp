@@ -217,6 +217,64 @@ TEST(MapFloatingPanelTest, APanelFittedToItsBodyFollowsItsRowsAndScrollsWhatTheA
     delete body;
 }
 
+// A press raises a panel and a drag moves it; either stores its height as
+// it was. The measuring panel then gains its perimeter row and would scroll
+// its buttons away.
+TEST(MapFloatingPanelTest, AFittedPanelGrowsWithItsBodyAfterAMoveButKeepsAUsersLowerSize)
+{
+    QWidget map;
+    map.resize(1000, 700);
+    MapFloatingPanelsController controller;
+    auto *panel = new MapFloatingPanel(controller, Kind::measurement, &map);
+    MapFloatingPanelInputs inputs;
+    inputs.title = QStringLiteral("Measure");
+    inputs.minimumSize = QSizeF(200, 100);
+    panel->setInputs(std::move(inputs));
+    panel->fitToBody();
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const auto addRow = [rows] {
+        auto *row = new QWidget;
+        row->setFixedHeight(40);
+        rows->addWidget(row);
+    };
+    for (int i = 0; i < 3; ++i)
+        addRow();
+    panel->setBody(body);
+    const QRectF initial(20, 20, 320, 360);
+    // New rows show on the next turn of the event loop.
+    const auto placed = [&] {
+        QApplication::processEvents();
+        panel->place(kArea, initial);
+        return panel->height() - panel->headerHeight();
+    };
+    // Saved by an earlier run, between the first rows' height and the next.
+    controller.replaceLayouts({{QStringLiteral("measurement"),
+                                MapFloatingPanelLayout(0, 0, 320, panel->headerHeight() + 150)}});
+    map.show();
+    ASSERT_EQ(placed(), 120);
+    addRow();
+    EXPECT_EQ(placed(), 160) << "grown past the saved height";
+
+    // Low in the area, where a saved height decides the top.
+    controller.move(Kind::measurement, QPointF(30, 300));
+    ASSERT_EQ(placed(), 160);
+    const QPoint top = panel->pos();
+    addRow();
+    EXPECT_EQ(placed(), 200) << "grown with its new row";
+    EXPECT_EQ(panel->pos(), top);
+    delete rows->itemAt(rows->count() - 1)->widget();
+    EXPECT_EQ(placed(), 160) << "shrunk with it";
+    EXPECT_EQ(panel->pos(), top);
+
+    controller.resize(Kind::measurement, QPointF(0, -30), MapFloatingPanelResizeEdge::bottom);
+    EXPECT_EQ(placed(), 130);
+    addRow();
+    EXPECT_EQ(placed(), 130) << "the user's size stays, and the body scrolls";
+}
+
 TEST(MapFloatingPanelTest, AHeaderAccessoryIsCentredWhereThereIsRoomAndNarrowsTheButtonsFirst)
 {
     struct Case
