@@ -1,6 +1,9 @@
 #include "app/asset_inspector/asset_bluetooth_page.h"
 #include "app/asset_inspector/native_asset_inspector.h"
+#include "app/bluetooth_tags/asset_beacon_details.h"
 #include "app/bluetooth_tags/beacon_widgets.h"
+#include "app/fleet_panel/fleet_panel.h"
+#include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/live_map/screen/live_map_bluetooth.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -155,4 +159,40 @@ TEST_F(BluetoothTabTest, aReceiverListsWhatItDetectsAndOpensItWithItsFix)
     Q_EMIT row->clicked();
     EXPECT_EQ(screen->state().selectedId(), first.assetId);
     EXPECT_FALSE(page) << "another asset's inspector starts afresh";
+}
+
+TEST_F(BluetoothTabTest, anAssetTrackedOnlyByItsTagIsToldByItsTagEverywhere)
+{
+    // The demo fleet's assets without a tracker are heard by receivers.
+    const QList<LiveMapAsset> &visible = screen->state().visibleAssets();
+    const auto found = std::find_if(visible.cbegin(), visible.cend(),
+                                    [](const LiveMapAsset &a) { return a.bluetoothOnly(); });
+    ASSERT_NE(found, visible.cend());
+    const LiveMapAsset asset = *found;
+    const QString id = asset.id();
+    FleetSidebarList *list = qobject_cast<FleetPanel *>(screen->fleetPanel())->list();
+    ASSERT_TRUE(awaitCondition([&] { return list->rowOfKey(u"list-asset-"_s + id) >= 0; }, kLimit));
+    const QString summary = list->rowText(list->rowOfKey(u"list-asset-"_s + id)).metadataLine;
+    EXPECT_TRUE(summary.startsWith(u"Bluetooth · ")) << summary.toStdString();
+    // An asset with its own tracker keeps its status line.
+    const QString tracked = list->rowText(list->rowOfKey(u"list-asset-1001"_s)).metadataLine;
+    EXPECT_FALSE(tracked.startsWith(u"Bluetooth")) << tracked.toStdString();
+
+    screen->state()._select(asset);
+    MapAssetDetailsPanel *details = screen->detailsPanel();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return details->findChild<AssetBeaconSummary *>(u"asset-beacon-summary"_s); },
+        kLimit));
+    EXPECT_EQ(details->findChild<AssetBeaconSummary *>(u"asset-beacon-summary"_s)->text(), summary);
+    auto *mark = details->findChild<QLabel *>(u"asset-status-indicator"_s);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->accessibleName(), u"Bluetooth unit");
+    awaitTask(QCoro::sleepFor(500ms));
+    saveScreenshot(&window, u"bluetooth-only-asset-light"_s);
+
+    // Another asset takes back its status dot and loses the summary.
+    screen->state()._select(*screen->state().data().assetById(u"1001"_s));
+    ASSERT_TRUE(
+        awaitCondition([&] { return mark->accessibleName().startsWith(u"Status: "); }, kLimit));
+    EXPECT_FALSE(details->findChild<AssetBeaconSummary *>(u"asset-beacon-summary"_s));
 }
