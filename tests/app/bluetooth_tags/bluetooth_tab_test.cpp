@@ -52,22 +52,35 @@ protected:
         DemoPlatformTest::SetUp();
         demo().state().feature<DemoFleet>().setPushInterval(0ms);
         ASSERT_TRUE(cacheDir.isValid());
+        theme = CVThemeScope::attach(&window, CVThemeScopeData {});
+        window.resize(1280, 800);
+        window.show();
+        open({});
+    }
+
+    // A screen of the whole fleet, or of the asset set `assetIds`.
+    void open(std::optional<QStringList> assetIds)
+    {
+        delete screen.data();
+        delete api.data();
         const QString session = demo().signIn().key;
         api = new LiveMapApi(demo().origin(), [session] { return readSession(session); });
         LiveMapScreenInputs inputs;
         inputs.api = api;
+        inputs.assetIds = std::move(assetIds);
         LiveMapScreenOptions options;
         options.basemap = &demoTiles;
         options.tileCacheParent = cacheDir.path();
         options.keepAwake = &keepAwake;
-        theme = CVThemeScope::attach(&window, CVThemeScopeData {});
         screen = new LiveMapScreen(std::move(inputs), std::move(options), &window);
-        window.resize(1280, 800);
         screen->setGeometry(0, 0, 1280, 800);
-        window.show();
+        screen->show();
         ASSERT_TRUE(awaitCondition(
             [&] { return screen->state().active() && !screen->state().visibleAssets().isEmpty(); },
-            kLimit));
+            kLimit))
+            << screen->state().active() << " " << screen->state().visibleAssets().size() << " "
+            << screen->state().data().loading() << " "
+            << screen->state().data().errorMessage().value_or(QString()).toStdString();
     }
 
     void TearDown() override
@@ -152,13 +165,26 @@ TEST_F(BluetoothTabTest, aReceiverListsWhatItDetectsAndOpensItWithItsFix)
     ASSERT_TRUE(page->discoveries());
     ASSERT_TRUE(awaitCondition([&] { return !page->receiver()->loading(); }, kLimit));
     ASSERT_FALSE(page->receiver()->shown().isEmpty());
-    EXPECT_TRUE(page->receiver()->polling()) << "the shown tab reads again every minute";
+    // The live fleet's own sightings keep a whole fleet's detections fresh.
+    EXPECT_FALSE(page->receiver()->polling());
     const BeaconDetection first = page->receiver()->shown().first();
     auto *row = page->receiver()->findChild<BeaconRow *>(u"detected-asset-"_s + first.assetId);
     ASSERT_TRUE(row);
     Q_EMIT row->clicked();
     EXPECT_EQ(screen->state().selectedId(), first.assetId);
     EXPECT_FALSE(page) << "another asset's inspector starts afresh";
+}
+
+TEST_F(BluetoothTabTest, aReceiverOnAMapOfAnAssetSetReadsItsOwnDetections)
+{
+    // No fleet-wide sightings refresh the detections of an asset set's map.
+    open(demo().state().feature<DemoFleet>().assetsOf({DemoFleet::kManagerClientId}).mid(0, 20));
+    const QPointer<AssetBluetoothPage> page = openTab(u"1001"_s);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->receiver());
+    EXPECT_TRUE(page->receiver()->polling()) << "the shown tab reads again every minute";
+    ASSERT_TRUE(awaitCondition([&] { return !page->receiver()->loading(); }, kLimit));
+    EXPECT_FALSE(page->receiver()->shown().isEmpty());
 }
 
 TEST_F(BluetoothTabTest, anAssetTrackedOnlyByItsTagIsToldByItsTagEverywhere)
