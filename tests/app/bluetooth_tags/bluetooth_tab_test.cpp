@@ -215,6 +215,14 @@ TEST_F(BluetoothTabTest, anAssetTrackedOnlyByItsTagIsToldByItsTagEverywhere)
     EXPECT_EQ(mark->accessibleName(), u"Bluetooth unit");
     awaitTask(QCoro::sleepFor(500ms));
     saveScreenshot(&window, u"bluetooth-only-asset-light"_s);
+    CVThemeScopeData dark;
+    dark.theme = CVTheme::dark;
+    theme->setData(dark);
+    ASSERT_TRUE(awaitCondition([&] { return screen->dark(); }));
+    awaitTask(QCoro::sleepFor(500ms));
+    saveScreenshot(&window, u"bluetooth-only-asset-dark"_s);
+    EXPECT_EQ(details->findChild<AssetBeaconSummary *>(u"asset-beacon-summary"_s)->text(), summary)
+        << "the summary is drawn again in the new theme";
 
     // Another asset takes back its status dot and loses the summary.
     screen->state()._select(*screen->state().data().assetById(u"1001"_s));
