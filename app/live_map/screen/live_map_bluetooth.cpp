@@ -223,7 +223,7 @@ void LiveMapBluetooth::openDetected(const QString &inspectedId, const QString &a
     if (!client)
         client = receiver->clientId();
     // An asset of another client is never opened from a receiver's list.
-    if (client != receiver->clientId() && receiver->clientId())
+    if (client != receiver->clientId())
         return;
     if (const std::optional<LiveMapAsset> sighted = state.data().assetById(assetId)) {
         if (client && sighted->clientId() && *client != *sighted->clientId())
