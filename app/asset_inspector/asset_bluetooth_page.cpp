@@ -5,7 +5,26 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The same rows: the list is rebuilt only when what it shows moved.
+bool sameDetections(const QList<BeaconDetection> &a, const QList<BeaconDetection> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const BeaconDetection &x, const BeaconDetection &y) {
+                          return x.assetId == y.assetId && x.name == y.name
+                              && x.reader.observedAt() == y.reader.observedAt()
+                              && x.reader.freshUntil() == y.reader.freshUntil()
+                              && x.reader.rssiDbm() == y.reader.rssiDbm()
+                              && x.reader.position() == y.reader.position();
+                      });
+}
+
+} // namespace
 
 AssetBluetoothPage::AssetBluetoothPage(QWidget *parent)
     : QWidget(parent)
@@ -41,7 +60,7 @@ ReceiverBluetoothAssetsInputs AssetBluetoothPage::receiverInputs() const
     const AssetBluetoothPageContent &content = *m_content;
     return {.receiver = content.asset,
             .initialDetections = content.detections,
-            .api = content.api,
+            .api = content.receiverApi,
             .onOpen = content.onOpenDetected};
 }
 
@@ -54,6 +73,8 @@ void AssetBluetoothPage::setContent(AssetBluetoothPageContent content)
         && m_content->showAllSightings == content.showAllSightings;
     const bool sameReceiver = m_content && m_content->receiver == content.receiver
         && m_content->asset.id() == content.asset.id() && m_content->clientId == content.clientId;
+    const bool sameList = sameRecord && m_content->receiverApi == content.receiverApi
+        && sameDetections(m_content->detections, content.detections);
     m_content = std::move(content);
     const bool tagged = !m_content->asset.bluetoothBeacons().isEmpty();
     if (!tagged) {
@@ -81,8 +102,12 @@ void AssetBluetoothPage::setContent(AssetBluetoothPageContent content)
         m_receiver = new ReceiverBluetoothAssets(receiverInputs(), this);
         m_column->insertWidget(m_column->count() - 1, m_receiver);
         m_receiver->setTickerEnabled(m_active);
-    } else if (!sameRecord) {
+    } else if (!sameList) {
         m_receiver->setInputs(receiverInputs());
+    }
+    if (!m_content->discoveries) {
+        delete m_discoveries;
+        return;
     }
     if (m_discoveries && sameReceiver)
         return;

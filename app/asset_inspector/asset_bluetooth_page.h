@@ -26,6 +26,12 @@ struct AssetBluetoothPageContent
     // fleet says it detects until its own read.
     bool receiver = false;
     QList<BeaconDetection> detections;
+    // The platform client the receiver's list reads with, where the loaded
+    // fleet does not keep its detections fresh; none shows `detections` only.
+    QPointer<LiveMapApi> receiverApi;
+    // The receiver's unregistered tags are offered (the map is live and its
+    // sign-in holds).
+    bool discoveries = true;
     std::optional<QString> selectedSightingId;
     bool showAllSightings = false;
     std::function<void(const MapPosition &point)> onFocusPoint;

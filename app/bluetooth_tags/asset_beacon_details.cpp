@@ -24,9 +24,10 @@ QString assetBeaconSummaryText(const LiveMapAsset &asset, const QDateTime &now)
         + beaconTexts::age(reader->observedAt(), now);
 }
 
-AssetBeaconSummary::AssetBeaconSummary(const LiveMapAsset &asset, QWidget *parent)
+AssetBeaconSummary::AssetBeaconSummary(const LiveMapAsset &asset, const QDateTime &now,
+                                       QWidget *parent)
     : QWidget(parent)
-    , m_text(assetBeaconSummaryText(asset, QDateTime::currentDateTimeUtc()))
+    , m_text(assetBeaconSummaryText(asset, now))
 {
     setObjectName(u"asset-beacon-summary"_s);
     auto *line = new QHBoxLayout(this);
@@ -37,7 +38,7 @@ AssetBeaconSummary::AssetBeaconSummary(const LiveMapAsset &asset, QWidget *paren
     label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
     line->addWidget(label, 1);
     if (const std::optional<ToolReader> &reader = asset.latestBeaconReader()) {
-        line->addWidget(new BeaconSignal(*reader, !reader->recent(), false, std::nullopt, this));
+        line->addWidget(new BeaconSignal(*reader, !reader->recent(now), false, std::nullopt, this));
         if (reader->rssiDbm())
             line->addWidget(
                 beaconWidgets::text(this, u"asset-beacon-summary-rssi"_s,

@@ -24,7 +24,7 @@ class AssetBeaconSummary : public QWidget
     Q_OBJECT
 
 public:
-    explicit AssetBeaconSummary(const LiveMapAsset &asset, QWidget *parent = nullptr);
+    AssetBeaconSummary(const LiveMapAsset &asset, const QDateTime &now, QWidget *parent = nullptr);
     QString text() const;
 
 private:

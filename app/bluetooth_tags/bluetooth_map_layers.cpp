@@ -286,6 +286,9 @@ QList<BluetoothAssetMarker> bluetoothAssetMarkers(const QList<LiveMapAsset> &ass
     markers.reserve(assets.size());
     QHash<PointKey, qsizetype> places;
     places.reserve(assets.size());
+    // The selected asset is told once per asset, not once per entry: the
+    // ids compared would each be read from memory again.
+    bool selected = false;
     const auto add = [&](const MapPosition &point, BluetoothMarkerEntry entry) {
         const PointKey key {point.latitude, point.longitude};
         auto place = places.find(key);
@@ -293,12 +296,14 @@ QList<BluetoothAssetMarker> bluetoothAssetMarkers(const QList<LiveMapAsset> &ass
             place = places.insert(key, markers.size());
             markers.append(BluetoothAssetMarker {.point = point});
         }
-        markers[*place].entries.append(std::move(entry));
+        BluetoothAssetMarker &marker = markers[*place];
+        marker.entries.append(std::move(entry));
+        marker.highlighted = marker.highlighted || selected;
     };
     for (const LiveMapAsset &asset : assets) {
         const std::optional<MapPosition> own
             = asset.hasPosition() ? asset.mapPosition() : std::nullopt;
-        const bool selected = selectedAssetId && asset.id() == *selectedAssetId;
+        selected = selectedAssetId && asset.id() == *selectedAssetId;
         if (!selected && !asset.locatedBeacon())
             continue;
         const auto look = [&](const TaggedTool &tag) {
@@ -329,12 +334,9 @@ QList<BluetoothAssetMarker> bluetoothAssetMarkers(const QList<LiveMapAsset> &ass
             look(tag);
     }
     for (BluetoothAssetMarker &marker : markers) {
-        for (qsizetype at = 0; at < marker.entries.size(); ++at) {
-            const BluetoothMarkerEntry &entry = marker.entries[at];
-            if (replaces(entry, marker.representative()))
+        for (qsizetype at = 1; at < marker.entries.size(); ++at) {
+            if (replaces(marker.entries[at], marker.representative()))
                 marker.representativeIndex = at;
-            if (selectedAssetId && entry.asset.id() == *selectedAssetId)
-                marker.highlighted = true;
         }
     }
     return markers;

@@ -1,5 +1,7 @@
 #include "app/fleet_panel/fleet_asset_row.h"
 
+#include "app/bluetooth_tags/asset_beacon_details.h"
+
 #include "app/fleet_panel/fleet_asset_telemetry.h"
 #include "app/fleet_panel/fleet_candidates.h"
 #include "app/fleet_panel/fleet_freshness.h"
@@ -57,6 +59,11 @@ FleetAssetRowText FleetAssetRowText::of(const LiveMapAsset &asset, const Options
     if (options.showClient)
         text.clientTag = FleetCandidates::clientName(asset, options.metadata());
 
+    // A tagged asset is told by its tags rather than its tracker's status.
+    if (!asset.bluetoothBeacons().isEmpty()) {
+        text.metadataLine = assetBeaconSummaryText(asset, now);
+        return text;
+    }
     if (options.distanceFrom) {
         if (const auto meters = mapAssetDistanceMeters(asset, options.distanceFrom))
             text.metadataLine = formatMapAssetDistance(*meters) + u" away · "_s;

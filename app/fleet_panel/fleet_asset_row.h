@@ -34,7 +34,7 @@ struct FleetAssetRowText
     QString nameLine;
     QString siteLine;
     // Distance (when grouped by distance), status, age, and a missing
-    // position.
+    // position; for an asset with tags, their summary instead.
     QString metadataLine;
     // The client's name, in the lists that mix clients.
     QString clientTag;

@@ -1,3 +1,4 @@
+#include "app/bluetooth_tags/beacon_signal.h"
 #include "app/fleet_panel/fleet_asset_telemetry.h"
 #include "app/fleet_panel/fleet_freshness.h"
 #include "app/fleet_panel/fleet_sidebar_list_p.h"
@@ -360,8 +361,52 @@ private:
         }
         line(text.nameLine, tokens.ink);
         line(text.siteLine, tokens.muted);
-        line(text.metadataLine, tokens.muted);
+        if (asset.bluetoothBeacons().isEmpty())
+            line(text.metadataLine, tokens.muted);
+        else
+            paintBeaconSummary(painter, QRect(left, y, detailsWidth, kSmallLine), asset,
+                               text.metadataLine, tokens);
         paintReadings(painter, rowIndex, rect, asset);
+    }
+
+    // A tagged asset's tag summary in place of the metadata line, as
+    // AssetBeaconSummary shows it: the icon, the text, then the newest
+    // reading's bars and signal strength.
+    void paintBeaconSummary(QPainter &painter, const QRect &box, const LiveMapAsset &asset,
+                            const QString &summary, const CVTokens &tokens) const
+    {
+        constexpr int kIcon = 14;
+        constexpr QSize kBadge(17, 13);
+        paintCVIcon(painter,
+                    QRectF(box.left(), box.top() + (box.height() - kIcon) / 2.0, kIcon, kIcon),
+                    u"bluetooth"_s, tokens.accent, kIcon);
+        const QFontMetrics metrics(painter.font());
+        std::optional<BeaconSignal::Look> look;
+        QString signal;
+        if (const std::optional<ToolReader> &reader = asset.latestBeaconReader()) {
+            QColor unlit = tokens.ink;
+            unlit.setAlphaF(0.2);
+            const QDateTime &now = m_model->now;
+            look = BeaconSignal::look(*reader, !reader->recent(now), false, std::nullopt, unlit,
+                                      now);
+            if (reader->rssiDbm())
+                signal = u' ' + QString::number(*reader->rssiDbm()) + u" dBm"_s;
+        }
+        const int tail = look ? 4 + kBadge.width() + metrics.horizontalAdvance(signal) + 2 : 0;
+        const int textLeft = box.left() + kIcon + 4;
+        const int textWidth = std::max(0, box.right() + 1 - textLeft - tail);
+        const QString shown = metrics.elidedText(summary, Qt::ElideRight, textWidth);
+        painter.setPen(tokens.muted);
+        painter.drawText(QRect(textLeft, box.top(), textWidth, box.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, shown);
+        if (!look)
+            return;
+        const int badgeLeft = textLeft + metrics.horizontalAdvance(shown) + 4;
+        BeaconSignal::paint(
+            painter, QPointF(badgeLeft, box.top() + (box.height() - kBadge.height()) / 2.0), *look);
+        painter.setPen(tokens.muted);
+        painter.drawText(QRect(badgeLeft + kBadge.width(), box.top(), tail, box.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, signal);
     }
 
     // The telemetry chips at the card's full width, as FleetAssetTelemetry

@@ -319,7 +319,7 @@ QWidget *FleetSearchResults::rowWidget(const MapFleetSearchRow &row)
     texts->setSpacing(2);
     texts->addWidget(textLabel(row.text, 2));
     if (row.asset && !row.asset->bluetoothBeacons().isEmpty())
-        texts->addWidget(new AssetBeaconSummary(*row.asset));
+        texts->addWidget(new AssetBeaconSummary(*row.asset, QDateTime::currentDateTimeUtc()));
     if (!row.detail.isEmpty())
         texts->addWidget(textLabel(row.detail, row.kind == Kind::remote ? 3 : 2, true));
     line->addLayout(texts, 1);

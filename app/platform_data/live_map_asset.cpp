@@ -239,12 +239,15 @@ bool LiveMapAsset::hasPosition() const
     });
 }
 
+// Most of a fleet carries no tag: its records answer without reaching
+// their caches, which a map walking every record would otherwise touch.
 const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
 {
+    static const QList<TaggedTool> none;
+    if (!d->members.mayHaveBeacons)
+        return none;
     return assetCache().beacons.get([&] {
         QList<TaggedTool> beacons;
-        if (!d->members.mayHaveBeacons)
-            return beacons;
         // A member of another kind than a list is treated as absent.
         const QJsonArray elements = member(kBeacons).toArray();
         for (const QJsonValue &element : elements) {
@@ -264,6 +267,9 @@ const QList<TaggedTool> &LiveMapAsset::bluetoothBeacons() const
 
 const std::optional<ToolReader> &LiveMapAsset::latestBeaconReader() const
 {
+    static const std::optional<ToolReader> none;
+    if (!d->members.mayHaveBeacons)
+        return none;
     return assetCache().latestBeaconReader.get([&] {
         std::optional<ToolReader> best;
         for (const TaggedTool &beacon : bluetoothBeacons()) {
@@ -289,6 +295,9 @@ const std::optional<ToolReader> &LiveMapAsset::latestBeaconReader() const
 
 const std::optional<TaggedTool> &LiveMapAsset::locatedBeacon() const
 {
+    static const std::optional<TaggedTool> none;
+    if (!d->members.mayHaveBeacons)
+        return none;
     return assetCache().locatedBeacon.get([&] {
         std::optional<TaggedTool> located;
         for (const TaggedTool &beacon : bluetoothBeacons()) {

@@ -274,24 +274,29 @@ QList<BeaconSightingSession> groupBeaconSightings(const QList<ToolReader> &readi
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         return keys[std::size_t(a)] < keys[std::size_t(b)];
     });
-    QList<ToolReader> group;
-    qsizetype previous = -1;
-    for (const qsizetype at : order) {
+    // A visit is a run of the walk, copied once its length is known.
+    const auto close = [&](std::size_t from, std::size_t to) {
+        QList<ToolReader> group;
+        group.reserve(qsizetype(to - from));
+        for (std::size_t step = from; step < to; ++step)
+            group.append(readings[order[step]]);
+        sessions.append(buildSession(std::move(group), sessions.size()));
+    };
+    std::size_t start = 0;
+    for (std::size_t step = 1; step < order.size(); ++step) {
+        const qsizetype at = order[step];
+        const qsizetype previous = order[step - 1];
         const ToolReader &reading = readings[at];
-        if (previous >= 0) {
-            const ToolReader &before = readings[previous];
-            const bool timed = reading.observedAt() && before.observedAt();
-            const bool joins = timed && sameReceiver(before, reading)
-                && keys[std::size_t(at)] - keys[std::size_t(previous)] <= kVisitGapMs
-                && closeInPlace(before, reading);
-            if (!joins) {
-                sessions.append(buildSession(std::move(group), sessions.size()));
-                group = {};
-            }
-        }
-        group.append(reading);
-        previous = at;
+        const ToolReader &before = readings[previous];
+        const bool timed = reading.observedAt() && before.observedAt();
+        const bool joins = timed && sameReceiver(before, reading)
+            && keys[std::size_t(at)] - keys[std::size_t(previous)] <= kVisitGapMs
+            && closeInPlace(before, reading);
+        if (joins)
+            continue;
+        close(start, step);
+        start = step;
     }
-    sessions.append(buildSession(std::move(group), sessions.size()));
+    close(start, order.size());
     return sessions;
 }

@@ -223,7 +223,7 @@ void LiveMapBluetooth::openDetected(const QString &inspectedId, const QString &a
     if (!client)
         client = receiver->clientId();
     // An asset of another client is never opened from a receiver's list.
-    if (client != receiver->clientId() && receiver->clientId())
+    if (client != receiver->clientId())
         return;
     if (const std::optional<LiveMapAsset> sighted = state.data().assetById(assetId)) {
         if (client && sighted->clientId() && *client != *sighted->clientId())
@@ -270,6 +270,11 @@ void LiveMapBluetooth::updatePage()
     if (!client)
         client = asset->clientId();
     const QList<LiveMapAsset> heard = state.data().heardBy(asset->id());
+    const bool live = state.active() && !state.data().sessionExpired();
+    // The fleet's own sightings keep a normal map's detections fresh; a map
+    // of one asset, an asset set or favourites across clients reads them.
+    const bool receiverReads = live && asset->clientId()
+        && (state.data().focusedAsset() || state.data().assetIds() || state.allClientFavourites());
     const QString inspected = asset->id();
     const QString host = m_mapboxHost;
     AssetBluetoothPageContent content {
@@ -286,6 +291,8 @@ void LiveMapBluetooth::updatePage()
             },
         .receiver = receiverPageWanted(*asset, heard.size()),
         .detections = detectedBluetoothAssets(*asset, heard),
+        .receiverApi = receiverReads ? state.api() : nullptr,
+        .discoveries = live,
         .selectedSightingId = m_sightings.selectedId(),
         .showAllSightings = m_sightings.showAll(),
         .onFocusPoint =

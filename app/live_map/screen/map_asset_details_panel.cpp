@@ -2,9 +2,12 @@
 
 #include "app/asset_inspector/asset_inspector_pages.h"
 #include "app/asset_inspector/native_asset_inspector.h"
+#include "app/bluetooth_tags/asset_beacon_details.h"
+#include "app/bluetooth_tags/beacon_widgets.h"
 #include "app/fleet_panel/fleet_freshness.h"
 #include "app/map_engines/map_marker_style.h"
 #include "app/platform_data/live_map_status.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 
@@ -24,6 +27,7 @@ constexpr int kButton = 36;
 constexpr qreal kIconShare = 0.6;
 constexpr int kNavigationButton = 32;
 constexpr int kStatusDot = 12;
+constexpr int kBluetoothMark = 16;
 const QColor kFavouriteStar(0xFF, 0xCF, 0x56);
 
 QLabel *plainLabel(QWidget *parent, const QString &name, bool wrap = true)
@@ -432,19 +436,17 @@ void MapAssetDetailsPanel::setFactsContent(const MapAssetDetailsContent &content
 {
     const LiveMapAsset &asset = content.asset;
     const LiveMapStatus status = asset.effectiveStatus(content.now);
-    const QString colour = mapStatusColour(mapAssetColourName(asset, content.now)).name();
-    // A style sheet set again, even the same one, polishes the label anew.
-    if (colour != m_statusColour) {
-        m_statusColour = colour;
-        m_status->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: %2px;").arg(colour).arg(kStatusDot / 2));
-    }
-    m_status->setAccessibleName(QStringLiteral("Status: ") + liveMapStatusLabel(status));
+    paintStatusMark(asset, status, mapStatusColour(mapAssetColourName(asset, content.now)).name());
     const QString title = mapAssetTitle(asset);
     m_title->setText(title);
     m_name->setText(asset.name());
     m_name->setVisible(!asset.name().isEmpty() && asset.name() != title);
     m_place->setText(asset.bluetoothOnly() ? receiverPlaceText(asset) : placeText(asset));
+    delete m_beaconSummary;
+    if (asset.bluetoothOnly()) {
+        m_beaconSummary = new AssetBeaconSummary(asset, content.now, m_overview);
+        m_overviewColumn->insertWidget(m_overviewColumn->indexOf(m_statusFact), m_beaconSummary);
+    }
     m_statusFact->setText(QStringLiteral("Status: ") + liveMapStatusLabel(status));
     m_reportedFact->setText(QStringLiteral("Last report: ")
                             + FleetFreshness::age(asset.lastUpdated(), content.now));
@@ -457,6 +459,35 @@ void MapAssetDetailsPanel::setFactsContent(const MapAssetDetailsContent &content
     m_siteFact->setVisible(site && !site->isEmpty());
     if (site)
         m_siteFact->setText(QStringLiteral("Site: ") + *site);
+}
+
+void MapAssetDetailsPanel::paintStatusMark(const LiveMapAsset &asset, LiveMapStatus status,
+                                           const QString &colour)
+{
+    // An asset tracked only through its tags is marked by them, not by a
+    // status its missing tracker cannot report.
+    const bool bluetooth = asset.bluetoothOnly();
+    m_status->setAccessibleName(bluetooth
+                                    ? QStringLiteral("Bluetooth unit")
+                                    : QStringLiteral("Status: ") + liveMapStatusLabel(status));
+    const QString mark = bluetooth
+        ? (m_dark ? QStringLiteral("bluetooth-dark") : QStringLiteral("bluetooth"))
+        : colour;
+    if (mark == m_statusMark)
+        return;
+    m_statusMark = mark;
+    if (bluetooth) {
+        m_status->setStyleSheet(QString());
+        m_status->setFixedSize(kBluetoothMark, kBluetoothMark);
+        m_status->setPixmap(beaconWidgets::iconPixmap(this, QStringLiteral("bluetooth"),
+                                                      CV::accent(this), kBluetoothMark));
+        return;
+    }
+    m_status->setPixmap(QPixmap());
+    m_status->setFixedSize(kStatusDot, kStatusDot);
+    // A style sheet set again, even the same one, polishes the label anew.
+    m_status->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: %2px;").arg(colour).arg(kStatusDot / 2));
 }
 
 void MapAssetDetailsPanel::setActionsContent(const MapAssetDetailsContent &content)
@@ -619,6 +650,8 @@ void MapAssetDetailsPanel::setDark(bool dark)
         button->setColour(ink());
     paintPhotoPlaceholder();
     paintExpandControl(m_shown && m_shown->sheetExpanded);
+    if (m_shown)
+        setFactsContent(*m_shown);
     m_inspector->setDark(dark);
     followColour();
     favouriteColour();

@@ -14,6 +14,7 @@
 #include <optional>
 
 class AssetActivityPage;
+class AssetBeaconSummary;
 class AssetInspectorPageState;
 class CVIconButton;
 class QBoxLayout;
@@ -166,6 +167,7 @@ private:
     void setNavigationContent(const MapAssetDetailsContent &content);
     // What the asset reported, read at `now`; its actions.
     void setFactsContent(const MapAssetDetailsContent &content);
+    void paintStatusMark(const LiveMapAsset &asset, LiveMapStatus status, const QString &colour);
     void setActionsContent(const MapAssetDetailsContent &content);
     void setInspectorContent(const MapAssetDetailsContent &content,
                              const MapAssetDetailsContent *shown);
@@ -177,7 +179,8 @@ private:
     QString m_assetId;
     // What the panel shows now; none before the first content.
     std::optional<MapAssetDetailsContent> m_shown;
-    QString m_statusColour;
+    // What the status mark shows: a colour, or the Bluetooth icon in a theme.
+    QString m_statusMark;
     QWidget *m_titleBar = nullptr;
     QWidget *m_navigation = nullptr;
     QWidget *m_handle = nullptr;
@@ -220,6 +223,8 @@ private:
     QWidget *m_overview = nullptr;
     // Pages built on their first visit, gone with their tab.
     QPointer<AssetActivityPage> m_activityPage;
+    // A Bluetooth-only asset's tag status under its photo.
+    QPointer<AssetBeaconSummary> m_beaconSummary;
     PageFactory m_pageFactory;
     // What the pages were last given, for a page built later.
     std::optional<MapAssetDetailsContent> m_pageContent;

@@ -163,8 +163,11 @@ TEST_F(LiveMapToolsTest, distanceGroupingMeasuresFromTheDeviceAndSaysWhenItCanno
                             {QStringLiteral("accuracy"), 12}};
     panel->setAssetGrouping(MapAssetGrouping::distance);
     const auto firstAssetRow = [&]() -> int {
+        // A tagged asset's row tells its tags instead of its distance.
         for (int row = 0; row < list->rows().size(); ++row) {
-            if (list->rows().at(row).kind == FleetListRow::Kind::asset)
+            const FleetListRow &entry = list->rows().at(row);
+            if (entry.kind == FleetListRow::Kind::asset
+                && entry.asset->bluetoothBeacons().isEmpty())
                 return row;
         }
         return -1;
