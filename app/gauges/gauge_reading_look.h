@@ -45,6 +45,10 @@ const QFontMetricsF &gaugeFontMetrics(int pixelSize, int weight);
 // One line of text with its baseline at `baseline`, in the painter's pen,
 // laid out once per text and font (tiles draw the same texts on every
 // rebuild).
+// The advance of that line, measured once with it.
+qreal gaugeTextWidth(const QString &text, int pixelSize, int weight);
+// The line cut with an ellipsis to `width`, cut once per text and width.
+QString gaugeElidedText(const QString &text, int pixelSize, int weight, qreal width);
 void paintGaugeText(QPainter &painter, const QPointF &baseline, const QString &text, int pixelSize,
                     int weight);
 // A Material icon centred in `rect`, from a picture made once per name,
