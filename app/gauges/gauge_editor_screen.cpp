@@ -7,6 +7,7 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_progress_indicator.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
@@ -31,6 +32,18 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A progress circle centred over a save button, shown while it saves.
+QWidget *savingIndicator(QPushButton *button, int diameter)
+{
+    button->setMinimumWidth(button->sizeHint().width());
+    auto *indicator = new CVProgressIndicator(diameter, 2, CV::ink(button), button);
+    auto *centre = new QHBoxLayout(button);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(indicator, 0, Qt::AlignCenter);
+    indicator->hide();
+    return indicator;
+}
 
 constexpr QRgb kErrorColour = 0xC0392B;
 constexpr QRgb kLiveChip = 0x1E8449;
@@ -249,6 +262,7 @@ void GaugeEditorScreen::buildPage()
     m_save->setObjectName(u"gauge-editor-save"_s);
     m_save->setFlat(true);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    m_saving = savingIndicator(m_save, 18);
     bar->setActions({m_save});
     root->addWidget(bar);
 
@@ -486,6 +500,7 @@ void GaugeEditorScreen::buildDialog()
     m_save->setObjectName(u"gauge-editor-save"_s);
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    m_saving = savingIndicator(m_save, 16);
     footer->addWidget(m_save);
     root->addLayout(footer);
 }
@@ -751,7 +766,9 @@ void GaugeEditorScreen::setBusyLook()
     if (m_reset)
         m_reset->setEnabled(idle);
     m_save->setEnabled(m_state.canSave());
-    m_save->setText(m_state.busy() ? u"…"_s : u"Save"_s);
+    // The circle stands in for the text; the button keeps its width.
+    m_save->setText(m_state.busy() ? QString() : u"Save"_s);
+    m_saving->setVisible(m_state.busy());
     if (m_saveSettings)
         m_saveSettings->setEnabled(m_state.canSave());
 }

@@ -88,6 +88,7 @@ private:
     QWidget *m_resets = nullptr;
     QList<QPushButton *> m_buttons;
     QPushButton *m_save = nullptr;
+    QWidget *m_saving = nullptr;
     QPushButton *m_saveSettings = nullptr;
     QPushButton *m_reset = nullptr;
     QMenu *m_resetMenu = nullptr;
