@@ -146,6 +146,8 @@ void GaugeDetailsView::rebuild()
         m_column->addWidget(field);
         m_column->addSpacing(12);
     }
+    // A taller sheet leaves its room below the fields, not between them.
+    m_column->addStretch(1);
 }
 
 GaugeDetailsFollower::GaugeDetailsFollower(QWidget *view, GaugeDetailsStyle style)
