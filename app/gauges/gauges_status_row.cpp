@@ -406,7 +406,14 @@ QWidget *detailsDialog(const GaugeStatusDetails &details, const QWidget *row)
             navigator->maybePop();
     });
     outer->addWidget(close, 0, Qt::AlignRight);
-    surface->setMinimumHeight(420);
+    // As tall as its texts need, within the window; it scrolls beyond that.
+    const Navigator *navigator = Navigator::of(row);
+    const int room = navigator ? navigator->height() - 64 : 820;
+    const int chrome = outer->sizeHint().height() - scroll->sizeHint().height();
+    const int texts = content->hasHeightForWidth() ? content->heightForWidth(360)
+                                                   : content->sizeHint().height();
+    const int needed = chrome + texts;
+    surface->setFixedHeight(std::max(200, std::min(needed, room)));
     return host;
 }
 
