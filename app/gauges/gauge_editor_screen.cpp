@@ -8,9 +8,11 @@
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
+#include "app/widgets/cv_theme.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -211,11 +213,51 @@ GaugeEditorScreen::GaugeEditorScreen(GaugeEditorInputs inputs, QWidget *parent)
     , m_state(m_inputs.document)
 {
     setFocusPolicy(Qt::StrongFocus);
+    build();
+    refresh();
+    // Its texts and rows carry the theme's colours: another theme builds
+    // them afresh over the same state, after the change has settled.
+    new CVThemeDependency(this, [this] {
+        QMetaObject::invokeMethod(this, &GaugeEditorScreen::restyle, Qt::QueuedConnection);
+    });
+}
+
+void GaugeEditorScreen::build()
+{
     if (m_inputs.asDialog)
         buildDialog();
     else
         buildPage();
+}
+
+void GaugeEditorScreen::restyle()
+{
+    const QString filter = m_filter ? m_filter->text() : QString();
+    const bool focused = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    // The opener's insets (a dialog's) outlive the rebuild.
+    const QMargins insets = layout()->contentsMargins();
+    delete layout();
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
+    m_filter = nullptr;
+    m_error = m_status = m_explanation = nullptr;
+    m_pinned = m_available = nullptr;
+    m_scope = nullptr;
+    m_resets = nullptr;
+    m_buttons.clear();
+    m_save = m_saveSettings = m_reset = nullptr;
+    m_saving = nullptr;
+    m_resetMenu = nullptr;
+    m_panes = m_availablePane = m_shownPane = m_back = nullptr;
+    build();
+    layout()->setContentsMargins(insets);
+    {
+        const QSignalBlocker quiet(m_filter);
+        m_filter->setText(filter);
+    }
     refresh();
+    if (focused)
+        setFocus(Qt::OtherFocusReason);
 }
 
 GaugeEditorScreen::~GaugeEditorScreen() = default;
@@ -401,6 +443,8 @@ void GaugeEditorScreen::buildDialog()
     root->addWidget(m_error);
 
     m_panes = new QWidget(this);
+    // The panes stand side by side or stacked by the width they are given.
+    m_panes->installEventFilter(this);
     m_availablePane = new QWidget(m_panes);
     auto *availableColumn = new QVBoxLayout(m_availablePane);
     availableColumn->setContentsMargins(0, 0, 0, 0);
@@ -533,10 +577,11 @@ void GaugeEditorScreen::placePanes()
     }
 }
 
-void GaugeEditorScreen::resizeEvent(QResizeEvent *event)
+bool GaugeEditorScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    placePanes();
+    if (watched == m_panes && event->type() == QEvent::Resize)
+        placePanes();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool GaugeEditorScreen::resetMenuOpen() const
