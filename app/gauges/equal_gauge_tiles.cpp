@@ -49,9 +49,9 @@ void paintReading(QPainter &painter, const QRectF &box, const GaugeValue &value,
     const QString text = gaugeSeparatedValue(value);
     const QString unit = reading ? value.unit : QString();
     const QFontMetricsF &bigMetrics = gaugeFontMetrics(bigSize, 600);
-    const QFontMetricsF &smallMetrics = gaugeFontMetrics(13, 400);
-    const qreal unitWidth = unit.isEmpty() ? 0 : 4 + smallMetrics.horizontalAdvance(unit);
-    const qreal width = bigMetrics.horizontalAdvance(text) + unitWidth;
+    const qreal textWidth = gaugeTextWidth(text, bigSize, 600);
+    const qreal unitWidth = unit.isEmpty() ? 0 : 4 + gaugeTextWidth(unit, 13, 400);
+    const qreal width = textWidth + unitWidth;
     const qreal height = bigMetrics.height();
     const qreal fit = std::min(
         {1.0, width > 0 ? box.width() / width : 1.0, height > 0 ? box.height() / height : 1.0});
@@ -65,33 +65,46 @@ void paintReading(QPainter &painter, const QRectF &box, const GaugeValue &value,
     paintGaugeText(painter, QPointF(0, baseline), text, bigSize, 600);
     if (!unit.isEmpty()) {
         painter.setPen(muted);
-        paintGaugeText(painter, QPointF(bigMetrics.horizontalAdvance(text) + 4, baseline), unit, 13,
-                       400);
+        paintGaugeText(painter, QPointF(textWidth + 4, baseline), unit, 13, 400);
     }
     painter.restore();
 }
 
-// Up to two lines, the second cut with an ellipsis.
+// Up to two lines, the second cut with an ellipsis: broken once per text
+// and width, as the tiles repaint the same labels on every rebuild.
+QStringList labelLines(const QString &text, qreal width)
+{
+    static QHash<QString, QStringList> broken;
+    const QString key = QString::number(width) + u'|' + text;
+    auto found = broken.constFind(key);
+    if (found != broken.constEnd())
+        return *found;
+    if (broken.size() > 1024)
+        broken.clear();
+    const QFontMetricsF &metrics = gaugeFontMetrics(12, 500);
+    QStringList lines {text};
+    if (metrics.horizontalAdvance(text) > width) {
+        qsizetype cut = text.size();
+        while (cut > 0 && metrics.horizontalAdvance(text.left(cut)) > width)
+            cut = text.lastIndexOf(u' ', cut - 1);
+        if (cut <= 0)
+            cut = qsizetype(metrics.elidedText(text, Qt::ElideNone, width).size());
+        if (cut <= 0)
+            cut = 1;
+        lines
+            = {text.left(cut), metrics.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, width)};
+    }
+    return *broken.insert(key, lines);
+}
+
 void paintLabel(QPainter &painter, const QRectF &rect, const QString &text)
 {
     const QFontMetricsF &metrics = gaugeFontMetrics(12, 500);
-    const qreal line = metrics.height() * 1.0;
-    if (metrics.horizontalAdvance(text) <= rect.width()) {
-        paintGaugeText(painter, QPointF(rect.left(), rect.top() + metrics.ascent()), text, 12, 500);
-        return;
-    }
-    qsizetype cut = text.size();
-    while (cut > 0 && metrics.horizontalAdvance(text.left(cut)) > rect.width())
-        cut = text.lastIndexOf(u' ', cut - 1);
-    if (cut <= 0)
-        cut = qsizetype(metrics.elidedText(text, Qt::ElideNone, rect.width()).size());
-    if (cut <= 0)
-        cut = 1;
-    paintGaugeText(painter, QPointF(rect.left(), rect.top() + metrics.ascent()), text.left(cut), 12,
-                   500);
-    const QString rest = metrics.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, rect.width());
-    paintGaugeText(painter, QPointF(rect.left(), rect.top() + line + metrics.ascent()), rest, 12,
-                   500);
+    const QStringList lines = labelLines(text, rect.width());
+    for (qsizetype line = 0; line < lines.size(); ++line)
+        paintGaugeText(
+            painter, QPointF(rect.left(), rect.top() + line * metrics.height() + metrics.ascent()),
+            lines.at(line), 12, 500);
 }
 
 // The header's parts for tooltips and taps.
@@ -428,10 +441,7 @@ void paintGaugeTile(QPainter &painter, const QRectF &rect, const GaugeValue &val
     const QString footerLine = footerText(value, now);
     const qreal baseline = footer.center().y() + (metrics.ascent() - metrics.descent()) / 2;
     paintGaugeText(painter, QPointF(footer.left(), baseline),
-                   metrics.horizontalAdvance(footerLine) <= footer.width()
-                       ? footerLine
-                       : metrics.elidedText(footerLine, Qt::ElideRight, footer.width()),
-                   11, 400);
+                   gaugeElidedText(footerLine, 11, 400, footer.width()), 11, 400);
 }
 
 EqualGaugeTiles::EqualGaugeTiles(QWidget *parent)

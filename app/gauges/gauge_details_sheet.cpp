@@ -4,6 +4,7 @@
 #include "app/map_engines/glass/map_glass_sheet.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_theme.h"
 #include "toolkit/widgets/navigator.h"
 
 #include <QHBoxLayout>
@@ -81,6 +82,8 @@ GaugeDetailsView::GaugeDetailsView(GaugeDetailSnapshot snapshot, GaugeDetailsSty
     m_column->setContentsMargins(22, 0, 22, 12);
     m_column->setSpacing(0);
     rebuild();
+    // Its texts carry the theme's colours.
+    new CVThemeDependency(this, [this] { rebuild(); });
 }
 
 void GaugeDetailsView::setSnapshot(GaugeDetailSnapshot snapshot)
@@ -146,6 +149,8 @@ void GaugeDetailsView::rebuild()
         m_column->addWidget(field);
         m_column->addSpacing(12);
     }
+    // A taller sheet leaves its room below the fields, not between them.
+    m_column->addStretch(1);
 }
 
 GaugeDetailsFollower::GaugeDetailsFollower(QWidget *view, GaugeDetailsStyle style)

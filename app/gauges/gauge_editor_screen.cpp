@@ -7,9 +7,12 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_progress_indicator.h"
+#include "app/widgets/cv_theme.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -31,6 +34,18 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A progress circle centred over a save button, shown while it saves.
+QWidget *savingIndicator(QPushButton *button, int diameter)
+{
+    button->setMinimumWidth(button->sizeHint().width());
+    auto *indicator = new CVProgressIndicator(diameter, 2, CV::ink(button), button);
+    auto *centre = new QHBoxLayout(button);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(indicator, 0, Qt::AlignCenter);
+    indicator->hide();
+    return indicator;
+}
 
 constexpr QRgb kErrorColour = 0xC0392B;
 constexpr QRgb kLiveChip = 0x1E8449;
@@ -198,11 +213,51 @@ GaugeEditorScreen::GaugeEditorScreen(GaugeEditorInputs inputs, QWidget *parent)
     , m_state(m_inputs.document)
 {
     setFocusPolicy(Qt::StrongFocus);
+    build();
+    refresh();
+    // Its texts and rows carry the theme's colours: another theme builds
+    // them afresh over the same state, after the change has settled.
+    new CVThemeDependency(this, [this] {
+        QMetaObject::invokeMethod(this, &GaugeEditorScreen::restyle, Qt::QueuedConnection);
+    });
+}
+
+void GaugeEditorScreen::build()
+{
     if (m_inputs.asDialog)
         buildDialog();
     else
         buildPage();
+}
+
+void GaugeEditorScreen::restyle()
+{
+    const QString filter = m_filter ? m_filter->text() : QString();
+    const bool focused = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    // The opener's insets (a dialog's) outlive the rebuild.
+    const QMargins insets = layout()->contentsMargins();
+    delete layout();
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
+    m_filter = nullptr;
+    m_error = m_status = m_explanation = nullptr;
+    m_pinned = m_available = nullptr;
+    m_scope = nullptr;
+    m_resets = nullptr;
+    m_buttons.clear();
+    m_save = m_saveSettings = m_reset = nullptr;
+    m_saving = nullptr;
+    m_resetMenu = nullptr;
+    m_panes = m_availablePane = m_shownPane = m_back = nullptr;
+    build();
+    layout()->setContentsMargins(insets);
+    {
+        const QSignalBlocker quiet(m_filter);
+        m_filter->setText(filter);
+    }
     refresh();
+    if (focused)
+        setFocus(Qt::OtherFocusReason);
 }
 
 GaugeEditorScreen::~GaugeEditorScreen() = default;
@@ -249,6 +304,7 @@ void GaugeEditorScreen::buildPage()
     m_save->setObjectName(u"gauge-editor-save"_s);
     m_save->setFlat(true);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    m_saving = savingIndicator(m_save, 18);
     bar->setActions({m_save});
     root->addWidget(bar);
 
@@ -387,6 +443,8 @@ void GaugeEditorScreen::buildDialog()
     root->addWidget(m_error);
 
     m_panes = new QWidget(this);
+    // The panes stand side by side or stacked by the width they are given.
+    m_panes->installEventFilter(this);
     m_availablePane = new QWidget(m_panes);
     auto *availableColumn = new QVBoxLayout(m_availablePane);
     availableColumn->setContentsMargins(0, 0, 0, 0);
@@ -486,6 +544,7 @@ void GaugeEditorScreen::buildDialog()
     m_save->setObjectName(u"gauge-editor-save"_s);
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    m_saving = savingIndicator(m_save, 16);
     footer->addWidget(m_save);
     root->addLayout(footer);
 }
@@ -518,10 +577,11 @@ void GaugeEditorScreen::placePanes()
     }
 }
 
-void GaugeEditorScreen::resizeEvent(QResizeEvent *event)
+bool GaugeEditorScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    placePanes();
+    if (watched == m_panes && event->type() == QEvent::Resize)
+        placePanes();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool GaugeEditorScreen::resetMenuOpen() const
@@ -751,7 +811,9 @@ void GaugeEditorScreen::setBusyLook()
     if (m_reset)
         m_reset->setEnabled(idle);
     m_save->setEnabled(m_state.canSave());
-    m_save->setText(m_state.busy() ? u"…"_s : u"Save"_s);
+    // The circle stands in for the text; the button keeps its width.
+    m_save->setText(m_state.busy() ? QString() : u"Save"_s);
+    m_saving->setVisible(m_state.busy());
     if (m_saveSettings)
         m_saveSettings->setEnabled(m_state.canSave());
 }

@@ -58,10 +58,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void build();
+    void restyle();
     void buildPage();
     void buildDialog();
     void fillPinned(QVBoxLayout *column);
@@ -88,6 +90,7 @@ private:
     QWidget *m_resets = nullptr;
     QList<QPushButton *> m_buttons;
     QPushButton *m_save = nullptr;
+    QWidget *m_saving = nullptr;
     QPushButton *m_saveSettings = nullptr;
     QPushButton *m_reset = nullptr;
     QMenu *m_resetMenu = nullptr;

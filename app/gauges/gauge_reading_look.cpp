@@ -173,21 +173,69 @@ void paintGaugeIcon(QPainter &painter, const QRectF &rect, const QString &name,
     painter.drawPixmap(corner, *found);
 }
 
+QIcon gaugeButtonIcon(const QString &name, const QColor &colour, int pixelSize)
+{
+    QPixmap pixmap(QSize(pixelSize, pixelSize) * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, pixelSize, pixelSize), name, colour, pixelSize);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+namespace {
+
+struct LaidOutText
+{
+    QStaticText line;
+    qreal width = 0;
+};
+
+const LaidOutText &laidOutText(const QString &text, int pixelSize, int weight)
+{
+    static QHash<QString, LaidOutText> laidOut;
+    const QString key = QString::number(pixelSize * 1000 + weight) + u'|' + text;
+    auto found = laidOut.find(key);
+    if (found != laidOut.end())
+        return *found;
+    if (laidOut.size() > 2048)
+        laidOut.clear();
+    LaidOutText entry {QStaticText(text),
+                       gaugeFontMetrics(pixelSize, weight).horizontalAdvance(text)};
+    entry.line.setTextFormat(Qt::PlainText);
+    entry.line.prepare(QTransform(), gaugeFont(pixelSize, weight));
+    return *laidOut.insert(key, entry);
+}
+
+} // namespace
+
+qreal gaugeTextWidth(const QString &text, int pixelSize, int weight)
+{
+    return laidOutText(text, pixelSize, weight).width;
+}
+
+QString gaugeElidedText(const QString &text, int pixelSize, int weight, qreal width)
+{
+    if (gaugeTextWidth(text, pixelSize, weight) <= width)
+        return text;
+    static QHash<QString, QString> elided;
+    const QString key
+        = QString::number(pixelSize * 1000 + weight) + u'|' + QString::number(width) + u'|' + text;
+    auto found = elided.constFind(key);
+    if (found != elided.constEnd())
+        return *found;
+    if (elided.size() > 1024)
+        elided.clear();
+    return *elided.insert(
+        key, gaugeFontMetrics(pixelSize, weight).elidedText(text, Qt::ElideRight, width));
+}
+
 void paintGaugeText(QPainter &painter, const QPointF &baseline, const QString &text, int pixelSize,
                     int weight)
 {
-    static QHash<QString, QStaticText> laidOut;
-    const QString key = QString::number(pixelSize * 1000 + weight) + u'|' + text;
-    auto found = laidOut.find(key);
-    if (found == laidOut.end()) {
-        if (laidOut.size() > 2048)
-            laidOut.clear();
-        QStaticText line(text);
-        line.setTextFormat(Qt::PlainText);
-        line.prepare(QTransform(), gaugeFont(pixelSize, weight));
-        found = laidOut.insert(key, line);
-    }
+    const LaidOutText &entry = laidOutText(text, pixelSize, weight);
     painter.setFont(gaugeFont(pixelSize, weight));
     painter.drawStaticText(baseline - QPointF(0, gaugeFontMetrics(pixelSize, weight).ascent()),
-                           *found);
+                           entry.line);
 }

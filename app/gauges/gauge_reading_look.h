@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -44,9 +45,16 @@ const QFontMetricsF &gaugeFontMetrics(int pixelSize, int weight);
 // One line of text with its baseline at `baseline`, in the painter's pen,
 // laid out once per text and font (tiles draw the same texts on every
 // rebuild).
+// The advance of that line, measured once with it.
+qreal gaugeTextWidth(const QString &text, int pixelSize, int weight);
+// The line cut with an ellipsis to `width`, cut once per text and width.
+QString gaugeElidedText(const QString &text, int pixelSize, int weight, qreal width);
 void paintGaugeText(QPainter &painter, const QPointF &baseline, const QString &text, int pixelSize,
                     int weight);
 // A Material icon centred in `rect`, from a picture made once per name,
 // colour and size (icon ligatures are slow to shape).
 void paintGaugeIcon(QPainter &painter, const QRectF &rect, const QString &name,
                     const QColor &colour, int pixelSize);
+// A Material icon as a button's icon, drawn at twice its size for sharp
+// edges on high-density screens.
+QIcon gaugeButtonIcon(const QString &name, const QColor &colour, int pixelSize);

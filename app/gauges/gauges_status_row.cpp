@@ -156,7 +156,6 @@ GaugesStatusRow::GaugesStatusRow(QWidget *parent)
     m_customiseLabel = new QPushButton(u"Customise gauges"_s, this);
     m_customiseLabel->setObjectName(u"gauges-status-customise"_s);
     m_customiseLabel->setFlat(true);
-    m_customiseLabel->setIcon(QIcon());
     for (QAbstractButton *button : {static_cast<QAbstractButton *>(m_customise),
                                     static_cast<QAbstractButton *>(m_customiseLabel)})
         connect(button, &QAbstractButton::clicked, this, [this] {
@@ -191,6 +190,7 @@ void GaugesStatusRow::setInputs(GaugesStatusInputs inputs, std::function<void()>
     m_customise->setExtent(side, 18);
     m_info->setColour(CV::ink(this));
     m_customise->setColour(CV::ink(this));
+    m_customiseLabel->setIcon(gaugeButtonIcon(u"tune"_s, CV::ink(this), 16));
     m_customise->setEnabled(bool(m_onCustomise));
     m_customiseLabel->setEnabled(bool(m_onCustomise));
     m_customise->setVisible(!m_inputs.showCustomiseLabel);
@@ -406,7 +406,14 @@ QWidget *detailsDialog(const GaugeStatusDetails &details, const QWidget *row)
             navigator->maybePop();
     });
     outer->addWidget(close, 0, Qt::AlignRight);
-    surface->setMinimumHeight(420);
+    // As tall as its texts need, within the window; it scrolls beyond that.
+    const Navigator *navigator = Navigator::of(row);
+    const int room = navigator ? navigator->height() - 64 : 820;
+    const int chrome = outer->sizeHint().height() - scroll->sizeHint().height();
+    const int texts = content->hasHeightForWidth() ? content->heightForWidth(360)
+                                                   : content->sizeHint().height();
+    const int needed = chrome + texts;
+    surface->setFixedHeight(std::max(200, std::min(needed, room)));
     return host;
 }
 

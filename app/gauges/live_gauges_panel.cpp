@@ -4,9 +4,9 @@
 #include "app/gauges/compact_gauges_panel.h"
 #include "app/gauges/equal_gauge_tiles.h"
 #include "app/gauges/gauge_editor_screen.h"
+#include "app/gauges/gauge_reading_look.h"
 #include "app/gauges/gauges_status_row.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/dialogs.h"
 #include "toolkit/widgets/navigator.h"
@@ -49,16 +49,6 @@ QWidget *retryLine(QWidget *parent, QLabel **text, std::function<void()> retry)
     row->addWidget(button);
     line->hide();
     return line;
-}
-
-QIcon historyIcon(const QColor &colour)
-{
-    QPixmap pixmap(36, 36);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintCVIcon(painter, QRectF(0, 0, 18, 18), u"history"_s, colour, 18);
-    return QIcon(pixmap);
 }
 
 } // namespace
@@ -161,7 +151,7 @@ LiveGaugesPanel::LiveGaugesPanel(QPointer<LiveMapApi> api, LiveMapAsset asset,
     m_earlier = new QPushButton(u"Load earlier CAN readings (6 days)"_s, this);
     m_earlier->setObjectName(u"gauges-load-earlier"_s);
     m_earlier->setFlat(true);
-    m_earlier->setIcon(historyIcon(CV::ink(this)));
+    m_earlier->setIcon(gaugeButtonIcon(u"history"_s, CV::ink(this), 18));
     connect(m_earlier, &QPushButton::clicked, m_controller, &LiveGaugesController::loadEarlier);
     column->addWidget(m_earlier, 0, Qt::AlignLeft);
     column->addStretch(1);

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +109,10 @@ TEST_F(GaugeEditorScreenTest, TheDialogClosesOnEscapeUnlessBusy)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(editor, &escape);
     EXPECT_FALSE(closed()) << "busy";
+    auto *save = editor->findChild<QPushButton *>(u"gauge-editor-save"_s);
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(save->text().isEmpty()) << "a progress circle stands in for the text";
     awaitTask(std::move(saving));
     ASSERT_TRUE(awaitCondition([&] { return closed(); }, kDemoLimit));
 }

@@ -2,12 +2,14 @@
 #include "app/gauges/equal_gauge_tiles.h"
 #include "app/gauges/gauge_editor_screen.h"
 #include "app/gauges/gauges_status_row.h"
+#include "app/widgets/cv_theme.h"
 #include "tests/app/gauges/gauges_demo_test_support.h"
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/history_fixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -173,6 +175,14 @@ TEST_F(GaugesDemoTest, AssetControlShowsOnlyTilesAndEditsInADialog)
               (QStringList {u"__meter_hours__1"_s, u"__meter_odo__1"_s, u"__meter_hours__2"_s}));
 
     saveScreenshot(navigator.get(), u"gauges-asset-control-tiles"_s);
+    const auto inDark = [&](const QString &name) {
+        platformTheme().setValue(CVTheme::dark);
+        awaitCondition([] { return false; }, 300ms);
+        saveScreenshot(navigator.get(), name);
+        platformTheme().setValue(CVTheme::light);
+        awaitCondition([] { return false; }, 100ms);
+    };
+    inDark(u"gauges-asset-control-tiles-dark"_s);
 
     const int layouts = requests(u"/gauges/layout/"_s);
     panel->customise();
@@ -183,6 +193,17 @@ TEST_F(GaugesDemoTest, AssetControlShowsOnlyTilesAndEditsInADialog)
     EXPECT_TRUE(editor->asDialog());
     awaitCondition([] { return false; }, 300ms);
     saveScreenshot(navigator.get(), u"gauges-editor-dialog"_s);
+    const auto statusInk = [&] {
+        auto *status = editor->findChild<QLabel *>(u"gauge-editor-status"_s);
+        return status ? status->palette().color(QPalette::WindowText) : QColor();
+    };
+    const QColor lightInk = statusInk();
+    inDark(u"gauges-editor-dialog-dark"_s);
+    platformTheme().setValue(CVTheme::dark);
+    EXPECT_TRUE(awaitCondition([&] { return statusInk().isValid() && statusInk() != lightInk; },
+                               kDemoLimit))
+        << "another theme restyles the open editor";
+    platformTheme().setValue(CVTheme::light);
     EXPECT_TRUE(panel->controller().active()) << "a dialog leaves the panel on screen";
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(editor, &escape);
