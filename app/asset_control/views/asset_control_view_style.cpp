@@ -37,9 +37,9 @@ private:
 
 namespace AssetControlStyle {
 
-void follow(QWidget *widget)
+void follow(QWidget *widget, bool fill)
 {
-    new CVThemeDependency(widget, [widget] {
+    new CVThemeDependency(widget, [widget, fill] {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Window, CV::cardColour(widget));
         palette.setColor(QPalette::WindowText, CV::ink(widget));
@@ -56,7 +56,7 @@ void follow(QWidget *widget)
         palette.setColor(QPalette::Disabled, QPalette::ButtonText, CV::muted(widget));
         palette.setColor(QPalette::Disabled, QPalette::WindowText, CV::muted(widget));
         widget->setPalette(palette);
-        widget->setAutoFillBackground(true);
+        widget->setAutoFillBackground(fill);
     });
 }
 
