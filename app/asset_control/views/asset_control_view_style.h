@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QString>
 
 class QLabel;
@@ -22,6 +23,8 @@ void follow(QWidget *widget, bool fill = true);
 // Plain text, word-wrapped; platform text never reads as markup.
 QLabel *label(const QString &text, QWidget *parent, qreal size = 0, bool bold = false);
 QLabel *mutedLabel(const QString &text, QWidget *parent, qreal size = 0);
+// A button icon of the icon font ("add", "check") in `colour`.
+QIcon buttonIcon(const QString &name, const QColor &colour);
 // An icon in the brand accent followed by the title in bold.
 QWidget *sectionTitle(const QString &icon, const QString &title, QWidget *parent);
 // A rounded box tinted with the alarm red, holding `text`.

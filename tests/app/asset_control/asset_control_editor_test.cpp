@@ -104,7 +104,7 @@ TEST_F(AssetControlEditorTest, CreatesAnAssetInTheSiteItWasOpenedFor)
     open(std::nullopt, u"111"_qs);
     waitForForm();
     auto *save = child<QPushButton>(u"asset-editor-save"_qs);
-    EXPECT_EQ(save->text(), u"＋ Create asset");
+    EXPECT_EQ(save->text(), u"Create asset");
     save->click();
     EXPECT_TRUE(child<QLabel>(u"asset-editor-error"_qs) == nullptr);
     QStringList errors;
