@@ -307,6 +307,9 @@ TEST_F(AssetControlRecordsDialogTest, PagesTheChangeLogAndTheDeviceLog)
     ASSERT_TRUE(awaitCondition([this] { return panel() && panel()->records().size() == 50; }, 5s));
     awaitTask(panel()->more());
     EXPECT_EQ(panel()->records().size(), 100);
+    auto *author = panel()->findChild<QLineEdit *>(u"asset-history-author"_qs);
+    ASSERT_TRUE(author);
+    EXPECT_FALSE(author->isVisible()) << "the author filter belongs to the change log";
     if (screenshotsWanted()) {
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);
