@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -827,6 +828,16 @@ QWidget *NativeAssetControlHistoryPanel::deviceTable(QWidget *parent)
         }
     }
     table->resizeColumnsToContents();
-    table->setMinimumHeight(std::min(600, 40 + int(m_records.size()) * 30));
+    for (int column = 0; column < table->columnCount(); ++column)
+        table->setColumnWidth(column, std::min(table->columnWidth(column) + 24, 260));
+    // The table scrolls sideways only: its host scrolls it up and down, so
+    // it stands as tall as its rows.
+    table->verticalHeader()->setMinimumSectionSize(42);
+    table->resizeRowsToContents();
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    table->setFixedHeight(
+        table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->length()
+        + table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth());
     return table;
 }
