@@ -191,13 +191,10 @@ std::optional<quint64> identity(const QString &type, const std::optional<QString
 bool AssetControlHierarchyVisibility::allows(const AssetControlScope &scope) const
 {
     switch (kindOf(scope.type)) {
-    case kClient: {
-        // A status the platform does not know shows only with every status.
-        const int index = scope.accountStatusKnown == false ? -1 : codeIndex(scope.accountStatus);
-        if (index < 0)
+    case kClient:
+        if (!scope.isKnownClientStatus())
             return m_statuses == 31;
-        return m_statuses & (quint64(1) << index);
-    }
+        return m_statuses & (quint64(1) << codeIndex(scope.accountStatus));
     case kCustomer:
         return scope.isActive || m_customers;
     case kSite:

@@ -150,12 +150,6 @@ AssetControlBulkDialog::~AssetControlBulkDialog()
         m_tabScope->registerCloseGuard(nullptr);
 }
 
-QCoro::Task<bool> AssetControlBulkDialog::confirmDiscard()
-{
-    const bool discard = co_await _askDiscard(this);
-    co_return discard;
-}
-
 QCoro::Task<bool> AssetControlBulkDialog::_askDiscard(QPointer<AssetControlBulkDialog> self)
 {
     if (!self || self->m_model->closed())
