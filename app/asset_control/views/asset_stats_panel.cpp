@@ -119,8 +119,6 @@ AssetStatsPanel::AssetStatsPanel(Inputs inputs, QWidget *parent)
 
     m_refreshTimer.setInterval(m_inputs.refreshInterval);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { periodic(); });
-    start();
-    m_refreshTimer.start();
 }
 
 AssetStatsPanel::~AssetStatsPanel()
@@ -133,7 +131,7 @@ void AssetStatsPanel::setInputs(Inputs inputs)
 {
     const bool restart = inputs.api != m_inputs.api || inputs.assetId != m_inputs.assetId;
     m_inputs = std::move(inputs);
-    if (restart)
+    if (restart && m_shown)
         start();
 }
 
@@ -440,6 +438,16 @@ void AssetStatsPanel::showList()
     }
     m_stack->setCurrentIndex(2);
     layoutGrid();
+}
+
+void AssetStatsPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    start();
+    m_refreshTimer.start();
 }
 
 void AssetStatsPanel::resizeEvent(QResizeEvent *event)
