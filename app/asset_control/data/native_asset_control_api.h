@@ -130,8 +130,6 @@ private:
                                         QString category, bool extended, QString sort);
     QCoro::Task<AssetControlBootstrap> _readBootstrap(AssetControlHierarchyVisibility visibility);
     QCoro::Task<QString> _managementCsrf();
-    static QCoro::Task<void> _runPendingBootstrap(std::shared_ptr<Latch<void>> latch,
-                                                  NativeAssetControlApi *self);
 
     std::unique_ptr<LiveMapApi> m_api;
     QString m_websiteUserId;

@@ -33,14 +33,3 @@ QString assetControlAge(const QDateTime &time, const QDateTime &now)
         return QString::number(seconds / 3600) + QStringLiteral(" h ago");
     return QString::number(seconds / 86400) + QStringLiteral(" d ago");
 }
-
-QString assetControlLocalTime(const QDateTime &time)
-{
-    const QDateTime local = time.toLocalTime();
-    return QStringLiteral("%1/%2/%3 %4:%5")
-        .arg(local.date().day(), 2, 10, QLatin1Char('0'))
-        .arg(local.date().month(), 2, 10, QLatin1Char('0'))
-        .arg(local.date().year())
-        .arg(local.time().hour(), 2, 10, QLatin1Char('0'))
-        .arg(local.time().minute(), 2, 10, QLatin1Char('0'));
-}

@@ -114,23 +114,46 @@ bool assetControlHasControl(QStringView text)
     return false;
 }
 
-QString assetControlId(const QString &value)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,9}$"));
-    if (!pattern.match(value).hasMatch() || value.toLongLong() > 2147483647LL)
-        AssetControlJson::fail("Invalid asset control identifier.");
-    return value;
-}
-
 namespace {
 
-bool cursorShaped(const QString &value)
+// Checked by hand: a bootstrap holds tens of thousands of ids, and a
+// regular expression's match costs more than the rest of a scope's reading.
+bool idShaped(QStringView value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_:.-]+$"));
-    return !value.isEmpty() && value.size() <= 2048 && pattern.match(value).hasMatch();
+    if (value.isEmpty() || value.size() > 10 || value.front() == u'0')
+        return false;
+    qint64 number = 0;
+    for (const QChar unit : value) {
+        if (unit < u'0' || unit > u'9')
+            return false;
+        number = number * 10 + (unit.unicode() - u'0');
+    }
+    return number <= 2147483647LL;
+}
+
+bool cursorShaped(QStringView value)
+{
+    if (value.isEmpty() || value.size() > 2048)
+        return false;
+    for (const QChar unit : value) {
+        const char16_t code = unit.unicode();
+        const bool allowed = (code >= u'A' && code <= u'Z') || (code >= u'a' && code <= u'z')
+            || (code >= u'0' && code <= u'9') || code == u'_' || code == u':' || code == u'.'
+            || code == u'-';
+        if (!allowed)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
+
+QString assetControlId(const QString &value)
+{
+    if (!idShaped(value))
+        AssetControlJson::fail("Invalid asset control identifier.");
+    return value;
+}
 
 QString assetControlCursor(const QString &value)
 {

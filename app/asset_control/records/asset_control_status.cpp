@@ -153,33 +153,57 @@ AssetControlHierarchyVisibility AssetControlHierarchyVisibility::fromJson(const 
     return visibility;
 }
 
-bool AssetControlHierarchyVisibility::allows(const AssetControlScope &scope) const
-{
-    if (scope.type == u"client") {
-        if (!scope.isKnownClientStatus())
-            return m_statuses == 31;
-        return m_statuses & (quint64(1) << codeIndex(scope.accountStatus));
-    }
-    if (scope.type == u"customer")
-        return scope.isActive || m_customers;
-    if (scope.type == u"site")
-        return scope.isActive || m_sites;
-    return true;
-}
-
 namespace {
 
+enum ScopeKind : quint64 { kClient = 1, kCustomer = 2, kSite = 3, kOther = 4 };
+
+// The read scope types differ in length, which is all a walk over tens of
+// thousands of scopes needs to compare.
+ScopeKind kindOf(const QString &type)
+{
+    switch (type.size()) {
+    case 6:
+        return type == u"client" ? kClient : kOther;
+    case 8:
+        return type == u"customer" ? kCustomer : kOther;
+    case 4:
+        return type == u"site" ? kSite : kOther;
+    default:
+        return kOther;
+    }
+}
+
 // A scope's identity as one number: its type in the high bits, its id
-// (at most 2147483647) in the low ones; none for a scope without one.
+// (at most 2147483647, digits only once read) in the low ones; none for a
+// scope without one.
 std::optional<quint64> identity(const QString &type, const std::optional<QString> &id)
 {
     if (!id)
         return std::nullopt;
-    const quint64 kind = type == u"client" ? 1 : type == u"customer" ? 2 : type == u"site" ? 3 : 4;
-    return (kind << 32) | quint64(id->toUInt());
+    quint64 number = 0;
+    for (const QChar digit : *id)
+        number = number * 10 + quint64(digit.unicode() - u'0');
+    return (quint64(kindOf(type)) << 32) | number;
 }
 
 } // namespace
+
+bool AssetControlHierarchyVisibility::allows(const AssetControlScope &scope) const
+{
+    switch (kindOf(scope.type)) {
+    case kClient:
+        if (!scope.isKnownClientStatus())
+            return m_statuses == 31;
+        return m_statuses & (quint64(1) << codeIndex(scope.accountStatus));
+    case kCustomer:
+        return scope.isActive || m_customers;
+    case kSite:
+        return scope.isActive || m_sites;
+    case kOther:
+        return true;
+    }
+    return true;
+}
 
 QList<AssetControlScope>
 AssetControlHierarchyVisibility::visibleScopes(const QList<AssetControlScope> &scopes) const
@@ -205,6 +229,7 @@ AssetControlHierarchyVisibility::visibleScopes(const QList<AssetControlScope> &s
     QList<qsizetype> onPath(scopes.size(), -1);
     QList<qsizetype> chain;
     QList<AssetControlScope> visible;
+    visible.reserve(scopes.size());
     for (qsizetype start = 0; start < scopes.size(); ++start) {
         // Up to the first decided ancestor, then the chain takes its answer.
         chain.clear();

@@ -17,10 +17,9 @@ const QString kTilePath = QStringLiteral("/asset-control-2/assets/stats/tile/");
 
 QString textOf(const HtmlElement &element)
 {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
     QStringList lines;
     for (const QString &line : element.renderedText().split(u'\n')) {
-        const QString clean = QString(line).replace(spaces, QStringLiteral(" ")).trimmed();
+        const QString clean = line.simplified();
         if (!clean.isEmpty())
             lines.append(clean);
     }

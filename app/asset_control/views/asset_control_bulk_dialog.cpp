@@ -1,6 +1,7 @@
 #include "app/asset_control/views/asset_control_bulk_dialog.h"
 
 #include "app/asset_control/views/asset_control_view_style.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_sheet.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_scopes.h"
@@ -149,12 +150,6 @@ AssetControlBulkDialog::~AssetControlBulkDialog()
         m_tabScope->registerCloseGuard(nullptr);
 }
 
-QCoro::Task<bool> AssetControlBulkDialog::confirmDiscard()
-{
-    const bool discard = co_await _askDiscard(this);
-    co_return discard;
-}
-
 QCoro::Task<bool> AssetControlBulkDialog::_askDiscard(QPointer<AssetControlBulkDialog> self)
 {
     if (!self || self->m_model->closed())
@@ -249,10 +244,15 @@ void AssetControlBulkDialog::refresh()
     const AssetControlBulkModel &model = *m_model;
     m_closeButton->setEnabled(!model.applying());
     m_cancel->setEnabled(!model.applying());
-    m_apply->setText(model.applying()
-                         ? QStringLiteral("Applying…")
-                         : (model.operation() == u"move" ? QStringLiteral("⇥ Confirm change")
-                                                         : QStringLiteral("✓ Confirm change")));
+    if (model.applying()) {
+        m_apply->setIcon(QIcon());
+        m_apply->setText(QStringLiteral("Applying…"));
+    } else {
+        m_apply->setIcon(buttonIcon(model.operation() == u"move" ? QStringLiteral("drive_file_move")
+                                                                 : QStringLiteral("check"),
+                                    CV::linkOnPaperFor(CV::brandAccent())));
+        m_apply->setText(QStringLiteral("Confirm change"));
+    }
     m_apply->setEnabled(model.canApply());
     if (!model.revealed()) {
         m_body->setCurrentIndex(0);

@@ -35,7 +35,6 @@ public:
     ~AssetControlBulkDialog() override;
 
     AssetControlBulkModel &model() { return *m_model; }
-    QCoro::Task<bool> confirmDiscard();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

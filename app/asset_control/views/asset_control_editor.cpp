@@ -3,6 +3,7 @@
 #include "app/asset_control/data/native_asset_control_api.h"
 #include "app/asset_control/views/asset_control_category_picker.h"
 #include "app/asset_control/views/asset_control_view_style.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_sheet.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_scopes.h"
@@ -336,11 +337,16 @@ void AssetControlEditor::refresh()
     }
     m_closeButton->setEnabled(!model.saving());
     m_cancel->setEnabled(!model.saving());
-    if (model.saving())
+    if (model.saving()) {
+        m_save->setIcon(QIcon());
         m_save->setText(QStringLiteral("Saving…"));
-    else
-        m_save->setText(model.creating() ? QStringLiteral("＋ Create asset")
-                                         : QStringLiteral("✓ Save changes"));
+    } else {
+        m_save->setIcon(
+            buttonIcon(model.creating() ? QStringLiteral("add") : QStringLiteral("check"),
+                       CV::linkOnPaperFor(CV::brandAccent())));
+        m_save->setText(model.creating() ? QStringLiteral("Create asset")
+                                         : QStringLiteral("Save changes"));
+    }
     m_save->setEnabled(model.canSave());
 }
 
@@ -419,8 +425,10 @@ void AssetControlEditor::buildForm()
     layout->addWidget(label(QStringLiteral("Categories"), m_form, 12));
     m_categorySlot = new QVBoxLayout;
     layout->addLayout(m_categorySlot);
-    m_chooseCategories = button(QStringLiteral("＋ Choose categories"),
+    m_chooseCategories = button(QStringLiteral("Choose categories"),
                                 QStringLiteral("asset-editor-categories"), m_form);
+    m_chooseCategories->setIcon(
+        buttonIcon(QStringLiteral("add"), CV::linkOnPaperFor(CV::brandAccent())));
     QPointer<AssetControlEditor> self(this);
     connect(m_chooseCategories, &QPushButton::clicked, this, [self] { _chooseCategories(self); });
     layout->addWidget(m_chooseCategories, 0, Qt::AlignLeft);

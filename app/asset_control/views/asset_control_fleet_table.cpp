@@ -199,6 +199,7 @@ AssetControlFleetTable::AssetControlFleetTable(AssetControlFleetTableInputs inpu
             m_columns.append(column);
     }
     m_compact = m_inputs.compact;
+    follow(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -230,7 +231,15 @@ AssetControlFleetTable::AssetControlFleetTable(AssetControlFleetTableInputs inpu
 
     m_selectionBar = new QWidget(this);
     m_selectionBar->setObjectName(QStringLiteral("asset-fleet-selection-bar"));
-    m_selectionBar->setAttribute(Qt::WA_StyledBackground);
+    // A tint over the surface, through the palette so the bar's buttons and
+    // text keep the theme's colours.
+    new CVThemeDependency(m_selectionBar, [selectionBar = m_selectionBar] {
+        QPalette tinted = selectionBar->palette();
+        tinted.setColor(QPalette::Window,
+                        CV::mix(CV::cardColour(selectionBar), CV::brand(), 20.0 / 255));
+        selectionBar->setPalette(tinted);
+        selectionBar->setAutoFillBackground(true);
+    });
     auto *bar = new QHBoxLayout(m_selectionBar);
     bar->setContentsMargins(8, 6, 8, 6);
     bar->setSpacing(10);
@@ -365,11 +374,6 @@ void AssetControlFleetTable::rebuild()
 
     const QSet<QString> checked = selected();
     m_selectionBar->setVisible(!checked.isEmpty());
-    m_selectionBar->setStyleSheet(
-        QStringLiteral("#asset-fleet-selection-bar { background: rgba(%1, %2, %3, 20); }")
-            .arg(CV::brand().red())
-            .arg(CV::brand().green())
-            .arg(CV::brand().blue()));
     m_selectionText->setText(QString::number(checked.size()) + QStringLiteral(" of ")
                              + QString::number(rows) + QStringLiteral(" loaded selected"));
     QLayout *actions = m_selectionActions->layout();

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -90,6 +91,8 @@ NativeAssetControlHistoryPanel::NativeAssetControlHistoryPanel(Inputs inputs, QW
     m_authorField->setPlaceholderText(QStringLiteral("Filter changes by author"));
     m_authorField->setAccessibleName(QStringLiteral("Person or system"));
     m_authorField->setMaxLength(120);
+    // Placed only while the change log's filters show.
+    m_authorField->hide();
     connect(m_authorField, &QLineEdit::returnPressed, this, [this] { load(); });
     connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
         const bool was = active();
@@ -544,7 +547,9 @@ void NativeAssetControlHistoryPanel::rebuild()
     const QString dates = m_dates.from() && m_dates.to()
         ? *m_dates.from() + QStringLiteral(" – ") + *m_dates.to()
         : QStringLiteral("All dates");
-    auto *datesButton = new QPushButton(QStringLiteral("📅 ") + dates, panel);
+    const QColor iconColour = CV::linkOnPaperFor(CV::brandAccent());
+    auto *datesButton = new QPushButton(dates, panel);
+    datesButton->setIcon(buttonIcon(QStringLiteral("calendar_today"), iconColour));
     datesButton->setObjectName(QStringLiteral("asset-history-dates"));
     datesButton->setEnabled(!m_stopped);
     connect(datesButton, &QPushButton::clicked, this, [self] { _pickDates(self); });
@@ -560,11 +565,13 @@ void NativeAssetControlHistoryPanel::rebuild()
     }
     if (!changes && m_lastDevice) {
         auto *columns = new QPushButton(QStringLiteral("Columns"), panel);
+        columns->setIcon(buttonIcon(QStringLiteral("view_column"), iconColour));
         columns->setObjectName(QStringLiteral("asset-history-columns"));
         connect(columns, &QPushButton::clicked, this, [self] { _pickColumns(self); });
         controls->addWidget(columns);
     }
-    auto *refresh = new QPushButton(QStringLiteral("⟳"), panel);
+    auto *refresh = new QPushButton(panel);
+    refresh->setIcon(buttonIcon(QStringLiteral("refresh"), iconColour));
     refresh->setObjectName(QStringLiteral("asset-history-refresh"));
     refresh->setToolTip(QStringLiteral("Refresh ") + historyLabel());
     refresh->setEnabled(!m_loading && !m_stopped);
@@ -582,7 +589,8 @@ void NativeAssetControlHistoryPanel::rebuild()
         m_authorField->setParent(panel);
         m_authorField->show();
         author->addWidget(m_authorField, 1);
-        auto *apply = new QPushButton(QStringLiteral("🔍"), panel);
+        auto *apply = new QPushButton(panel);
+        apply->setIcon(buttonIcon(QStringLiteral("search"), iconColour));
         apply->setToolTip(QStringLiteral("Apply author filter"));
         connect(apply, &QPushButton::clicked, this, [this] { load(); });
         author->addWidget(apply);
@@ -820,6 +828,16 @@ QWidget *NativeAssetControlHistoryPanel::deviceTable(QWidget *parent)
         }
     }
     table->resizeColumnsToContents();
-    table->setMinimumHeight(std::min(600, 40 + int(m_records.size()) * 30));
+    for (int column = 0; column < table->columnCount(); ++column)
+        table->setColumnWidth(column, std::min(table->columnWidth(column) + 24, 260));
+    // The table scrolls sideways only: its host scrolls it up and down, so
+    // it stands as tall as its rows.
+    table->verticalHeader()->setMinimumSectionSize(42);
+    table->resizeRowsToContents();
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    table->setFixedHeight(
+        table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->length()
+        + table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth());
     return table;
 }

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,9 +38,9 @@ private:
 
 namespace AssetControlStyle {
 
-void follow(QWidget *widget)
+void follow(QWidget *widget, bool fill)
 {
-    new CVThemeDependency(widget, [widget] {
+    new CVThemeDependency(widget, [widget, fill] {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Window, CV::cardColour(widget));
         palette.setColor(QPalette::WindowText, CV::ink(widget));
@@ -56,7 +57,7 @@ void follow(QWidget *widget)
         palette.setColor(QPalette::Disabled, QPalette::ButtonText, CV::muted(widget));
         palette.setColor(QPalette::Disabled, QPalette::WindowText, CV::muted(widget));
         widget->setPalette(palette);
-        widget->setAutoFillBackground(true);
+        widget->setAutoFillBackground(fill);
     });
 }
 
@@ -84,6 +85,17 @@ QLabel *mutedLabel(const QString &text, QWidget *parent, qreal size)
         muted->setPalette(palette);
     });
     return muted;
+}
+
+QIcon buttonIcon(const QString &name, const QColor &colour)
+{
+    QPixmap pixmap(QSize(36, 36));
+    pixmap.fill(Qt::transparent);
+    pixmap.setDevicePixelRatio(2);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, 18, 18), name, colour, 16);
+    painter.end();
+    return QIcon(pixmap);
 }
 
 QWidget *sectionTitle(const QString &icon, const QString &title, QWidget *parent)

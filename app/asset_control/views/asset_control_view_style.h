@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QString>
 
 class QLabel;
@@ -16,11 +17,14 @@ inline const QColor kWarning {0xB9, 0x77, 0x0E};
 inline const QColor kAlarm {0xC0, 0x39, 0x2B};
 
 // Keeps the widget's palette in the theme in force (card surface, ink,
-// fields, muted placeholders, the brand's highlight).
-void follow(QWidget *widget);
+// fields, muted placeholders, the brand's highlight). Without `fill` the
+// widget paints its own background (a rounded card, a tinted bar).
+void follow(QWidget *widget, bool fill = true);
 // Plain text, word-wrapped; platform text never reads as markup.
 QLabel *label(const QString &text, QWidget *parent, qreal size = 0, bool bold = false);
 QLabel *mutedLabel(const QString &text, QWidget *parent, qreal size = 0);
+// A button icon of the icon font ("add", "check") in `colour`.
+QIcon buttonIcon(const QString &name, const QColor &colour);
 // An icon in the brand accent followed by the title in bold.
 QWidget *sectionTitle(const QString &icon, const QString &title, QWidget *parent);
 // A rounded box tinted with the alarm red, holding `text`.

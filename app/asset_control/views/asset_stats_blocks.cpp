@@ -2,6 +2,7 @@
 
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/asset_control/views/asset_stats_panel.h"
+#include "app/history/controls/history_chip.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 
@@ -94,9 +95,7 @@ QPushButton *chipButton(const QString &text, const QString &name, const QColor &
 QWidget *kpis(const StatKpis &block, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(22);
+    auto *layout = new HistoryWrapLayout(22, 10, row);
     for (const StatKpi &kpi : block.kpis) {
         auto *cell = new QWidget(row);
         auto *column = new QVBoxLayout(cell);
@@ -108,7 +107,6 @@ QWidget *kpis(const StatKpis &block, QWidget *parent)
         cell->setToolTip(kpi.title.value_or(QString()));
         layout->addWidget(cell);
     }
-    layout->addStretch(1);
     return row;
 }
 
@@ -358,14 +356,11 @@ QWidget *assetStatBlockView(AssetStatsPanel *panel, const QString &key, const St
         return speedLimit(panel, key, *limit, parent);
     if (const auto *foot = std::get_if<StatFoot>(&block)) {
         auto *view = new QWidget(parent);
-        auto *layout = new QHBoxLayout(view);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(6);
+        auto *layout = new HistoryWrapLayout(6, 6, view);
         for (const StatFootItem &item : foot->items) {
             if (QWidget *made = footItem(panel, key, item, view))
-                layout->addWidget(made, 0, Qt::AlignVCenter);
+                layout->addWidget(made);
         }
-        layout->addStretch(1);
         return view;
     }
     return nullptr;

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -47,6 +48,24 @@ QString iconOf(const QString &key)
     };
     return icons.value(key, QStringLiteral("insights"));
 }
+
+// A tile: the card colour inside a 1-pixel border, corners of 10. Painted
+// rather than styled, so the theme's palette still reaches what it holds.
+class TileCard : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(CV::border(this), 1));
+        painter.setBrush(CV::cardColour(this));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
 
 } // namespace
 
@@ -93,14 +112,13 @@ AssetStatsPanel::AssetStatsPanel(Inputs inputs, QWidget *parent)
     m_gridLayout = new QGridLayout(m_grid);
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
     m_gridLayout->setSpacing(12);
-    panelLayout->addWidget(m_grid, 1);
+    panelLayout->addWidget(m_grid);
+    panelLayout->addStretch(1);
     m_stack->addWidget(panel);
     connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
 
     m_refreshTimer.setInterval(m_inputs.refreshInterval);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { periodic(); });
-    start();
-    m_refreshTimer.start();
 }
 
 AssetStatsPanel::~AssetStatsPanel()
@@ -113,7 +131,7 @@ void AssetStatsPanel::setInputs(Inputs inputs)
 {
     const bool restart = inputs.api != m_inputs.api || inputs.assetId != m_inputs.assetId;
     m_inputs = std::move(inputs);
-    if (restart)
+    if (restart && m_shown)
         start();
 }
 
@@ -422,6 +440,16 @@ void AssetStatsPanel::showList()
     layoutGrid();
 }
 
+void AssetStatsPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    start();
+    m_refreshTimer.start();
+}
+
 void AssetStatsPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -474,17 +502,16 @@ void AssetStatsPanel::rebuildTile(const QString &key)
 
 QWidget *AssetStatsPanel::tileCard(const AssetStatTileRef &ref)
 {
-    auto *card = new QWidget(m_grid);
+    auto *card = new TileCard(m_grid);
     card->setObjectName(QStringLiteral("asset-stats-tile-") + ref.key);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-            .arg(card->objectName(), CV::cardColour(this).name(QColor::HexArgb),
-                 CV::border(this).name(QColor::HexArgb)));
+    // The grid's width decides the columns; a tile's content never widens it.
+    card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    follow(card, false);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 10, 12, 12);
     layout->setSpacing(10);
     const TileState *state = tileState(ref.key);
+    bool stretched = false;
     auto *header = new QHBoxLayout;
     header->addWidget(sectionTitle(iconOf(ref.key), ref.title, card), 1);
     if (state && state->loading && state->tile) {
@@ -495,8 +522,12 @@ QWidget *AssetStatsPanel::tileCard(const AssetStatTileRef &ref)
         header->addWidget(ring);
     }
     layout->addLayout(header);
-    auto *divider = new QFrame(card);
-    divider->setFrameShape(QFrame::HLine);
+    auto *divider = new QWidget(card);
+    divider->setFixedHeight(1);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, CV::border(this));
+    divider->setPalette(line);
+    divider->setAutoFillBackground(true);
     layout->addWidget(divider);
     if (!state || (state->loading && !state->tile)) {
         auto *ring = new QProgressBar(card);
@@ -520,18 +551,22 @@ QWidget *AssetStatsPanel::tileCard(const AssetStatTileRef &ref)
         qsizetype trailingFoot = blocks.size();
         while (trailingFoot > 0 && std::holds_alternative<StatFoot>(blocks[trailingFoot - 1]))
             --trailingFoot;
+        const bool footAtBottom = trailingFoot > 0 && trailingFoot < blocks.size();
         for (qsizetype index = 0; index < blocks.size(); ++index) {
             // Trailing foot rows sit at the bottom, level across the row.
-            if (index == trailingFoot && trailingFoot > 0)
+            if (index == trailingFoot && footAtBottom)
                 layout->addStretch(1);
             if (QWidget *view = assetStatBlockView(this, ref.key, blocks[index], card))
                 layout->addWidget(view);
         }
+        stretched = footAtBottom;
     }
     if (state && state->message) {
         QLabel *status = mutedLabel(*state->message, card, 12);
         status->setObjectName(QStringLiteral("asset-stats-status-") + ref.key);
         layout->addWidget(status);
     }
+    if (!stretched)
+        layout->addStretch(1);
     return card;
 }

@@ -21,11 +21,11 @@ class QLineEdit;
 class QStackedWidget;
 
 // An asset's statistics tiles as the platform renders them, drawn
-// natively: the tile list, then every tile on its own. Tiles reload quietly
-// every `refreshInterval` while the panel shows and the application is in
-// front; a tile the platform is still preparing is asked for again after
-// `pollDelay`. Refresh, a tile's time window, the speeding tile's limit and
-// the e-mail reports call back into the panel.
+// natively: once first shown, the tile list, then every tile on its own.
+// Tiles reload quietly every `refreshInterval` while the panel shows and
+// the application is in front; a tile the platform is still preparing is
+// asked for again after `pollDelay`. Refresh, a tile's time window, the
+// speeding tile's limit and the e-mail reports call back into the panel.
 class AssetStatsPanel : public QWidget
 {
     Q_OBJECT
@@ -76,6 +76,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     static QCoro::Task<void> _start(QPointer<AssetStatsPanel> self);
@@ -94,6 +95,8 @@ private:
 
     Inputs m_inputs;
     QList<AssetStatTileRef> m_tiles;
+    // Nothing loads before the panel is first shown.
+    bool m_shown = false;
     bool m_listLoading = false;
     bool m_listFailed = false;
     QHash<QString, TileState> m_states;

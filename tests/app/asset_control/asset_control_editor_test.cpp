@@ -104,7 +104,7 @@ TEST_F(AssetControlEditorTest, CreatesAnAssetInTheSiteItWasOpenedFor)
     open(std::nullopt, u"111"_qs);
     waitForForm();
     auto *save = child<QPushButton>(u"asset-editor-save"_qs);
-    EXPECT_EQ(save->text(), u"＋ Create asset");
+    EXPECT_EQ(save->text(), u"Create asset");
     save->click();
     EXPECT_TRUE(child<QLabel>(u"asset-editor-error"_qs) == nullptr);
     QStringList errors;
@@ -307,6 +307,9 @@ TEST_F(AssetControlRecordsDialogTest, PagesTheChangeLogAndTheDeviceLog)
     ASSERT_TRUE(awaitCondition([this] { return panel() && panel()->records().size() == 50; }, 5s));
     awaitTask(panel()->more());
     EXPECT_EQ(panel()->records().size(), 100);
+    auto *author = panel()->findChild<QLineEdit *>(u"asset-history-author"_qs);
+    ASSERT_TRUE(author);
+    EXPECT_FALSE(author->isVisible()) << "the author filter belongs to the change log";
     if (screenshotsWanted()) {
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);

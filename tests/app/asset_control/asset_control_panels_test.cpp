@@ -154,6 +154,16 @@ TEST_F(AssetControlPanelsTest, TheStatsPanelLoadsEveryTileAndPollsThePreparingOn
         10s));
     EXPECT_EQ(assetStatsColumns(1499), 4);
     EXPECT_EQ(assetStatsColumns(1500), 6);
+    // What the tiles hold never widens the grid past its host, and a row's
+    // tiles share its width.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.width(), 1240);
+    EXPECT_EQ(panel->columns(), 4);
+    const auto *first = panel->findChild<QWidget *>(u"asset-stats-tile-activity"_qs);
+    const auto *second = panel->findChild<QWidget *>(u"asset-stats-tile-utilisation"_qs);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->width(), second->width());
+    EXPECT_LE(first->geometry().right(), panel->width());
     const AssetStatsPanel::TileState *fuel = panel->tileState(u"fuel"_qs);
     ASSERT_TRUE(fuel->tile->followUpOptions) << "still preparing";
     ASSERT_TRUE(awaitCondition(

@@ -1368,7 +1368,7 @@ QJsonArray deviceColumns()
 {
     QJsonArray columns;
     for (auto [key, label, type, visible] :
-         {std::tuple {"recorded_at", "Recorded", "datetime", true},
+         {std::tuple {"record_time", "Record time", "datetime", true},
           std::tuple {"speed", "Speed (km/h)", "number", true},
           std::tuple {"ignition", "Ignition", "bool", true},
           std::tuple {"voltage", "Supply (V)", "number", true},
@@ -1407,7 +1407,8 @@ DemoResponse deviceLog(DemoState &state, const DemoRequest &request)
             {"id", QString::number(800000000LL + index * 1000LL + step)},
             {"recorded_at", time},
             {"values",
-             QJsonObject {{"recorded_at", time},
+             // The tracker's own clock runs a little behind the store's.
+             QJsonObject {{"record_time", isoUtc(latest.addSecs(-900LL * step - 20))},
                           {"speed", moving ? 35 + step % 40 : 0},
                           {"ignition", moving},
                           {"voltage", 12.1 + (step % 9) / 10.0},
