@@ -5,10 +5,12 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -460,6 +462,22 @@ void MaintenanceRecordList::openUpcomingMenu(int index, const QPoint &at)
         });
     }
     menu.exec(at);
+}
+
+bool MaintenanceRecordList::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    const QPoint at = static_cast<QHelpEvent *>(event)->pos();
+    const int index = rowAt(at.y());
+    const bool overMenu = index >= 0 && m_rows.at(std::size_t(index)).kind == Kind::upcoming
+        && upcomingMenuRect(m_rows.at(std::size_t(index)).index).contains(at);
+    if (overMenu)
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                           QStringLiteral("Coming up actions"), viewport());
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void MaintenanceRecordList::mouseMoveEvent(QMouseEvent *event)

@@ -148,7 +148,8 @@ MaintenanceWorkspaceController::historyResult(const MaintenanceValue &reply)
 }
 
 QCoro::Task<std::optional<MaintenanceWorkspaceController::ActionResult>>
-MaintenanceWorkspaceController::historyAction(MaintenanceRecord notification, QString action)
+MaintenanceWorkspaceController::historyAction(MaintenanceRecord notification, QString action,
+                                              MaintenanceValue data)
 {
     QPointer<MaintenanceWorkspaceController> self(this);
     const MaintenanceValue item = co_await serviceHistoryItem(notification);
@@ -157,6 +158,8 @@ MaintenanceWorkspaceController::historyAction(MaintenanceRecord notification, QS
         co_return std::nullopt;
     MaintenanceResourceCall call;
     call.action = action;
+    if (data.isMap())
+        call.data = std::move(data);
     call.id = notification.id;
     if (item[u"revision"].isText())
         call.revision = item[u"revision"].toText();
@@ -286,6 +289,24 @@ MaintenanceWorkspaceController::serviceMenu(const MaintenanceRecord &notificatio
                           if (self)
                               self->assignService(notification);
                       }});
+    if (canBookService(notification))
+        items.append({QStringLiteral("Book service"), QStringLiteral("event_available"),
+                      QStringLiteral("Call or email a service technician"), [self, notification] {
+                          if (self)
+                              self->bookService(notification);
+                      }});
+    if (m_inputs.screens.editNotes && notification.canEdit && notification.hasAction(u"save"))
+        items.append({QStringLiteral("Edit notes"), QStringLiteral("edit_note"), QString(),
+                      [self, notification] {
+                          if (self)
+                              self->editServiceNotes(notification);
+                      }});
+    if (history && m_inputs.screens.confirmNotificationDelete)
+        items.append({QStringLiteral("Delete"), QStringLiteral("delete"),
+                      QStringLiteral("Work order history is kept"), [self, notification] {
+                          if (self)
+                              self->deleteService(notification);
+                      }});
     return items;
 }
 
@@ -323,6 +344,12 @@ MaintenanceWorkspaceController::upcomingMenu(const MaintenanceValue &entry)
                           }});
         }
     }
+    if (canEdit && !ruleId.isEmpty() && m_inputs.screens.completeService)
+        items.append({QStringLiteral("Complete early"), QStringLiteral("task_alt"),
+                      QStringLiteral("Record this service as done now"), [self, entry] {
+                          if (self)
+                              self->completeUpcoming(entry);
+                      }});
     if (!ruleId.isEmpty())
         items.append({QStringLiteral("Open rule"), QStringLiteral("account_tree"),
                       QStringLiteral("Its schedule and notifications"), [self, ruleId] {
@@ -359,6 +386,12 @@ QList<MaintenanceMenuItem> MaintenanceWorkspaceController::ruleMenu(const Mainte
                       QStringLiteral("Clone, bulk create or delete rules"), [self, rule] {
                           if (self)
                               self->openResource(QStringLiteral("rule_tools"), rule);
+                      }});
+    if (hasResource(u"schedule"))
+        items.append({QStringLiteral("Upcoming services"), QStringLiteral("event_note"),
+                      QStringLiteral("Coming up next, and past notifications"), [self, rule] {
+                          if (self)
+                              self->openRuleNotifications(rule);
                       }});
     return items;
 }

@@ -186,6 +186,25 @@ public:
     // The ticked rules, in page order.
     QList<MaintenanceRecord> checkedRecords() const;
     bool canBulk() const { return bool(m_inputs.screens.runBulk); }
+    // Records a service against a rule, also early; true when one was
+    // recorded. `refresh` reports it and reloads the list.
+    QCoro::Task<bool> completeService(MaintenanceRecord rule,
+                                      std::optional<QString> intervalId = std::nullopt,
+                                      bool refresh = true);
+    // "Complete early" of a coming-up service: only rules that offer it.
+    QCoro::Task<void> completeUpcoming(MaintenanceValue entry);
+    // The rule's notifications screen, or the service list searched for
+    // the rule where the server has no schedule.
+    QCoro::Task<void> openRuleNotifications(MaintenanceRecord rule);
+    QCoro::Task<void> deleteService(MaintenanceRecord notification);
+    QCoro::Task<void> editServiceNotes(MaintenanceRecord notification);
+    QCoro::Task<void> bookService(MaintenanceRecord notification);
+    // Copies the ticked rules, drafts and inactive ones included.
+    QCoro::Task<void> bulkCopy();
+    bool canBookService(const MaintenanceRecord &notification) const;
+    bool canCopyRules() const;
+    // The rule's asset as the bootstrap names it, else its subtitle.
+    QString ruleAssetLabel(const MaintenanceRecord &rule) const;
     void openRule(const QString &id);
     void openOrder(const QString &id);
     QList<MaintenanceMenuItem> serviceMenu(const MaintenanceRecord &notification);
@@ -227,8 +246,11 @@ private:
     void suspendRepository();
     QCoro::Task<void> serviceAction(MaintenanceRecord notification, ServiceAction action);
     QCoro::Task<std::optional<ActionResult>> completeInPlace(MaintenanceRecord notification);
-    QCoro::Task<std::optional<ActionResult>> historyAction(MaintenanceRecord notification,
-                                                           QString action);
+    QCoro::Task<std::optional<ActionResult>>
+    historyAction(MaintenanceRecord notification, QString action,
+                  MaintenanceValue data = MaintenanceValue());
+    QCoro::Task<std::optional<ActionResult>> removeNotification(MaintenanceRecord notification);
+    QCoro::Task<std::optional<ActionResult>> rewriteNotes(MaintenanceRecord notification);
     QCoro::Task<MaintenanceValue> serviceHistoryItem(MaintenanceRecord notification);
     static ActionResult historyResult(const MaintenanceValue &reply);
     bool canAssignService(const MaintenanceRecord &notification) const;

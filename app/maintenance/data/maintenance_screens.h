@@ -6,10 +6,12 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -68,6 +70,64 @@ struct MaintenanceBulkResult
     QList<QPair<QString, QString>> failures;
 };
 
+// Recording a service against a rule, also before it is due.
+struct MaintenanceCompleteServiceRequest
+{
+    MaintenanceRecord rule;
+    QString assetLabel;
+    std::optional<QString> intervalId;
+    // Reads the rule afresh.
+    std::function<QCoro::Task<MaintenanceRecord>()> loadRule;
+    // Writes the service over the freshly read rule: the interval and the
+    // basis of the next service.
+    std::function<QCoro::Task<MaintenanceMutationResult>(MaintenanceRecord rule, QString intervalId,
+                                                         QString nextServiceFrom)>
+        save;
+};
+
+// A rule's coming services and past notifications.
+struct MaintenanceRuleNotificationsRequest
+{
+    MaintenanceRecord rule;
+    QString assetLabel;
+    // Records one interval's service early; true when one was recorded.
+    std::function<QCoro::Task<bool>(QString intervalId)> completeEarly;
+    std::function<void(QString orderId)> openOrder;
+    bool offersBooking = false;
+};
+
+// Editing a service notification's notes.
+struct MaintenanceEditNotesRequest
+{
+    QString notes;
+    // Writes `notes` over `base`; a conflict when the notes changed meanwhile.
+    std::function<QCoro::Task<void>(QString notes, QString base)> save;
+    // After the conflict `error`: the fresh notes to check and save again,
+    // or none when the notification can no longer be edited (the screen
+    // closes and the conflict is reported).
+    std::function<QCoro::Task<std::optional<QString>>(std::exception_ptr error)> conflict;
+};
+
+// Booking the service of a notification with a technician.
+struct MaintenanceBookServiceRequest
+{
+    QString title;
+    // The "service_technicians" reply for the notification.
+    std::function<QCoro::Task<MaintenanceValue>()> loadTechnicians;
+};
+
+// Where ticked rules are copied to.
+struct MaintenanceRuleCopy
+{
+    QStringList assetIds;
+    bool active = true;
+};
+struct MaintenanceCopyRulesRequest
+{
+    qsizetype count = 0;
+    std::function<QCoro::Task<QList<MaintenanceChoice>>()> loadTargets;
+};
+
 // The screens of the rule, service and work-order features that the
 // workspace opens. Each entry is optional: an empty one hides what opens
 // it, lists then use the plain record list at every width, and details a
@@ -103,4 +163,27 @@ struct MaintenanceScreens
         QWidget *context, QString title, QString donePhrase, QList<MaintenanceRecord> records,
         std::function<QCoro::Task<void>(MaintenanceRecord record)> action)>
         runBulk;
+    // Ends with the text of the recorded service, or none when dismissed.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *context,
+                                                      MaintenanceScreenContext screen,
+                                                      MaintenanceCompleteServiceRequest request)>
+        completeService;
+    // True when something changed while it was open.
+    std::function<QCoro::Task<bool>(QWidget *context, MaintenanceScreenContext screen,
+                                    MaintenanceRuleNotificationsRequest request)>
+        ruleNotifications;
+    // Whether the notification with this id goes (its work order history
+    // is kept).
+    std::function<QCoro::Task<bool>(QWidget *context, QString notificationId)>
+        confirmNotificationDelete;
+    // True when the notes were saved.
+    std::function<QCoro::Task<bool>(QWidget *context, MaintenanceScreenContext screen,
+                                    MaintenanceEditNotesRequest request)>
+        editNotes;
+    std::function<QCoro::Task<void>(QWidget *context, MaintenanceScreenContext screen,
+                                    MaintenanceBookServiceRequest request)>
+        bookService;
+    std::function<QCoro::Task<std::optional<MaintenanceRuleCopy>>(
+        QWidget *context, MaintenanceScreenContext screen, MaintenanceCopyRulesRequest request)>
+        copyRules;
 };

@@ -82,6 +82,7 @@ protected:
         inputs.platformOrigin = demo().origin();
         inputs.supportDirectory = [path = support.path()] { return supportPath(path); };
         inputs.onSessionExpired = [raw] { ++raw->expiries; };
+        inputs.screens = screens;
         inputs.onDestinationChanged = [raw](MaintenanceSection to, std::optional<QString> record,
                                             std::optional<QString> client) {
             raw->destinations.append({to, record, client});
@@ -104,6 +105,7 @@ protected:
     }
 
     QTemporaryDir support;
+    MaintenanceScreens screens;
     std::vector<QCoro::Task<QVariant>> pushed;
 };
 
@@ -252,6 +254,113 @@ TEST_F(MaintenanceWorkspaceTest, completingInAWorkOrderOpensThatOrder)
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->record(); }, kLimit));
     EXPECT_EQ(state->section(), MaintenanceSection::orders);
     EXPECT_EQ(state->record()->id, order);
+}
+
+TEST_F(MaintenanceWorkspaceTest, deletingTheOpenNotificationClosesItsDetails)
+{
+    QStringList asked;
+    screens.confirmNotificationDelete = [&asked](QWidget *, QString id) -> QCoro::Task<bool> {
+        asked.append(id);
+        co_return true;
+    };
+    auto shown = show(MaintenanceSection::service);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    state->openRecord(QStringLiteral("3001"));
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->record(); }, kLimit));
+    const MaintenanceRecord notification = *state->record();
+    const QList<MaintenanceMenuItem> menu = state->serviceMenu(notification);
+    EXPECT_TRUE(std::any_of(menu.cbegin(), menu.cend(), [](const MaintenanceMenuItem &item) {
+        return item.label == u"Delete" && item.detail == u"Work order history is kept";
+    }));
+    awaitTask(state->deleteService(notification), kLimit);
+    EXPECT_EQ(asked, QStringList {QStringLiteral("3001")});
+    EXPECT_FALSE(state->selectedId());
+    EXPECT_FALSE(state->detailsOpen());
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    for (const MaintenanceRecord &item : state->page()->items)
+        EXPECT_NE(item.id, QStringLiteral("3001"));
+    EXPECT_TRUE(state->busyServiceIds().isEmpty());
+}
+
+TEST_F(MaintenanceWorkspaceTest, notesAreSavedOverTheTextTheUserStartedFrom)
+{
+    QStringList fresh;
+    screens.editNotes = [&fresh](QWidget *, MaintenanceScreenContext,
+                                 MaintenanceEditNotesRequest request) -> QCoro::Task<bool> {
+        std::exception_ptr conflict;
+        try {
+            co_await request.save(QStringLiteral("Lost"), QStringLiteral("not what was there"));
+        } catch (const MaintenanceException &error) {
+            if (error.conflict())
+                conflict = std::current_exception();
+        }
+        if (!conflict)
+            co_return false;
+        const std::optional<QString> notes = co_await request.conflict(conflict);
+        if (!notes)
+            co_return false;
+        fresh.append(*notes);
+        co_await request.save(QStringLiteral("Both tyres replaced."), *notes);
+        co_return true;
+    };
+    auto shown = show(MaintenanceSection::service);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    const MaintenanceRecord notification = awaitTask(makeApi()->detail(
+        MaintenanceSection::service, QStringLiteral("3000"), QStringLiteral("201")));
+    QStringList messages;
+    QObject::connect(state, &MaintenanceWorkspaceController::message,
+                     [&messages](const QString &text) { messages.append(text); });
+    awaitTask(state->editServiceNotes(notification), kLimit);
+    EXPECT_EQ(fresh, QStringList {maintenanceText(notification.data[u"notes"])});
+    EXPECT_EQ(messages.value(0), QStringLiteral("Notes saved."));
+    const MaintenanceRecord saved = awaitTask(makeApi()->detail(
+        MaintenanceSection::service, QStringLiteral("3000"), QStringLiteral("201")));
+    EXPECT_EQ(maintenanceText(saved.data[u"notes"]), QStringLiteral("Both tyres replaced."));
+}
+
+TEST_F(MaintenanceWorkspaceTest, tickedRulesAreCopiedToTheChosenAssets)
+{
+    QList<MaintenanceChoice> offered;
+    screens.copyRules
+        = [&offered](QWidget *, MaintenanceScreenContext, MaintenanceCopyRulesRequest request)
+        -> QCoro::Task<std::optional<MaintenanceRuleCopy>> {
+        offered = co_await request.loadTargets();
+        if (offered.size() < 2 || request.count != 2)
+            co_return std::nullopt;
+        co_return MaintenanceRuleCopy {{offered.at(0).id, offered.at(1).id}, false};
+    };
+    screens.runBulk = [](QWidget *, QString, QString, QList<MaintenanceRecord> records,
+                         std::function<QCoro::Task<void>(MaintenanceRecord)> action)
+        -> QCoro::Task<MaintenanceBulkResult> {
+        MaintenanceBulkResult result;
+        for (const MaintenanceRecord &rule : records) {
+            co_await action(rule);
+            result.done.insert(rule.id);
+        }
+        co_return result;
+    };
+    auto shown = show(MaintenanceSection::rules);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    const QList<MaintenanceRecord> rules = state->page()->items;
+    ASSERT_GE(rules.size(), 2);
+    const QList<MaintenanceMenuItem> menu = state->ruleMenu(rules.first());
+    EXPECT_TRUE(std::any_of(menu.cbegin(), menu.cend(), [](const MaintenanceMenuItem &item) {
+        return item.label == u"Upcoming services";
+    })) << "the demo platform offers the schedule";
+    state->setChecked(rules.at(0).id, true);
+    state->setChecked(rules.at(1).id, true);
+    const int writes = knobs().appliedWrites;
+    QStringList messages;
+    QObject::connect(state, &MaintenanceWorkspaceController::message,
+                     [&messages](const QString &text) { messages.append(text); });
+    awaitTask(state->bulkCopy(), kLimit);
+    EXPECT_EQ(knobs().appliedWrites, writes + 2);
+    EXPECT_TRUE(state->checkedIds().isEmpty());
+    EXPECT_EQ(messages.value(0), QStringLiteral("2 rules copied to 2 assets."));
+    EXPECT_EQ(state->dialogDepth(), 0);
 }
 
 TEST_F(MaintenanceWorkspaceTest, theNarrowDetailsPageAndTheKeys)
