@@ -108,6 +108,29 @@ struct MaintenanceEditNotesRequest
     std::function<QCoro::Task<std::optional<QString>>(std::exception_ptr error)> conflict;
 };
 
+// Marking a notification complete with service notes of its own.
+struct MaintenanceMarkCompleteRetry
+{
+    // The notification's notes are not empty, so the service notes are
+    // appended to them.
+    bool appended = false;
+    // Characters left for the service notes.
+    int room = 0;
+};
+struct MaintenanceMarkCompleteRequest
+{
+    int room = 0;
+    bool hasNotes = false;
+    // Writes the completion with the service notes; the server's reply.
+    std::function<QCoro::Task<MaintenanceValue>(QString notes)> save;
+    // After the conflict `error`: how the user may try again, or none when
+    // the notification can no longer be completed here (the screen closes
+    // and the conflict is reported).
+    std::function<QCoro::Task<std::optional<MaintenanceMarkCompleteRetry>>(
+        std::exception_ptr error)>
+        conflict;
+};
+
 // Booking the service of a notification with a technician.
 struct MaintenanceBookServiceRequest
 {
@@ -176,6 +199,10 @@ struct MaintenanceScreens
     // is kept).
     std::function<QCoro::Task<bool>(QWidget *context, QString notificationId)>
         confirmNotificationDelete;
+    // The reply of the completion, or none when closed.
+    std::function<QCoro::Task<std::optional<MaintenanceValue>>(
+        QWidget *context, MaintenanceScreenContext screen, MaintenanceMarkCompleteRequest request)>
+        markComplete;
     // True when the notes were saved.
     std::function<QCoro::Task<bool>(QWidget *context, MaintenanceScreenContext screen,
                                     MaintenanceEditNotesRequest request)>

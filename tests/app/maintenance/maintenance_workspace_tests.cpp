@@ -256,6 +256,57 @@ TEST_F(MaintenanceWorkspaceTest, completingInAWorkOrderOpensThatOrder)
     EXPECT_EQ(state->record()->id, order);
 }
 
+TEST_F(MaintenanceWorkspaceTest, markingCompleteRetriesOverAChangedNotification)
+{
+    std::optional<MaintenanceMarkCompleteRetry> retried;
+    std::function<void()> changeElsewhere;
+    screens.markComplete
+        = [&](QWidget *, MaintenanceScreenContext, MaintenanceMarkCompleteRequest request)
+        -> QCoro::Task<std::optional<MaintenanceValue>> {
+        changeElsewhere();
+        std::exception_ptr conflict;
+        try {
+            co_await request.save(QStringLiteral("Done early."));
+        } catch (const MaintenanceException &error) {
+            if (error.conflict())
+                conflict = std::current_exception();
+        }
+        if (!conflict)
+            co_return std::nullopt;
+        retried = co_await request.conflict(conflict);
+        if (!retried)
+            co_return std::nullopt;
+        const MaintenanceValue reply = co_await request.save(QStringLiteral("Done early."));
+        co_return reply;
+    };
+    auto shown = show(MaintenanceSection::service);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    std::unique_ptr<NativeMaintenanceApi> other = makeApi();
+    const MaintenanceRecord notification = awaitTask(
+        other->detail(MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+    ASSERT_TRUE(maintenanceText(notification.data[u"work_order_id"]).isEmpty());
+    changeElsewhere = [&] {
+        const MaintenanceValue notes
+            = MaintenanceValue::map({{QStringLiteral("notes"), QStringLiteral("Tyres first.")}});
+        awaitTask(other->mutate(MaintenanceSection::service, QStringLiteral("save"),
+                                QStringLiteral("201"), notes, notification.id,
+                                notification.revision));
+    };
+    QStringList messages;
+    QObject::connect(state, &MaintenanceWorkspaceController::message,
+                     [&messages](const QString &text) { messages.append(text); });
+    awaitTask(state->markServiceComplete(notification), kLimit);
+    ASSERT_TRUE(retried);
+    EXPECT_TRUE(retried->appended);
+    EXPECT_EQ(retried->room, maintenanceServiceNoteRoom(QStringLiteral("Tyres first.")));
+    EXPECT_EQ(messages.value(0), QStringLiteral("Service recorded."));
+    const MaintenanceRecord after = awaitTask(
+        other->detail(MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+    EXPECT_TRUE(after.data[u"cleared"].isTrue());
+    EXPECT_TRUE(state->busyServiceIds().isEmpty());
+}
+
 TEST_F(MaintenanceWorkspaceTest, deletingTheOpenNotificationClosesItsDetails)
 {
     QStringList asked;

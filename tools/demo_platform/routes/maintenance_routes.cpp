@@ -564,7 +564,11 @@ DemoResponse resourceReply(DemoMaintenance &knobs, const DemoAccount &account,
             return failure(404, "This notification is no longer available.");
         const QJsonObject data = found->value("data").toObject();
         if (request.method == "POST") {
-            const QString action = request.json()->object().value("action").toString();
+            const QJsonObject body = request.json()->object();
+            const QString action = body.value("action").toString();
+            if (body.contains("revision")
+                && body.value("revision").toString() != found->value("revision").toString())
+                return failure(409, "This notification changed elsewhere.");
             if (action == "delete") {
                 QList<QJsonObject> &records = recordsOf(knobs, client)["service"];
                 records.removeIf(
