@@ -128,8 +128,8 @@ void MaintenanceDetailsPane::setState(State state)
         return;
     }
     const MaintenanceRecord &record = *m_state.record;
-    const QString key
-        = maintenanceSectionName(record.section) + u'-' + record.id + u'-' + record.revision;
+    const QString key = maintenanceSectionName(record.section) + u'-' + record.id + u'-'
+        + record.revision + (m_state.busy ? QStringLiteral("-busy") : QString());
     if (key == m_shownKey) {
         m_stack->setCurrentWidget(m_recordArea);
         return;
@@ -146,7 +146,8 @@ void MaintenanceDetailsPane::showRecord(const MaintenanceRecord &record,
     const auto &view = service ? m_screens->serviceDetails : m_screens->recordInspector;
     QWidget *shown = nullptr;
     if (view && bootstrap)
-        shown = view(nullptr, record, *bootstrap);
+        shown = view(nullptr, record, *bootstrap,
+                     actionsFor ? actionsFor(record) : MaintenanceDetailsActions());
     if (!shown) {
         // Styles from the pane: the new widgets are not in the tree yet.
         auto *body = new QWidget;

@@ -33,6 +33,8 @@ public:
         bool loading = false;
         std::optional<QString> error;
         bool selected = false;
+        // The record has an action in flight.
+        bool busy = false;
     };
 
     MaintenanceDetailsPane(const MaintenanceScreens *screens, QWidget *parent = nullptr);
@@ -41,6 +43,8 @@ public:
     // The split's header: shown with the close button; `full` adds "Back to".
     void setHeader(bool shown, bool full);
 
+    // What the feature's details view of a record may ask.
+    std::function<MaintenanceDetailsActions(const MaintenanceRecord &record)> actionsFor;
     std::function<void()> onRetry;
     std::function<void()> onClose;
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/maintenance/data/maintenance_menu_item.h"
 #include "app/maintenance/data/maintenance_records.h"
-#include "app/maintenance/maintenance_menu_item.h"
 
 #include <QAbstractScrollArea>
 #include <QList>

@@ -343,6 +343,8 @@ void MaintenanceWorkspace::build()
             m_controller->loadDetail(*id);
     };
     m_details->onClose = [this] { m_controller->setDetailsOpen(false); };
+    m_details->actionsFor
+        = [this](const MaintenanceRecord &record) { return m_controller->detailsActions(record); };
     resizer->onDragEnd = [this] {
         if (m_controller->section() == MaintenanceSection::rules)
             m_controller->saveRuleView();
@@ -817,6 +819,9 @@ void MaintenanceWorkspace::refreshDetails()
     details.loading = state.loadingDetail();
     details.error = state.detailError();
     details.selected = state.selectedId().has_value();
+    details.busy = details.record
+        && (state.busyRuleIds().contains(details.record->id)
+            || state.busyServiceIds().contains(details.record->id));
     m_details->setState(std::move(details));
 }
 

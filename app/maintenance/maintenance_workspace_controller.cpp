@@ -2,7 +2,6 @@
 
 #include "app/maintenance/data/maintenance_texts.h"
 
-
 #include <algorithm>
 
 namespace {

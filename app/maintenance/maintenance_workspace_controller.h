@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/maintenance/data/maintenance_menu_item.h"
 #include "app/maintenance/data/maintenance_preferences.h"
 #include "app/maintenance/data/maintenance_rule_filters.h"
 #include "app/maintenance/data/maintenance_screens.h"
 #include "app/maintenance/data/native_maintenance_api.h"
-#include "app/maintenance/maintenance_menu_item.h"
 #include "app/storage/account_json_file.h"
 
 #include <QDateTime>
@@ -207,6 +207,8 @@ public:
     QString ruleAssetLabel(const MaintenanceRecord &rule) const;
     void openRule(const QString &id);
     void openOrder(const QString &id);
+    // What the feature's details view of `record` may ask.
+    MaintenanceDetailsActions detailsActions(const MaintenanceRecord &record);
     QList<MaintenanceMenuItem> serviceMenu(const MaintenanceRecord &notification);
     QList<MaintenanceMenuItem> upcomingMenu(const MaintenanceValue &entry);
     QList<MaintenanceMenuItem> ruleMenu(const MaintenanceRecord &rule);

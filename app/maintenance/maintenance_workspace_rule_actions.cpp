@@ -113,6 +113,15 @@ notesAfterConflict(QPointer<MaintenanceWorkspaceController> self, QString id, QS
     co_return text(fresh->data[u"notes"]);
 }
 
+QCoro::Task<MaintenanceRuleTimelines> readTimeline(NativeMaintenanceApi *api, QString ruleId,
+                                                   QString client)
+{
+    if (!api)
+        throw gone();
+    const MaintenanceRuleTimelines timelines = co_await api->ruleTimeline(ruleId, client);
+    co_return timelines;
+}
+
 std::optional<QString> toolRevision(const MaintenanceValue &reply)
 {
     const MaintenanceValue &item = reply[u"item"];
@@ -398,4 +407,79 @@ QCoro::Task<void> MaintenanceWorkspaceController::bulkCopy()
           };
     const QString title = QStringLiteral("Copying ") + rulesCount(ticked.size());
     co_await bulk(ticked, done, action, title);
+}
+
+MaintenanceDetailsActions
+MaintenanceWorkspaceController::detailsActions(const MaintenanceRecord &record)
+{
+    QPointer<MaintenanceWorkspaceController> self(this);
+    MaintenanceDetailsActions actions;
+    actions.openOrder = [self](QString id) {
+        if (self)
+            self->openOrder(id);
+    };
+    actions.openRule = [self](QString id) {
+        if (self)
+            self->openRule(id);
+    };
+    if (record.section == MaintenanceSection::service) {
+        actions.enabled = !_loadingDetail && !_busyServiceIds.contains(record.id);
+        actions.menu = serviceMenu(record);
+        if (record.canEdit && hasResource(u"service_history") && !record.data[u"cleared"].isTrue())
+            actions.markComplete = [self, record] {
+                if (self)
+                    self->markServiceComplete(record);
+            };
+        if (canAssignService(record))
+            actions.assign = [self, record] {
+                if (self)
+                    self->assignService(record);
+            };
+        if (m_inputs.screens.editNotes && record.canEdit && record.hasAction(u"save"))
+            actions.editNotes = [self, record] {
+                if (self)
+                    self->editServiceNotes(record);
+            };
+        return actions;
+    }
+    actions.enabled = !_loadingDetail;
+    if (m_inputs.screens.recordEditor)
+        actions.edit = [self, record](QString action) {
+            if (self)
+                self->edit(action, false, {}, false, record);
+        };
+    if (platformClient())
+        actions.openResource = [self, record](QString name) {
+            if (self)
+                self->openResource(name, record);
+        };
+    if (record.section != MaintenanceSection::rules)
+        return actions;
+    if (m_inputs.screens.ruleEditor && _bootstrap
+        && _bootstrap->canCreateIn(MaintenanceSection::rules))
+        actions.copyRule = [self, record] {
+            if (self)
+                self->editRule(record, true);
+        };
+    actions.setActive = [self, record](bool active) {
+        if (self)
+            self->toggleRuleActive(record, active);
+    };
+    actions.busy = _busyRuleIds.contains(record.id);
+    actions.notifications = [self, record] {
+        if (self)
+            self->openRuleNotifications(record);
+    };
+    NativeMaintenanceApi *api = platformClient();
+    if (api && _bootstrap && _bootstrap->supports(u"rule_timeline")) {
+        const QString client = _bootstrap->selectedClientId;
+        actions.loadTimeline = [self, client, id = record.id] {
+            return readTimeline(self ? self->platformClient() : nullptr, id, client);
+        };
+    }
+    actions.recordService = [self, record] {
+        if (self)
+            self->completeService(record);
+    };
+    return actions;
 }

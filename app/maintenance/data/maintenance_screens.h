@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/maintenance/data/maintenance_menu_item.h"
 #include "app/maintenance/data/maintenance_records.h"
 
 #include <QList>
@@ -151,6 +152,31 @@ struct MaintenanceCopyRulesRequest
     std::function<QCoro::Task<QList<MaintenanceChoice>>()> loadTargets;
 };
 
+// What a details view may ask of the workspace for its record. An empty
+// entry is an action the record, the user or the server does not offer.
+struct MaintenanceDetailsActions
+{
+    // Neither a load nor an action of the record is running.
+    bool enabled = true;
+    // The record editor with this action ("save", "record_service", ...).
+    std::function<void(QString action)> edit;
+    std::function<void(QString orderId)> openOrder;
+    std::function<void(QString ruleId)> openRule;
+    std::function<void(QString resource)> openResource;
+    // Rules.
+    std::function<void()> copyRule;
+    std::function<void(bool active)> setActive;
+    bool busy = false;
+    std::function<void()> notifications;
+    std::function<QCoro::Task<MaintenanceRuleTimelines>()> loadTimeline;
+    std::function<void()> recordService;
+    // Service notifications.
+    QList<MaintenanceMenuItem> menu;
+    std::function<void()> markComplete;
+    std::function<void()> assign;
+    std::function<void()> editNotes;
+};
+
 // The screens of the rule, service and work-order features that the
 // workspace opens. Each entry is optional: an empty one hides what opens
 // it, lists then use the plain record list at every width, and details a
@@ -170,11 +196,13 @@ struct MaintenanceScreens
         toolScreen;
     // The details view of a record of any section but service.
     std::function<QWidget *(QWidget *parent, const MaintenanceRecord &record,
-                            const MaintenanceBootstrap &bootstrap)>
+                            const MaintenanceBootstrap &bootstrap,
+                            MaintenanceDetailsActions actions)>
         recordInspector;
     // The details view of a service notification.
     std::function<QWidget *(QWidget *parent, const MaintenanceRecord &record,
-                            const MaintenanceBootstrap &bootstrap)>
+                            const MaintenanceBootstrap &bootstrap,
+                            MaintenanceDetailsActions actions)>
         serviceDetails;
     // The technician a notification's work order goes to, or none.
     std::function<QCoro::Task<std::optional<MaintenanceChoice>>(

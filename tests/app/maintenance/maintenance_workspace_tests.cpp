@@ -307,6 +307,38 @@ TEST_F(MaintenanceWorkspaceTest, markingCompleteRetriesOverAChangedNotification)
     EXPECT_TRUE(state->busyServiceIds().isEmpty());
 }
 
+TEST_F(MaintenanceWorkspaceTest, aRuleInspectorActsThroughTheWorkspace)
+{
+    std::optional<MaintenanceDetailsActions> given;
+    QString shownFor;
+    screens.recordInspector = [&](QWidget *parent, const MaintenanceRecord &record,
+                                  const MaintenanceBootstrap &, MaintenanceDetailsActions actions) {
+        given = std::move(actions);
+        shownFor = record.id;
+        return new QWidget(parent);
+    };
+    auto shown = show(MaintenanceSection::rules);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    const MaintenanceRecord rule = state->page()->items.first();
+    ASSERT_TRUE(rule.data[u"active"].isTrue());
+    state->openRecord(rule.id);
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && shownFor == rule.id; }, kLimit));
+    ASSERT_TRUE(given);
+    EXPECT_FALSE(given->copyRule) << "no rule editor to copy into";
+    EXPECT_FALSE(given->edit);
+    ASSERT_TRUE(given->loadTimeline) << "the platform offers rule timelines";
+    EXPECT_FALSE(awaitTask(given->loadTimeline(), kLimit).isEmpty());
+    ASSERT_TRUE(given->setActive);
+    const std::optional<qint64> active = state->page()->count(u"active");
+    ASSERT_TRUE(active);
+    given->setActive(false);
+    EXPECT_TRUE(state->busyRuleIds().contains(rule.id));
+    ASSERT_TRUE(
+        awaitCondition([&] { return state->busyRuleIds().isEmpty() && settled(*shown); }, kLimit));
+    EXPECT_EQ(state->page()->count(u"active"), *active - 1);
+}
+
 TEST_F(MaintenanceWorkspaceTest, deletingTheOpenNotificationClosesItsDetails)
 {
     QStringList asked;
