@@ -304,6 +304,10 @@ void MaintenanceWorkspace::build()
     column->setSpacing(0);
     column->addWidget(buildHeader());
     column->addWidget(buildToolbar());
+    m_filterChipsHolder = new QWidget(m_ready);
+    auto *chipsLayout = new QVBoxLayout(m_filterChipsHolder);
+    chipsLayout->setContentsMargins(20, 0, 20, 8);
+    column->addWidget(m_filterChipsHolder);
     m_content = new QWidget(m_ready);
     m_contentLayout = new QHBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -445,6 +449,12 @@ QWidget *MaintenanceWorkspace::buildToolbar()
     m_toolbarLayout->addWidget(m_search, 1);
     auto *rest = new QHBoxLayout;
     rest->setSpacing(8);
+    m_ruleFilter = new QPushButton(QStringLiteral("Filter"), m_toolbar);
+    m_ruleFilter->setObjectName(QStringLiteral("maintenance-rule-filter"));
+    m_ruleFilter->setMinimumHeight(40);
+    connect(m_ruleFilter, &QAbstractButton::clicked, this,
+            [this] { m_controller->openRuleFilters(); });
+    rest->addWidget(m_ruleFilter);
     m_shortcuts = new CVIconButton(QStringLiteral("keyboard"), QStringLiteral("Keyboard shortcuts"),
                                    QSize(40, 40), 22, m_toolbar);
     connect(m_shortcuts, &QAbstractButton::clicked, this, [this] { showShortcuts(); });
@@ -742,6 +752,7 @@ void MaintenanceWorkspace::refreshToolbar()
         = current != MaintenanceSection::rules && current != MaintenanceSection::service;
     m_filterBox->setVisible(records);
     m_refresh->setVisible(records);
+    refreshRuleFilters();
     m_refresh->setEnabled(!m_controller->loadingList());
     if (records) {
         const QSignalBlocker blocker(m_filterBox);
@@ -752,6 +763,48 @@ void MaintenanceWorkspace::refreshToolbar()
         m_filterBox->setCurrentIndex(std::max(0, m_filterBox->findData(m_controller->filter())));
         m_filterBox->setFixedWidth(compact ? std::max(120, m_toolbar->width() - 48 - 40) : 170);
     }
+}
+
+void MaintenanceWorkspace::refreshRuleFilters()
+{
+    const MaintenanceWorkspaceController &state = *m_controller;
+    const MaintenanceScreens &screens = state.inputs().screens;
+    const bool offered = state.hasListFilters() && screens.ruleFilters;
+    m_ruleFilter->setVisible(offered);
+    const int count = state.listFilters().count();
+    m_ruleFilter->setText(count == 0 ? QStringLiteral("Filter")
+                                     : QStringLiteral("Filter · ") + QString::number(count));
+    m_ruleFilter->setEnabled(state.bootstrap().has_value());
+    const QColor tone = count == 0 ? CV::ink(this) : maintenanceAccent(this);
+    m_ruleFilter->setIcon(iconOf(QStringLiteral("filter_list"), tone));
+    m_ruleFilter->setStyleSheet(
+        buttonSheet(this, false)
+        + (count == 0 ? QString()
+                      : QStringLiteral("QPushButton{color:%1;border-color:%1}").arg(tone.name())));
+    const bool chips = state.hasListFilters() && !state.listFilters().isEmpty()
+        && screens.ruleFilterChips && state.bootstrap();
+    m_filterChipsHolder->setVisible(chips && !showsDetailsPage());
+    const std::optional<MaintenanceRuleFilters> wanted
+        = chips ? std::optional(state.listFilters()) : std::nullopt;
+    if (wanted == m_shownChips)
+        return;
+    m_shownChips = wanted;
+    // A chip may be what asked for the change: the old row goes later.
+    if (m_filterChips) {
+        m_filterChips->hide();
+        m_filterChips->deleteLater();
+    }
+    m_filterChips = nullptr;
+    if (!wanted)
+        return;
+    m_filterChips = screens.ruleFilterChips(
+        m_filterChipsHolder, *wanted, *state.bootstrap(),
+        [controller = QPointer(m_controller)](MaintenanceRuleFilters filters) {
+            if (controller)
+                controller->changeRuleFilters(filters);
+        });
+    if (m_filterChips)
+        m_filterChipsHolder->layout()->addWidget(m_filterChips);
 }
 
 void MaintenanceWorkspace::refreshCollection()

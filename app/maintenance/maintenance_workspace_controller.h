@@ -139,6 +139,8 @@ public:
     // Enter in the search field: load now.
     void submitSearch();
     void changeRuleFilters(const MaintenanceRuleFilters &filters);
+    // The filter screen of the section's list filters.
+    QCoro::Task<void> openRuleFilters();
     void changeRuleSort(const std::optional<QString> &sort);
     void changeServiceSort(const std::optional<QString> &sort);
     // `save` stores the rules view with it (the end of a drag, a reset).

@@ -483,3 +483,23 @@ MaintenanceWorkspaceController::detailsActions(const MaintenanceRecord &record)
     };
     return actions;
 }
+
+QCoro::Task<void> MaintenanceWorkspaceController::openRuleFilters()
+{
+    if (!_bootstrap || !hasListFilters() || !m_inputs.screens.ruleFilters)
+        co_return;
+    QPointer<MaintenanceWorkspaceController> self(this);
+    const bool rules = _section == MaintenanceSection::rules;
+    const MaintenanceBootstrap bootstrap = *_bootstrap;
+    const MaintenanceRuleFilters filters = listFilters();
+    const QString title
+        = rules ? QStringLiteral("Filter rules") : QStringLiteral("Filter notifications");
+    raiseDialogDepth();
+    const std::optional<MaintenanceRuleFilters> chosen
+        = co_await m_inputs.screens.ruleFilters(nullptr, bootstrap, filters, rules, title);
+    if (!self)
+        co_return;
+    lowerDialogDepth();
+    if (chosen)
+        changeRuleFilters(*chosen);
+}

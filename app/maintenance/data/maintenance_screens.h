@@ -2,6 +2,7 @@
 
 #include "app/maintenance/data/maintenance_menu_item.h"
 #include "app/maintenance/data/maintenance_records.h"
+#include "app/maintenance/data/maintenance_rule_filters.h"
 
 #include <QList>
 #include <QPair>
@@ -227,6 +228,17 @@ struct MaintenanceScreens
     // is kept).
     std::function<QCoro::Task<bool>(QWidget *context, QString notificationId)>
         confirmNotificationDelete;
+    // The list filters of rules or notifications; none when dismissed.
+    // `intervalTypes` offers the interval types (rules only).
+    std::function<QCoro::Task<std::optional<MaintenanceRuleFilters>>(
+        QWidget *context, MaintenanceBootstrap bootstrap, MaintenanceRuleFilters filters,
+        bool intervalTypes, QString title)>
+        ruleFilters;
+    // The chips of the list filters in use; each change comes to `onChange`.
+    std::function<QWidget *(QWidget *parent, const MaintenanceRuleFilters &filters,
+                            const MaintenanceBootstrap &bootstrap,
+                            std::function<void(MaintenanceRuleFilters filters)> onChange)>
+        ruleFilterChips;
     // The reply of the completion, or none when closed.
     std::function<QCoro::Task<std::optional<MaintenanceValue>>(
         QWidget *context, MaintenanceScreenContext screen, MaintenanceMarkCompleteRequest request)>

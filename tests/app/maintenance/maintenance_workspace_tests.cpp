@@ -339,6 +339,45 @@ TEST_F(MaintenanceWorkspaceTest, aRuleInspectorActsThroughTheWorkspace)
     EXPECT_EQ(state->page()->count(u"active"), *active - 1);
 }
 
+TEST_F(MaintenanceWorkspaceTest, theFilterButtonNarrowsTheRulesAndShowsChips)
+{
+    QStringList titles;
+    screens.ruleFilters
+        = [&titles](QWidget *, MaintenanceBootstrap, MaintenanceRuleFilters, bool intervalTypes,
+                    QString title) -> QCoro::Task<std::optional<MaintenanceRuleFilters>> {
+        titles.append(title + (intervalTypes ? QStringLiteral(" +types") : QString()));
+        co_return MaintenanceRuleFilters({QStringLiteral("0")}, {QStringLiteral("hours")}, {});
+    };
+    screens.ruleFilterChips
+        = [](QWidget *parent, const MaintenanceRuleFilters &filters, const MaintenanceBootstrap &,
+             std::function<void(MaintenanceRuleFilters)> onChange) -> QWidget * {
+        auto *chips = new QPushButton(QString::number(filters.count()), parent);
+        chips->setObjectName(QStringLiteral("test-filter-chips"));
+        QObject::connect(chips, &QPushButton::clicked,
+                         [onChange, filters] { onChange(filters.without(QStringLiteral("0"))); });
+        return chips;
+    };
+    auto shown = show(MaintenanceSection::rules);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    auto *button
+        = shown->workspace->findChild<QPushButton *>(QStringLiteral("maintenance-rule-filter"));
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Filter"));
+    button->click();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->listFilters().count() == 2; },
+                               kLimit));
+    EXPECT_EQ(titles, QStringList {QStringLiteral("Filter rules +types")});
+    EXPECT_EQ(button->text(), QStringLiteral("Filter · 2"));
+    auto *chips = shown->workspace->findChild<QPushButton *>(QStringLiteral("test-filter-chips"));
+    ASSERT_TRUE(chips && chips->isVisible());
+    chips->click();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->listFilters().count() == 1; },
+                               kLimit));
+    EXPECT_EQ(button->text(), QStringLiteral("Filter · 1"));
+    EXPECT_EQ(state->dialogDepth(), 0);
+}
+
 TEST_F(MaintenanceWorkspaceTest, deletingTheOpenNotificationClosesItsDetails)
 {
     QStringList asked;
