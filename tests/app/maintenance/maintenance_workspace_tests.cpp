@@ -543,5 +543,10 @@ TEST_F(MaintenanceWorkspaceTest, screenshotsAtEveryWidthInBothThemes)
             kLimit));
         saveScreenshot(failed->navigator.get(), prefix + QStringLiteral("unavailable"));
         knobs().status.clear();
+        auto upcoming = show(MaintenanceSection::service, {}, {}, {800, 860}, theme);
+        ASSERT_TRUE(awaitCondition([&] { return settled(*upcoming); }, kLimit));
+        upcoming->workspace->controller()->changeFilter(QStringLiteral("coming_up"));
+        ASSERT_TRUE(awaitCondition([&] { return settled(*upcoming); }, kLimit));
+        saveScreenshot(upcoming->navigator.get(), prefix + QStringLiteral("800-coming-up"));
     }
 }
