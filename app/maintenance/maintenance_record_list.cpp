@@ -2,11 +2,11 @@
 
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
+#include "app/maintenance/maintenance_menu.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
 #include <QHelpEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -448,20 +448,8 @@ void MaintenanceRecordList::openUpcomingMenu(int index, const QPoint &at)
 {
     if (!upcomingMenu)
         return;
-    const QList<MaintenanceMenuItem> items = upcomingMenu(m_content.upcoming.at(index));
-    if (items.isEmpty())
-        return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("maintenance-service-upcoming-menu"));
-    for (const MaintenanceMenuItem &item : items) {
-        QAction *action = menu.addAction(
-            item.detail.isEmpty() ? item.label : item.label + QStringLiteral("\n") + item.detail);
-        connect(action, &QAction::triggered, this, [run = item.action] {
-            if (run)
-                run();
-        });
-    }
-    menu.exec(at);
+    showMaintenanceMenu(this, upcomingMenu(m_content.upcoming.at(index)), at,
+                        QStringLiteral("maintenance-service-upcoming-menu"));
 }
 
 bool MaintenanceRecordList::viewportEvent(QEvent *event)

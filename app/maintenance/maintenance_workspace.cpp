@@ -210,6 +210,23 @@ QString buttonSheet(const QWidget *context, bool filled)
         .arg(ink.name(), border.name(), CV::muted(context).name());
 }
 
+// The quick filter drop-down, with the expand icon of the other controls
+// in place of the style's arrow.
+class FilterBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        paintCVIcon(painter, QRectF(width() - 28, (height() - 20) / 2.0, 20, 20),
+                    QStringLiteral("expand_more"), CV::muted(this), 20);
+    }
+};
+
 } // namespace
 
 class MaintenanceFilterChips : public FilterChips
@@ -459,7 +476,7 @@ QWidget *MaintenanceWorkspace::buildToolbar()
                                    QSize(40, 40), 22, m_toolbar);
     connect(m_shortcuts, &QAbstractButton::clicked, this, [this] { showShortcuts(); });
     rest->addWidget(m_shortcuts);
-    m_filterBox = new QComboBox(m_toolbar);
+    m_filterBox = new FilterBox(m_toolbar);
     m_filterBox->setObjectName(QStringLiteral("maintenance-filter"));
     m_filterBox->setAccessibleName(QStringLiteral("Filter"));
     m_filterBox->setMinimumHeight(38);
@@ -483,8 +500,10 @@ void MaintenanceWorkspace::restyle()
               .arg(CV::field(this).name(), CV::ink(this).name(), maintenanceAccent(this).name());
     m_search->setStyleSheet(field);
     const QString combo
-        = QStringLiteral("QComboBox{background:%1;color:%2;border:1px solid %3;"
-                         "border-radius:10px;padding:0 10px}")
+        = QStringLiteral(
+              "QComboBox{background:%1;color:%2;border:1px solid %3;"
+              "border-radius:10px;padding:0 10px}"
+              "QComboBox::drop-down{border:none;width:28px}QComboBox::down-arrow{image:none}")
               .arg(CV::field(this).name(), CV::ink(this).name(), CV::border(this).name());
     m_filterBox->setStyleSheet(combo);
     const QString scrollBar
