@@ -694,6 +694,22 @@ void MaintenanceWorkspaceController::setChecked(const QString &id, bool checked)
     });
 }
 
+void MaintenanceWorkspaceController::setAllChecked(bool checked)
+{
+    if (!_page)
+        return;
+    setState([&] {
+        for (const MaintenanceRecord &rule : _page->items) {
+            if (!rule.canEdit || !rule.hasAction(u"set_active"))
+                continue;
+            if (checked)
+                _checkedIds.insert(rule.id);
+            else
+                _checkedIds.remove(rule.id);
+        }
+    });
+}
+
 void MaintenanceWorkspaceController::clearChecked()
 {
     if (!_checkedIds.isEmpty())

@@ -146,6 +146,9 @@ public:
     // `save` stores the rules view with it (the end of a drag, a reset).
     void setDetailsWidth(std::optional<double> width, bool save = true);
     void setChecked(const QString &id, bool checked);
+    // Ticks or unticks every loaded rule the user may switch on or off;
+    // the others are never ticked.
+    void setAllChecked(bool checked);
     void clearChecked();
     // Space on the selected rule.
     void toggleChecked();

@@ -77,8 +77,11 @@ public:
                 throw MaintenanceException(QStringLiteral("Too many."), {.statusCode = 400});
         }
         MaintenancePage page;
-        for (int i = 0; i < rows; ++i)
+        for (int i = 0; i < rows; ++i) {
             page.items.append(record(section, 100 + i));
+            if (readOnlyIds.contains(page.items.last().id))
+                page.items.last().actions.clear();
+        }
         page.counts = counts;
         if (!search.isEmpty())
             page.items = {record(section, 900)};
@@ -424,9 +427,12 @@ TEST_F(MaintenanceControllerTest, aBulkRunKeepsTheFailedRulesTicked)
         co_return result;
     };
     auto controller = open(MaintenanceSection::rules);
+    repository->rows = 4;
+    repository->readOnlyIds = {QStringLiteral("103")};
     ASSERT_TRUE(awaitCondition([&] { return ready(*controller); }));
-    for (const QString &id : {QStringLiteral("100"), QStringLiteral("101"), QStringLiteral("102")})
-        controller->setChecked(id, true);
+    controller->setAllChecked(true);
+    EXPECT_FALSE(controller->checkedIds().contains(QStringLiteral("103")))
+        << "a rule that cannot be switched is never ticked";
     // The scripted rules are inactive: deactivating has nothing to do.
     awaitTask(controller->bulkSetActive(false));
     EXPECT_TRUE(repository->mutations.isEmpty());
