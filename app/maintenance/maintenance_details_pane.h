@@ -65,6 +65,7 @@ private:
     QPushButton *m_back = nullptr;
     QLabel *m_headerTitle = nullptr;
     CVIconButton *m_close = nullptr;
+    QWidget *m_progress = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_spinner = nullptr;
     QWidget *m_stateHolder = nullptr;

@@ -332,10 +332,16 @@ TEST_F(MaintenanceWorkspaceTest, aRuleInspectorActsThroughTheWorkspace)
     ASSERT_TRUE(given->setActive);
     const std::optional<qint64> active = state->page()->count(u"active");
     ASSERT_TRUE(active);
+    const QWidget *progress
+        = shown->workspace->findChild<QWidget *>(QStringLiteral("maintenance-details-progress"));
+    ASSERT_TRUE(progress);
+    EXPECT_FALSE(progress->isVisible());
     given->setActive(false);
     EXPECT_TRUE(state->busyRuleIds().contains(rule.id));
+    EXPECT_TRUE(progress->isVisible()) << "the switched rule shows it is busy";
     ASSERT_TRUE(
         awaitCondition([&] { return state->busyRuleIds().isEmpty() && settled(*shown); }, kLimit));
+    EXPECT_FALSE(progress->isVisible());
     EXPECT_EQ(state->page()->count(u"active"), *active - 1);
 }
 
