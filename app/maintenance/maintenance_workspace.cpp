@@ -343,8 +343,17 @@ void MaintenanceWorkspace::build()
         m_controller->openRecord(id);
     };
     m_list->onLoadMore = [this] { m_controller->loadList(true); };
-    m_list->upcomingMenu
-        = [this](const MaintenanceValue &entry) { return m_controller->upcomingMenu(entry); };
+    m_list->upcomingMenu = [this](const MaintenanceValue &entry) {
+        // As a row does, an entry hands the keys back to the workspace.
+        QList<MaintenanceMenuItem> items = m_controller->upcomingMenu(entry);
+        for (MaintenanceMenuItem &item : items)
+            item.action = [this, run = std::move(item.action)] {
+                setFocus();
+                if (run)
+                    run();
+            };
+        return items;
+    };
     m_collection->addWidget(m_list);
     m_contentLayout->addWidget(m_collection, 5);
     m_divider = new QWidget(m_content);
