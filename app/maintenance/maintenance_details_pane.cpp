@@ -13,6 +13,33 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// The 2-pixel bar over the record while it reloads or an action of it
+// runs, as the record list draws its own.
+class LoadingBar : public QWidget
+{
+public:
+    explicit LoadingBar(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("maintenance-details-progress"));
+        setFixedHeight(2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor track = CV::brand();
+        track.setAlphaF(0.25);
+        painter.fillRect(rect(), track);
+        painter.fillRect(QRect(width() / 3, 0, width() / 3, height()), CV::brand());
+    }
+};
+
+} // namespace
+
 MaintenanceDetailsPane::MaintenanceDetailsPane(const MaintenanceScreens *screens, QWidget *parent)
     : QWidget(parent)
     , m_screens(screens)
@@ -45,6 +72,9 @@ MaintenanceDetailsPane::MaintenanceDetailsPane(const MaintenanceScreens *screens
     headerRow->addWidget(m_close);
     column->addWidget(m_header);
     m_header->hide();
+    m_progress = new LoadingBar(this);
+    m_progress->hide();
+    column->addWidget(m_progress);
     m_stack = new QStackedWidget(this);
     m_spinner = new QWidget(m_stack);
     auto *spinnerLayout = new QVBoxLayout(m_spinner);
@@ -98,6 +128,7 @@ void MaintenanceDetailsPane::replaceState(QWidget *state)
 void MaintenanceDetailsPane::setState(State state)
 {
     m_state = std::move(state);
+    m_progress->setVisible(m_state.record && !m_state.error && (m_state.loading || m_state.busy));
     if (m_state.loading && !m_state.record) {
         m_shownKey.clear();
         m_shownTitle.clear();
@@ -128,8 +159,8 @@ void MaintenanceDetailsPane::setState(State state)
         return;
     }
     const MaintenanceRecord &record = *m_state.record;
-    const QString key
-        = maintenanceSectionName(record.section) + u'-' + record.id + u'-' + record.revision;
+    const QString key = maintenanceSectionName(record.section) + u'-' + record.id + u'-'
+        + record.revision + (m_state.busy ? QStringLiteral("-busy") : QString());
     if (key == m_shownKey) {
         m_stack->setCurrentWidget(m_recordArea);
         return;
@@ -146,7 +177,8 @@ void MaintenanceDetailsPane::showRecord(const MaintenanceRecord &record,
     const auto &view = service ? m_screens->serviceDetails : m_screens->recordInspector;
     QWidget *shown = nullptr;
     if (view && bootstrap)
-        shown = view(nullptr, record, *bootstrap);
+        shown = view(nullptr, record, *bootstrap,
+                     actionsFor ? actionsFor(record) : MaintenanceDetailsActions());
     if (!shown) {
         // Styles from the pane: the new widgets are not in the tree yet.
         auto *body = new QWidget;

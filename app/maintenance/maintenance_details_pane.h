@@ -33,6 +33,8 @@ public:
         bool loading = false;
         std::optional<QString> error;
         bool selected = false;
+        // The record has an action in flight.
+        bool busy = false;
     };
 
     MaintenanceDetailsPane(const MaintenanceScreens *screens, QWidget *parent = nullptr);
@@ -41,6 +43,8 @@ public:
     // The split's header: shown with the close button; `full` adds "Back to".
     void setHeader(bool shown, bool full);
 
+    // What the feature's details view of a record may ask.
+    std::function<MaintenanceDetailsActions(const MaintenanceRecord &record)> actionsFor;
     std::function<void()> onRetry;
     std::function<void()> onClose;
 
@@ -61,6 +65,7 @@ private:
     QPushButton *m_back = nullptr;
     QLabel *m_headerTitle = nullptr;
     CVIconButton *m_close = nullptr;
+    QWidget *m_progress = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_spinner = nullptr;
     QWidget *m_stateHolder = nullptr;

@@ -2,13 +2,15 @@
 
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
+#include "app/maintenance/maintenance_menu.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
-#include <QMenu>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -446,20 +448,24 @@ void MaintenanceRecordList::openUpcomingMenu(int index, const QPoint &at)
 {
     if (!upcomingMenu)
         return;
-    const QList<MaintenanceMenuItem> items = upcomingMenu(m_content.upcoming.at(index));
-    if (items.isEmpty())
-        return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("maintenance-service-upcoming-menu"));
-    for (const MaintenanceMenuItem &item : items) {
-        QAction *action = menu.addAction(
-            item.detail.isEmpty() ? item.label : item.label + QStringLiteral("\n") + item.detail);
-        connect(action, &QAction::triggered, this, [run = item.action] {
-            if (run)
-                run();
-        });
-    }
-    menu.exec(at);
+    showMaintenanceMenu(this, upcomingMenu(m_content.upcoming.at(index)), at,
+                        QStringLiteral("maintenance-service-upcoming-menu"));
+}
+
+bool MaintenanceRecordList::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    const QPoint at = static_cast<QHelpEvent *>(event)->pos();
+    const int index = rowAt(at.y());
+    const bool overMenu = index >= 0 && m_rows.at(std::size_t(index)).kind == Kind::upcoming
+        && upcomingMenuRect(m_rows.at(std::size_t(index)).index).contains(at);
+    if (overMenu)
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                           QStringLiteral("Coming up actions"), viewport());
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void MaintenanceRecordList::mouseMoveEvent(QMouseEvent *event)

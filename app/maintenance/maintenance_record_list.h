@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/maintenance/data/maintenance_menu_item.h"
 #include "app/maintenance/data/maintenance_records.h"
-#include "app/maintenance/maintenance_menu_item.h"
 
 #include <QAbstractScrollArea>
 #include <QList>
@@ -67,6 +67,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     enum class Kind { record, heading, upcoming, footer };

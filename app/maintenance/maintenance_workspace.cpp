@@ -210,6 +210,23 @@ QString buttonSheet(const QWidget *context, bool filled)
         .arg(ink.name(), border.name(), CV::muted(context).name());
 }
 
+// The quick filter drop-down, with the expand icon of the other controls
+// in place of the style's arrow.
+class FilterBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        paintCVIcon(painter, QRectF(width() - 28, (height() - 20) / 2.0, 20, 20),
+                    QStringLiteral("expand_more"), CV::muted(this), 20);
+    }
+};
+
 } // namespace
 
 class MaintenanceFilterChips : public FilterChips
@@ -304,6 +321,10 @@ void MaintenanceWorkspace::build()
     column->setSpacing(0);
     column->addWidget(buildHeader());
     column->addWidget(buildToolbar());
+    m_filterChipsHolder = new QWidget(m_ready);
+    auto *chipsLayout = new QVBoxLayout(m_filterChipsHolder);
+    chipsLayout->setContentsMargins(20, 0, 20, 8);
+    column->addWidget(m_filterChipsHolder);
     m_content = new QWidget(m_ready);
     m_contentLayout = new QHBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -322,8 +343,17 @@ void MaintenanceWorkspace::build()
         m_controller->openRecord(id);
     };
     m_list->onLoadMore = [this] { m_controller->loadList(true); };
-    m_list->upcomingMenu
-        = [this](const MaintenanceValue &entry) { return m_controller->upcomingMenu(entry); };
+    m_list->upcomingMenu = [this](const MaintenanceValue &entry) {
+        // As a row does, an entry hands the keys back to the workspace.
+        QList<MaintenanceMenuItem> items = m_controller->upcomingMenu(entry);
+        for (MaintenanceMenuItem &item : items)
+            item.action = [this, run = std::move(item.action)] {
+                setFocus();
+                if (run)
+                    run();
+            };
+        return items;
+    };
     m_collection->addWidget(m_list);
     m_contentLayout->addWidget(m_collection, 5);
     m_divider = new QWidget(m_content);
@@ -343,6 +373,8 @@ void MaintenanceWorkspace::build()
             m_controller->loadDetail(*id);
     };
     m_details->onClose = [this] { m_controller->setDetailsOpen(false); };
+    m_details->actionsFor
+        = [this](const MaintenanceRecord &record) { return m_controller->detailsActions(record); };
     resizer->onDragEnd = [this] {
         if (m_controller->section() == MaintenanceSection::rules)
             m_controller->saveRuleView();
@@ -443,11 +475,17 @@ QWidget *MaintenanceWorkspace::buildToolbar()
     m_toolbarLayout->addWidget(m_search, 1);
     auto *rest = new QHBoxLayout;
     rest->setSpacing(8);
+    m_ruleFilter = new QPushButton(QStringLiteral("Filter"), m_toolbar);
+    m_ruleFilter->setObjectName(QStringLiteral("maintenance-rule-filter"));
+    m_ruleFilter->setMinimumHeight(40);
+    connect(m_ruleFilter, &QAbstractButton::clicked, this,
+            [this] { m_controller->openRuleFilters(); });
+    rest->addWidget(m_ruleFilter);
     m_shortcuts = new CVIconButton(QStringLiteral("keyboard"), QStringLiteral("Keyboard shortcuts"),
                                    QSize(40, 40), 22, m_toolbar);
     connect(m_shortcuts, &QAbstractButton::clicked, this, [this] { showShortcuts(); });
     rest->addWidget(m_shortcuts);
-    m_filterBox = new QComboBox(m_toolbar);
+    m_filterBox = new FilterBox(m_toolbar);
     m_filterBox->setObjectName(QStringLiteral("maintenance-filter"));
     m_filterBox->setAccessibleName(QStringLiteral("Filter"));
     m_filterBox->setMinimumHeight(38);
@@ -471,8 +509,10 @@ void MaintenanceWorkspace::restyle()
               .arg(CV::field(this).name(), CV::ink(this).name(), maintenanceAccent(this).name());
     m_search->setStyleSheet(field);
     const QString combo
-        = QStringLiteral("QComboBox{background:%1;color:%2;border:1px solid %3;"
-                         "border-radius:10px;padding:0 10px}")
+        = QStringLiteral(
+              "QComboBox{background:%1;color:%2;border:1px solid %3;"
+              "border-radius:10px;padding:0 10px}"
+              "QComboBox::drop-down{border:none;width:28px}QComboBox::down-arrow{image:none}")
               .arg(CV::field(this).name(), CV::ink(this).name(), CV::border(this).name());
     m_filterBox->setStyleSheet(combo);
     const QString scrollBar
@@ -740,6 +780,7 @@ void MaintenanceWorkspace::refreshToolbar()
         = current != MaintenanceSection::rules && current != MaintenanceSection::service;
     m_filterBox->setVisible(records);
     m_refresh->setVisible(records);
+    refreshRuleFilters();
     m_refresh->setEnabled(!m_controller->loadingList());
     if (records) {
         const QSignalBlocker blocker(m_filterBox);
@@ -750,6 +791,48 @@ void MaintenanceWorkspace::refreshToolbar()
         m_filterBox->setCurrentIndex(std::max(0, m_filterBox->findData(m_controller->filter())));
         m_filterBox->setFixedWidth(compact ? std::max(120, m_toolbar->width() - 48 - 40) : 170);
     }
+}
+
+void MaintenanceWorkspace::refreshRuleFilters()
+{
+    const MaintenanceWorkspaceController &state = *m_controller;
+    const MaintenanceScreens &screens = state.inputs().screens;
+    const bool offered = state.hasListFilters() && screens.ruleFilters;
+    m_ruleFilter->setVisible(offered);
+    const int count = state.listFilters().count();
+    m_ruleFilter->setText(count == 0 ? QStringLiteral("Filter")
+                                     : QStringLiteral("Filter · ") + QString::number(count));
+    m_ruleFilter->setEnabled(state.bootstrap().has_value());
+    const QColor tone = count == 0 ? CV::ink(this) : maintenanceAccent(this);
+    m_ruleFilter->setIcon(iconOf(QStringLiteral("filter_list"), tone));
+    m_ruleFilter->setStyleSheet(
+        buttonSheet(this, false)
+        + (count == 0 ? QString()
+                      : QStringLiteral("QPushButton{color:%1;border-color:%1}").arg(tone.name())));
+    const bool chips = state.hasListFilters() && !state.listFilters().isEmpty()
+        && screens.ruleFilterChips && state.bootstrap();
+    m_filterChipsHolder->setVisible(chips && !showsDetailsPage());
+    const std::optional<MaintenanceRuleFilters> wanted
+        = chips ? std::optional(state.listFilters()) : std::nullopt;
+    if (wanted == m_shownChips)
+        return;
+    m_shownChips = wanted;
+    // A chip may be what asked for the change: the old row goes later.
+    if (m_filterChips) {
+        m_filterChips->hide();
+        m_filterChips->deleteLater();
+    }
+    m_filterChips = nullptr;
+    if (!wanted)
+        return;
+    m_filterChips = screens.ruleFilterChips(
+        m_filterChipsHolder, *wanted, *state.bootstrap(),
+        [controller = QPointer(m_controller)](MaintenanceRuleFilters filters) {
+            if (controller)
+                controller->changeRuleFilters(filters);
+        });
+    if (m_filterChips)
+        m_filterChipsHolder->layout()->addWidget(m_filterChips);
 }
 
 void MaintenanceWorkspace::refreshCollection()
@@ -817,6 +900,9 @@ void MaintenanceWorkspace::refreshDetails()
     details.loading = state.loadingDetail();
     details.error = state.detailError();
     details.selected = state.selectedId().has_value();
+    details.busy = details.record
+        && (state.busyRuleIds().contains(details.record->id)
+            || state.busyServiceIds().contains(details.record->id));
     m_details->setState(std::move(details));
 }
 

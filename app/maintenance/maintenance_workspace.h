@@ -69,6 +69,7 @@ private:
     void relayout();
     void refreshHeader(bool desktop);
     void refreshToolbar();
+    void refreshRuleFilters();
     void refreshCollection();
     void refreshDetails();
     void restyle();
@@ -110,6 +111,11 @@ private:
     QLineEdit *m_search = nullptr;
     CVIconButton *m_shortcuts = nullptr;
     QComboBox *m_filterBox = nullptr;
+    QPushButton *m_ruleFilter = nullptr;
+    // The chips of the list filters in use, under the toolbar.
+    QWidget *m_filterChipsHolder = nullptr;
+    QWidget *m_filterChips = nullptr;
+    std::optional<MaintenanceRuleFilters> m_shownChips;
     CVIconButton *m_refresh = nullptr;
     QWidget *m_content = nullptr;
     QHBoxLayout *m_contentLayout = nullptr;

@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -15,6 +16,81 @@ using namespace std::chrono_literals;
 QString text(const MaintenanceValue &value)
 {
     return maintenanceText(value);
+}
+
+QStringList historyActions(const MaintenanceValue &item)
+{
+    QStringList actions;
+    for (const MaintenanceValue &value : item[u"actions"].items())
+        actions.append(text(value));
+    return actions;
+}
+
+// A notification with a work order, or one that needs a checklist, is
+// completed through its work order.
+bool completesInOrder(const MaintenanceValue &item)
+{
+    return !text(item[u"work_order_id"]).isEmpty() || item[u"requires_checklist"].isTrue();
+}
+
+QCoro::Task<MaintenanceValue> readHistory(NativeMaintenanceApi *api, QString client, QString id)
+{
+    if (!api)
+        throw MaintenanceException(maintenanceFallbackMessage());
+    MaintenanceResourceCall call;
+    call.id = std::move(id);
+    const MaintenanceValue reply
+        = co_await api->resource(QStringLiteral("service_history"), client, call);
+    const MaintenanceValue item = reply[u"item"];
+    co_return item.isMap() ? item : MaintenanceValue::map({});
+}
+
+QCoro::Task<MaintenanceValue> sendHistory(NativeMaintenanceApi *api, QString client, QString id,
+                                          MaintenanceValue item, QString action,
+                                          MaintenanceValue data)
+{
+    if (!api)
+        throw MaintenanceException(maintenanceFallbackMessage());
+    MaintenanceResourceCall call;
+    call.action = std::move(action);
+    if (data.isMap())
+        call.data = std::move(data);
+    call.id = std::move(id);
+    if (item[u"revision"].isText())
+        call.revision = item[u"revision"].toText();
+    const MaintenanceValue reply
+        = co_await api->resource(QStringLiteral("service_history"), client, call);
+    co_return reply;
+}
+
+// After a conflict the user may try again with the fresh notification, as
+// long as it can still be completed here; otherwise the conflict is kept
+// for the report.
+QCoro::Task<std::optional<MaintenanceMarkCompleteRetry>>
+completionAfterConflict(QPointer<MaintenanceWorkspaceController> self, QString client, QString id,
+                        std::shared_ptr<MaintenanceValue> current,
+                        std::shared_ptr<std::exception_ptr> kept, std::exception_ptr error)
+{
+    std::optional<MaintenanceValue> fresh;
+    try {
+        fresh = co_await readHistory(self ? self->platformClient() : nullptr, client, id);
+    } catch (...) {
+        *kept = std::current_exception();
+    }
+    if (!fresh)
+        co_return std::nullopt;
+    const int room = maintenanceServiceNoteRoom((*fresh)[u"notes"]);
+    if (!historyActions(*fresh).contains(u"clear") || completesInOrder(*fresh) || room < 1) {
+        *kept = error;
+        co_return std::nullopt;
+    }
+    *current = *fresh;
+    if (self)
+        self->loadList(false, true, self->selectedId());
+    MaintenanceMarkCompleteRetry retry;
+    retry.appended = !text((*fresh)[u"notes"]).isEmpty();
+    retry.room = room;
+    co_return retry;
 }
 
 } // namespace
@@ -123,15 +199,9 @@ QCoro::Task<void> MaintenanceWorkspaceController::serviceAction(MaintenanceRecor
 QCoro::Task<MaintenanceValue>
 MaintenanceWorkspaceController::serviceHistoryItem(MaintenanceRecord notification)
 {
-    NativeMaintenanceApi *api = platformClient();
-    if (!api || !_bootstrap)
-        throw MaintenanceException(maintenanceFallbackMessage());
-    MaintenanceResourceCall call;
-    call.id = notification.id;
-    const MaintenanceValue reply = co_await api->resource(QStringLiteral("service_history"),
-                                                          _bootstrap->selectedClientId, call);
-    const MaintenanceValue item = reply[u"item"];
-    co_return item.isMap() ? item : MaintenanceValue::map({});
+    const QString client = _bootstrap ? _bootstrap->selectedClientId : QString();
+    const MaintenanceValue item = co_await readHistory(platformClient(), client, notification.id);
+    co_return item;
 }
 
 MaintenanceWorkspaceController::ActionResult
@@ -148,20 +218,15 @@ MaintenanceWorkspaceController::historyResult(const MaintenanceValue &reply)
 }
 
 QCoro::Task<std::optional<MaintenanceWorkspaceController::ActionResult>>
-MaintenanceWorkspaceController::historyAction(MaintenanceRecord notification, QString action)
+MaintenanceWorkspaceController::historyAction(MaintenanceRecord notification, QString action,
+                                              MaintenanceValue data)
 {
     QPointer<MaintenanceWorkspaceController> self(this);
     const MaintenanceValue item = co_await serviceHistoryItem(notification);
-    NativeMaintenanceApi *api = platformClient();
-    if (!self || !api || !_bootstrap)
+    if (!self || !_bootstrap)
         co_return std::nullopt;
-    MaintenanceResourceCall call;
-    call.action = action;
-    call.id = notification.id;
-    if (item[u"revision"].isText())
-        call.revision = item[u"revision"].toText();
-    const MaintenanceValue reply = co_await api->resource(QStringLiteral("service_history"),
-                                                          _bootstrap->selectedClientId, call);
+    const MaintenanceValue reply = co_await sendHistory(
+        platformClient(), _bootstrap->selectedClientId, notification.id, item, action, data);
     co_return historyResult(reply);
 }
 
@@ -172,9 +237,7 @@ MaintenanceWorkspaceController::completeInPlace(MaintenanceRecord notification)
     const MaintenanceValue item = co_await serviceHistoryItem(notification);
     if (!self)
         co_return std::nullopt;
-    QStringList actions;
-    for (const MaintenanceValue &value : item[u"actions"].items())
-        actions.append(text(value));
+    const QStringList actions = historyActions(item);
     if (actions.contains(u"restore")) {
         const bool restore = co_await confirm(
             QStringLiteral("Restore recorded service?"),
@@ -190,18 +253,38 @@ MaintenanceWorkspaceController::completeInPlace(MaintenanceRecord notification)
     if (!actions.contains(u"clear"))
         throw MaintenanceException(
             QStringLiteral("This notification can no longer be completed here."));
-    const bool inOrder
-        = !text(item[u"work_order_id"]).isEmpty() || item[u"requires_checklist"].isTrue();
-    if (!inOrder) {
-        // The notes dialog belongs to the service screens; without it the
-        // completion goes through the work order or not at all.
-        if (maintenanceServiceNoteRoom(item[u"notes"]) < 1)
-            throw MaintenanceException(QStringLiteral(
-                "This notification’s notes leave no room for service notes. Shorten them with "
-                "Edit notes first."));
+    if (completesInOrder(item))
+        co_return co_await historyAction(notification, QStringLiteral("clear"));
+    const int room = maintenanceServiceNoteRoom(item[u"notes"]);
+    if (room < 1)
+        throw MaintenanceException(
+            QStringLiteral("This notification’s notes leave no room for service notes. Shorten "
+                           "them with Edit notes first."));
+    if (!m_inputs.screens.markComplete || !_bootstrap)
         co_return std::nullopt;
-    }
-    co_return co_await historyAction(notification, QStringLiteral("clear"));
+    const QString client = _bootstrap->selectedClientId;
+    const auto current = std::make_shared<MaintenanceValue>(item);
+    const auto kept = std::make_shared<std::exception_ptr>();
+    MaintenanceMarkCompleteRequest request;
+    request.room = room;
+    request.hasNotes = !text(item[u"notes"]).isEmpty();
+    request.save = [self, client, id = notification.id, current](QString notes) {
+        const MaintenanceValue data = MaintenanceValue::map({{QStringLiteral("notes"), notes}});
+        return sendHistory(self ? self->platformClient() : nullptr, client, id, *current,
+                           QStringLiteral("clear"), data);
+    };
+    request.conflict
+        = [self, client, id = notification.id, current, kept](std::exception_ptr error) {
+              return completionAfterConflict(self, client, id, current, kept, std::move(error));
+          };
+    const MaintenanceScreenContext context = screenContext();
+    const std::optional<MaintenanceValue> reply
+        = co_await m_inputs.screens.markComplete(nullptr, context, request);
+    if (*kept)
+        std::rethrow_exception(*kept);
+    if (!reply || !self)
+        co_return std::nullopt;
+    co_return historyResult(*reply);
 }
 
 QCoro::Task<void>
@@ -286,6 +369,24 @@ MaintenanceWorkspaceController::serviceMenu(const MaintenanceRecord &notificatio
                           if (self)
                               self->assignService(notification);
                       }});
+    if (canBookService(notification))
+        items.append({QStringLiteral("Book service"), QStringLiteral("event_available"),
+                      QStringLiteral("Call or email a service technician"), [self, notification] {
+                          if (self)
+                              self->bookService(notification);
+                      }});
+    if (m_inputs.screens.editNotes && notification.canEdit && notification.hasAction(u"save"))
+        items.append({QStringLiteral("Edit notes"), QStringLiteral("edit_note"), QString(),
+                      [self, notification] {
+                          if (self)
+                              self->editServiceNotes(notification);
+                      }});
+    if (history && m_inputs.screens.confirmNotificationDelete)
+        items.append({QStringLiteral("Delete"), QStringLiteral("delete"),
+                      QStringLiteral("Work order history is kept"), [self, notification] {
+                          if (self)
+                              self->deleteService(notification);
+                      }});
     return items;
 }
 
@@ -323,6 +424,12 @@ MaintenanceWorkspaceController::upcomingMenu(const MaintenanceValue &entry)
                           }});
         }
     }
+    if (canEdit && !ruleId.isEmpty() && m_inputs.screens.completeService)
+        items.append({QStringLiteral("Complete early"), QStringLiteral("task_alt"),
+                      QStringLiteral("Record this service as done now"), [self, entry] {
+                          if (self)
+                              self->completeUpcoming(entry);
+                      }});
     if (!ruleId.isEmpty())
         items.append({QStringLiteral("Open rule"), QStringLiteral("account_tree"),
                       QStringLiteral("Its schedule and notifications"), [self, ruleId] {
@@ -359,6 +466,12 @@ QList<MaintenanceMenuItem> MaintenanceWorkspaceController::ruleMenu(const Mainte
                       QStringLiteral("Clone, bulk create or delete rules"), [self, rule] {
                           if (self)
                               self->openResource(QStringLiteral("rule_tools"), rule);
+                      }});
+    if (hasResource(u"schedule"))
+        items.append({QStringLiteral("Upcoming services"), QStringLiteral("event_note"),
+                      QStringLiteral("Coming up next, and past notifications"), [self, rule] {
+                          if (self)
+                              self->openRuleNotifications(rule);
                       }});
     return items;
 }

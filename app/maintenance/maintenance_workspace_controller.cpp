@@ -2,7 +2,6 @@
 
 #include "app/maintenance/data/maintenance_texts.h"
 
-
 #include <algorithm>
 
 namespace {
@@ -692,6 +691,22 @@ void MaintenanceWorkspaceController::setChecked(const QString &id, bool checked)
             _checkedIds.insert(id);
         else
             _checkedIds.remove(id);
+    });
+}
+
+void MaintenanceWorkspaceController::setAllChecked(bool checked)
+{
+    if (!_page)
+        return;
+    setState([&] {
+        for (const MaintenanceRecord &rule : _page->items) {
+            if (!rule.canEdit || !rule.hasAction(u"set_active"))
+                continue;
+            if (checked)
+                _checkedIds.insert(rule.id);
+            else
+                _checkedIds.remove(rule.id);
+        }
     });
 }
 

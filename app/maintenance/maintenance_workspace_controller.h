@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/maintenance/data/maintenance_menu_item.h"
 #include "app/maintenance/data/maintenance_preferences.h"
 #include "app/maintenance/data/maintenance_rule_filters.h"
 #include "app/maintenance/data/maintenance_screens.h"
 #include "app/maintenance/data/native_maintenance_api.h"
-#include "app/maintenance/maintenance_menu_item.h"
 #include "app/storage/account_json_file.h"
 
 #include <QDateTime>
@@ -139,11 +139,16 @@ public:
     // Enter in the search field: load now.
     void submitSearch();
     void changeRuleFilters(const MaintenanceRuleFilters &filters);
+    // The filter screen of the section's list filters.
+    QCoro::Task<void> openRuleFilters();
     void changeRuleSort(const std::optional<QString> &sort);
     void changeServiceSort(const std::optional<QString> &sort);
     // `save` stores the rules view with it (the end of a drag, a reset).
     void setDetailsWidth(std::optional<double> width, bool save = true);
     void setChecked(const QString &id, bool checked);
+    // Ticks or unticks every loaded rule the user may switch on or off;
+    // the others are never ticked.
+    void setAllChecked(bool checked);
     void clearChecked();
     // Space on the selected rule.
     void toggleChecked();
@@ -186,8 +191,29 @@ public:
     // The ticked rules, in page order.
     QList<MaintenanceRecord> checkedRecords() const;
     bool canBulk() const { return bool(m_inputs.screens.runBulk); }
+    // Records a service against a rule, also early; true when one was
+    // recorded. `refresh` reports it and reloads the list.
+    QCoro::Task<bool> completeService(MaintenanceRecord rule,
+                                      std::optional<QString> intervalId = std::nullopt,
+                                      bool refresh = true);
+    // "Complete early" of a coming-up service: only rules that offer it.
+    QCoro::Task<void> completeUpcoming(MaintenanceValue entry);
+    // The rule's notifications screen, or the service list searched for
+    // the rule where the server has no schedule.
+    QCoro::Task<void> openRuleNotifications(MaintenanceRecord rule);
+    QCoro::Task<void> deleteService(MaintenanceRecord notification);
+    QCoro::Task<void> editServiceNotes(MaintenanceRecord notification);
+    QCoro::Task<void> bookService(MaintenanceRecord notification);
+    // Copies the ticked rules, drafts and inactive ones included.
+    QCoro::Task<void> bulkCopy();
+    bool canBookService(const MaintenanceRecord &notification) const;
+    bool canCopyRules() const;
+    // The rule's asset as the bootstrap names it, else its subtitle.
+    QString ruleAssetLabel(const MaintenanceRecord &rule) const;
     void openRule(const QString &id);
     void openOrder(const QString &id);
+    // What the feature's details view of `record` may ask.
+    MaintenanceDetailsActions detailsActions(const MaintenanceRecord &record);
     QList<MaintenanceMenuItem> serviceMenu(const MaintenanceRecord &notification);
     QList<MaintenanceMenuItem> upcomingMenu(const MaintenanceValue &entry);
     QList<MaintenanceMenuItem> ruleMenu(const MaintenanceRecord &rule);
@@ -227,8 +253,11 @@ private:
     void suspendRepository();
     QCoro::Task<void> serviceAction(MaintenanceRecord notification, ServiceAction action);
     QCoro::Task<std::optional<ActionResult>> completeInPlace(MaintenanceRecord notification);
-    QCoro::Task<std::optional<ActionResult>> historyAction(MaintenanceRecord notification,
-                                                           QString action);
+    QCoro::Task<std::optional<ActionResult>>
+    historyAction(MaintenanceRecord notification, QString action,
+                  MaintenanceValue data = MaintenanceValue());
+    QCoro::Task<std::optional<ActionResult>> removeNotification(MaintenanceRecord notification);
+    QCoro::Task<std::optional<ActionResult>> rewriteNotes(MaintenanceRecord notification);
     QCoro::Task<MaintenanceValue> serviceHistoryItem(MaintenanceRecord notification);
     static ActionResult historyResult(const MaintenanceValue &reply);
     bool canAssignService(const MaintenanceRecord &notification) const;

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "app/maintenance/data/maintenance_menu_item.h"
 #include "app/maintenance/data/maintenance_records.h"
+#include "app/maintenance/data/maintenance_rule_filters.h"
 
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -68,6 +72,112 @@ struct MaintenanceBulkResult
     QList<QPair<QString, QString>> failures;
 };
 
+// Recording a service against a rule, also before it is due.
+struct MaintenanceCompleteServiceRequest
+{
+    MaintenanceRecord rule;
+    QString assetLabel;
+    std::optional<QString> intervalId;
+    // Reads the rule afresh.
+    std::function<QCoro::Task<MaintenanceRecord>()> loadRule;
+    // Writes the service over the freshly read rule: the interval and the
+    // basis of the next service.
+    std::function<QCoro::Task<MaintenanceMutationResult>(MaintenanceRecord rule, QString intervalId,
+                                                         QString nextServiceFrom)>
+        save;
+};
+
+// A rule's coming services and past notifications.
+struct MaintenanceRuleNotificationsRequest
+{
+    MaintenanceRecord rule;
+    QString assetLabel;
+    // Records one interval's service early; true when one was recorded.
+    std::function<QCoro::Task<bool>(QString intervalId)> completeEarly;
+    std::function<void(QString orderId)> openOrder;
+    bool offersBooking = false;
+};
+
+// Editing a service notification's notes.
+struct MaintenanceEditNotesRequest
+{
+    QString notes;
+    // Writes `notes` over `base`; a conflict when the notes changed meanwhile.
+    std::function<QCoro::Task<void>(QString notes, QString base)> save;
+    // After the conflict `error`: the fresh notes to check and save again,
+    // or none when the notification can no longer be edited (the screen
+    // closes and the conflict is reported).
+    std::function<QCoro::Task<std::optional<QString>>(std::exception_ptr error)> conflict;
+};
+
+// Marking a notification complete with service notes of its own.
+struct MaintenanceMarkCompleteRetry
+{
+    // The notification's notes are not empty, so the service notes are
+    // appended to them.
+    bool appended = false;
+    // Characters left for the service notes.
+    int room = 0;
+};
+struct MaintenanceMarkCompleteRequest
+{
+    int room = 0;
+    bool hasNotes = false;
+    // Writes the completion with the service notes; the server's reply.
+    std::function<QCoro::Task<MaintenanceValue>(QString notes)> save;
+    // After the conflict `error`: how the user may try again, or none when
+    // the notification can no longer be completed here (the screen closes
+    // and the conflict is reported).
+    std::function<QCoro::Task<std::optional<MaintenanceMarkCompleteRetry>>(
+        std::exception_ptr error)>
+        conflict;
+};
+
+// Booking the service of a notification with a technician.
+struct MaintenanceBookServiceRequest
+{
+    QString title;
+    // The "service_technicians" reply for the notification.
+    std::function<QCoro::Task<MaintenanceValue>()> loadTechnicians;
+};
+
+// Where ticked rules are copied to.
+struct MaintenanceRuleCopy
+{
+    QStringList assetIds;
+    bool active = true;
+};
+struct MaintenanceCopyRulesRequest
+{
+    qsizetype count = 0;
+    std::function<QCoro::Task<QList<MaintenanceChoice>>()> loadTargets;
+};
+
+// What a details view may ask of the workspace for its record. An empty
+// entry is an action the record, the user or the server does not offer.
+struct MaintenanceDetailsActions
+{
+    // Neither a load nor an action of the record is running.
+    bool enabled = true;
+    // The record editor with this action ("save", "record_service", ...).
+    std::function<void(QString action)> edit;
+    std::function<void(QString orderId)> openOrder;
+    std::function<void(QString ruleId)> openRule;
+    std::function<void(QString resource)> openResource;
+    // Rules.
+    std::function<void()> copyRule;
+    std::function<void(bool active)> setActive;
+    bool busy = false;
+    std::function<void()> notifications;
+    std::function<QCoro::Task<MaintenanceRuleTimelines>()> loadTimeline;
+    std::function<void()> recordService;
+    // Service notifications.
+    QList<MaintenanceMenuItem> menu;
+    std::function<void()> markComplete;
+    std::function<void()> assign;
+    std::function<void()> editNotes;
+};
+
 // The screens of the rule, service and work-order features that the
 // workspace opens. Each entry is optional: an empty one hides what opens
 // it, lists then use the plain record list at every width, and details a
@@ -87,11 +197,13 @@ struct MaintenanceScreens
         toolScreen;
     // The details view of a record of any section but service.
     std::function<QWidget *(QWidget *parent, const MaintenanceRecord &record,
-                            const MaintenanceBootstrap &bootstrap)>
+                            const MaintenanceBootstrap &bootstrap,
+                            MaintenanceDetailsActions actions)>
         recordInspector;
     // The details view of a service notification.
     std::function<QWidget *(QWidget *parent, const MaintenanceRecord &record,
-                            const MaintenanceBootstrap &bootstrap)>
+                            const MaintenanceBootstrap &bootstrap,
+                            MaintenanceDetailsActions actions)>
         serviceDetails;
     // The technician a notification's work order goes to, or none.
     std::function<QCoro::Task<std::optional<MaintenanceChoice>>(
@@ -103,4 +215,42 @@ struct MaintenanceScreens
         QWidget *context, QString title, QString donePhrase, QList<MaintenanceRecord> records,
         std::function<QCoro::Task<void>(MaintenanceRecord record)> action)>
         runBulk;
+    // Ends with the text of the recorded service, or none when dismissed.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *context,
+                                                      MaintenanceScreenContext screen,
+                                                      MaintenanceCompleteServiceRequest request)>
+        completeService;
+    // True when something changed while it was open.
+    std::function<QCoro::Task<bool>(QWidget *context, MaintenanceScreenContext screen,
+                                    MaintenanceRuleNotificationsRequest request)>
+        ruleNotifications;
+    // Whether the notification with this id goes (its work order history
+    // is kept).
+    std::function<QCoro::Task<bool>(QWidget *context, QString notificationId)>
+        confirmNotificationDelete;
+    // The list filters of rules or notifications; none when dismissed.
+    // `intervalTypes` offers the interval types (rules only).
+    std::function<QCoro::Task<std::optional<MaintenanceRuleFilters>>(
+        QWidget *context, MaintenanceBootstrap bootstrap, MaintenanceRuleFilters filters,
+        bool intervalTypes, QString title)>
+        ruleFilters;
+    // The chips of the list filters in use; each change comes to `onChange`.
+    std::function<QWidget *(QWidget *parent, const MaintenanceRuleFilters &filters,
+                            const MaintenanceBootstrap &bootstrap,
+                            std::function<void(MaintenanceRuleFilters filters)> onChange)>
+        ruleFilterChips;
+    // The reply of the completion, or none when closed.
+    std::function<QCoro::Task<std::optional<MaintenanceValue>>(
+        QWidget *context, MaintenanceScreenContext screen, MaintenanceMarkCompleteRequest request)>
+        markComplete;
+    // True when the notes were saved.
+    std::function<QCoro::Task<bool>(QWidget *context, MaintenanceScreenContext screen,
+                                    MaintenanceEditNotesRequest request)>
+        editNotes;
+    std::function<QCoro::Task<void>(QWidget *context, MaintenanceScreenContext screen,
+                                    MaintenanceBookServiceRequest request)>
+        bookService;
+    std::function<QCoro::Task<std::optional<MaintenanceRuleCopy>>(
+        QWidget *context, MaintenanceScreenContext screen, MaintenanceCopyRulesRequest request)>
+        copyRules;
 };

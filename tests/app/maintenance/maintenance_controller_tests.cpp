@@ -77,8 +77,11 @@ public:
                 throw MaintenanceException(QStringLiteral("Too many."), {.statusCode = 400});
         }
         MaintenancePage page;
-        for (int i = 0; i < rows; ++i)
+        for (int i = 0; i < rows; ++i) {
             page.items.append(record(section, 100 + i));
+            if (readOnlyIds.contains(page.items.last().id))
+                page.items.last().actions.clear();
+        }
         page.counts = counts;
         if (!search.isEmpty())
             page.items = {record(section, 900)};
@@ -91,6 +94,8 @@ public:
         MaintenanceRecord read = record(section, id.toInt());
         if (readOnlyIds.contains(id))
             read.actions.clear();
+        if (earlyIds.contains(id))
+            read.actions.append(QStringLiteral("complete_early"));
         co_return read;
     }
     QCoro::Task<MaintenanceMutationResult> mutate(MaintenanceSection section, QString action,
@@ -99,6 +104,7 @@ public:
                                                   std::optional<QString>) override
     {
         mutations.append({section, id.value_or(QString())});
+        writes.append({action, data});
         co_await QCoro::sleepFor(delay);
         if (id && failingIds.contains(*id))
             throw MaintenanceException(QStringLiteral("Rule %1 is locked.").arg(*id),
@@ -127,6 +133,9 @@ public:
     QStringList readOnlyIds;
     QStringList failingIds;
     QList<QPair<MaintenanceSection, QString>> mutations;
+    // The action and data of every write.
+    QList<QPair<QString, MaintenanceValue>> writes;
+    QStringList earlyIds;
 
 private:
     QUrl m_origin {QStringLiteral("https://fleet.example")};
@@ -418,9 +427,12 @@ TEST_F(MaintenanceControllerTest, aBulkRunKeepsTheFailedRulesTicked)
         co_return result;
     };
     auto controller = open(MaintenanceSection::rules);
+    repository->rows = 4;
+    repository->readOnlyIds = {QStringLiteral("103")};
     ASSERT_TRUE(awaitCondition([&] { return ready(*controller); }));
-    for (const QString &id : {QStringLiteral("100"), QStringLiteral("101"), QStringLiteral("102")})
-        controller->setChecked(id, true);
+    controller->setAllChecked(true);
+    EXPECT_FALSE(controller->checkedIds().contains(QStringLiteral("103")))
+        << "a rule that cannot be switched is never ticked";
     // The scripted rules are inactive: deactivating has nothing to do.
     awaitTask(controller->bulkSetActive(false));
     EXPECT_TRUE(repository->mutations.isEmpty());
@@ -431,4 +443,64 @@ TEST_F(MaintenanceControllerTest, aBulkRunKeepsTheFailedRulesTicked)
     EXPECT_EQ(controller->checkedIds(),
               (QSet<QString> {QStringLiteral("101"), QStringLiteral("102")}));
     EXPECT_EQ(messages.size(), before) << "failures are told by the progress, not a snack bar";
+}
+
+TEST_F(MaintenanceControllerTest, completingEarlyNeedsARuleThatOffersIt)
+{
+    QList<std::optional<QString>> intervals;
+    screens.completeService
+        = [&intervals](
+              QWidget *, MaintenanceScreenContext,
+              MaintenanceCompleteServiceRequest request) -> QCoro::Task<std::optional<QString>> {
+        intervals.append(request.intervalId);
+        const MaintenanceRecord fresh = co_await request.loadRule();
+        co_await request.save(fresh, request.intervalId.value_or(QString()), QStringLiteral("due"));
+        co_return QStringLiteral("Service recorded.");
+    };
+    auto controller = open(MaintenanceSection::service);
+    ASSERT_TRUE(awaitCondition([&] { return ready(*controller); }));
+    const MaintenanceValue entry
+        = MaintenanceValue::map({{QStringLiteral("rule_id"), QStringLiteral("7")},
+                                 {QStringLiteral("interval_id"), QStringLiteral("2")},
+                                 {QStringLiteral("can_edit"), true}});
+    const QList<MaintenanceMenuItem> menu = controller->upcomingMenu(entry);
+    EXPECT_TRUE(std::any_of(menu.cbegin(), menu.cend(), [](const MaintenanceMenuItem &item) {
+        return item.label == u"Complete early";
+    }));
+
+    awaitTask(controller->completeUpcoming(entry));
+    EXPECT_EQ(messages.last(),
+              QStringLiteral("Only engine hours and distance services can be completed early."));
+    EXPECT_TRUE(intervals.isEmpty());
+    EXPECT_TRUE(repository->writes.isEmpty());
+
+    repository->earlyIds = {QStringLiteral("7")};
+    awaitTask(controller->completeUpcoming(entry));
+    ASSERT_EQ(repository->writes.size(), 1);
+    EXPECT_EQ(repository->mutations.first(),
+              qMakePair(MaintenanceSection::rules, QStringLiteral("7")));
+    EXPECT_EQ(repository->writes.first().first, QStringLiteral("complete_early"));
+    EXPECT_EQ(repository->writes.first().second.toJson(),
+              QByteArray(R"({"interval_id":"2","next_service_from":"due"})"));
+    EXPECT_EQ(intervals, (QList<std::optional<QString>> {QStringLiteral("2")}));
+    EXPECT_EQ(messages.last(), QStringLiteral("Service recorded."));
+    EXPECT_EQ(controller->dialogDepth(), 0);
+}
+
+TEST_F(MaintenanceControllerTest, aRuleWithoutAScheduleShowsItsNotificationsBySearch)
+{
+    auto controller = open(MaintenanceSection::rules);
+    ASSERT_TRUE(awaitCondition([&] { return ready(*controller); }));
+    QStringList replaced;
+    QObject::connect(controller.get(), &MaintenanceWorkspaceController::searchTextReplaced,
+                     [&replaced](const QString &text) { replaced.append(text); });
+    const qsizetype before = repository->lists.size();
+    awaitTask(controller->openRuleNotifications(record(MaintenanceSection::rules, 4)));
+    EXPECT_EQ(controller->section(), MaintenanceSection::service);
+    EXPECT_EQ(controller->search(), QStringLiteral("Record 4"));
+    EXPECT_EQ(replaced.last(), QStringLiteral("Record 4"));
+    ASSERT_TRUE(awaitCondition([&] { return ready(*controller); }));
+    ASSERT_GT(repository->lists.size(), before);
+    EXPECT_EQ(repository->lists.last().section, MaintenanceSection::service);
+    EXPECT_EQ(repository->lists.last().search, QStringLiteral("Record 4"));
 }

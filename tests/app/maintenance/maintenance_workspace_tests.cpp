@@ -82,6 +82,7 @@ protected:
         inputs.platformOrigin = demo().origin();
         inputs.supportDirectory = [path = support.path()] { return supportPath(path); };
         inputs.onSessionExpired = [raw] { ++raw->expiries; };
+        inputs.screens = screens;
         inputs.onDestinationChanged = [raw](MaintenanceSection to, std::optional<QString> record,
                                             std::optional<QString> client) {
             raw->destinations.append({to, record, client});
@@ -104,6 +105,7 @@ protected:
     }
 
     QTemporaryDir support;
+    MaintenanceScreens screens;
     std::vector<QCoro::Task<QVariant>> pushed;
 };
 
@@ -254,6 +256,241 @@ TEST_F(MaintenanceWorkspaceTest, completingInAWorkOrderOpensThatOrder)
     EXPECT_EQ(state->record()->id, order);
 }
 
+TEST_F(MaintenanceWorkspaceTest, markingCompleteRetriesOverAChangedNotification)
+{
+    std::optional<MaintenanceMarkCompleteRetry> retried;
+    std::function<void()> changeElsewhere;
+    screens.markComplete
+        = [&](QWidget *, MaintenanceScreenContext, MaintenanceMarkCompleteRequest request)
+        -> QCoro::Task<std::optional<MaintenanceValue>> {
+        changeElsewhere();
+        std::exception_ptr conflict;
+        try {
+            co_await request.save(QStringLiteral("Done early."));
+        } catch (const MaintenanceException &error) {
+            if (error.conflict())
+                conflict = std::current_exception();
+        }
+        if (!conflict)
+            co_return std::nullopt;
+        retried = co_await request.conflict(conflict);
+        if (!retried)
+            co_return std::nullopt;
+        const MaintenanceValue reply = co_await request.save(QStringLiteral("Done early."));
+        co_return reply;
+    };
+    auto shown = show(MaintenanceSection::service);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    std::unique_ptr<NativeMaintenanceApi> other = makeApi();
+    const MaintenanceRecord notification = awaitTask(
+        other->detail(MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+    ASSERT_TRUE(maintenanceText(notification.data[u"work_order_id"]).isEmpty());
+    changeElsewhere = [&] {
+        const MaintenanceValue notes
+            = MaintenanceValue::map({{QStringLiteral("notes"), QStringLiteral("Tyres first.")}});
+        awaitTask(other->mutate(MaintenanceSection::service, QStringLiteral("save"),
+                                QStringLiteral("201"), notes, notification.id,
+                                notification.revision));
+    };
+    QStringList messages;
+    QObject::connect(state, &MaintenanceWorkspaceController::message,
+                     [&messages](const QString &text) { messages.append(text); });
+    awaitTask(state->markServiceComplete(notification), kLimit);
+    ASSERT_TRUE(retried);
+    EXPECT_TRUE(retried->appended);
+    EXPECT_EQ(retried->room, maintenanceServiceNoteRoom(QStringLiteral("Tyres first.")));
+    EXPECT_EQ(messages.value(0), QStringLiteral("Service recorded."));
+    const MaintenanceRecord after = awaitTask(
+        other->detail(MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+    EXPECT_TRUE(after.data[u"cleared"].isTrue());
+    EXPECT_TRUE(state->busyServiceIds().isEmpty());
+}
+
+TEST_F(MaintenanceWorkspaceTest, aRuleInspectorActsThroughTheWorkspace)
+{
+    std::optional<MaintenanceDetailsActions> given;
+    QString shownFor;
+    screens.recordInspector = [&](QWidget *parent, const MaintenanceRecord &record,
+                                  const MaintenanceBootstrap &, MaintenanceDetailsActions actions) {
+        given = std::move(actions);
+        shownFor = record.id;
+        return new QWidget(parent);
+    };
+    auto shown = show(MaintenanceSection::rules);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    const MaintenanceRecord rule = state->page()->items.first();
+    ASSERT_TRUE(rule.data[u"active"].isTrue());
+    state->openRecord(rule.id);
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && shownFor == rule.id; }, kLimit));
+    ASSERT_TRUE(given);
+    EXPECT_FALSE(given->copyRule) << "no rule editor to copy into";
+    EXPECT_FALSE(given->edit);
+    ASSERT_TRUE(given->loadTimeline) << "the platform offers rule timelines";
+    EXPECT_FALSE(awaitTask(given->loadTimeline(), kLimit).isEmpty());
+    ASSERT_TRUE(given->setActive);
+    const std::optional<qint64> active = state->page()->count(u"active");
+    ASSERT_TRUE(active);
+    const QWidget *progress
+        = shown->workspace->findChild<QWidget *>(QStringLiteral("maintenance-details-progress"));
+    ASSERT_TRUE(progress);
+    EXPECT_FALSE(progress->isVisible());
+    given->setActive(false);
+    EXPECT_TRUE(state->busyRuleIds().contains(rule.id));
+    EXPECT_TRUE(progress->isVisible()) << "the switched rule shows it is busy";
+    ASSERT_TRUE(
+        awaitCondition([&] { return state->busyRuleIds().isEmpty() && settled(*shown); }, kLimit));
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(state->page()->count(u"active"), *active - 1);
+}
+
+TEST_F(MaintenanceWorkspaceTest, theFilterButtonNarrowsTheRulesAndShowsChips)
+{
+    QStringList titles;
+    screens.ruleFilters
+        = [&titles](QWidget *, MaintenanceBootstrap, MaintenanceRuleFilters, bool intervalTypes,
+                    QString title) -> QCoro::Task<std::optional<MaintenanceRuleFilters>> {
+        titles.append(title + (intervalTypes ? QStringLiteral(" +types") : QString()));
+        co_return MaintenanceRuleFilters({QStringLiteral("0")}, {QStringLiteral("hours")}, {});
+    };
+    screens.ruleFilterChips
+        = [](QWidget *parent, const MaintenanceRuleFilters &filters, const MaintenanceBootstrap &,
+             std::function<void(MaintenanceRuleFilters)> onChange) -> QWidget * {
+        auto *chips = new QPushButton(QString::number(filters.count()), parent);
+        chips->setObjectName(QStringLiteral("test-filter-chips"));
+        QObject::connect(chips, &QPushButton::clicked,
+                         [onChange, filters] { onChange(filters.without(QStringLiteral("0"))); });
+        return chips;
+    };
+    auto shown = show(MaintenanceSection::rules);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    auto *button
+        = shown->workspace->findChild<QPushButton *>(QStringLiteral("maintenance-rule-filter"));
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Filter"));
+    button->click();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->listFilters().count() == 2; },
+                               kLimit));
+    EXPECT_EQ(titles, QStringList {QStringLiteral("Filter rules +types")});
+    EXPECT_EQ(button->text(), QStringLiteral("Filter · 2"));
+    auto *chips = shown->workspace->findChild<QPushButton *>(QStringLiteral("test-filter-chips"));
+    ASSERT_TRUE(chips && chips->isVisible());
+    chips->click();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->listFilters().count() == 1; },
+                               kLimit));
+    EXPECT_EQ(button->text(), QStringLiteral("Filter · 1"));
+    EXPECT_EQ(state->dialogDepth(), 0);
+}
+
+TEST_F(MaintenanceWorkspaceTest, deletingTheOpenNotificationClosesItsDetails)
+{
+    QStringList asked;
+    screens.confirmNotificationDelete = [&asked](QWidget *, QString id) -> QCoro::Task<bool> {
+        asked.append(id);
+        co_return true;
+    };
+    auto shown = show(MaintenanceSection::service);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    state->openRecord(QStringLiteral("3001"));
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->record(); }, kLimit));
+    const MaintenanceRecord notification = *state->record();
+    const QList<MaintenanceMenuItem> menu = state->serviceMenu(notification);
+    EXPECT_TRUE(std::any_of(menu.cbegin(), menu.cend(), [](const MaintenanceMenuItem &item) {
+        return item.label == u"Delete" && item.detail == u"Work order history is kept";
+    }));
+    awaitTask(state->deleteService(notification), kLimit);
+    EXPECT_EQ(asked, QStringList {QStringLiteral("3001")});
+    EXPECT_FALSE(state->selectedId());
+    EXPECT_FALSE(state->detailsOpen());
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    for (const MaintenanceRecord &item : state->page()->items)
+        EXPECT_NE(item.id, QStringLiteral("3001"));
+    EXPECT_TRUE(state->busyServiceIds().isEmpty());
+}
+
+TEST_F(MaintenanceWorkspaceTest, notesAreSavedOverTheTextTheUserStartedFrom)
+{
+    QStringList fresh;
+    screens.editNotes = [&fresh](QWidget *, MaintenanceScreenContext,
+                                 MaintenanceEditNotesRequest request) -> QCoro::Task<bool> {
+        std::exception_ptr conflict;
+        try {
+            co_await request.save(QStringLiteral("Lost"), QStringLiteral("not what was there"));
+        } catch (const MaintenanceException &error) {
+            if (error.conflict())
+                conflict = std::current_exception();
+        }
+        if (!conflict)
+            co_return false;
+        const std::optional<QString> notes = co_await request.conflict(conflict);
+        if (!notes)
+            co_return false;
+        fresh.append(*notes);
+        co_await request.save(QStringLiteral("Both tyres replaced."), *notes);
+        co_return true;
+    };
+    auto shown = show(MaintenanceSection::service);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    const MaintenanceRecord notification = awaitTask(makeApi()->detail(
+        MaintenanceSection::service, QStringLiteral("3000"), QStringLiteral("201")));
+    QStringList messages;
+    QObject::connect(state, &MaintenanceWorkspaceController::message,
+                     [&messages](const QString &text) { messages.append(text); });
+    awaitTask(state->editServiceNotes(notification), kLimit);
+    EXPECT_EQ(fresh, QStringList {maintenanceText(notification.data[u"notes"])});
+    EXPECT_EQ(messages.value(0), QStringLiteral("Notes saved."));
+    const MaintenanceRecord saved = awaitTask(makeApi()->detail(
+        MaintenanceSection::service, QStringLiteral("3000"), QStringLiteral("201")));
+    EXPECT_EQ(maintenanceText(saved.data[u"notes"]), QStringLiteral("Both tyres replaced."));
+}
+
+TEST_F(MaintenanceWorkspaceTest, tickedRulesAreCopiedToTheChosenAssets)
+{
+    QList<MaintenanceChoice> offered;
+    screens.copyRules
+        = [&offered](QWidget *, MaintenanceScreenContext, MaintenanceCopyRulesRequest request)
+        -> QCoro::Task<std::optional<MaintenanceRuleCopy>> {
+        offered = co_await request.loadTargets();
+        if (offered.size() < 2 || request.count != 2)
+            co_return std::nullopt;
+        co_return MaintenanceRuleCopy {{offered.at(0).id, offered.at(1).id}, false};
+    };
+    screens.runBulk = [](QWidget *, QString, QString, QList<MaintenanceRecord> records,
+                         std::function<QCoro::Task<void>(MaintenanceRecord)> action)
+        -> QCoro::Task<MaintenanceBulkResult> {
+        MaintenanceBulkResult result;
+        for (const MaintenanceRecord &rule : records) {
+            co_await action(rule);
+            result.done.insert(rule.id);
+        }
+        co_return result;
+    };
+    auto shown = show(MaintenanceSection::rules);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    const QList<MaintenanceRecord> rules = state->page()->items;
+    ASSERT_GE(rules.size(), 2);
+    const QList<MaintenanceMenuItem> menu = state->ruleMenu(rules.first());
+    EXPECT_TRUE(std::any_of(menu.cbegin(), menu.cend(), [](const MaintenanceMenuItem &item) {
+        return item.label == u"Upcoming services";
+    })) << "the demo platform offers the schedule";
+    state->setChecked(rules.at(0).id, true);
+    state->setChecked(rules.at(1).id, true);
+    const int writes = knobs().appliedWrites;
+    QStringList messages;
+    QObject::connect(state, &MaintenanceWorkspaceController::message,
+                     [&messages](const QString &text) { messages.append(text); });
+    awaitTask(state->bulkCopy(), kLimit);
+    EXPECT_EQ(knobs().appliedWrites, writes + 2);
+    EXPECT_TRUE(state->checkedIds().isEmpty());
+    EXPECT_EQ(messages.value(0), QStringLiteral("2 rules copied to 2 assets."));
+    EXPECT_EQ(state->dialogDepth(), 0);
+}
+
 TEST_F(MaintenanceWorkspaceTest, theNarrowDetailsPageAndTheKeys)
 {
     auto shown = show(MaintenanceSection::orders, {}, {}, {800, 800});
@@ -312,5 +549,10 @@ TEST_F(MaintenanceWorkspaceTest, screenshotsAtEveryWidthInBothThemes)
             kLimit));
         saveScreenshot(failed->navigator.get(), prefix + QStringLiteral("unavailable"));
         knobs().status.clear();
+        auto upcoming = show(MaintenanceSection::service, {}, {}, {800, 860}, theme);
+        ASSERT_TRUE(awaitCondition([&] { return settled(*upcoming); }, kLimit));
+        upcoming->workspace->controller()->changeFilter(QStringLiteral("coming_up"));
+        ASSERT_TRUE(awaitCondition([&] { return settled(*upcoming); }, kLimit));
+        saveScreenshot(upcoming->navigator.get(), prefix + QStringLiteral("800-coming-up"));
     }
 }

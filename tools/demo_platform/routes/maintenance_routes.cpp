@@ -564,7 +564,19 @@ DemoResponse resourceReply(DemoMaintenance &knobs, const DemoAccount &account,
             return failure(404, "This notification is no longer available.");
         const QJsonObject data = found->value("data").toObject();
         if (request.method == "POST") {
-            const QString action = request.json()->object().value("action").toString();
+            const QJsonObject body = request.json()->object();
+            const QString action = body.value("action").toString();
+            if (body.contains("revision")
+                && body.value("revision").toString() != found->value("revision").toString())
+                return failure(409, "This notification changed elsewhere.");
+            if (action == "delete") {
+                QList<QJsonObject> &records = recordsOf(knobs, client)["service"];
+                records.removeIf(
+                    [&](const QJsonObject &record) { return record.value("id").toString() == id; });
+                ++knobs.appliedWrites;
+                reply.insert("message", "Service notification deleted.");
+                return DemoResponse::json(reply);
+            }
             QJsonObject stored = data;
             stored.insert("cleared", action == "clear" || action == "restore");
             found->insert("data", stored);
@@ -587,6 +599,30 @@ DemoResponse resourceReply(DemoMaintenance &knobs, const DemoAccount &account,
                                   {"notes", data.value("notes")},
                                   {"work_order_id", data.value("work_order_id")},
                                   {"requires_checklist", false}});
+        return DemoResponse::json(reply);
+    }
+    if (name == "rule_tools" && request.method == "POST") {
+        const QJsonObject body = request.json()->object();
+        QJsonObject *rule = findRecord(knobs, client, "rules", id);
+        if (!rule)
+            return failure(404, "This rule is no longer available.");
+        if (body.value("action").toString() != "clone")
+            return failure(400, "Unknown rule tool.");
+        QList<QJsonObject> &rules = recordsOf(knobs, client)["rules"];
+        int next = 0;
+        for (const QJsonObject &record : rules)
+            next = std::max(next, record.value("id").toString().toInt());
+        const QJsonObject source = *rule;
+        const QJsonArray assets = body.value("data").toObject().value("asset_ids").toArray();
+        for (const QJsonValue &asset : assets) {
+            QJsonObject copy = source;
+            copy.insert("id", QString::number(++next));
+            copy.insert("asset_id", asset);
+            copy.insert("revision", "r1");
+            rules.append(copy);
+        }
+        ++knobs.appliedWrites;
+        reply.insert("message", QStringLiteral("Copied to %1 assets.").arg(assets.size()));
         return DemoResponse::json(reply);
     }
     if (name == "rule_tools") {
