@@ -107,6 +107,16 @@ QToolButton *iconButton(const QString &key, const QString &text, const QString &
     return button;
 }
 
+// A button that opens its menu at once, its arrow beside the text rather
+// than in the corner where the style puts it.
+void opensMenu(QToolButton *button)
+{
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(u"QToolButton { padding-right: 14px; }"
+                          " QToolButton::menu-indicator { subcontrol-origin: padding;"
+                          " subcontrol-position: right center; }"_s);
+}
+
 // "Previous day" and "Next day": chevrons named by their tooltips.
 QToolButton *dayStep(int delta, QWidget *parent)
 {
@@ -846,7 +856,7 @@ QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
 {
     auto *button = iconButton(u"history-range"_s, literal(u"Date & time"_s),
                               u"Choose history date range"_s, nullptr);
-    button->setPopupMode(QToolButton::InstantPopup);
+    opensMenu(button);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(historyIcon(desktop ? u"calendar_today"_s : u"date_range"_s, Qt::white, 18));
     auto *menu = new QMenu(button);
@@ -862,6 +872,13 @@ QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
     menu->addSeparator();
     connect(menu->addAction(literal(u"Custom date & time…"_s)), &QAction::triggered, this,
             [this] { chooseRangePreset(u"custom"_s); });
+    if (!desktop) {
+        // Outlined like the chips beside it.
+        button->setStyleSheet(
+            button->styleSheet()
+            + u" QToolButton { border: 1px solid rgba(255, 255, 255, 70); border-radius: 8px;"
+              " padding: 4px 18px 4px 8px; }"_s);
+    }
     if (desktop) {
         menu->addSeparator();
         menu->addAction(u"Times shown in your local time"_s)->setEnabled(false);
@@ -956,7 +973,7 @@ QWidget *AssetHistoryScreen::desktopActions()
     auto *markers = iconButton(u"history-markers"_s,
                                m_allIcons ? u"Markers: All"_s : u"Markers: Key points"_s,
                                u"Map markers"_s, actions);
-    markers->setPopupMode(QToolButton::InstantPopup);
+    opensMenu(markers);
     auto *menu = new QMenu(markers);
     auto *group = new QActionGroup(menu);
     QAction *keyPoints = menu->addAction(u"Key points only"_s);
@@ -979,7 +996,7 @@ QWidget *AssetHistoryScreen::viewSelector()
     auto *button = iconButton(u"history-view-selector"_s,
                               literal(HistoryLayout::viewTitle(m_controller->view())),
                               u"Choose history view"_s, nullptr);
-    button->setPopupMode(QToolButton::InstantPopup);
+    opensMenu(button);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(historyIcon(HistoryLayout::viewIcon(m_controller->view()), Qt::white, 18));
     QFont semibold = button->font();
@@ -1035,7 +1052,7 @@ QWidget *AssetHistoryScreen::viewTabs()
     scroll->setWidget(chips);
     row->addWidget(scroll, 1);
     auto *all = iconButton(u"history-all-views"_s, u"⋯"_s, u"All history views"_s, strip);
-    all->setPopupMode(QToolButton::InstantPopup);
+    opensMenu(all);
     auto *menu = new QMenu(all);
     for (HistoryPanelType view : HistoryLayout::views()) {
         QAction *action = menu->addAction(literal(HistoryLayout::viewTitle(view)));
