@@ -12,7 +12,8 @@
 
 std::shared_ptr<const NativeTabRegistry>
 nativeFeatureTabs(std::function<LiveMapTabContext()> mapContext,
-                  NativeScreenBuilder<NativeSavedTabsTabRequest> savedTabs)
+                  NativeScreenBuilder<NativeSavedTabsTabRequest> savedTabs,
+                  NativeScreenBuilder<NativeMaintenanceTabRequest> maintenance)
 {
     auto registry = std::make_shared<NativeTabRegistry>();
     NativeMapTabBuilders map;
@@ -21,7 +22,7 @@ nativeFeatureTabs(std::function<LiveMapTabContext()> mapContext,
     // The order of the workspace header's actions.
     registerMapTabs(*registry, std::move(map));
     registerAssetControlTabs(*registry);
-    registerMaintenanceTabs(*registry);
+    registerMaintenanceTabs(*registry, std::move(maintenance));
     registerHistoryTabs(*registry, historyTabBuilder(std::move(mapContext)));
     registerPrestartTabs(*registry);
     registerSavedTabsTabs(*registry, std::move(savedTabs));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/live_map/map_tab.h"
+#include "app/maintenance/maintenance_tab.h"
 #include "app/saved_tabs/saved_tabs_tab.h"
 
 #include <functional>
@@ -14,7 +15,9 @@ struct LiveMapTabContext;
 // workspace offers them as unavailable.
 // `mapContext` is what the map and history tabs are built with, taken afresh
 // for each tab (none: both are unavailable); `savedTabs` builds the
-// saved-tabs screen (none: the feature is unavailable).
+// saved-tabs screen (none: the feature is unavailable); `maintenance` the
+// maintenance screen (none: unavailable).
 std::shared_ptr<const NativeTabRegistry>
 nativeFeatureTabs(std::function<LiveMapTabContext()> mapContext = {},
-                  NativeScreenBuilder<NativeSavedTabsTabRequest> savedTabs = {});
+                  NativeScreenBuilder<NativeSavedTabsTabRequest> savedTabs = {},
+                  NativeScreenBuilder<NativeMaintenanceTabRequest> maintenance = {});

@@ -41,7 +41,9 @@ if(CORVESSEN_SANITIZE)
     # -O1, as the sanitizers' own documentation advises: g++ at -O2 with them
     # takes many times as long on the large parsers, and -O1 keeps stacks
     # readable while the instrumented code still runs at a usable speed.
-    add_compile_options(${sanitizers} -O1)
+    # -g1 keeps the line tables a report's stack needs and drops the rest of
+    # the debug information, which made up most of the build's time and disk.
+    add_compile_options(${sanitizers} -O1 -g1)
     add_link_options(${sanitizers})
 endif()
 

@@ -209,20 +209,6 @@ QString nativeAssetInspectorTabIcon(NativeAssetInspectorTab tab)
     return {};
 }
 
-QList<LiveMapAsset> detectedBluetoothAssets(const LiveMapAsset &receiver,
-                                            const QList<LiveMapAsset> &fleet)
-{
-    QList<LiveMapAsset> detected;
-    for (const LiveMapAsset &asset : fleet) {
-        if (asset.id() == receiver.id())
-            continue;
-        const std::optional<ToolReader> &reader = asset.latestBeaconReader();
-        if (reader && reader->assetId() == receiver.id())
-            detected.append(asset);
-    }
-    return detected;
-}
-
 bool receiverPageWanted(const LiveMapAsset &asset, qsizetype detectedCount)
 {
     return asset.bluetoothReaderCapable() || asset.bluetoothReaderHasHistory() || detectedCount > 0;

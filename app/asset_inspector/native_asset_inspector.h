@@ -36,9 +36,6 @@ QString nativeAssetInspectorTabLabel(NativeAssetInspectorTab tab);
 QString nativeAssetInspectorTabName(NativeAssetInspectorTab tab);
 QString nativeAssetInspectorTabIcon(NativeAssetInspectorTab tab);
 
-// The fleet's assets whose tags `receiver` heard last (not itself).
-QList<LiveMapAsset> detectedBluetoothAssets(const LiveMapAsset &receiver,
-                                            const QList<LiveMapAsset> &fleet);
 // A receiver page is wanted for a Bluetooth reader, a reader with
 // history, or an asset that heard any tag.
 bool receiverPageWanted(const LiveMapAsset &asset, qsizetype detectedCount);

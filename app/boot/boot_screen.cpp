@@ -16,10 +16,12 @@
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/native_features.h"
+#include "app/prestart_data/sync/reachability.h"
 #include "app/saved_tabs/saved_tabs_store.h"
 #include "app/tracker_bluetooth/ruptela_session.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
+#include "app/workspace/native_tab_registry.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
 #include "platform/connectivity/connectivity.h"
@@ -154,6 +156,12 @@ void BootScreen::_watchConnectivity()
         // Changes saved while offline go up, and other devices' come down.
         if (online && _ready && _mapSyncs)
             _mapSyncs->refreshAll();
+        if (online) {
+            _refreshNativeWorkspaceAccess();
+            if (_reachability)
+                _reachability->invalidate();
+            _syncInBackground(QStringLiteral("connectivity"));
+        }
     });
 }
 
@@ -162,9 +170,13 @@ void BootScreen::didChangeAppLifecycleState(Qt::ApplicationState state)
     _inForeground = state == Qt::ApplicationActive;
     if (_inForeground && _ruptelaSession)
         _ruptelaSession->synchronize();
+    if (_inForeground)
+        _syncInBackground(QStringLiteral("resume"));
     // Other devices may have changed the account's views meanwhile.
     if (_inForeground && _ready && _mapSyncs)
         _mapSyncs->refreshAll();
+    if (_inForeground)
+        _refreshNativeWorkspaceAccess();
     // A change may have gone unreported while the app was in the background.
     if (_inForeground && _connectivity && _connectivity->isOnline() != _online)
         setState([&] { _online = _connectivity->isOnline(); });
@@ -368,11 +380,7 @@ WebviewShell *BootScreen::makeShell()
     // The home's catalogue saves the sidebar of the first window a read.
     options.primaryNavigationCatalog = _homeSidebarCatalog;
     options.nativeFeatures = !homeShown();
-    options.nativeTabs
-        = nativeFeatureTabs([this] { return _liveMapTabContext(); },
-                            [this](QWidget *parent, const NativeSavedTabsTabRequest &) {
-                                return _buildSavedTabsScreen(parent);
-                            });
+    options.nativeTabs = _nativeFeatureTabs();
     options.onSaveTab = [this](const QString &tabId) {
         if (m_shell)
             _saveTabs(m_shell->state()->captureTab(tabId));
@@ -395,17 +403,33 @@ WebviewShell *BootScreen::makeShell()
     return shell;
 }
 
+std::shared_ptr<const NativeTabRegistry> BootScreen::_nativeFeatureTabs()
+{
+    return nativeFeatureTabs([this] { return _liveMapTabContext(); },
+                             [this](QWidget *parent, const NativeSavedTabsTabRequest &) {
+                                 return _buildSavedTabsScreen(parent);
+                             },
+                             _maintenanceBuilder());
+}
+
 void BootScreen::syncShellAccount()
 {
     if (!m_shell)
         return;
     const bool superuser = _verifiedWorkspaceAccount && _verifiedWorkspaceAccount->isSuperuser;
     const WebviewShellOptions &current = m_shell->state()->options();
-    if (current.isSuperuser == superuser && current.aiSidebarAllowed == _nativeAiAvailable)
+    const NativeTabKind *maintenance
+        = current.nativeTabs ? current.nativeTabs->find(QStringLiteral("maintenance")) : nullptr;
+    const bool maintenanceChanged
+        = (maintenance && maintenance->available()) != _nativeMaintenanceAvailable();
+    if (current.isSuperuser == superuser && current.aiSidebarAllowed == _nativeAiAvailable
+        && !maintenanceChanged)
         return;
     WebviewShellOptions options = current;
     options.isSuperuser = superuser;
     options.aiSidebarAllowed = _nativeAiAvailable;
+    if (maintenanceChanged)
+        options.nativeTabs = _nativeFeatureTabs();
     m_shell->setOptions(std::move(options));
 }
 

@@ -4,7 +4,11 @@
 #include "app/boot/boot_screen_cards.h"
 #include "app/config/config.h"
 #include "app/express/express_destination.h"
-#include "app/prestart/handset_identity.h"
+#include "app/launcher/offline_status.h"
+#include "app/maintenance/maintenance_tab.h"
+#include "app/prestart_data/api/handset_identity.h"
+#include "app/prestart_data/api/upload_outcome.h"
+#include "app/prestart_data/sync/handset_credential.h"
 #include "app/saved_tabs/records/saved_tab_entry.h"
 #include "app/storage/account_scope.h"
 #include "app/workspace/saved_tabs_snapshot.h"
@@ -27,6 +31,8 @@ class CVThemeHost;
 class Connectivity;
 class DeepLinks;
 class LauncherScreen;
+class MaintenanceRepository;
+class NativeTabRegistry;
 class NavigationCatalog;
 struct NavigationPage;
 struct LauncherInputs;
@@ -45,6 +51,14 @@ class QStackedWidget;
 class RuptelaSession;
 class WebviewShell;
 class AiSidebarAccessService;
+class AssetCache;
+class CorvessenApi;
+class MapCategoryEditingRepository;
+class NativeAssetControlApi;
+class OfflineCoordinator;
+class OutboundQueue;
+class Reachability;
+template<typename T> class Latch;
 
 // The home of the root application, alive as long as it. It signs the user in
 // (or resumes the saved sign-in), shows a branded card, the brand splash or,
@@ -173,6 +187,8 @@ private:
     void showWorkspace();
     void dropWorkspace();
     WebviewShell *makeShell();
+    // The native features for the account as verified now.
+    std::shared_ptr<const NativeTabRegistry> _nativeFeatureTabs();
     // The shell's options that follow the verified account.
     void syncShellAccount();
     void runCardAction(BootCardAction action);
@@ -196,6 +212,33 @@ private:
     void _openOfflinePrestarts();
     void _openHomeMenuDestination(const QUrl &uri);
     QCoro::Task<> _openTrainingVideos();
+
+    // The offline pre-start data: its stores, the handset's credential and
+    // enrolment, the background sync and the home's counts
+    // (boot_screen_offline.cpp).
+    struct OfflineStores
+    {
+        std::shared_ptr<AssetCache> cache;
+        std::shared_ptr<OutboundQueue> queue;
+    };
+    // Opened once; callers during the opening wait for it.
+    QCoro::Task<OfflineStores> _offlineStores();
+    QCoro::Task<OfflineStores> _openOfflineStores(std::shared_ptr<Latch<void>> opened);
+    HandsetIdentity &_identity();
+    QCoro::Task<HandsetUse> _handsetUse();
+    // One at a time: a second caller gets the running one's result. None
+    // without the web view's session and CSRF cookies.
+    QCoro::Task<std::optional<ApiResult>> _enrol();
+    static QCoro::Task<> _runEnrolment(QPointer<BootScreen> self,
+                                       std::shared_ptr<Latch<std::optional<ApiResult>>> done);
+    QCoro::Task<bool> _enrolForSignedInPerson();
+    QCoro::Task<> _syncInBackground(QString reason);
+    QCoro::Task<std::optional<QString>> _syncNow(bool force);
+    QCoro::Task<std::optional<QString>> _runSyncNow(bool force);
+    QCoro::Task<std::optional<QString>> _refreshOfflineData();
+    QCoro::Task<> _loadOfflineStatus();
+    QCoro::Task<> _retireAfterEnrolment(std::shared_ptr<Latch<std::optional<ApiResult>>> running);
+    QCoro::Task<> _openOfflinePrestartsAfterRefresh();
 
     // The home sidebar's catalogue (boot_screen_home_sidebar.cpp): the
     // shell's own for the signed-in user's pages when it has one, else one
@@ -222,10 +265,23 @@ private:
     QCoro::Task<> _openMapSearchAction(NativeHubAction action, QString label, int epoch);
     QCoro::Task<> _openNativeHubAction(NativeHubAction action, QString label);
 
+    // Whether the verified account is offered native asset control
+    // (boot_screen_asset_control.cpp), and whether `account` would get
+    // another answer.
+    bool _nativeAssetControlAvailable() const;
+    bool _assetControlRolloutChanges(const SavedTabsAccount &account) const;
+    // The asset-control client of the signed-in account, for every screen
+    // that edits assets natively: fails with AssetControlException when
+    // there is no session, the account or session changes while it is
+    // checked, or the account is not offered native asset control.
+    static QCoro::Task<std::unique_ptr<NativeAssetControlApi>>
+    _createAssetControlRepository(QPointer<BootScreen> self);
+    // The same client for the map's category and site editing.
+    static QCoro::Task<std::unique_ptr<MapCategoryEditingRepository>>
+    _createMapAssetControl(QPointer<BootScreen> self);
     // An asset's settings page over the whole window
     // (boot_screen_asset_settings.cpp): for the verified account while it may
     // use native asset control, one at a time, closed by the account's reset.
-    bool _nativeAssetControlAvailable() const;
     // The map's way there: nothing once the map's `current` fails or the
     // account changed; a failure is told in a snack bar.
     static QCoro::Task<> _openMapAssetSettings(QPointer<BootScreen> self, QUrl address, int epoch,
@@ -243,6 +299,22 @@ private:
                                                 QString accountNamespace, QString session,
                                                 bool deleted);
     void _closeAssetWebSettings();
+
+    // The maintenance tabs (boot_screen_maintenance.cpp): offered while the
+    // verified account may use them; each tab's server client is made for
+    // the account verified when it asks.
+    bool _nativeMaintenanceAvailable() const;
+    // Re-verifies the account; false when that failed (the native screens
+    // are withdrawn until the next verification) or the account changed.
+    QCoro::Task<bool> _refreshNativeWorkspaceAccess();
+    // Opens or selects a maintenance tab (work orders by default); false
+    // when maintenance is not available or no workspace could show.
+    QCoro::Task<bool> _openMaintenance(std::optional<NativeMaintenanceTabRequest> request = {});
+    MaintenanceTabContext _maintenanceTabContext();
+    static QCoro::Task<std::unique_ptr<MaintenanceRepository>>
+    _createMaintenanceRepositoryOf(QPointer<BootScreen> self);
+    // None while maintenance is not available.
+    NativeScreenBuilder<NativeMaintenanceTabRequest> _maintenanceBuilder();
 
     CorvessenConfig m_config;
 
@@ -300,6 +372,19 @@ private:
     std::optional<HandsetIdentity> _handsetIdentity;
     bool _enrolmentWanted = false;
     int _offlineGeneration = 0;
+    int _offlineRevision = 0;
+    bool _kioskActivated = false;
+    bool _syncRunning = false;
+    OfflineStatus _offlineStatus;
+    std::shared_ptr<AssetCache> _assetCache;
+    std::shared_ptr<OutboundQueue> _outboundQueue;
+    std::shared_ptr<CorvessenApi> _handsetApi;
+    std::shared_ptr<Reachability> _reachability;
+    std::shared_ptr<OfflineCoordinator> _offlineCoordinator;
+    std::shared_ptr<Latch<void>> _offlineStoresOpening;
+    std::shared_ptr<Latch<std::optional<ApiResult>>> _enrolmentInFlight;
+    // Where the checklist keeps its photos: the only files the drain sends.
+    QString _prestartPhotosFolder;
     // The start-up restore in progress; a user navigation clears it.
     int _restorationTickets = 0;
     std::optional<int> _restorationTicket;

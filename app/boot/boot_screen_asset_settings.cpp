@@ -25,13 +25,6 @@ QString failureText(const std::exception &error)
 
 } // namespace
 
-bool BootScreen::_nativeAssetControlAvailable() const
-{
-    // Native asset control follows the superuser flag.
-    return _verifiedWorkspaceAccount && _verifiedWorkspaceAccount->isSuperuser && _ready
-        && !_welcome && !_accountDeleted;
-}
-
 QCoro::Task<> BootScreen::_openMapAssetSettings(QPointer<BootScreen> self, QUrl address, int epoch,
                                                 std::function<bool()> current)
 {

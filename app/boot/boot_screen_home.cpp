@@ -30,6 +30,7 @@ LauncherInputs BootScreen::_launcherInputs()
 {
     LauncherInputs inputs;
     inputs.visible = homeShown();
+    inputs.offlineStatus = _offlineStatus;
     inputs.dashboard = [this] { _openWebWorkspace(QUrl(m_config.platformOrigin())); };
     inputs.liveMap = [this] { _openLiveMap(); };
     inputs.apps = [this] { _openWebWorkspace(m_config.appsUrl()); };
@@ -40,6 +41,8 @@ LauncherInputs BootScreen::_launcherInputs()
     if (m_shell && m_shell->hasOpenTabs())
         inputs.resume = [this] { _resumeWebWorkspace(); };
     inputs.savedTabs = [this] { _openSavedTabs(); };
+    if (_nativeMaintenanceAvailable())
+        inputs.maintenance = [this] { _openMaintenance(); };
     inputs.desktopSidebar = true;
     inputs.catalog = _navigationCatalog();
     // Before the first load starts, the home already says it is coming.
@@ -110,9 +113,10 @@ QCoro::Task<> BootScreen::_openNativeMapRequest(NativeMapTabRequest request)
 
 void BootScreen::_openOfflinePrestarts()
 {
-    // The native offline pre-start home is not on the desktop yet: the
-    // platform's own pre-start page stands in for it, never the app page.
-    _openWebWorkspace(QUrl(m_config.platformOrigin() + QStringLiteral("/pre-starts/")));
+    // Until the offline pre-start home is on the desktop, opening it
+    // refreshes the device's pre-start data, then shows the platform's page.
+    _noteUserNavigation();
+    _openOfflinePrestartsAfterRefresh();
 }
 
 void BootScreen::_openHomeMenuDestination(const QUrl &uri)

@@ -1,6 +1,6 @@
 // The boot screen's side of the map tabs: the account they speak for, its
 // platform clients, its preference sync and the ways out of the map.
-#include "app/asset_control/native_asset_control_api.h"
+#include "app/asset_control/data/native_asset_control_api.h"
 #include "app/auth/auth_gate.h"
 #include "app/boot/boot_screen.h"
 #include "app/config/environment_storage.h"
@@ -11,27 +11,12 @@
 #include "app/map_preferences/native_preferences_sync_indicator.h"
 #include "app/native_hub/native_hub_action.h"
 
-namespace {
-
-// One category or site session's asset-control client, bound to the account
-// of the tab.
-QCoro::Task<std::unique_ptr<MapCategoryEditingRepository>>
-makeAssetControl(LiveMapTabContext context)
-{
-    std::unique_ptr<MapCategoryEditingRepository> made
-        = std::make_unique<NativeAssetControlApi>(createPinnedLiveMapApi(context));
-    co_return made;
-}
-
-} // namespace
-
 LiveMapTabContext BootScreen::_liveMapTabContext()
 {
     LiveMapTabContext context = _liveMapTabContextBase();
     QPointer<BootScreen> self(this);
     if (_nativeAssetControlAvailable()) {
-        const LiveMapTabContext base = context;
-        context.assetControl = [base] { return makeAssetControl(base); };
+        context.assetControl = [self] { return _createMapAssetControl(self); };
         const int epoch = _accountEpoch;
         context.openAssetSettings = [self, epoch](QUrl settings, std::function<bool()> current) {
             return _openMapAssetSettings(self, std::move(settings), epoch, std::move(current));

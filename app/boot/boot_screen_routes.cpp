@@ -7,12 +7,14 @@
 #include "app/boot/boot_screen.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
+#include "app/prestart_data/store/asset_cache.h"
 #include "app/tracker_bluetooth/ruptela_session.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
 #include "platform/secure_storage/secure_storage.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/foundation/latch.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
@@ -67,6 +69,8 @@ QCoro::Task<> BootScreen::_boot(bool skipWelcome)
         _restoreFailed = false;
     });
     debugPrint(lcBoot(), QStringLiteral("[CV-BOOT] _boot() called"));
+    // The kiosk identity has nothing to activate on this host.
+    _kioskActivated = true;
 
     bool firstRun = false;
     std::optional<QString> failure;
@@ -102,7 +106,9 @@ QCoro::Task<> BootScreen::_boot(bool skipWelcome)
                 setState([&] { _ready = true; });
                 _signedIn = true;
                 _webSessionReady = true;
+                _loadOfflineStatus();
                 _maybeOpenStartupTabs();
+                _syncInBackground(QStringLiteral("cold-start"));
                 co_return;
             }
             // Signed out meanwhile, nothing saved, or the saved cookie expired.
@@ -160,6 +166,7 @@ QCoro::Task<> BootScreen::_signInRoute()
     });
     _signedIn = true;
     _webSessionReady = false;
+    _syncInBackground(QStringLiteral("cold-start-after-login"));
 }
 
 void BootScreen::_onSessionEstablished()
@@ -167,6 +174,8 @@ void BootScreen::_onSessionEstablished()
     _webSessionReady = true;
     // The first platform page of a new sign-in has loaded.
     QTimer::singleShot(0, this, [this] { _maybeOpenStartupTabs(); });
+    if (_enrolmentWanted)
+        _syncInBackground(QStringLiteral("signed-in"));
 }
 
 void BootScreen::_onExchangeFinishedWithoutTarget()
@@ -294,7 +303,7 @@ QCoro::Task<> BootScreen::_confirmLogout()
     _noteUserNavigation();
     bool confirmed = false;
     try {
-        confirmed = co_await confirmLogout(this, 0);
+        confirmed = co_await confirmLogout(this, _offlineStatus.pendingCount);
     } catch (const std::exception &error) {
         debugPrint(lcBoot(),
                    QStringLiteral("[CV-BOOT] log-out not confirmed: ") + failureText(error));
@@ -339,22 +348,29 @@ QCoro::Task<> BootScreen::_signInAfresh()
 QCoro::Task<> BootScreen::_retirePersonalCredential()
 {
     QPointer<BootScreen> self(this);
+    if (_enrolmentInFlight && !_enrolmentInFlight->isDone()) {
+        _enrolmentWanted = true;
+        _retireAfterEnrolment(_enrolmentInFlight);
+        co_return;
+    }
     try {
-        if (!_handsetIdentity) {
-            UiEngine *engine = UiEngine::instance();
-            _handsetIdentity.emplace(engine ? engine->plugin<SecureStorage>() : nullptr);
-        }
-        HandsetIdentity identity = *_handsetIdentity;
-        if (!co_await identity.token())
+        const HandsetIdentity identity = _identity();
+        const std::optional<QString> token = co_await identity.token();
+        if (!token)
             co_return;
         // A kiosk's credential belongs to the device, not to a person.
-        if (co_await identity.isKioskToken())
+        const bool kiosk = co_await identity.isKioskToken();
+        if (kiosk)
             co_return;
         co_await identity.markRetiring();
         if (!self)
             co_return;
         _enrolmentWanted = true;
         ++_offlineGeneration;
+        ++_offlineRevision;
+        _offlineCoordinator.reset();
+        const OfflineStores stores = co_await _offlineStores();
+        stores.cache->clear();
     } catch (const std::exception &error) {
         debugPrint(lcBoot(),
                    QStringLiteral("[CV-BOOT] could not retire the previous sign-in: ")

@@ -1,5 +1,6 @@
 #include "app/fleet_panel/fleet_search_results.h"
 
+#include "app/bluetooth_tags/asset_beacon_details.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/fleet_panel/map_fleet_search_results_state.h"
 #include "app/widgets/cv.h"
@@ -317,6 +318,8 @@ QWidget *FleetSearchResults::rowWidget(const MapFleetSearchRow &row)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(textLabel(row.text, 2));
+    if (row.asset && !row.asset->bluetoothBeacons().isEmpty())
+        texts->addWidget(new AssetBeaconSummary(*row.asset));
     if (!row.detail.isEmpty())
         texts->addWidget(textLabel(row.detail, row.kind == Kind::remote ? 3 : 2, true));
     line->addLayout(texts, 1);

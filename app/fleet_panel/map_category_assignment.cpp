@@ -247,9 +247,9 @@ MapCategoryAssignmentSession::replaceCategories(QStringList categoryIds)
         AssetControlBulkResult result = co_await commit(operation, fields);
         QStringList updated;
         bool categoriesMatch = true;
-        for (const AssetControlBulkResult::Item &item : result.items) {
+        for (const AssetControlAsset &item : result.items) {
             updated.append(item.id);
-            categoriesMatch = categoriesMatch && mapAssignmentSameIds(item.categoryIds, ids);
+            categoriesMatch = categoriesMatch && mapAssignmentSameIds(item.categoryIds(), ids);
         }
         if (result.operation != u"edit" || !mapAssignmentSameIds(result.appliedIds, assetIds())
             || !mapAssignmentSameIds(updated, assetIds()) || !categoriesMatch)

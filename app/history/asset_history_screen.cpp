@@ -1,5 +1,6 @@
 #include "app/history/asset_history_screen.h"
 
+#include "app/bluetooth_tags/beacon_location_history.h"
 #include "app/config/config.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/history/controls/history_action_switches.h"
@@ -35,9 +36,6 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
-
-const QString AssetHistoryScreen::kBluetoothUnavailable
-    = u"Bluetooth tag history is not available in this version."_s;
 
 namespace {
 
@@ -183,7 +181,7 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
         m_appBar->setLeading(new NativeWorkspaceBackButton(m_inputs.onBack, u"Close history"_s));
     }
     if (m_inputs.bluetoothHistory || m_inputs.asset.bluetoothOnly()) {
-        buildBluetoothNotice();
+        buildBluetoothHistory();
         return;
     }
     m_split = new HistoryMobileSplitController(this);
@@ -216,21 +214,55 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
 
 AssetHistoryScreen::~AssetHistoryScreen() = default;
 
-void AssetHistoryScreen::buildBluetoothNotice()
+void AssetHistoryScreen::buildBluetoothHistory()
 {
-    auto *column = new QVBoxLayout(m_bodyHost);
-    column->addStretch();
-    auto *text = plainLabel(kBluetoothUnavailable, m_bodyHost);
-    text->setObjectName(u"history-bluetooth-unavailable"_s);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    if (m_inputs.onBack) {
-        auto *close = keyed(new QPushButton(u"Close history"_s, m_bodyHost), u"history-close"_s);
-        connect(close, &QPushButton::clicked, this, [this] { m_inputs.onBack(); });
-        column->addWidget(close, 0, Qt::AlignHCenter);
+    const LiveMapAsset &asset = m_inputs.asset;
+    m_appBar->setTitle(asset.name().isEmpty() ? asset.reference() : asset.name());
+    BeaconLocationHistoryInputs inputs(asset);
+    inputs.api = m_inputs.api;
+    inputs.bootstrap = m_inputs.preparedBootstrap;
+    inputs.clientId = m_inputs.clientId;
+    inputs.initialWindow = m_inputs.start.initialWindow;
+    if (m_inputs.start.initialCursor)
+        inputs.requestedTime
+            = QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 m_inputs.start.initialCursor->time_since_epoch())
+                                                 .count(),
+                                             Qt::UTC);
+    else if (m_inputs.start.requestedDay)
+        inputs.requestedTime = m_inputs.start.requestedDay->startOfDay();
+    inputs.mapboxOrigin = m_inputs.mapboxOrigin.isEmpty()
+        ? QUrl(u"https://"_s + CorvessenConfig::fromBuild().mapboxApiHost())
+        : m_inputs.mapboxOrigin;
+    inputs.dark = m_inputs.darkMap;
+    inputs.satellite = m_inputs.satellite;
+    inputs.mapboxStyle = m_inputs.mapboxStyle;
+    inputs.onWindowChanged = m_inputs.onWindowChanged;
+    inputs.onSessionExpired = m_inputs.onAuthExpired;
+    // The tab's host map or Google page; the Mapbox tiles when it fails.
+    if (const std::optional<HistoryBasemap> basemap = m_inputs.basemap) {
+        inputs.basemap = [basemap](std::function<void()> onFailure) -> MapWidgetLayer * {
+            if (basemap->provider == u"apple"_s) {
+                AppleMapLayer::Options apple;
+                apple.satellite = basemap->satellite;
+                apple.darkMap = basemap->dark;
+                return new AppleMapLayer(apple);
+            }
+            if (basemap->provider != u"google"_s)
+                return nullptr;
+            GoogleMapLayerOptions google;
+            google.apiKey = basemap->googleMapsKey;
+            google.platformOrigin = basemap->platformOrigin;
+            google.scriptHost = CorvessenConfig::fromBuild().googleMapsScriptHost();
+            google.satellite = basemap->satellite;
+            google.darkMap = basemap->dark;
+            google.onFailure = std::move(onFailure);
+            return new GoogleMapLayer(google);
+        };
     }
-    column->addStretch();
+    auto *column = new QVBoxLayout(m_bodyHost);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new BeaconLocationHistory(std::move(inputs), m_bodyHost));
 }
 
 void AssetHistoryScreen::buildFrame()

@@ -80,8 +80,6 @@ class AssetHistoryScreen : public QWidget
     Q_OBJECT
 
 public:
-    static const QString kBluetoothUnavailable;
-
     explicit AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget *parent = nullptr);
     ~AssetHistoryScreen() override;
 
@@ -111,7 +109,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildBluetoothNotice();
+    void buildBluetoothHistory();
     void buildFrame();
     QWidget *desktopDateControls();
     QWidget *compactDateControls();

@@ -186,6 +186,15 @@ CVCard *launcherOptionCard(const LauncherOption &option, QWidget *parent)
 {
     auto *card = new CVCard(new OptionContent(option), parent);
     card->setAccessibleName(option.title);
+    // What the card paints, for screen readers: the subtitle, then the
+    // badges in the order they are shown, then the footnote.
+    QStringList description {option.subtitle};
+    for (const std::optional<QString> &line :
+         {option.errorBadge, option.firstWarning, option.secondWarning, option.footnote}) {
+        if (line)
+            description.append(*line);
+    }
+    card->setAccessibleDescription(description.join(QStringLiteral(". ")));
     card->setOnTap(option.action);
     return card;
 }

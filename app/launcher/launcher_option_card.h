@@ -22,9 +22,9 @@ struct LauncherOption
     std::optional<QString> secondWarning;
 };
 
-// The card of an option: one button (its accessible name is the title) with
-// the icon and a chevron, the title, the subtitle, the badges (error red,
-// warnings amber) and the footnote.
+// The card of an option: one button (its accessible name is the title, its
+// description the texts below it) with the icon and a chevron, the title,
+// the subtitle, the badges (error red, warnings amber) and the footnote.
 CVCard *launcherOptionCard(const LauncherOption &option, QWidget *parent = nullptr);
 
 // Cards in one column, or two when the width allows (see

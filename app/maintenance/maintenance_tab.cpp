@@ -1,5 +1,9 @@
 #include "app/maintenance/maintenance_tab.h"
 
+#include "app/maintenance/data/native_maintenance_api.h"
+#include "app/maintenance/maintenance_workspace.h"
+#include "app/workspace/native_tab_scopes.h"
+
 #include "app/workspace/native_request_json.h"
 #include "app/workspace/native_tab_registry.h"
 #include "app/workspace/native_tabs_scope.h"
@@ -61,4 +65,56 @@ bool openNativeMaintenanceTab(WebviewShellState &state,
 {
     return state.openNativeTab(
         NativeTabRequest::of(request.value_or(NativeMaintenanceTabRequest {})));
+}
+
+NativeScreenBuilder<NativeMaintenanceTabRequest>
+maintenanceTabBuilder(std::function<MaintenanceTabContext()> context)
+{
+    if (!context)
+        return {};
+    return [context](QWidget *parent, const NativeMaintenanceTabRequest &request) -> QWidget * {
+        MaintenanceTabContext made = context();
+        QPointer<QWidget> host(parent);
+        NativeWorkspaceTabScope *tab = NativeWorkspaceTabScope::maybeOf(parent);
+        MaintenanceWorkspaceInputs inputs;
+        inputs.createRepository = made.createRepository;
+        inputs.initialSection = request.section;
+        inputs.initialRecordId = request.recordId;
+        inputs.initialClientId = request.clientId;
+        inputs.onSessionExpired = made.onSessionExpired;
+        inputs.platformOrigin = made.platformOrigin;
+        inputs.supportDirectory = made.supportDirectory;
+        inputs.screens = std::move(made.screens);
+        if (tab) {
+            inputs.onBack = [host] {
+                if (NativeWorkspaceTabScope *scope
+                    = host ? NativeWorkspaceTabScope::maybeOf(host) : nullptr)
+                    scope->back();
+            };
+            inputs.registerCloseGuard = [host](std::function<QCoro::Task<bool>()> guard) {
+                if (NativeWorkspaceTabScope *scope
+                    = host ? NativeWorkspaceTabScope::maybeOf(host) : nullptr)
+                    scope->registerCloseGuard(
+                        guard ? std::make_shared<const std::function<QCoro::Task<bool>()>>(guard)
+                              : nullptr);
+            };
+            inputs.registerCloseGuardReadiness = [host](std::function<QCoro::Task<bool>()> guard,
+                                                        std::function<bool()> ready) {
+                if (NativeWorkspaceTabScope *scope
+                    = host ? NativeWorkspaceTabScope::maybeOf(host) : nullptr)
+                    scope->registerCloseGuardReadiness(
+                        guard ? std::make_shared<const std::function<QCoro::Task<bool>()>>(guard)
+                              : nullptr,
+                        ready);
+            };
+        }
+        inputs.onDestinationChanged
+            = [host](MaintenanceSection section, std::optional<QString> recordId,
+                     std::optional<QString> clientId) {
+                  if (NativeMaintenanceTabsScope *scope
+                      = host ? NativeMaintenanceTabsScope::maybeOf(host) : nullptr)
+                      scope->updateRequest({section, std::move(recordId), std::move(clientId)});
+              };
+        return new MaintenanceWorkspace(std::move(inputs), parent);
+    };
 }

@@ -1,13 +1,18 @@
 #pragma once
 
-#include "app/maintenance/maintenance_section.h"
+#include "app/maintenance/data/maintenance_screens.h"
+#include "app/maintenance/data/maintenance_section.h"
+#include "app/storage/account_json_file.h"
 #include "app/workspace/native_tab_kind.h"
 
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+class MaintenanceRepository;
 class NativeTabRegistry;
 class WebviewShellState;
 template<class Request> class NativeTabsScope;
@@ -31,6 +36,25 @@ struct NativeMaintenanceTabRequest
 
 // Inside a maintenance tab: updateRequest keeps the tab's request and title.
 using NativeMaintenanceTabsScope = NativeTabsScope<NativeMaintenanceTabRequest>;
+
+// What the boot screen lends a maintenance tab: a server client for the
+// account signed in when the tab was built, the way out when its session
+// ends, where its preference files lie, and the screens of the features
+// that fill the workspace.
+struct MaintenanceTabContext
+{
+    std::function<QCoro::Task<std::unique_ptr<MaintenanceRepository>>()> createRepository;
+    std::function<void()> onSessionExpired;
+    QUrl platformOrigin;
+    SupportDirectoryProvider supportDirectory;
+    MaintenanceScreens screens;
+};
+
+// The screen of a maintenance tab for `request`, inside its tab: its back
+// action, close guards and request follow the tab. The context is taken
+// afresh for every tab.
+NativeScreenBuilder<NativeMaintenanceTabRequest>
+maintenanceTabBuilder(std::function<MaintenanceTabContext()> context);
 
 // The builder is present only while maintenance is available to the account.
 void registerMaintenanceTabs(NativeTabRegistry &registry,

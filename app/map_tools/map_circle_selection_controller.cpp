@@ -2,8 +2,6 @@
 
 #include "app/map_tools/map_measurement_controller.h"
 
-#include <cmath>
-
 void MapCircleSelectionController::start()
 {
     m_picking = true;
@@ -15,7 +13,7 @@ void MapCircleSelectionController::start()
 
 void MapCircleSelectionController::close()
 {
-    if (!m_picking && !m_complete && !m_centre)
+    if (!visible())
         return;
     m_picking = false;
     m_complete = false;
@@ -26,7 +24,7 @@ void MapCircleSelectionController::close()
 
 bool MapCircleSelectionController::add(const LatLng &point)
 {
-    if (!m_picking || !std::isfinite(point.latitude) || !std::isfinite(point.longitude))
+    if (!m_picking || !mapPointValid(point))
         return false;
     if (!m_centre) {
         m_centre = point;
@@ -34,7 +32,7 @@ bool MapCircleSelectionController::add(const LatLng &point)
         return false;
     }
     const double radius = mapDistanceMetres(*m_centre, point);
-    if (radius <= 0)
+    if (radius == 0)
         return false;
     m_radius = radius;
     m_picking = false;
@@ -43,7 +41,19 @@ bool MapCircleSelectionController::add(const LatLng &point)
     return true;
 }
 
+void MapCircleSelectionController::preview(const LatLng &point)
+{
+    if (!m_picking || !m_centre || !mapPointValid(point))
+        return;
+    const double radius = mapDistanceMetres(*m_centre, point);
+    if (radius == m_radius)
+        return;
+    m_radius = radius;
+    Q_EMIT changed();
+}
+
 bool MapCircleSelectionController::contains(const LatLng &point) const
 {
-    return m_complete && m_centre && mapDistanceMetres(*m_centre, point) <= m_radius + 1e-6;
+    return m_complete && m_centre && mapPointValid(point)
+        && mapDistanceMetres(*m_centre, point) <= m_radius + 1e-6;
 }

@@ -7,7 +7,8 @@
 #include <optional>
 
 // Selecting assets inside a circle: the first tap sets the centre, the
-// second (at a distance) the radius and completes it. Emits changed().
+// pointer previews the radius, and the second tap (away from the centre)
+// fixes the radius and completes the circle. Emits changed().
 class MapCircleSelectionController : public QObject
 {
     Q_OBJECT
@@ -18,15 +19,20 @@ public:
     // Picking, no centre, radius 0.
     void start();
     void close();
-    // True only when this point completed the circle.
+    // True only when this valid point completed the circle.
     bool add(const LatLng &point);
-    // Completed, and within the radius (plus a micrometre).
+    // While picking with a centre: the radius follows `point`; tells only
+    // when the radius changed.
+    void preview(const LatLng &point);
+    // Completed, and a valid point within the radius (plus a micrometre, so
+    // that the rim counts in).
     bool contains(const LatLng &point) const;
 
     bool picking() const { return m_picking; }
     bool complete() const { return m_complete; }
+    bool visible() const { return m_picking || m_complete; }
     const std::optional<LatLng> &centre() const { return m_centre; }
-    double radiusMetres() const { return m_radius; }
+    double radius() const { return m_radius; }
 
 Q_SIGNALS:
     void changed();

@@ -1,9 +1,8 @@
 #include "app/navigation/navigation_catalog_script.h"
 
 #include "app/navigation/navigation_catalog_format_exception.h"
+#include "toolkit/foundation/poll_wait.h"
 #include "toolkit/foundation/script_literal.h"
-
-#include <qcoro/qcorotimer.h>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -128,7 +127,7 @@ QCoro::Task<QJsonObject> readNavigationCatalogDocument(QPointer<QWebEnginePage> 
     const auto deadline = std::chrono::steady_clock::now() + limit;
     auto outcome = std::make_shared<QVariant>();
     while (true) {
-        co_await QCoro::sleepFor(kPoll);
+        co_await waitUnlessGone(kPoll, page);
         if (!page || std::chrono::steady_clock::now() >= deadline)
             unavailable();
         auto answered = std::make_shared<bool>(false);
@@ -138,7 +137,7 @@ QCoro::Task<QJsonObject> readNavigationCatalogDocument(QPointer<QWebEnginePage> 
                                 *answered = true;
                             });
         while (!*answered) {
-            co_await QCoro::sleepFor(kPoll);
+            co_await waitUnlessGone(kPoll, page);
             if (!page || std::chrono::steady_clock::now() >= deadline)
                 unavailable();
         }

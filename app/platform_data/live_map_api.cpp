@@ -457,6 +457,9 @@ QCoro::Task<LiveMapResponse> LiveMapApi::request(QByteArray method, QString path
     if (options.body) {
         headers.emplace_back("Content-Type", "application/json");
         body = encodeJson(*options.body);
+    } else if (options.encodedBody) {
+        headers.emplace_back("Content-Type", "application/json");
+        body = *options.encodedBody;
     } else if (options.form) {
         headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
         body = percentEncoded(*options.form);

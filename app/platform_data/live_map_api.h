@@ -69,6 +69,9 @@ struct LiveMapRequestOptions
     bool allowImmobilisationDenial = false;
     // Sent as JSON.
     std::optional<QJsonValue> body;
+    // JSON text sent as it stands (when there is no body), for bodies whose
+    // key order is fixed.
+    std::optional<QByteArray> encodedBody;
     // Sent as the CSRF cookie and header.
     std::optional<QString> csrf;
     // Sent as a URL-encoded form (when there is no body).

@@ -18,6 +18,20 @@ namespace {
 using ClosedLatch = std::shared_ptr<Latch<>>;
 
 const QString kBeacons = QStringLiteral("/map-view/beacons/");
+
+// Any reading of any of the asset's tags, not only the newest over them all:
+// a receiver lists every asset it heard.
+bool heardByReceiver(const LiveMapAsset &asset, const QString &receiverId)
+{
+    for (const TaggedTool &tag : asset.bluetoothBeacons()) {
+        for (const ToolReader &reader : tag.readers()) {
+            if (reader.assetId() == receiverId)
+                return true;
+        }
+    }
+    return false;
+}
+
 const QString kBeaconPageSize = QStringLiteral("100");
 
 const QString kSingleAssetNoClients
@@ -131,8 +145,7 @@ QList<LiveMapAsset> LiveMapController::heardBy(const QString &receiverId) const
             const LiveMapAsset &asset = m_fleet.at(index);
             if (asset.id() == receiverId)
                 continue;
-            const std::optional<ToolReader> &reader = asset.latestBeaconReader();
-            if (reader && reader->assetId() == receiverId)
+            if (heardByReceiver(asset, receiverId))
                 heard.indices.push_back(index);
         }
         m_heard = std::move(heard);

@@ -105,7 +105,7 @@ public:
     {
         return m_changes.since(revision);
     }
-    // The assets whose tags `receiverId` heard last (not itself), in fleet
+    // The assets one of whose tags `receiverId` heard (not itself), in fleet
     // order, as they are now. The fleet is searched again only after a
     // change that may have moved a tag: a new fleet, new sightings or an
     // update naming "bluetooth_beacons".

@@ -22,6 +22,8 @@ LiveMapArgumentException::LiveMapArgumentException(QString message)
 
 std::optional<LiveMapException> asLiveMapException(const std::exception_ptr &error)
 {
+    if (!error)
+        return std::nullopt;
     try {
         std::rethrow_exception(error);
     } catch (const LiveMapException &exception) {

@@ -76,5 +76,6 @@ public:
     using AppException::AppException;
 };
 
-// The LiveMapException that `error` holds, if that is what it holds.
+// The LiveMapException that `error` holds, if that is what it holds (none
+// for an empty one).
 std::optional<LiveMapException> asLiveMapException(const std::exception_ptr &error);

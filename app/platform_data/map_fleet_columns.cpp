@@ -1,7 +1,7 @@
 #include "app/platform_data/map_fleet_columns.h"
 
 #include "app/platform_data/fleet_telemetry.h"
-#include "app/platform_data/gauge_value.h"
+#include "app/gauges/model/live_gauge_state.h"
 #include "app/platform_data/map_fleet_asset_facts.h"
 #include "app/platform_data/map_json.h"
 
@@ -173,7 +173,7 @@ const GaugeValue *columnGauge(const LiveMapAsset &asset, const QString &id)
 
 bool gaugeHasReading(const GaugeValue *gauge)
 {
-    return gauge && !gauge->value.isUndefined() && !gauge->value.isNull() && !gauge->noDataReason;
+    return gauge && gauge->hasReading();
 }
 
 QString sourceLabel(const GaugeValue &gauge)

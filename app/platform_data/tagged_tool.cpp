@@ -2,16 +2,30 @@
 
 #include "app/platform_data/map_json.h"
 
+#include <GeographicLib/Geodesic.hpp>
+
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <numeric>
+#include <vector>
 
 namespace {
+
+constexpr qint64 kVisitGapMs = 900 * 1000;
+constexpr double kVisitMetres = 150;
 
 bool isAbsent(const QJsonValue &value)
 {
     return value.isUndefined() || value.isNull();
+}
+
+bool isNumberOrAbsent(const QJsonValue &value)
+{
+    return isAbsent(value) || value.isDouble();
 }
 
 std::optional<QDateTime> tagTime(const QJsonValue &value)
@@ -19,6 +33,98 @@ std::optional<QDateTime> tagTime(const QJsonValue &value)
     if (isAbsent(value))
         return std::nullopt;
     return detail::parseIsoDateTime(detail::jsonText(value), false);
+}
+
+std::optional<int> truncated(const QJsonValue &value)
+{
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return std::nullopt;
+    const double number = std::trunc(value.toDouble());
+    return static_cast<int>(std::clamp(number, double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
+}
+
+bool sameReceiver(const ToolReader &a, const ToolReader &b)
+{
+    if (a.assetId() || b.assetId())
+        return a.assetId() && b.assetId() && *a.assetId() == *b.assetId();
+    return a.name() == b.name();
+}
+
+// The distance on a plane tangent to WGS-84 at the pair's mean latitude:
+// within millimetres of the geodesic over the few hundred metres where it is
+// used, far off only where it says so (near the poles, across long spans).
+std::optional<double> planeMetres(const MapPosition &a, const MapPosition &b)
+{
+    constexpr double kAxis = 6378137.0;
+    constexpr double kEccentricity2 = 6.69437999014e-3;
+    constexpr double kRadians = std::numbers::pi / 180;
+    double longitudes = b.longitude - a.longitude;
+    if (longitudes > 180)
+        longitudes -= 360;
+    else if (longitudes < -180)
+        longitudes += 360;
+    const double latitude = (a.latitude + b.latitude) / 2 * kRadians;
+    if (std::abs(longitudes) > 1 || std::abs(b.latitude - a.latitude) > 1
+        || std::abs(latitude) > 89 * kRadians)
+        return std::nullopt;
+    const double sine = std::sin(latitude);
+    const double w = std::sqrt(1 - kEccentricity2 * sine * sine);
+    const double meridian = kAxis * (1 - kEccentricity2) / (w * w * w);
+    const double normal = kAxis / w;
+    return std::hypot((b.latitude - a.latitude) * kRadians * meridian,
+                      longitudes * kRadians * normal * std::cos(latitude));
+}
+
+// WGS-84's inverse problem always converges, so nearly antipodal readings
+// come out as far apart as they are instead of failing. It is solved only
+// for pairs the plane cannot tell apart from the limit.
+bool closeInPlace(const ToolReader &a, const ToolReader &b)
+{
+    if (!a.position() || !b.position())
+        return true;
+    if (const std::optional<double> plane = planeMetres(*a.position(), *b.position())) {
+        if (*plane < kVisitMetres - 5)
+            return true;
+        if (*plane > kVisitMetres + 5)
+            return false;
+    }
+    double metres = 0;
+    GeographicLib::Geodesic::WGS84().Inverse(a.position()->latitude, a.position()->longitude,
+                                             b.position()->latitude, b.position()->longitude,
+                                             metres);
+    if (!std::isfinite(metres))
+        metres = 0;
+    return std::round(metres) <= kVisitMetres;
+}
+
+BeaconSightingSession buildSession(QList<ToolReader> group, qsizetype index)
+{
+    BeaconSightingSession session {
+        .id = {},
+        .readerName = group.first().name(),
+        .latest = group.first(),
+        .earliest = group.last(),
+        .position = std::nullopt,
+        .strongestRssi = std::nullopt,
+        .bestBars = 0,
+        .sightings = {},
+    };
+    for (const ToolReader &reading : group) {
+        if (!session.position)
+            session.position = reading.position();
+        if (reading.rssiDbm())
+            session.strongestRssi
+                = std::max(session.strongestRssi.value_or(*reading.rssiDbm()), *reading.rssiDbm());
+        session.bestBars = std::max(session.bestBars, reading.effectiveBars());
+    }
+    const ToolReader &latest = session.latest;
+    const QString receiver = latest.assetId() ? *latest.assetId() : latest.name();
+    const qint64 time = latest.observedAt() ? latest.observedAt()->toMSecsSinceEpoch() : index;
+    session.id = QStringLiteral("visit-") + receiver + u'-' + QString::number(time) + u'-'
+        + QString::number(index);
+    session.sightings = std::move(group);
+    return session;
 }
 
 } // namespace
@@ -40,7 +146,8 @@ std::optional<QString> beaconObjectId(const QJsonValue &value)
 std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
 {
     const QJsonValue rssi = json.value(QLatin1String("rssi_dbm"));
-    if (!isAbsent(rssi) && !rssi.isDouble())
+    const QJsonValue bars = json.value(QLatin1String("signal_bars"));
+    if (!isNumberOrAbsent(rssi) || !isNumberOrAbsent(bars))
         return std::nullopt;
     ToolReader reader;
     reader.m_assetId = beaconObjectId(json.value(QLatin1String("asset_id")));
@@ -52,18 +159,50 @@ std::optional<ToolReader> ToolReader::fromJson(const QJsonObject &json)
             break;
         }
     }
+    reader.m_position = TaggedTool::positionOf(json);
     reader.m_observedAt = tagTime(json.value(QLatin1String("observed_at")));
-    if (rssi.isDouble() && std::isfinite(rssi.toDouble()))
-        reader.m_rssiDbm = static_cast<int>(std::trunc(rssi.toDouble()));
+    reader.m_rssiDbm = truncated(rssi);
+    reader.m_signalBars = std::clamp(truncated(bars).value_or(0), 0, 4);
+    if (json.value(QLatin1String("state")) == QJsonValue(QStringLiteral("recent")))
+        reader.m_freshUntil = tagTime(json.value(QLatin1String("fresh_until")));
     return reader;
+}
+
+bool ToolReader::recent(const QDateTime &now) const
+{
+    return m_freshUntil && *m_freshUntil > now;
+}
+
+int ToolReader::effectiveBars() const
+{
+    if (m_signalBars > 0)
+        return m_signalBars;
+    if (!m_rssiDbm)
+        return 0;
+    if (*m_rssiDbm >= -65)
+        return 4;
+    if (*m_rssiDbm >= -75)
+        return 3;
+    if (*m_rssiDbm >= -85)
+        return 2;
+    return 1;
+}
+
+ToolReader ToolReader::withPosition(std::optional<MapPosition> position) const
+{
+    ToolReader copy = *this;
+    copy.m_position = position;
+    return copy;
 }
 
 std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
 {
     const QJsonValue name = json.value(QLatin1String("name"));
+    const QJsonValue assetName = json.value(QLatin1String("asset_name"));
     const QJsonValue readers = json.value(QLatin1String("readers"));
     const QJsonValue position = json.value(QLatin1String("position"));
-    if (!name.isString() || !(isAbsent(readers) || readers.isArray())
+    if (!name.isString() || !(isAbsent(assetName) || assetName.isString())
+        || !(isAbsent(readers) || readers.isArray())
         || !(isAbsent(position) || position.isObject()))
         return std::nullopt;
     TaggedTool tool;
@@ -71,6 +210,8 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
     tool.m_id = detail::jsonText(json.value(QLatin1String("id")));
     tool.m_name = name.toString();
     tool.m_assetId = beaconObjectId(json.value(QLatin1String("asset_id")));
+    if (assetName.isString())
+        tool.m_assetName = assetName.toString();
     for (const QJsonValue &element : readers.toArray()) {
         if (!element.isObject())
             continue;
@@ -82,8 +223,21 @@ std::optional<TaggedTool> TaggedTool::fromJson(const QJsonObject &json)
             return std::nullopt;
         tool.m_readers.append(std::move(*reader));
     }
+    const QJsonObject place = position.toObject();
     tool.m_position = positionOf(position);
-    tool.m_observedAt = tagTime(position.toObject().value(QLatin1String("observed_at")));
+    tool.m_observedAt = tagTime(place.value(QLatin1String("observed_at")));
+    const QJsonValue readerAsset = place.value(QLatin1String("reader_asset_id"));
+    if (!isAbsent(readerAsset))
+        tool.m_readerAssetId = detail::jsonText(readerAsset);
+    const QJsonValue readerName = place.value(QLatin1String("reader_name"));
+    if (readerName.isString()) {
+        QJsonObject latest = place;
+        latest.insert(QLatin1String("asset_id"), readerAsset);
+        latest.insert(QLatin1String("name"), readerName);
+        tool.m_latestReader = ToolReader::fromJson(latest);
+        if (!tool.m_latestReader)
+            return std::nullopt;
+    }
     return tool;
 }
 
@@ -101,4 +255,43 @@ std::optional<MapPosition> TaggedTool::positionOf(const QJsonValue &value)
         || std::abs(point.latitude) > 90 || std::abs(point.longitude) > 180)
         return std::nullopt;
     return point;
+}
+
+QList<BeaconSightingSession> groupBeaconSightings(const QList<ToolReader> &readings)
+{
+    QList<BeaconSightingSession> sessions;
+    if (readings.isEmpty())
+        return sessions;
+    sessions.reserve(readings.size() / 4 + 1);
+    // Sorted by key: newest first, untimed readings last.
+    std::vector<qint64> keys;
+    keys.reserve(std::size_t(readings.size()));
+    for (const ToolReader &reading : readings)
+        keys.push_back(reading.observedAt() ? -reading.observedAt()->toMSecsSinceEpoch()
+                                            : std::numeric_limits<qint64>::max());
+    std::vector<qsizetype> order(std::size_t(readings.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return keys[std::size_t(a)] < keys[std::size_t(b)];
+    });
+    QList<ToolReader> group;
+    qsizetype previous = -1;
+    for (const qsizetype at : order) {
+        const ToolReader &reading = readings[at];
+        if (previous >= 0) {
+            const ToolReader &before = readings[previous];
+            const bool timed = reading.observedAt() && before.observedAt();
+            const bool joins = timed && sameReceiver(before, reading)
+                && keys[std::size_t(at)] - keys[std::size_t(previous)] <= kVisitGapMs
+                && closeInPlace(before, reading);
+            if (!joins) {
+                sessions.append(buildSession(std::move(group), sessions.size()));
+                group = {};
+            }
+        }
+        group.append(reading);
+        previous = at;
+    }
+    sessions.append(buildSession(std::move(group), sessions.size()));
+    return sessions;
 }

@@ -15,36 +15,56 @@
 // or nullopt for anything else.
 std::optional<QString> beaconObjectId(const QJsonValue &value);
 
-// One receiver's sighting of a Bluetooth tag.
+// One receiver's sighting of a Bluetooth tag: which tracker heard it, where
+// that tracker was, how strong the signal was and when.
 class ToolReader
 {
 public:
     // Nullopt when a field has a kind the platform never sends ("rssi_dbm"
-    // that is neither a number nor null).
+    // or "signal_bars" that is neither a number nor null).
     static std::optional<ToolReader> fromJson(const QJsonObject &json);
 
     // The receiver's asset id (beaconObjectId of "asset_id").
     const std::optional<QString> &assetId() const { return m_assetId; }
     // "name", else "reader_name", else "Unknown receiver".
     const QString &name() const { return m_name; }
+    // The receiver's GPS fix when it heard the tag.
+    const std::optional<MapPosition> &position() const { return m_position; }
     const std::optional<QDateTime> &observedAt() const { return m_observedAt; }
     // Received signal strength in dBm, truncated toward zero.
     const std::optional<int> &rssiDbm() const { return m_rssiDbm; }
+    // The platform's bar count, 0 to 4; 0 when it sent none.
+    int signalBars() const { return m_signalBars; }
+    // Read only from a reading whose "state" is "recent".
+    const std::optional<QDateTime> &freshUntil() const { return m_freshUntil; }
+
+    // The platform still counts the sighting as current at `now`.
+    bool recent(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
+    // The platform's bars, else bars from the signal strength, else 0.
+    int effectiveBars() const;
+
+    // The same reading at another place (none: without one).
+    ToolReader withPosition(std::optional<MapPosition> position) const;
 
 private:
     std::optional<QString> m_assetId;
     QString m_name;
+    std::optional<MapPosition> m_position;
     std::optional<QDateTime> m_observedAt;
     std::optional<int> m_rssiDbm;
+    int m_signalBars = 0;
+    std::optional<QDateTime> m_freshUntil;
 };
 
-// A Bluetooth tag fixed to a tool or to an asset without a tracker.
+// A Bluetooth tag fixed to a tool or to an asset without a tracker, with the
+// receivers that heard it and where it was heard last.
 class TaggedTool
 {
 public:
     // Nullopt when a field has a kind the platform never sends ("name" that
-    // is not a string, "readers" that is neither a list nor null, "position"
-    // that is neither an object nor null, or such a reading).
+    // is not a string, "asset_name" that is neither a string nor null,
+    // "readers" that is neither a list nor null, "position" that is neither
+    // an object nor null, or such a reading).
     static std::optional<TaggedTool> fromJson(const QJsonObject &json);
 
     // The position rule of tag records: an object whose "latitude" and
@@ -54,11 +74,16 @@ public:
     // Text form of "id"; callers have checked it with beaconObjectId().
     const QString &id() const { return m_id; }
     const QString &name() const { return m_name; }
+    // The asset the tag is fixed to.
     const std::optional<QString> &assetId() const { return m_assetId; }
+    const std::optional<QString> &assetName() const { return m_assetName; }
     const QList<ToolReader> &readers() const { return m_readers; }
-    // Where the tag was last heard, and when.
+    // Where the tag was last heard, and when, and by which receiver.
     const std::optional<MapPosition> &position() const { return m_position; }
     const std::optional<QDateTime> &observedAt() const { return m_observedAt; }
+    const std::optional<QString> &readerAssetId() const { return m_readerAssetId; }
+    // That last sighting as a reading, when the platform named its receiver.
+    const std::optional<ToolReader> &latestReader() const { return m_latestReader; }
     const QJsonObject &json() const { return m_json; }
 
 private:
@@ -66,7 +91,32 @@ private:
     QString m_id;
     QString m_name;
     std::optional<QString> m_assetId;
+    std::optional<QString> m_assetName;
     QList<ToolReader> m_readers;
     std::optional<MapPosition> m_position;
     std::optional<QDateTime> m_observedAt;
+    std::optional<QString> m_readerAssetId;
+    std::optional<ToolReader> m_latestReader;
 };
+
+// One visit of a tag at one receiver: sightings of the same receiver, each
+// within 900 s and 150 m of the one before.
+struct BeaconSightingSession
+{
+    // "visit-<receiver>-<time in ms or index>-<index>", unique in its list.
+    QString id;
+    QString readerName;
+    ToolReader latest;
+    ToolReader earliest;
+    // The first place among the sightings, newest first.
+    std::optional<MapPosition> position;
+    std::optional<int> strongestRssi;
+    int bestBars = 0;
+    // Newest first.
+    QList<ToolReader> sightings;
+};
+
+// The readings' visits, newest first. Readings without a time come last, in
+// the order given, each a visit of its own; readings of one instant keep
+// their order, so that ids stay put between rebuilds.
+QList<BeaconSightingSession> groupBeaconSightings(const QList<ToolReader> &readings);

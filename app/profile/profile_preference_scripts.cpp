@@ -1,9 +1,8 @@
 #include "app/profile/profile_preference_scripts.h"
 
 #include "app/profile/profile_settings_exception.h"
+#include "toolkit/foundation/poll_wait.h"
 #include "toolkit/foundation/script_literal.h"
-
-#include <qcoro/qcorotimer.h>
 
 #include <QFile>
 #include <QUuid>
@@ -85,7 +84,7 @@ QCoro::Task<QVariant> evaluateProfileScript(QPointer<QWebEnginePage> page, QStri
     page->runJavaScript(script, QWebEngineScript::MainWorld,
                         [answer](const QVariant &value) { *answer = value; });
     while (!answer->has_value()) {
-        co_await QCoro::sleepFor(kPoll);
+        co_await waitUnlessGone(kPoll, page);
         if (answer->has_value())
             break;
         if (!page || std::chrono::steady_clock::now() >= deadline)
@@ -126,7 +125,7 @@ QCoro::Task<QVariant> evaluateAsyncProfileScript(QPointer<QWebEnginePage> page, 
     if (started != QVariant(true))
         noAnswer();
     while (true) {
-        co_await QCoro::sleepFor(kPoll * 5);
+        co_await waitUnlessGone(kPoll * 5, page);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left <= 0ms)

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 AccountJsonFile::AccountJsonFile(Settings settings, QString supportDirectory)
@@ -18,9 +20,10 @@ AccountJsonFile::AccountJsonFile(Settings settings, QString supportDirectory)
 
 QString AccountJsonFile::path(const AccountScope &scope) const
 {
-    return QDir(m_supportDirectory)
-        .filePath(m_settings.folder + QLatin1Char('/') + scope.fileStem()
-                  + QStringLiteral(".json"));
+    const QString name = scope.fileStem() + m_settings.suffix + QStringLiteral(".json");
+    if (m_settings.folder.isEmpty())
+        return QDir(m_supportDirectory).filePath(name);
+    return QDir(m_supportDirectory).filePath(m_settings.folder + QLatin1Char('/') + name);
 }
 
 std::optional<QJsonObject> AccountJsonFile::read(const AccountScope &scope) const
@@ -70,6 +73,15 @@ void AccountJsonFile::write(const AccountScope &scope, const QByteArray &text) c
         throw AccountStoreException(m_settings.tooLarge);
     if (!writePrivateFile(path(scope), text))
         throw AccountStoreException(m_settings.saveFailed);
+}
+
+bool AccountJsonFile::setAside(const AccountScope &scope) const
+{
+    const QString file = path(scope);
+    // rename(2) replaces an older copy in one step.
+    return std::rename(QFile::encodeName(file).constData(),
+                       QFile::encodeName(file + QStringLiteral(".corrupt")).constData())
+        == 0;
 }
 
 std::optional<AccountJsonFile::Version> AccountJsonFile::version(const AccountScope &scope) const

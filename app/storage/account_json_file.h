@@ -28,7 +28,8 @@ class AccountJsonFile
 public:
     struct Settings
     {
-        // Under the support directory: "map_views", "native_map_sync", ...
+        // Under the support directory: "map_views", "native_map_sync", ...;
+        // empty for a file directly in it.
         QString folder;
         // For the file read and for the text written alike.
         qint64 sizeCap = 0;
@@ -41,6 +42,8 @@ public:
         QString tooLarge;
         // The folder, the temporary file or the rename failed.
         QString saveFailed;
+        // Before ".json": ".rules" names "<stem>.rules.json".
+        QString suffix = {};
     };
 
     AccountJsonFile(Settings settings, QString supportDirectory);
@@ -56,6 +59,10 @@ public:
     static QByteArray encode(const AccountScope &scope, const OrderedJsonMembers &members);
     // Throws AccountStoreException (tooLarge, saveFailed).
     void write(const AccountScope &scope, const QByteArray &text) const;
+    // Moves a file that cannot be taken out of the way, to "<path>.corrupt"
+    // (replacing an older one), so that a fresh file can be written; false
+    // when it could not be moved.
+    bool setAside(const AccountScope &scope) const;
     // What tells one version of the file from another: a write replaces the
     // file (a new inode), an outside edit changes its size or time.
     struct Version

@@ -23,6 +23,8 @@ public:
     // The fixture accounts (see tools/demo_platform/fixtures/accounts.json).
     static constexpr qint64 kDemoManagerId = 101;
     static constexpr qint64 kDemoAdminId = 1;
+    // Neither a superuser nor one of the build's test accounts.
+    static constexpr qint64 kDemoViewerId = 102;
 
     // Throws std::runtime_error when the CA or the server cannot be set up.
     static DemoPlatformFixture &instance();

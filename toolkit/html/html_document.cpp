@@ -207,6 +207,27 @@ QString HtmlElement::textWithout(const CssSelector &excluded) const
     return QString::fromUtf8(text);
 }
 
+QString HtmlElement::renderedText() const
+{
+    if (isNull())
+        return {};
+    QByteArray text;
+    walkNodes(m_node, [&](const GumboNode *child, bool &descend) {
+        if (isElement(child)) {
+            const GumboTag tag = child->v.element.tag;
+            if (tag == GUMBO_TAG_BR)
+                text.append('\n');
+            descend = tag != GUMBO_TAG_SCRIPT && tag != GUMBO_TAG_STYLE && tag != GUMBO_TAG_BR;
+            return true;
+        }
+        if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE
+            || child->type == GUMBO_NODE_CDATA)
+            text.append(child->v.text.text);
+        return true;
+    });
+    return QString::fromUtf8(text);
+}
+
 HtmlElement HtmlElement::querySelector(const CssSelector &selector) const
 {
     HtmlElement found;

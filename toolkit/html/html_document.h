@@ -48,6 +48,9 @@ public:
     // text() of a copy from which every descendant matching `excluded` was
     // removed with what it holds.
     QString textWithout(const CssSelector &excluded) const;
+    // The text a reader sees: every "br" a line feed, "script" and "style"
+    // left out; white space as written.
+    QString renderedText() const;
 
     // Descendants matching `selector` (see CssSelector), in document order.
     // Throws std::invalid_argument for a selector it cannot read.

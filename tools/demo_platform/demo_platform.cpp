@@ -4,7 +4,11 @@
 #include "tools/demo_platform/routes/asset_activity_routes.h"
 #include "tools/demo_platform/routes/asset_insights_routes.h"
 #include "tools/demo_platform/routes/asset_tracker_routes.h"
+#include "tools/demo_platform/routes/beacon_routes.h"
 #include "tools/demo_platform/routes/compact_routes.h"
+#include "tools/demo_platform/routes/gauges_routes.h"
+#include "tools/demo_platform/routes/handset_routes.h"
+#include "tools/demo_platform/routes/maintenance_routes.h"
 #include "tools/demo_platform/routes/map_search_routes.h"
 #include "tools/demo_platform/routes/map_tools_edit_routes.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
@@ -33,6 +37,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerHistoryRoutes(m_router, m_state);
     registerGoogleMapsRoutes(m_router, m_state);
     registerFleetPanelRoutes(m_router, m_state);
+    registerAssetControlRoutes(m_router, m_state);
     registerAccountSessionRoutes(m_router, m_state);
     registerHomeRoutes(m_router, m_state);
     registerNavigationRoutes(m_router, m_state);
@@ -46,7 +51,11 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerAssetTrackerRoutes(m_router, m_state);
     registerAssetActivityRoutes(m_router, m_state);
     registerAssetInsightsRoutes(m_router, m_state);
+    registerGaugesRoutes(m_router, m_state);
+    registerBeaconRoutes(m_router, m_state);
     registerMapSearchRoutes(m_router, m_state);
+    registerMaintenanceRoutes(m_router, m_state);
+    registerHandsetRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

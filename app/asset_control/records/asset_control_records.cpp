@@ -2,181 +2,539 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <cmath>
 
-AssetControlException::AssetControlException(QString message)
-    : AppException(std::move(message))
-{ }
-
-AssetControlException::AssetControlException(QString message, Flags flags)
-    : AppException(std::move(message))
-    , m_flags(flags)
-{ }
+using namespace AssetControlJson;
 
 namespace {
 
-const QString kInvalidData
-    = QStringLiteral("The server returned invalid asset data. Refresh and try again.");
+const QStringList kScopeTypes {QStringLiteral("all"), QStringLiteral("client"),
+                               QStringLiteral("customer"), QStringLiteral("site")};
 
-[[noreturn]] void invalid()
+QString scopeType(const QJsonValue &value)
 {
-    throw AssetControlException(kInvalidData);
-}
-
-QString textOf(const QJsonValue &value)
-{
-    if (!value.isString())
-        invalid();
+    if (!value.isString() || !kScopeTypes.contains(value.toString()))
+        fail("Invalid asset scope type.");
     return value.toString();
 }
 
-// An id given as text or as a whole number.
-QString idOf(const QJsonValue &value)
+// A parent type, which is never the whole fleet.
+std::optional<QString> parentTypeOf(const QJsonValue &value)
 {
-    QString text;
-    if (value.isString())
-        text = value.toString();
-    else if (value.isDouble() && std::abs(value.toDouble()) < 1e15
-             && std::floor(value.toDouble()) == value.toDouble())
-        text = QString::number(qint64(value.toDouble()));
-    try {
-        return assetControlId(text);
-    } catch (const AssetControlException &) {
-        invalid();
+    if (absent(value))
+        return std::nullopt;
+    if (!value.isString() || value.toString() == u"all" || !kScopeTypes.contains(value.toString()))
+        fail("Invalid asset scope type.");
+    return value.toString();
+}
+
+// Missing: the default; present: a boolean (null is no boolean).
+bool activation(const QJsonObject &json, const char *key, bool missing)
+{
+    const QJsonValue value = json.value(QLatin1StringView(key));
+    if (value.isUndefined())
+        return missing;
+    if (!value.isBool())
+        fail("Invalid hierarchy activation.");
+    return value.toBool();
+}
+
+QString label(const QJsonValue &value, qsizetype max)
+{
+    return text(value, max);
+}
+
+struct SnapshotWalk
+{
+    int visits = 0;
+
+    void visit(const QJsonValue &value, int depth)
+    {
+        if (++visits > 5000 || depth > 12)
+            fail("The asset snapshot is too large.");
+        switch (value.type()) {
+        case QJsonValue::Null:
+        case QJsonValue::Bool:
+            return;
+        case QJsonValue::Double:
+            if (!std::isfinite(value.toDouble()))
+                fail("Invalid asset snapshot value.");
+            return;
+        case QJsonValue::String: {
+            const QString text = value.toString();
+            if (text.size() > 16000 || text.contains(QChar(0)))
+                fail("Invalid asset snapshot text.");
+            return;
+        }
+        case QJsonValue::Array: {
+            const QJsonArray items = value.toArray();
+            if (items.size() > 1000)
+                fail("Invalid asset snapshot value.");
+            for (const QJsonValue &item : items)
+                visit(item, depth + 1);
+            return;
+        }
+        case QJsonValue::Object: {
+            const QJsonObject object = value.toObject();
+            if (object.size() > 256)
+                fail("Invalid asset snapshot value.");
+            for (auto entry = object.begin(); entry != object.end(); ++entry) {
+                if (entry.key().size() > 200 || assetControlHasControl(entry.key()))
+                    fail("Invalid asset control response text.");
+                visit(entry.value(), depth + 1);
+            }
+            return;
+        }
+        case QJsonValue::Undefined:
+            break;
+        }
+        fail("Invalid asset snapshot value.");
     }
+};
+
+// Whether the snapshot's value of an identity key, written as text (null
+// as absent), names `expected`.
+bool sameIdentity(const QJsonValue &held, const std::optional<QString> &expected)
+{
+    if (held.isNull())
+        return !expected;
+    if (held.isString())
+        return expected == held.toString();
+    const double number = held.toDouble();
+    return held.isDouble() && std::floor(number) == number && std::abs(number) < 1e15
+        && expected == QString::number(qint64(number));
 }
 
-QStringList textList(const QJsonValue &value)
+std::optional<double> storedMeter(const QJsonObject &readings, const char *key, const char *unit)
 {
-    if (!value.isArray())
-        invalid();
-    QStringList texts;
-    for (const QJsonValue &entry : value.toArray())
-        texts.append(textOf(entry));
-    return texts;
+    const AssetControlReading reading = AssetControlReading::fromJson(
+        object(readings.value(QLatin1StringView(key))), QString::fromLatin1(unit));
+    if (reading.observedAt)
+        fail("Stored asset meter has an invalid timestamp.");
+    return reading.value;
 }
 
-QStringList idList(const QJsonValue &value)
+[[noreturn]] void wrongPath()
 {
-    if (!value.isArray())
-        invalid();
-    QStringList ids;
-    for (const QJsonValue &entry : value.toArray())
-        ids.append(idOf(entry));
-    return ids;
+    fail("Invalid asset action path.");
 }
 
-QList<AssetControlCategory> categoriesOf(const QJsonValue &value)
+QString actionPath(const QJsonValue &value, const QString &page)
 {
-    if (!value.isArray())
-        invalid();
+    if (!value.isString())
+        wrongPath();
+    const QString path = value.toString();
+    if (path.size() > 2048 || assetControlHasControl(path) || !path.startsWith(u'/')
+        || path.startsWith(QLatin1StringView("//")) || path.contains(u'\\'))
+        wrongPath();
+    const QUrl url(path, QUrl::StrictMode);
+    if (!url.isValid() || !url.scheme().isEmpty() || !url.authority().isEmpty() || url.hasFragment()
+        || !url.hasQuery())
+        wrongPath();
+    const QStringList segments = url.path().split(u'/');
+    if (segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral(".."))
+        || url.path() != page)
+        wrongPath();
+    const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    if (items.size() != 1 || items.first().first != u"asset_id")
+        wrongPath();
+    const QString id = assetControlId(items.first().second);
+    if (path != page + QStringLiteral("?asset_id=") + id)
+        wrongPath();
+    return path;
+}
+
+} // namespace
+
+AssetControlCounts AssetControlCounts::fromJson(const QJsonValue &value, Kind kind)
+{
+    const bool page = kind == Kind::page;
+    const char *shape = page ? "Invalid asset counts." : "Invalid lifecycle asset counts.";
+    if (!value.isObject() || value.toObject().size() != 4)
+        fail(shape);
+    const QJsonObject json = value.toObject();
+    AssetControlCounts counts;
+    for (AssetControlStatus status : assetControlStatuses()) {
+        const QJsonValue entry = json.value(assetControlStatusWire(status));
+        if (entry.isUndefined())
+            fail(shape);
+        counts.m_counts[std::size_t(status)] = count(entry);
+    }
+    if (counts.of(AssetControlStatus::all)
+        != counts.of(AssetControlStatus::active) + counts.of(AssetControlStatus::activationReady)
+            + counts.of(AssetControlStatus::deactivated))
+        fail(page ? "Inconsistent asset lifecycle counts."
+                  : "Inconsistent lifecycle asset counts.");
+    return counts;
+}
+
+AssetControlScope AssetControlScope::all()
+{
+    AssetControlScope scope;
+    scope.name = QStringLiteral("All assets");
+    return scope;
+}
+
+AssetControlScope AssetControlScope::of(const QString &type, const std::optional<QString> &id)
+{
+    QJsonObject json {{QStringLiteral("type"), type}};
+    if (id)
+        json.insert(QStringLiteral("id"), *id);
+    AssetControlScope scope = fromJson(json);
+    if (scope.type == u"all")
+        scope.name = QStringLiteral("All assets");
+    return scope;
+}
+
+AssetControlScope AssetControlScope::fromJson(const QJsonObject &json)
+{
+    AssetControlScope scope;
+    scope.type = scopeType(json.value(u"type"));
+    const QJsonValue id = json.value(u"id");
+    if (absent(id) != (scope.type == u"all"))
+        fail("Invalid asset scope identity.");
+    scope.id = optionalId(id);
+    scope.name = optionalText(json.value(u"name"), 600);
+    scope.parentType = parentTypeOf(json.value(u"parent_type"));
+    scope.parentId = optionalId(json.value(u"parent_id"));
+    scope.assetCount = optionalCount(json.value(u"asset_count"));
+    scope.isActive = activation(json, "is_active", true);
+    scope.accountStatus = optionalText(json.value(u"account_status"), 40);
+    if (json.contains(u"account_status_known"))
+        scope.accountStatusKnown = activation(json, "account_status_known", true);
+    if (!absent(json.value(u"asset_counts")))
+        scope.assetCounts = AssetControlCounts::fromJson(json.value(u"asset_counts"));
+
+    const bool parented = scope.parentType.has_value();
+    bool parentFits = parented == scope.parentId.has_value();
+    if (scope.type == u"customer")
+        parentFits = parentFits && (!parented || *scope.parentType == u"client");
+    else if (scope.type == u"site")
+        parentFits = parentFits && (!parented || *scope.parentType != u"site");
+    else
+        parentFits = parentFits && !parented;
+    if (!parentFits)
+        fail("Invalid asset scope parent.");
+    if (scope.assetCount && scope.assetCounts
+        && *scope.assetCount != scope.assetCounts->of(AssetControlStatus::all))
+        fail("Inconsistent scope asset counts.");
+    return scope;
+}
+
+QString AssetControlScope::key() const
+{
+    return id ? type + u':' + *id : type;
+}
+
+QString AssetControlScope::label() const
+{
+    if (!name.isEmpty())
+        return name;
+    if (type == u"all")
+        return QStringLiteral("All assets");
+    return type;
+}
+
+bool AssetControlScope::isKnownClientStatus() const
+{
+    if (accountStatusKnown == false)
+        return false;
+    for (const auto &[code, label] : assetControlClientStatuses()) {
+        if (code == accountStatus)
+            return true;
+    }
+    return false;
+}
+
+AssetControlFeatures AssetControlFeatures::fromJson(const QJsonObject &json)
+{
+    AssetControlFeatures features;
+    features.bulkLimit = optionalCount(json.value(u"bulk_limit")).value_or(0);
+    if (features.bulkLimit > 100)
+        fail("Invalid asset bulk limit.");
+    features.management = flag(json.value(u"management_v1"));
+    features.sorting = flag(json.value(u"sorting"));
+    features.categories = flag(json.value(u"categories"));
+    features.summary = flag(json.value(u"summary"));
+    features.createUntracked = flag(json.value(u"create_untracked"));
+    features.history = flag(json.value(u"history_v1"));
+    features.bluetoothEnrollment = flag(json.value(u"bluetooth_enrollment"));
+    features.hierarchyVisibility = flag(json.value(u"hierarchy_visibility_v1"));
+    return features;
+}
+
+AssetControlBootstrap AssetControlBootstrap::fromJson(const QJsonObject &json)
+{
+    AssetControlBootstrap bootstrap;
+    const QJsonValue capabilities = json.value(u"capabilities");
+    if (!absent(capabilities))
+        bootstrap.features = AssetControlFeatures::fromJson(object(capabilities));
+    const QJsonArray scopes = list(json.value(u"scopes"), 10000);
+    bootstrap.scopes.reserve(scopes.size());
+    QSet<QString> keys;
+    keys.reserve(scopes.size());
+    for (const QJsonValue &entry : scopes) {
+        const QJsonObject raw = object(entry);
+        AssetControlScope scope = AssetControlScope::fromJson(raw);
+        const QString key = scope.key();
+        if (scope.type == u"all" || keys.contains(key))
+            fail("Duplicate or invalid asset scopes.");
+        keys.insert(key);
+        if (bootstrap.features.hierarchyVisibility) {
+            const bool described = scope.type == u"client" ? raw.value(u"account_status").isString()
+                    && raw.value(u"account_status_known").isBool()
+                                                           : raw.value(u"is_active").isBool();
+            if (!described)
+                fail("Missing hierarchy activation metadata.");
+        }
+        bootstrap.scopes.append(std::move(scope));
+    }
+    bootstrap.websiteUserId = AssetControlJson::id(json.value(u"website_user_id"));
+    if (!absent(json.value(u"asset_counts")))
+        bootstrap.assetCounts = AssetControlCounts::fromJson(json.value(u"asset_counts"));
+    return bootstrap;
+}
+
+AssetControlSummary AssetControlSummary::fromJson(const QJsonObject &json)
+{
+    const QJsonObject counts = object(json.value(u"summary"));
+    AssetControlSummary summary;
+    summary.scope = AssetControlScope::fromJson(object(json.value(u"scope")));
+    summary.query = text(json.value(u"query"), 120);
+    summary.status = assetControlStatusFromJson(json.value(u"status"));
+    const QJsonValue category = json.value(u"category");
+    if (!category.isString())
+        fail("Invalid asset control identifier.");
+    summary.category = assetControlCategoryFilter(category.toString());
+    for (auto [key, field] :
+         {std::pair {"total", &summary.total}, std::pair {"active", &summary.active},
+          std::pair {"activation_ready", &summary.activationReady},
+          std::pair {"deactivated", &summary.deactivated},
+          std::pair {"installed", &summary.installed},
+          std::pair {"not_installed", &summary.notInstalled},
+          std::pair {"tracked", &summary.tracked}, std::pair {"not_tracked", &summary.notTracked}})
+        *field = count(counts.value(QLatin1StringView(key)));
+    if (summary.total != summary.active + summary.activationReady + summary.deactivated
+        || summary.total != summary.installed + summary.notInstalled
+        || summary.total != summary.tracked + summary.notTracked)
+        fail("Inconsistent asset summary counts.");
+    return summary;
+}
+
+AssetControlCategory AssetControlCategory::fromJson(const QJsonObject &json)
+{
+    return {AssetControlJson::id(json.value(u"id")), label(json.value(u"name"), 600),
+            optionalCount(json.value(u"count"))};
+}
+
+QList<AssetControlCategory> readAssetControlCategoryList(const QJsonValue &value,
+                                                         bool countsRequired)
+{
+    if (!value.isArray() || value.toArray().size() > 10000)
+        fail("Invalid or duplicate asset categories.");
     QList<AssetControlCategory> categories;
+    QSet<QString> ids;
     for (const QJsonValue &entry : value.toArray()) {
-        if (!entry.isObject())
-            invalid();
-        const QJsonObject category = entry.toObject();
-        categories.append({idOf(category.value(QLatin1StringView("id"))),
-                           textOf(category.value(QLatin1StringView("name")))});
+        AssetControlCategory category = AssetControlCategory::fromJson(object(entry));
+        if (ids.contains(category.id) || (countsRequired && !category.count))
+            fail("Invalid or duplicate asset categories.");
+        ids.insert(category.id);
+        categories.append(std::move(category));
     }
     return categories;
 }
 
-// Absent: nothing granted.
-AssetControlCapabilities capabilitiesOf(const QJsonValue &value)
+AssetControlCategories AssetControlCategories::fromJson(const QJsonObject &json)
+{
+    AssetControlCategories categories;
+    categories.allCount = count(json.value(u"all_count"));
+    categories.uncategorisedCount = count(json.value(u"uncategorised_count"));
+    categories.items = readAssetControlCategoryList(json.value(u"items"), true);
+    bool consistent = categories.allCount >= categories.uncategorisedCount;
+    for (const AssetControlCategory &category : categories.items)
+        consistent = consistent && categories.allCount >= *category.count;
+    if (!consistent)
+        fail("Invalid asset category counts.");
+    categories.scope = AssetControlScope::fromJson(object(json.value(u"scope")));
+    categories.query = text(json.value(u"query"), 120);
+    categories.status = assetControlStatusFromJson(json.value(u"status"));
+    return categories;
+}
+
+const QStringList &assetControlEditableFieldNames()
+{
+    static const QStringList names {
+        QStringLiteral("reference"),       QStringLiteral("name"),
+        QStringLiteral("site_id"),         QStringLiteral("category_ids"),
+        QStringLiteral("installed"),       QStringLiteral("mobility"),
+        QStringLiteral("api_hour_meter"),  QStringLiteral("meter_source"),
+        QStringLiteral("hour_source"),     QStringLiteral("driver_id_peripheral"),
+        QStringLiteral("use_server_time"), QStringLiteral("pre_start_system_status"),
+    };
+    return names;
+}
+
+QStringList readAssetControlEditableFields(const QJsonValue &value)
+{
+    QStringList fields;
+    for (const QJsonValue &entry : list(value, 12)) {
+        const QString name = text(entry, 100);
+        if (!assetControlEditableFieldNames().contains(name) || fields.contains(name))
+            fail("Invalid editable asset fields.");
+        fields.append(name);
+    }
+    return fields;
+}
+
+AssetControlCapabilities AssetControlCapabilities::fromJson(const QJsonObject &json)
 {
     AssetControlCapabilities capabilities;
-    if (value.isUndefined() || value.isNull())
-        return capabilities;
-    if (!value.isObject())
-        invalid();
-    const QJsonValue move = value.toObject().value(QLatin1StringView("move"));
-    if (!move.isUndefined() && !move.isBool())
-        invalid();
-    capabilities.move = move.toBool();
+    const QJsonValue editable = json.value(u"editable_fields");
+    if (!absent(editable))
+        capabilities.editableFields = readAssetControlEditableFields(editable);
+    capabilities.move = flag(json.value(u"move"));
+    capabilities.activate = flag(json.value(u"activate"));
+    capabilities.deactivate = flag(json.value(u"deactivate"));
+    capabilities.activationReady = flag(json.value(u"activation_ready"));
     return capabilities;
 }
 
-QString optionalTextOf(const QJsonValue &value)
+AssetControlReading AssetControlReading::fromJson(const QJsonObject &json,
+                                                  const QString &expectedUnit)
 {
-    return value.isUndefined() || value.isNull() ? QString() : textOf(value);
+    AssetControlReading reading;
+    const QJsonValue value = json.value(u"value");
+    if (!absent(value)) {
+        if (!value.isDouble() || !std::isfinite(value.toDouble()) || value.toDouble() < 0)
+            fail("Invalid asset reading.");
+        reading.value = value.toDouble();
+    }
+    const QJsonValue unit = json.value(u"unit");
+    if (!unit.isString() || unit.toString() != expectedUnit)
+        fail("Invalid asset reading.");
+    reading.unit = expectedUnit;
+    if (expectedUnit == u"%" && reading.value && *reading.value > 100)
+        fail("Invalid asset reading.");
+    const QJsonValue observed = json.value(u"observed_at");
+    if (!absent(observed)) {
+        const std::optional<qint64> time
+            = observed.isString() ? zonedTime(observed.toString()) : std::nullopt;
+        if (!time)
+            fail("Invalid asset reading observation time.");
+        reading.observedAt = QDateTime::fromMSecsSinceEpoch(*time, Qt::UTC);
+    }
+    return reading;
 }
 
-// Absent: none offered.
-QList<AssetControlSite> sitesOf(const QJsonValue &value)
+void checkAssetControlSnapshot(const QJsonObject &snapshot)
 {
-    if (value.isUndefined() || value.isNull())
+    SnapshotWalk walk;
+    walk.visit(snapshot, 0);
+}
+
+AssetControlAsset AssetControlAsset::fromJson(const QJsonObject &json)
+{
+    AssetControlAsset asset;
+    asset.id = AssetControlJson::id(json.value(u"id"));
+    asset.clientId = optionalId(json.value(u"client_id"));
+    asset.customerId = optionalId(json.value(u"customer_id"));
+    asset.siteId = optionalId(json.value(u"site_id"));
+    const QJsonObject subscription = object(json.value(u"subscription_status"));
+    const QJsonValue code = subscription.value(u"code");
+    if (!code.isString() || code.toString() == u"all")
+        fail("Invalid asset subscription status.");
+    asset.status = assetControlStatusFromJson(code);
+
+    asset.snapshot = object(json.value(u"snapshot"));
+    checkAssetControlSnapshot(asset.snapshot);
+    const std::optional<QString> *const ids[]
+        = {nullptr, &asset.clientId, &asset.customerId, &asset.siteId};
+    const char *const keys[] = {"id", "client_id", "customer_id", "site_id"};
+    for (std::size_t index = 0; index < 4; ++index) {
+        const QJsonValue held = asset.snapshot.value(QLatin1StringView(keys[index]));
+        if (held.isUndefined())
+            continue;
+        const std::optional<QString> expected
+            = ids[index] ? *ids[index] : std::optional<QString>(asset.id);
+        if (!sameIdentity(held, expected))
+            fail("The asset snapshot identity differs.");
+    }
+
+    asset.reference = text(json.value(u"reference"), 600);
+    asset.name = text(json.value(u"name"), 2000);
+    asset.clientName = optionalText(json.value(u"client_name"), 600);
+    asset.customerName = optionalText(json.value(u"customer_name"), 600);
+    asset.siteName = optionalText(json.value(u"site_name"), 600);
+    asset.subscriptionLabel = text(subscription.value(u"label"), 100);
+    asset.serialNumber = optionalText(json.value(u"serial_number"), 600);
+    asset.imei = optionalText(json.value(u"imei"), 128);
+    asset.trackerLabel = optionalText(json.value(u"tracker_label"), 600);
+    const QJsonValue revision = json.value(u"revision");
+    if (!absent(revision)) {
+        if (!revision.isString())
+            fail("Invalid asset revision.");
+        asset.revision = assetControlRevision(revision.toString());
+    }
+    const QJsonValue capabilities = json.value(u"capabilities");
+    if (!absent(capabilities))
+        asset.capabilities = AssetControlCapabilities::fromJson(object(capabilities));
+    const QJsonValue categories = json.value(u"categories");
+    if (!absent(categories))
+        asset.categories = readAssetControlCategoryList(categories);
+    const QJsonValue readings = json.value(u"readings");
+    if (!absent(readings)) {
+        const QJsonObject stored = object(readings);
+        asset.engineHours = storedMeter(stored, "engine_hours", "h");
+        asset.odometer = storedMeter(stored, "odometer_km", "km");
+    }
+    return asset;
+}
+
+QString AssetControlAsset::statusLabel() const
+{
+    if (!subscriptionLabel.isEmpty())
+        return subscriptionLabel;
+    switch (status) {
+    case AssetControlStatus::activationReady:
+        return QStringLiteral("Activation ready");
+    case AssetControlStatus::deactivated:
+        return QStringLiteral("Deactivated");
+    default:
+        return QStringLiteral("Active");
+    }
+}
+
+QList<QPair<QString, QString>> AssetControlAsset::specifications() const
+{
+    const QJsonValue details = snapshot.value(u"manufacturer_details");
+    if (!details.isObject())
         return {};
-    if (!value.isArray())
-        invalid();
-    QList<AssetControlSite> sites;
-    for (const QJsonValue &entry : value.toArray()) {
-        if (!entry.isObject())
-            invalid();
-        const QJsonObject site = entry.toObject();
-        sites.append({idOf(site.value(QLatin1StringView("id"))),
-                      optionalTextOf(site.value(QLatin1StringView("name"))),
-                      optionalTextOf(site.value(QLatin1StringView("customer_name"))),
-                      optionalTextOf(site.value(QLatin1StringView("client_name")))});
+    QList<QPair<QString, QString>> rows;
+    for (auto [key, label] : {std::pair {"make", "Make"}, std::pair {"model", "Model"},
+                              std::pair {"manufacture_date", "Manufactured"},
+                              std::pair {"serial_number", "Serial / VIN"}}) {
+        const QJsonValue value = details.toObject().value(QLatin1StringView(key));
+        if (!value.isString() || value.toString().size() > 600)
+            continue;
+        const QString trimmed = value.toString().trimmed();
+        if (trimmed.isEmpty() || assetControlHasControl(trimmed))
+            continue;
+        rows.append({QString::fromLatin1(label), trimmed});
     }
-    return sites;
+    return rows;
 }
 
-[[noreturn]] void refuseAction(const char *message)
+QStringList AssetControlAsset::categoryIds() const
 {
-    throw AssetControlException(QString::fromLatin1(message));
+    QStringList ids;
+    for (const AssetControlCategory &category : categories)
+        ids.append(category.id);
+    return ids;
 }
-
-// An action's path once it is exactly `page` with one "asset_id" query
-// parameter holding an id, and nothing a browser would read differently.
-QString actionPath(const QJsonValue &value, const QString &page)
-{
-    const char *wrongPath = "Invalid asset action path.";
-    if (!value.isString())
-        refuseAction(wrongPath);
-    const QString text = value.toString();
-    if (text.size() > 2048 || !text.startsWith(u'/') || text.startsWith(QLatin1StringView("//"))
-        || text.contains(u'\\'))
-        refuseAction(wrongPath);
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || !url.scheme().isEmpty() || !url.authority().isEmpty() || url.hasFragment()
-        || url.path() != page || !url.hasQuery())
-        refuseAction(wrongPath);
-    const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-    if (items.size() != 1 || items.first().first != QLatin1StringView("asset_id"))
-        refuseAction(wrongPath);
-    const QString id = assetControlId(items.first().second);
-    if (text != page + QStringLiteral("?asset_id=") + id)
-        refuseAction(wrongPath);
-    return text;
-}
-
-// The actions as sent: whoever uses one checks it with
-// AssetControlAction::fromJson and tells the user what was wrong with it.
-QList<AssetControlAction> actionsOf(const QJsonValue &value)
-{
-    if (!value.isArray() || value.toArray().size() > 32)
-        invalid();
-    QList<AssetControlAction> actions;
-    for (const QJsonValue &entry : value.toArray()) {
-        const QJsonObject object = entry.toObject();
-        AssetControlAction action;
-        for (auto [name, field] :
-             {std::pair {"key", &action.key}, std::pair {"label", &action.label},
-              std::pair {"path", &action.path}}) {
-            const QJsonValue text = object.value(QLatin1StringView(name));
-            if (!text.isString() || text.toString().size() > 2048)
-                invalid();
-            *field = text.toString();
-        }
-        actions.append(std::move(action));
-    }
-    return actions;
-}
-
-} // namespace
 
 std::optional<QString> AssetControlAction::pagePath(const QString &key)
 {
@@ -193,18 +551,15 @@ std::optional<QString> AssetControlAction::pagePath(const QString &key)
 
 AssetControlAction AssetControlAction::fromJson(const QJsonObject &json)
 {
-    const QJsonValue key = json.value(QLatin1StringView("key"));
+    const QJsonValue key = json.value(u"key");
     const std::optional<QString> page
         = key.isString() && key.toString().size() <= 64 ? pagePath(key.toString()) : std::nullopt;
     if (!page)
-        refuseAction("Invalid asset action key.");
+        fail("Invalid asset action key.");
     AssetControlAction action;
     action.key = key.toString();
-    action.path = actionPath(json.value(QLatin1StringView("path")), *page);
-    const QJsonValue label = json.value(QLatin1StringView("label"));
-    if (!label.isString() || label.toString().size() > 200)
-        refuseAction("Invalid asset action label.");
-    action.label = label.toString();
+    action.path = actionPath(json.value(u"path"), *page);
+    action.label = text(json.value(u"label"), 200);
     return action;
 }
 
@@ -220,99 +575,79 @@ QString AssetControlAction::assetId() const
     return path.section(u'=', 1);
 }
 
-QString AssetControlSite::label() const
+AssetControlDetail AssetControlDetail::fromJson(const QJsonObject &json)
 {
-    QStringList parts;
-    for (const QString &part : {clientName.trimmed(), customerName.trimmed()}) {
-        if (!part.isEmpty())
-            parts.append(part);
-    }
-    parts.append(name.trimmed().isEmpty() ? QStringLiteral("Site #") + id : name.trimmed());
-    return parts.join(QStringLiteral(" / "));
-}
-
-QString assetControlId(const QString &value)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,9}$"));
-    if (!pattern.match(value).hasMatch() || value.toLongLong() > 2147483647LL)
-        throw AssetControlException(QStringLiteral("Invalid asset control identifier."));
-    return value;
-}
-
-QString assetControlRevision(const QString &value)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_:.-]{1,2048}$"));
-    if (!pattern.match(value).hasMatch())
-        throw AssetControlException(QStringLiteral("Invalid asset revision."));
-    return value;
-}
-
-AssetControlEditorData readAssetControlEditor(const QJsonObject &reply)
-{
-    AssetControlEditorData editor;
-    editor.assetId = idOf(reply.value(QLatin1StringView("asset_id")));
-    try {
-        editor.revision = assetControlRevision(textOf(reply.value(QLatin1StringView("revision"))));
-    } catch (const AssetControlException &) {
-        invalid();
-    }
-    const QJsonValue fields = reply.value(QLatin1StringView("fields"));
-    if (!fields.isObject())
-        invalid();
-    editor.fields = fields.toObject();
-    editor.editableFields = textList(reply.value(QLatin1StringView("editable_fields")));
-    editor.categories = categoriesOf(reply.value(QLatin1StringView("categories")));
-    editor.capabilities = capabilitiesOf(reply.value(QLatin1StringView("capabilities")));
-    return editor;
-}
-
-AssetControlBulkOptions readAssetControlBulkOptions(const QJsonObject &reply)
-{
-    AssetControlBulkOptions options;
-    options.assetIds = idList(reply.value(QLatin1StringView("asset_ids")));
-    options.categories = categoriesOf(reply.value(QLatin1StringView("categories")));
-    options.editableFields = textList(reply.value(QLatin1StringView("editable_fields")));
-    options.sites = sitesOf(reply.value(QLatin1StringView("sites")));
-    options.capabilities = capabilitiesOf(reply.value(QLatin1StringView("capabilities")));
-    return options;
-}
-
-AssetControlBulkResult readAssetControlBulkResult(const QJsonObject &reply)
-{
-    AssetControlBulkResult result;
-    result.operation = textOf(reply.value(QLatin1StringView("operation")));
-    result.appliedIds = idList(reply.value(QLatin1StringView("applied_ids")));
-    const QJsonValue items = reply.value(QLatin1StringView("items"));
-    if (!items.isArray())
-        invalid();
-    for (const QJsonValue &entry : items.toArray()) {
-        if (!entry.isObject())
-            invalid();
-        const QJsonObject item = entry.toObject();
-        AssetControlBulkResult::Item read;
-        read.id = idOf(item.value(QLatin1StringView("id")));
-        const QJsonValue categories = item.value(QLatin1StringView("categories"));
-        if (!categories.isArray())
-            invalid();
-        for (const QJsonValue &category : categories.toArray())
-            read.categoryIds.append(idOf(category.isObject()
-                                             ? category.toObject().value(QLatin1StringView("id"))
-                                             : category));
-        const QJsonValue site = item.value(QLatin1StringView("site_id"));
-        if (!site.isNull() && !site.isUndefined())
-            read.siteId = idOf(site);
-        result.items.append(std::move(read));
-    }
-    return result;
-}
-
-AssetControlDetail readAssetControlDetail(const QJsonObject &reply)
-{
-    const QJsonValue item = reply.value(QLatin1StringView("item"));
-    if (!item.isObject())
-        invalid();
     AssetControlDetail detail;
-    detail.assetId = idOf(item.toObject().value(QLatin1StringView("id")));
-    detail.actions = actionsOf(reply.value(QLatin1StringView("actions")));
+    detail.asset = AssetControlAsset::fromJson(object(json.value(u"item")));
+    const QJsonValue readings = json.value(u"readings");
+    if (!readings.isObject() || readings.toObject().size() != 4)
+        fail("Invalid asset readings.");
+    for (auto [key, unit] : {std::pair {"engine_hours", "h"}, std::pair {"odometer_km", "km"},
+                             std::pair {"fuel_percent", "%"}, std::pair {"supply_voltage", "V"}}) {
+        const QJsonValue entry = readings.toObject().value(QLatin1StringView(key));
+        if (entry.isUndefined())
+            fail("Invalid asset readings.");
+        detail.readings.append(
+            {QString::fromLatin1(key),
+             AssetControlReading::fromJson(object(entry), QString::fromLatin1(unit))});
+    }
+    QSet<QString> keys;
+    for (const QJsonValue &entry : list(json.value(u"actions"), 32)) {
+        AssetControlAction action = AssetControlAction::fromJson(object(entry));
+        if (keys.contains(action.key) || action.assetId() != detail.asset.id
+            || (action.key == u"map" && detail.asset.status != AssetControlStatus::active))
+            fail("Invalid or duplicate asset actions.");
+        keys.insert(action.key);
+        detail.actions.append(std::move(action));
+    }
     return detail;
+}
+
+std::optional<AssetControlReading> AssetControlDetail::reading(const QString &key) const
+{
+    for (const auto &[name, reading] : readings) {
+        if (name == key)
+            return reading;
+    }
+    return std::nullopt;
+}
+
+AssetControlPage AssetControlPage::fromJson(const QJsonObject &json)
+{
+    AssetControlPage page;
+    page.counts
+        = AssetControlCounts::fromJson(json.value(u"counts"), AssetControlCounts::Kind::page);
+    const QJsonArray items = list(json.value(u"items"), 100);
+    page.items.reserve(items.size());
+    QSet<QString> ids;
+    for (const QJsonValue &entry : items) {
+        AssetControlAsset asset = AssetControlAsset::fromJson(object(entry));
+        if (ids.contains(asset.id))
+            fail("Duplicate assets.");
+        ids.insert(asset.id);
+        page.items.append(std::move(asset));
+    }
+    const QJsonValue cursor = json.value(u"next_cursor");
+    if (!absent(cursor)) {
+        if (!cursor.isString())
+            fail("Invalid asset control cursor.");
+        page.nextCursor = assetControlCursor(cursor.toString());
+    }
+    page.scope = AssetControlScope::fromJson(object(json.value(u"scope")));
+    page.query = text(json.value(u"query"), 120);
+    page.status = assetControlStatusFromJson(json.value(u"status"));
+    const QJsonValue sort = json.value(u"sort");
+    if (!absent(sort)) {
+        if (!sort.isString())
+            fail("Invalid asset sort.");
+        page.sort = assetControlSort(sort.toString());
+    }
+    const QJsonValue category = json.value(u"category");
+    if (!absent(category)) {
+        if (!category.isString())
+            fail("Invalid asset control identifier.");
+        page.category = assetControlCategoryFilter(category.toString());
+    }
+    page.totalMatching = optionalCount(json.value(u"total_matching"));
+    return page;
 }

@@ -1,114 +1,239 @@
 #pragma once
 
-#include "toolkit/foundation/app_exception.h"
+#include "app/asset_control/records/asset_control_exception.h"
+#include "app/asset_control/records/asset_control_json.h"
+#include "app/asset_control/records/asset_control_status.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
-// A failure of asset control, with what the caller should do about it.
-class AssetControlException : public AppException
+// The records the asset-control client reads its replies into. Every reader
+// takes a JSON object, checks each value it takes and throws
+// AssetControlFormatException with the rule's sentence at the first
+// violation; lists keep the reply's order; unknown keys are ignored.
+
+// Asset counts per lifecycle status, `all` being the total.
+class AssetControlCounts
 {
 public:
-    struct Flags
+    AssetControlCounts() = default;
+    AssetControlCounts(qint64 all, qint64 active, qint64 activationReady, qint64 deactivated)
+        : m_counts {all, active, activationReady, deactivated}
+    { }
+
+    qint64 of(AssetControlStatus status) const { return m_counts[std::size_t(status)]; }
+    void add(AssetControlStatus status, qint64 count = 1)
     {
-        // A server update is needed, or the feature is not for this account.
-        bool updateRequired = false;
-        bool sessionExpired = false;
-        bool accountChanged = false;
-        // The record changed on the server since it was read.
-        bool conflict = false;
-        std::optional<int> statusCode;
+        m_counts[std::size_t(status)] += count;
+    }
+
+    // Exactly the four wire names, each a count, "all" the sum of the
+    // others; `kind` names the sentences: lifecycle counts of a scope or the
+    // bootstrap ("Invalid lifecycle asset counts.", "Inconsistent lifecycle
+    // asset counts.") or of a page ("Invalid asset counts.", "Inconsistent
+    // asset lifecycle counts.").
+    enum class Kind {
+        lifecycle,
+        page,
     };
+    static AssetControlCounts fromJson(const QJsonValue &value, Kind kind = Kind::lifecycle);
 
-    explicit AssetControlException(QString message);
-    AssetControlException(QString message, Flags flags);
-
-    const Flags &flags() const { return m_flags; }
-    std::optional<int> statusCode() const { return m_flags.statusCode; }
-    bool conflict() const { return m_flags.conflict; }
-    bool sessionExpired() const { return m_flags.sessionExpired; }
-    bool accountChanged() const { return m_flags.accountChanged; }
-    bool updateRequired() const { return m_flags.updateRequired; }
+    friend bool operator==(const AssetControlCounts &, const AssetControlCounts &) = default;
 
 private:
-    Flags m_flags;
+    std::array<qint64, 4> m_counts {};
+};
+
+// A node of the client, customer and site hierarchy, or the whole fleet.
+struct AssetControlScope
+{
+    // "all", "client", "customer" or "site".
+    QString type = QStringLiteral("all");
+    // Exactly when the type is not "all".
+    std::optional<QString> id;
+    QString name;
+    std::optional<QString> parentType;
+    std::optional<QString> parentId;
+    std::optional<qint64> assetCount;
+    bool isActive = true;
+    // The client's account status code.
+    QString accountStatus;
+    std::optional<bool> accountStatusKnown;
+    std::optional<AssetControlCounts> assetCounts;
+
+    // Type "all", name "All assets", active.
+    static AssetControlScope all();
+    // A scope of `type` and `id` alone, checked as a reply's would be.
+    static AssetControlScope of(const QString &type, const std::optional<QString> &id);
+    static AssetControlScope fromJson(const QJsonObject &json);
+
+    // "all", or the type, ":" and the id ("client:12").
+    QString key() const;
+    QString label() const;
+    bool isKnownClientStatus() const;
+
+    friend bool operator==(const AssetControlScope &a, const AssetControlScope &b)
+    {
+        return a.type == b.type && a.id == b.id;
+    }
+};
+
+// What the platform's asset control offers (the bootstrap's "capabilities").
+struct AssetControlFeatures
+{
+    bool management = false;
+    bool sorting = false;
+    bool categories = false;
+    bool summary = false;
+    bool createUntracked = false;
+    bool history = false;
+    bool bluetoothEnrollment = false;
+    bool hierarchyVisibility = false;
+    // The largest selection of a bulk action, 0 to 100.
+    qint64 bulkLimit = 0;
+
+    static AssetControlFeatures fromJson(const QJsonObject &json);
+};
+
+struct AssetControlBootstrap
+{
+    QList<AssetControlScope> scopes;
+    AssetControlFeatures features;
+    std::optional<AssetControlCounts> assetCounts;
+    QString websiteUserId;
+
+    static AssetControlBootstrap fromJson(const QJsonObject &json);
+};
+
+struct AssetControlSummary
+{
+    AssetControlScope scope;
+    QString query;
+    AssetControlStatus status = AssetControlStatus::all;
+    QString category;
+    qint64 total = 0;
+    qint64 active = 0;
+    qint64 activationReady = 0;
+    qint64 deactivated = 0;
+    qint64 installed = 0;
+    qint64 notInstalled = 0;
+    qint64 tracked = 0;
+    qint64 notTracked = 0;
+
+    static AssetControlSummary fromJson(const QJsonObject &json);
 };
 
 struct AssetControlCategory
 {
     QString id;
     QString name;
+    std::optional<qint64> count;
+
+    static AssetControlCategory fromJson(const QJsonObject &json);
 };
 
-// A site assets can be allocated to, under its customer and client.
-struct AssetControlSite
+// Up to 10000 categories without a repeated id; with `countsRequired` each
+// has a count. "Invalid or duplicate asset categories."
+QList<AssetControlCategory> readAssetControlCategoryList(const QJsonValue &value,
+                                                         bool countsRequired = false);
+
+struct AssetControlCategories
 {
-    QString id;
-    QString name;
-    QString customerName;
-    QString clientName;
+    AssetControlScope scope;
+    QString query;
+    AssetControlStatus status = AssetControlStatus::all;
+    qint64 allCount = 0;
+    qint64 uncategorisedCount = 0;
+    QList<AssetControlCategory> items;
 
-    // Client, customer and site name joined by " / ", empty parts left out;
-    // "Site #" and the id for a site without a name.
-    QString label() const;
+    static AssetControlCategories fromJson(const QJsonObject &json);
 };
 
-// What the account may do to an asset or to a selection of assets.
+// What the account may do to an asset, or to every asset of a selection.
 struct AssetControlCapabilities
 {
-    // Moving to another site.
+    QStringList editableFields;
     bool move = false;
+    bool activate = false;
+    bool deactivate = false;
+    bool activationReady = false;
+
+    static AssetControlCapabilities fromJson(const QJsonObject &json);
 };
 
-// An asset with the revision a write expects it to still have.
-struct AssetControlRevision
+// The twelve fields an asset form may hold, in their order.
+const QStringList &assetControlEditableFieldNames();
+// Up to 12 of them without repeats. "Invalid editable asset fields."
+QStringList readAssetControlEditableFields(const QJsonValue &value);
+
+// A meter or sensor reading in its unit.
+struct AssetControlReading
+{
+    std::optional<double> value;
+    QString unit;
+    std::optional<QDateTime> observedAt;
+
+    // "value" absent or finite and not negative (at most 100 for "%"),
+    // "unit" the expected one: else "Invalid asset reading.";
+    // "observed_at" absent or a zoned time, else "Invalid asset reading
+    // observation time.".
+    static AssetControlReading fromJson(const QJsonObject &json, const QString &expectedUnit);
+};
+
+// One asset row. The platform's fleet record of the asset travels as its
+// checked snapshot.
+struct AssetControlAsset
 {
     QString id;
-    QString expectedRevision;
-};
-
-struct AssetControlEditorData
-{
-    QString assetId;
+    QString reference;
+    QString name;
+    std::optional<QString> clientId;
+    QString clientName;
+    std::optional<QString> customerId;
+    QString customerName;
+    std::optional<QString> siteId;
+    QString siteName;
+    AssetControlStatus status = AssetControlStatus::active;
+    // The platform's wording of the subscription state; may be empty.
+    QString subscriptionLabel;
+    QString serialNumber;
+    QString imei;
+    QString trackerLabel;
+    // Empty when the row carried none.
     QString revision;
-    // Current field values by key ("category_ids", "site_id", ...).
-    QJsonObject fields;
-    QStringList editableFields;
-    // The categories the asset may have.
-    QList<AssetControlCategory> categories;
     AssetControlCapabilities capabilities;
-};
-
-struct AssetControlBulkOptions
-{
-    QStringList assetIds;
     QList<AssetControlCategory> categories;
-    QStringList editableFields;
-    // The sites the whole selection may move to, in the platform's order.
-    QList<AssetControlSite> sites;
-    AssetControlCapabilities capabilities;
+    std::optional<double> engineHours;
+    std::optional<double> odometer;
+    QJsonObject snapshot;
+
+    static AssetControlAsset fromJson(const QJsonObject &json);
+
+    // The label, else "Active", "Activation ready" or "Deactivated".
+    QString statusLabel() const;
+    // ("Make", ...), ("Model", ...), ("Manufactured", ...), ("Serial / VIN",
+    // ...) from the snapshot's "manufacturer_details", trimmed, those that
+    // are usable text.
+    QList<QPair<QString, QString>> specifications() const;
+    QStringList categoryIds() const;
 };
 
-struct AssetControlBulkResult
-{
-    struct Item
-    {
-        QString id;
-        QStringList categoryIds;
-        std::optional<QString> siteId;
-    };
-    QString operation;
-    QStringList appliedIds;
-    QList<Item> items;
-};
+// Up to 5000 values, 12 levels below the snapshot, text without NUL of at
+// most 16000 units, lists of at most 1000, objects of at most 256 entries
+// with short printable keys: "The asset snapshot is too large.", "Invalid
+// asset snapshot text.", "Invalid asset snapshot value.".
+void checkAssetControlSnapshot(const QJsonObject &snapshot);
 
-// A link from an asset to one of the platform's pages about it: its key
-// ("web", "map", "settings" or "prestart"), its label and the page's path
-// with the asset's id, "/asset_settings/?asset_id=42" for "settings".
+// A link from an asset to one of the platform's pages: its key ("web",
+// "map", "settings" or "prestart"), label and path with the asset's id,
+// "/asset_settings/?asset_id=42" for "settings".
 struct AssetControlAction
 {
     QString key;
@@ -117,38 +242,39 @@ struct AssetControlAction
 
     // The page path of `key`, or none for a key that names no page.
     static std::optional<QString> pagePath(const QString &key);
-    // Validates an action given as {"key", "label", "path"}: the path must be
-    // exactly the key's page path, "?asset_id=" and an asset-control id.
-    // Throws AssetControlException "Invalid asset action key.", "Invalid
-    // asset action path." or "Invalid asset control identifier.".
+    // The path must be exactly the key's page, "?asset_id=" and an id:
+    // "Invalid asset action key.", "Invalid asset action path." or the id's
+    // error.
     static AssetControlAction fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     // The id the path names.
     QString assetId() const;
 };
 
-// What the map needs of one asset's detail: its id and the links to its
-// platform pages as sent, each to be checked (AssetControlAction::fromJson)
-// before it is followed.
 struct AssetControlDetail
 {
-    QString assetId;
+    AssetControlAsset asset;
+    // "engine_hours" (h), "odometer_km" (km), "fuel_percent" (%) and
+    // "supply_voltage" (V), in this order.
+    QList<QPair<QString, AssetControlReading>> readings;
     QList<AssetControlAction> actions;
+
+    static AssetControlDetail fromJson(const QJsonObject &json);
+    // The reading of that key, or none.
+    std::optional<AssetControlReading> reading(const QString &key) const;
 };
 
-// Decimal digits without a leading zero, at most 2147483647; else throws
-// AssetControlException "Invalid asset control identifier.".
-QString assetControlId(const QString &value);
-// Up to 2048 letters, digits, "_", ":", "." and "-"; else throws
-// "Invalid asset revision.".
-QString assetControlRevision(const QString &value);
+struct AssetControlPage
+{
+    QList<AssetControlAsset> items;
+    std::optional<QString> nextCursor;
+    AssetControlCounts counts;
+    AssetControlScope scope;
+    QString query;
+    AssetControlStatus status = AssetControlStatus::all;
+    QString sort = QStringLiteral("reference");
+    QString category = QStringLiteral("all");
+    std::optional<qint64> totalMatching;
 
-// The reply readers; each throws AssetControlException "The server returned
-// invalid asset data. Refresh and try again." for a reply that breaks its
-// shape.
-AssetControlEditorData readAssetControlEditor(const QJsonObject &reply);
-AssetControlBulkOptions readAssetControlBulkOptions(const QJsonObject &reply);
-AssetControlBulkResult readAssetControlBulkResult(const QJsonObject &reply);
-// The reply of "/native-asset-control/assets/<id>/": its "item"'s id and
-// at most 32 "actions", each with a text "key", "label" and "path".
-AssetControlDetail readAssetControlDetail(const QJsonObject &reply);
+    static AssetControlPage fromJson(const QJsonObject &json);
+};

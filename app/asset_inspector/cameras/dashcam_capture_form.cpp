@@ -1,7 +1,7 @@
 #include "app/asset_inspector/cameras/dashcam_capture_form.h"
 
+#include "app/asset_inspector/cameras/dashcam_action_button.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_progress_indicator.h"
 
@@ -57,9 +57,8 @@ QLabel *label(QWidget *parent, const QString &text, const QString &name = {})
 QLabel *muted(QWidget *parent, const QString &text)
 {
     QLabel *line = label(parent, text);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, CV::muted(parent));
-    line->setPalette(palette);
+    // A style sheet of its own: the hosts' sheets colour every label.
+    line->setStyleSheet(u"color: %1;"_s.arg(CV::muted(parent).name()));
     return line;
 }
 
@@ -144,27 +143,6 @@ std::optional<DashcamCaptureDraft> DashcamCaptureFormModel::draft(const DashcamL
         m_requestToken = newDashcamRequestToken();
     draft.requestToken = *m_requestToken;
     return draft;
-}
-
-QString dashcamCaptureNotice(const DashcamCaptureResult &result)
-{
-    return result.existing
-        ? u"An existing request is already waiting. Its progress is shown below."_s
-        : u"Request queued. Captures will appear after the camera responds and uploads."_s;
-}
-
-bool dashcamCaptureInvalidates(const LiveMapException &error)
-{
-    const std::optional<int> status = error.statusCode();
-    return error.sessionExpired() || status == 403 || status == 404 || status == 409;
-}
-
-QString dashcamCaptureFormError(const std::exception_ptr &error)
-{
-    if (const std::optional<LiveMapException> platform = asLiveMapException(error))
-        return platform->message();
-    return u"The request could not be confirmed. Retry without changing the form to safely "
-           "check the same request."_s;
 }
 
 QList<DashcamCaptureRequest> dashcamRequests(const std::optional<DashcamLibrary> &library,
@@ -266,15 +244,17 @@ void DashcamCaptureForm::rebuild()
         m_buttons = new QWidget(this);
         auto *row = new QHBoxLayout(m_buttons);
         row->setContentsMargins(0, 0, 0, 0);
-        auto *photo = new QPushButton(u"Snapshot"_s, m_buttons);
+        auto *photo = new DashcamActionButton(u"Snapshot"_s, u"photo_camera"_s,
+                                              DashcamActionButton::Style::outlined, m_buttons);
         photo->setObjectName(u"dashcam-request-photo"_s);
-        connect(photo, &QPushButton::clicked, this,
+        connect(photo, &QAbstractButton::clicked, this,
                 [this] { openCapture(DashcamMediaType::photo); });
         m_photoButton = photo;
-        auto *video = new CVButton(
-            u"Request clip"_s, [this] { openCapture(DashcamMediaType::video); }, m_buttons);
+        auto *video = new DashcamActionButton(u"Request clip"_s, u"videocam"_s,
+                                              DashcamActionButton::Style::filled, m_buttons);
         video->setObjectName(u"dashcam-request-video"_s);
-        video->setIconName(u"videocam"_s);
+        connect(video, &QAbstractButton::clicked, this,
+                [this] { openCapture(DashcamMediaType::video); });
         m_videoButton = video;
         row->addWidget(photo);
         row->addWidget(video);
@@ -312,9 +292,18 @@ QWidget *DashcamCaptureForm::buildCard()
     column->addWidget(title);
 
     auto *chips = new QHBoxLayout;
+    // The chosen camera in the accent, so that it reads as chosen in every
+    // style and theme.
+    const QColor accent = CV::accent(this);
+    const QString chipStyle
+        = u"QPushButton { border: 1px solid %1; border-radius: 10px; padding: 4px 14px; }"
+          " QPushButton:checked { border-color: %2; background: %3; color: %2; }"_s.arg(
+              CV::border(this).name(), accent.name(),
+              QColor(accent.red(), accent.green(), accent.blue(), 36).name(QColor::HexArgb));
     for (const DashcamSource source : library.sources) {
         auto *chip = new QPushButton(dashcamSourceLabel(source), content);
         chip->setObjectName(u"dashcam-request-source-"_s + dashcamSourceCode(source));
+        chip->setStyleSheet(chipStyle);
         chip->setCheckable(true);
         chip->setChecked(source == m_model.source());
         chip->setEnabled(!m_submitting);
@@ -367,9 +356,7 @@ QWidget *DashcamCaptureForm::buildCard()
         column->addWidget(muted(content, u"Front and rear files may arrive separately."_s));
     if (m_model.error()) {
         QLabel *error = label(content, *m_model.error(), u"dashcam-request-error"_s);
-        QPalette palette = error->palette();
-        palette.setColor(QPalette::WindowText, kErrorRed);
-        error->setPalette(palette);
+        error->setStyleSheet(u"color: %1;"_s.arg(kErrorRed.name()));
         column->addWidget(error);
     }
 
@@ -388,12 +375,11 @@ QWidget *DashcamCaptureForm::buildCard()
     const QString submitText = m_submitting ? u"Requesting…"_s
         : clip                              ? u"Request clip"_s
                                             : u"Request snapshot"_s;
-    auto *send = new CVButton(submitText, {}, content);
+    auto *send = new DashcamActionButton(submitText, m_submitting ? QString() : u"send"_s,
+                                         DashcamActionButton::Style::filled, content);
     send->setObjectName(u"dashcam-submit-request"_s);
-    if (!m_submitting) {
-        send->setIconName(u"send"_s);
-        send->setOnPressed([this] { submit(); });
-    }
+    send->setEnabled(!m_submitting);
+    connect(send, &QAbstractButton::clicked, this, [this] { submit(); });
     actions->addWidget(send);
     column->addLayout(actions);
 

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <exception>
 #include <optional>
 
 class QAbstractButton;
@@ -57,17 +56,6 @@ private:
     std::optional<QString> m_requestToken;
     std::optional<QString> m_error;
 };
-
-// What a finished submission means for the panel.
-
-// "An existing request is already waiting. …" or "Request queued. …".
-QString dashcamCaptureNotice(const DashcamCaptureResult &result);
-// An expired session, or status 403, 404 or 409: the whole camera review is
-// withdrawn and shows the message instead of the form.
-bool dashcamCaptureInvalidates(const LiveMapException &error);
-// The form's line for any other failure: the platform's message, or the
-// advice to retry the same form for a reply that could not be confirmed.
-QString dashcamCaptureFormError(const std::exception_ptr &error);
 
 // The requests to list: the library's, overlaid by those that submissions
 // returned (by id), newest request first.

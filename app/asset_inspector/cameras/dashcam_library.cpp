@@ -212,12 +212,17 @@ QString dashcamStatusLabel(DashcamStatus status)
     return labels.at(qsizetype(status));
 }
 
+bool isDashcamIdentifier(const QString &text, bool large)
+{
+    const QString limit = large ? u"9223372036854775807"_s : u"2147483647"_s;
+    return isDigits(text) && text.size() <= limit.size()
+        && (text.size() < limit.size() || text <= limit);
+}
+
 QString dashcamIdentifier(const QJsonValue &value, bool large)
 {
     const QString text = value.toString();
-    const QString limit = large ? u"9223372036854775807"_s : u"2147483647"_s;
-    if (!value.isString() || !isDigits(text) || text.size() > limit.size()
-        || (text.size() == limit.size() && text > limit))
+    if (!value.isString() || !isDashcamIdentifier(text, large))
         _invalid();
     return text;
 }

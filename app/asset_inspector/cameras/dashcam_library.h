@@ -128,6 +128,8 @@ struct DashcamLibrary
 
 // Text "^[1-9][0-9]*$" no greater than 2,147,483,647 (`large`:
 // 9,223,372,036,854,775,807), compared as decimal text.
+bool isDashcamIdentifier(const QString &text, bool large = false);
+// `value` when it is such a text.
 QString dashcamIdentifier(const QJsonValue &value, bool large = false);
 // "YYYY-MM-DDTHH:MM:SS", an optional fraction of 1 to 6 digits, and "Z" or
 // ±hh:mm; calendar-valid, no leap second. Kept to the microsecond, in UTC.

@@ -1,5 +1,7 @@
 #include "app/asset_inspector/cameras/dashcam_media_download.h"
 
+#include "app/asset_inspector/cameras/dashcam_library.h"
+
 #include "toolkit/foundation/latch.h"
 
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -154,7 +155,7 @@ void requireIdentifiers(const QString &assetId, const QString &mediaId,
                         const QString &websiteUserId, const QString &clientId)
 {
     for (const QString *id : {&assetId, &mediaId, &websiteUserId, &clientId}) {
-        if (!detail::isDashcamIdentifier(*id))
+        if (!isDashcamIdentifier(*id, true))
             throw LiveMapException(kUnverified);
     }
 }
@@ -167,16 +168,6 @@ LiveMapQuery mediaQuery(const QString &assetId, const QString &clientId)
 } // namespace
 
 namespace detail {
-
-bool isDashcamIdentifier(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{0,18}$"));
-    if (!pattern.match(text).hasMatch())
-        return false;
-    bool ok = false;
-    text.toULongLong(&ok);
-    return ok && text.toULongLong() <= quint64(std::numeric_limits<qint64>::max());
-}
 
 bool hasDashcamSignature(const QString &mediaType, const QByteArray &head)
 {

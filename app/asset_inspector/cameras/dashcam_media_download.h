@@ -43,9 +43,6 @@ QCoro::Task<DashcamMediaFile> downloadDashcamMedia(LiveMapApi &api, QString asse
 
 namespace detail {
 
-// "^[1-9]\d{0,18}$" and at most 2^63 - 1.
-bool isDashcamIdentifier(const QString &text);
-
 // Whether the first bytes of a file of `mediaType` carry its signature.
 bool hasDashcamSignature(const QString &mediaType, const QByteArray &head);
 

@@ -19,11 +19,9 @@ QLabel *line(QWidget *parent, const QString &text, const QString &name,
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    if (colour) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, *colour);
-        label->setPalette(palette);
-    }
+    // A style sheet of its own: the hosts' sheets colour every label.
+    if (colour)
+        label->setStyleSheet(u"color: %1;"_s.arg(colour->name()));
     if (strong) {
         QFont font = label->font();
         font.setWeight(QFont::DemiBold);

@@ -1,30 +1,31 @@
 #include "app/asset_inspector/cameras/native_cameras_panel.h"
 
 #include "app/asset_inspector/cameras/dashcam_capture_form.h"
+#include "app/asset_inspector/cameras/dashcam_capture_submission.h"
+#include "app/asset_inspector/cameras/dashcam_filter_box.h"
+#include "app/asset_inspector/cameras/dashcam_icon_label.h"
+#include "app/asset_inspector/cameras/dashcam_library_row.h"
 #include "app/asset_inspector/cameras/dashcam_media_viewer.h"
+#include "app/asset_inspector/cameras/dashcam_panel_text.h"
 #include "app/asset_inspector/cameras/dashcam_requests_view.h"
 #include "app/asset_inspector/cameras/native_dashcam_api.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_fleet_endpoints.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_card.h"
-#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
 
-#include <QComboBox>
-#include <QFrame>
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
-#include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
 
@@ -33,273 +34,16 @@ namespace {
 constexpr auto kPoll = std::chrono::seconds(20);
 const QString kTeltonika
     = u"Camera review is available for camera-equipped Teltonika DashCam and DualCam assets."_s;
-const QColor kRed(0xC0, 0x39, 0x2B);
-
-QLabel *text(QWidget *parent, const QString &name, const QString &value, bool strong = false,
-             bool small = false)
-{
-    auto *label = new QLabel(value, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    if (strong)
-        font.setWeight(QFont::DemiBold);
-    if (small)
-        font.setPointSizeF(font.pointSizeF() * 0.88);
-    label->setFont(font);
-    return label;
-}
-
-// A Material icon as a small fixed widget.
-class IconLabel : public QWidget
-{
-public:
-    IconLabel(QString icon, int side, QWidget *parent)
-        : QWidget(parent)
-        , m_icon(std::move(icon))
-    {
-        setFixedSize(side, side);
-    }
-
-    void setIcon(const QString &icon)
-    {
-        m_icon = icon;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintCVIcon(painter, QRectF(rect()), m_icon, CV::ink(this), width() * 0.85);
-    }
-
-private:
-    QString m_icon;
-};
-
-// A filter drop-down whose closed field reads "All" for its no-filter
-// choice, which the menu spells out.
-class FilterBox : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        if (currentIndex() == 0)
-            option.currentText = u"All"_s;
-        painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-    }
-};
-
-QString previewText(const DashcamMedia &media)
-{
-    switch (media.status) {
-    case DashcamStatus::pending:
-        return u"This capture is waiting for the camera. It is not ready to view."_s;
-    case DashcamStatus::receiving:
-        return u"The capture is being received or prepared for playback."_s;
-    case DashcamStatus::received:
-        return u"This capture is not available to open."_s;
-    case DashcamStatus::failed:
-        break;
-    }
-    return u"This capture was not received successfully."_s;
-}
-
-bool viewable(const DashcamMedia &media)
-{
-    return media.status == DashcamStatus::received && media.mediaPath.has_value();
-}
-
-// A flat button whose content is a layout of labels: sized by that layout.
-class RowTap : public QPushButton
-{
-public:
-    using QPushButton::QPushButton;
-
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
-    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
-    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
-};
+// Opening a row brings it to the top of the page in this time.
+constexpr int kRevealMilliseconds = 180;
 
 } // namespace
 
-// One capture of the library: its summary as one tap target, and below it,
-// while open, the preview. Kept across refreshes that still list the item,
-// so an open viewer keeps its download and its place in the clip.
-class DashcamLibraryRow : public QFrame
-{
-public:
-    struct Actions
-    {
-        std::function<void()> toggle;
-        std::function<void()> showLocation;
-        std::function<DashcamMediaViewer *(const DashcamMedia &)> makeViewer;
-    };
-
-    DashcamLibraryRow(const DashcamMedia &media, Actions actions, QWidget *parent)
-        : QFrame(parent)
-        , m_actions(std::move(actions))
-    {
-        setObjectName(u"dashcam-library-item-"_s + media.id);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(8, 6, 8, 6);
-        column->setSpacing(6);
-        m_tap = new RowTap(this);
-        m_tap->setObjectName(u"dashcam-capture-"_s + media.id);
-        QSizePolicy tapPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        tapPolicy.setHeightForWidth(true);
-        m_tap->setSizePolicy(tapPolicy);
-        m_tap->setFlat(true);
-        m_tap->setCheckable(true);
-        m_tap->setCursor(Qt::PointingHandCursor);
-        m_tap->setStyleSheet(u"QPushButton { border: none; text-align: left; padding: 0; }"_s);
-        auto *summary = new QHBoxLayout(m_tap);
-        summary->setContentsMargins(0, 0, 0, 0);
-        m_kind = new IconLabel(QString(), 22, m_tap);
-        summary->addWidget(m_kind, 0, Qt::AlignTop);
-        auto *lines = new QVBoxLayout;
-        lines->setSpacing(1);
-        m_title = text(m_tap, u"dashcam-item-title"_s, {}, true);
-        m_time = text(m_tap, u"dashcam-item-time"_s, {});
-        m_state = text(m_tap, u"dashcam-item-state"_s, {}, false, true);
-        for (QLabel *label : {m_title, m_time, m_state}) {
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            lines->addWidget(label);
-        }
-        summary->addLayout(lines, 1);
-        m_chevron = new IconLabel(u"expand_more"_s, 22, m_tap);
-        summary->addWidget(m_chevron, 0, Qt::AlignVCenter);
-        for (QWidget *icon : {static_cast<QWidget *>(m_kind), static_cast<QWidget *>(m_chevron)})
-            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        connect(m_tap, &QPushButton::clicked, this, [this] { m_actions.toggle(); });
-        column->addWidget(m_tap);
-        update(media, false, false);
-    }
-
-    const DashcamMedia &media() const { return m_media; }
-    DashcamMediaViewer *viewer() const { return m_viewer; }
-
-    void update(const DashcamMedia &media, bool open, bool active)
-    {
-        m_media = media;
-        const bool video = media.mediaType == DashcamMediaType::video;
-        m_kind->setIcon(video ? u"videocam"_s : u"photo_camera"_s);
-        m_title->setText(dashcamSourceLabel(media.source) + u" · "_s
-                         + (video ? u"Video clip"_s : u"Photo"_s));
-        m_time->setText(media.capturedAt ? u"File finalized "_s + dashcamTimeText(*media.capturedAt)
-                                         : u"Requested "_s + dashcamTimeText(media.requestedAt));
-        m_state->setText(media.triggerLabel.value_or(u"Capture"_s) + u" · "_s
-                         + dashcamStatusText(media));
-        m_tap->setChecked(open);
-        m_tap->setAccessibleDescription(open ? u"expanded"_s : u"collapsed"_s);
-        m_chevron->setIcon(open ? u"expand_less"_s : u"expand_more"_s);
-        const QColor tint = CV::accent(this);
-        setStyleSheet(u"#%1 { background: %2; border-radius: 10px; }"_s.arg(
-            objectName(),
-            open ? QColor(tint.red(), tint.green(), tint.blue(), 30).name(QColor::HexArgb)
-                 : u"rgba(128,128,128,20)"_s));
-        updatePreview(open, active);
-    }
-
-private:
-    void updatePreview(bool open, bool active)
-    {
-        if (!open) {
-            delete m_preview;
-            return;
-        }
-        // A viewer stays while its item stays viewable; it decides itself
-        // whether a new path means a new download.
-        if (m_viewer && viewable(m_media)) {
-            m_viewer->setMedia(m_media);
-            m_viewer->setActive(active);
-            refreshDetails();
-            return;
-        }
-        delete m_preview;
-        m_preview = new QWidget(this);
-        m_preview->setObjectName(u"dashcam-inline-preview-"_s + m_media.id);
-        auto *column = new QVBoxLayout(m_preview);
-        column->setContentsMargins(0, 0, 0, 0);
-        if (viewable(m_media)) {
-            m_viewer = m_actions.makeViewer(m_media);
-            m_viewer->setParent(m_preview);
-            column->addWidget(m_viewer);
-            m_viewer->setActive(active);
-        } else {
-            column->addWidget(statusCard());
-        }
-        m_details = new QVBoxLayout;
-        column->addLayout(m_details);
-        refreshDetails();
-        static_cast<QVBoxLayout *>(layout())->addWidget(m_preview);
-    }
-
-    QWidget *statusCard()
-    {
-        auto *body = new QWidget;
-        auto *row = new QHBoxLayout(body);
-        row->setContentsMargins(0, 0, 0, 0);
-        const bool failed = m_media.status == DashcamStatus::failed;
-        row->addWidget(new IconLabel(failed ? u"error"_s : u"hourglass_empty"_s, 22, body), 0,
-                       Qt::AlignTop);
-        auto *lines = new QVBoxLayout;
-        lines->addWidget(text(body, u"dashcam-preview-title"_s, dashcamStatusText(m_media), true));
-        lines->addWidget(text(body, u"dashcam-preview-text"_s, previewText(m_media)));
-        row->addLayout(lines, 1);
-        auto *card = new CVCard(body);
-        card->setObjectName(u"dashcam-preview-card"_s);
-        return card;
-    }
-
-    void refreshDetails()
-    {
-        while (QLayoutItem *item = m_details->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        if (m_media.triggerAt)
-            m_details->addWidget(text(m_preview, u"dashcam-trigger"_s,
-                                      u"Trigger "_s + dashcamTimeText(*m_media.triggerAt)));
-        if (m_media.mediaType == DashcamMediaType::video && m_media.durationSeconds.value_or(0) > 0)
-            m_details->addWidget(
-                text(m_preview, u"dashcam-duration"_s,
-                     QString::number(*m_media.durationSeconds) + u" second clip"_s));
-        if (m_media.latitude && m_media.longitude) {
-            auto *show = new QPushButton(u"Show capture location"_s, m_preview);
-            show->setObjectName(u"dashcam-show-location"_s);
-            show->setFlat(true);
-            connect(show, &QPushButton::clicked, this, [this] { m_actions.showLocation(); });
-            m_details->addWidget(show, 0, Qt::AlignLeft);
-        }
-    }
-
-    Actions m_actions;
-    DashcamMedia m_media;
-    QPushButton *m_tap = nullptr;
-    IconLabel *m_kind = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_time = nullptr;
-    QLabel *m_state = nullptr;
-    IconLabel *m_chevron = nullptr;
-    QPointer<QWidget> m_preview;
-    QPointer<DashcamMediaViewer> m_viewer;
-    QVBoxLayout *m_details = nullptr;
-};
-
-NativeCamerasPanel::NativeCamerasPanel(AssetInspectorPageContext context, QWidget *parent)
+NativeCamerasPanel::NativeCamerasPanel(AssetInspectorPageContext context, bool touch,
+                                       QWidget *parent)
     : QWidget(parent)
     , m_context(std::move(context))
+    , m_touch(touch)
 {
     setObjectName(u"asset-cameras"_s);
     auto *column = new QVBoxLayout(this);
@@ -315,7 +59,8 @@ NativeCamerasPanel::NativeCamerasPanel(AssetInspectorPageContext context, QWidge
     bar->setTextVisible(false);
     bar->setFixedHeight(3);
     checking->addWidget(bar);
-    checking->addWidget(text(m_checking, u"dashcam-checking"_s, u"Checking camera access…"_s));
+    checking->addWidget(
+        dashcamLabel(m_checking, u"dashcam-checking"_s, u"Checking camera access…"_s));
     column->addWidget(m_checking);
 
     m_messageSlot = new QVBoxLayout;
@@ -325,9 +70,9 @@ NativeCamerasPanel::NativeCamerasPanel(AssetInspectorPageContext context, QWidge
     auto *usable = new QVBoxLayout(m_usable);
     usable->setContentsMargins(0, 0, 0, 0);
     usable->setSpacing(8);
-    m_legacy = text(m_usable, u"dashcam-legacy"_s,
-                    u"Some older footage may predate this tracker’s current asset assignment."_s,
-                    false, true);
+    m_legacy = dashcamLabel(
+        m_usable, u"dashcam-legacy"_s,
+        u"Some older footage may predate this tracker’s current asset assignment."_s, false, true);
     usable->addWidget(m_legacy);
     m_captureForm = new DashcamCaptureForm(m_usable);
     usable->addWidget(m_captureForm);
@@ -337,7 +82,7 @@ NativeCamerasPanel::NativeCamerasPanel(AssetInspectorPageContext context, QWidge
     });
     connect(m_captureForm, &DashcamCaptureForm::submitRequested, this,
             [this](const DashcamCaptureDraft &draft) { _submitCapture(draft); });
-    m_notice = text(m_usable, u"dashcam-request-notice"_s, {});
+    m_notice = dashcamLabel(m_usable, u"dashcam-request-notice"_s, {});
     usable->addWidget(m_notice);
     m_refreshBar = new QProgressBar(m_usable);
     m_refreshBar->setRange(0, 0);
@@ -350,6 +95,14 @@ NativeCamerasPanel::NativeCamerasPanel(AssetInspectorPageContext context, QWidge
     usable->addWidget(m_libraryView);
     column->addWidget(m_usable);
     column->addStretch(1);
+
+    m_reveal = new QVariantAnimation(this);
+    m_reveal->setDuration(kRevealMilliseconds);
+    m_reveal->setEasingCurve(QEasingCurve::OutCubic);
+    m_reveal->setStartValue(0.0);
+    m_reveal->setEndValue(1.0);
+    connect(m_reveal, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &progress) { revealStep(progress.toDouble()); });
 
     m_pollTimer = new QTimer(this);
     m_pollTimer->setSingleShot(true);
@@ -383,7 +136,9 @@ void NativeCamerasPanel::buildHeader(QVBoxLayout *column)
     m_navigation->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_navigation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_navigation->setWidgetResizable(true);
-    m_navigation->setFixedHeight(36);
+    // Touch: larger targets for a finger.
+    const int tabHeight = m_touch ? 48 : 36;
+    m_navigation->setFixedHeight(tabHeight);
     auto *strip = new QWidget;
     auto *tabs = new QHBoxLayout(strip);
     tabs->setContentsMargins(0, 0, 0, 0);
@@ -392,6 +147,7 @@ void NativeCamerasPanel::buildHeader(QVBoxLayout *column)
     m_requestsTab = new QPushButton(strip);
     m_requestsTab->setObjectName(u"dashcam-tab-requests"_s);
     for (QPushButton *tab : {m_libraryTab, m_requestsTab}) {
+        tab->setFixedHeight(tabHeight);
         tab->setFlat(true);
         tab->setCursor(Qt::PointingHandCursor);
         tabs->addWidget(tab);
@@ -400,13 +156,16 @@ void NativeCamerasPanel::buildHeader(QVBoxLayout *column)
     connect(m_libraryTab, &QPushButton::clicked, this, [this] { _showRequests(false); });
     connect(m_requestsTab, &QPushButton::clicked, this, [this] { _showRequests(true); });
     m_navigation->setWidget(strip);
+    // The strip sits on the page's own surface (setWidget() fills it).
+    m_navigation->viewport()->setAutoFillBackground(false);
+    strip->setAutoFillBackground(false);
     header->addWidget(m_navigation, 1);
 
     m_title = new QWidget(this);
     auto *title = new QHBoxLayout(m_title);
     title->setContentsMargins(0, 0, 0, 0);
-    title->addWidget(new IconLabel(u"videocam"_s, 20, m_title));
-    title->addWidget(text(m_title, u"dashcam-title"_s, u"Cameras"_s, true), 1);
+    title->addWidget(new DashcamIconLabel(u"videocam"_s, 20, m_title));
+    title->addWidget(dashcamLabel(m_title, u"dashcam-title"_s, u"Cameras"_s, true), 1);
     header->addWidget(m_title, 1);
 
     m_refresh
@@ -426,22 +185,28 @@ QWidget *NativeCamerasPanel::buildLibraryView()
     column->setSpacing(8);
 
     m_filterRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    const auto field = [view](const QString &caption, QComboBox *box) {
+    // A field is its caption over its drop-down, which takes the height a
+    // finger needs beyond the caption.
+    const int fieldHeight = m_touch ? 56 : 48;
+    const auto field = [view, fieldHeight](const QString &caption, QComboBox *box) {
         auto *holder = new QWidget(view);
+        holder->setObjectName(box->objectName() + u"-field"_s);
+        holder->setMinimumHeight(fieldHeight);
         auto *lines = new QVBoxLayout(holder);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(2);
-        lines->addWidget(text(holder, {}, caption, false, true));
+        lines->addWidget(dashcamLabel(holder, {}, caption, false, true));
         box->setMinimumHeight(32);
-        lines->addWidget(box);
+        box->setSizePolicy(box->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        lines->addWidget(box, 1);
         return holder;
     };
-    m_mediaFilter = new FilterBox(view);
+    m_mediaFilter = new DashcamFilterBox(view);
     m_mediaFilter->setObjectName(u"dashcam-filter-media"_s);
     m_mediaFilter->addItem(u"All media"_s);
     m_mediaFilter->addItem(u"Clips"_s, int(DashcamMediaType::video));
     m_mediaFilter->addItem(u"Photos"_s, int(DashcamMediaType::photo));
-    m_cameraFilter = new FilterBox(view);
+    m_cameraFilter = new DashcamFilterBox(view);
     m_cameraFilter->setObjectName(u"dashcam-filter-camera"_s);
     m_cameraFilter->addItem(u"All cameras"_s);
     m_cameraFilter->addItem(u"Front"_s, int(DashcamSource::front));
@@ -458,7 +223,7 @@ QWidget *NativeCamerasPanel::buildLibraryView()
     connect(m_mediaFilter, &QComboBox::activated, this, chosen);
     connect(m_cameraFilter, &QComboBox::activated, this, chosen);
 
-    m_heading = text(view, u"dashcam-library-heading"_s, u"Capture library"_s, true);
+    m_heading = dashcamLabel(view, u"dashcam-library-heading"_s, u"Capture library"_s, true);
     column->addWidget(m_heading);
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(6);
@@ -469,7 +234,7 @@ QWidget *NativeCamerasPanel::buildLibraryView()
     m_pager = new QWidget(view);
     auto *pager = new QHBoxLayout(m_pager);
     pager->setContentsMargins(0, 0, 0, 0);
-    m_pageLabel = text(m_pager, u"dashcam-page"_s, {});
+    m_pageLabel = dashcamLabel(m_pager, u"dashcam-page"_s, {});
     pager->addWidget(m_pageLabel, 1);
     m_previous = new QPushButton(u"Previous"_s, m_pager);
     m_previous->setObjectName(u"dashcam-previous"_s);
@@ -528,14 +293,18 @@ void NativeCamerasPanel::_invalidate()
 {
     m_state.invalidate();
     m_pollTimer->stop();
+    m_reveal->stop();
     m_api.reset();
     m_captureForm->reset();
 }
 
 QCoro::Task<std::shared_ptr<NativeDashcamApi>> NativeCamerasPanel::_source(quint64 source)
 {
-    if (m_api)
-        co_return m_api;
+    if (m_api) {
+        // A copy: returning the member itself would move it out.
+        std::shared_ptr<NativeDashcamApi> held = m_api;
+        co_return held;
+    }
     QPointer<NativeCamerasPanel> self(this);
     QPointer<LiveMapApi> api = m_context.api;
     if (!api)
@@ -660,14 +429,37 @@ void NativeCamerasPanel::_toggleMedia(const QString &mediaId)
         if (!_active() || m_state.sourceGeneration() != source
             || m_state.expandedMediaId() != mediaId)
             return;
-        DashcamLibraryRow *row = m_rowsById.value(mediaId);
-        for (QWidget *up = parentWidget(); row && up; up = up->parentWidget()) {
-            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                scroll->ensureWidgetVisible(row, 0, 0);
-                break;
-            }
-        }
+        if (DashcamLibraryRow *row = m_rowsById.value(mediaId))
+            revealRow(row);
     });
+}
+
+void NativeCamerasPanel::revealRow(QWidget *row)
+{
+    QScrollArea *scroll = nullptr;
+    for (QWidget *up = parentWidget(); up && !scroll; up = up->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(up);
+    if (!scroll || !scroll->widget())
+        return;
+    m_reveal->stop();
+    m_revealScroll = scroll;
+    m_revealRow = row;
+    m_revealFrom = scroll->verticalScrollBar()->value();
+    m_reveal->start();
+}
+
+void NativeCamerasPanel::revealStep(double progress)
+{
+    if (!m_revealScroll || !m_revealScroll->widget() || !m_revealRow) {
+        m_reveal->stop();
+        return;
+    }
+    // The opened preview may still be growing the page: aim at where the
+    // row is now.
+    QScrollBar *bar = m_revealScroll->verticalScrollBar();
+    const int top = m_revealRow->mapTo(m_revealScroll->widget(), QPoint(0, 0)).y();
+    const int target = std::clamp(top, bar->minimum(), bar->maximum());
+    bar->setValue(m_revealFrom + int(std::lround((target - m_revealFrom) * progress)));
 }
 
 QCoro::Task<> NativeCamerasPanel::_showLocation(DashcamMedia media)
@@ -716,48 +508,49 @@ QCoro::Task<> NativeCamerasPanel::_submitCapture(DashcamCaptureDraft draft)
     m_pollTimer->stop();
     m_state.beginSubmission();
     render();
-    const LiveMapAsset asset = m_context.asset;
-    const auto stillHere
-        = [&] { return self && _active() && m_state.sourceGeneration() == source; };
-    std::optional<DashcamCaptureResult> result;
-    std::exception_ptr failure;
-    try {
-        std::shared_ptr<NativeDashcamApi> api = co_await _source(source);
-        if (!stillHere())
-            co_return;
-        result = co_await api->requestCapture(asset, draft);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!stillHere())
+    const auto current = [self, source] {
+        return self && self->_active() && self->m_state.sourceGeneration() == source;
+    };
+    DashcamCaptureHooks hooks {
+        .client = [self, source, current]() -> QCoro::Task<std::shared_ptr<NativeDashcamApi>> {
+            if (!current())
+                throw LiveMapException(u"Camera review is no longer active."_s);
+            return self->_source(source);
+        },
+        .current = current,
+        .onError =
+            [self](const LiveMapException &error) {
+                if (self && self->m_context.onError)
+                    self->m_context.onError(error);
+            },
+    };
+    const DashcamCaptureOutcome outcome
+        = co_await submitDashcamCapture(std::move(hooks), m_context.asset, std::move(draft));
+    if (!current())
         co_return;
-    if (!failure) {
-        m_state.submittedRequests.insert(result->request.id, result->request);
+    switch (outcome.kind) {
+    case DashcamCaptureOutcome::Kind::dropped:
+        co_return;
+    case DashcamCaptureOutcome::Kind::accepted:
+        m_state.submittedRequests.insert(outcome.request->id, *outcome.request);
         m_captureForm->finishSubmission();
         m_state.showRequests(true);
-        m_state.requestNotice = dashcamCaptureNotice(*result);
+        m_state.requestNotice = outcome.message;
         render();
         _revealNavigation();
         _schedulePoll();
         co_return;
+    case DashcamCaptureOutcome::Kind::withdrawn:
+        _invalidate();
+        m_state.applyFailure(outcome.message, false);
+        render();
+        co_return;
+    case DashcamCaptureOutcome::Kind::refused:
+        m_captureForm->failSubmission(outcome.message);
+        render();
+        _schedulePoll();
+        co_return;
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const LiveMapException &error) {
-        if (m_context.onError)
-            m_context.onError(error);
-        if (!stillHere())
-            co_return;
-        if (dashcamCaptureInvalidates(error)) {
-            _invalidate();
-            m_state.applyFailure(error.message(), false);
-            render();
-            co_return;
-        }
-    } catch (...) { }
-    m_captureForm->failSubmission(dashcamCaptureFormError(failure));
-    render();
-    _schedulePoll();
 }
 
 std::shared_ptr<NativeDashcamApi>
@@ -786,25 +579,14 @@ QCoro::Task<void> NativeCamerasPanel::verifyFor(QPointer<NativeCamerasPanel> pan
 QWidget *NativeCamerasPanel::message(const QString &icon, const QString &title, const QString &body,
                                      bool retry, QWidget *parent)
 {
-    auto *content = new QWidget;
-    auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new IconLabel(icon, 22, content), 0, Qt::AlignTop);
-    auto *lines = new QVBoxLayout;
-    lines->addWidget(text(content, u"dashcam-card-title"_s, title, true));
-    lines->addWidget(text(content, u"dashcam-card-text"_s, body));
+    QPushButton *again = nullptr;
     if (retry) {
-        auto *again = new QPushButton(u"Try again"_s, content);
+        again = new QPushButton(u"Try again"_s);
         again->setObjectName(u"dashcam-try-again"_s);
         again->setFlat(true);
         connect(again, &QPushButton::clicked, this, [this] { _load(); });
-        lines->addWidget(again, 0, Qt::AlignLeft);
     }
-    row->addLayout(lines, 1);
-    auto *card = new CVCard(content, parent);
-    card->setObjectName(u"dashcam-card"_s);
-    card->setProperty("icon", icon);
-    return card;
+    return dashcamMessageCard(icon, title, body, again, parent);
 }
 
 void NativeCamerasPanel::renderMessage()
@@ -902,7 +684,7 @@ void NativeCamerasPanel::resizeEvent(QResizeEvent *event)
 
 void NativeCamerasPanel::layoutFilters()
 {
-    const double textScale = font().pixelSize() > 0 ? font().pixelSize() / 14.0 : 1.0;
+    const double textScale = fontInfo().pixelSize() / 14.0;
     const bool sideBySide = width() >= 2 * (96 * textScale + 20) + 8;
     m_filterRow->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_filterRow->setSpacing(sideBySide ? 8 : 12);
@@ -937,6 +719,7 @@ void NativeCamerasPanel::render()
     m_usable->setVisible(usable && !m_state.error());
     const std::optional<DashcamLibrary> &library = m_state.library();
     m_legacy->setVisible(usable && library->legacyMedia);
+    m_legacy->setStyleSheet(u"color: %1;"_s.arg(muted.name()));
     m_captureForm->setLibrary(usable ? library : std::nullopt, m_state.filters().source);
     m_notice->setVisible(usable && m_state.requestNotice.has_value());
     m_notice->setText(m_state.requestNotice.value_or(QString()));

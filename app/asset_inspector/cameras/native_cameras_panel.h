@@ -25,6 +25,7 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
+class QVariantAnimation;
 
 // The cameras tab: the asset's camera library, filtered by media and camera
 // and paged, each capture a row that opens into an inline preview played by
@@ -38,7 +39,10 @@ class NativeCamerasPanel : public QWidget
     Q_OBJECT
 
 public:
-    explicit NativeCamerasPanel(AssetInspectorPageContext context, QWidget *parent = nullptr);
+    // `touch`: targets sized for a finger (taller view tabs and filter
+    // fields); the live map is used with a pointer.
+    explicit NativeCamerasPanel(AssetInspectorPageContext context, bool touch = false,
+                                QWidget *parent = nullptr);
     ~NativeCamerasPanel() override;
 
     // New host inputs: another api, website user, asset or client forgets
@@ -90,14 +94,23 @@ private:
     void renderMessage();
     void renderRows();
     void layoutFilters();
+    // Scrolls the enclosing page so that `row` starts at the top of the
+    // view, or as near as the page allows.
+    void revealRow(QWidget *row);
+    void revealStep(double progress);
     QWidget *message(const QString &icon, const QString &title, const QString &text, bool retry,
                      QWidget *parent);
 
     AssetInspectorPageContext m_context;
+    bool m_touch = false;
     bool m_wasActive = false;
     DashcamPanelState m_state;
     std::shared_ptr<NativeDashcamApi> m_api;
     QTimer *m_pollTimer = nullptr;
+    QVariantAnimation *m_reveal = nullptr;
+    QPointer<QScrollArea> m_revealScroll;
+    QPointer<QWidget> m_revealRow;
+    int m_revealFrom = 0;
 
     QScrollArea *m_navigation = nullptr;
     QPushButton *m_libraryTab = nullptr;

@@ -50,7 +50,7 @@ MapAssetSettings::loadWith(MapCategoryEditingRepository &client, QString assetId
     // The answer counts only for the session that asked.
     co_await client.verifySession();
     _checkCurrent(isCurrent);
-    if (detail.assetId != assetId)
+    if (detail.asset.id != assetId)
         throw AssetControlException(u"The asset identity changed. Reload the fleet."_s);
     QList<AssetControlAction> settings;
     for (const AssetControlAction &action : detail.actions) {

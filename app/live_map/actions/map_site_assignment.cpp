@@ -117,7 +117,7 @@ QCoro::Task<AssetControlBulkResult> MapSiteAssignmentSession::replaceSite(QStrin
         AssetControlBulkResult result = co_await commit(operation, noFields, siteId);
         QStringList updated;
         bool sitesMatch = true;
-        for (const AssetControlBulkResult::Item &item : result.items) {
+        for (const AssetControlAsset &item : result.items) {
             updated.append(item.id);
             sitesMatch = sitesMatch && (!item.siteId || *item.siteId == siteId);
         }

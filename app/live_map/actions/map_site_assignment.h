@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/asset_control/records/asset_control_records.h"
+#include "app/asset_control/records/asset_control_editor_records.h"
 #include "app/fleet_panel/map_category_assignment.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/asset_control/records/asset_control_records.h"
+#include "app/asset_control/records/asset_control_editor_records.h"
 #include "app/live_map/actions/map_assignment_picker.h"
 
 #include <QList>

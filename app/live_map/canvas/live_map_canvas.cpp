@@ -227,7 +227,10 @@ void LiveMapCanvas::hover(const QPointF &viewPoint, const QPoint &globalPosition
         return;
     m_hoveredKey = key;
     QToolTip::hideText();
-    m_map->setCursor(key.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // While a circle is picked the pointer stays the circle layer's
+    // cross-hair.
+    if (!m_mode.circlePicking)
+        m_map->setCursor(key.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     if (key.isEmpty())
         m_tooltipTimer.stop();
     else
@@ -254,7 +257,10 @@ QString LiveMapCanvas::tooltipFor(const QString &key) const
             m_callbacks.tooltipClientName ? m_callbacks.tooltipClientName(asset) : std::nullopt,
             m_callbacks.tooltipAge ? m_callbacks.tooltipAge(asset) : std::nullopt);
     }
-    return m_overlays.tooltipFor(key);
+    const QString overlay = m_overlays.tooltipFor(key);
+    if (overlay.isEmpty() && m_callbacks.overlayTooltip)
+        return m_callbacks.overlayTooltip(key);
+    return overlay;
 }
 
 void LiveMapCanvas::tapAt(const QPointF &viewPoint)

@@ -66,6 +66,8 @@ struct LiveMapCanvasCallbacks
     // it (account favourites, all clients) and the age of the last update.
     std::function<std::optional<QString>(const LiveMapAsset &asset)> tooltipClientName;
     std::function<std::optional<QString>(const LiveMapAsset &asset)> tooltipAge;
+    // The tooltip of an item of a layer the screen stacks over the map.
+    std::function<QString(const QString &key)> overlayTooltip;
 };
 
 // The live map's canvas: the tile map with the overlay layers and the fleet

@@ -1,5 +1,6 @@
 #include "app/live_map/canvas/map_controls.h"
 
+#include "app/live_map/panels/map_controls_flow_layout.h"
 #include "app/live_map/unobscured_map_rect.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
@@ -66,12 +67,19 @@ void MapControls::rebuild()
 {
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     delete layout();
-    auto *box = new QBoxLayout(m_state.vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight,
-                               this);
     const NativeMapMetrics metrics(m_state.density, false);
-    box->setContentsMargins(4, 4, 4, 4);
-    box->setSpacing(4);
     const int extent = metrics.controlExtent();
+    // The floating bar's controls wrap onto further rows when it is narrow;
+    // the narrow layout's strip keeps one column or row.
+    QLayout *box = nullptr;
+    if (m_state.sidebarLayout) {
+        box = new MapControlsFlowLayout(extent, this);
+    } else {
+        box = new QBoxLayout(m_state.vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight,
+                             this);
+        box->setContentsMargins(4, 4, 4, 4);
+        box->setSpacing(4);
+    }
     const QColor ink = CV::ink(this);
     const QColor accent = CV::accent(this);
     QColor onBacking = accent;
@@ -113,7 +121,8 @@ void MapControls::rebuild()
         progress->setObjectName(u"map-my-location"_s);
         progress->setToolTip(u"Finding your location…"_s);
         progress->setEnabled(false);
-        box->addWidget(progress, 0, Qt::AlignCenter);
+        box->addWidget(progress);
+        box->setAlignment(progress, Qt::AlignCenter);
     } else {
         iconButton(u"map-my-location"_s, u"my_location"_s, u"My location"_s, false,
                    m_callbacks.findMe);
@@ -140,5 +149,6 @@ void MapControls::rebuild()
     box->addWidget(fit);
     iconButton(u"map-zoom-in"_s, u"add"_s, u"Zoom in"_s, false, m_callbacks.zoomIn);
     iconButton(u"map-zoom-out"_s, u"remove"_s, u"Zoom out"_s, false, m_callbacks.zoomOut);
-    box->addStretch(1);
+    if (auto *row = qobject_cast<QBoxLayout *>(box))
+        row->addStretch(1);
 }

@@ -40,11 +40,13 @@ MapLayerStatus mapLayerStatus(const MapLayerStatusInputs &in)
 {
     MapLayerStatus status;
     if (in.outsideClientFleet) {
+        status.available = false;
         status.message = u"Open a client’s fleet to use this layer."_s;
+        status.unavailableMessage = status.message;
         return status;
     }
     const bool capable = in.layer == u"geofences"_s || in.capable;
-    status.usable = capable && in.clientLayersSupported && !in.controllerBusy;
+    status.available = capable && in.clientLayersSupported && !in.controllerBusy;
     status.loading = in.beingLoaded || (in.switchedOn && !in.loaded && !in.error);
     if (in.searchClientShown)
         status.message = u"Client layers are unavailable in this search view."_s;
@@ -53,5 +55,7 @@ MapLayerStatus mapLayerStatus(const MapLayerStatusInputs &in)
     else if (in.loaded)
         status.message = in.itemCount > 0 ? loadedText(in) : emptyText(in);
     status.error = in.error;
+    if (!status.available)
+        status.unavailableMessage = status.message;
     return status;
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "app/map_tools/map_layer_status.h"
+
 #include <QDate>
 #include <QString>
 
 #include <optional>
 
-// The line the layers panel shows under one client layer ("geofences",
+// The status the layers panel shows for one client layer ("geofences",
 // "sites" or "deliveries"): whether it can be used now, whether it is
-// loading, and what to say about it.
+// loading, and what to say about it. A layer that cannot be used says why
+// with the message it would show. The caller adds the retry.
 
 struct MapLayerStatusInputs
 {
@@ -27,14 +30,6 @@ struct MapLayerStatusInputs
     int itemCount = 0;
     // The deliveries' day.
     QDate deliveriesDate;
-};
-
-struct MapLayerStatus
-{
-    bool usable = false;
-    bool loading = false;
-    QString message;
-    std::optional<QString> error;
 };
 
 MapLayerStatus mapLayerStatus(const MapLayerStatusInputs &inputs);

@@ -12,6 +12,7 @@
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/map_engines/glass/map_glass_theme.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -48,6 +49,11 @@ LiveMapFloatingControls::LiveMapFloatingControls(LiveMapScreen &screen,
     buildControls();
     m_toolbar = new MapFloatingToolbar(controller, m_controls, false, &screen);
     m_toolbar->hide();
+    // The layers panel shows the same legend under its switch.
+    QPointer<LiveMapFloatingControls> self(this);
+    screen.tools().legendRows = [self] {
+        return self ? self->legendRows(QDateTime::currentDateTimeUtc()) : QList<MapLegendRow>();
+    };
     // The blink repaints the legend's flashing dots only.
     m_screen.state().blinkOn().addListener(
         this, [this] { m_legend->setFlashOn(m_screen.state().blinkOn().value()); });
@@ -150,23 +156,31 @@ void LiveMapFloatingControls::refreshLegend()
     if (fresh && m_legendRevision == revision && favourites == m_legendFavourites
         && layersKey(layers) == m_legendLayersKey && filters == m_legendFilters)
         return;
-    // The statuses of what the map shows: the fleet after the panel's
-    // filters, inside the tree scope.
-    const QList<LiveMapAsset> visible
-        = panel ? panel->mapAssets(state.shownAssets()) : state.visibleAssets();
     m_legendRevision = revision;
     m_legendFilters = filters;
     m_legendAt = now;
     m_legendFavourites = favourites;
     m_legendLayersKey = layersKey(layers);
-    m_legend->setRows(mapLegendRows(visible, now,
-                                    {.arrows = layers.arrows,
-                                     .clustering = layers.clustering,
-                                     .geofences = layers.geofences,
-                                     .sites = layers.sites,
-                                     .deliveries = layers.deliveries},
-                                    favourites));
+    m_legend->setRows(legendRows(now));
     m_legend->setFlashOn(m_screen.state().blinkOn().value());
+}
+
+QList<MapLegendRow> LiveMapFloatingControls::legendRows(const QDateTime &now) const
+{
+    const LiveMapScreenState &state = m_screen.state();
+    const MapLayerSettings &layers = m_screen.toolbar()->layers().layers();
+    auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel());
+    // The statuses of what the map shows: the fleet after the panel's
+    // filters, inside the tree scope.
+    const QList<LiveMapAsset> visible
+        = panel ? panel->mapAssets(state.shownAssets()) : state.visibleAssets();
+    return mapLegendRows(visible, now,
+                         {.arrows = layers.arrows,
+                          .clustering = layers.clustering,
+                          .geofences = layers.geofences,
+                          .sites = layers.sites,
+                          .deliveries = layers.deliveries},
+                         state.allClientFavourites() && state.favouritesOnly());
 }
 
 void LiveMapFloatingControls::updateLegendInputs(double headerHeight)

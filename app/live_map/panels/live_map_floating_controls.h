@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/live_map/canvas/map_legend.h"
 #include "app/live_map/canvas/map_panel_geometry.h"
 #include "app/platform_data/live_map_asset.h"
 
@@ -14,7 +15,6 @@ class MapControls;
 class MapFloatingPanel;
 class MapFloatingPanelsController;
 class MapFloatingToolbar;
-class MapLegendView;
 class QWidget;
 
 // The colour legend and the map controls of the live map's sidebar layout:
@@ -44,6 +44,8 @@ public:
     // The controls' state follows the tools and the focus.
     void refreshControls();
     void fillGeometryInputs(MapPanelGeometryInputs &inputs) const;
+    // The legend's rows for the fleet the map shows now.
+    QList<MapLegendRow> legendRows(const QDateTime &now) const;
 
 private:
     void buildControls();

@@ -15,6 +15,8 @@
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/map_tool_panels.h"
+#include "app/map_tools/map_layers_panel.h"
+#include "app/map_tools/map_measurement_panel.h"
 #include "toolkit/map/tile_map_widget.h"
 
 #include <QTimer>
@@ -250,6 +252,10 @@ void LiveMapFloatingPanels::updateInputs()
     details.onClose = [screenState] { screenState->_closeDetails(); };
     details.closeTooltip = QStringLiteral("Close asset details");
     details.headerHeight = header;
+    if (auto *panel = qobject_cast<MapAssetDetailsPanel *>(m_detailsBody.data())) {
+        details.headerAccessory = panel->navigation();
+        details.headerAccessoryWidth = panel->navigationWidth();
+    }
     m_details->setInputs(std::move(details));
     updateToolInputs(header);
 }

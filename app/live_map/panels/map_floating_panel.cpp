@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPaintEvent>
@@ -22,6 +24,9 @@ namespace {
 using Edge = MapFloatingPanelResizeEdge;
 
 constexpr int kTitleMinWidth = 64;
+// The title's room without an accessory at the standard text size (14 px).
+constexpr double kTitleRoom = 50;
+constexpr int kAccessoryGap = 8;
 constexpr int kGrip = 6;
 constexpr int kCornerSize = 16;
 constexpr int kMenuMinWidth = 170;
@@ -86,6 +91,12 @@ void MapFloatingPanel::buildHeader()
     // The drag area takes the pointer, not its labels.
     m_grip->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_accessoryBox = new QWidget(m_header);
+    m_accessoryBox->setObjectName(panelKey(QStringLiteral("map-panel-header-accessory-"), m_kind));
+    m_accessoryBox->hide();
+    m_dragStrip = new QWidget(m_header);
+    m_dragStrip->setObjectName(panelKey(QStringLiteral("map-panel-drag-space-"), m_kind));
+    m_dragStrip->hide();
 
     m_collapse = headerButton(QStringLiteral("expand_less"),
                               panelKey(QStringLiteral("map-panel-collapse-"), m_kind), m_header);
@@ -109,8 +120,33 @@ void MapFloatingPanel::buildHeader()
 void MapFloatingPanel::setInputs(MapFloatingPanelInputs inputs)
 {
     m_inputs = std::move(inputs);
+    takeAccessory();
     refreshHeader();
     layoutParts();
+}
+
+void MapFloatingPanel::takeAccessory()
+{
+    QWidget *accessory = m_inputs.headerAccessory;
+    if (accessory == m_accessory && (!accessory || accessory->parentWidget() == m_accessoryBox))
+        return;
+    // The owner keeps an accessory it no longer hands in, and may take it
+    // back; one that stays here goes with the panel.
+    if (m_accessory && m_accessory != accessory && m_accessory->parentWidget() == m_accessoryBox)
+        m_accessory->hide();
+    m_accessory = accessory;
+    if (accessory) {
+        accessory->setParent(m_accessoryBox);
+        accessory->show();
+    }
+}
+
+QWidget *MapFloatingPanel::shownAccessory() const
+{
+    // An owner may have taken its accessory back since.
+    if (m_accessory && m_accessory->parentWidget() == m_accessoryBox)
+        return m_accessory;
+    return nullptr;
 }
 
 void MapFloatingPanel::setBody(QWidget *body)
@@ -122,10 +158,14 @@ void MapFloatingPanel::setBody(QWidget *body)
         m_scroll->takeWidget();
     m_body = body;
     if (body) {
-        if (m_scroll)
+        if (m_scroll) {
             m_scroll->setWidget(body);
-        else
+            // The scroll area fills what it holds; the panel's surface
+            // shows through instead.
+            body->setAutoFillBackground(false);
+        } else {
             body->setParent(m_bodyBox);
+        }
         body->show();
     }
     layoutParts();
@@ -168,14 +208,38 @@ int MapFloatingPanel::headerHeight() const
     return std::max(int(std::ceil(m_inputs.headerHeight)), controlExtent());
 }
 
-bool MapFloatingPanel::lockInHeader() const
+MapFloatingPanel::HeaderPlan MapFloatingPanel::headerPlan() const
 {
-    return width() >= kTitleMinWidth + 4 * controlExtent();
-}
-
-bool MapFloatingPanel::collapseInHeader() const
-{
-    return lockInHeader() || width() >= kTitleMinWidth + 3 * controlExtent();
+    const int w = width();
+    const int extent = controlExtent();
+    HeaderPlan plan;
+    const auto buttonsFor = [&](int title) {
+        plan.lock = w >= title + 4 * extent;
+        plan.collapse = plan.lock || w >= title + 3 * extent;
+        plan.buttons = 2 + int(plan.lock) + int(plan.collapse);
+        return plan.buttons * extent;
+    };
+    if (!shownAccessory()) {
+        // A larger text needs a wider title before the buttons give way.
+        const double scale = QFontInfo(font()).pixelSize() / 14.0;
+        const int title = std::max(kTitleMinWidth, int(std::ceil(kTitleRoom * scale)));
+        plan.title = std::max(0, w - buttonsFor(title));
+        return plan;
+    }
+    QFont titleFont = font();
+    titleFont.setPixelSize(13);
+    titleFont.setWeight(QFont::DemiBold);
+    const int text = QFontMetrics(titleFont).horizontalAdvance(m_inputs.title);
+    const int title = std::min(std::max(kTitleMinWidth, text + 28),
+                               std::max(0, w - 4 * extent - kAccessoryGap));
+    const int preferred = std::max(2 * extent, int(std::ceil(m_inputs.headerAccessoryWidth)));
+    const int buttons = buttonsFor(title + preferred + kAccessoryGap);
+    plan.accessory = std::min(preferred, std::max(0, w - title - buttons - kAccessoryGap));
+    // Centred when there is room, else as far right as the title allows.
+    plan.title = std::clamp((w - plan.accessory) / 2, title,
+                            std::max(title, w - buttons - kAccessoryGap - plan.accessory));
+    plan.dragStrip = std::max(0, w - buttons - kAccessoryGap - plan.title - plan.accessory);
+    return plan;
 }
 
 QStringList MapFloatingPanel::menuValues() const
@@ -298,6 +362,7 @@ void MapFloatingPanel::refreshHeader()
     m_options->setLabel(QStringLiteral("%1 panel options").arg(title));
     m_close->setLabel(m_inputs.closeTooltip.value_or(QStringLiteral("Close %1 panel").arg(title)));
     m_drag->setCursor(locked ? Qt::ArrowCursor : Qt::OpenHandCursor);
+    m_dragStrip->setCursor(locked ? Qt::ArrowCursor : Qt::OpenHandCursor);
 }
 
 void MapFloatingPanel::resizeEvent(QResizeEvent *event)
@@ -317,18 +382,27 @@ void MapFloatingPanel::layoutParts()
     const bool locked = m_controller.isLocked(m_kind);
 
     m_header->setGeometry(0, 0, w, headerShown);
+    const HeaderPlan plan = headerPlan();
     QList<CVIconButton *> buttons;
-    m_collapse->setVisible(collapseInHeader());
-    m_lock->setVisible(lockInHeader());
-    if (collapseInHeader())
+    m_collapse->setVisible(plan.collapse);
+    m_lock->setVisible(plan.lock);
+    if (plan.collapse)
         buttons.append(m_collapse);
-    if (lockInHeader())
+    if (plan.lock)
         buttons.append(m_lock);
     buttons.append({m_options, m_close});
     int x = w - int(buttons.size()) * extent;
-    m_drag->setGeometry(0, 0, std::max(0, x), headerShown);
+    m_drag->setGeometry(0, 0, plan.title, headerShown);
     m_grip->setGeometry(8, 0, 16, headerShown);
-    m_title->setGeometry(28, 0, std::max(0, x - 28), headerShown);
+    m_title->setGeometry(28, 0, std::max(0, plan.title - 28), headerShown);
+    QWidget *accessory = shownAccessory();
+    m_accessoryBox->setVisible(accessory);
+    m_dragStrip->setVisible(accessory);
+    if (accessory) {
+        m_accessoryBox->setGeometry(plan.title, 0, plan.accessory, headerShown);
+        accessory->setGeometry(m_accessoryBox->rect());
+        m_dragStrip->setGeometry(plan.title + plan.accessory, 0, plan.dragStrip, headerShown);
+    }
     for (CVIconButton *button : std::as_const(buttons)) {
         button->setFixedSize(extent, extent);
         button->move(x, (headerShown - extent) / 2);
@@ -440,7 +514,7 @@ bool MapFloatingPanel::eventFilter(QObject *watched, QEvent *event)
         if (widget == this || isAncestorOf(widget))
             m_controller.bringToFront(m_kind);
     }
-    if (watched == m_drag)
-        return m_dragging.handle(event, m_drag);
+    if (watched == m_drag || watched == m_dragStrip)
+        return m_dragging.handle(event, static_cast<QWidget *>(watched));
     return QWidget::eventFilter(watched, event);
 }

@@ -32,6 +32,11 @@ struct MapFloatingPanelInputs
     std::optional<QString> closeTooltip;
     // Given: the options menu ends with "Hide asset sidebar".
     std::function<void()> onHide;
+    // An extra control in the header after the title (the details panel's
+    // asset navigation), which the panel shows while it is handed in, and
+    // its preferred width.
+    QPointer<QWidget> headerAccessory;
+    double headerAccessoryWidth = 112;
     QSizeF minimumSize {280, 200};
     // 36 in the compact density, 44 in the comfortable one.
     double headerHeight = 36;
@@ -71,10 +76,21 @@ public:
     void place(const QRectF &area, const QRectF &initial);
     // The header's height: the input's, at least a control's.
     int headerHeight() const;
-    // The buttons shown in the header and the options menu's values, as the
-    // panel's width leaves them.
-    bool collapseInHeader() const;
-    bool lockInHeader() const;
+    // How the header shares the panel's width: the buttons that stay in it
+    // (the lock button goes into the options menu first, then the collapse
+    // button), the title area, the accessory and the free drag strip.
+    struct HeaderPlan
+    {
+        bool lock = true;
+        bool collapse = true;
+        int buttons = 4;
+        int title = 0;
+        int accessory = 0;
+        int dragStrip = 0;
+    };
+    HeaderPlan headerPlan() const;
+    bool collapseInHeader() const { return headerPlan().collapse; }
+    bool lockInHeader() const { return headerPlan().lock; }
     QStringList menuValues() const;
     // Opens the options menu under its button; the menu lives until it
     // closes.
@@ -90,6 +106,8 @@ protected:
 
 private:
     void buildHeader();
+    void takeAccessory();
+    QWidget *shownAccessory() const;
     void layoutParts();
     void refreshHeader();
     int controlExtent() const;
@@ -116,6 +134,9 @@ private:
     std::optional<HeaderFacts> m_headerFacts;
     QWidget *m_header = nullptr;
     QWidget *m_drag = nullptr;
+    QWidget *m_accessoryBox = nullptr;
+    QPointer<QWidget> m_accessory;
+    QWidget *m_dragStrip = nullptr;
     QLabel *m_grip = nullptr;
     QLabel *m_title = nullptr;
     CVIconButton *m_collapse = nullptr;

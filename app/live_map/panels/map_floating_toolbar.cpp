@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ MapFloatingToolbar::MapFloatingToolbar(MapFloatingPanelsController &controller, 
     m_handle->installEventFilter(this);
     row->addWidget(m_handle, 0, Qt::AlignTop);
     if (controls)
-        row->addWidget(controls, 1, Qt::AlignTop);
+        row->addWidget(controls, 1);
 
     m_lock = new CVIconButton(u"lock_open"_s, QString(), QSize(extent, extent), 16, m_row);
     m_lock->setObjectName(u"map-controls-lock"_s);
@@ -74,7 +75,19 @@ MapFloatingToolbar::MapFloatingToolbar(MapFloatingPanelsController &controller, 
     connect(m_options, &CVIconButton::clicked, this, [this] { openOptionsMenu(); });
     row->addWidget(m_options, 0, Qt::AlignTop);
 
-    auto *surface = new MapGlassSurface(new MapGlassTheme(m_row), {.radius = 16, .dark = true});
+    // Rows the bar's height cannot hold scroll.
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(u"map-controls-scroll"_s);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The wheel scrolls it: a scroll bar would narrow the rows it scrolls,
+    // and wrap them further.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(
+        u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    m_scroll->setWidget(m_row);
+    auto *surface = new MapGlassSurface(new MapGlassTheme(m_scroll), {.radius = 16, .dark = true});
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(surface);
@@ -99,7 +112,24 @@ QSize MapFloatingToolbar::contentSize() const
     const int extent = controlExtent();
     const QSize controls
         = m_controls ? m_controls->sizeHint().expandedTo(QSize(0, extent)) : QSize(0, extent);
-    return QSize(2 * kSideInset + 3 * extent + controls.width(), controls.height());
+    return QSize(chromeWidth() + controls.width(), controls.height());
+}
+
+int MapFloatingToolbar::chromeWidth() const
+{
+    // The insets, the drag handle, the lock and the options.
+    return 2 * kSideInset + 3 * controlExtent();
+}
+
+int MapFloatingToolbar::contentHeight(int width) const
+{
+    const int extent = controlExtent();
+    if (!m_controls)
+        return extent;
+    const int controls = std::max(0, width - chromeWidth());
+    const int height = m_controls->hasHeightForWidth() ? m_controls->heightForWidth(controls)
+                                                       : m_controls->sizeHint().height();
+    return std::max(extent, height);
 }
 
 bool MapFloatingToolbar::place(const QRectF &area, const QRectF &initial, double minimumWidth)
@@ -114,7 +144,8 @@ bool MapFloatingToolbar::place(const QRectF &area, const QRectF &initial, double
     const double lower = std::min(minimumWidth, area.width());
     const double upper = std::clamp(initial.width(), lower, area.width());
     const double width = std::clamp(double(content.width()), std::min(minimumWidth, upper), upper);
-    const double height = std::min(double(content.height()), area.height());
+    // The controls wrap at this width; a bar lower than its rows scrolls.
+    const double height = std::min(double(contentHeight(int(std::floor(width)))), area.height());
     const QRectF byDefault(initial.right() - width, initial.top(), width, initial.height());
     // Minimum and maximum both the content's size: only the place comes
     // from the layout.

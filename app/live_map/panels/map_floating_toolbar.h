@@ -10,6 +10,7 @@ class CVIconButton;
 class MapFloatingPanelsController;
 class QLabel;
 class QMenu;
+class QScrollArea;
 
 // The live map's controls in one floating glass bar over the map: a drag
 // handle, the controls the screen hands in, a lock button and an options
@@ -19,7 +20,8 @@ class QMenu;
 // within the minimum width and the initial rectangle's width, with its
 // right edge and top at the initial rectangle's until the user moves it.
 // It never collapses, has no close button and stays shown while the map is
-// focused.
+// focused. Controls that do not fit its width wrap onto further rows, and
+// rows its height cannot hold scroll.
 class MapFloatingToolbar : public QWidget
 {
     Q_OBJECT
@@ -38,6 +40,9 @@ public:
     bool place(const QRectF &area, const QRectF &initial, double minimumWidth = kMinimumWidth);
     // The content's natural size: every control on one row.
     QSize contentSize() const;
+    // The content's height at the bar's `width`: the rows the controls wrap
+    // onto, one control high each.
+    int contentHeight(int width) const;
     // Opens the options menu under its button; the menu lives until it
     // closes.
     QMenu *openOptionsMenu();
@@ -47,11 +52,13 @@ protected:
 
 private:
     int controlExtent() const;
+    int chromeWidth() const;
     void refreshLock();
     void replace();
 
     MapFloatingPanelsController &m_controller;
     bool m_touch = false;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_row = nullptr;
     QLabel *m_handle = nullptr;
     QPointer<QWidget> m_controls;

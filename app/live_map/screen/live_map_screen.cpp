@@ -1,5 +1,7 @@
 #include "app/live_map/screen/live_map_screen.h"
 
+#include "app/live_map/screen/live_map_bluetooth.h"
+
 #include "app/config/config.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/fleet_panel/fleet_panel.h"
@@ -155,6 +157,10 @@ LiveMapScreen::LiveMapScreen(LiveMapScreenInputs inputs, LiveMapScreenOptions op
     m_tools = new LiveMapTools(*this);
     installWiring();
     installScopeWiring();
+    m_bluetooth = new LiveMapBluetooth(*this,
+                                       m_options.mapboxApiHost.isEmpty()
+                                           ? CorvessenConfig::fromBuild().mapboxApiHost()
+                                           : m_options.mapboxApiHost);
     m_floatingPanels = new LiveMapFloatingPanels(*this);
     // A dialog or field letting go of the focus gives it back to the map.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -169,6 +175,7 @@ LiveMapScreen::~LiveMapScreen()
     m_closing = true;
     // The state goes first, while the parts its hooks reach still exist.
     m_state->dispose();
+    delete m_bluetooth;
     // The details panel hides as it goes, after this screen is gone: the
     // inspector supports, which read the screen, stop watching it first.
     if (m_details && m_inspectorSupports)
@@ -427,9 +434,17 @@ void LiveMapScreen::addMapLayer(const MapOverlay *layer)
     restackOverlays();
 }
 
+void LiveMapScreen::addTopMapLayer(const MapOverlay *layer)
+{
+    if (!layer || m_topLayers.contains(layer))
+        return;
+    m_topLayers.append(layer);
+    restackOverlays();
+}
+
 void LiveMapScreen::removeMapLayer(const MapOverlay *layer)
 {
-    if (m_mapLayers.removeOne(layer)) {
+    if (m_mapLayers.removeOne(layer) || m_topLayers.removeOne(layer)) {
         m_map->removeOverlay(layer);
         m_map->update();
     }
@@ -445,6 +460,10 @@ void LiveMapScreen::restackOverlays()
         m_map->addOverlay(layer);
     }
     m_map->addOverlay(markers);
+    for (const MapOverlay *layer : std::as_const(m_topLayers)) {
+        m_map->removeOverlay(layer);
+        m_map->addOverlay(layer);
+    }
     m_map->update();
 }
 

@@ -23,6 +23,7 @@
 class DiskCachedTileProvider;
 class FleetPanel;
 class LiveMapBasemapController;
+class LiveMapBluetooth;
 class LiveMapAsset;
 class LiveMapCanvas;
 class LiveMapTools;
@@ -113,6 +114,10 @@ public:
     // geofences, sites): painted in the order added; not owned.
     void addMapLayer(const MapOverlay *layer);
     void removeMapLayer(const MapOverlay *layer);
+    // Layers above the fleet's markers (the Bluetooth tags'); not owned.
+    void addTopMapLayer(const MapOverlay *layer);
+    // The Bluetooth markers, sightings and the inspector's Bluetooth tab.
+    LiveMapBluetooth *bluetooth() const { return m_bluetooth; }
 
     // Fits the camera to every shown asset (the fleet after the panel's
     // filters, inside the tree scope) with a position, zoom 1 to 16; false
@@ -258,6 +263,8 @@ private:
     LiveMapCanvas *m_canvas = nullptr;
     TileMapWidget *m_map = nullptr;
     QList<const MapOverlay *> m_mapLayers;
+    QList<const MapOverlay *> m_topLayers;
+    LiveMapBluetooth *m_bluetooth = nullptr;
     std::optional<LiveMapBootstrap> m_basemapFor;
 
     MapAssetDetailsPanel *m_details = nullptr;

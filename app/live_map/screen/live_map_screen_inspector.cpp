@@ -44,14 +44,6 @@ void LiveMapScreen::installInspector()
         if (m_detailsContent)
             m_trail->retry(m_details->assetId(), m_detailsContent->headerClient);
     });
-    connect(m_details, &MapAssetDetailsPanel::bluetoothHistoryRequested, this, [this] {
-        const std::optional<LiveMapAsset> asset = m_state->selectedAsset();
-        if (!asset)
-            return;
-        NativeHistoryTabOptions options;
-        options.bluetoothHistory = true;
-        _openHistory(*asset, options);
-    });
     connect(m_details, &MapAssetDetailsPanel::sheetExpandRequested, this, [this] {
         if (geometry().usesSidebar())
             return;
@@ -73,11 +65,6 @@ void LiveMapScreen::installInspector()
             [state = m_state](const QVariant &value) { state->setSheetExtent(value.toDouble()); });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     });
-    connect(m_details, &MapAssetDetailsPanel::openAssetRequested, this,
-            [this](const QString &assetId) {
-                if (const std::optional<LiveMapAsset> asset = m_state->data().assetById(assetId))
-                    m_state->_select(*asset);
-            });
 }
 
 void LiveMapScreen::readInspectorFacts(MapAssetDetailsContent &content,

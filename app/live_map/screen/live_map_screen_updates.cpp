@@ -6,6 +6,7 @@
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/live_map/basemaps/live_map_basemap_controller.h"
 #include "app/live_map/canvas/live_map_canvas.h"
+#include "app/live_map/screen/live_map_bluetooth.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/live_map_screen_p.h"
 #include "app/live_map/screen/map_asset_inspector_supports.h"
@@ -77,6 +78,8 @@ void LiveMapScreen::updateMarkers()
     m_mapShowsPositions = std::any_of(shown.cbegin(), shown.cend(),
                                       [](const LiveMapAsset &a) { return a.hasMapPosition(); });
     m_canvas->setAssets(shown, m_state->followedAsset(), now, changed ? &*changed : nullptr);
+    if (m_bluetooth)
+        m_bluetooth->setAssets(shown, m_state->followedAsset(), now);
     m_markersFleetRevision = fleetItself ? std::optional(data.revision()) : std::nullopt;
     m_canvas->setFlashOn(m_state->blinkOn().value());
     m_state->_syncBlinkTimer(m_canvas->anyBlinking());

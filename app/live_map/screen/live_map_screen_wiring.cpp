@@ -157,6 +157,16 @@ void LiveMapScreen::installWiring()
             settings.deliveries = on;
         toolbar->layers()._setLayers(settings);
     };
+    // The layers panel shows the screen's settings; the client overlays are
+    // off while only account favourites of every client show.
+    tools->layerSettings = [this, toolbar] {
+        MapLayerSettings settings = toolbar->layers().layers();
+        if (m_state->allClientFavourites() && m_state->favouritesOnly())
+            settings.geofences = settings.sites = settings.deliveries = false;
+        return settings;
+    };
+    tools->setLayers
+        = [toolbar](const MapLayerSettings &settings) { toolbar->layers()._setLayers(settings); };
     tools->showLayer = [toolbar](const QString &layer) { toolbar->layers()._revealLayer(layer); };
     tools->ensureLayers = [toolbar] { toolbar->layers()._ensureLayers(); };
     tools->layerLoad = [toolbar](const QString &layer) {

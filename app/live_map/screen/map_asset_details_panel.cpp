@@ -3,7 +3,6 @@
 #include "app/asset_inspector/asset_inspector_pages.h"
 #include "app/asset_inspector/native_asset_inspector.h"
 #include "app/fleet_panel/fleet_freshness.h"
-#include "app/gauges/live_gauges_panel.h"
 #include "app/map_engines/map_marker_style.h"
 #include "app/platform_data/live_map_status.h"
 #include "app/widgets/cv_icon.h"
@@ -148,20 +147,26 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     bar->setSpacing(2);
     auto *panelTitle = plainLabel(m_titleBar, QStringLiteral("asset-details-title"), false);
     panelTitle->setText(QStringLiteral("Asset"));
-    m_previous = iconButton(m_titleBar, QStringLiteral("map-previous-asset"),
+    m_navigation = new QWidget(m_titleBar);
+    m_navigation->setObjectName(QStringLiteral("map-asset-steps"));
+    auto *steps = new QHBoxLayout(m_navigation);
+    steps->setContentsMargins(0, 0, 0, 0);
+    steps->setSpacing(2);
+    m_previous = iconButton(m_navigation, QStringLiteral("map-previous-asset"),
                             QStringLiteral("chevron_left"),
                             QStringLiteral("Previous asset in filtered fleet"), kNavigationButton);
-    m_counter = plainLabel(m_titleBar, QStringLiteral("map-asset-counter"), false);
+    m_counter = plainLabel(m_navigation, QStringLiteral("map-asset-counter"), false);
     m_counter->setAlignment(Qt::AlignCenter);
-    m_next
-        = iconButton(m_titleBar, QStringLiteral("map-next-asset"), QStringLiteral("chevron_right"),
-                     QStringLiteral("Next asset in filtered fleet"), kNavigationButton);
+    m_next = iconButton(m_navigation, QStringLiteral("map-next-asset"),
+                        QStringLiteral("chevron_right"),
+                        QStringLiteral("Next asset in filtered fleet"), kNavigationButton);
+    steps->addWidget(m_previous);
+    steps->addWidget(m_counter, 1);
+    steps->addWidget(m_next);
     m_close = iconButton(m_titleBar, QStringLiteral("asset-details-close"), QStringLiteral("close"),
                          QStringLiteral("Close asset details"), kNavigationButton);
     bar->addWidget(panelTitle, 1);
-    bar->addWidget(m_previous);
-    bar->addWidget(m_counter);
-    bar->addWidget(m_next);
+    bar->addWidget(m_navigation);
     bar->addSpacing(6);
     bar->addWidget(m_close);
     column->addWidget(m_titleBar);
@@ -283,7 +288,10 @@ MapAssetDetailsPanel::MapAssetDetailsPanel(QWidget *parent)
     m_gaugesDivider->setObjectName(QStringLiteral("asset-gauges-divider"));
     m_gaugesDivider->setFixedHeight(1);
     overviewColumn->addWidget(m_gaugesDivider);
-    m_gauges = new LiveGaugesPanel(m_overview);
+    m_gauges = new QWidget(m_overview);
+    m_gauges->setObjectName(QStringLiteral("live-gauges"));
+    auto *gaugesColumn = new QVBoxLayout(m_gauges);
+    gaugesColumn->setContentsMargins(0, 0, 0, 0);
     overviewColumn->addWidget(m_gauges);
     overviewColumn->addStretch(1);
     m_overviewColumn = overviewColumn;
@@ -342,10 +350,24 @@ QLabel *MapAssetDetailsPanel::factLabel(const QString &name)
 
 void MapAssetDetailsPanel::setTitleRowShown(bool shown)
 {
-    // The title keeps its room: the step through the fleet stays at the right.
-    if (auto *title = m_titleBar->findChild<QLabel *>(QStringLiteral("asset-details-title")))
-        title->setText(shown ? QStringLiteral("Asset") : QString());
-    m_close->setVisible(shown);
+    // A frame's header carries the title, the close button and the step
+    // through the fleet; without the frame the step comes back here.
+    if (shown && m_navigation->parentWidget() != m_titleBar) {
+        m_navigation->setParent(m_titleBar);
+        static_cast<QHBoxLayout *>(m_titleBar->layout())->insertWidget(1, m_navigation);
+        m_navigation->show();
+    }
+    // The frame's header is dark glass in every theme.
+    for (CVIconButton *button : {m_previous, m_next})
+        button->setColour(shown ? ink() : QColor(Qt::white));
+    m_counter->setStyleSheet(shown ? QString() : QStringLiteral("color: white;"));
+    m_titleBar->setVisible(shown && (!m_shown || m_shown->sidebarLayout));
+}
+
+double MapAssetDetailsPanel::navigationWidth() const
+{
+    return MapAssetNavigation::preferredHeaderWidth(
+        m_counter->fontMetrics().horizontalAdvance(m_counter->text()));
 }
 
 void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
@@ -384,7 +406,7 @@ void MapAssetDetailsPanel::setContent(const MapAssetDetailsContent &content)
 
 void MapAssetDetailsPanel::setLayoutContent(const MapAssetDetailsContent &content)
 {
-    m_titleBar->setVisible(content.sidebarLayout);
+    m_titleBar->setVisible(content.sidebarLayout && m_navigation->parentWidget() == m_titleBar);
     m_handle->setVisible(!content.sidebarLayout);
     // The narrow layout's sheet scrolls the whole panel as one list.
     m_inspector->setSheetScrolling(!content.sidebarLayout);
@@ -493,16 +515,11 @@ void MapAssetDetailsPanel::setInspectorContent(const MapAssetDetailsContent &con
     if (!sameAsset) {
         m_gaugesDivider->setVisible(!bluetoothOnly);
         m_gauges->setVisible(!bluetoothOnly);
-        if (!bluetoothOnly)
-            m_gauges->setAsset(asset);
     }
     const bool receiver = receiverPageWanted(asset, content.detectedAssets.size());
     const bool bluetooth = !asset.bluetoothBeacons().isEmpty() || receiver;
     const bool sameTime = shown && shown->now == content.now;
     m_pageContent = content;
-    if (m_bluetoothPage
-        && (!sameAsset || !sameTime || !sameRecords(shown->detectedAssets, content.detectedAssets)))
-        m_bluetoothPage->setContent(asset, content.detectedAssets, receiver, content.now);
     if (m_activityPage && (!sameAsset || !sameTime))
         m_activityPage->setContent(asset, content.now);
     const QString key = content.inspectorKey.isEmpty() ? asset.id() : content.inspectorKey;
@@ -654,6 +671,13 @@ void MapAssetDetailsPanel::setTrackerDetails(QWidget *view)
     m_overviewColumn->insertWidget(m_overviewColumn->indexOf(m_navigationRow), view);
 }
 
+void MapAssetDetailsPanel::setGauges(QWidget *gauges)
+{
+    delete m_gaugesPanel.data();
+    m_gaugesPanel = gauges;
+    m_gauges->layout()->addWidget(gauges);
+}
+
 void MapAssetDetailsPanel::setPhoto(QWidget *photo)
 {
     // The layout hands back the placeholder's item, which is ours to delete.
@@ -683,8 +707,6 @@ QWidget *MapAssetDetailsPanel::buildPage(NativeAssetInspectorTab tab,
         m_overview->show();
         return page;
     }
-    if (tab == NativeAssetInspectorTab::bluetooth)
-        return buildBluetoothPage();
     if (m_pageFactory) {
         if (QWidget *page = m_pageFactory(tab, state))
             return page;
@@ -705,21 +727,4 @@ QWidget *MapAssetDetailsPanel::buildPage(NativeAssetInspectorTab tab,
         return page;
     }
     return nullptr;
-}
-
-QWidget *MapAssetDetailsPanel::buildBluetoothPage()
-{
-    auto *page = new AssetBluetoothPage;
-    connect(page, &AssetBluetoothPage::bluetoothHistoryRequested, this,
-            &MapAssetDetailsPanel::bluetoothHistoryRequested);
-    connect(page, &AssetBluetoothPage::openAssetRequested, this,
-            &MapAssetDetailsPanel::openAssetRequested);
-    if (m_pageContent) {
-        const MapAssetDetailsContent &content = *m_pageContent;
-        page->setContent(content.asset, content.detectedAssets,
-                         receiverPageWanted(content.asset, content.detectedAssets.size()),
-                         content.now);
-    }
-    m_bluetoothPage = page;
-    return page;
 }

@@ -14,10 +14,8 @@
 #include <optional>
 
 class AssetActivityPage;
-class AssetBluetoothPage;
 class AssetInspectorPageState;
 class CVIconButton;
-class LiveGaugesPanel;
 class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -103,6 +101,11 @@ public:
     // carries both in its own header hides them (the step through the fleet
     // stays).
     void setTitleRowShown(bool shown);
+    // The step through the fleet (previous, counter, next): a floating
+    // frame shows it in its header while the panel's title row is hidden,
+    // at its preferred width; the panel takes it back when the row shows.
+    QWidget *navigation() const { return m_navigation; }
+    double navigationWidth() const;
     // The side of the header's buttons: the map's control size (36
     // compact, 44 comfortable).
     void setButtonSize(int size);
@@ -116,6 +119,9 @@ public:
     void setTrackerDetails(QWidget *view);
     void setPhoto(QWidget *photo);
     void setAddressLine(QWidget *line);
+    // The selected asset's live gauges under the overview; a new panel
+    // replaces (and deletes) the one before.
+    void setGauges(QWidget *gauges);
     // Builds the pages that need the platform (activity, insights,
     // cameras) on their tab's first visit; none leaves the panel's own
     // stand-in page.
@@ -141,9 +147,6 @@ Q_SIGNALS:
     // The recent-movement menu's choice and refresh.
     void movementChosen(int minutes);
     void movementRefreshRequested();
-    // The inspector's Bluetooth page: the tags' history, an asset heard.
-    void bluetoothHistoryRequested();
-    void openAssetRequested(const QString &assetId);
     // The sheet's expand control: up to show the details, down for the map.
     void sheetExpandRequested();
     // The header's "Share link".
@@ -167,7 +170,6 @@ private:
     void setInspectorContent(const MapAssetDetailsContent &content,
                              const MapAssetDetailsContent *shown);
     QWidget *buildPage(NativeAssetInspectorTab tab, AssetInspectorPageState *state);
-    QWidget *buildBluetoothPage();
     void paintExpandControl(bool expanded);
     void paintPhotoPlaceholder();
     QList<CVIconButton *> headerButtons() const;
@@ -177,6 +179,7 @@ private:
     std::optional<MapAssetDetailsContent> m_shown;
     QString m_statusColour;
     QWidget *m_titleBar = nullptr;
+    QWidget *m_navigation = nullptr;
     QWidget *m_handle = nullptr;
     QLabel *m_counter = nullptr;
     CVIconButton *m_previous = nullptr;
@@ -209,12 +212,13 @@ private:
     QString m_movementKey;
     NativeAssetInspector *m_inspector = nullptr;
     QLabel *m_photo = nullptr;
-    LiveGaugesPanel *m_gauges = nullptr;
+    // Holds the selected asset's live gauges panel.
+    QWidget *m_gauges = nullptr;
+    QPointer<QWidget> m_gaugesPanel;
     QWidget *m_gaugesDivider = nullptr;
     // The overview's parts, kept across the pages that hold them.
     QWidget *m_overview = nullptr;
     // Pages built on their first visit, gone with their tab.
-    QPointer<AssetBluetoothPage> m_bluetoothPage;
     QPointer<AssetActivityPage> m_activityPage;
     PageFactory m_pageFactory;
     // What the pages were last given, for a page built later.

@@ -1,5 +1,7 @@
 #include "app/live_map/screen/map_asset_inspector_supports.h"
 
+#include "app/live_map/screen/live_map_bluetooth.h"
+
 #include "app/asset_inspector/activity/native_asset_activity_panel.h"
 #include "app/asset_inspector/asset_address.h"
 #include "app/asset_inspector/asset_inspector_page_context.h"
@@ -13,6 +15,7 @@
 #include "app/asset_inspector/insights/native_asset_insights_panel.h"
 #include "app/asset_inspector/native_asset_inspector.h"
 #include "app/asset_inspector/native_asset_share_api.h"
+#include "app/gauges/live_gauges_panel.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/screen/live_map_screen.h"
 #include "app/live_map/screen/map_asset_details_panel.h"
@@ -151,8 +154,9 @@ QWidget *MapAssetInspectorSupports::buildPage(NativeAssetInspectorTab tab,
         return new NativeAssetInsightsPanel(pageContext(state));
     case NativeAssetInspectorTab::cameras:
         return buildCamerasPage(state);
-    case NativeAssetInspectorTab::overview:
     case NativeAssetInspectorTab::bluetooth:
+        return m_screen.bluetooth() ? m_screen.bluetooth()->buildPage(state) : nullptr;
+    case NativeAssetInspectorTab::overview:
         break;
     }
     return nullptr;
@@ -276,6 +280,26 @@ void MapAssetInspectorSupports::fillOverview(const LiveMapAsset &asset)
     m_address->setVisible(lookup);
     if (lookup)
         m_address->setAsset(asset, bootstrap->mapboxToken);
+    fillGauges(asset);
+}
+
+void MapAssetInspectorSupports::fillGauges(const LiveMapAsset &asset)
+{
+    if (asset.bluetoothOnly())
+        return;
+    LiveMapApi *api = m_screen.state().api();
+    const bool same = m_gauges && m_gaugesAsset && m_gaugesAsset->id() == asset.id()
+        && m_gauges->controller().api() == api;
+    if (same && m_gaugesAsset->sharesDataWith(asset))
+        return;
+    m_gaugesAsset = asset;
+    if (same) {
+        m_gauges->setAsset(asset);
+        return;
+    }
+    // The live map shows 3 tiles a line and every display option off.
+    m_gauges = new LiveGaugesPanel(api, asset);
+    m_panel.setGauges(m_gauges);
 }
 
 void MapAssetInspectorSupports::fillCameras(MapAssetDetailsContent &content,

@@ -21,6 +21,7 @@ class AssetInspectorPageState;
 class NativeAssetActivityPanel;
 class AssetPhoto;
 class AssetTrackerDetailsView;
+class LiveGaugesPanel;
 class LiveMapException;
 class LiveMapScreen;
 class MapAssetDetailsPanel;
@@ -90,6 +91,9 @@ private:
     void refreshPages(const QString &inspectorKey);
     void fillOverview(const LiveMapAsset &asset);
     void fillCameras(MapAssetDetailsContent &content, const LiveMapAsset &asset);
+    // The asset's live gauges, keyed by its id: another asset gets a new
+    // panel.
+    void fillGauges(const LiveMapAsset &asset);
     void scheduleChanged();
 
     LiveMapScreen &m_screen;
@@ -105,6 +109,8 @@ private:
     QPointer<NativeCameraSupport> m_cameras;
     QPointer<NativeCamerasPanel> m_camerasPanel;
     QPointer<NativeAssetActivityPanel> m_activityPanel;
+    QPointer<LiveGaugesPanel> m_gauges;
+    std::optional<LiveMapAsset> m_gaugesAsset;
     QString m_mapboxHost;
     bool m_changeQueued = false;
     bool m_shareSheetOpen = false;

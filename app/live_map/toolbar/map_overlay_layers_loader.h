@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/live_map/toolbar/map_layer_settings.h"
+#include "app/map_tools/map_layer_settings.h"
 
 #include <QHash>
 #include <QObject>

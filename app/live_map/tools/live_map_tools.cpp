@@ -10,10 +10,10 @@
 #include "app/live_map/tools/map_tool_dialogs.h"
 #include "app/live_map/tools/map_tool_panels.h"
 #include "app/map_tools/live_map_watchlist.h"
+#include "app/map_tools/map_circle_selection_layer.h"
+#include "app/map_tools/map_measurement_layer.h"
 #include "app/map_tools/map_watchlist_controls.h"
 #include "toolkit/engine/method_channel.h"
-#include "toolkit/map/circle_layer.h"
-#include "toolkit/map/polyline_layer.h"
 #include "toolkit/map/tile_map_widget.h"
 
 #include <QApplication>
@@ -121,8 +121,6 @@ LiveMapTools::LiveMapTools(LiveMapScreen &screen)
     , m_screen(screen)
     , m_state(screen.state())
     , _tools(new NativeMapTools(screen.state().api(), this))
-    , m_measureLine(std::make_unique<PolylineLayer>())
-    , m_circleLayer(std::make_unique<CircleLayer>())
 {
     LiveMapWatchlistInputs inputs;
     inputs.api = m_state.api();
@@ -167,18 +165,16 @@ LiveMapTools::LiveMapTools(LiveMapScreen &screen)
     });
     connect(m_watchlist, &LiveMapWatchlist::factsLoaded, this, [this] { _refreshStats(); });
 
-    m_measureLine->setPolylines({});
-    m_screen.addMapLayer(m_measureLine.get());
-    m_screen.addMapLayer(m_circleLayer.get());
+    // Over the map and its markers; they follow their controllers.
+    m_measurementLayer = new MapMeasurementLayer(m_measurement, *m_screen.map());
+    m_circleLayer = new MapCircleSelectionLayer(m_circle, *m_screen.map());
     connect(&m_measurement, &MapMeasurementController::changed, this, [this] {
-        syncMapLayers();
+        // Taps go to the measurement only while it takes points.
+        if (m_canvasMeasuring != m_measurement.measuring())
+            syncCanvas();
         Q_EMIT changed();
     });
-    connect(&m_circle, &MapCircleSelectionController::changed, this, [this] {
-        syncMapLayers();
-        syncCanvas();
-        Q_EMIT changed();
-    });
+    connect(&m_circle, &MapCircleSelectionController::changed, this, &LiveMapTools::circleChanged);
     connect(_tools, &NativeMapTools::changed, this, &LiveMapTools::toolsChanged);
 
     m_fleetChange = new QTimer(this);
@@ -205,7 +201,9 @@ LiveMapTools::LiveMapTools(LiveMapScreen &screen)
 
 LiveMapTools::~LiveMapTools()
 {
-    // The screen has taken its map layers off the map by now.
+    // The layers draw this object's controllers.
+    delete m_measurementLayer.data();
+    delete m_circleLayer.data();
     _tools->dispose();
 }
 
@@ -283,6 +281,12 @@ bool LiveMapTools::_supportsClientLayers() const
     const LiveMapController &data = m_state.data();
     return !data.assetIds() && !data.focusedAsset() && !m_state.allClientFavourites()
         && !data.needsClientSelection() && !data.searchClientId();
+}
+
+bool LiveMapTools::fleetBusy() const
+{
+    const LiveMapController &data = m_state.data();
+    return data.loading() || data.switchingClient();
 }
 
 bool LiveMapTools::_canManageGeofences() const
@@ -780,38 +784,23 @@ void LiveMapTools::circlePoint(const LatLng &point)
     Q_EMIT changed();
 }
 
-void LiveMapTools::syncMapLayers()
+void LiveMapTools::circleChanged()
 {
-    QList<MapPolyline> lines;
-    if (m_measurement.visible() && m_measurement.points().size() > 1) {
-        MapPolyline line;
-        line.id = QStringLiteral("measurement");
-        line.points = m_measurement.points();
-        if (m_measurement.mode() == MapMeasurementMode::area && line.points.size() > 2)
-            line.points.append(line.points.first());
-        line.color = QColor(0xf5, 0x9e, 0x0b);
-        line.width = 3;
-        line.style = Qt::DashLine;
-        lines.append(line);
-    }
-    m_measureLine->setPolylines(lines);
-    QList<MapCircle> circles;
-    if (m_circle.centre()) {
-        MapCircle circle;
-        circle.id = QStringLiteral("circle-selection");
-        circle.center = *m_circle.centre();
-        circle.radiusMetres = std::max(1.0, m_circle.radiusMetres());
-        circles.append(circle);
-    }
-    m_circleLayer->setCircles(circles);
-    m_screen.map()->update();
+    const std::tuple<bool, bool, std::optional<LatLng>> circle {
+        m_circle.picking(), m_circle.complete(), m_circle.centre()};
+    if (circle == m_shownCircle)
+        return;
+    m_shownCircle = circle;
+    syncCanvas();
+    Q_EMIT changed();
 }
 
 void LiveMapTools::syncCanvas()
 {
     MapCanvasMode mode;
     mode.circlePicking = m_circle.picking();
-    mode.measuring = m_measurement.active();
+    mode.measuring = m_measurement.measuring();
+    m_canvasMeasuring = mode.measuring;
     mode.geofenceDrawing = m_drawingGeofence;
     if (auto *panel = qobject_cast<FleetPanel *>(m_screen.fleetPanel()))
         mode.selectionMode = panel->list()->selection().selectionMode();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/live_map/canvas/map_legend.h"
 #include "app/live_map/tools/map_tool_dialogs.h"
 #include "app/map_tools/map_circle_selection_controller.h"
+#include "app/map_tools/map_layer_settings.h"
 #include "app/map_tools/map_measurement_controller.h"
 #include "app/map_tools/map_place.h"
 #include "app/map_tools/native_map_tools.h"
@@ -18,15 +20,16 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class LiveMapScreen;
 class LiveMapScreenState;
 class LiveMapWatchlist;
+class MapCircleSelectionLayer;
+class MapMeasurementLayer;
 class MapToolPanels;
 class MapWatchlistControls;
 class MethodChannel;
-class PolylineLayer;
-class CircleLayer;
 class QTimer;
 struct MapFleetStatsInputs;
 
@@ -102,6 +105,13 @@ public:
     // tools' own visibility), and reloading the recent trail.
     std::function<void()> closeMenu;
     std::function<void(const QString &layer, bool on)> setLayer;
+    // The layer settings the layers panel shows, and its way to change
+    // them; none: the tools' own overlays alone.
+    std::function<MapLayerSettings()> layerSettings;
+    std::function<void(const MapLayerSettings &settings)> setLayers;
+    // The colour legend's rows for the visible fleet, which the layers
+    // panel shows under its switch.
+    std::function<QList<MapLegendRow>()> legendRows;
     // Shows a layer the tools have just loaded ("geofences", "sites",
     // "deliveries") through the screen's layer switches, the one owner of
     // what the map shows; none: the tools' own visibility.
@@ -185,6 +195,8 @@ public:
     void showPlace(const MapPlace &place, double zoom);
 
     bool _supportsClientLayers() const;
+    // The fleet loads or its client changes: the client layers wait.
+    bool fleetBusy() const;
     bool _canManageGeofences() const;
 
 Q_SIGNALS:
@@ -202,7 +214,7 @@ private:
     void fleetChanged();
     void toolsChanged();
     void syncCanvas();
-    void syncMapLayers();
+    void circleChanged();
     void closeOptionsMenu();
     void releaseFocus();
     void reloadTrail();
@@ -227,8 +239,12 @@ private:
     MapMeasurementController m_measurement;
     MapCircleSelectionController m_circle;
     QPointer<MapToolPanels> m_panels;
-    std::unique_ptr<PolylineLayer> m_measureLine;
-    std::unique_ptr<CircleLayer> m_circleLayer;
+    QPointer<MapMeasurementLayer> m_measurementLayer;
+    QPointer<MapCircleSelectionLayer> m_circleLayer;
+    // The circle as the screen last heard of it: a radius that follows the
+    // pointer is the layer's alone.
+    std::tuple<bool, bool, std::optional<LatLng>> m_shownCircle;
+    bool m_canvasMeasuring = false;
     QTimer *m_fleetChange = nullptr;
     std::optional<QString> m_requestedToolsScope;
     bool m_sessionExpiryReported = false;

@@ -1,16 +1,23 @@
 #pragma once
 
+#include "app/map_tools/map_layer_settings.h"
+#include "app/map_tools/map_layer_status.h"
+
 #include <QWidget>
 
 class LiveMapTools;
-class QCheckBox;
+class MapLayersPanel;
+class MapLegendView;
+class MapMeasurementPanel;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
-// The map tools' floating panels over the map: the layers panel, the
-// measuring panel and the banner of the tool that takes map taps (geofence
-// drawing, circle selection). Clicks outside the panels reach the map.
+// The map tools' panels over the map: the layers panel, the measuring
+// panel and the banner of the tool that takes map taps (geofence drawing,
+// circle selection). Clicks outside the panels reach the map. On the
+// sidebar layout the screen's floating frames take the layers and
+// measuring panels; here they have their own title and close button, and
+// scroll what the map's height cannot hold.
 class MapToolPanels : public QWidget
 {
     Q_OBJECT
@@ -18,8 +25,8 @@ class MapToolPanels : public QWidget
 public:
     explicit MapToolPanels(LiveMapTools &tools, QWidget *parent = nullptr);
 
-    QWidget *layersPanel() const { return m_layers; }
-    QWidget *measurementPanel() const { return m_measurement; }
+    MapLayersPanel *layersPanel() const { return m_layers; }
+    MapMeasurementPanel *measurementPanel() const { return m_measurement; }
     QWidget *banner() const { return m_banner; }
     // Places the panels it holds and lets clicks elsewhere reach the map;
     // again after a floating frame gave one back.
@@ -31,21 +38,16 @@ protected:
 
 private:
     void rebuild();
-    QWidget *makeLayers();
-    QWidget *makeMeasurement();
+    void showLayers();
     QWidget *makeBanner();
-    QCheckBox *layerSwitch(const QString &layer, const QString &label);
+    MapLayerSettings layerSettings() const;
+    void setLayers(const MapLayerSettings &settings);
+    MapLayerStatus layerStatus(const QString &layer) const;
 
     LiveMapTools &m_tools;
-    QWidget *m_layers = nullptr;
-    QWidget *m_layersHead = nullptr;
-    QVBoxLayout *m_layerRows = nullptr;
-    QWidget *m_layerBody = nullptr;
-    QWidget *m_measurement = nullptr;
-    QWidget *m_measurementHead = nullptr;
-    QLabel *m_measureTotal = nullptr;
-    QLabel *m_measureHint = nullptr;
-    QPushButton *m_measureMode = nullptr;
+    MapLegendView *m_legend = nullptr;
+    MapLayersPanel *m_layers = nullptr;
+    MapMeasurementPanel *m_measurement = nullptr;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
     QPushButton *m_bannerAgain = nullptr;

@@ -33,7 +33,7 @@ constexpr qint64 kThemeFileLimit = 64;
 
 QCoro::Task<QString> folder()
 {
-    co_return QDir(co_await environmentDocumentsDirectory()).filePath(kFolder);
+    co_return QDir(co_await environmentSupportDirectory()).filePath(kFolder);
 }
 
 bool isImage(const QByteArray &bytes)

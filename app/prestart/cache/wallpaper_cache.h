@@ -13,9 +13,10 @@
 class QNetworkAccessManager;
 
 // The platform's wallpaper and the user's theme choice, kept on the device
-// (folder "prestart_theme" of the documents directory) so that the next start
-// shows them before any page has loaded. The calls use nothing of the object
-// once made, so it may go before they finish.
+// (folder "prestart_theme" of the application-support directory, never the
+// user's documents) so that the next start shows them before any page has
+// loaded. The calls use nothing of the object once made, so it may go before
+// they finish.
 class WallpaperCache
 {
 public:

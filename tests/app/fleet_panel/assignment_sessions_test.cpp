@@ -1,4 +1,4 @@
-#include "app/asset_control/native_asset_control_api.h"
+#include "app/asset_control/data/native_asset_control_api.h"
 #include "app/fleet_panel/map_category_assignment.h"
 #include "app/live_map/actions/map_site_assignment.h"
 #include "tests/app/platform_data/fleet_test_support.h"
@@ -32,8 +32,10 @@ protected:
     static QCoro::Task<std::unique_ptr<MapCategoryEditingRepository>> makeClient(SessionSlot slot)
     {
         std::unique_ptr<MapCategoryEditingRepository> made
-            = std::make_unique<NativeAssetControlApi>(std::make_unique<LiveMapApi>(
-                demo().origin(), [slot] { return readSessionSlot(slot); }));
+            = std::make_unique<NativeAssetControlApi>(
+                std::make_unique<LiveMapApi>(demo().origin(),
+                                             [slot] { return readSessionSlot(slot); }),
+                QString::number(DemoPlatformFixture::kDemoManagerId));
         co_return made;
     }
 
@@ -108,30 +110,42 @@ TEST_F(AssignmentSessionsTest, ASiteMoveIsSentOnceAndAcceptedOnlyWhenItsResultMa
     const QString second = assets[1];
     const QString third = assets[2];
     auto item = [](const QString &id, const QString &site) {
-        return QJsonObject {{"id", id}, {"site_id", site}, {"categories", QJsonArray {}}};
+        QJsonObject row = demoAssetControlRow(demo().state(), id);
+        QJsonObject snapshot = row.value("snapshot").toObject();
+        snapshot.insert("site_id", site.toInt());
+        row.insert("snapshot", snapshot);
+        row.insert("site_id", site);
+        return row;
+    };
+    auto reply = [](QJsonObject body) {
+        return demoAssetControlEnvelope(DemoPlatformFixture::kDemoManagerId, std::move(body));
     };
     struct Case
     {
         QJsonObject reply;
         QString message;
     };
-    const QString unverified = u"Could not verify the updated asset sites. Reload the fleet."_qs;
+    // A partial or different application counts as a write not confirmed.
+    const QString unconfirmed = u"The save could not be confirmed. Reload the asset before trying "
+                                "again. Your changes have been kept."_qs;
     const QList<Case> cases {
-        {{{"operation", "move"},
-          {"applied_ids", QJsonArray {first, second, third}},
-          {"items", QJsonArray {item(first, "111"), item(second, "111"), item(third, "112")}}},
-         unverified},
-        {{{"operation", "move"},
-          {"applied_ids", QJsonArray {first, second, third}},
-          {"items", QJsonArray {item(first, "111"), item(second, "111")}}},
-         unverified},
-        {{{"operation", "move"},
-          {"applied_ids", QJsonArray {first, second}},
-          {"items", QJsonArray {item(first, "111"), item(second, "111")}}},
-         u"The server returned invalid asset data. Refresh and try again."_qs},
-        {{{"operation", "move"},
-          {"applied_ids", QJsonArray {first, second, third}},
-          {"items", QJsonArray {item(first, "111"), item(second, "111"), item(third, "111")}}},
+        {reply(
+             {{"operation", "move"},
+              {"applied_ids", QJsonArray {first, second, third}},
+              {"items", QJsonArray {item(first, "111"), item(second, "111"), item(third, "112")}}}),
+         unconfirmed},
+        {reply({{"operation", "move"},
+                {"applied_ids", QJsonArray {first, second, third}},
+                {"items", QJsonArray {item(first, "111"), item(second, "111")}}}),
+         unconfirmed},
+        {reply({{"operation", "move"},
+                {"applied_ids", QJsonArray {first, second}},
+                {"items", QJsonArray {item(first, "111"), item(second, "111")}}}),
+         unconfirmed},
+        {reply(
+             {{"operation", "move"},
+              {"applied_ids", QJsonArray {first, second, third}},
+              {"items", QJsonArray {item(first, "111"), item(second, "111"), item(third, "111")}}}),
          QString()},
     };
     for (const Case &c : cases) {

@@ -82,7 +82,7 @@ TEST(FleetColumnsTest, CellTextsAndSortValuesFollowTheColumnRules)
         {"heading", full, "90°", "n:89.6"},
         {"latitude", full, "-27.500000", "n:-27.5"},
         {"longitude", bare, "—", "none"},
-        {"gauge:Engine%20RPM", full, "1500", "n:1500"},
+        {"gauge:Engine%20RPM", full, "1500 rpm", "n:1500"},
         {"gauge:nope", full, "—", "none"},
     };
     for (const Case &c : cases) {
@@ -169,7 +169,7 @@ TEST(FleetColumnsTest, GaugeColumnIdsAreCanonicalAndStrict)
         = discoverMapFleetColumns({assetFrom(kFull)}, {u"gauge:Zeta"_qs, u"nonsense"_qs});
     ASSERT_EQ(columns.size(), 23 + 6);
     EXPECT_EQ(columns[23].first, u"gauge:Engine%20RPM");
-    EXPECT_EQ(columns[23].second, u"CAN · Engine Speed");
+    EXPECT_EQ(columns[23].second, u"CAN · Engine RPM");
     EXPECT_EQ(columns.last().first, u"gauge:Zeta");
 }
 

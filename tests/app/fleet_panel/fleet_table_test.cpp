@@ -68,7 +68,7 @@ TEST(FleetTableTest, ShowsTwentyThousandAssetsWithFrozenIdentityColumns)
 
     EXPECT_EQ(table.model()->rowCount(), 20000);
     EXPECT_EQ(table.model()->headerData(11, Qt::Horizontal, Qt::DisplayRole).toString(),
-              u"CAN · Engine Speed");
+              u"CAN · Engine RPM");
     EXPECT_EQ(table.frozenColumns(), mapFleetIdentityColumns());
     saveScreenshot(&table, u"fleetpanel-table-20000"_qs);
 

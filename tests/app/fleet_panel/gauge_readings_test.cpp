@@ -1,11 +1,8 @@
-#include "app/gauges/live_gauges_panel.h"
-#include "app/platform_data/gauge_value.h"
+#include "app/gauges/model/live_gauge_state.h"
 #include "app/platform_data/map_fleet_columns.h"
 #include "tests/app/fleet_panel/fleet_panel_test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <QLabel>
 
 namespace {
 
@@ -86,41 +83,4 @@ TEST(GaugeReadingsTest, MeterColumnsShowTheirReadingsAndSourceLabels)
                                     [&hours](const auto &entry) { return entry.first == hours; });
     ASSERT_NE(found, columns.end());
     EXPECT_EQ(found->second, u"Meter · E-stop hours");
-}
-
-namespace {
-
-QStringList tileTexts(const LiveGaugesPanel &panel)
-{
-    QStringList texts;
-    for (const QLabel *label : panel.findChildren<QLabel *>()) {
-        if (label->objectName().startsWith(u"live-gauge-") && !label->isHidden())
-            texts.append(label->text());
-    }
-    return texts;
-}
-
-} // namespace
-
-TEST(GaugeReadingsTest, ThePanelsTilesFollowEachNewReport)
-{
-    // The tiles are kept from report to report: a value, a count or a
-    // name that changes must still show, and nothing of the last report
-    // may stay behind.
-    LiveGaugesPanel panel;
-    panel.setAsset(assetFrom(R"({"hour_meter": {"hour_meter_1": 3, "hour_meter_2": 4}})"));
-    EXPECT_EQ(tileTexts(panel),
-              (QStringList {u"Ignition hours"_qs, u"3 h"_qs, u"Input 1 hours"_qs, u"4 h"_qs}));
-    panel.setAsset(assetFrom(R"({"hour_meter": {"hour_meter_1": 3.5, "hour_meter_2": 4}})"));
-    EXPECT_EQ(tileTexts(panel),
-              (QStringList {u"Ignition hours"_qs, u"3.5 h"_qs, u"Input 1 hours"_qs, u"4 h"_qs}));
-    panel.setAsset(assetFrom(R"({"hour_meter": {"hour_meter_2": 5, "hour_meter_2_name": "15"}})"));
-    EXPECT_EQ(tileTexts(panel), (QStringList {u"Fuel log hours"_qs, u"5 h"_qs}));
-    panel.setAsset(assetFrom(R"({"hour_meter": {"hour_meter_1": 1, "hour_meter_2": 2,
-                                                "hour_meter_3": 3}})"));
-    EXPECT_EQ(tileTexts(panel).size(), 6);
-    EXPECT_EQ(tileTexts(panel).last(), u"3 h");
-    panel.setAsset(assetFrom("{}"));
-    EXPECT_TRUE(tileTexts(panel).isEmpty());
-    EXPECT_TRUE(panel.readings().isEmpty());
 }

@@ -3,6 +3,7 @@
 // request, failing and retrying, expiring once, polling a pending analysis
 // only while shown (the replay paused meanwhile), and refusing a client it may
 // no longer use.
+#include "app/bluetooth_tags/beacon_location_history.h"
 #include "app/history/asset_history_screen.h"
 #include "app/history/map/history_map_selection.h"
 #include "app/history/map/history_map_view.h"
@@ -284,12 +285,10 @@ TEST_F(HistoryTabTest, aClientChooserCannotOpenAHistoryWithoutItsClient)
     EXPECT_EQ(authExpired, 0);
 }
 
-TEST_F(HistoryTabTest, aBluetoothTagHistorySaysItIsNotAvailableAndCloses)
+TEST_F(HistoryTabTest, aBluetoothTagHistoryShowsTheTagsSightingsInsteadOfTrips)
 {
-    int closed = 0;
     NativeHistoryWorkspaceInputs inputs;
     inputs.createApi = [this] { return createPinnedLiveMapApi(context()); };
-    inputs.onBack = [&closed] { ++closed; };
     NativeHistoryTabOptions bluetooth;
     bluetooth.bluetoothHistory = true;
     QWidget window;
@@ -304,14 +303,11 @@ TEST_F(HistoryTabTest, aBluetoothTagHistorySaysItIsNotAvailableAndCloses)
     ASSERT_TRUE(awaitCondition([&] { return workspace->screen() != nullptr; }, kLoadLimit));
     AssetHistoryScreen *screen = workspace->screen();
     EXPECT_FALSE(screen->controller()) << "no GPS history is loaded";
-    const auto *notice = screen->findChild<QLabel *>(u"history-bluetooth-unavailable"_s);
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->text(), AssetHistoryScreen::kBluetoothUnavailable);
+    auto *sightings = screen->findChild<BeaconLocationHistory *>();
+    ASSERT_TRUE(sightings);
+    ASSERT_TRUE(awaitCondition([&] { return !sightings->loading(); }, kLoadLimit));
+    EXPECT_FALSE(sightings->message());
     EXPECT_EQ(endpoints().requestCounts.value(kTrips), 0);
-    auto *close = screen->findChild<QPushButton *>(u"history-close"_s);
-    ASSERT_TRUE(close);
-    close->click();
-    EXPECT_EQ(closed, 1);
 }
 
 TEST_F(HistoryTabTest, theSpeedingViewDrawsTheReportForItsLimitAndOtherViewsDoNot)

@@ -1,4 +1,3 @@
-#include "app/asset_inspector/native_asset_inspector.h"
 #include "app/platform_data/live_map_controller.h"
 #include "tests/app/platform_data/fleet_test_support.h"
 #include "tools/demo_platform/routes/map_routes.h"
@@ -164,9 +163,19 @@ TEST_F(LiveMapControllerTest, TheAssetsAReceiverHeardFollowTheStream)
     auto controller = makeController(api.get());
     awaitTask(controller->start());
     ASSERT_TRUE(awaitCondition([] { return fleet().openStreamCount() == 1; }));
+    // Every reading of every tag counts, not only an asset's newest.
     const auto heardByScan = [&](const QString &receiverId) {
-        return ids(
-            detectedBluetoothAssets(*controller->assetById(receiverId), controller->assets()));
+        QStringList heard;
+        for (const LiveMapAsset &asset : controller->assets()) {
+            for (const TaggedTool &tag : asset.bluetoothBeacons()) {
+                const bool read = std::any_of(
+                    tag.readers().cbegin(), tag.readers().cend(),
+                    [&](const ToolReader &reader) { return reader.assetId() == receiverId; });
+                if (read && asset.id() != receiverId && !heard.contains(asset.id()))
+                    heard.append(asset.id());
+            }
+        }
+        return heard;
     };
     const QList<LiveMapAsset> &assets = controller->assets();
     const auto receiver = std::find_if(assets.cbegin(), assets.cend(), [&](const LiveMapAsset &a) {

@@ -62,7 +62,7 @@ QString mediaPath(const QString &mediaId, const QString &assetId, const QString 
 QJsonObject storedMedia(const QString &assetId, const QString &clientId, const QJsonObject &asset,
                         int number)
 {
-    const QString id = QString::number(assetId.toLongLong() * 100 + number);
+    const QString id = demoDashcamStoredMediaId(assetId, number);
     const bool received = number < kStoredMedia;
     const bool front = number == 1 || number == 2 || number == 5;
     QJsonObject media {
@@ -151,6 +151,25 @@ void progressRequests(DemoDashcam &dashcam, const QString &assetId)
         if (request.source == u"3")
             request.mediaIds.append(QString::number(first + 2));
     }
+}
+
+// Whether `mediaId` names a received file of `assetId`: one of its stored
+// media, or a file one of its requests produced.
+bool ownsMedia(DemoState &state, const QString &assetId, qint64 mediaId)
+{
+    if (hasCamera(state.feature<DemoAssetTracker>(), assetId)) {
+        for (int number = 1; number < kStoredMedia; ++number) {
+            if (demoDashcamStoredMediaId(assetId, number) == QString::number(mediaId))
+                return true;
+        }
+    }
+    const QString id = QString::number(mediaId);
+    for (const DemoDashcamRequest &request : state.feature<DemoDashcam>().requests) {
+        if (request.assetId == assetId && request.status == u"received"
+            && request.mediaIds.contains(id))
+            return true;
+    }
+    return false;
 }
 
 bool matchesFilters(const QJsonObject &media, const std::optional<QString> &type,
@@ -400,6 +419,8 @@ DemoResponse media(DemoState &state, const DemoRequest &request)
     if (QString::fromLatin1(request.header("x-corvessen-map-client")) != clientId
         || fleet.clientOf(assetId) != clientId || !callerSeesAsset(state, caller, assetId))
         return refused(QStringLiteral("This camera file is not available."), 403);
+    if (!ownsMedia(state, assetId, mediaId))
+        return refused(QStringLiteral("No such camera file."), 404);
 
     const bool clip = mediaId % 2 == 0;
     const QByteArray file = clip && dashcam.undecodableClips ? demoUndecodableClip(mediaId)
@@ -442,6 +463,11 @@ DemoResponse media(DemoState &state, const DemoRequest &request)
 QString demoDashcamRevision(const DemoDashcam &dashcam)
 {
     return QStringLiteral("assignment:%1").arg(dashcam.revision);
+}
+
+QString demoDashcamStoredMediaId(const QString &assetId, int number)
+{
+    return QString::number(assetId.toLongLong() * 100 + number);
 }
 
 QByteArray demoDashcamMedia(qint64 mediaId)

@@ -30,7 +30,9 @@ struct DemoDashcamRequest
 };
 
 // The platform's camera library, capture requests and camera files. Media
-// ids that are odd name photos (JPEG), even ones clips (H.264 MP4). The
+// ids that are odd name photos (JPEG), even ones clips (H.264 MP4); a file
+// is served only for the asset it belongs to (another asset's id is not
+// found). The
 // switches of the camera tab itself (which assets have a camera, which may
 // be reviewed, the capabilities mode) are in DemoAssetTracker; failures,
 // delays and slow bodies in DemoMapEndpoints. Reached as
@@ -75,6 +77,10 @@ struct DemoDashcam
 
 // The assignment revision the library names: "assignment:" and the number.
 QString demoDashcamRevision(const DemoDashcam &dashcam);
+
+// The id of stored medium `number` (1 to 6; 6 is never received) of a
+// camera asset: the asset's id times 100 plus the number.
+QString demoDashcamStoredMediaId(const QString &assetId, int number);
 
 // A camera file as the platform serves it: a JPEG photo, or one of the
 // recorded test-pattern clips (H.264 in MP4).

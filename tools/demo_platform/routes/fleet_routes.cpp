@@ -3,6 +3,8 @@
 // pages and the live fleet stream.
 #include "tools/demo_platform/routes/fleet_routes.h"
 
+#include "tools/demo_platform/routes/beacon_routes.h"
+
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/platform_layout.h"
@@ -140,6 +142,32 @@ QJsonObject tagFor(int index, const QString &assetName, const QDateTime &madeAt)
     const QString readerName = QStringLiteral("Receiver ") + assetIdAt(readerIndex);
     const QString observed = isoUtc(madeAt.addSecs(-60 * (index % 40) - 15));
     const QString freshUntil = isoUtc(madeAt.addSecs(600));
+    QJsonArray readers {QJsonObject {
+        {"asset_id", DemoFleet::kFirstAssetId + readerIndex},
+        {"name", readerName},
+        {"latitude", latitude},
+        {"longitude", longitude},
+        {"observed_at", observed},
+        {"state", "recent"},
+        {"fresh_until", freshUntil},
+        {"rssi_dbm", -58 - index % 35},
+        {"signal_bars", 0},
+    }};
+    // Every other tag was also heard, hours ago, by a second receiver of its
+    // client.
+    if (index % 20 == 5) {
+        const int secondIndex = readerIndex + 3;
+        readers.append(QJsonObject {
+            {"asset_id", DemoFleet::kFirstAssetId + secondIndex},
+            {"name", QStringLiteral("Receiver ") + assetIdAt(secondIndex)},
+            {"latitude", latitude + 0.02},
+            {"longitude", longitude + 0.01},
+            {"observed_at", isoUtc(madeAt.addSecs(-3 * 3600 - index * 60))},
+            {"state", "stale"},
+            {"rssi_dbm", -81 - index % 10},
+            {"signal_bars", 1},
+        });
+    }
     return {
         {"id", 5000 + index},
         {"name",
@@ -148,18 +176,7 @@ QJsonObject tagFor(int index, const QString &assetName, const QDateTime &madeAt)
              .arg(index)},
         {"asset_id", DemoFleet::kFirstAssetId + index},
         {"asset_name", assetName},
-        {"readers",
-         QJsonArray {QJsonObject {
-             {"asset_id", DemoFleet::kFirstAssetId + readerIndex},
-             {"name", readerName},
-             {"latitude", latitude},
-             {"longitude", longitude},
-             {"observed_at", observed},
-             {"state", "recent"},
-             {"fresh_until", freshUntil},
-             {"rssi_dbm", -58 - index % 35},
-             {"signal_bars", 0},
-         }}},
+        {"readers", readers},
         {"position",
          QJsonObject {
              {"latitude", latitude},
@@ -540,6 +557,11 @@ DemoResponse beacons(DemoState &state, const DemoRequest &request)
     if (auto *refusal = std::get_if<DemoResponse>(&scoped))
         return *refusal;
     DemoFleet &fleet = state.feature<DemoFleet>();
+    if (const std::optional<QString> toolId = request.queryValue("tool_id"))
+        return withScopeHeader(beaconToolHistory(state, std::get<Scope>(scoped).clients, *toolId),
+                               std::get<Scope>(scoped));
+    // A receiver's page lists the tags it heard.
+    const std::optional<QString> receiverId = request.queryValue("asset_id");
     bool limitOk = false;
     bool offsetOk = false;
     const int limit = request.queryValue("limit").value_or(QString()).toInt(&limitOk);
@@ -551,8 +573,15 @@ DemoResponse beacons(DemoState &state, const DemoRequest &request)
 
     QJsonArray linked;
     for (const QString &id : fleet.assetsOf(std::get<Scope>(scoped).clients)) {
-        for (const QJsonValue &tag : fleet.asset(id).value("bluetooth_beacons").toArray())
-            linked.append(tag);
+        for (const QJsonValue &tag : fleet.asset(id).value("bluetooth_beacons").toArray()) {
+            const QJsonArray readers = tag["readers"].toArray();
+            const bool heard = !receiverId
+                || std::any_of(readers.begin(), readers.end(), [&](const QJsonValue &reader) {
+                       return QString::number(reader["asset_id"].toInteger()) == *receiverId;
+                   });
+            if (heard)
+                linked.append(tag);
+        }
     }
     const int pageSize = std::min(limit, fleet.beaconPageSize);
     QJsonArray page;

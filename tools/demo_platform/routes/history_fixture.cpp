@@ -262,7 +262,7 @@ double fuelAt(qint64 ofDay)
     return litres;
 }
 
-QJsonObject canbusRecords(qint64 startMs, qint64 endMs)
+QJsonObject canbusRecords(qint64 startMs, qint64 endMs, const QString &assetId)
 {
     QJsonObject records;
     constexpr qint64 kStepMs = 120'000;
@@ -277,14 +277,16 @@ QJsonObject canbusRecords(qint64 startMs, qint64 endMs)
         const QJsonObject decoded {{"fields", fields}};
         const QString id = QString::number(second);
         // Some trackers send the decoded fields as JSON text.
-        records.insert(id,
-                       QJsonObject {{"id", id},
-                                    {"record_time", QString::fromLatin1(isoUtc(ms))},
-                                    {"receive_time", QString::fromLatin1(isoUtc(ms + 2000))},
-                                    {"can_data_decoded",
-                                     second % 3 == 0 ? QJsonValue(QString::fromUtf8(
-                                         QJsonDocument(decoded).toJson(QJsonDocument::Compact)))
-                                                     : QJsonValue(decoded)}});
+        QJsonObject record {{"id", id},
+                            {"record_time", QString::fromLatin1(isoUtc(ms))},
+                            {"receive_time", QString::fromLatin1(isoUtc(ms + 2000))},
+                            {"can_data_decoded",
+                             second % 3 == 0 ? QJsonValue(QString::fromUtf8(
+                                 QJsonDocument(decoded).toJson(QJsonDocument::Compact)))
+                                             : QJsonValue(decoded)}};
+        if (!assetId.isEmpty())
+            record.insert("asset_id", assetId);
+        records.insert(id, record);
     }
     return records;
 }
@@ -350,7 +352,8 @@ Place placeAt(Place home, qint64 ms)
     return stateAt(home, second - floorDiv(second, kDay) * kDay).place;
 }
 
-QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDay)
+QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDay,
+                      const QString &assetId)
 {
     const std::vector<Report> reports = reportsOf(startMs, endMs, recordsPerDay);
     QByteArray features;
@@ -361,7 +364,7 @@ QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDa
         appendFeature(features, home, reports[i], qint64(i));
     }
     const QJsonObject rest {
-        {"canbus_records", canbusRecords(startMs, endMs)},
+        {"canbus_records", canbusRecords(startMs, endMs, assetId)},
         {"operator_events", operatorEvents(startMs, endMs)},
         {"idle_settings", QJsonObject {{"radius_m", 50}, {"min_minutes", 5}}},
         {"logbook", logbook(startMs, endMs)},

@@ -31,8 +31,9 @@ Place placeAt(Place home, qint64 ms);
 
 // The reply of "/map-view/trips/" from `startMs` to `endMs` (epoch
 // milliseconds, both included), with `recordsPerDay` regular reports a day
-// besides the day's events.
-QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDay);
+// besides the day's events; its CAN records name `assetId` when given.
+QByteArray tripsReply(Place home, qint64 startMs, qint64 endMs, int recordsPerDay,
+                      const QString &assetId = {});
 
 // The analysis "trips" items of the window: the ignition and movement trips
 // of each day that lie inside it, with times that carry a zone.

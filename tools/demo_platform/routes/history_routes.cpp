@@ -107,7 +107,7 @@ DemoResponse trips(DemoState &state, const DemoRequest &request)
     DemoResponse response = DemoResponse::json(QJsonObject());
     response.body
         = demohistory::tripsReply(homeOf(state, assetId, window), window.start.toMSecsSinceEpoch(),
-                                  window.end.toMSecsSinceEpoch(), perDay);
+                                  window.end.toMSecsSinceEpoch(), perDay, assetId);
     return shapedBody(state, kTrips, response);
 }
 

@@ -35,9 +35,11 @@ void registerMapStatsRoutes(Router &router, DemoState &state);
 void registerHistoryRoutes(Router &router, DemoState &state);
 // The stand-in for the Google Maps JavaScript API loader.
 void registerGoogleMapsRoutes(Router &router, DemoState &state);
-// "/map-view/native-watchlist-facts/" and the asset-control category
-// editing the fleet panel uses.
+// "/map-view/native-watchlist-facts/".
 void registerFleetPanelRoutes(Router &router, DemoState &state);
+// "/native-asset-control/…", the asset statistics pages and the change
+// socket "/ws/asset-control-2/nav/".
+void registerAssetControlRoutes(Router &router, DemoState &state);
 // "/app-session/": the signed-in account, with failure switches.
 void registerAccountSessionRoutes(Router &router, DemoState &state);
 // "/training-link/": the signed link to the training site.

@@ -1,12 +1,15 @@
 #include "app/asset_inspector/cameras/dashcam_capture_form.h"
 #include "app/asset_inspector/cameras/dashcam_media_viewer.h"
 #include "app/asset_inspector/cameras/native_cameras_panel.h"
+#include "app/map_engines/native_map_metrics.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/platform_data/endpoints_test_support.h"
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/dashcam_routes.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -15,6 +18,7 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -61,8 +65,9 @@ protected:
             qputenv("TMPDIR", m_previousTemp);
     }
 
-    NativeCamerasPanel *openPanel()
+    NativeCamerasPanel *openPanel(bool touch = false, QSize size = QSize(440, 900))
     {
+        m_host.reset();
         m_state = std::make_unique<AssetInspectorPageState>();
         AssetInspectorPageContext context {
             .api = m_api.get(),
@@ -72,12 +77,14 @@ protected:
             .pinnedSession = nullptr,
             .state = m_state.get(),
         };
-        auto *panel = new NativeCamerasPanel(context);
+        auto *panel = new NativeCamerasPanel(context, touch);
         auto *scroll = new QScrollArea;
+        // As the live map's asset panel: its sheet colours every label.
+        scroll->setStyleSheet(QStringLiteral("QLabel { color: #1d2329; }"));
         scroll->setWidgetResizable(true);
         scroll->setWidget(panel);
         m_host = std::make_unique<CVThemeHost>(scroll);
-        m_host->resize(440, 900);
+        m_host->resize(size);
         m_host->show();
         QApplication::setActiveWindow(m_host.get());
         m_state->setMuted(false);
@@ -152,6 +159,77 @@ TEST_F(CamerasPanelTest, AFilterReloadsFromTheFirstPageWithOnlyItsMedia)
         EXPECT_EQ(item.mediaType, DashcamMediaType::photo) << item.id.toStdString();
     EXPECT_EQ(panel->state().filters().mediaType, DashcamMediaType::photo);
     EXPECT_EQ(panel->state().pageNumber(), 1);
+}
+
+TEST_F(CamerasPanelTest, TouchMakesTheViewTabsAndFilterFieldsTaller)
+{
+    struct Case
+    {
+        bool touch;
+        int tabs;
+        int fields;
+    };
+    for (const Case c : {Case {false, 36, 48}, Case {true, 48, 56}}) {
+        NativeCamerasPanel *panel = openPanel(c.touch);
+        ASSERT_TRUE(panel->library()) << c.touch;
+        settle();
+        auto *library = panel->findChild<QPushButton *>(QStringLiteral("dashcam-tab-library"));
+        ASSERT_TRUE(library && library->isVisible());
+        EXPECT_EQ(panel->findChild<QWidget *>(QStringLiteral("dashcam-navigation"))->height(),
+                  c.tabs)
+            << c.touch;
+        EXPECT_EQ(library->height(), c.tabs) << c.touch;
+        for (const char *name : {"dashcam-filter-media-field", "dashcam-filter-camera-field"})
+            EXPECT_GE(panel->findChild<QWidget *>(QString::fromLatin1(name))->height(), c.fields)
+                << name << " " << c.touch;
+    }
+}
+
+TEST_F(CamerasPanelTest, FilterMenusTakeTheMapMenuColourOfTheThemeInForce)
+{
+    NativeCamerasPanel *panel = openPanel();
+    auto *media = panel->findChild<QComboBox *>(QStringLiteral("dashcam-filter-media"));
+    ASSERT_TRUE(media);
+    // The last choice is not the current one, so it shows the menu's own
+    // background.
+    const auto menuColour = [media](const QString &name) {
+        media->showPopup();
+        settle();
+        saveScreenshot(media->view()->window(), name);
+        const QImage shot = media->view()->viewport()->grab().toImage();
+        media->hidePopup();
+        return shot.pixelColor(shot.width() - 3, shot.height() - 3);
+    };
+    const QColor light = menuColour(QStringLiteral("dashcam-filter-menu-light"));
+    EXPECT_EQ(light, NativeMapMetrics::menuSurface(panel));
+    platformTheme().setValue(CVTheme::dark);
+    settle();
+    const QColor dark = menuColour(QStringLiteral("dashcam-filter-menu-dark"));
+    EXPECT_EQ(dark, NativeMapMetrics::menuSurface(panel));
+    EXPECT_NE(dark, light);
+}
+
+TEST_F(CamerasPanelTest, OpeningARowBringsItToTheTopOfThePage)
+{
+    dashcam().pageSize = 6;
+    NativeCamerasPanel *panel = openPanel(false, QSize(440, 420));
+    auto *scroll = qobject_cast<QScrollArea *>(m_host->child());
+    ASSERT_TRUE(scroll);
+    const QList<DashcamMedia> &items = panel->library()->media;
+    ASSERT_GE(items.size(), 4);
+    // In the middle: its open preview makes the page long enough for its
+    // row to reach the top.
+    const QString id = items.at(2).id;
+    auto *row = panel->findChild<QWidget *>(QStringLiteral("dashcam-library-item-") + id);
+    ASSERT_TRUE(row);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    panel->findChild<QPushButton *>(QStringLiteral("dashcam-capture-") + id)->click();
+    const auto target
+        = [&] { return std::min(row->mapTo(scroll->widget(), QPoint(0, 0)).y(), bar->maximum()); };
+    EXPECT_TRUE(
+        awaitCondition([&] { return bar->value() > 0 && bar->value() == target(); }, kLimit))
+        << bar->value() << " of " << target();
 }
 
 TEST_F(CamerasPanelTest, NextAndPreviousWalkThePagesAndAFilterGoesBackToTheFirst)
@@ -258,6 +336,11 @@ TEST_F(CamerasPanelTest, HidingThePageDeletesTheShownFileAndForgetsTheLibrary)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->file(), file);
     EXPECT_EQ(leftovers().size(), 1);
+    // The review the refresh went through still answers the viewer.
+    kept->findChild<QAbstractButton *>(QStringLiteral("dashcam-fullscreen-open"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return kept && kept->fullscreen(); }, kLimit))
+        << panel->error().value_or(QString()).toStdString();
+    m_host->findChild<QAbstractButton *>(QStringLiteral("dashcam-fullscreen-close"))->click();
 
     m_state->setMuted(true);
     EXPECT_TRUE(leftovers().isEmpty());
@@ -346,8 +429,14 @@ TEST_F(CamerasPanelTest, ASubmittedSnapshotOpensTheRequestsViewAtOnce)
               QStringLiteral("Requests (1)"));
     EXPECT_FALSE(form->model().captureType().has_value()) << "the form closed";
     ASSERT_EQ(dashcam().requests.size(), 1);
-    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("dashcam-request-")
-                                            + dashcam().requests.first().id));
+    auto *card = panel->findChild<QWidget *>(QStringLiteral("dashcam-request-")
+                                             + dashcam().requests.first().id);
+    ASSERT_TRUE(card);
+    auto *status = card->findChild<QLabel *>(QStringLiteral("dashcam-request-status"));
+    ASSERT_TRUE(status);
+    status->ensurePolished();
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), CV::accent(panel))
+        << "the host's label colour does not win over the status colour";
 }
 
 TEST_F(CamerasPanelTest, TheCaptureLocationIsShownOnlyWhileTheReviewIsStillCurrent)

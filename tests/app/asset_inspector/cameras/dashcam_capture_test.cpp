@@ -1,4 +1,5 @@
 #include "app/asset_inspector/cameras/dashcam_capture_form.h"
+#include "app/asset_inspector/cameras/dashcam_capture_submission.h"
 #include "app/asset_inspector/cameras/dashcam_requests_view.h"
 #include "tests/app/asset_inspector/cameras/dashcam_test_support.h"
 #include "tests/support/screenshots.h"
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <stdexcept>
 
 namespace {
 
@@ -253,6 +256,9 @@ TEST_F(DashcamCaptureTest, CaptureRepliesAreCheckedFieldByField)
     EXPECT_EQ(dashcamCaptureFormError(std::make_exception_ptr(LiveMapException(QStringLiteral(
                   "A camera request is already waiting. Please try again shortly.")))),
               QStringLiteral("A camera request is already waiting. Please try again shortly."));
+    EXPECT_EQ(dashcamCaptureFormError(std::exception_ptr()),
+              dashcamCaptureFormError(std::make_exception_ptr(std::runtime_error("other"))))
+        << "an empty failure is no platform error";
 }
 
 TEST(DashcamCaptureFormTest, TheFormChecksStartDurationAndRangeInThatOrder)

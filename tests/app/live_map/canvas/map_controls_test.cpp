@@ -159,8 +159,11 @@ TEST(MapControlsTest, LayerStatusMessages)
     };
     for (const Case &c : cases) {
         const MapLayerStatus status = mapLayerStatus(c.inputs);
-        EXPECT_EQ(status.message, c.message) << c.message.toStdString();
-        EXPECT_EQ(status.usable, c.usable) << c.message.toStdString();
+        EXPECT_EQ(status.message.value_or(QString()), c.message) << c.message.toStdString();
+        EXPECT_EQ(status.available, c.usable) << c.message.toStdString();
+        // A layer that cannot be used says why with its message.
+        EXPECT_EQ(status.unavailableMessage, c.usable ? std::nullopt : status.message)
+            << c.message.toStdString();
         EXPECT_EQ(status.loading, c.loading) << c.message.toStdString();
         EXPECT_EQ(status.error, c.inputs.error);
     }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -214,4 +215,53 @@ TEST(MapFloatingPanelTest, APanelFittedToItsBodyFollowsItsRowsAndScrollsWhatTheA
     EXPECT_FALSE(panel->isAncestorOf(body));
     EXPECT_EQ(scroll->widget(), nullptr);
     delete body;
+}
+
+TEST(MapFloatingPanelTest, AHeaderAccessoryIsCentredWhereThereIsRoomAndNarrowsTheButtonsFirst)
+{
+    struct Case
+    {
+        double width;
+        int buttons;
+        bool centred;
+    };
+    // Compact density: buttons of 36; an accessory that prefers 112.
+    const QList<Case> cases {{500, 4, true}, {240, 2, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        Host host(Kind::details, QSizeF(c.width, 400));
+        QPointer<QWidget> accessory = new QWidget;
+        MapFloatingPanelInputs inputs = host.panel->inputs();
+        inputs.title = QStringLiteral("Asset");
+        inputs.headerAccessory = accessory;
+        host.panel->setInputs(inputs);
+        const MapFloatingPanel::HeaderPlan plan = host.panel->headerPlan();
+        EXPECT_EQ(plan.buttons, c.buttons);
+        QWidget *box = host.part(QStringLiteral("map-panel-header-accessory-details"));
+        ASSERT_TRUE(box && box->isVisible());
+        EXPECT_TRUE(box->isAncestorOf(accessory));
+        EXPECT_EQ(accessory->size(), box->size());
+        const int buttonsLeft = int(c.width) - c.buttons * 36;
+        EXPECT_LE(box->geometry().right() + 1, buttonsLeft - 8);
+        EXPECT_GE(box->x(), 64) << "the title keeps its room";
+        if (c.centred) {
+            EXPECT_EQ(box->width(), 112);
+            EXPECT_EQ(box->geometry().center().x() + 1, int(c.width) / 2);
+            // The rest of the header drags the panel too.
+            QWidget *strip = host.part(QStringLiteral("map-panel-drag-space-details"));
+            ASSERT_TRUE(strip && strip->isVisible());
+            const QPoint before = host.panel->pos();
+            sendLeftMouse(strip, QEvent::MouseButtonPress, QPoint(2, 2));
+            sendLeftMouse(strip, QEvent::MouseMove, QPoint(-18, 12));
+            sendLeftMouse(strip, QEvent::MouseButtonRelease, QPoint(-18, 12));
+            EXPECT_EQ(host.panel->pos(), before + QPoint(-20, 10));
+        }
+        // Handed in no more, it stays its owner's to take back.
+        inputs.headerAccessory = nullptr;
+        host.panel->setInputs(inputs);
+        EXPECT_FALSE(box->isVisible());
+        ASSERT_TRUE(accessory);
+        accessory->setParent(nullptr);
+        delete accessory.data();
+    }
 }

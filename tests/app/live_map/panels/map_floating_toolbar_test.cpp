@@ -1,3 +1,4 @@
+#include "app/live_map/panels/map_controls_flow_layout.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/live_map/panels/map_floating_toolbar.h"
 #include "app/widgets/cv_icon_button.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -160,4 +163,49 @@ TEST(MapFloatingToolbarTest, ALockedBarIgnoresDragsButDocksAndResets)
     menu->close();
     host.controller.reset(Kind::controls);
     EXPECT_EQ(host.bar->geometry().right() + 1, qRound(kInitial.right()));
+}
+
+TEST(MapFloatingToolbarTest, ControlsWrapOntoRowsAndScrollWhatTheBarCannotHold)
+{
+    // Nine 36 px controls (compact density) in the bar's flow.
+    const auto wrapping = [] {
+        auto *controls = new QWidget;
+        auto *flow = new MapControlsFlowLayout(36, controls);
+        for (int i = 0; i < 9; ++i) {
+            auto *control = new QWidget;
+            control->setFixedSize(36, 36);
+            flow->addWidget(control);
+        }
+        return controls;
+    };
+    struct Case
+    {
+        QRectF area;
+        double initialWidth;
+        int width;
+        int height;
+        bool scrolls;
+    };
+    // The insets, handle, lock and options take 8 + 3 × 36 = 116 px: a bar
+    // 300 wide holds five controls a row.
+    const QList<Case> cases {
+        {kArea, 560, 116 + 9 * 36, 36, false},
+        {kArea, 300, 300, 2 * 36, false},
+        {QRectF(0, 0, 300, 60), 300, 300, 60, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.initialWidth);
+        QWidget map;
+        map.resize(1100, 760);
+        MapFloatingPanelsController controller;
+        MapFloatingToolbar bar(controller, wrapping(), false, &map);
+        map.show();
+        ASSERT_TRUE(bar.place(c.area, QRectF(c.area.left(), c.area.top(), c.initialWidth, 48)));
+        QApplication::processEvents();
+        EXPECT_EQ(bar.width(), c.width);
+        EXPECT_EQ(bar.height(), c.height);
+        auto *scroll = bar.findChild<QScrollArea *>(QStringLiteral("map-controls-scroll"));
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.scrolls);
+    }
 }

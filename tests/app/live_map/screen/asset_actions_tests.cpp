@@ -1,4 +1,4 @@
-#include "app/asset_control/native_asset_control_api.h"
+#include "app/asset_control/data/native_asset_control_api.h"
 #include "app/auth/primary_web_profile.h"
 #include "app/auth/web_cookie_store.h"
 #include "app/config/config.h"
@@ -59,9 +59,10 @@ TileUrlTemplate demoTiles(const QString &, const LiveMapBootstrap &)
 QCoro::Task<std::unique_ptr<MapCategoryEditingRepository>>
 assetControlClient(std::shared_ptr<std::optional<QString>> slot)
 {
-    std::unique_ptr<MapCategoryEditingRepository> made
-        = std::make_unique<NativeAssetControlApi>(std::make_unique<LiveMapApi>(
-            DemoPlatformFixture::instance().origin(), [slot] { return readSession(slot); }));
+    std::unique_ptr<MapCategoryEditingRepository> made = std::make_unique<NativeAssetControlApi>(
+        std::make_unique<LiveMapApi>(DemoPlatformFixture::instance().origin(),
+                                     [slot] { return readSession(slot); }),
+        QString::number(DemoPlatformFixture::kDemoManagerId));
     co_return made;
 }
 
@@ -260,7 +261,7 @@ TEST_F(AssetActionsTest, anAssetDroppedOnACategoryKeepsItsOtherCategories)
     const QSet<QString> before = groupsOf(id);
     ASSERT_FALSE(before.contains(u"category:3"_qs));
     const QStringList dropped {id};
-    awaitTask(controller->_setAssetCategories(dropped, u"3"_qs, u"Plant"_qs));
+    awaitTask(controller->_setAssetCategories(dropped, u"3"_qs, u"Plant"_qs), kLimit);
     EXPECT_TRUE(screen->shownMessage().contains(u"Added to Plant."_qs))
         << screen->shownMessage().toStdString();
     QSet<QString> after = before;
@@ -274,7 +275,7 @@ TEST_F(AssetActionsTest, anAssetDroppedOnACategoryKeepsItsOtherCategories)
                         {{"categories", QJsonArray {QJsonObject {{"id", 6}, {"name", "Cranes"}}}}});
     const QString other = managerAssets()[2];
     const QStringList cranes {other};
-    awaitTask(controller->_setAssetCategories(cranes, u"6"_qs, u"Cranes"_qs));
+    awaitTask(controller->_setAssetCategories(cranes, u"6"_qs, u"Cranes"_qs), kLimit);
     EXPECT_TRUE(awaitCondition(
         [&] {
             const int row = list()->rowOfKey(u"group-header-category:6"_qs);
@@ -565,6 +566,12 @@ TEST(MapAssetSettingsTest, OnlyOneSettingsActionOfTheAskedAssetIsOffered)
     };
     const AssetControlAction settings = action("settings", "/asset_settings/?asset_id=42");
     const AssetControlAction web = action("web", "/asset-control-2/?asset_id=42");
+    const auto detailOf = [](const QString &assetId, QList<AssetControlAction> actions) {
+        AssetControlDetail detail;
+        detail.asset.id = assetId;
+        detail.actions = std::move(actions);
+        return detail;
+    };
     struct Case
     {
         const char *name;
@@ -576,33 +583,20 @@ TEST(MapAssetSettingsTest, OnlyOneSettingsActionOfTheAskedAssetIsOffered)
     };
     const QString unverifiable = u"Could not verify this asset’s settings action."_qs;
     const Case cases[] = {
-        {"offered", u"42"_qs, {u"42"_qs, {web, settings}}, false, settings.path},
-        {"none offered", u"42"_qs, {u"42"_qs, {web}}, false, QString()},
-        {"not an asset",
-         u"042"_qs,
-         {u"42"_qs, {settings}},
-         false,
+        {"offered", u"42"_qs, detailOf(u"42"_qs, {web, settings}), false, settings.path},
+        {"none offered", u"42"_qs, detailOf(u"42"_qs, {web}), false, QString()},
+        {"not an asset", u"042"_qs, detailOf(u"42"_qs, {settings}), false,
          u"Choose a valid asset to open its settings."_qs},
-        {"another asset's detail",
-         u"42"_qs,
-         {u"43"_qs, {settings}},
-         false,
+        {"another asset's detail", u"42"_qs, detailOf(u"43"_qs, {settings}), false,
          u"The asset identity changed. Reload the fleet."_qs},
-        {"two settings", u"42"_qs, {u"42"_qs, {settings, settings}}, false, unverifiable},
-        {"another asset's settings",
-         u"42"_qs,
-         {u"42"_qs, {action("settings", "/asset_settings/?asset_id=43")}},
-         false,
+        {"two settings", u"42"_qs, detailOf(u"42"_qs, {settings, settings}), false, unverifiable},
+        {"another asset's settings", u"42"_qs,
+         detailOf(u"42"_qs, {action("settings", "/asset_settings/?asset_id=43")}), false,
          unverifiable},
-        {"settings elsewhere",
-         u"42"_qs,
-         {u"42"_qs, {action("settings", "/asset_settings/?asset_id=42&next=/")}},
-         false,
+        {"settings elsewhere", u"42"_qs,
+         detailOf(u"42"_qs, {action("settings", "/asset_settings/?asset_id=42&next=/")}), false,
          unverifiable},
-        {"the view changed meanwhile",
-         u"42"_qs,
-         {u"42"_qs, {settings}},
-         true,
+        {"the view changed meanwhile", u"42"_qs, detailOf(u"42"_qs, {settings}), true,
          u"The fleet view changed. Open asset settings again."_qs},
     };
     for (const Case &c : cases) {

@@ -18,7 +18,11 @@
 #include "app/live_map/toolbar/map_toolbar_controller.h"
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/map_tool_panels.h"
+#include "app/map_tools/map_layers_panel.h"
+#include "app/map_tools/map_measurement_layer.h"
+#include "app/map_tools/map_measurement_panel.h"
 #include "app/platform_data/live_map_api.h"
+#include "app/widgets/cv_theme.h"
 #include "tests/app/live_map/screen/screen_test_inputs.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -385,7 +389,7 @@ TEST_F(LiveMapPanelsTest, aMeasurementShowsInAFloatingPanelWhoseCloseEndsIt)
     EXPECT_FALSE(measurement->isVisible());
     choose(QStringLiteral("map-measure-menu"));
     ASSERT_TRUE(awaitCondition([&] { return measurement->isVisible(); }));
-    EXPECT_TRUE(screen->tools().measurement().active());
+    EXPECT_TRUE(screen->tools().measurement().measuring());
     EXPECT_TRUE(measurement->isAncestorOf(toolPanels()->measurementPanel()));
     EXPECT_EQ(measurement->width(), 320);
     ASSERT_TRUE(awaitCondition(
@@ -396,10 +400,60 @@ TEST_F(LiveMapPanelsTest, aMeasurementShowsInAFloatingPanelWhoseCloseEndsIt)
     ASSERT_TRUE(measure);
     measure({-33.86, 151.20});
     measure({-33.86, 151.21});
-    auto *total = measurement->findChild<QLabel *>(QStringLiteral("map-measurement-total"));
-    ASSERT_TRUE(total && total->isVisible());
-    EXPECT_EQ(total->text(), QStringLiteral("923 m"));
-    shot(QStringLiteral("map-panels-measurement"));
+    auto *value = measurement->findChild<QLabel *>(QStringLiteral("map-measurement-value"));
+    ASSERT_TRUE(value && value->isVisible());
+    EXPECT_EQ(value->text(), QStringLiteral("923.4 m"));
+
+    // An area: its points are handles on the map that drag them, and the
+    // map's taps stop reaching the measurement once it is done.
+    measurement->findChild<QAbstractButton *>(QStringLiteral("map-measurement-area"))->click();
+    for (const LatLng &point : QList<LatLng> {{-33.86, 151.20}, {-33.86, 151.21}, {-33.87, 151.21}})
+        measure(point);
+    MapMeasurementController &controller = screen->tools().measurement();
+    ASSERT_EQ(controller.points().size(), 3);
+    const QString area = value->text();
+    EXPECT_TRUE(area.endsWith(QStringLiteral(" ha"))) << area.toStdString();
+    auto *perimeter = measurement->findChild<QLabel *>(QStringLiteral("map-measurement-perimeter"));
+    ASSERT_TRUE(perimeter && perimeter->isVisible());
+    const QList<MapMeasurementHandle *> handles
+        = screen->map()->findChildren<MapMeasurementHandle *>();
+    ASSERT_EQ(handles.size(), 3);
+    screen->_fitPoints(controller.points(), 14);
+    MapMeasurementHandle *third = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        third = screen->map()->findChild<MapMeasurementHandle *>(
+            QStringLiteral("map-measurement-point-2"));
+        return third && third->isVisible();
+    }));
+    const QPoint before = third->pos();
+    sendLeftMouse(third, QEvent::MouseButtonPress, QPoint(22, 22));
+    sendLeftMouse(third, QEvent::MouseMove, QPoint(22, 22 + 40));
+    sendLeftMouse(third, QEvent::MouseButtonRelease, QPoint(22, 22 + 40));
+    EXPECT_LT(controller.points().at(2).latitude, -33.87) << "dragged south";
+    EXPECT_EQ(third->x(), before.x());
+    EXPECT_NEAR(third->y(), before.y() + 40, 1);
+    EXPECT_NE(value->text(), area);
+    measurement->findChild<QAbstractButton *>(QStringLiteral("map-measurement-done"))->click();
+    ASSERT_TRUE(controller.finished());
+    measure({-33.9, 151.3});
+    EXPECT_EQ(controller.points().size(), 3);
+
+    // Seen in both themes: the panel and the handles are glass on any map.
+    QWidget window;
+    CVThemeScope *theme = CVThemeScope::attach(&window, CVThemeScopeData {});
+    screen->setParent(&window);
+    window.resize(1280, 800);
+    screen->setGeometry(0, 0, 1280, 800);
+    window.show();
+    screen->show();
+    // Shown again, the screen reads its fleet again.
+    ASSERT_TRUE(awaitCondition([&] {
+        return screen->state().active() && !screen->state().data().loading();
+    }));
+    shot(QStringLiteral("map-measurement-area-light"));
+    theme->setData({.theme = CVTheme::dark});
+    ASSERT_TRUE(awaitCondition([&] { return screen->dark(); }));
+    shot(QStringLiteral("map-measurement-area-dark"));
 
     closeFrame(Kind::measurement, QStringLiteral("Close measurement"));
     EXPECT_FALSE(screen->tools().measurement().visible());
@@ -527,10 +581,18 @@ TEST_F(LiveMapPanelsTest, eachFloatingPanelShowsOneTitle)
     auto *assetTitle = detailsPanel->findChild<QLabel *>(QStringLiteral("asset-details-title"));
     auto *close = detailsPanel->findChild<QWidget *>(QStringLiteral("asset-details-close"));
     ASSERT_TRUE(assetTitle && close);
-    EXPECT_TRUE(assetTitle->text().isEmpty());
+    EXPECT_FALSE(assetTitle->isVisible());
     EXPECT_FALSE(close->isVisible()) << "the frame's close button closes the details";
-    EXPECT_TRUE(detailsPanel->findChild<QWidget *>(QStringLiteral("map-next-asset"))->isVisible())
-        << "the step through the fleet stays";
+    // The step through the fleet moves into the frame's header, centred
+    // between the title and the buttons.
+    auto *accessory
+        = details()->findChild<QWidget *>(QStringLiteral("map-panel-header-accessory-details"));
+    ASSERT_TRUE(accessory && accessory->isVisible());
+    EXPECT_TRUE(accessory->isAncestorOf(detailsPanel->navigation()));
+    EXPECT_EQ(accessory->width(), qRound(detailsPanel->navigationWidth()));
+    EXPECT_TRUE(detailsPanel->navigation()
+                    ->findChild<QWidget *>(QStringLiteral("map-next-asset"))
+                    ->isVisible());
     shot(QStringLiteral("map-panels-one-title"));
 
     // Outside the frames the panels show their own titles again.
@@ -539,6 +601,7 @@ TEST_F(LiveMapPanelsTest, eachFloatingPanelShowsOneTitle)
     EXPECT_FALSE(scope->isHidden());
     EXPECT_FALSE(count->isHidden());
     EXPECT_EQ(assetTitle->text(), QStringLiteral("Asset"));
+    EXPECT_TRUE(detailsPanel->isAncestorOf(detailsPanel->navigation()));
 }
 
 TEST_F(LiveMapPanelsTest, markerChangesAreLeftUnpaintedOnlyWhereTheDetailsCoverTheMap)

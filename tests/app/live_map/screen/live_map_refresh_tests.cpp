@@ -3,6 +3,8 @@
 #include "app/fleet_panel/fleet_sidebar_list_p.h"
 #include "app/live_map/canvas/map_overlay_layers.h"
 #include "app/live_map/tools/map_tool_panels.h"
+#include "app/map_tools/map_layers_panel.h"
+#include "app/map_tools/map_measurement_panel.h"
 #include "app/platform_data/fleet_telemetry.h"
 #include "app/widgets/cv.h"
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"

@@ -70,7 +70,7 @@ TEST_F(LiveMapScreenTest, theDetailsCounterStepsThroughTheFleetInThePanelsOrder)
     ASSERT_NE(idsOf(order), idsOf(screen->state().visibleAssets()));
 
     MapAssetDetailsPanel *details = screen->detailsPanel();
-    auto *counter = details->findChild<QLabel *>(QStringLiteral("map-asset-counter"));
+    auto *counter = screen->findChild<QLabel *>(QStringLiteral("map-asset-counter"));
     Q_EMIT panel->list()->assetOpened(order.at(1));
     ASSERT_TRUE(awaitCondition([&] { return details->assetId() == order.at(1).id(); }));
     EXPECT_EQ(counter->text(), QStringLiteral("2 / %1").arg(fleetSize));

@@ -194,9 +194,17 @@ TEST_F(LiveMapToolsTest, theGeofenceListEditsAndDeletesACircle)
     EXPECT_EQ(changes.value(u"radius"_qs).toInt(), 400);
     EXPECT_FALSE(changes.contains(u"client_id"_qs));
 
-    // Deleting asks first.
+    // Deleting asks first. The cards' buttons wait while the saved change
+    // reloads the geofences.
+    QPushButton *remove = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            remove = list->findChildren<QPushButton *>(u"geofence-delete"_qs).value(0);
+            return remove && remove->isEnabled();
+        },
+        kLimit));
     const qsizetype cards = list->findChildren<QWidget *>(u"geofence-card"_qs).size();
-    list->findChildren<QPushButton *>(u"geofence-delete"_qs).first()->click();
+    remove->click();
     pressConfirm(navigator, u"Delete"_qs);
     ASSERT_TRUE(awaitCondition(
         [&] { return list->findChildren<QWidget *>(u"geofence-card"_qs).size() == cards - 1; },

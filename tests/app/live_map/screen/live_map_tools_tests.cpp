@@ -9,27 +9,36 @@
 #include "app/live_map/tools/live_map_tools.h"
 #include "app/live_map/tools/map_tool_panels.h"
 #include "app/map_tools/live_map_watchlist.h"
+#include "app/map_tools/map_layers_panel.h"
+#include "app/map_tools/map_measurement_panel.h"
 #include "app/map_tools/map_watchlist_controls.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/map_keep_awake.h"
+#include "app/widgets/cv_theme.h"
 #include "tests/app/live_map/screen/live_map_tools_fixture.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/engine/ui_engine.h"
+#include "toolkit/map/tile_map_widget.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/fleet_panel_routes.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/map_endpoint_support.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -59,15 +68,84 @@ TEST_F(LiveMapToolsTest, theLayersPanelOpensFromItsLauncherAndMeasuringClosesIt)
     measure({-33.86, 151.20});
     measure({-33.86, 151.21});
     const QString total = panels->measurementPanel()
-                              ->findChild<QLabel *>(QStringLiteral("map-measurement-total"))
+                              ->findChild<QLabel *>(QStringLiteral("map-measurement-value"))
                               ->text();
-    EXPECT_EQ(total, u"923 m") << total.toStdString();
+    EXPECT_EQ(total, u"923.4 m") << total.toStdString();
     // The layers launcher ends the measurement again.
     tools().open(MapTool::layersPanel);
     EXPECT_FALSE(tools().measurement().visible());
     EXPECT_TRUE(awaitCondition([&] { return panels->layersPanel()->isVisible(); }, 5s));
     tools().open(MapTool::layersPanel);
     EXPECT_FALSE(panels->layersPanel()->isVisible());
+}
+
+TEST_F(LiveMapToolsTest, theLayersPanelShowsLoadingFailuresWithRetryAndUnavailableLayers)
+{
+    ASSERT_TRUE(ready());
+    // The scope's context is read again without the deliveries capability.
+    demo().state().feature<DemoMapTools>().capabilities.remove(QStringLiteral("deliveries"));
+    NativeMapTools &data = tools().mapTools();
+    const std::optional<QString> scope = data.scope();
+    ASSERT_TRUE(scope);
+    data.clearScope();
+    data.setScope(*scope);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return data.context() && !data.capable(QStringLiteral("deliveries")); }, kLimit));
+
+    tools().open(MapTool::layersPanel);
+    MapLayersPanel *panel = tools().panels()->layersPanel();
+    ASSERT_TRUE(awaitCondition([&] { return panel->isVisible(); }, kLimit));
+    const auto part = [&](const QString &name) { return panel->findChild<QWidget *>(name); };
+    const auto shown = [&](const QString &name) {
+        QWidget *widget = part(name);
+        return widget && widget->isVisible();
+    };
+    EXPECT_FALSE(part(QStringLiteral("map-layer-deliveries"))->isEnabled());
+    EXPECT_TRUE(shown(QStringLiteral("map-layer-deliveries-unavailable")));
+    EXPECT_EQ(
+        panel->findChild<QLabel *>(QStringLiteral("map-layer-deliveries-unavailable"))->text(),
+        QStringLiteral("Not available for this account"));
+
+    // The geofences load slowly and fail: loading, then the error and its
+    // retry, which loads them.
+    DemoMapEndpoints &endpoints = demo().state().feature<DemoMapEndpoints>();
+    endpoints.delays.insert(DemoMapTools::kGeofences, 1500ms);
+    endpoints.failures.insert(DemoMapTools::kGeofences, 500);
+    qobject_cast<QCheckBox *>(part(QStringLiteral("map-layer-geofences")))->click();
+    ASSERT_TRUE(awaitCondition([&] { return shown(QStringLiteral("map-layer-geofences-loading")); },
+                               kLimit));
+    ASSERT_TRUE(
+        awaitCondition([&] { return shown(QStringLiteral("map-layer-geofences-retry")); }, kLimit));
+    EXPECT_TRUE(shown(QStringLiteral("map-layer-geofences-error")));
+    EXPECT_FALSE(shown(QStringLiteral("map-layer-geofences-loading")));
+
+    // Seen in both themes.
+    QWidget window;
+    CVThemeScope *theme = CVThemeScope::attach(&window, CVThemeScopeData {});
+    navigator->setParent(&window);
+    window.resize(1280, 800);
+    navigator->setGeometry(0, 0, 1280, 800);
+    window.show();
+    navigator->show();
+    awaitTask(QCoro::sleepFor(800ms));
+    saveScreenshot(&window, QStringLiteral("map-layers-panel-light"));
+    theme->setData({.theme = CVTheme::dark});
+    ASSERT_TRUE(awaitCondition([&] { return screen->dark(); }));
+    awaitTask(QCoro::sleepFor(800ms));
+    saveScreenshot(&window, QStringLiteral("map-layers-panel-dark"));
+
+    endpoints.delays.clear();
+    endpoints.failures.clear();
+    qobject_cast<QPushButton *>(part(QStringLiteral("map-layer-geofences-retry")))->click();
+    ASSERT_TRUE(awaitCondition([&] { return shown(QStringLiteral("map-layer-geofences-message")); },
+                               kLimit));
+    const QString loaded
+        = panel->findChild<QLabel *>(QStringLiteral("map-layer-geofences-message"))->text();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[1-9][0-9]* geofences?$")).match(loaded).hasMatch())
+        << loaded.toStdString();
+    EXPECT_FALSE(shown(QStringLiteral("map-layer-geofences-error")));
+    navigator->setParent(nullptr);
 }
 
 TEST_F(LiveMapToolsTest, theSitesLauncherLoadsTheSitesAndATapFitsOne)
@@ -214,8 +292,20 @@ TEST_F(LiveMapToolsTest, aCircleSelectsTheAssetsInsideAndStreetViewOpensOnlyHttp
     EXPECT_TRUE(tools().circleSelection().picking());
     const auto &circle = screen->canvas().callbacks().circlePoint;
     circle(centre);
+    // The pointer over the map previews the radius under a cross-hair.
+    TileMapWidget *map = screen->map();
+    EXPECT_EQ(map->cursor().shape(), Qt::CrossCursor);
+    const QPointF hover = map->transform().toView(centre) + QPointF(60, 0);
+    QMouseEvent move(QEvent::MouseMove, hover, map->mapToGlobal(hover), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(map, &move);
+    EXPECT_GT(tools().circleSelection().radius(), 0);
+    EXPECT_TRUE(
+        map->findChild<QWidget *>(QStringLiteral("map-circle-selection-layer"))->isVisible());
+    saveScreenshot(navigator, QStringLiteral("live-map-circle-selection-preview"));
     circle({centre.latitude + 0.0001, centre.longitude});
     EXPECT_TRUE(tools().circleSelection().complete());
+    EXPECT_NE(map->cursor().shape(), Qt::CrossCursor);
     EXPECT_GE(tools().circleAddedCount(), 1);
     EXPECT_TRUE(panel->list()->selection().contains(inside->id()));
     EXPECT_TRUE(tools().panels()->banner()->isVisible());

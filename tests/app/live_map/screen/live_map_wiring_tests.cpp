@@ -167,7 +167,7 @@ TEST_F(LiveMapWiringTest, eachToolEntryOfTheOptionsMenuIsEnabledAndOpensItsTool)
     const Case cases[] = {
         {"map-circle-select", [&] { return tools.circleSelection().picking(); }},
         {"map-layers-menu", [&] { return tools.layersPanelOpen(); }},
-        {"map-measure-menu", [&] { return tools.measurement().active(); }},
+        {"map-measure-menu", [&] { return tools.measurement().measuring(); }},
         {"map-find-me", [&] { return tools.myLocation().has_value(); }},
         {"map-go-to-place", [&] { return tools.lastPlace().has_value(); }},
         {"map-street-view",

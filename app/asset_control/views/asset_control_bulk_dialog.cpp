@@ -1,0 +1,455 @@
+#include "app/asset_control/views/asset_control_bulk_dialog.h"
+
+#include "app/asset_control/views/asset_control_view_style.h"
+#include "app/widgets/cv_sheet.h"
+#include "app/widgets/cv_theme_host.h"
+#include "app/workspace/native_tab_scopes.h"
+#include "toolkit/widgets/dialogs.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Q_DECLARE_METATYPE(AssetControlBulkResult)
+
+namespace {
+
+using namespace AssetControlStyle;
+
+QPushButton *button(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *made = new QPushButton(text, parent);
+    made->setObjectName(name);
+    return made;
+}
+
+QProgressBar *spinner(QWidget *parent)
+{
+    auto *busy = new QProgressBar(parent);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setMaximumWidth(160);
+    return busy;
+}
+
+void clearSlot(QLayout *slot)
+{
+    while (QLayoutItem *item = slot->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QString countLine(qsizetype count)
+{
+    return QString::number(count) + QStringLiteral(" selected asset")
+        + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString assetList(const QList<AssetControlAsset> &assets)
+{
+    QStringList names;
+    for (const AssetControlAsset &asset : assets.mid(0, 8))
+        names.append(asset.reference.isEmpty() ? asset.name : asset.reference);
+    return names.join(QStringLiteral(", "))
+        + (assets.size() > 8 ? QStringLiteral(" …") : QString());
+}
+
+} // namespace
+
+AssetControlBulkDialog::AssetControlBulkDialog(NativeAssetControlApi *client,
+                                               QList<AssetControlAsset> assets, QString operation,
+                                               AssetControlEditorVisibilityNotifier *visibility,
+                                               AssetControlBulkModel::SessionError onSessionError,
+                                               NativeWorkspaceTabScope *tabScope, QWidget *parent)
+    : QWidget(parent)
+    , m_model(new AssetControlBulkModel(client, std::move(assets), std::move(operation), visibility,
+                                        std::move(onSessionError), this))
+    , m_tabScope(tabScope)
+{
+    setObjectName(QStringLiteral("asset-control-bulk"));
+    setMaximumSize(680, 800);
+    setMinimumSize(520, 420);
+    follow(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 14, 20, 14);
+    auto *header = new QHBoxLayout;
+    header->addWidget(label(AssetControlBulkModel::title(m_model->operation()), this, 18, true), 1);
+    m_closeButton = button(QStringLiteral("✕"), QStringLiteral("asset-control-bulk-close"), this);
+    m_closeButton->setToolTip(QStringLiteral("Close asset changes"));
+    m_closeButton->setFlat(true);
+    header->addWidget(m_closeButton);
+    layout->addLayout(header);
+
+    m_body = new QStackedWidget(this);
+    auto *locked = new QWidget(m_body);
+    auto *lockedLayout = new QVBoxLayout(locked);
+    lockedLayout->addStretch(1);
+    lockedLayout->addWidget(spinner(locked), 0, Qt::AlignHCenter);
+    m_lockedText = label(QString(), locked);
+    m_lockedText->setObjectName(QStringLiteral("asset-control-bulk-locked"));
+    m_lockedText->setAlignment(Qt::AlignHCenter);
+    lockedLayout->addWidget(m_lockedText);
+    m_lockedRetry
+        = button(QStringLiteral("Try again"), QStringLiteral("asset-control-bulk-reveal"), locked);
+    lockedLayout->addWidget(m_lockedRetry, 0, Qt::AlignHCenter);
+    lockedLayout->addStretch(1);
+    m_body->addWidget(locked);
+    auto *scroll = new QScrollArea(m_body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *holder = new QWidget(scroll);
+    m_contentSlot = new QVBoxLayout(holder);
+    scroll->setWidget(holder);
+    m_body->addWidget(scroll);
+    layout->addWidget(m_body, 1);
+
+    auto *footer = new QHBoxLayout;
+    footer->addStretch(1);
+    m_cancel = button(QStringLiteral("Cancel"), QStringLiteral("asset-control-bulk-cancel"), this);
+    m_apply = button(QString(), QStringLiteral("asset-control-bulk-apply"), this);
+    footer->addWidget(m_cancel);
+    footer->addWidget(m_apply);
+    layout->addLayout(footer);
+
+    QPointer<AssetControlBulkDialog> self(this);
+    connect(m_closeButton, &QPushButton::clicked, this, [self] { _cancel(self); });
+    connect(m_cancel, &QPushButton::clicked, this, [self] { _cancel(self); });
+    connect(m_lockedRetry, &QPushButton::clicked, this, [this] { m_model->reveal(); });
+    connect(m_apply, &QPushButton::clicked, this, [this] { m_model->apply(); });
+    connect(m_model, &AssetControlBulkModel::changed, this, [this] { refresh(); });
+    connect(m_model, &AssetControlBulkModel::finished, this,
+            [this](std::optional<AssetControlBulkResult> result) { popWith(std::move(result)); });
+    connect(m_model, &AssetControlBulkModel::forcedClose, this, [this] { removeRoutes(); });
+    m_closeGuard = std::make_shared<const std::function<QCoro::Task<bool>()>>(
+        [self]() { return _askDiscard(self); });
+    if (m_tabScope)
+        m_tabScope->registerCloseGuard(m_closeGuard);
+    refresh();
+    m_model->load();
+}
+
+AssetControlBulkDialog::~AssetControlBulkDialog()
+{
+    if (m_tabScope)
+        m_tabScope->registerCloseGuard(nullptr);
+}
+
+QCoro::Task<bool> AssetControlBulkDialog::confirmDiscard()
+{
+    const bool discard = co_await _askDiscard(this);
+    co_return discard;
+}
+
+QCoro::Task<bool> AssetControlBulkDialog::_askDiscard(QPointer<AssetControlBulkDialog> self)
+{
+    if (!self || self->m_model->closed())
+        co_return true;
+    if (self->m_model->applying())
+        co_return false;
+    if (self->m_model->resultWaiting() || !self->m_model->dirty())
+        co_return true;
+    // Every request while the question is open shares its answer.
+    if (std::shared_ptr<Latch<bool>> pending = self->m_pendingDiscard) {
+        const bool shared = co_await Latch<bool>::wait(pending);
+        co_return shared;
+    }
+    auto latch = Latch<bool>::create();
+    self->m_pendingDiscard = latch;
+    QCoro::Task<QVariant> asked = showCVDialog(self, [](QWidget *parent) {
+        auto *content = new QWidget(parent);
+        auto *layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(label(QStringLiteral("Discard these changes?"), content, 17, true));
+        layout->addWidget(
+            label(QStringLiteral("The selected settings have not been applied."), content));
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *keep = button(QStringLiteral("Keep editing"),
+                                   QStringLiteral("asset-control-bulk-keep"), content);
+        QPushButton *discard = button(QStringLiteral("Discard"),
+                                      QStringLiteral("asset-control-bulk-discard"), content);
+        QObject::connect(keep, &QPushButton::clicked, content,
+                         [content] { Navigator::of(content)->pop(false); });
+        QObject::connect(discard, &QPushButton::clicked, content,
+                         [content] { Navigator::of(content)->pop(true); });
+        buttons->addWidget(keep);
+        buttons->addWidget(discard);
+        layout->addLayout(buttons);
+        return content;
+    });
+    if (Navigator *navigator = Navigator::of(self))
+        self->m_discardRoute = navigator->currentRoute();
+    const QVariant answer = co_await std::move(asked);
+    const bool discard = answer.toBool();
+    latch->complete(discard);
+    if (self) {
+        self->m_pendingDiscard.reset();
+        self->m_discardRoute = nullptr;
+    }
+    co_return discard;
+}
+
+QCoro::Task<void> AssetControlBulkDialog::_cancel(QPointer<AssetControlBulkDialog> self)
+{
+    const bool discard = co_await _askDiscard(self);
+    if (discard && self && !self->m_model->closed())
+        self->m_model->finish(std::nullopt);
+}
+
+void AssetControlBulkDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        _cancel(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AssetControlBulkDialog::popWith(std::optional<AssetControlBulkResult> result)
+{
+    QPointer<AssetControlBulkDialog> self(this);
+    QTimer::singleShot(0, this, [self, result] {
+        if (!self)
+            return;
+        if (Navigator *navigator = Navigator::of(self))
+            navigator->pop(result ? QVariant::fromValue(*result) : QVariant());
+    });
+}
+
+void AssetControlBulkDialog::removeRoutes()
+{
+    QPointer<AssetControlBulkDialog> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        if (self->m_discardRoute)
+            self->m_discardRoute->deleteLater();
+        if (Route *own = enclosingRoute(self))
+            own->deleteLater();
+    });
+}
+
+void AssetControlBulkDialog::refresh()
+{
+    const AssetControlBulkModel &model = *m_model;
+    m_closeButton->setEnabled(!model.applying());
+    m_cancel->setEnabled(!model.applying());
+    m_apply->setText(model.applying()
+                         ? QStringLiteral("Applying…")
+                         : (model.operation() == u"move" ? QStringLiteral("⇥ Confirm change")
+                                                         : QStringLiteral("✓ Confirm change")));
+    m_apply->setEnabled(model.canApply());
+    if (!model.revealed()) {
+        m_body->setCurrentIndex(0);
+        const bool verifying = model.verifying();
+        m_body->widget(0)->findChild<QProgressBar *>()->setVisible(verifying);
+        m_lockedText->setText(verifying ? QStringLiteral("Verifying account…")
+                                  : model.verificationMessage() ? *model.verificationMessage()
+                                  : model.active()
+                                  ? QStringLiteral("Verifying account…")
+                                  : QStringLiteral("Draft paused while the app is inactive."));
+        m_lockedRetry->setVisible(model.active() && !verifying && !model.closed());
+        return;
+    }
+    clearSlot(m_contentSlot);
+    m_contentSlot->addWidget(content());
+    m_body->setCurrentIndex(1);
+}
+
+QWidget *AssetControlBulkDialog::content()
+{
+    const AssetControlBulkModel &model = *m_model;
+    auto *panel = new QWidget;
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel *count = label(countLine(model.assets().size()), panel, 15, true);
+    count->setObjectName(QStringLiteral("asset-control-bulk-count"));
+    layout->addWidget(count);
+    QLabel *names = mutedLabel(assetList(model.assets()), panel);
+    names->setObjectName(QStringLiteral("asset-control-bulk-assets"));
+    layout->addWidget(names);
+    if (model.error()) {
+        layout->addWidget(
+            errorBox(QStringLiteral("asset-control-bulk-error"), *model.error(), panel));
+        if (model.conflict())
+            layout->addWidget(
+                label(QStringLiteral("Close this dialog and refresh the fleet before trying "
+                                     "again. No changes were applied."),
+                      panel));
+        if (model.needsRefresh())
+            layout->addWidget(
+                label(QStringLiteral("Close this dialog and refresh the fleet to check the "
+                                     "result before making another change."),
+                      panel));
+    }
+    if (model.loading()) {
+        layout->addWidget(spinner(panel), 0, Qt::AlignHCenter);
+    } else if (!model.options()) {
+        QPushButton *retry
+            = button(QStringLiteral("Try again"), QStringLiteral("asset-control-bulk-load"), panel);
+        connect(retry, &QPushButton::clicked, this, [this] { m_model->load(); });
+        layout->addWidget(retry, 0, Qt::AlignLeft);
+    } else if (!model.permitted()) {
+        layout->addWidget(label(
+            QStringLiteral("This operation is not available for every selected asset."), panel));
+    } else {
+        layout->addWidget(operationPart(panel));
+    }
+    layout->addStretch(1);
+    return panel;
+}
+
+QWidget *AssetControlBulkDialog::operationPart(QWidget *parent)
+{
+    const AssetControlBulkModel &model = *m_model;
+    const AssetControlBulkOptions &options = *model.options();
+    const bool enabled = !model.applying();
+    auto *part = new QWidget(parent);
+    auto *layout = new QVBoxLayout(part);
+    layout->setContentsMargins(0, 8, 0, 0);
+    const QString &operation = model.operation();
+    if (operation == u"move") {
+        layout->addWidget(mutedLabel(
+            QStringLiteral("Only destinations available to every selected asset are shown."),
+            part));
+        layout->addWidget(label(QStringLiteral("Destination site"), part, 12));
+        auto *sites = new QComboBox(part);
+        sites->setObjectName(QStringLiteral("asset-control-bulk-site"));
+        for (const AssetControlSite &site : options.sites)
+            sites->addItem(site.label(), site.id);
+        sites->setCurrentIndex(model.destination() ? sites->findData(*model.destination()) : -1);
+        sites->setEnabled(enabled);
+        connect(sites, &QComboBox::activated, this, [this, sites](int index) {
+            m_model->setDestination(sites->itemData(index).toString());
+        });
+        layout->addWidget(sites);
+        return part;
+    }
+    if (operation == u"edit") {
+        layout->addWidget(mutedLabel(
+            QStringLiteral("Only checked settings will replace the value on all selected assets."),
+            part));
+        for (const QString &field : options.editableFields) {
+            QString title;
+            for (const auto &[name, settingLabel] : AssetControlBulkModel::settings()) {
+                if (name == field)
+                    title = settingLabel;
+            }
+            if (title.isEmpty())
+                continue;
+            const bool ticked = model.draft().contains(field);
+            auto *tick = new QCheckBox(title, part);
+            tick->setObjectName(QStringLiteral("asset-control-bulk-setting-") + field);
+            tick->setChecked(ticked);
+            tick->setEnabled(enabled);
+            connect(tick, &QCheckBox::toggled, this,
+                    [this, field](bool on) { m_model->setSettingTicked(field, on); });
+            layout->addWidget(tick);
+            if (!ticked)
+                continue;
+            const QJsonValue value = model.draft().value(field);
+            if (field == u"installed" || field == u"use_server_time") {
+                auto *toggle = new QCheckBox(
+                    value.toBool() ? QStringLiteral("Enabled") : QStringLiteral("Disabled"), part);
+                toggle->setObjectName(QStringLiteral("asset-control-bulk-value-") + field);
+                toggle->setChecked(value.toBool());
+                toggle->setEnabled(enabled);
+                connect(toggle, &QCheckBox::toggled, this,
+                        [this, field](bool on) { m_model->setSettingValue(field, on); });
+                layout->addWidget(toggle);
+            } else {
+                auto *choices = new QComboBox(part);
+                choices->setObjectName(QStringLiteral("asset-control-bulk-value-") + field);
+                for (const AssetControlChoice &choice :
+                     assetControlChoicesFor(options.choices, field))
+                    choices->addItem(choice.label, choice.value);
+                choices->setCurrentIndex(choices->findData(value.toString()));
+                choices->setEnabled(enabled);
+                connect(choices, &QComboBox::activated, this, [this, field, choices](int index) {
+                    m_model->setSettingValue(field, choices->itemData(index).toString());
+                });
+                layout->addWidget(choices);
+            }
+        }
+        if (options.editableFields.contains(u"category_ids")) {
+            const bool replacing = model.draft().contains(u"category_ids");
+            auto *replace = new QCheckBox(QStringLiteral("Replace categories"), part);
+            replace->setObjectName(QStringLiteral("asset-control-bulk-categories"));
+            replace->setChecked(replacing);
+            replace->setEnabled(enabled);
+            connect(replace, &QCheckBox::toggled, this,
+                    [this](bool on) { m_model->setReplaceCategories(on); });
+            layout->addWidget(replace);
+            layout->addWidget(mutedLabel(
+                QStringLiteral("Unchecked preserves each asset’s current categories."), part));
+            if (replacing) {
+                const QJsonArray chosen = model.draft().value(u"category_ids").toArray();
+                auto *chips = new QHBoxLayout;
+                for (const AssetControlCategory &category : options.categories) {
+                    auto *chip = button(
+                        category.name, QStringLiteral("asset-control-bulk-category-") + category.id,
+                        part);
+                    chip->setCheckable(true);
+                    chip->setChecked(chosen.contains(category.id));
+                    chip->setEnabled(enabled);
+                    const QString id = category.id;
+                    connect(chip, &QPushButton::toggled, this,
+                            [this, id](bool on) { m_model->setCategorySelected(id, on); });
+                    chips->addWidget(chip);
+                }
+                chips->addStretch(1);
+                layout->addLayout(chips);
+            }
+        }
+        return part;
+    }
+    if (operation == u"deactivate")
+        layout->addWidget(label(QStringLiteral("This deactivates the selected subscriptions. "
+                                               "Historical records remain available."),
+                                part));
+    else if (operation == u"activate")
+        layout->addWidget(
+            label(QStringLiteral(
+                      "This activates the selected subscriptions using their configured plan."),
+                  part));
+    else
+        layout->addWidget(
+            label(QStringLiteral("The selected subscriptions will be marked ready for activation."),
+                  part));
+    return part;
+}
+
+QCoro::Task<std::optional<AssetControlBulkResult>>
+showAssetControlBulkDialog(QWidget *context, QList<AssetControlAsset> assets,
+                           AssetControlBulkModel::SessionError onSessionError, QString operation,
+                           NativeAssetControlApi &client,
+                           AssetControlEditorVisibilityNotifier *visibility)
+{
+    auto *dialog = new AssetControlBulkDialog(&client, std::move(assets), std::move(operation),
+                                              visibility, std::move(onSessionError),
+                                              NativeWorkspaceTabScope::maybeOf(context));
+    auto *host = new CVThemeHost(dialog, true);
+    host->setMaximumSize(dialog->maximumSize());
+    DialogOptions options;
+    options.barrierDismissible = false;
+    options.routeName = QStringLiteral("asset-control-bulk");
+    const QVariant result = co_await showModalDialog(context, host, options);
+    if (!result.canConvert<AssetControlBulkResult>())
+        co_return std::nullopt;
+    co_return result.value<AssetControlBulkResult>();
+}

@@ -1,0 +1,125 @@
+#include "app/asset_control/views/asset_control_view_style.h"
+
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
+#include "app/widgets/cv_theme.h"
+#include "toolkit/widgets/route.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+class IconLabel : public QWidget
+{
+public:
+    IconLabel(QString icon, QWidget *parent)
+        : QWidget(parent)
+        , m_icon(std::move(icon))
+    {
+        setFixedSize(20, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintCVIcon(painter, rect(), m_icon, CV::linkOnPaperFor(CV::brandAccent()), 18);
+    }
+
+private:
+    QString m_icon;
+};
+
+} // namespace
+
+namespace AssetControlStyle {
+
+void follow(QWidget *widget)
+{
+    new CVThemeDependency(widget, [widget] {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, CV::cardColour(widget));
+        palette.setColor(QPalette::WindowText, CV::ink(widget));
+        palette.setColor(QPalette::Base, CV::field(widget));
+        palette.setColor(QPalette::AlternateBase, CV::surface(widget));
+        palette.setColor(QPalette::Text, CV::ink(widget));
+        palette.setColor(QPalette::Button, CV::field(widget));
+        palette.setColor(QPalette::ButtonText, CV::ink(widget));
+        palette.setColor(QPalette::PlaceholderText, CV::muted(widget));
+        palette.setColor(QPalette::ToolTipText, CV::ink(widget));
+        palette.setColor(QPalette::Highlight, CV::brand());
+        palette.setColor(QPalette::HighlightedText, CV::onColour(CV::brand()));
+        palette.setColor(QPalette::Disabled, QPalette::Text, CV::muted(widget));
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, CV::muted(widget));
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, CV::muted(widget));
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    });
+}
+
+QLabel *label(const QString &text, QWidget *parent, qreal size, bool bold)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (size > 0 || bold) {
+        QFont font = label->font();
+        if (size > 0)
+            font.setPixelSize(int(size));
+        font.setBold(bold);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QLabel *mutedLabel(const QString &text, QWidget *parent, qreal size)
+{
+    QLabel *muted = label(text, parent, size);
+    new CVThemeDependency(muted, [muted] {
+        QPalette palette = muted->palette();
+        palette.setColor(QPalette::WindowText, CV::muted(muted));
+        muted->setPalette(palette);
+    });
+    return muted;
+}
+
+QWidget *sectionTitle(const QString &icon, const QString &title, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 2);
+    layout->setSpacing(8);
+    layout->addWidget(new IconLabel(icon, row));
+    layout->addWidget(label(title, row, 15, true), 1);
+    return row;
+}
+
+QWidget *errorBox(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(
+        QStringLiteral("#%1 { background: rgba(192, 57, 43, 26); border-radius: 8px; }").arg(name));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(12, 10, 12, 10);
+    QLabel *message = label(text, box);
+    message->setObjectName(name + QStringLiteral("-text"));
+    message->setAccessibleDescription(QStringLiteral("alert"));
+    layout->addWidget(message);
+    return box;
+}
+
+Route *enclosingRoute(QWidget *widget)
+{
+    for (QWidget *at = widget; at; at = at->parentWidget()) {
+        if (auto *route = qobject_cast<Route *>(at))
+            return route;
+    }
+    return nullptr;
+}
+
+} // namespace AssetControlStyle

@@ -1,0 +1,250 @@
+#include "app/maintenance/data/maintenance_views.h"
+
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_button.h"
+#include "app/widgets/cv_icon.h"
+#include "app/widgets/cv_progress_indicator.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal kPillHeight = 22;
+constexpr qreal kPillPadding = 8;
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+QFont pillFont(const QWidget *context)
+{
+    CVTextStyle style = CV::small(context);
+    style.size = 12;
+    style.weight = 600;
+    return style.font();
+}
+
+} // namespace
+
+QColor maintenanceAccent(const QWidget *context)
+{
+    if (CV::of(context) == CVTheme::light)
+        return CV::linkOnPaper();
+    return CV::mix(CV::brandAccent(), Qt::white, 0.55);
+}
+
+QWidget *maintenanceSpinner(QWidget *parent)
+{
+    return new CVProgressIndicator(36, 3, maintenanceAccent(parent), parent);
+}
+
+void applyMaintenanceTheme(QWidget *root)
+{
+    const auto apply = [root] {
+        QPalette palette = root->palette();
+        if (CV::of(root) == CVTheme::light) {
+            root->setPalette(QPalette());
+            return;
+        }
+        const QColor accent = maintenanceAccent(root);
+        palette.setColor(QPalette::Highlight, accent);
+        palette.setColor(QPalette::HighlightedText, CV::onColour(accent));
+        root->setPalette(palette);
+    };
+    new CVThemeDependency(root, apply);
+    apply();
+}
+
+MaintenanceStatus::MaintenanceStatus(QString status, QWidget *parent)
+    : QWidget(parent)
+    , m_status(std::move(status))
+{
+    setAccessibleName(m_status);
+}
+
+QSizeF MaintenanceStatus::measure(const QWidget *context, const QString &status)
+{
+    const QFontMetricsF metrics(pillFont(context));
+    return {metrics.horizontalAdvance(status) + 2 * kPillPadding, kPillHeight};
+}
+
+QSizeF MaintenanceStatus::paint(QPainter &painter, const QWidget *context, QPointF topLeft,
+                                const QString &status)
+{
+    const QSizeF size = measure(context, status);
+    const QColor tone = maintenanceToneColour(maintenanceStatusTone(status), CV::muted(context));
+    const QRectF pill(topLeft, size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(tone, 0.10));
+    painter.drawRoundedRect(pill, size.height() / 2, size.height() / 2);
+    const bool light = CV::of(context) == CVTheme::light;
+    painter.setPen(maintenanceStatusTextColour(tone, CV::cardColour(context), light));
+    painter.setFont(pillFont(context));
+    painter.drawText(pill, Qt::AlignCenter, status);
+    painter.restore();
+    return size;
+}
+
+QSize MaintenanceStatus::sizeHint() const
+{
+    return measure(this, m_status).toSize() + QSize(1, 0);
+}
+
+void MaintenanceStatus::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, this, {0, 0}, m_status);
+}
+
+MaintenanceEmpty::MaintenanceEmpty(QString title, QString message, QString icon,
+                                   std::function<void()> retry, QString retryLabel, QWidget *parent)
+    : QWidget(parent)
+    , m_title(std::move(title))
+    , m_message(std::move(message))
+    , m_icon(std::move(icon))
+{
+    setAccessibleName(m_title);
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    layout->addSpacing(120);
+    if (retry) {
+        auto *button = new CVButton(retryLabel, std::move(retry), this);
+        button->setIconName(QStringLiteral("refresh"));
+        button->setMaximumWidth(200);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+}
+
+void MaintenanceEmpty::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal middle = height() / 2.0 - 40;
+    const qreal textWidth = std::min<qreal>(width() - 32, 420);
+    const qreal left = (width() - textWidth) / 2;
+    paintCVIcon(painter, QRectF(width() / 2.0 - 20, middle - 70, 40, 40), m_icon, CV::muted(this),
+                36);
+    CVTextStyle heading = CV::heading(this);
+    painter.setFont(heading.font());
+    painter.setPen(CV::ink(this));
+    painter.drawText(QRectF(left, middle - 24, textWidth, 26), Qt::AlignCenter, m_title);
+    if (m_message.isEmpty())
+        return;
+    painter.setFont(CV::body(this).font());
+    painter.setPen(CV::muted(this));
+    painter.drawText(QRectF(left, middle + 8, textWidth, 60), Qt::AlignHCenter | Qt::TextWordWrap,
+                     m_message);
+}
+
+MaintenanceBlock::MaintenanceBlock(const QString &title, QWidget *child, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 16);
+    layout->setSpacing(10);
+    CVTextStyle heading = CV::body(this);
+    heading.weight = 600;
+    QLabel *label = heading.label(title, this);
+    new CVThemeDependency(label, [label] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, CV::ink(label));
+        label->setPalette(palette);
+    });
+    layout->addWidget(label);
+    if (child)
+        layout->addWidget(child);
+}
+
+void MaintenanceBlock::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(CV::border(this), 1));
+    painter.setBrush(CV::cardColour(this));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+MaintenanceFacts::MaintenanceFacts(QList<QPair<QString, MaintenanceValue>> facts, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    int row = 0;
+    for (const auto &[label, value] : facts) {
+        const QString text = maintenanceText(value);
+        if (value.isNull() || text.isEmpty())
+            continue;
+        QLabel *name = CV::small(this).label(label, this);
+        QLabel *shown = CV::body(this).label(text, this);
+        shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        new CVThemeDependency(this, [name, shown, this] {
+            QPalette muted = name->palette();
+            muted.setColor(QPalette::WindowText, CV::muted(this));
+            name->setPalette(muted);
+            QPalette ink = shown->palette();
+            ink.setColor(QPalette::WindowText, CV::ink(this));
+            shown->setPalette(ink);
+        });
+        grid->addWidget(name, row, 0);
+        grid->addWidget(shown, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+}
+
+MaintenanceServiceDue::MaintenanceServiceDue(const MaintenanceRecord &notification, QWidget *parent)
+    : QWidget(parent)
+    , m_summary(maintenanceServiceDueSummary(notification.data))
+{
+    setObjectName(QStringLiteral("maintenance-service-due-") + notification.id);
+    const QString status = m_summary == u"Due now"
+        ? m_summary
+        : maintenanceServiceStatus(notification.data, notification.status);
+    if (status == u"Overdue") {
+        m_tone = MaintenanceTone::red;
+        m_icon = QStringLiteral("error_outline");
+    } else if (status == u"Due now") {
+        m_tone = MaintenanceTone::amber;
+        m_icon = QStringLiteral("schedule");
+    } else if (status == u"Serviced") {
+        m_tone = MaintenanceTone::green;
+        m_icon = QStringLiteral("check_circle_outline");
+    } else {
+        m_icon = QStringLiteral("event");
+    }
+}
+
+QSize MaintenanceServiceDue::sizeHint() const
+{
+    const QFontMetrics metrics(pillFont(this));
+    return {metrics.horizontalAdvance(m_summary) + 44, 30};
+}
+
+void MaintenanceServiceDue::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor tone = maintenanceToneColour(m_tone, CV::muted(this));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(tone, 0.12));
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    paintCVIcon(painter, QRectF(8, (height() - 16) / 2.0, 16, 16), m_icon, tone, 16);
+    QFont font = pillFont(this);
+    font.setWeight(QFont::Bold);
+    painter.setFont(font);
+    painter.setPen(tone);
+    painter.drawText(QRectF(30, 0, width() - 36, height()), Qt::AlignVCenter | Qt::TextWordWrap,
+                     m_summary);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/maintenance/data/maintenance_records.h"
+#include "app/maintenance/data/maintenance_texts.h"
+
+#include <QColor>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// The small views every maintenance screen shares. They paint with the CV
+// tokens of the nearest theme scope, so a change of theme repaints them.
+
+// The accent of maintenance texts: the brand's link colour on paper in the
+// light theme, its accent mixed 55 % towards white otherwise.
+QColor maintenanceAccent(const QWidget *context);
+
+// The centred progress indicator of loading areas, in the accent.
+QWidget *maintenanceSpinner(QWidget *parent);
+
+// Gives `root` the maintenance theme: in the dark and glass themes the
+// palette's highlight becomes the accent (its text readable on it) and the
+// error colour the red tone mixed 55 % towards white; the light theme is
+// left as it is. Follows theme changes.
+void applyMaintenanceTheme(QWidget *root);
+
+// A status pill: tinted by the status's tone, its text readable on it.
+class MaintenanceStatus : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MaintenanceStatus(QString status, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+    // Paints the pill of `status` at `topLeft`; its size.
+    static QSizeF paint(QPainter &painter, const QWidget *context, QPointF topLeft,
+                        const QString &status);
+    static QSizeF measure(const QWidget *context, const QString &status);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_status;
+};
+
+// The centred state of an empty or failed area: icon, title, message and
+// an optional "Try again".
+class MaintenanceEmpty : public QWidget
+{
+    Q_OBJECT
+public:
+    MaintenanceEmpty(QString title, QString message, QString icon, std::function<void()> retry = {},
+                     QString retryLabel = QStringLiteral("Try again"), QWidget *parent = nullptr);
+
+    const QString &title() const { return m_title; }
+    const QString &message() const { return m_message; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_title;
+    QString m_message;
+    QString m_icon;
+};
+
+// A titled card around one child.
+class MaintenanceBlock : public QWidget
+{
+    Q_OBJECT
+public:
+    MaintenanceBlock(const QString &title, QWidget *child, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Label and value rows, values right-aligned; entries without text are left
+// out.
+class MaintenanceFacts : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MaintenanceFacts(QList<QPair<QString, MaintenanceValue>> facts,
+                              QWidget *parent = nullptr);
+};
+
+// The due pill of a service notification.
+class MaintenanceServiceDue : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MaintenanceServiceDue(const MaintenanceRecord &notification,
+                                   QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_summary;
+    MaintenanceTone m_tone = MaintenanceTone::neutral;
+    QString m_icon;
+};

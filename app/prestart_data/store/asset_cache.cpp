@@ -1,0 +1,610 @@
+#include "app/prestart_data/store/asset_cache.h"
+
+#include "app/prestart_data/api/sync_snapshot.h"
+#include "app/prestart_data/store/cache_database.h"
+#include "app/prestart_data/store/cache_schema.h"
+#include "app/prestart_data/store/stored_date_time.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+using namespace cache_schema;
+
+QVariant value(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+QVariant value(const std::optional<qint64> &number)
+{
+    return number ? QVariant(*number) : QVariant();
+}
+
+QVariant value(const std::optional<double> &number)
+{
+    return number ? QVariant(*number) : QVariant();
+}
+
+QVariant value(const std::optional<QDateTime> &time)
+{
+    return time ? QVariant(*time) : QVariant();
+}
+
+QVariant value(const std::optional<bool> &flag)
+{
+    return flag ? QVariant(*flag) : QVariant();
+}
+
+CachedAsset assetFrom(const SQLite::Statement &row)
+{
+    CachedAsset asset;
+    asset.id = requiredInteger(row, "id");
+    asset.reference = requiredText(row, "reference");
+    asset.name = requiredText(row, "name");
+    asset.imageUrl = optionalText(row, "image_url");
+    asset.site = optionalText(row, "site");
+    asset.customer = optionalText(row, "customer");
+    asset.client = optionalText(row, "client");
+    asset.includeLinkedQualifications = requiredBoolean(row, "include_linked_qualifications");
+    asset.offlineEligible = requiredBoolean(row, "offline_eligible");
+    asset.preStartStatus = optionalText(row, "pre_start_status");
+    asset.hourMeter = optionalReal(row, "hour_meter");
+    asset.meters = optionalInteger(row, "meters");
+    asset.siteId = optionalInteger(row, "site_id");
+    asset.customerId = optionalInteger(row, "customer_id");
+    asset.clientId = optionalInteger(row, "client_id");
+    return asset;
+}
+
+CachedGuide guideFrom(const SQLite::Statement &row)
+{
+    CachedGuide guide;
+    guide.id = requiredInteger(row, "id");
+    guide.name = optionalText(row, "name");
+    guide.signatureRequired = requiredBoolean(row, "signature_required");
+    guide.nominateObserver = requiredBoolean(row, "nominate_observer");
+    guide.randomiseQuestions = requiredBoolean(row, "randomise_questions");
+    guide.allowHoursUpdate = requiredBoolean(row, "allow_hours_update");
+    guide.requireHoursUpdate = requiredBoolean(row, "require_hours_update");
+    guide.requireKilometersUpdate = requiredBoolean(row, "require_kilometers_update");
+    guide.meterTypeToUpdateKms = requiredText(row, "meter_type_to_update_kms");
+    guide.isOnHireChecklist = requiredBoolean(row, "is_on_hire_checklist");
+    return guide;
+}
+
+CachedQuestion questionFrom(const SQLite::Statement &row)
+{
+    CachedQuestion question;
+    question.id = requiredInteger(row, "id");
+    question.guideId = requiredInteger(row, "guide_id");
+    question.order = requiredInteger(row, "order");
+    question.title = requiredText(row, "title");
+    question.context = optionalText(row, "context");
+    question.imageUrl = optionalText(row, "image_url");
+    question.requiredToBeYes = requiredBoolean(row, "required_to_be_yes");
+    question.noStillOperates = requiredBoolean(row, "no_still_operates");
+    question.imageRequiredForYesResponse = requiredBoolean(row, "image_required_for_yes_response");
+    question.generateWorkOrderOnFailure = requiredBoolean(row, "generate_work_order_on_failure");
+    question.updatedAt = optionalDateTime(row, "updated_at");
+    return question;
+}
+
+CachedDocument documentFrom(const SQLite::Statement &row)
+{
+    CachedDocument document;
+    document.id = requiredInteger(row, "id");
+    document.guideId = requiredInteger(row, "guide_id");
+    document.title = optionalText(row, "title");
+    document.context = optionalText(row, "context");
+    document.url = requiredText(row, "url");
+    document.requiredToBeYes = requiredBoolean(row, "required_to_be_yes");
+    return document;
+}
+
+SyncMetaRow metaFrom(const SQLite::Statement &row)
+{
+    SyncMetaRow meta;
+    meta.id = requiredInteger(row, "id");
+    meta.serverTime = optionalText(row, "server_time");
+    meta.etag = optionalText(row, "etag");
+    meta.lastSyncAt = optionalDateTime(row, "last_sync_at");
+    meta.staleSyncWarningDays = requiredInteger(row, "stale_sync_warning_days");
+    meta.websiteUserId = optionalInteger(row, "website_user_id");
+    meta.kioskAssetNamed = requiredBoolean(row, "kiosk_asset_named");
+    meta.kioskAssetId = optionalInteger(row, "kiosk_asset_id");
+    return meta;
+}
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QStringLiteral(", "));
+}
+
+template<typename T>
+void bindAll(SQLite::Statement &statement, const QList<T> &values, int first = 1)
+{
+    for (int i = 0; i < values.size(); ++i)
+        StoreConnection::bind(statement, first + i, QVariant::fromValue(values[i]));
+}
+
+void writeAsset(StoreConnection &db, const SnapshotAsset &asset)
+{
+    insertRow(db, cachedAssets(),
+              {{QStringLiteral("id"), asset.id},
+               {QStringLiteral("reference"), asset.assetReference},
+               {QStringLiteral("name"), asset.assetName},
+               {QStringLiteral("image_url"), value(asset.imageUrl)},
+               {QStringLiteral("site"), value(asset.siteName)},
+               {QStringLiteral("customer"), value(asset.customerName)},
+               {QStringLiteral("client"), value(asset.clientLabel)},
+               {QStringLiteral("include_linked_qualifications"), asset.includeLinkedQualifications},
+               {QStringLiteral("offline_eligible"), asset.offlineEligible},
+               {QStringLiteral("pre_start_status"), value(asset.preStartStatus)},
+               {QStringLiteral("hour_meter"), value(asset.hourMeter)},
+               {QStringLiteral("meters"), value(asset.meters)},
+               {QStringLiteral("site_id"), value(asset.siteId)},
+               {QStringLiteral("customer_id"), value(asset.customerId)},
+               {QStringLiteral("client_id"), value(asset.clientId)}},
+              OnConflict::replace);
+    for (const QString &serial : asset.serials)
+        insertRow(db, cachedSerials(),
+                  {{QStringLiteral("serial"), AssetCache::normaliseSerial(serial)},
+                   {QStringLiteral("asset_id"), asset.id}},
+                  OnConflict::replace);
+    for (const QString &serial : asset.trackerSerials)
+        insertRow(db, cachedTrackerSerials(),
+                  {{QStringLiteral("serial"), AssetCache::normaliseSerial(serial)},
+                   {QStringLiteral("asset_id"), asset.id}},
+                  OnConflict::replace);
+    for (const qint64 guideId : asset.guideIds)
+        insertRow(db, cachedAssetGuides(),
+                  {{QStringLiteral("asset_id"), asset.id}, {QStringLiteral("guide_id"), guideId}},
+                  OnConflict::ignore);
+    for (const qint64 qualificationId : asset.qualificationIds)
+        insertRow(db, cachedAssetQualifications(),
+                  {{QStringLiteral("asset_id"), asset.id},
+                   {QStringLiteral("qualification_id"), qualificationId}},
+                  OnConflict::ignore);
+}
+
+void writeGuide(StoreConnection &db, const SnapshotGuide &guide)
+{
+    insertRow(db, cachedGuides(),
+              {{QStringLiteral("id"), guide.id},
+               {QStringLiteral("name"), value(guide.title)},
+               {QStringLiteral("signature_required"), guide.signatureRequired},
+               {QStringLiteral("nominate_observer"), guide.nominateObserver},
+               {QStringLiteral("randomise_questions"), guide.randomiseQuestions},
+               {QStringLiteral("allow_hours_update"), guide.allowHoursUpdate},
+               {QStringLiteral("require_hours_update"), guide.requireHoursUpdate},
+               {QStringLiteral("require_kilometers_update"), guide.requireKilometersUpdate},
+               {QStringLiteral("meter_type_to_update_kms"), guide.meterTypeToUpdateKms},
+               {QStringLiteral("is_on_hire_checklist"), guide.isOnHireChecklist}},
+              OnConflict::replace);
+    for (const SnapshotQuestion &question : guide.questions)
+        insertRow(db, cachedQuestions(),
+                  {{QStringLiteral("id"), question.id},
+                   {QStringLiteral("guide_id"), guide.id},
+                   {QStringLiteral("order"), question.order},
+                   {QStringLiteral("title"), question.questionTitle},
+                   {QStringLiteral("context"), value(question.questionContext)},
+                   {QStringLiteral("image_url"), value(question.questionImageUrl)},
+                   {QStringLiteral("required_to_be_yes"), question.requiredToBeYes},
+                   {QStringLiteral("no_still_operates"), question.noStillOperates},
+                   {QStringLiteral("image_required_for_yes_response"),
+                    question.imageRequiredForYesResponse},
+                   {QStringLiteral("generate_work_order_on_failure"),
+                    question.generateWorkOrderOnFailure},
+                   {QStringLiteral("updated_at"), value(question.updatedAt)}},
+                  OnConflict::replace);
+    for (const SnapshotDocument &document : guide.documents)
+        insertRow(db, cachedDocuments(),
+                  {{QStringLiteral("id"), document.id},
+                   {QStringLiteral("guide_id"), guide.id},
+                   {QStringLiteral("title"), value(document.documentTitle)},
+                   {QStringLiteral("context"), value(document.documentContext)},
+                   {QStringLiteral("url"), document.documentUrl},
+                   {QStringLiteral("required_to_be_yes"), document.requiredToBeYes}},
+                  OnConflict::replace);
+}
+
+void writeQualification(StoreConnection &db, const SnapshotQualification &qualification)
+{
+    insertRow(db, cachedQualifications(),
+              {{QStringLiteral("id"), qualification.id},
+               {QStringLiteral("name"), value(qualification.name)}},
+              OnConflict::replace);
+    QList<qint64> ids = qualification.subQualificationIds;
+    if (qualification.directSubQualificationIds)
+        ids += *qualification.directSubQualificationIds;
+    QSet<qint64> seen;
+    for (const qint64 id : ids) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        std::optional<bool> direct;
+        if (qualification.directSubQualificationIds)
+            direct = qualification.directSubQualificationIds->contains(id);
+        insertRow(db, cachedSubQualifications(),
+                  {{QStringLiteral("qualification_id"), qualification.id},
+                   {QStringLiteral("sub_qualification_id"), id},
+                   {QStringLiteral("direct"), value(direct)}},
+                  OnConflict::ignore);
+    }
+}
+
+// One entry per operator and qualification: the first, unless a later one
+// knows a later expiry.
+QList<SnapshotHeldQualification> mergedHeld(const QList<SnapshotHeldQualification> &entries)
+{
+    QList<SnapshotHeldQualification> merged;
+    QHash<QPair<qint64, qint64>, qsizetype> index;
+    for (const SnapshotHeldQualification &entry : entries) {
+        const QPair<qint64, qint64> pair {entry.websiteUserId, entry.qualificationId};
+        const auto found = index.constFind(pair);
+        if (found == index.constEnd()) {
+            index.insert(pair, merged.size());
+            merged.append(entry);
+            continue;
+        }
+        SnapshotHeldQualification &kept = merged[*found];
+        if (entry.expiry && (!kept.expiry || *kept.expiry < *entry.expiry))
+            kept = entry;
+    }
+    return merged;
+}
+
+void writeRequirement(StoreConnection &db, const SnapshotInductionRequirement &requirement)
+{
+    const QList<QPair<QString, const QList<qint64> *>> levels {
+        {QStringLiteral("asset"), &requirement.assetIds},
+        {QStringLiteral("site"), &requirement.siteIds},
+        {QStringLiteral("customer"), &requirement.customerIds},
+        {QStringLiteral("client"), &requirement.clientIds}};
+    for (const auto &[level, ids] : levels) {
+        for (const qint64 placeId : *ids)
+            insertRow(db, cachedInductionRequirements(),
+                      {{QStringLiteral("website_user_id"), requirement.websiteUserId},
+                       {QStringLiteral("induction_id"), requirement.inductionId},
+                       {QStringLiteral("level"), level},
+                       {QStringLiteral("place_id"), placeId},
+                       {QStringLiteral("next_due"), value(requirement.nextDue)}},
+                      OnConflict::replace);
+    }
+}
+
+void emptySnapshotTables(StoreConnection &db)
+{
+    for (const StoreTable *table : snapshotTables())
+        db.execute(QStringLiteral("DELETE FROM %1").arg(quotedName(table->name)).toStdString());
+}
+
+void writeMeta(StoreConnection &db, const SyncSnapshot &snapshot,
+               const std::optional<QString> &etag, const QDateTime &now)
+{
+    StoreStatement statement = db.prepared(
+        R"(INSERT INTO "sync_meta" ("id", "server_time", "etag", "last_sync_at",
+               "stale_sync_warning_days", "website_user_id", "kiosk_asset_named", "kiosk_asset_id")
+           VALUES (0, ?, ?, ?, ?, ?, ?, ?)
+           ON CONFLICT ("id") DO UPDATE SET "server_time" = excluded."server_time",
+               "etag" = excluded."etag", "last_sync_at" = excluded."last_sync_at",
+               "stale_sync_warning_days" = excluded."stale_sync_warning_days",
+               "website_user_id" = excluded."website_user_id",
+               "kiosk_asset_named" = excluded."kiosk_asset_named",
+               "kiosk_asset_id" = excluded."kiosk_asset_id")");
+    StoreConnection::bind(statement, 1, snapshot.serverTime);
+    StoreConnection::bind(statement, 2, value(etag));
+    StoreConnection::bind(statement, 3, now);
+    StoreConnection::bind(statement, 4, snapshot.staleSyncWarningDays);
+    StoreConnection::bind(statement, 5, value(snapshot.websiteUserId));
+    StoreConnection::bind(statement, 6, snapshot.kioskAssetNamed);
+    StoreConnection::bind(statement, 7, value(snapshot.kioskAssetId));
+    statement.exec();
+}
+
+QList<qint64> integersOf(SQLite::Statement &statement)
+{
+    QList<qint64> ids;
+    while (statement.executeStep())
+        ids.append(statement.getColumn(0).getInt64());
+    return ids;
+}
+
+} // namespace
+
+AssetCache::AssetCache(std::shared_ptr<CacheDatabase> database)
+    : m_database(std::move(database))
+{ }
+
+QString AssetCache::normaliseSerial(const QString &serial)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString normal = serial.trimmed().toUpper();
+    normal.remove(blanks);
+    return normal;
+}
+
+std::optional<SyncMetaRow> AssetCache::meta() const
+{
+    StoreStatement statement
+        = m_database->connection().prepared(R"(SELECT * FROM "sync_meta" WHERE "id" = 0)");
+    if (!statement.executeStep())
+        return std::nullopt;
+    return metaFrom(statement);
+}
+
+std::optional<CachedAsset> AssetCache::assetById(qint64 assetId) const
+{
+    StoreStatement statement
+        = m_database->connection().prepared(R"(SELECT * FROM "cached_assets" WHERE "id" = ?)");
+    statement.bind(1, static_cast<int64_t>(assetId));
+    if (!statement.executeStep())
+        return std::nullopt;
+    return assetFrom(statement);
+}
+
+std::optional<CachedAsset> AssetCache::assetBySerial(const QString &text) const
+{
+    const QString normal = normaliseSerial(text);
+    const QString other
+        = normal.startsWith(QStringLiteral("CPS")) ? normal.mid(3) : QStringLiteral("CPS") + normal;
+    StoreStatement statement = m_database->connection().prepared(
+        R"(SELECT "asset_id" FROM "cached_serials" WHERE "serial" IN (?, ?) LIMIT 1)");
+    statement.bind(1, normal.toStdString());
+    statement.bind(2, other.toStdString());
+    if (!statement.executeStep())
+        return std::nullopt;
+    const qint64 assetId = statement.getColumn(0).getInt64();
+    return assetById(assetId);
+}
+
+QList<CachedAsset> AssetCache::searchAssets(const QString &query) const
+{
+    StoreConnection &db = m_database->connection();
+    const QString q = query.trimmed().toLower();
+    QList<CachedAsset> assets;
+    if (q.isEmpty()) {
+        StoreStatement all = db.prepared(R"(SELECT * FROM "cached_assets" ORDER BY "reference")");
+        while (all.executeStep())
+            assets.append(assetFrom(all));
+        return assets;
+    }
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QString words = u'%' + q + u'%';
+    const QString joined = u'%' + QString(q).remove(blanks) + u'%';
+    QSet<qint64> ids;
+    StoreStatement byName = db.prepared(
+        R"(SELECT "id" FROM "cached_assets" WHERE lower("name") LIKE ? OR lower("reference") LIKE ?)");
+    byName.bind(1, words.toStdString());
+    byName.bind(2, words.toStdString());
+    for (const qint64 id : integersOf(byName))
+        ids.insert(id);
+    for (const char *table : {"cached_serials", "cached_tracker_serials"}) {
+        StoreStatement bySerial = db.prepared(std::string(R"(SELECT "asset_id" FROM ")") + table
+                                              + R"(" WHERE lower("serial") LIKE ?)");
+        bySerial.bind(1, joined.toStdString());
+        for (const qint64 id : integersOf(bySerial))
+            ids.insert(id);
+    }
+    if (ids.isEmpty())
+        return assets;
+    const QList<qint64> list(ids.begin(), ids.end());
+    StoreStatement chosen = db.prepared(
+        QStringLiteral(R"(SELECT * FROM "cached_assets" WHERE "id" IN (%1) ORDER BY "reference")")
+            .arg(placeholders(list.size()))
+            .toStdString());
+    bindAll(chosen, list);
+    while (chosen.executeStep())
+        assets.append(assetFrom(chosen));
+    return assets;
+}
+
+QHash<qint64, QString> AssetCache::serialsFor(const QList<qint64> &assetIds) const
+{
+    QHash<qint64, QString> serials;
+    const QSet<qint64> distinct(assetIds.begin(), assetIds.end());
+    if (distinct.isEmpty())
+        return serials;
+    const QList<qint64> ids(distinct.begin(), distinct.end());
+    StoreStatement statement = m_database->connection().prepared(
+        QStringLiteral(
+            R"(SELECT "asset_id", "serial" FROM "cached_serials" WHERE "asset_id" IN (%1))")
+            .arg(placeholders(ids.size()))
+            .toStdString());
+    bindAll(statement, ids);
+    QHash<qint64, QStringList> grouped;
+    while (statement.executeStep())
+        grouped[statement.getColumn(0).getInt64()].append(
+            QString::fromStdString(statement.getColumn(1).getString()));
+    for (auto it = grouped.begin(); it != grouped.end(); ++it) {
+        QStringList texts = it.value();
+        std::sort(texts.begin(), texts.end());
+        serials.insert(it.key(), texts.join(QStringLiteral(", ")));
+    }
+    return serials;
+}
+
+QList<qint64> AssetCache::guideIdsFor(qint64 assetId) const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        R"(SELECT "guide_id" FROM "cached_asset_guides" WHERE "asset_id" = ?)");
+    statement.bind(1, static_cast<int64_t>(assetId));
+    return integersOf(statement);
+}
+
+std::optional<GuideBundle> AssetCache::guide(qint64 guideId) const
+{
+    StoreConnection &db = m_database->connection();
+    StoreStatement row = db.prepared(R"(SELECT * FROM "cached_guides" WHERE "id" = ?)");
+    row.bind(1, static_cast<int64_t>(guideId));
+    if (!row.executeStep())
+        return std::nullopt;
+    GuideBundle bundle;
+    bundle.guide = guideFrom(row);
+    StoreStatement questions = db.prepared(
+        R"(SELECT * FROM "cached_questions" WHERE "guide_id" = ? ORDER BY "order", "id")");
+    questions.bind(1, static_cast<int64_t>(guideId));
+    while (questions.executeStep())
+        bundle.questions.append(questionFrom(questions));
+    StoreStatement documents
+        = db.prepared(R"(SELECT * FROM "cached_documents" WHERE "guide_id" = ?)");
+    documents.bind(1, static_cast<int64_t>(guideId));
+    while (documents.executeStep())
+        bundle.documents.append(documentFrom(documents));
+    return bundle;
+}
+
+QList<CachedObserver> AssetCache::observers() const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        R"(SELECT "id", "name" FROM "cached_observers" ORDER BY "name")");
+    QList<CachedObserver> people;
+    while (statement.executeStep())
+        people.append({requiredInteger(statement, "id"), requiredText(statement, "name")});
+    return people;
+}
+
+bool AssetCache::requiresQualifications(qint64 assetId) const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        R"(SELECT 1 FROM "cached_asset_qualifications" WHERE "asset_id" = ? LIMIT 1)");
+    statement.bind(1, static_cast<int64_t>(assetId));
+    return statement.executeStep();
+}
+
+QualificationContext AssetCache::qualificationContext(qint64 assetId,
+                                                      std::optional<qint64> websiteUserId) const
+{
+    StoreConnection &db = m_database->connection();
+    QualificationContext context;
+    const std::optional<CachedAsset> asset = assetById(assetId);
+    context.includeLinked = asset && asset->includeLinkedQualifications;
+    StoreStatement required = db.prepared(
+        R"(SELECT "qualification_id" FROM "cached_asset_qualifications" WHERE "asset_id" = ?)");
+    required.bind(1, static_cast<int64_t>(assetId));
+    context.requiredIds = integersOf(required);
+    StoreStatement subs = db.prepared(
+        R"(SELECT "qualification_id", "sub_qualification_id", "direct" FROM "cached_sub_qualifications")");
+    QSet<qint64> undecided;
+    while (subs.executeStep()) {
+        const qint64 q = requiredInteger(subs, "qualification_id");
+        const qint64 s = requiredInteger(subs, "sub_qualification_id");
+        const std::optional<bool> direct = optionalBoolean(subs, "direct");
+        context.linked[q].append(s);
+        QList<qint64> &directs = context.direct[q];
+        if (!direct)
+            undecided.insert(q);
+        else if (*direct)
+            directs.append(s);
+    }
+    for (const qint64 q : undecided)
+        context.direct.remove(q);
+    if (websiteUserId) {
+        QList<HeldQualification> held;
+        StoreStatement rows = db.prepared(
+            R"(SELECT "qualification_id", "expiry" FROM "cached_held_qualifications" WHERE "website_user_id" = ?)");
+        rows.bind(1, static_cast<int64_t>(*websiteUserId));
+        while (rows.executeStep())
+            held.append(
+                {requiredInteger(rows, "qualification_id"), optionalDateTime(rows, "expiry")});
+        context.held = held;
+    }
+    return context;
+}
+
+bool AssetCache::isSyncStale(const QDateTime &now) const
+{
+    const std::optional<SyncMetaRow> row = meta();
+    if (!row || !row->lastSyncAt)
+        return true;
+    const qint64 days = row->lastSyncAt->secsTo(now) / 86'400;
+    return days >= row->staleSyncWarningDays;
+}
+
+bool AssetCache::applySnapshot(const SyncSnapshot &snapshot, const std::optional<QString> &etag,
+                               const std::function<bool()> &current, const QDateTime &now)
+{
+    StoreConnection &db = m_database->connection();
+    bool written = false;
+    db.transaction([&] {
+        if (!current())
+            return;
+        emptySnapshotTables(db);
+        for (const SnapshotAsset &asset : snapshot.assets)
+            writeAsset(db, asset);
+        for (const SnapshotGuide &guide : snapshot.guides)
+            writeGuide(db, guide);
+        for (const SnapshotQualification &qualification : snapshot.qualifications)
+            writeQualification(db, qualification);
+        for (const SnapshotHeldQualification &held : mergedHeld(snapshot.heldQualifications))
+            insertRow(db, cachedHeldQualifications(),
+                      {{QStringLiteral("website_user_id"), held.websiteUserId},
+                       {QStringLiteral("qualification_id"), held.qualificationId},
+                       {QStringLiteral("expiry"), value(held.expiry)}},
+                      OnConflict::replace);
+        for (const SnapshotObserver &observer : snapshot.observers)
+            insertRow(
+                db, cachedObservers(),
+                {{QStringLiteral("id"), observer.id}, {QStringLiteral("name"), observer.fullName}},
+                OnConflict::replace);
+        for (const SnapshotInduction &induction : snapshot.inductions)
+            insertRow(db, cachedInductions(),
+                      {{QStringLiteral("id"), induction.id},
+                       {QStringLiteral("name"), value(induction.name)}},
+                      OnConflict::replace);
+        for (const SnapshotInductionRequirement &requirement : snapshot.inductionRequirements)
+            writeRequirement(db, requirement);
+        writeMeta(db, snapshot, etag, now);
+        written = true;
+    });
+    return written;
+}
+
+void AssetCache::recordUnchangedSync(const QDateTime &now)
+{
+    StoreStatement statement = m_database->connection().prepared(
+        R"(UPDATE "sync_meta" SET "last_sync_at" = ? WHERE "id" = 0)");
+    StoreConnection::bind(statement, 1, now);
+    statement.exec();
+}
+
+void AssetCache::upsertAsset(const SnapshotAsset &asset, const QList<SnapshotGuide> &guides)
+{
+    StoreConnection &db = m_database->connection();
+    db.transaction([&] {
+        for (const char *table : {"cached_serials", "cached_tracker_serials", "cached_asset_guides",
+                                  "cached_asset_qualifications"}) {
+            StoreStatement remove
+                = db.prepared(std::string("DELETE FROM \"") + table + "\" WHERE \"asset_id\" = ?");
+            remove.bind(1, static_cast<int64_t>(asset.id));
+            remove.exec();
+        }
+        for (const SnapshotGuide &guide : guides) {
+            for (const char *table : {"cached_questions", "cached_documents"}) {
+                StoreStatement remove = db.prepared(std::string("DELETE FROM \"") + table
+                                                    + "\" WHERE \"guide_id\" = ?");
+                remove.bind(1, static_cast<int64_t>(guide.id));
+                remove.exec();
+            }
+        }
+        writeAsset(db, asset);
+        for (const SnapshotGuide &guide : guides)
+            writeGuide(db, guide);
+    });
+}
+
+void AssetCache::clear()
+{
+    StoreConnection &db = m_database->connection();
+    db.transaction([&] {
+        emptySnapshotTables(db);
+        db.execute(R"(DELETE FROM "sync_meta")");
+    });
+}

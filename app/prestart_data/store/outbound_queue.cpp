@@ -1,0 +1,458 @@
+#include "app/prestart_data/store/outbound_queue.h"
+
+#include "app/prestart_data/store/queue_database.h"
+#include "app/prestart_data/store/stored_date_time.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QueueState stateOf(qint64 index)
+{
+    if (index < 0 || index > 4)
+        throw StoreException("A queued row holds an unknown state.");
+    return QueueState(index);
+}
+
+QDateTime requiredTime(const SQLite::Statement &row, const char *column)
+{
+    const auto time = optionalDateTime(row, column);
+    return time.value_or(QDateTime());
+}
+
+QueuedSubmission submissionFrom(const SQLite::Statement &row)
+{
+    QueuedSubmission s;
+    s.clientUuid = requiredText(row, "client_uuid");
+    s.assetId = requiredInteger(row, "asset_id");
+    s.ownerWebsiteUserId = optionalInteger(row, "owner_website_user_id");
+    s.ownerOrigin = optionalText(row, "owner_origin");
+    s.payloadJson = requiredText(row, "payload_json");
+    s.guideSyncedAt = optionalText(row, "guide_synced_at");
+    s.completedAt = requiredTime(row, "completed_at");
+    s.state = stateOf(requiredInteger(row, "state"));
+    s.attempts = requiredInteger(row, "attempts");
+    s.nextAttemptAt = requiredTime(row, "next_attempt_at");
+    s.lastError = optionalText(row, "last_error");
+    s.rejectionAcknowledgedAt = optionalDateTime(row, "rejection_acknowledged_at");
+    s.serverId = optionalInteger(row, "server_id");
+    s.answerIdMapJson = optionalText(row, "answer_id_map_json");
+    s.signOutAt = optionalDateTime(row, "sign_out_at");
+    if (const auto signOut = optionalInteger(row, "sign_out_state"))
+        s.signOutState = stateOf(*signOut);
+    s.createdAt = requiredTime(row, "created_at");
+    return s;
+}
+
+QueuedPhoto photoFrom(const SQLite::Statement &row)
+{
+    QueuedPhoto p;
+    p.photoUuid = requiredText(row, "photo_uuid");
+    p.clientUuid = requiredText(row, "client_uuid");
+    p.questionId = optionalInteger(row, "question_id");
+    p.filePath = requiredText(row, "file_path");
+    p.state = stateOf(requiredInteger(row, "state"));
+    p.attempts = requiredInteger(row, "attempts");
+    p.nextAttemptAt = requiredTime(row, "next_attempt_at");
+    p.lastError = optionalText(row, "last_error");
+    p.createdAt = requiredTime(row, "created_at");
+    return p;
+}
+
+std::optional<QJsonObject> objectOf(const QString &json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+std::string text(const QString &value)
+{
+    return value.toStdString();
+}
+
+std::string timeText(const QDateTime &time)
+{
+    return storedDateTimeText(time).toStdString();
+}
+
+int changes(StoreConnection &db)
+{
+    return db.database().getChanges();
+}
+
+} // namespace
+
+QMap<qint64, qint64> readAnswerIdMap(const QString &json)
+{
+    QMap<qint64, qint64> answers;
+    const std::optional<QJsonObject> object = objectOf(json);
+    if (!object)
+        return answers;
+    for (auto it = object->begin(); it != object->end(); ++it) {
+        bool ok = false;
+        const qint64 key = it.key().toLongLong(&ok);
+        const QJsonValue value = it.value();
+        if (!ok || QString::number(key) != it.key() || !value.isDouble())
+            continue;
+        const double number = value.toDouble();
+        if (number != double(qint64(number)))
+            continue;
+        answers.insert(key, qint64(number));
+    }
+    return answers;
+}
+
+QString answerIdMapText(const QMap<qint64, qint64> &answerIds)
+{
+    QJsonObject object;
+    for (auto it = answerIds.begin(); it != answerIds.end(); ++it)
+        object.insert(QString::number(it.key()), it.value());
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+OutboundQueue::OutboundQueue(std::shared_ptr<QueueDatabase> database)
+    : m_database(std::move(database))
+{ }
+
+void OutboundQueue::enqueueSubmission(qint64 assetId, const QString &clientUuid,
+                                      const QDateTime &completedAt,
+                                      const std::optional<QString> &guideSyncStamp,
+                                      const std::optional<QString> &ownerOrigin,
+                                      std::optional<qint64> ownerWebsiteUserId,
+                                      const QJsonObject &payload, const QList<PendingPhoto> &photos)
+{
+    StoreConnection &db = m_database->connection();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto optionalText
+        = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); };
+    db.transaction([&] {
+        StoreRow row {{QStringLiteral("client_uuid"), clientUuid},
+                      {QStringLiteral("asset_id"), assetId},
+                      {QStringLiteral("owner_website_user_id"),
+                       ownerWebsiteUserId ? QVariant(*ownerWebsiteUserId) : QVariant()},
+                      {QStringLiteral("owner_origin"), optionalText(ownerOrigin)},
+                      {QStringLiteral("payload_json"),
+                       QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))},
+                      {QStringLiteral("guide_synced_at"), optionalText(guideSyncStamp)},
+                      {QStringLiteral("completed_at"), completedAt},
+                      {QStringLiteral("state"), int(QueueState::pending)},
+                      {QStringLiteral("next_attempt_at"), now},
+                      {QStringLiteral("created_at"), now}};
+        insertRow(db, QueueDatabase::queuedSubmissions(), row, OnConflict::ignore);
+        for (const PendingPhoto &photo : photos)
+            insertRow(db, QueueDatabase::queuedPhotos(),
+                      {{QStringLiteral("photo_uuid"), photo.photoUuid},
+                       {QStringLiteral("client_uuid"), clientUuid},
+                       {QStringLiteral("file_path"), photo.filePath},
+                       {QStringLiteral("question_id"), photo.questionKey},
+                       {QStringLiteral("next_attempt_at"), now},
+                       {QStringLiteral("created_at"), now}},
+                      OnConflict::ignore);
+    });
+}
+
+bool OutboundQueue::containsSubmission(const QString &clientUuid) const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "SELECT 1 FROM queued_submissions WHERE client_uuid = ? LIMIT 1");
+    statement.bind(1, text(clientUuid));
+    return statement.executeStep();
+}
+
+std::optional<QueuedSubmission> OutboundQueue::submissionFor(const QString &clientUuid) const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "SELECT * FROM queued_submissions WHERE client_uuid = ?");
+    statement.bind(1, text(clientUuid));
+    if (!statement.executeStep())
+        return std::nullopt;
+    return submissionFrom(statement);
+}
+
+int OutboundQueue::recoverInterrupted()
+{
+    StoreConnection &db = m_database->connection();
+    int reset = 0;
+    db.transaction([&] {
+        db.execute("UPDATE queued_submissions SET state = 0 WHERE state = 1");
+        reset += changes(db);
+        db.execute("UPDATE queued_photos SET state = 0 WHERE state = 1");
+        reset += changes(db);
+    });
+    return reset;
+}
+
+int OutboundQueue::setAsideUnreadable()
+{
+    StoreConnection &db = m_database->connection();
+    int changed = 0;
+    const std::string reason = text(kUnreadable);
+    db.transaction([&] {
+        for (const char *sql :
+             {"UPDATE queued_submissions SET state = 3, last_error = ? WHERE state NOT BETWEEN 0 "
+              "AND 4",
+              "UPDATE queued_submissions SET sign_out_state = 3, last_error = ? "
+              "WHERE sign_out_state IS NOT NULL AND sign_out_state NOT BETWEEN 0 AND 4",
+              "UPDATE queued_photos SET state = 3, last_error = ? WHERE state NOT BETWEEN 0 AND "
+              "4"}) {
+            StoreStatement statement = db.prepared(sql);
+            statement.bind(1, reason);
+            changed += statement.exec();
+        }
+    });
+    return changed;
+}
+
+QList<QueuedSubmission> OutboundQueue::dueSubmissions(const QDateTime &now, int limit) const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "SELECT * FROM queued_submissions WHERE state = 0 AND next_attempt_at <= ? "
+        "ORDER BY created_at LIMIT ?");
+    statement.bind(1, timeText(now));
+    statement.bind(2, limit);
+    QList<QueuedSubmission> due;
+    while (statement.executeStep())
+        due.append(submissionFrom(statement));
+    return due;
+}
+
+int OutboundQueue::markSubmissionInFlight(const QString &clientUuid)
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "UPDATE queued_submissions SET state = 1 WHERE client_uuid = ?");
+    statement.bind(1, text(clientUuid));
+    return statement.exec();
+}
+
+void OutboundQueue::recordSubmissionFailure(const QueuedSubmission &row, const QString &error,
+                                            const QDateTime &now, UploadOutcome outcome)
+{
+    const qint64 attempts = row.attempts + 1;
+    StoreStatement statement = m_database->connection().prepared(
+        "UPDATE queued_submissions SET state = ?, attempts = ?, last_error = ?, "
+        "next_attempt_at = ? WHERE client_uuid = ?");
+    statement.bind(1, outcome == UploadOutcome::deadLetter ? 3 : 0);
+    statement.bind(2, static_cast<int64_t>(attempts));
+    statement.bind(3, text(error));
+    statement.bind(
+        4, timeText(now.addSecs(retryDelay(int(std::min<qint64>(attempts, 1000))).count())));
+    statement.bind(5, text(row.clientUuid));
+    statement.exec();
+}
+
+void OutboundQueue::markSubmissionUploaded(const QString &clientUuid,
+                                           const QMap<qint64, qint64> &answerIds,
+                                           std::optional<qint64> serverId)
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "UPDATE queued_submissions SET state = 2, last_error = NULL, server_id = ?, "
+        "answer_id_map_json = ? WHERE client_uuid = ?");
+    if (serverId)
+        statement.bind(1, static_cast<int64_t>(*serverId));
+    else
+        statement.bind(1);
+    statement.bind(2, text(answerIdMapText(answerIds)));
+    statement.bind(3, text(clientUuid));
+    statement.exec();
+}
+
+QList<QueuedPhoto> OutboundQueue::duePhotos(const QDateTime &now, int limit) const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "SELECT p.* FROM queued_photos p JOIN queued_submissions s ON s.client_uuid = "
+        "p.client_uuid "
+        "WHERE p.state = 0 AND p.next_attempt_at <= ? AND s.state = 2 ORDER BY p.created_at "
+        "LIMIT ?");
+    statement.bind(1, timeText(now));
+    statement.bind(2, limit);
+    QList<QueuedPhoto> due;
+    while (statement.executeStep())
+        due.append(photoFrom(statement));
+    return due;
+}
+
+std::optional<qint64> OutboundQueue::answerIdFor(const QueuedPhoto &photo) const
+{
+    const std::optional<QueuedSubmission> submission = submissionFor(photo.clientUuid);
+    if (!submission || !submission->answerIdMapJson || submission->answerIdMapJson->isEmpty())
+        return std::nullopt;
+    std::optional<qint64> key = photo.questionId;
+    if (!key) {
+        const std::optional<QJsonObject> payload = objectOf(submission->payloadJson);
+        const QJsonValue answers
+            = payload ? payload->value(QStringLiteral("answers")) : QJsonValue();
+        if (!answers.isArray())
+            return std::nullopt;
+        QList<qint64> keys;
+        const QJsonArray list = answers.toArray();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QJsonValue question = list[i].toObject().value(QStringLiteral("question_id"));
+            if (list[i].isObject() && (question.isUndefined() || question.isNull()))
+                keys.append(-1 - qint64(i));
+        }
+        if (keys.size() != 1)
+            return std::nullopt;
+        key = keys.first();
+    }
+    const QMap<qint64, qint64> answerIds = readAnswerIdMap(*submission->answerIdMapJson);
+    const auto found = answerIds.constFind(*key);
+    if (found == answerIds.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+int OutboundQueue::markPhotoInFlight(const QString &photoUuid)
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "UPDATE queued_photos SET state = 1 WHERE photo_uuid = ?");
+    statement.bind(1, text(photoUuid));
+    return statement.exec();
+}
+
+int OutboundQueue::markPhotoUploaded(const QString &photoUuid)
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "UPDATE queued_photos SET state = 2, last_error = NULL WHERE photo_uuid = ?");
+    statement.bind(1, text(photoUuid));
+    return statement.exec();
+}
+
+void OutboundQueue::recordPhotoFailure(const QueuedPhoto &photo, const QString &error,
+                                       const QDateTime &now, UploadOutcome outcome)
+{
+    const qint64 attempts = photo.attempts + 1;
+    StoreStatement statement = m_database->connection().prepared(
+        "UPDATE queued_photos SET state = ?, attempts = ?, last_error = ?, next_attempt_at = ? "
+        "WHERE photo_uuid = ?");
+    statement.bind(1, outcome == UploadOutcome::deadLetter ? 3 : 0);
+    statement.bind(2, static_cast<int64_t>(attempts));
+    statement.bind(3, text(error));
+    statement.bind(
+        4, timeText(now.addSecs(retryDelay(int(std::min<qint64>(attempts, 1000))).count())));
+    statement.bind(5, text(photo.photoUuid));
+    statement.exec();
+}
+
+QStringList OutboundQueue::uploadedPhotoFiles() const
+{
+    StoreStatement statement
+        = m_database->connection().prepared("SELECT file_path FROM queued_photos WHERE state = 2");
+    QStringList files;
+    while (statement.executeStep())
+        files.append(QString::fromStdString(statement.getColumn(0).getString()));
+    return files;
+}
+
+int OutboundQueue::deadLetterPhoto(const QString &photoUuid, const QString &error)
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "UPDATE queued_photos SET state = 3, last_error = ? WHERE photo_uuid = ?");
+    statement.bind(1, text(error));
+    statement.bind(2, text(photoUuid));
+    return statement.exec();
+}
+
+QList<QueuedSubmission> OutboundQueue::dueSignOuts() const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "SELECT * FROM queued_submissions WHERE sign_out_state = 0 AND state = 2 "
+        "ORDER BY sign_out_at");
+    QList<QueuedSubmission> due;
+    while (statement.executeStep())
+        due.append(submissionFrom(statement));
+    return due;
+}
+
+void OutboundQueue::markSignOutUploaded(const QString &clientUuid)
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "UPDATE queued_submissions SET sign_out_state = 2 WHERE client_uuid = ?");
+    statement.bind(1, text(clientUuid));
+    statement.exec();
+}
+
+int OutboundQueue::markSignOutDeadLettered(const QString &clientUuid, const QString &error)
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "UPDATE queued_submissions SET sign_out_state = 3, last_error = ? WHERE client_uuid = ?");
+    statement.bind(1, text(error));
+    statement.bind(2, text(clientUuid));
+    return statement.exec();
+}
+
+int OutboundQueue::pendingCount() const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "SELECT COUNT(*) FROM queued_submissions WHERE state <> 2");
+    return statement.executeStep() ? statement.getColumn(0).getInt() : 0;
+}
+
+QueueUiSummary OutboundQueue::uiSummary() const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "SELECT state, COUNT(*) FROM queued_submissions "
+        "WHERE state <> 3 OR rejection_acknowledged_at IS NULL GROUP BY state");
+    QueueUiSummary summary;
+    while (statement.executeStep()) {
+        const int count = statement.getColumn(1).getInt();
+        switch (statement.getColumn(0).getInt()) {
+        case 0:
+        case 1:
+            summary.waiting += count;
+            break;
+        case 3:
+            summary.notAccepted += count;
+            break;
+        case 4:
+            summary.awaitingConfirmation += count;
+            break;
+        default:
+            break;
+        }
+    }
+    return summary;
+}
+
+bool OutboundQueue::hasUnsentWork() const
+{
+    StoreConnection &db = m_database->connection();
+    if (db.prepared("SELECT 1 FROM queued_submissions WHERE state IN (0, 1, 4) "
+                    "OR sign_out_state = 0 LIMIT 1")
+            .executeStep())
+        return true;
+    return db
+        .prepared(
+            "SELECT 1 FROM queued_photos p JOIN queued_submissions s "
+            "ON s.client_uuid = p.client_uuid WHERE p.state IN (0, 1) AND s.state <> 3 LIMIT 1")
+        .executeStep();
+}
+
+void OutboundQueue::abandonUnsent(const QString &reason)
+{
+    StoreConnection &db = m_database->connection();
+    db.transaction([&] {
+        for (const char *sql :
+             {"UPDATE queued_submissions SET state = 3, last_error = ? WHERE state IN (0, 1, 4)",
+              "UPDATE queued_photos SET state = 3, last_error = ? WHERE state IN (0, 1, 4)",
+              "UPDATE queued_submissions SET sign_out_state = 3, last_error = ? "
+              "WHERE sign_out_state = 0"}) {
+            StoreStatement statement = db.prepared(sql);
+            statement.bind(1, text(reason));
+            statement.exec();
+        }
+    });
+}
+
+std::shared_ptr<Latch<DrainReport>> OutboundQueue::runningDrain() const
+{
+    return m_drain && !m_drain->isDone() ? m_drain : nullptr;
+}
+
+void OutboundQueue::setRunningDrain(std::shared_ptr<Latch<DrainReport>> drain)
+{
+    m_drain = std::move(drain);
+}

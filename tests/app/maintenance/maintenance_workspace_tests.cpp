@@ -1,0 +1,316 @@
+#include "app/maintenance/data/maintenance_preferences.h"
+#include "app/maintenance/data/maintenance_texts.h"
+#include "app/maintenance/maintenance_client_picker.h"
+#include "app/maintenance/maintenance_navigation.h"
+#include "app/maintenance/maintenance_record_list.h"
+#include "app/maintenance/maintenance_status_tiles.h"
+#include "app/maintenance/maintenance_workspace.h"
+#include "app/widgets/cv_theme.h"
+#include "tests/app/maintenance/maintenance_test_support.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kLimit = 8s;
+
+QCoro::Task<QString> supportPath(QString path)
+{
+    co_return path;
+}
+
+QCoro::Task<std::unique_ptr<MaintenanceRepository>>
+madeRepository(std::unique_ptr<NativeMaintenanceApi> api)
+{
+    std::unique_ptr<MaintenanceRepository> made = std::move(api);
+    co_return made;
+}
+
+struct Destination
+{
+    MaintenanceSection section;
+    std::optional<QString> recordId;
+    std::optional<QString> clientId;
+};
+
+void click(QWidget *widget, QPoint at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+class MaintenanceWorkspaceTest : public MaintenanceDemoTest
+{
+protected:
+    // A workspace in a navigator of its own, as a tab would hold it.
+    struct Shown
+    {
+        std::unique_ptr<Navigator> navigator;
+        MaintenanceWorkspace *workspace = nullptr;
+        QList<Destination> destinations;
+        int expiries = 0;
+    };
+
+    std::unique_ptr<Shown> show(MaintenanceSection section = MaintenanceSection::orders,
+                                std::optional<QString> recordId = {},
+                                std::optional<QString> clientId = {}, QSize size = {1440, 900},
+                                CVTheme theme = CVTheme::light)
+    {
+        auto shown = std::make_unique<Shown>();
+        Shown *raw = shown.get();
+        MaintenanceWorkspaceInputs inputs;
+        inputs.createRepository = [this] { return madeRepository(makeApi()); };
+        inputs.initialSection = section;
+        inputs.initialRecordId = recordId;
+        inputs.initialClientId = clientId;
+        inputs.platformOrigin = demo().origin();
+        inputs.supportDirectory = [path = support.path()] { return supportPath(path); };
+        inputs.onSessionExpired = [raw] { ++raw->expiries; };
+        inputs.onDestinationChanged = [raw](MaintenanceSection to, std::optional<QString> record,
+                                            std::optional<QString> client) {
+            raw->destinations.append({to, record, client});
+        };
+        shown->navigator = std::make_unique<Navigator>();
+        CVThemeScope::attach(shown->navigator.get(), CVThemeScopeData {.theme = theme});
+        shown->workspace = new MaintenanceWorkspace(std::move(inputs));
+        pushed.push_back(
+            shown->navigator->push(new Route(QStringLiteral("/maintenance"), shown->workspace)));
+        shown->navigator->resize(size);
+        shown->navigator->show();
+        return shown;
+    }
+
+    static bool settled(const Shown &shown)
+    {
+        const MaintenanceWorkspaceController *state = shown.workspace->controller();
+        return state->bootstrap() && state->page() && !state->loadingList()
+            && !state->loadingDetail() && !state->loadingBootstrap();
+    }
+
+    QTemporaryDir support;
+    std::vector<QCoro::Task<QVariant>> pushed;
+};
+
+} // namespace
+
+TEST_F(MaintenanceWorkspaceTest, sectionsKeepTheirStateAndTheTabFollows)
+{
+    auto shown = show();
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    EXPECT_EQ(state->selectedId(), QStringLiteral("1000"));
+    EXPECT_EQ(shown->workspace->sideNavigation()->form(), MaintenanceNavigationForm::sidebar);
+    QLineEdit *search = shown->workspace->searchField();
+    search->setFocus();
+    const qsizetype listsBefore = knobs().requestsOf(QStringLiteral("list")).size();
+    for (const QString &typed :
+         {QStringLiteral("b"), QStringLiteral("br"), QStringLiteral("bra")}) {
+        search->setText(typed);
+        Q_EMIT search->textEdited(typed);
+    }
+    ASSERT_TRUE(
+        awaitCondition([&] { return settled(*shown) && state->search() == u"bra"; }, kLimit));
+    EXPECT_EQ(knobs().requestsOf(QStringLiteral("list")).size(), listsBefore + 1)
+        << "one load per search";
+    const QString chosen = state->page()->items.at(1).id;
+    state->openRecord(chosen);
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->record(); }, kLimit));
+
+    MaintenanceNavigation *navigation = shown->workspace->sideNavigation();
+    click(navigation, navigation->destinationRect(MaintenanceSection::parts).center());
+    ASSERT_TRUE(awaitCondition(
+        [&] { return settled(*shown) && state->section() == MaintenanceSection::parts; }, kLimit));
+    EXPECT_TRUE(search->text().isEmpty());
+    click(navigation, navigation->destinationRect(MaintenanceSection::orders).center());
+    ASSERT_TRUE(awaitCondition(
+        [&] { return settled(*shown) && state->section() == MaintenanceSection::orders; }, kLimit));
+    EXPECT_EQ(search->text(), QStringLiteral("bra"));
+    EXPECT_EQ(state->selectedId(), chosen);
+    const Destination last = shown->destinations.last();
+    EXPECT_EQ(last.section, MaintenanceSection::orders);
+    EXPECT_EQ(last.recordId, chosen);
+    EXPECT_EQ(last.clientId, QStringLiteral("201"));
+}
+
+TEST_F(MaintenanceWorkspaceTest, loadMoreAppendsTheNextPage)
+{
+    knobs().pageSize = 12;
+    auto shown = show();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    MaintenanceRecordList *list = shown->workspace->recordList();
+    ASSERT_EQ(list->content().records.size(), 12);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const QRect more = list->loadMoreRect();
+    ASSERT_FALSE(more.isEmpty());
+    click(list->viewport(), more.center());
+    ASSERT_TRUE(awaitCondition(
+        [&] { return settled(*shown) && list->content().records.size() == 24; }, kLimit));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    click(list->viewport(), list->loadMoreRect().center());
+    ASSERT_TRUE(awaitCondition(
+        [&] { return settled(*shown) && list->content().records.size() == 30; }, kLimit));
+    EXPECT_EQ(list->footerText(), QStringLiteral("30 records loaded"));
+}
+
+TEST_F(MaintenanceWorkspaceTest, thePickerSwitchesClientAndAnotherTabFollows)
+{
+    auto first = show();
+    auto second = show(MaintenanceSection::parts);
+    ASSERT_TRUE(awaitCondition([&] { return settled(*first) && settled(*second); }, kLimit));
+    EXPECT_TRUE(first->workspace->clientButton()->isEnabled());
+    QCoro::Task<void> choosing = first->workspace->chooseClient();
+    MaintenanceClientPicker *picker = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        picker = first->navigator->findChild<MaintenanceClientPicker *>();
+        return picker && picker->isVisible();
+    }));
+    picker->searchField()->setText(QStringLiteral("  plant   RIDGEWAY "));
+    EXPECT_EQ(picker->shownIds(), QStringList {QStringLiteral("202")});
+    EXPECT_EQ(picker->countText(), QStringLiteral("1 client"));
+    // The list lays its rows out on a later turn.
+    awaitCondition([] { return false; }, 100ms);
+    saveScreenshot(first->navigator.get(), QStringLiteral("maintenance-client-picker"));
+    picker->selectFirst();
+    awaitTask(std::move(choosing), kLimit);
+    EXPECT_EQ(first->workspace->controller()->bootstrap()->selectedClientId, QStringLiteral("202"));
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return settled(*second)
+                && second->workspace->controller()->bootstrap()->selectedClientId == u"202";
+        },
+        kLimit));
+    EXPECT_EQ(second->workspace->controller()->section(), MaintenanceSection::parts);
+}
+
+TEST_F(MaintenanceWorkspaceTest, aLostRememberedClientFallsBackSilently)
+{
+    MaintenanceClientPreferencesStore store([path = support.path()] { return supportPath(path); });
+    const MaintenancePreferencesScope scope(demo().origin(), QStringLiteral("101"),
+                                            demo().origin());
+    awaitTask(store.save(scope, QStringLiteral("202")));
+    knobs().lostClient = QStringLiteral("202");
+    auto shown = show();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    EXPECT_EQ(shown->workspace->controller()->bootstrap()->selectedClientId, QStringLiteral("201"));
+    EXPECT_FALSE(shown->workspace->controller()->bootstrapError());
+    EXPECT_EQ(awaitTask(store.load(scope)), QStringLiteral("202"))
+        << "the choice is left as it was";
+}
+
+TEST_F(MaintenanceWorkspaceTest, aRestartReopensSectionRecordAndClient)
+{
+    std::optional<Destination> saved;
+    {
+        auto shown = show(MaintenanceSection::rules, {}, QStringLiteral("202"));
+        MaintenanceWorkspaceController *state = shown->workspace->controller();
+        ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+        state->openRecord(state->page()->items.at(2).id);
+        ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->record(); }, kLimit));
+        saved = shown->destinations.last();
+    }
+    ASSERT_TRUE(saved && saved->recordId);
+    auto reopened = show(saved->section, saved->recordId, saved->clientId, {1100, 800});
+    MaintenanceWorkspaceController *state = reopened->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*reopened) && state->record(); }, kLimit));
+    EXPECT_EQ(state->section(), MaintenanceSection::rules);
+    EXPECT_EQ(state->record()->id, *saved->recordId);
+    EXPECT_EQ(state->bootstrap()->selectedClientId, QStringLiteral("202"));
+    EXPECT_TRUE(state->detailsOpen());
+    EXPECT_FALSE(state->followsSharedClient());
+}
+
+TEST_F(MaintenanceWorkspaceTest, completingInAWorkOrderOpensThatOrder)
+{
+    auto shown = show(MaintenanceSection::service);
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    const MaintenanceRecord notification = awaitTask(makeApi()->detail(
+        MaintenanceSection::service, QStringLiteral("3000"), QStringLiteral("201")));
+    const QString order = maintenanceText(notification.data[u"work_order_id"]);
+    ASSERT_FALSE(order.isEmpty());
+    knobs().stall = {{QStringLiteral("resource"), 100ms}};
+    QCoro::Task<void> completing = state->markServiceComplete(notification);
+    EXPECT_TRUE(state->busyServiceIds().contains(notification.id));
+    awaitTask(std::move(completing), kLimit);
+    EXPECT_TRUE(state->busyServiceIds().isEmpty());
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && state->record(); }, kLimit));
+    EXPECT_EQ(state->section(), MaintenanceSection::orders);
+    EXPECT_EQ(state->record()->id, order);
+}
+
+TEST_F(MaintenanceWorkspaceTest, theNarrowDetailsPageAndTheKeys)
+{
+    auto shown = show(MaintenanceSection::orders, {}, {}, {800, 800});
+    MaintenanceWorkspace *workspace = shown->workspace;
+    MaintenanceWorkspaceController *state = workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    EXPECT_EQ(workspace->sideNavigation()->form(), MaintenanceNavigationForm::rail);
+    EXPECT_FALSE(workspace->showsDetailsPage());
+    workspace->setFocus();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(workspace, &down);
+    ASSERT_TRUE(
+        awaitCondition([&] { return settled(*shown) && workspace->showsDetailsPage(); }, kLimit));
+    EXPECT_EQ(state->selectedId(), QStringLiteral("1001"));
+    EXPECT_FALSE(workspace->recordList()->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(workspace, &escape);
+    EXPECT_FALSE(workspace->showsDetailsPage());
+    EXPECT_TRUE(workspace->recordList()->isVisible());
+}
+
+TEST_F(MaintenanceWorkspaceTest, screenshotsAtEveryWidthInBothThemes)
+{
+    if (!screenshotsWanted())
+        GTEST_SKIP() << "CORVESSEN_SHOTS_DIR is not set";
+    const struct
+    {
+        int width;
+        MaintenanceSection section;
+        const char *name;
+    } shots[] = {{1440, MaintenanceSection::orders, "1440-orders"},
+                 {1440, MaintenanceSection::rules, "1440-rules"},
+                 {1100, MaintenanceSection::service, "1100-service"},
+                 {800, MaintenanceSection::orders, "800-orders-details"},
+                 {600, MaintenanceSection::service, "600-service"}};
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+        const QString prefix = QStringLiteral("maintenance-")
+            + (theme == CVTheme::light ? QStringLiteral("light-") : QStringLiteral("dark-"));
+        for (const auto &shot : shots) {
+            auto shown = show(shot.section, {}, {}, {shot.width, 860}, theme);
+            MaintenanceWorkspaceController *state = shown->workspace->controller();
+            ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+            const QString id
+                = state->page()->items.isEmpty() ? QString() : state->page()->items.at(1).id;
+            if (!id.isEmpty() && shot.width != 600) {
+                state->openRecord(id);
+                ASSERT_TRUE(
+                    awaitCondition([&] { return settled(*shown) && state->record(); }, kLimit));
+            }
+            saveScreenshot(shown->navigator.get(), prefix + QString::fromLatin1(shot.name));
+        }
+        knobs().status = {{QStringLiteral("bootstrap"), 503}};
+        auto failed = show(MaintenanceSection::orders, {}, {}, {1100, 700}, theme);
+        ASSERT_TRUE(awaitCondition(
+            [&] { return failed->workspace->shownStateTitle() == u"Maintenance unavailable"; },
+            kLimit));
+        saveScreenshot(failed->navigator.get(), prefix + QStringLiteral("unavailable"));
+        knobs().status.clear();
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "tools/demo_platform/demo_request.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+class DemoState;
+class Router;
+
+// "/native-maintenance/": the platform's native maintenance interface for
+// the demo account and the admin, over two clients of fixture records
+// (work orders, guides, parts, service notifications and rules in every
+// state): the bootstrap, section lists with counts, cursors, search,
+// filters, sorts and upcoming services, details, revision-checked writes
+// that a repeated request id replays, the service history, technicians and
+// rule tools, rule meters and timelines. Other accounts are refused (403).
+void registerMaintenanceRoutes(Router &router, DemoState &state);
+
+// Tests reach these through DemoState::feature<DemoMaintenance>(). Route
+// names: "bootstrap", "list", "detail", "write", "resource", "rule-meters",
+// "rule-timeline".
+struct DemoMaintenance
+{
+    static inline const char *kPrefix = "/native-maintenance/";
+
+    // A route answers this status with {"error": errorText} instead.
+    QHash<QString, int> status;
+    QString errorText;
+    // A route waits this long before it answers (the request is recorded
+    // at once).
+    QHash<QString, std::chrono::milliseconds> stall;
+
+    enum class BadReply { none, version2, numericUserId, wrongClient, tooManyItems, duplicates };
+    // The next answers of `badRoute` break the reply in this way.
+    BadReply badReply = BadReply::none;
+    QString badRoute;
+
+    // Items per list page (at most 200).
+    int pageSize = 50;
+    // Writes in this client are refused with 403 and nothing can be created.
+    std::optional<QString> readOnlyClient;
+    // The bootstrap of this client answers 403: the account lost it.
+    std::optional<QString> lostClient;
+    // Lists sorted by "due" or "-due" answer 400.
+    bool refuseDueSort = false;
+
+    // What arrived, in order (before any stall), with its route's name.
+    QList<QPair<QString, DemoRequest>> requests;
+    // Writes applied, and writes answered from a repeated request id.
+    int appliedWrites = 0;
+    int replayedWrites = 0;
+
+    // The fixture clients' records by client id and section name; made on
+    // first use.
+    QHash<QString, QHash<QString, QList<QJsonObject>>> records;
+    // Replies of decided writes by request id.
+    QHash<QString, QPair<int, QJsonObject>> replies;
+
+    // The requests of one route, for tests.
+    QList<DemoRequest> requestsOf(const QString &route) const;
+};
