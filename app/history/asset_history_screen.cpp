@@ -584,10 +584,13 @@ void AssetHistoryScreen::relayout()
     const HistoryLayout::Body body = HistoryLayout::body(m_bodyHost->width(), m_bodyHost->height(),
                                                          replay && replay->canPlay(), 1.0);
     if (m_body == body && m_bodyHost->layout()) {
-        // Only the inspector follows the width within one layout.
+        // Within one layout the inspector follows the width, and the toolbar
+        // once its controls fit on one row or no longer do.
         if (m_inspector)
             m_inspector->setFixedWidth(
                 HistoryLayout::inspectorWidth(m_bodyHost->width(), m_controller->view()));
+        if (m_desktopToolbar && m_toolbarOneRow != toolbarFitsOneRow())
+            scheduleRefresh();
         return;
     }
     m_body = body;
@@ -689,6 +692,11 @@ void AssetHistoryScreen::relayout()
     scheduleRefresh();
 }
 
+bool AssetHistoryScreen::toolbarFitsOneRow() const
+{
+    return width() >= HistoryLayout::kToolbarOneRowFrom;
+}
+
 void AssetHistoryScreen::scheduleRefresh()
 {
     if (std::exchange(m_refreshQueued, true))
@@ -779,8 +787,8 @@ void AssetHistoryScreen::refreshChrome()
             retire(child);
         auto *toolbarColumn = new QVBoxLayout(m_desktopToolbar);
         toolbarColumn->setContentsMargins(8, 4, 8, 4);
-        const bool oneRow = m_desktopToolbar->width() >= HistoryLayout::kToolbarOneRowFrom
-            || width() >= HistoryLayout::kToolbarOneRowFrom;
+        const bool oneRow = toolbarFitsOneRow();
+        m_toolbarOneRow = oneRow;
         auto *row = new QBoxLayout(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         QWidget *date = desktopDateControls();
         date->setParent(m_desktopToolbar);
