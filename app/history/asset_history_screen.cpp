@@ -105,6 +105,16 @@ QToolButton *iconButton(const QString &key, const QString &text, const QString &
     return button;
 }
 
+// A button that opens its menu at once, its arrow beside the text rather
+// than in the corner where the style puts it.
+void opensMenu(QToolButton *button)
+{
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(u"QToolButton { padding-right: 14px; }"
+                          " QToolButton::menu-indicator { subcontrol-origin: padding;"
+                          " subcontrol-position: right center; }"_s);
+}
+
 // "Previous day" and "Next day": chevrons named by their tooltips.
 QToolButton *dayStep(int delta, QWidget *parent)
 {
@@ -574,10 +584,13 @@ void AssetHistoryScreen::relayout()
     const HistoryLayout::Body body = HistoryLayout::body(m_bodyHost->width(), m_bodyHost->height(),
                                                          replay && replay->canPlay(), 1.0);
     if (m_body == body && m_bodyHost->layout()) {
-        // Only the inspector follows the width within one layout.
+        // Within one layout the inspector follows the width, and the toolbar
+        // once its controls fit on one row or no longer do.
         if (m_inspector)
             m_inspector->setFixedWidth(
                 HistoryLayout::inspectorWidth(m_bodyHost->width(), m_controller->view()));
+        if (m_desktopToolbar && m_toolbarOneRow != toolbarFitsOneRow())
+            scheduleRefresh();
         return;
     }
     m_body = body;
@@ -679,6 +692,11 @@ void AssetHistoryScreen::relayout()
     scheduleRefresh();
 }
 
+bool AssetHistoryScreen::toolbarFitsOneRow() const
+{
+    return width() >= HistoryLayout::kToolbarOneRowFrom;
+}
+
 void AssetHistoryScreen::scheduleRefresh()
 {
     if (std::exchange(m_refreshQueued, true))
@@ -769,8 +787,8 @@ void AssetHistoryScreen::refreshChrome()
             retire(child);
         auto *toolbarColumn = new QVBoxLayout(m_desktopToolbar);
         toolbarColumn->setContentsMargins(8, 4, 8, 4);
-        const bool oneRow = m_desktopToolbar->width() >= HistoryLayout::kToolbarOneRowFrom
-            || width() >= HistoryLayout::kToolbarOneRowFrom;
+        const bool oneRow = toolbarFitsOneRow();
+        m_toolbarOneRow = oneRow;
         auto *row = new QBoxLayout(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         QWidget *date = desktopDateControls();
         date->setParent(m_desktopToolbar);
@@ -878,7 +896,7 @@ QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
 {
     auto *button = iconButton(u"history-range"_s, literal(u"Date & time"_s),
                               u"Choose history date range"_s, nullptr);
-    button->setPopupMode(QToolButton::InstantPopup);
+    opensMenu(button);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(historyIcon(desktop ? u"calendar_today"_s : u"date_range"_s, Qt::white, 18));
     auto *menu = new QMenu(button);
@@ -894,6 +912,13 @@ QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
     menu->addSeparator();
     connect(menu->addAction(literal(u"Custom date & time…"_s)), &QAction::triggered, this,
             [this] { chooseRangePreset(u"custom"_s); });
+    if (!desktop) {
+        // Outlined like the chips beside it.
+        button->setStyleSheet(
+            button->styleSheet()
+            + u" QToolButton { border: 1px solid rgba(255, 255, 255, 70); border-radius: 8px;"
+              " padding: 4px 18px 4px 8px; }"_s);
+    }
     if (desktop) {
         menu->addSeparator();
         menu->addAction(u"Times shown in your local time"_s)->setEnabled(false);
@@ -988,7 +1013,7 @@ QWidget *AssetHistoryScreen::desktopActions()
     auto *markers = iconButton(u"history-markers"_s,
                                m_allIcons ? u"Markers: All"_s : u"Markers: Key points"_s,
                                u"Map markers"_s, actions);
-    markers->setPopupMode(QToolButton::InstantPopup);
+    opensMenu(markers);
     auto *menu = new QMenu(markers);
     auto *group = new QActionGroup(menu);
     QAction *keyPoints = menu->addAction(u"Key points only"_s);
@@ -1011,7 +1036,7 @@ QWidget *AssetHistoryScreen::viewSelector()
     auto *button = iconButton(u"history-view-selector"_s,
                               literal(HistoryLayout::viewTitle(m_controller->view())),
                               u"Choose history view"_s, nullptr);
-    button->setPopupMode(QToolButton::InstantPopup);
+    opensMenu(button);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(historyIcon(HistoryLayout::viewIcon(m_controller->view()), Qt::white, 18));
     QFont semibold = button->font();
@@ -1067,7 +1092,7 @@ QWidget *AssetHistoryScreen::viewTabs()
     scroll->setWidget(chips);
     row->addWidget(scroll, 1);
     auto *all = iconButton(u"history-all-views"_s, u"⋯"_s, u"All history views"_s, strip);
-    all->setPopupMode(QToolButton::InstantPopup);
+    opensMenu(all);
     auto *menu = new QMenu(all);
     for (HistoryPanelType view : HistoryLayout::views()) {
         QAction *action = menu->addAction(literal(HistoryLayout::viewTitle(view)));

@@ -126,6 +126,7 @@ private:
     QWidget *eventControls(bool compact);
     void toggleEventFilter(HistoryEventFilter filter, bool on);
     void relayout();
+    bool toolbarFitsOneRow() const;
     void scheduleRefresh();
     void refresh();
     void refreshRecords();
@@ -171,4 +172,5 @@ private:
     bool m_eventControlsShown = false;
     bool m_refreshQueued = false;
     std::optional<bool> m_titleWide;
+    bool m_toolbarOneRow = false;
 };

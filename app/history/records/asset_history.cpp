@@ -85,8 +85,7 @@ struct AssetHistoryRecordReader
         for (auto field : properties) {
             std::string_view key;
             SIMDJSON_TRY(readKey(field, key));
-            od::value value;
-            SIMDJSON_TRY(field.value().get(value));
+            od::value &value = memberValue(field);
             SIMDJSON_TRY(readProperty(key, value, record, recordTime, tokens, depth + 1));
         }
         return SUCCESS;
@@ -418,8 +417,7 @@ public:
         for (auto field : top) {
             std::string_view key;
             checkJson(readKey(field, key));
-            od::value value;
-            checkJson(field.value().get(value));
+            od::value &value = memberValue(field);
             if (!equals(key, "data")) {
                 checkJson(validate(value, 2));
                 continue;
@@ -457,8 +455,7 @@ private:
         for (auto field : data) {
             std::string_view key;
             SIMDJSON_TRY(readKey(field, key));
-            od::value member;
-            SIMDJSON_TRY(field.value().get(member));
+            od::value &member = memberValue(field);
             const int section = equals(key, "canbus_records") ? 0
                 : equals(key, "operator_events")              ? 1
                 : equals(key, "idle_settings")                ? 2
@@ -505,8 +502,8 @@ private:
             bool empty = true;
             for (auto element : array) {
                 empty = false;
-                od::value item;
-                SIMDJSON_TRY(element.get(item));
+                SIMDJSON_TRY(element.error());
+                od::value &item = element.value_unsafe();
                 SIMDJSON_TRY(validate(item, 4));
             }
             if (empty)
@@ -522,8 +519,7 @@ private:
         for (auto field : collection) {
             std::string_view key;
             SIMDJSON_TRY(readKey(field, key));
-            od::value member;
-            SIMDJSON_TRY(field.value().get(member));
+            od::value &member = memberValue(field);
             if (equals(key, "type")) {
                 SIMDJSON_TRY(readTypeName(member, "FeatureCollection", typed, 4));
             } else if (equals(key, "features")) {
@@ -565,8 +561,8 @@ private:
         od::array features;
         SIMDJSON_TRY(value.get_array().get(features));
         for (auto element : features) {
-            od::value feature;
-            SIMDJSON_TRY(element.get(feature));
+            SIMDJSON_TRY(element.error());
+            od::value &feature = element.value_unsafe();
             if (m_featureRefusal) {
                 // One bad feature refuses the reply: the rest is only checked.
                 SIMDJSON_TRY(validate(feature, 5));
@@ -607,17 +603,18 @@ private:
         QByteArrayView properties;
         bool typed = false;
         bool hasProperties = false;
+        bool propertiesSeen = false;
         QByteArrayView featureId;
         AssetHistoryRecordReader::Position position;
         for (auto field : feature) {
             std::string_view key;
             SIMDJSON_TRY(readKey(field, key));
-            od::value member;
-            SIMDJSON_TRY(field.value().get(member));
+            od::value &member = memberValue(field);
             if (equals(key, "type")) {
                 SIMDJSON_TRY(readTypeName(member, "Feature", typed, 6));
             } else if (equals(key, "properties")) {
-                SIMDJSON_TRY(readProperties(member, record, time, tokens, properties));
+                SIMDJSON_TRY(
+                    readProperties(member, record, time, tokens, properties, propertiesSeen));
                 hasProperties = !properties.isEmpty();
             } else if (equals(key, "geometry")) {
                 SIMDJSON_TRY(readGeometry(member, position));
@@ -644,13 +641,18 @@ private:
     // `text` is left empty unless the value is an object.
     error_code readProperties(od::value value, AssetHistoryRecord &record,
                               std::optional<HistoryInstant> &time,
-                              AssetHistoryRecordReader::Tokens &tokens, QByteArrayView &text)
+                              AssetHistoryRecordReader::Tokens &tokens, QByteArrayView &text,
+                              bool &seen)
     {
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
-        // A repeated member counts as sent last.
-        record = AssetHistoryRecordReader::blank();
-        tokens = {};
+        // A repeated member counts as sent last. The first finds the record
+        // blank: clearing it again costs a store of the whole record.
+        if (seen) {
+            record = AssetHistoryRecordReader::blank();
+            tokens = {};
+        }
+        seen = true;
         time.reset();
         text = {};
         if (type != od::json_type::object)
@@ -681,8 +683,7 @@ private:
         for (auto field : geometry) {
             std::string_view key;
             SIMDJSON_TRY(readKey(field, key));
-            od::value member;
-            SIMDJSON_TRY(field.value().get(member));
+            od::value &member = memberValue(field);
             if (equals(key, "type")) {
                 SIMDJSON_TRY(readTypeName(member, "Point", point, 7));
                 continue;
@@ -702,8 +703,8 @@ private:
             SIMDJSON_TRY(member.get_array().get(array));
             int index = 0;
             for (auto element : array) {
-                od::value item;
-                SIMDJSON_TRY(element.get(item));
+                SIMDJSON_TRY(element.error());
+                od::value &item = element.value_unsafe();
                 if (index < 2) {
                     SIMDJSON_TRY(AssetHistoryRecordReader::readNumber(item, coordinates[index],
                                                                       present[index], 8));

@@ -11,26 +11,6 @@ std::optional<QString> AssetHistoryRecord::id() const
     return historyText(historyjson::tokenValue(tokenAt(m_idOffset, m_idLength)));
 }
 
-std::optional<double> AssetHistoryRecord::latitude() const
-{
-    return m_flags & HasLatitude ? std::optional(m_latitude) : std::nullopt;
-}
-
-std::optional<double> AssetHistoryRecord::longitude() const
-{
-    return m_flags & HasLongitude ? std::optional(m_longitude) : std::nullopt;
-}
-
-std::optional<double> AssetHistoryRecord::speed() const
-{
-    return m_flags & HasSpeed ? std::optional(m_speed) : std::nullopt;
-}
-
-std::optional<double> AssetHistoryRecord::heading() const
-{
-    return m_flags & HasHeading ? std::optional(m_heading) : std::nullopt;
-}
-
 QJsonObject AssetHistoryRecord::properties() const
 {
     return QJsonDocument::fromJson(QByteArray::fromRawData(m_properties, m_propertiesLength))

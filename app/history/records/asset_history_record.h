@@ -37,13 +37,13 @@ public:
     std::optional<QString> id() const;
     // UTC, to the microsecond.
     HistoryInstant time() const { return m_time; }
-    std::optional<double> latitude() const;
-    std::optional<double> longitude() const;
+    std::optional<double> latitude() const { return flagged(HasLatitude, m_latitude); }
+    std::optional<double> longitude() const { return flagged(HasLongitude, m_longitude); }
     // Set only by the JSON literal true.
     bool ignition() const { return m_flags & Ignition; }
     bool movement() const { return m_flags & Movement; }
     // km/h.
-    std::optional<double> speed() const;
+    std::optional<double> speed() const { return flagged(HasSpeed, m_speed); }
     std::optional<QString> eventReason() const { return textOf(m_eventReason); }
     // Whether eventReason() is `code`, without a copy.
     bool hasEventReason(QStringView code) const { return m_eventReason && *m_eventReason == code; }
@@ -62,7 +62,7 @@ public:
     // Properties "record_time_device" read as a time, else time().
     HistoryInstant deviceTime() const;
     // Properties "heading" read as a number, in degrees.
-    std::optional<double> heading() const;
+    std::optional<double> heading() const { return flagged(HasHeading, m_heading); }
     // The label of eventReason(); empty without a code.
     QString eventLabel() const;
     // The first of properties "address", "formatted_address" and
@@ -78,6 +78,10 @@ private:
     friend struct AssetHistoryRecordReader;
     AssetHistoryRecord() = default;
 
+    std::optional<double> flagged(quint8 flag, double value) const
+    {
+        return m_flags & flag ? std::optional(value) : std::nullopt;
+    }
     static std::optional<QString> textOf(const QString *text)
     {
         return text ? std::optional(*text) : std::nullopt;

@@ -26,8 +26,7 @@ error_code validateNested(od::value value, od::json_type type, int depth)
         for (auto field : object) {
             std::string_view key;
             SIMDJSON_TRY(readKey(field, key));
-            od::value member;
-            SIMDJSON_TRY(field.value().get(member));
+            od::value &member = memberValue(field);
             SIMDJSON_TRY(validate(member, depth + 1));
         }
         return SUCCESS;
@@ -35,8 +34,8 @@ error_code validateNested(od::value value, od::json_type type, int depth)
     od::array array;
     SIMDJSON_TRY(value.get_array().get(array));
     for (auto element : array) {
-        od::value item;
-        SIMDJSON_TRY(element.get(item));
+        SIMDJSON_TRY(element.error());
+        od::value &item = element.value_unsafe();
         SIMDJSON_TRY(validate(item, depth + 1));
     }
     return SUCCESS;

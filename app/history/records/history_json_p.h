@@ -121,6 +121,14 @@ inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::str
     return field.unescaped_key().get(key);
 }
 
+// The value of a member whose key readKey read. A reference, not a copy:
+// the copy simdjson's get() makes is stored in halves and read back whole,
+// which stalls the walk on every member.
+inline od::value &memberValue(simdjson::simdjson_result<od::field> &member)
+{
+    return member.value_unsafe().value();
+}
+
 inline error_code readText(od::value value, std::string_view &text, bool &plain)
 {
     plain = detail::plainText(value.raw_json_token().data() + 1, text);

@@ -376,6 +376,24 @@ TEST_F(HistoryTabTest, failingTilesSayTheMapCouldNotLoad)
     EXPECT_EQ(notice->text(), HistoryMapView::kTilesFailed);
 }
 
+TEST_F(HistoryTabTest, theToolbarTakesOneRowOnceTheWindowIsWideEnoughAndTwoWhenNarrowAgain)
+{
+    NativeHistoryWorkspace *workspace = openHistory(DemoFleet::kManagerClientId, {}, {900, 800});
+    ASSERT_TRUE(awaitCondition([&] { return loaded(controllerOf(workspace)); }, kLoadLimit));
+    const auto oneRow = [&]() -> std::optional<bool> {
+        const auto *date = workspace->findChild<QWidget *>(u"history-desktop-date"_s);
+        const auto *actions = workspace->findChild<QWidget *>(u"history-desktop-actions"_s);
+        if (!date || !actions || !date->isVisible() || !actions->isVisible())
+            return std::nullopt;
+        return date->geometry().top() == actions->geometry().top();
+    };
+    ASSERT_TRUE(awaitCondition([&] { return oneRow() == false; }));
+    host->resize(1300, 800);
+    EXPECT_TRUE(awaitCondition([&] { return oneRow() == true; }));
+    host->resize(900, 800);
+    EXPECT_TRUE(awaitCondition([&] { return oneRow() == false; }));
+}
+
 // Pictures for a person to look at (CORVESSEN_SHOTS_DIR): a speeding report
 // selected under the speeding filter, in the speeding view, on the light and
 // the dark map, desktop and compact.
