@@ -14,6 +14,9 @@
 #include <optional>
 
 class HistoryEventControls;
+class HistoryPanel;
+class HistoryTripsStopsContent;
+struct HistoryTripsStopsRow;
 class HistoryMapSelection;
 class HistoryMapView;
 class HistoryMobileSplitController;
@@ -129,6 +132,8 @@ private:
     void scheduleRefresh();
     void refresh();
     void refreshRecords();
+    void refreshPanel();
+    void selectReportRow(const HistoryTripsStopsRow &row);
     void refreshTitle();
     void refreshChrome();
     void refreshSpeedingOverlay();
@@ -162,6 +167,8 @@ private:
     QLabel *m_recordsSummary = nullptr;
     QPushButton *m_showAllTrips = nullptr;
     QWidget *m_panelPlace = nullptr;
+    HistoryPanel *m_panel = nullptr;
+    HistoryTripsStopsContent *m_tripsStops = nullptr;
     QProgressBar *m_progress = nullptr;
     QWidget *m_desktopToolbar = nullptr;
     QPointer<QWidget> m_inspector;
