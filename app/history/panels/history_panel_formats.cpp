@@ -18,12 +18,6 @@ QDateTime local(HistoryInstant instant)
     return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::LocalTime);
 }
 
-QString rangeEnd(const QJsonValue &value)
-{
-    const std::optional<HistoryInstant> time = historyParseTime(value);
-    return time ? historyPanelClock(*time) : historyPanelText(value);
-}
-
 void flattenInto(HistoryFieldList &out, const QJsonObject &map, const QString &prefix)
 {
     for (auto it = map.begin(); it != map.end(); ++it) {
@@ -112,27 +106,6 @@ QString historyPanelDuration(std::chrono::microseconds duration)
     return u"%1m %2s"_s.arg(m).arg(s % 60);
 }
 
-QString historyPanelStopDuration(std::chrono::microseconds duration)
-{
-    QString text = historyPanelDuration(duration);
-    if (text.endsWith(u" 0s"_s))
-        text.chop(3);
-    return text;
-}
-
-QString historyPanelSeconds(const QJsonValue &value)
-{
-    const std::optional<double> seconds = historyNumber(value);
-    if (!seconds)
-        return u"—"_s;
-    return historyPanelDuration(std::chrono::seconds(std::llround(*seconds)));
-}
-
-QString historyPanelRange(const QJsonValue &start, const QJsonValue &end)
-{
-    return rangeEnd(start) + u" – "_s + rangeEnd(end);
-}
-
 QString historyPanelCoordinates(const AssetHistoryRecord &record)
 {
     if (!record.hasPosition())
@@ -154,25 +127,6 @@ HistoryFieldList historyPanelFlatten(const QJsonObject &map, const QString &pref
     HistoryFieldList out;
     flattenInto(out, map, prefix);
     return out;
-}
-
-const AssetHistoryRecord *historyPanelNearest(const std::vector<AssetHistoryRecord> &records,
-                                              std::optional<HistoryInstant> instant)
-{
-    if (records.empty() || !instant)
-        return nullptr;
-    const auto found = std::ranges::lower_bound(
-        records, *instant, {}, [](const AssetHistoryRecord &r) { return r.time(); });
-    if (found == records.begin())
-        return &*found;
-    if (found == records.end())
-        return &records.back();
-    const AssetHistoryRecord &before = *(found - 1);
-    const auto distance = [&](const AssetHistoryRecord &r) {
-        const auto d = r.time() - *instant;
-        return d < d.zero() ? -d : d;
-    };
-    return distance(*found) < distance(before) ? &*found : &before;
 }
 
 HistoryFieldList historyPanelRecordSummary(const AssetHistoryRecord &record)

@@ -39,22 +39,12 @@ QString historyPanelClock(HistoryInstant instant);
 QString historyPanelDateTime(HistoryInstant instant);
 // 59s, 1m 0s, 59m 59s, 1h 0m, 26h 5m; a negative one is 0s.
 QString historyPanelDuration(std::chrono::microseconds duration);
-// The same without a final " 0s" (5m 0s reads 5m).
-QString historyPanelStopDuration(std::chrono::microseconds duration);
-// A number of seconds as a duration, "—" without a number.
-QString historyPanelSeconds(const QJsonValue &value);
-// The two times as clock texts (a text that does not read stays as it is),
-// joined by " – ".
-QString historyPanelRange(const QJsonValue &start, const QJsonValue &end);
 // "-27.47000, 153.02000", or "No valid position".
 QString historyPanelCoordinates(const AssetHistoryRecord &record);
 // limit_source reads "Limit source".
 QString historyPanelHumanize(const QString &key);
 // Nested maps as "outer / inner" labels; lists joined by ", "; blanks "—".
 HistoryFieldList historyPanelFlatten(const QJsonObject &map, const QString &prefix = {});
-// The record nearest to `instant`, the earlier of two equally near.
-const AssetHistoryRecord *historyPanelNearest(const std::vector<AssetHistoryRecord> &records,
-                                              std::optional<HistoryInstant> instant);
 // What a selected location shows: times, event, speed, flags, heading,
 // coordinates, address and id.
 HistoryFieldList historyPanelRecordSummary(const AssetHistoryRecord &record);

@@ -40,7 +40,6 @@ public:
     explicit HistoryTripsStopsPanel(QWidget *parent = nullptr);
 
     void setInputs(HistoryTripsStopsPanelInputs inputs);
-    bool tableMode() const { return m_table; }
 
     // 760 px and a text scale of at most 20/14.
     static bool tableModeFor(int width, double textScale);

@@ -105,7 +105,6 @@ TEST(HistoryTripsStopsPanel, EmptyReportShowsControlsAndTextButNoHeader)
 {
     for (const bool stopsOnly : {false, true}) {
         PanelFixture f(900, trips(0), stopsOnly);
-        EXPECT_TRUE(f.panel.tableMode());
         EXPECT_TRUE(namesWithPrefix(f.panel, u"history-trips-stops-table-header"_s).isEmpty());
         auto *only = f.panel.findChild<QPushButton *>(u"history-trips-stops-only"_s);
         ASSERT_TRUE(only);
@@ -131,7 +130,6 @@ TEST(HistoryTripsStopsPanel, DayHeadingsFollowTheShownRows)
     EXPECT_EQ(namesWithPrefix(stops.panel, u"history-trips-stops-day-"_s),
               QStringList {u"history-trips-stops-day-2024-05-03T00:00:00"_s});
     PanelFixture cards(759, trips(2));
-    EXPECT_FALSE(cards.panel.tableMode());
     EXPECT_EQ(namesWithPrefix(cards.panel, u"history-trips-stops-card-"_s).size(), 3);
     saveScreenshot(&all.panel, u"history-trips-stops-table"_s);
     saveScreenshot(&cards.panel, u"history-trips-stops-cards"_s);
