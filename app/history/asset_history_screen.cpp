@@ -589,7 +589,11 @@ void AssetHistoryScreen::buildRecords()
              [self] {
                  if (self)
                      self->m_controller->loadAnalysis();
-             }},
+             },
+         .locationOptions
+         = {.mapServiceOrigin = m_inputs.mapboxOrigin.isEmpty()
+                ? QUrl(u"https://"_s + CorvessenConfig::fromBuild().mapboxApiHost())
+                : m_inputs.mapboxOrigin}},
         m_panel);
     m_tripsStops->hide();
     m_recordStates->addWidget(content);

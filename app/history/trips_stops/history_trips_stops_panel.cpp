@@ -190,6 +190,13 @@ void HistoryTripsStopsPanel::resizeEvent(QResizeEvent *event)
     scheduleLookups();
 }
 
+// Rows come into view again when the view is shown again.
+void HistoryTripsStopsPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    scheduleLookups();
+}
+
 void HistoryTripsStopsPanel::rebuild()
 {
     const int scrolled = m_scroll->verticalScrollBar()->value();
