@@ -12,6 +12,7 @@
 #include "app/history/map/history_map_selection.h"
 #include "app/history/map/history_map_view.h"
 #include "app/history/panels/history_panel.h"
+#include "app/history/panels/history_speed_limit.h"
 #include "app/history/records/gauge_time.h"
 #include "app/history/replay/history_speeding.h"
 #include "app/history/trips_stops/history_trips_stops_content.h"
@@ -596,6 +597,12 @@ void AssetHistoryScreen::buildRecords()
                 : m_inputs.mapboxOrigin}},
         m_panel);
     m_tripsStops->hide();
+    m_speedLimitRow = new HistorySpeedLimitRow(m_panel);
+    m_speedLimitRow->hide();
+    connect(m_speedLimitRow, &HistorySpeedLimitRow::edited, m_controller,
+            &HistoryScreenController::markSpeedLimitEdited);
+    connect(m_speedLimitRow, &HistorySpeedLimitRow::applyRequested, this,
+            &AssetHistoryScreen::applySpeedLimit);
     m_recordStates->addWidget(content);
 }
 
@@ -928,7 +935,21 @@ void AssetHistoryScreen::refreshPanel()
     inputs.history = state.history();
     inputs.selectedRecord = m_selection->selectedRecord();
     inputs.tripsAndStopsContent = m_tripsStops;
+    m_speedLimitRow->setLimit(state.speedLimit(), state.speedLimitEdited());
+    m_speedLimitRow->setBusy(state.analysisLoading());
+    inputs.speedingControls = m_speedLimitRow;
     m_panel->show(inputs);
+}
+
+void AssetHistoryScreen::applySpeedLimit(const QString &text)
+{
+    const std::optional<double> limit = historySpeedLimit(text);
+    if (!limit) {
+        _historyMessage(u"Enter a whole-number limit from 1 to 300 km/h."_s);
+        return;
+    }
+    m_selection->clearFocusedSpeeding();
+    m_controller->applySpeedLimit(*limit);
 }
 
 // A trip row selects its trip; another row its record, else highlights its

@@ -15,6 +15,7 @@
 
 class HistoryEventControls;
 class HistoryPanel;
+class HistorySpeedLimitRow;
 class HistoryTripsStopsContent;
 struct HistoryTripsStopsRow;
 class HistoryMapSelection;
@@ -134,6 +135,7 @@ private:
     void refreshRecords();
     void refreshPanel();
     void selectReportRow(const HistoryTripsStopsRow &row);
+    void applySpeedLimit(const QString &text);
     void refreshTitle();
     void refreshChrome();
     void refreshSpeedingOverlay();
@@ -169,6 +171,7 @@ private:
     QWidget *m_panelPlace = nullptr;
     HistoryPanel *m_panel = nullptr;
     HistoryTripsStopsContent *m_tripsStops = nullptr;
+    HistorySpeedLimitRow *m_speedLimitRow = nullptr;
     QProgressBar *m_progress = nullptr;
     QWidget *m_desktopToolbar = nullptr;
     QPointer<QWidget> m_inspector;

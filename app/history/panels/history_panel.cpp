@@ -73,7 +73,8 @@ void HistoryPanel::show(const HistoryPanelInputs &inputs)
     const bool sameHistory = m_history.has_value() == inputs.history.has_value()
         && (!m_history || m_history->sameAs(*inputs.history));
     if (m_type == inputs.type && sameHistory && m_record == inputs.selectedRecord
-        && inputs.type != HistoryPanelType::tripsAndStops)
+        && inputs.type != HistoryPanelType::tripsAndStops
+        && inputs.type != HistoryPanelType::speeding)
         return;
     m_type = inputs.type;
     m_history = inputs.history;
@@ -90,18 +91,30 @@ void HistoryPanel::show(const HistoryPanelInputs &inputs)
             place(empty(u"No trips or stops for this period."_s));
             return;
         }
-        if (m_borrowed == inputs.tripsAndStopsContent)
+        borrow(inputs.tripsAndStopsContent);
+        return;
+    case HistoryPanelType::speeding:
+        if (!inputs.speedingControls) {
+            place(nullptr);
             return;
-        place(nullptr);
-        m_borrowed = inputs.tripsAndStopsContent;
-        m_borrowed->setParent(this);
-        m_layout->addWidget(m_borrowed);
-        m_borrowed->show();
+        }
+        borrow(inputs.speedingControls, Qt::AlignTop);
         return;
     default:
         place(nullptr);
         return;
     }
+}
+
+void HistoryPanel::borrow(QWidget *view, Qt::Alignment alignment)
+{
+    if (m_borrowed == view)
+        return;
+    place(nullptr);
+    m_borrowed = view;
+    view->setParent(this);
+    m_layout->addWidget(view, 0, alignment);
+    view->show();
 }
 
 void HistoryPanel::place(QWidget *view)

@@ -25,6 +25,8 @@ struct HistoryPanelInputs
     const AssetHistoryRecord *selectedRecord = nullptr;
     // The screen's trips and stops view; it stays the screen's.
     QPointer<QWidget> tripsAndStopsContent;
+    // The speeding view's limit row; it stays the screen's.
+    QPointer<QWidget> speedingControls;
 };
 
 // The one host of the history screen's analysis views: shows the view of
@@ -48,6 +50,7 @@ private:
     QWidget *hint(const QString &text);
     QWidget *fieldCard(const HistoryFieldList &fields);
     void place(QWidget *view);
+    void borrow(QWidget *view, Qt::Alignment alignment = {});
 
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_view;

@@ -1,4 +1,5 @@
 #include "app/history/panels/history_panel_formats.h"
+#include "app/history/panels/history_speed_limit.h"
 #include "app/history/records/gauge_time.h"
 #include "tests/app/history/history_fixtures.h"
 
@@ -66,6 +67,28 @@ TEST(HistoryPanelFormats, FieldsOfARecord)
     EXPECT_EQ(flat.value(u"blank"_s), u"—"_s);
     EXPECT_EQ(historyPanelHumanize(u"limit_source"_s), u"Limit source"_s);
     EXPECT_EQ(historyPanelHumanize(u"__"_s), u""_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HistorySpeedLimit, WholeNumbersFromOneToThreeHundred)
+{
+    const std::vector<std::pair<QString, std::optional<double>>> cases {
+        {u"1"_s, 1},
+        {u"300"_s, 300},
+        {u" 80.0 "_s, 80},
+        {u"0"_s, std::nullopt},
+        {u"301"_s, std::nullopt},
+        {u"80.5"_s, std::nullopt},
+        {u""_s, std::nullopt},
+        {u"fast"_s, std::nullopt},
+        {u"inf"_s, std::nullopt},
+        {u"nan"_s, std::nullopt},
+    };
+    for (const auto &[text, limit] : cases)
+        EXPECT_EQ(historySpeedLimit(text), limit) << qPrintable(text);
 }
 
 } // namespace
