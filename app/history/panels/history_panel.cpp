@@ -205,6 +205,8 @@ QWidget *HistoryPanel::list(const QList<QWidget *> &children)
     auto *scroll = new QScrollArea;
     scroll->setObjectName(u"history-panel-list"_s);
     scroll->setWidgetResizable(true);
+    // Values wrap to the column instead of running past it.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);

@@ -2,8 +2,10 @@
 // fills the field, a refused text asks nothing, an applied one asks for the
 // speeding analysis at that limit and keeps it over the default.
 #include "app/history/asset_history_screen.h"
+#include "app/history/map/history_map_selection.h"
 #include "app/history/native_history_workspace.h"
 #include "tests/app/live_map/screen/live_map_screen_fixture.h"
+#include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
 
 #include <QLabel>
@@ -67,6 +69,8 @@ TEST_F(HistorySpeedLimitTest, anAppliedLimitAsksForTheSpeedingAnalysisAtThatLimi
     ASSERT_TRUE(state->speedLimit());
     EXPECT_EQ(field->text(), QString::number(*state->speedLimit()));
 
+    ASSERT_TRUE(awaitCondition([&] { return apply->isEnabled(); }, 15s))
+        << "disabled while the analysis loads";
     const int asked = endpoints().requestCounts.value(kAnalysis);
     field->setText(u"80.5"_s);
     apply->click();
@@ -85,4 +89,15 @@ TEST_F(HistorySpeedLimitTest, anAppliedLimitAsksForTheSpeedingAnalysisAtThatLimi
     EXPECT_TRUE(state->analysis()->value(u"speeding"_s).isObject());
     EXPECT_TRUE(state->speedLimitEdited());
     EXPECT_EQ(field->text(), u"95"_s);
+    saveScreenshot(host, u"history-speeding-limit"_s);
+
+    // The record views beside it, on the selected record.
+    screen->selection()->_select(
+        &state->history()->records()[state->history()->records().size() / 2]);
+    for (const auto &[view, name] : {std::pair {HistoryPanelType::assetDetails, "asset-details"},
+                                     std::pair {HistoryPanelType::dataPoint, "data-point"}}) {
+        screen->choosePanel(view);
+        awaitTask(QCoro::sleepFor(300ms), 5s);
+        saveScreenshot(host, u"history-"_s + QString::fromLatin1(name));
+    }
 }
