@@ -93,19 +93,6 @@ QString historyPanelDateTime(HistoryInstant instant)
         + historyPanelClock(instant);
 }
 
-QString historyPanelDuration(std::chrono::microseconds duration)
-{
-    const long long us = duration.count();
-    const long long s = us / 1'000'000;
-    if (s < 60)
-        return QString::number(std::max(0LL, s)) + u's';
-    const long long h = us / 3'600'000'000LL;
-    const long long m = (us / 60'000'000) % 60;
-    if (h > 0)
-        return u"%1h %2m"_s.arg(h).arg(m);
-    return u"%1m %2s"_s.arg(m).arg(s % 60);
-}
-
 QString historyPanelCoordinates(const AssetHistoryRecord &record)
 {
     if (!record.hasPosition())

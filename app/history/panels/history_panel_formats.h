@@ -37,8 +37,6 @@ QString historyPanelNumber(const QJsonValue &value);
 QString historyPanelClock(HistoryInstant instant);
 // dd/MM/yyyy HH:mm:ss local.
 QString historyPanelDateTime(HistoryInstant instant);
-// 59s, 1m 0s, 59m 59s, 1h 0m, 26h 5m; a negative one is 0s.
-QString historyPanelDuration(std::chrono::microseconds duration);
 // "-27.47000, 153.02000", or "No valid position".
 QString historyPanelCoordinates(const AssetHistoryRecord &record);
 // limit_source reads "Limit source".

@@ -22,18 +22,6 @@ TEST(HistoryPanelFormats, Numbers)
         EXPECT_EQ(historyPanelNumber(value), text) << qPrintable(text);
 }
 
-TEST(HistoryPanelFormats, Durations)
-{
-    using namespace std::chrono;
-    const std::vector<std::pair<microseconds, QString>> durations {
-        {milliseconds(59900), u"59s"_s},       {seconds(60), u"1m 0s"_s},
-        {seconds(3599), u"59m 59s"_s},         {seconds(3600), u"1h 0m"_s},
-        {hours(26) + minutes(5), u"26h 5m"_s}, {seconds(-5), u"0s"_s},
-    };
-    for (const auto &[duration, text] : durations)
-        EXPECT_EQ(historyPanelDuration(duration), text) << qPrintable(text);
-}
-
 TEST(HistoryPanelFormats, LocalTimes)
 {
     const HistoryInstant at = localTime(7, 5, 9);
