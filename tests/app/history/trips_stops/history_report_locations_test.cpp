@@ -70,6 +70,17 @@ TEST_F(HistoryReportLocationsTest, EachPlaceIsLookedUpOnceAndRecordedOnesNever)
     EXPECT_EQ(locations.generation(), 1);
 }
 
+TEST_F(HistoryReportLocationsTest, PlacesAskedTogetherAreAllAnswered)
+{
+    const auto api = signedInApi();
+    HistoryReportLocations locations(api.get(), hooks());
+    QCoro::Task<void> start = locations.resolve(placeAt(-27.56979, 152.92511));
+    QCoro::Task<void> finish = locations.resolve(placeAt(-27.2398, 153.1951));
+    awaitTask(std::move(start), std::chrono::seconds(20));
+    awaitTask(std::move(finish), std::chrono::seconds(20));
+    EXPECT_EQ(locations.resolved().size(), 2);
+}
+
 TEST_F(HistoryReportLocationsTest, AnAnswerAfterAClearIsDropped)
 {
     const auto api = signedInApi();
