@@ -11,8 +11,11 @@
 #include "app/history/history_range.h"
 #include "app/history/map/history_map_selection.h"
 #include "app/history/map/history_map_view.h"
+#include "app/history/panels/history_panel.h"
+#include "app/history/panels/history_speed_limit.h"
 #include "app/history/records/gauge_time.h"
 #include "app/history/replay/history_speeding.h"
+#include "app/history/trips_stops/history_trips_stops_content.h"
 #include "app/map_engines/apple_map_layer.h"
 #include "app/map_engines/glass/map_glass_theme.h"
 #include "app/map_engines/google_map_layer.h"
@@ -381,6 +384,7 @@ void AssetHistoryScreen::buildMap()
         m_replayBar->refresh();
         if (m_showAllTrips)
             m_showAllTrips->setVisible(m_selection->selectedTrip().has_value());
+        refreshPanel();
     });
 
     m_message = plainLabel(QString(), this);
@@ -493,6 +497,7 @@ void AssetHistoryScreen::toggleEventFilter(HistoryEventFilter filter, bool on)
 
 void AssetHistoryScreen::historyCleared()
 {
+    m_tripsStops->clearLocations();
     m_selection->setHistory(std::nullopt, nullptr);
     m_mapView->setHistory(std::nullopt, nullptr, nullptr, std::nullopt);
     m_replayBar->setReplay(nullptr, std::nullopt);
@@ -568,6 +573,46 @@ void AssetHistoryScreen::buildRecords()
     m_panelPlace = new QWidget(content);
     m_panelPlace->setObjectName(u"history-panel"_s);
     contentColumn->addWidget(m_panelPlace, 1);
+    auto *panelColumn = new QVBoxLayout(m_panelPlace);
+    panelColumn->setContentsMargins(0, 0, 0, 0);
+    m_panel = new HistoryPanel(m_panelPlace);
+    panelColumn->addWidget(m_panel);
+    const QPointer<AssetHistoryScreen> self(this);
+    m_tripsStops = new HistoryTripsStopsContent(
+        m_inputs.api,
+        {.isActive =
+             [self] {
+                 return self && self->isVisible() && self->m_controller->active()
+                     && !self->m_controller->expired()
+                     && self->m_controller->view() == HistoryPanelType::tripsAndStops;
+             },
+         .onAuthExpired =
+             [self] {
+                 if (self)
+                     self->m_controller->reportAuthExpired();
+             },
+         .onSelectRow =
+             [self](const HistoryTripsStopsRow &row) {
+                 if (self)
+                     self->selectReportRow(row);
+             },
+         .onRetry =
+             [self] {
+                 if (self)
+                     self->m_controller->loadAnalysis();
+             },
+         .locationOptions
+         = {.mapServiceOrigin = m_inputs.mapboxOrigin.isEmpty()
+                ? QUrl(u"https://"_s + CorvessenConfig::fromBuild().mapboxApiHost())
+                : m_inputs.mapboxOrigin}},
+        m_panel);
+    m_tripsStops->hide();
+    m_speedLimitRow = new HistorySpeedLimitRow(m_panel);
+    m_speedLimitRow->hide();
+    connect(m_speedLimitRow, &HistorySpeedLimitRow::edited, m_controller,
+            &HistoryScreenController::markSpeedLimitEdited);
+    connect(m_speedLimitRow, &HistorySpeedLimitRow::applyRequested, this,
+            &AssetHistoryScreen::applySpeedLimit);
     m_recordStates->addWidget(content);
 }
 
@@ -888,8 +933,69 @@ void AssetHistoryScreen::refreshRecords()
     m_recordsTitle->setVisible(header);
     m_recordsSummary->setVisible(header);
     m_recordsTitle->setText(HistoryLayout::viewTitle(view));
-    m_recordsSummary->setText(QString());
+    m_recordsSummary->setText(
+        HistoryTripsStopsContent::summaryLine(state.history(), state.analysis()));
     m_recordStates->setCurrentIndex(2);
+    refreshPanel();
+}
+
+void AssetHistoryScreen::refreshPanel()
+{
+    const HistoryScreenController &state = *m_controller;
+    if (state.view() == HistoryPanelType::tripsAndStops) {
+        m_tripsStops->setSource({.history = state.history(),
+                                 .analysis = state.analysis(),
+                                 .analysisLoading = state.analysisLoading(),
+                                 .analysisFailed = state.analysisError().has_value()});
+    }
+    HistoryPanelInputs inputs(state.asset());
+    inputs.type = state.view();
+    inputs.history = state.history();
+    inputs.selectedRecord = m_selection->selectedRecord();
+    inputs.tripsAndStopsContent = m_tripsStops;
+    m_speedLimitRow->setLimit(state.speedLimit(), state.speedLimitEdited());
+    m_speedLimitRow->setBusy(state.analysisLoading());
+    inputs.speedingControls = m_speedLimitRow;
+    m_panel->show(inputs);
+}
+
+void AssetHistoryScreen::applySpeedLimit(const QString &text)
+{
+    const std::optional<double> limit = historySpeedLimit(text);
+    if (!limit) {
+        _historyMessage(u"Enter a whole-number limit from 1 to 300 km/h."_s);
+        return;
+    }
+    m_selection->clearFocusedSpeeding();
+    m_controller->applySpeedLimit(*limit);
+}
+
+// A trip row selects its trip; another row its record, else highlights its
+// first positioned place.
+void AssetHistoryScreen::selectReportRow(const HistoryTripsStopsRow &row)
+{
+    if (row.trip) {
+        m_selection->_selectTrip(*row.trip);
+        return;
+    }
+    if (HistoryReplayController *replay = m_controller->replay()) {
+        replay->pause();
+        replay->clearRange();
+    }
+    m_selection->clearTrip();
+    if (row.record) {
+        m_selection->_select(row.record);
+        return;
+    }
+    for (const AssetActivityLocation &location : row.locations) {
+        if (!location.hasPosition())
+            continue;
+        m_selection->clearRecord();
+        m_selection->clearRefuel();
+        m_selection->setHighlightedLocation(
+            HistoryHighlightedLocation {location.label, {*location.latitude, *location.longitude}});
+        return;
+    }
 }
 
 QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
@@ -1112,6 +1218,7 @@ void AssetHistoryScreen::choosePanel(HistoryPanelType view)
     const bool resize = (view == HistoryPanelType::tripsAndStops)
         != (m_controller->view() == HistoryPanelType::tripsAndStops);
     m_controller->choosePanel(view);
+    m_tripsStops->clearLocations();
     if (view != HistoryPanelType::speeding)
         m_selection->clearFocusedSpeeding();
     if (m_body != HistoryLayout::Body::desktop)

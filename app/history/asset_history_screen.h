@@ -14,6 +14,10 @@
 #include <optional>
 
 class HistoryEventControls;
+class HistoryPanel;
+class HistorySpeedLimitRow;
+class HistoryTripsStopsContent;
+struct HistoryTripsStopsRow;
 class HistoryMapSelection;
 class HistoryMapView;
 class HistoryMobileSplitController;
@@ -130,6 +134,9 @@ private:
     void scheduleRefresh();
     void refresh();
     void refreshRecords();
+    void refreshPanel();
+    void selectReportRow(const HistoryTripsStopsRow &row);
+    void applySpeedLimit(const QString &text);
     void refreshTitle();
     void refreshChrome();
     void refreshSpeedingOverlay();
@@ -163,6 +170,9 @@ private:
     QLabel *m_recordsSummary = nullptr;
     QPushButton *m_showAllTrips = nullptr;
     QWidget *m_panelPlace = nullptr;
+    HistoryPanel *m_panel = nullptr;
+    HistoryTripsStopsContent *m_tripsStops = nullptr;
+    HistorySpeedLimitRow *m_speedLimitRow = nullptr;
     QProgressBar *m_progress = nullptr;
     QWidget *m_desktopToolbar = nullptr;
     QPointer<QWidget> m_inspector;

@@ -358,11 +358,21 @@ QCoro::Task<> HistoryScreenController::_loadContext()
     m_context = reply;
     const QJsonValue speeding = reply.value(u"speeding"_s);
     const QJsonValue limit = speeding.toObject().value(u"default_limit_kmh"_s);
-    if (speeding.isObject() && limit.isDouble())
+    if (speeding.isObject() && limit.isDouble() && !m_speedLimitEdited)
         m_speedLimit = limit.toDouble();
     Q_EMIT changed();
     if (m_view == HistoryPanelType::speeding)
         _loadAnalysis();
+}
+
+void HistoryScreenController::applySpeedLimit(double limit)
+{
+    m_speedLimit = limit;
+    m_speedLimitEdited = true;
+    if (m_analysis)
+        m_analysis->remove(u"speeding"_s);
+    Q_EMIT changed();
+    _loadAnalysis();
 }
 
 QCoro::Task<> HistoryScreenController::_loadAnalysis()

@@ -105,6 +105,12 @@ public:
     // Whether the context denies `view` ("capabilities" false for it).
     bool viewDenied(HistoryPanelType view) const;
     std::optional<double> speedLimit() const { return m_speedLimit; }
+    // Once the user edited the limit, the context's default no longer
+    // replaces it.
+    bool speedLimitEdited() const { return m_speedLimitEdited; }
+    void markSpeedLimitEdited() { m_speedLimitEdited = true; }
+    // Asks for the speeding analysis again with `limit` (km/h).
+    void applySpeedLimit(double limit);
 
     HistoryPanelType view() const { return m_view; }
     const std::optional<QJsonObject> &analysis() const { return m_analysis; }
@@ -173,6 +179,7 @@ private:
 
     std::optional<QJsonObject> m_context;
     std::optional<double> m_speedLimit;
+    bool m_speedLimitEdited = false;
 
     HistoryPanelType m_view;
     quint64 m_analysisGeneration = 0;

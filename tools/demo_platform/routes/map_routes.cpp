@@ -71,6 +71,8 @@ DemoResponse mapPage(DemoState &state, const DemoRequest &request)
     const DemoState::Session session = *state.session(sessionKey);
     DemoMapPage &page = state.feature<DemoMapPage>();
     ++page.requestCounts[kMapPage];
+    if (page.refusal)
+        return DemoResponse::error(page.refusal);
     const DemoFleet &fleet = state.feature<DemoFleet>();
 
     const QString keys = page.keysInMapScript

@@ -22,6 +22,8 @@ struct DemoMapPage
     bool ignoreClientChoice = false;
     // Markup written before the page's own content (a hostile page).
     QString leadingMarkup;
+    // The page answers this status to a signed-in account (0: the page).
+    int refusal = 0;
 
     // Requests answered, by path (after the session check).
     QHash<QString, int> requestCounts;

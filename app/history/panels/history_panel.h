@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/history/records/asset_history.h"
+#include "app/live_map/history_panel_type.h"
+#include "app/platform_data/live_map_asset.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class HistoryFieldList;
+class QVBoxLayout;
+
+// What the screen hands the analysis view it shows.
+struct HistoryPanelInputs
+{
+    explicit HistoryPanelInputs(LiveMapAsset shown)
+        : asset(std::move(shown))
+    { }
+
+    HistoryPanelType type = HistoryPanelType::assetDetails;
+    LiveMapAsset asset;
+    std::optional<AssetHistory> history;
+    const AssetHistoryRecord *selectedRecord = nullptr;
+    // The screen's trips and stops view; it stays the screen's.
+    QPointer<QWidget> tripsAndStopsContent;
+    // The speeding view's limit row; it stays the screen's.
+    QPointer<QWidget> speedingControls;
+};
+
+// The one host of the history screen's analysis views: shows the view of
+// the chosen type, built from the inputs alone, and builds it again
+// whenever the screen hands new inputs.
+class HistoryPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HistoryPanel(QWidget *parent = nullptr);
+
+    void show(const HistoryPanelInputs &inputs);
+
+private:
+    QWidget *assetDetails(const HistoryPanelInputs &inputs);
+    QWidget *dataPoint(const HistoryPanelInputs &inputs);
+    QWidget *empty(const QString &text);
+    QWidget *list(const QList<QWidget *> &children);
+    QWidget *heading(const QString &text);
+    QWidget *hint(const QString &text);
+    QWidget *fieldCard(const HistoryFieldList &fields);
+    void place(QWidget *view);
+    void borrow(QWidget *view, Qt::Alignment alignment = {});
+
+    QVBoxLayout *m_layout = nullptr;
+    QPointer<QWidget> m_view;
+    QPointer<QWidget> m_borrowed;
+    // What the shown view was built from.
+    std::optional<HistoryPanelType> m_type;
+    std::optional<AssetHistory> m_history;
+    const AssetHistoryRecord *m_record = nullptr;
+};

@@ -1,0 +1,139 @@
+#include "app/history/panels/history_panel_formats.h"
+
+#include "app/history/records/gauge_time.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QDateTime local(HistoryInstant instant)
+{
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(instant).time_since_epoch();
+    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::LocalTime);
+}
+
+void flattenInto(HistoryFieldList &out, const QJsonObject &map, const QString &prefix)
+{
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QString label = prefix.isEmpty() ? it.key() : prefix + u" / "_s + it.key();
+        const QJsonValue value = it.value();
+        if (value.isObject()) {
+            flattenInto(out, value.toObject(), label);
+        } else if (value.isArray()) {
+            QStringList parts;
+            for (const QJsonValue &element : value.toArray())
+                parts << historyPanelText(element);
+            out.set(label, parts.join(u", "_s));
+        } else {
+            const QString text = historyPanelText(value);
+            out.set(label, text.isEmpty() ? u"—"_s : text);
+        }
+    }
+}
+
+} // namespace
+
+void HistoryFieldList::set(const QString &label, const QString &value)
+{
+    for (QPair<QString, QString> &field : m_fields) {
+        if (field.first == label) {
+            field.second = value;
+            return;
+        }
+    }
+    m_fields.append({label, value});
+}
+
+QString HistoryFieldList::value(const QString &label) const
+{
+    for (const QPair<QString, QString> &field : m_fields) {
+        if (field.first == label)
+            return field.second;
+    }
+    return {};
+}
+
+bool HistoryFieldList::has(const QString &label) const
+{
+    return std::ranges::any_of(m_fields, [&](const auto &field) { return field.first == label; });
+}
+
+QString historyPanelText(const QJsonValue &value)
+{
+    return historyText(value).value_or(QString()).trimmed();
+}
+
+QString historyPanelNumber(const QJsonValue &value)
+{
+    const std::optional<double> number = historyNumber(value);
+    if (!number)
+        return u"—"_s;
+    if (*number == std::trunc(*number))
+        return QString::number(*number, 'f', 0);
+    return QString::number(*number, 'f', 1);
+}
+
+QString historyPanelClock(HistoryInstant instant)
+{
+    return local(instant).toString(u"HH:mm:ss"_s);
+}
+
+QString historyPanelDateTime(HistoryInstant instant)
+{
+    const QDate day = local(instant).date();
+    return u"%1/%2/%3 "_s.arg(day.day(), 2, 10, QChar(u'0'))
+               .arg(day.month(), 2, 10, QChar(u'0'))
+               .arg(day.year())
+        + historyPanelClock(instant);
+}
+
+QString historyPanelCoordinates(const AssetHistoryRecord &record)
+{
+    if (!record.hasPosition())
+        return u"No valid position"_s;
+    return QString::number(*record.latitude(), 'f', 5) + u", "_s
+        + QString::number(*record.longitude(), 'f', 5);
+}
+
+QString historyPanelHumanize(const QString &key)
+{
+    QString text = QString(key).replace(u'_', u' ').trimmed();
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+HistoryFieldList historyPanelFlatten(const QJsonObject &map, const QString &prefix)
+{
+    HistoryFieldList out;
+    flattenInto(out, map, prefix);
+    return out;
+}
+
+HistoryFieldList historyPanelRecordSummary(const AssetHistoryRecord &record)
+{
+    HistoryFieldList out;
+    out.set(u"Recorded"_s, historyPanelDateTime(record.time()));
+    out.set(u"Device time"_s, historyPanelDateTime(record.deviceTime()));
+    const QString event = record.eventLabel();
+    out.set(u"Event"_s, event.isEmpty() ? u"—"_s : event);
+    const std::optional<double> speed = record.speed();
+    out.set(u"Speed"_s, historyPanelNumber(speed ? QJsonValue(*speed) : QJsonValue()) + u" km/h"_s);
+    out.set(u"Ignition"_s, record.ignition() ? u"On"_s : u"Off"_s);
+    out.set(u"Movement trip"_s, record.movement() ? u"Yes"_s : u"No"_s);
+    const QJsonValue heading = record.property(u"heading");
+    if (historyNumber(heading))
+        out.set(u"Heading"_s, historyPanelNumber(heading) + u"°"_s);
+    out.set(u"Coordinates"_s, historyPanelCoordinates(record));
+    if (const std::optional<QString> address = record.address())
+        out.set(u"Address"_s, *address);
+    if (const std::optional<QString> id = record.id())
+        out.set(u"Record ID"_s, *id);
+    return out;
+}

@@ -1,0 +1,466 @@
+#include "app/history/trips_stops/history_trips_stops_panel.h"
+
+#include "app/history/controls/history_replay_bar.h"
+#include "app/history/records/gauge_time.h"
+
+#include <QDateTime>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kTableWidth = 760;
+constexpr double kMilesPerKm = 0.621371;
+constexpr int kColumns[] = {14, 26, 10, 10, 11, 10};
+
+QDateTime local(HistoryInstant instant)
+{
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(instant).time_since_epoch();
+    return QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::LocalTime);
+}
+
+QString clock(HistoryInstant instant)
+{
+    return local(instant).toString(u"HH:mm:ss"_s);
+}
+
+QLabel *label(const QString &text, QWidget *parent = nullptr)
+{
+    auto *shown = new QLabel(text, parent);
+    shown->setTextFormat(Qt::PlainText);
+    shown->setWordWrap(true);
+    return shown;
+}
+
+QLabel *small(const QString &text)
+{
+    QLabel *shown = label(text);
+    QFont font = shown->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    shown->setFont(font);
+    QPalette palette = shown->palette();
+    QColor colour = palette.color(QPalette::WindowText);
+    colour.setAlphaF(0.7f);
+    palette.setColor(QPalette::WindowText, colour);
+    shown->setPalette(palette);
+    return shown;
+}
+
+QString iconName(HistoryTripsStopsKind kind)
+{
+    switch (kind) {
+    case HistoryTripsStopsKind::trip:
+        return u"route"_s;
+    case HistoryTripsStopsKind::drive:
+        return u"directions_car"_s;
+    case HistoryTripsStopsKind::stop:
+        return u"pause_circle"_s;
+    case HistoryTripsStopsKind::parked:
+        return u"local_parking"_s;
+    }
+    return {};
+}
+
+QLabel *icon(HistoryTripsStopsKind kind)
+{
+    auto *shown = new QLabel;
+    shown->setPixmap(
+        historyIcon(iconName(kind), shown->palette().color(QPalette::WindowText), 18).pixmap(18));
+    return shown;
+}
+
+QString distanceText(const HistoryTripsStopsRow &row, bool kilometres)
+{
+    if (!row.distanceKm)
+        return u"—"_s;
+    const double value = kilometres ? *row.distanceKm : *row.distanceKm * kMilesPerKm;
+    return QString::number(value, 'f', 2) + (kilometres ? u" km"_s : u" mi"_s);
+}
+
+// A row that calls back when clicked, only when it may be selected.
+class ClickableRow : public QFrame
+{
+public:
+    explicit ClickableRow(std::function<void()> onClick)
+        : m_onClick(std::move(onClick))
+    {
+        if (m_onClick)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_onClick && event->button() == Qt::LeftButton && rect().contains(event->pos()))
+            m_onClick();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QHBoxLayout *columns(QWidget *host)
+{
+    auto *layout = new QHBoxLayout(host);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(8);
+    return layout;
+}
+
+void addCells(QHBoxLayout *layout, const QList<QWidget *> &cells)
+{
+    for (int i = 0; i < cells.size(); ++i)
+        layout->addWidget(cells[i], kColumns[i], Qt::AlignVCenter);
+}
+
+} // namespace
+
+HistoryTripsStopsPanel::HistoryTripsStopsPanel(QWidget *parent)
+    : QWidget(parent)
+    , m_scroll(new QScrollArea(this))
+{
+    setObjectName(u"history-trips-stops-panel"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setObjectName(u"history-trips-stops-list"_s);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { scheduleLookups(); });
+}
+
+bool HistoryTripsStopsPanel::tableModeFor(int width, double textScale)
+{
+    return width >= kTableWidth && textScale <= 20.0 / 14.0;
+}
+
+QString HistoryTripsStopsPanel::durationText(std::chrono::microseconds duration)
+{
+    const long long seconds = std::max<long long>(
+        0, std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+    return u"%1h %2m %3s"_s.arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, QChar(u'0'))
+        .arg(seconds % 60, 2, 10, QChar(u'0'));
+}
+
+QString HistoryTripsStopsPanel::placeText(const AssetActivityLocation &location,
+                                          const QHash<QString, QString> &resolved)
+{
+    const QString shown = historyTripsStopsAddress(location, resolved);
+    return shown.isEmpty() ? u"Location unavailable"_s : shown;
+}
+
+void HistoryTripsStopsPanel::setInputs(HistoryTripsStopsPanelInputs inputs)
+{
+    if (inputs.locationsGeneration != m_inputs.locationsGeneration || !inputs.locationsActive)
+        m_requested.clear();
+    const bool same = m_inputs.report == inputs.report && m_inputs.stopsOnly == inputs.stopsOnly
+        && m_inputs.kilometres == inputs.kilometres
+        && m_inputs.resolvedLocations == inputs.resolvedLocations;
+    if (m_inputs.report != inputs.report)
+        m_expanded.clear();
+    m_inputs = std::move(inputs);
+    if (same && m_list) {
+        scheduleLookups();
+        return;
+    }
+    rebuild();
+}
+
+void HistoryTripsStopsPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const double scale = QFontInfo(font()).pixelSize() / 14.0;
+    if (tableModeFor(width(), scale) != m_table && m_inputs.report)
+        rebuild();
+    scheduleLookups();
+}
+
+// Rows come into view again when the view is shown again.
+void HistoryTripsStopsPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    scheduleLookups();
+}
+
+void HistoryTripsStopsPanel::rebuild()
+{
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    m_table = tableModeFor(width(), QFontInfo(font()).pixelSize() / 14.0);
+    m_rows.clear();
+    auto *content = new QWidget;
+    m_list = new QVBoxLayout(content);
+    m_list->setSpacing(m_table ? 0 : 8);
+    m_list->addWidget(controls());
+    const QList<HistoryTripsStopsRow> rows = m_inputs.report
+        ? m_inputs.report->rowsFor(m_inputs.stopsOnly)
+        : QList<HistoryTripsStopsRow>();
+    if (m_table && !rows.isEmpty())
+        m_list->addWidget(tableHeader());
+    std::optional<QDate> day;
+    const QLocale locale(QLocale::English, QLocale::Australia);
+    for (int i = 0; i < rows.size(); ++i) {
+        const HistoryTripsStopsRow &row = rows[i];
+        const QDate rowDay = local(row.start).date();
+        if (!day || *day != rowDay) {
+            QLabel *heading = label(locale.toString(rowDay, QLocale::LongFormat));
+            heading->setObjectName(u"history-trips-stops-day-"_s
+                                   + QDateTime(rowDay, QTime(0, 0)).toString(Qt::ISODate));
+            QFont font = heading->font();
+            font.setWeight(QFont::DemiBold);
+            heading->setFont(font);
+            heading->setContentsMargins(0, 12, 0, 4);
+            m_list->addWidget(heading);
+            day = rowDay;
+        }
+        m_list->addWidget(m_table ? tableRow(row, i) : card(row, i));
+    }
+    if (rows.isEmpty()) {
+        QLabel *none
+            = label(m_inputs.stopsOnly ? u"No stops or parking between trips in this range."_s
+                                       : u"No trips in this range."_s);
+        none->setObjectName(u"history-trips-stops-empty"_s);
+        none->setAlignment(Qt::AlignCenter);
+        m_list->addSpacing(24);
+        m_list->addWidget(none);
+    }
+    m_list->addStretch(1);
+    delete m_scroll->takeWidget();
+    m_scroll->setWidget(content);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    scheduleLookups();
+}
+
+QWidget *HistoryTripsStopsPanel::controls()
+{
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 8);
+    auto *tiles = new QHBoxLayout;
+    const HistoryTripsStopsReport *report = m_inputs.report.get();
+    const auto figure = [&](const QString &name, const QString &value) {
+        auto *tile = new QFrame;
+        tile->setObjectName(u"history-trips-stops-figure"_s);
+        tile->setStyleSheet(u"#history-trips-stops-figure { background: rgba(255, 255, 255, 18);"
+                            " border-radius: 10px; }"_s);
+        auto *inside = new QVBoxLayout(tile);
+        inside->addWidget(small(name));
+        QLabel *shown = label(value);
+        QFont font = shown->font();
+        font.setWeight(QFont::DemiBold);
+        font.setPointSizeF(font.pointSizeF() * 1.15);
+        shown->setFont(font);
+        inside->addWidget(shown);
+        tiles->addWidget(tile, 1);
+    };
+    figure(u"Stopping locations"_s, QString::number(report ? report->stopCount() : 0));
+    figure(u"Stopped (engine on)"_s,
+           durationText(report ? report->stoppedEngineOn() : std::chrono::microseconds {}));
+    figure(u"Parked (engine off)"_s,
+           durationText(report ? report->stoppedEngineOff() : std::chrono::microseconds {}));
+    figure(u"Total stopped"_s,
+           durationText(report ? report->totalStopped() : std::chrono::microseconds {}));
+    column->addLayout(tiles);
+
+    auto *chips = new QHBoxLayout;
+    const auto chip = [&](const QString &text, const QString &key, bool checked) {
+        auto *button = new QPushButton(text);
+        button->setObjectName(key);
+        button->setCheckable(true);
+        button->setChecked(checked);
+        chips->addWidget(button);
+        return button;
+    };
+    QPushButton *stops = chip(u"Stops only"_s, u"history-trips-stops-only"_s, m_inputs.stopsOnly);
+    connect(stops, &QPushButton::clicked, this, [this](bool on) {
+        if (m_inputs.onStopsOnlyChanged)
+            m_inputs.onStopsOnlyChanged(on);
+    });
+    chips->addStretch(1);
+    QPushButton *km = chip(u"km"_s, u"history-trips-stops-km"_s, m_inputs.kilometres);
+    km->setToolTip(u"Kilometres"_s);
+    QPushButton *mi = chip(u"mi"_s, u"history-trips-stops-mi"_s, !m_inputs.kilometres);
+    mi->setToolTip(u"Miles"_s);
+    connect(km, &QPushButton::clicked, this, [this] {
+        if (m_inputs.onKilometresChanged)
+            m_inputs.onKilometresChanged(true);
+    });
+    connect(mi, &QPushButton::clicked, this, [this] {
+        if (m_inputs.onKilometresChanged)
+            m_inputs.onKilometresChanged(false);
+    });
+    column->addLayout(chips);
+    return block;
+}
+
+QWidget *HistoryTripsStopsPanel::tableHeader()
+{
+    auto *header = new QFrame;
+    header->setObjectName(u"history-trips-stops-table-header"_s);
+    header->setStyleSheet(
+        u"#history-trips-stops-table-header { border-bottom: 1px solid rgba(255, 255, 255, 60); }"_s);
+    QList<QWidget *> cells;
+    for (const QString &name :
+         {u"Activity"_s, u"Location"_s, u"Start"_s, u"End"_s, u"Duration"_s, u"Distance"_s}) {
+        QLabel *cell = label(name);
+        QFont font = cell->font();
+        font.setWeight(QFont::DemiBold);
+        cell->setFont(font);
+        cells << cell;
+    }
+    addCells(columns(header), cells);
+    return header;
+}
+
+QString HistoryTripsStopsPanel::locationsText(const HistoryTripsStopsRow &row,
+                                              bool withLabels) const
+{
+    if (row.locations.isEmpty())
+        return row.kind == HistoryTripsStopsKind::drive ? u"—"_s : u"Location unavailable"_s;
+    QStringList lines;
+    for (const AssetActivityLocation &location : row.locations) {
+        const QString text = placeText(location, m_inputs.resolvedLocations);
+        lines << (withLabels && row.locations.size() > 1 ? location.label + u": "_s + text : text);
+    }
+    return lines.join(u'\n');
+}
+
+QWidget *HistoryTripsStopsPanel::tableRow(const HistoryTripsStopsRow &row, int position)
+{
+    std::function<void()> tap;
+    if (row.selectable()) {
+        tap = [this, row] {
+            if (m_inputs.onSelectRow)
+                m_inputs.onSelectRow(row);
+        };
+    }
+    auto *line = new ClickableRow(std::move(tap));
+    line->setObjectName(u"history-trips-stops-row-"_s + QString::number(position));
+    auto *kind = new QWidget;
+    auto *kindColumn = new QVBoxLayout(kind);
+    kindColumn->setContentsMargins(0, 0, 0, 0);
+    kindColumn->addWidget(icon(row.kind));
+    kindColumn->addWidget(label(row.label()));
+    addCells(columns(line),
+             {kind, label(locationsText(row, true)), label(clock(row.start)), label(clock(row.end)),
+              label(durationText(row.duration())), label(distanceText(row, m_inputs.kilometres))});
+    m_rows.append({line, row, [] { return true; }});
+    return line;
+}
+
+QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int position)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(u"history-trips-stops-card-"_s + historyTripsStopsKindName(row.kind) + u'-'
+                         + historyInstantText(row.start));
+    frame->setStyleSheet(
+        u"QFrame#%1 { background: rgba(255, 255, 255, 18); border-radius: 10px; }"_s.arg(
+            frame->objectName()));
+    auto *column = new QVBoxLayout(frame);
+    auto *top = new QHBoxLayout;
+    top->addWidget(icon(row.kind));
+    auto *titles = new QVBoxLayout;
+    QLabel *title = label(row.label());
+    QFont font = title->font();
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    titles->addWidget(title);
+    QString subtitle
+        = clock(row.start) + u" – "_s + clock(row.end) + u'\n' + durationText(row.duration());
+    if (row.distanceKm)
+        subtitle += u" · "_s + distanceText(row, m_inputs.kilometres);
+    titles->addWidget(small(subtitle));
+    top->addLayout(titles, 1);
+    auto *toggle = new QToolButton;
+    toggle->setObjectName(u"history-trips-stops-expand"_s);
+    toggle->setCheckable(true);
+    toggle->setAutoRaise(true);
+    const bool expanded = m_expanded.contains(position);
+    toggle->setChecked(expanded);
+    toggle->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+    top->addWidget(toggle, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    auto *details = new QWidget;
+    auto *detailsColumn = new QVBoxLayout(details);
+    detailsColumn->setContentsMargins(0, 4, 0, 0);
+    detailsColumn->addWidget(label(locationsText(row, true)));
+    if (row.selectable()) {
+        auto *show = new QPushButton(u"Show on map"_s);
+        show->setObjectName(u"history-trips-stops-show"_s);
+        connect(show, &QPushButton::clicked, this, [this, row] {
+            if (m_inputs.onSelectRow)
+                m_inputs.onSelectRow(row);
+        });
+        detailsColumn->addWidget(show, 0, Qt::AlignLeft);
+    }
+    details->setVisible(expanded);
+    column->addWidget(details);
+    connect(toggle, &QToolButton::toggled, this, [this, toggle, details, position](bool on) {
+        if (on)
+            m_expanded.insert(position);
+        else
+            m_expanded.remove(position);
+        toggle->setArrowType(on ? Qt::UpArrow : Qt::DownArrow);
+        details->setVisible(on);
+        scheduleLookups();
+    });
+    const QPointer<QToolButton> open(toggle);
+    m_rows.append({frame, row, [open] { return open && open->isChecked(); }});
+    return frame;
+}
+
+void HistoryTripsStopsPanel::scheduleLookups()
+{
+    if (m_lookupScheduled || !m_inputs.locationsActive)
+        return;
+    m_lookupScheduled = true;
+    QTimer::singleShot(0, this, [this] { lookUpVisible(); });
+}
+
+void HistoryTripsStopsPanel::lookUpVisible()
+{
+    m_lookupScheduled = false;
+    if (!m_inputs.locationsActive || !m_inputs.onResolveLocation || !isVisible())
+        return;
+    QWidget *viewport = m_scroll->viewport();
+    const QRect view = viewport->rect();
+    // Copied: a callback may hand new inputs and rebuild the rows.
+    QList<std::pair<int, AssetActivityLocation>> wanted;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const RowView &shown = m_rows[i];
+        if (!shown.widget || !shown.expanded())
+            continue;
+        const QRect box(shown.widget->mapTo(viewport, QPoint(0, 0)), shown.widget->size());
+        // Touching an edge is not being in view.
+        if (!box.intersects(view))
+            continue;
+        for (const AssetActivityLocation &location : shown.row.locations) {
+            if (!location.hasPosition()
+                || !location.address.value_or(QString()).trimmed().isEmpty())
+                continue;
+            const QString key = historyTripsStopsLocationKey(location);
+            if (m_inputs.resolvedLocations.contains(key) || m_requested[i].contains(key))
+                continue;
+            m_requested[i].insert(key);
+            wanted.append({i, location});
+        }
+    }
+    const auto resolve = m_inputs.onResolveLocation;
+    for (const auto &[row, location] : wanted)
+        resolve(location);
+}

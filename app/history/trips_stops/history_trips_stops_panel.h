@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/history/trips_stops/history_trips_stops_report.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QScrollArea;
+class QVBoxLayout;
+
+struct HistoryTripsStopsPanelInputs
+{
+    std::shared_ptr<const HistoryTripsStopsReport> report;
+    bool stopsOnly = false;
+    bool kilometres = true;
+    QHash<QString, QString> resolvedLocations;
+    bool locationsActive = false;
+    int locationsGeneration = 0;
+    std::function<void(bool)> onStopsOnlyChanged;
+    std::function<void(bool)> onKilometresChanged;
+    std::function<void(const HistoryTripsStopsRow &)> onSelectRow;
+    std::function<void(const AssetActivityLocation &)> onResolveLocation;
+};
+
+// The trips and stops report: the stopped-time figures, "Stops only", km or
+// mi, and the rows under a heading per local day, as a six-column table from
+// 760 px wide and as expandable cards below. It keeps no state of the
+// report's: the screen hands the filter, the unit and the addresses. Rows in
+// view ask for the addresses of their places that have none.
+class HistoryTripsStopsPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HistoryTripsStopsPanel(QWidget *parent = nullptr);
+
+    void setInputs(HistoryTripsStopsPanelInputs inputs);
+
+    // 760 px and a text scale of at most 20/14.
+    static bool tableModeFor(int width, double textScale);
+    // 1h 02m 05s.
+    static QString durationText(std::chrono::microseconds duration);
+    // A place as a row writes it: the recorded address, a looked-up one,
+    // the coordinates, or "Location unavailable".
+    static QString placeText(const AssetActivityLocation &location,
+                             const QHash<QString, QString> &resolved);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct RowView
+    {
+        QPointer<QWidget> widget;
+        HistoryTripsStopsRow row;
+        std::function<bool()> expanded;
+    };
+
+    void rebuild();
+    QWidget *controls();
+    QWidget *tableHeader();
+    QWidget *tableRow(const HistoryTripsStopsRow &row, int position);
+    QWidget *card(const HistoryTripsStopsRow &row, int position);
+    QString locationsText(const HistoryTripsStopsRow &row, bool withLabels) const;
+    void scheduleLookups();
+    void lookUpVisible();
+
+    HistoryTripsStopsPanelInputs m_inputs;
+    bool m_table = false;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    QList<RowView> m_rows;
+    // Keys each row asked for, by the row's place in the list.
+    QHash<int, QSet<QString>> m_requested;
+    QSet<int> m_expanded;
+    bool m_lookupScheduled = false;
+};
