@@ -4,7 +4,6 @@
 #include "app/history/controls/history_replay_bar.h"
 #include "app/history/history_range.h"
 
-#include <QPointer>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "app/platform_data/map_fleet_columns.h"
 
-#include "app/platform_data/fleet_telemetry.h"
 #include "app/gauges/model/live_gauge_state.h"
+#include "app/platform_data/fleet_telemetry.h"
 #include "app/platform_data/map_fleet_asset_facts.h"
 #include "app/platform_data/map_json.h"
 

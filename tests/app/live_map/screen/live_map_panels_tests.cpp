@@ -447,9 +447,8 @@ TEST_F(LiveMapPanelsTest, aMeasurementShowsInAFloatingPanelWhoseCloseEndsIt)
     window.show();
     screen->show();
     // Shown again, the screen reads its fleet again.
-    ASSERT_TRUE(awaitCondition([&] {
-        return screen->state().active() && !screen->state().data().loading();
-    }));
+    ASSERT_TRUE(awaitCondition(
+        [&] { return screen->state().active() && !screen->state().data().loading(); }));
     shot(QStringLiteral("map-measurement-area-light"));
     theme->setData({.theme = CVTheme::dark});
     ASSERT_TRUE(awaitCondition([&] { return screen->dark(); }));
