@@ -10,6 +10,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -44,9 +46,9 @@ AccountJsonFile ruleViewFile(const QString &directory)
 }
 
 // Process-wide, keyed by path: every store of one account shares them.
-QHash<QString, MaintenanceClientSelection *> &selections()
+std::unordered_map<QString, std::unique_ptr<MaintenanceClientSelection>> &selections()
 {
-    static QHash<QString, MaintenanceClientSelection *> table;
+    static std::unordered_map<QString, std::unique_ptr<MaintenanceClientSelection>> table;
     return table;
 }
 
@@ -64,10 +66,10 @@ quint64 &saveCounter()
 
 MaintenanceClientSelection *selectionFor(const QString &path)
 {
-    MaintenanceClientSelection *&selection = selections()[path];
+    std::unique_ptr<MaintenanceClientSelection> &selection = selections()[path];
     if (!selection)
-        selection = new MaintenanceClientSelection();
-    return selection;
+        selection = std::make_unique<MaintenanceClientSelection>();
+    return selection.get();
 }
 
 bool matches(const QString &text, bool (*allowed)(QChar), int least, int most)

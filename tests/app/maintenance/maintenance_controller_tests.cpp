@@ -290,7 +290,10 @@ TEST_F(MaintenanceControllerTest, autoRefreshesOnlySmallVisibleIdleRuleLists)
     controller->autoRefresh();
     EXPECT_EQ(repository->lists.size(), loads + 1) << "hidden, busy or paused: no refresh";
     controller->setAppResumed(true);
-    ASSERT_TRUE(awaitCondition([&] { return repository->lists.size() == loads + 2; }));
+    // The refresh must also end here: its scripted reply would outlive the
+    // repository the controller takes with it.
+    ASSERT_TRUE(awaitCondition(
+        [&] { return repository->lists.size() == loads + 2 && ready(*controller); }));
 }
 
 TEST_F(MaintenanceControllerTest, aSavedDraftRuleShowsUnderDrafts)
