@@ -157,6 +157,28 @@ TEST_F(NativeAssetActivityLocationRepositoryTest, RequestsStartAtLeast125Millise
         EXPECT_LE(search().arrivals[i - 1], search().arrivals[i]);
 }
 
+// On the real clock, as the views run it: lookups asked together of a
+// repository that has answered before must all be answered too, the later
+// ones after their wait for the spacing.
+TEST_F(NativeAssetActivityLocationRepositoryTest, LookupsAskedTogetherLaterAreAllAnswered)
+{
+    const auto api = signedInApi();
+    NativeAssetActivityLocationRepository repository(
+        *api, [] { return true; }, std::nullopt, options());
+    ASSERT_TRUE(
+        resolve(repository, row(AssetActivityKind::stop, {placeAt(-27.3, 153.0)}))[0].address);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QCoro::Task<QList<ResolvedAssetActivityLocation>> start = repository.resolve(
+            row(AssetActivityKind::stop, {placeAt(-27.31 - round * 0.1, 153.0)}));
+        QCoro::Task<QList<ResolvedAssetActivityLocation>> finish = repository.resolve(
+            row(AssetActivityKind::stop, {placeAt(-27.32 - round * 0.1, 153.0)}));
+        EXPECT_TRUE(awaitTask(std::move(start), seconds(20))[0].address);
+        EXPECT_TRUE(awaitTask(std::move(finish), seconds(20))[0].address);
+    }
+    EXPECT_EQ(search().paths.size(), 5);
+}
+
 TEST_F(NativeAssetActivityLocationRepositoryTest, TheServiceFailingOnlyLeavesPlacesUnnamed)
 {
     NativeAssetActivityLocationOptions quick = options();
