@@ -3,6 +3,7 @@
 #include "app/fleet_panel/fleet_freshness_strip.h"
 #include "app/fleet_panel/fleet_sidebar_list.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_theme.h"
 
 #include <QFrame>
 #include <QScrollArea>
@@ -29,6 +30,7 @@ FleetPanelContent::FleetPanelContent(QWidget *parent)
     m_headerViewport->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The headers' own controls take the focus, never the frame around them.
     m_headerViewport->setFocusPolicy(Qt::NoFocus);
+    new CVThemeDependency(m_headerViewport, [this] { followHeaderTheme(); });
     m_bodies->setObjectName(u"map-fleet-content"_s);
     m_divider->setFrameShape(QFrame::HLine);
     m_divider->setFixedHeight(1);
@@ -48,6 +50,19 @@ FleetPanelContent::FleetPanelContent(QWidget *parent)
 }
 
 FleetPanelContent::~FleetPanelContent() = default;
+
+void FleetPanelContent::followHeaderTheme()
+{
+    // The viewport fills the header's ground from the palette, and its field,
+    // menus and scroll bar draw with it too; a scope alone (a window that
+    // themes without a host) brings no palette, so it is taken from the scope.
+    if (!CVThemeScope::of(this)) {
+        m_headerViewport->setPalette(QPalette());
+        return;
+    }
+    m_headerViewport->setPalette(
+        CV::materialTheme(CV::of(this), CV::glassIsRenderable(this)).palette());
+}
 
 QWidget *FleetPanelContent::slotBox()
 {

@@ -54,6 +54,7 @@ private:
     static void fillSlot(QWidget *box, QWidget *widget);
     static bool slotFilled(const QWidget *box);
     void relayout();
+    void followHeaderTheme();
 
     FleetPanelState m_state;
     QWidget *m_narrowHeader;

@@ -1,6 +1,7 @@
 #include "app/fleet_panel/fleet_advanced_filters.h"
 #include "app/fleet_panel/fleet_freshness_strip.h"
 #include "app/fleet_panel/fleet_panel_content.h"
+#include "app/fleet_panel/fleet_panel_header.h"
 #include "app/fleet_panel/fleet_search_field.h"
 #include "app/fleet_panel/fleet_search_filter_row.h"
 #include "app/fleet_panel/fleet_selection_bar.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -615,6 +617,54 @@ TEST(FleetAdvancedFiltersTest, PowerSupplyChoiceIsReported)
     EXPECT_EQ(filters.powerBox()->itemText(1), u"External power disconnected (0 V)");
     filters.setPowerFilter(MapPowerFilter::externalLow);
     EXPECT_EQ(filters.powerFilter(), MapPowerFilter::externalLow);
+}
+
+namespace {
+
+// The colour most pixels of `image` have: a section's ground.
+QColor commonestColour(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    const auto commonest = std::max_element(counts.cbegin(), counts.cend());
+    return commonest == counts.cend() ? QColor() : QColor::fromRgb(commonest.key());
+}
+
+} // namespace
+
+TEST(FleetPanelContentTest, TheHeaderFollowsAScopeWithoutAHost)
+{
+    // The live map themes its window with a scope alone: no host palette
+    // reaches the header, which must still sit on the panel's surface.
+    QWidget window;
+    CVThemeScope *scope = CVThemeScope::attach(&window, CVThemeScopeData {});
+    auto *content = new FleetPanelContent(&window);
+    content->setSidebarHeader(new FleetPanelHeader);
+    FleetPanelState state;
+    state.mapConfigLoaded = true;
+    content->setState(state);
+    window.resize(400, 700);
+    content->resize(400, 700);
+    window.show();
+    QApplication::processEvents();
+    auto *field = content->headerViewport()->findChild<QLineEdit *>(u"map-search"_s);
+    ASSERT_TRUE(field);
+
+    // Back and forth on one window: a ground filled once would keep the first.
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark, CVTheme::light}) {
+        scope->setData({.theme = theme});
+        QApplication::processEvents();
+        const CVTokens tokens = CVTokens::resolve(theme, false);
+        const QImage shot = content->headerViewport()->grab().toImage();
+        EXPECT_EQ(commonestColour(shot).name(), tokens.surface.name())
+            << cvThemeName(theme).toStdString();
+        EXPECT_EQ(field->palette().color(QPalette::Text), tokens.ink)
+            << cvThemeName(theme).toStdString();
+        saveScreenshot(&window, u"fleet-header-scope-"_s + cvThemeName(theme));
+    }
 }
 
 TEST(FleetPanelContentTest, TheSidebarInLightAndDark)
