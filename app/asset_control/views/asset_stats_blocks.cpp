@@ -2,9 +2,9 @@
 
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/asset_control/views/asset_stats_panel.h"
-#include "app/history/controls/history_chip.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
+#include "app/widgets/cv_wrap_layout.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -95,7 +95,7 @@ QPushButton *chipButton(const QString &text, const QString &name, const QColor &
 QWidget *kpis(const StatKpis &block, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new HistoryWrapLayout(22, 10, row);
+    auto *layout = new CVWrapLayout(22, 10, row);
     for (const StatKpi &kpi : block.kpis) {
         auto *cell = new QWidget(row);
         auto *column = new QVBoxLayout(cell);
@@ -356,7 +356,7 @@ QWidget *assetStatBlockView(AssetStatsPanel *panel, const QString &key, const St
         return speedLimit(panel, key, *limit, parent);
     if (const auto *foot = std::get_if<StatFoot>(&block)) {
         auto *view = new QWidget(parent);
-        auto *layout = new HistoryWrapLayout(6, 6, view);
+        auto *layout = new CVWrapLayout(6, 6, view);
         for (const StatFootItem &item : foot->items) {
             if (QWidget *made = footItem(panel, key, item, view))
                 layout->addWidget(made);

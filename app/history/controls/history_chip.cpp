@@ -6,8 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kIconSize = 16;
@@ -100,97 +98,4 @@ void HistoryChip::paintEvent(QPaintEvent *)
     painter.setPen(ink);
     painter.drawText(QRectF(x, 0, width() - x - kPadding + 2, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
-HistoryWrapLayout::HistoryWrapLayout(int spacing, int runSpacing, QWidget *parent)
-    : QLayout(parent)
-    , m_spacing(spacing)
-    , m_runSpacing(runSpacing)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
-
-HistoryWrapLayout::~HistoryWrapLayout()
-{
-    qDeleteAll(m_items);
-}
-
-void HistoryWrapLayout::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem *HistoryWrapLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
-int HistoryWrapLayout::heightForWidth(int width) const
-{
-    return arrange(QRect(0, 0, width, 0), false);
-}
-
-QSize HistoryWrapLayout::minimumSize() const
-{
-    QSize size;
-    for (const QLayoutItem *item : m_items)
-        size = size.expandedTo(item->minimumSize());
-    return size;
-}
-
-QSize HistoryWrapLayout::sizeHint() const
-{
-    int width = 0;
-    int height = 0;
-    for (const QLayoutItem *item : m_items) {
-        width += item->sizeHint().width() + (width ? m_spacing : 0);
-        height = std::max(height, item->sizeHint().height());
-    }
-    return {width, height};
-}
-
-void HistoryWrapLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
-}
-
-// An item wider than the run gets the run's width and no more: it is
-// squeezed rather than cut at the edge or painted over its neighbour.
-QSize HistoryWrapLayout::itemSize(const QLayoutItem *item, int runWidth)
-{
-    const QSize hint = item->sizeHint();
-    return {std::max(item->minimumSize().width(), std::min(runWidth, hint.width())), hint.height()};
-}
-
-int HistoryWrapLayout::arrange(const QRect &rect, bool apply) const
-{
-    // Runs first, then their places: a centred run needs its width.
-    QList<QList<QLayoutItem *>> runs(1);
-    QList<int> widths(1, 0);
-    for (QLayoutItem *item : m_items) {
-        if (item->isEmpty())
-            continue;
-        const int width = itemSize(item, rect.width()).width();
-        if (!runs.last().isEmpty() && widths.last() + m_spacing + width > rect.width()) {
-            runs.append(QList<QLayoutItem *>());
-            widths.append(0);
-        }
-        widths.last() += (runs.last().isEmpty() ? 0 : m_spacing) + width;
-        runs.last().append(item);
-    }
-    int y = rect.y();
-    for (qsizetype run = 0; run < runs.size(); ++run) {
-        int x = rect.x() + (m_centred ? std::max(0, (rect.width() - widths[run]) / 2) : 0);
-        int height = 0;
-        for (QLayoutItem *item : runs[run]) {
-            const QSize size = itemSize(item, rect.width());
-            if (apply)
-                item->setGeometry(QRect(QPoint(x, y), size));
-            x += size.width() + m_spacing;
-            height = std::max(height, size.height());
-        }
-        y += height + (run + 1 < runs.size() ? m_runSpacing : 0);
-    }
-    return y - rect.y();
 }

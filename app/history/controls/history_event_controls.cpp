@@ -2,6 +2,7 @@
 
 #include "app/history/controls/history_chip.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +61,7 @@ HistoryEventControls::HistoryEventControls(bool compact, QWidget *parent)
                                + scroll->horizontalScrollBar()->sizeHint().height() + 2);
         outer->addWidget(scroll);
     } else {
-        auto *wrap = new HistoryWrapLayout(6, 4);
+        auto *wrap = new CVWrapLayout(6, 4);
         for (HistoryChip *chip : m_chips)
             wrap->addWidget(chip);
         wrap->addWidget(m_clear);

@@ -8,6 +8,7 @@
 #include "app/history/replay/history_replay_activity.h"
 #include "app/history/replay/history_replay_track.h"
 #include "app/widgets/cv_icon.h"
+#include "app/widgets/cv_wrap_layout.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ QString speedLabel(double speed)
 QWidget *wrappingRow(std::initializer_list<QWidget *> controls, bool centred)
 {
     auto *row = new QWidget;
-    auto *layout = new HistoryWrapLayout(12, 6, row);
+    auto *layout = new CVWrapLayout(12, 6, row);
     layout->setCentred(centred);
     for (QWidget *control : controls)
         layout->addWidget(control);
@@ -93,7 +94,7 @@ HistoryReplayLegend::HistoryReplayLegend(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("history-replay-legend"));
-    auto *row = new HistoryWrapLayout(12, 4, this);
+    auto *row = new CVWrapLayout(12, 4, this);
     row->setCentred(true);
     for (const HistoryReplayActivityType type : historyReplayActivityTypes) {
         const QString label = historyReplayActivityLabel(type);

@@ -1,10 +1,10 @@
 #include "app/live_map/canvas/map_controls.h"
 
-#include "app/live_map/panels/map_controls_flow_layout.h"
 #include "app/live_map/unobscured_map_rect.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
+#include "app/widgets/cv_wrap_layout.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
@@ -73,7 +73,9 @@ void MapControls::rebuild()
     // the narrow layout's strip keeps one column or row.
     QLayout *box = nullptr;
     if (m_state.sidebarLayout) {
-        box = new MapControlsFlowLayout(extent, this);
+        auto *flow = new CVWrapLayout(0, 0, this);
+        flow->setRunHeight(extent);
+        box = flow;
     } else {
         box = new QBoxLayout(m_state.vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight,
                              this);

@@ -211,26 +211,3 @@ TEST(HistoryEventControls, explainCountsAndOfferClearingOnlyWhileFiltering)
 }
 
 } // namespace
-
-namespace {
-
-TEST(HistoryWrapLayout, wrapsWhereTheWidthEndsAndCentresEachRun)
-{
-    QWidget host;
-    auto *layout = new HistoryWrapLayout(10, 4, &host);
-    layout->setCentred(true);
-    QList<QWidget *> items;
-    for (int i = 0; i < 3; ++i) {
-        auto *item = new QWidget;
-        item->setFixedSize(100, 20);
-        layout->addWidget(item);
-        items.append(item);
-    }
-    EXPECT_EQ(layout->heightForWidth(250), 44);
-    layout->setGeometry(QRect(0, 0, 250, 44));
-    EXPECT_EQ(items[0]->geometry(), QRect(20, 0, 100, 20));
-    EXPECT_EQ(items[1]->geometry(), QRect(130, 0, 100, 20));
-    EXPECT_EQ(items[2]->geometry(), QRect(75, 24, 100, 20));
-}
-
-} // namespace

@@ -1,7 +1,7 @@
-#include "app/live_map/panels/map_controls_flow_layout.h"
 #include "app/live_map/panels/map_floating_panels_controller.h"
 #include "app/live_map/panels/map_floating_toolbar.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_wrap_layout.h"
 #include "tests/support/mouse.h"
 
 #include <QAction>
@@ -170,7 +170,8 @@ TEST(MapFloatingToolbarTest, ControlsWrapOntoRowsAndScrollWhatTheBarCannotHold)
     // Nine 36 px controls (compact density) in the bar's flow.
     const auto wrapping = [] {
         auto *controls = new QWidget;
-        auto *flow = new MapControlsFlowLayout(36, controls);
+        auto *flow = new CVWrapLayout(0, 0, controls);
+        flow->setRunHeight(36);
         for (int i = 0; i < 9; ++i) {
             auto *control = new QWidget;
             control->setFixedSize(36, 36);
