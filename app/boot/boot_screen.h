@@ -304,6 +304,7 @@ private:
     // verified account may use them; each tab's server client is made for
     // the account verified when it asks.
     bool _nativeMaintenanceAvailable() const;
+    bool _maintenanceOfferChanges(const SavedTabsAccount &account) const;
     // Re-verifies the account; false when that failed (the native screens
     // are withdrawn until the next verification) or the account changed.
     QCoro::Task<bool> _refreshNativeWorkspaceAccess();

@@ -18,6 +18,14 @@ bool BootScreen::_nativeMaintenanceAvailable() const
         && !_accountDeleted;
 }
 
+bool BootScreen::_maintenanceOfferChanges(const SavedTabsAccount &account) const
+{
+    const SavedTabsAccount *before
+        = _verifiedWorkspaceAccount ? &*_verifiedWorkspaceAccount : nullptr;
+    return canUseNativeMaintenance(before, m_config.nativeTestAccounts())
+        != canUseNativeMaintenance(&account, m_config.nativeTestAccounts());
+}
+
 QCoro::Task<bool> BootScreen::_refreshNativeWorkspaceAccess()
 {
     if (!_ready || _welcome)

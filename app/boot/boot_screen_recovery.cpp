@@ -11,7 +11,6 @@
 #include "app/config/environment_storage.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
-#include "app/maintenance/data/maintenance_access.h"
 #include "app/platform_data/live_map_exception.h"
 #include "app/saved_tabs/saved_tabs_save_flow.h"
 #include "app/saved_tabs/saved_tabs_screen.h"
@@ -217,12 +216,9 @@ void BootScreen::_setVerifiedWorkspaceAccount(const SavedTabsAccount &account)
         = SavedTabsAccountChange::between(_verifiedWorkspaceAccount, account);
     if (change.otherAccount)
         _endRuptela();
-    // The maintenance screen is also offered by e-mail.
-    const SavedTabsAccount *before
-        = _verifiedWorkspaceAccount ? &*_verifiedWorkspaceAccount : nullptr;
-    const bool maintenanceChanged = canUseNativeMaintenance(before, m_config.nativeTestAccounts())
-        != canUseNativeMaintenance(&account, m_config.nativeTestAccounts());
-    if (!change.rightsChanged && !maintenanceChanged && !_assetControlRolloutChanges(account)) {
+    // Both native screens are also offered by e-mail, which rights do not show.
+    if (!change.rightsChanged && !_maintenanceOfferChanges(account)
+        && !_assetControlRolloutChanges(account)) {
         _verifiedWorkspaceAccount = account;
         return;
     }
