@@ -5,6 +5,7 @@
 #include "platform/deep_links/local_deep_links.h"
 #include "platform/directories/standard_app_directories.h"
 #include "platform/file_picker/dialog_file_picker.h"
+#include "platform/image_picker/dialog_image_picker.h"
 #include "platform/local_auth/pam_local_authentication.h"
 #include "platform/platform_log.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
@@ -32,6 +33,8 @@ void registerPlatformPlugins(UiEngine &engine)
     engine.registerPlugin(new NetworkInformationConnectivity());
     engine.registerPlugin(new StandardAppDirectories());
     engine.registerPlugin(new DesktopUrlLauncher());
-    engine.registerPlugin(new DialogFilePicker());
+    auto *files = new DialogFilePicker();
+    engine.registerPlugin(files);
+    engine.registerPlugin(new DialogImagePicker(files));
     engine.registerPlugin(new PortalDesktopAccessibility());
 }

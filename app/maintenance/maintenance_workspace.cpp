@@ -8,8 +8,10 @@
 #include "app/maintenance/maintenance_layout.h"
 #include "app/maintenance/maintenance_navigation.h"
 #include "app/maintenance/maintenance_record_list.h"
+#include "app/maintenance/maintenance_service_screens.h"
 #include "app/maintenance/maintenance_shortcuts.h"
 #include "app/maintenance/maintenance_status_tiles.h"
+#include "app/maintenance/service/maintenance_service_table.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_confirm_dialog.h"
 #include "app/widgets/cv_icon.h"
@@ -355,6 +357,8 @@ void MaintenanceWorkspace::build()
         return items;
     };
     m_collection->addWidget(m_list);
+    m_serviceTable = makeMaintenanceServiceTable(m_controller, [this] { setFocus(); }, m_collection);
+    m_collection->addWidget(m_serviceTable);
     m_contentLayout->addWidget(m_collection, 5);
     m_divider = new QWidget(m_content);
     m_divider->setFixedWidth(1);
@@ -887,7 +891,10 @@ void MaintenanceWorkspace::refreshCollection()
     m_list->setContent(std::move(content),
                        QStringLiteral("maintenance-records-") + maintenanceSectionName(current)
                            + u'-' + state.search().trimmed() + u'-' + state.filter());
-    m_collection->setCurrentWidget(m_list);
+    if (showMaintenanceServiceTable(*m_serviceTable, state, *m_list, m_collection->width()))
+        m_collection->setCurrentWidget(m_serviceTable);
+    else
+        m_collection->setCurrentWidget(m_list);
 }
 
 void MaintenanceWorkspace::refreshDetails()
@@ -1115,9 +1122,12 @@ void MaintenanceWorkspace::step(int delta)
     const QString id = items.at(target).id;
     m_controller->openRecord(id);
     QPointer<MaintenanceRecordList> list(m_list);
-    QTimer::singleShot(0, this, [list, id, delta] {
+    QPointer<MaintenanceServiceTable> table(m_serviceTable);
+    QTimer::singleShot(0, this, [list, table, id, delta] {
         if (list)
             list->revealRecord(id, delta < 0);
+        if (table && table->isVisible())
+            table->revealRecord(id, delta < 0);
     });
 }
 

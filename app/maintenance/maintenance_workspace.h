@@ -10,6 +10,7 @@ class MaintenanceDetailsPane;
 class MaintenanceFilterChips;
 class MaintenanceNavigation;
 class MaintenanceRecordList;
+class MaintenanceServiceTable;
 class MaintenanceStatusTiles;
 class NativeWorkspaceBackButton;
 class QAbstractButton;
@@ -41,6 +42,7 @@ public:
     // What tests drive and look at.
     QLineEdit *searchField() const { return m_search; }
     MaintenanceRecordList *recordList() const { return m_list; }
+    MaintenanceServiceTable *serviceTable() const { return m_serviceTable; }
     MaintenanceNavigation *sideNavigation() const { return m_sideNavigation; }
     MaintenanceNavigation *bottomNavigation() const { return m_bottomNavigation; }
     MaintenanceStatusTiles *statusTiles() const { return m_tiles; }
@@ -123,6 +125,7 @@ private:
     QWidget *m_collectionSpinner = nullptr;
     QWidget *m_collectionStateHolder = nullptr;
     MaintenanceRecordList *m_list = nullptr;
+    MaintenanceServiceTable *m_serviceTable = nullptr;
     QWidget *m_divider = nullptr;
     QWidget *m_resizer = nullptr;
     MaintenanceDetailsPane *m_details = nullptr;

@@ -554,7 +554,14 @@ DemoResponse resourceReply(DemoMaintenance &knobs, const DemoAccount &account,
         QJsonArray items;
         for (const auto &[personId, person] : techniciansOf(client))
             items.append(QJsonObject {
-                {"id", personId}, {"name", person}, {"phone", "+61 400 000 " + personId.right(3)}});
+                {"id", personId}, {"name", person}, {"phone", "+61 400 000 " + personId.right(3)},
+                {"email", "tech" + personId.right(3) + "@example.test"}});
+        // A contact with a name alone, and one whose address would add
+        // recipients to a mail link.
+        items.append(QJsonObject {{"id", "contact-name-only"}, {"name", "Harbour Diesel"}});
+        items.append(QJsonObject {{"id", "contact-unsafe"},
+                                  {"name", "Mail Relay"},
+                                  {"email", "relay@example.test?bcc=everyone@example.test"}});
         reply.insert("items", items);
         return DemoResponse::json(reply);
     }
@@ -579,6 +586,13 @@ DemoResponse resourceReply(DemoMaintenance &knobs, const DemoAccount &account,
             }
             QJsonObject stored = data;
             stored.insert("cleared", action == "clear" || action == "restore");
+            // Service notes follow the notification's own, two line breaks apart.
+            const QString serviceNotes = body.value("data").toObject().value("notes").toString();
+            if (action == "clear" && !serviceNotes.isEmpty()) {
+                const QString before = stored.value("notes").toString();
+                stored.insert("notes",
+                              before.isEmpty() ? serviceNotes : before + "\n\n" + serviceNotes);
+            }
             found->insert("data", stored);
             found->insert("revision", nextRevision(found->value("revision").toString()));
             ++knobs.appliedWrites;
