@@ -413,7 +413,7 @@ QWidget *MaintenanceServiceDetails::toolbar()
             bar, false));
     if (!m_actions.menu.isEmpty()) {
         QPushButton *more = button(
-            QStringLiteral("More \u25BE"), QStringLiteral("maintenance-service-details-menu"),
+            QStringLiteral("More"), QStringLiteral("maintenance-service-details-menu"),
             m_actions.enabled, [] {}, bar, false);
         more->setToolTip(QStringLiteral("More actions"));
         auto *menu = new QMenu(more);
