@@ -357,7 +357,8 @@ void MaintenanceWorkspace::build()
         return items;
     };
     m_collection->addWidget(m_list);
-    m_serviceTable = makeMaintenanceServiceTable(m_controller, [this] { setFocus(); }, m_collection);
+    m_serviceTable = makeMaintenanceServiceTable(
+        m_controller, [this] { setFocus(); }, m_collection);
     m_collection->addWidget(m_serviceTable);
     m_contentLayout->addWidget(m_collection, 5);
     m_divider = new QWidget(m_content);

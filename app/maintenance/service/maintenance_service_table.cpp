@@ -332,12 +332,12 @@ void MaintenanceServiceTable::paintHeader(QPainter &painter, std::vector<Spot> &
                                           : QStringLiteral("arrow_upward");
             paintCVIcon(painter, QRectF(arrowLeft, headerHeight() / 2.0 - 7, 14, 14), arrow,
                         arrowColour, 14);
-            spots.push_back({headingRect(c.column), serviceSortTooltip(sort, key, heading), [this, sort, key] {
-                                 const QString next = serviceNextSort(sort, key);
-                                 if (onSort)
-                                     onSort(next.isEmpty() ? std::nullopt
-                                                           : std::optional<QString>(next));
-                             }});
+            spots.push_back(
+                {headingRect(c.column), serviceSortTooltip(sort, key, heading), [this, sort, key] {
+                     const QString next = serviceNextSort(sort, key);
+                     if (onSort)
+                         onSort(next.isEmpty() ? std::nullopt : std::optional<QString>(next));
+                 }});
         }
         left += c.width;
     }
