@@ -12,14 +12,17 @@ using namespace AssetControlJson;
 
 namespace {
 
-const QStringList kScopeTypes {QStringLiteral("all"), QStringLiteral("client"),
-                               QStringLiteral("customer"), QStringLiteral("site")};
+bool isScopeType(QStringView type)
+{
+    return type == u"all" || type == u"client" || type == u"customer" || type == u"site";
+}
 
 QString scopeType(const QJsonValue &value)
 {
-    if (!value.isString() || !kScopeTypes.contains(value.toString()))
+    QString type = value.toString();
+    if (!value.isString() || !isScopeType(type))
         fail("Invalid asset scope type.");
-    return value.toString();
+    return type;
 }
 
 // A parent type, which is never the whole fleet.
@@ -27,20 +30,106 @@ std::optional<QString> parentTypeOf(const QJsonValue &value)
 {
     if (absent(value))
         return std::nullopt;
-    if (!value.isString() || value.toString() == u"all" || !kScopeTypes.contains(value.toString()))
+    QString type = value.toString();
+    if (!value.isString() || type == u"all" || !isScopeType(type))
         fail("Invalid asset scope type.");
-    return value.toString();
+    return type;
 }
 
 // Missing: the default; present: a boolean (null is no boolean).
-bool activation(const QJsonObject &json, const char *key, bool missing)
+bool activation(const QJsonValue &value, bool missing)
 {
-    const QJsonValue value = json.value(QLatin1StringView(key));
     if (value.isUndefined())
         return missing;
     if (!value.isBool())
         fail("Invalid hierarchy activation.");
     return value.toBool();
+}
+
+// What the bootstrap asks of a scope's own members beyond the scope's
+// rules: a bootstrap holds thousands of scopes, read once each.
+struct ScopeMembers
+{
+    bool accountStatusText = false;
+    bool accountStatusKnownFlag = false;
+    bool isActiveFlag = false;
+};
+
+// The members a scope reads, in one pass over its object: looking each up
+// costs more than the scope's whole reading. Missing ones stay undefined.
+struct ScopeValues
+{
+    static constexpr QJsonValue::Type kMissing = QJsonValue::Undefined;
+    QJsonValue type {kMissing}, id {kMissing}, name {kMissing}, parentType {kMissing},
+        parentId {kMissing}, assetCount {kMissing}, isActive {kMissing}, accountStatus {kMissing},
+        accountStatusKnown {kMissing}, assetCounts {kMissing};
+
+    explicit ScopeValues(const QJsonObject &json)
+    {
+        const std::pair<QStringView, QJsonValue *> slots[] = {
+            {u"type", &type},
+            {u"id", &id},
+            {u"name", &name},
+            {u"parent_type", &parentType},
+            {u"parent_id", &parentId},
+            {u"asset_count", &assetCount},
+            {u"is_active", &isActive},
+            {u"account_status", &accountStatus},
+            {u"account_status_known", &accountStatusKnown},
+            {u"asset_counts", &assetCounts},
+        };
+        for (auto entry = json.begin(); entry != json.end(); ++entry) {
+            const QString key = entry.key();
+            for (const auto &[name, slot] : slots) {
+                if (key == name) {
+                    *slot = entry.value();
+                    break;
+                }
+            }
+        }
+    }
+};
+
+AssetControlScope readScope(const QJsonObject &json, ScopeMembers *members)
+{
+    const ScopeValues values(json);
+    AssetControlScope scope;
+    scope.type = scopeType(values.type);
+    const QJsonValue &id = values.id;
+    if (absent(id) != (scope.type == u"all"))
+        fail("Invalid asset scope identity.");
+    scope.id = optionalId(id);
+    scope.name = optionalText(values.name, 600);
+    scope.parentType = parentTypeOf(values.parentType);
+    scope.parentId = optionalId(values.parentId);
+    scope.assetCount = optionalCount(values.assetCount);
+    const QJsonValue &isActive = values.isActive;
+    scope.isActive = activation(isActive, true);
+    const QJsonValue &accountStatus = values.accountStatus;
+    scope.accountStatus = optionalText(accountStatus, 40);
+    const QJsonValue &known = values.accountStatusKnown;
+    if (!known.isUndefined())
+        scope.accountStatusKnown = activation(known, true);
+    const QJsonValue &counts = values.assetCounts;
+    if (!absent(counts))
+        scope.assetCounts = AssetControlCounts::fromJson(counts);
+
+    const bool parented = scope.parentType.has_value();
+    bool parentFits = parented == scope.parentId.has_value();
+    if (scope.type == u"customer")
+        parentFits = parentFits && (!parented || *scope.parentType == u"client");
+    else if (scope.type == u"site")
+        parentFits = parentFits && (!parented || *scope.parentType != u"site");
+    else
+        parentFits = parentFits && !parented;
+    if (!parentFits)
+        fail("Invalid asset scope parent.");
+    if (scope.assetCount && scope.assetCounts
+        && *scope.assetCount != scope.assetCounts->of(AssetControlStatus::all))
+        fail("Inconsistent scope asset counts.");
+    if (members)
+        *members = {accountStatus.isString(), known.isBool(), isActive.isBool()};
+    return scope;
 }
 
 QString label(const QJsonValue &value, qsizetype max)
@@ -192,37 +281,7 @@ AssetControlScope AssetControlScope::of(const QString &type, const std::optional
 
 AssetControlScope AssetControlScope::fromJson(const QJsonObject &json)
 {
-    AssetControlScope scope;
-    scope.type = scopeType(json.value(u"type"));
-    const QJsonValue id = json.value(u"id");
-    if (absent(id) != (scope.type == u"all"))
-        fail("Invalid asset scope identity.");
-    scope.id = optionalId(id);
-    scope.name = optionalText(json.value(u"name"), 600);
-    scope.parentType = parentTypeOf(json.value(u"parent_type"));
-    scope.parentId = optionalId(json.value(u"parent_id"));
-    scope.assetCount = optionalCount(json.value(u"asset_count"));
-    scope.isActive = activation(json, "is_active", true);
-    scope.accountStatus = optionalText(json.value(u"account_status"), 40);
-    if (json.contains(u"account_status_known"))
-        scope.accountStatusKnown = activation(json, "account_status_known", true);
-    if (!absent(json.value(u"asset_counts")))
-        scope.assetCounts = AssetControlCounts::fromJson(json.value(u"asset_counts"));
-
-    const bool parented = scope.parentType.has_value();
-    bool parentFits = parented == scope.parentId.has_value();
-    if (scope.type == u"customer")
-        parentFits = parentFits && (!parented || *scope.parentType == u"client");
-    else if (scope.type == u"site")
-        parentFits = parentFits && (!parented || *scope.parentType != u"site");
-    else
-        parentFits = parentFits && !parented;
-    if (!parentFits)
-        fail("Invalid asset scope parent.");
-    if (scope.assetCount && scope.assetCounts
-        && *scope.assetCount != scope.assetCounts->of(AssetControlStatus::all))
-        fail("Inconsistent scope asset counts.");
-    return scope;
+    return readScope(json, nullptr);
 }
 
 QString AssetControlScope::key() const
@@ -278,16 +337,16 @@ AssetControlBootstrap AssetControlBootstrap::fromJson(const QJsonObject &json)
     QSet<QString> keys;
     keys.reserve(scopes.size());
     for (const QJsonValue &entry : scopes) {
-        const QJsonObject raw = object(entry);
-        AssetControlScope scope = AssetControlScope::fromJson(raw);
-        const QString key = scope.key();
-        if (scope.type == u"all" || keys.contains(key))
+        ScopeMembers members;
+        AssetControlScope scope = readScope(object(entry), &members);
+        const qsizetype known = keys.size();
+        keys.insert(scope.key());
+        if (scope.type == u"all" || keys.size() == known)
             fail("Duplicate or invalid asset scopes.");
-        keys.insert(key);
         if (bootstrap.features.hierarchyVisibility) {
-            const bool described = scope.type == u"client" ? raw.value(u"account_status").isString()
-                    && raw.value(u"account_status_known").isBool()
-                                                           : raw.value(u"is_active").isBool();
+            const bool described = scope.type == u"client"
+                ? members.accountStatusText && members.accountStatusKnownFlag
+                : members.isActiveFlag;
             if (!described)
                 fail("Missing hierarchy activation metadata.");
         }

@@ -17,8 +17,12 @@ const QString kTilePath = QStringLiteral("/asset-control-2/assets/stats/tile/");
 
 QString textOf(const HtmlElement &element)
 {
+    const QString text = element.renderedText();
+    // Most cells hold one line: nothing to split or join.
+    if (!text.contains(u'\n'))
+        return text.simplified();
     QStringList lines;
-    for (const QString &line : element.renderedText().split(u'\n')) {
+    for (const QString &line : text.split(u'\n')) {
         const QString clean = line.simplified();
         if (!clean.isEmpty())
             lines.append(clean);
@@ -31,10 +35,33 @@ QString textOf(const HtmlElement &element, QStringView selector)
     return textOf(element.querySelector(selector));
 }
 
+// The element's class names, split on ASCII whitespace as the class list
+// is; by hand, since a tile asks this of every element many times.
+QStringList classesOf(const HtmlElement &element)
+{
+    const std::optional<QString> value = element.attribute(u"class");
+    QStringList names;
+    if (!value)
+        return names;
+    const QStringView text(*value);
+    qsizetype start = -1;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        const bool blank = at == text.size() || text[at] == u' ' || text[at] == u'\t'
+            || text[at] == u'\n' || text[at] == u'\f' || text[at] == u'\r';
+        if (!blank && start < 0)
+            start = at;
+        if (blank && start >= 0) {
+            names.append(text.sliced(start, at - start).toString());
+            start = -1;
+        }
+    }
+    return names;
+}
+
 StatTone toneOf(const HtmlElement &element, const QString &base)
 {
     const QString prefix = base + QStringLiteral("--");
-    for (const QString &name : element.classes()) {
+    for (const QString &name : classesOf(element)) {
         if (!name.startsWith(prefix))
             continue;
         const QStringView rest = QStringView(name).mid(prefix.size());
@@ -66,7 +93,7 @@ QHash<QString, QString> styleOf(const HtmlElement &element)
 
 bool hasClass(const HtmlElement &element, QStringView name)
 {
-    return element.classes().contains(name.toString());
+    return classesOf(element).contains(name);
 }
 
 // The query of an attribute whose reference's path is one of `paths`.
@@ -168,7 +195,7 @@ QList<StatFootItem> footItems(const HtmlElement &foot)
 
 bool speedColumn(const HtmlElement &cell)
 {
-    for (const QString &name : cell.classes()) {
+    for (const QString &name : classesOf(cell)) {
         if (name.startsWith(QLatin1StringView("ac2-spd-col--")))
             return true;
     }
@@ -188,9 +215,10 @@ StatTable tableOf(const HtmlElement &table)
             if (cell.tagName() == u"td" && !speedColumn(cell))
                 cells.cells.append(textOf(cell));
         }
-        cells.tone = hasClass(row, u"ac2-tile-table__row--s1") ? StatTone::danger
-            : hasClass(row, u"ac2-tile-table__row--s3")        ? StatTone::ok
-                                                               : StatTone::neutral;
+        const QStringList names = classesOf(row);
+        cells.tone = names.contains(u"ac2-tile-table__row--s1") ? StatTone::danger
+            : names.contains(u"ac2-tile-table__row--s3")        ? StatTone::ok
+                                                                : StatTone::neutral;
         read.rows.append(std::move(cells));
     }
     return read;
@@ -208,15 +236,17 @@ public:
                 tile.followUpOptions = assetStatsOptions(queryOf(*url));
             return;
         }
-        if (hasClass(element, u"ac2-tile-kpis"))
+        const QStringList names = classesOf(element);
+        const auto has = [&names](QStringView name) { return names.contains(name); };
+        if (has(u"ac2-tile-kpis"))
             return add(kpis(element));
-        if (hasClass(element, u"ac2-tile-hero"))
+        if (has(u"ac2-tile-hero"))
             return add(StatHero {textOf(element, u".ac2-tile-hero__num"),
                                  textOf(element, u".ac2-tile-hero__lbl"),
                                  toneOf(element, QStringLiteral("ac2-tile-hero"))});
-        if (hasClass(element, u"ac2-dbx-row"))
+        if (has(u"ac2-dbx-row"))
             return add(barRow(element));
-        if (hasClass(element, u"ac2-tile-bar")) {
+        if (has(u"ac2-tile-bar")) {
             StatBar bar;
             for (const HtmlElement &segment : element.querySelectorAll(u".ac2-tile-bar__seg"))
                 bar.segments.append(
@@ -226,13 +256,13 @@ public:
         }
         if (element.tagName() == u"table")
             return add(tableOf(element));
-        if (hasClass(element, u"ac2-tile-empty"))
+        if (has(u"ac2-tile-empty"))
             return add(StatEmpty {textOf(element)});
-        if (hasClass(element, u"ac2-tile-loading"))
+        if (has(u"ac2-tile-loading"))
             return add(StatLoading {textOf(element)});
-        if (hasClass(element, u"ac2-spd-limit"))
+        if (has(u"ac2-spd-limit"))
             return add(speedLimit(element));
-        if (hasClass(element, u"ac2-tile-foot")) {
+        if (has(u"ac2-tile-foot")) {
             QList<StatFootItem> items = footItems(element);
             if (!items.isEmpty())
                 add(StatFoot {std::move(items)});
