@@ -166,6 +166,8 @@ TEST_F(HistoryExportTabTest, aReportIsSentByEmailAndABadRecipientIsRefused)
         EXPECT_EQ(sendButton->text(), u"Send PDF"_s);
         if (excel)
             dialog->setFormat(u"excel"_s);
+        if (excel && screenshotsWanted())
+            saveScreenshot(dialog, u"history-export-email-dialog"_s);
         EXPECT_EQ(sendButton->text(), excel ? u"Send Excel"_s : u"Send PDF"_s);
         dialog->findChild<QLineEdit *>(u"history-export-recipients"_s)->setText(u"   "_s);
         sendButton->click();
