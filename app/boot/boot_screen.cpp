@@ -10,6 +10,7 @@
 #include "app/branding/brand.h"
 #include "app/config/config.h"
 #include "app/express/express_navigation.h"
+#include "app/history/bookmarks/history_bookmarks_store.h"
 #include "app/kiosk/kiosk_enrolment.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/live_map/screen/live_map_account_syncs.h"

@@ -42,6 +42,7 @@ class PlatformSavedTabsAccountService;
 class SavedTabsStore;
 class LiveMapAccountSyncs;
 class MapViewPreferencesStore;
+class HistoryBookmarksStore;
 class NativeHubAction;
 struct LiveMapTabContext;
 class Navigator;
@@ -255,6 +256,7 @@ private:
     LiveMapTabContext _liveMapTabContext();
     LiveMapTabContext _liveMapTabContextBase();
     MapViewPreferencesStore &_mapPreferencesStore();
+    HistoryBookmarksStore &_historyBookmarksStore();
     LiveMapAccountSyncs &_mapAccountSyncs();
     // The workspace header's indicator of the account's sync, and its scope
     // over `workspace`.
@@ -364,6 +366,7 @@ private:
     // first use. The preference sync of each account verified since the
     // last reset.
     std::unique_ptr<MapViewPreferencesStore> _mapPreferences;
+    std::unique_ptr<HistoryBookmarksStore> _mapBookmarks;
     LiveMapAccountSyncs *_mapSyncs = nullptr;
 
     // Account and offline state.

@@ -4,6 +4,7 @@
 #include "app/auth/auth_gate.h"
 #include "app/boot/boot_screen.h"
 #include "app/config/environment_storage.h"
+#include "app/history/bookmarks/history_bookmarks_store.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/map_preferences/map_view_preferences_store.h"
@@ -24,6 +25,7 @@ LiveMapTabContext BootScreen::_liveMapTabContext()
     }
     context.viewStore = &_mapPreferencesStore();
     context.accountSync = &_mapAccountSyncs().current();
+    context.bookmarks = &_historyBookmarksStore();
     context.verifyAccount = [self] { return _verifyMapAccountOf(self); };
     const int epoch = _accountEpoch;
     context.openSearchAction = [self, epoch](const NativeHubAction &action, const QString &label) {
@@ -69,6 +71,19 @@ MapViewPreferencesStore &BootScreen::_mapPreferencesStore()
             [] { return environmentSupportDirectory(); });
     }
     return *_mapPreferences;
+}
+
+HistoryBookmarksStore &BootScreen::_historyBookmarksStore()
+{
+    if (!_mapBookmarks) {
+        QPointer<LiveMapAccountSyncs> syncs(&_mapAccountSyncs());
+        _mapBookmarks = std::make_unique<HistoryBookmarksStore>(
+            [syncs](const QString &accountNamespace) {
+                return syncs ? syncs->resolve(accountNamespace) : QPointer<NativePreferencesSync>();
+            },
+            [] { return environmentSupportDirectory(); });
+    }
+    return *_mapBookmarks;
 }
 
 LiveMapAccountSyncs &BootScreen::_mapAccountSyncs()

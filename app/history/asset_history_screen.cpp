@@ -3,9 +3,11 @@
 #include "app/bluetooth_tags/beacon_location_history.h"
 #include "app/config/config.h"
 #include "app/desktop/macos_app_bar.h"
+#include "app/history/bookmarks/history_bookmark_actions.h"
 #include "app/history/controls/history_action_switches.h"
 #include "app/history/controls/history_event_controls.h"
 #include "app/history/controls/history_replay_bar.h"
+#include "app/history/exports/history_export_actions.h"
 #include "app/history/history_date_pickers.h"
 #include "app/history/history_mobile_split_controller.h"
 #include "app/history/history_range.h"
@@ -189,6 +191,13 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
     }
     m_split = new HistoryMobileSplitController(this);
     m_controller = new HistoryScreenController(m_inputs.api, m_inputs.asset, m_inputs.start, this);
+    m_bookmarks = new HistoryBookmarkActions(
+        {m_inputs.bookmarks, m_inputs.accountNamespace, m_inputs.clientId}, this);
+    connect(m_bookmarks, &HistoryBookmarkActions::busyChanged, this,
+            &AssetHistoryScreen::refreshBookmarkButtons);
+    m_exports = new HistoryExportActions(m_inputs.api, this);
+    connect(m_exports, &HistoryExportActions::exportingChanged, this,
+            &AssetHistoryScreen::scheduleRefresh);
     buildFrame();
     connect(m_controller, &HistoryScreenController::changed, this,
             &AssetHistoryScreen::scheduleRefresh);
@@ -361,6 +370,9 @@ void AssetHistoryScreen::buildMap()
     });
     connect(m_mapView, &HistoryMapView::gaugesRequested, this,
             [this] { choosePanel(HistoryPanelType::gauges); });
+    m_mapView->setBookmarkAction(m_bookmarks->available(), !m_bookmarks->busy());
+    connect(m_mapView, &HistoryMapView::bookmarkRequested, m_bookmarks,
+            [this] { m_bookmarks->_saveBookmark(); });
 
     m_replay = new QWidget(m_bodyHost);
     m_replay->setObjectName(u"history-replay"_s);
@@ -873,6 +885,7 @@ void AssetHistoryScreen::refreshChrome()
         auto *actionsRow = new QHBoxLayout(historyActions);
         actionsRow->setContentsMargins(0, 0, 0, 0);
         actionsRow->addWidget(rangeMenu(false));
+        actionsRow->addWidget(exportMenu(historyActions));
         auto *allIcons = new HistoryAllIconsSwitch(historyActions);
         allIcons->setChecked(m_allIcons);
         connect(allIcons, &HistoryAllIconsSwitch::toggled, this, &AssetHistoryScreen::setAllIcons);
@@ -889,6 +902,8 @@ void AssetHistoryScreen::refreshChrome()
         connect(events, &HistoryEventsToggle::toggled, this,
                 &AssetHistoryScreen::setEventControlsShown);
         investigationRow->addWidget(events);
+        if (m_bookmarks->available())
+            investigationRow->addWidget(bookmarksButton(investigation));
         investigationRow->addStretch();
         headerColumn->addWidget(investigation);
         if (m_eventControlsShown) {
@@ -1116,6 +1131,8 @@ QWidget *AssetHistoryScreen::desktopActions()
     events->setChecked(m_eventControlsShown);
     connect(events, &QPushButton::toggled, this, &AssetHistoryScreen::setEventControlsShown);
     row->addWidget(events);
+    if (m_bookmarks->available())
+        row->addWidget(bookmarksButton(actions));
     auto *markers = iconButton(u"history-markers"_s,
                                m_allIcons ? u"Markers: All"_s : u"Markers: Key points"_s,
                                u"Map markers"_s, actions);
@@ -1134,7 +1151,49 @@ QWidget *AssetHistoryScreen::desktopActions()
     connect(all, &QAction::triggered, this, [this] { setAllIcons(true); });
     markers->setMenu(menu);
     row->addWidget(markers);
+    row->addWidget(exportMenu(actions));
     return actions;
+}
+
+QPushButton *AssetHistoryScreen::bookmarksButton(QWidget *parent)
+{
+    auto *button
+        = keyed(new QPushButton(historyIcon(u"bookmarks"_s, Qt::white, 18), u"Bookmarks"_s, parent),
+                u"history-bookmarks"_s);
+    button->setFlat(true);
+    button->setEnabled(!m_bookmarks->busy());
+    connect(button, &QPushButton::clicked, m_bookmarks, &HistoryBookmarkActions::_showBookmarks);
+    return button;
+}
+
+QToolButton *AssetHistoryScreen::exportMenu(QWidget *parent)
+{
+    const bool exporting = m_exports->exporting();
+    auto *button
+        = iconButton(u"history-export"_s, u"Export"_s, u"Export trips and stops"_s, parent);
+    button->setIcon(historyIcon(exporting ? u"hourglass_empty"_s : u"download"_s, Qt::white, 18));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setEnabled(m_exports->available());
+    opensMenu(button);
+    auto *menu = new QMenu(button);
+    const QStringList texts {u"Save PDF"_s, u"Save Excel"_s, u"Save CSV records"_s,
+                             u"Email report…"_s};
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString format = HistoryExportActions::kFormats.at(i);
+        QAction *action = menu->addAction(literal(texts.at(i)));
+        action->setObjectName(u"history-export-"_s + format);
+        connect(action, &QAction::triggered, m_exports,
+                [this, format] { m_exports->_export(format); });
+    }
+    button->setMenu(menu);
+    return button;
+}
+
+void AssetHistoryScreen::refreshBookmarkButtons()
+{
+    m_mapView->setBookmarkAction(m_bookmarks->available(), !m_bookmarks->busy());
+    for (QPushButton *button : findChildren<QPushButton *>(u"history-bookmarks"_s))
+        button->setEnabled(!m_bookmarks->busy());
 }
 
 QWidget *AssetHistoryScreen::viewSelector()

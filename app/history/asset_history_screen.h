@@ -13,7 +13,10 @@
 #include <functional>
 #include <optional>
 
+class HistoryBookmarkActions;
+class HistoryBookmarksStore;
 class HistoryEventControls;
+class HistoryExportActions;
 class HistoryPanel;
 class HistorySpeedLimitRow;
 class HistoryTripsStopsContent;
@@ -72,6 +75,9 @@ struct AssetHistoryScreenInputs
     std::function<QCoro::Task<std::optional<QString>>()> accountNamespace;
     std::optional<QString> clientId;
     ValueNotifier<QPointer<NativePreferencesSync>> *accountSync = nullptr;
+    // Not owned: the application's one bookmarks store; none offers no
+    // bookmarks.
+    HistoryBookmarksStore *bookmarks = nullptr;
 };
 
 // One asset's location history: the app bar, and below it the desktop
@@ -92,6 +98,9 @@ public:
     HistoryMobileSplitController *split() const { return m_split; }
     HistoryMapSelection *selection() const { return m_selection; }
     HistoryMapView *map() const { return m_mapView; }
+    HistoryBookmarkActions *bookmarks() const { return m_bookmarks; }
+    HistoryExportActions *exports() const { return m_exports; }
+    HistoryTripsStopsContent *tripsStops() const { return m_tripsStops; }
     void setEventFilters(HistoryEventFilters filters);
     void setAllIcons(bool on);
     void setEventControlsShown(bool shown);
@@ -141,9 +150,14 @@ private:
     void refreshChrome();
     void refreshSpeedingOverlay();
     QString title() const;
+    QPushButton *bookmarksButton(QWidget *parent);
+    void refreshBookmarkButtons();
+    QToolButton *exportMenu(QWidget *parent);
 
     AssetHistoryScreenInputs m_inputs;
     QPointer<HistoryScreenController> m_controller;
+    HistoryBookmarkActions *m_bookmarks = nullptr;
+    HistoryExportActions *m_exports = nullptr;
     HistoryMobileSplitController *m_split = nullptr;
     MacosAppBar *m_appBar = nullptr;
     QWidget *m_bodyHost = nullptr;

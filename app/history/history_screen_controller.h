@@ -89,6 +89,8 @@ public:
     static QDate today() { return QDate::currentDate(); }
 
     bool loading() const { return m_loading; }
+    // Counts the loads started: a wait that outlived another load sees it.
+    quint64 loadGeneration() const { return m_loadGeneration; }
     const std::optional<QString> &loadError() const { return m_loadError; }
     // The loaded history, shared read-only with every view, and what this
     // load derived from it; none while loading or after a failure.

@@ -272,6 +272,7 @@ void NativeHistoryWorkspace::_showScreen()
     inputs.accountNamespace = m_inputs.accountNamespace;
     inputs.clientId = m_request.clientId();
     inputs.accountSync = m_inputs.accountSync;
+    inputs.bookmarks = m_inputs.bookmarks;
     inputs.mapboxOrigin = m_inputs.mapboxOrigin;
     m_screen = new AssetHistoryScreen(std::move(inputs), m_stack);
     m_stack->addWidget(m_screen);
@@ -348,6 +349,7 @@ historyTabBuilder(std::function<LiveMapTabContext()> context)
         inputs.accountNamespace
             = [verify = made.verifyAccount] { return verifiedNamespace(verify); };
         inputs.accountSync = made.accountSync;
+        inputs.bookmarks = made.bookmarks;
         if (!made.screen.mapboxApiHost.isEmpty())
             inputs.mapboxOrigin = QUrl(u"https://"_s + made.screen.mapboxApiHost);
         return new NativeHistoryWorkspace(request, std::move(inputs), parent);

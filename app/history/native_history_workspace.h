@@ -26,6 +26,8 @@ struct NativeHistoryWorkspaceInputs
     std::function<void()> onBack;
     std::function<QCoro::Task<std::optional<QString>>()> accountNamespace;
     ValueNotifier<QPointer<NativePreferencesSync>> *accountSync = nullptr;
+    // Not owned: the application's one bookmarks store.
+    HistoryBookmarksStore *bookmarks = nullptr;
     // The Mapbox API origin of the map's tiles; empty: the build's.
     QUrl mapboxOrigin;
 };

@@ -220,7 +220,8 @@ QWidget *HistoryMapCards::refuelDetails(const HistoryRefuelEvent &refuel,
 }
 
 QWidget *HistoryMapCards::recordInspector(const AssetHistoryRecord &record,
-                                          std::function<void()> gauges)
+                                          std::function<void()> gauges,
+                                          std::function<void()> bookmark)
 {
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("history-record-inspector"));
@@ -249,6 +250,17 @@ QWidget *HistoryMapCards::recordInspector(const AssetHistoryRecord &record,
     QObject::connect(gaugesButton, &QPushButton::clicked, card,
                      [gauges = std::move(gauges)] { gauges(); });
     buttons->addWidget(gaugesButton);
+    if (bookmark) {
+        auto *bookmarkButton = new QPushButton(QStringLiteral("Bookmark"));
+        bookmarkButton->setObjectName(QStringLiteral("history-record-bookmark"));
+        bookmarkButton->setCursor(Qt::PointingHandCursor);
+        bookmarkButton->setStyleSheet(gaugesButton->styleSheet()
+                                      + QStringLiteral("QPushButton:disabled { color: "
+                                                       "rgba(255,255,255,97); }"));
+        QObject::connect(bookmarkButton, &QPushButton::clicked, card,
+                         [bookmark = std::move(bookmark)] { bookmark(); });
+        buttons->addWidget(bookmarkButton);
+    }
     buttons->addStretch();
     column->addLayout(buttons);
     QWidget *inspector = glass(card, 245);

@@ -47,8 +47,10 @@ namespace HistoryMapCards {
 QWidget *speedingDetails(const HistorySpeedingStretch &stretch, std::function<void()> close);
 // `_refuelDetails`: at most 290 px wide.
 QWidget *refuelDetails(const HistoryRefuelEvent &refuel, std::function<void()> close);
-// The record inspector, 245 px wide, with "Gauges".
-QWidget *recordInspector(const AssetHistoryRecord &record, std::function<void()> gauges);
+// The record inspector, 245 px wide, with "Gauges" and, with `bookmark`,
+// "Bookmark" (key "history-record-bookmark").
+QWidget *recordInspector(const AssetHistoryRecord &record, std::function<void()> gauges,
+                         std::function<void()> bookmark = {});
 // Shows another record in a record inspector: a replay moving from record to
 // record keeps its card.
 void showRecord(QWidget *inspector, const AssetHistoryRecord &record);

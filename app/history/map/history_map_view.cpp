@@ -363,7 +363,11 @@ void HistoryMapView::refreshCard()
     } else if (record && !m_speedingOnly && visible(*record)) {
         subject = QStringLiteral("record:") + QString::number(quintptr(record), 16);
         make = [this, record] {
-            return HistoryMapCards::recordInspector(*record, [this] { Q_EMIT gaugesRequested(); });
+            std::function<void()> bookmark;
+            if (m_bookmarkOffered)
+                bookmark = [this] { Q_EMIT bookmarkRequested(); };
+            return HistoryMapCards::recordInspector(
+                *record, [this] { Q_EMIT gaugesRequested(); }, std::move(bookmark));
         };
     }
     if (subject == m_cardSubject)
@@ -383,6 +387,7 @@ void HistoryMapView::refreshCard()
     m_cardArea->setVisible(bool(make));
     if (make) {
         m_cardArea->setWidget(make());
+        setBookmarkAction(m_bookmarkOffered, m_bookmarkEnabled);
         // The scroll area fills what it holds; the glass draws its own box.
         m_cardArea->widget()->setAutoFillBackground(false);
         layoutChrome();
@@ -587,4 +592,15 @@ void HistoryMapView::_showHistoryMapAttribution()
     if (!Navigator::of(this))
         return;
     showCredits(this, m_satellite, m_options.openUrl);
+}
+
+void HistoryMapView::setBookmarkAction(bool offered, bool enabled)
+{
+    m_bookmarkOffered = offered;
+    m_bookmarkEnabled = enabled;
+    if (QWidget *card = m_cardArea->widget()) {
+        if (auto *button
+            = card->findChild<QPushButton *>(QStringLiteral("history-record-bookmark")))
+            button->setEnabled(enabled);
+    }
 }

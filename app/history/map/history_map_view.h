@@ -80,6 +80,9 @@ public:
     void setEventFilters(HistoryEventFilters filters);
     void setAllIcons(bool on);
     void setSpeedingOnly(bool on);
+    // The record card's "Bookmark": offered from now on, enabled while no
+    // bookmark operation runs.
+    void setBookmarkAction(bool offered, bool enabled);
 
     bool mapReady() const { return m_ready; }
     bool tilesFailed() const { return m_tilesFailed; }
@@ -109,6 +112,8 @@ Q_SIGNALS:
     void recordInspected(const AssetHistoryRecord *record);
     // The record card's "Gauges".
     void gaugesRequested();
+    // The record card's "Bookmark".
+    void bookmarkRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -149,6 +154,8 @@ private:
 
     QScrollArea *m_cardArea = nullptr;
     QString m_cardSubject;
+    bool m_bookmarkOffered = false;
+    bool m_bookmarkEnabled = true;
     QToolButton *m_fit = nullptr;
     QLabel *m_tileNotice = nullptr;
     QLabel *m_basemapNotice = nullptr;

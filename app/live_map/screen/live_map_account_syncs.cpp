@@ -65,7 +65,12 @@ void LiveMapAccountSyncs::ensure(const MapViewScope &scope, const QString &sessi
 
 QPointer<NativePreferencesSync> LiveMapAccountSyncs::resolve(const MapViewScope &scope) const
 {
-    const std::shared_ptr<Entry> entry = m_syncs.value(scope.accountNamespace());
+    return resolve(scope.accountNamespace());
+}
+
+QPointer<NativePreferencesSync> LiveMapAccountSyncs::resolve(const QString &accountNamespace) const
+{
+    const std::shared_ptr<Entry> entry = m_syncs.value(accountNamespace);
     return entry ? entry->sync : QPointer<NativePreferencesSync>();
 }
 

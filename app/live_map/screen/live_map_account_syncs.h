@@ -37,6 +37,8 @@ public:
     void ensure(const MapViewScope &scope, const QString &session);
     // The account's sync, if it has one (the map view store's resolver).
     QPointer<NativePreferencesSync> resolve(const MapViewScope &scope) const;
+    // The same by the account's namespace (the bookmarks store's resolver).
+    QPointer<NativePreferencesSync> resolve(const QString &accountNamespace) const;
     ValueNotifier<QPointer<NativePreferencesSync>> &current() { return m_current; }
     // Starts a refresh of every sync.
     void refreshAll();

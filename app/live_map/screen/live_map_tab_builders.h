@@ -12,6 +12,8 @@
 
 // What the boot screen lends the map tabs: the platform, the signed-in
 // session and the ways out of the map.
+class HistoryBookmarksStore;
+
 struct LiveMapTabContext
 {
     QUrl platformOrigin;
@@ -28,6 +30,8 @@ struct LiveMapTabContext
     MapAccountVerifier verifyAccount;
     MapViewPreferencesStore *viewStore = nullptr;
     ValueNotifier<QPointer<NativePreferencesSync>> *accountSync = nullptr;
+    // The application's one history bookmarks store.
+    HistoryBookmarksStore *bookmarks = nullptr;
     // Native asset control for category and site assignment; none where the
     // account has none.
     MapCategoryRepositoryFactory assetControl;

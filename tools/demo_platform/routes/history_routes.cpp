@@ -15,7 +15,9 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -214,15 +216,126 @@ DemoResponse mapContext(DemoState &state, const DemoRequest &request)
         caller);
 }
 
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendLittle(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// A zip of stored (uncompressed) entries: what a spreadsheet container needs
+// at the least.
+QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>> &entries)
+{
+    QByteArray body;
+    QByteArray directory;
+    for (const auto &[name, data] : entries) {
+        const quint32 crc = crc32Of(data);
+        const quint32 offset = quint32(body.size());
+        QByteArray common;
+        appendLittle(common, 20, 2); // version needed
+        appendLittle(common, 0, 2); // flags
+        appendLittle(common, 0, 2); // stored
+        appendLittle(common, 0, 2); // time
+        appendLittle(common, 0x21, 2); // date: 1980-01-01
+        appendLittle(common, crc, 4);
+        appendLittle(common, quint32(data.size()), 4);
+        appendLittle(common, quint32(data.size()), 4);
+        appendLittle(common, quint32(name.size()), 2);
+        appendLittle(common, 0, 2); // extra
+        body.append("PK\x03\x04", 4);
+        body.append(common);
+        body.append(name);
+        body.append(data);
+        directory.append("PK\x01\x02", 4);
+        appendLittle(directory, 20, 2); // made by
+        directory.append(common);
+        appendLittle(directory, 0, 2); // comment
+        appendLittle(directory, 0, 2); // disk
+        appendLittle(directory, 0, 2); // internal attributes
+        appendLittle(directory, 0, 4); // external attributes
+        appendLittle(directory, offset, 4);
+        directory.append(name);
+    }
+    QByteArray end("PK\x05\x06", 4);
+    appendLittle(end, 0, 2);
+    appendLittle(end, 0, 2);
+    appendLittle(end, quint32(entries.size()), 2);
+    appendLittle(end, quint32(entries.size()), 2);
+    appendLittle(end, quint32(directory.size()), 4);
+    appendLittle(end, quint32(body.size()), 4);
+    appendLittle(end, 0, 2);
+    return body + directory + end;
+}
+
+// One sheet with a title cell and the asset id.
+QByteArray xlsxReport(const QString &assetId)
+{
+    const QByteArray asset = assetId.toHtmlEscaped().toUtf8();
+    return storedZip({
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats."
+         "org/package/2006/content-types\"><Default Extension=\"rels\" ContentType=\"application/"
+         "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+         "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" ContentType="
+         "\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd."
+         "openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+        {"_rels/.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
+         "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http:/"
+         "/schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target="
+         "\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas."
+         "openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats."
+         "org/officeDocument/2006/relationships\"><sheets><sheet name=\"Trips\" sheetId=\"1\" "
+         "r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
+         "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http:/"
+         "/schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target="
+         "\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas."
+         "openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" "
+         "t=\"inlineStr\"><is><t>Trips report</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>"
+             + asset + "</t></is></c></row></sheetData></worksheet>"},
+    });
+}
+
 QByteArray reportFile(const QString &format, const QString &assetId)
 {
     if (format == u"pdf")
         return QByteArrayLiteral("%PDF-1.4\n% Trips report for asset ") + assetId.toLatin1()
             + QByteArrayLiteral("\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n"
                                 "%%EOF\n");
-    // The start of a spreadsheet's zip container, and a sheet in plain text.
-    return QByteArrayLiteral("PK\x03\x04") + QByteArrayLiteral("Trips report\tasset ")
-        + assetId.toLatin1() + '\n';
+    return xlsxReport(assetId);
+}
+
+// One to ten comma-separated addresses of a plain form, as the platform
+// checks them before it sends a report.
+bool validRecipients(const QJsonValue &value)
+{
+    static const QRegularExpression address(QStringLiteral("^[^@\\s,]+@[^@\\s,]+\\.[^@\\s,]+$"));
+    if (!value.isString())
+        return false;
+    const QStringList parts = value.toString().split(u',');
+    if (parts.size() > 10)
+        return false;
+    return std::all_of(parts.begin(), parts.end(), [](const QString &part) {
+        return address.match(part.trimmed()).hasMatch();
+    });
 }
 
 DemoResponse exportReport(DemoState &state, const DemoRequest &request)
@@ -234,11 +347,22 @@ DemoResponse exportReport(DemoState &state, const DemoRequest &request)
     const auto json = request.json();
     const QJsonObject body = json && json->isObject() ? json->object() : QJsonObject();
     const QString assetId = body.value("asset_id").toVariant().toString();
-    const QString format = body.value("format").toString();
+    QString format = body.value("format").toString();
+    if (format == u"excel")
+        format = QStringLiteral("xlsx");
     if (format != u"pdf" && format != u"xlsx")
-        return refused(QStringLiteral("format must be pdf or xlsx."), 400);
+        return refused(QStringLiteral("format must be pdf or excel."), 400);
+    const QString action = body.value("action").toString(QStringLiteral("download"));
+    if (action != u"download" && action != u"email")
+        return refused(QStringLiteral("action must be download or email."), 400);
     if (!callerSeesAsset(state, caller, assetId))
         return refused(QStringLiteral("This asset is not available."), 403);
+    if (action == u"email") {
+        if (!validRecipients(body.value("email_to")))
+            return refused(QStringLiteral("Enter up to 10 valid email addresses."), 400);
+        return shapedBody(state, kExport,
+                          DemoResponse::json(QJsonObject {{"status", "sent"}}, 200));
+    }
     DemoResponse response;
     response.setHeader("Content-Type",
                        format == u"pdf"
