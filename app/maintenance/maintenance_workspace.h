@@ -71,6 +71,8 @@ private:
     void refreshToolbar();
     void refreshRuleFilters();
     void refreshCollection();
+    bool showRulesTable();
+    MaintenanceRulesTableActions rulesTableActions();
     void refreshDetails();
     void restyle();
     void registerBackAction();
@@ -123,6 +125,7 @@ private:
     QWidget *m_collectionSpinner = nullptr;
     QWidget *m_collectionStateHolder = nullptr;
     MaintenanceRecordList *m_list = nullptr;
+    MaintenanceRulesTableView *m_rulesTable = nullptr;
     QWidget *m_divider = nullptr;
     QWidget *m_resizer = nullptr;
     MaintenanceDetailsPane *m_details = nullptr;
