@@ -101,8 +101,10 @@ MaintenanceRuleEditor::MaintenanceRuleEditor(MaintenanceRuleEditorState::Inputs 
 {
     setObjectName(QStringLiteral("maintenance-rule-editor"));
     setFocusPolicy(Qt::StrongFocus);
-    if (!page)
-        resize(880, 720);
+    if (!page) {
+        setMinimumSize(720, 640);
+        setMaximumWidth(880);
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

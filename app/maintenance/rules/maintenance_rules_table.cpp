@@ -31,12 +31,21 @@ const QColor kRed(0xFFC0392B);
 const QColor kAmber(0xFFB9770E);
 const QColor kGreen(0xFF1E8449);
 
+// Fonts by size and weight, made once: rows ask for the same few on
+// every frame.
 QFont fontOf(const QFont &base, qreal size, int weight = 400)
 {
-    QFont font = base;
-    font.setPixelSize(qRound(size));
-    font.setWeight(QFont::Weight(weight));
-    return font;
+    static QHash<QString, QFont> made;
+    const QString key
+        = base.family() + u'|' + QString::number(qRound(size)) + u'|' + QString::number(weight);
+    auto found = made.find(key);
+    if (found == made.end()) {
+        QFont font = base;
+        font.setPixelSize(qRound(size));
+        font.setWeight(QFont::Weight(weight));
+        found = made.insert(key, font);
+    }
+    return *found;
 }
 
 QColor alpha(QColor colour, qreal opacity)
@@ -158,8 +167,21 @@ void MaintenanceRulesCanvas::setContent(MaintenanceRulesTableContent content)
 {
     m_content = std::move(content);
     m_hasMenu.clear();
-    for (const MaintenanceRecord &rule : m_content.rules)
+    m_views.clear();
+    const MaintenanceBootstrap *bootstrap = m_content.bootstrap ? &*m_content.bootstrap : nullptr;
+    for (const MaintenanceRecord &rule : m_content.rules) {
         m_hasMenu.append(m_actions.ruleMenu && !m_actions.ruleMenu(rule).isEmpty());
+        RowView view;
+        view.asset = maintenanceRuleAssetLabels(rule, bootstrap);
+        for (const MaintenanceValue &basis : maintenanceRuleBases(rule))
+            view.bases.append({maintenanceServiceKind(basis), maintenanceIntervalSummary(basis),
+                               maintenanceRuleWarning(basis)});
+        view.guides = maintenanceRuleGuideLines(rule, bootstrap);
+        view.repeats = repeats(rule);
+        view.due = maintenanceRuleDueView(rule);
+        view.service = maintenanceRuleServiceView(rule);
+        m_views.append(view);
+    }
     relayout();
 }
 
@@ -483,9 +505,11 @@ void MaintenanceRulesCanvas::revealRule(const QString &id)
 
 void MaintenanceRulesCanvas::paintEvent(QPaintEvent *event)
 {
+    m_colours = {CV::ink(this),   CV::muted(this),      CV::border(this),
+                 CV::field(this), CV::cardColour(this), maintenanceAccent(this)};
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(event->rect(), CV::cardColour(this));
+    painter.fillRect(event->rect(), m_colours.card);
     const int scroll = verticalScrollBar()->value();
     const int visibleTop = scroll;
     const int visibleBottom = scroll + viewport()->height() - headerHeight();
@@ -497,7 +521,7 @@ void MaintenanceRulesCanvas::paintEvent(QPaintEvent *event)
         paintRow(painter, row, rowRect(row));
     const int footerTop = headerHeight() + m_tops.last() - scroll;
     if (m_content.hasMore || m_content.loadingMore) {
-        line(painter, fontOf(font(), 13, 600), maintenanceAccent(this), 16, footerTop + 18,
+        line(painter, fontOf(font(), 13, 600), m_colours.accent, 16, footerTop + 18,
              viewport()->width() - 32,
              m_content.loadingMore ? QStringLiteral("Loading\u2026") : QStringLiteral("Load more"));
     }
@@ -509,8 +533,8 @@ void MaintenanceRulesCanvas::paintHeader(QPainter &painter)
 {
     const int x0 = -horizontalScrollBar()->value();
     const QRect header(0, 0, viewport()->width(), headerHeight());
-    painter.fillRect(header, CV::field(this));
-    painter.fillRect(QRect(0, headerHeight() - 1, viewport()->width(), 1), CV::border(this));
+    painter.fillRect(header, m_colours.field);
+    painter.fillRect(QRect(0, headerHeight() - 1, viewport()->width(), 1), m_colours.border);
     const bool any
         = std::any_of(m_content.rules.begin(), m_content.rules.end(), maintenanceRuleCheckable);
     const MaintenanceCheckAll all = maintenanceRuleCheckAll(m_content.rules, m_content.checkedIds);
@@ -518,14 +542,14 @@ void MaintenanceRulesCanvas::paintHeader(QPainter &painter)
              all == MaintenanceCheckAll::all        ? Qt::Checked
                  : all == MaintenanceCheckAll::some ? Qt::PartiallyChecked
                                                     : Qt::Unchecked,
-             any, maintenanceAccent(this), CV::muted(this));
+             any, m_colours.accent, m_colours.muted);
     int x = x0 + kCheckHeader;
     const QFont font = fontOf(this->font(), 11 * 1.2, 600);
     for (const auto &[column, width] : m_columns) {
         const std::optional<QString> key
             = m_actions.sort ? maintenanceRuleSortKey(column) : std::nullopt;
         const bool active = key && (m_content.sort == *key || m_content.sort == u'-' + *key);
-        const QColor colour = active ? maintenanceAccent(this) : CV::muted(this);
+        const QColor colour = active ? m_colours.accent : m_colours.muted;
         const QString label = maintenanceRuleColumnLabel(column);
         const int used = QFontMetrics(font).horizontalAdvance(label);
         painter.setFont(font);
@@ -555,16 +579,16 @@ void MaintenanceRulesCanvas::paintRow(QPainter &painter, int row, const QRect &r
     if (selected)
         painter.fillRect(rect, alpha(CV::brand(), 0.10));
     else if (checked)
-        painter.fillRect(rect, alpha(maintenanceAccent(this), 0.06));
+        painter.fillRect(rect, alpha(m_colours.accent, 0.06));
     if (selected)
         painter.fillRect(QRect(rect.left(), rect.top(), kBorder, rect.height()), CV::brand());
     painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
-                     alpha(CV::border(this), 0.55));
+                     alpha(m_colours.border, 0.55));
     checkBox(painter, partRect(row, Part::check), checked ? Qt::Checked : Qt::Unchecked,
-             maintenanceRuleCheckable(rule), maintenanceAccent(this), CV::muted(this));
+             maintenanceRuleCheckable(rule), m_colours.accent, m_colours.muted);
     int x = rect.left() + kCheckHeader;
     for (const auto &[column, width] : m_columns) {
-        paintCell(painter, rule, column,
+        paintCell(painter, rule, m_views.at(row), column,
                   QRect(x + 8, rect.top() + 10, width - 16, rect.height() - 20));
         x += width;
     }
@@ -572,17 +596,17 @@ void MaintenanceRulesCanvas::paintRow(QPainter &painter, int row, const QRect &r
 }
 
 void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecord &rule,
-                                       MaintenanceRuleColumn column, const QRect &cell)
+                                       const RowView &row, MaintenanceRuleColumn column,
+                                       const QRect &cell)
 {
     const QFont base = font();
     const qreal s = m_textScale;
-    const QColor ink = CV::ink(this);
-    const QColor muted = CV::muted(this);
-    const MaintenanceBootstrap *bootstrap = m_content.bootstrap ? &*m_content.bootstrap : nullptr;
+    const QColor ink = m_colours.ink;
+    const QColor muted = m_colours.muted;
     const auto shows = [this](MaintenanceRuleColumn wanted) { return columnLeft(wanted) >= 0; };
     switch (column) {
     case MaintenanceRuleColumn::asset: {
-        const auto [primary, secondary] = maintenanceRuleAssetLabels(rule, bootstrap);
+        const auto &[primary, secondary] = row.asset;
         const QFont bold = fontOf(base, 13 * s, 700);
         int height = QFontMetrics(bold).height();
         if (!secondary.isEmpty())
@@ -599,7 +623,7 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
         y += lines(painter, fontOf(base, 13 * s, 600), ink, cell.left(), y, cell.width(),
                    rule.title, 2);
         if (!shows(MaintenanceRuleColumn::asset)) {
-            const auto [primary, secondary] = maintenanceRuleAssetLabels(rule, bootstrap);
+            const auto &[primary, secondary] = row.asset;
             QStringList labels;
             for (const QString &label : {primary, secondary})
                 if (!label.isEmpty())
@@ -612,7 +636,7 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
         const QFont small = fontOf(base, 11 * s);
         if (!type.isEmpty()) {
             const int width = QFontMetrics(small).horizontalAdvance(type) + 10;
-            painter.setPen(QPen(CV::border(this), 1));
+            painter.setPen(QPen(m_colours.border, 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(x, y + 2, width, QFontMetrics(small).height()), 4, 4);
             line(painter, small, muted, x + 5, y + 2, width - 10, type);
@@ -628,31 +652,29 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
         return;
     }
     case MaintenanceRuleColumn::interval: {
-        const QList<MaintenanceValue> bases = maintenanceRuleBases(rule);
-        if (bases.isEmpty()) {
+        if (row.bases.isEmpty()) {
             line(painter, fontOf(base, 12.5 * s), muted, cell.left(), cell.center().y() - 9,
                  cell.width(), QStringLiteral("No interval"));
             return;
         }
         const bool email = rule.data[u"notify_email"].isTrue();
         int y = cell.top();
-        for (const MaintenanceValue &basis : bases) {
-            paintCVIcon(painter, QRectF(cell.left(), y + 2, 14, 14),
-                        kindIcon(maintenanceServiceKind(basis)), ink, 14);
+        for (const auto &[kind, summary, warning] : row.bases) {
+            paintCVIcon(painter, QRectF(cell.left(), y + 2, 14, 14), kindIcon(kind), ink, 14);
             y += line(painter, fontOf(base, 12.5 * s, 600), ink, cell.left() + 18, y,
-                      cell.width() - 18, maintenanceIntervalSummary(basis));
+                      cell.width() - 18, summary);
             paintCVIcon(painter, QRectF(cell.left(), y + 2, 12, 12),
                         email ? QStringLiteral("mail_outline")
                               : QStringLiteral("notifications_none"),
                         muted, 12);
             y += line(painter, fontOf(base, 11 * s), muted, cell.left() + 18, y, cell.width() - 18,
-                      maintenanceRuleWarning(basis));
+                      warning);
             y += 7;
         }
         return;
     }
     case MaintenanceRuleColumn::guide: {
-        const QStringList guides = maintenanceRuleGuideLines(rule, bootstrap);
+        const QStringList &guides = row.guides;
         if (guides.isEmpty()) {
             line(painter, fontOf(base, 12.5 * s), muted, cell.left(), cell.center().y() - 9,
                  cell.width(), QStringLiteral("No work order"));
@@ -675,19 +697,19 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
         const QRectF track(cell.left(), cell.center().y() - 20, 36, 20);
         painter.setOpacity(enabled ? 1 : 0.45);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(on ? maintenanceAccent(this) : CV::border(this));
+        painter.setBrush(on ? m_colours.accent : m_colours.border);
         painter.drawRoundedRect(track, 10, 10);
         painter.setBrush(Qt::white);
         painter.drawEllipse(
             QRectF(on ? track.right() - 18 : track.left() + 2, track.top() + 2, 16, 16));
         painter.setOpacity(1);
         if (busy) {
-            painter.setPen(QPen(maintenanceAccent(this), 2));
+            painter.setPen(QPen(m_colours.accent, 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawArc(QRectF(track.right() + 6, track.top() + 3, 14, 14), 90 * 16, -270 * 16);
         }
         const int y = cell.center().y() + 4;
-        const bool repeat = repeats(rule);
+        const bool repeat = row.repeats;
         paintCVIcon(painter, QRectF(cell.left(), y + 1, 13, 13),
                     repeat ? QStringLiteral("repeat") : QStringLiteral("looks_one"), muted, 13);
         line(painter, fontOf(base, 11 * s), muted, cell.left() + 16, y, cell.width() - 16,
@@ -698,7 +720,7 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
         return;
     }
     case MaintenanceRuleColumn::nextDue: {
-        const MaintenanceRuleDueView view = maintenanceRuleDueView(rule);
+        const MaintenanceRuleDueView &view = row.due;
         const QFont small = fontOf(base, 11 * s);
         if (view.kind == MaintenanceRuleDueView::Kind::draft) {
             line(painter, small, muted, cell.left(), cell.center().y() - 8, cell.width(),
@@ -725,14 +747,14 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
         if (view.progress) {
             const QRectF track(cell.left(), y + 6, 150, 4);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(CV::border(this));
+            painter.setBrush(m_colours.border);
             painter.drawRoundedRect(track, 2, 2);
             painter.setBrush(view.colour);
             painter.drawRoundedRect(
                 QRectF(track.left(), track.top(), track.width() * *view.progress, 4), 2, 2);
         }
         if (!shows(MaintenanceRuleColumn::status)) {
-            const MaintenanceRuleServiceView state = maintenanceRuleServiceView(rule);
+            const MaintenanceRuleServiceView &state = row.service;
             if (state.kind == MaintenanceRuleServiceView::Kind::outstanding)
                 pill(painter, base, cell.left(), cell.bottom() - 20,
                      QStringLiteral("error_outline"), QStringLiteral("Outstanding"), kAmber);
@@ -743,7 +765,7 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
         return;
     }
     case MaintenanceRuleColumn::status: {
-        const MaintenanceRuleServiceView state = maintenanceRuleServiceView(rule);
+        const MaintenanceRuleServiceView &state = row.service;
         const int y = cell.center().y() - 10;
         switch (state.kind) {
         case MaintenanceRuleServiceView::Kind::draft:
@@ -775,7 +797,7 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
 void MaintenanceRulesCanvas::paintActions(QPainter &painter, int row, const QRect &)
 {
     const MaintenanceRecord &rule = m_content.rules.at(row);
-    const QColor accent = maintenanceAccent(this);
+    const QColor accent = m_colours.accent;
     if (rule.canEdit && rule.hasAction(u"complete_early")) {
         const QRect button = partRect(row, Part::complete);
         painter.setPen(Qt::NoPen);
@@ -786,14 +808,14 @@ void MaintenanceRulesCanvas::paintActions(QPainter &painter, int row, const QRec
     }
     const QRect notes = partRect(row, Part::notifications);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(CV::field(this));
+    painter.setBrush(m_colours.field);
     painter.drawRoundedRect(notes, 8, 8);
     paintCVIcon(painter, QRectF(notes).adjusted(7, 7, -7, -7), QStringLiteral("sticky_note_2"),
-                CV::ink(this), 18);
+                m_colours.ink, 18);
     const QRect menu = partRect(row, Part::menu);
     if (!menu.isEmpty())
         paintCVIcon(painter, QRectF(menu.center().x() - 10, menu.center().y() - 10, 20, 20),
-                    QStringLiteral("more_vert"), CV::muted(this), 20);
+                    QStringLiteral("more_vert"), m_colours.muted, 20);
 }
 
 MaintenanceRulesTable::MaintenanceRulesTable(MaintenanceRulesTableActions actions, QWidget *parent)

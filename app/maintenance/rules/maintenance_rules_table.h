@@ -4,9 +4,13 @@
 #include "app/maintenance/rules/maintenance_rule_list.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QList>
+#include <QStringList>
+
 #include <QPair>
 #include <QWidget>
+#include <array>
 
 class QLabel;
 class QPushButton;
@@ -71,8 +75,19 @@ private:
     int columnLeft(MaintenanceRuleColumn column) const;
     void paintHeader(QPainter &painter);
     void paintRow(QPainter &painter, int row, const QRect &rect);
-    void paintCell(QPainter &painter, const MaintenanceRecord &rule, MaintenanceRuleColumn column,
-                   const QRect &cell);
+    // What a row shows, worked out once per content.
+    struct RowView
+    {
+        QPair<QString, QString> asset;
+        // Per basis: its kind, summary and lead text.
+        QList<std::array<QString, 3>> bases;
+        QStringList guides;
+        bool repeats = true;
+        MaintenanceRuleDueView due;
+        MaintenanceRuleServiceView service;
+    };
+    void paintCell(QPainter &painter, const MaintenanceRecord &rule, const RowView &view,
+                   MaintenanceRuleColumn column, const QRect &cell);
     void paintActions(QPainter &painter, int row, const QRect &rect);
     void updateScrollBars();
     void activate(const Hit &hit);
@@ -83,7 +98,14 @@ private:
     // The top of each row and the end of the last, in content coordinates.
     QList<int> m_tops;
     QList<bool> m_hasMenu;
+    QList<RowView> m_views;
     double m_textScale = 1;
+    // The theme's colours, read once per frame.
+    struct Colours
+    {
+        QColor ink, muted, border, field, card, accent;
+    };
+    Colours m_colours;
 };
 
 // The rules list: the bulk bar while rules are ticked, over the table.
