@@ -112,6 +112,7 @@ MaintenanceRuleEditor::MaintenanceRuleEditor(MaintenanceRuleEditorState::Inputs 
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget;
     body->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
@@ -479,7 +480,10 @@ void MaintenanceRuleEditor::refresh()
         const bool done = i < step;
         const bool current = i == step;
         const QString mark = done ? QStringLiteral("\u2713") : QString::number(i + 1);
-        tab->setText(compact ? mark : mark + QStringLiteral("  ") + kStepLabels.at(i));
+        QString label = kStepLabels.at(i);
+        tab->setText(compact
+                         ? mark
+                         : mark + QStringLiteral("  ") + label.replace(u'&', QStringLiteral("&&")));
         QFont font = tab->font();
         font.setBold(current);
         tab->setFont(font);

@@ -11,6 +11,7 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_wrap_layout.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,6 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -166,6 +170,7 @@ MaintenanceRuleScheduleStep::MaintenanceRuleScheduleStep(MaintenanceRuleEditorSt
     , m_state(state)
 {
     setObjectName(QStringLiteral("maintenance-rule-schedule-step"));
+    setFocusPolicy(Qt::ClickFocus);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);
@@ -230,6 +235,17 @@ QLabel *MaintenanceRuleScheduleStep::errorLabel(const QString &key, QWidget *par
 
 void MaintenanceRuleScheduleStep::rebuild()
 {
+    // The old fields go: keep the focus and the scroll position where they
+    // were rather than on whatever field comes next.
+    QScrollArea *area = nullptr;
+    for (QWidget *above = parentWidget(); above && !area; above = above->parentWidget())
+        area = qobject_cast<QScrollArea *>(above);
+    const int scrolled = area ? area->verticalScrollBar()->value() : 0;
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
+    if (area)
+        QTimer::singleShot(0, area,
+                           [area, scrolled] { area->verticalScrollBar()->setValue(scrolled); });
     m_cards.clear();
     m_errors.clear();
     while (QLayoutItem *item = m_column->takeAt(0)) {
@@ -370,6 +386,8 @@ QWidget *MaintenanceRuleScheduleStep::basisCard(int index)
     card.kind = kind;
     QWidget *box = panel(kindIcon(kind), basis.label(), QString(), this);
     box->setObjectName(key + QStringLiteral("-card"));
+    box->setStyleSheet(
+        box->styleSheet().replace(QStringLiteral("#panel"), u'#' + box->objectName()));
     auto *column = static_cast<QVBoxLayout *>(box->layout());
     auto *head = static_cast<QHBoxLayout *>(column->itemAt(0)->layout());
     card.summary = static_cast<QLabel *>(

@@ -150,6 +150,8 @@ TEST_F(RulesWorkspaceTest, ANewRuleThroughItsThreeStepsIsSavedAndSelected)
     ASSERT_TRUE(track);
     EXPECT_FALSE(track->points().isEmpty());
     EXPECT_EQ(track->points().first().guides, QStringList {QStringLiteral("Oil and filters")});
+    // The rebuilt step lays itself out on a later turn.
+    awaitCondition([] { return false; }, 150ms);
     saveScreenshot(shown->navigator.get(),
                    QStringLiteral("maintenance-rule-editor-two-bases-light"));
     button(editor, QStringLiteral("maintenance-rule-next"))->click();
