@@ -152,7 +152,7 @@ MaintenanceCompleteServiceDialog::MaintenanceCompleteServiceDialog(
 {
     setObjectName(QStringLiteral("maintenance-complete-service"));
     setMaximumWidth(780);
-    setMinimumWidth(560);
+    setMinimumSize(600, 620);
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -409,10 +409,12 @@ QWidget *MaintenanceCompleteServiceDialog::steps()
         const Tile &fact = facts.at(i);
         auto *box = new QFrame(tiles);
         box->setMinimumHeight(66);
+        box->setObjectName(QStringLiteral("tile"));
         box->setStyleSheet(
             fact.colour.isValid()
-                ? QStringLiteral("QFrame{") + tinted(fact.colour, 0.08, 0.30, 1) + u'}'
-                : QStringLiteral("QFrame{background:%1;border:1px solid %2;border-radius:10px}")
+                ? QStringLiteral("QFrame#tile{") + tinted(fact.colour, 0.08, 0.30, 1) + u'}'
+                : QStringLiteral(
+                      "QFrame#tile{background:%1;border:1px solid %2;border-radius:10px}")
                       .arg(CV::field(this).name(), CV::border(this).name()));
         auto *inner = new QVBoxLayout(box);
         inner->addWidget(styled(fact.label, box, 11, 400, CV::muted(this)));
@@ -427,11 +429,13 @@ QWidget *MaintenanceCompleteServiceDialog::steps()
     column->addWidget(stepHeading(2, QStringLiteral("Which service was completed?"), steps));
     for (const MaintenanceCompletePoint &option : m_points) {
         auto *row = new QFrame(steps);
+        row->setObjectName(QStringLiteral("option"));
         const bool on = chosen && option.id == chosen->id;
-        row->setStyleSheet(on ? QStringLiteral("QFrame{")
-                                   + tinted(maintenanceAccent(this), 0.08, 1, 2) + u'}'
-                              : QStringLiteral("QFrame{border:1px solid %1;border-radius:10px}")
-                                    .arg(CV::border(this).name()));
+        row->setStyleSheet(
+            on ? QStringLiteral("QFrame#option{") + tinted(maintenanceAccent(this), 0.08, 1, 2)
+                    + u'}'
+               : QStringLiteral("QFrame#option{border:1px solid %1;border-radius:10px}")
+                     .arg(CV::border(this).name()));
         auto *line = new QHBoxLayout(row);
         auto *radio = new QRadioButton(option.label(), row);
         radio->setObjectName(QStringLiteral("maintenance-complete-interval-") + option.id);

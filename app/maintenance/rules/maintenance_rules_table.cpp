@@ -195,7 +195,11 @@ void MaintenanceRulesCanvas::relayout()
     const bool guides = std::any_of(m_columns.begin(), m_columns.end(), [](const auto &c) {
         return c.first == MaintenanceRuleColumn::guide;
     });
-    const int minimum = qRound(76 * m_textScale);
+    const bool status = std::any_of(m_columns.begin(), m_columns.end(), [](const auto &c) {
+        return c.first == MaintenanceRuleColumn::status;
+    });
+    // Without the status column the state goes under the due lines.
+    const int minimum = qRound((status ? 76 : 104) * m_textScale);
     m_tops.clear();
     m_tops.reserve(m_content.rules.size() + 1);
     int top = 0;
@@ -756,11 +760,11 @@ void MaintenanceRulesCanvas::paintCell(QPainter &painter, const MaintenanceRecor
         if (!shows(MaintenanceRuleColumn::status)) {
             const MaintenanceRuleServiceView &state = row.service;
             if (state.kind == MaintenanceRuleServiceView::Kind::outstanding)
-                pill(painter, base, cell.left(), cell.bottom() - 20,
-                     QStringLiteral("error_outline"), QStringLiteral("Outstanding"), kAmber);
+                pill(painter, base, cell.left(), y + 12, QStringLiteral("error_outline"),
+                     QStringLiteral("Outstanding"), kAmber);
             else if (state.kind == MaintenanceRuleServiceView::Kind::clear)
-                pill(painter, base, cell.left(), cell.bottom() - 20,
-                     QStringLiteral("check_circle_outline"), QStringLiteral("Clear"), kGreen);
+                pill(painter, base, cell.left(), y + 12, QStringLiteral("check_circle_outline"),
+                     QStringLiteral("Clear"), kGreen);
         }
         return;
     }
