@@ -206,6 +206,7 @@ void MaintenanceRuleBulkProgress::showSummary()
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
     scroll->setMaximumHeight(240);
     m_layout->addWidget(scroll);

@@ -239,11 +239,12 @@ MaintenanceRuleFilterDialog::MaintenanceRuleFilterDialog(MaintenanceBootstrap bo
     removeScope->setIcon(maintenanceRuleIcon(QStringLiteral("close"), CV::ink(this), 14));
     connect(removeScope, &QToolButton::clicked, this, [this] { chooseScope(std::nullopt); });
     chipRow->addWidget(removeScope);
-    column->addWidget(m_scopeChip, 0, Qt::AlignLeft);
+    column->addWidget(m_scopeChip);
     column->addStretch(1);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
     scroll->viewport()->setAutoFillBackground(false);
     body->setAutoFillBackground(false);
