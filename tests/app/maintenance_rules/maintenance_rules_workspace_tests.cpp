@@ -347,3 +347,28 @@ TEST_F(RulesWorkspaceTest, TheEditorIsAPageBelow700AndTheTableFollowsTheTheme)
     ASSERT_TRUE(table);
     saveScreenshot(wide->navigator.get(), QStringLiteral("maintenance-rules-table-900-dark"));
 }
+
+TEST_F(RulesWorkspaceTest, ADraftSwitchesTheListToDrafts)
+{
+    auto shown = show();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+    MaintenanceWorkspaceController *state = shown->workspace->controller();
+    state->edit();
+    auto *editor = find<MaintenanceRuleEditor>(*shown);
+    ASSERT_TRUE(editor);
+    MaintenanceRuleEditorState *form = editor->state();
+    form->name = QStringLiteral("Half-planned rule");
+    form->chooseAsset(QStringLiteral("301"));
+    form->next();
+    ASSERT_TRUE(awaitCondition([&] { return form->schedule()->meters.has_value(); }, kLimit));
+    form->schedule()->setKind(QStringLiteral("time"), true);
+    MaintenanceRuleBasisDraft *time = form->schedule()->basis(QStringLiteral("time"));
+    time->tolerance = QStringLiteral("0");
+    time->startDate = QDate::currentDate();
+    time->intervals[0].value = QStringLiteral("1");
+    form->recipients = {state->bootstrap()->recipients.first().id};
+    button(editor, QStringLiteral("maintenance-rule-save-draft"))->click();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return shown->messages.contains(u"Draft rule saved.") && settled(*shown); }, kLimit));
+    EXPECT_EQ(state->filter(), u"draft");
+}
