@@ -6,12 +6,14 @@
 #include "app/maintenance/maintenance_client_picker.h"
 #include "app/maintenance/maintenance_details_pane.h"
 #include "app/maintenance/maintenance_layout.h"
+#include "app/maintenance/maintenance_menu.h"
 #include "app/maintenance/maintenance_navigation.h"
 #include "app/maintenance/maintenance_record_list.h"
 #include "app/maintenance/maintenance_service_screens.h"
 #include "app/maintenance/maintenance_shortcuts.h"
 #include "app/maintenance/maintenance_status_tiles.h"
 #include "app/maintenance/service/maintenance_service_table.h"
+#include "app/maintenance/rules/maintenance_rule_screens.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_confirm_dialog.h"
 #include "app/widgets/cv_icon.h"
@@ -247,6 +249,7 @@ MaintenanceWorkspace::MaintenanceWorkspace(MaintenanceWorkspaceInputs inputs, QW
     inputs.confirm = [self](QString title, QString message, QString confirmLabel) {
         return confirmOn(self, std::move(title), std::move(message), std::move(confirmLabel));
     };
+    addMaintenanceRuleScreens(inputs.screens, self, inputs.onSessionExpired);
     m_controller = new MaintenanceWorkspaceController(std::move(inputs), this);
     build();
     connect(m_controller, &MaintenanceWorkspaceController::changed, this, [this] { refresh(); });
@@ -360,6 +363,10 @@ void MaintenanceWorkspace::build()
     m_serviceTable = makeMaintenanceServiceTable(
         m_controller, [this] { setFocus(); }, m_collection);
     m_collection->addWidget(m_serviceTable);
+    if (const auto &table = m_controller->inputs().screens.rulesTable) {
+        m_rulesTable = table(m_collection, rulesTableActions());
+        m_collection->addWidget(m_rulesTable->widget());
+    }
     m_contentLayout->addWidget(m_collection, 5);
     m_divider = new QWidget(m_content);
     m_divider->setFixedWidth(1);
@@ -877,6 +884,8 @@ void MaintenanceWorkspace::refreshCollection()
                       QStringLiteral("Records for this client will appear here."), text.icon, {});
         return;
     }
+    if (showRulesTable())
+        return;
     MaintenanceRecordList::Content content;
     content.section = current;
     content.records = page->items;
@@ -1130,6 +1139,88 @@ void MaintenanceWorkspace::step(int delta)
         if (table && table->isVisible())
             table->revealRecord(id, delta < 0);
     });
+    if (m_rulesTable)
+        m_rulesTable->revealRule(id);
+}
+
+MaintenanceRulesTableActions MaintenanceWorkspace::rulesTableActions()
+{
+    QPointer<MaintenanceWorkspaceController> state(m_controller);
+    MaintenanceRulesTableActions actions;
+    actions.open = [this](QString id) {
+        setFocus();
+        m_controller->openRecord(id);
+    };
+    actions.toggleActive = [state](MaintenanceRecord rule, bool active) {
+        if (state)
+            state->toggleRuleActive(std::move(rule), active);
+    };
+    actions.completeService = [state](MaintenanceRecord rule) {
+        if (state)
+            state->completeService(std::move(rule));
+    };
+    actions.ruleMenu = [state](const MaintenanceRecord &rule) {
+        return state ? state->ruleMenu(rule) : QList<MaintenanceMenuItem>();
+    };
+    actions.showMenu = [this](QList<MaintenanceMenuItem> items, QPoint at) {
+        showMaintenanceMenu(this, items, at, QStringLiteral("maintenance-rule-menu"));
+    };
+    actions.openNotifications = [state](MaintenanceRecord rule) {
+        if (state)
+            state->openRuleNotifications(std::move(rule));
+    };
+    actions.sort = [state](std::optional<QString> sort) {
+        if (state)
+            state->changeRuleSort(sort);
+    };
+    actions.check = [state](QString id, bool checked) {
+        if (state)
+            state->setChecked(id, checked);
+    };
+    actions.checkAll = [state](bool checked) {
+        if (state)
+            state->setAllChecked(checked);
+    };
+    actions.clearChecked = [state] {
+        if (state)
+            state->clearChecked();
+    };
+    actions.bulkSetActive = [state](bool active) {
+        if (state)
+            state->bulkSetActive(active);
+    };
+    actions.bulkCopy = [state] {
+        if (state)
+            state->bulkCopy();
+    };
+    actions.loadMore = [state] {
+        if (state)
+            state->loadList(true);
+    };
+    return actions;
+}
+
+// The rules table where the rules list is at least 560 wide.
+bool MaintenanceWorkspace::showRulesTable()
+{
+    const MaintenanceWorkspaceController &state = *m_controller;
+    const int width = m_collection->width() > 0 ? m_collection->width() : m_content->width();
+    if (!m_rulesTable || state.section() != MaintenanceSection::rules || width < 560
+        || !state.page())
+        return false;
+    MaintenanceRulesTableContent content;
+    content.rules = state.page()->items;
+    content.bootstrap = state.bootstrap();
+    content.selectedId = state.selectedId();
+    content.activeBusyIds = state.busyRuleIds();
+    content.checkedIds = state.checkedIds();
+    content.sort = state.ruleSort();
+    content.canCopy = state.canCopyRules();
+    content.hasMore = state.page()->nextCursor.has_value();
+    content.loadingMore = state.loadingMore();
+    m_rulesTable->setContent(std::move(content));
+    m_collection->setCurrentWidget(m_rulesTable->widget());
+    return true;
 }
 
 void MaintenanceWorkspace::escape()

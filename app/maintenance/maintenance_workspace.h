@@ -73,6 +73,8 @@ private:
     void refreshToolbar();
     void refreshRuleFilters();
     void refreshCollection();
+    bool showRulesTable();
+    MaintenanceRulesTableActions rulesTableActions();
     void refreshDetails();
     void restyle();
     void registerBackAction();
@@ -126,6 +128,7 @@ private:
     QWidget *m_collectionStateHolder = nullptr;
     MaintenanceRecordList *m_list = nullptr;
     MaintenanceServiceTable *m_serviceTable = nullptr;
+    MaintenanceRulesTableView *m_rulesTable = nullptr;
     QWidget *m_divider = nullptr;
     QWidget *m_resizer = nullptr;
     MaintenanceDetailsPane *m_details = nullptr;

@@ -443,7 +443,9 @@ MaintenanceWorkspaceController::detailsActions(const MaintenanceRecord &record)
         return actions;
     }
     actions.enabled = !_loadingDetail;
-    if (m_inputs.screens.recordEditor)
+    // A rule is edited in the rule editor.
+    const bool rule = record.section == MaintenanceSection::rules;
+    if (rule ? bool(m_inputs.screens.ruleEditor) : bool(m_inputs.screens.recordEditor))
         actions.edit = [self, record](QString action) {
             if (self)
                 self->edit(action, false, {}, false, record);

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -178,6 +179,51 @@ struct MaintenanceDetailsActions
     std::function<void()> editNotes;
 };
 
+// What the rules table shows; the workspace sets it again on every change.
+struct MaintenanceRulesTableContent
+{
+    QList<MaintenanceRecord> rules;
+    std::optional<MaintenanceBootstrap> bootstrap;
+    std::optional<QString> selectedId;
+    // Rules whose on/off write is in flight.
+    QSet<QString> activeBusyIds;
+    QSet<QString> checkedIds;
+    // A sort key, the key with a leading "-" (descending), or none (newest
+    // first).
+    std::optional<QString> sort;
+    bool canCopy = false;
+    bool hasMore = false;
+    bool loadingMore = false;
+};
+// What the rules table asks of the workspace.
+struct MaintenanceRulesTableActions
+{
+    std::function<void(QString id)> open;
+    std::function<void(MaintenanceRecord rule, bool active)> toggleActive;
+    std::function<void(MaintenanceRecord rule)> completeService;
+    std::function<QList<MaintenanceMenuItem>(const MaintenanceRecord &rule)> ruleMenu;
+    // Shows a maintenance menu at `at` (global).
+    std::function<void(QList<MaintenanceMenuItem> items, QPoint at)> showMenu;
+    std::function<void(MaintenanceRecord rule)> openNotifications;
+    // Empty when sorting is not offered.
+    std::function<void(std::optional<QString> sort)> sort;
+    std::function<void(QString id, bool checked)> check;
+    std::function<void(bool checked)> checkAll;
+    std::function<void()> clearChecked;
+    std::function<void(bool active)> bulkSetActive;
+    std::function<void()> bulkCopy;
+    std::function<void()> loadMore;
+};
+class MaintenanceRulesTableView
+{
+public:
+    virtual ~MaintenanceRulesTableView() = default;
+    virtual QWidget *widget() = 0;
+    virtual void setContent(MaintenanceRulesTableContent content) = 0;
+    // Scrolls the rule's row into view.
+    virtual void revealRule(const QString &id) = 0;
+};
+
 // The screens of the rule, service and work-order features that the
 // workspace opens. Each entry is optional: an empty one hides what opens
 // it, lists then use the plain record list at every width, and details a
@@ -185,6 +231,11 @@ struct MaintenanceDetailsActions
 // workspace, under which the screen shows.
 struct MaintenanceScreens
 {
+    // The rules list from 560 wide, owned by `parent`; the plain record
+    // list stands in without it.
+    std::function<MaintenanceRulesTableView *(QWidget *parent,
+                                              MaintenanceRulesTableActions actions)>
+        rulesTable;
     std::function<QCoro::Task<std::optional<MaintenanceMutationResult>>(
         QWidget *context, MaintenanceScreenContext screen, MaintenanceEditorRequest request)>
         recordEditor;

@@ -325,8 +325,8 @@ TEST_F(MaintenanceWorkspaceTest, aRuleInspectorActsThroughTheWorkspace)
     state->openRecord(rule.id);
     ASSERT_TRUE(awaitCondition([&] { return settled(*shown) && shownFor == rule.id; }, kLimit));
     ASSERT_TRUE(given);
-    EXPECT_FALSE(given->copyRule) << "no rule editor to copy into";
-    EXPECT_FALSE(given->edit);
+    EXPECT_TRUE(given->copyRule) << "the rule editor copies";
+    EXPECT_TRUE(given->edit);
     ASSERT_TRUE(given->loadTimeline) << "the platform offers rule timelines";
     EXPECT_FALSE(awaitTask(given->loadTimeline(), kLimit).isEmpty());
     ASSERT_TRUE(given->setActive);

@@ -1,6 +1,7 @@
 // The platform's native maintenance interface over fixture records of two
 // clients, in the reply forms the maintenance client reads.
 #include "tools/demo_platform/routes/maintenance_routes.h"
+#include "tools/demo_platform/routes/maintenance_rule_routes.h"
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
@@ -803,4 +804,5 @@ void registerMaintenanceRoutes(Router &router, DemoState &state)
         router.addAsync(method, pattern, [platform](DemoRequest request) {
             return answerLater(platform, std::move(request));
         });
+    registerMaintenanceRuleRoutes(router, state);
 }

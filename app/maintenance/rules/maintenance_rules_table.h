@@ -1,0 +1,135 @@
+#pragma once
+
+#include "app/maintenance/data/maintenance_screens.h"
+#include "app/maintenance/rules/maintenance_rule_list.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QList>
+#include <QStringList>
+
+#include <QPair>
+#include <QWidget>
+#include <array>
+
+class QLabel;
+class QPushButton;
+
+// The painted rows of the rules table: a tick box, the columns that fit
+// and the actions area per rule, under a header that sorts. No widget per
+// cell: rows are laid out once per content or width and painted as they
+// show.
+class MaintenanceRulesCanvas : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    // Where a point of a row or the header lands.
+    enum class Part {
+        none,
+        row,
+        check,
+        active,
+        complete,
+        notifications,
+        menu,
+        outstanding,
+        checkAll,
+        sort,
+        more
+    };
+    struct Hit
+    {
+        Part part = Part::none;
+        int row = -1;
+        std::optional<QString> sortKey;
+    };
+
+    explicit MaintenanceRulesCanvas(MaintenanceRulesTableActions actions,
+                                    QWidget *parent = nullptr);
+
+    void setContent(MaintenanceRulesTableContent content);
+    const MaintenanceRulesTableContent &content() const { return m_content; }
+    const QList<QPair<MaintenanceRuleColumn, int>> &columns() const { return m_columns; }
+    // In viewport coordinates.
+    QRect rowRect(int row) const;
+    QRect partRect(int row, Part part) const;
+    QRect headerRect(const QString &sortKey) const;
+    QRect checkAllRect() const;
+    Hit hitAt(QPoint viewportPoint) const;
+    QString toolTipAt(QPoint viewportPoint) const;
+    void revealRule(const QString &id);
+    // Lays the rows out for the viewport's width again.
+    void relayout();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    int headerHeight() const { return 40; }
+    int tableWidth() const;
+    int columnLeft(MaintenanceRuleColumn column) const;
+    void paintHeader(QPainter &painter);
+    void paintRow(QPainter &painter, int row, const QRect &rect);
+    // What a row shows, worked out once per content.
+    struct RowView
+    {
+        QPair<QString, QString> asset;
+        // Per basis: its kind, summary and lead text.
+        QList<std::array<QString, 3>> bases;
+        QStringList guides;
+        bool repeats = true;
+        MaintenanceRuleDueView due;
+        MaintenanceRuleServiceView service;
+    };
+    void paintCell(QPainter &painter, const MaintenanceRecord &rule, const RowView &view,
+                   MaintenanceRuleColumn column, const QRect &cell);
+    void paintActions(QPainter &painter, int row, const QRect &rect);
+    void updateScrollBars();
+    void activate(const Hit &hit);
+
+    MaintenanceRulesTableActions m_actions;
+    MaintenanceRulesTableContent m_content;
+    QList<QPair<MaintenanceRuleColumn, int>> m_columns;
+    // The top of each row and the end of the last, in content coordinates.
+    QList<int> m_tops;
+    QList<bool> m_hasMenu;
+    QList<RowView> m_views;
+    double m_textScale = 1;
+    // The theme's colours, read once per frame.
+    struct Colours
+    {
+        QColor ink, muted, border, field, card, accent;
+    };
+    Colours m_colours;
+};
+
+// The rules list: the bulk bar while rules are ticked, over the table.
+class MaintenanceRulesTable : public QWidget, public MaintenanceRulesTableView
+{
+    Q_OBJECT
+
+public:
+    explicit MaintenanceRulesTable(MaintenanceRulesTableActions actions, QWidget *parent = nullptr);
+
+    QWidget *widget() override { return this; }
+    void setContent(MaintenanceRulesTableContent content) override;
+    void revealRule(const QString &id) override;
+
+    MaintenanceRulesCanvas *canvas() const { return m_canvas; }
+    QWidget *bulkBar() const { return m_bulkBar; }
+
+private:
+    void buildBulkBar(const MaintenanceRulesTableActions &actions);
+
+    MaintenanceRulesCanvas *m_canvas = nullptr;
+    QWidget *m_bulkBar = nullptr;
+    QLabel *m_bulkCount = nullptr;
+    QPushButton *m_enable = nullptr;
+    QPushButton *m_pause = nullptr;
+    QPushButton *m_copy = nullptr;
+};
