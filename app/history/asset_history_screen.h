@@ -15,6 +15,7 @@
 
 class HistoryEventControls;
 class HistoryPanel;
+struct HistoryPanelInputs;
 class HistorySpeedLimitRow;
 class HistoryTripsStopsContent;
 struct HistoryTripsStopsRow;
@@ -135,6 +136,7 @@ private:
     void refresh();
     void refreshRecords();
     void refreshPanel();
+    void addGraphInputs(HistoryPanelInputs &inputs) const;
     void selectReportRow(const HistoryTripsStopsRow &row);
     void applySpeedLimit(const QString &text);
     void refreshTitle();
