@@ -106,6 +106,7 @@ TEST(HistoryDataList, SearchesSortsAndSelects)
     QTableView *table = list->findChild<QTableView *>();
     Q_EMIT table->clicked(table->model()->index(2, 0));
     ASSERT_EQ(shown.selected.size(), 1u);
+    QApplication::processEvents();
     saveScreenshot(list.get(), u"history-data-list-light"_s);
 }
 
@@ -134,6 +135,7 @@ TEST(HistoryDataList, ColumnsMoveResizeAndSurviveARestart)
                        std::chrono::seconds(2)));
     EXPECT_EQ(again->model().preferences().width(u"speed"_s), 80);
     EXPECT_EQ(headers(*again)[2], u"Time (GPS/display) ↑"_s);
+    QApplication::processEvents();
     saveScreenshot(again.get(), u"history-data-list-dark"_s);
 
     // A save asked for after the account changed is not written.

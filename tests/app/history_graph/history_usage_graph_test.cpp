@@ -150,6 +150,7 @@ TEST(HistoryUsageGraph, InspectPicksTheNearestRecordAndSelectionZooms)
     EXPECT_TRUE(shown.graph->model().controller()->isFullRange());
     mouse(chart, QEvent::MouseButtonPress, 0, Qt::LeftButton);
     mouse(chart, QEvent::MouseMove, chart->width() / 4.0, Qt::LeftButton);
+    QApplication::processEvents();
     saveScreenshot(&shown.window, u"history-usage-graph-selecting"_s);
     mouse(chart, QEvent::MouseButtonRelease, chart->width() / 4.0, Qt::NoButton);
     const AssetHistoryWindow zoomed = shown.graph->model().window();
@@ -175,6 +176,7 @@ TEST(HistoryUsageGraph, ComparesUpToThreeGraphsAndRemovesThem)
               (QStringList {u"GPS speed"_s, u"External voltage"_s, u"Device temperature"_s}));
     // Each graph offers its own label and those no other graph shows.
     EXPECT_EQ(w.findChild<QComboBox *>(u"history-chart-series-1"_s)->count(), 1);
+    QApplication::processEvents();
     saveScreenshot(&w, u"history-usage-graph-light"_s);
     button(w, u"history-chart-remove-0"_s)->click();
     QApplication::processEvents();
@@ -198,6 +200,7 @@ TEST(HistoryUsageGraph, HostShowsThePlaceholderOrTheGraphInBothThemes)
     add->click();
     QApplication::processEvents();
     dark.graph->show(hour(), localTime(10, 25));
+    QApplication::processEvents();
     saveScreenshot(&dark.window, u"history-usage-graph-dark"_s);
 }
 

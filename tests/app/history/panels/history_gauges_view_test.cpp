@@ -108,6 +108,7 @@ TEST(HistoryGaugesView, ShowsTheReadingsAtTheTimeOrAPlaceholder)
     EXPECT_FALSE(view.findChild<CompactGaugesPanel *>()->lines().isEmpty());
     EXPECT_TRUE(
         view.findChild<QLabel *>(u"history-gauges-time"_s)->text().startsWith(u"Readings at "_s));
+    QApplication::processEvents();
     saveScreenshot(&view, u"history-gauges"_s);
 }
 
