@@ -16,7 +16,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 #include <cmath>
 
@@ -51,12 +51,12 @@ const HistoryChartSeries::Points &points()
 void BM_DrawingPointsOfAMillionReadings(benchmark::State &state)
 {
     const HistoryChartSeries series(QStringLiteral("GPS speed"), QStringLiteral("km/h"), points());
-    int width = kColumns;
+    int round = 0;
     for (auto _ : state) {
-        // A new width each round defeats the cache: every round reduces.
-        auto reduced = series.drawingPoints(width, kStart, kSpan);
+        // Eight widths in turn outgrow the five cached requests: every
+        // round reduces.
+        auto reduced = series.drawingPoints(kColumns + round++ % 8, kStart, kSpan);
         benchmark::DoNotOptimize(reduced->data());
-        width = width == kColumns ? kColumns + 1 : kColumns;
     }
 }
 BENCHMARK(BM_DrawingPointsOfAMillionReadings)->Unit(benchmark::kMillisecond);
@@ -117,25 +117,24 @@ void BM_PlainPainterStrokesTheReducedPoints(benchmark::State &state)
     const HistoryChartSeries series(QStringLiteral("GPS speed"), QStringLiteral("km/h"), points());
     const auto reduced = series.drawingPoints(kColumns, kStart, kSpan);
     QImage frame(kColumns, 240, QImage::Format_ARGB32_Premultiplied);
-    QPainterPath path;
-    bool drawing = false;
+    // One polyline per run between gaps, as a chart would draw them.
+    std::vector<QPolygonF> runs(1);
     for (const HistoryChartPoint &point : *reduced) {
         if (!point.value) {
-            drawing = false;
+            runs.emplace_back();
             continue;
         }
-        const QPointF at(
+        runs.back() << QPointF(
             double((point.time - kStart).count()) / kSpan * kColumns,
             232 - (*point.value - series.minimum()) / (series.maximum() - series.minimum()) * 224);
-        drawing ? path.lineTo(at) : path.moveTo(at);
-        drawing = true;
     }
     for (auto _ : state) {
         frame.fill(Qt::white);
         QPainter painter(&frame);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Qt::blue, 2));
-        painter.drawPath(path);
+        for (const QPolygonF &run : runs)
+            painter.drawPolyline(run);
         painter.end();
         benchmark::DoNotOptimize(frame.constBits());
     }

@@ -177,16 +177,19 @@ const std::vector<const AssetHistoryRecord *> &HistoryDataListModel::rows()
     if (m_rowsKey == key)
         return m_rows;
     std::vector<const AssetHistoryRecord *> matching;
-    const auto consider = [&](const AssetHistoryRecord *record) {
-        if (m_query.isEmpty() || searchable(record).contains(m_query))
-            matching.push_back(record);
-    };
     if (m_records) {
-        for (const AssetHistoryRecord *record : *m_records)
-            consider(record);
+        for (const AssetHistoryRecord *record : *m_records) {
+            if (m_query.isEmpty() || searchable(record).contains(m_query))
+                matching.push_back(record);
+        }
     } else {
-        for (const AssetHistoryRecord &record : m_history->records())
-            consider(&record);
+        // The history's own records: their texts by position, no look-up.
+        const std::vector<AssetHistoryRecord> &all = m_history->records();
+        matching.reserve(m_query.isEmpty() ? all.size() : 0);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (m_query.isEmpty() || m_searchable[i].contains(m_query))
+                matching.push_back(&all[i]);
+        }
     }
     m_rows = historyDataSortedRecords(matching, sortColumn(), m_descending);
     m_rowsKey = key;

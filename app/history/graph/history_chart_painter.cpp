@@ -1,7 +1,7 @@
 #include "app/history/graph/history_chart_painter.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -31,30 +31,32 @@ void paintHistoryChart(QPainter &painter, const QSizeF &size, const HistoryChart
         return QPointF(fraction * width,
                        (height - 8) - (*point.value - chart.minimum) / range * (height - 16));
     };
-    QPainterPath path;
-    bool drawing = false;
-    int valued = 0;
-    std::optional<QPointF> lone;
-    for (const HistoryChartPoint &point : *points) {
-        if (!point.value) {
-            drawing = false;
-            continue;
-        }
-        const QPointF at = position(point);
-        ++valued;
-        lone = at;
-        if (drawing)
-            path.lineTo(at);
-        else
-            path.moveTo(at);
-        drawing = true;
-    }
+    // Each run between gaps is one polyline: the raster engine strokes those
+    // far faster than one path of many subpaths.
     QPen line(chart.line, 2);
     line.setCapStyle(Qt::RoundCap);
     line.setJoinStyle(Qt::RoundJoin);
     painter.setPen(line);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    QPolygonF run;
+    int valued = 0;
+    std::optional<QPointF> lone;
+    const auto stroke = [&] {
+        if (run.size() > 1)
+            painter.drawPolyline(run);
+        run.clear();
+    };
+    for (const HistoryChartPoint &point : *points) {
+        if (!point.value) {
+            stroke();
+            continue;
+        }
+        const QPointF at = position(point);
+        ++valued;
+        lone = at;
+        run << at;
+    }
+    stroke();
     if (valued == 1) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(chart.line);
