@@ -217,8 +217,10 @@ QToolButton *HistoryUsageGraph::action(const QString &icon, const QString &key,
 QWidget *HistoryUsageGraph::header(int graph)
 {
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
+    auto *stack = new QVBoxLayout(row);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto *line = new QHBoxLayout;
+    stack->addLayout(line);
     auto *series = new QComboBox(row);
     series->setObjectName(graph == 0 ? u"history-chart-series"_s
                                      : u"history-chart-series-"_s + QString::number(graph));
@@ -234,7 +236,14 @@ QWidget *HistoryUsageGraph::header(int graph)
     auto *value = plain(QString(), row);
     value->setObjectName(u"history-chart-cursor-"_s + QString::number(graph));
     m_values << value;
-    line->addWidget(value, 1);
+    // Narrow, the value takes a line of its own.
+    if (m_narrow) {
+        value->setWordWrap(true);
+        stack->addWidget(value);
+        line->addStretch(1);
+    } else {
+        line->addWidget(value, 1);
+    }
     if (graph == 0 && m_model.canCompare()) {
         auto *compare
             = new QPushButton(historyIcon(u"add"_s, CV::ink(this), 18), u"Compare"_s, row);
@@ -261,9 +270,12 @@ QWidget *HistoryUsageGraph::toolbar()
 {
     auto *row = new QWidget;
     row->setObjectName(u"history-chart-toolbar"_s);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
+    auto *rows = new QVBoxLayout(row);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto *line = new QHBoxLayout;
     line->setSpacing(0);
+    rows->addLayout(line);
     auto *mode = new QToolButton(row);
     mode->setObjectName(u"history-chart-mode"_s);
     mode->setToolTip(u"Graph interaction mode"_s);
@@ -306,7 +318,16 @@ QWidget *HistoryUsageGraph::toolbar()
                                          m_callbacks.replayRange(m_model.window());
                                  });
     replay->setEnabled(m_callbacks.replayRange && m_model.hasRecords());
-    for (QToolButton *button : {m_zoomOut, m_zoomIn, m_reset, m_back, m_forward, replay})
+    for (QToolButton *button : {m_zoomOut, m_zoomIn, m_reset})
+        line->addWidget(button);
+    // Narrow, the history and replay actions wrap onto a second row.
+    if (m_narrow) {
+        line->addStretch(1);
+        line = new QHBoxLayout;
+        line->setSpacing(0);
+        rows->addLayout(line);
+    }
+    for (QToolButton *button : {m_back, m_forward, replay})
         line->addWidget(button);
     QToolButton *more
         = action(u"more_vert"_s, u"history-chart-more"_s, u"More graph options"_s, {});
@@ -410,6 +431,11 @@ void HistoryUsageGraph::refresh()
 void HistoryUsageGraph::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (const bool narrow = width() < 680; narrow != m_narrow) {
+        m_narrow = narrow;
+        QMetaObject::invokeMethod(this, &HistoryUsageGraph::rebuild, Qt::QueuedConnection);
+        return;
+    }
     sizeCharts();
 }
 

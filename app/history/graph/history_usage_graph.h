@@ -68,6 +68,8 @@ private:
     QPointer<HistoryGraphWindowController> m_connected;
     bool m_selectInterval = false;
     bool m_showNavigator = false;
+    // Below 680 px the header and the toolbar take two rows.
+    bool m_narrow = false;
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_content;
     // What refresh() updates without a rebuild.

@@ -285,7 +285,7 @@ void addEngineFields(QJsonObject &fields, qint64 second)
     fields.insert("Control Module Voltage", field(std::round((13.9 + wave * 0.3) * 10) / 10, "V"));
     fields.insert(
         "Total Vehicle Distance",
-        field(std::round(184'200 + floorDiv(second, kDay) * 180 + state.kilometres), "km"));
+        field(std::round(184'200 + floorDiv(second, kDay) % 365 * 180 + state.kilometres), "km"));
     QJsonObject oil = field(std::round(320 + wave * 40), "kPa");
     if (second % 7 == 0)
         oil.insert("is_fault", true);
