@@ -335,6 +335,8 @@ HistoryDataList::HistoryDataList(Inputs inputs, QWidget *parent)
     m_status = new QLabel(this);
     m_status->setObjectName(u"history-data-status"_s);
     m_status->setTextFormat(Qt::PlainText);
+    // One line that gives way rather than widening the column.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     tools->addWidget(m_status, 1);
     column->addLayout(tools);
     m_table = new QTableView(this);

@@ -227,6 +227,10 @@ QWidget *HistoryUsageGraph::header(int graph)
     series->addItems(m_model.choices(graph));
     const HistoryChartSeries *shown = m_model.graphSeries(graph);
     series->setCurrentText(shown ? shown->label() : QString());
+    // The labels can be long CAN names: the drop-down elides rather than
+    // widening the view.
+    series->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    series->setMinimumContentsLength(12);
     series->setMaximumWidth(240);
     connect(series, &QComboBox::textActivated, this, [this, graph](const QString &label) {
         m_model.choose(graph, label);

@@ -308,7 +308,7 @@ QJsonObject canbusRecords(qint64 startMs, qint64 endMs, const QString &assetId)
             {"Engine RPM", QJsonObject {{"value", 1400}}}};
         addEngineFields(fields, second);
         QJsonObject decoded {{"fields", fields}};
-        if (second % 5 == 0)
+        if (second % 600 == 0)
             decoded.insert("description", "Periodic engine report");
         const QString id = QString::number(second);
         // Some trackers send the decoded fields as JSON text.
