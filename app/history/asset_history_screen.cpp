@@ -960,7 +960,7 @@ void AssetHistoryScreen::refreshPanel()
     m_panel->show(inputs);
 }
 
-void AssetHistoryScreen::addGraphInputs(HistoryPanelInputs &inputs) const
+void AssetHistoryScreen::addGraphInputs(HistoryPanelInputs &inputs)
 {
     const HistoryReplayController *replay = m_controller->replay();
     if (replay && replay->position())
@@ -981,6 +981,12 @@ void AssetHistoryScreen::addGraphInputs(HistoryPanelInputs &inputs) const
             selection->_replayRange(window);
     };
     inputs.accountNamespace = m_inputs.accountNamespace;
+    if (inputs.history && !m_filters.active().isEmpty()) {
+        std::vector<const AssetHistoryRecord *> matching;
+        for (const int index : m_filters._matchingRecords(filterInputs()))
+            matching.push_back(&inputs.history->records()[std::size_t(index)]);
+        inputs.filteredRecords = std::move(matching);
+    }
 }
 
 void AssetHistoryScreen::applySpeedLimit(const QString &text)

@@ -136,7 +136,7 @@ private:
     void refresh();
     void refreshRecords();
     void refreshPanel();
-    void addGraphInputs(HistoryPanelInputs &inputs) const;
+    void addGraphInputs(HistoryPanelInputs &inputs);
     void selectReportRow(const HistoryTripsStopsRow &row);
     void applySpeedLimit(const QString &text);
     void refreshTitle();

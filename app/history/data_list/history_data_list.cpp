@@ -393,15 +393,17 @@ void HistoryDataList::resizeEvent(QResizeEvent *event)
         layoutColumns();
 }
 
-void HistoryDataList::show(const AssetHistory &history, const AssetHistoryRecord *selected)
+void HistoryDataList::show(const AssetHistory &history, const AssetHistoryRecord *selected,
+                           const std::optional<std::vector<const AssetHistoryRecord *>> &records)
 {
-    const bool same = m_model.history() && m_model.history()->sameAs(history);
+    const bool same
+        = m_model.history() && m_model.history()->sameAs(history) && m_model.records() == records;
     m_selected = selected;
     if (same) {
         m_rows->select(selected);
         return;
     }
-    m_model.setHistory(history);
+    m_model.setHistory(history, records);
     refresh();
 }
 

@@ -37,7 +37,9 @@ public:
     explicit HistoryDataList(Inputs inputs, QWidget *parent = nullptr);
     ~HistoryDataList() override;
 
-    void show(const AssetHistory &history, const AssetHistoryRecord *selected);
+    // `records`: the screen's filtered records, listed instead of all.
+    void show(const AssetHistory &history, const AssetHistoryRecord *selected,
+              const std::optional<std::vector<const AssetHistoryRecord *>> &records = std::nullopt);
     const HistoryDataListModel &model() const { return m_model; }
 
     // For the table.

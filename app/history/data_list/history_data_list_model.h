@@ -21,6 +21,10 @@ public:
     void setHistory(const AssetHistory &history,
                     std::optional<std::vector<const AssetHistoryRecord *>> records = std::nullopt);
     const std::optional<AssetHistory> &history() const { return m_history; }
+    const std::optional<std::vector<const AssetHistoryRecord *>> &records() const
+    {
+        return m_records;
+    }
 
     void setQuery(const QString &query) { m_query = query.trimmed().toLower(); }
     // The sort column flips its direction; another column sorts ascending.

@@ -160,7 +160,7 @@ void HistoryPanel::showDataList(const HistoryPanelInputs &inputs)
         place(list);
         m_dataList = list;
     }
-    m_dataList->show(*inputs.history, inputs.selectedRecord);
+    m_dataList->show(*inputs.history, inputs.selectedRecord, inputs.filteredRecords);
 }
 
 void HistoryPanel::showGauges(const HistoryPanelInputs &inputs)

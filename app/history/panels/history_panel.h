@@ -42,6 +42,8 @@ struct HistoryPanelInputs
     // The signed-in account, for the data list's columns; none keeps them
     // for the view's life only.
     std::function<QCoro::Task<std::optional<QString>>()> accountNamespace;
+    // While event filters are on, the records they match, for the data list.
+    std::optional<std::vector<const AssetHistoryRecord *>> filteredRecords;
 };
 
 // The one host of the history screen's analysis views: shows the view of

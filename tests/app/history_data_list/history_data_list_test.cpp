@@ -148,3 +148,20 @@ TEST(HistoryDataList, ColumnsMoveResizeAndSurviveARestart)
         awaitCondition([&] { return third->model().preferences().columns().front() == u"speed"_s; },
                        std::chrono::seconds(2)));
 }
+
+TEST(HistoryDataList, ListsTheFilteredRecordsOfTheWholeHistory)
+{
+    Shown shown;
+    const AssetHistory loaded = records(10);
+    auto list = shown.open(loaded);
+    list->show(
+        loaded, nullptr,
+        std::vector<const AssetHistoryRecord *> {&loaded.records()[7], &loaded.records()[2]});
+    EXPECT_EQ(list->findChild<QLabel *>(u"history-data-status"_s)->text(),
+              u"2 of 10 records. Select a row to show it on the map."_s);
+    // Sorted by time like every list.
+    EXPECT_EQ(cell(*list, 0, 0), historyDataLocalTime(loaded.records()[2].time()));
+    list->show(loaded, nullptr);
+    EXPECT_TRUE(
+        list->findChild<QLabel *>(u"history-data-status"_s)->text().startsWith(u"10 of 10"_s));
+}
