@@ -971,7 +971,37 @@ void AssetHistoryScreen::refreshPanel()
     m_speedLimitRow->setLimit(state.speedLimit(), state.speedLimitEdited());
     m_speedLimitRow->setBusy(state.analysisLoading());
     inputs.speedingControls = m_speedLimitRow;
+    addGraphInputs(inputs);
     m_panel->show(inputs);
+}
+
+void AssetHistoryScreen::addGraphInputs(HistoryPanelInputs &inputs)
+{
+    const HistoryReplayController *replay = m_controller->replay();
+    if (replay && replay->position())
+        inputs.time = replay->position();
+    else if (inputs.selectedRecord)
+        inputs.time = inputs.selectedRecord->time();
+    else if (inputs.history && !inputs.history->records().empty())
+        inputs.time = inputs.history->records().back().time();
+    else if (inputs.history && !inputs.history->canRecords().empty())
+        inputs.time = inputs.history->canRecords().back().time();
+    const QPointer<HistoryMapSelection> selection(m_selection);
+    inputs.selectRecord = [selection](const AssetHistoryRecord *record) {
+        if (selection)
+            selection->_select(record);
+    };
+    inputs.replayRange = [selection](const AssetHistoryWindow &window) {
+        if (selection)
+            selection->_replayRange(window);
+    };
+    inputs.accountNamespace = m_inputs.accountNamespace;
+    if (inputs.history && !m_filters.active().isEmpty()) {
+        std::vector<const AssetHistoryRecord *> matching;
+        for (const int index : m_filters._matchingRecords(filterInputs()))
+            matching.push_back(&inputs.history->records()[std::size_t(index)]);
+        inputs.filteredRecords = std::move(matching);
+    }
 }
 
 void AssetHistoryScreen::applySpeedLimit(const QString &text)

@@ -18,6 +18,7 @@ class HistoryBookmarksStore;
 class HistoryEventControls;
 class HistoryExportActions;
 class HistoryPanel;
+struct HistoryPanelInputs;
 class HistorySpeedLimitRow;
 class HistoryTripsStopsContent;
 struct HistoryTripsStopsRow;
@@ -144,6 +145,7 @@ private:
     void refresh();
     void refreshRecords();
     void refreshPanel();
+    void addGraphInputs(HistoryPanelInputs &inputs);
     void selectReportRow(const HistoryTripsStopsRow &row);
     void applySpeedLimit(const QString &text);
     void refreshTitle();

@@ -1,6 +1,10 @@
 #include "app/history/panels/history_panel.h"
 
+#include "app/config/environment_storage.h"
 #include "app/history/controls/history_replay_bar.h"
+#include "app/history/data_list/history_data_list.h"
+#include "app/history/graph/history_usage_graph.h"
+#include "app/history/panels/history_gauges_view.h"
 #include "app/history/panels/history_panel_formats.h"
 
 #include <QGridLayout>
@@ -70,6 +74,22 @@ HistoryPanel::HistoryPanel(QWidget *parent)
 
 void HistoryPanel::show(const HistoryPanelInputs &inputs)
 {
+    if (inputs.type == HistoryPanelType::usageGraph) {
+        showUsageGraph(inputs);
+        return;
+    }
+    if (inputs.type == HistoryPanelType::dataList) {
+        showDataList(inputs);
+        return;
+    }
+    if (inputs.type == HistoryPanelType::gauges) {
+        showGauges(inputs);
+        return;
+    }
+    if (inputs.type == HistoryPanelType::canbusLogs) {
+        showCanLogs(inputs);
+        return;
+    }
     const bool sameHistory = m_history.has_value() == inputs.history.has_value()
         && (!m_history || m_history->sameAs(*inputs.history));
     if (m_type == inputs.type && sameHistory && m_record == inputs.selectedRecord
@@ -104,6 +124,70 @@ void HistoryPanel::show(const HistoryPanelInputs &inputs)
         place(nullptr);
         return;
     }
+}
+
+void HistoryPanel::showUsageGraph(const HistoryPanelInputs &inputs)
+{
+    m_type = inputs.type;
+    m_history = inputs.history;
+    m_record = inputs.selectedRecord;
+    if (!inputs.history) {
+        place(empty(u"No numeric readings to graph in this range."_s));
+        return;
+    }
+    if (!m_usageGraph || m_view != m_usageGraph) {
+        auto *graph = new HistoryUsageGraph({inputs.selectRecord, inputs.replayRange});
+        place(graph);
+        m_usageGraph = graph;
+    }
+    m_usageGraph->show(*inputs.history, inputs.time);
+}
+
+void HistoryPanel::showDataList(const HistoryPanelInputs &inputs)
+{
+    m_type = inputs.type;
+    m_history = inputs.history;
+    m_record = inputs.selectedRecord;
+    if (!inputs.history) {
+        place(empty(u"No records match this search."_s));
+        return;
+    }
+    if (!m_dataList || m_view != m_dataList) {
+        auto *list = new HistoryDataList(
+            {.selectRecord = inputs.selectRecord,
+             .accountNamespace = inputs.accountNamespace,
+             .supportDirectory = [] { return environmentSupportDirectory(); }});
+        place(list);
+        m_dataList = list;
+    }
+    m_dataList->show(*inputs.history, inputs.selectedRecord, inputs.filteredRecords);
+}
+
+void HistoryPanel::showGauges(const HistoryPanelInputs &inputs)
+{
+    m_type = inputs.type;
+    m_history = inputs.history;
+    m_record = inputs.selectedRecord;
+    if (!m_gauges || m_view != m_gauges) {
+        auto *gauges = new HistoryGaugesView;
+        place(gauges);
+        m_gauges = gauges;
+    }
+    m_gauges->show(inputs.history.value_or(AssetHistory(std::vector<AssetHistoryRecord>())),
+                   inputs.asset.json(), inputs.history ? inputs.time : std::nullopt);
+}
+
+void HistoryPanel::showCanLogs(const HistoryPanelInputs &inputs)
+{
+    m_type = inputs.type;
+    m_history = inputs.history;
+    m_record = inputs.selectedRecord;
+    if (!m_canLogs || m_view != m_canLogs) {
+        auto *logs = new HistoryCanLogsView(inputs.selectRecord);
+        place(logs);
+        m_canLogs = logs;
+    }
+    m_canLogs->show(inputs.history.value_or(AssetHistory(std::vector<AssetHistoryRecord>())));
 }
 
 void HistoryPanel::borrow(QWidget *view, Qt::Alignment alignment)

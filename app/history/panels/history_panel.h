@@ -7,9 +7,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <optional>
 
 class HistoryFieldList;
+class HistoryUsageGraph;
+class HistoryDataList;
+class HistoryGaugesView;
+class HistoryCanLogsView;
 class QVBoxLayout;
 
 // What the screen hands the analysis view it shows.
@@ -27,6 +34,16 @@ struct HistoryPanelInputs
     QPointer<QWidget> tripsAndStopsContent;
     // The speeding view's limit row; it stays the screen's.
     QPointer<QWidget> speedingControls;
+    // The usage graph's cursor: the replay position, else the selected
+    // record's time, else the last record's.
+    std::optional<HistoryInstant> time;
+    std::function<void(const AssetHistoryRecord *)> selectRecord;
+    std::function<void(const AssetHistoryWindow &)> replayRange;
+    // The signed-in account, for the data list's columns; none keeps them
+    // for the view's life only.
+    std::function<QCoro::Task<std::optional<QString>>()> accountNamespace;
+    // While event filters are on, the records they match, for the data list.
+    std::optional<std::vector<const AssetHistoryRecord *>> filteredRecords;
 };
 
 // The one host of the history screen's analysis views: shows the view of
@@ -51,6 +68,13 @@ private:
     QWidget *fieldCard(const HistoryFieldList &fields);
     void place(QWidget *view);
     void borrow(QWidget *view, Qt::Alignment alignment = {});
+    // The graph keeps its zoom and graphs while the history stays.
+    void showUsageGraph(const HistoryPanelInputs &inputs);
+    // The data list keeps its search, sort and scroll likewise.
+    void showDataList(const HistoryPanelInputs &inputs);
+    // The gauges advance with the replay; the CAN logs keep their search.
+    void showGauges(const HistoryPanelInputs &inputs);
+    void showCanLogs(const HistoryPanelInputs &inputs);
 
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_view;
@@ -59,4 +83,8 @@ private:
     std::optional<HistoryPanelType> m_type;
     std::optional<AssetHistory> m_history;
     const AssetHistoryRecord *m_record = nullptr;
+    QPointer<HistoryUsageGraph> m_usageGraph;
+    QPointer<HistoryDataList> m_dataList;
+    QPointer<HistoryGaugesView> m_gauges;
+    QPointer<HistoryCanLogsView> m_canLogs;
 };

@@ -262,6 +262,38 @@ double fuelAt(qint64 ofDay)
     return litres;
 }
 
+// The engine readings a CAN bus reports beside the fuel: they follow the
+// drive, the coolant warms up over the day, some arrive as text, zero before
+// the first real value, or flagged faulty.
+void addEngineFields(QJsonObject &fields, qint64 second)
+{
+    const qint64 ofDay = second - floorDiv(second, kDay) * kDay;
+    const State state = stateAt({}, ofDay);
+    const double wave = std::sin(double(second) / 300.0);
+    const auto field = [](const QJsonValue &value, const char *measure) {
+        return QJsonObject {{"value", value}, {"measure", measure}};
+    };
+    fields.insert("Engine Speed",
+                  field(state.ignition ? std::round(900 + state.speed * 28) : 0, "rpm"));
+    fields.insert("Vehicle Speed", field(std::round(state.speed), "km/h"));
+    fields.insert("Coolant Temperature",
+                  field(std::round(std::min(90.0, 20 + ofDay / 600.0) + wave * 2), "°C"));
+    fields.insert("Engine Current Load",
+                  field(state.movement ? std::round(35 + wave * 20) : 0, "%"));
+    fields.insert("Acceleration Pedal Position",
+                  field(QString::number(state.movement ? 18 + wave * 12 : 0, 'f', 1), "%"));
+    fields.insert("Control Module Voltage", field(std::round((13.9 + wave * 0.3) * 10) / 10, "V"));
+    fields.insert(
+        "Total Vehicle Distance",
+        field(std::round(184'200 + floorDiv(second, kDay) % 365 * 180 + state.kilometres), "km"));
+    QJsonObject oil = field(std::round(320 + wave * 40), "kPa");
+    if (second % 7 == 0)
+        oil.insert("is_fault", true);
+    fields.insert("Engine Oil Pressure", oil);
+    fields.insert("AdBlue Level",
+                  field(second % 11 == 0 ? QJsonValue("n/a") : QJsonValue(64), "%"));
+}
+
 QJsonObject canbusRecords(qint64 startMs, qint64 endMs, const QString &assetId)
 {
     QJsonObject records;
@@ -270,11 +302,14 @@ QJsonObject canbusRecords(qint64 startMs, qint64 endMs, const QString &assetId)
          ms += kStepMs) {
         const qint64 second = ms / 1000;
         const double litres = fuelAt(second - floorDiv(second, kDay) * kDay);
-        const QJsonObject fields {
+        QJsonObject fields {
             {"Fuel Level (L)", QJsonObject {{"value", QString::number(litres, 'f', 1) + " L"}}},
             {"Fuel Level", QJsonObject {{"value", std::round(litres / kTankLitres * 1000) / 10}}},
             {"Engine RPM", QJsonObject {{"value", 1400}}}};
-        const QJsonObject decoded {{"fields", fields}};
+        addEngineFields(fields, second);
+        QJsonObject decoded {{"fields", fields}};
+        if (second % 600 == 0)
+            decoded.insert("description", "Periodic engine report");
         const QString id = QString::number(second);
         // Some trackers send the decoded fields as JSON text.
         QJsonObject record {{"id", id},

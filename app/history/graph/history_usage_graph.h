@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/history/graph/history_chart_painter.h"
+#include "app/history/graph/history_usage_graph_model.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class HistoryChartView;
+
+// The usage graph view: one to three graphs of the history's readings over
+// one shared window and cursor, with zoom, pan, a drag selection, undo and
+// redo, the interval dialog and replay of the visible interval. The model
+// holds the state; this widget only shows it and forwards the user's
+// gestures.
+class HistoryUsageGraph : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Callbacks
+    {
+        std::function<void(const AssetHistoryRecord *)> selectRecord;
+        std::function<void(const AssetHistoryWindow &)> replayRange;
+    };
+
+    explicit HistoryUsageGraph(Callbacks callbacks, QWidget *parent = nullptr);
+
+    // Keeps the window and the graphs for the same history.
+    void show(const AssetHistory &history, std::optional<HistoryInstant> time);
+    const HistoryUsageGraphModel &model() const { return m_model; }
+
+    // For the charts.
+    bool selectingInterval() const { return m_selectInterval; }
+    HistoryChartPaint chartPaint(int graph) const;
+    QColor graphColour(int graph) const;
+    void hover(std::optional<HistoryInstant> time);
+    void press(int graph, double x, double width);
+    void drag(int graph, double x, double width);
+    void release();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void sizeCharts();
+    void refresh();
+    void windowChanged();
+    void editInterval();
+    void showHelp();
+    void setSelectInterval(bool on);
+    QWidget *header(int graph);
+    QWidget *toolbar();
+    QWidget *block(int graph);
+    QToolButton *action(const QString &icon, const QString &key, const QString &tooltip,
+                        std::function<void()> run);
+
+    Callbacks m_callbacks;
+    HistoryUsageGraphModel m_model;
+    QPointer<HistoryGraphWindowController> m_connected;
+    bool m_selectInterval = false;
+    bool m_showNavigator = false;
+    // Below 680 px the header and the toolbar take two rows.
+    bool m_narrow = false;
+    QVBoxLayout *m_layout = nullptr;
+    QPointer<QWidget> m_content;
+    // What refresh() updates without a rebuild.
+    QList<QLabel *> m_values;
+    QList<QLabel *> m_statistics;
+    QList<QLabel *> m_empties;
+    QList<QPair<QLabel *, QLabel *>> m_axes;
+    QList<HistoryChartView *> m_charts;
+    QPushButton *m_interval = nullptr;
+    QToolButton *m_zoomOut = nullptr;
+    QToolButton *m_zoomIn = nullptr;
+    QToolButton *m_reset = nullptr;
+    QToolButton *m_back = nullptr;
+    QToolButton *m_forward = nullptr;
+    QAction *m_earlier = nullptr;
+    QAction *m_later = nullptr;
+};

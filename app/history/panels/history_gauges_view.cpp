@@ -1,0 +1,249 @@
+#include "app/history/panels/history_gauges_view.h"
+
+#include "app/gauges/compact_gauges_panel.h"
+#include "app/history/panels/history_panel_formats.h"
+
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel *wrapped(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *centred(const QString &text, QWidget *parent)
+{
+    QLabel *label = wrapped(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QJsonObject decodedMap(const QJsonValue &value)
+{
+    if (value.isString())
+        return QJsonDocument::fromJson(value.toString().toUtf8()).object();
+    return value.toObject();
+}
+
+const AssetHistoryRecord *nearestRecord(const AssetHistory &history, HistoryInstant time)
+{
+    const std::vector<AssetHistoryRecord> &records = history.records();
+    if (records.empty())
+        return nullptr;
+    const auto later = std::lower_bound(
+        records.begin(), records.end(), time,
+        [](const AssetHistoryRecord &record, HistoryInstant at) { return record.time() < at; });
+    if (later == records.begin())
+        return &*later;
+    const auto earlier = std::prev(later);
+    if (later == records.end() || time - earlier->time() <= later->time() - time)
+        return &*earlier;
+    return &*later;
+}
+
+constexpr int kRecordRole = Qt::UserRole + 1;
+
+} // namespace
+
+QString historyCanRecordText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QStringList entries;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            entries << it.key() + u": "_s + historyCanRecordText(it.value());
+        return u'{' + entries.join(u", "_s) + u'}';
+    }
+    case QJsonValue::Array: {
+        QStringList items;
+        for (const QJsonValue &item : value.toArray())
+            items << historyCanRecordText(item);
+        return u'[' + items.join(u", "_s) + u']';
+    }
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    default:
+        return u"null"_s;
+    }
+}
+
+HistoryGaugesView::HistoryGaugesView(QWidget *parent)
+    : QWidget(parent)
+    , m_pages(new QStackedLayout(this))
+{
+    setObjectName(u"history-gauges"_s);
+    QLabel *none = centred(u"No historical readings in this range."_s, this);
+    none->setObjectName(u"history-gauges-empty"_s);
+    m_pages->addWidget(none);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(12);
+    QLabel *heading = wrapped(u"Historical gauges"_s, content);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    heading->setFont(bold);
+    column->addWidget(heading);
+    m_readingsAt = wrapped(QString(), content);
+    m_readingsAt->setObjectName(u"history-gauges-time"_s);
+    column->addWidget(m_readingsAt);
+    m_gauges = new CompactGaugesPanel(content);
+    column->addWidget(m_gauges);
+    m_none = centred(u"No gauge readings at or before this time."_s, content);
+    column->addWidget(m_none);
+    column->addWidget(wrapped(u"Speed and engine gauges follow the asset’s activity at the replay "
+                              "time. Fuel, voltage and totals stay available while parked. Held "
+                              "readings keep their original timestamp."_s,
+                              content));
+    column->addStretch(1);
+    scroll->setWidget(content);
+    m_pages->addWidget(scroll);
+}
+
+void HistoryGaugesView::show(const AssetHistory &history, const QJsonObject &asset,
+                             std::optional<HistoryInstant> time)
+{
+    if (!time) {
+        m_pages->setCurrentIndex(0);
+        return;
+    }
+    if (!m_timeline || !m_timeline->history().sameAs(history)
+        || m_timeline->asset().value("analogue_inputs"_L1) != asset.value("analogue_inputs"_L1))
+        m_timeline.emplace(history, asset);
+    const QList<GaugeValue> values = m_timeline->stateAt(*time).visible(GaugeLayout(), *time);
+    m_readingsAt->setText(u"Readings at "_s + historyPanelDateTime(*time)
+                          + u". Move the replay timeline to inspect a different time."_s);
+    m_gauges->setInputs(values, *time, GaugeLayout());
+    m_gauges->setVisible(!values.isEmpty());
+    m_none->setVisible(values.isEmpty());
+    m_pages->setCurrentIndex(1);
+}
+
+HistoryCanLogsView::HistoryCanLogsView(std::function<void(const AssetHistoryRecord *)> selectRecord,
+                                       QWidget *parent)
+    : QWidget(parent)
+    , m_selectRecord(std::move(selectRecord))
+{
+    setObjectName(u"history-can-logs"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(u"history-can-search"_s);
+    m_search->setPlaceholderText(u"Search CANBUS logs"_s);
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, &HistoryCanLogsView::filter);
+    column->addWidget(m_search);
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(u"history-can-list"_s);
+    m_list->setHeaderHidden(true);
+    m_list->setColumnCount(1);
+    m_list->setUniformRowHeights(false);
+    m_list->setWordWrap(true);
+    connect(m_list, &QTreeWidget::itemExpanded, this, &HistoryCanLogsView::expand);
+    column->addWidget(m_list, 1);
+    m_empty = centred(QString(), this);
+    m_empty->setObjectName(u"history-can-empty"_s);
+    column->addWidget(m_empty, 1);
+}
+
+void HistoryCanLogsView::show(const AssetHistory &history)
+{
+    if (m_history && m_history->sameAs(history))
+        return;
+    m_history = history;
+    m_searchable.clear();
+    m_searchable.reserve(history.canRecords().size());
+    for (const AssetHistoryCanRecord &record : history.canRecords())
+        m_searchable.push_back(historyCanRecordText(record.raw()).toLower());
+    filter();
+}
+
+void HistoryCanLogsView::filter()
+{
+    if (!m_history)
+        return;
+    const QString needle = m_search->text().trimmed().toLower();
+    m_list->clear();
+    QList<QTreeWidgetItem *> items;
+    const std::vector<AssetHistoryCanRecord> &records = m_history->canRecords();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!needle.isEmpty() && !m_searchable[i].contains(needle))
+            continue;
+        const AssetHistoryCanRecord &record = records[i];
+        const QString description = historyPanelText(
+            decodedMap(record.raw().value("can_data_decoded"_L1)).value("description"_L1));
+        const QString subtitle = description.isEmpty()
+            ? QString::number(record.fields().size()) + u" decoded fields"_s
+            : description;
+        auto *item = new QTreeWidgetItem({historyPanelDateTime(record.time()) + u'\n' + subtitle});
+        item->setData(0, kRecordRole, qulonglong(i));
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        items << item;
+    }
+    m_list->addTopLevelItems(items);
+    const bool none = items.isEmpty();
+    m_list->setVisible(!none);
+    m_empty->setVisible(none);
+    m_empty->setText(records.empty() ? u"No CANBUS records in this range."_s
+                                     : u"No CANBUS records match this search."_s);
+}
+
+// Fields are made when a record is first opened, so a long log costs one
+// row per record.
+void HistoryCanLogsView::expand(QTreeWidgetItem *item)
+{
+    if (!m_history || item->parent() || item->childCount() > 0)
+        return;
+    const AssetHistoryCanRecord &record
+        = m_history->canRecords()[std::size_t(item->data(0, kRecordRole).toULongLong())];
+    if (record.fields().isEmpty())
+        item->addChild(new QTreeWidgetItem({u"This message has no decoded fields."_s}));
+    for (auto it = record.fields().begin(); it != record.fields().end(); ++it) {
+        const QJsonObject field = it.value().toObject();
+        QString line = it.key() + u": "_s + historyPanelText(field.value("value"_L1));
+        const QString measure = historyPanelText(field.value("measure"_L1));
+        if (!measure.isEmpty())
+            line += u' ' + measure;
+        if (field.value("is_fault"_L1).toBool())
+            line += u" (fault)"_s;
+        item->addChild(new QTreeWidgetItem({line}));
+    }
+    if (m_history->records().empty())
+        return;
+    auto *jump = new QTreeWidgetItem;
+    item->addChild(jump);
+    auto *button = new QPushButton(u"Show nearest location"_s, m_list);
+    button->setObjectName(u"history-can-nearest"_s);
+    const HistoryInstant time = record.time();
+    connect(button, &QPushButton::clicked, this, [this, time] {
+        if (!m_history || !m_selectRecord)
+            return;
+        if (const AssetHistoryRecord *nearest = nearestRecord(*m_history, time))
+            m_selectRecord(nearest);
+    });
+    m_list->setItemWidget(jump, 0, button);
+}

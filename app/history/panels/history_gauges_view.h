@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/history/panels/history_gauge_timeline.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class CompactGaugesPanel;
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The gauges as they stood at the panel time, drawn by the live gauges'
+// compact panel.
+class HistoryGaugesView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HistoryGaugesView(QWidget *parent = nullptr);
+
+    // A new history or a new analogue input set starts a new timeline.
+    void show(const AssetHistory &history, const QJsonObject &asset,
+              std::optional<HistoryInstant> time);
+
+private:
+    std::optional<HistoryGaugeTimeline> m_timeline;
+    QStackedLayout *m_pages = nullptr;
+    QLabel *m_readingsAt = nullptr;
+    QLabel *m_none = nullptr;
+    CompactGaugesPanel *m_gauges = nullptr;
+};
+
+// The CAN records of the history in time order with a search over their
+// raw text; a record opens to its decoded fields and a jump to the nearest
+// location record.
+class HistoryCanLogsView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HistoryCanLogsView(std::function<void(const AssetHistoryRecord *)> selectRecord,
+                                QWidget *parent = nullptr);
+
+    void show(const AssetHistory &history);
+
+private:
+    void filter();
+    void expand(QTreeWidgetItem *item);
+
+    std::function<void(const AssetHistoryRecord *)> m_selectRecord;
+    std::optional<AssetHistory> m_history;
+    // Lower-case raw text per CAN record, built once per history.
+    std::vector<QString> m_searchable;
+    QLineEdit *m_search = nullptr;
+    QTreeWidget *m_list = nullptr;
+    QLabel *m_empty = nullptr;
+};
+
+// The map notation of a CAN record's raw text: {key: value, ...}, lists in
+// brackets, texts without quotes.
+QString historyCanRecordText(const QJsonValue &value);
