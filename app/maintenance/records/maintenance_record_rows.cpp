@@ -167,3 +167,26 @@ std::optional<MaintenanceValue> maintenanceReceiptLine(const MaintenanceValue &d
     }
     return std::nullopt;
 }
+
+MaintenanceDropdown maintenanceDropdown(const QList<MaintenanceChoice> &options,
+                                        const QString &current, bool required, bool allowUnknown)
+{
+    MaintenanceDropdown dropdown;
+    dropdown.entries.append({QString(), required ? u"Choose…"_qs : u"None"_qs});
+    for (const MaintenanceChoice &option : options) {
+        const auto same
+            = std::find_if(dropdown.entries.begin() + 1, dropdown.entries.end(),
+                           [&](const MaintenanceChoice &o) { return o.id == option.id; });
+        if (same == dropdown.entries.end())
+            dropdown.entries.append(option);
+        else
+            same->label = option.label;
+    }
+    const bool listed
+        = std::any_of(dropdown.entries.begin(), dropdown.entries.end(),
+                      [&](const MaintenanceChoice &entry) { return entry.id == current; });
+    if (!current.isEmpty() && !listed && allowUnknown)
+        dropdown.entries.append({current, u"Current selection ("_qs + current + u')'});
+    dropdown.shown = listed || (!current.isEmpty() && allowUnknown) ? current : QString();
+    return dropdown;
+}

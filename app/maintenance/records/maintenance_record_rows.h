@@ -47,3 +47,15 @@ std::optional<QString> maintenanceSingleReceiptLine(const MaintenanceValue &data
 // The eligible order row of a line-by-line receipt whose line is `lineId`.
 std::optional<MaintenanceValue> maintenanceReceiptLine(const MaintenanceValue &data,
                                                        const QString &lineId);
+
+// A dropdown's entries: the empty entry ("Choose…" when required, else
+// "None"), the options (a later duplicate id relabels the earlier one), and,
+// where an unlisted stored value may stay, "Current selection (…)" for it.
+struct MaintenanceDropdown
+{
+    QList<MaintenanceChoice> entries;
+    // The entry shown: `current` when listed, else the empty entry.
+    QString shown;
+};
+MaintenanceDropdown maintenanceDropdown(const QList<MaintenanceChoice> &options,
+                                        const QString &current, bool required, bool allowUnknown);

@@ -126,3 +126,30 @@ TEST(MaintenanceLineRows, RemovalOptionsFallBackToTheLineNumber)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MaintenanceDropdown, EmptyEntryOptionsAndAnUnlistedStoredValue)
+{
+    const QList<MaintenanceChoice> priorities {
+        {u"Critical"_qs, u"Critical"_qs}, {u"High"_qs, u"High"_qs}, {u"Low"_qs, u"Low"_qs}};
+    const MaintenanceDropdown kept = maintenanceDropdown(priorities, u"Urgent"_qs, false, true);
+    EXPECT_EQ(kept.entries.first(), (MaintenanceChoice {u""_qs, u"None"_qs}));
+    EXPECT_EQ(kept.entries.last(),
+              (MaintenanceChoice {u"Urgent"_qs, u"Current selection (Urgent)"_qs}));
+    EXPECT_EQ(kept.shown, u"Urgent"_qs);
+
+    const MaintenanceDropdown dropped = maintenanceDropdown(priorities, u"Urgent"_qs, true, false);
+    EXPECT_EQ(dropped.entries.size(), 4);
+    EXPECT_EQ(dropped.entries.first().label, u"Choose…"_qs);
+    EXPECT_EQ(dropped.shown, u""_qs);
+    EXPECT_EQ(maintenanceDropdown(priorities, u"High"_qs, true, false).shown, u"High"_qs);
+
+    const MaintenanceDropdown relabelled = maintenanceDropdown(
+        {{u"1"_qs, u"Old"_qs}, {u"2"_qs, u"Two"_qs}, {u"1"_qs, u"New"_qs}}, {}, false, true);
+    EXPECT_EQ(relabelled.entries,
+              (QList<MaintenanceChoice> {
+                  {u""_qs, u"None"_qs}, {u"1"_qs, u"New"_qs}, {u"2"_qs, u"Two"_qs}}));
+}
+
+} // namespace
