@@ -1,59 +1,389 @@
 #include "app/native_hub/native_hub_api.h"
 
+#include "app/native_hub/native_hub_json.h"
 #include "app/platform_data/live_map_api.h"
 
-const QString NativeHubApi::kSearchPath = QStringLiteral("/native-hub/search/");
+#include <QJsonArray>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+const QString NativeHubApi::kSearchPath = u"/native-hub/search/"_s;
+const QString NativeHubApi::kInboxPath = u"/native-hub/inbox/"_s;
+const QString NativeHubApi::kSummaryPath = u"/native-hub/summary/"_s;
+const QString NativeHubApi::kClientsPath = u"/native-hub/notification-clients/"_s;
+const QString NativeHubApi::kDevicesPath = u"/native-hub/devices/"_s;
+const QString NativeHubApi::kPushTestPath = u"/native-hub/push-test/"_s;
 
 namespace {
 
-const QString kClosed = QStringLiteral("Live map API is closed.");
+const QString kAll = u"all"_s;
 
-void requireApi(const QPointer<LiveMapApi> &api)
+LiveMapApi &apiOf(const QPointer<LiveMapApi> &api)
 {
     if (!api)
-        throw LiveMapStateException(kClosed);
+        throw LiveMapStateException(u"Live map API is closed."_s);
+    return *api;
+}
+
+std::optional<QString> checkedClientId(const std::optional<QString> &clientId)
+{
+    if (clientId && *clientId != kAll && !NativeHubJson::isIdentifier(*clientId))
+        NativeHubJson::fail(u"Invalid notification client."_s);
+    return clientId;
+}
+
+// A reply for a client scope echoes it: null for "all".
+void verifyScope(const QJsonObject &reply, const std::optional<QString> &clientId)
+{
+    if (!clientId)
+        return;
+    const QJsonValue echoed = reply.value("client_id"_L1);
+    const bool same
+        = *clientId == kAll ? echoed.isNull() : echoed.isString() && echoed.toString() == *clientId;
+    if (!reply.contains("client_id"_L1) || !same)
+        NativeHubJson::fail(u"Notification client scope changed."_s);
 }
 
 LiveMapQuery searchQuery(const QString &query, bool withTypes)
 {
-    LiveMapQuery items {{QStringLiteral("q"), query},
-                        {QStringLiteral("limit"), QStringLiteral("30")}};
+    LiveMapQuery items {{u"q"_s, query}, {u"limit"_s, u"30"_s}};
     if (withTypes)
-        items.append({QStringLiteral("types"), QStringLiteral("asset,client,customer,site")});
+        items.append({u"types"_s, u"asset,client,customer,site"_s});
     return items;
 }
 
-bool isRefusedTypes(const LiveMapException &error)
+bool isStatus(const std::exception_ptr &failure, int status)
 {
-    return error.statusCode() == 400 && !error.cancelled();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LiveMapException &error) {
+        return error.statusCode() == status && !error.cancelled();
+    } catch (...) {
+        return false;
+    }
+}
+
+void checkInboxIds(const QStringList &ids)
+{
+    const QSet<QString> distinct(ids.cbegin(), ids.cend());
+    bool valid = !ids.isEmpty() && ids.size() <= 100 && distinct.size() == ids.size();
+    for (const QString &id : ids)
+        valid = valid && NativeHubJson::isIdentifier(id);
+    if (!valid)
+        NativeHubJson::fail(u"Choose between 1 and 100 distinct notifications."_s);
+}
+
+std::optional<NativePushDeviceRecord> deviceOf(const QJsonValue &value,
+                                               const QString &installationId)
+{
+    if (NativeHubJson::isAbsent(value))
+        return std::nullopt;
+    NativePushDeviceRecord record = NativePushDeviceRecord::fromJson(NativeHubJson::object(value));
+    if (record.installationId != installationId)
+        NativeHubJson::fail(u"The device registration does not match."_s);
+    return record;
+}
+
+QString pushTestMessage(const LiveMapException &error, int retryAfter)
+{
+    switch (error.statusCode().value_or(0)) {
+    case 400:
+    case 403:
+        return u"This device is not ready for a test. Open Device alerts to check its setup."_s;
+    case 404:
+    case 405:
+        return u"Push testing needs a server update. Your existing notifications are unchanged."_s;
+    case 409:
+        return u"This device’s registration changed. Open Device alerts to refresh its setup before testing again."_s;
+    case 429:
+        return u"Please wait %1 seconds before testing again."_s.arg(retryAfter);
+    case 503:
+        return u"Push testing needs server configuration. Your existing notifications are unchanged."_s;
+    default:
+        return u"Could not confirm the test request. Check your connection before trying again."_s;
+    }
 }
 
 } // namespace
 
-NativeHubApi::NativeHubApi(LiveMapApi &api, QString websiteUserId)
-    : m_api(&api)
-    , m_websiteUserId(std::move(websiteUserId))
+NativePushTestException::NativePushTestException(QString message,
+                                                 std::optional<int> retryAfterSeconds)
+    : AppException(std::move(message))
+    , m_retryAfterSeconds(retryAfterSeconds)
 { }
+
+NativeHubApi::NativeHubApi(LiveMapApi &api, QString websiteUserId)
+    : m_shared(
+        std::make_shared<Shared>(Shared {.api = &api, .websiteUserId = std::move(websiteUserId)}))
+{ }
+
+LiveMapApi *NativeHubApi::platform() const
+{
+    return m_shared->api;
+}
+
+QCoro::Task<NativeInboxPage> NativeHubApi::inbox(InboxRequest request, LiveMapContext context)
+{
+    const std::shared_ptr<Shared> shared = m_shared;
+    const std::optional<QString> clientId = checkedClientId(request.clientId);
+    LiveMapQuery query {{u"limit"_s, QString::number(request.limit)},
+                        {u"filter"_s, request.unreadOnly ? u"unread"_s : kAll}};
+    if (request.before)
+        query.append({u"before"_s, *request.before});
+    if (request.id)
+        query.append({u"id"_s, *request.id});
+    if (clientId)
+        query.append({u"client_id"_s, *clientId});
+    const QJsonObject reply = co_await apiOf(shared->api).getJson(kInboxPath, query, context);
+    verifyNativeHubReply(reply, shared->websiteUserId);
+    verifyScope(reply, clientId);
+    co_return NativeInboxPage::fromJson(reply);
+}
+
+QCoro::Task<NativeInboxPage> NativeHubApi::updateInbox(QStringList ids,
+                                                       NativeInboxMutation mutation,
+                                                       std::optional<QString> clientId,
+                                                       std::optional<QDateTime> snoozedUntil,
+                                                       LiveMapContext context)
+{
+    const std::shared_ptr<Shared> shared = m_shared;
+    checkInboxIds(ids);
+    const std::optional<QString> scope = checkedClientId(clientId);
+    QJsonObject body {{u"ids"_s, QJsonArray::fromStringList(ids)},
+                      {u"action"_s, nativeInboxMutationName(mutation)}};
+    if (scope)
+        body.insert(u"client_id"_s, *scope);
+    if (snoozedUntil)
+        body.insert(u"snoozed_until"_s, snoozedUntil->toUTC().toString(Qt::ISODateWithMs));
+    const QJsonObject reply = co_await apiOf(shared->api).postJson(kInboxPath, body, context);
+    verifyNativeHubReply(reply, shared->websiteUserId);
+    verifyScope(reply, scope);
+    co_return NativeInboxPage::fromJson(reply);
+}
+
+QCoro::Task<NativeNotificationSummary> NativeHubApi::summaryOf(std::shared_ptr<Shared> shared,
+                                                               std::optional<QString> clientId,
+                                                               LiveMapContext context)
+{
+    const std::optional<QString> scope = checkedClientId(clientId);
+    std::optional<LiveMapQuery> query;
+    if (scope)
+        query = LiveMapQuery {{u"client_id"_s, *scope}};
+    const QJsonObject reply = co_await apiOf(shared->api).getJson(kSummaryPath, query, context);
+    verifyNativeHubReply(reply, shared->websiteUserId);
+    verifyScope(reply, scope);
+    co_return NativeNotificationSummary::fromJson(reply);
+}
+
+QCoro::Task<NativeNotificationSummary>
+NativeHubApi::notificationSummary(std::optional<QString> clientId, LiveMapContext context)
+{
+    return summaryOf(m_shared, std::move(clientId), std::move(context));
+}
+
+QCoro::Task<NativeNotificationSummary>
+NativeHubApi::notificationSummaryForAllClients(LiveMapContext context)
+{
+    const std::shared_ptr<Shared> shared = m_shared;
+    const int epoch = shared->scopeEpoch;
+    const std::optional<QString> all = kAll;
+    if (shared->unscopedSummary) {
+        NativeNotificationSummary unscoped = co_await summaryOf(shared, std::nullopt, context);
+        if (shared->scopeEpoch == epoch)
+            co_return unscoped;
+        NativeNotificationSummary fresh = co_await summaryOf(shared, all, context);
+        co_return fresh;
+    }
+    std::exception_ptr failure;
+    try {
+        NativeNotificationSummary scoped = co_await summaryOf(shared, all, context);
+        co_return scoped;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // An older platform knows no "all": it sums every client unscoped.
+    if (!isStatus(failure, 400))
+        std::rethrow_exception(failure);
+    NativeNotificationSummary unscoped = co_await summaryOf(shared, std::nullopt, context);
+    if (shared->scopeEpoch == epoch) {
+        shared->unscopedSummary = true;
+        co_return unscoped;
+    }
+    NativeNotificationSummary fresh = co_await summaryOf(shared, all, context);
+    co_return fresh;
+}
+
+QCoro::Task<NativeNotificationClientsPage>
+NativeHubApi::notificationClients(QString query, int offset, LiveMapContext context)
+{
+    const std::shared_ptr<Shared> shared = m_shared;
+    bool valid = query.size() <= 120 && offset >= 0 && offset <= 1'000'000;
+    for (const QChar c : query)
+        valid = valid && c.unicode() >= 0x20;
+    if (!valid)
+        NativeHubJson::fail(u"Invalid notification client search."_s);
+    const LiveMapQuery parameters {
+        {u"q"_s, query.trimmed()}, {u"offset"_s, QString::number(offset)}, {u"limit"_s, u"50"_s}};
+    const QJsonObject reply
+        = co_await apiOf(shared->api).getJson(kClientsPath, parameters, context);
+    verifyNativeHubReply(reply, shared->websiteUserId);
+    NativeNotificationClientsPage page = NativeNotificationClientsPage::fromJson(reply);
+    if (page.nextOffset
+        && (*page.nextOffset <= offset || *page.nextOffset != offset + page.clients.size()))
+        NativeHubJson::fail(u"Invalid notification client pagination."_s);
+    shared->unscopedSummary = false;
+    ++shared->scopeEpoch;
+    co_return page;
+}
 
 QCoro::Task<NativeSearchPage> NativeHubApi::search(QString query, LiveMapContext context)
 {
-    requireApi(m_api);
-    QPointer<LiveMapApi> api = m_api;
-    const QString websiteUserId = m_websiteUserId;
+    const std::shared_ptr<Shared> shared = m_shared;
     QJsonObject reply;
-    bool retry = false;
+    std::exception_ptr failure;
     try {
-        reply = co_await api->getJson(kSearchPath, searchQuery(query, true), context);
-    } catch (const LiveMapException &error) {
+        reply = co_await apiOf(shared->api).getJson(kSearchPath, searchQuery(query, true), context);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
         // An older platform knows no type list: it is asked once without.
-        if (!isRefusedTypes(error))
+        if (!isStatus(failure, 400))
+            std::rethrow_exception(failure);
+        reply
+            = co_await apiOf(shared->api).getJson(kSearchPath, searchQuery(query, false), context);
+    }
+    co_return readNativeSearchPage(reply, shared->websiteUserId);
+}
+
+QCoro::Task<QJsonObject> NativeHubApi::postDevice(std::shared_ptr<Shared> shared, QJsonObject body,
+                                                  LiveMapContext context)
+{
+    std::exception_ptr failure;
+    try {
+        QJsonObject reply = co_await apiOf(shared->api).postJson(kDevicesPath, body, context);
+        co_return reply;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Older platforms read older payloads: "3" steps down to "2", then to none.
+    const QString version = body.value("payload_version"_L1).toString();
+    if (!body.contains("payload_version"_L1) || !isStatus(failure, 400))
+        std::rethrow_exception(failure);
+    if (version == u"3"_s) {
+        QJsonObject older = body;
+        older.insert(u"payload_version"_s, u"2"_s);
+        std::exception_ptr olderFailure;
+        try {
+            QJsonObject reply = co_await apiOf(shared->api).postJson(kDevicesPath, older, context);
+            co_return reply;
+        } catch (...) {
+            olderFailure = std::current_exception();
+        }
+        if (!isStatus(olderFailure, 400))
+            std::rethrow_exception(olderFailure);
+    }
+    body.remove(u"payload_version"_s);
+    QJsonObject reply = co_await apiOf(shared->api).postJson(kDevicesPath, body, context);
+    co_return reply;
+}
+
+QCoro::Task<NativePushCapability> NativeHubApi::registerDevice(DeviceRegistration registration,
+                                                               LiveMapContext context)
+{
+    const std::shared_ptr<Shared> shared = m_shared;
+    QJsonObject body {{u"action"_s, u"register"_s},
+                      {u"installation_id"_s, registration.installationId},
+                      {u"platform"_s, registration.platform},
+                      {u"provider"_s, registration.provider},
+                      {u"environment"_s, registration.environment},
+                      {u"token"_s, registration.token}};
+    for (auto it = registration.metadata.constBegin(); it != registration.metadata.constEnd(); ++it)
+        body.insert(it.key(), it.value());
+    body.insert(u"enable_alerts"_s, registration.explicitRequest);
+    const QJsonObject reply = co_await postDevice(shared, body, context);
+    verifyNativeHubReply(reply, shared->websiteUserId);
+    const QJsonValue capability = reply.value("capability"_L1);
+    if (!capability.isObject())
+        NativeHubJson::fail(u"Invalid native response object."_s);
+    NativePushCapability result = NativePushCapability::fromJson(capability);
+    result.currentDevice = deviceOf(reply.value("current_device"_L1), registration.installationId);
+    co_return result;
+}
+
+QCoro::Task<NativePushDeviceRecord>
+NativeHubApi::syncDevice(QString installationId, QJsonObject metadata, LiveMapContext context)
+{
+    const std::shared_ptr<Shared> shared = m_shared;
+    QJsonObject body {{u"action"_s, u"sync"_s}, {u"installation_id"_s, installationId}};
+    for (auto it = metadata.constBegin(); it != metadata.constEnd(); ++it)
+        body.insert(it.key(), it.value());
+    const QJsonObject reply = co_await postDevice(shared, body, context);
+    verifyNativeHubReply(reply, shared->websiteUserId);
+    std::optional<NativePushDeviceRecord> device
+        = deviceOf(reply.value("current_device"_L1), installationId);
+    if (!device)
+        NativeHubJson::fail(u"No device registration was returned."_s);
+    co_return *device;
+}
+
+QCoro::Task<void> NativeHubApi::unregisterDevice(QString installationId, LiveMapContext context)
+{
+    const std::shared_ptr<Shared> shared = m_shared;
+    const QJsonObject body {{u"action"_s, u"unregister"_s}, {u"installation_id"_s, installationId}};
+    const QJsonObject reply = co_await apiOf(shared->api).postJson(kDevicesPath, body, context);
+    verifyNativeHubReply(reply, shared->websiteUserId);
+}
+
+QCoro::Task<NativePushTest> NativeHubApi::requestPushTest(QString installationId, QString requestId,
+                                                          LiveMapContext context)
+{
+    return pushTest(m_shared, std::move(installationId), std::move(requestId), true,
+                    std::move(context));
+}
+
+QCoro::Task<NativePushTest> NativeHubApi::pollPushTest(QString installationId, QString requestId,
+                                                       LiveMapContext context)
+{
+    return pushTest(m_shared, std::move(installationId), std::move(requestId), false,
+                    std::move(context));
+}
+
+QCoro::Task<NativePushTest> NativeHubApi::pushTest(std::shared_ptr<Shared> shared,
+                                                   QString installationId, QString requestId,
+                                                   bool create, LiveMapContext context)
+{
+    if (!NativeHubJson::isPushTestUuid(installationId) || !NativeHubJson::isPushTestUuid(requestId))
+        NativeHubJson::fail(u"Invalid push test identifier."_s);
+    QJsonObject reply;
+    std::optional<LiveMapException> refused;
+    try {
+        if (create) {
+            const QJsonObject body {{u"installation_id"_s, installationId},
+                                    {u"request_id"_s, requestId}};
+            reply = co_await apiOf(shared->api).postJson(kPushTestPath, body, context);
+        } else {
+            const LiveMapQuery query {{u"request_id"_s, requestId}};
+            reply = co_await apiOf(shared->api).getJson(kPushTestPath, query, context);
+        }
+    } catch (const LiveMapException &error) {
+        if (error.sessionExpired())
             throw;
-        retry = true;
+        refused = error;
     }
-    if (retry) {
-        requireApi(api);
-        reply = co_await api->getJson(kSearchPath, searchQuery(query, false), context);
+    if (refused) {
+        const int wait = refused->retryAfterSeconds().value_or(60);
+        const bool limited = refused->statusCode() == 429;
+        throw NativePushTestException(pushTestMessage(*refused, wait),
+                                      limited ? std::optional<int>(wait) : std::nullopt);
     }
-    requireApi(api);
-    co_return readNativeSearchPage(reply, websiteUserId);
+    verifyNativeHubReply(reply, shared->websiteUserId);
+    const QJsonValue test = reply.value("test"_L1);
+    if (!test.isObject())
+        NativeHubJson::fail(u"Invalid push test response."_s);
+    NativePushTest result = NativePushTest::fromJson(test);
+    if (result.requestId != requestId || result.installationId != installationId)
+        NativeHubJson::fail(u"The push test does not match this request."_s);
+    co_return result;
 }
