@@ -1,6 +1,6 @@
-// The readers of the hub's inbox pages, summaries, client pages, device
-// records and push tests: no input breaks them, and what they accept keeps
-// the limits the inbox relies on.
+// The readers of the hub's inbox pages, summaries and client pages: no
+// input breaks them, and what they accept keeps the limits the inbox relies
+// on.
 
 #include "app/native_hub/native_hub_json.h"
 #include "app/native_hub/native_hub_records.h"
@@ -45,8 +45,8 @@ void checkSummary(const NativeNotificationSummary &summary)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput input(data, size);
-    // First byte: which reader, as the digit 0 to 4.
-    const int reader = (input.takeByte() - '0' + 256) % 256 % 5;
+    // First byte: which reader, as the digit 0 to 2.
+    const int reader = (input.takeByte() - '0' + 256) % 256 % 3;
     const QJsonDocument document = QJsonDocument::fromJson(input.rest());
     if (!document.isObject())
         return 0;
@@ -59,19 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 1:
             checkSummary(NativeNotificationSummary::fromJson(json));
             break;
-        case 2: {
+        default: {
             const NativeNotificationClientsPage page
                 = NativeNotificationClientsPage::fromJson(json);
             FUZZ_CHECK(page.clients.size() <= NativeNotificationClientsPage::kMaxClients);
             FUZZ_CHECK(!page.nextOffset || *page.nextOffset >= 1);
-            break;
-        }
-        case 3:
-            FUZZ_CHECK(NativePushDeviceRecord::fromJson(json).installationId.size() <= 36);
-            break;
-        default: {
-            const NativePushTest test = NativePushTest::fromJson(json);
-            FUZZ_CHECK(NativeHubJson::isPushTestUuid(test.requestId));
             break;
         }
         }

@@ -12,8 +12,6 @@ const QString NativeHubApi::kSearchPath = u"/native-hub/search/"_s;
 const QString NativeHubApi::kInboxPath = u"/native-hub/inbox/"_s;
 const QString NativeHubApi::kSummaryPath = u"/native-hub/summary/"_s;
 const QString NativeHubApi::kClientsPath = u"/native-hub/notification-clients/"_s;
-const QString NativeHubApi::kDevicesPath = u"/native-hub/devices/"_s;
-const QString NativeHubApi::kPushTestPath = u"/native-hub/push-test/"_s;
 
 namespace {
 
@@ -74,44 +72,7 @@ void checkInboxIds(const QStringList &ids)
         NativeHubJson::fail(u"Choose between 1 and 100 distinct notifications."_s);
 }
 
-std::optional<NativePushDeviceRecord> deviceOf(const QJsonValue &value,
-                                               const QString &installationId)
-{
-    if (NativeHubJson::isAbsent(value))
-        return std::nullopt;
-    NativePushDeviceRecord record = NativePushDeviceRecord::fromJson(NativeHubJson::object(value));
-    if (record.installationId != installationId)
-        NativeHubJson::fail(u"The device registration does not match."_s);
-    return record;
-}
-
-QString pushTestMessage(const LiveMapException &error, int retryAfter)
-{
-    switch (error.statusCode().value_or(0)) {
-    case 400:
-    case 403:
-        return u"This device is not ready for a test. Open Device alerts to check its setup."_s;
-    case 404:
-    case 405:
-        return u"Push testing needs a server update. Your existing notifications are unchanged."_s;
-    case 409:
-        return u"This device’s registration changed. Open Device alerts to refresh its setup before testing again."_s;
-    case 429:
-        return u"Please wait %1 seconds before testing again."_s.arg(retryAfter);
-    case 503:
-        return u"Push testing needs server configuration. Your existing notifications are unchanged."_s;
-    default:
-        return u"Could not confirm the test request. Check your connection before trying again."_s;
-    }
-}
-
 } // namespace
-
-NativePushTestException::NativePushTestException(QString message,
-                                                 std::optional<int> retryAfterSeconds)
-    : AppException(std::move(message))
-    , m_retryAfterSeconds(retryAfterSeconds)
-{ }
 
 NativeHubApi::NativeHubApi(LiveMapApi &api, QString websiteUserId)
     : m_shared(
@@ -255,135 +216,4 @@ QCoro::Task<NativeSearchPage> NativeHubApi::search(QString query, LiveMapContext
             = co_await apiOf(shared->api).getJson(kSearchPath, searchQuery(query, false), context);
     }
     co_return readNativeSearchPage(reply, shared->websiteUserId);
-}
-
-QCoro::Task<QJsonObject> NativeHubApi::postDevice(std::shared_ptr<Shared> shared, QJsonObject body,
-                                                  LiveMapContext context)
-{
-    std::exception_ptr failure;
-    try {
-        QJsonObject reply = co_await apiOf(shared->api).postJson(kDevicesPath, body, context);
-        co_return reply;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Older platforms read older payloads: "3" steps down to "2", then to none.
-    const QString version = body.value("payload_version"_L1).toString();
-    if (!body.contains("payload_version"_L1) || !isStatus(failure, 400))
-        std::rethrow_exception(failure);
-    if (version == u"3"_s) {
-        QJsonObject older = body;
-        older.insert(u"payload_version"_s, u"2"_s);
-        std::exception_ptr olderFailure;
-        try {
-            QJsonObject reply = co_await apiOf(shared->api).postJson(kDevicesPath, older, context);
-            co_return reply;
-        } catch (...) {
-            olderFailure = std::current_exception();
-        }
-        if (!isStatus(olderFailure, 400))
-            std::rethrow_exception(olderFailure);
-    }
-    body.remove(u"payload_version"_s);
-    QJsonObject reply = co_await apiOf(shared->api).postJson(kDevicesPath, body, context);
-    co_return reply;
-}
-
-QCoro::Task<NativePushCapability> NativeHubApi::registerDevice(DeviceRegistration registration,
-                                                               LiveMapContext context)
-{
-    const std::shared_ptr<Shared> shared = m_shared;
-    QJsonObject body {{u"action"_s, u"register"_s},
-                      {u"installation_id"_s, registration.installationId},
-                      {u"platform"_s, registration.platform},
-                      {u"provider"_s, registration.provider},
-                      {u"environment"_s, registration.environment},
-                      {u"token"_s, registration.token}};
-    for (auto it = registration.metadata.constBegin(); it != registration.metadata.constEnd(); ++it)
-        body.insert(it.key(), it.value());
-    body.insert(u"enable_alerts"_s, registration.explicitRequest);
-    const QJsonObject reply = co_await postDevice(shared, body, context);
-    verifyNativeHubReply(reply, shared->websiteUserId);
-    const QJsonValue capability = reply.value("capability"_L1);
-    if (!capability.isObject())
-        NativeHubJson::fail(u"Invalid native response object."_s);
-    NativePushCapability result = NativePushCapability::fromJson(capability);
-    result.currentDevice = deviceOf(reply.value("current_device"_L1), registration.installationId);
-    co_return result;
-}
-
-QCoro::Task<NativePushDeviceRecord>
-NativeHubApi::syncDevice(QString installationId, QJsonObject metadata, LiveMapContext context)
-{
-    const std::shared_ptr<Shared> shared = m_shared;
-    QJsonObject body {{u"action"_s, u"sync"_s}, {u"installation_id"_s, installationId}};
-    for (auto it = metadata.constBegin(); it != metadata.constEnd(); ++it)
-        body.insert(it.key(), it.value());
-    const QJsonObject reply = co_await postDevice(shared, body, context);
-    verifyNativeHubReply(reply, shared->websiteUserId);
-    std::optional<NativePushDeviceRecord> device
-        = deviceOf(reply.value("current_device"_L1), installationId);
-    if (!device)
-        NativeHubJson::fail(u"No device registration was returned."_s);
-    co_return *device;
-}
-
-QCoro::Task<void> NativeHubApi::unregisterDevice(QString installationId, LiveMapContext context)
-{
-    const std::shared_ptr<Shared> shared = m_shared;
-    const QJsonObject body {{u"action"_s, u"unregister"_s}, {u"installation_id"_s, installationId}};
-    const QJsonObject reply = co_await apiOf(shared->api).postJson(kDevicesPath, body, context);
-    verifyNativeHubReply(reply, shared->websiteUserId);
-}
-
-QCoro::Task<NativePushTest> NativeHubApi::requestPushTest(QString installationId, QString requestId,
-                                                          LiveMapContext context)
-{
-    return pushTest(m_shared, std::move(installationId), std::move(requestId), true,
-                    std::move(context));
-}
-
-QCoro::Task<NativePushTest> NativeHubApi::pollPushTest(QString installationId, QString requestId,
-                                                       LiveMapContext context)
-{
-    return pushTest(m_shared, std::move(installationId), std::move(requestId), false,
-                    std::move(context));
-}
-
-QCoro::Task<NativePushTest> NativeHubApi::pushTest(std::shared_ptr<Shared> shared,
-                                                   QString installationId, QString requestId,
-                                                   bool create, LiveMapContext context)
-{
-    if (!NativeHubJson::isPushTestUuid(installationId) || !NativeHubJson::isPushTestUuid(requestId))
-        NativeHubJson::fail(u"Invalid push test identifier."_s);
-    QJsonObject reply;
-    std::optional<LiveMapException> refused;
-    try {
-        if (create) {
-            const QJsonObject body {{u"installation_id"_s, installationId},
-                                    {u"request_id"_s, requestId}};
-            reply = co_await apiOf(shared->api).postJson(kPushTestPath, body, context);
-        } else {
-            const LiveMapQuery query {{u"request_id"_s, requestId}};
-            reply = co_await apiOf(shared->api).getJson(kPushTestPath, query, context);
-        }
-    } catch (const LiveMapException &error) {
-        if (error.sessionExpired())
-            throw;
-        refused = error;
-    }
-    if (refused) {
-        const int wait = refused->retryAfterSeconds().value_or(60);
-        const bool limited = refused->statusCode() == 429;
-        throw NativePushTestException(pushTestMessage(*refused, wait),
-                                      limited ? std::optional<int>(wait) : std::nullopt);
-    }
-    verifyNativeHubReply(reply, shared->websiteUserId);
-    const QJsonValue test = reply.value("test"_L1);
-    if (!test.isObject())
-        NativeHubJson::fail(u"Invalid push test response."_s);
-    NativePushTest result = NativePushTest::fromJson(test);
-    if (result.requestId != requestId || result.installationId != installationId)
-        NativeHubJson::fail(u"The push test does not match this request."_s);
-    co_return result;
 }

@@ -3,10 +3,8 @@
 #include "app/native_hub/native_hub_records.h"
 #include "app/native_hub/native_search_result.h"
 #include "app/platform_data/live_map_context.h"
-#include "toolkit/foundation/app_exception.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -17,19 +15,6 @@
 #include <qcoro/qcorotask.h>
 
 class LiveMapApi;
-
-// A push-test request the platform did not take: the text to show and, for
-// HTTP 429, how long to wait.
-class NativePushTestException : public AppException
-{
-public:
-    NativePushTestException(QString message, std::optional<int> retryAfterSeconds);
-
-    std::optional<int> retryAfterSeconds() const { return m_retryAfterSeconds; }
-
-private:
-    std::optional<int> m_retryAfterSeconds;
-};
 
 // The notifications hub's endpoints on the platform client, for one signed-in
 // website user: every reply must name that user, be version 1 and, where a
@@ -44,8 +29,6 @@ public:
     static const QString kInboxPath;
     static const QString kSummaryPath;
     static const QString kClientsPath;
-    static const QString kDevicesPath;
-    static const QString kPushTestPath;
 
     struct InboxRequest
     {
@@ -54,19 +37,6 @@ public:
         std::optional<QString> before;
         std::optional<QString> id;
         std::optional<QString> clientId;
-    };
-
-    // What this installation tells the platform when it registers.
-    struct DeviceRegistration
-    {
-        QString environment;
-        QString installationId;
-        QJsonObject metadata;
-        QString platform;
-        QString provider;
-        QString token;
-        // The user asked for it: alerts are switched on too.
-        bool explicitRequest = false;
     };
 
     NativeHubApi(LiveMapApi &api, QString websiteUserId);
@@ -97,19 +67,6 @@ public:
     // asked once more without it.
     QCoro::Task<NativeSearchPage> search(QString query, LiveMapContext context = {});
 
-    QCoro::Task<NativePushCapability> registerDevice(DeviceRegistration registration,
-                                                     LiveMapContext context = {});
-    QCoro::Task<NativePushDeviceRecord> syncDevice(QString installationId, QJsonObject metadata,
-                                                   LiveMapContext context = {});
-    QCoro::Task<void> unregisterDevice(QString installationId, LiveMapContext context = {});
-
-    // Push tests fail with NativePushTestException for what the platform
-    // refused, with the user's text.
-    QCoro::Task<NativePushTest> requestPushTest(QString installationId, QString requestId,
-                                                LiveMapContext context = {});
-    QCoro::Task<NativePushTest> pollPushTest(QString installationId, QString requestId,
-                                             LiveMapContext context = {});
-
 private:
     // What the calls share: held by every running call, so a call that
     // outlives this client still finishes.
@@ -126,11 +83,6 @@ private:
     static QCoro::Task<NativeNotificationSummary> summaryOf(std::shared_ptr<Shared> shared,
                                                             std::optional<QString> clientId,
                                                             LiveMapContext context);
-    static QCoro::Task<NativePushTest> pushTest(std::shared_ptr<Shared> shared,
-                                                QString installationId, QString requestId,
-                                                bool create, LiveMapContext context);
-    static QCoro::Task<QJsonObject> postDevice(std::shared_ptr<Shared> shared, QJsonObject body,
-                                               LiveMapContext context);
 
     std::shared_ptr<Shared> m_shared;
 };

@@ -162,13 +162,6 @@ bool flag(const QJsonValue &value)
     return value.toBool();
 }
 
-std::optional<bool> optionalFlag(const QJsonValue &value)
-{
-    if (isAbsent(value))
-        return std::nullopt;
-    return flag(value);
-}
-
 QJsonArray list(const QJsonValue &value, qsizetype maximum)
 {
     if (!value.isArray() || value.toArray().size() > maximum)
@@ -200,24 +193,6 @@ std::optional<QDateTime> optionalTime(const QJsonValue &value)
     if (isAbsent(value))
         return std::nullopt;
     return time(value);
-}
-
-bool isPushTestUuid(QStringView text)
-{
-    static const QRegularExpression form(
-        u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
-    if (text == u"ffffffff-ffff-ffff-ffff-ffffffffffff")
-        return true;
-    if (text == u"00000000-0000-0000-0000-000000000000")
-        return false;
-    return form.match(text.toString()).hasMatch();
-}
-
-QString pushTestUuid(const QJsonValue &value)
-{
-    if (!value.isString() || !isPushTestUuid(value.toString()))
-        fail(u"Invalid push test identifier."_s);
-    return value.toString();
 }
 
 QUrl decodedUrl(const QString &path)

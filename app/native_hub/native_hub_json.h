@@ -36,17 +36,12 @@ std::optional<QString> optionalIdentifier(const QJsonValue &value);
 // An integer from 0 to 2147483647, else `message`.
 int count(const QJsonValue &value, const QString &message);
 bool flag(const QJsonValue &value);
-std::optional<bool> optionalFlag(const QJsonValue &value);
 QJsonArray list(const QJsonValue &value, qsizetype maximum);
 QJsonObject object(const QJsonValue &value);
 
 // ISO-8601 date-time text(50) ending in "Z" or a numeric offset, in UTC.
 QDateTime time(const QJsonValue &value);
 std::optional<QDateTime> optionalTime(const QJsonValue &value);
-
-// A lower-case RFC 9562 UUID text, not the nil one.
-bool isPushTestUuid(QStringView text);
-QString pushTestUuid(const QJsonValue &value);
 
 // A platform path a web action may open: the decoded form must stay on the
 // platform, and each known page only takes its own query.

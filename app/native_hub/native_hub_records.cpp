@@ -260,65 +260,6 @@ NativeNotificationClientsPage NativeNotificationClientsPage::fromJson(const QJso
     return page;
 }
 
-NativePushDeviceRecord NativePushDeviceRecord::fromJson(const QJsonValue &value)
-{
-    const QJsonObject json = object(value);
-    const auto member = [&json](const char *key) { return json.value(QLatin1StringView(key)); };
-    NativePushDeviceRecord record;
-    record.installationId = text(member("installation_id"), 36);
-    text(member("platform"), 8);
-    text(member("permission_status"), 20);
-    record.alertsEnabled = flag(member("alerts_enabled"));
-    record.active = flag(member("active"));
-    record.serverConfigured = flag(member("server_configured"));
-    record.pushRegistered = flag(member("push_registered"));
-    record.signedIn = flag(member("signed_in"));
-    text(member("status"), 40);
-    textOrEmpty(member("device_name"), 120);
-    record.payloadVersion = optionalText(member("payload_version"), 1);
-    record.testSupported = optionalFlag(member("test_supported"));
-    record.canTest = optionalFlag(member("can_test"));
-    return record;
-}
-
-NativePushCapability NativePushCapability::fromJson(const QJsonValue &value)
-{
-    const QJsonObject json = object(value);
-    NativePushCapability capability;
-    capability.provider = text(json.value("provider"_L1), 4);
-    if (!QStringList {u"apns"_s, u"fcm"_s, u"wns"_s}.contains(capability.provider))
-        fail(u"Invalid push provider."_s);
-    capability.configured = flag(json.value("configured"_L1));
-    capability.reason = optionalText(json.value("reason"_L1), 500);
-    return capability;
-}
-
-bool NativePushTest::pending() const
-{
-    return status == u"pending"_s || status == u"sending"_s;
-}
-
-NativePushTest NativePushTest::fromJson(const QJsonValue &value)
-{
-    static const QStringList statuses {u"pending"_s, u"sending"_s,   u"sent"_s,    u"failed"_s,
-                                       u"invalid"_s, u"cancelled"_s, u"expired"_s, u"unknown"_s};
-    const QJsonObject json = object(value);
-    NativePushTest test;
-    test.status = text(json.value("status"_L1), 12);
-    if (!statuses.contains(test.status))
-        fail(u"Invalid push test status."_s);
-    test.id = identifier(json.value("id"_L1));
-    test.requestId = pushTestUuid(json.value("request_id"_L1));
-    test.installationId = pushTestUuid(json.value("installation_id"_L1));
-    text(json.value("message"_L1), 500);
-    return test;
-}
-
-QString NativeNotificationTarget::deliveryKey() const
-{
-    return kind + u':' + eventId;
-}
-
 std::optional<QString> NativeNotificationTarget::inboxItemId() const
 {
     if (kind != u"native_inbox"_s)

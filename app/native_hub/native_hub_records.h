@@ -129,50 +129,6 @@ struct NativeNotificationClientsPage
     static NativeNotificationClientsPage fromJson(const QJsonObject &json);
 };
 
-// The platform's record of this installation.
-struct NativePushDeviceRecord
-{
-    QString installationId;
-    // Alerts on for this account in My Account.
-    bool alertsEnabled = false;
-    bool active = false;
-    // The platform can deliver pushes.
-    bool serverConfigured = false;
-    bool pushRegistered = false;
-    bool signedIn = false;
-    std::optional<QString> payloadVersion;
-    // None: not reported.
-    std::optional<bool> testSupported;
-    std::optional<bool> canTest;
-
-    static NativePushDeviceRecord fromJson(const QJsonValue &value);
-};
-
-// The platform's push set-up, with this installation's record when it has one.
-struct NativePushCapability
-{
-    QString provider;
-    bool configured = false;
-    // Why delivery is not configured.
-    std::optional<QString> reason;
-    std::optional<NativePushDeviceRecord> currentDevice;
-
-    static NativePushCapability fromJson(const QJsonValue &value);
-};
-
-struct NativePushTest
-{
-    QString status;
-    // Also the event id of its notification.
-    QString id;
-    QString requestId;
-    QString installationId;
-
-    bool pending() const;
-
-    static NativePushTest fromJson(const QJsonValue &value);
-};
-
 // A notification the host delivered or the user opened.
 struct NativeNotificationTarget
 {
@@ -181,8 +137,6 @@ struct NativeNotificationTarget
     qint64 websiteUserId = 0;
     QUrl origin;
 
-    // "kind:event id": one delivery of one notification.
-    QString deliveryKey() const;
     // The inbox item to focus, for an inbox notification.
     std::optional<QString> inboxItemId() const;
 

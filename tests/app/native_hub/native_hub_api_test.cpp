@@ -16,8 +16,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr auto kLimit = std::chrono::seconds(20);
-const QString kInstallation = u"3f2b8c4e-1d2a-4b6c-9e8f-0a1b2c3d4e5f"_s;
-const QString kRequest = u"8d3c2b1a-0f9e-4d8c-a7b6-5a4b3c2d1e0f"_s;
 
 QCoro::Task<std::optional<QString>> sessionOf(QString key)
 {
@@ -164,67 +162,6 @@ TEST_F(HubApiTest, aRefusedTypeListIsAskedOnceWithout)
     ASSERT_EQ(search.requests.size(), 2);
     EXPECT_TRUE(search.requests.first().hasQueryItem(u"types"_s));
     EXPECT_FALSE(search.requests.last().hasQueryItem(u"types"_s));
-}
-
-TEST_F(HubApiTest, devicePostsStepDownThePayloadVersion)
-{
-    knobs().refusePayloadVersions = true;
-    const NativePushCapability capability = awaitTask(
-        hub().registerDevice({.environment = u"production"_s,
-                              .installationId = kInstallation,
-                              .metadata = {{"payload_version", "3"}, {"device_name", "Desk"}},
-                              .platform = u"linux"_s,
-                              .provider = u"fcm"_s,
-                              .token = u"token"_s}),
-        kLimit);
-    ASSERT_TRUE(capability.currentDevice.has_value());
-    EXPECT_EQ(capability.currentDevice->installationId, kInstallation);
-    QStringList versions;
-    for (const DemoNativeHub::Seen &seen : knobs().requestsTo(u"devices"_s))
-        versions.append(seen.body.value("payload_version").toString(u"-"_s));
-    EXPECT_EQ(versions, (QStringList {u"3"_s, u"2"_s, u"-"_s}));
-    EXPECT_FALSE(knobs().requestsTo(u"devices"_s).first().body.value("enable_alerts").toBool());
-
-    knobs().requests.clear();
-    awaitTask(hub().syncDevice(kInstallation, {{"payload_version", "2"}}), kLimit);
-    EXPECT_EQ(knobs().requestsTo(u"devices"_s).size(), 2);
-}
-
-TEST_F(HubApiTest, pushTestsAreFollowedAndTheirRefusalsExplained)
-{
-    EXPECT_EQ(failureOf(hub().requestPushTest(kInstallation, kRequest.toUpper())),
-              u"Invalid push test identifier."_s);
-    EXPECT_EQ(
-        failureOf(hub().requestPushTest(kInstallation, kRequest)),
-        u"This device’s registration changed. Open Device alerts to refresh its setup before testing again."_s)
-        << "an installation the platform does not know";
-    awaitTask(hub().registerDevice({.environment = u"production"_s,
-                                    .installationId = kInstallation,
-                                    .platform = u"linux"_s,
-                                    .provider = u"fcm"_s,
-                                    .token = u"token"_s}),
-              kLimit);
-    const NativePushTest created
-        = awaitTask(hub().requestPushTest(kInstallation, kRequest), kLimit);
-    EXPECT_TRUE(created.pending());
-    awaitTask(hub().pollPushTest(kInstallation, kRequest), kLimit);
-    EXPECT_FALSE(awaitTask(hub().pollPushTest(kInstallation, kRequest), kLimit).pending());
-
-    knobs().rateLimitPushTests = true;
-    try {
-        awaitTask(hub().pollPushTest(kInstallation, kRequest), kLimit);
-        ADD_FAILURE();
-    } catch (const NativePushTestException &error) {
-        EXPECT_EQ(error.message(), u"Please wait 60 seconds before testing again."_s);
-        EXPECT_EQ(error.retryAfterSeconds(), 60);
-    }
-    knobs().retryAfterSeconds = 12;
-    EXPECT_EQ(failureOf(hub().pollPushTest(kInstallation, kRequest)),
-              u"Please wait 12 seconds before testing again."_s);
-    knobs().rateLimitPushTests = false;
-    knobs().status.insert(u"push-test"_s, 404);
-    EXPECT_EQ(failureOf(hub().pollPushTest(kInstallation, kRequest)),
-              u"Push testing needs a server update. Your existing notifications are unchanged."_s);
 }
 
 } // namespace

@@ -56,11 +56,7 @@ const char *kSearchHit = R"({
 const char *kClients = R"({"clients": [{"id": "11", "name": "Acme"}], "next_offset": null,
                            "website_user_id": "101"})";
 
-const char *kPushTest = R"({"status": "pending", "id": "9000", "message": "",
-                            "request_id": "3f2b8c4e-1d2a-4b6c-9e8f-0a1b2c3d4e5f",
-                            "installation_id": "ffffffff-ffff-ffff-ffff-ffffffffffff"})";
-
-enum class Record { item, summary, search, clients, pushTest };
+enum class Record { item, summary, search, clients };
 
 QJsonObject fixtureOf(Record record)
 {
@@ -73,8 +69,6 @@ QJsonObject fixtureOf(Record record)
         return parsed(kSearchHit);
     case Record::clients:
         return parsed(kClients);
-    case Record::pushTest:
-        return parsed(kPushTest);
     }
     return {};
 }
@@ -99,9 +93,6 @@ void parseRecord(Record record, const QJsonObject &json)
         return;
     case Record::clients:
         NativeNotificationClientsPage::fromJson(json);
-        return;
-    case Record::pushTest:
-        NativePushTest::fromJson(json);
         return;
     }
 }
@@ -170,8 +161,7 @@ class HubRecordTest : public ::testing::TestWithParam<Mutation>
 
 TEST(HubRecordTest, theFixturesPass)
 {
-    for (const Record record :
-         {Record::item, Record::summary, Record::search, Record::clients, Record::pushTest})
+    for (const Record record : {Record::item, Record::summary, Record::search, Record::clients})
         EXPECT_EQ(messageOf(record, fixtureOf(record)).toStdString(), "(accepted)");
     const NativeInboxPage page = NativeInboxPage::fromJson(QJsonObject {
         {"unread_count", 3}, {"website_user_id", "101"}, {"items", QJsonArray {parsed(kItem)}}});
@@ -356,22 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Mutations, HubRecordTest,
                                                        = j.value("clients").toArray().first();
                                                    j.insert("clients", QJsonArray {client, client});
                                                },
-                                               "Invalid notification client page."},
-                                     Mutation {"queuedStatus", Record::pushTest,
-                                               set("status", "queued"),
-                                               "Invalid push test status."},
-                                     Mutation {
-                                         "upperCaseRequestId", Record::pushTest,
-                                         set("request_id", "3F2B8C4E-1D2A-4B6C-9E8F-0A1B2C3D4E5F"),
-                                         "Invalid push test identifier."},
-                                     Mutation {
-                                         "nilRequestId", Record::pushTest,
-                                         set("request_id", "00000000-0000-0000-0000-000000000000"),
-                                         "Invalid push test identifier."},
-                                     Mutation {
-                                         "badVariant", Record::pushTest,
-                                         set("request_id", "3f2b8c4e-1d2a-4b6c-7e8f-0a1b2c3d4e5f"),
-                                         "Invalid push test identifier."}),
+                                               "Invalid notification client page."}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HubReplyTest, aReplyOfAnotherAccountOrVersionIsAnAccountChange)
@@ -399,7 +374,6 @@ TEST(HubTargetTest, takesOnlyAnExactPlatformOriginAndAKnownKind)
     const std::optional<NativeNotificationTarget> target = NativeNotificationTarget::parse(valid);
     ASSERT_TRUE(target.has_value()) << "a numeric website user id reads in decimal";
     EXPECT_EQ(target->websiteUserId, 101);
-    EXPECT_EQ(target->deliveryKey(), u"native_inbox:5001"_s);
     EXPECT_EQ(target->inboxItemId(), u"5001"_s);
 
     const auto with = [&valid](const char *key, const QVariant &value) {

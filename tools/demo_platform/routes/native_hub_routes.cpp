@@ -1,6 +1,6 @@
 // The notifications hub beside its search: about 130 alerts over three
-// clients, the summary's notification sources, the clients that have
-// alerts, device registrations and push tests.
+// clients, the summary's notification sources and the clients that have
+// alerts.
 #include "tools/demo_platform/routes/native_hub_routes.h"
 
 #include "tools/demo_platform/demo_state.h"
@@ -193,8 +193,6 @@ DemoResponse updateInbox(DemoNativeHub &hub, const DemoFleet &fleet, const DemoA
         : std::nullopt;
     if (std::optional<DemoResponse> refusal = scopeRefusal(hub, fleet, account, clientId))
         return *refusal;
-    if (hub.failUpdates.contains(++hub.updates))
-        return failure(500, QStringLiteral("The update failed."));
     if (action == QStringLiteral("unacknowledge") && hub.refuseUnacknowledge)
         return failure(400, QStringLiteral("Unknown action."));
     const QStringList clients = scopeClients(fleet, account, clientId);
@@ -289,87 +287,6 @@ DemoResponse notificationClients(const DemoNativeHub &hub, const DemoFleet &flee
                      {"next_offset", more ? QJsonValue(offset + int(page.size())) : QJsonValue()}});
 }
 
-QJsonObject deviceRecord(const QJsonObject &body, const QJsonObject &earlier)
-{
-    QJsonObject record = earlier;
-    record.insert("installation_id", body.value("installation_id"));
-    for (const char *key : {"platform", "permission_status", "device_name", "payload_version"}) {
-        if (body.contains(key))
-            record.insert(key, body.value(key));
-    }
-    for (const char *key : {"platform", "permission_status", "status"}) {
-        if (!record.value(key).isString())
-            record.insert(key, key == QByteArrayView("status") ? "registered" : "unknown");
-    }
-    if (body.value("enable_alerts").toBool())
-        record.insert("alerts_enabled", true);
-    record.insert("alerts_enabled", record.value("alerts_enabled").toBool());
-    record.insert("active", true);
-    record.insert("server_configured", true);
-    record.insert("push_registered", record.contains("token") || body.contains("token"));
-    record.insert("signed_in", true);
-    record.insert("test_supported", true);
-    record.insert("can_test", true);
-    record.remove("token");
-    return record;
-}
-
-DemoResponse devices(DemoNativeHub &hub, const DemoAccount &account, const QJsonObject &body)
-{
-    const QString action = body.value("action").toString();
-    const QString installation = body.value("installation_id").toString();
-    const QString version = body.value("payload_version").toString();
-    if (hub.refusePayloadVersions && (version == "3" || version == "2"))
-        return failure(400, QStringLiteral("Unknown payload version."));
-    QJsonObject reply {{"version", 1}, {"website_user_id", userOf(hub, account)}};
-    if (action == QStringLiteral("unregister")) {
-        hub.devices.remove(installation);
-        return DemoResponse::json(reply);
-    }
-    if (action != QStringLiteral("register") && action != QStringLiteral("sync"))
-        return failure(400, QStringLiteral("Unknown action."));
-    const QJsonObject record = deviceRecord(body, hub.devices.value(installation));
-    hub.devices.insert(installation, record);
-    reply.insert("current_device", record);
-    if (action == QStringLiteral("register"))
-        reply.insert("capability",
-                     QJsonObject {{"provider", body.value("provider").toString("fcm")},
-                                  {"configured", true},
-                                  {"reason", QJsonValue()}});
-    return DemoResponse::json(reply);
-}
-
-DemoResponse pushTest(DemoNativeHub &hub, const DemoAccount &account, const DemoRequest &request)
-{
-    if (hub.rateLimitPushTests) {
-        DemoResponse refusal = failure(429, QStringLiteral("Too many tests."));
-        if (hub.retryAfterSeconds)
-            refusal.setHeader("Retry-After", QByteArray::number(*hub.retryAfterSeconds));
-        return refusal;
-    }
-    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-    const bool create = request.method == "POST";
-    const QString requestId = create ? body.value("request_id").toString()
-                                     : request.queryValue("request_id").value_or(QString());
-    QJsonObject test = hub.pushTests.value(requestId);
-    if (create && test.isEmpty()) {
-        if (!hub.devices.contains(body.value("installation_id").toString()))
-            return failure(409, QStringLiteral("Unknown installation."));
-        test = QJsonObject {{"status", hub.pushTestsSentAtOnce ? "sent" : "pending"},
-                            {"id", QString::number(9000 + hub.pushTests.size())},
-                            {"request_id", requestId},
-                            {"installation_id", body.value("installation_id")},
-                            {"message", ""}};
-    } else if (test.isEmpty()) {
-        return failure(404, QStringLiteral("No such test."));
-    } else if (!create && !hub.pushTestsPending && ++hub.pushTestPolls[requestId] >= 2) {
-        test.insert("status", "sent");
-    }
-    hub.pushTests.insert(requestId, test);
-    return DemoResponse::json(
-        QJsonObject {{"version", 1}, {"website_user_id", userOf(hub, account)}, {"test", test}});
-}
-
 std::optional<QString> clientIdOf(const DemoRequest &request)
 {
     return request.queryValue("client_id");
@@ -388,10 +305,6 @@ DemoResponse answer(DemoState &state, const DemoRequest &request, const QString 
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     if (endpoint == QStringLiteral("inbox") && request.method == "POST")
         return updateInbox(hub, fleet, *account, body);
-    if (endpoint == QStringLiteral("devices"))
-        return devices(hub, *account, body);
-    if (endpoint == QStringLiteral("push-test"))
-        return pushTest(hub, *account, request);
     if (endpoint == QStringLiteral("notification-clients"))
         return notificationClients(hub, fleet, *account, request.query);
     const std::optional<QString> clientId = clientIdOf(request);
@@ -453,7 +366,4 @@ void registerNativeHubRoutes(Router &router, DemoState &state)
     add("POST", QStringLiteral("inbox"));
     add("GET", QStringLiteral("summary"));
     add("GET", QStringLiteral("notification-clients"));
-    add("POST", QStringLiteral("devices"));
-    add("GET", QStringLiteral("push-test"));
-    add("POST", QStringLiteral("push-test"));
 }

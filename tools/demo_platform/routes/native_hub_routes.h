@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QUrlQuery>
 
@@ -15,8 +14,8 @@ class DemoState;
 class Router;
 
 // "/native-hub/" beside the search: the inbox of asset alerts and its
-// updates, the notification summary, the notification-client list, device
-// registration and push tests, for the signed-in account.
+// updates, the notification summary and the notification-client list, for
+// the signed-in account.
 void registerNativeHubRoutes(Router &router, DemoState &state);
 
 // One asset alert of the demo inbox.
@@ -48,14 +47,13 @@ struct DemoNativeHub
     };
 
     // Answer with this status (a JSON {"error"}) per endpoint: "inbox",
-    // "summary", "notification-clients", "devices", "push-test".
+    // "summary", "notification-clients".
     QHash<QString, int> status;
     // Older platforms: 400 for the "all" summary, for any "client_id", for
-    // "unacknowledge", for device posts with payload_version "3" and "2".
+    // "unacknowledge".
     bool refuseAllSummary = false;
     bool refuseClientIds = false;
     bool refuseUnacknowledge = false;
-    bool refusePayloadVersions = false;
     // 403 for requests scoped to this client.
     std::optional<QString> forbiddenClient;
     // Every answer waits this long.
@@ -66,24 +64,10 @@ struct DemoNativeHub
     bool wrongScopeEcho = false;
     // Every inbox page gives the cursor it was asked with.
     bool repeatCursor = false;
-    // Push tests stay pending, or are sent at once (else after two polls).
-    bool pushTestsPending = false;
-    bool pushTestsSentAtOnce = false;
-    // 429 for push tests, with this Retry-After when set.
-    bool rateLimitPushTests = false;
-    std::optional<int> retryAfterSeconds;
-    // Fails the inbox update whose position (from 1) is listed.
-    QSet<int> failUpdates;
 
     QList<Seen> requests;
     // The alerts, newest first; made on first use.
     QList<DemoHubAlert> alerts;
-    // The device records, by installation id.
-    QHash<QString, QJsonObject> devices;
-    // Push tests by request id, with how often each was polled.
-    QHash<QString, QJsonObject> pushTests;
-    QHash<QString, int> pushTestPolls;
-    int updates = 0;
 
     // A new unread alert on top, as the platform makes one.
     void addAlert(const QString &title);
