@@ -129,9 +129,10 @@ void BootScreen::_clearNativeHub()
     if (_hubPlatform)
         _hubPlatform.release()->deleteLater();
     _hubAccountKey.clear();
-    if (_hubAccount && _notificationsChannel) [[maybe_unused]]
-        QCoro::Task<QVariant> cleared
+    if (_hubAccount && _notificationsChannel) {
+        [[maybe_unused]] QCoro::Task<QVariant> cleared
             = hostAnswer(_notificationsChannel->invokeMethod(u"clearAccount"_s));
+    }
     _hubAccount.reset();
     _setInboxCount(0);
 }
@@ -154,14 +155,22 @@ QCoro::Task<> BootScreen::_refreshInboxCount()
     const int generation = _hubGeneration;
     const int before = _inboxCount ? _inboxCount->value() : 0;
     NativeHubApi hub = *_nativeHub;
-    const NativeHubApi::InboxRequest unreadOnly {.limit = 1};
+    const NativeHubApi::InboxRequest countOnly {.limit = 1};
     std::optional<int> count;
     try {
-        const NativeInboxPage page = co_await hub.inbox(unreadOnly);
-        const NativeNotificationSummary summary = co_await hub.notificationSummaryForAllClients();
-        count = page.unreadCount + summary.sectionCount();
+        const NativeInboxPage page = co_await hub.inbox(countOnly);
+        count = page.unreadCount;
     } catch (const std::exception &) {
         // The next poll tries again; the badge keeps what it showed.
+    }
+    if (!self || generation != self->_hubGeneration || !count)
+        co_return;
+    // The other sources count too, where the platform has the summary.
+    try {
+        const NativeNotificationSummary summary = co_await hub.notificationSummaryForAllClients();
+        *count += summary.sectionCount();
+    } catch (const std::exception &) {
+        // An older platform without the summary: the alerts alone count.
     }
     if (!self || generation != self->_hubGeneration || !count)
         co_return;
