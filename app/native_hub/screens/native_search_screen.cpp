@@ -79,20 +79,24 @@ NativeSearchScreen::NativeSearchScreen(Inputs inputs, QWidget *parent)
     bar->setForegroundColour(QColor(Qt::white));
     layout->addWidget(bar);
 
-    auto *fieldRow = new QWidget(this);
-    auto *row = new QHBoxLayout(fieldRow);
-    row->setContentsMargins(16, 12, 16, 4);
-    m_field = new QLineEdit(fieldRow);
+    // The field and its caption, centred up to the page's width.
+    auto *top = new QWidget(this);
+    auto *centre = new QHBoxLayout(top);
+    centre->setContentsMargins(16, 12, 16, 4);
+    auto *column = new QWidget(top);
+    column->setMaximumWidth(kMaxWidth);
+    centre->addWidget(column);
+    auto *fields = new QVBoxLayout(column);
+    fields->setContentsMargins(0, 0, 0, 0);
+    m_field = new QLineEdit(column);
     m_field->setObjectName(u"native-global-search"_s);
     m_field->setPlaceholderText(u"Name, reference, serial, IMEI or category"_s);
     m_field->setAccessibleName(u"Search your account"_s);
     m_field->setMaxLength(kMaxQuery);
     m_field->setClearButtonEnabled(true);
-    row->addWidget(m_field, 1);
-    fieldRow->setMaximumWidth(kMaxWidth);
-    layout->addWidget(fieldRow, 0, Qt::AlignHCenter);
-    layout->addWidget(plain(CV::small(this), u"Clients, customers, sites and assets"_s, this), 0,
-                      Qt::AlignHCenter);
+    fields->addWidget(m_field);
+    fields->addWidget(plain(CV::small(this), u"Clients, customers, sites and assets"_s, column));
+    layout->addWidget(top);
     auto *progress = new QProgressBar(this);
     progress->setRange(0, 0);
     progress->setTextVisible(false);
