@@ -17,6 +17,7 @@
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/native_features.h"
+#include "app/native_hub/native_hub_api.h"
 #include "app/prestart_data/sync/reachability.h"
 #include "app/saved_tabs/saved_tabs_store.h"
 #include "app/tracker_bluetooth/ruptela_session.h"
@@ -27,6 +28,7 @@
 #include "app/workspace/webview_shell_state.h"
 #include "platform/connectivity/connectivity.h"
 #include "platform/deep_links/deep_links.h"
+#include "toolkit/widgets/notifier.h"
 #include "toolkit/widgets/route.h"
 
 #include <QGuiApplication>
@@ -159,6 +161,7 @@ void BootScreen::_watchConnectivity()
             _mapSyncs->refreshAll();
         if (online) {
             _refreshNativeWorkspaceAccess();
+            _refreshInboxCount();
             if (_reachability)
                 _reachability->invalidate();
             _syncInBackground(QStringLiteral("connectivity"));
@@ -391,6 +394,11 @@ WebviewShell *BootScreen::makeShell()
             _saveTabs(m_shell->state()->captureTabs());
     };
     options.onOpenSavedTabs = [this] { _openSavedTabs(); };
+    options.onOpenNativeSearch = [this] { _openNativeSearch(); };
+    options.onOpenNativeInbox = [this] { _openNativeInbox(); };
+    if (!_inboxCount)
+        _inboxCount = new ValueNotifier<int>(0, this);
+    options.unreadCount = _inboxCount;
     options.accountSyncIndicator
         = [this](QWidget *workspace) { return _accountSyncIndicator(workspace); };
     if (m_config.trainingPath())

@@ -14,6 +14,7 @@
 #include "app/workspace/saved_tabs_snapshot.h"
 #include "toolkit/engine/method_channel.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
@@ -44,6 +45,11 @@ class LiveMapAccountSyncs;
 class MapViewPreferencesStore;
 class HistoryBookmarksStore;
 class NativeHubAction;
+class NativeHubApi;
+struct NativeHubSelection;
+class LiveMapApi;
+class QTimer;
+template<class T> class ValueNotifier;
 struct LiveMapTabContext;
 class Navigator;
 class Route;
@@ -265,7 +271,26 @@ private:
     // hub runs its own while the account of `epoch` is still signed in
     // (boot_screen_hub_actions.cpp).
     QCoro::Task<> _openMapSearchAction(NativeHubAction action, QString label, int epoch);
-    QCoro::Task<> _openNativeHubAction(NativeHubAction action, QString label);
+    QCoro::Task<> _openNativeHubAction(NativeHubAction action, QString label,
+                                       std::optional<QDateTime> time = std::nullopt);
+
+    // The notifications hub of the verified account (boot_screen_hub.cpp):
+    // bound on each verification, its inbox count polled every minute, on
+    // resuming and on reconnection, and its inbox opened over the window in
+    // use.
+    void _bindNativeHub(const AccountScope &account, const QString &session);
+    void _clearNativeHub();
+    QCoro::Task<> _refreshInboxCount();
+    void _openNativeInbox(std::optional<QString> itemId = std::nullopt);
+    void _openNativeSearch();
+    void _pushHubRoute(const QString &name, QWidget *screen);
+    void _closeHubRoute();
+    void _closeHubRouteFor(const NativeHubSelection &selection);
+    // The host's notifications channel: bound to the hub's account, it hands
+    // back the notifications the user opened.
+    void _bindNotificationsHost(const AccountScope &account);
+    void _onNotificationOpened(const QVariant &payload);
+    void _setInboxCount(int count);
 
     // Whether the verified account is offered native asset control
     // (boot_screen_asset_control.cpp), and whether `account` would get
@@ -350,6 +375,19 @@ private:
     QPointer<Route> _assetWebSettingsRoute;
     QPointer<Navigator> _assetWebSettingsNavigator;
     bool _assetWebSettingsOpening = false;
+
+    // The notifications hub: its client over a platform client pinned to the
+    // account's session, the account it serves, the polling timer, the badge
+    // count the header and the home show and the open inbox's route.
+    std::unique_ptr<LiveMapApi> _hubPlatform;
+    std::unique_ptr<NativeHubApi> _nativeHub;
+    QString _hubAccountKey;
+    int _hubGeneration = 0;
+    QTimer *_inboxCountTimer = nullptr;
+    ValueNotifier<int> *_inboxCount = nullptr;
+    QPointer<Route> _hubRoute;
+    std::unique_ptr<MethodChannel> _notificationsChannel;
+    std::optional<AccountScope> _hubAccount;
 
     // Host watches.
     QPointer<DeepLinks> _appLinks;

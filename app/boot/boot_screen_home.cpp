@@ -41,6 +41,9 @@ LauncherInputs BootScreen::_launcherInputs()
     if (m_shell && m_shell->hasOpenTabs())
         inputs.resume = [this] { _resumeWebWorkspace(); };
     inputs.savedTabs = [this] { _openSavedTabs(); };
+    inputs.search = [this] { _openNativeSearch(); };
+    inputs.inbox = [this] { _openNativeInbox(); };
+    inputs.inboxCount = _inboxCount ? _inboxCount->value() : 0;
     if (_nativeMaintenanceAvailable())
         inputs.maintenance = [this] { _openMaintenance(); };
     inputs.desktopSidebar = true;

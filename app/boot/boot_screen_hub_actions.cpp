@@ -35,7 +35,8 @@ QCoro::Task<> BootScreen::_openMapSearchAction(NativeHubAction action, QString l
     co_await self->_openNativeHubAction(std::move(action), std::move(label));
 }
 
-QCoro::Task<> BootScreen::_openNativeHubAction(NativeHubAction action, QString label)
+QCoro::Task<> BootScreen::_openNativeHubAction(NativeHubAction action, QString label,
+                                               std::optional<QDateTime> time)
 {
     const QString origin = m_config.platformOrigin();
     const std::optional<QString> &assetId = action.assetId();
@@ -59,7 +60,8 @@ QCoro::Task<> BootScreen::_openNativeHubAction(NativeHubAction action, QString l
         try {
             openNativeHistoryTab(
                 *state,
-                NativeHistoryTabRequest(*assetId, label, action.clientId(), QDate::currentDate()));
+                NativeHistoryTabRequest(*assetId, label, action.clientId(),
+                                        time ? time->toLocalTime().date() : QDate::currentDate()));
         } catch (const AppException &error) {
             _savedTabsMessage(error.message());
         }

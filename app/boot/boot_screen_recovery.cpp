@@ -189,6 +189,7 @@ QCoro::Task<SavedTabsAccount> BootScreen::_verifySavedTabsAccount(int epoch)
     _mapAccountSyncs().ensure(*scope, *before);
     _activateNavigatedWorkspaceRecovery();
     _ensureNativeAiAvailability(*before, account.accountNamespace());
+    _bindNativeHub(*scope, *before);
     co_return account;
 }
 
@@ -452,6 +453,7 @@ QCoro::Task<AccountScope> BootScreen::_verifyMapAccount()
     _mapAccountSyncs().ensure(*scope, *session);
     _activateNavigatedWorkspaceRecovery();
     _ensureNativeAiAvailability(*session, account->accountNamespace());
+    _bindNativeHub(*scope, *session);
     co_return *scope;
 }
 

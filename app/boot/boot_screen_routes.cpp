@@ -192,6 +192,7 @@ void BootScreen::_resetSavedTabs()
     // the next one starts with a fresh shell.
     ++_accountEpoch;
     _closeAssetWebSettings();
+    _clearNativeHub();
     _endRuptela();
     if (m_shell) {
         m_shell->state()->deactivateWorkspace();

@@ -1,82 +1,75 @@
 #include "app/native_hub/native_hub_action.h"
 
-#include "app/platform_data/live_map_exception.h"
-#include "app/platform_data/map_platform_id.h"
+#include "app/native_hub/native_hub_json.h"
 
 #include <QJsonObject>
 
-namespace NativeSearchJson {
-
-void malformed()
-{
-    throw LiveMapFormatException(QStringLiteral("The search reply could not be read."));
-}
-
-bool isAbsent(const QJsonValue &value)
-{
-    return value.isUndefined() || value.isNull();
-}
-
-std::optional<QString> optionalId(const QJsonValue &value)
-{
-    if (isAbsent(value))
-        return std::nullopt;
-    std::optional<QString> id = mapPlatformId(value);
-    if (!id)
-        malformed();
-    return id;
-}
-
-} // namespace NativeSearchJson
+using namespace Qt::StringLiterals;
+using namespace NativeHubJson;
 
 namespace {
 
-using NativeSearchJson::malformed;
-using NativeSearchJson::optionalId;
+const QString kInvalid = u"Invalid native action."_s;
 
-constexpr qsizetype kMaxPath = 2000;
-
-// A path on the platform itself: never another host ("//host/...") and
-// never text a browser would read differently.
-bool isPlatformPath(const QString &path)
+NativeHubAction::Kind kindOf(const QJsonValue &value)
 {
-    if (path.size() > kMaxPath || !path.startsWith(u'/') || path.startsWith(QStringLiteral("//")))
-        return false;
-    for (const QChar c : path) {
-        if (c.unicode() < 0x21 || c.unicode() == 0x7f || c == u'\\')
-            return false;
-    }
-    return true;
+    const QString kind = text(value, 10);
+    if (kind == u"map"_s)
+        return NativeHubAction::Kind::map;
+    if (kind == u"history"_s)
+        return NativeHubAction::Kind::history;
+    if (kind == u"prestart"_s)
+        return NativeHubAction::Kind::prestart;
+    if (kind == u"web"_s)
+        return NativeHubAction::Kind::web;
+    fail(kInvalid);
 }
 
 } // namespace
 
 NativeHubAction NativeHubAction::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
-        malformed();
-    const QJsonObject object = value.toObject();
-    const QString kind = object.value(QStringLiteral("kind")).toString();
+    const QJsonObject json = object(value);
     NativeHubAction action;
-    if (kind == QStringLiteral("map"))
-        action.m_kind = Kind::map;
-    else if (kind == QStringLiteral("history"))
-        action.m_kind = Kind::history;
-    else if (kind == QStringLiteral("prestart"))
-        action.m_kind = Kind::prestart;
-    else if (kind == QStringLiteral("web"))
-        action.m_kind = Kind::web;
-    else
-        malformed();
-    action.m_assetId = optionalId(object.value(QStringLiteral("asset_id")));
-    action.m_clientId = optionalId(object.value(QStringLiteral("client_id")));
-    if ((action.m_kind == Kind::history || action.m_kind == Kind::prestart) && !action.m_assetId)
-        malformed();
-    if (action.m_kind == Kind::web) {
-        const QJsonValue path = object.value(QStringLiteral("path"));
-        if (!path.isString() || !isPlatformPath(path.toString()))
-            malformed();
-        action.m_path = path.toString();
+    action.m_kind = kindOf(json.value("kind"_L1));
+    action.m_assetId = optionalIdentifier(json.value("asset_id"_L1));
+    action.m_clientId = optionalIdentifier(json.value("client_id"_L1));
+    const bool needsAsset = action.m_kind == Kind::history || action.m_kind == Kind::prestart;
+    if (needsAsset && !action.m_assetId)
+        fail(kInvalid);
+    if (action.m_kind == Kind::map && !action.m_assetId && !action.m_clientId)
+        fail(kInvalid);
+    const QJsonValue path = json.value("path"_L1);
+    if (action.m_kind == Kind::web)
+        action.m_path = NativeHubJson::path(path);
+    else if (!isAbsent(path))
+        fail(kInvalid);
+    return action;
+}
+
+QList<NativeHubAction> nativeScopedActions(const QJsonValue &value,
+                                           const std::optional<QString> &assetId,
+                                           const std::optional<QString> &clientId)
+{
+    if (value.isUndefined())
+        return {};
+    QList<NativeHubAction> actions;
+    for (const QJsonValue &item : list(value, 4)) {
+        NativeHubAction action = NativeHubAction::fromJson(item);
+        if (action.assetId() != assetId || action.clientId() != clientId)
+            fail(u"Native action scope differs from its result."_s);
+        actions.append(std::move(action));
     }
+    return actions;
+}
+
+NativeHubAction nativeNotificationAction(const QJsonValue &value)
+{
+    static const QStringList sources {u"/messaging/inbox/"_s, u"/service-reminders/"_s,
+                                      u"/service-schedule/"_s, u"/inductions/"_s, u"/issues/"_s};
+    NativeHubAction action = NativeHubAction::fromJson(value);
+    if (action.kind() != NativeHubAction::Kind::web || action.assetId() || action.clientId()
+        || !sources.contains(pathPart(*action.path())))
+        fail(u"Invalid native notification action."_s);
     return action;
 }

@@ -1,30 +1,22 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <optional>
 
-// How the hub search reply, its hits' actions included, reads its values.
-namespace NativeSearchJson {
-// Throws LiveMapFormatException "The search reply could not be read.".
-[[noreturn]] void malformed();
-bool isAbsent(const QJsonValue &value);
-// None when absent; else a platform id or malformed().
-std::optional<QString> optionalId(const QJsonValue &value);
-} // namespace NativeSearchJson
-
-// What a hub hit lets the user do next: show it on the map, open an asset's
-// history or pre-start, or open a platform page.
+// What a hub item offers to open: an asset or client on the map, an asset's
+// history or pre-start, or a platform page.
 class NativeHubAction
 {
 public:
     enum class Kind { map, history, prestart, web };
 
-    // Throws LiveMapFormatException unless the value is an object with a
-    // known "kind", platform ids in "asset_id" and "client_id" where given
-    // (the asset id required for history and pre-start), and for a web
-    // action a "path" on the platform ("/..." and not "//...").
+    // Throws LiveMapFormatException "Invalid native action." unless the value
+    // names a known kind with the ids it needs (an asset for history and
+    // pre-start, an asset or client for the map), a web action carries a
+    // path under the platform path rule and no other kind carries one.
     static NativeHubAction fromJson(const QJsonValue &value);
 
     Kind kind() const { return m_kind; }
@@ -40,3 +32,13 @@ private:
     std::optional<QString> m_clientId;
     std::optional<QString> m_path;
 };
+
+// The "actions" of an inbox item or search result: absent means none; each
+// must act on its owner's asset (none for an owner without one) and client.
+QList<NativeHubAction> nativeScopedActions(const QJsonValue &value,
+                                           const std::optional<QString> &assetId,
+                                           const std::optional<QString> &clientId);
+
+// A summary section's or preview's action: a web page of the notification
+// sources, with no asset or client.
+NativeHubAction nativeNotificationAction(const QJsonValue &value);

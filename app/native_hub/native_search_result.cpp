@@ -1,155 +1,124 @@
 #include "app/native_hub/native_search_result.h"
 
+#include "app/native_hub/native_hub_json.h"
 #include "app/platform_data/live_map_exception.h"
-#include "app/platform_data/map_json.h"
 
-#include <QJsonArray>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+using namespace NativeHubJson;
 
 namespace {
 
-const QString kAccountChanged = QStringLiteral("Your account changed. Reopen this screen.");
-constexpr qsizetype kMaxCategories = 50;
-constexpr qsizetype kMaxActions = 4;
+const QString kInvalidResult = u"Invalid native search result."_s;
+const QString kActionDiffers = u"Native search action differs from its result."_s;
 
-using NativeSearchJson::isAbsent;
-using NativeSearchJson::malformed;
-using NativeSearchJson::optionalId;
-
-bool hasControl(const QString &text)
+void requireOwnId(const std::optional<QString> &given, const QString &id)
 {
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            return true;
+    if (given != id)
+        fail(kInvalidResult);
+}
+
+bool isHierarchyAction(const NativeHubAction &action)
+{
+    if (action.kind() != NativeHubAction::Kind::web)
+        return false;
+    const QUrl url = decodedUrl(*action.path());
+    return (url.path() == u"/asset-control-2/"_s || url.path() == u"/asset_control_2/"_s)
+        && QUrlQuery(url).hasQueryItem(u"scope"_s);
+}
+
+// Hierarchy pages open the result itself; customers and sites open nothing
+// else.
+void checkHierarchyActions(const NativeSearchResult &hit)
+{
+    const bool onlyHierarchy = hit.type == u"customer"_s || hit.type == u"site"_s;
+    for (const NativeHubAction &action : hit.actions) {
+        if (!isHierarchyAction(action)) {
+            if (onlyHierarchy)
+                fail(kActionDiffers);
+            continue;
+        }
+        const QUrlQuery query(decodedUrl(*action.path()));
+        if (query.queryItemValue(u"scope"_s) != hit.type || query.queryItemValue(u"id"_s) != hit.id)
+            fail(kActionDiffers);
     }
-    return false;
-}
-
-QString requiredText(const QJsonValue &value, qsizetype maximum)
-{
-    if (!value.isString() || value.toString().size() > maximum || hasControl(value.toString()))
-        malformed();
-    return value.toString();
-}
-
-std::optional<QString> optionalText(const QJsonValue &value, qsizetype maximum)
-{
-    if (isAbsent(value))
-        return std::nullopt;
-    return requiredText(value, maximum);
-}
-
-// A hit's own id in the slot that names its kind: absent, or the same.
-std::optional<QString> ownId(const QJsonValue &value, const QString &id)
-{
-    const std::optional<QString> given = optionalId(value);
-    if (given && *given != id)
-        malformed();
-    return id;
-}
-
-std::optional<int> optionalCount(const QJsonValue &value)
-{
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!detail::isJsonInteger(value) || value.toDouble() < 0 || value.toDouble() > 2147483647)
-        malformed();
-    return int(value.toInteger());
 }
 
 QStringList categoriesOf(const QJsonValue &value)
 {
-    if (isAbsent(value))
+    if (value.isUndefined())
         return {};
-    if (!value.isArray() || value.toArray().size() > kMaxCategories)
-        malformed();
     QStringList names;
-    for (const QJsonValue &name : value.toArray())
-        names.append(requiredText(name, 700));
+    for (const QJsonValue &name : list(value, 50))
+        names.append(text(name, 200));
     return names;
 }
 
-QList<NativeHubAction> actionsOf(const QJsonValue &value, const NativeSearchResult &hit)
+std::optional<int> assetCountOf(const QJsonValue &value)
 {
     if (isAbsent(value))
-        return {};
-    if (!value.isArray() || value.toArray().size() > kMaxActions)
-        malformed();
-    QList<NativeHubAction> actions;
-    for (const QJsonValue &item : value.toArray()) {
-        NativeHubAction action = NativeHubAction::fromJson(item);
-        // An action acts on its own hit: the asset it names is the hit, and
-        // its client is the hit's client.
-        if (action.assetId()
-            && !(hit.type == QStringLiteral("asset") && *action.assetId() == hit.id))
-            malformed();
-        if (action.clientId() && hit.clientId && *action.clientId() != *hit.clientId)
-            malformed();
-        actions.append(std::move(action));
-    }
-    return actions;
+        return std::nullopt;
+    return count(value, u"Invalid native search asset count."_s);
 }
 
 NativeSearchResult resultOf(const QJsonValue &value)
 {
-    if (!value.isObject())
-        malformed();
-    const QJsonObject object = value.toObject();
-    const auto member = [&object](const char *key) { return object.value(QLatin1StringView(key)); };
+    static const QStringList types {u"asset"_s, u"client"_s, u"customer"_s, u"site"_s};
+    const QJsonObject json = object(value);
+    const auto member = [&json](const char *key) { return json.value(QLatin1StringView(key)); };
     NativeSearchResult hit;
-    hit.type = member("type").toString();
-    static const QStringList types {QStringLiteral("asset"), QStringLiteral("client"),
-                                    QStringLiteral("customer"), QStringLiteral("site")};
+    hit.type = text(member("type"), 10);
     if (!types.contains(hit.type))
-        malformed();
-    const std::optional<QString> id = optionalId(member("id"));
-    if (!id)
-        malformed();
-    hit.id = *id;
-    hit.title = requiredText(member("title"), 400);
+        fail(kInvalidResult);
+    hit.id = identifier(member("id"));
+    hit.clientId = optionalIdentifier(member("client_id"));
+    if (hit.type == u"client"_s)
+        requireOwnId(hit.clientId, hit.id);
+    const std::optional<QString> customerId = optionalIdentifier(member("customer_id"));
+    if (hit.type == u"customer"_s && (!hit.clientId || customerId != hit.id))
+        fail(kInvalidResult);
+    const std::optional<QString> siteId = optionalIdentifier(member("site_id"));
+    if (hit.type == u"site"_s && (siteId != hit.id || !customerId || !hit.clientId))
+        fail(kInvalidResult);
+    const std::optional<QString> ownAsset
+        = hit.type == u"asset"_s ? std::optional<QString>(hit.id) : std::nullopt;
+    hit.actions = nativeScopedActions(member("actions"), ownAsset, hit.clientId);
+    checkHierarchyActions(hit);
+    hit.assetCount = assetCountOf(member("asset_count"));
+    hit.title = text(member("title"), 400);
     hit.subtitle = optionalText(member("subtitle"), 500);
     hit.clientName = optionalText(member("client_name"), 700);
-    hit.customerName = optionalText(member("customer_name"), 700);
-    hit.siteName = optionalText(member("site_name"), 700);
     hit.registration = optionalText(member("registration"), 160);
     hit.trackerId = optionalText(member("tracker_id"), 128);
+    hit.reference = optionalText(member("reference"), 200);
     hit.serialNumber = optionalText(member("serial_number"), 128);
     hit.imei = optionalText(member("imei"), 128);
     hit.iccid = optionalText(member("iccid"), 128);
-    hit.reference = optionalText(member("reference"), 200);
-    hit.assetCount = optionalCount(member("asset_count"));
+    hit.customerName = optionalText(member("customer_name"), 700);
+    hit.siteName = optionalText(member("site_name"), 700);
     hit.categories = categoriesOf(member("categories"));
-    hit.clientId = optionalId(member("client_id"));
-    hit.customerId = optionalId(member("customer_id"));
-    hit.siteId = optionalId(member("site_id"));
-    if (hit.type == QStringLiteral("client")) {
-        hit.clientId = ownId(member("client_id"), hit.id);
-    } else if (hit.type == QStringLiteral("customer")) {
-        hit.customerId = ownId(member("customer_id"), hit.id);
-        if (!hit.clientId)
-            malformed();
-    } else if (hit.type == QStringLiteral("site")) {
-        hit.siteId = ownId(member("site_id"), hit.id);
-        if (!hit.clientId)
-            malformed();
-    }
-    hit.actions = actionsOf(member("actions"), hit);
     return hit;
 }
 
 } // namespace
 
+void verifyNativeHubReply(const QJsonObject &reply, const QString &websiteUserId)
+{
+    const QJsonValue version = reply.value("version"_L1);
+    const QJsonValue user = reply.value("website_user_id"_L1);
+    if (!version.isDouble() || version.toDouble() != 1 || !user.isString()
+        || user.toString() != websiteUserId)
+        throw LiveMapException(u"Your account changed. Reopen this screen."_s,
+                               {.sessionExpired = true});
+}
+
 NativeSearchPage readNativeSearchPage(const QJsonObject &reply, const QString &websiteUserId)
 {
-    const QJsonValue version = reply.value(QStringLiteral("version"));
-    const std::optional<QString> user
-        = detail::jsonIdText(reply.value(QStringLiteral("website_user_id")));
-    if (!detail::isJsonInteger(version) || version.toInteger() != 1 || user != websiteUserId)
-        throw LiveMapException(kAccountChanged, {.sessionExpired = true});
-    const QJsonValue results = reply.value(QStringLiteral("results"));
-    if (!results.isArray() || results.toArray().size() > NativeSearchPage::kMaxResults)
-        malformed();
+    verifyNativeHubReply(reply, websiteUserId);
+    identifier(reply.value("website_user_id"_L1));
     NativeSearchPage page;
-    for (const QJsonValue &item : results.toArray())
+    for (const QJsonValue &item : list(reply.value("results"_L1), NativeSearchPage::kMaxResults))
         page.results.append(resultOf(item));
     return page;
 }

@@ -21,11 +21,8 @@ struct NativeSearchResult
     std::optional<QString> clientName;
     std::optional<QString> customerName;
     std::optional<QString> siteName;
-    // A client hit names itself, a customer its own id and its client, a
-    // site its own id, its customer and client.
+    // A client hit names itself; customers and sites name their client.
     std::optional<QString> clientId;
-    std::optional<QString> customerId;
-    std::optional<QString> siteId;
     std::optional<QString> registration;
     std::optional<QString> trackerId;
     std::optional<QString> serialNumber;
@@ -48,8 +45,10 @@ struct NativeSearchPage
 
 // The search reply for `websiteUserId`. Throws LiveMapException with the
 // session-expired flag when the reply is not version 1 of that account, and
-// LiveMapFormatException "The search reply could not be read." for anything
-// malformed: more than 50 hits, an unknown type, a bad id, too long or
-// control-character text, too many categories or actions, or an action about
-// another asset or client than its hit.
+// LiveMapFormatException with the first broken rule's message for anything
+// malformed.
 NativeSearchPage readNativeSearchPage(const QJsonObject &reply, const QString &websiteUserId);
+
+// Throws the session-expired LiveMapException "Your account changed. Reopen
+// this screen." unless `reply` is version 1 and names `websiteUserId` as text.
+void verifyNativeHubReply(const QJsonObject &reply, const QString &websiteUserId);

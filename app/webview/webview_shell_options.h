@@ -3,7 +3,9 @@
 #include "app/auth/web_sign_in.h"
 #include "app/config/config.h"
 #include "app/widgets/cv_confirm_dialog.h"
+#include "toolkit/widgets/notifier.h"
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -62,6 +64,8 @@ struct WebviewShellOptions
     std::shared_ptr<const NativeTabRegistry> nativeTabs;
     std::function<void()> onOpenNativeSearch;
     std::function<void()> onOpenNativeInbox;
+    // The inbox button's count; none counts 0.
+    QPointer<ValueNotifier<int>> unreadCount;
     // Given only for a brand with training videos.
     std::function<void()> onOpenTrainingVideos;
     std::optional<qint64> websiteUserId;

@@ -99,19 +99,7 @@ private:
 
     void paintBadge(QPainter &painter, const QRectF &iconBox)
     {
-        QFont font = this->font();
-        font.setPixelSize(9);
-        font.setBold(true);
-        const QFontMetrics metrics(font);
-        const qreal height = 14;
-        const qreal width = std::max(height, qreal(metrics.horizontalAdvance(m_badge)) + 8);
-        const QRectF pill(iconBox.center().x() + 2, 4, width, height);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(kBadgeRed));
-        painter.drawRoundedRect(pill, height / 2, height / 2);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(pill, Qt::AlignCenter, m_badge);
+        DesktopWebChromeActions::paintBadge(painter, iconBox, m_badge, font());
     }
 
     DesktopWebChromeAction m_action;
@@ -218,6 +206,23 @@ QString DesktopWebChromeActions::badgeText(int count)
     if (count < 1)
         return {};
     return count > kMaxBadge ? QStringLiteral("99+") : QString::number(count);
+}
+
+void DesktopWebChromeActions::paintBadge(QPainter &painter, const QRectF &iconBox,
+                                         const QString &badge, QFont font)
+{
+    font.setPixelSize(9);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const qreal height = 14;
+    const qreal width = std::max(height, qreal(metrics.horizontalAdvance(badge)) + 8);
+    const QRectF pill(iconBox.center().x() + 2, 4, width, height);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(kBadgeRed));
+    painter.drawRoundedRect(pill, height / 2, height / 2);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(pill, Qt::AlignCenter, badge);
 }
 
 void DesktopWebChromeActions::apply()

@@ -8,6 +8,8 @@
 #include <functional>
 
 class QAbstractButton;
+class QPainter;
+class QRectF;
 class QHBoxLayout;
 
 // What the header's buttons for one web tab's desktop chrome show.
@@ -52,6 +54,9 @@ public:
     // "Notifications" or "Notifications (n)"; the badge "n" or "99+".
     static QString notificationsLabel(int count);
     static QString badgeText(int count);
+    // The red count pill over the top right of an icon in a header button.
+    static void paintBadge(QPainter &painter, const QRectF &iconBox, const QString &badge,
+                           QFont font);
 
     std::function<void(DesktopWebChromeAction action)> onAction;
 

@@ -97,6 +97,8 @@ WebviewShellState::DuoToolbarDescription WebviewShellState::_duoDescription(qint
     inputs.offersHome = bool(m_options.onAppHome);
     inputs.offersSearch = bool(m_options.onOpenNativeSearch);
     inputs.offersInbox = bool(m_options.onOpenNativeInbox);
+    if (m_options.unreadCount)
+        inputs.unreadCount = m_options.unreadCount->value();
     inputs.headerNotifications = header.notifications;
     inputs.headerNotificationCount = header.notificationCount;
     const bool ended = tab && m_endedSessions.contains(tab->profile.id);

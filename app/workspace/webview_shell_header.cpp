@@ -22,6 +22,45 @@ CVIconButton *headerButton(const QString &icon, const QString &tooltip)
     return new CVIconButton(icon, tooltip, size, kIconSize);
 }
 
+// The account's inbox: the outlined bell with the count of what needs
+// attention.
+class InboxButton : public CVIconButton
+{
+public:
+    InboxButton()
+        : CVIconButton(QStringLiteral("notifications_none"), QStringLiteral("My notifications"),
+                       QSize(WebviewShellHeader::kButtonSize, WebviewShellHeader::kButtonSize),
+                       kIconSize)
+    {
+        setObjectName(QStringLiteral("workspace-inbox"));
+    }
+
+    void setCount(int count)
+    {
+        const QString label = count < 1
+            ? QStringLiteral("My notifications")
+            : QStringLiteral("My notifications (%1 need attention)").arg(count);
+        setLabel(label);
+        setAccessibleName(label);
+        m_badge = DesktopWebChromeActions::badgeText(count);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        CVIconButton::paintEvent(event);
+        if (m_badge.isEmpty())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        DesktopWebChromeActions::paintBadge(painter, QRectF(rect()), m_badge, font());
+    }
+
+private:
+    QString m_badge;
+};
+
 // A thin vertical line between groups of actions.
 class HeaderDivider : public QWidget
 {
@@ -135,6 +174,19 @@ WebviewShellHeader::WebviewShellHeader(QWidget *parent)
     m_actionsRow = new QHBoxLayout(actions);
     m_actionsRow->setContentsMargins(0, 0, 0, 0);
     m_actionsRow->setSpacing(0);
+    m_search = headerButton(QStringLiteral("search"), QStringLiteral("Search my account"));
+    m_search->setObjectName(QStringLiteral("workspace-search"));
+    m_actionsRow->addWidget(m_search);
+    connect(m_search, &QAbstractButton::clicked, this, [this] {
+        if (onSearch)
+            onSearch();
+    });
+    m_inbox = new InboxButton;
+    m_actionsRow->addWidget(m_inbox);
+    connect(m_inbox, &QAbstractButton::clicked, this, [this] {
+        if (onInbox)
+            onInbox();
+    });
     m_chrome = new DesktopWebChromeActions;
     m_actionsRow->addWidget(m_chrome);
     m_chrome->onAction = [this](DesktopWebChromeAction action) {
@@ -215,6 +267,8 @@ QAbstractButton *WebviewShellHeader::action(const QString &tooltip) const
 {
     if (m_home->toolTip() == tooltip)
         return m_home->isHidden() ? nullptr : m_home;
+    if (m_search->toolTip() == tooltip)
+        return m_search->isHidden() ? nullptr : m_search;
     for (QAbstractButton *button : m_actions) {
         if (button->toolTip() == tooltip)
             return button;
@@ -273,6 +327,12 @@ void WebviewShellHeader::apply()
     m_sidebarToggle->setLabel(m_model.sidebarVisible ? QStringLiteral("Hide menu")
                                                      : QStringLiteral("Show menu"));
     m_sidebarToggle->setColour(m_model.foreground);
+
+    m_search->setVisible(m_model.search);
+    m_search->setColour(m_model.foreground);
+    m_inbox->setVisible(m_model.inbox);
+    m_inbox->setColour(m_model.foreground);
+    static_cast<InboxButton *>(m_inbox)->setCount(m_model.unreadCount);
 
     m_back->setIconName(m_model.back.goesHome ? QStringLiteral("home")
                                               : QStringLiteral("arrow_back"));

@@ -56,6 +56,11 @@ struct WebviewShellHeaderModel
     bool nativeProfile = false;
     // The account the sync indicator's panel names.
     QString accountLabel;
+    // The account's search and inbox buttons, and the count of what needs
+    // attention.
+    bool search = false;
+    bool inbox = false;
+    int unreadCount = 0;
 
     bool split() const { return paneCount >= 2; }
     bool operator==(const WebviewShellHeaderModel &) const = default;
@@ -92,6 +97,8 @@ public:
     std::function<void()> onBack;
     std::function<void()> onMerge;
     std::function<void()> onAppHome;
+    std::function<void()> onSearch;
+    std::function<void()> onInbox;
     // Called with the kind of the pressed action.
     std::function<void(const QString &kind)> onAction;
     // A button of the shown page's desktop chrome was pressed.
@@ -100,6 +107,7 @@ public:
     CVIconButton *backButton() const { return m_back; }
     CVIconButton *sidebarToggle() const { return m_sidebarToggle; }
     CVIconButton *mergeButton() const { return m_merge; }
+    CVIconButton *inboxButton() const { return m_inbox; }
     QLabel *splitTitle() const { return m_splitTitle; }
     // The action button with this tooltip ("App home", "Open map", ...), or
     // null when it is not shown.
@@ -141,6 +149,8 @@ private:
     DesktopNativeProfileButton *m_nativeProfile = nullptr;
     QWidget *m_homeDivider = nullptr;
     CVIconButton *m_home = nullptr;
+    CVIconButton *m_search = nullptr;
+    CVIconButton *m_inbox = nullptr;
     // The buttons of m_builtActions, in order.
     QList<WebviewShellHeaderAction> m_builtActions;
     QList<CVIconButton *> m_actions;

@@ -189,6 +189,18 @@ WorkspaceWindowView::WorkspaceWindowView(WebviewShellState *state, qint64 viewId
         if (shown && shown->page)
             shown->page->performDesktopChromeAction(action);
     };
+    m_header->onSearch = [this] {
+        if (!m_state || !m_state->options().onOpenNativeSearch)
+            return;
+        focusThisWindow();
+        m_state->options().onOpenNativeSearch();
+    };
+    m_header->onInbox = [this] {
+        if (!m_state || !m_state->options().onOpenNativeInbox)
+            return;
+        focusThisWindow();
+        m_state->options().onOpenNativeInbox();
+    };
     m_header->onAction = [this](const QString &kind) {
         if (!m_state)
             return;
@@ -311,6 +323,10 @@ void WorkspaceWindowView::refresh()
     if (profileInputs)
         m_header->nativeProfileButton()->setInputs(*profileInputs);
     model.accountLabel = m_state->_desktopNativeAccountName();
+    model.search = bool(options.onOpenNativeSearch);
+    model.inbox = bool(options.onOpenNativeInbox);
+    model.unreadCount = options.unreadCount ? options.unreadCount->value() : 0;
+    followUnreadCount(options.unreadCount);
     model.sidebarAvailable = m_state->_desktopNativeSidebarAvailable(shown);
     model.sidebarVisible = m_state->_desktopNativeSidebarVisibleIn(m_viewId, shown, width());
     m_header->setModel(model);
@@ -319,6 +335,17 @@ void WorkspaceWindowView::refresh()
     m_header->setTabStrip(paneCount >= 2 ? m_controlsStrip : m_integratedStrip);
 
     updateShortcuts();
+}
+
+void WorkspaceWindowView::followUnreadCount(ValueNotifier<int> *count)
+{
+    if (count == m_unreadCount)
+        return;
+    if (m_unreadCount)
+        disconnect(m_unreadCount, nullptr, this, nullptr);
+    m_unreadCount = count;
+    if (count)
+        connect(count, &ChangeNotifier::changed, this, &WorkspaceWindowView::refresh);
 }
 
 void WorkspaceWindowView::refreshSidebar(const WebviewTab *shown, CVTheme theme)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/widgets/cv_theme.h"
+#include "toolkit/widgets/notifier.h"
 
 #include <functional>
 
@@ -66,6 +67,8 @@ protected:
 
 private:
     void refreshSidebar(const WebviewTab *shown, CVTheme theme);
+    // Refreshes the header whenever the account's inbox count moves.
+    void followUnreadCount(ValueNotifier<int> *count);
     void refreshAiSidebar(const WebviewTab *shown, CVTheme theme);
     void refreshStrips(int paneCount);
     WebviewTabsBarOptions stripOptions(const QString &paneId, bool integrated, bool controlsOnly,
@@ -77,6 +80,7 @@ private:
     void dragEnded(const QString &tabId, const QPointF &global, bool accepted);
 
     QPointer<WebviewShellState> m_state;
+    QPointer<ValueNotifier<int>> m_unreadCount;
     qint64 m_viewId;
     WebviewShellHeader *m_header = nullptr;
     WorkspacePaneSurface *m_surface = nullptr;

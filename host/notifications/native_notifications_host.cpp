@@ -215,12 +215,13 @@ void NativeNotificationsHost::clearAccount()
 }
 
 // The record names the push service the platform registers devices with.
-// This host has none, so it always reports it unavailable and says why.
+// This host has none: it names itself a Linux computer with no provider, so
+// the app publishes no enrolment, and always reports push unavailable with
+// the reason.
 QVariantMap NativeNotificationsHost::status() const
 {
     return {
-        {QStringLiteral("platform"), QStringLiteral("macos")},
-        {QStringLiteral("provider"), QStringLiteral("apns")},
+        {QStringLiteral("platform"), QStringLiteral("linux")},
         {QStringLiteral("environment"), QStringLiteral("production")},
         {QStringLiteral("payload_version"), QStringLiteral("3")},
         {QStringLiteral("device_name"), cleanDeviceText(deviceName(), kDeviceTextLimit)},

@@ -12,6 +12,7 @@
 #include "tools/demo_platform/routes/map_search_routes.h"
 #include "tools/demo_platform/routes/map_tools_edit_routes.h"
 #include "tools/demo_platform/routes/map_tools_routes.h"
+#include "tools/demo_platform/routes/native_hub_routes.h"
 #include "tools/demo_platform/routes/native_hub_search_routes.h"
 #include "tools/demo_platform/routes/profile_routes.h"
 #include "tools/demo_platform/routes/routes.h"
@@ -47,6 +48,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerCompactRoutes(m_router, m_state);
     registerMapToolsRoutes(m_router, m_state);
     registerNativeHubSearchRoutes(m_router, m_state);
+    registerNativeHubRoutes(m_router, m_state);
     registerMapToolsEditRoutes(m_router, m_state);
     registerAssetTrackerRoutes(m_router, m_state);
     registerAssetActivityRoutes(m_router, m_state);

@@ -93,17 +93,19 @@ INSTANTIATE_TEST_SUITE_P(
             std::nullopt, "Ref R1"},
         MetadataCase {
             "customerWithZeroAssets",
-            R"({"type":"customer","id":"5","title":"Projects","client_id":"11","client_name":"Harbour","asset_count":0})",
+            R"({"type":"customer","id":"5","customer_id":"5","title":"Projects","client_id":"11","client_name":"Harbour","asset_count":0})",
             9, "0 assets · Harbour"},
-        MetadataCase {"customerCountedByTheMap",
-                      R"({"type":"customer","id":"5","title":"Projects","client_id":"11"})", 1,
-                      "1 asset"},
-        MetadataCase {"customerTheMapCannotCount",
-                      R"({"type":"customer","id":"5","title":"Projects","client_id":"11"})",
-                      std::nullopt, ""},
+        MetadataCase {
+            "customerCountedByTheMap",
+            R"({"type":"customer","id":"5","customer_id":"5","title":"Projects","client_id":"11"})",
+            1, "1 asset"},
+        MetadataCase {
+            "customerTheMapCannotCount",
+            R"({"type":"customer","id":"5","customer_id":"5","title":"Projects","client_id":"11"})",
+            std::nullopt, ""},
         MetadataCase {
             "siteRepeatsNoName",
-            R"({"type":"site","id":"111","title":"North depot","client_id":"11","client_name":"Harbour",
+            R"({"type":"site","id":"111","site_id":"111","customer_id":"5","title":"North depot","client_id":"11","client_name":"Harbour",
                           "customer_name":"harbour","site_name":"North depot"})",
             12, "12 assets · Harbour"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -136,8 +138,9 @@ TEST_P(SearchRowsTest, showWhatTheStateOfTheSearchAllows)
     if (test.remote) {
         input.results.append(hit(R"({"type":"asset","id":"1001","title":"Hilux",
             "actions":[{"kind":"map","asset_id":"1001"},{"kind":"prestart","asset_id":"1001"},
-                       {"kind":"web","path":"/x/"},{"kind":"history","asset_id":"1001"}]})"));
-        input.results.append(hit(R"({"type":"client","id":"11","title":"Harbour"})"));
+                       {"kind":"web","asset_id":"1001","path":"/asset-details/"},{"kind":"history","asset_id":"1001"}]})"));
+        input.results.append(
+            hit(R"({"type":"client","id":"11","client_id":"11","title":"Harbour"})"));
     }
     input.localHits.append({MapFleetSearchFilter(u"site"_s, u"111"_s, u"North depot"_s), {}});
     input.categoryHits.append(MapFleetSearchFilter(u"category"_s, u"3"_s, u"Utes"_s));
@@ -263,7 +266,7 @@ TEST(SearchErrorTest, aMalformedReplyOrAnotherAccountReadsAsTheirRows)
                        "actions":[{"kind":"history","asset_id":"2"}]}]})"),
         kFailed)
         << "an action about another asset";
-    EXPECT_EQ(read(R"({"version":1,"website_user_id":101,"results":[]})"), std::nullopt);
+    EXPECT_EQ(read(R"({"version":1,"website_user_id":101,"results":[]})"), kSignIn);
 }
 
 // ---- The search against the demo platform, in a live map screen ----

@@ -167,7 +167,7 @@ TEST_F(LiveMapScreenTest, aSearchHitsHistoryGoesThroughTheWorkspacesOpenerWhileT
     const NativeHubAction history = NativeHubAction::fromJson(
         QJsonObject {{"kind", "history"}, {"asset_id", "901"}, {"client_id", "12"}});
     const NativeHubAction web
-        = NativeHubAction::fromJson(QJsonObject {{"kind", "web"}, {"path", "/assets/"}});
+        = NativeHubAction::fromJson(QJsonObject {{"kind", "web"}, {"path", "/apps/"}});
     Q_EMIT panel.searchActionChosen(web, QStringLiteral("Assets"));
     Q_EMIT panel.searchActionChosen(history, QStringLiteral("Tipper 9"));
     ASSERT_EQ(asked.size(), 1) << "only history and pre-start leave the map";

@@ -352,6 +352,36 @@ TEST_F(WebviewShellTest, theHeaderOffersTheOpenActionsOfAvailableKindsInRegistra
     EXPECT_EQ(shown->native->kind(), QStringLiteral("maintenance"));
 }
 
+TEST_F(WebviewShellTest, theHeaderSearchesTheAccountAndItsBellFollowsTheInboxCount)
+{
+    ValueNotifier<int> unread(0);
+    int searches = 0;
+    int inboxes = 0;
+    WebviewShellOptions options = shellOptions(platformUrl(QStringLiteral("/workspace/popup/")));
+    options.onOpenNativeSearch = [&] { ++searches; };
+    options.onOpenNativeInbox = [&] { ++inboxes; };
+    options.unreadCount = &unread;
+    showShell(std::move(options));
+    settle();
+
+    WebviewShellHeader *header = shell->header();
+    QAbstractButton *search = header->action(QStringLiteral("Search my account"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_FALSE(header->model().chrome.notificationsAllowed)
+        << "the page's own bell yields to the native inbox";
+    EXPECT_EQ(header->inboxButton()->toolTip(), QStringLiteral("My notifications"));
+    unread.setValue(3);
+    EXPECT_TRUE(awaitCondition([&] {
+        return header->inboxButton()->toolTip()
+            == QStringLiteral("My notifications (3 need attention)");
+    }));
+    saveScreenshot(header, QStringLiteral("workspace-header-inbox-badge"));
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::mouseClick(header->inboxButton(), Qt::LeftButton);
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(inboxes, 1);
+}
+
 TEST_F(WebviewShellTest, aPopupBecomesATabBesideItsOpener)
 {
     open(platformUrl(QStringLiteral("/workspace/popup/?auto=1")));

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/native_hub/screens/native_hub_selection.h"
+#include "app/native_hub/screens/native_inbox_feed.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class CVIconButton;
+class MacosAppBar;
+class QScrollArea;
+class QVBoxLayout;
+
+// The native notifications inbox ("Notifications · My account"): the
+// summary's sections, then the asset alerts with their filters, paging and
+// actions. Choosing something to open hands it to `onSelect`, which closes
+// the screen and opens it.
+class NativeInboxScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Inputs
+    {
+        NativeHubApi api;
+        // The item a notification pointed at, shown alone.
+        std::optional<QString> initialItemId;
+        std::function<void(int)> onCount;
+        std::function<void(const NativeHubSelection &)> onSelect;
+    };
+
+    explicit NativeInboxScreen(Inputs inputs, QWidget *parent = nullptr);
+    ~NativeInboxScreen() override;
+
+    NativeInboxFeed &feed() { return *m_feed; }
+
+private:
+    void rebuild();
+    QWidget *toolbar();
+    QWidget *sections();
+    QWidget *card(const NativeInboxItem &item);
+    QWidget *failure(const QString &message, std::function<void()> retry);
+    void select(const NativeHubAction &action, const QString &label,
+                std::optional<QDateTime> time = std::nullopt);
+
+    Inputs m_inputs;
+    NativeInboxFeed *m_feed = nullptr;
+    MacosAppBar *m_appBar = nullptr;
+    CVIconButton *m_refresh = nullptr;
+    QScrollArea *m_scroll = nullptr;
+};
+
+// What an action's button says on an inbox card.
+QString nativeInboxActionLabel(const NativeHubAction &action);

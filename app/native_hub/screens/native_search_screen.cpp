@@ -1,0 +1,290 @@
+#include "app/native_hub/screens/native_search_screen.h"
+
+#include "app/desktop/macos_app_bar.h"
+#include "app/native_hub/screens/native_inbox_feed.h"
+#include "app/native_hub/screens/native_inbox_screen.h"
+#include "app/native_hub/screens/native_search_texts.h"
+#include "app/platform_data/live_map_exception.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_button.h"
+#include "app/widgets/cv_card.h"
+#include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_wrap_layout.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMaxWidth = 1000;
+constexpr int kMaxQuery = 120;
+
+QLabel *plain(const CVTextStyle &style, const QString &text, QWidget *parent)
+{
+    QLabel *label = style.label(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+bool isAssetControlLink(const NativeHubAction &action, const NativeSearchResult &result)
+{
+    if (action.kind() != NativeHubAction::Kind::web || result.type != u"asset"_s)
+        return false;
+    const QUrl url(*action.path());
+    return (url.path() == u"/asset-control-2/"_s || url.path() == u"/asset_control_2/"_s)
+        && QUrlQuery(url).queryItemValue(u"asset_id"_s) == result.id;
+}
+
+NativeHubAction assetControlAction(const NativeSearchResult &result)
+{
+    QUrlQuery query;
+    query.addQueryItem(u"asset_id"_s, result.id);
+    if (result.clientId)
+        query.addQueryItem(u"client_id"_s, *result.clientId);
+    QJsonObject json {{u"kind"_s, u"web"_s},
+                      {u"asset_id"_s, result.id},
+                      {u"path"_s, u"/asset-control-2/?"_s + query.toString()}};
+    if (result.clientId)
+        json.insert(u"client_id"_s, *result.clientId);
+    return NativeHubAction::fromJson(json);
+}
+
+void detach(QCoro::Task<> task)
+{
+    [[maybe_unused]] QCoro::Task<> running = std::move(task);
+}
+
+} // namespace
+
+NativeSearchScreen::NativeSearchScreen(Inputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_inputs(std::move(inputs))
+{
+    setObjectName(u"native-search"_s);
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new MacosAppBar(u"Search · My account"_s, this);
+    bar->setBackgroundColour(CV::headerColour(this));
+    bar->setForegroundColour(QColor(Qt::white));
+    layout->addWidget(bar);
+
+    // The field and its caption, centred up to the page's width.
+    auto *top = new QWidget(this);
+    auto *centre = new QHBoxLayout(top);
+    centre->setContentsMargins(16, 12, 16, 4);
+    auto *column = new QWidget(top);
+    column->setMaximumWidth(kMaxWidth);
+    centre->addWidget(column);
+    auto *fields = new QVBoxLayout(column);
+    fields->setContentsMargins(0, 0, 0, 0);
+    m_field = new QLineEdit(column);
+    m_field->setObjectName(u"native-global-search"_s);
+    m_field->setPlaceholderText(u"Name, reference, serial, IMEI or category"_s);
+    m_field->setAccessibleName(u"Search your account"_s);
+    m_field->setMaxLength(kMaxQuery);
+    m_field->setClearButtonEnabled(true);
+    fields->addWidget(m_field);
+    fields->addWidget(plain(CV::small(this), u"Clients, customers, sites and assets"_s, column));
+    layout->addWidget(top);
+    auto *progress = new QProgressBar(this);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(4);
+    m_progress = progress;
+    layout->addWidget(progress);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_scroll, 1);
+
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(kDebounce);
+    connect(&m_debounce, &QTimer::timeout, this, [this] { detach(search(query(), m_generation)); });
+    connect(m_field, &QLineEdit::textEdited, this, &NativeSearchScreen::changed);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // The field's clear button empties it without an edit.
+        if (text.isEmpty())
+            changed();
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, &NativeSearchScreen::submit);
+    rebuild();
+    m_field->setFocus();
+}
+
+NativeSearchScreen::~NativeSearchScreen()
+{
+    ++m_generation;
+    abortInFlight();
+}
+
+QString NativeSearchScreen::query() const
+{
+    return m_field->text().trimmed();
+}
+
+void NativeSearchScreen::changed()
+{
+    m_debounce.stop();
+    abortInFlight();
+    ++m_generation;
+    m_results.clear();
+    m_error.reset();
+    m_searching = query().size() >= 2;
+    if (m_searching)
+        m_debounce.start();
+    rebuild();
+}
+
+void NativeSearchScreen::submit()
+{
+    m_debounce.stop();
+    if (query().size() < 2)
+        return;
+    detach(search(query(), ++m_generation));
+}
+
+void NativeSearchScreen::abortInFlight()
+{
+    if (const std::shared_ptr<LiveMapAbortTrigger> trigger = std::exchange(m_abort, nullptr))
+        trigger->abort();
+}
+
+QCoro::Task<> NativeSearchScreen::search(QString text, int generation)
+{
+    QPointer<NativeSearchScreen> self(this);
+    if (generation != m_generation)
+        co_return;
+    abortInFlight();
+    const std::shared_ptr<LiveMapAbortTrigger> trigger = std::make_shared<LiveMapAbortTrigger>();
+    m_abort = trigger;
+    m_searching = true;
+    m_error.reset();
+    rebuild();
+    const LiveMapContext context = LiveMapContext().withAbortTrigger(trigger);
+    std::optional<NativeSearchPage> page;
+    std::exception_ptr failure;
+    bool cancelled = false;
+    try {
+        page = co_await m_inputs.api.search(text, context);
+    } catch (const LiveMapException &error) {
+        cancelled = error.cancelled();
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (m_abort == trigger)
+        m_abort.reset();
+    if (generation != m_generation || cancelled)
+        co_return;
+    if (page)
+        m_results = page->results;
+    else
+        m_error = NativeInboxFeed::errorText(failure, u"Search could not load. Try again."_s);
+    m_searching = false;
+    rebuild();
+}
+
+QWidget *NativeSearchScreen::card(const NativeSearchResult &result)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(plain(CV::heading(this), result.title, content));
+    const QString subtitle = nativeSearchSubtitle(result);
+    if (!subtitle.isEmpty())
+        column->addWidget(plain(CV::body(this), subtitle, content));
+    const QString identifiers = nativeSearchIdentifiers(result);
+    if (!identifiers.isEmpty())
+        column->addWidget(plain(CV::small(this), identifiers, content));
+    auto *actions = new QWidget(content);
+    auto *row = new CVWrapLayout(8, 4, actions);
+    const auto offer
+        = [this, row, title = result.title](const NativeHubAction &action, const QString &label) {
+              auto *button = new CVButton(label, [this, action, title] {
+                  if (m_inputs.onSelect)
+                      m_inputs.onSelect({action, title, std::nullopt});
+              });
+              button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+              row->addWidget(button);
+              return button;
+          };
+    for (const NativeHubAction &action : result.actions) {
+        if (!isAssetControlLink(action, result))
+            offer(action, nativeInboxActionLabel(action));
+    }
+    if (result.type == u"asset"_s)
+        offer(assetControlAction(result), u"Asset Control"_s)
+            ->setObjectName(u"native-search-asset-control-"_s + result.id);
+    column->addWidget(actions);
+    auto *card = new CVCard(content);
+    card->setObjectName(u"native-search-"_s + result.type + u'-' + result.id);
+    return card;
+}
+
+void NativeSearchScreen::rebuild()
+{
+    m_progress->setVisible(m_searching);
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    auto *page = new QWidget;
+    auto *outer = new QHBoxLayout(page);
+    auto *body = new QWidget(page);
+    body->setMaximumWidth(kMaxWidth);
+    outer->addWidget(body);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(16, 12, 16, 16);
+    layout->setSpacing(10);
+    const bool tooShort = query().size() < 2;
+    if (m_results.isEmpty())
+        layout->addWidget(plain(CV::heading(this), u"Your account"_s, body));
+    if (tooShort)
+        layout->addWidget(plain(CV::body(this),
+                                u"Enter at least two characters to search your permitted "
+                                u"clients, customers, sites and assets."_s,
+                                body));
+    if (m_error) {
+        layout->addWidget(plain(CV::body(this), *m_error, body));
+        auto *retry = new CVButton(
+            u"Retry"_s, [this] { detach(search(query(), ++m_generation)); }, body);
+        retry->setIconName(u"refresh"_s);
+        retry->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        layout->addWidget(retry, 0, Qt::AlignLeft);
+    }
+    if (!m_searching && !m_error && !tooShort && m_results.isEmpty())
+        layout->addWidget(
+            plain(CV::body(this), u"No matching clients, customers, sites or assets."_s, body));
+    QStringList types;
+    for (const NativeSearchResult &result : m_results) {
+        if (!types.contains(result.type))
+            types.append(result.type);
+    }
+    for (const QString &type : types) {
+        QList<const NativeSearchResult *> group;
+        for (const NativeSearchResult &result : m_results) {
+            if (result.type == type)
+                group.append(&result);
+        }
+        layout->addWidget(plain(CV::heading(this),
+                                u"%1 (%2)"_s.arg(nativeSearchGroupTitle(type)).arg(group.size()),
+                                body));
+        for (const NativeSearchResult *result : group)
+            layout->addWidget(card(*result));
+    }
+    layout->addStretch(1);
+    m_scroll->setWidget(page);
+}

@@ -1,0 +1,72 @@
+// The readers of the hub's inbox pages, summaries and client pages: no
+// input breaks them, and what they accept keeps the limits the inbox relies
+// on.
+
+#include "app/native_hub/native_hub_json.h"
+#include "app/native_hub/native_hub_records.h"
+#include "app/platform_data/live_map_exception.h"
+#include "fuzz/fuzz_input.h"
+
+#include <QJsonDocument>
+#include <QSet>
+
+namespace {
+
+void checkInbox(const NativeInboxPage &page)
+{
+    FUZZ_CHECK(page.items.size() <= NativeInboxPage::kMaxItems && page.unreadCount >= 0);
+    for (const NativeInboxItem &item : page.items) {
+        FUZZ_CHECK(NativeHubJson::isIdentifier(item.id)
+                   && NativeHubJson::isIdentifier(item.assetId));
+        FUZZ_CHECK(item.title.size() <= 400 && item.body.size() <= 8000);
+        FUZZ_CHECK(item.occurredAt.isValid() && item.actions.size() <= 4);
+        for (const NativeHubAction &action : item.actions)
+            FUZZ_CHECK(action.assetId() == item.assetId && action.clientId() == item.clientId);
+        if (item.statsAction)
+            FUZZ_CHECK(item.statsAction->eventId == item.id);
+    }
+}
+
+void checkSummary(const NativeNotificationSummary &summary)
+{
+    QSet<QString> kinds;
+    for (const NativeNotificationSection &section : summary.sections) {
+        FUZZ_CHECK(section.items.size() <= 8 && section.count >= section.items.size());
+        kinds.insert(section.kind);
+        for (const NativeNotificationPreview &preview : section.items)
+            FUZZ_CHECK(preview.action.path() && !preview.action.path()->startsWith(u"//"));
+    }
+    FUZZ_CHECK(kinds.size() == summary.sections.size());
+    FUZZ_CHECK(summary.totalCount == summary.unreadAlertCount + summary.sectionCount());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzInput input(data, size);
+    // First byte: which reader, as the digit 0 to 2.
+    const int reader = (input.takeByte() - '0' + 256) % 256 % 3;
+    const QJsonDocument document = QJsonDocument::fromJson(input.rest());
+    if (!document.isObject())
+        return 0;
+    const QJsonObject json = document.object();
+    try {
+        switch (reader) {
+        case 0:
+            checkInbox(NativeInboxPage::fromJson(json));
+            break;
+        case 1:
+            checkSummary(NativeNotificationSummary::fromJson(json));
+            break;
+        default: {
+            const NativeNotificationClientsPage page
+                = NativeNotificationClientsPage::fromJson(json);
+            FUZZ_CHECK(page.clients.size() <= NativeNotificationClientsPage::kMaxClients);
+            FUZZ_CHECK(!page.nextOffset || *page.nextOffset >= 1);
+            break;
+        }
+        }
+    } catch (const LiveMapFormatException &) { }
+    return 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <optional>
+
+class DemoState;
+class Router;
+
+// "/native-hub/" beside the search: the inbox of asset alerts and its
+// updates, the notification summary and the notification-client list, for
+// the signed-in account.
+void registerNativeHubRoutes(Router &router, DemoState &state);
+
+// One asset alert of the demo inbox.
+struct DemoHubAlert
+{
+    int id = 0;
+    QString assetId;
+    QString assetName;
+    QString clientId;
+    QString title;
+    QString body;
+    // Minutes before the fixture's reference time.
+    int minutesAgo = 0;
+    bool read = false;
+    bool acknowledged = false;
+    std::optional<QString> snoozedUntil;
+};
+
+// Tests reach these through DemoState::feature<DemoNativeHub>().
+struct DemoNativeHub
+{
+    // The request as the route saw it.
+    struct Seen
+    {
+        QByteArray method;
+        QString path;
+        QUrlQuery query;
+        QJsonObject body;
+    };
+
+    // Answer with this status (a JSON {"error"}) per endpoint: "inbox",
+    // "summary", "notification-clients".
+    QHash<QString, int> status;
+    // Older platforms: 400 for the "all" summary, for any "client_id", for
+    // "unacknowledge".
+    bool refuseAllSummary = false;
+    bool refuseClientIds = false;
+    bool refuseUnacknowledge = false;
+    // 403 for requests scoped to this client.
+    std::optional<QString> forbiddenClient;
+    // Every answer waits this long.
+    std::chrono::milliseconds delay {0};
+    // Replies name this website user instead of the session's.
+    std::optional<qint64> replyUserId;
+    // Scoped replies echo another client.
+    bool wrongScopeEcho = false;
+    // Every inbox page gives the cursor it was asked with.
+    bool repeatCursor = false;
+
+    QList<Seen> requests;
+    // The alerts, newest first; made on first use.
+    QList<DemoHubAlert> alerts;
+
+    // A new unread alert on top, as the platform makes one.
+    void addAlert(const QString &title);
+    // The requests to one endpoint ("inbox", "summary", ...).
+    QList<Seen> requestsTo(const QString &endpoint) const;
+};
