@@ -384,9 +384,11 @@ void LiveMapScreenState::dispose()
     if (m_hooks.invalidateWatchlist)
         m_hooks.invalidateWatchlist();
     stopPeriodic(m_rememberedTimer);
-    // The view as it is now, without waiting for the quiet interval.
-    _saveRemembered();
+    // The view as it is now, without waiting for the quiet interval. Marked
+    // disposed first: a save that ends at once must not repaint the toolbar
+    // of a window that is going away.
     m_disposed = true;
+    _saveRemembered();
     m_hooks = {};
     ++m_favouriteRefsGeneration;
     ++m_favouritesGeneration;
