@@ -77,10 +77,20 @@ struct NativeAssetActivityLocationRepository::State
     std::optional<steady_clock::time_point> lastStart;
     bool disposed = false;
 
+    bool wanted() const { return !disposed && isActive && isActive(); }
+
     AssetActivitySessionGuard guard()
     {
-        return AssetActivitySessionGuard(api,
-                                         [this] { return !disposed && isActive && isActive(); });
+        return AssetActivitySessionGuard(api, [this] { return wanted(); });
+    }
+
+    // A step cut short while the view was hidden is taken again once it is
+    // shown, rather than answering with that failure for good.
+    template<typename T>
+    void forgetIfHidden(std::shared_ptr<Latch<T>> &slot, const std::shared_ptr<Latch<T>> &latch)
+    {
+        if (slot == latch && !wanted())
+            slot.reset();
     }
 };
 
@@ -95,6 +105,7 @@ QCoro::Task<void> pinSession(std::shared_ptr<State> state, std::shared_ptr<Latch
         const QString session = co_await guard.readSession();
         latch->complete(session);
     } catch (...) {
+        state->forgetIfHidden(state->pinnedSession, latch);
         latch->fail(std::current_exception());
     }
 }
@@ -130,6 +141,7 @@ QCoro::Task<void> prepareToken(std::shared_ptr<State> state, std::shared_ptr<Lat
             throw LiveMapFormatException(kLookupUnavailable);
         latch->complete(bootstrap.mapboxToken);
     } catch (...) {
+        state->forgetIfHidden(state->token, latch);
         latch->fail(std::current_exception());
     }
 }
@@ -257,18 +269,21 @@ QCoro::Task<std::optional<AssetActivityStation>> lookUpStation(std::shared_ptr<S
     co_return reply ? detail::readActivityStationReply(*reply, latitude, longitude) : std::nullopt;
 }
 
-template<typename T, typename Lookup>
-QCoro::Task<void> settle(std::shared_ptr<Latch<T>> latch, Lookup lookup)
+template<typename T, typename Lookup, typename Forget>
+QCoro::Task<void> settle(std::shared_ptr<Latch<T>> latch, Lookup lookup, Forget forget)
 {
     try {
         T value = co_await lookup;
         latch->complete(std::move(value));
     } catch (...) {
+        forget();
         latch->fail(std::current_exception());
     }
 }
 
-// The lookup of `key` in `cache`, started by `start` on first need.
+// The lookup of `key` in `cache`, started by `start` on first need. Only
+// answers are kept: a lookup that failed (the view hidden, the session gone)
+// is asked again by the next caller.
 template<typename T, typename Start>
 std::shared_ptr<Latch<T>> cached(QHash<QString, std::shared_ptr<Latch<T>>> &cache,
                                  const QString &key, Start start)
@@ -277,7 +292,11 @@ std::shared_ptr<Latch<T>> cached(QHash<QString, std::shared_ptr<Latch<T>>> &cach
         return *known;
     auto latch = Latch<T>::create();
     cache.insert(key, latch);
-    settle(latch, start());
+    const std::weak_ptr<Latch<T>> mine = latch;
+    settle(latch, start(), [&cache, key, mine] {
+        if (cache.value(key) == mine.lock())
+            cache.remove(key);
+    });
     return latch;
 }
 

@@ -204,6 +204,27 @@ TEST_F(NativeAssetActivityLocationRepositoryTest, TheServiceFailingOnlyLeavesPla
     }
 }
 
+// A view hidden while its places were being looked up asks again once shown:
+// the failure of the hidden moment is not its answer for good.
+TEST_F(NativeAssetActivityLocationRepositoryTest, AViewShownAgainGetsTheAnswersItMissed)
+{
+    const auto api = signedInApi();
+    auto active = std::make_shared<bool>(true);
+    NativeAssetActivityLocationRepository repository(
+        *api, [active] { return *active; }, std::nullopt, options());
+    const AssetActivityItem stop = row(AssetActivityKind::stop, {placeAt(-27.5, 153.01)});
+
+    search().stall = seconds(1);
+    QCoro::Task<QList<ResolvedAssetActivityLocation>> hidden = repository.resolve(stop);
+    ASSERT_TRUE(awaitCondition([] { return !search().paths.isEmpty(); }, seconds(10)));
+    *active = false;
+    EXPECT_EQ(failureOf(std::move(hidden)), u"Asset activity is no longer visible."_s);
+
+    search().stall = {};
+    *active = true;
+    EXPECT_TRUE(resolve(repository, stop)[0].address);
+}
+
 TEST_F(NativeAssetActivityLocationRepositoryTest, AfterDisposeNothingIsAskedOrAnswered)
 {
     const auto api = signedInApi();
