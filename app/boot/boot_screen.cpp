@@ -409,7 +409,7 @@ std::shared_ptr<const NativeTabRegistry> BootScreen::_nativeFeatureTabs()
                              [this](QWidget *parent, const NativeSavedTabsTabRequest &) {
                                  return _buildSavedTabsScreen(parent);
                              },
-                             _maintenanceBuilder());
+                             _maintenanceBuilder(), _assetControlBuilder());
 }
 
 void BootScreen::syncShellAccount()
