@@ -8,6 +8,7 @@
 #include "app/auth/auth_gate.h"
 #include "app/boot/boot_screen.h"
 #include "app/config/environment_storage.h"
+#include "app/gauges/live_gauges_panel.h"
 #include "app/live_map/history_tab.h"
 #include "app/live_map/map_tab.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
@@ -263,6 +264,22 @@ AssetControlWorkspaceInputs BootScreen::_assetControlInputs()
     };
     inputs.onOpenWebSettings = [self, epoch](QUrl address) {
         return _openAssetControlSettings(self, std::move(address), epoch);
+    };
+    inputs.gaugesBuilder = [](LiveMapApi &api, const LiveMapAsset &asset, QWidget *parent) {
+        auto *panel = new LiveGaugesPanel(&api, asset,
+                                          {.maxColumns = 8,
+                                           .tilesOnly = true,
+                                           .accented = true,
+                                           .dense = true,
+                                           .showCustomiseLabel = true,
+                                           .editorAsDialog = true},
+                                          parent);
+        panel->setObjectName(QStringLiteral("asset-control-gauges-") + asset.id());
+        return panel;
+    };
+    // No online pre-start client exists yet: the latest is never known.
+    inputs.latestPrestart = [](const QString &) -> QCoro::Task<std::optional<QJsonObject>> {
+        co_return std::nullopt;
     };
     inputs.viewStore = &_assetControlPreferences();
     inputs.mapPreferencesStore = &_mapPreferencesStore();

@@ -8,6 +8,7 @@
 #include "app/asset_control/records/asset_control_exception.h"
 #include "app/asset_control/records/asset_control_json.h"
 
+#include <QCoreApplication>
 #include <QJsonValue>
 
 #include <algorithm>
@@ -38,6 +39,24 @@ bool containsScope(const QList<AssetControlScope> &scopes, const AssetControlSco
 bool isAll(const AssetControlScope &scope)
 {
     return scope == AssetControlScope::all();
+}
+
+// Closes a client and deletes it once the requests it aborted have ended:
+// their coroutines still run on it for a moment after the close.
+void retire(std::unique_ptr<AssetControlRepository> repository,
+            std::unique_ptr<NativeAssetControlHistoryApi> history = {})
+{
+    NativeAssetControlHistoryApi *over = history.release();
+    if (!repository) {
+        delete over;
+        return;
+    }
+    repository->close();
+    AssetControlRepository *closed = repository.release();
+    QTimer::singleShot(10s, QCoreApplication::instance(), [closed, over] {
+        delete over;
+        delete closed;
+    });
 }
 
 QList<AssetControlStatus> countedStatuses()
@@ -206,8 +225,7 @@ QCoro::Task<void> AssetControlWorkspaceController::_initialize(std::optional<QSt
     try {
         std::unique_ptr<AssetControlRepository> made = co_await m_inputs.createRepository();
         if (!self || !_current(session)) {
-            if (made)
-                made->close();
+            retire(std::move(made));
             co_return;
         }
         _repository = std::move(made);
@@ -1307,10 +1325,7 @@ void AssetControlWorkspaceController::_suspend()
     ++_detailGeneration;
     _cancelSearchDelay();
     _clock.stop();
-    _historyApi.reset();
-    if (_repository)
-        _repository->close();
-    _repository.reset();
+    retire(std::move(_repository), std::move(_historyApi));
     _bootstrap.reset();
     _page.reset();
     _detail.reset();
@@ -1368,8 +1383,7 @@ QCoro::Task<void> AssetControlWorkspaceController::dialogClosed(bool saved,
     const quint64 session = _sessionGeneration;
     try {
         std::unique_ptr<AssetControlRepository> probe = co_await m_inputs.createRepository();
-        if (probe)
-            probe->close();
+        retire(std::move(probe));
         if (!self || !_current(session))
             co_return;
         if (std::exchange(_structureRefreshPending, false))

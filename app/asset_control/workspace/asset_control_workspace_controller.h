@@ -24,6 +24,10 @@
 #include <optional>
 
 class AssetControlFavourites;
+class LiveMapApi;
+class LiveMapAsset;
+class QJsonObject;
+class QWidget;
 class AssetControlPreferencesStore;
 class AssetControlRepository;
 class NativeAssetControlApi;
@@ -65,6 +69,13 @@ struct AssetControlWorkspaceInputs
     std::function<void(const QString &path)> onOpenWebPath;
     // The asset's settings page over the window; completes when it closes.
     std::function<QCoro::Task<void>(QUrl address)> onOpenWebSettings;
+    // The live gauges of an asset, over the client's platform api.
+    std::function<QWidget *(LiveMapApi &api, const LiveMapAsset &asset, QWidget *parent)>
+        gaugesBuilder;
+    // The asset's latest pre-start, or none.
+    std::function<QCoro::Task<std::optional<QJsonObject>>(const QString &assetId)> latestPrestart;
+    // The embedded history view of an asset.
+    std::function<QWidget *(const AssetControlAsset &asset, QWidget *parent)> historyBuilder;
     AssetControlPreferencesStore *viewStore = nullptr;
     MapViewPreferencesStore *mapPreferencesStore = nullptr;
     std::function<QCoro::Task<MapViewScope>()> verifyAccount;

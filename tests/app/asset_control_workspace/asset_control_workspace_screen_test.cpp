@@ -1,0 +1,132 @@
+#include "app/asset_control/views/asset_control_fleet_table.h"
+#include "app/asset_control/workspace/asset_control_card_list.h"
+#include "app/asset_control/workspace/asset_control_workspace_tab.h"
+#include "app/widgets/cv_theme.h"
+#include "app/workspace/native_tab_registry.h"
+#include "tests/app/asset_control_workspace/asset_control_workspace_test_support.h"
+#include "tests/app/support/workspace_shell_test.h"
+#include "tests/support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The workspace in a native tab of a signed-in workspace window.
+class AssetControlScreenTest : public WorkspaceShellTest
+{
+protected:
+    void TearDown() override
+    {
+        WorkspaceShellTest::TearDown();
+        platformTheme().setValue(std::nullopt);
+    }
+
+    void open(std::optional<NativeAssetControlTabRequest> request = {}, int width = 1400)
+    {
+        fixture.SetUp();
+        auto registry = std::make_shared<NativeTabRegistry>();
+        registerAssetControlTabs(*registry,
+                                 assetControlTabBuilder([this] { return fixture.inputs(); }));
+        WebviewShellOptions options = shellOptions(std::nullopt);
+        options.onAppHome = [] {};
+        options.nativeTabs = registry;
+        showShell(std::move(options), width);
+        ASSERT_TRUE(openNativeAssetControlTab(state(), request));
+        ASSERT_TRUE(awaitCondition([&] { return workspace() && workspace()->isVisible(); }));
+        ASSERT_TRUE(awaitCondition([&] {
+            return fixture.settled(workspace()->controller()) && workspace()->controller().page();
+        }));
+    }
+
+    AssetControlWorkspace *workspace() const
+    {
+        return navigator ? navigator->findChild<AssetControlWorkspace *>() : nullptr;
+    }
+    const NativeAssetControlTabRequest *request() const
+    {
+        const WebviewTab *tab = state().selectedTab();
+        return tab && tab->native ? tab->native->as<NativeAssetControlTabRequest>() : nullptr;
+    }
+    void clickCard(int index)
+    {
+        AssetControlCardList *cards = workspace()->cards();
+        const QString id = cards->inputs().assets.at(index).id;
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->cardRect(id).center());
+    }
+
+    // Borrowed for its client factory and stores.
+    struct Fixture : AssetControlWorkspaceTest
+    {
+        void TestBody() override { }
+        using AssetControlWorkspaceTest::inputs;
+        using AssetControlWorkspaceTest::managerAsset;
+        using AssetControlWorkspaceTest::managerClient;
+        using AssetControlWorkspaceTest::requests;
+        using AssetControlWorkspaceTest::settled;
+        using AssetControlWorkspaceTest::SetUp;
+    } fixture;
+};
+
+TEST_F(AssetControlScreenTest, ATabShowsTheFleetAndFollowsTheSelection)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    ASSERT_FALSE(workspace()->cards()->inputs().assets.isEmpty());
+    saveScreenshot(navigator, QStringLiteral("asset-control-wide-light"));
+
+    clickCard(2);
+    const QString chosen = controller.page()->items.at(2).id;
+    ASSERT_TRUE(awaitCondition(
+        [&] { return controller.detail() && controller.detail()->asset.id == chosen; }));
+    ASSERT_TRUE(request());
+    EXPECT_EQ(request()->assetId, chosen) << "the tab reopens there";
+
+    // Keys: down selects the next asset, space ticks it, escape unticks.
+    workspace()->setFocus();
+    QTest::keyClick(workspace(), Qt::Key_Down);
+    const QString next = controller.page()->items.at(3).id;
+    EXPECT_EQ(controller.selectedId(), next);
+    QTest::keyClick(workspace(), Qt::Key_Space);
+    EXPECT_TRUE(controller.checked().contains(next));
+    QTest::keyClick(workspace(), Qt::Key_Escape);
+    EXPECT_TRUE(controller.checked().isEmpty());
+
+    // Space in the search field types.
+    workspace()->searchField()->setFocus();
+    QTest::keyClicks(workspace()->searchField(), u"a b"_qs);
+    EXPECT_EQ(workspace()->searchField()->text(), u"a b"_qs);
+
+    controller.searchChanged({});
+    ASSERT_TRUE(awaitCondition([&] { return fixture.settled(controller) && controller.page(); }));
+    controller.setTableView(true);
+    ASSERT_TRUE(awaitCondition([&] { return workspace()->table()->isVisible(); }));
+    platformTheme().setValue(CVTheme::dark);
+    QTest::qWait(50);
+    saveScreenshot(navigator, QStringLiteral("asset-control-table-dark"));
+}
+
+TEST_F(AssetControlScreenTest, ATabOpensAtItsScopeAndAssetAndKeepsItWhenHiddenAndShown)
+{
+    const QString asset = fixture.managerAsset(4);
+    open(NativeAssetControlTabRequest {u"client"_qs, DemoFleet::kManagerClientId, asset}, 900);
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    EXPECT_EQ(controller.scope(), fixture.managerClient());
+    EXPECT_EQ(controller.selectedId(), asset);
+    EXPECT_TRUE(controller.detailOpen()) << "narrow: the detail replaces the list";
+    EXPECT_FALSE(workspace()->cards()->isVisible());
+    saveScreenshot(navigator, QStringLiteral("asset-control-narrow-detail"));
+
+    const int lists = fixture.requests(DemoAssetControl::kAssets);
+    workspace()->hide();
+    workspace()->show();
+    ASSERT_TRUE(awaitCondition([&] { return !controller.retainedPaused(); }));
+    EXPECT_EQ(fixture.requests(DemoAssetControl::kAssets), lists);
+    EXPECT_EQ(controller.selectedId(), asset);
+}
+
+} // namespace
