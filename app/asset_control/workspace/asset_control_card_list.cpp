@@ -1,5 +1,7 @@
 #include "app/asset_control/workspace/asset_control_card_list.h"
 
+#include "app/asset_control/asset_page/asset_control_detail_header.h"
+#include "app/asset_control/records/asset_control_formatters.h"
 #include "app/asset_control/workspace/asset_control_workspace_format.h"
 #include "app/asset_control/workspace/asset_control_workspace_look.h"
 #include "app/widgets/cv.h"
@@ -270,7 +272,7 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
         paintCVIcon(painter, QRectF(x, y, 14, lineHeight), QStringLiteral("sensors"), muted, 13);
         x += 17;
         const QString age
-            = operation.lastReport ? assetControlElapsedAgo(*operation.lastReport, now) : QString();
+            = operation.lastReport ? assetControlAgo(*operation.lastReport, now) : QString();
         const int ageWidth = age.isEmpty() ? 0 : smallMetrics.horizontalAdvance(age) + 12;
         const QString tracker = smallMetrics.elidedText(asset.trackerLabel, Qt::ElideRight,
                                                         std::max(0, right - x - ageWidth));
@@ -279,7 +281,7 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
         x += smallMetrics.horizontalAdvance(tracker) + 12;
     }
     if (operation.lastReport && x < right) {
-        const QString age = assetControlElapsedAgo(*operation.lastReport, now);
+        const QString age = assetControlAgo(*operation.lastReport, now);
         painter.drawText(QRect(x, y, right - x, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          smallMetrics.elidedText(age, Qt::ElideRight, right - x));
     }

@@ -1,8 +1,12 @@
 #include "app/asset_control/workspace/asset_control_workspace.h"
 
+#include "app/asset_control/asset_page/asset_control_asset_page.h"
+#include "app/asset_control/data/asset_control_favourites.h"
 #include "app/asset_control/data/native_asset_control_api.h"
 #include "app/asset_control/data/native_asset_control_history_api.h"
+#include "app/asset_control/hierarchy/asset_control_hierarchy_pane.h"
 #include "app/asset_control/records/asset_control_exception.h"
+#include "app/asset_control/records/asset_control_formatters.h"
 #include "app/asset_control/views/asset_control_bulk_dialog.h"
 #include "app/asset_control/views/asset_control_editor.h"
 #include "app/asset_control/views/asset_control_fleet_table.h"
@@ -11,6 +15,7 @@
 #include "app/asset_control/workspace/asset_control_card_list.h"
 #include "app/asset_control/workspace/asset_control_workspace_look.h"
 #include "app/desktop/app_lifecycle.h"
+#include "app/platform_data/live_map_exception.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_progress_indicator.h"
@@ -181,8 +186,17 @@ QWidget *AssetControlWorkspace::_buildBody()
 
     if (m_slots.hierarchy) {
         m_hierarchy = m_slots.hierarchy(*m_controller, body);
-        row->addWidget(m_hierarchy);
+    } else {
+        m_hierarchyPane = new AssetControlHierarchyPane(body);
+        connect(m_hierarchyPane, &AssetControlHierarchyPane::scopeChosen, this,
+                [this](const AssetControlScope &scope) { m_controller->changeScope(scope); });
+        connect(m_hierarchyPane, &AssetControlHierarchyPane::categoryChosen, this,
+                [this](const QString &key) { m_controller->changeCategory(key); });
+        connect(m_hierarchyPane, &AssetControlHierarchyPane::hideRequested, this,
+                [this] { m_controller->setHierarchyVisible(false); });
+        m_hierarchy = m_hierarchyPane;
     }
+    row->addWidget(m_hierarchy);
 
     m_collection = new QWidget(body);
     auto *column = new QVBoxLayout(m_collection);
@@ -310,8 +324,10 @@ QWidget *AssetControlWorkspace::_buildHeader()
 QWidget *AssetControlWorkspace::_buildTools()
 {
     auto *tools = new QWidget(m_collection);
-    auto *row = new QHBoxLayout(tools);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *rows = new QVBoxLayout(tools);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    rows->addLayout(row);
 
     m_search = new QLineEdit(tools);
     m_search->setObjectName(QStringLiteral("asset-control-search"));
@@ -351,7 +367,10 @@ QWidget *AssetControlWorkspace::_buildTools()
         segments->addWidget(segment);
         m_statusSegments.append(segment);
     }
-    row->addWidget(m_statusFilter);
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_statusFilter);
+    statusRow->addStretch(1);
+    rows->addLayout(statusRow);
 
     m_categoryMenu = new QComboBox(tools);
     m_categoryMenu->setObjectName(QStringLiteral("asset-control-category-menu"));
@@ -426,30 +445,11 @@ void AssetControlWorkspace::_sync()
     } else if (c.assetPageOpen() && c.selectedId())
         page = m_assetPageHost;
     m_pages->setCurrentWidget(page);
-    if (page == m_assetPageHost && !m_assetPage) {
-        m_assetPage
-            = m_slots.assetPage ? m_slots.assetPage(*m_controller, m_assetPageHost) : nullptr;
-        if (!m_assetPage) {
-            QLabel *title = nullptr;
-            QLabel *text = nullptr;
-            QPushButton *back = nullptr;
-            m_assetPage = messageView(&title, &text, &back, m_assetPageHost);
-            title->setText(QStringLiteral("Asset page"));
-            text->setText(QStringLiteral("This page is on the web."));
-            back->setText(QStringLiteral("Back to the list"));
-            connect(back, &QPushButton::clicked, this, [this] { m_controller->closeAssetPage(); });
-            auto *web = new QPushButton(QStringLiteral("Open web asset page"), m_assetPage);
-            connect(web, &QPushButton::clicked, this,
-                    [this] { openWebAssetControl(m_controller->selectedId()); });
-            m_assetPage->layout()->addWidget(web);
-        }
-        m_assetPageHost->layout()->addWidget(m_assetPage);
-    } else if (page != m_assetPageHost && m_assetPage) {
-        delete m_assetPage;
-    }
+    _syncAssetPage();
     if (page != m_body)
         return;
     _syncHeader();
+    _syncHierarchy();
     _syncList();
     _syncInspector();
     _syncLayout();
@@ -507,8 +507,7 @@ void AssetControlWorkspace::_syncHeader()
         const qint64 seconds = c.listLoadedAt()->secsTo(AssetControlWorkspaceController::clock());
         summary = seconds < 60 ? QStringLiteral("Updated just now")
                                : QStringLiteral("Updated ")
-                + assetControlElapsedAgo(*c.listLoadedAt(),
-                                         AssetControlWorkspaceController::clock());
+                + assetControlAgo(*c.listLoadedAt(), AssetControlWorkspaceController::clock());
     }
     if (c.summary())
         summary = QString::number(c.summary()->total) + QStringLiteral(" assets · ") + summary;
@@ -704,59 +703,47 @@ void AssetControlWorkspace::_syncInspector()
         return;
     }
     m_inspectorStack->setCurrentWidget(m_detailHost);
-    if (m_detail && m_detailFor == c.detail()->asset.id)
+    if (m_detail && m_detailFor == c.detail()->asset.id) {
+        if (m_header)
+            m_header->setInputs(_headerInputs(*c.detail(), false));
         return;
+    }
     delete m_detail;
+    m_header = nullptr;
     m_detailFor = c.detail()->asset.id;
     if (m_slots.detail)
         m_detail = m_slots.detail(*m_controller, m_detailHost);
     if (!m_detail) {
-        // Without the detail panels the asset's header and actions show,
-        // and the rest is on its web page.
         const AssetControlAsset asset = c.detail()->asset;
         auto *panel = new QWidget(m_detailHost);
         panel->setObjectName(QStringLiteral("asset-control-detail-") + asset.id);
         auto *column = new QVBoxLayout(panel);
+        column->setContentsMargins(0, 0, 0, 0);
         column->setAlignment(Qt::AlignTop);
-        column->addWidget(AssetControlStyle::label(assetControlAssetTitle(asset), panel, 18, true));
-        if (!asset.name.isEmpty() && asset.name != assetControlAssetTitle(asset))
-            column->addWidget(AssetControlStyle::label(asset.name, panel));
-        column->addWidget(AssetControlStyle::mutedLabel(
-            asset.statusLabel() + QStringLiteral(" · ") + assetControlPlaceLine(asset), panel));
-        for (const auto &[label, value] :
-             {QPair<QString, QString> {QStringLiteral("Client"), asset.clientName},
-              QPair<QString, QString> {QStringLiteral("Tracker"), asset.trackerLabel},
-              QPair<QString, QString> {QStringLiteral("Serial"), asset.serialNumber}})
-            if (!value.isEmpty())
-                column->addWidget(
-                    AssetControlStyle::label(label + QStringLiteral(": ") + value, panel, 13));
-        auto *actions = new QHBoxLayout;
-        const auto button = [&](const QString &label, std::function<void()> run) {
-            auto *made = new QPushButton(label, panel);
-            connect(made, &QPushButton::clicked, this, std::move(run));
-            actions->addWidget(made);
-        };
-        if (c.management())
-            button(QStringLiteral("Edit"), [this, id = asset.id] { edit(id); });
-        if (c.historyApi() && c.bootstrap() && c.bootstrap()->features.history)
-            button(QStringLiteral("Records"), [this, asset] { records(asset); });
-        if (c.inputs().onOpenMap)
-            button(QStringLiteral("Map"), [this, asset] { openMap(asset); });
-        if (c.inputs().onOpenHistory)
-            button(QStringLiteral("History"), [this, asset] { openHistory(asset); });
-        if (c.inputs().onOpenPrestart)
-            button(QStringLiteral("Pre-start"), [this, asset] { openPrestart(asset); });
-        const QList<AssetControlAction> &offered = c.detail()->actions;
-        if (c.inputs().onOpenWebSettings
-            && std::any_of(offered.begin(), offered.end(), [](const AssetControlAction &action) {
-                   return action.key == QLatin1String("settings");
-               }))
-            button(QStringLiteral("Asset settings"), [this, asset] { openSettings(asset); });
-        button(QStringLiteral("Asset page"), [this] { m_controller->openAssetPage(); });
-        column->addLayout(actions);
+        m_header = new AssetControlDetailHeader(_headerInputs(*c.detail(), false), panel);
+        connect(m_header, &AssetControlDetailHeader::actionRequested, this,
+                [this](const QString &action) {
+                    if (m_controller->detail())
+                        runAction(action, m_controller->detail()->asset);
+                });
+        connect(m_header, &AssetControlDetailHeader::webActionRequested, this,
+                [this](const AssetControlAction &action) { runWebAction(action); });
+        connect(m_header, &AssetControlDetailHeader::favouriteToggled, this, [this] {
+            if (m_controller->favourites() && m_controller->detail())
+                m_controller->favourites()->toggle(m_controller->detail()->asset);
+        });
+        connect(m_header, &AssetControlDetailHeader::notified, this,
+                [this](const QString &text) { showMessage(text); });
+        column->addWidget(m_header);
+        // The overview, activity and insights sections show on the full
+        // asset page; the inspector leads there.
         auto *rest = AssetControlStyle::mutedLabel(
-            QStringLiteral("Readings, activity and insights are on the web asset page."), panel);
+            QStringLiteral("The overview, activity and insights of this asset are on its page."),
+            panel);
         column->addWidget(rest);
+        auto *open = new QPushButton(QStringLiteral("Open asset page"), panel);
+        connect(open, &QPushButton::clicked, this, [this] { m_controller->openAssetPage(); });
+        column->addWidget(open, 0, Qt::AlignLeft);
         m_detail = panel;
     }
     m_detailHost->layout()->addWidget(m_detail);
@@ -783,6 +770,176 @@ void AssetControlWorkspace::_syncLayout()
         m_listStack->setMaximumWidth(QWIDGETSIZE_MAX);
     }
     m_body->layout()->setContentsMargins(wide ? 16 : 0, 0, wide ? 16 : 0, wide ? 16 : 0);
+}
+
+AssetControlDetailHeaderInputs
+AssetControlWorkspace::_headerInputs(const AssetControlDetail &detail, bool page) const
+{
+    const AssetControlWorkspaceController &c = *m_controller;
+    AssetControlDetailHeaderInputs inputs;
+    inputs.detail = detail;
+    inputs.page = page;
+    inputs.management = c.management();
+    inputs.records = c.historyApi() && c.bootstrap() && c.bootstrap()->features.history;
+    inputs.platformClient = c.client() != nullptr;
+    if (c.client())
+        inputs.origin = c.client()->platform().origin();
+    if (AssetControlFavourites *favourites = c.favourites()) {
+        inputs.favouritesReady = favourites->loaded();
+        inputs.favourite = favourites->isFavourite(detail.asset);
+        inputs.favouritePending = favourites->isPending(detail.asset.id);
+    }
+    inputs.now = AssetControlWorkspaceController::clock();
+    return inputs;
+}
+
+void AssetControlWorkspace::_syncHierarchy()
+{
+    if (!m_hierarchyPane)
+        return;
+    const AssetControlWorkspaceController &c = *m_controller;
+    // The pane compares its inputs by identity: only new data is shared anew.
+    if (!c.bootstrap())
+        m_sharedBootstrap.reset();
+    else if (!m_sharedBootstrap || !(m_sharedBootstrap->scopes == c.bootstrap()->scopes)
+             || m_sharedBootstrap->assetCounts != c.bootstrap()->assetCounts)
+        m_sharedBootstrap = std::make_shared<const AssetControlBootstrap>(*c.bootstrap());
+    const std::optional<AssetControlHierarchyCounts> &counts
+        = c.favouritesOnly() ? c.favouriteCounts() : c.counts();
+    if (!counts)
+        m_sharedCounts.reset();
+    else if (!m_sharedCounts || m_sharedCounts->counts() != counts->counts())
+        m_sharedCounts = std::make_shared<const AssetControlHierarchyCounts>(*counts);
+    if (!c.categories())
+        m_sharedCategories.reset();
+    else if (!m_sharedCategories || m_sharedCategories->items.size() != c.categories()->items.size()
+             || m_sharedCategories->scope != c.categories()->scope
+             || m_sharedCategories->allCount != c.categories()->allCount)
+        m_sharedCategories = std::make_shared<const AssetControlCategories>(*c.categories());
+    AssetControlHierarchyInputs inputs;
+    inputs.bootstrap = m_sharedBootstrap;
+    inputs.visibility = c.visibility();
+    inputs.counts = m_sharedCounts;
+    inputs.favouritesOnly = c.favouritesOnly();
+    inputs.status = c.status();
+    inputs.scope = c.scope();
+    inputs.category = c.category();
+    inputs.categories = m_sharedCategories;
+    inputs.metadataError = c.metadataError();
+    inputs.mode = c.effectiveMode();
+    m_hierarchyPane->setInputs(std::move(inputs));
+}
+
+void AssetControlWorkspace::_syncAssetPage()
+{
+    const AssetControlWorkspaceController &c = *m_controller;
+    const bool shown = c.assetPageOpen() && c.selectedId() && !c.initializing() && !c.error()
+        && !c.dialogOpen() && !c.retainedPaused();
+    NativeAssetControlApi *client = m_controller->client();
+    if (m_pageView && (!shown || m_pageClient != client)) {
+        delete m_pageView;
+        m_pageView = nullptr;
+    }
+    if (!shown)
+        return;
+    if (!m_pageView) {
+        m_pageClient = client;
+        AssetControlAssetPageServices services;
+        services.api = client;
+        services.historyApi = m_controller->historyApi();
+        services.latestPrestart = c.inputs().latestPrestart;
+        services.historyBuilder = c.inputs().historyBuilder;
+        services.gaugesBuilder = c.inputs().gaugesBuilder;
+        services.onSessionError = [this](const AssetControlException &error) {
+            return m_controller->sessionError(error);
+        };
+        services.onAnalysisError = [this](const LiveMapException &error) {
+            if (error.sessionExpired())
+                m_controller->sessionError(
+                    AssetControlException(QStringLiteral("Sign in again to open Asset Control."),
+                                          {.sessionExpired = true}));
+        };
+        if (client)
+            services.origin = client->platform().origin();
+        m_pageView = new AssetControlAssetPage(std::move(services), m_assetPageHost);
+        connect(m_pageView, &AssetControlAssetPage::backRequested, this,
+                [this] { m_controller->closeAssetPage(); });
+        connect(m_pageView, &AssetControlAssetPage::retryRequested, this, [this] {
+            if (m_controller->selectedId())
+                m_controller->select(*m_controller->selectedId());
+        });
+        connect(m_pageView, &AssetControlAssetPage::openWebRequested, this,
+                [this](const QString &path) {
+                    if (m_controller->inputs().onOpenWebPath)
+                        m_controller->inputs().onOpenWebPath(path);
+                });
+        connect(m_pageView, &AssetControlAssetPage::reinitialiseRequested, this,
+                [this](const QString &id) { m_controller->initialize(id); });
+        connect(m_pageView, &AssetControlAssetPage::actionRequested, this,
+                [this](const QString &action) {
+                    if (m_controller->detail())
+                        runAction(action, m_controller->detail()->asset);
+                });
+        connect(m_pageView, &AssetControlAssetPage::webActionRequested, this,
+                [this](const AssetControlAction &action) { runWebAction(action); });
+        connect(m_pageView, &AssetControlAssetPage::favouriteToggled, this, [this] {
+            if (m_controller->favourites() && m_controller->detail())
+                m_controller->favourites()->toggle(m_controller->detail()->asset);
+        });
+        connect(m_pageView, &AssetControlAssetPage::notified, this,
+                [this](const QString &text) { showMessage(text); });
+        connect(m_pageView, &AssetControlAssetPage::openHistoryRequested, this,
+                [this](const QDateTime &at) {
+                    if (m_controller->detail() && m_controller->inputs().onOpenHistory)
+                        m_controller->inputs().onOpenHistory(m_controller->detail()->asset, at);
+                });
+        connect(m_pageView, &AssetControlAssetPage::selectRequested, this,
+                [this](const QString &id) { m_controller->select(id); });
+        m_assetPageHost->layout()->addWidget(m_pageView);
+        m_pageView->open();
+    }
+    AssetControlAssetPageInputs inputs;
+    inputs.selectedId = *c.selectedId();
+    inputs.detail = c.detail();
+    inputs.detailLoading = c.detailLoading();
+    inputs.detailError = c.detailError();
+    inputs.wide = c.wide();
+    if (c.detail())
+        inputs.header = _headerInputs(*c.detail(), true);
+    m_pageView->setInputs(std::move(inputs));
+}
+
+void AssetControlWorkspace::runAction(const QString &action, const AssetControlAsset &asset)
+{
+    if (action == QLatin1String("map"))
+        openMap(asset);
+    else if (action == QLatin1String("edit"))
+        edit(asset.id);
+    else if (action == QLatin1String("prestart"))
+        openPrestart(asset);
+    else if (action == QLatin1String("history"))
+        openHistory(asset);
+    else if (action == QLatin1String("records"))
+        records(asset);
+    else if (action == QLatin1String("open-page"))
+        m_controller->openAssetPage();
+    else if (action == QLatin1String("move") || action == QLatin1String("activate")
+             || action == QLatin1String("deactivate")
+             || action == QLatin1String("activation_ready"))
+        bulk(action, asset);
+    else if (action == QLatin1String("share") || action == QLatin1String("immobilise"))
+        // Immobilising and sharing are the platform page's.
+        openWebAssetControl(asset.id);
+}
+
+void AssetControlWorkspace::runWebAction(const AssetControlAction &action)
+{
+    if (action.key == QLatin1String("settings") && m_controller->detail()) {
+        openSettings(m_controller->detail()->asset);
+        return;
+    }
+    if (m_controller->inputs().onOpenWebPath && !action.path.isEmpty())
+        m_controller->inputs().onOpenWebPath(action.path);
 }
 
 // Life cycle.

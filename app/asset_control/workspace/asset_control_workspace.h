@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/asset_control/asset_page/asset_control_detail_header.h"
 #include "app/asset_control/workspace/asset_control_workspace_controller.h"
 
 #include <QPointer>
@@ -7,7 +8,14 @@
 
 #include <functional>
 
+class AssetControlAssetPage;
 class AssetControlCardList;
+class AssetControlDetailHeader;
+class AssetControlHierarchyPane;
+struct AssetControlBootstrap;
+struct AssetControlCategories;
+class AssetControlHierarchyCounts;
+class NativeAssetControlApi;
 class AssetControlFleetTable;
 class QComboBox;
 class QHBoxLayout;
@@ -18,14 +26,12 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
-// What only the screen needs beside the controller's inputs: the slots
-// that other panels of the screen fill (the hierarchy pane, the asset's
-// detail and its full page), each given the workspace and its controller.
+// Panels that stand in for the screen's own hierarchy pane and inspector
+// detail, each given the controller.
 struct AssetControlWorkspaceSlots
 {
     std::function<QWidget *(AssetControlWorkspaceController &, QWidget *parent)> hierarchy;
     std::function<QWidget *(AssetControlWorkspaceController &, QWidget *parent)> detail;
-    std::function<QWidget *(AssetControlWorkspaceController &, QWidget *parent)> assetPage;
 };
 
 // The asset-control screen of a native tab: the hierarchy pane beside the
@@ -62,6 +68,9 @@ public:
     // The platform page of the current scope, or of the asset.
     void openWebAssetControl(std::optional<QString> assetId = std::nullopt);
     void copyText(const QString &text, const QString &what);
+    // An action of the detail header or the asset page for the asset.
+    void runAction(const QString &action, const AssetControlAsset &asset);
+    void runWebAction(const AssetControlAction &action);
     void showMessage(const QString &text);
 
 protected:
@@ -80,6 +89,9 @@ private:
     void _syncList();
     void _syncInspector();
     void _syncLayout();
+    void _syncHierarchy();
+    void _syncAssetPage();
+    AssetControlDetailHeaderInputs _headerInputs(const AssetControlDetail &detail, bool page) const;
     void _step(int delta);
     void _escape();
     void _sessionError(const AssetControlException &error);
@@ -99,9 +111,15 @@ private:
     QWidget *m_dialogShade = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_assetPageHost = nullptr;
-    QPointer<QWidget> m_assetPage;
 
     QWidget *m_hierarchy = nullptr;
+    AssetControlHierarchyPane *m_hierarchyPane = nullptr;
+    std::shared_ptr<const AssetControlBootstrap> m_sharedBootstrap;
+    std::shared_ptr<const AssetControlHierarchyCounts> m_sharedCounts;
+    std::shared_ptr<const AssetControlCategories> m_sharedCategories;
+    AssetControlAssetPage *m_pageView = nullptr;
+    NativeAssetControlApi *m_pageClient = nullptr;
+    AssetControlDetailHeader *m_header = nullptr;
     QWidget *m_collection = nullptr;
     QLabel *m_scopeHeading = nullptr;
     QToolButton *m_favourites = nullptr;

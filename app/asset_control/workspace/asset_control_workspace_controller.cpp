@@ -70,31 +70,6 @@ QList<AssetControlStatus> countedStatuses()
 std::function<QDateTime()> AssetControlWorkspaceController::clock
     = [] { return QDateTime::currentDateTime(); };
 
-QString assetControlHierarchyModeName(AssetControlHierarchyMode mode)
-{
-    switch (mode) {
-    case AssetControlHierarchyMode::tree:
-        return QStringLiteral("tree");
-    case AssetControlHierarchyMode::columns:
-        return QStringLiteral("columns");
-    case AssetControlHierarchyMode::list:
-        return QStringLiteral("list");
-    case AssetControlHierarchyMode::categories:
-        return QStringLiteral("categories");
-    }
-    return QStringLiteral("tree");
-}
-
-AssetControlHierarchyMode assetControlHierarchyModeNamed(const QString &name)
-{
-    for (AssetControlHierarchyMode mode :
-         {AssetControlHierarchyMode::columns, AssetControlHierarchyMode::list,
-          AssetControlHierarchyMode::categories})
-        if (assetControlHierarchyModeName(mode) == name)
-            return mode;
-    return AssetControlHierarchyMode::tree;
-}
-
 size_t qHash(const AssetControlFavouriteQueryKey &key, size_t seed)
 {
     return qHashMulti(seed, key.query, key.scopeKey, key.sort, key.visibility);

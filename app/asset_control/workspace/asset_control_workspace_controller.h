@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/asset_control/data/asset_control_live_updates.h"
+#include "app/asset_control/hierarchy/asset_control_hierarchy_model.h"
 #include "app/asset_control/records/asset_control_favourite_query.h"
 #include "app/asset_control/records/asset_control_hierarchy_counts.h"
 #include "app/asset_control/records/asset_control_records.h"
@@ -33,17 +34,6 @@ class AssetControlRepository;
 class NativeAssetControlApi;
 class NativeAssetControlHistoryApi;
 class NativePreferencesSync;
-
-// How the hierarchy pane lays out the scopes.
-enum class AssetControlHierarchyMode {
-    tree,
-    columns,
-    list,
-    categories,
-};
-QString assetControlHierarchyModeName(AssetControlHierarchyMode mode);
-// Tree for an unknown name.
-AssetControlHierarchyMode assetControlHierarchyModeNamed(const QString &name);
 
 // What the host lends an asset-control workspace. Every callback may be
 // empty outside a tab; the workspace then leaves the way out unoffered.

@@ -4,34 +4,6 @@
 
 #include <QStringList>
 
-QString assetControlAssetTitle(const AssetControlAsset &asset)
-{
-    if (!asset.reference.isEmpty())
-        return asset.reference;
-    if (!asset.name.isEmpty())
-        return asset.name;
-    return QStringLiteral("Asset ") + asset.id;
-}
-
-QString assetControlElapsed(const QDateTime &from, const QDateTime &to)
-{
-    const qint64 minutes = from.msecsTo(to) / 60000;
-    if (minutes < 1)
-        return QStringLiteral("less than a minute");
-    if (minutes < 60)
-        return QString::number(minutes) + QStringLiteral(" min");
-    if (minutes < 24 * 60)
-        return QString::number(minutes / 60) + QStringLiteral(" h ") + QString::number(minutes % 60)
-            + QStringLiteral(" min");
-    const qint64 days = minutes / (24 * 60);
-    return QString::number(days) + (days == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
-}
-
-QString assetControlElapsedAgo(const QDateTime &from, const QDateTime &to)
-{
-    return assetControlElapsed(from, to) + QStringLiteral(" ago");
-}
-
 AssetControlTone assetControlLiveTone(std::optional<LiveMapStatus> status)
 {
     if (!status)

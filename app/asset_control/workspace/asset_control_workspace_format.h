@@ -18,13 +18,6 @@ enum class AssetControlTone {
     neutral,
 };
 
-// The reference, else the name, else "Asset " and the id.
-QString assetControlAssetTitle(const AssetControlAsset &asset);
-// "less than a minute" (also backwards), "59 min", "1 h 5 min", "1 day",
-// "3 days".
-QString assetControlElapsed(const QDateTime &from, const QDateTime &to);
-// The same followed by " ago".
-QString assetControlElapsedAgo(const QDateTime &from, const QDateTime &to);
 AssetControlTone assetControlLiveTone(std::optional<LiveMapStatus> status);
 AssetControlTone assetControlSubscriptionTone(AssetControlStatus status);
 
