@@ -7,16 +7,47 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+
 #include <QScrollBar>
+#include <cmath>
 
 namespace {
 
 constexpr int kGap = 8;
 constexpr int kInset = 12;
 constexpr int kPhoto = 52;
+
+// Icon glyphs are shaped from their ligature names: each is drawn once per
+// colour and size and then copied.
+void paintIcon(QPainter &painter, const QRectF &rect, const QString &name, const QColor &colour,
+               qreal size)
+{
+    static QHash<QString, QPixmap> cache;
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QString key = name + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|')
+        + QString::number(size) + QLatin1Char('|') + QString::number(ratio);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        const int extent = int(std::ceil(size * 1.5));
+        QPixmap pixmap(QSize(extent, extent) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter glyph(&pixmap);
+        glyph.setRenderHint(QPainter::Antialiasing);
+        paintCVIcon(glyph, QRectF(0, 0, extent, extent), name, colour, size);
+        glyph.end();
+        found = cache.insert(key, pixmap);
+    }
+    const QSizeF extent = found->deviceIndependentSize();
+    painter.drawPixmap(
+        QPointF(rect.center().x() - extent.width() / 2, rect.center().y() - extent.height() / 2),
+        *found);
+}
 
 } // namespace
 
@@ -33,6 +64,21 @@ AssetControlCardList::AssetControlCardList(QWidget *parent)
 void AssetControlCardList::setInputs(AssetControlCardListInputs inputs)
 {
     m_inputs = std::move(inputs);
+    const QDateTime now = m_inputs.now.isValid() ? m_inputs.now : QDateTime::currentDateTime();
+    m_cards.clear();
+    m_cards.reserve(m_inputs.assets.size());
+    for (const AssetControlAsset &asset : std::as_const(m_inputs.assets)) {
+        Card card;
+        card.title = assetControlAssetTitle(asset);
+        card.place = assetControlPlaceLine(asset);
+        card.pill = asset.statusLabel();
+        card.pillTone = assetControlSubscriptionTone(asset.status);
+        card.operation = assetControlOperation(asset, now);
+        card.ring = assetControlRingTone(asset, now);
+        if (card.operation.lastReport)
+            card.age = assetControlAgo(*card.operation.lastReport, now);
+        m_cards.append(card);
+    }
     _syncScrollBar();
     viewport()->update();
 }
@@ -143,12 +189,12 @@ void AssetControlCardList::paintEvent(QPaintEvent *)
     const int last = std::min(int(m_inputs.assets.size()) - 1, (top + viewport()->height()) / step);
     for (int index = first; index <= last; ++index) {
         const QRect card(0, index * step - top, viewport()->width(), cardHeight());
-        _paintCard(painter, card, m_inputs.assets.at(index));
+        _paintCard(painter, card, m_inputs.assets.at(index), m_cards.at(index));
     }
 }
 
 void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
-                                      const AssetControlAsset &asset)
+                                      const AssetControlAsset &asset, const Card &shown)
 {
     const bool selected = m_inputs.selectedId == asset.id;
     const bool hovered = m_hovered >= 0 && m_hovered < m_inputs.assets.size()
@@ -175,18 +221,17 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
     painter.setBrush(ticked ? brand : Qt::transparent);
     painter.drawRoundedRect(QRectF(tick).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
     if (ticked)
-        paintCVIcon(painter, tick, QStringLiteral("check"), CV::onColour(brand), 15);
+        paintIcon(painter, tick, QStringLiteral("check"), CV::onColour(brand), 15);
 
     int left = tick.right() + kInset;
-    const QDateTime now = m_inputs.now.isValid() ? m_inputs.now : QDateTime::currentDateTime();
     if (!m_inputs.compact) {
         const QRect photo(left, card.center().y() - kPhoto / 2, kPhoto, kPhoto);
         painter.setPen(Qt::NoPen);
         painter.setBrush(CV::field(this));
         painter.drawRoundedRect(photo, 12, 12);
-        paintCVIcon(painter, photo, QStringLiteral("local_shipping"), muted, 26);
-        if (const std::optional<AssetControlTone> ring = assetControlRingTone(asset, now)) {
-            painter.setPen(QPen(assetControlToneColour(*ring, this), 2.5));
+        paintIcon(painter, photo, QStringLiteral("local_shipping"), muted, 26);
+        if (shown.ring) {
+            painter.setPen(QPen(assetControlToneColour(*shown.ring, this), 2.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(photo).adjusted(1.25, 1.25, -1.25, -1.25), 12, 12);
         }
@@ -198,13 +243,13 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
     int y = card.top() + (m_inputs.compact ? 8 : 12);
 
     // The heading: the title and the subscription pill.
-    const QString pillText = asset.statusLabel();
+    const QString &pillText = shown.pill;
     QFont pillFont = font();
     pillFont.setPixelSize(11);
     pillFont.setBold(true);
     const QFontMetrics pillMetrics(pillFont);
     const int pillWidth = pillMetrics.horizontalAdvance(pillText) + 16;
-    const QColor tone = assetControlToneColour(assetControlSubscriptionTone(asset.status), this);
+    const QColor tone = assetControlToneColour(shown.pillTone, this);
     const QRect pill(right - pillWidth, y, pillWidth, 20);
     QColor pillFill = tone;
     pillFill.setAlphaF(0.12);
@@ -219,7 +264,7 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
     titleFont.setPixelSize(15);
     titleFont.setWeight(QFont::DemiBold);
     const QFontMetrics titleMetrics(titleFont);
-    const QString title = assetControlAssetTitle(asset);
+    const QString &title = shown.title;
     painter.setFont(titleFont);
     painter.setPen(assetControlLink(this));
     const QRect titleRect(left, y, pill.left() - 8 - left, 20);
@@ -240,8 +285,8 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
     }
 
     // The place line.
-    paintCVIcon(painter, QRectF(left, y, 14, bodyMetrics.height()), QStringLiteral("place"), muted,
-                13);
+    paintIcon(painter, QRectF(left, y, 14, bodyMetrics.height()), QStringLiteral("place"), muted,
+              13);
     painter.setFont(bodyFont);
     painter.setPen(muted);
     const QRect placeRect(left + 17, y, right - left - 17, bodyMetrics.height());
@@ -251,7 +296,7 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
     y += bodyMetrics.height() + lineGap;
 
     // The operating state, the tracker and the age of the last report.
-    const AssetControlOperation operation = assetControlOperation(asset, now);
+    const AssetControlOperation &operation = shown.operation;
     const QColor operationColour = assetControlToneColour(operation.tone, this);
     QFont smallFont = font();
     smallFont.setPixelSize(12);
@@ -269,10 +314,9 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
     x += operationWidth + 12;
     painter.setPen(muted);
     if (!asset.trackerLabel.isEmpty() && x < right - 40) {
-        paintCVIcon(painter, QRectF(x, y, 14, lineHeight), QStringLiteral("sensors"), muted, 13);
+        paintIcon(painter, QRectF(x, y, 14, lineHeight), QStringLiteral("sensors"), muted, 13);
         x += 17;
-        const QString age
-            = operation.lastReport ? assetControlAgo(*operation.lastReport, now) : QString();
+        const QString &age = shown.age;
         const int ageWidth = age.isEmpty() ? 0 : smallMetrics.horizontalAdvance(age) + 12;
         const QString tracker = smallMetrics.elidedText(asset.trackerLabel, Qt::ElideRight,
                                                         std::max(0, right - x - ageWidth));
@@ -280,9 +324,8 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
                          tracker);
         x += smallMetrics.horizontalAdvance(tracker) + 12;
     }
-    if (operation.lastReport && x < right) {
-        const QString age = assetControlAgo(*operation.lastReport, now);
+    if (!shown.age.isEmpty() && x < right) {
         painter.drawText(QRect(x, y, right - x, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         smallMetrics.elidedText(age, Qt::ElideRight, right - x));
+                         smallMetrics.elidedText(shown.age, Qt::ElideRight, right - x));
     }
 }

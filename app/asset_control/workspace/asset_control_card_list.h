@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/asset_control/records/asset_control_records.h"
+#include "app/asset_control/workspace/asset_control_workspace_format.h"
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
@@ -53,11 +54,25 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // What each card shows, worked out once per inputs rather than per frame.
+    struct Card
+    {
+        QString title;
+        QString place;
+        QString pill;
+        AssetControlTone pillTone = AssetControlTone::neutral;
+        AssetControlOperation operation;
+        std::optional<AssetControlTone> ring;
+        QString age;
+    };
+
     int _indexAt(const QPoint &point) const;
     QRect _tickRect(const QRect &card) const;
-    void _paintCard(QPainter &painter, const QRect &card, const AssetControlAsset &asset);
+    void _paintCard(QPainter &painter, const QRect &card, const AssetControlAsset &asset,
+                    const Card &shown);
     void _syncScrollBar();
 
     AssetControlCardListInputs m_inputs;
+    QList<Card> m_cards;
     int m_hovered = -1;
 };
