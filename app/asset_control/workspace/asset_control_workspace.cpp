@@ -90,6 +90,35 @@ QWidget *messageView(QLabel **title, QLabel **text, QPushButton **retry, QWidget
     return view;
 }
 
+// The 9-wide handle between the list and the inspector: a drag moves the
+// split, and its end saves the view.
+class SplitHandle : public QWidget
+{
+public:
+    SplitHandle(std::function<void(int x, bool done)> moved, QWidget *parent)
+        : QWidget(parent)
+        , m_moved(std::move(moved))
+    {
+        setFixedWidth(9);
+        setCursor(Qt::SplitHCursor);
+        setAccessibleName(QStringLiteral("Resize the list"));
+    }
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            m_moved(mapToParent(event->position().toPoint()).x(), false);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        m_moved(mapToParent(event->position().toPoint()).x(), true);
+    }
+
+private:
+    std::function<void(int, bool)> m_moved;
+};
+
 QString statusLabel(AssetControlStatus status)
 {
     for (const auto &[each, label] : kStatusSegments)
@@ -260,6 +289,14 @@ QWidget *AssetControlWorkspace::_buildBody()
     m_table = new AssetControlFleetTable({}, m_listStack);
     m_listStack->addWidget(m_table);
     splitRow->addWidget(m_listStack);
+    m_splitHandle = new SplitHandle(
+        [this](int x, bool done) {
+            const double inner = m_split->width() - 9;
+            if (inner > 0)
+                m_controller->setListSplit(std::clamp(x / inner, 0.0, 1.0), done);
+        },
+        m_split);
+    splitRow->addWidget(m_splitHandle);
 
     m_inspector = _buildInspector();
     splitRow->addWidget(m_inspector, 1);
@@ -400,6 +437,10 @@ QWidget *AssetControlWorkspace::_buildInspector()
     inspector->setObjectName(QStringLiteral("asset-control-inspector"));
     auto *column = new QVBoxLayout(inspector);
     column->setContentsMargins(0, 0, 0, 0);
+    m_back = new QPushButton(QStringLiteral("‹ Back to the list"), inspector);
+    m_back->setObjectName(QStringLiteral("asset-control-back"));
+    connect(m_back, &QPushButton::clicked, this, [this] { m_controller->closeDetail(); });
+    column->addWidget(m_back, 0, Qt::AlignLeft);
     m_inspectorStack = new QStackedWidget(inspector);
 
     auto *loading = new QWidget(m_inspectorStack);
@@ -762,6 +803,8 @@ void AssetControlWorkspace::_syncLayout()
     const bool narrowDetail = !wide && c.detailOpen();
     const bool inspector = (wide && c.showInspector()) || narrowDetail;
     m_inspector->setVisible(inspector);
+    m_back->setVisible(narrowDetail);
+    m_splitHandle->setVisible(wide && c.showInspector());
     m_listStack->setVisible(!narrowDetail);
     if (wide && c.showInspector())
         m_listStack->setFixedWidth(int(c.listWidth(available)));

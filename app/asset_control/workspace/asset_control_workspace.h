@@ -54,7 +54,6 @@ public:
     AssetControlWorkspaceController &controller() { return *m_controller; }
     AssetControlCardList *cards() const { return m_cards; }
     AssetControlFleetTable *table() const { return m_table; }
-    QLineEdit *searchField() const { return m_search; }
 
     // The asset's operations, as the inspector's and the page's actions run
     // them.
@@ -150,7 +149,9 @@ private:
     QHBoxLayout *m_selectionActions = nullptr;
     AssetControlFleetTable *m_table = nullptr;
 
+    QWidget *m_splitHandle = nullptr;
     QWidget *m_inspector = nullptr;
+    QPushButton *m_back = nullptr;
     QStackedWidget *m_inspectorStack = nullptr;
     QLabel *m_inspectorMessageTitle = nullptr;
     QLabel *m_inspectorMessage = nullptr;

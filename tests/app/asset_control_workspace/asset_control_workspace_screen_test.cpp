@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -46,6 +47,10 @@ protected:
     AssetControlWorkspace *workspace() const
     {
         return navigator ? navigator->findChild<AssetControlWorkspace *>() : nullptr;
+    }
+    QLineEdit *search() const
+    {
+        return workspace()->findChild<QLineEdit *>(QStringLiteral("asset-control-search"));
     }
     const NativeAssetControlTabRequest *request() const
     {
@@ -97,9 +102,9 @@ TEST_F(AssetControlScreenTest, ATabShowsTheFleetAndFollowsTheSelection)
     EXPECT_TRUE(controller.checked().isEmpty());
 
     // Space in the search field types.
-    workspace()->searchField()->setFocus();
-    QTest::keyClicks(workspace()->searchField(), u"a b"_qs);
-    EXPECT_EQ(workspace()->searchField()->text(), u"a b"_qs);
+    search()->setFocus();
+    QTest::keyClicks(search(), u"a b"_qs);
+    EXPECT_EQ(search()->text(), u"a b"_qs);
 
     controller.searchChanged({});
     ASSERT_TRUE(awaitCondition([&] { return fixture.settled(controller) && controller.page(); }));
@@ -120,6 +125,11 @@ TEST_F(AssetControlScreenTest, ATabOpensAtItsScopeAndAssetAndKeepsItWhenHiddenAn
     EXPECT_TRUE(controller.detailOpen()) << "narrow: the detail replaces the list";
     EXPECT_FALSE(workspace()->cards()->isVisible());
     saveScreenshot(navigator, QStringLiteral("asset-control-narrow-detail"));
+    // Back returns to the list.
+    workspace()->findChild<QPushButton *>(QStringLiteral("asset-control-back"))->click();
+    EXPECT_FALSE(controller.detailOpen());
+    EXPECT_TRUE(workspace()->cards()->isVisible());
+    awaitTask(controller.select(asset));
 
     const int lists = fixture.requests(DemoAssetControl::kAssets);
     workspace()->hide();
