@@ -331,6 +331,7 @@ void AssetControlAssetPage::rebuild()
     headerLayout->setContentsMargins(inset, 12, inset, 12);
     auto *back = outlined(u"Back"_s, u"arrow_back"_s, AssetControlStyle::link(this), m_headerRow);
     back->setObjectName(u"asset-control-page-back"_s);
+    back->setMinimumSize(84, 32);
     connect(back, &QPushButton::clicked, this, &AssetControlAssetPage::backRequested);
 
     if (ready()) {
@@ -494,7 +495,9 @@ void AssetControlAssetPage::rebuildContent()
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget;
+    // Parented before its content is made, so that the content finds the
+    // theme in force.
+    auto *inner = new QWidget(m_scrollArea);
     auto *column = new QVBoxLayout(inner);
     const int inset = m_inputs.wide ? 20 : 12;
     column->setContentsMargins(inset, inset, inset, inset);
@@ -583,6 +586,7 @@ QWidget *AssetControlAssetPage::historyTab(QWidget *parent)
     const QString key = u"asset-page-history-"_s + asset.id;
     if (QWidget *existing = kept(key)) {
         existing->setParent(parent);
+        existing->show();
         return existing;
     }
     QWidget *history = m_services.historyBuilder(asset, parent);
@@ -607,6 +611,7 @@ QWidget *AssetControlAssetPage::analysisTab(AssetPageTab tab, QWidget *parent)
     };
     if (QWidget *existing = kept(key)) {
         existing->setParent(parent);
+        existing->show();
         return existing;
     }
     if (!activity)
@@ -913,6 +918,7 @@ QWidget *AssetControlAssetPage::overview(QWidget *parent)
     const QString mapKey = u"asset-location-"_s + asset.id;
     auto *map = static_cast<AssetControlLocationMap *>(kept(mapKey));
     if (map) {
+        map->setParent(box);
         map->setAsset(live);
     } else {
         map = new AssetControlLocationMap(live,

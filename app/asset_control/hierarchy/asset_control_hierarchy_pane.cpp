@@ -32,6 +32,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kSlotWidth = 28;
+constexpr int kRowHeight = 48;
 constexpr int kGrowMs = 220;
 constexpr int kGrowStaggerMs = 30;
 constexpr int kKeyRole = Qt::UserRole + 1;
@@ -139,10 +140,11 @@ public:
     QString turningKey;
     qreal turn = 1;
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    // One height for every row, so that the view lays ten thousand rows out
+    // without asking each.
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        const HierarchyPaneRow &row = m_rows->rows()[index.row()];
-        return {100, row.detail.isEmpty() ? 40 : 48};
+        return {100, kRowHeight};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -507,7 +509,7 @@ QListView *AssetControlHierarchyPane::rowsView(const QString &name, HierarchyRow
     view->setModel(rows);
     view->setItemDelegate(new HierarchyRowDelegate(rows, view));
     view->setFrameShape(QFrame::NoFrame);
-    view->setUniformItemSizes(false);
+    view->setUniformItemSizes(true);
     view->setMouseTracking(true);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -619,7 +621,7 @@ QWidget *AssetControlHierarchyPane::allRow(const std::optional<QString> &detail,
         {scopeRow(row, listForm ? HierarchyPaneRow::Form::list : HierarchyPaneRow::Form::tree)});
     QListView *view = rowsView(u"asset-control-hierarchy-all"_s, rows, false);
     rows->setParent(view);
-    view->setFixedHeight(detail ? 50 : 42);
+    view->setFixedHeight(kRowHeight + 2);
     return view;
 }
 
@@ -651,7 +653,7 @@ void AssetControlHierarchyPane::rebuildTree()
     for (const AssetControlHierarchyCategoryRow &row : m_model.categoryRows(false))
         categoryRows.append(categoryRow(row));
     m_sectionList->setVisible(open);
-    m_sectionList->setFixedHeight(int(categoryRows.size()) * 40 + 2);
+    m_sectionList->setFixedHeight(int(categoryRows.size()) * kRowHeight + 2);
     m_sectionRows->setRows(std::move(categoryRows));
 }
 

@@ -1,5 +1,6 @@
 #include "app/asset_control/asset_page/asset_control_asset_page.h"
 #include "app/asset_control/data/native_asset_control_history_api.h"
+#include "app/asset_control/views/asset_control_history_panel.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/asset_control/asset_control_test_support.h"
@@ -140,7 +141,10 @@ TEST_F(AssetPageTest, TheLogShowsTheChangesAndWebOnlyTabsOpenTheWebPage)
 {
     AssetControlAssetPage *page = open();
     page->setTab(AssetPageTab::log);
-    EXPECT_TRUE(host->findChild<QWidget *>(u"page-log-"_s + assetId + u"-changes"_s));
+    auto *log = host->findChild<NativeAssetControlHistoryPanel *>(u"page-log-"_s + assetId
+                                                                  + u"-changes"_s);
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(awaitCondition([log] { return !log->loading() && !log->changes().isEmpty(); }, 5s));
     if (screenshotsWanted()) {
         QCoreApplication::processEvents();
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
