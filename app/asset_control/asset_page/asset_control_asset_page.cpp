@@ -24,9 +24,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -88,14 +91,28 @@ QPushButton *outlined(const QString &label, const QString &iconName, const QColo
     return button;
 }
 
+// A rounded box in the theme's card colour, repainted as the theme changes.
+class BlockFrame : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(CV::border(this), 1));
+        painter.setBrush(CV::cardColour(this));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
 // A titled block in the card colour.
 QFrame *block(const QString &title, QWidget *child, QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
+    auto *frame = new BlockFrame(parent);
     frame->setObjectName(u"asset-control-block"_s);
-    frame->setStyleSheet(
-        u"QFrame#asset-control-block { background: %1; border: 1px solid %2;"
-        " border-radius: 12px; }"_s.arg(CV::cardColour(parent).name(), CV::border(parent).name()));
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
@@ -231,6 +248,20 @@ AssetControlAssetPage::AssetControlAssetPage(AssetControlAssetPageServices servi
     rebuild();
 }
 
+void AssetControlAssetPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Colours drawn from the theme when the page was built follow a new
+    // one, once the change has reached every child.
+    if (event->type() != QEvent::PaletteChange || m_rebuilding || m_themeRebuildQueued)
+        return;
+    m_themeRebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_themeRebuildQueued = false;
+        rebuild();
+    });
+}
+
 void AssetControlAssetPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -320,12 +351,18 @@ void AssetControlAssetPage::logRefused(const QString &assetId)
 
 void AssetControlAssetPage::rebuild()
 {
+    const QScopedValueRollback<bool> rebuilding(m_rebuilding, true);
     const int inset = m_inputs.wide ? 20 : 12;
     auto *headerLayout = static_cast<QHBoxLayout *>(m_headerRow->layout());
     while (QLayoutItem *item = headerLayout->takeAt(0)) {
-        if (item->widget() && item->widget() != m_header)
+        if (QLayout *inner = item->layout()) {
+            while (QLayoutItem *child = inner->takeAt(0)) {
+                delete child->widget();
+                delete child;
+            }
+        } else if (item->widget() != m_header) {
             delete item->widget();
-        delete item->layout();
+        }
         delete item;
     }
     headerLayout->setContentsMargins(inset, 12, inset, 12);
@@ -357,7 +394,10 @@ void AssetControlAssetPage::rebuild()
     }
     if (m_inputs.wide) {
         headerLayout->setDirection(QBoxLayout::LeftToRight);
-        headerLayout->addWidget(back, 0, Qt::AlignTop);
+        auto *backColumn = new QVBoxLayout;
+        backColumn->addWidget(back);
+        backColumn->addStretch(1);
+        headerLayout->addLayout(backColumn);
         if (m_header)
             headerLayout->addWidget(m_header, 1);
         else

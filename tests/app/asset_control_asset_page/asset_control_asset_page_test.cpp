@@ -18,7 +18,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QDateTime kNow = QDateTime::currentDateTimeUtc();
+// A theme change rebuilds the page after it has reached every child, and
+// the new children show a turn later.
+void settle()
+{
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
 
 class AssetPageTest : public AssetControlPlatformTest
 {
@@ -106,7 +112,7 @@ TEST_F(AssetPageTest, OpensOnTheOverviewWithTheTabsTheAssetOffers)
     if (screenshotsWanted()) {
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);
-            QCoreApplication::processEvents();
+            settle();
             saveScreenshot(host.get(), u"asset-page-overview-"_s + cvThemeName(theme));
         }
     }
@@ -149,7 +155,7 @@ TEST_F(AssetPageTest, TheLogShowsTheChangesAndWebOnlyTabsOpenTheWebPage)
         QCoreApplication::processEvents();
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);
-            QCoreApplication::processEvents();
+            settle();
             saveScreenshot(host.get(), u"asset-page-log-"_s + cvThemeName(theme));
         }
         platformTheme().setValue(CVTheme::light);
@@ -182,7 +188,7 @@ TEST_F(AssetPageTest, AFailedDetailOffersARetryAndTheNarrowPageStacks)
     if (screenshotsWanted()) {
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);
-            QCoreApplication::processEvents();
+            settle();
             saveScreenshot(host.get(), u"asset-page-narrow-"_s + cvThemeName(theme));
         }
     }
@@ -198,7 +204,7 @@ TEST_F(AssetPageTest, AFailedDetailOffersARetryAndTheNarrowPageStacks)
     if (screenshotsWanted()) {
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);
-            QCoreApplication::processEvents();
+            settle();
             saveScreenshot(host.get(), u"asset-page-failure-"_s + cvThemeName(theme));
         }
     }
