@@ -472,6 +472,15 @@ void AssetControlAssetPage::detachKept()
 
 void AssetControlAssetPage::rebuildContent()
 {
+    // A panel tab keeps its panel through detail refreshes (a panel that is
+    // hidden forgets what it loaded); the overview is drawn again.
+    const QString bodyKey = ready() ? assetPageTabName(shownTab()) + u'/' + m_inputs.selectedId
+            + u'/' + QString::number(int(m_logKind)) + u'/' + QString::number(m_inputs.openingWeb)
+                                    : QString();
+    if (m_body && !bodyKey.isEmpty() && bodyKey == m_bodyKey
+        && shownTab() != AssetPageTab::overview)
+        return;
+    m_bodyKey = bodyKey;
     if (m_scrollArea)
         m_scroll.insert(assetPageTabName(shownTab()), m_scrollArea->verticalScrollBar()->value());
     detachKept();

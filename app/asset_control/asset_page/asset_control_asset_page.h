@@ -154,6 +154,8 @@ private:
     QScrollArea *m_scrollArea = nullptr;
     QVBoxLayout *m_bodySlot = nullptr;
     QPointer<QWidget> m_body;
+    // What the body shows: tab, asset, log kind and web state.
+    QString m_bodyKey;
     bool m_rebuilding = false;
     bool m_themeRebuildQueued = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
