@@ -133,10 +133,7 @@ public:
     // search in categories mode.
     QList<AssetControlHierarchyCategoryRow> categoryRows(bool filtered) const;
 
-    const QSet<QString> &expanded() const { return m_expanded; }
-    const QSet<QString> &searchExpanded() const { return m_searchExpanded; }
     int growGeneration() const { return m_growGeneration; }
-    const std::optional<QString> &growKey() const { return m_growKey; }
 
 private:
     void ensureStructure();

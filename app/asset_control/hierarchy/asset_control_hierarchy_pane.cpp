@@ -4,6 +4,8 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "platform/accessibility/desktop_accessibility.h"
+#include "toolkit/engine/ui_engine.h"
 
 #include <QAbstractListModel>
 #include <QAction>
@@ -46,6 +48,14 @@ QString scopeIcon(const QString &type)
     if (type == u"site")
         return u"location_on"_s;
     return u"layers"_s;
+}
+
+// The desktop asks for no motion: animations jump to their end.
+bool reducedMotion()
+{
+    const UiEngine *engine = UiEngine::instance();
+    const auto *accessibility = engine ? engine->plugin<DesktopAccessibility>() : nullptr;
+    return accessibility && accessibility->reducedMotion();
 }
 
 QColor alpha(QColor colour, qreal amount)
@@ -544,7 +554,7 @@ void AssetControlHierarchyPane::rowActivated(HierarchyRowsModel *rows, int row, 
     delegate->turningKey = picked.scope.key();
     rebuild();
     auto *turn = new QVariantAnimation(this);
-    turn->setDuration(m_reducedMotion ? 0 : 180);
+    turn->setDuration(reducedMotion() ? 0 : 180);
     turn->setEasingCurve(QEasingCurve::OutCubic);
     turn->setStartValue(0.0);
     turn->setEndValue(1.0);
@@ -552,7 +562,7 @@ void AssetControlHierarchyPane::rowActivated(HierarchyRowsModel *rows, int row, 
         delegate->turn = v.toReal();
         m_tree->viewport()->update();
     });
-    delegate->turn = m_reducedMotion ? 1 : 0;
+    delegate->turn = reducedMotion() ? 1 : 0;
     turn->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -663,7 +673,7 @@ void AssetControlHierarchyPane::animateGrowth()
     if (m_model.growGeneration() == m_grownGeneration)
         return;
     m_grownGeneration = m_model.growGeneration();
-    if (m_reducedMotion) {
+    if (reducedMotion()) {
         delegate->growth = 1;
         return;
     }
@@ -767,7 +777,7 @@ void AssetControlHierarchyPane::rebuildColumns()
 void AssetControlHierarchyPane::scrollColumnsToEnd()
 {
     QScrollBar *bar = m_columns->horizontalScrollBar();
-    if (!m_columns->isVisible() || m_reducedMotion) {
+    if (!m_columns->isVisible() || reducedMotion()) {
         bar->setValue(bar->maximum());
         return;
     }
