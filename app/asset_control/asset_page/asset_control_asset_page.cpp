@@ -408,6 +408,8 @@ void AssetControlAssetPage::rebuild()
         if (m_header)
             headerLayout->addWidget(m_header);
     }
+    // Made after the row was shown, inside a nested column: shown here.
+    back->show();
     rebuildTabs();
     rebuildContent();
 }
