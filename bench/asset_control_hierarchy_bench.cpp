@@ -84,8 +84,10 @@ void BM_HierarchyNewBootstrap(benchmark::State &state)
         AssetControlHierarchyInputs inputs;
         inputs.bootstrap = std::make_shared<AssetControlBootstrap>(*bootstrap());
         state.ResumeTiming();
+        // What the pane derives on its next build: the node list, the
+        // children and the totals lines, then the closed tree.
         model.setInputs(inputs);
-        benchmark::DoNotOptimize(model.totals().size());
+        benchmark::DoNotOptimize(model.treeRows().size());
     }
 }
 

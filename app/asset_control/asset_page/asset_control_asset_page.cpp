@@ -24,9 +24,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -88,14 +91,28 @@ QPushButton *outlined(const QString &label, const QString &iconName, const QColo
     return button;
 }
 
+// A rounded box in the theme's card colour, repainted as the theme changes.
+class BlockFrame : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(CV::border(this), 1));
+        painter.setBrush(CV::cardColour(this));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
 // A titled block in the card colour.
 QFrame *block(const QString &title, QWidget *child, QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
+    auto *frame = new BlockFrame(parent);
     frame->setObjectName(u"asset-control-block"_s);
-    frame->setStyleSheet(
-        u"QFrame#asset-control-block { background: %1; border: 1px solid %2;"
-        " border-radius: 12px; }"_s.arg(CV::cardColour(parent).name(), CV::border(parent).name()));
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
@@ -231,6 +248,20 @@ AssetControlAssetPage::AssetControlAssetPage(AssetControlAssetPageServices servi
     rebuild();
 }
 
+void AssetControlAssetPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Colours drawn from the theme when the page was built follow a new
+    // one, once the change has reached every child.
+    if (event->type() != QEvent::PaletteChange || m_rebuilding || m_themeRebuildQueued)
+        return;
+    m_themeRebuildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_themeRebuildQueued = false;
+        rebuild();
+    });
+}
+
 void AssetControlAssetPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -320,17 +351,24 @@ void AssetControlAssetPage::logRefused(const QString &assetId)
 
 void AssetControlAssetPage::rebuild()
 {
+    const QScopedValueRollback<bool> rebuilding(m_rebuilding, true);
     const int inset = m_inputs.wide ? 20 : 12;
     auto *headerLayout = static_cast<QHBoxLayout *>(m_headerRow->layout());
     while (QLayoutItem *item = headerLayout->takeAt(0)) {
-        if (item->widget() && item->widget() != m_header)
+        if (QLayout *inner = item->layout()) {
+            while (QLayoutItem *child = inner->takeAt(0)) {
+                delete child->widget();
+                delete child;
+            }
+        } else if (item->widget() != m_header) {
             delete item->widget();
-        delete item->layout();
+        }
         delete item;
     }
     headerLayout->setContentsMargins(inset, 12, inset, 12);
     auto *back = outlined(u"Back"_s, u"arrow_back"_s, AssetControlStyle::link(this), m_headerRow);
     back->setObjectName(u"asset-control-page-back"_s);
+    back->setMinimumSize(84, 32);
     connect(back, &QPushButton::clicked, this, &AssetControlAssetPage::backRequested);
 
     if (ready()) {
@@ -356,7 +394,10 @@ void AssetControlAssetPage::rebuild()
     }
     if (m_inputs.wide) {
         headerLayout->setDirection(QBoxLayout::LeftToRight);
-        headerLayout->addWidget(back, 0, Qt::AlignTop);
+        auto *backColumn = new QVBoxLayout;
+        backColumn->addWidget(back);
+        backColumn->addStretch(1);
+        headerLayout->addLayout(backColumn);
         if (m_header)
             headerLayout->addWidget(m_header, 1);
         else
@@ -367,6 +408,8 @@ void AssetControlAssetPage::rebuild()
         if (m_header)
             headerLayout->addWidget(m_header);
     }
+    // Made after the row was shown, inside a nested column: shown here.
+    back->show();
     rebuildTabs();
     rebuildContent();
 }
@@ -431,6 +474,15 @@ void AssetControlAssetPage::detachKept()
 
 void AssetControlAssetPage::rebuildContent()
 {
+    // A panel tab keeps its panel through detail refreshes (a panel that is
+    // hidden forgets what it loaded); the overview is drawn again.
+    const QString bodyKey = ready() ? assetPageTabName(shownTab()) + u'/' + m_inputs.selectedId
+            + u'/' + QString::number(int(m_logKind)) + u'/' + QString::number(m_inputs.openingWeb)
+                                    : QString();
+    if (m_body && !bodyKey.isEmpty() && bodyKey == m_bodyKey
+        && shownTab() != AssetPageTab::overview)
+        return;
+    m_bodyKey = bodyKey;
     if (m_scrollArea)
         m_scroll.insert(assetPageTabName(shownTab()), m_scrollArea->verticalScrollBar()->value());
     detachKept();
@@ -494,7 +546,9 @@ void AssetControlAssetPage::rebuildContent()
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget;
+    // Parented before its content is made, so that the content finds the
+    // theme in force.
+    auto *inner = new QWidget(m_scrollArea);
     auto *column = new QVBoxLayout(inner);
     const int inset = m_inputs.wide ? 20 : 12;
     column->setContentsMargins(inset, inset, inset, inset);
@@ -583,6 +637,7 @@ QWidget *AssetControlAssetPage::historyTab(QWidget *parent)
     const QString key = u"asset-page-history-"_s + asset.id;
     if (QWidget *existing = kept(key)) {
         existing->setParent(parent);
+        existing->show();
         return existing;
     }
     QWidget *history = m_services.historyBuilder(asset, parent);
@@ -607,6 +662,7 @@ QWidget *AssetControlAssetPage::analysisTab(AssetPageTab tab, QWidget *parent)
     };
     if (QWidget *existing = kept(key)) {
         existing->setParent(parent);
+        existing->show();
         return existing;
     }
     if (!activity)
@@ -913,6 +969,7 @@ QWidget *AssetControlAssetPage::overview(QWidget *parent)
     const QString mapKey = u"asset-location-"_s + asset.id;
     auto *map = static_cast<AssetControlLocationMap *>(kept(mapKey));
     if (map) {
+        map->setParent(box);
         map->setAsset(live);
     } else {
         map = new AssetControlLocationMap(live,

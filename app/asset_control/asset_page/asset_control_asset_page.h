@@ -106,6 +106,7 @@ Q_SIGNALS:
     void selectRequested(const QString &assetId);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -153,5 +154,9 @@ private:
     QScrollArea *m_scrollArea = nullptr;
     QVBoxLayout *m_bodySlot = nullptr;
     QPointer<QWidget> m_body;
+    // What the body shows: tab, asset, log kind and web state.
+    QString m_bodyKey;
+    bool m_rebuilding = false;
+    bool m_themeRebuildQueued = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

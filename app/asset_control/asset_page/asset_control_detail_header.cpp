@@ -464,6 +464,7 @@ QWidget *AssetControlDetailHeader::menuButton()
     button->setFont(cvIconFont(20));
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_s);
     auto *menu = new QMenu(button);
     for (const auto &[value, text] : menuRows()) {
         if (value.isEmpty()) {

@@ -140,28 +140,42 @@ void AssetControlHierarchyModel::ensureStructure()
     m_structureBootstrap = bootstrap;
     m_structureVisibility = m_inputs.visibility;
     m_totalsValid = false;
+    m_children.reset();
     m_nodes = bootstrap ? m_inputs.visibility.visibleScopes(bootstrap->scopes)
                         : QList<AssetControlScope> {};
+    const qsizetype count = m_nodes.size();
+    m_keys.clear();
+    m_lower.clear();
+    m_parentKeys.clear();
     m_index.clear();
-    m_lowerLabels.clear();
-    m_children.clear();
-    m_index.reserve(m_nodes.size());
-    m_lowerLabels.reserve(m_nodes.size());
-    for (int at = 0; at < m_nodes.size(); ++at) {
-        const QString key = m_nodes[at].key();
-        m_index.insert(key, at);
-        m_lowerLabels.insert(key, m_nodes[at].label().toLower());
-    }
+    m_keys.reserve(count);
+    m_lower.reserve(count);
+    m_parentKeys.reserve(count);
+    m_index.reserve(count);
     for (const AssetControlScope &node : std::as_const(m_nodes)) {
-        const std::optional<QString> parent = parentKeyOf(node);
-        m_children[parent && m_index.contains(*parent) ? *parent : kAllKey].append(node);
+        const QString key = node.key();
+        m_index.insert(key, int(m_keys.size()));
+        m_keys.append(key);
+        m_lower.append(node.label().toLower());
+        m_parentKeys.append(parentKeyOf(node));
     }
-    for (QList<AssetControlScope> &list : m_children) {
-        std::stable_sort(list.begin(), list.end(),
-                         [this](const AssetControlScope &a, const AssetControlScope &b) {
-                             return m_lowerLabels.value(a.key()) < m_lowerLabels.value(b.key());
-                         });
+    m_parents = QList<int>(count, -1);
+    m_top.clear();
+    m_childLists = QList<QList<int>>(count);
+    for (int at = 0; at < count; ++at) {
+        const std::optional<QString> &parent = m_parentKeys[at];
+        const auto found = parent ? m_index.constFind(*parent) : m_index.constEnd();
+        if (found == m_index.constEnd()) {
+            m_top.append(at);
+            continue;
+        }
+        m_parents[at] = *found;
+        m_childLists[*found].append(at);
     }
+    auto byLabel = [this](int a, int b) { return m_lower[a] < m_lower[b]; };
+    std::stable_sort(m_top.begin(), m_top.end(), byLabel);
+    for (QList<int> &list : m_childLists)
+        std::stable_sort(list.begin(), list.end(), byLabel);
 }
 
 const QList<AssetControlScope> &AssetControlHierarchyModel::nodes()
@@ -173,14 +187,33 @@ const QList<AssetControlScope> &AssetControlHierarchyModel::nodes()
 const QHash<QString, QList<AssetControlScope>> &AssetControlHierarchyModel::children()
 {
     ensureStructure();
-    return m_children;
+    if (m_children)
+        return *m_children;
+    QHash<QString, QList<AssetControlScope>> children;
+    auto scopes = [this](const QList<int> &list) {
+        QList<AssetControlScope> out;
+        out.reserve(list.size());
+        for (int node : list)
+            out.append(m_nodes[node]);
+        return out;
+    };
+    if (!m_top.isEmpty())
+        children.insert(kAllKey, scopes(m_top));
+    for (int at = 0; at < m_nodes.size(); ++at) {
+        if (!m_childLists[at].isEmpty())
+            children.insert(m_keys[at], scopes(m_childLists[at]));
+    }
+    return *(m_children = std::move(children));
 }
 
-bool AssetControlHierarchyModel::hasChildren(const QString &key)
+const QList<int> &AssetControlHierarchyModel::childrenOf(const QString &key)
 {
+    static const QList<int> none;
     ensureStructure();
-    const auto found = m_children.constFind(key);
-    return found != m_children.constEnd() && !found->isEmpty();
+    if (key == kAllKey)
+        return m_top;
+    const auto found = m_index.constFind(key);
+    return found == m_index.constEnd() ? none : m_childLists[*found];
 }
 
 std::optional<qint64> AssetControlHierarchyModel::countOf(const AssetControlScope &scope) const
@@ -208,45 +241,61 @@ void AssetControlHierarchyModel::ensureTotals()
     m_totalsCounts = m_inputs.counts.get();
     m_totalsFavourites = m_inputs.favouritesOnly;
     m_totalsStatus = m_inputs.status;
-    m_totals.clear();
-    m_totals.reserve(m_nodes.size());
-    QSet<QString> visited;
-    QList<QString> pending;
-    for (const AssetControlScope &node : std::as_const(m_nodes)) {
-        const QString key = node.key();
-        visited.clear();
-        visited.insert(key);
-        pending = {key};
-        qint64 customers = 0;
-        qint64 sites = 0;
-        while (!pending.isEmpty()) {
-            const QString next = pending.takeLast();
-            for (const AssetControlScope &child : m_children.value(next)) {
-                const QString childKey = child.key();
-                if (visited.contains(childKey))
-                    continue;
-                visited.insert(childKey);
-                pending.append(childKey);
-                customers += child.type == u"customer";
-                sites += child.type == u"site";
-            }
-        }
-        QStringList parts;
+    m_totals.reset();
+    const qsizetype count = m_nodes.size();
+
+    // Every node has one parent, so the customers and sites below a node
+    // are its children's plus their own, summed from the leaves up. A node
+    // the top level does not reach (on a cycle) counts nothing below it.
+    QList<qint64> customers(count, 0);
+    QList<qint64> sites(count, 0);
+    QList<int> order;
+    order.reserve(count);
+    QList<int> pending = m_top;
+    while (!pending.isEmpty()) {
+        const int node = pending.takeLast();
+        order.append(node);
+        pending.append(m_childLists[node]);
+    }
+    for (auto at = order.crbegin(); at != order.crend(); ++at) {
+        const int parent = m_parents[*at];
+        if (parent < 0)
+            continue;
+        customers[parent] += customers[*at] + (m_nodes[*at].type == u"customer");
+        sites[parent] += sites[*at] + (m_nodes[*at].type == u"site");
+    }
+
+    m_totalLines = QList<QString>(count);
+    for (int at = 0; at < count; ++at) {
+        const AssetControlScope &node = m_nodes[at];
+        QString line;
         if (node.type == u"client")
-            parts.append(QString::number(customers) + QStringLiteral(" cust"));
-        if (node.type != u"site")
-            parts.append(QString::number(sites)
-                         + (sites == 1 ? QStringLiteral(" site") : QStringLiteral(" sites")));
-        if (const auto count = countOf(node))
-            parts.append(assetCountLabel(*count));
-        m_totals.insert(key, parts.join(QStringLiteral(" · ")));
+            line = QString::number(customers[at]) + QStringLiteral(" cust");
+        if (node.type != u"site") {
+            if (!line.isEmpty())
+                line += QStringLiteral(" · ");
+            line += QString::number(sites[at])
+                + (sites[at] == 1 ? QStringLiteral(" site") : QStringLiteral(" sites"));
+        }
+        if (const auto assets = countOf(node)) {
+            if (!line.isEmpty())
+                line += QStringLiteral(" · ");
+            line += assetCountLabel(*assets);
+        }
+        m_totalLines[at] = std::move(line);
     }
 }
 
 const QHash<QString, QString> &AssetControlHierarchyModel::totals()
 {
     ensureTotals();
-    return m_totals;
+    if (m_totals)
+        return *m_totals;
+    QHash<QString, QString> totals;
+    totals.reserve(m_nodes.size());
+    for (int at = 0; at < m_nodes.size(); ++at)
+        totals.insert(m_keys[at], m_totalLines[at]);
+    return *(m_totals = std::move(totals));
 }
 
 QString AssetControlHierarchyModel::assetCountLabel(qint64 count) const
@@ -269,22 +318,26 @@ std::optional<QString> AssetControlHierarchyModel::allCountLabel() const
     return assetCountLabel(*count);
 }
 
-QList<AssetControlScope> AssetControlHierarchyModel::path()
+QList<int> AssetControlHierarchyModel::pathNodes()
 {
     ensureStructure();
-    QList<AssetControlScope> path;
-    QSet<QString> visited;
-    auto at = m_index.constFind(m_inputs.scope.key());
-    while (at != m_index.constEnd()) {
-        const AssetControlScope &node = m_nodes[*at];
-        const QString key = node.key();
-        if (visited.contains(key))
-            break;
-        visited.insert(key);
+    QList<int> path;
+    QSet<int> visited;
+    const auto found = m_index.constFind(m_inputs.scope.key());
+    int node = found == m_index.constEnd() ? -1 : *found;
+    while (node >= 0 && !visited.contains(node)) {
+        visited.insert(node);
         path.prepend(node);
-        const std::optional<QString> parent = parentKeyOf(node);
-        at = parent ? m_index.constFind(*parent) : m_index.constEnd();
+        node = m_parents[node];
     }
+    return path;
+}
+
+QList<AssetControlScope> AssetControlHierarchyModel::path()
+{
+    QList<AssetControlScope> path;
+    for (int node : pathNodes())
+        path.append(m_nodes[node]);
     return path;
 }
 
@@ -292,43 +345,41 @@ QList<AssetControlHierarchyRow> AssetControlHierarchyModel::treeRows()
 {
     ensureTotals();
     const QString currentKey = m_inputs.scope.key();
-    if (m_revealedKey != currentKey && m_index.contains(currentKey)) {
+    const auto current = m_index.constFind(currentKey);
+    if (m_revealedKey != currentKey && current != m_index.constEnd()) {
         m_revealedKey = currentKey;
         QSet<QString> met {currentKey};
-        std::optional<QString> parent = parentKeyOf(m_nodes[m_index.value(currentKey)]);
-        while (parent && !met.contains(*parent)) {
+        int node = *current;
+        while (node >= 0) {
+            const std::optional<QString> &parent = m_parentKeys[node];
+            if (!parent || met.contains(*parent))
+                break;
             m_expanded.insert(*parent);
             met.insert(*parent);
-            const auto at = m_index.constFind(*parent);
-            if (at == m_index.constEnd())
-                break;
-            parent = parentKeyOf(m_nodes[*at]);
+            node = m_parents[node];
         }
     }
 
     m_searchExpanded.clear();
     const QString query = m_search.trimmed().toLower();
-    QSet<QString> matches;
+    QList<bool> matches;
     if (!query.isEmpty()) {
-        for (auto label = m_lowerLabels.constBegin(); label != m_lowerLabels.constEnd(); ++label) {
-            if (!label.value().contains(query))
+        matches = QList<bool>(m_nodes.size(), false);
+        QList<bool> opened(m_nodes.size(), false);
+        for (int at = 0; at < m_nodes.size(); ++at) {
+            if (!m_lower[at].contains(query))
                 continue;
-            matches.insert(label.key());
-            QSet<QString> met {label.key()};
-            std::optional<QString> parent = parentKeyOf(m_nodes[m_index.value(label.key())]);
-            while (parent && !met.contains(*parent)) {
-                const auto at = m_index.constFind(*parent);
-                if (at == m_index.constEnd())
-                    break;
-                met.insert(*parent);
-                m_searchExpanded.insert(*parent);
-                parent = parentKeyOf(m_nodes[*at]);
+            matches[at] = true;
+            for (int parent = m_parents[at]; parent >= 0 && !opened[parent];
+                 parent = m_parents[parent]) {
+                opened[parent] = true;
+                m_searchExpanded.insert(m_keys[parent]);
             }
         }
     }
 
     QList<AssetControlHierarchyRow> rows;
-    visit(m_children.value(kAllKey), !query.isEmpty(), 0, matches, rows);
+    visit(m_top, !query.isEmpty(), matches, rows);
 
     for (int at = 0; m_growKey && at < rows.size(); ++at) {
         if (rows[at].scope.key() != *m_growKey)
@@ -342,24 +393,23 @@ QList<AssetControlHierarchyRow> AssetControlHierarchyModel::treeRows()
     return rows;
 }
 
-void AssetControlHierarchyModel::visit(const QList<AssetControlScope> &list, bool filtering,
-                                       int depth, const QSet<QString> &matches,
+void AssetControlHierarchyModel::visit(const QList<int> &list, bool filtering,
+                                       const QList<bool> &matches,
                                        QList<AssetControlHierarchyRow> &rows) const
 {
-    const QString currentKey = m_inputs.scope.key();
-    for (const AssetControlScope &scope : list) {
-        const QString key = scope.key();
+    const QString &currentKey = m_inputs.scope.key();
+    for (int node : list) {
+        const QString &key = m_keys[node];
         const bool searchOpened = m_searchExpanded.contains(key);
-        if (filtering && !searchOpened && !matches.contains(key))
+        if (filtering && !searchOpened && !matches[node])
             continue;
-        const auto children = m_children.constFind(key);
-        const bool opens = children != m_children.constEnd() && !children->isEmpty();
+        const QList<int> &children = m_childLists[node];
+        const bool opens = !children.isEmpty();
         const bool open = searchOpened || m_expanded.contains(key);
-        rows.append({scope, m_totals.value(key), opens, open, searchOpened, key == currentKey,
-                     false, depthOf(scope), -1});
-        if (!opens || !open)
-            continue;
-        visit(*children, filtering && searchOpened, depth + 1, matches, rows);
+        rows.append({m_nodes[node], m_totalLines[node], opens, open, searchOpened,
+                     key == currentKey, false, depthOf(m_nodes[node]), -1});
+        if (opens && open)
+            visit(children, filtering && searchOpened, matches, rows);
     }
 }
 
@@ -384,35 +434,32 @@ void AssetControlHierarchyModel::toggleCategories()
     m_categoriesOpen = !categoriesOpen();
 }
 
-AssetControlHierarchyRow AssetControlHierarchyModel::listRow(const AssetControlScope &scope,
-                                                             bool onPath)
+AssetControlHierarchyRow AssetControlHierarchyModel::listRow(int node, bool onPath)
 {
-    const QString key = scope.key();
     AssetControlHierarchyRow row;
-    row.scope = scope;
-    row.totals = m_totals.value(key);
-    row.opens = hasChildren(key);
-    row.current = key == m_inputs.scope.key();
+    row.scope = m_nodes[node];
+    row.totals = m_totalLines[node];
+    row.opens = !m_childLists[node].isEmpty();
+    row.current = m_keys[node] == m_inputs.scope.key();
     row.onPath = onPath;
-    row.depth = depthOf(scope);
+    row.depth = depthOf(row.scope);
     return row;
 }
 
 AssetControlScope AssetControlHierarchyModel::drillLevel()
 {
-    QList<AssetControlScope> trail = path();
-    if (!hasChildren(m_inputs.scope.key()) && !trail.isEmpty())
+    QList<int> trail = pathNodes();
+    if (childrenOf(m_inputs.scope.key()).isEmpty() && !trail.isEmpty())
         trail.removeLast();
-    return trail.isEmpty() ? AssetControlScope::all() : trail.last();
+    return trail.isEmpty() ? AssetControlScope::all() : m_nodes[trail.last()];
 }
 
 QList<AssetControlHierarchyRow> AssetControlHierarchyModel::drillRows()
 {
     ensureTotals();
-    const AssetControlScope level = drillLevel();
     QList<AssetControlHierarchyRow> rows;
-    for (const AssetControlScope &child : m_children.value(level.key())) {
-        if (searchMatches(child.label()))
+    for (int child : childrenOf(drillLevel().key())) {
+        if (searchMatches(m_nodes[child].label()))
             rows.append(listRow(child, false));
     }
     return rows;
@@ -421,21 +468,23 @@ QList<AssetControlHierarchyRow> AssetControlHierarchyModel::drillRows()
 QList<AssetControlHierarchyColumn> AssetControlHierarchyModel::columns()
 {
     ensureTotals();
-    const QList<AssetControlScope> trail = path();
-    QList<QList<AssetControlScope>> levels {m_children.value(kAllKey)};
-    for (const AssetControlScope &scope : trail) {
-        const QList<AssetControlScope> next = m_children.value(scope.key());
-        if (next.isEmpty())
+    const QList<int> trail = pathNodes();
+    QList<QList<int>> levels {m_top};
+    for (int node : trail) {
+        if (m_childLists[node].isEmpty())
             break;
-        levels.append(next);
+        levels.append(m_childLists[node]);
     }
     QList<AssetControlHierarchyColumn> columns;
     for (int depth = 0; depth < levels.size(); ++depth) {
-        AssetControlHierarchyColumn column {columnHeading(levels[depth]), {}};
-        const QString onPathKey = depth < trail.size() ? trail[depth].key() : QString();
-        for (const AssetControlScope &scope : std::as_const(levels[depth])) {
-            if (searchMatches(scope.label()))
-                column.rows.append(listRow(scope, scope.key() == onPathKey));
+        QList<AssetControlScope> scopes;
+        for (int node : std::as_const(levels[depth]))
+            scopes.append(m_nodes[node]);
+        AssetControlHierarchyColumn column {columnHeading(scopes), {}};
+        const int onPath = depth < trail.size() ? trail[depth] : -1;
+        for (int node : std::as_const(levels[depth])) {
+            if (searchMatches(m_nodes[node].label()))
+                column.rows.append(listRow(node, node == onPath));
         }
         columns.append(std::move(column));
     }

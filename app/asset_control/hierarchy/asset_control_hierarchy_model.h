@@ -133,35 +133,42 @@ public:
     // search in categories mode.
     QList<AssetControlHierarchyCategoryRow> categoryRows(bool filtered) const;
 
-    const QSet<QString> &expanded() const { return m_expanded; }
-    const QSet<QString> &searchExpanded() const { return m_searchExpanded; }
     int growGeneration() const { return m_growGeneration; }
-    const std::optional<QString> &growKey() const { return m_growKey; }
 
 private:
     void ensureStructure();
     void ensureTotals();
-    void visit(const QList<AssetControlScope> &list, bool filtering, int depth,
-               const QSet<QString> &matches, QList<AssetControlHierarchyRow> &rows) const;
-    bool hasChildren(const QString &key);
-    AssetControlHierarchyRow listRow(const AssetControlScope &scope, bool onPath);
+    void visit(const QList<int> &list, bool filtering, const QList<bool> &matches,
+               QList<AssetControlHierarchyRow> &rows) const;
+    const QList<int> &childrenOf(const QString &key);
+    AssetControlHierarchyRow listRow(int node, bool onPath);
     std::optional<qint64> countOf(const AssetControlScope &scope) const;
+    QList<int> pathNodes();
 
     AssetControlHierarchyInputs m_inputs;
     QString m_search;
 
-    // Cached maps and the inputs they were built from.
+    // Cached per node (by position in the node list) and the inputs they
+    // were built from: the pane derives everything else on each keystroke.
     const AssetControlBootstrap *m_structureBootstrap = nullptr;
     std::optional<AssetControlHierarchyVisibility> m_structureVisibility;
     QList<AssetControlScope> m_nodes;
+    QList<QString> m_keys;
+    QList<QString> m_lower;
+    QList<std::optional<QString>> m_parentKeys;
+    // The parent's position, or -1 for a top-level scope.
+    QList<int> m_parents;
     QHash<QString, int> m_index;
-    QHash<QString, QString> m_lowerLabels;
-    QHash<QString, QList<AssetControlScope>> m_children;
+    QList<int> m_top;
+    QList<QList<int>> m_childLists;
+    std::optional<QHash<QString, QList<AssetControlScope>>> m_children;
+
     bool m_totalsValid = false;
     const AssetControlHierarchyCounts *m_totalsCounts = nullptr;
     bool m_totalsFavourites = false;
     AssetControlStatus m_totalsStatus = AssetControlStatus::active;
-    QHash<QString, QString> m_totals;
+    QList<QString> m_totalLines;
+    std::optional<QHash<QString, QString>> m_totals;
 
     QSet<QString> m_expanded;
     QSet<QString> m_searchExpanded;

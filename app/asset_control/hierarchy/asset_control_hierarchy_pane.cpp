@@ -4,6 +4,8 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "platform/accessibility/desktop_accessibility.h"
+#include "toolkit/engine/ui_engine.h"
 
 #include <QAbstractListModel>
 #include <QAction>
@@ -32,6 +34,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kSlotWidth = 28;
+constexpr int kRowHeight = 48;
 constexpr int kGrowMs = 220;
 constexpr int kGrowStaggerMs = 30;
 constexpr int kKeyRole = Qt::UserRole + 1;
@@ -45,6 +48,14 @@ QString scopeIcon(const QString &type)
     if (type == u"site")
         return u"location_on"_s;
     return u"layers"_s;
+}
+
+// The desktop asks for no motion: animations jump to their end.
+bool reducedMotion()
+{
+    const UiEngine *engine = UiEngine::instance();
+    const auto *accessibility = engine ? engine->plugin<DesktopAccessibility>() : nullptr;
+    return accessibility && accessibility->reducedMotion();
 }
 
 QColor alpha(QColor colour, qreal amount)
@@ -139,10 +150,11 @@ public:
     QString turningKey;
     qreal turn = 1;
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    // One height for every row, so that the view lays ten thousand rows out
+    // without asking each.
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        const HierarchyPaneRow &row = m_rows->rows()[index.row()];
-        return {100, row.detail.isEmpty() ? 40 : 48};
+        return {100, kRowHeight};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -507,7 +519,7 @@ QListView *AssetControlHierarchyPane::rowsView(const QString &name, HierarchyRow
     view->setModel(rows);
     view->setItemDelegate(new HierarchyRowDelegate(rows, view));
     view->setFrameShape(QFrame::NoFrame);
-    view->setUniformItemSizes(false);
+    view->setUniformItemSizes(true);
     view->setMouseTracking(true);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -542,7 +554,7 @@ void AssetControlHierarchyPane::rowActivated(HierarchyRowsModel *rows, int row, 
     delegate->turningKey = picked.scope.key();
     rebuild();
     auto *turn = new QVariantAnimation(this);
-    turn->setDuration(m_reducedMotion ? 0 : 180);
+    turn->setDuration(reducedMotion() ? 0 : 180);
     turn->setEasingCurve(QEasingCurve::OutCubic);
     turn->setStartValue(0.0);
     turn->setEndValue(1.0);
@@ -550,7 +562,7 @@ void AssetControlHierarchyPane::rowActivated(HierarchyRowsModel *rows, int row, 
         delegate->turn = v.toReal();
         m_tree->viewport()->update();
     });
-    delegate->turn = m_reducedMotion ? 1 : 0;
+    delegate->turn = reducedMotion() ? 1 : 0;
     turn->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -619,7 +631,7 @@ QWidget *AssetControlHierarchyPane::allRow(const std::optional<QString> &detail,
         {scopeRow(row, listForm ? HierarchyPaneRow::Form::list : HierarchyPaneRow::Form::tree)});
     QListView *view = rowsView(u"asset-control-hierarchy-all"_s, rows, false);
     rows->setParent(view);
-    view->setFixedHeight(detail ? 50 : 42);
+    view->setFixedHeight(kRowHeight + 2);
     return view;
 }
 
@@ -651,7 +663,7 @@ void AssetControlHierarchyPane::rebuildTree()
     for (const AssetControlHierarchyCategoryRow &row : m_model.categoryRows(false))
         categoryRows.append(categoryRow(row));
     m_sectionList->setVisible(open);
-    m_sectionList->setFixedHeight(int(categoryRows.size()) * 40 + 2);
+    m_sectionList->setFixedHeight(int(categoryRows.size()) * kRowHeight + 2);
     m_sectionRows->setRows(std::move(categoryRows));
 }
 
@@ -661,7 +673,7 @@ void AssetControlHierarchyPane::animateGrowth()
     if (m_model.growGeneration() == m_grownGeneration)
         return;
     m_grownGeneration = m_model.growGeneration();
-    if (m_reducedMotion) {
+    if (reducedMotion()) {
         delegate->growth = 1;
         return;
     }
@@ -765,7 +777,7 @@ void AssetControlHierarchyPane::rebuildColumns()
 void AssetControlHierarchyPane::scrollColumnsToEnd()
 {
     QScrollBar *bar = m_columns->horizontalScrollBar();
-    if (!m_columns->isVisible() || m_reducedMotion) {
+    if (!m_columns->isVisible() || reducedMotion()) {
         bar->setValue(bar->maximum());
         return;
     }

@@ -31,8 +31,6 @@ public:
     AssetControlHierarchyModel &model() { return m_model; }
     // The workspace's status and visibility menu, shown in the header.
     void setStatusFilter(QWidget *menu);
-    // Zero motion, for the desktop's reduced-motion setting.
-    void setReducedMotion(bool reduced) { m_reducedMotion = reduced; }
 
 Q_SIGNALS:
     void scopeChosen(const AssetControlScope &scope);
@@ -56,7 +54,6 @@ private:
     void scrollColumnsToEnd();
 
     AssetControlHierarchyModel m_model;
-    bool m_reducedMotion = false;
     int m_columnCount = 0;
     int m_grownGeneration = 0;
 

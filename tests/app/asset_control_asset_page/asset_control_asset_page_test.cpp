@@ -1,5 +1,6 @@
 #include "app/asset_control/asset_page/asset_control_asset_page.h"
 #include "app/asset_control/data/native_asset_control_history_api.h"
+#include "app/asset_control/views/asset_control_history_panel.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/app/asset_control/asset_control_test_support.h"
@@ -17,7 +18,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QDateTime kNow = QDateTime::currentDateTimeUtc();
+// A theme change rebuilds the page after it has reached every child, and
+// the new children show a turn later.
+void settle()
+{
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
 
 class AssetPageTest : public AssetControlPlatformTest
 {
@@ -105,7 +112,7 @@ TEST_F(AssetPageTest, OpensOnTheOverviewWithTheTabsTheAssetOffers)
     if (screenshotsWanted()) {
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);
-            QCoreApplication::processEvents();
+            settle();
             saveScreenshot(host.get(), u"asset-page-overview-"_s + cvThemeName(theme));
         }
     }
@@ -140,12 +147,15 @@ TEST_F(AssetPageTest, TheLogShowsTheChangesAndWebOnlyTabsOpenTheWebPage)
 {
     AssetControlAssetPage *page = open();
     page->setTab(AssetPageTab::log);
-    EXPECT_TRUE(host->findChild<QWidget *>(u"page-log-"_s + assetId + u"-changes"_s));
+    auto *log = host->findChild<NativeAssetControlHistoryPanel *>(u"page-log-"_s + assetId
+                                                                  + u"-changes"_s);
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(awaitCondition([log] { return !log->loading() && !log->changes().isEmpty(); }, 5s));
     if (screenshotsWanted()) {
         QCoreApplication::processEvents();
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);
-            QCoreApplication::processEvents();
+            settle();
             saveScreenshot(host.get(), u"asset-page-log-"_s + cvThemeName(theme));
         }
         platformTheme().setValue(CVTheme::light);
@@ -178,7 +188,7 @@ TEST_F(AssetPageTest, AFailedDetailOffersARetryAndTheNarrowPageStacks)
     if (screenshotsWanted()) {
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);
-            QCoreApplication::processEvents();
+            settle();
             saveScreenshot(host.get(), u"asset-page-narrow-"_s + cvThemeName(theme));
         }
     }
@@ -194,7 +204,7 @@ TEST_F(AssetPageTest, AFailedDetailOffersARetryAndTheNarrowPageStacks)
     if (screenshotsWanted()) {
         for (CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);
-            QCoreApplication::processEvents();
+            settle();
             saveScreenshot(host.get(), u"asset-page-failure-"_s + cvThemeName(theme));
         }
     }

@@ -25,7 +25,6 @@ protected:
     void SetUp() override
     {
         pane = new AssetControlHierarchyPane;
-        pane->setReducedMotion(true);
         host = std::make_unique<CVThemeHost>(pane, false);
         host->resize(300, 720);
         show(AssetControlScope::all());
