@@ -685,10 +685,12 @@ AssetControlWorkspaceController::_refreshQuietly(AssetControlLiveRefreshReason r
         _countsStale = true;
         _favouriteCountsStale = true;
     }
-    if (!_repository || !_page || !active() || _retainedPaused || _initializing || _listLoading
-        || _loadingMore || _refreshing)
+    if (!_repository || !_page)
         co_return;
-    if (_dialogOpen) {
+    // A change of structure that cannot be followed now is followed when
+    // the dialog closes or the screen resumes.
+    if (!active() || _retainedPaused || _initializing || _listLoading || _loadingMore || _refreshing
+        || _dialogOpen) {
         if (reason == AssetControlLiveRefreshReason::structureChanged)
             _structureRefreshPending = true;
         co_return;
