@@ -21,15 +21,21 @@ namespace {
 class AssetControlScreenTest : public WorkspaceShellTest
 {
 protected:
+    void SetUp() override
+    {
+        WorkspaceShellTest::SetUp();
+        fixture.SetUp();
+    }
+
     void TearDown() override
     {
         WorkspaceShellTest::TearDown();
         platformTheme().setValue(std::nullopt);
     }
 
-    void open(std::optional<NativeAssetControlTabRequest> request = {}, int width = 1400)
+    void open(std::optional<NativeAssetControlTabRequest> request = {}, int width = 1400,
+              bool loads = true)
     {
-        fixture.SetUp();
         auto registry = std::make_shared<NativeTabRegistry>();
         registerAssetControlTabs(*registry,
                                  assetControlTabBuilder([this] { return fixture.inputs(); }));
@@ -39,6 +45,8 @@ protected:
         showShell(std::move(options), width);
         ASSERT_TRUE(openNativeAssetControlTab(state(), request));
         ASSERT_TRUE(awaitCondition([&] { return workspace() && workspace()->isVisible(); }));
+        if (!loads)
+            return;
         ASSERT_TRUE(awaitCondition([&] {
             return fixture.settled(workspace()->controller()) && workspace()->controller().page();
         }));
@@ -137,6 +145,33 @@ TEST_F(AssetControlScreenTest, ATabOpensAtItsScopeAndAssetAndKeepsItWhenHiddenAn
     ASSERT_TRUE(awaitCondition([&] { return !controller.retainedPaused(); }));
     EXPECT_EQ(fixture.requests(DemoAssetControl::kAssets), lists);
     EXPECT_EQ(controller.selectedId(), asset);
+}
+
+TEST_F(AssetControlScreenTest, AFailedStartShowsThePageFailureWithItsWaysOut)
+{
+    DemoAssetControl &control = demo().state().feature<DemoAssetControl>();
+    control.failures.insert(DemoAssetControl::kBootstrap, 500);
+    open({}, 1400, false);
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    ASSERT_TRUE(awaitCondition([&] { return controller.error().has_value(); }));
+    auto *failure = workspace()->findChild<QWidget *>(QStringLiteral("asset-control-failure"));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->isVisible());
+    const auto button = [&](const QString &text) {
+        for (QPushButton *each : failure->findChildren<QPushButton *>())
+            if (each->text() == text)
+                return each;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    EXPECT_TRUE(button(u"Try again"_qs)->isVisible());
+    EXPECT_TRUE(button(u"Open web Asset Control"_qs)->isVisible());
+    saveScreenshot(navigator, QStringLiteral("asset-control-page-failure"));
+
+    // Try again once the platform answers.
+    control.failures.clear();
+    button(u"Try again"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return controller.page().has_value(); }));
+    EXPECT_FALSE(failure->isVisible());
 }
 
 } // namespace
