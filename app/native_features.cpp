@@ -13,7 +13,8 @@
 std::shared_ptr<const NativeTabRegistry>
 nativeFeatureTabs(std::function<LiveMapTabContext()> mapContext,
                   NativeScreenBuilder<NativeSavedTabsTabRequest> savedTabs,
-                  NativeScreenBuilder<NativeMaintenanceTabRequest> maintenance)
+                  NativeScreenBuilder<NativeMaintenanceTabRequest> maintenance,
+                  NativeScreenBuilder<NativeAssetControlTabRequest> assetControl)
 {
     auto registry = std::make_shared<NativeTabRegistry>();
     NativeMapTabBuilders map;
@@ -21,7 +22,7 @@ nativeFeatureTabs(std::function<LiveMapTabContext()> mapContext,
         map = liveMapTabBuilders(mapContext);
     // The order of the workspace header's actions.
     registerMapTabs(*registry, std::move(map));
-    registerAssetControlTabs(*registry);
+    registerAssetControlTabs(*registry, std::move(assetControl));
     registerMaintenanceTabs(*registry, std::move(maintenance));
     registerHistoryTabs(*registry, historyTabBuilder(std::move(mapContext)));
     registerPrestartTabs(*registry);

@@ -3,6 +3,7 @@
 #include "app/boot/boot_screen.h"
 
 #include "app/account/platform_saved_tabs_account_service.h"
+#include "app/asset_control/data/asset_control_preferences_store.h"
 #include "app/ai_sidebar/ai_sidebar_access_service.h"
 #include "app/auth/auth_gate.h"
 #include "app/boot/boot_log.h"
@@ -418,7 +419,7 @@ std::shared_ptr<const NativeTabRegistry> BootScreen::_nativeFeatureTabs()
                              [this](QWidget *parent, const NativeSavedTabsTabRequest &) {
                                  return _buildSavedTabsScreen(parent);
                              },
-                             _maintenanceBuilder());
+                             _maintenanceBuilder(), _assetControlBuilder());
 }
 
 void BootScreen::syncShellAccount()

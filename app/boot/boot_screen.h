@@ -5,6 +5,7 @@
 #include "app/config/config.h"
 #include "app/express/express_destination.h"
 #include "app/launcher/offline_status.h"
+#include "app/asset_control/asset_control_tab.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/prestart_data/api/handset_identity.h"
 #include "app/prestart_data/api/upload_outcome.h"
@@ -62,6 +63,10 @@ class AssetCache;
 class CorvessenApi;
 class MapCategoryEditingRepository;
 class NativeAssetControlApi;
+class NativeHistoryTabRequest;
+class AssetControlPreferencesStore;
+class AssetControlRepository;
+struct AssetControlWorkspaceInputs;
 class OfflineCoordinator;
 class OutboundQueue;
 class Reachability;
@@ -326,6 +331,21 @@ private:
                                                 QString accountNamespace, QString session,
                                                 bool deleted);
     void _closeAssetWebSettings();
+    // The asset-control tabs (boot_screen_asset_control.cpp): opened from the
+    // home card and the workspace header while the account is offered them;
+    // each tab makes its client for the account verified when it asks.
+    QCoro::Task<bool> _openAssetControl(std::optional<NativeAssetControlTabRequest> request = {});
+    AssetControlWorkspaceInputs _assetControlInputs();
+    static QCoro::Task<std::unique_ptr<AssetControlRepository>>
+    _createAssetControlWorkspaceRepository(QPointer<BootScreen> self);
+    static QCoro::Task<> _openAssetControlHistory(QPointer<BootScreen> self,
+                                                  NativeHistoryTabRequest request);
+    // An asset's settings page for a workspace: completes once it closed.
+    static QCoro::Task<> _openAssetControlSettings(QPointer<BootScreen> self, QUrl address,
+                                                   int epoch);
+    AssetControlPreferencesStore &_assetControlPreferences();
+    // None while asset control is not available.
+    NativeScreenBuilder<NativeAssetControlTabRequest> _assetControlBuilder();
 
     // The maintenance tabs (boot_screen_maintenance.cpp): offered while the
     // verified account may use them; each tab's server client is made for
@@ -405,6 +425,7 @@ private:
     // last reset.
     std::unique_ptr<MapViewPreferencesStore> _mapPreferences;
     std::unique_ptr<HistoryBookmarksStore> _mapBookmarks;
+    std::unique_ptr<AssetControlPreferencesStore> _assetControlViews;
     LiveMapAccountSyncs *_mapSyncs = nullptr;
 
     // Account and offline state.

@@ -1,11 +1,28 @@
-// The boot screen's side of native asset control: who is offered it and
-// the one factory of its client, which the live map's category and site
-// editing use as well.
+// The boot screen's side of native asset control: who is offered it, the
+// one factory of its client, which the live map's category and site
+// editing use as well, and the asset-control tabs.
 #include "app/account/saved_tabs_account_exception.h"
+#include "app/asset_control/data/asset_control_preferences_store.h"
 #include "app/asset_control/data/native_asset_control_api.h"
+#include "app/asset_control/workspace/asset_control_workspace_tab.h"
 #include "app/auth/auth_gate.h"
 #include "app/boot/boot_screen.h"
+#include "app/config/environment_storage.h"
+#include "app/gauges/live_gauges_panel.h"
+#include "app/live_map/history_tab.h"
+#include "app/live_map/map_tab.h"
+#include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
+#include "app/map_preferences/map_view_preferences_store.h"
+#include "app/native_hub/native_hub_action.h"
+#include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_state.h"
+#include "toolkit/foundation/app_exception.h"
+#include "toolkit/widgets/route.h"
+
+#include <QJsonObject>
+
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -103,4 +120,177 @@ BootScreen::_createMapAssetControl(QPointer<BootScreen> self)
     std::unique_ptr<MapCategoryEditingRepository> made
         = co_await _createAssetControlRepository(self);
     co_return made;
+}
+
+QCoro::Task<std::unique_ptr<AssetControlRepository>>
+BootScreen::_createAssetControlWorkspaceRepository(QPointer<BootScreen> self)
+{
+    std::unique_ptr<AssetControlRepository> made = co_await _createAssetControlRepository(self);
+    co_return made;
+}
+
+QCoro::Task<bool> BootScreen::_openAssetControl(std::optional<NativeAssetControlTabRequest> request)
+{
+    QPointer<BootScreen> self(this);
+    const bool fromHome = !_webVisible && !_loginToken && !_webTarget;
+    const bool refreshed = co_await _refreshNativeWorkspaceAccess();
+    if (!refreshed || !self || !_nativeAssetControlAvailable())
+        co_return false;
+    _noteUserNavigation();
+    const QPointer<WebviewShellState> state = co_await _showWorkspace();
+    if (!self || !state || !m_shell)
+        co_return false;
+    bool opened = false;
+    if (fromHome)
+        m_shell->openFromHome([&] { opened = openNativeAssetControlTab(*state, request); });
+    else
+        opened = openNativeAssetControlTab(*state, request);
+    co_return opened;
+}
+
+QCoro::Task<> BootScreen::_openAssetControlHistory(QPointer<BootScreen> self,
+                                                   NativeHistoryTabRequest request)
+{
+    if (!self)
+        co_return;
+    self->_noteUserNavigation();
+    const QPointer<WebviewShellState> state = co_await self->_showWorkspace();
+    if (!self || !state)
+        co_return;
+    try {
+        openNativeHistoryTab(*state, request);
+    } catch (const AppException &error) {
+        self->_savedTabsMessage(error.message());
+    }
+}
+
+QCoro::Task<> BootScreen::_openAssetControlSettings(QPointer<BootScreen> self, QUrl address,
+                                                    int epoch)
+{
+    if (!self)
+        co_return;
+    const std::function<bool()> wanted
+        = [self, epoch] { return self && self->_accountEpoch == epoch; };
+    co_await self->_openAssetWebSettings(address, epoch, wanted);
+    if (!self)
+        co_return;
+    const QPointer<Route> route = self->_assetWebSettingsRoute;
+    if (route)
+        co_await qCoro(route.data(), &QObject::destroyed);
+}
+
+AssetControlPreferencesStore &BootScreen::_assetControlPreferences()
+{
+    if (!_assetControlViews)
+        _assetControlViews = std::make_unique<AssetControlPreferencesStore>(
+            [] { return environmentSupportDirectory(); });
+    return *_assetControlViews;
+}
+
+namespace {
+
+QString assetLabel(const AssetControlAsset &asset)
+{
+    return asset.reference.isEmpty() ? asset.name : asset.reference;
+}
+
+} // namespace
+
+AssetControlWorkspaceInputs BootScreen::_assetControlInputs()
+{
+    AssetControlWorkspaceInputs inputs;
+    QPointer<BootScreen> self(this);
+    const int epoch = _accountEpoch;
+    const auto current = [self, epoch] { return self && self->_accountEpoch == epoch; };
+    inputs.createRepository = [self] { return _createAssetControlWorkspaceRepository(self); };
+    inputs.onAuthExpired = [self, current] {
+        if (current())
+            self->_onAuthExpired();
+    };
+    inputs.onOpenMap = [self, current](const AssetControlAsset &asset) {
+        if (!current())
+            return;
+        NativeMapTabRequest request;
+        request.assetId = asset.id;
+        request.clientId = asset.clientId;
+        request.assetLabel = assetLabel(asset);
+        self->_openNativeMapRequest(std::move(request));
+    };
+    inputs.onOpenMapAssets = [self, current](const QStringList &ids, const QString &) {
+        if (!current())
+            return;
+        NativeMapTabRequest request;
+        request.assetIds = ids;
+        self->_openNativeMapRequest(std::move(request));
+    };
+    inputs.onOpenPrestart = [self, current](const AssetControlAsset &asset) {
+        if (!current())
+            return;
+        const NativeHubAction action = NativeHubAction::fromJson(
+            QJsonObject {{QStringLiteral("kind"), QStringLiteral("prestart")},
+                         {QStringLiteral("asset_id"), asset.id}});
+        self->_openNativeHubAction(action, assetLabel(asset));
+    };
+    const auto history
+        = [self, current](const AssetControlAsset &asset, QDate day, bool bluetooth) {
+              if (!current())
+                  return;
+              try {
+                  _openAssetControlHistory(
+                      self,
+                      NativeHistoryTabRequest(asset.id, assetLabel(asset), asset.clientId, day,
+                                              {.bluetoothHistory = bluetooth}));
+              } catch (const AppException &error) {
+                  self->_savedTabsMessage(error.message());
+              }
+          };
+    inputs.onOpenHistory
+        = [history](const AssetControlAsset &asset, const std::optional<QDateTime> &time) {
+              history(asset, time ? time->date() : QDate::currentDate(), false);
+          };
+    inputs.onOpenBluetoothHistory
+        = [history](const AssetControlAsset &asset) { history(asset, QDate::currentDate(), true); };
+    const QUrl origin(m_config.platformOrigin());
+    inputs.onOpenWebPath = [self, current, origin](const QString &path) {
+        if (!current())
+            return;
+        // Only the platform's own pages: a path naming another host or
+        // scheme is not followed.
+        const QUrl address = origin.resolved(QUrl(path));
+        if (address.scheme() != origin.scheme() || address.host() != origin.host()
+            || address.port(443) != origin.port(443))
+            return;
+        self->_openWebWorkspace(address);
+    };
+    inputs.onOpenWebSettings = [self, epoch](QUrl address) {
+        return _openAssetControlSettings(self, std::move(address), epoch);
+    };
+    inputs.gaugesBuilder = [](LiveMapApi &api, const LiveMapAsset &asset, QWidget *parent) {
+        auto *panel = new LiveGaugesPanel(&api, asset,
+                                          {.maxColumns = 8,
+                                           .tilesOnly = true,
+                                           .accented = true,
+                                           .dense = true,
+                                           .showCustomiseLabel = true,
+                                           .editorAsDialog = true},
+                                          parent);
+        panel->setObjectName(QStringLiteral("asset-control-gauges-") + asset.id());
+        return panel;
+    };
+    // No online pre-start client exists yet: the latest is never known.
+    inputs.latestPrestart = [](const QString &) -> QCoro::Task<std::optional<QJsonObject>> {
+        co_return std::nullopt;
+    };
+    inputs.viewStore = &_assetControlPreferences();
+    inputs.mapPreferencesStore = &_mapPreferencesStore();
+    inputs.verifyAccount = [self] { return _verifyMapAccountOf(self); };
+    inputs.preferencesSync = &_mapAccountSyncs().current();
+    return inputs;
+}
+
+NativeScreenBuilder<NativeAssetControlTabRequest> BootScreen::_assetControlBuilder()
+{
+    if (!_nativeAssetControlAvailable())
+        return {};
+    return assetControlTabBuilder([this] { return _assetControlInputs(); });
 }

@@ -46,6 +46,8 @@ LauncherInputs BootScreen::_launcherInputs()
     inputs.inboxCount = _inboxCount ? _inboxCount->value() : 0;
     if (_nativeMaintenanceAvailable())
         inputs.maintenance = [this] { _openMaintenance(); };
+    if (_nativeAssetControlAvailable())
+        inputs.assetControl = [this] { _openAssetControl(); };
     inputs.desktopSidebar = true;
     inputs.catalog = _navigationCatalog();
     // Before the first load starts, the home already says it is coming.

@@ -33,3 +33,21 @@ QString assetControlAge(const QDateTime &time, const QDateTime &now)
         return QString::number(seconds / 3600) + QStringLiteral(" h ago");
     return QString::number(seconds / 86400) + QStringLiteral(" d ago");
 }
+
+QString assetControlElapsed(const QDateTime &from, const QDateTime &to)
+{
+    const qint64 minutes = from.msecsTo(to) / 60000;
+    if (minutes < 1)
+        return QStringLiteral("less than a minute");
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral(" min");
+    if (minutes < 24 * 60)
+        return QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60);
+    const qint64 days = minutes / (24 * 60);
+    return QString::number(days) + (days == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+}
+
+QString assetControlAgo(const QDateTime &from, const QDateTime &to)
+{
+    return assetControlElapsed(from, to) + QStringLiteral(" ago");
+}

@@ -15,3 +15,8 @@ QString assetControlNumber(std::optional<double> value);
 // How long ago `time` was at `now`, counts truncated: "just now" (also for
 // a time after `now`), "5 min ago", "3 h ago", "2 d ago".
 QString assetControlAge(const QDateTime &time, const QDateTime &now);
+// The time from `from` to `to` in whole units: "less than a minute"
+// (also backwards), "59 min", "1 h 5 min", "1 day", "3 days".
+QString assetControlElapsed(const QDateTime &from, const QDateTime &to);
+// The same followed by " ago".
+QString assetControlAgo(const QDateTime &from, const QDateTime &to);

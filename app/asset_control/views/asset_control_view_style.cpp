@@ -38,6 +38,24 @@ private:
 
 namespace AssetControlStyle {
 
+QColor link(const QWidget *context)
+{
+    if (CV::glassIsRenderable(context))
+        return Qt::white;
+    if (CV::of(context) == CVTheme::light)
+        return CV::linkOnPaper();
+    return CV::mix(CV::linkOnPaper(), Qt::white, 0.45);
+}
+
+QColor readable(const QColor &colour, const QWidget *context)
+{
+    if (CV::glassIsRenderable(context))
+        return Qt::white;
+    if (CV::of(context) == CVTheme::light)
+        return colour;
+    return CV::mix(colour, Qt::white, 0.4);
+}
+
 void follow(QWidget *widget, bool fill)
 {
     new CVThemeDependency(widget, [widget, fill] {

@@ -16,6 +16,13 @@ inline const QColor kGood {0x1E, 0x84, 0x49};
 inline const QColor kWarning {0xB9, 0x77, 0x0E};
 inline const QColor kAlarm {0xC0, 0x39, 0x2B};
 
+// Links and the current row: white under glass, the brand's link colour
+// on paper, that colour 45 % towards white in the dark theme.
+QColor link(const QWidget *context);
+// A status colour shown on the theme: white under glass, itself in the
+// light theme, 40 % towards white in the dark one.
+QColor readable(const QColor &colour, const QWidget *context);
+
 // Keeps the widget's palette in the theme in force (card surface, ink,
 // fields, muted placeholders, the brand's highlight). Without `fill` the
 // widget paints its own background (a rounded card, a tinted bar).

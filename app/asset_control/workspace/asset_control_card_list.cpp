@@ -1,0 +1,331 @@
+#include "app/asset_control/workspace/asset_control_card_list.h"
+
+#include "app/asset_control/asset_page/asset_control_detail_header.h"
+#include "app/asset_control/records/asset_control_formatters.h"
+#include "app/asset_control/workspace/asset_control_workspace_format.h"
+#include "app/asset_control/workspace/asset_control_workspace_look.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
+
+#include <QHash>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <QScrollBar>
+#include <cmath>
+
+namespace {
+
+constexpr int kGap = 8;
+constexpr int kInset = 12;
+constexpr int kPhoto = 52;
+
+// Icon glyphs are shaped from their ligature names: each is drawn once per
+// colour and size and then copied.
+void paintIcon(QPainter &painter, const QRectF &rect, const QString &name, const QColor &colour,
+               qreal size)
+{
+    static QHash<QString, QPixmap> cache;
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QString key = name + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|')
+        + QString::number(size) + QLatin1Char('|') + QString::number(ratio);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        const int extent = int(std::ceil(size * 1.5));
+        QPixmap pixmap(QSize(extent, extent) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter glyph(&pixmap);
+        glyph.setRenderHint(QPainter::Antialiasing);
+        paintCVIcon(glyph, QRectF(0, 0, extent, extent), name, colour, size);
+        glyph.end();
+        found = cache.insert(key, pixmap);
+    }
+    const QSizeF extent = found->deviceIndependentSize();
+    painter.drawPixmap(
+        QPointF(rect.center().x() - extent.width() / 2, rect.center().y() - extent.height() / 2),
+        *found);
+}
+
+} // namespace
+
+AssetControlCardList::AssetControlCardList(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAccessibleName(QStringLiteral("Assets"));
+}
+
+void AssetControlCardList::setInputs(AssetControlCardListInputs inputs)
+{
+    m_inputs = std::move(inputs);
+    const QDateTime now = m_inputs.now.isValid() ? m_inputs.now : QDateTime::currentDateTime();
+    m_cards.clear();
+    m_cards.reserve(m_inputs.assets.size());
+    for (const AssetControlAsset &asset : std::as_const(m_inputs.assets)) {
+        Card card;
+        card.title = assetControlAssetTitle(asset);
+        card.place = assetControlPlaceLine(asset);
+        card.pill = asset.statusLabel();
+        card.pillTone = assetControlSubscriptionTone(asset.status);
+        card.operation = assetControlOperation(asset, now);
+        card.ring = assetControlRingTone(asset, now);
+        if (card.operation.lastReport)
+            card.age = assetControlAgo(*card.operation.lastReport, now);
+        m_cards.append(card);
+    }
+    _syncScrollBar();
+    viewport()->update();
+}
+
+int AssetControlCardList::cardHeight() const
+{
+    return m_inputs.compact ? 70 : 96;
+}
+
+QRect AssetControlCardList::cardRect(const QString &id) const
+{
+    for (int index = 0; index < m_inputs.assets.size(); ++index)
+        if (m_inputs.assets.at(index).id == id)
+            return QRect(0, index * (cardHeight() + kGap) - verticalScrollBar()->value(),
+                         viewport()->width(), cardHeight());
+    return {};
+}
+
+void AssetControlCardList::reveal(const QString &id)
+{
+    const QRect card = cardRect(id);
+    if (card.isEmpty())
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    if (card.top() < 0)
+        bar->setValue(bar->value() + card.top());
+    else if (card.bottom() > viewport()->height())
+        bar->setValue(bar->value() + card.bottom() - viewport()->height() + 1);
+}
+
+void AssetControlCardList::scrollToTop()
+{
+    verticalScrollBar()->setValue(0);
+}
+
+void AssetControlCardList::_syncScrollBar()
+{
+    const int content = int(m_inputs.assets.size()) * (cardHeight() + kGap);
+    verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(cardHeight() / 2);
+}
+
+void AssetControlCardList::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    _syncScrollBar();
+}
+
+int AssetControlCardList::_indexAt(const QPoint &point) const
+{
+    const int y = point.y() + verticalScrollBar()->value();
+    const int index = y / (cardHeight() + kGap);
+    if (y < 0 || index >= m_inputs.assets.size() || y % (cardHeight() + kGap) >= cardHeight())
+        return -1;
+    return index;
+}
+
+QRect AssetControlCardList::_tickRect(const QRect &card) const
+{
+    return QRect(card.left() + kInset, card.center().y() - 9, 18, 18);
+}
+
+void AssetControlCardList::mouseMoveEvent(QMouseEvent *event)
+{
+    const int index = _indexAt(event->position().toPoint());
+    if (index != m_hovered) {
+        m_hovered = index;
+        viewport()->update();
+    }
+    viewport()->setCursor(index >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void AssetControlCardList::leaveEvent(QEvent *event)
+{
+    m_hovered = -1;
+    viewport()->update();
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void AssetControlCardList::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint point = event->position().toPoint();
+    const int index = _indexAt(point);
+    if (index < 0)
+        return;
+    const AssetControlAsset &asset = m_inputs.assets.at(index);
+    const QRect card(0, index * (cardHeight() + kGap) - verticalScrollBar()->value(),
+                     viewport()->width(), cardHeight());
+    if (_tickRect(card).adjusted(-6, -6, 6, 6).contains(point)) {
+        if (m_inputs.onTick)
+            m_inputs.onTick(asset.id, !m_inputs.checked.contains(asset.id));
+        return;
+    }
+    if (m_inputs.onSelect)
+        m_inputs.onSelect(asset);
+}
+
+void AssetControlCardList::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int step = cardHeight() + kGap;
+    const int top = verticalScrollBar()->value();
+    const int first = std::max(0, top / step);
+    const int last = std::min(int(m_inputs.assets.size()) - 1, (top + viewport()->height()) / step);
+    for (int index = first; index <= last; ++index) {
+        const QRect card(0, index * step - top, viewport()->width(), cardHeight());
+        _paintCard(painter, card, m_inputs.assets.at(index), m_cards.at(index));
+    }
+}
+
+void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
+                                      const AssetControlAsset &asset, const Card &shown)
+{
+    const bool selected = m_inputs.selectedId == asset.id;
+    const bool hovered = m_hovered >= 0 && m_hovered < m_inputs.assets.size()
+        && m_inputs.assets.at(m_hovered).id == asset.id;
+    const QColor brand = CV::brand();
+    const QColor ink = CV::ink(this);
+    const QColor muted = CV::muted(this);
+    QColor fill = CV::cardColour(this);
+    if (selected)
+        fill = CV::mix(fill, brand, 0.08);
+    else if (hovered)
+        fill = CV::mix(fill, brand, 0.05);
+    const qreal borderWidth = selected ? 1.5 : 1;
+    painter.setPen(QPen(selected ? brand : CV::border(this), borderWidth));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(
+        QRectF(card).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2),
+        12, 12);
+
+    // The tick box.
+    const QRect tick = _tickRect(card);
+    const bool ticked = m_inputs.checked.contains(asset.id);
+    painter.setPen(QPen(ticked ? brand : muted, 1.5));
+    painter.setBrush(ticked ? brand : Qt::transparent);
+    painter.drawRoundedRect(QRectF(tick).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    if (ticked)
+        paintIcon(painter, tick, QStringLiteral("check"), CV::onColour(brand), 15);
+
+    int left = tick.right() + kInset;
+    if (!m_inputs.compact) {
+        const QRect photo(left, card.center().y() - kPhoto / 2, kPhoto, kPhoto);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(CV::field(this));
+        painter.drawRoundedRect(photo, 12, 12);
+        paintIcon(painter, photo, QStringLiteral("local_shipping"), muted, 26);
+        if (shown.ring) {
+            painter.setPen(QPen(assetControlToneColour(*shown.ring, this), 2.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(photo).adjusted(1.25, 1.25, -1.25, -1.25), 12, 12);
+        }
+        left = photo.right() + kInset;
+    }
+
+    const int right = card.right() - kInset;
+    const int lineGap = m_inputs.compact ? 2 : 4;
+    int y = card.top() + (m_inputs.compact ? 8 : 12);
+
+    // The heading: the title and the subscription pill.
+    const QString &pillText = shown.pill;
+    QFont pillFont = font();
+    pillFont.setPixelSize(11);
+    pillFont.setBold(true);
+    const QFontMetrics pillMetrics(pillFont);
+    const int pillWidth = pillMetrics.horizontalAdvance(pillText) + 16;
+    const QColor tone = assetControlToneColour(shown.pillTone, this);
+    const QRect pill(right - pillWidth, y, pillWidth, 20);
+    QColor pillFill = tone;
+    pillFill.setAlphaF(0.12);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pillFill);
+    painter.drawRoundedRect(pill, 10, 10);
+    painter.setFont(pillFont);
+    painter.setPen(assetControlReadable(tone, this));
+    painter.drawText(pill, Qt::AlignCenter, pillText);
+
+    QFont titleFont = font();
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(QFont::DemiBold);
+    const QFontMetrics titleMetrics(titleFont);
+    const QString &title = shown.title;
+    painter.setFont(titleFont);
+    painter.setPen(assetControlLink(this));
+    const QRect titleRect(left, y, pill.left() - 8 - left, 20);
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
+    y += 20 + lineGap;
+
+    QFont bodyFont = font();
+    bodyFont.setPixelSize(13);
+    const QFontMetrics bodyMetrics(bodyFont);
+    painter.setFont(bodyFont);
+    if (!asset.name.isEmpty() && asset.name != title && !m_inputs.compact) {
+        painter.setPen(ink);
+        const QRect nameRect(left, y, right - left, bodyMetrics.height());
+        painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                         bodyMetrics.elidedText(asset.name, Qt::ElideRight, nameRect.width()));
+        y += bodyMetrics.height() + lineGap;
+    }
+
+    // The place line.
+    paintIcon(painter, QRectF(left, y, 14, bodyMetrics.height()), QStringLiteral("place"), muted,
+              13);
+    painter.setFont(bodyFont);
+    painter.setPen(muted);
+    const QRect placeRect(left + 17, y, right - left - 17, bodyMetrics.height());
+    painter.drawText(
+        placeRect, Qt::AlignLeft | Qt::AlignVCenter,
+        bodyMetrics.elidedText(assetControlPlaceLine(asset), Qt::ElideRight, placeRect.width()));
+    y += bodyMetrics.height() + lineGap;
+
+    // The operating state, the tracker and the age of the last report.
+    const AssetControlOperation &operation = shown.operation;
+    const QColor operationColour = assetControlToneColour(operation.tone, this);
+    QFont smallFont = font();
+    smallFont.setPixelSize(12);
+    const QFontMetrics smallMetrics(smallFont);
+    const int lineHeight = smallMetrics.height();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(operationColour);
+    painter.drawEllipse(QRectF(left, y + (lineHeight - 7) / 2.0, 7, 7));
+    painter.setFont(smallFont);
+    painter.setPen(assetControlReadable(operationColour, this));
+    int x = left + 11;
+    const int operationWidth = smallMetrics.horizontalAdvance(operation.text);
+    painter.drawText(QRect(x, y, operationWidth + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     operation.text);
+    x += operationWidth + 12;
+    painter.setPen(muted);
+    if (!asset.trackerLabel.isEmpty() && x < right - 40) {
+        paintIcon(painter, QRectF(x, y, 14, lineHeight), QStringLiteral("sensors"), muted, 13);
+        x += 17;
+        const QString &age = shown.age;
+        const int ageWidth = age.isEmpty() ? 0 : smallMetrics.horizontalAdvance(age) + 12;
+        const QString tracker = smallMetrics.elidedText(asset.trackerLabel, Qt::ElideRight,
+                                                        std::max(0, right - x - ageWidth));
+        painter.drawText(QRect(x, y, right - x, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         tracker);
+        x += smallMetrics.horizontalAdvance(tracker) + 12;
+    }
+    if (!shown.age.isEmpty() && x < right) {
+        painter.drawText(QRect(x, y, right - x, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         smallMetrics.elidedText(shown.age, Qt::ElideRight, right - x));
+    }
+}

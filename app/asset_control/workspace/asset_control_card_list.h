@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/asset_control/records/asset_control_records.h"
+#include "app/asset_control/workspace/asset_control_workspace_format.h"
+
+#include <QAbstractScrollArea>
+#include <QDateTime>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+// What the card list shows and whom it tells; the workspace owns the
+// assets, the selection and the ticks, and hands new inputs after every
+// change.
+struct AssetControlCardListInputs
+{
+    QList<AssetControlAsset> assets;
+    std::optional<QString> selectedId;
+    QSet<QString> checked;
+    bool compact = false;
+    QDateTime now;
+    std::function<void(const AssetControlAsset &)> onSelect;
+    std::function<void(const QString &id, bool ticked)> onTick;
+};
+
+// The asset list as cards: each a rounded card with its tick box, a photo
+// ring in the live colour, the title in the link colour with the
+// subscription pill, the name, the place line and the operating state with
+// the tracker and the age of its last report. Cards are painted, as far as
+// they show, so that hundreds of loaded assets scroll smoothly.
+class AssetControlCardList : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit AssetControlCardList(QWidget *parent = nullptr);
+
+    void setInputs(AssetControlCardListInputs inputs);
+    const AssetControlCardListInputs &inputs() const { return m_inputs; }
+    // The card's rectangle in the viewport; empty for an unknown id.
+    QRect cardRect(const QString &id) const;
+    // Scrolls so that the asset's card shows whole.
+    void reveal(const QString &id);
+    void scrollToTop();
+
+    int cardHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    // What each card shows, worked out once per inputs rather than per frame.
+    struct Card
+    {
+        QString title;
+        QString place;
+        QString pill;
+        AssetControlTone pillTone = AssetControlTone::neutral;
+        AssetControlOperation operation;
+        std::optional<AssetControlTone> ring;
+        QString age;
+    };
+
+    int _indexAt(const QPoint &point) const;
+    QRect _tickRect(const QRect &card) const;
+    void _paintCard(QPainter &painter, const QRect &card, const AssetControlAsset &asset,
+                    const Card &shown);
+    void _syncScrollBar();
+
+    AssetControlCardListInputs m_inputs;
+    QList<Card> m_cards;
+    int m_hovered = -1;
+};

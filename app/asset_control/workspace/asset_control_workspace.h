@@ -1,0 +1,163 @@
+#pragma once
+
+#include "app/asset_control/asset_page/asset_control_detail_header.h"
+#include "app/asset_control/workspace/asset_control_workspace_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AssetControlAssetPage;
+class AssetControlCardList;
+class AssetControlDetailHeader;
+class AssetControlHierarchyPane;
+struct AssetControlBootstrap;
+struct AssetControlCategories;
+class AssetControlHierarchyCounts;
+class NativeAssetControlApi;
+class AssetControlFleetTable;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// Panels that stand in for the screen's own hierarchy pane and inspector
+// detail, each given the controller.
+struct AssetControlWorkspaceSlots
+{
+    std::function<QWidget *(AssetControlWorkspaceController &, QWidget *parent)> hierarchy;
+    std::function<QWidget *(AssetControlWorkspaceController &, QWidget *parent)> detail;
+};
+
+// The asset-control screen of a native tab: the hierarchy pane beside the
+// collection (header, search and filters, the cards or the fleet table
+// with load more and the selection bar) and the inspector of the selected
+// asset; the page skeleton while it starts, the page failure when it could
+// not. Its state and loading are the controller's; the screen follows the
+// tab's visibility and the application's foreground, and opens the editor,
+// bulk and records dialogs over itself.
+class AssetControlWorkspace : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
+                                   AssetControlWorkspaceSlots panels = {},
+                                   QWidget *parent = nullptr);
+    ~AssetControlWorkspace() override;
+
+    AssetControlWorkspaceController &controller() { return *m_controller; }
+    AssetControlCardList *cards() const { return m_cards; }
+    AssetControlFleetTable *table() const { return m_table; }
+
+    // The asset's operations, as the inspector's and the page's actions run
+    // them.
+    QCoro::Task<void> edit(std::optional<QString> assetId);
+    QCoro::Task<void> bulk(QString operation, std::optional<AssetControlAsset> asset = {});
+    QCoro::Task<void> records(AssetControlAsset asset);
+    QCoro::Task<void> openSettings(AssetControlAsset asset);
+    void openMap(const AssetControlAsset &asset);
+    void openHistory(const AssetControlAsset &asset);
+    void openPrestart(const AssetControlAsset &asset);
+    // The platform page of the current scope, or of the asset.
+    void openWebAssetControl(std::optional<QString> assetId = std::nullopt);
+    void copyText(const QString &text, const QString &what);
+    // An action of the detail header or the asset page for the asset.
+    void runAction(const QString &action, const AssetControlAsset &asset);
+    void runWebAction(const AssetControlAction &action);
+    void showMessage(const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QWidget *_buildBody();
+    QWidget *_buildHeader();
+    QWidget *_buildTools();
+    QWidget *_buildInspector();
+    void _sync();
+    void _syncHeader();
+    void _syncList();
+    void _syncInspector();
+    void _syncLayout();
+    void _syncHierarchy();
+    void _syncAssetPage();
+    AssetControlDetailHeaderInputs _headerInputs(const AssetControlDetail &detail, bool page) const;
+    void _step(int delta);
+    void _escape();
+    void _sessionError(const AssetControlException &error);
+    AssetControlEditorVisibilityNotifier *_visibility();
+
+    AssetControlWorkspaceSlots m_slots;
+    AssetControlWorkspaceController *m_controller = nullptr;
+    bool m_shown = false;
+
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_skeleton = nullptr;
+    QWidget *m_failure = nullptr;
+    QLabel *m_failureText = nullptr;
+    QPushButton *m_failureRetry = nullptr;
+    QPushButton *m_failureWeb = nullptr;
+    QWidget *m_paused = nullptr;
+    QWidget *m_dialogShade = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_assetPageHost = nullptr;
+
+    QWidget *m_hierarchy = nullptr;
+    AssetControlHierarchyPane *m_hierarchyPane = nullptr;
+    std::shared_ptr<const AssetControlBootstrap> m_sharedBootstrap;
+    std::shared_ptr<const AssetControlHierarchyCounts> m_sharedCounts;
+    std::shared_ptr<const AssetControlCategories> m_sharedCategories;
+    AssetControlAssetPage *m_pageView = nullptr;
+    NativeAssetControlApi *m_pageClient = nullptr;
+    AssetControlDetailHeader *m_header = nullptr;
+    QWidget *m_collection = nullptr;
+    QLabel *m_scopeHeading = nullptr;
+    QToolButton *m_favourites = nullptr;
+    QToolButton *m_viewMap = nullptr;
+    QToolButton *m_cardsButton = nullptr;
+    QToolButton *m_tableButton = nullptr;
+    QToolButton *m_inspectorButton = nullptr;
+    QToolButton *m_create = nullptr;
+    QLineEdit *m_search = nullptr;
+    QWidget *m_statusFilter = nullptr;
+    QList<QToolButton *> m_statusSegments;
+    QComboBox *m_categoryMenu = nullptr;
+    QComboBox *m_sortMenu = nullptr;
+    QLabel *m_summary = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QWidget *m_chips = nullptr;
+    QHBoxLayout *m_chipsLayout = nullptr;
+
+    QWidget *m_split = nullptr;
+    QStackedWidget *m_listStack = nullptr;
+    QLabel *m_listMessage = nullptr;
+    QPushButton *m_listRetry = nullptr;
+    QWidget *m_cardsPage = nullptr;
+    AssetControlCardList *m_cards = nullptr;
+    QPushButton *m_loadMore = nullptr;
+    QWidget *m_selectionBar = nullptr;
+    QLabel *m_selectionText = nullptr;
+    QHBoxLayout *m_selectionActions = nullptr;
+    AssetControlFleetTable *m_table = nullptr;
+
+    QWidget *m_splitHandle = nullptr;
+    QWidget *m_inspector = nullptr;
+    QPushButton *m_back = nullptr;
+    QStackedWidget *m_inspectorStack = nullptr;
+    QLabel *m_inspectorMessageTitle = nullptr;
+    QLabel *m_inspectorMessage = nullptr;
+    QPushButton *m_inspectorRetry = nullptr;
+    QWidget *m_detailHost = nullptr;
+    QPointer<QWidget> m_detail;
+    QString m_detailFor;
+    bool m_syncingControls = false;
+};
