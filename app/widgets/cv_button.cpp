@@ -8,12 +8,18 @@
 
 namespace {
 
-const qreal kRadius = 12;
-const int kVerticalPadding = 17;
-const int kHorizontalPadding = 24;
-const qreal kIconSize = 20;
-const int kIconGap = 8;
-const qreal kLabelSize = 16;
+// The sizes of the full look and of the quiet one.
+struct Metrics
+{
+    qreal radius;
+    int verticalPadding;
+    int horizontalPadding;
+    qreal iconSize;
+    int iconGap;
+    qreal labelSize;
+};
+constexpr Metrics kFull {12, 17, 24, 20, 8, 16};
+constexpr Metrics kQuiet {10, 7, 14, 18, 6, 14};
 const qreal kSmallestLabelSize = 9;
 
 QFont labelFont(const QFont &base, qreal pixelSize)
@@ -75,8 +81,17 @@ void CVButton::setIconName(const QString &name)
     update();
 }
 
+void CVButton::setQuiet(bool quiet)
+{
+    m_quiet = quiet;
+    updateGeometry();
+    update();
+}
+
 QColor CVButton::backgroundColour() const
 {
+    if (m_quiet)
+        return Qt::transparent;
     if (isEnabled())
         return m_colour.value_or(CV::brandAccent());
     switch (lookOf(this)) {
@@ -92,6 +107,10 @@ QColor CVButton::backgroundColour() const
 
 QColor CVButton::foregroundColour() const
 {
+    if (isEnabled() && m_quiet)
+        return CV::of(this) == CVTheme::light
+            ? CV::linkOnPaperFor(m_colour.value_or(CV::brandAccent()))
+            : CV::mix(m_colour.value_or(CV::brandAccent()), Qt::white, 0.45);
     if (isEnabled()) {
         const QColor background = backgroundColour();
         return background.alpha() < 255 ? CV::ink(this) : CV::onColour(background);
@@ -113,28 +132,36 @@ QColor CVButton::foregroundColour() const
 
 QSize CVButton::sizeHint() const
 {
-    const QFontMetrics metrics(labelFont(font(), kLabelSize));
+    const Metrics &m = m_quiet ? kQuiet : kFull;
+    const QFontMetrics metrics(labelFont(font(), m.labelSize));
     int content = metrics.horizontalAdvance(text());
     if (!m_iconName.isEmpty())
-        content += int(kIconSize) + kIconGap;
-    const int height = std::max(metrics.height(), int(kIconSize)) + 2 * kVerticalPadding;
-    return {content + 2 * kHorizontalPadding, height};
+        content += int(m.iconSize) + m.iconGap;
+    const int height = std::max(metrics.height(), int(m.iconSize)) + 2 * m.verticalPadding;
+    return {content + 2 * m.horizontalPadding, height};
 }
 
 QSize CVButton::minimumSizeHint() const
 {
-    return {2 * kHorizontalPadding, sizeHint().height()};
+    return {2 * (m_quiet ? kQuiet : kFull).horizontalPadding, sizeHint().height()};
 }
 
 void CVButton::paintEvent(QPaintEvent *)
 {
+    const Metrics &m = m_quiet ? kQuiet : kFull;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m.radius, m.radius);
     painter.fillPath(shape, backgroundColour());
 
     const QColor foreground = foregroundColour();
+    if (m_quiet) {
+        QColor outline = foreground;
+        outline.setAlphaF(0.45f);
+        painter.setPen(QPen(outline, 1));
+        painter.drawPath(shape);
+    }
     if (isEnabled() && (isDown() || underMouse() || hasFocus())) {
         QColor state = foreground;
         state.setAlphaF(isDown() ? 0.12f : 0.08f);
@@ -142,21 +169,21 @@ void CVButton::paintEvent(QPaintEvent *)
     }
 
     // The label shrinks to fit rather than being cut off.
-    const int iconWidth = m_iconName.isEmpty() ? 0 : int(kIconSize) + kIconGap;
-    const int available = std::max(0, width() - 2 * kHorizontalPadding - iconWidth);
-    qreal labelSize = kLabelSize;
+    const int iconWidth = m_iconName.isEmpty() ? 0 : int(m.iconSize) + m.iconGap;
+    const int available = std::max(0, width() - 2 * m.horizontalPadding - iconWidth);
+    qreal labelSize = m.labelSize;
     QFont font = labelFont(this->font(), labelSize);
     int textWidth = QFontMetrics(font).horizontalAdvance(text());
     if (textWidth > available && textWidth > 0) {
-        labelSize = std::max(kSmallestLabelSize, kLabelSize * available / textWidth);
+        labelSize = std::max(kSmallestLabelSize, m.labelSize * available / textWidth);
         font = labelFont(this->font(), labelSize);
         textWidth = std::min(available, QFontMetrics(font).horizontalAdvance(text()));
     }
     const int contentWidth = iconWidth + textWidth;
     qreal x = (width() - contentWidth) / 2.0;
     if (!m_iconName.isEmpty()) {
-        const QRectF iconRect(x, (height() - kIconSize) / 2, kIconSize, kIconSize);
-        paintCVIcon(painter, iconRect, m_iconName, foreground, kIconSize);
+        const QRectF iconRect(x, (height() - m.iconSize) / 2, m.iconSize, m.iconSize);
+        paintCVIcon(painter, iconRect, m_iconName, foreground, m.iconSize);
         x += iconWidth;
     }
     painter.setFont(font);

@@ -29,6 +29,10 @@ public:
     // A Material Icons ligature name ("login"), shown before the label.
     void setIconName(const QString &name);
     QString iconName() const { return m_iconName; }
+    // The secondary look for the many actions of a list: smaller, no fill,
+    // a thin outline and a label in the link colour.
+    void setQuiet(bool quiet);
+    bool isQuiet() const { return m_quiet; }
 
     // The colours in force, as painted.
     QColor backgroundColour() const;
@@ -44,4 +48,5 @@ private:
     std::function<void()> m_onPressed;
     std::optional<QColor> m_colour;
     QString m_iconName;
+    bool m_quiet = false;
 };

@@ -25,6 +25,8 @@ CVButton *button(const QString &label, const QString &icon, std::function<void()
 {
     auto *made = new CVButton(label, std::move(pressed), parent);
     made->setIconName(icon);
+    // A feed shows many actions at once: only a retry stands out.
+    made->setQuiet(true);
     made->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return made;
 }
@@ -127,7 +129,9 @@ QWidget *NativeInboxScreen::failure(const QString &message, std::function<void()
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(plain(CV::body(this), message, box));
-    layout->addWidget(button(u"Retry"_s, u"refresh"_s, std::move(retry), box), 0, Qt::AlignLeft);
+    CVButton *again = button(u"Retry"_s, u"refresh"_s, std::move(retry), box);
+    again->setQuiet(false);
+    layout->addWidget(again, 0, Qt::AlignLeft);
     return box;
 }
 

@@ -220,6 +220,7 @@ QWidget *NativeSearchScreen::card(const NativeSearchResult &result)
                       m_inputs.onSelect({action, title, std::nullopt});
               });
               button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+              button->setQuiet(true);
               row->addWidget(button);
               return button;
           };
