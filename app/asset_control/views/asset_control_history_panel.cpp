@@ -717,8 +717,11 @@ QWidget *NativeAssetControlHistoryPanel::changeCard(const AssetControlChange &ch
     card->setFrameShape(QFrame::StyledPanel);
     auto *layout = new QVBoxLayout(card);
     auto *head = new QHBoxLayout;
-    QLabel *badge
-        = label(automated(change) ? QStringLiteral("🤖") : QStringLiteral("👤"), card, 16);
+    auto *badge = new QLabel(card);
+    badge->setPixmap(
+        buttonIcon(automated(change) ? QStringLiteral("computer") : QStringLiteral("person"),
+                   CV::muted(this))
+            .pixmap(18, 18));
     head->addWidget(badge);
     const QString title = change.summary.isEmpty()
         ? joined({change.action, change.objectLabel}, QStringLiteral(" · "))
