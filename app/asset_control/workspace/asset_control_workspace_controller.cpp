@@ -492,6 +492,23 @@ QCoro::Task<void> AssetControlWorkspaceController::_loadMetadata(quint64 session
     co_await std::move(summary);
 }
 
+// A count or category read that failed says so in the summary line, unless
+// the session failed (handled as such) or the list has moved on.
+void AssetControlWorkspaceController::_countsFailed(quint64 session, quint64 list,
+                                                    std::exception_ptr failure)
+{
+    if (!_current(session) || _listGeneration != list)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AssetControlException &error) {
+        if (sessionError(error))
+            return;
+    } catch (...) { }
+    _metadataError = QStringLiteral("Fleet counts could not refresh.");
+    _changed();
+}
+
 QCoro::Task<void> AssetControlWorkspaceController::_loadCategories(quint64 session, quint64 list)
 {
     if (!_bootstrap->features.categories)
@@ -504,16 +521,9 @@ QCoro::Task<void> AssetControlWorkspaceController::_loadCategories(quint64 sessi
             _categories = categories;
             _changed();
         }
-    } catch (const AssetControlException &error) {
-        if (self && _current(session) && _listGeneration == list && !sessionError(error)) {
-            _metadataError = QStringLiteral("Fleet counts could not refresh.");
-            _changed();
-        }
     } catch (...) {
-        if (self && _current(session) && _listGeneration == list) {
-            _metadataError = QStringLiteral("Fleet counts could not refresh.");
-            _changed();
-        }
+        if (self)
+            _countsFailed(session, list, std::current_exception());
     }
 }
 
@@ -529,16 +539,9 @@ QCoro::Task<void> AssetControlWorkspaceController::_loadSummary(quint64 session,
             _summary = summary;
             _changed();
         }
-    } catch (const AssetControlException &error) {
-        if (self && _current(session) && _listGeneration == list && !sessionError(error)) {
-            _metadataError = QStringLiteral("Fleet counts could not refresh.");
-            _changed();
-        }
     } catch (...) {
-        if (self && _current(session) && _listGeneration == list) {
-            _metadataError = QStringLiteral("Fleet counts could not refresh.");
-            _changed();
-        }
+        if (self)
+            _countsFailed(session, list, std::current_exception());
     }
 }
 

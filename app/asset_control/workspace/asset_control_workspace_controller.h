@@ -297,6 +297,7 @@ private:
     // Still the work of session `session`: not gone, shown, foreground.
     bool _current(quint64 session) const;
     void _fail(std::exception_ptr failure);
+    void _countsFailed(quint64 session, quint64 list, std::exception_ptr failure);
     QString _failureText(std::exception_ptr failure) const;
     QString _requestSort() const;
     QString _requestCategory() const;
