@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/account/saved_tabs_account.h"
+#include "app/asset_control/asset_control_tab.h"
 #include "app/boot/boot_screen_cards.h"
 #include "app/config/config.h"
 #include "app/express/express_destination.h"
 #include "app/launcher/offline_status.h"
-#include "app/asset_control/asset_control_tab.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/prestart_data/api/handset_identity.h"
 #include "app/prestart_data/api/upload_outcome.h"
@@ -358,6 +358,8 @@ private:
     // Opens or selects a maintenance tab (work orders by default); false
     // when maintenance is not available or no workspace could show.
     QCoro::Task<bool> _openMaintenance(std::optional<NativeMaintenanceTabRequest> request = {});
+    QCoro::Task<bool> _openNativeWorkspaceTab(std::function<bool()> available,
+                                              std::function<bool(WebviewShellState &)> open);
     MaintenanceTabContext _maintenanceTabContext();
     static QCoro::Task<std::unique_ptr<MaintenanceRepository>>
     _createMaintenanceRepositoryOf(QPointer<BootScreen> self);

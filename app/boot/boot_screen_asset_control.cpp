@@ -131,21 +131,10 @@ BootScreen::_createAssetControlWorkspaceRepository(QPointer<BootScreen> self)
 
 QCoro::Task<bool> BootScreen::_openAssetControl(std::optional<NativeAssetControlTabRequest> request)
 {
-    QPointer<BootScreen> self(this);
-    const bool fromHome = !_webVisible && !_loginToken && !_webTarget;
-    const bool refreshed = co_await _refreshNativeWorkspaceAccess();
-    if (!refreshed || !self || !_nativeAssetControlAvailable())
-        co_return false;
-    _noteUserNavigation();
-    const QPointer<WebviewShellState> state = co_await _showWorkspace();
-    if (!self || !state || !m_shell)
-        co_return false;
-    bool opened = false;
-    if (fromHome)
-        m_shell->openFromHome([&] { opened = openNativeAssetControlTab(*state, request); });
-    else
-        opened = openNativeAssetControlTab(*state, request);
-    co_return opened;
+    std::function<bool()> available = [this] { return _nativeAssetControlAvailable(); };
+    std::function<bool(WebviewShellState &)> open
+        = [request](WebviewShellState &state) { return openNativeAssetControlTab(state, request); };
+    co_return co_await _openNativeWorkspaceTab(std::move(available), std::move(open));
 }
 
 QCoro::Task<> BootScreen::_openAssetControlHistory(QPointer<BootScreen> self,

@@ -44,10 +44,21 @@ QCoro::Task<bool> BootScreen::_refreshNativeWorkspaceAccess()
 
 QCoro::Task<bool> BootScreen::_openMaintenance(std::optional<NativeMaintenanceTabRequest> request)
 {
+    std::function<bool()> available = [this] { return _nativeMaintenanceAvailable(); };
+    std::function<bool(WebviewShellState &)> open
+        = [request](WebviewShellState &state) { return openNativeMaintenanceTab(state, request); };
+    co_return co_await _openNativeWorkspaceTab(std::move(available), std::move(open));
+}
+
+// Opens a native feature's tab once the account's access is fresh and the
+// feature still offered, from the home as a home step.
+QCoro::Task<bool> BootScreen::_openNativeWorkspaceTab(std::function<bool()> available,
+                                                      std::function<bool(WebviewShellState &)> open)
+{
     QPointer<BootScreen> self(this);
     const bool fromHome = !_webVisible && !_loginToken && !_webTarget;
     const bool refreshed = co_await _refreshNativeWorkspaceAccess();
-    if (!refreshed || !self || !_nativeMaintenanceAvailable())
+    if (!refreshed || !self || !available())
         co_return false;
     _noteUserNavigation();
     const QPointer<WebviewShellState> state = co_await _showWorkspace();
@@ -55,9 +66,9 @@ QCoro::Task<bool> BootScreen::_openMaintenance(std::optional<NativeMaintenanceTa
         co_return false;
     bool opened = false;
     if (fromHome)
-        m_shell->openFromHome([&] { opened = openNativeMaintenanceTab(*state, request); });
+        m_shell->openFromHome([&] { opened = open(*state); });
     else
-        opened = openNativeMaintenanceTab(*state, request);
+        opened = open(*state);
     co_return opened;
 }
 
