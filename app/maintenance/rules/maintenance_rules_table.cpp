@@ -219,7 +219,7 @@ void MaintenanceRulesCanvas::relayout()
         top += height;
     }
     m_tops.append(top);
-    m_rowImages.clear();
+    dropRowImages();
     updateScrollBars();
     viewport()->update();
 }
@@ -536,7 +536,7 @@ void MaintenanceRulesCanvas::paintEvent(QPaintEvent *event)
     while (lastShown < m_content.rules.size() && m_tops.at(lastShown) < shownBottom)
         ++lastShown;
     for (auto kept = m_rowImages.begin(); kept != m_rowImages.end();)
-        kept = kept.key() < firstShown || kept.key() >= lastShown ? m_rowImages.erase(kept)
+        kept = kept.key() < firstShown || kept.key() >= lastShown ? dropRowImage(kept)
                                                                   : std::next(kept);
     painter.save();
     painter.setClipRect(QRect(0, headerHeight(), viewport()->width(), viewport()->height()));
@@ -560,10 +560,27 @@ void MaintenanceRulesCanvas::dropRowImagesIfStale()
     const qreal ratio = viewport()->devicePixelRatioF();
     if (m_rowImageColours == m_colours && m_rowImageFont == font() && m_rowImageRatio == ratio)
         return;
-    m_rowImages.clear();
+    dropRowImages();
     m_rowImageColours = m_colours;
     m_rowImageFont = font();
     m_rowImageRatio = ratio;
+}
+
+void MaintenanceRulesCanvas::dropRowImages()
+{
+    for (auto kept = m_rowImages.begin(); kept != m_rowImages.end();)
+        kept = dropRowImage(kept);
+}
+
+QHash<int, QPixmap>::iterator
+MaintenanceRulesCanvas::dropRowImage(QHash<int, QPixmap>::iterator kept)
+{
+    // Two screenfuls or so wait to be drawn over; the oldest, often of a
+    // width gone, go first.
+    if (m_spareRowImages.size() >= 32)
+        m_spareRowImages.removeFirst();
+    m_spareRowImages.append(*kept);
+    return m_rowImages.erase(kept);
 }
 
 const QPixmap &MaintenanceRulesCanvas::rowImage(int row, const QRect &rect)
@@ -571,7 +588,12 @@ const QPixmap &MaintenanceRulesCanvas::rowImage(int row, const QRect &rect)
     auto found = m_rowImages.find(row);
     if (found != m_rowImages.end() && found->deviceIndependentSize().toSize() == rect.size())
         return *found;
-    QPixmap image(rect.size() * m_rowImageRatio);
+    const QSize size = rect.size() * m_rowImageRatio;
+    const auto spare = std::find_if(m_spareRowImages.begin(), m_spareRowImages.end(),
+                                    [&](const QPixmap &image) { return image.size() == size; });
+    QPixmap image = spare == m_spareRowImages.end()
+        ? QPixmap(size)
+        : m_spareRowImages.takeAt(spare - m_spareRowImages.begin());
     image.setDevicePixelRatio(m_rowImageRatio);
     image.fill(m_colours.card);
     QPainter painter(&image);

@@ -82,6 +82,8 @@ private:
     // already drawn, and drawing one lays out some twenty texts.
     const QPixmap &rowImage(int row, const QRect &rect);
     void dropRowImagesIfStale();
+    void dropRowImages();
+    QHash<int, QPixmap>::iterator dropRowImage(QHash<int, QPixmap>::iterator kept);
     // What a row shows, worked out once per content.
     struct RowView
     {
@@ -119,6 +121,9 @@ private:
     };
     Colours m_colours;
     QHash<int, QPixmap> m_rowImages;
+    // Images of rows gone from view, drawn over again rather than made
+    // anew: a fresh one this large costs a page fault per page.
+    QList<QPixmap> m_spareRowImages;
     // What the kept rows were drawn with.
     Colours m_rowImageColours;
     QFont m_rowImageFont;
