@@ -88,6 +88,26 @@ void BM_RulesTableScrollFrame(benchmark::State &state)
 }
 BENCHMARK(BM_RulesTableScrollFrame)->Unit(benchmark::kMillisecond);
 
+// A jump of a page or more, as a drag of the scroll bar makes: no row of
+// the frame was drawn before.
+void BM_RulesTableJumpFrame(benchmark::State &state)
+{
+    MaintenanceRulesTable table(actions());
+    table.resize(1400, 900);
+    table.setContent(content());
+    table.show();
+    MaintenanceRulesCanvas *canvas = table.canvas();
+    QImage frame(canvas->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    int offset = 0;
+    for (auto _ : state) {
+        offset
+            = (offset + 4 * canvas->viewport()->height()) % canvas->verticalScrollBar()->maximum();
+        canvas->verticalScrollBar()->setValue(offset);
+        canvas->viewport()->render(&frame);
+    }
+}
+BENCHMARK(BM_RulesTableJumpFrame)->Unit(benchmark::kMillisecond);
+
 // A resize between two widths: the columns and the rows laid out again,
 // then a frame.
 void BM_RulesTableRelayout(benchmark::State &state)
@@ -143,6 +163,7 @@ int main(int argc, char **argv)
         &argc, argv,
         {{"BM_RulesTableScrollFrame", std::string("BM_PlainRuleRowsFrame"), "for the reader"},
          {"BM_RulesTableScrollFrame", 8.0, "goal: under 8 ms"},
+         {"BM_RulesTableJumpFrame", std::string("BM_PlainRuleRowsFrame"), "for the reader"},
          {"BM_RulesTableRelayout", 16.0, "goal: under 16 ms"}});
     return 0;
 }

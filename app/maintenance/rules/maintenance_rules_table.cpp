@@ -182,6 +182,9 @@ void MaintenanceRulesCanvas::setContent(MaintenanceRulesTableContent content)
         view.service = maintenanceRuleServiceView(rule);
         m_views.append(view);
     }
+    m_anyCheckable
+        = std::any_of(m_content.rules.begin(), m_content.rules.end(), maintenanceRuleCheckable);
+    m_checkAll = maintenanceRuleCheckAll(m_content.rules, m_content.checkedIds);
     relayout();
 }
 
@@ -216,6 +219,7 @@ void MaintenanceRulesCanvas::relayout()
         top += height;
     }
     m_tops.append(top);
+    dropRowImages();
     updateScrollBars();
     viewport()->update();
 }
@@ -255,9 +259,17 @@ void MaintenanceRulesCanvas::resizeEvent(QResizeEvent *event)
     relayout();
 }
 
-void MaintenanceRulesCanvas::scrollContentsBy(int, int)
+void MaintenanceRulesCanvas::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
+    // The header stays put: a vertical scroll moves only the rows' pixels
+    // and paints the strip it uncovers.
+    if (dx != 0) {
+        viewport()->update();
+        return;
+    }
+    viewport()->scroll(0, dy,
+                       QRect(0, headerHeight(), viewport()->width(),
+                             std::max(0, viewport()->height() - headerHeight())));
 }
 
 QRect MaintenanceRulesCanvas::rowRect(int row) const
@@ -509,20 +521,30 @@ void MaintenanceRulesCanvas::revealRule(const QString &id)
 
 void MaintenanceRulesCanvas::paintEvent(QPaintEvent *event)
 {
-    m_colours = {CV::ink(this),   CV::muted(this),      CV::border(this),
-                 CV::field(this), CV::cardColour(this), maintenanceAccent(this)};
+    m_colours = {CV::ink(this),        CV::muted(this),         CV::border(this), CV::field(this),
+                 CV::cardColour(this), maintenanceAccent(this), CV::brand()};
+    dropRowImagesIfStale();
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(event->rect(), m_colours.card);
     const int scroll = verticalScrollBar()->value();
-    const int visibleTop = scroll;
-    const int visibleBottom = scroll + viewport()->height() - headerHeight();
+    const int shownTop = scroll;
+    const int shownBottom = scroll + viewport()->height() - headerHeight();
+    const int firstShown = std::max(
+        0, int(std::upper_bound(m_tops.begin(), m_tops.end(), shownTop) - m_tops.begin()) - 1);
+    int lastShown = firstShown;
+    while (lastShown < m_content.rules.size() && m_tops.at(lastShown) < shownBottom)
+        ++lastShown;
+    for (auto kept = m_rowImages.begin(); kept != m_rowImages.end();)
+        kept = kept.key() < firstShown || kept.key() >= lastShown ? dropRowImage(kept)
+                                                                  : std::next(kept);
     painter.save();
     painter.setClipRect(QRect(0, headerHeight(), viewport()->width(), viewport()->height()));
-    const auto first = std::upper_bound(m_tops.begin(), m_tops.end(), visibleTop);
-    for (int row = std::max(0, int(first - m_tops.begin()) - 1);
-         row < m_content.rules.size() && m_tops.at(row) < visibleBottom; ++row)
-        paintRow(painter, row, rowRect(row));
+    for (int row = firstShown; row < lastShown; ++row) {
+        const QRect rect = rowRect(row);
+        if (rect.intersects(event->rect()))
+            painter.drawPixmap(rect.topLeft(), rowImage(row, rect));
+    }
     const int footerTop = headerHeight() + m_tops.last() - scroll;
     if (m_content.hasMore || m_content.loadingMore) {
         line(painter, fontOf(font(), 13, 600), m_colours.accent, 16, footerTop + 18,
@@ -533,20 +555,66 @@ void MaintenanceRulesCanvas::paintEvent(QPaintEvent *event)
     paintHeader(painter);
 }
 
+void MaintenanceRulesCanvas::dropRowImagesIfStale()
+{
+    const qreal ratio = viewport()->devicePixelRatioF();
+    if (m_rowImageColours == m_colours && m_rowImageFont == font() && m_rowImageRatio == ratio)
+        return;
+    dropRowImages();
+    m_rowImageColours = m_colours;
+    m_rowImageFont = font();
+    m_rowImageRatio = ratio;
+}
+
+void MaintenanceRulesCanvas::dropRowImages()
+{
+    for (auto kept = m_rowImages.begin(); kept != m_rowImages.end();)
+        kept = dropRowImage(kept);
+}
+
+QHash<int, QPixmap>::iterator
+MaintenanceRulesCanvas::dropRowImage(QHash<int, QPixmap>::iterator kept)
+{
+    // Two screenfuls or so wait to be drawn over; the oldest, often of a
+    // width gone, go first.
+    if (m_spareRowImages.size() >= 32)
+        m_spareRowImages.removeFirst();
+    m_spareRowImages.append(*kept);
+    return m_rowImages.erase(kept);
+}
+
+const QPixmap &MaintenanceRulesCanvas::rowImage(int row, const QRect &rect)
+{
+    auto found = m_rowImages.find(row);
+    if (found != m_rowImages.end() && found->deviceIndependentSize().toSize() == rect.size())
+        return *found;
+    const QSize size = rect.size() * m_rowImageRatio;
+    const auto spare = std::find_if(m_spareRowImages.begin(), m_spareRowImages.end(),
+                                    [&](const QPixmap &image) { return image.size() == size; });
+    QPixmap image = spare == m_spareRowImages.end()
+        ? QPixmap(size)
+        : m_spareRowImages.takeAt(spare - m_spareRowImages.begin());
+    image.setDevicePixelRatio(m_rowImageRatio);
+    image.fill(m_colours.card);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Parts are placed in viewport coordinates: shift them onto the image.
+    painter.translate(-rect.topLeft());
+    paintRow(painter, row, rect);
+    return *m_rowImages.insert(row, image);
+}
+
 void MaintenanceRulesCanvas::paintHeader(QPainter &painter)
 {
     const int x0 = -horizontalScrollBar()->value();
     const QRect header(0, 0, viewport()->width(), headerHeight());
     painter.fillRect(header, m_colours.field);
     painter.fillRect(QRect(0, headerHeight() - 1, viewport()->width(), 1), m_colours.border);
-    const bool any
-        = std::any_of(m_content.rules.begin(), m_content.rules.end(), maintenanceRuleCheckable);
-    const MaintenanceCheckAll all = maintenanceRuleCheckAll(m_content.rules, m_content.checkedIds);
     checkBox(painter, QRect(x0, 0, kCheckHeader, headerHeight()),
-             all == MaintenanceCheckAll::all        ? Qt::Checked
-                 : all == MaintenanceCheckAll::some ? Qt::PartiallyChecked
-                                                    : Qt::Unchecked,
-             any, m_colours.accent, m_colours.muted);
+             m_checkAll == MaintenanceCheckAll::all        ? Qt::Checked
+                 : m_checkAll == MaintenanceCheckAll::some ? Qt::PartiallyChecked
+                                                           : Qt::Unchecked,
+             m_anyCheckable, m_colours.accent, m_colours.muted);
     int x = x0 + kCheckHeader;
     const QFont font = fontOf(this->font(), 11 * 1.2, 600);
     for (const auto &[column, width] : m_columns) {

@@ -8,7 +8,10 @@
 #include <QList>
 #include <QStringList>
 
+#include <QFont>
+#include <QHash>
 #include <QPair>
+#include <QPixmap>
 #include <QWidget>
 #include <array>
 
@@ -75,6 +78,12 @@ private:
     int columnLeft(MaintenanceRuleColumn column) const;
     void paintHeader(QPainter &painter);
     void paintRow(QPainter &painter, int row, const QRect &rect);
+    // A row as painted, kept while it shows: scrolling mostly moves rows
+    // already drawn, and drawing one lays out some twenty texts.
+    const QPixmap &rowImage(int row, const QRect &rect);
+    void dropRowImagesIfStale();
+    void dropRowImages();
+    QHash<int, QPixmap>::iterator dropRowImage(QHash<int, QPixmap>::iterator kept);
     // What a row shows, worked out once per content.
     struct RowView
     {
@@ -99,13 +108,26 @@ private:
     QList<int> m_tops;
     QList<bool> m_hasMenu;
     QList<RowView> m_views;
+    // The header's tick box, worked out once per content: both go over
+    // every rule.
+    bool m_anyCheckable = false;
+    MaintenanceCheckAll m_checkAll = MaintenanceCheckAll::none;
     double m_textScale = 1;
     // The theme's colours, read once per frame.
     struct Colours
     {
-        QColor ink, muted, border, field, card, accent;
+        QColor ink, muted, border, field, card, accent, brand;
+        bool operator==(const Colours &) const = default;
     };
     Colours m_colours;
+    QHash<int, QPixmap> m_rowImages;
+    // Images of rows gone from view, drawn over again rather than made
+    // anew: a fresh one this large costs a page fault per page.
+    QList<QPixmap> m_spareRowImages;
+    // What the kept rows were drawn with.
+    Colours m_rowImageColours;
+    QFont m_rowImageFont;
+    qreal m_rowImageRatio = 0;
 };
 
 // The rules list: the bulk bar while rules are ticked, over the table.

@@ -208,3 +208,44 @@ TEST_F(RuleDialogTest, RulesTableSendsEachPartToItsAction)
                            "menu Edit rule", "open 2", "all on", "sort -due"}));
     saveScreenshot(table, QStringLiteral("maintenance-rules-table-1400-light"));
 }
+
+// Rows drawn once are kept while they show: a frame after scrolling back
+// or after a tick must look as a fresh table with the same content does.
+TEST_F(RuleDialogTest, RulesTableFramesMatchAFreshTable)
+{
+    MaintenanceRulesTableContent content;
+    for (int i = 0; i < 30; ++i)
+        content.rules.append(rule(QString::number(i + 1), R"({"active":true,"bases":[{"kind":
+            "hours","intervals":[{"every":250}],"tolerance":10}],"schedule":{"urgency":"overdue",
+            "service_state":"outstanding","next_due":{"text":"In 40 h"}}})"));
+    const auto frame = [&](MaintenanceRulesTableContent shown, int scroll) {
+        auto *table = new MaintenanceRulesTable({}, page);
+        table->resize(1400, 600);
+        table->show();
+        table->setContent(std::move(shown));
+        QApplication::processEvents();
+        table->canvas()->verticalScrollBar()->setValue(scroll);
+        return table->canvas()->viewport()->grab().toImage();
+    };
+    auto *table = new MaintenanceRulesTable({}, page);
+    table->resize(1400, 600);
+    table->show();
+    table->setContent(content);
+    QApplication::processEvents();
+    QScrollBar *bar = table->canvas()->verticalScrollBar();
+    QWidget *viewport = table->canvas()->viewport();
+    viewport->grab();
+    bar->setValue(170);
+    EXPECT_EQ(viewport->grab().toImage(), frame(content, 170));
+    bar->setValue(0);
+    EXPECT_EQ(viewport->grab().toImage(), frame(content, 0));
+    content.checkedIds = {QStringLiteral("2")};
+    content.selectedId = QStringLiteral("3");
+    table->setContent(content);
+    QApplication::processEvents();
+    const QImage ticked = viewport->grab().toImage();
+    EXPECT_EQ(ticked, frame(content, 0));
+    content.checkedIds.clear();
+    content.selectedId.reset();
+    EXPECT_NE(ticked, frame(content, 0));
+}

@@ -1,7 +1,10 @@
+#include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/maintenance_workspace.h"
 #include "app/maintenance/rules/maintenance_rule_bulk.h"
 #include "app/maintenance/rules/maintenance_rule_complete_service.h"
 #include "app/maintenance/rules/maintenance_rule_editor.h"
+#include "app/maintenance/rules/maintenance_rule_filter_views.h"
+#include "app/maintenance/rules/maintenance_rule_list.h"
 #include "app/maintenance/rules/maintenance_rule_schedule_step.h"
 #include "app/maintenance/rules/maintenance_rule_timeline.h"
 #include "app/maintenance/rules/maintenance_rules_table.h"
@@ -21,6 +24,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -371,4 +375,41 @@ TEST_F(RulesWorkspaceTest, ADraftSwitchesTheListToDrafts)
     ASSERT_TRUE(awaitCondition(
         [&] { return shown->messages.contains(u"Draft rule saved.") && settled(*shown); }, kLimit));
     EXPECT_EQ(state->filter(), u"draft");
+}
+
+TEST_F(RulesWorkspaceTest, FiltersApplyShowAsChipsAndReturnAfterARestart)
+{
+    const MaintenanceRuleFilters wanted({}, {QStringLiteral("km")}, std::nullopt);
+    const auto kindsShown = [](const MaintenanceWorkspaceController &state) {
+        QStringList kinds;
+        for (const MaintenanceRecord &rule : state.page()->items)
+            kinds.append(maintenanceText(maintenanceRuleBases(rule).value(0)[u"kind"]));
+        kinds.removeDuplicates();
+        return kinds;
+    };
+    const auto chip = [](const Shown &shown) {
+        return find<QToolButton>(shown, QStringLiteral("maintenance-rule-chip-kind-km-remove"));
+    };
+    {
+        auto shown = show();
+        MaintenanceWorkspaceController *state = shown->workspace->controller();
+        ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+        ASSERT_GT(kindsShown(*state).size(), 1) << "the fixture mixes kinds";
+        state->changeRuleFilters(wanted);
+        ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+        ASSERT_FALSE(state->page()->items.isEmpty());
+        EXPECT_EQ(kindsShown(*state), QStringList {QStringLiteral("km")});
+        EXPECT_TRUE(chip(*shown));
+    }
+    auto reopened = show();
+    MaintenanceWorkspaceController *state = reopened->workspace->controller();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*reopened); }, kLimit));
+    EXPECT_EQ(state->listFilters(), wanted);
+    EXPECT_EQ(kindsShown(*state), QStringList {QStringLiteral("km")});
+    QToolButton *remove = chip(*reopened);
+    ASSERT_TRUE(remove);
+    remove->click();
+    ASSERT_TRUE(awaitCondition([&] { return settled(*reopened); }, kLimit));
+    EXPECT_TRUE(state->listFilters().isEmpty());
+    EXPECT_GT(kindsShown(*state).size(), 1);
 }
