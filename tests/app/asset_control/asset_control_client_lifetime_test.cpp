@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::chrono::milliseconds kStall = 600ms;
+constexpr std::chrono::milliseconds kStall = 1500ms;
 
 struct Outcome
 {
@@ -52,7 +52,6 @@ TEST_F(AssetControlClientLifetimeTest, DeletingTheClientFailsItsWaitingRequests)
             before.insert(route, control().requestCounts.value(route));
             control().stalls.insert(route, kStall);
         }
-        const auto stalledUntil = std::chrono::steady_clock::now() + kStall;
 
         QList<std::shared_ptr<Outcome>> outcomes;
         std::vector<QCoro::Task<void>> watchers;
@@ -71,6 +70,7 @@ TEST_F(AssetControlClientLifetimeTest, DeletingTheClientFailsItsWaitingRequests)
             }
             return true;
         }));
+        const auto stalledUntil = std::chrono::steady_clock::now() + kStall;
 
         if (closeFirst)
             api->close();
@@ -86,8 +86,9 @@ TEST_F(AssetControlClientLifetimeTest, DeletingTheClientFailsItsWaitingRequests)
         for (const std::shared_ptr<Outcome> &outcome : outcomes)
             EXPECT_EQ(outcome->failure.value_or(u"(none)"_qs), u"Live map API is closed."_qs);
         control().stalls.clear();
-        // The platform's held replies must go out before it is torn down.
-        awaitCondition([&] { return std::chrono::steady_clock::now() > stalledUntil; });
+        // The platform's held replies must go out before it is torn down,
+        // and its timers may fire a little late.
+        awaitCondition([&] { return std::chrono::steady_clock::now() > stalledUntil + 500ms; });
     }
 }
 
