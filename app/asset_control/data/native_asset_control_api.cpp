@@ -24,10 +24,19 @@ const QString kListNotFound = QStringLiteral(
     "This client, customer or site is no longer available. Refresh and choose another scope.");
 const QString kStatsNotFound = QStringLiteral("This asset or its stats are no longer available.");
 const QString kAssets = QStringLiteral("/native-asset-control/assets/");
+const QString kClosed = QStringLiteral("Live map API is closed.");
 
 [[noreturn]] void fail(const char *message)
 {
     AssetControlJson::fail(message);
+}
+
+// After every wait: the client may have been deleted meanwhile, and then
+// nothing of it may be touched.
+void ensureAlive(const std::shared_ptr<bool> &alive)
+{
+    if (!*alive)
+        throw LiveMapStateException(kClosed);
 }
 
 AssetControlException accountChanged()
@@ -169,7 +178,10 @@ NativeAssetControlApi::NativeAssetControlApi(std::unique_ptr<LiveMapApi> api, QS
     , m_websiteUserId(assetControlId(websiteUserId))
 { }
 
-NativeAssetControlApi::~NativeAssetControlApi() = default;
+NativeAssetControlApi::~NativeAssetControlApi()
+{
+    *m_alive = false;
+}
 
 void NativeAssetControlApi::close()
 {
@@ -190,13 +202,16 @@ QCoro::Task<void> NativeAssetControlApi::verifySession()
 
 QCoro::Task<void> NativeAssetControlApi::_verifySession()
 {
+    const std::shared_ptr<bool> alive = m_alive;
     QString session;
     try {
         session = co_await m_api->readSession();
     } catch (const LiveMapException &error) {
+        ensureAlive(alive);
         throw AssetControlException(
             kSessionChanged, {.sessionExpired = true, .accountChanged = !error.sessionExpired()});
     }
+    ensureAlive(alive);
     if (session.isEmpty())
         throw AssetControlException(kSessionChanged, {.sessionExpired = true});
     if (m_pinnedSession && *m_pinnedSession != session)
@@ -241,14 +256,19 @@ QJsonObject NativeAssetControlApi::_verified(const QJsonObject &reply) const
 
 QCoro::Task<QJsonObject> NativeAssetControlApi::_get(QString path, LiveMapQuery query)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     const QJsonObject reply = co_await m_api->getJsonWithSession(path, *m_pinnedSession, query);
+    ensureAlive(alive);
     co_return _verified(reply);
 }
 
 QCoro::Task<QJsonObject> NativeAssetControlApi::_post(QString path, QJsonObject body)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     const QString token = co_await _managementCsrf();
+    ensureAlive(alive);
     const QJsonObject reply = co_await m_api->postJsonWithCsrf(path, body, token, m_pinnedSession);
+    ensureAlive(alive);
     co_return _verified(reply);
 }
 
@@ -259,6 +279,7 @@ NativeAssetControlApi::_hierarchyRead(QString path, AssetControlHierarchyVisibil
     const bool full = visibility.isFull();
     if (!bootstrap && !full && !m_hierarchyVisibility)
         throw AssetControlException(kVisibilityUpdate, {.updateRequired = true});
+    const std::shared_ptr<bool> alive = m_alive;
     QJsonObject raw;
     bool retry = false;
     try {
@@ -270,8 +291,10 @@ NativeAssetControlApi::_hierarchyRead(QString path, AssetControlHierarchyVisibil
             throw;
         retry = true;
     }
+    ensureAlive(alive);
     if (retry)
         raw = co_await m_api->getJsonWithSession(path, *m_pinnedSession, query);
+    ensureAlive(alive);
     const QJsonObject reply = _verified(raw);
     const QJsonValue capabilities = reply.value(u"capabilities");
     const bool supported = bootstrap ? capabilities.isObject()
@@ -295,8 +318,10 @@ NativeAssetControlApi::_hierarchyRead(QString path, AssetControlHierarchyVisibil
 QCoro::Task<AssetControlBootstrap>
 NativeAssetControlApi::_readBootstrap(AssetControlHierarchyVisibility visibility)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     const QJsonObject reply = co_await _hierarchyRead(
         QStringLiteral("/native-asset-control/bootstrap/"), visibility, true);
+    ensureAlive(alive);
     AssetControlBootstrap bootstrap = AssetControlBootstrap::fromJson(reply);
     m_hierarchyVisibility = bootstrap.features.hierarchyVisibility;
     m_management = bootstrap.features.management;
@@ -312,6 +337,7 @@ NativeAssetControlApi::_readBootstrap(AssetControlHierarchyVisibility visibility
 QCoro::Task<AssetControlBootstrap>
 NativeAssetControlApi::bootstrap(AssetControlHierarchyVisibility visibility)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     AssetControlBootstrap bootstrap;
     std::exception_ptr failure;
@@ -320,6 +346,7 @@ NativeAssetControlApi::bootstrap(AssetControlHierarchyVisibility visibility)
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.endpoint = true});
     co_return bootstrap;
 }
@@ -330,6 +357,7 @@ NativeAssetControlApi::summary(QString category, QString search, AssetControlSco
                                AssetControlHierarchyVisibility visibility)
 {
     const LiveMapQuery query = assetControlFilterQuery(search, scope, status, category);
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     AssetControlSummary summary;
     std::exception_ptr failure;
@@ -343,6 +371,7 @@ NativeAssetControlApi::summary(QString category, QString search, AssetControlSco
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.endpoint = true});
     co_return summary;
 }
@@ -352,6 +381,7 @@ NativeAssetControlApi::categories(AssetControlScope scope, AssetControlStatus st
                                   AssetControlHierarchyVisibility visibility, QString search)
 {
     const LiveMapQuery query = assetControlFilterQuery(search, scope, status);
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     AssetControlCategories categories;
     std::exception_ptr failure;
@@ -365,6 +395,7 @@ NativeAssetControlApi::categories(AssetControlScope scope, AssetControlStatus st
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.endpoint = true});
     co_return categories;
 }
@@ -419,6 +450,7 @@ NativeAssetControlApi::_list(std::optional<QString> cursor, int pageSize, QStrin
         query.append({QStringLiteral("category"), category});
     }
 
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     AssetControlPage page;
     std::exception_ptr failure;
@@ -450,6 +482,7 @@ NativeAssetControlApi::_list(std::optional<QString> cursor, int pageSize, QStrin
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.notFound = kListNotFound});
     co_return page;
 }
@@ -458,6 +491,7 @@ QCoro::Task<AssetControlDetail>
 NativeAssetControlApi::detail(QString assetId, AssetControlHierarchyVisibility visibility)
 {
     const QString id = assetControlId(assetId);
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     AssetControlDetail detail;
     std::exception_ptr failure;
@@ -469,6 +503,7 @@ NativeAssetControlApi::detail(QString assetId, AssetControlHierarchyVisibility v
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {});
     co_return detail;
 }
@@ -485,6 +520,7 @@ QCoro::Task<QString> NativeAssetControlApi::_managementCsrf()
         const QString token = *m_csrfToken;
         co_return token;
     }
+    const std::shared_ptr<bool> alive = m_alive;
     std::shared_ptr<Latch<void>> latch = m_pendingBootstrap;
     if (latch) {
         co_await Latch<void>::wait(latch);
@@ -499,7 +535,7 @@ QCoro::Task<QString> NativeAssetControlApi::_managementCsrf()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (m_pendingBootstrap == latch)
+        if (*alive && m_pendingBootstrap == latch)
             m_pendingBootstrap.reset();
         if (failure) {
             latch->fail(failure);
@@ -507,6 +543,7 @@ QCoro::Task<QString> NativeAssetControlApi::_managementCsrf()
         }
         latch->complete();
     }
+    ensureAlive(alive);
     if (!m_management || !m_csrfToken)
         throw AssetControlException(
             QStringLiteral("A server update is required to manage assets natively."),
@@ -518,6 +555,7 @@ QCoro::Task<QString> NativeAssetControlApi::_managementCsrf()
 QCoro::Task<AssetControlEditorData> NativeAssetControlApi::loadEditor(QString assetId)
 {
     const QString id = assetControlId(assetId);
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     AssetControlEditorData editor;
     std::exception_ptr failure;
@@ -529,6 +567,7 @@ QCoro::Task<AssetControlEditorData> NativeAssetControlApi::loadEditor(QString as
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {});
     co_return editor;
 }
@@ -541,6 +580,7 @@ NativeAssetControlApi::saveEditor(QString assetId, QString expectedRevision, QJs
     const QJsonObject fields = assetControlEditorFields(values);
     if (fields.isEmpty())
         throw AssetControlArgumentException(QStringLiteral("No asset changes were supplied."));
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     AssetControlEditorData editor;
     std::exception_ptr failure;
@@ -554,6 +594,7 @@ NativeAssetControlApi::saveEditor(QString assetId, QString expectedRevision, QJs
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.mutation = true});
     co_return editor;
 }
@@ -564,6 +605,7 @@ NativeAssetControlApi::loadNewEditor(std::optional<QString> siteId)
     LiveMapQuery query;
     if (siteId)
         query.append({QStringLiteral("site_id"), assetControlId(*siteId)});
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     AssetControlEditorData editor;
     std::exception_ptr failure;
@@ -577,6 +619,7 @@ NativeAssetControlApi::loadNewEditor(std::optional<QString> siteId)
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.endpoint = true});
     co_return editor;
 }
@@ -593,6 +636,7 @@ QCoro::Task<AssetControlDetail> NativeAssetControlApi::createAsset(QJsonObject v
         if (!allowed.contains(field.key()))
             throw AssetControlArgumentException(QStringLiteral("Unsupported new asset fields."));
     }
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     AssetControlDetail detail;
     std::exception_ptr failure;
@@ -608,6 +652,7 @@ QCoro::Task<AssetControlDetail> NativeAssetControlApi::createAsset(QJsonObject v
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.endpoint = true, .mutation = true});
     co_return detail;
 }
@@ -616,6 +661,7 @@ QCoro::Task<AssetControlBulkOptions>
 NativeAssetControlApi::loadBulkOptions(QList<AssetControlRevision> revisions)
 {
     const QJsonArray assets = bulkAssets(revisions);
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     AssetControlBulkOptions options;
     std::exception_ptr failure;
@@ -629,6 +675,7 @@ NativeAssetControlApi::loadBulkOptions(QList<AssetControlRevision> revisions)
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.endpoint = true});
     co_return options;
 }
@@ -652,6 +699,7 @@ NativeAssetControlApi::bulkMutate(QList<AssetControlRevision> revisions, QString
     } else if (operation == u"edit") {
         body.insert(QStringLiteral("fields"), values);
     }
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     AssetControlBulkResult result;
     std::exception_ptr failure;
@@ -670,6 +718,7 @@ NativeAssetControlApi::bulkMutate(QList<AssetControlRevision> revisions, QString
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.endpoint = true, .mutation = true});
     co_return result;
 }
@@ -681,6 +730,7 @@ QCoro::Task<QJsonObject> NativeAssetControlApi::readHistoryJson(QString assetId,
     if (section != u"changes" && section != u"device-log")
         throw AssetControlArgumentException(QStringLiteral("Unsupported asset history."),
                                             QStringLiteral("section"));
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     QJsonObject reply;
     std::exception_ptr failure;
@@ -689,6 +739,7 @@ QCoro::Task<QJsonObject> NativeAssetControlApi::readHistoryJson(QString assetId,
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(
         failure, {.notFound = QStringLiteral("This asset or its history is no longer available.")});
     co_return reply;
@@ -697,6 +748,7 @@ QCoro::Task<QJsonObject> NativeAssetControlApi::readHistoryJson(QString assetId,
 QCoro::Task<QString> NativeAssetControlApi::readStatsTiles(QString assetId)
 {
     const QString id = assetControlId(assetId);
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     QString html;
     std::exception_ptr failure;
@@ -709,6 +761,7 @@ QCoro::Task<QString> NativeAssetControlApi::readStatsTiles(QString assetId)
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.notFound = kStatsNotFound});
     co_return html;
 }
@@ -725,6 +778,7 @@ QCoro::Task<QString> NativeAssetControlApi::readStatsTile(QString assetId, QStri
                         {QStringLiteral("scope"), QStringLiteral("asset")},
                         {QStringLiteral("id"), id}};
     query.append(assetStatsOptions(options));
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     QString html;
     std::exception_ptr failure;
@@ -734,6 +788,7 @@ QCoro::Task<QString> NativeAssetControlApi::readStatsTile(QString assetId, QStri
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.notFound = kStatsNotFound});
     co_return html;
 }
@@ -741,6 +796,7 @@ QCoro::Task<QString> NativeAssetControlApi::readStatsTile(QString assetId, QStri
 QCoro::Task<QString> NativeAssetControlApi::emailStatsReport(QString assetId, AssetStatEmail email)
 {
     const QString id = assetControlId(assetId);
+    const std::shared_ptr<bool> alive = m_alive;
     const QString token = co_await _managementCsrf();
     co_await _verifySession();
     QString html;
@@ -756,6 +812,7 @@ QCoro::Task<QString> NativeAssetControlApi::emailStatsReport(QString assetId, As
     } catch (...) {
         failure = std::current_exception();
     }
+    ensureAlive(alive);
     co_await _settle(failure, {.mutation = true});
     co_return html;
 }
@@ -771,9 +828,11 @@ BeaconEnrollmentApi NativeAssetControlApi::beaconEnrollment()
 QCoro::Task<QJsonObject> NativeAssetControlApi::beaconOptions(LiveMapQuery query)
 {
     query.append({QStringLiteral("context"), QStringLiteral("asset_control")});
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     const QJsonObject reply = co_await m_api->getJsonWithSession(
         QStringLiteral("/beacons/onboarding/options/"), *m_pinnedSession, query);
+    ensureAlive(alive);
     co_await _verifySession();
     co_return reply;
 }
@@ -781,10 +840,12 @@ QCoro::Task<QJsonObject> NativeAssetControlApi::beaconOptions(LiveMapQuery query
 QCoro::Task<QJsonObject> NativeAssetControlApi::beaconEnrol(QJsonObject body)
 {
     body.insert(QStringLiteral("context"), QStringLiteral("asset_control"));
+    const std::shared_ptr<bool> alive = m_alive;
     co_await _verifySession();
     const QString token = co_await _managementCsrf();
     const QJsonObject reply = co_await m_api->postJsonWithCsrf(
         QStringLiteral("/beacons/onboarding/enroll/"), body, token, m_pinnedSession);
+    ensureAlive(alive);
     co_await _verifySession();
     co_return reply;
 }

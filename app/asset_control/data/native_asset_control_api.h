@@ -37,6 +37,8 @@ public:
     // Takes the platform client and closes it with close(). `websiteUserId`
     // must be an asset-control id (AssetControlFormatException otherwise).
     NativeAssetControlApi(std::unique_ptr<LiveMapApi> api, QString websiteUserId);
+    // May run while operations wait, closed or not: each of them then fails
+    // with "Live map API is closed.".
     ~NativeAssetControlApi() override;
 
     LiveMapApi &platform() const { return *m_api; }
@@ -131,6 +133,8 @@ private:
     QCoro::Task<AssetControlBootstrap> _readBootstrap(AssetControlHierarchyVisibility visibility);
     QCoro::Task<QString> _managementCsrf();
 
+    // Held by every running operation, which checks it after each wait.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<LiveMapApi> m_api;
     QString m_websiteUserId;
     std::optional<QString> m_pinnedSession;

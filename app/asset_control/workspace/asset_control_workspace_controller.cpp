@@ -8,7 +8,6 @@
 #include "app/asset_control/records/asset_control_exception.h"
 #include "app/asset_control/records/asset_control_json.h"
 
-#include <QCoreApplication>
 #include <QJsonValue>
 
 #include <algorithm>
@@ -41,22 +40,14 @@ bool isAll(const AssetControlScope &scope)
     return scope == AssetControlScope::all();
 }
 
-// Closes a client and deletes it once the requests it aborted have ended:
-// their coroutines still run on it for a moment after the close.
+// Closes and deletes a client at once: what it still waits for fails as
+// closed. The reader borrows the client, so it goes first.
 void retire(std::unique_ptr<AssetControlRepository> repository,
             std::unique_ptr<NativeAssetControlHistoryApi> history = {})
 {
-    NativeAssetControlHistoryApi *over = history.release();
-    if (!repository) {
-        delete over;
-        return;
-    }
-    repository->close();
-    AssetControlRepository *closed = repository.release();
-    QTimer::singleShot(10s, QCoreApplication::instance(), [closed, over] {
-        delete over;
-        delete closed;
-    });
+    history.reset();
+    if (repository)
+        repository->close();
 }
 
 QList<AssetControlStatus> countedStatuses()
