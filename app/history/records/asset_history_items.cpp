@@ -2,7 +2,6 @@
 
 #include "app/history/records/asset_history_trip.h"
 #include "app/history/records/gauge_time.h"
-#include "app/history/records/history_json_p.h"
 
 #include "toolkit/html/html_document.h"
 
@@ -103,7 +102,7 @@ std::optional<AssetHistoryCanRecord> AssetHistoryCanRecord::fromJson(const QJson
     record.m_raw = object;
     QJsonValue decoded = object.value(u"can_data_decoded");
     if (decoded.isString())
-        decoded = historyjson::objectOfText(decoded.toString().toUtf8());
+        decoded = QJsonDocument::fromJson(decoded.toString().toUtf8()).object();
     if (decoded.isObject()) {
         const QJsonValue fields = decoded.toObject().value(u"fields");
         if (fields.isObject())

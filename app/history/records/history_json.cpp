@@ -150,24 +150,6 @@ error_code readJsonValue(od::value value, QJsonValue &out, int depth)
     }
 }
 
-QJsonObject objectOfText(const QByteArray &text)
-{
-    thread_local od::parser parser;
-    const QByteArray body = padded(text);
-    od::document document;
-    od::value top;
-    od::json_type type;
-    QJsonValue value;
-    const char *trailing = nullptr;
-    if (parser.iterate(body.constData(), std::size_t(body.size()), std::size_t(body.capacity()))
-            .get(document)
-        || document.get_value().get(top) || top.type().get(type) || type != od::json_type::object
-        || readJsonValue(top, value, 1) || document.current_location().get(trailing) == SUCCESS)
-        // Qt is the judge of what the walk refuses.
-        return QJsonDocument::fromJson(text).object();
-    return value.toObject();
-}
-
 QJsonValue tokenValue(QByteArrayView token)
 {
     if (token.isEmpty())

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QJsonObject>
 #include <QJsonValue>
 
 #include <simdjson.h>
@@ -156,10 +155,6 @@ inline error_code validate(od::value value, int depth)
 // its text: integers that fit 64 bits as integers, and a repeated key's last
 // value.
 error_code readJsonValue(od::value value, QJsonValue &out, int depth);
-
-// The object a JSON text holds, as QJsonDocument::fromJson(text).object()
-// reads it: empty for anything else.
-QJsonObject objectOfText(const QByteArray &text);
 
 // A JSON token (a scalar as sent, or an object's or array's text) as a
 // QJsonValue; undefined for an empty view.

@@ -312,30 +312,3 @@ TEST(AssetHistoryReplyTest, CanRecordsKeepTheValuesQtReadsFromTheirText)
     }
     EXPECT_EQ(can[3].fields().value(u"Fuel Level").toObject().value(u"value"), QJsonValue("41"));
 }
-
-TEST(AssetHistoryReplyTest, CanFieldsSentAsTextReadAsQtReadsTheText)
-{
-    const char *texts[] = {
-        R"({"fields": {"a": {"value": -0}, "a": {"value": 12345678901234567890123}, "b": 1.25}})",
-        R"({"fields": {"caf\u00e9": [true, null, "x\ty"]}, "description": "Periodic"})",
-        R"({"fields": {"a": 1}} 2)",
-        R"({"fields": {"\ud800": 1}})",
-        R"([{"fields": {"a": 1}}])",
-        R"({"fields": {"a": 1},})",
-    };
-    QJsonArray records;
-    for (const char *text : texts)
-        records.append(QJsonObject {{"record_time", "2024-05-01T10:00:00Z"},
-                                    {"can_data_decoded", QString::fromUtf8(text)}});
-    const AssetHistory history = historyOf({}, QJsonObject {{"canbus_records", records}});
-
-    const auto &can = history.canRecords();
-    ASSERT_EQ(can.size(), std::size(texts));
-    for (std::size_t i = 0; i < std::size(texts); ++i) {
-        const QJsonObject expected
-            = QJsonDocument::fromJson(texts[i]).object().value(u"fields").toObject();
-        EXPECT_EQ(QJsonDocument(can[i].fields()).toJson(), QJsonDocument(expected).toJson()) << i;
-    }
-    EXPECT_FALSE(can[0].fields().isEmpty());
-    EXPECT_TRUE(can[2].fields().isEmpty());
-}
