@@ -397,10 +397,8 @@ public:
     std::vector<AssetHistoryRecord> records;
     // The texts the records share.
     std::deque<QString> texts;
-    // "canbus_records" when it is an object or an array.
-    QJsonValue canSection = QJsonValue(QJsonValue::Undefined);
-    // The text of "operator_events", "idle_settings" and "logbook" when they
-    // are objects or arrays (the first is left unused).
+    // The text of "canbus_records", "operator_events", "idle_settings" and
+    // "logbook" when they are objects or arrays.
     QByteArrayView sections[4];
     // The first shape error met, refused once the whole reply is known to be
     // JSON.
@@ -446,7 +444,6 @@ private:
         records.clear();
         for (QByteArrayView &section : sections)
             section = {};
-        canSection = QJsonValue(QJsonValue::Undefined);
         m_collection = Collection::missing;
         m_featureRefusal = nullptr;
         od::json_type type;
@@ -464,11 +461,7 @@ private:
                 : equals(key, "idle_settings")                ? 2
                 : equals(key, "logbook")                      ? 3
                                                               : -1;
-            if (section == 0) {
-                SIMDJSON_TRY(readCanSection(member));
-                continue;
-            }
-            if (section > 0) {
+            if (section >= 0) {
                 SIMDJSON_TRY(readSection(member, sections[section]));
                 continue;
             }
@@ -479,18 +472,6 @@ private:
             SIMDJSON_TRY(validate(member, 3));
         }
         return SUCCESS;
-    }
-
-    // The CAN records stay JSON values, built in the walk rather than parsed
-    // again: the refuel index and the gauges read them.
-    error_code readCanSection(od::value value)
-    {
-        od::json_type type;
-        SIMDJSON_TRY(value.type().get(type));
-        canSection = QJsonValue(QJsonValue::Undefined);
-        if (type != od::json_type::object && type != od::json_type::array)
-            return validate(value, 3);
-        return readJsonValue(value, canSection, 3);
     }
 
     error_code readSection(od::value value, QByteArrayView &out)
@@ -812,8 +793,7 @@ AssetHistory AssetHistory::fromJson(const QByteArray &reply)
     ReplyReader reader(data->reply);
     reader.read();
     QJsonValue sections[4];
-    sections[0] = reader.canSection;
-    for (int i = 1; i < 4; ++i)
+    for (int i = 0; i < 4; ++i)
         sections[i] = sectionValue(reader.sections[i]);
     if (reader.refusal)
         throw AssetHistoryFormatException(QString::fromLatin1(reader.refusal));

@@ -151,11 +151,6 @@ inline error_code validate(od::value value, int depth)
     return validateNested(value, type, depth);
 }
 
-// Reads `value` at nesting level `depth` into the value Qt's parser makes of
-// its text: integers that fit 64 bits as integers, and a repeated key's last
-// value.
-error_code readJsonValue(od::value value, QJsonValue &out, int depth);
-
 // A JSON token (a scalar as sent, or an object's or array's text) as a
 // QJsonValue; undefined for an empty view.
 QJsonValue tokenValue(QByteArrayView token);

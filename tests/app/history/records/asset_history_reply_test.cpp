@@ -282,33 +282,3 @@ TEST(AssetHistoryWindowTest, DaysAreLocalAndQueriesUtc)
         EXPECT_EQ(error.message(), QStringLiteral("The history end must not be before its start."));
     }
 }
-
-TEST(AssetHistoryReplyTest, CanRecordsKeepTheValuesQtReadsFromTheirText)
-{
-    const QByteArray records[] = {
-        R"({"record_time": "2024-05-01T10:00:00Z", "a": 1, "b": [], "a": {"c": [null, true]}})",
-        R"({"record_time": "2024-05-01T10:00:01Z", "k\u00e9y": "line\nbreak \ud83d\ude00",
-            "z": {}, "A": false, "\u00e4": "\"quoted\"", "": 0})",
-        R"({"record_time": "2024-05-01T10:00:02Z", "n": [0, -0, 1.5e3, 1E2, 0.1, -7,
-            9007199254740993, -9223372036854775808, 9223372036854775808,
-            123456789012345678901234, 1e-300]})",
-        R"({"record_time": "2024-05-01T10:00:03Z", "can_data_decoded": {"fields":
-            {"Fuel Level": {"value": 40.5}, "Fuel Level": {"value": "41"}}}})",
-    };
-    QByteArray section;
-    for (std::size_t i = 0; i < std::size(records); ++i)
-        section += (i ? ", \"" : "{\"") + QByteArray::number(qulonglong(i)) + "\": " + records[i];
-    const AssetHistory history = AssetHistory::fromJson(
-        R"({"data": {"device_records_geojson": {"type": "FeatureCollection", "features": []},
-            "canbus_records": )"
-        + section + "}}}");
-
-    const auto &can = history.canRecords();
-    ASSERT_EQ(can.size(), std::size(records));
-    for (std::size_t i = 0; i < std::size(records); ++i) {
-        const QJsonObject expected = QJsonDocument::fromJson(records[i]).object();
-        ASSERT_FALSE(expected.isEmpty()) << i;
-        EXPECT_EQ(QJsonDocument(can[i].raw()).toJson(), QJsonDocument(expected).toJson()) << i;
-    }
-    EXPECT_EQ(can[3].fields().value(u"Fuel Level").toObject().value(u"value"), QJsonValue("41"));
-}
