@@ -101,14 +101,57 @@ struct Point
     double cosLatitude;
 };
 
+constexpr double kEarthDiameterM = 12'742'000;
+
 double distanceMetres(const Point &a, const Point &b)
 {
     const double sinLat = std::sin((b.latitude - a.latitude) / 2);
     const double sinLon = std::sin((b.longitude - a.longitude) / 2);
     const double h
         = std::clamp(sinLat * sinLat + a.cosLatitude * b.cosLatitude * sinLon * sinLon, 0.0, 1.0);
-    return 12'742'000 * std::asin(std::sqrt(h));
+    return kEarthDiameterM * std::asin(std::sqrt(h));
 }
+
+// Whether two points lie within a radius, as distanceMetres() decides it.
+// Most tests are far from the edge: x - x^3/6 <= sin(x) <= x bounds the
+// haversine term without a sine, and only points within a hair of the
+// radius are measured exactly.
+class WithinRadius
+{
+public:
+    explicit WithinRadius(double radius)
+        : m_radius(radius)
+    {
+        // Beyond a few hundred kilometres the bounds lose their margin.
+        m_bounded = radius > 0 && radius < 500'000;
+        const double edge = std::sin(radius / kEarthDiameterM);
+        m_inside = edge * edge * (1 - 1e-9);
+        m_outside = edge * edge * (1 + 1e-9);
+    }
+
+    bool operator()(const Point &a, const Point &b) const
+    {
+        const double halfLat = std::abs(b.latitude - a.latitude) / 2;
+        const double halfLon = std::abs(b.longitude - a.longitude) / 2;
+        if (m_bounded && halfLon < 1) {
+            const double cosines = a.cosLatitude * b.cosLatitude;
+            const double upper = halfLat * halfLat + cosines * halfLon * halfLon;
+            if (upper <= m_inside)
+                return true;
+            const double lat = halfLat * (1 - halfLat * halfLat / 6);
+            const double lon = halfLon * (1 - halfLon * halfLon / 6);
+            if (lat * lat + cosines * lon * lon >= m_outside)
+                return false;
+        }
+        return distanceMetres(a, b) <= m_radius;
+    }
+
+private:
+    double m_radius;
+    bool m_bounded = false;
+    double m_inside = 0;
+    double m_outside = 0;
+};
 
 // Runs that stay within the radius of their first record for at least the
 // least duration.
@@ -126,12 +169,12 @@ std::vector<AssetHistoryStop> extractStops(const Records &positioned,
         const double latitude = *record->latitude() * kRadians;
         points.push_back({latitude, *record->longitude() * kRadians, std::cos(latitude)});
     }
-    const double radius = settings.radiusM;
+    const WithinRadius within(settings.radiusM);
     const microseconds least(std::llround(settings.minMinutes * 60'000'000));
     std::size_t i = 0;
     while (i + 1 < n) {
         std::size_t j = i + 1;
-        while (j < n && distanceMetres(points[i], points[j]) <= radius)
+        while (j < n && within(points[i], points[j]))
             ++j;
         if (j - 1 > i && positioned[j - 1]->time() - positioned[i]->time() >= least) {
             found.emplace_back(AssetHistoryTrip::Records(positioned).subspan(i, j - i));
