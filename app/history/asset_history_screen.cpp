@@ -74,7 +74,15 @@ const QString kPageStyle
       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
       "QProgressBar { border: none; background: transparent; }"
-      "QProgressBar::chunk { background: #4aa3ff; }"_s;
+      "QProgressBar::chunk { background: #4aa3ff; }"
+      "QTableView#history-data-table { color: white; background: #262e36;"
+      " gridline-color: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, 40); }"
+      "QTableView#history-data-table QHeaderView::section { color: white; background: #303a43;"
+      " border: none; border-right: 1px solid rgba(255, 255, 255, 30);"
+      " border-bottom: 1px solid rgba(255, 255, 255, 40); padding: 4px 6px; }"
+      "QLineEdit#history-data-search, QLineEdit#history-can-search { color: white;"
+      " background: #262e36; border: 1px solid rgba(255, 255, 255, 77); border-radius: 6px;"
+      " padding: 3px 6px; }"_s;
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
