@@ -76,7 +76,7 @@ QCoro::Task<> showCredits(QWidget *context, bool satellite,
             auto *button = new QPushButton(label, column);
             button->setFlat(true);
             button->setObjectName(QStringLiteral("history-map-credit"));
-            QObject::connect(button, &QPushButton::clicked, button, [openUrl, url] {
+            QObject::connect(button, &QPushButton::clicked, button, [openUrl, url = url] {
                 if (openUrl)
                     openUrl(url);
                 else

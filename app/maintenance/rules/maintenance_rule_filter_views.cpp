@@ -297,7 +297,7 @@ QWidget *MaintenanceRuleFilterDialog::chips(const QList<QPair<QString, QString>>
         auto *chip = new QPushButton(label, holder);
         chip->setObjectName(QStringLiteral("maintenance-rule-filter-") + prefix + u'-' + code);
         chip->setCheckable(true);
-        connect(chip, &QPushButton::toggled, this, [this, &set, code](bool on) {
+        connect(chip, &QPushButton::toggled, this, [this, &set, code = code](bool on) {
             set.removeAll(code);
             if (on)
                 set.append(code);
