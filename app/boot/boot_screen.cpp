@@ -3,8 +3,8 @@
 #include "app/boot/boot_screen.h"
 
 #include "app/account/platform_saved_tabs_account_service.h"
-#include "app/asset_control/data/asset_control_preferences_store.h"
 #include "app/ai_sidebar/ai_sidebar_access_service.h"
+#include "app/asset_control/data/asset_control_preferences_store.h"
 #include "app/auth/auth_gate.h"
 #include "app/boot/boot_log.h"
 #include "app/boot/boot_screen_branded_card.h"

@@ -554,9 +554,10 @@ DemoResponse resourceReply(DemoMaintenance &knobs, const DemoAccount &account,
     if (name == "service_technicians") {
         QJsonArray items;
         for (const auto &[personId, person] : techniciansOf(client))
-            items.append(QJsonObject {
-                {"id", personId}, {"name", person}, {"phone", "+61 400 000 " + personId.right(3)},
-                {"email", "tech" + personId.right(3) + "@example.test"}});
+            items.append(QJsonObject {{"id", personId},
+                                      {"name", person},
+                                      {"phone", "+61 400 000 " + personId.right(3)},
+                                      {"email", "tech" + personId.right(3) + "@example.test"}});
         // A contact with a name alone, and one whose address would add
         // recipients to a mail link.
         items.append(QJsonObject {{"id", "contact-name-only"}, {"name", "Harbour Diesel"}});
