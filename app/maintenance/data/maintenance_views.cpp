@@ -16,12 +16,6 @@ namespace {
 constexpr qreal kPillHeight = 22;
 constexpr qreal kPillPadding = 8;
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 QFont pillFont(const QWidget *context)
 {
     CVTextStyle style = CV::small(context);
@@ -83,7 +77,7 @@ QSizeF MaintenanceStatus::paint(QPainter &painter, const QWidget *context, QPoin
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(tone, 0.10));
+    painter.setBrush(CV::withAlpha(tone, 0.10));
     painter.drawRoundedRect(pill, size.height() / 2, size.height() / 2);
     const bool light = CV::of(context) == CVTheme::light;
     painter.setPen(maintenanceStatusTextColour(tone, CV::cardColour(context), light));
@@ -238,7 +232,7 @@ void MaintenanceServiceDue::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor tone = maintenanceToneColour(m_tone, CV::muted(this));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(tone, 0.12));
+    painter.setBrush(CV::withAlpha(tone, 0.12));
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
     paintCVIcon(painter, QRectF(8, (height() - 16) / 2.0, 16, 16), m_icon, tone, 16);
     QFont font = pillFont(this);
