@@ -198,22 +198,6 @@ QCoro::Task<bool> confirmOn(QPointer<QWidget> context, QString title, QString me
     co_return yes;
 }
 
-QString buttonSheet(const QWidget *context, bool filled)
-{
-    const QColor ink = CV::ink(context);
-    const QColor border = CV::border(context);
-    if (filled)
-        return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;"
-                              "padding:0 14px;min-height:36px;font-weight:600}"
-                              "QPushButton:disabled{background:%3;color:%4}")
-            .arg(CV::brand().name(), CV::onColour(CV::brand()).name(), border.name(),
-                 CV::muted(context).name());
-    return QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;"
-                          "border-radius:10px;padding:0 12px;min-height:36px;text-align:left}"
-                          "QPushButton:disabled{color:%3}QPushButton::menu-indicator{image:none}")
-        .arg(ink.name(), border.name(), CV::muted(context).name());
-}
-
 // The quick filter drop-down, with the expand icon of the other controls
 // in place of the style's arrow.
 class FilterBox : public QComboBox
@@ -536,13 +520,13 @@ void MaintenanceWorkspace::restyle()
               .arg(CV::border(this).name());
     m_list->verticalScrollBar()->setStyleSheet(scrollBar);
     for (QPushButton *button : {m_client, m_tools, m_rulesButton, m_appBarTools})
-        button->setStyleSheet(buttonSheet(this, false));
+        button->setStyleSheet(maintenanceButtonSheet(this, false));
     m_client->setIcon(iconOf(QStringLiteral("business"), CV::ink(this)));
     m_tools->setIcon(iconOf(QStringLiteral("grid_view"), CV::ink(this)));
     m_appBarTools->setIcon(iconOf(QStringLiteral("grid_view"), CV::ink(this)));
     m_rulesButton->setIcon(iconOf(QStringLiteral("account_tree"), CV::ink(this)));
     m_create->setIcon(iconOf(QStringLiteral("add"), CV::onColour(CV::brand())));
-    m_create->setStyleSheet(buttonSheet(this, true));
+    m_create->setStyleSheet(maintenanceButtonSheet(this, true));
     CVTextStyle title = CV::heading(this);
     title.size = 25;
     title.weight = 600;
@@ -818,7 +802,7 @@ void MaintenanceWorkspace::refreshRuleFilters()
     const QColor tone = count == 0 ? CV::ink(this) : maintenanceAccent(this);
     m_ruleFilter->setIcon(iconOf(QStringLiteral("filter_list"), tone));
     m_ruleFilter->setStyleSheet(
-        buttonSheet(this, false)
+        maintenanceButtonSheet(this, false)
         + (count == 0 ? QString()
                       : QStringLiteral("QPushButton{color:%1;border-color:%1}").arg(tone.name())));
     const bool chips = state.hasListFilters() && !state.listFilters().isEmpty()

@@ -18,6 +18,10 @@
 // light theme, its accent mixed 55 % towards white otherwise.
 QColor maintenanceAccent(const QWidget *context);
 
+// The style sheet of a maintenance push button: filled in the brand colour
+// with its readable text, or outlined in the border colour.
+QString maintenanceButtonSheet(const QWidget *context, bool filled);
+
 // The centred progress indicator of loading areas, in the accent.
 QWidget *maintenanceSpinner(QWidget *parent);
 
