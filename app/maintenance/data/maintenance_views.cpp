@@ -39,6 +39,16 @@ QColor maintenanceAccent(const QWidget *context)
     return CV::mix(CV::brandAccent(), Qt::white, 0.55);
 }
 
+QIcon maintenanceIcon(const QString &name, const QColor &colour, int size)
+{
+    QPixmap pixmap(QSize(size * 2, size * 2));
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
+    return QIcon(pixmap);
+}
+
 QString maintenanceButtonSheet(const QWidget *context, bool filled)
 {
     const QColor ink = CV::ink(context);

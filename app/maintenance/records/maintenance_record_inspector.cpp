@@ -6,7 +6,6 @@
 #include "app/maintenance/records/maintenance_inspector_entries.h"
 #include "app/maintenance/records/maintenance_record_rows.h"
 #include "app/widgets/cv.h"
-#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_wrap_layout.h"
 
@@ -53,17 +52,6 @@ QLabel *text(const QString &shown, int pixelSize, int weight, Ink ink, QWidget *
 QLabel *muted(const QString &shown, QWidget *parent)
 {
     return text(shown, 13, 400, Ink::muted, parent);
-}
-
-QIcon icon(const QString &name, const QColor &colour)
-{
-    constexpr int size = 16;
-    QPixmap pixmap(QSize(size * 2, size * 2));
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
-    return QIcon(pixmap);
 }
 
 QPushButton *button(const QString &label, const QString &objectName, bool enabled,
@@ -379,7 +367,8 @@ QWidget *MaintenanceRecordInspector::actionBar(QWidget *parent)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         auto *lock = new QLabel(line);
-        lock->setPixmap(icon(QStringLiteral("lock"), CV::muted(parent)).pixmap(16, 16));
+        lock->setPixmap(
+            maintenanceIcon(QStringLiteral("lock"), CV::muted(parent), 16).pixmap(16, 16));
         row->addWidget(lock);
         row->addWidget(muted(QStringLiteral("Read-only access"), line), 1);
         return line;
@@ -400,7 +389,7 @@ QWidget *MaintenanceRecordInspector::actionBar(QWidget *parent)
         QPushButton *primary = button(maintenanceActionLabel(bar->primary),
                                       prefix + bar->primary + u'-' + m_record.id, m_actions.enabled,
                                       run(bar->primary), row, true);
-        primary->setIcon(icon(actionIcon(bar->primary), CV::onColour(CV::brand())));
+        primary->setIcon(maintenanceIcon(actionIcon(bar->primary), CV::onColour(CV::brand()), 16));
         wrap->addWidget(primary);
     }
     for (const QString &action : bar->secondary)
@@ -412,7 +401,7 @@ QWidget *MaintenanceRecordInspector::actionBar(QWidget *parent)
                                    m_actions.enabled, {}, row);
         more->setToolTip(QStringLiteral("More actions"));
         // The drop-down arrow after the word.
-        more->setIcon(icon(QStringLiteral("arrow_drop_down"), CV::ink(parent)));
+        more->setIcon(maintenanceIcon(QStringLiteral("arrow_drop_down"), CV::ink(parent), 16));
         more->setLayoutDirection(Qt::RightToLeft);
         auto *menu = new QMenu(more);
         for (const QString &action : bar->menu) {
@@ -657,7 +646,8 @@ QWidget *MaintenanceRecordInspector::checklistProgress(QWidget *parent)
         review->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;"
                                              "color:%1;font-weight:600;padding:4px 0}")
                                   .arg(maintenanceAccent(parent).name()));
-        review->setIcon(icon(QStringLiteral("arrow_forward"), maintenanceAccent(parent)));
+        review->setIcon(
+            maintenanceIcon(QStringLiteral("arrow_forward"), maintenanceAccent(parent), 16));
         // The arrow after the words, the button at the start of the line.
         review->setLayoutDirection(Qt::RightToLeft);
         columnOf(body)->addWidget(review, 0, Qt::AlignLeft | Qt::AlignAbsolute);
