@@ -4,6 +4,7 @@
 #include "app/maintenance/maintenance_service_screens.h"
 #include "app/maintenance/maintenance_workspace.h"
 #include "app/maintenance/maintenance_workspace_controller.h"
+#include "app/maintenance/rules/maintenance_rule_details.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
 #include "tests/app/maintenance_records/records_fixtures.h"
@@ -231,6 +232,22 @@ TEST(MaintenanceRecordInspector, RemembersTheTabOfEachRecord)
     EXPECT_EQ(selectedTab(again.inspector.get()), 2);
     EXPECT_TRUE(tabButton(again.inspector.get(), 2, u"7"_qs)->isChecked());
     EXPECT_EQ(memory->tab(u"maintenance-inspector-orders-7"_qs), 2);
+}
+
+TEST(MaintenanceRecordInspector, TheWorkspaceEntryKeepsRulesInTheirPane)
+{
+    MaintenanceScreens screens;
+    addMaintenanceRecordInspectorScreens(screens);
+    ASSERT_TRUE(screens.recordInspector);
+    const MaintenanceBootstrap bootstrap;
+    const auto shown = [&](S section) {
+        return std::unique_ptr<QWidget>(
+            screens.recordInspector(nullptr, record(section, recordMap({})), bootstrap, {}));
+    };
+    EXPECT_TRUE(qobject_cast<MaintenanceRuleDetails *>(shown(S::rules).get()));
+    EXPECT_FALSE(shown(S::service));
+    for (const S section : {S::orders, S::guides, S::parts})
+        EXPECT_TRUE(qobject_cast<MaintenanceRecordInspector *>(shown(section).get()));
 }
 
 QCoro::Task<QString> supportPath(QString path)
