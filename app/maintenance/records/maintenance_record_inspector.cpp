@@ -314,7 +314,8 @@ void MaintenanceRecordInspector::selectTab(int tab)
 void MaintenanceRecordInspector::build()
 {
     // Read first: taking the old blocks away scrolls to the top.
-    m_pendingScroll = m_memory->scroll(listKey());
+    const int remembered = m_memory->scroll(listKey());
+    m_pendingScroll = remembered;
     // The press that asked for the new tab is still running in the old one.
     if (QWidget *old = takeWidget())
         old->deleteLater();
@@ -335,7 +336,8 @@ void MaintenanceRecordInspector::build()
     setWidget(body);
     // The pane paints the surface behind it.
     body->setAutoFillBackground(false);
-    if (m_pendingScroll == 0)
+    // The new blocks may have set the range already, and the offset with it.
+    if (remembered == 0)
         verticalScrollBar()->setValue(0);
 }
 

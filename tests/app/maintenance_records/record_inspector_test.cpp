@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -232,6 +233,24 @@ TEST(MaintenanceRecordInspector, RemembersTheTabOfEachRecord)
     EXPECT_EQ(selectedTab(again.inspector.get()), 2);
     EXPECT_TRUE(tabButton(again.inspector.get(), 2, u"7"_qs)->isChecked());
     EXPECT_EQ(memory->tab(u"maintenance-inspector-orders-7"_qs), 2);
+}
+
+TEST(MaintenanceRecordInspector, RemembersWhereEachTabWasScrolled)
+{
+    MaintenanceValue::List movements;
+    for (int i = 0; i < 30; ++i)
+        movements.push_back(recordMap({{u"kind"_qs, u"received"_qs}, {u"quantity"_qs, i}}));
+    Inspected shown(
+        record(S::parts, recordMap({{u"movements"_qs, MaintenanceValue::list(movements)}})));
+    MaintenanceRecordInspector *inspector = shown.inspector.get();
+    inspector->resize(480, 300);
+    QScrollBar *bar = inspector->verticalScrollBar();
+    ASSERT_TRUE(awaitCondition([&] { return bar->maximum() > 200; }, kLimit));
+    bar->setValue(200);
+    inspector->selectTab(1);
+    ASSERT_TRUE(awaitCondition([&] { return bar->value() == 0; }, kLimit));
+    inspector->selectTab(0);
+    EXPECT_TRUE(awaitCondition([&] { return bar->value() == 200; }, kLimit));
 }
 
 TEST(MaintenanceRecordInspector, TheWorkspaceEntryKeepsRulesInTheirPane)
