@@ -1,6 +1,7 @@
 #include "app/maintenance/maintenance_tab.h"
 
 #include "app/maintenance/data/native_maintenance_api.h"
+#include "app/maintenance/maintenance_record_inspector_screens.h"
 #include "app/maintenance/maintenance_service_screens.h"
 #include "app/maintenance/maintenance_workspace.h"
 #include "app/workspace/native_tab_scopes.h"
@@ -87,6 +88,7 @@ maintenanceTabBuilder(std::function<MaintenanceTabContext()> context)
         inputs.supportDirectory = made.supportDirectory;
         inputs.screens = std::move(made.screens);
         addMaintenanceServiceScreens(inputs.screens);
+        addMaintenanceRecordInspectorScreens(inputs.screens);
         if (tab) {
             inputs.onBack = [host] {
                 if (NativeWorkspaceTabScope *scope

@@ -33,6 +33,32 @@ QColor maintenanceAccent(const QWidget *context)
     return CV::mix(CV::brandAccent(), Qt::white, 0.55);
 }
 
+QIcon maintenanceIcon(const QString &name, const QColor &colour, int size)
+{
+    QPixmap pixmap(QSize(size * 2, size * 2));
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
+    return QIcon(pixmap);
+}
+
+QString maintenanceButtonSheet(const QWidget *context, bool filled)
+{
+    const QColor ink = CV::ink(context);
+    const QColor border = CV::border(context);
+    if (filled)
+        return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;"
+                              "padding:0 14px;min-height:36px;font-weight:600}"
+                              "QPushButton:disabled{background:%3;color:%4}")
+            .arg(CV::brand().name(), CV::onColour(CV::brand()).name(), border.name(),
+                 CV::muted(context).name());
+    return QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;"
+                          "border-radius:10px;padding:0 12px;min-height:36px;text-align:left}"
+                          "QPushButton:disabled{color:%3}QPushButton::menu-indicator{image:none}")
+        .arg(ink.name(), border.name(), CV::muted(context).name());
+}
+
 QWidget *maintenanceSpinner(QWidget *parent)
 {
     return new CVProgressIndicator(36, 3, maintenanceAccent(parent), parent);
@@ -181,6 +207,8 @@ MaintenanceFacts::MaintenanceFacts(QList<QPair<QString, MaintenanceValue>> facts
             continue;
         QLabel *name = CV::small(this).label(label, this);
         QLabel *shown = CV::body(this).label(text, this);
+        // Values come from the platform: never markup.
+        shown->setTextFormat(Qt::PlainText);
         shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
         new CVThemeDependency(this, [name, shown, this] {
             QPalette muted = name->palette();
