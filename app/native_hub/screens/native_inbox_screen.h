@@ -9,6 +9,7 @@
 
 class CVIconButton;
 class MacosAppBar;
+class Navigator;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -39,6 +40,16 @@ private:
     QWidget *toolbar();
     QWidget *sections();
     QWidget *card(const NativeInboxItem &item);
+    QWidget *selectionCard();
+    QWidget *bulkProgress();
+    void showOptions(const QString &itemId, QWidget *anchor);
+    void chooseOption(const QString &itemId, NativeInboxMutation mutation);
+    void editNotification(const QString &itemId);
+    void openAction(const QString &itemId, NativeHubAction::Kind kind);
+    void openStatistics(const QString &itemId);
+    QCoro::Task<> showStatistics(NativeNotificationStatisticsAction action,
+                                 ValueNotifier<bool> *active, Navigator *navigator);
+    void tell(const QString &message);
     QWidget *failure(const QString &message, std::function<void()> retry);
     void select(const NativeHubAction &action, const QString &label,
                 std::optional<QDateTime> time = std::nullopt);
@@ -49,6 +60,9 @@ private:
     CVIconButton *m_refresh = nullptr;
     QScrollArea *m_scroll = nullptr;
 };
+
+// The hub screens' accent: the theme's in light, white on dark and glass.
+QColor nativeNotificationAccent(const QWidget *context);
 
 // What an action's button says on an inbox card.
 QString nativeInboxActionLabel(const NativeHubAction &action);
