@@ -172,6 +172,7 @@ void NativeInboxFeed::focus(std::optional<QString> itemId)
     m_client.reset();
     m_sectionCount.reset();
     m_pendingIds.clear();
+    Q_EMIT targetApplied();
     detach(load(false));
 }
 
@@ -758,6 +759,7 @@ void NativeInboxFeed::finishBulk(const BulkRun &run)
         m_client.reset();
         m_sectionCount.reset();
         m_pendingIds.clear();
+        Q_EMIT targetApplied();
     }
     Q_EMIT changed();
     if (reload)

@@ -1,6 +1,8 @@
 #include "app/native_hub/screens/native_inbox_screen.h"
 
 #include "app/desktop/macos_app_bar.h"
+#include "app/native_hub/screens/native_client_picker.h"
+#include "app/native_hub/screens/native_notification_sections.h"
 #include "app/native_hub/screens/native_statistics_screen.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
@@ -156,6 +158,10 @@ NativeInboxScreen::NativeInboxScreen(Inputs inputs, QWidget *parent)
     layout->addWidget(m_scroll, 1);
     connect(m_feed, &NativeInboxFeed::changed, this, &NativeInboxScreen::rebuild);
     connect(m_feed, &NativeInboxFeed::notice, this, &NativeInboxScreen::tell);
+    connect(m_feed, &NativeInboxFeed::targetApplied, this, [this] {
+        if (m_picker)
+            m_picker->reject();
+    });
     rebuild();
     m_feed->start();
 }
@@ -194,6 +200,15 @@ QWidget *NativeInboxScreen::toolbar()
         choice->setChecked(m_feed->unreadOnly() == unread);
         choice->setEnabled(!m_feed->bulkRunning());
         layout->addWidget(choice);
+    }
+    if (m_feed->clientFilterSupported()) {
+        const QString name = m_feed->client() ? m_feed->client()->name : u"All clients"_s;
+        CVButton *filter = button(name, u"business"_s, [this] { chooseClient(); });
+        filter->setObjectName(u"native-inbox-client-filter"_s);
+        filter->setMaximumWidth(280);
+        filter->setAccessibleName(u"Filter notifications by client: "_s + name);
+        filter->setEnabled(!m_feed->bulkRunning());
+        layout->addWidget(filter);
     }
     CVButton *select = button(m_feed->selecting() ? u"Done selecting"_s : u"Select alerts"_s,
                               u"checklist"_s, [this] { m_feed->toggleSelection(); });
@@ -281,31 +296,23 @@ QWidget *NativeInboxScreen::failure(const QString &message, std::function<void()
 
 QWidget *NativeInboxScreen::sections()
 {
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    for (const NativeNotificationSection &section : m_feed->summary()->sections) {
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(
-            plain(CV::heading(this), u"%1 (%2)"_s.arg(section.title).arg(section.count), content));
-        for (const NativeNotificationPreview &preview : section.items) {
-            CVButton *open = button(preview.title, u"chevron_right"_s,
-                                    [this, preview] { select(preview.action, preview.title); });
-            open->setToolTip(preview.subtitle.toHtmlEscaped());
-            column->addWidget(open, 0, Qt::AlignLeft);
-        }
-        column->addWidget(button(
-                              section.actionLabel, u"open_in_new"_s,
-                              [this, section] { select(section.action, section.title); }, content),
-                          0, Qt::AlignLeft);
-        auto *card = new CVCard(content);
-        card->setObjectName(u"native-inbox-section-"_s + section.kind);
-        layout->addWidget(card);
+    const NativeInboxFeed &feed = *m_feed;
+    qsizetype counted = 0;
+    for (const NativeNotificationSection &section : feed.summary()->sections)
+        counted += section.count >= 1 ? 1 : 0;
+    const bool expandSingle = !feed.loading() && !feed.loadError() && feed.items().isEmpty();
+    // A change of the single-source case starts the tiles afresh.
+    const bool single = expandSingle && counted == 1;
+    if (single != m_singleSection) {
+        m_singleSection = single;
+        m_sectionExpansion.clear();
     }
-    return box;
+    NativeNotificationSections::Inputs inputs {.sections = feed.summary()->sections,
+                                               .expandSingle = expandSingle,
+                                               .expansion = &m_sectionExpansion};
+    inputs.onOpen = [this](const NativeHubAction &action, const QString &label,
+                           std::optional<QDateTime> time) { select(action, label, time); };
+    return new NativeNotificationSections(std::move(inputs));
 }
 
 QWidget *NativeInboxScreen::card(const NativeInboxItem &item)
@@ -427,6 +434,25 @@ void NativeInboxScreen::editNotification(const QString &itemId)
         if (item)
             self->select(edit, u"Edit notification · "_s + item->assetName);
     });
+}
+
+void NativeInboxScreen::chooseClient()
+{
+    const NativeInboxFeed &feed = *m_feed;
+    if (feed.bulkRunning() || !feed.clientFilterReady() || !feed.clientFilterSupported()
+        || m_picker)
+        return;
+    const std::optional<NativeNotificationClient> &client = feed.client();
+    NativeClientPicker::Inputs inputs {.api = feed.api(),
+                                       .chosenClientId
+                                       = client ? std::optional<QString>(client->id) : std::nullopt,
+                                       .firstPage = feed.clientsPage()};
+    inputs.onChosen
+        = [this](const NativeNotificationClient &chosen) { m_feed->chooseClient(chosen); };
+    auto *picker = new NativeClientPicker(std::move(inputs), this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker = picker;
+    picker->open();
 }
 
 void NativeInboxScreen::openStatistics(const QString &itemId)

@@ -3,6 +3,9 @@
 #include "app/native_hub/screens/native_hub_selection.h"
 #include "app/native_hub/screens/native_inbox_feed.h"
 
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +49,7 @@ private:
     void chooseOption(const QString &itemId, NativeInboxMutation mutation);
     void editNotification(const QString &itemId);
     void openAction(const QString &itemId, NativeHubAction::Kind kind);
+    void chooseClient();
     void openStatistics(const QString &itemId);
     QCoro::Task<> showStatistics(NativeNotificationStatisticsAction action,
                                  ValueNotifier<bool> *active, Navigator *navigator);
@@ -59,6 +63,10 @@ private:
     MacosAppBar *m_appBar = nullptr;
     CVIconButton *m_refresh = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QPointer<QDialog> m_picker;
+    // The summary tiles' expansion, kept over rebuilds.
+    QHash<QString, bool> m_sectionExpansion;
+    bool m_singleSection = false;
 };
 
 // The hub screens' accent: the theme's in light, white on dark and glass.

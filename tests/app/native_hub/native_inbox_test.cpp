@@ -10,6 +10,7 @@
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/native_hub_routes.h"
 
+#include <QDialog>
 #include <QJsonArray>
 #include <QSet>
 
@@ -335,6 +336,28 @@ TEST_F(InboxTest, theScreenOpensWhatItsCardOffers)
         awaitCondition([] { return false; }, 100ms);
         saveScreenshot(&host, u"native-inbox-"_s + cvThemeName(theme));
         const NativeInboxItem item = screen.feed().items().first();
+
+        // A snoozed alert, then a selection with its bulk bar.
+        screen.feed().update(screen.feed().items().at(1).id, NativeInboxMutation::snooze);
+        settle(screen.feed());
+        screen.findChild<CVButton *>(u"native-inbox-select"_s)->click();
+        ASSERT_TRUE(screen.feed().selecting());
+        for (qsizetype index = 1; index < 4; ++index)
+            screen.feed().setSelected(screen.feed().items().at(index).id, true);
+        awaitCondition([] { return false; }, 100ms);
+        saveScreenshot(&host, u"native-inbox-selection-"_s + cvThemeName(theme));
+        EXPECT_TRUE(
+            screen.findChild<CVButton *>(u"native-inbox-acknowledge-selected"_s)->isEnabled());
+        screen.findChild<CVButton *>(u"native-inbox-select"_s)->click();
+        settle(screen.feed());
+
+        // The client filter opens the picker on the probe's page.
+        screen.findChild<CVButton *>(u"native-inbox-client-filter"_s)->click();
+        auto *picker = screen.findChild<QDialog *>(u"native-client-picker"_s);
+        ASSERT_NE(picker, nullptr);
+        awaitCondition([] { return false; }, 100ms);
+        saveScreenshot(picker, u"native-client-picker-"_s + cvThemeName(theme));
+        picker->reject();
         QWidget *card = screen.findChild<QWidget *>(u"native-inbox-item-"_s + item.id);
         ASSERT_NE(card, nullptr);
         CVButton *history = nullptr;
