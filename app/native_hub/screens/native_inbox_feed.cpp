@@ -619,7 +619,7 @@ void NativeInboxFeed::setSelected(const QString &itemId, bool selected)
         m_selectedIds.insert(itemId);
     else
         m_selectedIds.remove(itemId);
-    Q_EMIT changed();
+    Q_EMIT selectionChanged();
 }
 
 void NativeInboxFeed::selectAllLoaded()
@@ -628,7 +628,7 @@ void NativeInboxFeed::selectAllLoaded()
         return;
     for (const NativeInboxItem &shown : m_items)
         m_selectedIds.insert(shown.id);
-    Q_EMIT changed();
+    Q_EMIT selectionChanged();
 }
 
 void NativeInboxFeed::clearSelection()
@@ -636,7 +636,7 @@ void NativeInboxFeed::clearSelection()
     if (!m_selecting || m_bulkRunning)
         return;
     m_selectedIds.clear();
-    Q_EMIT changed();
+    Q_EMIT selectionChanged();
 }
 
 void NativeInboxFeed::bulkUpdate(NativeInboxMutation mutation)

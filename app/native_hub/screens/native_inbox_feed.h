@@ -129,6 +129,8 @@ Q_SIGNALS:
     void changed();
     // A short message for a snack bar: a failed single update or lookup.
     void notice(const QString &message);
+    // Only the selection changed: the list stays as it is shown.
+    void selectionChanged();
     // A notification's target took over the feed: an open picker closes.
     void targetApplied();
 

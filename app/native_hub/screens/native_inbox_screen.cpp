@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -158,6 +159,7 @@ NativeInboxScreen::NativeInboxScreen(Inputs inputs, QWidget *parent)
     layout->addWidget(m_scroll, 1);
     connect(m_feed, &NativeInboxFeed::changed, this, &NativeInboxScreen::rebuild);
     connect(m_feed, &NativeInboxFeed::notice, this, &NativeInboxScreen::tell);
+    connect(m_feed, &NativeInboxFeed::selectionChanged, this, &NativeInboxScreen::showSelection);
     connect(m_feed, &NativeInboxFeed::targetApplied, this, [this] {
         if (m_picker)
             m_picker->reject();
@@ -231,8 +233,8 @@ QWidget *NativeInboxScreen::selectionCard()
     column->addWidget(plain(
         CV::body(this), u"%1 loaded asset alerts · %2 acknowledged"_s.arg(loaded).arg(acknowledged),
         content));
-    column->addWidget(
-        plain(CV::small(this), u"%1 selected"_s.arg(feed.selectedIds().size()), content));
+    m_selectedCount = plain(CV::small(this), QString(), content);
+    column->addWidget(m_selectedCount);
     auto *actions = new QWidget(content);
     auto *row = new CVWrapLayout(8, 8, actions);
     CVButton *all = button(u"Select all %1 loaded alerts"_s.arg(loaded), u"select_all"_s,
@@ -249,12 +251,12 @@ QWidget *NativeInboxScreen::selectionCard()
     });
     acknowledge->setObjectName(u"native-inbox-acknowledge-selected"_s);
     acknowledge->setQuiet(false);
-    acknowledge->setEnabled(feed.mayBulkUpdate(NativeInboxMutation::acknowledge));
     CVButton *unacknowledge = button(u"Unacknowledge selected"_s, u"undo"_s, [this] {
         m_feed->bulkUpdate(NativeInboxMutation::unacknowledge);
     });
     unacknowledge->setObjectName(u"native-inbox-unacknowledge-selected"_s);
-    unacknowledge->setEnabled(feed.mayBulkUpdate(NativeInboxMutation::unacknowledge));
+    m_bulkButtons = {{NativeInboxMutation::acknowledge, acknowledge},
+                     {NativeInboxMutation::unacknowledge, unacknowledge}};
     row->addWidget(acknowledge);
     row->addWidget(unacknowledge);
     column->addWidget(actions);
@@ -330,6 +332,7 @@ QWidget *NativeInboxScreen::card(const NativeInboxItem &item)
         check->setObjectName(u"native-inbox-check-"_s + item.id);
         check->setChecked(feed.selectedIds().contains(item.id));
         check->setEnabled(!feed.bulkRunning());
+        m_checks.insert(item.id, check);
         check->setAccessibleName(u"Select "_s + item.title + u" · "_s + item.assetName);
         connect(check, &QCheckBox::toggled, this,
                 [this, id = item.id](bool on) { m_feed->setSelected(id, on); });
@@ -396,6 +399,21 @@ QWidget *NativeInboxScreen::card(const NativeInboxItem &item)
         card->setOnTap([this, id = item.id] { openStatistics(id); });
     }
     return card;
+}
+
+void NativeInboxScreen::showSelection()
+{
+    const NativeInboxFeed &feed = *m_feed;
+    for (auto check = m_checks.cbegin(); check != m_checks.cend(); ++check) {
+        const QSignalBlocker quiet(*check);
+        (*check)->setChecked(feed.selectedIds().contains(check.key()));
+    }
+    if (m_selectedCount)
+        m_selectedCount->setText(u"%1 selected"_s.arg(feed.selectedIds().size()));
+    for (const auto &[mutation, button] : m_bulkButtons) {
+        if (button)
+            button->setEnabled(feed.mayBulkUpdate(mutation));
+    }
 }
 
 void NativeInboxScreen::showOptions(const QString &itemId, QWidget *anchor)
@@ -519,6 +537,9 @@ void NativeInboxScreen::openAction(const QString &itemId, NativeHubAction::Kind 
 void NativeInboxScreen::rebuild()
 {
     const NativeInboxFeed &feed = *m_feed;
+    m_checks.clear();
+    m_bulkButtons.clear();
+    m_selectedCount.clear();
     m_refresh->setEnabled(!feed.loading() && !feed.mutating() && !feed.bulkRunning());
     const int position = m_scroll->verticalScrollBar()->value();
     if (QWidget *old = m_scroll->takeWidget())
@@ -595,4 +616,5 @@ void NativeInboxScreen::rebuild()
     layout->addStretch(1);
     m_scroll->setWidget(page);
     m_scroll->verticalScrollBar()->setValue(position);
+    showSelection();
 }

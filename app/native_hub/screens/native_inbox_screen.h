@@ -10,7 +10,10 @@
 
 #include <functional>
 
+class CVButton;
 class CVIconButton;
+class QCheckBox;
+class QLabel;
 class MacosAppBar;
 class Navigator;
 class QScrollArea;
@@ -54,6 +57,8 @@ private:
     QCoro::Task<> showStatistics(NativeNotificationStatisticsAction action,
                                  ValueNotifier<bool> *active, Navigator *navigator);
     void tell(const QString &message);
+    // Shows a changed selection in place, without rebuilding the list.
+    void showSelection();
     QWidget *failure(const QString &message, std::function<void()> retry);
     void select(const NativeHubAction &action, const QString &label,
                 std::optional<QDateTime> time = std::nullopt);
@@ -64,6 +69,10 @@ private:
     CVIconButton *m_refresh = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QDialog> m_picker;
+    // What a change of selection alone updates.
+    QHash<QString, QPointer<QCheckBox>> m_checks;
+    QList<std::pair<NativeInboxMutation, QPointer<CVButton>>> m_bulkButtons;
+    QPointer<QLabel> m_selectedCount;
     // The summary tiles' expansion, kept over rebuilds.
     QHash<QString, bool> m_sectionExpansion;
     bool m_singleSection = false;
