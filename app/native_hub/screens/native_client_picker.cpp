@@ -1,6 +1,6 @@
 #include "app/native_hub/screens/native_client_picker.h"
 
-#include "app/native_hub/screens/native_inbox_screen.h"
+#include "app/native_hub/screens/native_hub_theme.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"

@@ -2,6 +2,7 @@
 
 #include "app/desktop/macos_app_bar.h"
 #include "app/native_hub/screens/native_client_picker.h"
+#include "app/native_hub/screens/native_hub_theme.h"
 #include "app/native_hub/screens/native_notification_sections.h"
 #include "app/native_hub/screens/native_statistics_screen.h"
 #include "app/widgets/cv.h"
@@ -110,11 +111,6 @@ QLabel *iconLabel(const QString &icon, const QColor &colour, QWidget *parent)
 }
 
 } // namespace
-
-QColor nativeNotificationAccent(const QWidget *context)
-{
-    return CV::of(context) == CVTheme::light ? CV::accent(context) : QColor(Qt::white);
-}
 
 QString nativeInboxActionLabel(const NativeHubAction &action)
 {

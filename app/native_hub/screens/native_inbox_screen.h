@@ -78,8 +78,5 @@ private:
     bool m_singleSection = false;
 };
 
-// The hub screens' accent: the theme's in light, white on dark and glass.
-QColor nativeNotificationAccent(const QWidget *context);
-
 // What an action's button says on an inbox card.
 QString nativeInboxActionLabel(const NativeHubAction &action);

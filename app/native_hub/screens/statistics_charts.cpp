@@ -1,5 +1,6 @@
 #include "app/native_hub/screens/statistics_charts.h"
 
+#include "app/native_hub/screens/native_hub_theme.h"
 #include "app/widgets/cv.h"
 
 #include <QHBoxLayout>
@@ -52,7 +53,8 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), withAlpha(CV::ink(this), 0.12));
-        painter.fillRect(QRectF(0, 0, width() * m_fraction, height()), CV::accent(this));
+        painter.fillRect(QRectF(0, 0, width() * m_fraction, height()),
+                         nativeNotificationAccent(this));
     }
 
 private:
@@ -119,7 +121,7 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = CV::accent(this);
+        const QColor colour = nativeNotificationAccent(this);
         double top = m_chart->m_inputs.maximum.value_or(0);
         if (!m_chart->m_inputs.maximum) {
             for (const StatisticsChartPoint &point : points)
@@ -290,7 +292,7 @@ protected:
         const qreal w = width();
         const qreal h = height();
         const double top = std::max(1, m_map->peak());
-        const QColor colour = CV::accent(this);
+        const QColor colour = nativeNotificationAccent(this);
         for (int row = 0; row < 7; ++row) {
             for (int column = 0; column < 24; ++column) {
                 const int count = m_map->m_inputs.rows.at(row).at(column);
