@@ -7,6 +7,7 @@
 #include "app/express/express_destination.h"
 #include "app/launcher/offline_status.h"
 #include "app/maintenance/maintenance_tab.h"
+#include "app/native_hub/native_hub_route_guard.h"
 #include "app/prestart_data/api/handset_identity.h"
 #include "app/prestart_data/api/upload_outcome.h"
 #include "app/prestart_data/sync/handset_credential.h"
@@ -288,6 +289,7 @@ private:
     QCoro::Task<> _refreshInboxCount();
     void _openNativeInbox(std::optional<QString> itemId = std::nullopt);
     void _openNativeSearch();
+    QCoro::Task<> _openNativeSearchWithLocalResults();
     void _pushHubRoute(const QString &name, QWidget *screen);
     void _closeHubRoute();
     void _closeHubRouteFor(const NativeHubSelection &selection);
@@ -408,6 +410,9 @@ private:
     QTimer *_inboxCountTimer = nullptr;
     ValueNotifier<int> *_inboxCount = nullptr;
     QPointer<Route> _hubRoute;
+    NativeHubRouteGuard _hubRouteGuard;
+    // An inbox target that waits for the hub page shown to go.
+    std::optional<std::optional<QString>> _pendingInboxTarget;
     std::unique_ptr<MethodChannel> _notificationsChannel;
     std::optional<AccountScope> _hubAccount;
 

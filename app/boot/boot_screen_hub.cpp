@@ -5,13 +5,17 @@
 // polled: every minute, on resuming and on reconnection.
 #include "app/boot/boot_screen.h"
 #include "app/desktop/app_lifecycle.h"
+#include "app/live_map/map_tab.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
+#include "app/map_preferences/map_view_preferences_store.h"
 #include "app/native_hub/native_hub_api.h"
 #include "app/native_hub/native_hub_records.h"
 #include "app/native_hub/screens/native_inbox_screen.h"
 #include "app/native_hub/screens/native_search_screen.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/widgets/cv_theme_host.h"
+#include "app/workspace/webview_shell.h"
+#include "app/workspace/webview_shell_state.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/notifier.h"
 #include "toolkit/widgets/route.h"
@@ -197,8 +201,14 @@ void BootScreen::_openNativeInbox(std::optional<QString> itemId)
         }(self, std::move(itemId));
         return;
     }
-    if (auto *shown = _hubRoute ? _hubRoute->findChild<NativeInboxScreen *>() : nullptr) {
-        shown->feed().focus(itemId);
+    if (_hubRouteGuard.held()) {
+        if (auto *shown = _hubRoute ? _hubRoute->findChild<NativeInboxScreen *>() : nullptr) {
+            shown->feed().focus(itemId);
+            return;
+        }
+        // The search, or a page still opening: the inbox follows once it went.
+        _pendingInboxTarget = std::move(itemId);
+        _closeHubRoute();
         return;
     }
     NativeInboxScreen::Inputs inputs {.api = *_nativeHub, .initialItemId = std::move(itemId)};
@@ -217,6 +227,8 @@ void BootScreen::_openNativeInbox(std::optional<QString> itemId)
 void BootScreen::_openNativeSearch()
 {
     QPointer<BootScreen> self(this);
+    if (_hubRouteGuard.held())
+        return;
     if (!_nativeHub) {
         [](QPointer<BootScreen> boot) -> QCoro::Task<> {
             if (!boot)
@@ -227,18 +239,62 @@ void BootScreen::_openNativeSearch()
         }(self);
         return;
     }
-    NativeSearchScreen::Inputs inputs {.api = *_nativeHub};
+    [[maybe_unused]] QCoro::Task<> opening = _openNativeSearchWithLocalResults();
+}
+
+QCoro::Task<> BootScreen::_openNativeSearchWithLocalResults()
+{
+    QPointer<BootScreen> self(this);
+    const int generation = _hubGeneration;
+    QList<NativeHubLocalResult> local;
+    const QPointer<WebviewShellState> shell = m_shell ? m_shell->state() : nullptr;
+    if (shell) {
+        for (const WebviewTabInfo &tab : shell->searchableTabs()) {
+            local.append({tab.title, u"Open tab · "_s + tab.profileLabel,
+                          tab.icon.value_or(u"tab"_s), [self, id = tab.id] {
+                              if (!self)
+                                  return;
+                              self->_resumeWebWorkspace();
+                              if (self->m_shell && self->m_shell->state())
+                                  self->m_shell->state()->selectTab(id);
+                          }});
+        }
+    }
+    if (_hubAccount) {
+        // A view list that cannot be read ends the list; the search opens.
+        try {
+            const MapViewDocument views = co_await _mapPreferencesStore().loadCached(*_hubAccount);
+            for (const MapSavedView &view : views.views()) {
+                NativeMapTabRequest request {.assetLabel = view.name, .view = view.preferences};
+                local.append({view.name, u"Saved map view"_s, u"map"_s, [self, request] {
+                                  if (!self)
+                                      return;
+                                  [[maybe_unused]] QCoro::Task<> opened
+                                      = self->_openNativeMapRequest(request);
+                              }});
+            }
+        } catch (const std::exception &) { }
+    }
+    if (!self || generation != self->_hubGeneration || !self->_nativeHub
+        || self->_hubRouteGuard.held())
+        co_return;
+    NativeSearchScreen::Inputs inputs {.api = *self->_nativeHub, .localResults = std::move(local)};
     inputs.onSelect = [self](const NativeHubSelection &selection) {
         if (self)
             self->_closeHubRouteFor(selection);
     };
-    _pushHubRoute(u"/native-hub/search"_s, new NativeSearchScreen(std::move(inputs)));
+    inputs.onSelectLocal = [self](const NativeHubLocalResult &entry) {
+        if (!self)
+            return;
+        self->_closeHubRoute();
+        if (entry.open)
+            entry.open();
+    };
+    self->_pushHubRoute(u"/native-hub/search"_s, new NativeSearchScreen(std::move(inputs)));
 }
 
 void BootScreen::_pushHubRoute(const QString &name, QWidget *screen)
 {
-    // One hub page at a time: a new one takes the place of the one shown.
-    _closeHubRoute();
     Navigator *navigator = Navigator::of(this, true);
     if (!navigator) {
         delete screen;
@@ -247,7 +303,17 @@ void BootScreen::_pushHubRoute(const QString &name, QWidget *screen)
     _noteUserNavigation();
     auto *route = new Route(name, new CVThemeHost(screen));
     _hubRoute = route;
-    [[maybe_unused]] QCoro::Task<QVariant> pushed = navigator->push(route);
+    // Held until the page has gone: one hub page is opening or open at a time.
+    [](QPointer<BootScreen> self, NativeHubRouteGuard::Token token,
+       QCoro::Task<QVariant> shown) -> QCoro::Task<> {
+        co_await std::move(shown);
+        if (!self || !self->_hubRouteGuard.release(token))
+            co_return;
+        const std::optional<std::optional<QString>> waiting
+            = std::exchange(self->_pendingInboxTarget, std::nullopt);
+        if (waiting)
+            self->_openNativeInbox(*waiting);
+    }(QPointer<BootScreen>(this), _hubRouteGuard.acquire(), navigator->push(route));
     navigator->window()->raise();
     navigator->window()->activateWindow();
 }

@@ -12,6 +12,7 @@ const QString NativeHubApi::kSearchPath = u"/native-hub/search/"_s;
 const QString NativeHubApi::kInboxPath = u"/native-hub/inbox/"_s;
 const QString NativeHubApi::kSummaryPath = u"/native-hub/summary/"_s;
 const QString NativeHubApi::kClientsPath = u"/native-hub/notification-clients/"_s;
+const QString NativeHubApi::kStatisticsPath = u"/native-hub/alert-statistics/"_s;
 
 namespace {
 
@@ -196,6 +197,22 @@ NativeHubApi::notificationClients(QString query, int offset, LiveMapContext cont
     shared->unscopedSummary = false;
     ++shared->scopeEpoch;
     co_return page;
+}
+
+QCoro::Task<NativeNotificationStatistics>
+NativeHubApi::notificationStatistics(NativeNotificationStatisticsAction action,
+                                     NativeStatisticsQuery query, LiveMapContext context)
+{
+    const std::shared_ptr<Shared> shared = m_shared;
+    LiveMapQuery parameters;
+    for (const auto &[key, value] : query.parameters(action))
+        parameters.append({key, value});
+    const QJsonObject reply
+        = co_await apiOf(shared->api).getJson(kStatisticsPath, parameters, context);
+    verifyNativeHubReply(reply, shared->websiteUserId);
+    const NativeNotificationStatistics statistics = NativeNotificationStatistics::fromJson(reply);
+    statistics.verify(action, query);
+    co_return statistics;
 }
 
 QCoro::Task<NativeSearchPage> NativeHubApi::search(QString query, LiveMapContext context)

@@ -2,6 +2,7 @@
 
 #include "app/native_hub/native_hub_records.h"
 #include "app/native_hub/native_search_result.h"
+#include "app/native_hub/native_statistics.h"
 #include "app/platform_data/live_map_context.h"
 
 #include <QDateTime>
@@ -29,6 +30,7 @@ public:
     static const QString kInboxPath;
     static const QString kSummaryPath;
     static const QString kClientsPath;
+    static const QString kStatisticsPath;
 
     struct InboxRequest
     {
@@ -61,6 +63,12 @@ public:
                                                                             = {});
     QCoro::Task<NativeNotificationClientsPage>
     notificationClients(QString query = {}, int offset = 0, LiveMapContext context = {});
+
+    // One alert's statistics for `query`: the query is checked before
+    // anything is sent, the reply read, checked and matched to the query.
+    QCoro::Task<NativeNotificationStatistics>
+    notificationStatistics(NativeNotificationStatisticsAction action, NativeStatisticsQuery query,
+                           LiveMapContext context = {});
 
     // The account search: up to 30 assets, clients, customers and sites
     // matching `query`. A platform that refuses the type list (HTTP 400) is

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 const QString kNeedsUpdate = u"This feature needs the Corvessen server update."_s;
 const QString kFilterNeedsUpdate
     = u"Client filtering needs a server update. Showing the available notification feed."_s;
+const QString kClientChanged = u"Access to that client changed. Showing All clients."_s;
+const QString kUnacknowledgeNeedsUpdate = u"Unacknowledge needs a server update."_s;
 
 QList<NativeInboxMutation> defaultActions()
 {
@@ -48,26 +52,22 @@ QList<NativeInboxItem> merged(QList<NativeInboxItem> items, const QList<NativeIn
     return items;
 }
 
-// What an update does to the item shown, before (or without) the reply's copy.
-void applyLocally(NativeInboxItem &item, NativeInboxMutation mutation)
+// The reply's copy of an item shown: the same alert of the same asset and
+// client.
+const NativeInboxItem *confirming(const NativeInboxPage &reply, const NativeInboxItem &shown)
 {
-    switch (mutation) {
-    case NativeInboxMutation::read:
-        item.read = true;
-        break;
-    case NativeInboxMutation::unread:
-        item.read = false;
-        break;
-    case NativeInboxMutation::acknowledge:
-        item.acknowledged = true;
-        item.read = true;
-        break;
-    case NativeInboxMutation::unacknowledge:
-        item.acknowledged = false;
-        break;
-    case NativeInboxMutation::snooze:
-        break;
+    for (const NativeInboxItem &item : reply.items) {
+        if (item.id == shown.id && item.assetId == shown.assetId && item.clientId == shown.clientId)
+            return &item;
     }
+    return nullptr;
+}
+
+// A reply that does not show the update done; told like any failure
+// without a platform status.
+std::exception_ptr unconfirmed(const char *what)
+{
+    return std::make_exception_ptr(std::runtime_error(what));
 }
 
 void detach(QCoro::Task<> task)
@@ -76,6 +76,20 @@ void detach(QCoro::Task<> task)
 }
 
 } // namespace
+
+struct NativeInboxFeed::BulkRun
+{
+    NativeInboxMutation mutation = NativeInboxMutation::acknowledge;
+    int generation = 0;
+    int loadGeneration = 0;
+    int total = 0;
+    int submitted = 0;
+    QSet<QString> confirmed;
+    // Unacknowledge refused by an older platform.
+    bool unsupported = false;
+    // The client scope was refused.
+    bool forbidden = false;
+};
 
 NativeInboxFeed::NativeInboxFeed(NativeHubApi api, std::optional<QString> focusId, QObject *parent)
     : QObject(parent)
@@ -93,7 +107,10 @@ NativeInboxFeed::NativeInboxFeed(NativeHubApi api, std::optional<QString> focusI
     });
 }
 
-NativeInboxFeed::~NativeInboxFeed() = default;
+NativeInboxFeed::~NativeInboxFeed()
+{
+    invalidateStatistics();
+}
 
 QString NativeInboxFeed::errorText(const std::exception_ptr &error, const QString &fallback)
 {
@@ -128,7 +145,7 @@ void NativeInboxFeed::loadMore()
 
 void NativeInboxFeed::setUnreadOnly(bool unreadOnly)
 {
-    if (m_unreadOnly == unreadOnly)
+    if (m_bulkRunning || m_unreadOnly == unreadOnly)
         return;
     m_unreadOnly = unreadOnly;
     detach(load(false));
@@ -136,23 +153,45 @@ void NativeInboxFeed::setUnreadOnly(bool unreadOnly)
 
 void NativeInboxFeed::showAll()
 {
-    focus(std::nullopt);
+    if (m_bulkRunning)
+        return;
+    m_focusId.reset();
+    detach(load(false));
 }
 
 void NativeInboxFeed::focus(std::optional<QString> itemId)
 {
+    if (m_bulkRunning) {
+        m_deferredFocus = std::move(itemId);
+        m_reloadPending = true;
+        return;
+    }
     m_focusId = std::move(itemId);
+    invalidateStatistics();
     m_unreadOnly = false;
+    m_client.reset();
     m_sectionCount.reset();
     m_pendingIds.clear();
+    Q_EMIT targetApplied();
     detach(load(false));
 }
 
-void NativeInboxFeed::update(const QString &itemId, NativeInboxMutation mutation)
+void NativeInboxFeed::chooseClient(std::optional<NativeNotificationClient> client)
 {
-    if (m_mutating || m_loading || !supports(mutation))
+    if (m_bulkRunning || !m_clientFilterSupported)
         return;
-    detach(runUpdate(itemId, mutation));
+    m_client = client && client->id != u"all"_s ? client : std::nullopt;
+    m_focusId.reset();
+    m_clientNotice.reset();
+    clearFeed();
+    detach(load(false));
+}
+
+void NativeInboxFeed::retryClientFilter()
+{
+    if (m_bulkRunning || m_clientFilterLoading)
+        return;
+    detach(probeClients());
 }
 
 void NativeInboxFeed::noteChange()
@@ -160,9 +199,43 @@ void NativeInboxFeed::noteChange()
     m_changeTimer.start();
 }
 
+const NativeInboxItem *NativeInboxFeed::item(const QString &itemId) const
+{
+    for (const NativeInboxItem &shown : m_items) {
+        if (shown.id == itemId)
+            return &shown;
+    }
+    return nullptr;
+}
+
 bool NativeInboxFeed::idle() const
 {
-    return m_pendingIds.isEmpty() && !m_mutating;
+    return m_pendingIds.isEmpty() && !m_selecting && !m_bulkRunning;
+}
+
+bool NativeInboxFeed::busy() const
+{
+    return m_mutating || !m_pendingIds.isEmpty() || m_bulkRunning || m_selecting || m_loadingMore
+        || m_loading;
+}
+
+bool NativeInboxFeed::maySelect() const
+{
+    return !m_bulkRunning && !m_mutating && !m_loading && !m_loadingMore && m_pendingIds.isEmpty();
+}
+
+bool NativeInboxFeed::mayBulkUpdate(NativeInboxMutation mutation) const
+{
+    return !m_mutating && !m_bulkRunning && !m_loading && !m_loadingMore && m_pendingIds.isEmpty()
+        && !m_selectedIds.isEmpty() && supports(mutation);
+}
+
+bool NativeInboxFeed::visibleAfterUpdate(const NativeInboxItem &item) const
+{
+    if (!m_unreadOnly)
+        return true;
+    const bool snoozed = item.snoozedUntil && *item.snoozedUntil > QDateTime::currentDateTimeUtc();
+    return !item.read && !item.acknowledged && !snoozed;
 }
 
 bool NativeInboxFeed::showsEmptyText() const
@@ -176,11 +249,14 @@ std::optional<QString> NativeInboxFeed::requestClientId() const
 {
     if (!m_clientFilterSupported)
         return std::nullopt;
-    return u"all"_s;
+    return m_client ? m_client->id : u"all"_s;
 }
 
 void NativeInboxFeed::clearFeed()
 {
+    invalidateStatistics();
+    m_selectedIds.clear();
+    m_selecting = false;
     m_supportedActions = defaultActions();
     m_items.clear();
     m_summary.reset();
@@ -195,11 +271,37 @@ void NativeInboxFeed::clearFeed()
     m_pendingIds.clear();
 }
 
+void NativeInboxFeed::invalidateStatistics()
+{
+    if (m_statisticsValid)
+        m_statisticsValid->setValue(false);
+}
+
+ValueNotifier<bool> *NativeInboxFeed::beginStatistics(const QString &itemId)
+{
+    const NativeInboxItem *shown = item(itemId);
+    if (m_statisticsOpen || m_bulkRunning || m_mutating || m_selecting || m_loading || m_loadingMore
+        || !m_pendingIds.isEmpty() || !shown || !shown->statsAction)
+        return nullptr;
+    m_statisticsValid = new ValueNotifier<bool>(true, this);
+    m_statisticsOpen = true;
+    return m_statisticsValid;
+}
+
+void NativeInboxFeed::endStatistics(ValueNotifier<bool> *active)
+{
+    if (m_statisticsValid == active)
+        m_statisticsValid.clear();
+    m_statisticsOpen = false;
+    if (active)
+        active->deleteLater();
+}
+
 void NativeInboxFeed::notifyCount()
 {
     const std::optional<int> sections
         = m_summary ? std::optional<int>(m_summary->sectionCount()) : m_sectionCount;
-    if (!onCount || (!sections && !m_summaryUnavailable))
+    if (!onCount || m_client || (!sections && !m_summaryUnavailable))
         return;
     const int unread = m_unreadCount.value_or(m_summary ? m_summary->unreadAlertCount : 0);
     onCount(unread + sections.value_or(0));
@@ -215,12 +317,21 @@ void NativeInboxFeed::runPendingReload()
 
 bool NativeInboxFeed::recoverClientFilter(const std::exception_ptr &error, int generation)
 {
-    if (generation != m_loadGeneration || !m_clientFilterSupported || statusOf(error) != 400)
+    if (generation != m_loadGeneration || !m_clientFilterSupported)
         return false;
-    // An older platform: no client parameter from now on.
-    m_clientFilterSupported = false;
+    const std::optional<int> status = statusOf(error);
+    if (status == 403 && m_client) {
+        m_clientNotice = kClientChanged;
+    } else if (status == 400) {
+        // An older platform: no client parameter from now on.
+        m_clientFilterSupported = false;
+        m_clientNotice = kFilterNeedsUpdate;
+    } else {
+        return false;
+    }
+    m_client.reset();
+    m_clientsPage.reset();
     m_focusId.reset();
-    m_clientNotice = kFilterNeedsUpdate;
     clearFeed();
     detach(load(false));
     return true;
@@ -229,23 +340,30 @@ bool NativeInboxFeed::recoverClientFilter(const std::exception_ptr &error, int g
 QCoro::Task<> NativeInboxFeed::probeClients()
 {
     QPointer<NativeInboxFeed> self(this);
+    if (m_bulkRunning)
+        co_return;
     const int generation = ++m_clientFilterGeneration;
     ++m_loadGeneration;
     m_clientFilterReady = false;
+    m_clientFilterLoading = true;
     m_clientFilterSupported = false;
+    m_client.reset();
+    m_clientsPage.reset();
     m_clientNotice.reset();
     m_loading = true;
     clearFeed();
     Q_EMIT changed();
+    std::optional<NativeNotificationClientsPage> page;
     std::exception_ptr failure;
     try {
-        co_await m_api.notificationClients();
+        page = co_await m_api.notificationClients();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || generation != m_clientFilterGeneration)
         co_return;
-    m_clientFilterSupported = !failure;
+    m_clientFilterSupported = page.has_value();
+    m_clientsPage = std::move(page);
     if (failure) {
         const std::optional<int> status = statusOf(failure);
         m_clientNotice = status == 404 || status == 405
@@ -253,12 +371,17 @@ QCoro::Task<> NativeInboxFeed::probeClients()
             : u"Client filtering could not load. Showing the available notification feed."_s;
     }
     m_clientFilterReady = true;
+    m_clientFilterLoading = false;
     co_await load(false);
 }
 
 QCoro::Task<> NativeInboxFeed::load(bool more)
 {
     QPointer<NativeInboxFeed> self(this);
+    if (m_bulkRunning) {
+        m_reloadPending = true;
+        co_return;
+    }
     if (!m_clientFilterReady)
         co_return;
     if (more
@@ -270,6 +393,8 @@ QCoro::Task<> NativeInboxFeed::load(bool more)
         m_loadingMore = true;
         request.before = m_nextBefore;
     } else {
+        m_selectedIds.clear();
+        m_selecting = false;
         m_loading = true;
         m_pendingIds.clear();
         m_loadError.reset();
@@ -338,45 +463,305 @@ QCoro::Task<> NativeInboxFeed::loadSummary(int generation)
     Q_EMIT changed();
 }
 
-QCoro::Task<> NativeInboxFeed::runUpdate(QString itemId, NativeInboxMutation mutation)
+void NativeInboxFeed::update(const QString &itemId, NativeInboxMutation mutation,
+                             std::function<void(std::optional<NativeInboxItem>)> done)
+{
+    if (m_mutating || m_bulkRunning || m_selecting || m_loading || m_loadingMore
+        || !m_pendingIds.isEmpty() || !supports(mutation) || !item(itemId)) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    detach(runUpdate(itemId, mutation, std::move(done)));
+}
+
+QCoro::Task<> NativeInboxFeed::runUpdate(QString itemId, NativeInboxMutation mutation,
+                                         std::function<void(std::optional<NativeInboxItem>)> done)
 {
     QPointer<NativeInboxFeed> self(this);
     const int generation = m_loadGeneration;
+    const int mutationGeneration = ++m_mutationGeneration;
+    const NativeInboxItem shown = *item(itemId);
+    const std::optional<QString> scope = requestClientId();
+    std::optional<QDateTime> snoozedUntil;
+    if (mutation == NativeInboxMutation::snooze)
+        snoozedUntil = QDateTime::currentDateTimeUtc().addSecs(
+            std::chrono::duration_cast<std::chrono::seconds>(kSnooze).count());
     m_mutating = true;
-    m_updateError.reset();
     m_pendingIds.insert(itemId);
     Q_EMIT changed();
     const QStringList ids {itemId};
-    const std::optional<QString> scope = requestClientId();
-    std::optional<NativeInboxPage> after;
+    std::optional<NativeInboxPage> reply;
     std::exception_ptr failure;
     try {
-        after = co_await m_api.updateInbox(ids, mutation, scope);
+        reply = co_await m_api.updateInbox(ids, mutation, scope, snoozedUntil);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    m_mutating = false;
-    m_pendingIds.remove(itemId);
-    if (generation == m_loadGeneration && after) {
-        // The reply is the inbox after the change: its copy of the item, and
-        // the count, replace what is shown.
-        m_unreadCount = after->unreadCount;
-        m_supportedActions = after->supportedActions;
-        for (NativeInboxItem &shown : m_items) {
-            if (shown.id != itemId)
-                continue;
-            applyLocally(shown, mutation);
-            for (const NativeInboxItem &item : after->items) {
-                if (item.id == itemId)
-                    shown = item;
+    std::optional<NativeInboxItem> result;
+    if (reply && generation == m_loadGeneration) {
+        m_unreadCount = reply->unreadCount;
+        m_supportedActions = reply->supportedActions;
+        notifyCount();
+        const NativeInboxItem *entry = confirming(*reply, shown);
+        const bool acknowledging = mutation == NativeInboxMutation::acknowledge;
+        const bool flagged = mutation == NativeInboxMutation::unacknowledge || acknowledging;
+        if (flagged && !entry)
+            failure = unconfirmed("This notification update could not be confirmed.");
+        else if (flagged && entry->acknowledged != acknowledging)
+            failure = unconfirmed("This acknowledgement update could not be confirmed.");
+        else if (entry)
+            result = *entry;
+        if (!failure) {
+            // The reply is the platform's word on the item: it replaces
+            // the card, or removes it where it no longer belongs.
+            for (qsizetype index = 0; index < m_items.size(); ++index) {
+                if (m_items.at(index).id != itemId)
+                    continue;
+                if (result && visibleAfterUpdate(*result))
+                    m_items[index] = *result;
+                else
+                    m_items.removeAt(index);
+                break;
             }
         }
-        notifyCount();
-    } else if (failure) {
-        m_updateError = errorText(failure, u"The notification could not be updated. Try again."_s);
     }
+    if (failure && generation == m_loadGeneration) {
+        std::optional<QString> message;
+        if (mutation == NativeInboxMutation::unacknowledge && statusOf(failure) == 400) {
+            m_supportedActions.removeAll(NativeInboxMutation::unacknowledge);
+            message = kUnacknowledgeNeedsUpdate;
+        } else if (!recoverClientFilter(failure, generation)) {
+            message = errorText(failure, u"This notification could not be updated."_s);
+        }
+        if (message)
+            Q_EMIT notice(*message);
+    }
+    if (mutationGeneration == m_mutationGeneration) {
+        m_mutating = false;
+        m_pendingIds.remove(itemId);
+        Q_EMIT changed();
+        if (generation != m_loadGeneration || (m_reloadPending && !m_bulkRunning && !m_selecting)) {
+            m_reloadPending = false;
+            detach(load(false));
+        }
+    }
+    if (done)
+        done(failure ? std::nullopt : result);
+}
+
+void NativeInboxFeed::editNotification(const QString &itemId,
+                                       std::function<void(NativeHubAction)> open)
+{
+    const NativeInboxItem *shown = item(itemId);
+    if (m_mutating || m_bulkRunning || m_selecting || !m_pendingIds.isEmpty() || !shown
+        || !shown->editAction)
+        return;
+    detach(runLookup(itemId, std::move(open)));
+}
+
+QCoro::Task<> NativeInboxFeed::runLookup(QString itemId, std::function<void(NativeHubAction)> open)
+{
+    QPointer<NativeInboxFeed> self(this);
+    const int generation = m_loadGeneration;
+    const NativeInboxItem shown = *item(itemId);
+    m_pendingIds.insert(itemId);
+    Q_EMIT changed();
+    const NativeHubApi::InboxRequest request {
+        .limit = 1, .id = itemId, .clientId = requestClientId()};
+    std::optional<NativeInboxPage> reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await m_api.inbox(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    std::optional<NativeHubAction> edit;
+    if (reply) {
+        const NativeInboxItem *fresh = confirming(*reply, shown);
+        if (fresh && fresh->editAction)
+            edit = fresh->editAction;
+        else
+            Q_EMIT notice(u"Editing this notification is no longer available. Refresh "
+                          "notifications and try again."_s);
+    } else if (!recoverClientFilter(failure, generation)) {
+        Q_EMIT notice(errorText(failure, u"The notification editor could not open. Try again."_s));
+    }
+    if (generation != m_loadGeneration)
+        co_return;
+    m_pendingIds.remove(itemId);
     Q_EMIT changed();
     runPendingReload();
+    if (edit && open)
+        open(*edit);
+}
+
+void NativeInboxFeed::toggleSelection()
+{
+    if (!maySelect())
+        return;
+    m_selecting = !m_selecting;
+    m_selectedIds.clear();
+    Q_EMIT changed();
+    if (!m_selecting)
+        runPendingReload();
+}
+
+void NativeInboxFeed::setSelected(const QString &itemId, bool selected)
+{
+    if (!m_selecting || m_bulkRunning || m_mutating || !item(itemId))
+        return;
+    if (selected)
+        m_selectedIds.insert(itemId);
+    else
+        m_selectedIds.remove(itemId);
+    Q_EMIT selectionChanged();
+}
+
+void NativeInboxFeed::selectAllLoaded()
+{
+    if (!m_selecting || m_bulkRunning)
+        return;
+    for (const NativeInboxItem &shown : m_items)
+        m_selectedIds.insert(shown.id);
+    Q_EMIT selectionChanged();
+}
+
+void NativeInboxFeed::clearSelection()
+{
+    if (!m_selecting || m_bulkRunning)
+        return;
+    m_selectedIds.clear();
+    Q_EMIT selectionChanged();
+}
+
+void NativeInboxFeed::bulkUpdate(NativeInboxMutation mutation)
+{
+    const bool flagging = mutation == NativeInboxMutation::acknowledge
+        || mutation == NativeInboxMutation::unacknowledge;
+    if (!flagging || !mayBulkUpdate(mutation))
+        return;
+    detach(runBulk(mutation));
+}
+
+QCoro::Task<> NativeInboxFeed::runBulk(NativeInboxMutation mutation)
+{
+    QPointer<NativeInboxFeed> self(this);
+    QStringList ids;
+    for (const NativeInboxItem &shown : m_items) {
+        if (m_selectedIds.contains(shown.id))
+            ids.append(shown.id);
+    }
+    if (ids.isEmpty())
+        co_return;
+    BulkRun run {.mutation = mutation,
+                 .generation = ++m_bulkGeneration,
+                 .loadGeneration = m_loadGeneration,
+                 .total = int(ids.size())};
+    const std::optional<QString> scope = requestClientId();
+    const bool acknowledging = mutation == NativeInboxMutation::acknowledge;
+    m_bulkRunning = true;
+    m_bulkTotal = run.total;
+    m_bulkDone = 0;
+    m_bulkStatus.reset();
+    Q_EMIT changed();
+    const auto current = [&self, &run] {
+        return self && run.generation == self->m_bulkGeneration
+            && run.loadGeneration == self->m_loadGeneration;
+    };
+    for (qsizetype offset = 0; offset < ids.size(); offset += kBulkChunk) {
+        // Whoever moved the feed on also reset the bulk state.
+        if (!current())
+            co_return;
+        const QStringList chunk = ids.mid(offset, kBulkChunk);
+        run.submitted += int(chunk.size());
+        std::optional<NativeInboxPage> reply;
+        std::exception_ptr failure;
+        try {
+            reply = co_await m_api.updateInbox(chunk, mutation, scope);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            const std::optional<int> status = statusOf(failure);
+            run.unsupported = mutation == NativeInboxMutation::unacknowledge && status == 400;
+            run.forbidden = status == 403;
+            if (run.unsupported && current())
+                m_supportedActions.removeAll(NativeInboxMutation::unacknowledge);
+            break;
+        }
+        if (!current())
+            co_return;
+        const QSet<QString> sent(chunk.cbegin(), chunk.cend());
+        QList<NativeInboxItem> kept;
+        kept.reserve(m_items.size());
+        for (const NativeInboxItem &shown : std::as_const(m_items)) {
+            const NativeInboxItem *entry
+                = sent.contains(shown.id) ? confirming(*reply, shown) : nullptr;
+            if (entry && entry->acknowledged == acknowledging)
+                run.confirmed.insert(shown.id);
+            const NativeInboxItem &now = entry ? *entry : shown;
+            if (visibleAfterUpdate(now))
+                kept.append(now);
+        }
+        m_items = std::move(kept);
+        m_supportedActions = reply->supportedActions;
+        m_unreadCount = reply->unreadCount;
+        m_bulkDone = run.submitted;
+        Q_EMIT changed();
+        notifyCount();
+        if (!supports(mutation))
+            break;
+    }
+    if (current())
+        finishBulk(run);
+}
+
+void NativeInboxFeed::finishBulk(const BulkRun &run)
+{
+    const int confirmed = int(run.confirmed.size());
+    for (const QString &id : run.confirmed)
+        m_selectedIds.remove(id);
+    QString status;
+    if (confirmed == run.total) {
+        status = (run.mutation == NativeInboxMutation::acknowledge ? u"Acknowledged "_s
+                                                                   : u"Unacknowledged "_s)
+            + QString::number(confirmed) + u" selected notifications."_s;
+    } else {
+        status = u"Confirmed %1 of %2 selected notifications. %3 could not be confirmed; %4 were "
+                 "not submitted. Refresh to check their current state."_s.arg(confirmed)
+                     .arg(run.total)
+                     .arg(run.submitted - confirmed)
+                     .arg(run.total - run.submitted);
+    }
+    if (run.unsupported)
+        status += u" Unacknowledge requires a server that supports this action."_s;
+    m_bulkStatus = status;
+    m_bulkRunning = false;
+    const std::optional<std::optional<QString>> deferred = std::exchange(m_deferredFocus, {});
+    bool reload = std::exchange(m_reloadPending, false);
+    if (run.forbidden && m_client) {
+        m_client.reset();
+        m_clientsPage.reset();
+        m_focusId.reset();
+        m_clientNotice = kClientChanged;
+        clearFeed();
+        reload = true;
+    }
+    if (deferred) {
+        m_focusId = *deferred;
+        invalidateStatistics();
+        m_unreadOnly = false;
+        m_client.reset();
+        m_sectionCount.reset();
+        m_pendingIds.clear();
+        Q_EMIT targetApplied();
+    }
+    Q_EMIT changed();
+    if (reload)
+        detach(load(false));
 }

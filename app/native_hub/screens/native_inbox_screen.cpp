@@ -1,17 +1,29 @@
 #include "app/native_hub/screens/native_inbox_screen.h"
 
 #include "app/desktop/macos_app_bar.h"
+#include "app/native_hub/screens/native_client_picker.h"
+#include "app/native_hub/screens/native_hub_theme.h"
+#include "app/native_hub/screens/native_notification_sections.h"
+#include "app/native_hub/screens/native_statistics_screen.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_theme_host.h"
 #include "app/widgets/cv_wrap_layout.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+#include "toolkit/widgets/snack_bar_messenger.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -42,7 +54,60 @@ QLabel *plain(const CVTextStyle &style, const QString &text, QWidget *parent)
 
 QString occurredText(const QDateTime &time)
 {
-    return QLocale().toString(time.toLocalTime(), QLocale::ShortFormat);
+    const QLocale locale;
+    const QDateTime local = time.toLocalTime();
+    return locale.toString(local.date(), QLocale::ShortFormat) + u' '
+        + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QString actionIcon(const NativeHubAction &action)
+{
+    switch (action.kind()) {
+    case NativeHubAction::Kind::map:
+        return u"location_on"_s;
+    case NativeHubAction::Kind::history:
+        return u"history"_s;
+    case NativeHubAction::Kind::prestart:
+        return u"checklist"_s;
+    case NativeHubAction::Kind::web:
+        return u"open_in_new"_s;
+    }
+    return {};
+}
+
+void detach(QCoro::Task<> task)
+{
+    [[maybe_unused]] QCoro::Task<> running = std::move(task);
+}
+
+// The route a page is shown in.
+Route *routeOf(QWidget *widget)
+{
+    for (QWidget *at = widget; at; at = at->parentWidget()) {
+        if (auto *route = qobject_cast<Route *>(at))
+            return route;
+    }
+    return nullptr;
+}
+
+void removeRoute(const QPointer<Route> &route)
+{
+    Navigator *navigator = route ? route->navigator() : nullptr;
+    if (!navigator)
+        return;
+    navigator->popUntil([shown = route.data()](const Route *top) { return top == shown; });
+    navigator->pop();
+}
+
+QLabel *iconLabel(const QString &icon, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(icon, parent);
+    label->setFont(cvIconFont(20));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setFixedSize(24, 24);
+    return label;
 }
 
 } // namespace
@@ -89,11 +154,23 @@ NativeInboxScreen::NativeInboxScreen(Inputs inputs, QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll, 1);
     connect(m_feed, &NativeInboxFeed::changed, this, &NativeInboxScreen::rebuild);
+    connect(m_feed, &NativeInboxFeed::notice, this, &NativeInboxScreen::tell);
+    connect(m_feed, &NativeInboxFeed::selectionChanged, this, &NativeInboxScreen::showSelection);
+    connect(m_feed, &NativeInboxFeed::targetApplied, this, [this] {
+        if (m_picker)
+            m_picker->reject();
+    });
     rebuild();
     m_feed->start();
 }
 
 NativeInboxScreen::~NativeInboxScreen() = default;
+
+void NativeInboxScreen::tell(const QString &message)
+{
+    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
+        messenger->showSnackBar({.message = message});
+}
 
 void NativeInboxScreen::select(const NativeHubAction &action, const QString &label,
                                std::optional<QDateTime> time)
@@ -109,6 +186,7 @@ QWidget *NativeInboxScreen::toolbar()
     if (m_feed->focusId()) {
         CVButton *all = button(u"All notifications"_s, u"inbox"_s, [this] { m_feed->showAll(); });
         all->setObjectName(u"native-inbox-all"_s);
+        all->setEnabled(!m_feed->bulkRunning());
         layout->addWidget(all);
     }
     for (const bool unread : {false, true}) {
@@ -118,9 +196,88 @@ QWidget *NativeInboxScreen::toolbar()
         choice->setObjectName(unread ? u"native-inbox-unread"_s : u"native-inbox-all-items"_s);
         choice->setCheckable(true);
         choice->setChecked(m_feed->unreadOnly() == unread);
+        choice->setEnabled(!m_feed->bulkRunning());
         layout->addWidget(choice);
     }
+    if (m_feed->clientFilterSupported()) {
+        const QString name = m_feed->client() ? m_feed->client()->name : u"All clients"_s;
+        CVButton *filter = button(name, u"business"_s, [this] { chooseClient(); });
+        filter->setObjectName(u"native-inbox-client-filter"_s);
+        filter->setMaximumWidth(280);
+        filter->setAccessibleName(u"Filter notifications by client: "_s + name);
+        filter->setEnabled(!m_feed->bulkRunning());
+        layout->addWidget(filter);
+    }
+    CVButton *select = button(m_feed->selecting() ? u"Done selecting"_s : u"Select alerts"_s,
+                              u"checklist"_s, [this] { m_feed->toggleSelection(); });
+    select->setObjectName(u"native-inbox-select"_s);
+    select->setEnabled(m_feed->maySelect());
+    layout->addWidget(select);
     return row;
+}
+
+QWidget *NativeInboxScreen::selectionCard()
+{
+    const NativeInboxFeed &feed = *m_feed;
+    const qsizetype loaded = feed.items().size();
+    qsizetype acknowledged = 0;
+    for (const NativeInboxItem &item : feed.items())
+        acknowledged += item.acknowledged ? 1 : 0;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(plain(
+        CV::body(this), u"%1 loaded asset alerts · %2 acknowledged"_s.arg(loaded).arg(acknowledged),
+        content));
+    m_selectedCount = plain(CV::small(this), QString(), content);
+    column->addWidget(m_selectedCount);
+    auto *actions = new QWidget(content);
+    auto *row = new CVWrapLayout(8, 8, actions);
+    CVButton *all = button(u"Select all %1 loaded alerts"_s.arg(loaded), u"select_all"_s,
+                           [this] { m_feed->selectAllLoaded(); });
+    all->setObjectName(u"native-inbox-select-all"_s);
+    CVButton *none
+        = button(u"Clear selection"_s, u"deselect"_s, [this] { m_feed->clearSelection(); });
+    for (CVButton *choice : {all, none}) {
+        choice->setEnabled(!feed.bulkRunning());
+        row->addWidget(choice);
+    }
+    CVButton *acknowledge = button(u"Acknowledge selected"_s, u"done_all"_s, [this] {
+        m_feed->bulkUpdate(NativeInboxMutation::acknowledge);
+    });
+    acknowledge->setObjectName(u"native-inbox-acknowledge-selected"_s);
+    acknowledge->setQuiet(false);
+    CVButton *unacknowledge = button(u"Unacknowledge selected"_s, u"undo"_s, [this] {
+        m_feed->bulkUpdate(NativeInboxMutation::unacknowledge);
+    });
+    unacknowledge->setObjectName(u"native-inbox-unacknowledge-selected"_s);
+    m_bulkButtons = {{NativeInboxMutation::acknowledge, acknowledge},
+                     {NativeInboxMutation::unacknowledge, unacknowledge}};
+    row->addWidget(acknowledge);
+    row->addWidget(unacknowledge);
+    column->addWidget(actions);
+    auto *card = new CVCard(content);
+    card->setObjectName(u"native-inbox-selection"_s);
+    return card;
+}
+
+QWidget *NativeInboxScreen::bulkProgress()
+{
+    const NativeInboxFeed &feed = *m_feed;
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *progress = new QProgressBar(box);
+    progress->setRange(0, std::max(feed.bulkTotal(), 0));
+    progress->setValue(feed.bulkDone());
+    progress->setTextVisible(false);
+    progress->setFixedHeight(4);
+    column->addWidget(progress);
+    column->addWidget(plain(
+        CV::small(this),
+        u"Updating %1 of %2 selected alerts…"_s.arg(feed.bulkDone()).arg(feed.bulkTotal()), box));
+    box->setObjectName(u"native-inbox-bulk-progress"_s);
+    return box;
 }
 
 QWidget *NativeInboxScreen::failure(const QString &message, std::function<void()> retry)
@@ -137,89 +294,249 @@ QWidget *NativeInboxScreen::failure(const QString &message, std::function<void()
 
 QWidget *NativeInboxScreen::sections()
 {
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    for (const NativeNotificationSection &section : m_feed->summary()->sections) {
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(
-            plain(CV::heading(this), u"%1 (%2)"_s.arg(section.title).arg(section.count), content));
-        for (const NativeNotificationPreview &preview : section.items) {
-            CVButton *open = button(preview.title, u"chevron_right"_s,
-                                    [this, preview] { select(preview.action, preview.title); });
-            open->setToolTip(preview.subtitle.toHtmlEscaped());
-            column->addWidget(open, 0, Qt::AlignLeft);
-        }
-        column->addWidget(button(
-                              section.actionLabel, u"open_in_new"_s,
-                              [this, section] { select(section.action, section.title); }, content),
-                          0, Qt::AlignLeft);
-        auto *card = new CVCard(content);
-        card->setObjectName(u"native-inbox-section-"_s + section.kind);
-        layout->addWidget(card);
+    const NativeInboxFeed &feed = *m_feed;
+    qsizetype counted = 0;
+    for (const NativeNotificationSection &section : feed.summary()->sections)
+        counted += section.count >= 1 ? 1 : 0;
+    const bool expandSingle = !feed.loading() && !feed.loadError() && feed.items().isEmpty();
+    // A change of the single-source case starts the tiles afresh.
+    const bool single = expandSingle && counted == 1;
+    if (single != m_singleSection) {
+        m_singleSection = single;
+        m_sectionExpansion.clear();
     }
-    return box;
+    NativeNotificationSections::Inputs inputs {.sections = feed.summary()->sections,
+                                               .expandSingle = expandSingle,
+                                               .expansion = &m_sectionExpansion};
+    inputs.onOpen = [this](const NativeHubAction &action, const QString &label,
+                           std::optional<QDateTime> time) { select(action, label, time); };
+    return new NativeNotificationSections(std::move(inputs));
 }
 
 QWidget *NativeInboxScreen::card(const NativeInboxItem &item)
 {
+    const NativeInboxFeed &feed = *m_feed;
+    const bool busy = feed.busy();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
+    if (feed.selecting()) {
+        auto *check = new QCheckBox(content);
+        check->setObjectName(u"native-inbox-check-"_s + item.id);
+        check->setChecked(feed.selectedIds().contains(item.id));
+        check->setEnabled(!feed.bulkRunning());
+        m_checks.insert(item.id, check);
+        check->setAccessibleName(u"Select "_s + item.title + u" · "_s + item.assetName);
+        connect(check, &QCheckBox::toggled, this,
+                [this, id = item.id](bool on) { m_feed->setSelected(id, on); });
+        top->addWidget(check);
+    } else {
+        top->addWidget(item.read ? iconLabel(u"notifications_none"_s, CV::ink(this), content)
+                                 : iconLabel(u"notifications_active"_s, CV::accent(this), content));
+    }
     QLabel *title = plain(CV::heading(this), item.title, content);
     QFont font = title->font();
     font.setBold(!item.read);
     title->setFont(font);
-    column->addWidget(title);
-    QString meta = item.assetName + u" · "_s + occurredText(item.occurredAt);
+    top->addWidget(title, 1);
+    auto *options
+        = new CVIconButton(u"more_vert"_s, u"Notification options"_s, QSize(32, 32), 20, content);
+    options->setObjectName(u"native-inbox-options-"_s + item.id);
+    options->setColour(CV::ink(this));
+    options->setEnabled(!busy);
+    connect(options, &QAbstractButton::clicked, this,
+            [this, options, id = item.id] { showOptions(id, options); });
+    top->addWidget(options);
+    column->addLayout(top);
+    column->addWidget(
+        plain(CV::small(this), item.assetName + u" · "_s + occurredText(item.occurredAt), content));
+    if (!item.body.isEmpty())
+        column->addWidget(plain(CV::body(this), item.body, content));
     if (item.acknowledged)
-        meta += u" · Acknowledged"_s;
-    column->addWidget(plain(CV::small(this), meta, content));
-    column->addWidget(plain(CV::body(this), item.body, content));
+        column->addWidget(plain(CV::small(this), u"Acknowledged"_s, content));
+    if (item.snoozedUntil && *item.snoozedUntil > QDateTime::currentDateTimeUtc())
+        column->addWidget(plain(CV::small(this), u"Snoozed"_s, content));
     auto *actions = new QWidget(content);
-    auto *row = new CVWrapLayout(8, 8, actions);
-    const bool busy = m_feed->isPending(item.id) || m_feed->mutating();
+    auto *row = new CVWrapLayout(8, 4, actions);
     for (const NativeHubAction &action : item.actions) {
-        CVButton *open
-            = button(nativeInboxActionLabel(action), u"open_in_new"_s,
-                     [this, action, item] { select(action, item.assetName, item.occurredAt); });
+        CVButton *open = button(nativeInboxActionLabel(action), actionIcon(action),
+                                [this, action, id = item.id] { openAction(id, action.kind()); });
+        open->setEnabled(!busy);
         row->addWidget(open);
     }
-    const auto mutation = [this, &row, busy, id = item.id](
-                              NativeInboxMutation kind, const QString &label, const QString &icon) {
-        if (!m_feed->supports(kind))
-            return;
-        CVButton *change = button(label, icon, [this, id, kind] { m_feed->update(id, kind); });
-        change->setEnabled(!busy);
+    if (!item.acknowledged || feed.supports(NativeInboxMutation::unacknowledge)) {
+        const NativeInboxMutation flag = item.acknowledged ? NativeInboxMutation::unacknowledge
+                                                           : NativeInboxMutation::acknowledge;
+        CVButton *change = button(item.acknowledged ? u"Unacknowledge"_s : u"Acknowledge"_s,
+                                  item.acknowledged ? u"undo"_s : u"done_all"_s,
+                                  [this, id = item.id, flag] { m_feed->update(id, flag); });
+        change->setObjectName(u"native-inbox-flag-"_s + item.id);
+        change->setColour(nativeNotificationAccent(this));
+        change->setEnabled(!busy && feed.supports(flag));
         row->addWidget(change);
-    };
-    if (item.read)
-        mutation(NativeInboxMutation::unread, u"Mark unread"_s, u"mark_email_unread"_s);
-    else
-        mutation(NativeInboxMutation::read, u"Mark read"_s, u"mark_email_read"_s);
-    if (item.acknowledged)
-        mutation(NativeInboxMutation::unacknowledge, u"Unacknowledge"_s, u"undo"_s);
-    else
-        mutation(NativeInboxMutation::acknowledge, u"Acknowledge"_s, u"done"_s);
-    if (item.editAction) {
-        const NativeHubAction edit = *item.editAction;
-        row->addWidget(
-            button(u"Edit"_s, u"edit"_s, [this, edit] { select(edit, u"Edit notification"_s); }));
     }
     column->addWidget(actions);
+    if (feed.isPending(item.id)) {
+        auto *progress = new QProgressBar(content);
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedHeight(3);
+        column->addWidget(progress);
+    }
     auto *card = new CVCard(content);
     card->setObjectName(u"native-inbox-item-"_s + item.id);
+    if (feed.selecting()) {
+        card->setOnTap(
+            [this, id = item.id] { m_feed->setSelected(id, !m_feed->selectedIds().contains(id)); });
+    } else if (item.statsAction && !busy) {
+        card->setOnTap([this, id = item.id] { openStatistics(id); });
+    }
     return card;
+}
+
+void NativeInboxScreen::showSelection()
+{
+    const NativeInboxFeed &feed = *m_feed;
+    for (auto check = m_checks.cbegin(); check != m_checks.cend(); ++check) {
+        const QSignalBlocker quiet(*check);
+        (*check)->setChecked(feed.selectedIds().contains(check.key()));
+    }
+    if (m_selectedCount)
+        m_selectedCount->setText(u"%1 selected"_s.arg(feed.selectedIds().size()));
+    for (const auto &[mutation, button] : m_bulkButtons) {
+        if (button)
+            button->setEnabled(feed.mayBulkUpdate(mutation));
+    }
+}
+
+void NativeInboxScreen::showOptions(const QString &itemId, QWidget *anchor)
+{
+    const NativeInboxItem *item = m_feed->item(itemId);
+    if (!item)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(u"native-inbox-options-menu"_s);
+    if (item->editAction)
+        menu->addAction(u"Edit notification"_s, this, [this, itemId] { editNotification(itemId); });
+    const NativeInboxMutation readState
+        = item->read ? NativeInboxMutation::unread : NativeInboxMutation::read;
+    menu->addAction(item->read ? u"Mark unread"_s : u"Mark read"_s, this,
+                    [this, itemId, readState] { chooseOption(itemId, readState); });
+    menu->addAction(u"Snooze for 1 hour"_s, this,
+                    [this, itemId] { chooseOption(itemId, NativeInboxMutation::snooze); });
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void NativeInboxScreen::chooseOption(const QString &itemId, NativeInboxMutation mutation)
+{
+    if (m_feed->isPending(itemId) || m_feed->bulkRunning() || m_feed->selecting())
+        return;
+    m_feed->update(itemId, mutation);
+}
+
+void NativeInboxScreen::editNotification(const QString &itemId)
+{
+    if (m_feed->isPending(itemId) || m_feed->bulkRunning() || m_feed->selecting())
+        return;
+    QPointer<NativeInboxScreen> self(this);
+    m_feed->editNotification(itemId, [self, itemId](const NativeHubAction &edit) {
+        const NativeInboxItem *item = self ? self->m_feed->item(itemId) : nullptr;
+        if (item)
+            self->select(edit, u"Edit notification · "_s + item->assetName);
+    });
+}
+
+void NativeInboxScreen::chooseClient()
+{
+    const NativeInboxFeed &feed = *m_feed;
+    if (feed.bulkRunning() || !feed.clientFilterReady() || !feed.clientFilterSupported()
+        || m_picker)
+        return;
+    const std::optional<NativeNotificationClient> &client = feed.client();
+    NativeClientPicker::Inputs inputs {.api = feed.api(),
+                                       .chosenClientId
+                                       = client ? std::optional<QString>(client->id) : std::nullopt,
+                                       .firstPage = feed.clientsPage()};
+    inputs.onChosen
+        = [this](const NativeNotificationClient &chosen) { m_feed->chooseClient(chosen); };
+    auto *picker = new NativeClientPicker(std::move(inputs), this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker = picker;
+    picker->open();
+}
+
+void NativeInboxScreen::openStatistics(const QString &itemId)
+{
+    Route *own = routeOf(this);
+    Navigator *navigator = own ? own->navigator() : nullptr;
+    const NativeInboxItem *item = m_feed->item(itemId);
+    if (!navigator || !own->isCurrent() || !item || !item->statsAction)
+        return;
+    ValueNotifier<bool> *active = m_feed->beginStatistics(itemId);
+    if (!active)
+        return;
+    detach(showStatistics(*item->statsAction, active, navigator));
+}
+
+QCoro::Task<> NativeInboxScreen::showStatistics(NativeNotificationStatisticsAction action,
+                                                ValueNotifier<bool> *active, Navigator *navigator)
+{
+    QPointer<NativeInboxScreen> self(this);
+    const QPointer<ValueNotifier<bool>> flag(active);
+    const QPointer<Route> inbox(routeOf(this));
+    const auto chosen = std::make_shared<std::optional<NativeStatisticsNavigation>>();
+    const auto shown = std::make_shared<QPointer<Route>>();
+    const std::optional<NativeNotificationClient> &client = m_feed->client();
+    NativeStatisticsScreen::Inputs inputs {
+        .feed = {.api = m_feed->api(),
+                 .action = action,
+                 .clientId = client ? client->id : u"all"_s,
+                 .clientLabel = client ? client->name : u"All clients"_s,
+                 .active = active}};
+    inputs.onNavigate = [chosen, shown](const NativeStatisticsNavigation &navigation) {
+        *chosen = navigation;
+        removeRoute(*shown);
+    };
+    inputs.onClose = [shown] { removeRoute(*shown); };
+    auto *route = new Route(u"/native-hub/statistics"_s,
+                            new CVThemeHost(new NativeStatisticsScreen(std::move(inputs))));
+    *shown = route;
+    co_await navigator->push(route);
+    if (!self)
+        co_return;
+    if (*chosen && flag && flag->value() && inbox && inbox->isCurrent())
+        self->select((*chosen)->action, (*chosen)->assetName, (*chosen)->occurredAt);
+    self->m_feed->endStatistics(flag);
+}
+
+void NativeInboxScreen::openAction(const QString &itemId, NativeHubAction::Kind kind)
+{
+    QPointer<NativeInboxScreen> self(this);
+    // Opening an alert reads it; what opens is the platform's latest word.
+    m_feed->update(itemId, NativeInboxMutation::read,
+                   [self, kind](const std::optional<NativeInboxItem> &updated) {
+                       if (!self || !updated || !self->isVisible())
+                           return;
+                       for (const NativeHubAction &action : updated->actions) {
+                           if (action.kind() == kind) {
+                               self->select(action, updated->assetName, updated->occurredAt);
+                               return;
+                           }
+                       }
+                   });
 }
 
 void NativeInboxScreen::rebuild()
 {
     const NativeInboxFeed &feed = *m_feed;
-    m_refresh->setEnabled(!feed.loading() && !feed.mutating());
+    m_checks.clear();
+    m_bulkButtons.clear();
+    m_selectedCount.clear();
+    m_refresh->setEnabled(!feed.loading() && !feed.mutating() && !feed.bulkRunning());
     const int position = m_scroll->verticalScrollBar()->value();
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();
@@ -239,11 +556,35 @@ void NativeInboxScreen::rebuild()
         progress->setFixedHeight(4);
         layout->addWidget(progress);
     }
-    for (const std::optional<QString> &notice : {feed.clientNotice(), feed.updateError()}) {
-        if (notice)
-            layout->addWidget(plain(CV::small(this), *notice, body));
+    if (feed.selecting())
+        layout->addWidget(selectionCard());
+    bool anyAcknowledged = false;
+    for (const NativeInboxItem &item : feed.items())
+        anyAcknowledged = anyAcknowledged || item.acknowledged;
+    if (!feed.supports(NativeInboxMutation::unacknowledge) && (feed.selecting() || anyAcknowledged))
+        layout->addWidget(plain(CV::small(this), u"Unacknowledge needs a server update."_s, body));
+    if (feed.bulkRunning())
+        layout->addWidget(bulkProgress());
+    if (feed.bulkStatus()) {
+        QLabel *status = plain(CV::body(this), *feed.bulkStatus(), body);
+        status->setObjectName(u"native-inbox-bulk-status"_s);
+        layout->addWidget(status);
     }
-    if (!feed.unreadOnly() && !feed.focusId()) {
+    if (feed.clientNotice()) {
+        QLabel *notice = plain(CV::small(this), *feed.clientNotice(), body);
+        notice->setObjectName(u"native-inbox-client-notice"_s);
+        layout->addWidget(notice);
+        if (!feed.clientFilterSupported()) {
+            CVButton *retry = button(
+                u"Retry client filtering"_s, u"refresh"_s, [this] { m_feed->retryClientFilter(); },
+                body);
+            retry->setEnabled(!feed.clientFilterLoading() && !feed.bulkRunning());
+            layout->addWidget(retry, 0, Qt::AlignLeft);
+        }
+    }
+    if (feed.client())
+        layout->addWidget(plain(CV::small(this), u"Platform issues apply to all clients."_s, body));
+    if (!feed.selecting() && !feed.unreadOnly() && !feed.focusId()) {
         if (feed.summaryError())
             layout->addWidget(failure(*feed.summaryError(), [this] { m_feed->refresh(); }));
         if (feed.summary())
@@ -264,10 +605,12 @@ void NativeInboxScreen::rebuild()
             feed.loadingMore() ? u"Loading…"_s : u"Load more"_s, {}, [this] { m_feed->loadMore(); },
             body);
         more->setObjectName(u"native-inbox-load-more"_s);
-        more->setEnabled(!feed.loadingMore() && !feed.mutating());
+        more->setEnabled(!feed.loadingMore() && !feed.mutating() && !feed.bulkRunning()
+                         && !feed.hasPending());
         layout->addWidget(more, 0, Qt::AlignHCenter);
     }
     layout->addStretch(1);
     m_scroll->setWidget(page);
     m_scroll->verticalScrollBar()->setValue(position);
+    showSelection();
 }

@@ -3,12 +3,19 @@
 #include "app/native_hub/screens/native_hub_selection.h"
 #include "app/native_hub/screens/native_inbox_feed.h"
 
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class CVButton;
 class CVIconButton;
+class QCheckBox;
+class QLabel;
 class MacosAppBar;
+class Navigator;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -39,6 +46,19 @@ private:
     QWidget *toolbar();
     QWidget *sections();
     QWidget *card(const NativeInboxItem &item);
+    QWidget *selectionCard();
+    QWidget *bulkProgress();
+    void showOptions(const QString &itemId, QWidget *anchor);
+    void chooseOption(const QString &itemId, NativeInboxMutation mutation);
+    void editNotification(const QString &itemId);
+    void openAction(const QString &itemId, NativeHubAction::Kind kind);
+    void chooseClient();
+    void openStatistics(const QString &itemId);
+    QCoro::Task<> showStatistics(NativeNotificationStatisticsAction action,
+                                 ValueNotifier<bool> *active, Navigator *navigator);
+    void tell(const QString &message);
+    // Shows a changed selection in place, without rebuilding the list.
+    void showSelection();
     QWidget *failure(const QString &message, std::function<void()> retry);
     void select(const NativeHubAction &action, const QString &label,
                 std::optional<QDateTime> time = std::nullopt);
@@ -48,6 +68,14 @@ private:
     MacosAppBar *m_appBar = nullptr;
     CVIconButton *m_refresh = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QPointer<QDialog> m_picker;
+    // What a change of selection alone updates.
+    QHash<QString, QPointer<QCheckBox>> m_checks;
+    QList<std::pair<NativeInboxMutation, QPointer<CVButton>>> m_bulkButtons;
+    QPointer<QLabel> m_selectedCount;
+    // The summary tiles' expansion, kept over rebuilds.
+    QHash<QString, bool> m_sectionExpansion;
+    bool m_singleSection = false;
 };
 
 // What an action's button says on an inbox card.

@@ -1,6 +1,8 @@
 #include "app/native_hub/screens/native_search_screen.h"
 
+#include "app/bridges/scanner_screen.h"
 #include "app/desktop/macos_app_bar.h"
+#include "app/native_hub/native_scanned_query.h"
 #include "app/native_hub/screens/native_inbox_feed.h"
 #include "app/native_hub/screens/native_inbox_screen.h"
 #include "app/native_hub/screens/native_search_texts.h"
@@ -10,6 +12,7 @@
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_wrap_layout.h"
+#include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -17,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -94,7 +98,15 @@ NativeSearchScreen::NativeSearchScreen(Inputs inputs, QWidget *parent)
     m_field->setAccessibleName(u"Search your account"_s);
     m_field->setMaxLength(kMaxQuery);
     m_field->setClearButtonEnabled(true);
-    fields->addWidget(m_field);
+    auto *entry = new QHBoxLayout;
+    entry->addWidget(m_field, 1);
+    m_scan = new CVIconButton(u"qr_code_scanner"_s, u"Scan QR code or barcode"_s, QSize(36, 36), 22,
+                              column);
+    m_scan->setObjectName(u"native-search-scan"_s);
+    m_scan->setColour(CV::ink(this));
+    connect(m_scan, &QAbstractButton::clicked, this, [this] { detach(scan()); });
+    entry->addWidget(m_scan);
+    fields->addLayout(entry);
     fields->addWidget(plain(CV::small(this), u"Clients, customers, sites and assets"_s, column));
     layout->addWidget(top);
     auto *progress = new QProgressBar(this);
@@ -153,6 +165,54 @@ void NativeSearchScreen::submit()
     if (query().size() < 2)
         return;
     detach(search(query(), ++m_generation));
+}
+
+QCoro::Task<> NativeSearchScreen::scan()
+{
+    QPointer<NativeSearchScreen> self(this);
+    if (m_scanning)
+        co_return;
+    m_field->clearFocus();
+    m_scanning = true;
+    m_scan->setEnabled(false);
+    const std::optional<QString> read = co_await ScannerScreen::scan(this, u"all"_s);
+    if (!self)
+        co_return;
+    m_scanning = false;
+    m_scan->setEnabled(true);
+    if (!read)
+        co_return;
+    const std::optional<QString> scanned = scannedSearchQuery(*read);
+    if (!scanned) {
+        if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
+            messenger->showSnackBar(
+                {.message = u"That code could not be searched. Scan a pre-start code, IMEI or "
+                            "serial, or enter the identifier."_s,
+                 .duration = std::chrono::seconds(4)});
+        co_return;
+    }
+    m_debounce.stop();
+    abortInFlight();
+    const int generation = ++m_generation;
+    // Not an edit: the field shows what is searched at once.
+    const QSignalBlocker quiet(m_field);
+    m_field->setText(*scanned);
+    m_field->setCursorPosition(int(scanned->size()));
+    m_results.clear();
+    detach(search(*scanned, generation));
+}
+
+QList<NativeHubLocalResult> NativeSearchScreen::visibleLocalResults() const
+{
+    const QString text = query().toLower();
+    QList<NativeHubLocalResult> visible;
+    for (const NativeHubLocalResult &entry : m_inputs.localResults) {
+        if (visible.size() == kMaxLocalResults)
+            break;
+        if ((entry.title + u' ' + entry.subtitle).toLower().contains(text))
+            visible.append(entry);
+    }
+    return visible;
 }
 
 void NativeSearchScreen::abortInFlight()
@@ -251,6 +311,19 @@ void NativeSearchScreen::rebuild()
     layout->setContentsMargins(16, 12, 16, 16);
     layout->setSpacing(10);
     const bool tooShort = query().size() < 2;
+    const QList<NativeHubLocalResult> local = visibleLocalResults();
+    if (!local.isEmpty())
+        layout->addWidget(plain(CV::heading(this), u"Open tabs and saved views"_s, body));
+    for (const NativeHubLocalResult &entry : local) {
+        auto *row = new CVButton(entry.title + u" · "_s + entry.subtitle, [this, entry] {
+            if (m_inputs.onSelectLocal)
+                m_inputs.onSelectLocal(entry);
+        });
+        row->setIconName(entry.icon);
+        row->setQuiet(true);
+        row->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        layout->addWidget(row, 0, Qt::AlignLeft);
+    }
     if (m_results.isEmpty())
         layout->addWidget(plain(CV::heading(this), u"Your account"_s, body));
     if (tooShort)

@@ -10,6 +10,8 @@
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/native_hub_routes.h"
 
+#include <QDialog>
+#include <QJsonArray>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -130,11 +132,14 @@ TEST_F(InboxTest, anUpdateChangesTheItemAndTheCount)
     settle(*feed);
     const NativeInboxItem first = feed->items().first();
     const int unread = *feed->unreadCount();
-    feed->update(first.id, NativeInboxMutation::acknowledge);
+    std::optional<NativeInboxItem> updated;
+    feed->update(first.id, NativeInboxMutation::acknowledge,
+                 [&](const std::optional<NativeInboxItem> &item) { updated = item; });
     settle(*feed);
     EXPECT_EQ(*feed->unreadCount(), unread - 1);
-    EXPECT_TRUE(feed->items().first().acknowledged);
-    EXPECT_TRUE(feed->items().first().read);
+    ASSERT_TRUE(updated.has_value());
+    EXPECT_TRUE(updated->acknowledged && updated->read);
+    EXPECT_EQ(feed->item(first.id), nullptr) << "an acknowledged alert leaves the Unread list";
 }
 
 TEST_F(InboxTest, aBurstOfChangesReloadsOnce)
@@ -154,6 +159,168 @@ TEST_F(InboxTest, aBurstOfChangesReloadsOnce)
     EXPECT_EQ(feed->items().first().title, u"Door open"_s);
 }
 
+// Loads pages until at least `count` alerts are shown.
+void loadAtLeast(NativeInboxFeed &feed, qsizetype count)
+{
+    while (feed.items().size() < count && feed.hasMore()) {
+        feed.loadMore();
+        EXPECT_TRUE(awaitCondition([&feed] { return !feed.loadingMore(); }, kLimit));
+    }
+}
+
+QStringList firstIds(const NativeInboxFeed &feed, qsizetype count)
+{
+    QStringList ids;
+    for (qsizetype index = 0; index < count; ++index)
+        ids.append(feed.items().at(index).id);
+    return ids;
+}
+
+TEST_F(InboxTest, aBulkUpdateSendsHundredsInFeedOrderAndKeepsWhatFailedSelected)
+{
+    // The demo makes its alerts on first use; more go on top.
+    awaitTask(hub().inbox({.limit = 1}), kLimit);
+    for (int extra = 0; extra < 130; ++extra)
+        knobs().addAlert(u"Door open"_s);
+    for (const bool failSecond : {false, true}) {
+        knobs().failUpdate = failSecond ? 2 : 0;
+        knobs().updatesSeen = 0;
+        knobs().requests.clear();
+        const std::unique_ptr<NativeInboxFeed> feed = startedFeed();
+        loadAtLeast(*feed, 250);
+        ASSERT_GE(feed->items().size(), 250);
+        feed->toggleSelection();
+        const QStringList chosen = firstIds(*feed, 250);
+        for (const QString &id : chosen)
+            feed->setSelected(id, true);
+        QList<int> progress;
+        QObject::connect(feed.get(), &NativeInboxFeed::changed,
+                         [&] { progress.append(feed->bulkDone()); });
+        feed->bulkUpdate(NativeInboxMutation::acknowledge);
+        ASSERT_TRUE(feed->bulkRunning());
+        ASSERT_TRUE(awaitCondition([&] { return !feed->bulkRunning(); }, kLimit));
+        QList<qsizetype> chunks;
+        QStringList sent;
+        for (const DemoNativeHub::Seen &seen : knobs().requestsTo(u"inbox"_s)) {
+            if (seen.method != "POST")
+                continue;
+            chunks.append(seen.body.value(u"ids"_s).toArray().size());
+            for (const QJsonValue &id : seen.body.value(u"ids"_s).toArray())
+                sent.append(id.toString());
+        }
+        if (!failSecond) {
+            EXPECT_EQ(chunks, (QList<qsizetype> {100, 100, 50}));
+            EXPECT_EQ(sent, chosen) << "in feed order";
+            EXPECT_TRUE(progress.contains(100)) << "100 of 250 after the first reply";
+            EXPECT_EQ(feed->bulkStatus(), u"Acknowledged 250 selected notifications."_s);
+            EXPECT_TRUE(feed->selectedIds().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(chunks, (QList<qsizetype> {100, 100}));
+        EXPECT_EQ(feed->bulkStatus(),
+                  u"Confirmed 100 of 250 selected notifications. 100 could not be confirmed; 50 "
+                  "were not submitted. Refresh to check their current state."_s);
+        EXPECT_EQ(feed->selectedIds().size(), 150);
+        EXPECT_FALSE(feed->selectedIds().contains(chosen.first()));
+        EXPECT_TRUE(feed->selectedIds().contains(chosen.last()));
+    }
+}
+
+TEST_F(InboxTest, anUnsupportedBulkUnacknowledgeSaysSoAndIsNoLongerOffered)
+{
+    knobs().refuseUnacknowledge = true;
+    const std::unique_ptr<NativeInboxFeed> feed = startedFeed();
+    feed->toggleSelection();
+    feed->selectAllLoaded();
+    // Selected ids no longer loaded stay out of the request.
+    feed->bulkUpdate(NativeInboxMutation::unacknowledge);
+    ASSERT_TRUE(awaitCondition([&] { return !feed->bulkRunning(); }, kLimit));
+    ASSERT_TRUE(feed->bulkStatus().has_value());
+    EXPECT_TRUE(feed->bulkStatus()->endsWith(
+        u" Unacknowledge requires a server that supports this action."_s));
+    EXPECT_FALSE(feed->supports(NativeInboxMutation::unacknowledge));
+    EXPECT_FALSE(feed->mayBulkUpdate(NativeInboxMutation::unacknowledge));
+}
+
+TEST_F(InboxTest, singleUpdatesChangeOnlyWhatTheReplyConfirms)
+{
+    const std::unique_ptr<NativeInboxFeed> feed = startedFeed();
+    QStringList notices;
+    QObject::connect(feed.get(), &NativeInboxFeed::notice,
+                     [&](const QString &message) { notices.append(message); });
+    NativeInboxItem first;
+    for (const NativeInboxItem &item : feed->items()) {
+        if (!item.acknowledged) {
+            first = item;
+            break;
+        }
+    }
+    knobs().ignoreAcknowledge = true;
+    feed->update(first.id, NativeInboxMutation::acknowledge);
+    settle(*feed);
+    EXPECT_EQ(notices, QStringList {u"This notification could not be updated."_s});
+    EXPECT_FALSE(feed->item(first.id)->acknowledged) << "the item stays as it was";
+
+    knobs().omitFromUpdates = {first.id.toInt()};
+    feed->update(first.id, NativeInboxMutation::snooze);
+    settle(*feed);
+    EXPECT_EQ(feed->item(first.id), nullptr) << "a snooze the reply omits removes the item";
+    const QJsonObject snooze = knobs().requestsTo(u"inbox"_s).last().body;
+    const QDateTime until
+        = QDateTime::fromString(snooze.value(u"snoozed_until"_s).toString(), Qt::ISODateWithMs);
+    EXPECT_NEAR(QDateTime::currentDateTimeUtc().secsTo(until), 3600, 30);
+
+    feed->setUnreadOnly(true);
+    settle(*feed);
+    const QString unread = feed->items().first().id;
+    std::optional<NativeInboxItem> returned;
+    feed->update(unread, NativeInboxMutation::read,
+                 [&](const std::optional<NativeInboxItem> &item) { returned = item; });
+    settle(*feed);
+    ASSERT_TRUE(returned.has_value());
+    EXPECT_TRUE(returned->read);
+    EXPECT_EQ(feed->item(unread), nullptr) << "a read alert leaves the Unread list";
+}
+
+TEST_F(InboxTest, aTargetDuringABulkUpdateWaitsForItsEndThenReloadsOnce)
+{
+    const std::unique_ptr<NativeInboxFeed> feed = startedFeed();
+    feed->toggleSelection();
+    feed->selectAllLoaded();
+    const auto loads = [] {
+        qsizetype gets = 0;
+        for (const DemoNativeHub::Seen &seen : knobs().requestsTo(u"inbox"_s))
+            gets += seen.method == "GET" ? 1 : 0;
+        return gets;
+    };
+    const qsizetype before = loads();
+    knobs().delay = 300ms;
+    feed->bulkUpdate(NativeInboxMutation::acknowledge);
+    feed->focus(u"5100"_s);
+    feed->noteChange();
+    EXPECT_FALSE(feed->focusId().has_value()) << "nothing moves while the bulk update runs";
+    ASSERT_TRUE(awaitCondition([&] { return !feed->bulkRunning(); }, kLimit));
+    settle(*feed);
+    awaitCondition([] { return false; }, 500ms);
+    EXPECT_EQ(feed->focusId(), u"5100"_s);
+    EXPECT_EQ(loads(), before + 1) << "one reload";
+    ASSERT_EQ(feed->items().size(), 1);
+    EXPECT_EQ(feed->items().first().id, u"5100"_s);
+}
+
+TEST_F(InboxTest, changesWaitWhileSelectingAndReloadWhenSelectionEnds)
+{
+    const std::unique_ptr<NativeInboxFeed> feed = startedFeed();
+    feed->toggleSelection();
+    const qsizetype before = knobs().requestsTo(u"inbox"_s).size();
+    feed->noteChange();
+    awaitCondition([] { return false; }, 400ms);
+    EXPECT_EQ(knobs().requestsTo(u"inbox"_s).size(), before);
+    feed->toggleSelection();
+    settle(*feed);
+    EXPECT_EQ(knobs().requestsTo(u"inbox"_s).size(), before + 1);
+}
+
 TEST_F(InboxTest, theScreenOpensWhatItsCardOffers)
 {
     for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
@@ -169,6 +336,28 @@ TEST_F(InboxTest, theScreenOpensWhatItsCardOffers)
         awaitCondition([] { return false; }, 100ms);
         saveScreenshot(&host, u"native-inbox-"_s + cvThemeName(theme));
         const NativeInboxItem item = screen.feed().items().first();
+
+        // A snoozed alert, then a selection with its bulk bar.
+        screen.feed().update(screen.feed().items().at(1).id, NativeInboxMutation::snooze);
+        settle(screen.feed());
+        screen.findChild<CVButton *>(u"native-inbox-select"_s)->click();
+        ASSERT_TRUE(screen.feed().selecting());
+        for (qsizetype index = 1; index < 4; ++index)
+            screen.feed().setSelected(screen.feed().items().at(index).id, true);
+        awaitCondition([] { return false; }, 100ms);
+        saveScreenshot(&host, u"native-inbox-selection-"_s + cvThemeName(theme));
+        EXPECT_TRUE(
+            screen.findChild<CVButton *>(u"native-inbox-acknowledge-selected"_s)->isEnabled());
+        screen.findChild<CVButton *>(u"native-inbox-select"_s)->click();
+        settle(screen.feed());
+
+        // The client filter opens the picker on the probe's page.
+        screen.findChild<CVButton *>(u"native-inbox-client-filter"_s)->click();
+        auto *picker = screen.findChild<QDialog *>(u"native-client-picker"_s);
+        ASSERT_NE(picker, nullptr);
+        awaitCondition([] { return false; }, 100ms);
+        saveScreenshot(picker, u"native-client-picker-"_s + cvThemeName(theme));
+        picker->reject();
         QWidget *card = screen.findChild<QWidget *>(u"native-inbox-item-"_s + item.id);
         ASSERT_NE(card, nullptr);
         CVButton *history = nullptr;
@@ -178,7 +367,9 @@ TEST_F(InboxTest, theScreenOpensWhatItsCardOffers)
         }
         ASSERT_NE(history, nullptr);
         history->click();
-        ASSERT_TRUE(chosen.has_value());
+        // Opening reads the alert first.
+        ASSERT_TRUE(awaitCondition([&] { return chosen.has_value(); }, kLimit));
+        EXPECT_TRUE(knobs().requestsTo(u"inbox"_s).last().method == "POST");
         EXPECT_EQ(chosen->action.kind(), NativeHubAction::Kind::history);
         EXPECT_EQ(chosen->action.assetId(), item.assetId);
         EXPECT_EQ(chosen->time, item.occurredAt) << "the history opens on the alert's day";

@@ -1,5 +1,8 @@
 // The account search screen against the demo platform: one request per
 // pause in typing, hits grouped by type, and what a hit hands back.
+#include "app/bridges/scanner_screen.h"
+#include "app/native_hub/native_hub_route_guard.h"
+#include "app/native_hub/native_scanned_query.h"
 #include "app/native_hub/screens/native_search_screen.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/widgets/cv_button.h"
@@ -10,6 +13,7 @@
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/native_hub_search_routes.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -79,6 +83,75 @@ TEST_F(SearchScreenTest, typingSearchesOnceAndGroupsTheHits)
     QWidget *card = screen->findChild<QWidget *>(u"native-search-client-"_s + client.id);
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->findChildren<CVButton *>().isEmpty()) << "the demo's clients offer nothing";
+}
+
+TEST_F(SearchScreenTest, aScannedCodeIsSearchedAtOnceInItsCanonicalForm)
+{
+    const QString key = demo().signIn(DemoPlatformFixture::kDemoAdminId).key;
+    LiveMapApi platform(demo().origin(), [key] { return sessionOf(key); });
+    NativeHubApi hub(platform, QString::number(DemoPlatformFixture::kDemoAdminId));
+    DemoNativeHubSearch &knobs = demo().state().feature<DemoNativeHubSearch>();
+    QList<NativeHubLocalResult> local;
+    for (int index = 0; index < 20; ++index)
+        local.append({u"Depot view %1"_s.arg(index), u"Saved map view"_s, u"map"_s, {}});
+    local.prepend({u"Jobs board"_s, u"Open tab · Work"_s, u"tab"_s, {}});
+    NativeSearchScreen screen({.api = hub, .localResults = local});
+    EXPECT_EQ(screen.visibleLocalResults().size(), NativeSearchScreen::kMaxLocalResults);
+    QTest::keyClicks(screen.field(), u"VIEW"_s);
+    EXPECT_EQ(screen.visibleLocalResults().first().title, u"Depot view 0"_s)
+        << "the subtitle matches, whatever the case";
+
+    ScannerScreen::setTestAnswer([](const QString &type) {
+        EXPECT_EQ(type, u"all"_s);
+        return std::optional<QString>(u"cps 0042"_s);
+    });
+    knobs.requests.clear();
+    screen.findChild<QAbstractButton *>(u"native-search-scan"_s)->click();
+    ASSERT_TRUE(awaitCondition([&] { return !knobs.requests.isEmpty(); }, 10s));
+    ScannerScreen::setTestAnswer({});
+    EXPECT_EQ(screen.field()->text(), u"CPS42"_s);
+    EXPECT_EQ(knobs.requests.first().queryItemValue(u"q"_s), u"CPS42"_s);
+    EXPECT_FALSE(screen.scanning());
+}
+
+TEST(ScannedSearchQuery, turnsScansIntoQueries)
+{
+    const QString long121(121, u'x');
+    const std::pair<QString, std::optional<QString>> cases[] {
+        {u"https://fleet.example/pre-start/?pre_start_id=CPS00042"_s, u"CPS42"_s},
+        {u"https://fleet.example/pre-start-perform?pre_start_id=1&pre_start_id=2"_s, std::nullopt},
+        {u"https://fleet.example/pre-start/?asset_id=7"_s,
+         u"https://fleet.example/pre-start/?asset_id=7"_s},
+        {u"cps 0042"_s, u"CPS42"_s},
+        {u"CPS0000"_s, std::nullopt},
+        {u"CPS1234567890"_s, std::nullopt},
+        {u"x"_s, std::nullopt},
+        {u"xy"_s, u"xy"_s},
+        {long121, std::nullopt},
+        {u"ab\tcd"_s, std::nullopt},
+        {u"abc\u0085"_s, std::nullopt},
+        {u"abc\n"_s, std::nullopt},
+        {u"  356938035643809 "_s, u"356938035643809"_s},
+    };
+    for (const auto &[scan, query] : cases)
+        EXPECT_EQ(scannedSearchQuery(scan), query) << scan.toStdString();
+}
+
+TEST(NativeHubRouteGuard, letsOneOpeningHoldIt)
+{
+    NativeHubRouteGuard guard;
+    const NativeHubRouteGuard::Token first = guard.acquire();
+    try {
+        guard.acquire();
+        ADD_FAILURE() << "a second opening";
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.message(), u"A native hub route is already opening."_s);
+    }
+    EXPECT_TRUE(guard.release(first));
+    const NativeHubRouteGuard::Token second = guard.acquire();
+    EXPECT_FALSE(guard.release(first)) << "a stale token frees nothing";
+    EXPECT_TRUE(guard.held());
+    EXPECT_TRUE(guard.release(second));
 }
 
 } // namespace

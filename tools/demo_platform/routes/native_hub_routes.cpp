@@ -6,6 +6,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/native_hub_statistics_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
 
 #include <QDateTime>
@@ -76,7 +77,7 @@ QJsonObject alertJson(const DemoHubAlert &alert)
                                     {"asset_id", alert.assetId},
                                     {"client_id", alert.clientId},
                                     {"path", "/asset-details/?asset_id=" + alert.assetId}});
-    const int notificationId = 700 + alert.id % 5;
+    const int notificationId = demoAlertNotification(alert);
     return QJsonObject {
         {"id", id},
         {"asset_id", alert.assetId},
@@ -195,6 +196,8 @@ DemoResponse updateInbox(DemoNativeHub &hub, const DemoFleet &fleet, const DemoA
         return *refusal;
     if (action == QStringLiteral("unacknowledge") && hub.refuseUnacknowledge)
         return failure(400, QStringLiteral("Unknown action."));
+    if (hub.failUpdate && hub.failUpdate == ++hub.updatesSeen)
+        return failure(500, QStringLiteral("Update failed."));
     const QStringList clients = scopeClients(fleet, account, clientId);
     const QJsonArray ids = body.value("ids").toArray();
     for (DemoHubAlert &alert : hub.alerts) {
@@ -205,15 +208,25 @@ DemoResponse updateInbox(DemoNativeHub &hub, const DemoFleet &fleet, const DemoA
         if (action == QStringLiteral("unread"))
             alert.read = false;
         if (action == QStringLiteral("acknowledge"))
-            alert.acknowledged = true;
+            alert.acknowledged = !hub.ignoreAcknowledge;
         if (action == QStringLiteral("unacknowledge"))
             alert.acknowledged = false;
         if (action == QStringLiteral("snooze"))
             alert.snoozedUntil = body.value("snoozed_until").toString();
     }
+    // The reply lists the affected alerts as they now stand.
     QUrlQuery query;
-    query.addQueryItem("limit", "50");
-    return DemoResponse::json(inboxPage(hub, fleet, account, query, clientId));
+    query.addQueryItem("limit", "1");
+    QJsonObject page = inboxPage(hub, fleet, account, query, clientId);
+    QJsonArray items;
+    for (const DemoHubAlert &alert : hub.alerts) {
+        if (clients.contains(alert.clientId) && ids.contains(QString::number(alert.id))
+            && !hub.omitFromUpdates.contains(alert.id))
+            items.append(alertJson(alert));
+    }
+    page.insert("items", items);
+    page.insert("next_before", QJsonValue());
+    return DemoResponse::json(page);
 }
 
 QJsonObject preview(const QString &id, const QString &title, const QString &path)
@@ -287,6 +300,32 @@ DemoResponse notificationClients(const DemoNativeHub &hub, const DemoFleet &flee
                      {"next_offset", more ? QJsonValue(offset + int(page.size())) : QJsonValue()}});
 }
 
+DemoResponse statistics(const DemoNativeHub &hub, const DemoFleet &fleet,
+                        const DemoAccount &account, const QUrlQuery &query,
+                        const std::optional<QString> &clientId)
+{
+    const QStringList clients = scopeClients(fleet, account, clientId);
+    DemoStatisticsInput input {.query = query,
+                               .websiteUserId = userOf(hub, account),
+                               .now = referenceTime(),
+                               .occurrence =
+                                   [](const DemoHubAlert &alert) {
+                                       return referenceTime().addSecs(-60LL * alert.minutesAgo);
+                                   },
+                               .item = alertJson};
+    const QString eventId = query.queryItemValue("event_id");
+    for (const DemoHubAlert &alert : hub.alerts) {
+        if (!clients.contains(alert.clientId))
+            continue;
+        input.visible.append(&alert);
+        if (QString::number(alert.id) == eventId)
+            input.alert = &alert;
+    }
+    if (!input.alert)
+        return failure(404, QStringLiteral("No such alert."));
+    return DemoResponse::json(demoAlertStatistics(hub, input));
+}
+
 std::optional<QString> clientIdOf(const DemoRequest &request)
 {
     return request.queryValue("client_id");
@@ -315,6 +354,8 @@ DemoResponse answer(DemoState &state, const DemoRequest &request, const QString 
         return *refusal;
     if (endpoint == QStringLiteral("summary"))
         return summary(hub, fleet, *account, clientId);
+    if (endpoint == QStringLiteral("alert-statistics"))
+        return statistics(hub, fleet, *account, request.query, clientId);
     return DemoResponse::json(inboxPage(hub, fleet, *account, request.query, clientId));
 }
 
@@ -366,4 +407,5 @@ void registerNativeHubRoutes(Router &router, DemoState &state)
     add("POST", QStringLiteral("inbox"));
     add("GET", QStringLiteral("summary"));
     add("GET", QStringLiteral("notification-clients"));
+    add("GET", QStringLiteral("alert-statistics"));
 }

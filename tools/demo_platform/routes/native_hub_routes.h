@@ -14,8 +14,8 @@ class DemoState;
 class Router;
 
 // "/native-hub/" beside the search: the inbox of asset alerts and its
-// updates, the notification summary and the notification-client list, for
-// the signed-in account.
+// updates, the notification summary, the notification-client list and an
+// alert's statistics, for the signed-in account.
 void registerNativeHubRoutes(Router &router, DemoState &state);
 
 // One asset alert of the demo inbox.
@@ -47,7 +47,7 @@ struct DemoNativeHub
     };
 
     // Answer with this status (a JSON {"error"}) per endpoint: "inbox",
-    // "summary", "notification-clients".
+    // "summary", "notification-clients", "alert-statistics".
     QHash<QString, int> status;
     // Older platforms: 400 for the "all" summary, for any "client_id", for
     // "unacknowledge".
@@ -64,6 +64,17 @@ struct DemoNativeHub
     bool wrongScopeEcho = false;
     // Every inbox page gives the cursor it was asked with.
     bool repeatCursor = false;
+    // The n-th update (counting from 1) answers 500.
+    int failUpdate = 0;
+    int updatesSeen = 0;
+    // Acknowledging leaves alerts as they were.
+    bool ignoreAcknowledge = false;
+    // Update replies leave these alerts out.
+    QList<int> omitFromUpdates;
+    // Statistics whose recorded count disagrees with its days.
+    bool inconsistentStatistics = false;
+    // Every further statistics page gives back the cursor it was asked with.
+    bool repeatStatisticsCursor = false;
 
     QList<Seen> requests;
     // The alerts, newest first; made on first use.
