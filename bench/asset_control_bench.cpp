@@ -4,6 +4,7 @@
 // statistics tile (against parsing the HTML alone) and painting a frame of
 // the fleet table over 5,000 rows with every column (against plain
 // QPainter text in the same area).
+#include "app/asset_control/data/asset_control_bootstrap_reply.h"
 #include "app/asset_control/records/asset_control_records.h"
 #include "app/asset_control/records/asset_stats_tiles.h"
 #include "app/asset_control/views/asset_control_fleet_table.h"
@@ -124,15 +125,11 @@ const QByteArray &bootstrapBytes()
     return bytes;
 }
 
-void readReply(benchmark::State &state, const QByteArray &bytes, bool page)
+void readPage(benchmark::State &state, const QByteArray &bytes)
 {
-    for (auto _ : state) {
-        const QJsonObject reply = QJsonDocument::fromJson(bytes).object();
-        if (page)
-            benchmark::DoNotOptimize(AssetControlPage::fromJson(reply));
-        else
-            benchmark::DoNotOptimize(AssetControlBootstrap::fromJson(reply));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            AssetControlPage::fromJson(QJsonDocument::fromJson(bytes).object()));
 }
 
 void simdjsonReference(benchmark::State &state, const QByteArray &bytes)
@@ -165,15 +162,17 @@ void BM_Bootstrap10000QtJson(benchmark::State &state)
 
 void BM_AssetPage(benchmark::State &state)
 {
-    readReply(state, pageBytes(), true);
+    readPage(state, pageBytes());
 }
 void BM_AssetPageSimdjson(benchmark::State &state)
 {
     simdjsonReference(state, pageBytes());
 }
+// As the client reads it: from the reply's text, checked as JSON first.
 void BM_Bootstrap10000(benchmark::State &state)
 {
-    readReply(state, bootstrapBytes(), false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AssetControlBootstrapReply(bootstrapBytes()).read());
 }
 void BM_Bootstrap10000Simdjson(benchmark::State &state)
 {

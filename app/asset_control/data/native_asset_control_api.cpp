@@ -1,5 +1,7 @@
 #include "app/asset_control/data/native_asset_control_api.h"
 
+#include "app/asset_control/data/asset_control_bootstrap_reply.h"
+
 #include "app/asset_control/records/asset_stats_tiles.h"
 
 #include <QJsonArray>
@@ -272,19 +274,20 @@ QCoro::Task<QJsonObject> NativeAssetControlApi::_post(QString path, QJsonObject 
     co_return _verified(reply);
 }
 
-QCoro::Task<QJsonObject>
-NativeAssetControlApi::_hierarchyRead(QString path, AssetControlHierarchyVisibility visibility,
-                                      bool bootstrap, LiveMapQuery query)
+QCoro::Task<QByteArray>
+NativeAssetControlApi::_hierarchyGet(QString path, AssetControlHierarchyVisibility visibility,
+                                     bool bootstrap, LiveMapQuery query)
 {
     const bool full = visibility.isFull();
     if (!bootstrap && !full && !m_hierarchyVisibility)
         throw AssetControlException(kVisibilityUpdate, {.updateRequired = true});
     const std::shared_ptr<bool> alive = m_alive;
-    QJsonObject raw;
+    LiveMapResponse response;
     bool retry = false;
     try {
-        raw = co_await m_api->getJsonWithSession(path, *m_pinnedSession,
-                                                 withVisibility(query, visibility));
+        LiveMapRequestOptions filtered {.query = withVisibility(query, visibility),
+                                        .session = *m_pinnedSession};
+        response = co_await m_api->request("GET", path, std::move(filtered));
     } catch (const LiveMapException &error) {
         // A platform without the filter refuses its keys.
         if (error.statusCode() != 400 || !full)
@@ -292,9 +295,18 @@ NativeAssetControlApi::_hierarchyRead(QString path, AssetControlHierarchyVisibil
         retry = true;
     }
     ensureAlive(alive);
-    if (retry)
-        raw = co_await m_api->getJsonWithSession(path, *m_pinnedSession, query);
+    if (retry) {
+        LiveMapRequestOptions plain {.query = query, .session = *m_pinnedSession};
+        response = co_await m_api->request("GET", path, std::move(plain));
+    }
     ensureAlive(alive);
+    co_return response.body;
+}
+
+QJsonObject NativeAssetControlApi::_hierarchyChecked(
+    const QJsonObject &raw, const AssetControlHierarchyVisibility &visibility, bool bootstrap) const
+{
+    const bool full = visibility.isFull();
     const QJsonObject reply = _verified(raw);
     const QJsonValue capabilities = reply.value(u"capabilities");
     const bool supported = bootstrap ? capabilities.isObject()
@@ -312,17 +324,31 @@ NativeAssetControlApi::_hierarchyRead(QString path, AssetControlHierarchyVisibil
     }
     if (!full && !supported)
         throw AssetControlException(kVisibilityUpdate, {.updateRequired = true});
-    co_return reply;
+    return reply;
+}
+
+QCoro::Task<QJsonObject>
+NativeAssetControlApi::_hierarchyRead(QString path, AssetControlHierarchyVisibility visibility,
+                                      bool bootstrap, LiveMapQuery query)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QByteArray body = co_await _hierarchyGet(path, visibility, bootstrap, query);
+    ensureAlive(alive);
+    LiveMapResponse response;
+    response.body = body;
+    co_return _hierarchyChecked(LiveMapApi::decodeJson(response), visibility, bootstrap);
 }
 
 QCoro::Task<AssetControlBootstrap>
 NativeAssetControlApi::_readBootstrap(AssetControlHierarchyVisibility visibility)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const QJsonObject reply = co_await _hierarchyRead(
+    const QByteArray body = co_await _hierarchyGet(
         QStringLiteral("/native-asset-control/bootstrap/"), visibility, true);
     ensureAlive(alive);
-    AssetControlBootstrap bootstrap = AssetControlBootstrap::fromJson(reply);
+    const AssetControlBootstrapReply text(body);
+    const QJsonObject reply = _hierarchyChecked(text.envelope(), visibility, true);
+    AssetControlBootstrap bootstrap = text.read();
     m_hierarchyVisibility = bootstrap.features.hierarchyVisibility;
     m_management = bootstrap.features.management;
     if (bootstrap.features.management) {

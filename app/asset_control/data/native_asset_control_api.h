@@ -121,6 +121,14 @@ private:
     // as the user reads it (the session check's own failure first).
     QCoro::Task<void> _settle(std::exception_ptr failure, Request request);
     QJsonObject _verified(const QJsonObject &reply) const;
+    // The reply's body of a hierarchy read, asked once more without the
+    // visibility's keys when a platform without the filter refuses them.
+    QCoro::Task<QByteArray> _hierarchyGet(QString path, AssetControlHierarchyVisibility visibility,
+                                          bool bootstrap, LiveMapQuery query = {});
+    // The envelope and the visibility's echo of a hierarchy read's reply.
+    QJsonObject _hierarchyChecked(const QJsonObject &reply,
+                                  const AssetControlHierarchyVisibility &visibility,
+                                  bool bootstrap) const;
     QCoro::Task<QJsonObject> _hierarchyRead(QString path,
                                             AssetControlHierarchyVisibility visibility,
                                             bool bootstrap = false, LiveMapQuery query = {});

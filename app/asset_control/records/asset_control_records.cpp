@@ -55,44 +55,8 @@ struct ScopeMembers
     bool isActiveFlag = false;
 };
 
-// The members a scope reads, in one pass over its object: looking each up
-// costs more than the scope's whole reading. Missing ones stay undefined.
-struct ScopeValues
+AssetControlScope readScope(const AssetControlScopeValues &values, ScopeMembers *members)
 {
-    static constexpr QJsonValue::Type kMissing = QJsonValue::Undefined;
-    QJsonValue type {kMissing}, id {kMissing}, name {kMissing}, parentType {kMissing},
-        parentId {kMissing}, assetCount {kMissing}, isActive {kMissing}, accountStatus {kMissing},
-        accountStatusKnown {kMissing}, assetCounts {kMissing};
-
-    explicit ScopeValues(const QJsonObject &json)
-    {
-        const std::pair<QStringView, QJsonValue *> slots[] = {
-            {u"type", &type},
-            {u"id", &id},
-            {u"name", &name},
-            {u"parent_type", &parentType},
-            {u"parent_id", &parentId},
-            {u"asset_count", &assetCount},
-            {u"is_active", &isActive},
-            {u"account_status", &accountStatus},
-            {u"account_status_known", &accountStatusKnown},
-            {u"asset_counts", &assetCounts},
-        };
-        for (auto entry = json.begin(); entry != json.end(); ++entry) {
-            const QString key = entry.key();
-            for (const auto &[name, slot] : slots) {
-                if (key == name) {
-                    *slot = entry.value();
-                    break;
-                }
-            }
-        }
-    }
-};
-
-AssetControlScope readScope(const QJsonObject &json, ScopeMembers *members)
-{
-    const ScopeValues values(json);
     AssetControlScope scope;
     scope.type = scopeType(values.type);
     const QJsonValue &id = values.id;
@@ -279,9 +243,56 @@ AssetControlScope AssetControlScope::of(const QString &type, const std::optional
     return scope;
 }
 
+AssetControlScopeValues::AssetControlScopeValues(const QJsonObject &json)
+{
+    // One pass over the object: looking each member up costs more than the
+    // scope's whole reading.
+    for (auto entry = json.begin(); entry != json.end(); ++entry) {
+        if (QJsonValue *value = slot(entry.key()))
+            *value = entry.value();
+    }
+}
+
+template<class Key> QJsonValue *AssetControlScopeValues::slotOf(Key key)
+{
+    const std::pair<QLatin1StringView, QJsonValue *> slots[] = {
+        {QLatin1StringView("type"), &type},
+        {QLatin1StringView("id"), &id},
+        {QLatin1StringView("name"), &name},
+        {QLatin1StringView("parent_type"), &parentType},
+        {QLatin1StringView("parent_id"), &parentId},
+        {QLatin1StringView("asset_count"), &assetCount},
+        {QLatin1StringView("is_active"), &isActive},
+        {QLatin1StringView("account_status"), &accountStatus},
+        {QLatin1StringView("account_status_known"), &accountStatusKnown},
+        {QLatin1StringView("asset_counts"), &assetCounts},
+    };
+    for (const auto &[name, value] : slots) {
+        if (key.size() != name.size())
+            continue;
+        if constexpr (std::is_same_v<Key, QByteArrayView>) {
+            if (key == QByteArrayView(name.data(), name.size()))
+                return value;
+        } else if (key == name) {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+QJsonValue *AssetControlScopeValues::slot(QStringView key)
+{
+    return slotOf(key);
+}
+
+QJsonValue *AssetControlScopeValues::slot(QByteArrayView utf8)
+{
+    return slotOf(utf8);
+}
+
 AssetControlScope AssetControlScope::fromJson(const QJsonObject &json)
 {
-    return readScope(json, nullptr);
+    return readScope(AssetControlScopeValues(json), nullptr);
 }
 
 QString AssetControlScope::key() const
@@ -326,32 +337,52 @@ AssetControlFeatures AssetControlFeatures::fromJson(const QJsonObject &json)
     return features;
 }
 
+AssetControlBootstrapScopes::AssetControlBootstrapScopes(const AssetControlFeatures &features,
+                                                         qsizetype count)
+    : m_hierarchyVisibility(features.hierarchyVisibility)
+{
+    m_scopes.reserve(count);
+    m_keys.reserve(count);
+}
+
+void AssetControlBootstrapScopes::add(const AssetControlScopeValues &values)
+{
+    ScopeMembers members;
+    AssetControlScope scope = readScope(values, &members);
+    const qsizetype known = m_keys.size();
+    m_keys.insert(scope.key());
+    if (scope.type == u"all" || m_keys.size() == known)
+        fail("Duplicate or invalid asset scopes.");
+    if (m_hierarchyVisibility) {
+        const bool described = scope.type == u"client"
+            ? members.accountStatusText && members.accountStatusKnownFlag
+            : members.isActiveFlag;
+        if (!described)
+            fail("Missing hierarchy activation metadata.");
+    }
+    m_scopes.append(std::move(scope));
+}
+
 AssetControlBootstrap AssetControlBootstrap::fromJson(const QJsonObject &json)
+{
+    return fromJson(json, [&json](const AssetControlFeatures &features) {
+        const QJsonArray scopes = list(json.value(u"scopes"), 10000);
+        AssetControlBootstrapScopes read(features, scopes.size());
+        for (const QJsonValue &entry : scopes)
+            read.add(AssetControlScopeValues(object(entry)));
+        return read.take();
+    });
+}
+
+AssetControlBootstrap AssetControlBootstrap::fromJson(
+    const QJsonObject &json,
+    const std::function<QList<AssetControlScope>(const AssetControlFeatures &)> &readScopes)
 {
     AssetControlBootstrap bootstrap;
     const QJsonValue capabilities = json.value(u"capabilities");
     if (!absent(capabilities))
         bootstrap.features = AssetControlFeatures::fromJson(object(capabilities));
-    const QJsonArray scopes = list(json.value(u"scopes"), 10000);
-    bootstrap.scopes.reserve(scopes.size());
-    QSet<QString> keys;
-    keys.reserve(scopes.size());
-    for (const QJsonValue &entry : scopes) {
-        ScopeMembers members;
-        AssetControlScope scope = readScope(object(entry), &members);
-        const qsizetype known = keys.size();
-        keys.insert(scope.key());
-        if (scope.type == u"all" || keys.size() == known)
-            fail("Duplicate or invalid asset scopes.");
-        if (bootstrap.features.hierarchyVisibility) {
-            const bool described = scope.type == u"client"
-                ? members.accountStatusText && members.accountStatusKnownFlag
-                : members.isActiveFlag;
-            if (!described)
-                fail("Missing hierarchy activation metadata.");
-        }
-        bootstrap.scopes.append(std::move(scope));
-    }
+    bootstrap.scopes = readScopes(bootstrap.features);
     bootstrap.websiteUserId = AssetControlJson::id(json.value(u"website_user_id"));
     if (!absent(json.value(u"asset_counts")))
         bootstrap.assetCounts = AssetControlCounts::fromJson(json.value(u"asset_counts"));

@@ -4,14 +4,17 @@
 #include "app/asset_control/records/asset_control_json.h"
 #include "app/asset_control/records/asset_control_status.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 // The records the asset-control client reads its replies into. Every reader
@@ -102,6 +105,43 @@ struct AssetControlFeatures
     static AssetControlFeatures fromJson(const QJsonObject &json);
 };
 
+// The members a scope reads, undefined when missing: from a JSON object, or
+// filled by a reader of the reply's text.
+struct AssetControlScopeValues
+{
+    QJsonValue type {QJsonValue::Undefined}, id {QJsonValue::Undefined},
+        name {QJsonValue::Undefined}, parentType {QJsonValue::Undefined},
+        parentId {QJsonValue::Undefined}, assetCount {QJsonValue::Undefined},
+        isActive {QJsonValue::Undefined}, accountStatus {QJsonValue::Undefined},
+        accountStatusKnown {QJsonValue::Undefined}, assetCounts {QJsonValue::Undefined};
+
+    AssetControlScopeValues() = default;
+    explicit AssetControlScopeValues(const QJsonObject &json);
+    // The slot of a member's key (as text, or as UTF-8), or none for a key a
+    // scope does not read.
+    QJsonValue *slot(QStringView key);
+    QJsonValue *slot(QByteArrayView utf8);
+
+private:
+    template<class Key> QJsonValue *slotOf(Key key);
+};
+
+// A bootstrap's scopes, read one by one by the bootstrap's rules (no "all",
+// no repeated scope, and with hierarchy visibility each client's status and
+// each customer's and site's activation).
+class AssetControlBootstrapScopes
+{
+public:
+    AssetControlBootstrapScopes(const AssetControlFeatures &features, qsizetype count);
+    void add(const AssetControlScopeValues &values);
+    QList<AssetControlScope> take() { return std::move(m_scopes); }
+
+private:
+    bool m_hierarchyVisibility = false;
+    QList<AssetControlScope> m_scopes;
+    QSet<QString> m_keys;
+};
+
 struct AssetControlBootstrap
 {
     QList<AssetControlScope> scopes;
@@ -110,6 +150,11 @@ struct AssetControlBootstrap
     QString websiteUserId;
 
     static AssetControlBootstrap fromJson(const QJsonObject &json);
+    // The same, with the scopes read by `readScopes` instead of from
+    // "scopes" (which `json` may then lack): for readers of the reply's text.
+    static AssetControlBootstrap fromJson(
+        const QJsonObject &json,
+        const std::function<QList<AssetControlScope>(const AssetControlFeatures &)> &readScopes);
 };
 
 struct AssetControlSummary

@@ -1,5 +1,6 @@
 #include "app/history/records/asset_history.h"
 
+#include "app/history/records/asset_history_can_p.h"
 #include "app/history/records/asset_history_data_p.h"
 #include "app/history/records/gauge_time.h"
 #include "app/history/records/history_json_p.h"
@@ -392,17 +393,23 @@ public:
     explicit ReplyReader(const QByteArray &text)
         : m_text(text)
         , m_reader(texts)
+        , m_can(text, m_document)
     { }
 
     std::vector<AssetHistoryRecord> records;
     // The texts the records share.
     std::deque<QString> texts;
-    // The text of "canbus_records", "operator_events", "idle_settings" and
-    // "logbook" when they are objects or arrays.
-    QByteArrayView sections[4];
+    // The text of "operator_events", "idle_settings" and "logbook" when
+    // they are objects or arrays.
+    QByteArrayView sections[3];
     // The first shape error met, refused once the whole reply is known to be
     // JSON.
     const char *refusal = nullptr;
+
+    std::vector<AssetHistoryCanRecord> canRecords()
+    {
+        return m_canSeen ? m_can.take() : std::vector<AssetHistoryCanRecord>();
+    }
 
     void read()
     {
@@ -446,6 +453,7 @@ private:
             section = {};
         m_collection = Collection::missing;
         m_featureRefusal = nullptr;
+        m_canSeen = false;
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
         if (type != od::json_type::object)
@@ -456,11 +464,15 @@ private:
             std::string_view key;
             SIMDJSON_TRY(readKey(field, key));
             od::value &member = memberValue(field);
-            const int section = equals(key, "canbus_records") ? 0
-                : equals(key, "operator_events")              ? 1
-                : equals(key, "idle_settings")                ? 2
-                : equals(key, "logbook")                      ? 3
-                                                              : -1;
+            if (equals(key, "canbus_records")) {
+                m_canSeen = true;
+                SIMDJSON_TRY(m_can.read(member, 3));
+                continue;
+            }
+            const int section = equals(key, "operator_events") ? 0
+                : equals(key, "idle_settings")                 ? 1
+                : equals(key, "logbook")                       ? 2
+                                                               : -1;
             if (section >= 0) {
                 SIMDJSON_TRY(readSection(member, sections[section]));
                 continue;
@@ -723,6 +735,8 @@ private:
     const QByteArray &m_text;
     od::document m_document;
     AssetHistoryRecordReader m_reader;
+    AssetHistoryCanRecordReader m_can;
+    bool m_canSeen = false;
     Collection m_collection = Collection::missing;
     const char *m_featureRefusal = nullptr;
 };
@@ -753,26 +767,6 @@ template<class Item> void stableSortByTime(std::vector<Item> &items)
     });
 }
 
-std::vector<AssetHistoryCanRecord> readCanRecords(const QJsonValue &json)
-{
-    std::vector<AssetHistoryCanRecord> records;
-    if (json.isObject()) {
-        const QJsonObject object = json.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (auto record = AssetHistoryCanRecord::fromJson(it.value(), it.key()))
-                records.push_back(std::move(*record));
-        }
-    } else if (json.isArray()) {
-        const QJsonArray array = json.toArray();
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            if (auto record = AssetHistoryCanRecord::fromJson(array.at(i), QString::number(i)))
-                records.push_back(std::move(*record));
-        }
-    }
-    stableSortByTime(records);
-    return records;
-}
-
 std::vector<AssetHistoryOperatorEvent> readOperatorEvents(const QJsonValue &json)
 {
     std::vector<AssetHistoryOperatorEvent> events;
@@ -792,17 +786,17 @@ AssetHistory AssetHistory::fromJson(const QByteArray &reply)
     data->reply = padded(reply);
     ReplyReader reader(data->reply);
     reader.read();
-    QJsonValue sections[4];
-    for (int i = 0; i < 4; ++i)
+    QJsonValue sections[3];
+    for (int i = 0; i < 3; ++i)
         sections[i] = sectionValue(reader.sections[i]);
     if (reader.refusal)
         throw AssetHistoryFormatException(QString::fromLatin1(reader.refusal));
     data->records = std::move(reader.records);
     data->texts = std::move(reader.texts);
-    data->canRecords = readCanRecords(sections[0]);
-    data->operatorEvents = readOperatorEvents(sections[1]);
-    data->idleSettings = AssetHistoryIdleSettings::fromJson(sections[2]);
-    data->logbook = AssetHistoryLogbook::fromJson(sections[3]);
+    data->canRecords = reader.canRecords();
+    data->operatorEvents = readOperatorEvents(sections[0]);
+    data->idleSettings = AssetHistoryIdleSettings::fromJson(sections[1]);
+    data->logbook = AssetHistoryLogbook::fromJson(sections[2]);
     return AssetHistory(std::move(data));
 }
 

@@ -1,5 +1,6 @@
 #include "app/history/records/asset_history_items.h"
 
+#include "app/history/records/asset_history_can_p.h"
 #include "app/history/records/asset_history_trip.h"
 #include "app/history/records/gauge_time.h"
 
@@ -9,6 +10,9 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QVariant>
+
+#include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -87,6 +91,82 @@ void readOperatorMembers(const QJsonObject &json, AssetHistoryOperatorEvent &eve
 
 } // namespace
 
+const QStringView AssetHistoryCanRecord::kFuelFields[kFuelFieldCount] = {
+    u"Fuel Level (L)",    u"Fuel Level (OEM)", u"Fuel Level (Real)",
+    u"OBD Fuel Level, L", u"Fuel Level",       u"OBD fuel level",
+};
+
+std::optional<double> historyCanNumberPrefix(QByteArrayView text)
+{
+    const char *at = text.data();
+    const char *end = at + text.size();
+    while (
+        at != end
+        && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\f' || *at == '\v'))
+        ++at;
+    const char *start = at;
+    if (at != end && (*at == '+' || *at == '-'))
+        ++at;
+    const char *digits = at;
+    while (at != end && *at >= '0' && *at <= '9')
+        ++at;
+    const bool whole = at != digits;
+    if (at != end && *at == '.') {
+        ++at;
+        const char *fraction = at;
+        while (at != end && *at >= '0' && *at <= '9')
+            ++at;
+        if (!whole && at == fraction)
+            return std::nullopt;
+    } else if (!whole) {
+        return std::nullopt;
+    }
+    if (at != end && (*at == 'e' || *at == 'E')) {
+        const char *exponent = at + 1;
+        if (exponent != end && (*exponent == '+' || *exponent == '-'))
+            ++exponent;
+        const char *exponentDigits = exponent;
+        while (exponent != end && *exponent >= '0' && *exponent <= '9')
+            ++exponent;
+        if (exponent != exponentDigits)
+            at = exponent;
+    }
+    // from_chars takes no plus sign.
+    if (*start == '+')
+        ++start;
+    double value = 0;
+    const auto [stop, error] = std::from_chars(start, at, value);
+    if (error != std::errc() || stop == start || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QJsonObject historyCanDecodedFields(const QJsonObject &raw)
+{
+    QJsonValue decoded = raw.value(u"can_data_decoded");
+    if (decoded.isString())
+        decoded = QJsonDocument::fromJson(decoded.toString().toUtf8()).object();
+    if (!decoded.isObject())
+        return {};
+    const QJsonValue fields = decoded.toObject().value(u"fields");
+    return fields.isObject() ? fields.toObject() : QJsonObject();
+}
+
+std::optional<double> historyCanFieldNumber(const QJsonObject &fields, QStringView name)
+{
+    const QJsonValue field = fields.value(name);
+    if (!field.isObject())
+        return std::nullopt;
+    const QJsonValue value = field.toObject().value(u"value");
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return std::isfinite(number) ? std::optional(number) : std::nullopt;
+    }
+    if (!value.isString())
+        return std::nullopt;
+    return historyCanNumberPrefix(value.toString().toUtf8());
+}
+
 std::optional<AssetHistoryCanRecord> AssetHistoryCanRecord::fromJson(const QJsonValue &json,
                                                                      const QString &key)
 {
@@ -99,21 +179,47 @@ std::optional<AssetHistoryCanRecord> AssetHistoryCanRecord::fromJson(const QJson
     AssetHistoryCanRecord record;
     record.m_id = historyText(object.value(u"id")).value_or(key);
     record.m_time = *time;
-    record.m_raw = object;
-    QJsonValue decoded = object.value(u"can_data_decoded");
-    if (decoded.isString())
-        decoded = QJsonDocument::fromJson(decoded.toString().toUtf8()).object();
-    if (decoded.isObject()) {
-        const QJsonValue fields = decoded.toObject().value(u"fields");
-        if (fields.isObject())
-            record.m_fields = fields.toObject();
-    }
+    auto built = std::make_shared<Json>();
+    std::call_once(built->once, [&built, &object] {
+        built->raw = object;
+        built->fields = historyCanDecodedFields(object);
+    });
+    for (int i = 0; i < kFuelFieldCount; ++i)
+        record.m_fuel[i] = historyCanFieldNumber(built->fields, kFuelFields[i]);
+    record.m_json = std::move(built);
     return record;
+}
+
+const QJsonObject &AssetHistoryCanRecord::raw() const
+{
+    static const QJsonObject none;
+    if (!m_json)
+        return none;
+    m_json->build();
+    return m_json->raw;
+}
+
+const QJsonObject &AssetHistoryCanRecord::fields() const
+{
+    static const QJsonObject none;
+    if (!m_json)
+        return none;
+    m_json->build();
+    return m_json->fields;
 }
 
 QJsonObject AssetHistoryCanRecord::asGaugePayload() const
 {
-    return QJsonObject {{m_id, m_raw}};
+    return QJsonObject {{m_id, raw()}};
+}
+
+std::optional<double> AssetHistoryCanRecord::fieldNumber(QStringView name) const
+{
+    for (int i = 0; i < kFuelFieldCount; ++i) {
+        if (name == kFuelFields[i])
+            return m_fuel[i];
+    }
+    return historyCanFieldNumber(fields(), name);
 }
 
 std::optional<AssetHistoryOperatorEvent> AssetHistoryOperatorEvent::fromJson(const QJsonValue &json)

@@ -5,13 +5,18 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringView>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class AssetHistoryTrip;
 
-// One CAN bus record of a history.
+// One CAN bus record of a history. Records read from a reply keep their JSON
+// text and make raw() and fields() on first use (from any thread): a week
+// holds thousands of them and most screens look at a few. The fuel levels
+// the refuel index reads are read with the record.
 class AssetHistoryCanRecord
 {
 public:
@@ -24,18 +29,28 @@ public:
     // "id" in text form, else the key it was listed under.
     const QString &id() const { return m_id; }
     HistoryInstant time() const { return m_time; }
-    const QJsonObject &raw() const { return m_raw; }
+    const QJsonObject &raw() const;
     // The decoded "fields" of "can_data_decoded" (an object, or JSON text
     // holding one); empty when there are none.
-    const QJsonObject &fields() const { return m_fields; }
+    const QJsonObject &fields() const;
     // {id: raw}, as the live gauges take a CAN report.
     QJsonObject asGaugePayload() const;
+    // The numeric "value" of the decoded field `name`: a number, or a text
+    // that starts with one ("45.5 L"), finite only.
+    std::optional<double> fieldNumber(QStringView name) const;
+
+    // The fields whose numbers are read with the record: the fuel levels.
+    static constexpr int kFuelFieldCount = 6;
+    static const QStringView kFuelFields[kFuelFieldCount];
 
 private:
+    friend struct AssetHistoryCanRecordReader;
+    struct Json;
+
     QString m_id;
     HistoryInstant m_time;
-    QJsonObject m_raw;
-    QJsonObject m_fields;
+    std::shared_ptr<const Json> m_json;
+    std::optional<double> m_fuel[kFuelFieldCount];
 };
 
 // An operator sign-in.

@@ -1,9 +1,6 @@
 #include "app/history/records/history_refuel_index.h"
 
-#include <QJsonObject>
-
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -16,78 +13,11 @@ struct FuelReading
     double litres;
 };
 
-// The leading number of a text, as in "45.5 L": [+-]digits[.digits] or
-// .digits, with an optional exponent.
-std::optional<double> numberPrefix(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    const char *at = bytes.constData();
-    const char *end = at + bytes.size();
-    while (
-        at != end
-        && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\f' || *at == '\v'))
-        ++at;
-    const char *start = at;
-    if (at != end && (*at == '+' || *at == '-'))
-        ++at;
-    const char *digits = at;
-    while (at != end && *at >= '0' && *at <= '9')
-        ++at;
-    const bool whole = at != digits;
-    if (at != end && *at == '.') {
-        ++at;
-        const char *fraction = at;
-        while (at != end && *at >= '0' && *at <= '9')
-            ++at;
-        if (!whole && at == fraction)
-            return std::nullopt;
-    } else if (!whole) {
-        return std::nullopt;
-    }
-    if (at != end && (*at == 'e' || *at == 'E')) {
-        const char *exponent = at + 1;
-        if (exponent != end && (*exponent == '+' || *exponent == '-'))
-            ++exponent;
-        const char *exponentDigits = exponent;
-        while (exponent != end && *exponent >= '0' && *exponent <= '9')
-            ++exponent;
-        if (exponent != exponentDigits)
-            at = exponent;
-    }
-    // from_chars takes no plus sign.
-    if (*start == '+')
-        ++start;
-    double value = 0;
-    const auto [stop, error] = std::from_chars(start, at, value);
-    if (error != std::errc() || stop == start)
-        return std::nullopt;
-    return value;
-}
-
-// A CAN field's numeric "value": a number, or a text that starts with one.
-std::optional<double> fieldValue(const QJsonObject &fields, QStringView name)
-{
-    const QJsonValue field = fields.value(name);
-    if (!field.isObject())
-        return std::nullopt;
-    const QJsonValue value = field.toObject().value(u"value");
-    std::optional<double> number;
-    if (value.isDouble()) {
-        number = value.toDouble();
-    } else {
-        const QString text = value.isString() ? value.toString()
-            : value.isBool() ? (value.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
-                             : QStringLiteral("null");
-        number = numberPrefix(text);
-    }
-    return number && std::isfinite(*number) ? number : std::nullopt;
-}
-
-std::optional<double> firstLitres(const QJsonObject &fields)
+std::optional<double> firstLitres(const AssetHistoryCanRecord &record)
 {
     for (const QStringView name :
          {u"Fuel Level (L)", u"Fuel Level (OEM)", u"Fuel Level (Real)", u"OBD Fuel Level, L"}) {
-        if (const std::optional<double> litres = fieldValue(fields, name); litres && *litres > 0)
+        if (const std::optional<double> litres = record.fieldNumber(name); litres && *litres > 0)
             return litres;
     }
     return std::nullopt;
@@ -130,14 +60,14 @@ HistoryRefuelIndex::HistoryRefuelIndex(AssetHistory history)
     std::vector<FuelReading> readings;
     std::vector<double> samples;
     for (const AssetHistoryCanRecord &record : m_history.canRecords()) {
-        const std::optional<double> litres = firstLitres(record.fields());
+        const std::optional<double> litres = firstLitres(record);
         if (!litres)
             continue;
         readings.push_back({record.time(), *litres});
         int kept = 0;
         double percentage = 0;
         for (const QStringView name : {u"Fuel Level", u"OBD fuel level"}) {
-            const std::optional<double> value = fieldValue(record.fields(), name);
+            const std::optional<double> value = record.fieldNumber(name);
             if (value && *value > 0 && *value <= 100) {
                 ++kept;
                 percentage = *value;

@@ -1,0 +1,129 @@
+#include "app/asset_control/data/asset_control_bootstrap_reply.h"
+
+#include "app/platform_data/live_map_json_walk.h"
+#include "app/platform_data/live_map_reply_json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <simdjson.h>
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+QString textOf(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// A value as Qt's reader holds it: integers that fit 64 bits as integers,
+// other numbers as doubles, a repeated key's last value.
+QJsonValue qtValue(const element &value)
+{
+    switch (value.type()) {
+    case element_type::NULL_VALUE:
+        return QJsonValue(QJsonValue::Null);
+    case element_type::BOOL:
+        return bool(value.get_bool().value_unsafe());
+    case element_type::INT64:
+        return qint64(value.get_int64().value_unsafe());
+    case element_type::UINT64:
+        return double(value.get_uint64().value_unsafe());
+    case element_type::DOUBLE:
+        return value.get_double().value_unsafe();
+    case element_type::STRING:
+        return textOf(value.get_string().value_unsafe());
+    case element_type::ARRAY: {
+        QJsonArray items;
+        const simdjson::dom::array array = value.get_array().value_unsafe();
+        for (const element item : array)
+            items.append(qtValue(item));
+        return items;
+    }
+    case element_type::OBJECT: {
+        QJsonObject members;
+        const simdjson::dom::object object = value.get_object().value_unsafe();
+        for (const simdjson::dom::key_value_pair member : object)
+            members.insert(textOf(member.key), qtValue(member.value));
+        return members;
+    }
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+} // namespace
+
+struct AssetControlBootstrapReply::Tree
+{
+    QByteArray text;
+    simdjson::dom::parser parser;
+    std::optional<element> scopes;
+    // Qt's reading of the whole reply, where the tree cannot hold a number
+    // Qt reads (an integer beyond 64 bits).
+    std::optional<QJsonObject> whole;
+};
+
+AssetControlBootstrapReply::AssetControlBootstrapReply(const QByteArray &body)
+    : m_tree(std::make_unique<Tree>())
+{
+    // The platform client's check: Qt's reader takes text that is not JSON.
+    detail::requireJsonObjectText(body);
+    m_tree->text = detail::paddedJsonText(body);
+    element root;
+    if (m_tree->parser.parse(m_tree->text.constData(), std::size_t(body.size()), false).get(root)) {
+        m_tree->whole = QJsonDocument::fromJson(body).object();
+        m_envelope = *m_tree->whole;
+        m_envelope.remove(QStringLiteral("scopes"));
+        return;
+    }
+    const simdjson::dom::object members = root.get_object().value_unsafe();
+    for (const simdjson::dom::key_value_pair member : members) {
+        if (member.key == "scopes") {
+            m_tree->scopes = member.value;
+            continue;
+        }
+        m_envelope.insert(textOf(member.key), qtValue(member.value));
+    }
+}
+
+AssetControlBootstrapReply::~AssetControlBootstrapReply() = default;
+
+namespace {
+
+QList<AssetControlScope> readScopes(const std::optional<element> &scopes,
+                                    const AssetControlFeatures &features)
+{
+    if (!scopes || scopes->type() != element_type::ARRAY)
+        AssetControlJson::fail("Invalid asset control response list.");
+    const simdjson::dom::array entries = scopes->get_array().value_unsafe();
+    if (entries.size() > 10000)
+        AssetControlJson::fail("Invalid asset control response list.");
+    AssetControlBootstrapScopes read(features, qsizetype(entries.size()));
+    for (const element entry : entries) {
+        if (entry.type() != element_type::OBJECT)
+            AssetControlJson::fail("Invalid asset control response object.");
+        const simdjson::dom::object members = entry.get_object().value_unsafe();
+        AssetControlScopeValues values;
+        for (const simdjson::dom::key_value_pair member : members) {
+            if (QJsonValue *slot
+                = values.slot(QByteArrayView(member.key.data(), qsizetype(member.key.size()))))
+                *slot = qtValue(member.value);
+        }
+        read.add(values);
+    }
+    return read.take();
+}
+
+} // namespace
+
+AssetControlBootstrap AssetControlBootstrapReply::read() const
+{
+    if (m_tree->whole)
+        return AssetControlBootstrap::fromJson(*m_tree->whole);
+    const std::optional<element> &scopes = m_tree->scopes;
+    return AssetControlBootstrap::fromJson(
+        m_envelope,
+        [&scopes](const AssetControlFeatures &features) { return readScopes(scopes, features); });
+}
