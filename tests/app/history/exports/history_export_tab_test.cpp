@@ -102,9 +102,13 @@ TEST_F(HistoryExportTabTest, theRecordsAndTheReportAreSavedThroughTheHostsSavePa
 {
     AssetHistoryScreen *screen = openHistory();
     ASSERT_TRUE(screen);
-    auto *menu = screen->findChild<QToolButton *>(u"history-export"_s);
-    ASSERT_TRUE(menu);
-    EXPECT_TRUE(menu->isEnabled());
+    // The header is rebuilt after the load has ended, not with it.
+    EXPECT_TRUE(awaitCondition(
+        [&] {
+            auto *menu = screen->findChild<QToolButton *>(u"history-export"_s);
+            return menu && menu->isEnabled();
+        },
+        kLoadLimit));
     HistoryExportActions *exports = screen->exports();
 
     exports->_export(u"csv"_s);
