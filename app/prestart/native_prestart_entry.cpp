@@ -1,6 +1,7 @@
 #include "app/prestart/native_prestart_entry.h"
 
 #include "app/prestart/checklist/prestart_rules.h"
+#include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/widgets/cv_theme_host.h"
@@ -76,7 +77,7 @@ QCoro::Task<bool> openNativePrestart(NativePrestartEntryInputs inputs, PrestartL
     screen.network = inputs.network;
     screen.onRecorded = inputs.onRecorded;
     auto *route = new Route(PrestartScreen::kRouteName,
-                            new CVThemeHost(new PrestartScreen(std::move(screen))));
+                            themedPrestartPage<PrestartScreen>(std::move(screen)));
     [[maybe_unused]] QCoro::Task<QVariant> shown = navigator->push(route);
     navigator->window()->raise();
     navigator->window()->activateWindow();

@@ -45,7 +45,7 @@ DocumentViewerScreen::DocumentViewerScreen(CachedDocument document, DocumentCach
     bar->setBackgroundColour(CV::headerColour(this));
     bar->setForegroundColour(Qt::white);
 
-    auto *body = new QWidget;
+    auto *body = new QWidget(this);
     m_stack = new QStackedLayout(body);
     m_spinner = new QWidget(body);
     auto *spinnerColumn = new QVBoxLayout(m_spinner);

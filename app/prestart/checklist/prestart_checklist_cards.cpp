@@ -69,7 +69,7 @@ PrestartMetersCard::PrestartMetersCard(std::shared_ptr<PrestartChecklist> checkl
     , m_checklist(std::move(checklist))
 {
     setObjectName(QStringLiteral("prestart-meters"));
-    auto *body = new QWidget;
+    auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(plain(CV::heading(this).label(QStringLiteral("Meter readings"), body)));
@@ -119,7 +119,7 @@ PrestartObserverCard::PrestartObserverCard(std::shared_ptr<PrestartChecklist> ch
     , m_onEdited(std::move(onEdited))
 {
     setObjectName(QStringLiteral("prestart-observer"));
-    auto *body = new QWidget;
+    auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(plain(CV::heading(this).label(QStringLiteral("Observer"), body)));
@@ -167,7 +167,7 @@ PrestartDocumentsCard::PrestartDocumentsCard(std::shared_ptr<PrestartChecklist> 
     , m_checklist(std::move(checklist))
 {
     setObjectName(QStringLiteral("prestart-documents"));
-    auto *body = new QWidget;
+    auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(plain(CV::heading(this).label(QStringLiteral("Documents"), body)));
@@ -229,7 +229,7 @@ PrestartSignatureCard::PrestartSignatureCard(std::shared_ptr<PrestartChecklist> 
     : CVCard(nullptr, parent)
 {
     setObjectName(QStringLiteral("prestart-signature"));
-    auto *body = new QWidget;
+    auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout;

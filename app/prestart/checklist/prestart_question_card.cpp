@@ -133,7 +133,7 @@ PrestartQuestionCard::PrestartQuestionCard(std::shared_ptr<PrestartChecklist> ch
 {
     const ChecklistQuestion &question = m_checklist->questions.at(index);
     setObjectName(QStringLiteral("prestart-question-") + QString::number(index));
-    auto *body = new QWidget;
+    auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);

@@ -124,7 +124,7 @@ PrestartResultScreen::PrestartResultScreen(const CachedAsset &asset, PrestartOut
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("prestart-result"));
-    auto *body = new QWidget;
+    auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);

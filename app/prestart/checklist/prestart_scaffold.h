@@ -1,7 +1,11 @@
 #pragma once
 
+#include "app/widgets/cv_theme_host.h"
+
 #include <QColor>
 #include <QWidget>
+
+#include <utility>
 
 #include <optional>
 
@@ -23,3 +27,14 @@ protected:
 private:
     std::optional<QColor> m_background;
 };
+
+// A pre-start page in a theme host of its own, built inside the host so
+// that its theme tokens are the host's from the start. The screen's last
+// constructor argument is its parent.
+template<typename Screen, typename... Arguments>
+CVThemeHost *themedPrestartPage(Arguments &&...arguments)
+{
+    auto *host = new CVThemeHost;
+    host->setChild(new Screen(std::forward<Arguments>(arguments)..., host));
+    return host;
+}

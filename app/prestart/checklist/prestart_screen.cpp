@@ -147,7 +147,8 @@ QWidget *PrestartScreen::header()
 
 void PrestartScreen::build()
 {
-    auto *body = new QWidget;
+    // Parented at once: the cards read their theme while they are built.
+    auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -180,7 +181,7 @@ void PrestartScreen::build()
     auto *scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_list = new QWidget;
+    m_list = new QWidget(scroll);
     m_list->setObjectName(QStringLiteral("prestart-cards"));
     auto *cards = new QVBoxLayout(m_list);
     cards->setContentsMargins(14, 12, 14, 12);
@@ -380,9 +381,10 @@ QCoro::Task<> PrestartScreen::openDocumentWith(QPointer<PrestartScreen> self, in
     if (!navigator)
         co_return;
     const CachedDocument document = self->m_checklist->documents().value(index);
-    auto *viewer = new DocumentViewerScreen(document, DocumentCache(self->m_inputs.network),
-                                            QUrl(self->m_inputs.platformOrigin));
-    auto *route = new Route(QStringLiteral("/prestart/document"), new CVThemeHost(viewer));
+    auto *route = new Route(
+        QStringLiteral("/prestart/document"),
+        themedPrestartPage<DocumentViewerScreen>(document, DocumentCache(self->m_inputs.network),
+                                                 QUrl(self->m_inputs.platformOrigin)));
     const QVariant result = co_await navigator->push(route);
     if (!self || !result.toBool())
         co_return;
@@ -441,10 +443,12 @@ QCoro::Task<> PrestartScreen::submitWith(QPointer<PrestartScreen> self)
     if (!navigator)
         co_return;
     QPointer<Navigator> guard(navigator);
-    auto *result = new PrestartResultScreen(self->m_inputs.asset, *outcome, [guard] {
+    std::function<void()> done = [guard] {
         if (guard)
             guard->maybePop();
-    });
-    auto *route = new Route(QStringLiteral("/prestart/result"), new CVThemeHost(result));
+    };
+    auto *route = new Route(
+        QStringLiteral("/prestart/result"),
+        themedPrestartPage<PrestartResultScreen>(self->m_inputs.asset, *outcome, std::move(done)));
     [[maybe_unused]] QCoro::Task<QVariant> shown = navigator->pushReplacement(route);
 }
