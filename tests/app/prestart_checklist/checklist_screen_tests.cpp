@@ -5,6 +5,7 @@
 #include "app/prestart/checklist/prestart_draft_controller.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
+#include "app/prestart/native_prestart_entry.h"
 #include "app/prestart_data/api/server_capabilities.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/store/cache_database.h"
@@ -343,6 +344,80 @@ TEST_F(ChecklistScreenTest, AFailedSaveKeepsTheAnswersOnScreen)
     EXPECT_EQ(screen->checklist().answeredCount(), 4);
     EXPECT_EQ(navigator->currentRoute()->name(), PrestartScreen::kRouteName);
     EXPECT_EQ(recorded, 0);
+}
+
+} // namespace
+
+namespace {
+
+QCoro::Task<bool> ready(bool value)
+{
+    co_return value;
+}
+
+QCoro::Task<> counted(int *calls)
+{
+    ++*calls;
+    co_return;
+}
+
+TEST_F(ChecklistScreenTest, PrestartLinksOpenTheChecklistOnlyWhenTheOfflineDataAllows)
+{
+    const QList<CachedAsset> assets = cache->searchAssets(QString());
+    const auto withGuides = [&](const QList<qint64> &guides, bool eligible) {
+        for (const CachedAsset &candidate : assets) {
+            if (candidate.offlineEligible == eligible && cache->guideIdsFor(candidate.id) == guides)
+                return candidate.id;
+        }
+        return qint64(0);
+    };
+    const qint64 twoGuides = withGuides({1, 2}, true);
+    const qint64 online = withGuides({1}, false);
+    ASSERT_TRUE(twoGuides && online);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case
+    {
+        const char *name;
+        PrestartLink link;
+        std::optional<qint64> guide;
+        bool opens;
+    };
+    const QList<Case> cases {
+        {"its only guide", {std::nullopt, asset.id, std::nullopt, false}, 1, true},
+        {"two guides, none named", {std::nullopt, twoGuides, std::nullopt, false}, {}, false},
+        {"two guides, the link's template", {std::nullopt, twoGuides, 2, false}, 2, true},
+        {"a template it does not use", {std::nullopt, twoGuides, 9, false}, {}, false},
+        {"done online", {std::nullopt, online, std::nullopt, false}, {}, false},
+        {"a sticker without its prefix", {QStringLiteral("40004"), {}, {}, false}, 1, true},
+        {"unknown", {std::nullopt, 999999, std::nullopt, false}, {}, false},
+    };
+    for (const Case &c : cases) {
+        const std::optional<NativePrestartChoice> choice
+            = nativePrestartChoice(*cache, c.link, now);
+        EXPECT_EQ(choice.has_value(), c.opens) << c.name;
+        if (choice && c.guide) {
+            EXPECT_EQ(choice->bundle->guide.id, *c.guide) << c.name;
+        }
+    }
+
+    int syncs = 0;
+    NativePrestartEntryInputs inputs;
+    inputs.context = navigator->currentRoute();
+    inputs.cache = cache;
+    inputs.queue = queue();
+    inputs.supportDirectory = folder();
+    inputs.platformOrigin = demo().origin().toString();
+    inputs.handsetReady = [] { return ready(true); };
+    inputs.sync = [&syncs] { return counted(&syncs); };
+    inputs.onRecorded = [] {};
+    inputs.current = [] { return true; };
+    EXPECT_FALSE(
+        awaitTask(openNativePrestart(inputs, {std::nullopt, 999999, std::nullopt, false})));
+    EXPECT_EQ(syncs, 1) << "a missing asset syncs first";
+    ASSERT_TRUE(
+        awaitTask(openNativePrestart(inputs, {std::nullopt, asset.id, std::nullopt, false})));
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(navigator->currentRoute()->name(), PrestartScreen::kRouteName);
 }
 
 } // namespace
