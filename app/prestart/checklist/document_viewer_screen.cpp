@@ -101,11 +101,6 @@ DocumentViewerScreen::~DocumentViewerScreen()
     ++m_generation;
 }
 
-QString DocumentViewerScreen::message() const
-{
-    return m_message;
-}
-
 void DocumentViewerScreen::open()
 {
     const int generation = ++m_generation;

@@ -33,10 +33,6 @@ public:
                          QWidget *parent = nullptr);
     ~DocumentViewerScreen() override;
 
-    bool loading() const { return m_loading; }
-    bool readable() const { return m_readable; }
-    QString message() const;
-
 private:
     void open();
     void showOpened(std::optional<QString> file, int generation);

@@ -49,7 +49,6 @@ public:
     bool loading() const { return m_loading; }
     bool writing() const { return m_writing; }
     bool savePending() const { return m_dirty; }
-    bool stopped() const { return m_stopped; }
     bool resuming() const { return m_resuming; }
     bool resumed() const { return m_resumed; }
     bool readFailed() const { return m_readFailed; }

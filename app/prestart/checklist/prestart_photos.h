@@ -55,8 +55,6 @@ public:
     // Never fails.
     static void discard(const CapturedPhoto &photo);
 
-    const QString &folder() const { return m_folder; }
-
 private:
     static QCoro::Task<std::optional<CapturedPhoto>>
     captureWith(std::shared_ptr<PrestartPhotos> self);

@@ -30,9 +30,6 @@ public:
                           std::function<void(bool)> onUnavailable, QWidget *parent = nullptr);
     ~PrestartQuestionImage() override;
 
-    bool unavailable() const { return m_unavailable; }
-    bool loading() const { return m_loading; }
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
