@@ -1,7 +1,13 @@
 #include "app/prestart/checklist/prestart_checklist.h"
 #include "app/prestart/checklist/prestart_payload.h"
+#include "app/prestart/checklist/prestart_result_screen.h"
+#include "app/prestart/checklist/prestart_scaffold.h"
+#include "app/widgets/cv_theme.h"
+#include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
 
 namespace {
 
@@ -82,6 +88,38 @@ TEST(PrestartPayload, GuideSignatureIdentityAndOnlineMembers)
         unsigned_.payload({QStringLiteral("c"), {}, {}, {}, QByteArray("png")}).signaturePng);
     EXPECT_EQ(jsonReal(1234.5), "1234.5");
     EXPECT_EQ(jsonReal(0), "0.0");
+}
+
+} // namespace
+
+namespace {
+
+// Each outcome's page says what to do; the pages are saved light and dark.
+TEST(PrestartResultScreen, EachOutcomeShowsItsOwnWords)
+{
+    const CachedAsset asset {
+        .id = 4, .reference = QStringLiteral("NO-0004"), .name = QStringLiteral("Hino 500 #4")};
+    for (const PrestartOutcome outcome :
+         {PrestartOutcome::success, PrestartOutcome::successNo, PrestartOutcome::failed}) {
+        for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+            platformTheme().setValue(theme);
+            std::unique_ptr<CVThemeHost> page(
+                themedPrestartPage<PrestartResultScreen>(asset, outcome, [] {}));
+            page->resize(480, 800);
+            QStringList texts;
+            for (const QLabel *label : page->findChildren<QLabel *>())
+                texts.append(label->text());
+            EXPECT_TRUE(texts.contains(PrestartResultScreen::titleOf(outcome)));
+            EXPECT_TRUE(texts.contains(u"Hino 500 #4  ·  NO-0004"));
+            EXPECT_EQ(texts.contains(PrestartResultScreen::explanationOf(outcome)),
+                      outcome != PrestartOutcome::success);
+            EXPECT_TRUE(texts.contains(PrestartResultScreen::uploadNoteOf(outcome)));
+            saveScreenshot(page.get(),
+                           QStringLiteral("prestart-result-%1-%2")
+                               .arg(prestartOutcomeWireText(outcome),
+                                    theme == CVTheme::dark ? u"dark" : u"light"));
+        }
+    }
 }
 
 } // namespace
