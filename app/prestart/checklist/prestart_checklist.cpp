@@ -75,6 +75,7 @@ PrestartChecklist::PrestartChecklist(CachedAsset asset, std::optional<GuideBundl
     , m_repeatUse(repeatUse)
     , m_signature(std::make_unique<SignatureController>())
 {
+    m_guideVersion = prestartDraftGuideVersion(m_bundle ? &*m_bundle : nullptr, m_repeatUse);
     if (usesDefaultQuestions()) {
         questions = ChecklistQuestion::defaults();
         return;
@@ -92,11 +93,6 @@ PrestartChecklist::~PrestartChecklist() = default;
 bool PrestartChecklist::usesDefaultQuestions() const
 {
     return !m_bundle || m_bundle->questions.isEmpty();
-}
-
-QString PrestartChecklist::guideVersion() const
-{
-    return prestartDraftGuideVersion(m_bundle ? &*m_bundle : nullptr, m_repeatUse);
 }
 
 bool PrestartChecklist::hoursRequired() const

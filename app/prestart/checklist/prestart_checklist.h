@@ -76,7 +76,8 @@ public:
     const std::optional<GuideBundle> &bundle() const { return m_bundle; }
     bool repeatUse() const { return m_repeatUse; }
     bool usesDefaultQuestions() const;
-    QString guideVersion() const;
+    // Computed once: the guide never changes under an open checklist.
+    const QString &guideVersion() const { return m_guideVersion; }
 
     QList<ChecklistQuestion> questions;
     QString hoursText;
@@ -148,5 +149,6 @@ private:
     CachedAsset m_asset;
     std::optional<GuideBundle> m_bundle;
     bool m_repeatUse;
+    QString m_guideVersion;
     std::unique_ptr<SignatureController> m_signature;
 };
