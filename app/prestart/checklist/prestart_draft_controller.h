@@ -50,6 +50,7 @@ public:
     bool writing() const { return m_writing; }
     bool savePending() const { return m_dirty; }
     bool resuming() const { return m_resuming; }
+    bool stopped() const { return m_stopped; }
     bool resumed() const { return m_resumed; }
     bool readFailed() const { return m_readFailed; }
     bool claimRefused() const { return m_claimRefused; }
@@ -63,6 +64,8 @@ public:
     // one on each call.
     QString clientUuid() const;
     int writeCount() const { return m_writeCount; }
+    // The latest write loop's end; none before the first.
+    std::shared_ptr<Latch<void>> writeDone() const { return m_writeDone; }
 
     void load();
     // After every edit and by Retry; does nothing while saving is not armed.

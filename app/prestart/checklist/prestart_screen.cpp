@@ -1,7 +1,9 @@
 #include "app/prestart/checklist/prestart_screen.h"
 
 #include "app/branding/brand.h"
+#include "app/desktop/app_lifecycle.h"
 #include "app/desktop/macos_app_bar.h"
+#include "app/desktop/windows_update_lifecycle.h"
 #include "app/prestart/cache/document_cache.h"
 #include "app/prestart/cache/question_image_cache.h"
 #include "app/prestart/checklist/document_viewer_screen.h"
@@ -91,10 +93,49 @@ PrestartScreen::PrestartScreen(PrestartScreenInputs inputs, QWidget *parent)
 
     build();
     m_drafts->load();
+
+    QPointer<PrestartScreen> self(this);
+    WindowsUpdateLifecycle::instance().registerCheckpoint(
+        this, QStringLiteral("Finish the current pre-start action before installing the update."),
+        [self] { return self && self->canPrepareUpdate(); },
+        [self] { return prepareUpdate(self); });
+    // Leaving the application writes the draft once more (a crash may follow).
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
+        if (!resumed)
+            m_drafts->scheduleSave();
+    });
+}
+
+bool PrestartScreen::canPrepareUpdate() const
+{
+    return !m_busy && !m_capturing && !m_drafts->resuming() && !m_drafts->loading()
+        && !m_drafts->readFailed() && !m_drafts->claimRefused()
+        && m_checklist->signature().isEmpty();
+}
+
+QCoro::Task<bool> PrestartScreen::prepareUpdate(QPointer<PrestartScreen> self)
+{
+    if (!self || !self->canPrepareUpdate())
+        co_return false;
+    if (self->m_drafts->savedDraft() || self->m_recorded)
+        co_return true;
+    const std::shared_ptr<PrestartDraftController> drafts = self->m_drafts;
+    if (self->m_checklist->hasDraftInputs() && (!drafts->scope() || drafts->stopped()))
+        co_return false;
+    drafts->scheduleSave();
+    while (self && (drafts->writing() || drafts->savePending()) && !drafts->message()) {
+        const std::shared_ptr<Latch<void>> running = drafts->writeDone();
+        if (!running)
+            break;
+        co_await Latch<void>::wait(running);
+    }
+    co_return self && self->canPrepareUpdate() && !drafts->writing() && !drafts->savePending()
+        && !drafts->message();
 }
 
 PrestartScreen::~PrestartScreen()
 {
+    WindowsUpdateLifecycle::instance().unregisterCheckpoint(this);
     m_questionImages->close();
     m_drafts->disconnect(this);
     m_drafts->close();

@@ -84,6 +84,9 @@ private:
     void loadObservers();
 
     static QCoro::Task<> submitWith(QPointer<PrestartScreen> self);
+    // The update checkpoint: nothing would be lost by closing now.
+    bool canPrepareUpdate() const;
+    static QCoro::Task<bool> prepareUpdate(QPointer<PrestartScreen> self);
     static QCoro::Task<std::optional<CapturedPhoto>>
     capture(QPointer<PrestartScreen> self, std::shared_ptr<PrestartPhotos> photos);
     static QCoro::Task<> takePhoto(QPointer<PrestartScreen> self, int index,

@@ -1,6 +1,7 @@
 // The checklist screen with real widgets offscreen over a cache synced from
 // the demo platform, a real queue and drafts in a temporary folder, and the
 // drain that takes what it stored to the platform.
+#include "app/desktop/windows_update_lifecycle.h"
 #include "app/prestart/checklist/prestart_checklist.h"
 #include "app/prestart/checklist/prestart_draft_controller.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
@@ -244,7 +245,13 @@ TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPho
     saveScreenshot(navigator, QStringLiteral("prestart-half-done-light"));
     readDocument(screen);
     EXPECT_EQ(reason(screen), u"Signature required");
+    const WindowsUpdateLifecycle::Checkpoint *checkpoint
+        = WindowsUpdateLifecycle::instance().checkpoint(screen);
+    ASSERT_TRUE(checkpoint);
+    EXPECT_TRUE(checkpoint->canContinue());
+    EXPECT_TRUE(awaitTask(checkpoint->prepare())) << "the draft is written first";
     sign(screen);
+    EXPECT_FALSE(checkpoint->canContinue()) << "a signature cannot be kept over an update";
     settle();
     scrollToEnd(screen);
     saveScreenshot(navigator, QStringLiteral("prestart-signature-light"));
