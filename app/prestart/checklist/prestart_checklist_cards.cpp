@@ -211,10 +211,12 @@ void PrestartDocumentsCard::refresh()
         const qint64 id = documents[i].id;
         const bool opened = m_checklist->openedDocuments.contains(id);
         const QColor colour = opened ? kPass : CV::accent(this);
-        m_buttons[i]->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; "
-                           "padding: 8px; text-align: left; }")
-                .arg(colour.name()));
+        const QString style
+            = QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; "
+                             "padding: 8px; text-align: left; }")
+                  .arg(colour.name());
+        if (m_buttons[i]->styleSheet() != style)
+            m_buttons[i]->setStyleSheet(style);
         m_buttons[i]->setText((opened ? QStringLiteral("✓  ") : QStringLiteral("PDF  "))
                               + m_titles[i]);
         m_boxes[i]->setEnabled(opened);

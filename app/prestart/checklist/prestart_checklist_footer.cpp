@@ -64,9 +64,12 @@ void PrestartChecklistFooter::refresh(const ChecklistGates &gates)
     if (answered) {
         const PrestartOutcome outcome = m_checklist->outcome();
         colour = outcomeColour(outcome);
+        // A style sheet polishes again even when unchanged: only on a new colour.
         const QString style = QStringLiteral("color: %1; font-weight: 600;").arg(colour->name());
-        m_dot->setStyleSheet(style);
-        m_outcome->setStyleSheet(style);
+        if (m_outcome->styleSheet() != style) {
+            m_dot->setStyleSheet(style);
+            m_outcome->setStyleSheet(style);
+        }
         m_outcome->setText(QStringLiteral("Outcome: ") + outcomeLabel(outcome));
         const std::optional<QString> reason = m_checklist->blockedReason();
         m_reason->setText(reason.value_or(QString()));

@@ -328,12 +328,15 @@ void PrestartScreen::refreshCards()
 void PrestartScreen::edit(const std::function<void()> &change, PrestartQuestionCard *card)
 {
     change();
-    if (card)
+    // A question's edit changes its own card; the other cards' edits theirs.
+    if (card) {
         card->refresh(m_capturing);
-    if (m_observer)
-        m_observer->refresh();
-    if (m_documents)
-        m_documents->refresh();
+    } else {
+        if (m_observer)
+            m_observer->refresh();
+        if (m_documents)
+            m_documents->refresh();
+    }
     refreshChrome();
     m_drafts->scheduleSave();
 }
