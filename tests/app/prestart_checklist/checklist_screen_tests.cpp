@@ -2,6 +2,7 @@
 // the demo platform, a real queue and drafts in a temporary folder, and the
 // drain that takes what it stored to the platform.
 #include "app/desktop/windows_update_lifecycle.h"
+#include "app/prestart/cache/document_cache.h"
 #include "app/prestart/checklist/prestart_checklist.h"
 #include "app/prestart/checklist/prestart_draft_controller.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
@@ -425,6 +426,55 @@ TEST_F(ChecklistScreenTest, PrestartLinksOpenTheChecklistOnlyWhenTheOfflineDataA
         awaitTask(openNativePrestart(inputs, {std::nullopt, asset.id, std::nullopt, false})));
     EXPECT_EQ(syncs, 1);
     EXPECT_EQ(navigator->currentRoute()->name(), PrestartScreen::kRouteName);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChecklistScreenTest, ADamagedDocumentShowsItsPanelAndIsFetchedAgain)
+{
+    PrestartScreen *screen = open();
+    const auto viewerShows = [&](const std::function<bool(QWidget *)> &condition) {
+        return awaitCondition(
+            [&] {
+                QWidget *viewer
+                    = navigator->findChild<QWidget *>(QStringLiteral("prestart-document-viewer"));
+                return viewer && condition(viewer);
+            },
+            20s);
+    };
+    const auto readable = [](QWidget *viewer) {
+        QWidget *read = viewer->findChild<QWidget *>(QStringLiteral("prestart-document-read"));
+        return read && read->isVisible();
+    };
+    child(screen, QStringLiteral("prestart-document-401"))->click();
+    ASSERT_TRUE(viewerShows(readable));
+    navigator->pop();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return navigator->currentRoute()->name() == PrestartScreen::kRouteName; }));
+    EXPECT_FALSE(screen->checklist().openedDocuments.contains(401)) << "leaving is not reading";
+
+    const std::optional<QString> file = awaitTask(DocumentCache().fileFor(401));
+    ASSERT_TRUE(file && QFileInfo::exists(*file));
+    QFile damaged(*file);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("%PDF-1.4 not really");
+    damaged.close();
+
+    child(screen, QStringLiteral("prestart-document-401"))->click();
+    ASSERT_TRUE(viewerShows([](QWidget *viewer) {
+        auto *message = viewer->findChild<QLabel *>(QStringLiteral("prestart-document-message"));
+        return message && message->isVisible()
+            && message->text()
+            == u"This document could not be opened. It will be downloaded again next time you "
+               u"have signal.";
+    }));
+    EXPECT_FALSE(QFileInfo::exists(*file)) << "the damaged copy is gone";
+    QWidget *viewer = navigator->findChild<QWidget *>(QStringLiteral("prestart-document-viewer"));
+    button(viewer, QStringLiteral("Try again"))->click();
+    ASSERT_TRUE(viewerShows(readable));
+    EXPECT_TRUE(QFileInfo::exists(*file));
 }
 
 } // namespace
