@@ -397,6 +397,8 @@ WebviewShell *BootScreen::makeShell()
     options.onOpenSavedTabs = [this] { _openSavedTabs(); };
     options.onOpenNativeSearch = [this] { _openNativeSearch(); };
     options.onOpenNativeInbox = [this] { _openNativeInbox(); };
+    options.openNativePrestart
+        = [this](const PrestartLink &link) { return _openNativePrestart(link); };
     if (!_inboxCount)
         _inboxCount = new ValueNotifier<int>(0, this);
     options.unreadCount = _inboxCount;

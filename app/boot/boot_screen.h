@@ -8,6 +8,7 @@
 #include "app/launcher/offline_status.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/native_hub/native_hub_route_guard.h"
+#include "app/prestart/link/prestart_link.h"
 #include "app/prestart_data/api/handset_identity.h"
 #include "app/prestart_data/api/upload_outcome.h"
 #include "app/prestart_data/sync/handset_credential.h"
@@ -252,6 +253,11 @@ private:
     QCoro::Task<> _loadOfflineStatus();
     QCoro::Task<> _retireAfterEnrolment(std::shared_ptr<Latch<std::optional<ApiResult>>> running);
     QCoro::Task<> _openOfflinePrestartsAfterRefresh();
+    // A platform pre-start link as the native checklist; false leaves it to
+    // the platform's page (boot_screen_prestart.cpp).
+    QCoro::Task<bool> _openNativePrestart(PrestartLink link);
+    static QCoro::Task<bool> _prestartHandsetReady(QPointer<BootScreen> self);
+    static QCoro::Task<> _syncForPrestartLink(QPointer<BootScreen> self);
 
     // The home sidebar's catalogue (boot_screen_home_sidebar.cpp): the
     // shell's own for the signed-in user's pages when it has one, else one

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 QByteArray jsonString(QStringView text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -11,6 +13,16 @@ QByteArray jsonString(QStringView text)
     QByteArray quoted;
     quoted.reserve(utf8.size() + 2);
     quoted += '"';
+    // Most texts need no escape: one append instead of one per byte.
+    const bool plain = std::none_of(utf8.cbegin(), utf8.cend(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte == '"' || byte == '\\' || byte < 0x20;
+    });
+    if (plain) {
+        quoted += utf8;
+        quoted += '"';
+        return quoted;
+    }
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == '"' || byte == '\\') {

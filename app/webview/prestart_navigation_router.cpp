@@ -44,14 +44,14 @@ QString PrestartNavigationRouter::keyOf(const PrestartLink &link)
 
 bool PrestartNavigationRouter::accepts(const QUrl &url) const
 {
-    return m_opener && PrestartLink::fromUri(url, m_linkHost).has_value();
+    return m_opener && PrestartLink::fromUri(url, m_linkHost, m_linkPort).has_value();
 }
 
 bool PrestartNavigationRouter::offer(const QUrl &url)
 {
     if (m_disposed || !m_opener)
         return false;
-    const auto link = PrestartLink::fromUri(url, m_linkHost);
+    const auto link = PrestartLink::fromUri(url, m_linkHost, m_linkPort);
     if (!link)
         return false;
     if (m_currentKey == keyOf(*link))
@@ -89,7 +89,7 @@ QCoro::Task<> PrestartNavigationRouter::drain()
     while (!m_disposed && m_ready && m_pendingUrl) {
         const QUrl url = *m_pendingUrl;
         m_pendingUrl.reset();
-        const auto link = PrestartLink::fromUri(url, m_linkHost);
+        const auto link = PrestartLink::fromUri(url, m_linkHost, m_linkPort);
         if (!link)
             continue;
         m_currentKey = keyOf(*link);

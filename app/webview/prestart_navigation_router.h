@@ -32,6 +32,9 @@ public:
     PrestartNavigationRouter(QString linkHost, Opener opener, Loader load, Restorer restore,
                              QObject *parent = nullptr);
 
+    // Links on another port than the platform's are not pre-start links.
+    void setLinkPort(int port) { m_linkPort = port; }
+
     bool accepts(const QUrl &url) const;
     // Whether the router took the link; the navigation is then cancelled.
     bool offer(const QUrl &url);
@@ -50,6 +53,7 @@ private:
     QCoro::Task<> drain();
 
     QString m_linkHost;
+    int m_linkPort = 443;
     Opener m_opener;
     Loader m_load;
     Restorer m_restore;

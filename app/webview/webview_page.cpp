@@ -143,6 +143,7 @@ void WebviewPage::Private::create()
         o.options.config.universalLinkHost(), prestartOpener(),
         [this](const QUrl &url, bool rewriteEntry) { loadWebUrl(url, rewriteEntry); },
         [this] { restorePlaceholder(); }, q);
+    router->setLinkPort(QUrl(o.options.config.platformOrigin()).port(443));
     const WebviewShellOptions &shell = o.options;
     const bool routerAcceptsTarget = shell.targetUrl && router->accepts(*shell.targetUrl);
     placeholder = !popup && !shell.loginToken && shell.offerStartNative && routerAcceptsTarget;

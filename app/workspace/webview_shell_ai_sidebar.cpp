@@ -167,7 +167,9 @@ void WebviewShellState::_openAiSidebarLink(const QUrl &url)
         if (request && openNativeTab(*request))
             return;
         const QString host = m_options.config.universalLinkHost();
-        openTab(url, PrestartLink::fromUri(url, host).has_value());
+        openTab(url,
+                PrestartLink::fromUri(url, host, QUrl(m_options.config.platformOrigin()).port(443))
+                    .has_value());
         return;
     }
     if (!isWebScheme(url))

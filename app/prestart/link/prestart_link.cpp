@@ -52,22 +52,23 @@ std::optional<qint64> validId(const QString &text)
     return value;
 }
 
-bool addressQualifies(const QUrl &uri, const QString &expectedHost)
+bool addressQualifies(const QUrl &uri, const QString &expectedHost, int expectedPort)
 {
     if (!uri.isValid() || !CorvessenConfig::isAllowedPlatformOrigin(uri))
         return false;
     if (uri.host().toLower() != expectedHost.toLower() || !uri.userInfo().isEmpty())
         return false;
-    if (uri.scheme() == QLatin1String("https") && uri.port(443) != 443)
+    if (uri.scheme() == QLatin1String("https") && uri.port(443) != expectedPort)
         return false;
     return kPaths.contains(uri.path());
 }
 
 } // namespace
 
-std::optional<PrestartLink> PrestartLink::fromUri(const QUrl &uri, const QString &expectedHost)
+std::optional<PrestartLink> PrestartLink::fromUri(const QUrl &uri, const QString &expectedHost,
+                                                  int expectedPort)
 {
-    if (!addressQualifies(uri, expectedHost))
+    if (!addressQualifies(uri, expectedHost, expectedPort))
         return std::nullopt;
     const auto query = decodeQuery(uri);
     if (!query)

@@ -18,11 +18,12 @@ public:
     bool takeOver = false;
 
     // The link `uri` makes when it is an https address of `expectedHost` on
-    // the default port, without user information, whose path is one of the
+    // `expectedPort` (the platform origin's), without user information, whose path is one of the
     // web pre-start pages and whose query is well formed (each known key at
     // most once, valid ids, no "no_login", no action but "take_over") and
     // names a pre-start or an asset; none otherwise.
-    static std::optional<PrestartLink> fromUri(const QUrl &uri, const QString &expectedHost);
+    static std::optional<PrestartLink> fromUri(const QUrl &uri, const QString &expectedHost,
+                                               int expectedPort = 443);
 
     bool operator==(const PrestartLink &) const = default;
 };

@@ -125,6 +125,19 @@ void OutboundQueue::enqueueSubmission(qint64 assetId, const QString &clientUuid,
                                       std::optional<qint64> ownerWebsiteUserId,
                                       const QJsonObject &payload, const QList<PendingPhoto> &photos)
 {
+    enqueueSubmission(assetId, clientUuid, completedAt, guideSyncStamp, ownerOrigin,
+                      ownerWebsiteUserId, QJsonDocument(payload).toJson(QJsonDocument::Compact),
+                      photos);
+}
+
+void OutboundQueue::enqueueSubmission(qint64 assetId, const QString &clientUuid,
+                                      const QDateTime &completedAt,
+                                      const std::optional<QString> &guideSyncStamp,
+                                      const std::optional<QString> &ownerOrigin,
+                                      std::optional<qint64> ownerWebsiteUserId,
+                                      const QByteArray &payloadJson,
+                                      const QList<PendingPhoto> &photos)
+{
     StoreConnection &db = m_database->connection();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto optionalText
@@ -135,8 +148,7 @@ void OutboundQueue::enqueueSubmission(qint64 assetId, const QString &clientUuid,
                       {QStringLiteral("owner_website_user_id"),
                        ownerWebsiteUserId ? QVariant(*ownerWebsiteUserId) : QVariant()},
                       {QStringLiteral("owner_origin"), optionalText(ownerOrigin)},
-                      {QStringLiteral("payload_json"),
-                       QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))},
+                      {QStringLiteral("payload_json"), QString::fromUtf8(payloadJson)},
                       {QStringLiteral("guide_synced_at"), optionalText(guideSyncStamp)},
                       {QStringLiteral("completed_at"), completedAt},
                       {QStringLiteral("state"), int(QueueState::pending)},

@@ -36,6 +36,12 @@ public:
                            const std::optional<QString> &ownerOrigin,
                            std::optional<qint64> ownerWebsiteUserId, const QJsonObject &payload,
                            const QList<PendingPhoto> &photos);
+    // The same with the payload's own text, whose member order is kept.
+    void enqueueSubmission(qint64 assetId, const QString &clientUuid, const QDateTime &completedAt,
+                           const std::optional<QString> &guideSyncStamp,
+                           const std::optional<QString> &ownerOrigin,
+                           std::optional<qint64> ownerWebsiteUserId, const QByteArray &payloadJson,
+                           const QList<PendingPhoto> &photos);
     bool containsSubmission(const QString &clientUuid) const;
     std::optional<QueuedSubmission> submissionFor(const QString &clientUuid) const;
 

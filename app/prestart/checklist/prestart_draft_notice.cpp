@@ -1,0 +1,119 @@
+#include "app/prestart/checklist/prestart_draft_notice.h"
+
+#include "app/prestart/checklist/prestart_draft_controller.h"
+#include "app/widgets/cv.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString offerTime(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    return QStringLiteral("%1/%2/%3 %4")
+        .arg(local.date().day())
+        .arg(local.date().month())
+        .arg(local.date().year())
+        .arg(local.toString(QStringLiteral("HH:mm")));
+}
+
+} // namespace
+
+PrestartDraftNotice::PrestartDraftNotice(std::shared_ptr<PrestartDraftController> drafts,
+                                         std::function<bool()> signAgain, QWidget *parent)
+    : QWidget(parent)
+    , m_drafts(std::move(drafts))
+    , m_signAgain(std::move(signAgain))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 8, 14, 0);
+    m_loading = new QProgressBar(this);
+    m_loading->setObjectName(QStringLiteral("prestart-draft-loading"));
+    m_loading->setRange(0, 0);
+    m_loading->setTextVisible(false);
+    m_loading->setFixedHeight(3);
+    column->addWidget(m_loading);
+
+    m_offer = new QWidget(this);
+    auto *offer = new QVBoxLayout(m_offer);
+    offer->setContentsMargins(0, 0, 0, 0);
+    m_offerText = CV::small(this).label(QString(), m_offer);
+    offer->addWidget(m_offerText);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_resume = new QPushButton(QStringLiteral("Resume draft"), m_offer);
+    m_resume->setObjectName(QStringLiteral("prestart-draft-resume"));
+    m_resume->setDefault(true);
+    connect(m_resume, &QPushButton::clicked, this, [this] { m_drafts->resume(); });
+    m_discard = new QPushButton(QStringLiteral("Discard draft"), m_offer);
+    m_discard->setObjectName(QStringLiteral("prestart-draft-discard"));
+    m_discard->setFlat(true);
+    connect(m_discard, &QPushButton::clicked, this, [this] { m_drafts->removeSavedDraft(); });
+    buttons->addWidget(m_resume);
+    buttons->addWidget(m_discard);
+    buttons->addStretch(1);
+    offer->addLayout(buttons);
+    column->addWidget(m_offer);
+
+    m_status = CV::small(this).label(QString(), this);
+    m_status->setObjectName(QStringLiteral("prestart-draft-status"));
+    column->addWidget(m_status);
+
+    m_problem = new QWidget(this);
+    auto *problem = new QHBoxLayout(m_problem);
+    problem->setContentsMargins(0, 0, 0, 0);
+    problem->setSpacing(8);
+    m_message = CV::small(this).label(QString(), m_problem);
+    m_message->setObjectName(QStringLiteral("prestart-draft-message"));
+    problem->addWidget(m_message, 1);
+    auto *retry = new QPushButton(QStringLiteral("Retry"), m_problem);
+    retry->setFlat(true);
+    connect(retry, &QPushButton::clicked, this, [this] { m_drafts->retry(); });
+    problem->addWidget(retry);
+    m_discardUnreadable = new QPushButton(QStringLiteral("Discard draft"), m_problem);
+    m_discardUnreadable->setFlat(true);
+    connect(m_discardUnreadable, &QPushButton::clicked, this,
+            [this] { m_drafts->removeSavedDraft(); });
+    problem->addWidget(m_discardUnreadable);
+    column->addWidget(m_problem);
+    refresh();
+}
+
+QString PrestartDraftNotice::statusText() const
+{
+    if (m_drafts->savedDraft())
+        return {};
+    if (m_drafts->writing() || m_drafts->savePending())
+        return QStringLiteral("Saving draft on this device…");
+    if (const std::optional<QDateTime> &saved = m_drafts->savedAt()) {
+        QString text = QStringLiteral("Draft saved on this device · ")
+            + saved->toLocalTime().toString(QStringLiteral("HH:mm"));
+        if (m_drafts->resumed() && m_signAgain())
+            text += QStringLiteral(" · Sign again before completing");
+        return text;
+    }
+    return {};
+}
+
+void PrestartDraftNotice::refresh()
+{
+    setVisible(m_drafts->noticeShown());
+    m_loading->setVisible(m_drafts->loading());
+    const std::optional<PrestartDraft> &offered = m_drafts->savedDraft();
+    m_offer->setVisible(offered.has_value());
+    if (offered)
+        m_offerText->setText(QStringLiteral("Saved draft · ") + offerTime(offered->savedAt));
+    m_resume->setEnabled(!m_drafts->resuming());
+    m_discard->setEnabled(!m_drafts->resuming());
+    const QString status = statusText();
+    m_status->setText(status);
+    m_status->setVisible(!status.isEmpty());
+    const std::optional<QString> &message = m_drafts->message();
+    m_problem->setVisible(message.has_value());
+    m_message->setText(message.value_or(QString()));
+    m_discardUnreadable->setVisible(m_drafts->readFailed() && m_drafts->scope());
+}

@@ -1,0 +1,323 @@
+#include "app/prestart/checklist/prestart_question_card.h"
+
+#include "app/prestart/checklist/prestart_checklist.h"
+#include "app/prestart/checklist/prestart_question_image.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kPass(0xFF1E8449u);
+const QColor kWarning(0xFFB9770Eu);
+const QColor kFail(0xFFC0392Bu);
+
+QLabel *plain(QLabel *label)
+{
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A 54-point square of a photo file, read once; a placeholder when it
+// cannot be read or decoded.
+class PhotoThumbnail : public QWidget
+{
+public:
+    PhotoThumbnail(const QString &file, QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(54, 54);
+        QImageReader reader(file);
+        const QSize size = reader.size();
+        const int side = int(std::ceil(54 * devicePixelRatioF()));
+        if (size.isValid())
+            reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
+        m_image = reader.read();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(rect(), 8, 8);
+        painter.setClipPath(clip);
+        if (m_image.isNull()) {
+            painter.fillRect(rect(), CV::surface(this));
+            paintCVIcon(painter, rect(), QStringLiteral("image"), CV::muted(this), 24);
+            return;
+        }
+        const QSize scaled = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+        const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2),
+                           scaled);
+        painter.drawImage(target, m_image);
+    }
+
+private:
+    QImage m_image;
+};
+
+} // namespace
+
+// One answer choice: filled in its colour while selected.
+class AnswerTile : public QAbstractButton
+{
+public:
+    AnswerTile(const QString &label, QColor colour, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_colour(colour)
+    {
+        setText(label);
+        setCheckable(false);
+        setMinimumHeight(48);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    void setSelected(bool selected)
+    {
+        if (m_selected == selected)
+            return;
+        m_selected = selected;
+        setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+        update();
+    }
+    bool selected() const { return m_selected; }
+    QSize sizeHint() const override { return {120, 48}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(m_selected ? m_colour : CV::border(this), 1.5));
+        painter.setBrush(m_selected ? m_colour : CV::cardColour(this));
+        painter.drawRoundedRect(box, 10, 10);
+        QFont font = painter.font();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(m_selected ? QColor(Qt::white) : CV::ink(this));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) {
+            painter.setPen(QPen(CV::accent(this), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), 8, 8);
+        }
+    }
+
+private:
+    QColor m_colour;
+    bool m_selected = false;
+};
+
+PrestartQuestionCard::PrestartQuestionCard(std::shared_ptr<PrestartChecklist> checklist, int index,
+                                           Actions actions,
+                                           std::shared_ptr<QuestionImageCache> images,
+                                           const QUrl &imageBase, QWidget *parent)
+    : CVCard(nullptr, parent)
+    , m_checklist(std::move(checklist))
+    , m_index(index)
+    , m_actions(std::move(actions))
+{
+    const ChecklistQuestion &question = m_checklist->questions.at(index);
+    setObjectName(QStringLiteral("prestart-question-") + QString::number(index));
+    auto *body = new QWidget(this);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    if (question.imageUrl && !question.imageUrl->trimmed().isEmpty())
+        column->addWidget(new PrestartQuestionImage(*question.imageUrl, imageBase,
+                                                    question.imageVersion, std::move(images),
+                                                    m_actions.referenceImageUnavailable, body));
+
+    auto *header = new QHBoxLayout;
+    QLabel *number = plain(CV::small(this).label(QString::number(index + 1), body));
+    QPalette accent = number->palette();
+    accent.setColor(QPalette::WindowText, CV::accent(this));
+    number->setPalette(accent);
+    header->addWidget(number, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(plain(CV::heading(this).label(question.title, body)));
+    if (question.context && !question.context->isEmpty())
+        titles->addWidget(plain(CV::small(this).label(*question.context, body)));
+    header->addLayout(titles, 1);
+    if (question.requiredToBeYes) {
+        auto *critical = new QLabel(QStringLiteral("CRITICAL"), body);
+        critical->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 2px 6px; "
+                                               "border-radius: 6px; font-weight: 700;")
+                                    .arg(kFail.name(), CV::mix(kFail, Qt::white, 0.85).name()));
+        header->addWidget(critical, 0, Qt::AlignTop);
+    }
+    column->addLayout(header);
+
+    auto *choices = new QHBoxLayout;
+    m_yes = new AnswerTile(QStringLiteral("Yes"), kPass, body);
+    m_no = new AnswerTile(QStringLiteral("No"), kFail, body);
+    connect(m_yes, &QAbstractButton::clicked, this, [this] { m_actions.choose(true, false); });
+    connect(m_no, &QAbstractButton::clicked, this, [this] { m_actions.choose(false, false); });
+    choices->addWidget(m_yes, 1);
+    choices->addWidget(m_no, 1);
+    column->addLayout(choices);
+    if (question.noStillOperates) {
+        m_still = new AnswerTile(QStringLiteral("No, but still operational"), kWarning, body);
+        connect(m_still, &QAbstractButton::clicked, this,
+                [this] { m_actions.choose(false, true); });
+        column->addWidget(m_still);
+    }
+
+    m_details = new QWidget(body);
+    auto *details = new QVBoxLayout(m_details);
+    details->setContentsMargins(0, 0, 0, 0);
+    m_notes = new QPlainTextEdit(m_details);
+    m_notes->setObjectName(QStringLiteral("prestart-notes"));
+    m_notes->setFixedHeight(int(m_notes->fontMetrics().lineSpacing() * 2 + 16));
+    m_notes->setTabChangesFocus(true);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_notes->toPlainText() != m_checklist->questions.at(m_index).description)
+            m_actions.describe(m_notes->toPlainText());
+    });
+    details->addWidget(m_notes);
+    m_notesError
+        = plain(CV::small(this).label(QStringLiteral("Required — say what is wrong"), m_details));
+    m_notesError->setStyleSheet(QStringLiteral("color: %1;").arg(kFail.name()));
+    details->addWidget(m_notesError);
+    m_photos = new QWidget(m_details);
+    m_photoColumn = new QVBoxLayout(m_photos);
+    m_photoColumn->setContentsMargins(0, 0, 0, 0);
+    details->addWidget(m_photos);
+    column->addWidget(m_details);
+
+    m_workOrder = new QWidget(body);
+    auto *workOrder = new QHBoxLayout(m_workOrder);
+    workOrder->setContentsMargins(0, 0, 0, 0);
+    auto *tool = new QLabel(QString(), m_workOrder);
+    tool->setFont(cvIconFont(16));
+    tool->setText(QStringLiteral("build"));
+    tool->setStyleSheet(QStringLiteral("color: %1;").arg(kWarning.name()));
+    workOrder->addWidget(tool);
+    workOrder->addWidget(
+        plain(CV::small(this).label(QStringLiteral("Raises a work order"), m_workOrder)), 1);
+    column->addWidget(m_workOrder);
+
+    setChild(body);
+    refresh(false);
+}
+
+void PrestartQuestionCard::refresh(bool capturing)
+{
+    const ChecklistQuestion &question = m_checklist->questions.at(m_index);
+    m_yes->setSelected(question.answer == true);
+    m_no->setSelected(question.answer == false && !question.stillOperational);
+    if (m_still)
+        m_still->setSelected(question.answer == false && question.stillOperational);
+
+    m_details->setVisible(question.showsDetails());
+    const bool answerChanged = !m_built || m_shownAnswer != question.answer;
+    m_notes->setVisible(question.answer.has_value());
+    if (answerChanged) {
+        m_notes->setPlaceholderText(question.answer == false ? QStringLiteral("Describe the fault")
+                                                             : QStringLiteral("Notes (optional)"));
+        if (m_notes->toPlainText() != question.description)
+            m_notes->setPlainText(question.description);
+    }
+    m_notesError->setVisible(question.answer == false && question.description.trimmed().isEmpty());
+
+    QStringList photoIds;
+    for (const CapturedPhoto &photo : question.photos)
+        photoIds.append(photo.id);
+    const bool withoutPhoto = question.answer == false && question.imageUnavailable;
+    if (answerChanged || photoIds != m_shownPhotos || withoutPhoto != m_shownWithoutPhoto
+        || capturing != m_shownCapturing) {
+        m_shownPhotos = photoIds;
+        m_shownWithoutPhoto = withoutPhoto;
+        m_shownCapturing = capturing;
+        rebuildPhotos(capturing);
+    }
+    m_workOrder->setVisible(question.answer == false && question.generateWorkOrderOnFailure);
+    m_shownAnswer = question.answer;
+    m_built = true;
+}
+
+void PrestartQuestionCard::rebuildPhotos(bool capturing)
+{
+    // Later: the click that asked for this may come from one of them.
+    while (QLayoutItem *item = m_photoColumn->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const ChecklistQuestion &question = m_checklist->questions.at(m_index);
+    if (question.answer == false && question.imageUnavailable) {
+        auto *notice = new QWidget(m_photos);
+        notice->setObjectName(QStringLiteral("prestart-no-photo"));
+        notice->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
+                                  .arg(CV::mix(kWarning, Qt::white, 0.85).name()));
+        auto *row = new QHBoxLayout(notice);
+        QLabel *text = plain(new QLabel(QStringLiteral("Recorded without a photo"), notice));
+        text->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(kWarning.name()));
+        row->addWidget(text, 1);
+        auto *addOne = new QPushButton(QStringLiteral("Add one"), notice);
+        addOne->setFlat(true);
+        addOne->setStyleSheet(QStringLiteral("color: %1;").arg(kWarning.name()));
+        connect(addOne, &QPushButton::clicked, this, [this] { m_actions.setWithoutPhoto(false); });
+        row->addWidget(addOne);
+        m_photoColumn->addWidget(notice);
+        return;
+    }
+    const qsizetype count = question.photos.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        auto *line = new QWidget(m_photos);
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new PhotoThumbnail(question.photos[i].file, line));
+        const QString number = QString::number(i + 1);
+        row->addWidget(plain(new QLabel(count == 1 ? QStringLiteral("Photo attached")
+                                                   : QStringLiteral("Photo ") + number,
+                                        line)),
+                       1);
+        auto *replace = new QPushButton(QStringLiteral("Replace"), line);
+        replace->setFlat(true);
+        replace->setEnabled(!capturing);
+        connect(replace, &QPushButton::clicked, this,
+                [this, i] { m_actions.replacePhoto(int(i)); });
+        row->addWidget(replace);
+        auto *remove = new QPushButton(QStringLiteral("✕"), line);
+        remove->setFlat(true);
+        remove->setToolTip(QStringLiteral("Remove photo ") + number);
+        remove->setAccessibleName(remove->toolTip());
+        remove->setEnabled(!capturing);
+        connect(remove, &QPushButton::clicked, this, [this, i] { m_actions.removePhoto(int(i)); });
+        row->addWidget(remove);
+        m_photoColumn->addWidget(line);
+    }
+    auto *add = new QPushButton(count > 0 ? QStringLiteral("Add another photo")
+                                          : QStringLiteral("Choose the required photo"),
+                                m_photos);
+    add->setObjectName(QStringLiteral("prestart-add-photo"));
+    add->setEnabled(!capturing);
+    connect(add, &QPushButton::clicked, this, [this] { m_actions.addPhoto(); });
+    m_photoColumn->addWidget(add);
+    if (question.answer == false && count == 0) {
+        auto *without = new QPushButton(QStringLiteral("I can't add a photo"), m_photos);
+        without->setFlat(true);
+        without->setEnabled(!capturing);
+        without->setStyleSheet(QStringLiteral("color: %1;").arg(CV::muted(this).name()));
+        connect(without, &QPushButton::clicked, this, [this] { m_actions.setWithoutPhoto(true); });
+        m_photoColumn->addWidget(without);
+    }
+}

@@ -1,0 +1,165 @@
+#include "app/prestart/checklist/prestart_result_screen.h"
+
+#include "app/prestart/checklist/prestart_scaffold.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_button.h"
+#include "app/widgets/cv_card.h"
+#include "app/widgets/cv_icon.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+class IconView : public QWidget
+{
+public:
+    IconView(QString name, QColor colour, int size, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_name(std::move(name))
+        , m_colour(colour)
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintCVIcon(painter, rect(), m_name, m_colour, width());
+    }
+
+private:
+    QString m_name;
+    QColor m_colour;
+};
+
+QString iconOf(PrestartOutcome outcome)
+{
+    switch (outcome) {
+    case PrestartOutcome::success:
+        return QStringLiteral("check_circle");
+    case PrestartOutcome::successNo:
+        return QStringLiteral("warning");
+    case PrestartOutcome::failed:
+        break;
+    }
+    return QStringLiteral("dangerous");
+}
+
+QLabel *whiteLabel(const QString &text, int size, int weight, qreal opacity, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, int(255 * opacity)));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+QColor PrestartResultScreen::colourOf(PrestartOutcome outcome)
+{
+    switch (outcome) {
+    case PrestartOutcome::success:
+        return QColor(0xFF1E8449u);
+    case PrestartOutcome::successNo:
+        return QColor(0xFFB9770Eu);
+    case PrestartOutcome::failed:
+        break;
+    }
+    return QColor(0xFFC0392Bu);
+}
+
+QString PrestartResultScreen::titleOf(PrestartOutcome outcome)
+{
+    switch (outcome) {
+    case PrestartOutcome::success:
+        return QStringLiteral("Pre-start complete");
+    case PrestartOutcome::successNo:
+        return QStringLiteral("Defect recorded");
+    case PrestartOutcome::failed:
+        break;
+    }
+    return QStringLiteral("Faulty — do not operate");
+}
+
+QString PrestartResultScreen::explanationOf(PrestartOutcome outcome)
+{
+    switch (outcome) {
+    case PrestartOutcome::success:
+        return {};
+    case PrestartOutcome::successNo:
+        return QStringLiteral(
+            "You reported a fault and that the asset can still be operated, so it may be used. "
+            "The defect is on the record and maintenance will be notified. Stop and report it "
+            "again if it gets worse.");
+    case PrestartOutcome::failed:
+        break;
+    }
+    return QStringLiteral(
+        "This asset failed its pre-start. Do not operate it. Tag it out and tell your supervisor.");
+}
+
+QString PrestartResultScreen::uploadNoteOf(PrestartOutcome outcome)
+{
+    return outcome == PrestartOutcome::success
+        ? QStringLiteral("Saved on this device. It will upload as soon as you have signal.")
+        : QStringLiteral(
+            "Saved on this device. The defect will be reported as soon as you have signal.");
+}
+
+PrestartResultScreen::PrestartResultScreen(const CachedAsset &asset, PrestartOutcome outcome,
+                                           std::function<void()> onDone, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("prestart-result"));
+    auto *body = new QWidget(this);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    column->addStretch(1);
+    column->addWidget(new IconView(iconOf(outcome), Qt::white, 76, body), 0, Qt::AlignHCenter);
+    column->addWidget(whiteLabel(titleOf(outcome), 27, 700, 1.0, body));
+    column->addWidget(
+        whiteLabel(asset.name + QStringLiteral("  ·  ") + asset.reference, 15, 400, 0.9, body));
+
+    auto *cardBody = new QWidget;
+    auto *cardColumn = new QVBoxLayout(cardBody);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
+    const QString explanation = explanationOf(outcome);
+    if (!explanation.isEmpty()) {
+        QLabel *text = CV::body(this).label(explanation, cardBody);
+        text->setTextFormat(Qt::PlainText);
+        cardColumn->addWidget(text);
+        auto *divider = new QFrame(cardBody);
+        divider->setFrameShape(QFrame::HLine);
+        cardColumn->addWidget(divider);
+    }
+    auto *uploadRow = new QHBoxLayout;
+    uploadRow->addWidget(new IconView(QStringLiteral("cloud_upload"), CV::brand(), 22, cardBody));
+    QLabel *note = CV::body(this).label(uploadNoteOf(outcome), cardBody);
+    note->setObjectName(QStringLiteral("prestart-result-upload"));
+    uploadRow->addWidget(note, 1);
+    cardColumn->addLayout(uploadRow);
+    column->addWidget(new CVCard(cardBody, body));
+    column->addStretch(1);
+
+    auto *done = new CVButton(QStringLiteral("Done"), std::move(onDone), body);
+    done->setColour(QColor(255, 255, 255, 56));
+    column->addWidget(done);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PrestartScaffold(body, nullptr, colourOf(outcome), nullptr, this));
+}

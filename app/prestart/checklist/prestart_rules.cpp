@@ -1,0 +1,152 @@
+#include "app/prestart/checklist/prestart_rules.h"
+
+#include <algorithm>
+
+namespace {
+
+void appendOnce(QList<qint64> &ids, qint64 id)
+{
+    if (!ids.contains(id))
+        ids.append(id);
+}
+
+QStringList named(const QList<qint64> &ids, const QHash<qint64, QString> &names)
+{
+    QStringList result;
+    for (const qint64 id : ids) {
+        const QString name = names.value(id).trimmed();
+        result.append(name.isEmpty() ? QStringLiteral("Ticket ") + QString::number(id) : name);
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    return result;
+}
+
+} // namespace
+
+QString prestartOutcomeWireText(PrestartOutcome outcome)
+{
+    switch (outcome) {
+    case PrestartOutcome::success:
+        return QStringLiteral("success");
+    case PrestartOutcome::successNo:
+        return QStringLiteral("success-no");
+    case PrestartOutcome::failed:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+PrestartOutcome computePrestartOutcome(const QList<PrestartAnswer> &answers,
+                                       const QList<qint64> &questionIds)
+{
+    QHash<qint64, PrestartAnswer> byId;
+    for (const PrestartAnswer &answer : answers) {
+        if (answer.questionId)
+            byId.insert(*answer.questionId, answer);
+    }
+    QList<std::optional<PrestartAnswer>> judged;
+    for (const qint64 id : questionIds) {
+        const auto found = byId.constFind(id);
+        judged.append(found == byId.cend() ? std::nullopt : std::optional<PrestartAnswer>(*found));
+    }
+    for (const PrestartAnswer &answer : answers) {
+        if (!answer.questionId)
+            judged.append(answer);
+    }
+    bool passedWithDefect = false;
+    for (const std::optional<PrestartAnswer> &answer : judged) {
+        if (!answer)
+            return PrestartOutcome::failed;
+        if (answer->answer)
+            continue;
+        if (answer->requiredToBeYes)
+            return PrestartOutcome::failed;
+        if (!answer->noStillOperates || !answer->stillOperational)
+            return PrestartOutcome::failed;
+        passedWithDefect = true;
+    }
+    return passedWithDefect ? PrestartOutcome::successNo : PrestartOutcome::success;
+}
+
+QList<qint64> currentQualificationIds(const QList<HeldQualification> &held, const QDateTime &now)
+{
+    QList<qint64> ids;
+    for (const HeldQualification &qualification : held) {
+        if (qualification.expiry && *qualification.expiry >= now)
+            appendOnce(ids, qualification.qualificationId);
+    }
+    return ids;
+}
+
+QList<qint64> coveredByHeld(const QList<qint64> &ids, const QHash<qint64, QList<qint64>> &linked)
+{
+    QList<qint64> covered;
+    for (const qint64 id : ids) {
+        appendOnce(covered, id);
+        for (const qint64 sub : linked.value(id))
+            appendOnce(covered, sub);
+    }
+    return covered;
+}
+
+QList<qint64> linkedRequirement(const QualificationContext &context)
+{
+    QList<qint64> ids;
+    for (const qint64 id : context.requiredIds) {
+        appendOnce(ids, id);
+        const auto direct = context.direct.constFind(id);
+        const QList<qint64> subs
+            = direct != context.direct.cend() ? *direct : context.linked.value(id);
+        for (const qint64 sub : subs)
+            appendOnce(ids, sub);
+    }
+    return ids;
+}
+
+bool qualificationsUnmet(const QualificationContext &context, const QDateTime &now)
+{
+    if (context.requiredIds.isEmpty())
+        return false;
+    const QList<qint64> current
+        = currentQualificationIds(context.held.value_or(QList<HeldQualification>()), now);
+    if (context.includeLinked) {
+        const QList<qint64> anyOf = linkedRequirement(context);
+        return std::none_of(anyOf.cbegin(), anyOf.cend(),
+                            [&](qint64 id) { return current.contains(id); });
+    }
+    const QList<qint64> covered = coveredByHeld(current, context.linked);
+    return std::any_of(context.requiredIds.cbegin(), context.requiredIds.cend(),
+                       [&](qint64 id) { return !covered.contains(id); });
+}
+
+std::optional<QualificationRefusal> qualificationRefusal(const QualificationContext &context,
+                                                         const QHash<qint64, QString> &names,
+                                                         const QDateTime &now)
+{
+    if (context.requiredIds.isEmpty())
+        return std::nullopt;
+    if (!context.held)
+        return OperatorUnknown {};
+    if (!qualificationsUnmet(context, now))
+        return std::nullopt;
+    const QList<qint64> current = currentQualificationIds(*context.held, now);
+    QList<qint64> missing;
+    if (context.includeLinked) {
+        missing = linkedRequirement(context);
+    } else {
+        const QList<qint64> covered = coveredByHeld(current, context.linked);
+        for (const qint64 id : context.requiredIds) {
+            if (!covered.contains(id))
+                appendOnce(missing, id);
+        }
+    }
+    QList<qint64> expired;
+    for (const HeldQualification &qualification : *context.held) {
+        if (qualification.expiry && *qualification.expiry < now
+            && !current.contains(qualification.qualificationId))
+            appendOnce(expired, qualification.qualificationId);
+    }
+    return QualificationsMissing {context.includeLinked, named(missing, names),
+                                  named(expired, names)};
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/prestart_data/store/cache_rows.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+// The fixed rules that decide a pre-start, without storage, network or
+// screen: the outcome of a checklist and the qualification (ticket) gate.
+
+enum class PrestartOutcome { success, successNo, failed };
+
+// "success", "success-no" or "failed", as the submission carries it.
+QString prestartOutcomeWireText(PrestartOutcome outcome);
+
+// One answered question as the outcome reads it.
+struct PrestartAnswer
+{
+    std::optional<qint64> questionId;
+    bool requiredToBeYes = false;
+    bool noStillOperates = false;
+    bool answer = false;
+    bool stillOperational = false;
+};
+
+// Every question with an id counts, answered or not; a question without an
+// id counts only when answered; answers to ids not asked are ignored.
+PrestartOutcome computePrestartOutcome(const QList<PrestartAnswer> &answers,
+                                       const QList<qint64> &questionIds);
+
+// The asset needs tickets and there is nobody to check them against.
+struct OperatorUnknown
+{
+    bool operator==(const OperatorUnknown &) const = default;
+};
+
+struct QualificationsMissing
+{
+    // Any one of the missing tickets would do.
+    bool anyOf = false;
+    QStringList missing;
+    QStringList expired;
+
+    bool operator==(const QualificationsMissing &) const = default;
+};
+
+using QualificationRefusal = std::variant<OperatorUnknown, QualificationsMissing>;
+
+// Ids in first-seen order without repeats: the order the refusal lists.
+QList<qint64> currentQualificationIds(const QList<HeldQualification> &held, const QDateTime &now);
+QList<qint64> coveredByHeld(const QList<qint64> &ids, const QHash<qint64, QList<qint64>> &linked);
+QList<qint64> linkedRequirement(const QualificationContext &context);
+bool qualificationsUnmet(const QualificationContext &context, const QDateTime &now);
+// None when the operator may go on. `names` maps ticket ids to their names.
+std::optional<QualificationRefusal> qualificationRefusal(const QualificationContext &context,
+                                                         const QHash<qint64, QString> &names,
+                                                         const QDateTime &now);

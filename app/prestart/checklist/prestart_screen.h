@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/prestart/checklist/prestart_draft.h"
+#include "app/prestart/checklist/prestart_photos.h"
+#include "app/prestart/checklist/prestart_rules.h"
+#include "app/prestart_data/store/cache_rows.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AssetCache;
+class CVBanner;
+class OutboundQueue;
+class PrestartChecklist;
+class PrestartChecklistFooter;
+class PrestartDocumentsCard;
+class PrestartDraftController;
+class PrestartDraftNotice;
+class PrestartMetersCard;
+class PrestartObserverCard;
+class PrestartQuestionCard;
+class QNetworkAccessManager;
+class QProgressBar;
+class QuestionImageCache;
+
+struct PrestartScreenInputs
+{
+    CachedAsset asset;
+    // None, or a guide without questions: the two default questions.
+    std::optional<GuideBundle> bundle;
+    std::shared_ptr<AssetCache> cache;
+    std::shared_ptr<OutboundQueue> queue;
+    // Drafts ("prestart_drafts") and photos ("prestart_photos") go here.
+    QString supportDirectory;
+    QString platformOrigin;
+    std::shared_ptr<QNetworkAccessManager> network;
+    // After the completed checklist was stored.
+    std::function<void()> onRecorded;
+    // The default questions stand for a repeat use of a valid full check.
+    bool repeatUse = false;
+    // The image file chooser used when the host takes no photos.
+    PrestartPhotos::ChooseFile chooseFile;
+    // The draft store's write unless given.
+    std::function<QCoro::Task<>(PrestartDraftScope, PrestartDraft)> draftWrite;
+};
+
+// The pre-start checklist of one asset, offline: header, notices, progress,
+// the question cards and the meter, observer, document and signature cards,
+// and the footer that tells the outcome and what is missing. Every edit
+// autosaves a draft; "Complete pre-start" stores it in the upload queue and
+// puts the result screen in this route's place.
+class PrestartScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static inline const QString kRouteName = QStringLiteral("/prestart/checklist");
+
+    explicit PrestartScreen(PrestartScreenInputs inputs, QWidget *parent = nullptr);
+    ~PrestartScreen() override;
+
+    PrestartChecklist &checklist() const { return *m_checklist; }
+    PrestartDraftController &drafts() const { return *m_drafts; }
+    const std::optional<QString> &message() const { return m_message; }
+    bool busy() const { return m_busy; }
+    void submit();
+
+private:
+    void build();
+    QWidget *header();
+    void edit(const std::function<void()> &change, PrestartQuestionCard *card = nullptr);
+    void refreshChrome();
+    void refreshCards();
+    bool inputBlocked() const;
+    void choose(int index, bool yes, bool stillOperates);
+    void openDocument(int index);
+    void loadObservers();
+
+    static QCoro::Task<> submitWith(QPointer<PrestartScreen> self);
+    // The update checkpoint: nothing would be lost by closing now.
+    bool canPrepareUpdate() const;
+    static QCoro::Task<bool> prepareUpdate(QPointer<PrestartScreen> self);
+    static QCoro::Task<std::optional<CapturedPhoto>>
+    capture(QPointer<PrestartScreen> self, std::shared_ptr<PrestartPhotos> photos);
+    static QCoro::Task<> takePhoto(QPointer<PrestartScreen> self, int index,
+                                   std::optional<QString> replacing);
+    static QCoro::Task<> openDocumentWith(QPointer<PrestartScreen> self, int index);
+
+    PrestartScreenInputs m_inputs;
+    std::shared_ptr<PrestartChecklist> m_checklist;
+    std::shared_ptr<PrestartPhotos> m_photos;
+    std::shared_ptr<QuestionImageCache> m_questionImages;
+    std::shared_ptr<PrestartDraftController> m_drafts;
+    std::optional<QString> m_message;
+    bool m_busy = false;
+    bool m_capturing = false;
+    bool m_recorded = false;
+    bool m_cardsShowResume = false;
+
+    CVBanner *m_messageBanner = nullptr;
+    QProgressBar *m_progress = nullptr;
+    PrestartDraftNotice *m_notice = nullptr;
+    QWidget *m_list = nullptr;
+    QList<PrestartQuestionCard *> m_questionCards;
+    PrestartMetersCard *m_meters = nullptr;
+    PrestartObserverCard *m_observer = nullptr;
+    PrestartDocumentsCard *m_documents = nullptr;
+    PrestartChecklistFooter *m_footer = nullptr;
+};

@@ -1,0 +1,480 @@
+// The checklist screen with real widgets offscreen over a cache synced from
+// the demo platform, a real queue and drafts in a temporary folder, and the
+// drain that takes what it stored to the platform.
+#include "app/desktop/windows_update_lifecycle.h"
+#include "app/prestart/cache/document_cache.h"
+#include "app/prestart/checklist/prestart_checklist.h"
+#include "app/prestart/checklist/prestart_draft_controller.h"
+#include "app/prestart/checklist/prestart_scaffold.h"
+#include "app/prestart/checklist/prestart_screen.h"
+#include "app/prestart/native_prestart_entry.h"
+#include "app/prestart_data/api/server_capabilities.h"
+#include "app/prestart_data/store/asset_cache.h"
+#include "app/prestart_data/store/cache_database.h"
+#include "app/prestart_data/sync/queue_drain.h"
+#include "app/prestart_data/sync/sync_service.h"
+#include "app/signature/signature_controller.h"
+#include "app/widgets/cv_theme.h"
+#include "app/widgets/cv_theme_host.h"
+#include "platform/directories/standard_app_directories.h"
+#include "tests/app/prestart_data/prestart_data_support.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/engine/method_channel.h"
+#include "toolkit/engine/ui_engine.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace prestart_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<std::optional<QString>> chosen(QString path)
+{
+    co_return path;
+}
+
+class ChecklistScreenTest : public HandsetTest
+{
+protected:
+    void SetUp() override
+    {
+        HandsetTest::SetUp();
+        engine.registerPlugin(new StandardAppDirectories);
+        enrolDirectly();
+        cache = std::make_shared<AssetCache>(
+            std::make_shared<CacheDatabase>(folder() + QStringLiteral("/cache.db")));
+        auto sync = std::make_shared<SyncService>(capabilities, api(), cache, queue(),
+                                                  [] { return true; });
+        awaitTask(sync->run(true, QDateTime::currentDateTimeUtc()), 60s);
+        for (const CachedAsset &candidate : cache->searchAssets(QString())) {
+            if (candidate.offlineEligible && cache->guideIdsFor(candidate.id) == QList<qint64> {1}
+                && !cache->requiresQualifications(candidate.id)) {
+                asset = candidate;
+                break;
+            }
+        }
+        ASSERT_NE(asset.id, 0);
+        picked = writeImage(QStringLiteral("picked.png"), Qt::darkGreen);
+        hostPhoto = writeImage(QStringLiteral("host.JPG"), Qt::darkBlue);
+        navigator = new Navigator;
+        navigator->resize(720, 1300);
+        root = navigator->push(new Route(QStringLiteral("/"), new QWidget));
+        navigator->show();
+    }
+
+    // Lets queued shows and layouts run before a screenshot.
+    static void settle()
+    {
+        awaitCondition([] { return false; }, 300ms);
+    }
+
+    static void scrollToEnd(QWidget *screen)
+    {
+        QScrollBar *bar = screen->findChild<QScrollArea *>()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+
+    void TearDown() override
+    {
+        delete navigator;
+        awaitCondition([] { return false; }, 50ms);
+        HandsetTest::TearDown();
+    }
+
+    QString writeImage(const QString &name, Qt::GlobalColor colour) const
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = QDir(folder()).filePath(name);
+        image.save(path, name.endsWith(u"png") ? "PNG" : "JPEG");
+        return path;
+    }
+
+    PrestartScreen *open(CVTheme theme = CVTheme::light)
+    {
+        PrestartScreenInputs inputs;
+        inputs.asset = asset;
+        inputs.bundle = cache->guide(1);
+        inputs.cache = cache;
+        inputs.queue = queue();
+        inputs.supportDirectory = folder();
+        inputs.platformOrigin = demo().origin().toString();
+        inputs.onRecorded = [this] { ++recorded; };
+        inputs.chooseFile = [this] { return chosen(picked); };
+        platformTheme().setValue(theme);
+        CVThemeHost *host = themedPrestartPage<PrestartScreen>(std::move(inputs));
+        auto *screen = static_cast<PrestartScreen *>(host->child());
+        pushed = navigator->push(new Route(PrestartScreen::kRouteName, host));
+        EXPECT_TRUE(awaitCondition([screen] { return !screen->drafts().loading(); }));
+        return screen;
+    }
+
+    template<typename T = QAbstractButton> static T *child(QWidget *in, const QString &name)
+    {
+        T *found = in->findChild<T *>(name);
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    }
+
+    static QAbstractButton *button(QWidget *in, const QString &text)
+    {
+        // Widgets added to a shown layout appear on the next turn.
+        QCoreApplication::processEvents();
+        for (QAbstractButton *candidate : in->findChildren<QAbstractButton *>()) {
+            if (candidate->text() == text && candidate->isVisible())
+                return candidate;
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+
+    static QWidget *card(PrestartScreen *screen, int index)
+    {
+        return child<QWidget>(screen,
+                              QStringLiteral("prestart-question-") + QString::number(index));
+    }
+
+    void answer(PrestartScreen *screen, int index, const QString &choice)
+    {
+        button(card(screen, index), choice)->click();
+    }
+
+    // Question 13 of the demo guide allows "No, but still operational";
+    // 12 and 14 ask for a photo on Yes.
+    void fillIn(PrestartScreen *screen, bool withHost)
+    {
+        answer(screen, 0, QStringLiteral("Yes"));
+        answer(screen, 1, QStringLiteral("Yes"));
+        answer(screen, 2, QStringLiteral("No, but still operational"));
+        auto *notes = child<QPlainTextEdit>(card(screen, 2), QStringLiteral("prestart-notes"));
+        QTest::keyClicks(notes, QStringLiteral("Small drip near the pump"));
+        answer(screen, 3, QStringLiteral("Yes"));
+        for (const int index : {1, 2, 3}) {
+            host.setMethodCallHandler(withHost && index != 2 ? hostHandler() : MethodCallHandler());
+            button(card(screen, index), QStringLiteral("Choose the required photo"))->click();
+            EXPECT_TRUE(awaitCondition(
+                [&] { return !screen->checklist().questions[index].photos.isEmpty(); }));
+        }
+        auto *hours = child<QLineEdit>(screen, QStringLiteral("prestart-meter-h"));
+        QTest::keyClicks(hours, QStringLiteral("1234.5"));
+        auto *observer = screen->findChild<QComboBox *>();
+        Q_EMIT observer->activated(0);
+    }
+
+    MethodCallHandler hostHandler()
+    {
+        return [this](MethodCall call) -> QCoro::Task<QVariant> {
+            if (call.method == u"discardCapture") {
+                discarded.append(call.arguments.toMap().value(QStringLiteral("path")).toString());
+                co_return QVariant();
+            }
+            co_return QVariant(hostPhoto);
+        };
+    }
+
+    void readDocument(PrestartScreen *screen)
+    {
+        child(screen, QStringLiteral("prestart-document-401"))->click();
+        QWidget *viewer = nullptr;
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                viewer
+                    = navigator->findChild<QWidget *>(QStringLiteral("prestart-document-viewer"));
+                return viewer
+                    && viewer->findChild<QWidget *>(QStringLiteral("prestart-document-read"))
+                    && viewer->findChild<QWidget *>(QStringLiteral("prestart-document-read"))
+                           ->isVisible();
+            },
+            20s));
+        saveScreenshot(navigator, QStringLiteral("prestart-document-viewer"));
+        child(viewer, QStringLiteral("prestart-document-read"))->click();
+        ASSERT_TRUE(
+            awaitCondition([&] { return screen->checklist().signedDocuments.contains(401); }));
+    }
+
+    static void sign(PrestartScreen *screen)
+    {
+        SignatureController &signature = screen->checklist().signature();
+        signature.startStroke({20, 40});
+        signature.extendStroke({120, 80});
+        signature.extendStroke({220, 30});
+    }
+
+    QString reason(PrestartScreen *screen)
+    {
+        return child<QLabel>(screen, QStringLiteral("prestart-reason"))->text();
+    }
+
+    UiEngine engine;
+    MethodChannel host {QStringLiteral("corvessen/prestart_photos"), MethodChannel::Side::Host,
+                        &engine};
+    std::unique_ptr<KeychainSecureStorage> capabilityKeychain = privateKeychain();
+    ServerCapabilities capabilities {capabilityKeychain.get()};
+    std::shared_ptr<AssetCache> cache;
+    CachedAsset asset;
+    QString picked;
+    QString hostPhoto;
+    QStringList discarded;
+    int recorded = 0;
+    QPointer<Navigator> navigator;
+    QCoro::Task<QVariant> root;
+    QCoro::Task<QVariant> pushed;
+};
+
+TEST_F(ChecklistScreenTest, CompletesToTheResultAndTheDrainDeliversPayloadAndPhotos)
+{
+    PrestartScreen *screen = open();
+    fillIn(screen, true);
+    EXPECT_EQ(discarded.size(), 2) << "each host capture is handed back";
+    EXPECT_EQ(reason(screen), u"Documents outstanding");
+    settle();
+    saveScreenshot(navigator, QStringLiteral("prestart-half-done-light"));
+    readDocument(screen);
+    EXPECT_EQ(reason(screen), u"Signature required");
+    const WindowsUpdateLifecycle::Checkpoint *checkpoint
+        = WindowsUpdateLifecycle::instance().checkpoint(screen);
+    ASSERT_TRUE(checkpoint);
+    EXPECT_TRUE(checkpoint->canContinue());
+    EXPECT_TRUE(awaitTask(checkpoint->prepare())) << "the draft is written first";
+    sign(screen);
+    EXPECT_FALSE(checkpoint->canContinue()) << "a signature cannot be kept over an update";
+    settle();
+    scrollToEnd(screen);
+    saveScreenshot(navigator, QStringLiteral("prestart-signature-light"));
+    EXPECT_TRUE(reason(screen).isEmpty());
+    const QString clientUuid = screen->drafts().clientUuid();
+    ASSERT_TRUE(QFileInfo::exists(QDir(folder()).filePath(QStringLiteral("prestart_drafts"))));
+
+    child(screen, QStringLiteral("prestart-submit"))->click();
+    ASSERT_TRUE(awaitCondition([&] {
+        return navigator->currentRoute()
+            && navigator->currentRoute()->name() == u"/prestart/result";
+    }));
+    settle();
+    saveScreenshot(navigator, QStringLiteral("prestart-result-defect"));
+    EXPECT_EQ(recorded, 1);
+    const std::optional<QueuedSubmission> stored = queue()->submissionFor(clientUuid);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->payloadJson.startsWith(QStringLiteral("{\"client_uuid\":\"") + clientUuid))
+        << "members in their fixed order";
+    EXPECT_TRUE(stored->payloadJson.contains(u"\"outcome\":\"success-no\""));
+    EXPECT_TRUE(stored->payloadJson.contains(u"\"reported_asset_hours\":1234.5"));
+    EXPECT_TRUE(QDir(folder()).entryList({QStringLiteral("prestart_drafts")}).isEmpty()
+                || QDir(QDir(folder()).filePath(QStringLiteral("prestart_drafts")))
+                       .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                       .isEmpty())
+        << "a stored checklist keeps no draft";
+
+    QueueDrain drain(api(), queue(), photosFolder());
+    const DrainReport report = awaitTask(drain.run(QDateTime::currentDateTime()), 60s);
+    EXPECT_EQ(report.submissionsUploaded, 1);
+    EXPECT_EQ(report.photosUploaded, 3);
+    const DemoHandsetSubmission submitted = handsetApi().submissions.value(clientUuid);
+    EXPECT_EQ(submitted.payload.value(QStringLiteral("template_id")).toInteger(), 1);
+    EXPECT_TRUE(submitted.payload.value(QStringLiteral("signature"))
+                    .toString()
+                    .startsWith(u"data:image/png;base64,"));
+    QHash<qint64, qint64> questionOfAnswer;
+    for (const QJsonValue &answer : submitted.answers)
+        questionOfAnswer.insert(answer.toObject().value(QStringLiteral("answer_id")).toInteger(),
+                                answer.toObject().value(QStringLiteral("question_id")).toInteger());
+    QList<qint64> photoQuestions;
+    for (const DemoHandsetPhoto &photo : handsetApi().photos)
+        photoQuestions.append(questionOfAnswer.value(photo.answerId));
+    std::sort(photoQuestions.begin(), photoQuestions.end());
+    EXPECT_EQ(photoQuestions, (QList<qint64> {12, 13, 14}));
+}
+
+TEST_F(ChecklistScreenTest, ReopeningOffersTheDraftAndResumesAllButTheSignature)
+{
+    QPointer<PrestartScreen> first = open();
+    fillIn(first, false);
+    sign(first);
+    const QString clientUuid = first->drafts().clientUuid();
+    navigator->pop();
+    ASSERT_TRUE(awaitCondition([&] { return !first; }));
+
+    PrestartScreen *second = open(CVTheme::dark);
+    ASSERT_TRUE(second->drafts().savedDraft());
+    EXPECT_FALSE(child<QWidget>(second, QStringLiteral("prestart-cards"))->isEnabled())
+        << "an offered draft takes no input";
+    settle();
+    saveScreenshot(navigator, QStringLiteral("prestart-draft-offer-dark"));
+    child(second, QStringLiteral("prestart-draft-resume"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return second->drafts().resumed(); }));
+    const PrestartChecklist &checklist = second->checklist();
+    EXPECT_EQ(checklist.questions[2].answer, false);
+    EXPECT_TRUE(checklist.questions[2].stillOperational);
+    EXPECT_EQ(checklist.questions[2].description, u"Small drip near the pump");
+    ASSERT_EQ(checklist.questions[2].photos.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(checklist.questions[2].photos[0].file));
+    EXPECT_EQ(checklist.hoursText, u"1234.5");
+    EXPECT_TRUE(checklist.signature().isEmpty());
+    EXPECT_EQ(second->drafts().clientUuid(), clientUuid);
+    EXPECT_TRUE(child<QLabel>(second, QStringLiteral("prestart-draft-status"))
+                    ->text()
+                    .endsWith(u" · Sign again before completing"));
+    EXPECT_EQ(reason(second), u"Documents outstanding");
+    settle();
+    saveScreenshot(navigator, QStringLiteral("prestart-half-done-dark"));
+}
+
+TEST_F(ChecklistScreenTest, AFailedSaveKeepsTheAnswersOnScreen)
+{
+    PrestartScreen *screen = open();
+    fillIn(screen, false);
+    readDocument(screen);
+    sign(screen);
+    // The queue already holds this checklist's identity: nothing new is stored.
+    queue()->enqueueSubmission(asset.id, screen->drafts().clientUuid(),
+                               QDateTime::currentDateTime(), std::nullopt, std::nullopt,
+                               std::nullopt, QJsonObject(), {});
+    child(screen, QStringLiteral("prestart-submit"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return !screen->busy(); }));
+    EXPECT_EQ(screen->message(),
+              u"Could not save the pre-start on this device. Your answers are still on this "
+              u"screen. Retry before closing it.");
+    EXPECT_EQ(screen->checklist().answeredCount(), 4);
+    EXPECT_EQ(navigator->currentRoute()->name(), PrestartScreen::kRouteName);
+    EXPECT_EQ(recorded, 0);
+}
+
+} // namespace
+
+namespace {
+
+QCoro::Task<bool> ready(bool value)
+{
+    co_return value;
+}
+
+QCoro::Task<> counted(int *calls)
+{
+    ++*calls;
+    co_return;
+}
+
+TEST_F(ChecklistScreenTest, PrestartLinksOpenTheChecklistOnlyWhenTheOfflineDataAllows)
+{
+    const QList<CachedAsset> assets = cache->searchAssets(QString());
+    const auto withGuides = [&](const QList<qint64> &guides, bool eligible) {
+        for (const CachedAsset &candidate : assets) {
+            if (candidate.offlineEligible == eligible && cache->guideIdsFor(candidate.id) == guides)
+                return candidate.id;
+        }
+        return qint64(0);
+    };
+    const qint64 twoGuides = withGuides({1, 2}, true);
+    const qint64 online = withGuides({1}, false);
+    ASSERT_TRUE(twoGuides && online);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case
+    {
+        const char *name;
+        PrestartLink link;
+        std::optional<qint64> guide;
+        bool opens;
+    };
+    const QList<Case> cases {
+        {"its only guide", {std::nullopt, asset.id, std::nullopt, false}, 1, true},
+        {"two guides, none named", {std::nullopt, twoGuides, std::nullopt, false}, {}, false},
+        {"two guides, the link's template", {std::nullopt, twoGuides, 2, false}, 2, true},
+        {"a template it does not use", {std::nullopt, twoGuides, 9, false}, {}, false},
+        {"done online", {std::nullopt, online, std::nullopt, false}, {}, false},
+        {"a sticker without its prefix", {QStringLiteral("40004"), {}, {}, false}, 1, true},
+        {"unknown", {std::nullopt, 999999, std::nullopt, false}, {}, false},
+    };
+    for (const Case &c : cases) {
+        const std::optional<NativePrestartChoice> choice
+            = nativePrestartChoice(*cache, c.link, now);
+        EXPECT_EQ(choice.has_value(), c.opens) << c.name;
+        if (choice && c.guide) {
+            EXPECT_EQ(choice->bundle->guide.id, *c.guide) << c.name;
+        }
+    }
+
+    int syncs = 0;
+    NativePrestartEntryInputs inputs;
+    inputs.context = navigator->currentRoute();
+    inputs.cache = cache;
+    inputs.queue = queue();
+    inputs.supportDirectory = folder();
+    inputs.platformOrigin = demo().origin().toString();
+    inputs.handsetReady = [] { return ready(true); };
+    inputs.sync = [&syncs] { return counted(&syncs); };
+    inputs.onRecorded = [] {};
+    inputs.current = [] { return true; };
+    EXPECT_FALSE(
+        awaitTask(openNativePrestart(inputs, {std::nullopt, 999999, std::nullopt, false})));
+    EXPECT_EQ(syncs, 1) << "a missing asset syncs first";
+    ASSERT_TRUE(
+        awaitTask(openNativePrestart(inputs, {std::nullopt, asset.id, std::nullopt, false})));
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(navigator->currentRoute()->name(), PrestartScreen::kRouteName);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChecklistScreenTest, ADamagedDocumentShowsItsPanelAndIsFetchedAgain)
+{
+    PrestartScreen *screen = open();
+    const auto viewerShows = [&](const std::function<bool(QWidget *)> &condition) {
+        return awaitCondition(
+            [&] {
+                QWidget *viewer
+                    = navigator->findChild<QWidget *>(QStringLiteral("prestart-document-viewer"));
+                return viewer && condition(viewer);
+            },
+            20s);
+    };
+    const auto readable = [](QWidget *viewer) {
+        QWidget *read = viewer->findChild<QWidget *>(QStringLiteral("prestart-document-read"));
+        return read && read->isVisible();
+    };
+    child(screen, QStringLiteral("prestart-document-401"))->click();
+    ASSERT_TRUE(viewerShows(readable));
+    navigator->pop();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return navigator->currentRoute()->name() == PrestartScreen::kRouteName; }));
+    EXPECT_FALSE(screen->checklist().openedDocuments.contains(401)) << "leaving is not reading";
+
+    const std::optional<QString> file = awaitTask(DocumentCache().fileFor(401));
+    ASSERT_TRUE(file && QFileInfo::exists(*file));
+    QFile damaged(*file);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("%PDF-1.4 not really");
+    damaged.close();
+
+    child(screen, QStringLiteral("prestart-document-401"))->click();
+    ASSERT_TRUE(viewerShows([](QWidget *viewer) {
+        auto *message = viewer->findChild<QLabel *>(QStringLiteral("prestart-document-message"));
+        return message && message->isVisible()
+            && message->text()
+            == u"This document could not be opened. It will be downloaded again next time you "
+               u"have signal.";
+    }));
+    EXPECT_FALSE(QFileInfo::exists(*file)) << "the damaged copy is gone";
+    QWidget *viewer = navigator->findChild<QWidget *>(QStringLiteral("prestart-document-viewer"));
+    button(viewer, QStringLiteral("Try again"))->click();
+    ASSERT_TRUE(viewerShows(readable));
+    EXPECT_TRUE(QFileInfo::exists(*file));
+}
+
+} // namespace
