@@ -227,7 +227,8 @@ AssetControlAssetPage::AssetControlAssetPage(AssetControlAssetPageServices servi
     : QWidget(parent)
     , m_services(std::move(services))
 {
-    setObjectName(u"asset-control-page"_s);
+    setObjectName(m_services.inspector ? u"asset-control-inspector-detail"_s
+                                       : u"asset-control-page"_s);
     m_panelState = new AssetInspectorPageState(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -272,6 +273,46 @@ void AssetControlAssetPage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_panelState->setMuted(true);
+}
+
+void AssetControlAssetPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitHeader();
+}
+
+void AssetControlAssetPage::fitHeader()
+{
+    // The stack the page sits in gives the row its one-line height, which
+    // cuts a wrapped header: the row takes what the header needs at the
+    // width it gets.
+    const int inset = m_inputs.wide ? 20 : 12;
+    const bool beside = !m_services.inspector && m_inputs.wide;
+    const int backHeight = m_services.inspector ? 0 : 36;
+    int height = backHeight;
+    if (m_header) {
+        const int width = this->width() - 2 * inset - (beside ? 84 + 6 : 0);
+        int needed = m_header->hasHeightForWidth() ? m_header->heightForWidth(width) : -1;
+        if (needed <= 0)
+            needed = m_header->sizeHint().height();
+        height = beside ? std::max(needed, backHeight) : needed + backHeight;
+    }
+    height += 24;
+    m_headerRow->setFixedHeight(m_services.inspector ? std::min(height, 340) : height);
+}
+
+bool AssetControlAssetPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The header lays itself out again after a rebuild: the row follows
+    // once, after it settled.
+    if (watched == m_header && event->type() == QEvent::LayoutRequest && !m_fitQueued) {
+        m_fitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fitQueued = false;
+            fitHeader();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 AssetControlAssetPage::~AssetControlAssetPage()
@@ -322,7 +363,7 @@ AssetPageTab AssetControlAssetPage::shownTab() const
 {
     if (m_tab == AssetPageTab::log && m_logFellBack.contains(m_inputs.selectedId))
         return AssetPageTab::overview;
-    return assetPageShownTab(m_tab, hasBluetooth());
+    return assetPageShownTab(m_tab, hasBluetooth(), m_services.inspector);
 }
 
 void AssetControlAssetPage::setTab(AssetPageTab tab)
@@ -366,17 +407,13 @@ void AssetControlAssetPage::rebuild()
         delete item;
     }
     headerLayout->setContentsMargins(inset, 12, inset, 12);
-    auto *back = outlined(u"Back"_s, u"arrow_back"_s, AssetControlStyle::link(this), m_headerRow);
-    back->setObjectName(u"asset-control-page-back"_s);
-    back->setMinimumSize(84, 32);
-    connect(back, &QPushButton::clicked, this, &AssetControlAssetPage::backRequested);
-
     if (ready()) {
         AssetControlDetailHeaderInputs header = m_inputs.header;
         header.detail = *m_inputs.detail;
-        header.page = true;
+        header.page = !m_services.inspector;
         if (!m_header) {
             m_header = new AssetControlDetailHeader(header, m_headerRow);
+            m_header->installEventFilter(this);
             connect(m_header, &AssetControlDetailHeader::actionRequested, this,
                     &AssetControlAssetPage::actionRequested);
             connect(m_header, &AssetControlDetailHeader::webActionRequested, this,
@@ -392,6 +429,21 @@ void AssetControlAssetPage::rebuild()
         delete m_header;
         m_header = nullptr;
     }
+    if (m_services.inspector) {
+        headerLayout->setDirection(QBoxLayout::TopToBottom);
+        if (m_header) {
+            m_header->setMaximumHeight(340);
+            headerLayout->addWidget(m_header);
+        }
+        rebuildTabs();
+        rebuildContent();
+        fitHeader();
+        return;
+    }
+    auto *back = outlined(u"Back"_s, u"arrow_back"_s, AssetControlStyle::link(this), m_headerRow);
+    back->setObjectName(u"asset-control-page-back"_s);
+    back->setMinimumSize(84, 32);
+    connect(back, &QPushButton::clicked, this, &AssetControlAssetPage::backRequested);
     if (m_inputs.wide) {
         headerLayout->setDirection(QBoxLayout::LeftToRight);
         auto *backColumn = new QVBoxLayout;
@@ -412,6 +464,7 @@ void AssetControlAssetPage::rebuild()
     back->show();
     rebuildTabs();
     rebuildContent();
+    fitHeader();
 }
 
 void AssetControlAssetPage::rebuildTabs()
@@ -430,7 +483,7 @@ void AssetControlAssetPage::rebuildTabs()
     const AssetPageTab shown = shownTab();
     const QColor link = AssetControlStyle::link(this);
     const QColor muted = CV::muted(this);
-    for (AssetPageTab tab : assetPageOfferedTabs(hasBluetooth())) {
+    for (AssetPageTab tab : assetPageOfferedTabs(hasBluetooth(), m_services.inspector)) {
         const bool selected = tab == shown;
         auto *button = new QPushButton(assetPageTabLabel(tab), m_tabs);
         button->setObjectName(u"asset-control-page-tab-"_s + assetPageTabName(tab));
@@ -575,6 +628,7 @@ QWidget *AssetControlAssetPage::content(AssetPageTab tab, QWidget *parent)
         return webOnly(u"history"_s, u"History is not available for this asset here."_s,
                        u"History"_s, parent);
     case AssetPageTab::activity:
+    case AssetPageTab::insights:
         return analysisTab(tab, parent);
     case AssetPageTab::stats:
         return statsTab(parent);
@@ -964,8 +1018,109 @@ QWidget *AssetControlAssetPage::overview(QWidget *parent)
     column->setSpacing(15);
     for (const AssetPageNotice &one : assetPageNotices(asset, live, now))
         column->addWidget(notice(one, box));
+    if (m_services.inspector)
+        column->addWidget(glance(live, box));
+    else
+        pageCards(detail, live, width, box, column);
 
-    // Live location and images.
+    // Readings.
+    const std::pair<QString, QString> readingRows[] = {
+        {u"engine_hours"_s, u"Engine hours"_s},
+        {u"odometer_km"_s, u"Odometer"_s},
+        {u"fuel_percent"_s, u"Fuel level"_s},
+        {u"supply_voltage"_s, u"Supply voltage"_s},
+    };
+    auto *readings = new QWidget(box);
+    auto *grid = new QGridLayout(readings);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(12);
+    const int perRow = width - 32 >= 640 ? 4 : 2;
+    int at = 0;
+    for (const auto &[key, label] : readingRows) {
+        const std::optional<AssetControlReading> reading = detail.reading(key);
+        const bool valued = reading && reading->value;
+        // The inspector lists only what has a value and the header does not
+        // already show as a stored total.
+        const bool inHeader = (key == u"engine_hours" && asset.engineHours)
+            || (key == u"odometer_km" && asset.odometer);
+        if (m_services.inspector && (!valued || inHeader))
+            continue;
+        auto *tile = new QFrame(readings);
+        tile->setObjectName(u"asset-control-reading-"_s + key);
+        const QColor shade = valued ? AssetControlStyle::link(this) : CV::muted(this);
+        tile->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius:"
+                            " 10px; }"_s.arg(tile->objectName(), rgba(shade, valued ? 0.07 : 0.04),
+                                             rgba(shade, 0.18)));
+        auto *tileColumn = new QVBoxLayout(tile);
+        tileColumn->addWidget(text(label, tile, 12, true, QFont::Medium));
+        QLabel *value
+            = text(valued ? assetControlNumber(reading->value) + u' ' + reading->unit : u"—"_s,
+                   tile, 21, false, QFont::Bold);
+        colour(value, shade);
+        tileColumn->addWidget(value);
+        QString footer = u"Not available"_s;
+        if (valued) {
+            footer = reading->observedAt ? assetPageTimestamp(*reading->observedAt)
+                                         : u"Stored meter / reading"_s;
+        }
+        tileColumn->addWidget(text(footer, tile, 11, true));
+        grid->addWidget(tile, at / perRow, at % perRow);
+        ++at;
+    }
+    if (at > 0)
+        column->addWidget(block(u"Readings"_s, readings, box));
+    else
+        delete readings;
+
+    // Site and tracker.
+    QList<std::tuple<QString, QString, QString>> site {
+        {u"location_on"_s, u"Site"_s,
+         asset.siteName.isEmpty() ? u"No site allocated"_s : asset.siteName}};
+    if (!asset.customerName.isEmpty())
+        site.append({u"folder"_s, u"Customer"_s, asset.customerName});
+    if (!asset.clientName.isEmpty())
+        site.append({u"business"_s, u"Client"_s, asset.clientName});
+    if (const auto address = live.address(); address && !address->isEmpty())
+        site.append({u"my_location"_s, u"Last reported location"_s, *address});
+    QStringList categories;
+    for (const AssetControlCategory &category : asset.categories)
+        categories.append(category.name);
+    QList<std::tuple<QString, QString, QString>> tracker {
+        {u"sensors"_s, u"Tracker"_s,
+         asset.trackerLabel.isEmpty() ? u"Not assigned"_s : asset.trackerLabel},
+        {u"memory"_s, u"Serial"_s,
+         asset.serialNumber.isEmpty() ? u"Not available"_s : asset.serialNumber},
+        {u"verified"_s, u"Subscription"_s, asset.statusLabel()},
+    };
+    if (!categories.isEmpty())
+        tracker.append({u"sell"_s, u"Categories"_s, categories.join(u", "_s)});
+    if (live.lastUpdated())
+        tracker.append(
+            {u"schedule"_s, u"Last report received"_s, assetPageTimestamp(*live.lastUpdated())});
+    if (live.recordTime())
+        tracker.append({u"history_toggle_off"_s, u"Device record time"_s,
+                        assetPageTimestamp(*live.recordTime())});
+    column->addWidget(pair(block(u"Site allocation"_s, facts(site, box), box),
+                           block(u"Tracker & subscription"_s, facts(tracker, box), box), 1, width,
+                           box));
+
+    const QList<QPair<QString, QString>> specifications = asset.specifications();
+    if (!specifications.isEmpty()) {
+        QList<std::tuple<QString, QString, QString>> rows;
+        for (const auto &[label, value] : specifications)
+            rows.append({QString(), label, value});
+        column->addWidget(block(u"Asset specifications"_s, facts(rows, box), box));
+    }
+    if (m_services.inspector)
+        column->addWidget(openPageLink(box), 0, Qt::AlignLeft);
+    return box;
+}
+
+void AssetControlAssetPage::pageCards(const AssetControlDetail &detail, const LiveMapAsset &live,
+                                      double width, QWidget *box, QVBoxLayout *column)
+{
+    const AssetControlAsset &asset = detail.asset;
+    const QDateTime now = m_inputs.header.now;
     const QString mapKey = u"asset-location-"_s + asset.id;
     auto *map = static_cast<AssetControlLocationMap *>(kept(mapKey));
     if (map) {
@@ -1050,85 +1205,64 @@ QWidget *AssetControlAssetPage::overview(QWidget *parent)
         column->addWidget(block(u"Gauges"_s, gauges, box));
     }
     column->addWidget(prestartBlock(box));
+}
 
-    // Readings.
-    const std::pair<QString, QString> readingRows[] = {
-        {u"engine_hours"_s, u"Engine hours"_s},
-        {u"odometer_km"_s, u"Odometer"_s},
-        {u"fuel_percent"_s, u"Fuel level"_s},
-        {u"supply_voltage"_s, u"Supply voltage"_s},
+QWidget *AssetControlAssetPage::glance(const LiveMapAsset &live, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(u"asset-control-glance"_s);
+    auto *wrap = new CVWrapLayout(8, 8, box);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    if (m_inputs.detail->asset.status != AssetControlStatus::active)
+        return box;
+    const QColor muted = CV::muted(this);
+    const auto chip = [&](const QString &kind, const QString &iconName, const QString &label,
+                          const QColor &shade) {
+        auto *pill = new QFrame(box);
+        pill->setObjectName(u"asset-control-glance-"_s + kind);
+        pill->setStyleSheet(
+            u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius:"
+            " 12px; }"_s.arg(pill->objectName(), rgba(shade, 0.1), rgba(shade, 0.25)));
+        auto *row = new QHBoxLayout(pill);
+        row->setContentsMargins(8, 3, 10, 3);
+        row->setSpacing(4);
+        const QColor readable = AssetControlStyle::readable(shade, this);
+        row->addWidget(icon(iconName, pill, 14, readable));
+        QLabel *value = text(label, pill, 12, false, QFont::DemiBold);
+        value->setWordWrap(false);
+        colour(value, shade == muted ? CV::ink(this) : readable);
+        row->addWidget(value);
+        wrap->addWidget(pill);
     };
-    auto *readings = new QWidget(box);
-    auto *grid = new QGridLayout(readings);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(12);
-    const int perRow = width - 32 >= 640 ? 4 : 2;
-    int at = 0;
-    for (const auto &[key, label] : readingRows) {
-        const std::optional<AssetControlReading> reading = detail.reading(key);
-        const bool valued = reading && reading->value;
-        auto *tile = new QFrame(readings);
-        tile->setObjectName(u"asset-control-reading-"_s + key);
-        const QColor shade = valued ? AssetControlStyle::link(this) : CV::muted(this);
-        tile->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius:"
-                            " 10px; }"_s.arg(tile->objectName(), rgba(shade, valued ? 0.07 : 0.04),
-                                             rgba(shade, 0.18)));
-        auto *tileColumn = new QVBoxLayout(tile);
-        tileColumn->addWidget(text(label, tile, 12, true, QFont::Medium));
-        QLabel *value
-            = text(valued ? assetControlNumber(reading->value) + u' ' + reading->unit : u"—"_s,
-                   tile, 21, false, QFont::Bold);
-        colour(value, shade);
-        tileColumn->addWidget(value);
-        QString footer = u"Not available"_s;
-        if (valued) {
-            footer = reading->observedAt ? assetPageTimestamp(*reading->observedAt)
-                                         : u"Stored meter / reading"_s;
-        }
-        tileColumn->addWidget(text(footer, tile, 11, true));
-        grid->addWidget(tile, at / perRow, at % perRow);
-        ++at;
-    }
-    column->addWidget(block(u"Readings"_s, readings, box));
-
-    // Site and tracker.
-    QList<std::tuple<QString, QString, QString>> site {
-        {u"location_on"_s, u"Site"_s,
-         asset.siteName.isEmpty() ? u"No site allocated"_s : asset.siteName}};
-    if (!asset.customerName.isEmpty())
-        site.append({u"folder"_s, u"Customer"_s, asset.customerName});
-    if (!asset.clientName.isEmpty())
-        site.append({u"business"_s, u"Client"_s, asset.clientName});
-    if (const auto address = live.address(); address && !address->isEmpty())
-        site.append({u"my_location"_s, u"Last reported location"_s, *address});
-    QStringList categories;
-    for (const AssetControlCategory &category : asset.categories)
-        categories.append(category.name);
-    QList<std::tuple<QString, QString, QString>> tracker {
-        {u"sensors"_s, u"Tracker"_s,
-         asset.trackerLabel.isEmpty() ? u"Not assigned"_s : asset.trackerLabel},
-        {u"memory"_s, u"Serial"_s,
-         asset.serialNumber.isEmpty() ? u"Not available"_s : asset.serialNumber},
-        {u"verified"_s, u"Subscription"_s, asset.statusLabel()},
-    };
-    if (!categories.isEmpty())
-        tracker.append({u"sell"_s, u"Categories"_s, categories.join(u", "_s)});
+    const QString ignition = mapFleetColumnText(live, u"ignition"_s);
+    if (ignition != u"—")
+        chip(u"ignition"_s, u"power_settings_new"_s, u"Ignition "_s + ignition,
+             ignition == u"On" ? AssetPageColours::kGreen : muted);
+    const QString movement = mapFleetColumnText(live, u"movement"_s);
+    if (movement == u"Moving")
+        chip(u"movement"_s, u"directions_car"_s, u"Moving"_s, CV::brand());
+    else if (movement != u"—")
+        chip(u"movement"_s, u"local_parking"_s, u"Parked"_s, muted);
+    const QString speed = mapFleetColumnText(live, u"speed"_s);
+    if (speed != u"—")
+        chip(u"speed"_s, u"speed"_s, speed,
+             AssetControlStyle::readable(QColor(0x4F, 0x57, 0xCF), this));
     if (live.lastUpdated())
-        tracker.append(
-            {u"schedule"_s, u"Last report received"_s, assetPageTimestamp(*live.lastUpdated())});
-    if (live.recordTime())
-        tracker.append({u"history_toggle_off"_s, u"Device record time"_s,
-                        assetPageTimestamp(*live.recordTime())});
-    column->addWidget(pair(block(u"Site allocation"_s, facts(site, box), box),
-                           block(u"Tracker & subscription"_s, facts(tracker, box), box), 1, width,
-                           box));
-
-    const QList<QPair<QString, QString>> specifications = asset.specifications();
-    if (!specifications.isEmpty()) {
-        QList<std::tuple<QString, QString, QString>> rows;
-        for (const auto &[label, value] : specifications)
-            rows.append({QString(), label, value});
-        column->addWidget(block(u"Asset specifications"_s, facts(rows, box), box));
-    }
+        chip(u"heard"_s, u"schedule"_s, assetControlAgo(*live.lastUpdated(), m_inputs.header.now),
+             muted);
     return box;
+}
+
+QWidget *AssetControlAssetPage::openPageLink(QWidget *parent)
+{
+    auto *open = new QPushButton(
+        AssetControlStyle::buttonIcon(u"open_in_full"_s, AssetControlStyle::link(this)),
+        u"Open full asset page"_s, parent);
+    open->setObjectName(u"asset-control-open-page-link"_s);
+    open->setFlat(true);
+    open->setCursor(Qt::PointingHandCursor);
+    open->setStyleSheet(u"QPushButton { color: %1; border: none; padding: 4px 0; }"_s.arg(
+        AssetControlStyle::link(this).name()));
+    connect(open, &QPushButton::clicked, this, [this] { Q_EMIT actionRequested(u"open-page"_s); });
+    return open;
 }

@@ -13,11 +13,13 @@
 #include "app/asset_control/views/asset_control_records_dialog.h"
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/asset_control/workspace/asset_control_card_list.h"
+#include "app/asset_control/workspace/asset_control_resize_handle.h"
 #include "app/asset_control/workspace/asset_control_workspace_look.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/platform_data/live_map_exception.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_card.h"
+#include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "toolkit/foundation/app_exception.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
@@ -90,35 +92,6 @@ QWidget *messageView(QLabel **title, QLabel **text, QPushButton **retry, QWidget
     return view;
 }
 
-// The 9-wide handle between the list and the inspector: a drag moves the
-// split, and its end saves the view.
-class SplitHandle : public QWidget
-{
-public:
-    SplitHandle(std::function<void(int x, bool done)> moved, QWidget *parent)
-        : QWidget(parent)
-        , m_moved(std::move(moved))
-    {
-        setFixedWidth(9);
-        setCursor(Qt::SplitHCursor);
-        setAccessibleName(QStringLiteral("Resize the list"));
-    }
-
-protected:
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (event->buttons() & Qt::LeftButton)
-            m_moved(mapToParent(event->position().toPoint()).x(), false);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        m_moved(mapToParent(event->position().toPoint()).x(), true);
-    }
-
-private:
-    std::function<void(int, bool)> m_moved;
-};
-
 QString statusLabel(AssetControlStatus status)
 {
     for (const auto &[each, label] : kStatusSegments)
@@ -186,9 +159,7 @@ AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
     m_body = _buildBody();
     m_pages->addWidget(m_body);
 
-    m_assetPageHost = new QWidget(m_pages);
-    auto *pageColumn = new QVBoxLayout(m_assetPageHost);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
+    m_assetPageHost = _buildPageHost();
     m_pages->addWidget(m_assetPageHost);
 
     connect(m_controller, &AssetControlWorkspaceController::changed, this, [this] { _sync(); });
@@ -223,9 +194,31 @@ QWidget *AssetControlWorkspace::_buildBody()
                 [this](const QString &key) { m_controller->changeCategory(key); });
         connect(m_hierarchyPane, &AssetControlHierarchyPane::hideRequested, this,
                 [this] { m_controller->setHierarchyVisible(false); });
+        m_hierarchyFilter = _buildStatusMenuButton(true, m_hierarchyPane);
+        m_hierarchyPane->setStatusFilter(m_hierarchyFilter);
         m_hierarchy = m_hierarchyPane;
     }
     row->addWidget(m_hierarchy);
+    m_hierarchyHandle = new AssetControlResizeHandle(
+        16, QStringLiteral("Drag to resize the hierarchy. Double-click to reset."),
+        {.dragged =
+             [this](int dx) {
+                 const double most = _hierarchyMaxWidth();
+                 const double from
+                     = std::round(std::clamp(m_controller->hierarchyWidth(), 220.0, most));
+                 m_controller->setHierarchyWidth(std::round(std::clamp(from + dx, 220.0, most)),
+                                                 false);
+             },
+         .finished
+         = [this] { m_controller->setHierarchyWidth(m_controller->hierarchyWidth(), true); },
+         .reset =
+             [this] {
+                 m_controller->setHierarchyWidth(
+                     AssetControlWorkspaceController::kDefaultHierarchyWidth, true);
+             }},
+        body);
+    m_hierarchyHandle->setObjectName(QStringLiteral("asset-control-hierarchy-resizer"));
+    row->addWidget(m_hierarchyHandle);
 
     m_collection = new QWidget(body);
     auto *column = new QVBoxLayout(m_collection);
@@ -289,13 +282,19 @@ QWidget *AssetControlWorkspace::_buildBody()
     m_table = new AssetControlFleetTable({}, m_listStack);
     m_listStack->addWidget(m_table);
     splitRow->addWidget(m_listStack);
-    m_splitHandle = new SplitHandle(
-        [this](int x, bool done) {
-            const double inner = m_split->width() - 9;
-            if (inner > 0)
-                m_controller->setListSplit(std::clamp(x / inner, 0.0, 1.0), done);
-        },
+    m_splitHandle = new AssetControlResizeHandle(
+        9, QStringLiteral("Drag to resize the list and details. Double-click to reset."),
+        {.dragged =
+             [this](int dx) {
+                 const double width = m_split->width();
+                 const double list = std::clamp(m_controller->listWidth(width) + dx, 320.0,
+                                                std::max(320.0, width - 9 - 380));
+                 m_controller->setListSplit(std::clamp(list / (width - 9), 0.2, 0.8), false);
+             },
+         .finished = [this] { m_controller->setListSplit(m_controller->listSplit(), true); },
+         .reset = [this] { m_controller->setListSplit(std::nullopt, true); }},
         m_split);
+    m_splitHandle->setObjectName(QStringLiteral("asset-control-split-resizer"));
     splitRow->addWidget(m_splitHandle);
 
     m_inspector = _buildInspector();
@@ -309,11 +308,23 @@ QWidget *AssetControlWorkspace::_buildBody()
 QWidget *AssetControlWorkspace::_buildHeader()
 {
     auto *header = new QWidget(m_collection);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 12, 0, 0);
+    auto *rows = new QVBoxLayout(header);
+    rows->setContentsMargins(0, 12, 0, 0);
+    rows->setSpacing(6);
+    // The title with the page's actions, then the view actions.
+    auto *top = new QHBoxLayout;
+    auto *row = new QHBoxLayout;
+    rows->addLayout(top);
+    rows->addLayout(row);
     m_scopeHeading = AssetControlStyle::label({}, header, 20, true);
     m_scopeHeading->setObjectName(QStringLiteral("asset-control-scope-heading"));
-    row->addWidget(m_scopeHeading, 1);
+    m_showHierarchy = new CVIconButton(QStringLiteral("keyboard_double_arrow_right"),
+                                       QStringLiteral("Show hierarchy"), QSize(32, 32), 20, header);
+    m_showHierarchy->setObjectName(QStringLiteral("asset-control-show-hierarchy"));
+    connect(m_showHierarchy, &QAbstractButton::clicked, this,
+            [this] { m_controller->setHierarchyVisible(true); });
+    top->addWidget(m_showHierarchy);
+    top->addWidget(m_scopeHeading, 1);
 
     m_favourites = toolButton(
         QStringLiteral("★ Favourites"),
@@ -339,7 +350,20 @@ QWidget *AssetControlWorkspace::_buildHeader()
 
     m_create = toolButton(QStringLiteral("+ New asset"), QStringLiteral("Create an asset"), header);
     connect(m_create, &QToolButton::clicked, this, [this] { edit(std::nullopt); });
-    row->addWidget(m_create);
+    top->addWidget(m_create);
+
+    m_addTag = toolButton(QStringLiteral("Add Bluetooth tag"), QStringLiteral("Add Bluetooth tag"),
+                          header);
+    m_addTag->setObjectName(QStringLiteral("asset-control-add-bluetooth-tag"));
+    m_addTag->setIcon(
+        AssetControlStyle::buttonIcon(QStringLiteral("bluetooth"), AssetControlStyle::link(this)));
+    m_addTag->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_addTag, &QToolButton::clicked, this, [this] { addBluetoothTag(); });
+    top->addWidget(m_addTag);
+    m_modes = _buildHierarchyModes(header);
+    top->addWidget(m_modes);
+    top->addWidget(_buildMoreButton(header));
+    row->addStretch(1);
 
     m_cardsButton = toolButton(QStringLiteral("Cards"), QStringLiteral("Show cards"), header);
     m_tableButton = toolButton(QStringLiteral("Table"), QStringLiteral("Show table"), header);
@@ -373,19 +397,7 @@ QWidget *AssetControlWorkspace::_buildTools()
     m_search->setMaxLength(120);
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumWidth(220);
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
-        // Control characters never reach the platform: a paste drops them.
-        if (isControl(text)) {
-            QString cleaned;
-            for (QChar each : text)
-                if (each.category() != QChar::Other_Control)
-                    cleaned.append(each);
-            const int cursor = m_search->cursorPosition();
-            m_search->setText(cleaned);
-            m_search->setCursorPosition(std::min(cursor, int(cleaned.size())));
-        }
-        m_controller->searchChanged(m_search->text());
-    });
+    connect(m_search, &QLineEdit::textEdited, this, [this] { _searchEdited(m_search); });
     row->addWidget(m_search, 1);
 
     m_statusFilter = new QWidget(tools);
@@ -490,6 +502,7 @@ void AssetControlWorkspace::_sync()
     if (page != m_body)
         return;
     _syncHeader();
+    _syncMenus();
     _syncHierarchy();
     _syncList();
     _syncInspector();
@@ -643,18 +656,7 @@ void AssetControlWorkspace::_syncList()
         m_table->setInputs(inputs);
         m_listStack->setCurrentWidget(m_table);
     } else {
-        AssetControlCardListInputs inputs;
-        inputs.assets = page->items;
-        inputs.selectedId = c.selectedId();
-        inputs.checked = c.checked();
-        inputs.compact = c.compactCards();
-        inputs.now = AssetControlWorkspaceController::clock();
-        inputs.onSelect = [this](const AssetControlAsset &asset) {
-            setFocus();
-            m_controller->select(asset.id);
-        };
-        inputs.onTick = [this](const QString &id, bool on) { m_controller->setChecked(id, on); };
-        m_cards->setInputs(inputs);
+        m_cards->setInputs(_cardInputs());
         m_loadMore->setVisible(page->nextCursor.has_value() && !c.favouritesOnly());
         m_loadMore->setEnabled(!c.loadingMore());
         m_loadMore->setText(c.loadingMore() ? QStringLiteral("Loading…")
@@ -744,48 +746,23 @@ void AssetControlWorkspace::_syncInspector()
         return;
     }
     m_inspectorStack->setCurrentWidget(m_detailHost);
-    if (m_detail && m_detailFor == c.detail()->asset.id) {
-        if (m_header)
-            m_header->setInputs(_headerInputs(*c.detail(), false));
+    if (m_detail && m_detailFor == c.detail()->asset.id && m_detailClient == c.client()) {
+        if (m_inspectorPage)
+            m_inspectorPage->setInputs(_pageInputs(false));
         return;
     }
     delete m_detail;
-    m_header = nullptr;
+    m_inspectorPage = nullptr;
     m_detailFor = c.detail()->asset.id;
+    m_detailClient = c.client();
     if (m_slots.detail)
         m_detail = m_slots.detail(*m_controller, m_detailHost);
     if (!m_detail) {
-        const AssetControlAsset asset = c.detail()->asset;
-        auto *panel = new QWidget(m_detailHost);
-        panel->setObjectName(QStringLiteral("asset-control-detail-") + asset.id);
-        auto *column = new QVBoxLayout(panel);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setAlignment(Qt::AlignTop);
-        m_header = new AssetControlDetailHeader(_headerInputs(*c.detail(), false), panel);
-        connect(m_header, &AssetControlDetailHeader::actionRequested, this,
-                [this](const QString &action) {
-                    if (m_controller->detail())
-                        runAction(action, m_controller->detail()->asset);
-                });
-        connect(m_header, &AssetControlDetailHeader::webActionRequested, this,
-                [this](const AssetControlAction &action) { runWebAction(action); });
-        connect(m_header, &AssetControlDetailHeader::favouriteToggled, this, [this] {
-            if (m_controller->favourites() && m_controller->detail())
-                m_controller->favourites()->toggle(m_controller->detail()->asset);
-        });
-        connect(m_header, &AssetControlDetailHeader::notified, this,
-                [this](const QString &text) { showMessage(text); });
-        column->addWidget(m_header);
-        // The overview, activity and insights sections show on the full
-        // asset page; the inspector leads there.
-        auto *rest = AssetControlStyle::mutedLabel(
-            QStringLiteral("The overview, activity and insights of this asset are on its page."),
-            panel);
-        column->addWidget(rest);
-        auto *open = new QPushButton(QStringLiteral("Open asset page"), panel);
-        connect(open, &QPushButton::clicked, this, [this] { m_controller->openAssetPage(); });
-        column->addWidget(open, 0, Qt::AlignLeft);
-        m_detail = panel;
+        // A new asset starts a new panel.
+        m_inspectorPage = new AssetControlAssetPage(_pageServices(true), m_detailHost);
+        _connectPage(m_inspectorPage);
+        m_inspectorPage->setInputs(_pageInputs(false));
+        m_detail = m_inspectorPage;
     }
     m_detailHost->layout()->addWidget(m_detail);
 }
@@ -796,9 +773,10 @@ void AssetControlWorkspace::_syncLayout()
     const bool wide = c.wide();
     const int available = m_split->width() > 0 ? m_split->width() : width();
     if (m_hierarchy) {
-        const double most = std::max(220.0, std::min(520.0, double(width()) - 568));
         m_hierarchy->setVisible(wide && c.hierarchyVisible());
-        m_hierarchy->setFixedWidth(int(std::clamp(c.hierarchyWidth(), 220.0, most)));
+        m_hierarchyHandle->setVisible(wide && c.hierarchyVisible());
+        m_hierarchy->setFixedWidth(
+            int(std::clamp(c.hierarchyWidth(), 220.0, _hierarchyMaxWidth())));
     }
     const bool narrowDetail = !wide && c.detailOpen();
     const bool inspector = (wide && c.showInspector()) || narrowDetail;
@@ -832,6 +810,9 @@ AssetControlWorkspace::_headerInputs(const AssetControlDetail &detail, bool page
         inputs.favourite = favourites->isFavourite(detail.asset);
         inputs.favouritePending = favourites->isPending(detail.asset.id);
     }
+    if (const std::optional<LiveMapImmobilisation> state = c.immobilisation(detail.asset.id);
+        state && (state->canImmobilise() || state->canMobilise()))
+        inputs.immobilise = state->canImmobilise();
     inputs.now = AssetControlWorkspaceController::clock();
     return inputs;
 }
@@ -885,104 +866,86 @@ void AssetControlWorkspace::_syncAssetPage()
     }
     if (!shown)
         return;
+    _syncPageList();
     if (!m_pageView) {
         m_pageClient = client;
-        AssetControlAssetPageServices services;
-        services.api = client;
-        services.historyApi = m_controller->historyApi();
-        services.latestPrestart = c.inputs().latestPrestart;
-        services.historyBuilder = c.inputs().historyBuilder;
-        services.gaugesBuilder = c.inputs().gaugesBuilder;
-        services.onSessionError = [this](const AssetControlException &error) {
-            return m_controller->sessionError(error);
-        };
-        services.onAnalysisError = [this](const LiveMapException &error) {
-            if (error.sessionExpired())
-                m_controller->sessionError(
-                    AssetControlException(QStringLiteral("Sign in again to open Asset Control."),
-                                          {.sessionExpired = true}));
-        };
-        if (client)
-            services.origin = client->platform().origin();
-        m_pageView = new AssetControlAssetPage(std::move(services), m_assetPageHost);
+        m_pageView = new AssetControlAssetPage(_pageServices(false), m_assetPageHost);
         connect(m_pageView, &AssetControlAssetPage::backRequested, this,
                 [this] { m_controller->closeAssetPage(); });
-        connect(m_pageView, &AssetControlAssetPage::retryRequested, this, [this] {
-            if (m_controller->selectedId())
-                m_controller->select(*m_controller->selectedId());
-        });
-        connect(m_pageView, &AssetControlAssetPage::openWebRequested, this,
-                [this](const QString &path) {
-                    if (m_controller->inputs().onOpenWebPath)
-                        m_controller->inputs().onOpenWebPath(path);
-                });
-        connect(m_pageView, &AssetControlAssetPage::reinitialiseRequested, this,
-                [this](const QString &id) { m_controller->initialize(id); });
-        connect(m_pageView, &AssetControlAssetPage::actionRequested, this,
-                [this](const QString &action) {
-                    if (m_controller->detail())
-                        runAction(action, m_controller->detail()->asset);
-                });
-        connect(m_pageView, &AssetControlAssetPage::webActionRequested, this,
-                [this](const AssetControlAction &action) { runWebAction(action); });
-        connect(m_pageView, &AssetControlAssetPage::favouriteToggled, this, [this] {
-            if (m_controller->favourites() && m_controller->detail())
-                m_controller->favourites()->toggle(m_controller->detail()->asset);
-        });
-        connect(m_pageView, &AssetControlAssetPage::notified, this,
-                [this](const QString &text) { showMessage(text); });
-        connect(m_pageView, &AssetControlAssetPage::openHistoryRequested, this,
-                [this](const QDateTime &at) {
-                    if (m_controller->detail() && m_controller->inputs().onOpenHistory)
-                        m_controller->inputs().onOpenHistory(m_controller->detail()->asset, at);
-                });
-        connect(m_pageView, &AssetControlAssetPage::selectRequested, this,
-                [this](const QString &id) { m_controller->select(id); });
-        m_assetPageHost->layout()->addWidget(m_pageView);
+        _connectPage(m_pageView);
+        static_cast<QHBoxLayout *>(m_assetPageHost->layout())->addWidget(m_pageView, 1);
         m_pageView->open();
     }
+    m_pageView->setInputs(_pageInputs(true));
+}
+
+AssetControlAssetPageServices AssetControlWorkspace::_pageServices(bool inspector)
+{
+    const AssetControlWorkspaceController &c = *m_controller;
+    NativeAssetControlApi *client = m_controller->client();
+    AssetControlAssetPageServices services;
+    services.api = client;
+    services.historyApi = m_controller->historyApi();
+    services.latestPrestart = c.inputs().latestPrestart;
+    services.historyBuilder = c.inputs().historyBuilder;
+    services.gaugesBuilder = c.inputs().gaugesBuilder;
+    services.onSessionError
+        = [this](const AssetControlException &error) { return m_controller->sessionError(error); };
+    services.onAnalysisError = [this](const LiveMapException &error) {
+        if (error.sessionExpired())
+            m_controller->sessionError(AssetControlException(
+                QStringLiteral("Sign in again to open Asset Control."), {.sessionExpired = true}));
+    };
+    if (client)
+        services.origin = client->platform().origin();
+    services.inspector = inspector;
+    return services;
+}
+
+AssetControlAssetPageInputs AssetControlWorkspace::_pageInputs(bool page) const
+{
+    const AssetControlWorkspaceController &c = *m_controller;
     AssetControlAssetPageInputs inputs;
-    inputs.selectedId = *c.selectedId();
+    inputs.selectedId = c.selectedId().value_or(QString());
     inputs.detail = c.detail();
     inputs.detailLoading = c.detailLoading();
     inputs.detailError = c.detailError();
     inputs.wide = c.wide();
     if (c.detail())
-        inputs.header = _headerInputs(*c.detail(), true);
-    m_pageView->setInputs(std::move(inputs));
+        inputs.header = _headerInputs(*c.detail(), page);
+    return inputs;
 }
 
-void AssetControlWorkspace::runAction(const QString &action, const AssetControlAsset &asset)
+void AssetControlWorkspace::_connectPage(AssetControlAssetPage *page)
 {
-    if (action == QLatin1String("map"))
-        openMap(asset);
-    else if (action == QLatin1String("edit"))
-        edit(asset.id);
-    else if (action == QLatin1String("prestart"))
-        openPrestart(asset);
-    else if (action == QLatin1String("history"))
-        openHistory(asset);
-    else if (action == QLatin1String("records"))
-        records(asset);
-    else if (action == QLatin1String("open-page"))
-        m_controller->openAssetPage();
-    else if (action == QLatin1String("move") || action == QLatin1String("activate")
-             || action == QLatin1String("deactivate")
-             || action == QLatin1String("activation_ready"))
-        bulk(action, asset);
-    else if (action == QLatin1String("share") || action == QLatin1String("immobilise"))
-        // Immobilising and sharing are the platform page's.
-        openWebAssetControl(asset.id);
-}
-
-void AssetControlWorkspace::runWebAction(const AssetControlAction &action)
-{
-    if (action.key == QLatin1String("settings") && m_controller->detail()) {
-        openSettings(m_controller->detail()->asset);
-        return;
-    }
-    if (m_controller->inputs().onOpenWebPath && !action.path.isEmpty())
-        m_controller->inputs().onOpenWebPath(action.path);
+    connect(page, &AssetControlAssetPage::retryRequested, this, [this] {
+        if (m_controller->selectedId())
+            m_controller->select(*m_controller->selectedId());
+    });
+    connect(page, &AssetControlAssetPage::openWebRequested, this, [this](const QString &path) {
+        if (m_controller->inputs().onOpenWebPath)
+            m_controller->inputs().onOpenWebPath(path);
+    });
+    connect(page, &AssetControlAssetPage::reinitialiseRequested, this,
+            [this](const QString &id) { m_controller->initialize(id); });
+    connect(page, &AssetControlAssetPage::actionRequested, this, [this](const QString &action) {
+        if (m_controller->detail())
+            runAction(action, m_controller->detail()->asset);
+    });
+    connect(page, &AssetControlAssetPage::webActionRequested, this,
+            [this](const AssetControlAction &action) { runWebAction(action); });
+    connect(page, &AssetControlAssetPage::favouriteToggled, this, [this] {
+        if (m_controller->favourites() && m_controller->detail())
+            m_controller->favourites()->toggle(m_controller->detail()->asset);
+    });
+    connect(page, &AssetControlAssetPage::notified, this,
+            [this](const QString &text) { showMessage(text); });
+    connect(page, &AssetControlAssetPage::openHistoryRequested, this, [this](const QDateTime &at) {
+        if (m_controller->detail() && m_controller->inputs().onOpenHistory)
+            m_controller->inputs().onOpenHistory(m_controller->detail()->asset, at);
+    });
+    connect(page, &AssetControlAssetPage::selectRequested, this,
+            [this](const QString &id) { m_controller->select(id); });
 }
 
 // Life cycle.
@@ -1083,172 +1046,108 @@ void AssetControlWorkspace::_escape()
         m_controller->clearChecked();
 }
 
-// Operations.
+// The asset list beside the full page.
 
-AssetControlEditorVisibilityNotifier *AssetControlWorkspace::_visibility()
+QWidget *AssetControlWorkspace::_buildPageHost()
 {
-    return m_controller->editorVisibility();
+    auto *host = new QWidget(m_pages);
+    auto *row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_pageList = new QWidget(host);
+    m_pageList->setObjectName(QStringLiteral("asset-control-page-list"));
+    auto *column = new QVBoxLayout(m_pageList);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_pageSearch = new QLineEdit(m_pageList);
+    m_pageSearch->setObjectName(QStringLiteral("asset-control-page-search"));
+    m_pageSearch->setAccessibleName(QStringLiteral("Asset Control search"));
+    m_pageSearch->setPlaceholderText(QStringLiteral("Search assets"));
+    m_pageSearch->setMaxLength(120);
+    m_pageSearch->setClearButtonEnabled(true);
+    connect(m_pageSearch, &QLineEdit::textEdited, this, [this] { _searchEdited(m_pageSearch); });
+    column->addWidget(m_pageSearch);
+    m_pageCards = new AssetControlCardList(m_pageList);
+    m_pageCards->setObjectName(QStringLiteral("asset-control-page-cards"));
+    column->addWidget(m_pageCards, 1);
+    row->addWidget(m_pageList);
+    m_pageHandle = new AssetControlResizeHandle(
+        16, QStringLiteral("Drag to resize the asset list. Double-click to reset."),
+        {.dragged =
+             [this](int dx) {
+                 const double bound = _pageBodyWidth();
+                 const double from = assetPageListWidth(m_controller->pageListWidth(), bound);
+                 m_controller->setPageListWidth(assetPageListWidth(from + dx, bound), false);
+             },
+         .finished
+         = [this] { m_controller->setPageListWidth(m_controller->pageListWidth(), true); },
+         .reset =
+             [this] {
+                 m_controller->setPageListWidth(
+                     AssetControlWorkspaceController::kDefaultPageListWidth, true);
+             }},
+        host);
+    m_pageHandle->setObjectName(QStringLiteral("asset-control-page-list-resizer"));
+    row->addWidget(m_pageHandle);
+    return host;
 }
 
-void AssetControlWorkspace::_sessionError(const AssetControlException &error)
+double AssetControlWorkspace::_pageBodyWidth() const
 {
-    m_controller->sessionError(error);
+    // The body inside its 16-pixel margins.
+    return width() - 32;
 }
 
-QCoro::Task<void> AssetControlWorkspace::edit(std::optional<QString> assetId)
+void AssetControlWorkspace::_syncPageList()
 {
-    NativeAssetControlApi *client = m_controller->client();
-    if (!client || !m_controller->management() || m_controller->dialogOpen())
-        co_return;
-    QPointer<AssetControlWorkspace> self(this);
-    const bool creating = !assetId;
-    const AssetControlEditorModel::SessionError onSessionError
-        = [self](const AssetControlException &error) {
-              if (self)
-                  self->_sessionError(error);
-          };
-    m_controller->dialogOpened();
-    const std::optional<QString> saved = co_await showAssetControlEditor(
-        this, assetId, std::nullopt, *client, _visibility(), onSessionError);
-    if (!self)
-        co_return;
-    if (saved)
-        showMessage(creating ? QStringLiteral("Asset created.") : QStringLiteral("Asset updated."));
-    co_await m_controller->dialogClosed(saved.has_value(), saved);
-}
-
-QCoro::Task<void> AssetControlWorkspace::bulk(QString operation,
-                                              std::optional<AssetControlAsset> asset)
-{
-    NativeAssetControlApi *client = m_controller->client();
-    if (!client || !m_controller->management() || m_controller->dialogOpen())
-        co_return;
-    const QList<AssetControlAsset> assets
-        = asset ? QList<AssetControlAsset> {*asset} : m_controller->checkedAssets();
-    if (assets.isEmpty())
-        co_return;
-    // The limit is for ticked assets; one asset runs whenever it may.
-    const qint64 limit = m_controller->bootstrap()->features.bulkLimit;
-    if (!asset && assets.size() > limit) {
-        showMessage(QStringLiteral("Select up to ") + QString::number(limit)
-                    + QStringLiteral(" current assets, then try again."));
-        co_return;
-    }
-    QPointer<AssetControlWorkspace> self(this);
-    const AssetControlBulkModel::SessionError onSessionError
-        = [self](const AssetControlException &error) {
-              if (self)
-                  self->_sessionError(error);
-          };
-    m_controller->dialogOpened();
-    const std::optional<AssetControlBulkResult> result = co_await showAssetControlBulkDialog(
-        this, assets, onSessionError, operation, *client, _visibility());
-    if (!self)
-        co_return;
-    if (result) {
-        const qint64 count = result->appliedIds.size();
-        showMessage(QString::number(count)
-                    + (count == 1 ? QStringLiteral(" asset updated.")
-                                  : QStringLiteral(" assets updated.")));
-    }
-    co_await m_controller->dialogClosed(result.has_value(), m_controller->selectedId());
-}
-
-QCoro::Task<void> AssetControlWorkspace::records(AssetControlAsset asset)
-{
-    NativeAssetControlHistoryApi *history = m_controller->historyApi();
-    if (!history || m_controller->dialogOpen())
-        co_return;
-    QPointer<AssetControlWorkspace> self(this);
-    const std::function<void()> onOpenAssetPage = [self, id = asset.id] {
-        if (self)
-            self->openWebAssetControl(id);
-    };
-    const std::function<void(const AssetControlException &)> onSessionError
-        = [self](const AssetControlException &error) {
-              if (self)
-                  self->_sessionError(error);
-          };
-    m_controller->dialogOpened();
-    co_await showAssetControlRecords(this, asset, *history, _visibility(), onOpenAssetPage,
-                                     onSessionError);
-    if (!self)
-        co_return;
-    co_await m_controller->dialogClosed(false);
-}
-
-QCoro::Task<void> AssetControlWorkspace::openSettings(AssetControlAsset asset)
-{
-    const auto &open = m_controller->inputs().onOpenWebSettings;
-    NativeAssetControlApi *client = m_controller->client();
-    if (!open || !client)
-        co_return;
-    QUrl address = client->platform().origin().resolved(QUrl(QStringLiteral("/asset_settings/")));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("asset_id"), asset.id);
-    address.setQuery(query);
-    QPointer<AssetControlWorkspace> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await open(address);
-    } catch (const AppException &error) {
-        failure = error.message();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        showMessage(QStringLiteral("Could not open asset settings. ") + *failure);
-        co_return;
-    }
-    co_await m_controller->refreshQuietly(AssetControlLiveRefreshReason::structureChanged);
-}
-
-void AssetControlWorkspace::openMap(const AssetControlAsset &asset)
-{
-    if (m_controller->inputs().onOpenMap)
-        m_controller->inputs().onOpenMap(asset);
-}
-
-void AssetControlWorkspace::openHistory(const AssetControlAsset &asset)
-{
-    if (m_controller->inputs().onOpenHistory)
-        m_controller->inputs().onOpenHistory(asset, std::nullopt);
-}
-
-void AssetControlWorkspace::openPrestart(const AssetControlAsset &asset)
-{
-    if (m_controller->inputs().onOpenPrestart)
-        m_controller->inputs().onOpenPrestart(asset);
-}
-
-void AssetControlWorkspace::openWebAssetControl(std::optional<QString> assetId)
-{
-    const auto &open = m_controller->inputs().onOpenWebPath;
-    if (!open)
+    const AssetControlWorkspaceController &c = *m_controller;
+    const bool wide = c.wide();
+    m_assetPageHost->layout()->setContentsMargins(wide ? 16 : 0, 0, wide ? 16 : 0, wide ? 16 : 0);
+    m_pageList->setVisible(wide);
+    m_pageHandle->setVisible(wide);
+    if (!wide)
         return;
-    QUrl path(QStringLiteral("/asset-control-2/"));
-    QUrlQuery query;
-    if (assetId)
-        query.addQueryItem(QStringLiteral("asset_id"), *assetId);
-    else if (const AssetControlScope &scope = m_controller->scope(); scope.id)
-        query.addQueryItem(scope.type + QStringLiteral("_id"), *scope.id);
-    path.setQuery(query);
-    open(path.toString());
+    m_pageList->setFixedWidth(int(assetPageListWidth(c.pageListWidth(), _pageBodyWidth())));
+    if (m_pageSearch->text() != c.searchText())
+        m_pageSearch->setText(c.searchText());
+    if (c.page())
+        m_pageCards->setInputs(_cardInputs());
 }
 
-void AssetControlWorkspace::copyText(const QString &text, const QString &what)
+AssetControlCardListInputs AssetControlWorkspace::_cardInputs()
 {
-    QApplication::clipboard()->setText(text);
-    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
-        messenger->showSnackBar(
-            {QStringLiteral("Copied ") + what.left(1).toUpper() + what.mid(1) + QStringLiteral("."),
-             {},
-             {},
-             2s});
+    const AssetControlWorkspaceController &c = *m_controller;
+    AssetControlCardListInputs inputs;
+    if (c.page())
+        inputs.assets = c.page()->items;
+    inputs.selectedId = c.selectedId();
+    inputs.checked = c.checked();
+    inputs.compact = c.compactCards();
+    inputs.now = AssetControlWorkspaceController::clock();
+    inputs.onSelect = [this](const AssetControlAsset &asset) {
+        setFocus();
+        m_controller->select(asset.id);
+    };
+    inputs.onTick = [this](const QString &id, bool on) { m_controller->setChecked(id, on); };
+    return inputs;
 }
 
-void AssetControlWorkspace::showMessage(const QString &text)
+void AssetControlWorkspace::_searchEdited(QLineEdit *field)
 {
-    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
-        messenger->showSnackBar({text, {}, {}, 4s});
+    // Control characters never reach the platform: a paste drops them.
+    const QString text = field->text();
+    if (isControl(text)) {
+        QString cleaned;
+        for (QChar each : text)
+            if (each.category() != QChar::Other_Control)
+                cleaned.append(each);
+        const int cursor = field->cursorPosition();
+        field->setText(cleaned);
+        field->setCursorPosition(std::min(cursor, int(cleaned.size())));
+    }
+    m_controller->searchChanged(field->text());
+}
+
+double AssetControlWorkspace::_hierarchyMaxWidth() const
+{
+    return std::max(220.0, std::min(520.0, double(width()) - 568));
 }
