@@ -49,6 +49,37 @@ void paintIcon(QPainter &painter, const QRectF &rect, const QString &name, const
         *found);
 }
 
+// Antialiased shapes as wide as a card cost more than all its text: each
+// look (size, colours, state) is drawn once and then copied.
+template<typename Paint>
+void paintCached(QPainter &painter, const QRect &rect, const QString &look, Paint paint)
+{
+    static QHash<QString, QPixmap> cache;
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QString key = look + QLatin1Char('|') + QString::number(rect.width()) + QLatin1Char('x')
+        + QString::number(rect.height()) + QLatin1Char('|') + QString::number(ratio);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        // Widths come and go with resizing: only the recent looks stay.
+        if (cache.size() >= 48)
+            cache.clear();
+        QPixmap pixmap(rect.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter shape(&pixmap);
+        shape.setRenderHint(QPainter::Antialiasing);
+        paint(shape, QRect(QPoint(0, 0), rect.size()));
+        shape.end();
+        found = cache.insert(key, pixmap);
+    }
+    painter.drawPixmap(rect.topLeft(), *found);
+}
+
+QString colourKey(const QColor &colour)
+{
+    return QString::number(colour.rgba(), 16);
+}
+
 } // namespace
 
 AssetControlCardList::AssetControlCardList(QWidget *parent)
@@ -208,11 +239,17 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
     else if (hovered)
         fill = CV::mix(fill, brand, 0.05);
     const qreal borderWidth = selected ? 1.5 : 1;
-    painter.setPen(QPen(selected ? brand : CV::border(this), borderWidth));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(
-        QRectF(card).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2),
-        12, 12);
+    const QColor border = selected ? brand : CV::border(this);
+    paintCached(painter, card,
+                QStringLiteral("card|") + colourKey(fill) + colourKey(border)
+                    + QString::number(borderWidth),
+                [&](QPainter &shape, const QRect &area) {
+                    shape.setPen(QPen(border, borderWidth));
+                    shape.setBrush(fill);
+                    shape.drawRoundedRect(QRectF(area).adjusted(borderWidth / 2, borderWidth / 2,
+                                                                -borderWidth / 2, -borderWidth / 2),
+                                          12, 12);
+                });
 
     // The tick box.
     const QRect tick = _tickRect(card);
@@ -226,15 +263,24 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
     int left = tick.right() + kInset;
     if (!m_inputs.compact) {
         const QRect photo(left, card.center().y() - kPhoto / 2, kPhoto, kPhoto);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(CV::field(this));
-        painter.drawRoundedRect(photo, 12, 12);
-        paintIcon(painter, photo, QStringLiteral("local_shipping"), muted, 26);
-        if (shown.ring) {
-            painter.setPen(QPen(assetControlToneColour(*shown.ring, this), 2.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(photo).adjusted(1.25, 1.25, -1.25, -1.25), 12, 12);
-        }
+        const QColor field = CV::field(this);
+        const std::optional<QColor> ring
+            = shown.ring ? std::optional(assetControlToneColour(*shown.ring, this)) : std::nullopt;
+        paintCached(painter, photo,
+                    QStringLiteral("photo|") + colourKey(field) + colourKey(muted)
+                        + (ring ? colourKey(*ring) : QString()),
+                    [&](QPainter &shape, const QRect &area) {
+                        shape.setPen(Qt::NoPen);
+                        shape.setBrush(field);
+                        shape.drawRoundedRect(area, 12, 12);
+                        paintIcon(shape, area, QStringLiteral("local_shipping"), muted, 26);
+                        if (ring) {
+                            shape.setPen(QPen(*ring, 2.5));
+                            shape.setBrush(Qt::NoBrush);
+                            shape.drawRoundedRect(QRectF(area).adjusted(1.25, 1.25, -1.25, -1.25),
+                                                  12, 12);
+                        }
+                    });
         left = photo.right() + kInset;
     }
 
