@@ -1,8 +1,13 @@
 #include "app/asset_control/asset_page/asset_control_asset_page.h"
 #include "app/asset_control/hierarchy/asset_control_hierarchy_pane.h"
+#include "app/asset_control/views/asset_control_bulk_dialog.h"
+#include "app/asset_control/views/asset_control_bulk_model.h"
+#include "app/asset_control/views/asset_control_editor.h"
+#include "app/asset_control/views/asset_control_editor_model.h"
 #include "app/asset_control/views/asset_control_fleet_table.h"
 #include "app/asset_control/workspace/asset_control_card_list.h"
 #include "app/asset_control/workspace/asset_control_workspace_tab.h"
+#include "app/desktop/app_lifecycle.h"
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_registry.h"
 #include "tests/app/asset_control_workspace/asset_control_workspace_test_support.h"
@@ -12,12 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 
@@ -99,9 +106,12 @@ protected:
     struct Fixture : AssetControlWorkspaceTest
     {
         void TestBody() override { }
+        using AssetControlWorkspaceTest::control;
+        using AssetControlWorkspaceTest::fleet;
         using AssetControlWorkspaceTest::inputs;
         using AssetControlWorkspaceTest::managerAsset;
         using AssetControlWorkspaceTest::managerClient;
+        using AssetControlWorkspaceTest::repositoriesMade;
         using AssetControlWorkspaceTest::requests;
         using AssetControlWorkspaceTest::settled;
         using AssetControlWorkspaceTest::SetUp;
@@ -364,6 +374,98 @@ TEST_F(AssetControlScreenTest, ThePageListResizesWithinItsBoundsAndResets)
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
     QTest::mouseDClick(handle, Qt::LeftButton, {}, grip);
     EXPECT_EQ(controller.pageListWidth(), 340);
+}
+
+TEST_F(AssetControlScreenTest, AnEditKeepsTheAssetSelected)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    clickCard(2);
+    const QString chosen = controller.page()->items.at(2).id;
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    workspace()->edit(chosen);
+    AssetControlEditor *editor = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        editor = navigator->findChild<AssetControlEditor *>();
+        return editor && editor->model().revealed() && !editor->model().loading();
+    }));
+    auto *name = editor->findChild<QLineEdit *>(u"asset-editor-name"_qs);
+    name->selectAll();
+    QTest::keyClicks(name, u"Digger two"_qs);
+    editor->findChild<QPushButton *>(u"asset-editor-save"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] {
+        return !navigator->findChild<AssetControlEditor *>() && fixture.settled(controller)
+            && controller.detail();
+    }));
+    EXPECT_EQ(controller.selectedId(), chosen);
+    EXPECT_EQ(controller.detail()->asset.name, u"Digger two"_qs);
+}
+
+TEST_F(AssetControlScreenTest, TwoTickedAssetsMoveTogether)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    const QString first = controller.page()->items.at(0).id;
+    const QString second = controller.page()->items.at(1).id;
+    controller.setChecked(first, true);
+    controller.setChecked(second, true);
+    auto *bar = named(u"asset-control-selection-bar"_qs);
+    ASSERT_TRUE(awaitCondition([&] { return bar->isVisible(); }));
+    QToolButton *move = nullptr;
+    for (QToolButton *each : bar->findChildren<QToolButton *>())
+        if (each->text() == u"Move")
+            move = each;
+    ASSERT_TRUE(move);
+    move->click();
+    AssetControlBulkDialog *dialog = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        dialog = navigator->findChild<AssetControlBulkDialog *>();
+        return dialog && dialog->model().revealed() && !dialog->model().loading();
+    }));
+    auto *sites = dialog->findChild<QComboBox *>(u"asset-control-bulk-site"_qs);
+    sites->setCurrentIndex(1);
+    Q_EMIT sites->activated(1);
+    dialog->findChild<QPushButton *>(u"asset-control-bulk-apply"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] {
+        return !navigator->findChild<AssetControlBulkDialog *>() && fixture.settled(controller)
+            && controller.page();
+    }));
+    ASSERT_EQ(fixture.control().bulkWrites.size(), 1);
+    EXPECT_EQ(fixture.fleet().asset(first).value("site_id").toInt(), 112);
+    EXPECT_EQ(fixture.fleet().asset(second).value("site_id").toInt(), 112);
+}
+
+TEST_F(AssetControlScreenTest, AChangePushedByAnotherUserRefreshesTheList)
+{
+    open();
+    ASSERT_TRUE(awaitCondition([&] { return fixture.control().openSocketCount() > 0; }));
+    const int lists = fixture.requests(DemoAssetControl::kAssets);
+    // The socket may be open on the platform's side before the workspace
+    // listens: the change is sent again until one arrives.
+    ASSERT_TRUE(awaitCondition([&] {
+        fixture.control().push({{"entity", "asset"},
+                                {"action", "update"},
+                                {"id", 1},
+                                {"ancestors", QJsonObject {{"client", 11}}}});
+        return fixture.requests(DemoAssetControl::kAssets) > lists;
+    }));
+}
+
+TEST_F(AssetControlScreenTest, MinimisingSuspendsAndRestoringRestartsInPlace)
+{
+    const QString asset = fixture.managerAsset(3);
+    open(NativeAssetControlTabRequest {u"client"_qs, DemoFleet::kManagerClientId, asset});
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    const int made = fixture.repositoriesMade;
+    Q_EMIT AppLifecycle::instance().resumedChanged(false);
+    EXPECT_FALSE(controller.repository()) << "the background closes the client";
+    Q_EMIT AppLifecycle::instance().resumedChanged(true);
+    settle();
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    EXPECT_GT(fixture.repositoriesMade, made);
+    EXPECT_EQ(controller.scope(), fixture.managerClient());
+    EXPECT_EQ(controller.selectedId(), asset);
 }
 
 } // namespace
