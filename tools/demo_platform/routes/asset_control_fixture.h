@@ -5,6 +5,7 @@
 
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
+#include "tools/demo_platform/routes/asset_control_knobs.h"
 #include "tools/demo_platform/routes/fleet_panel_routes.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
@@ -69,6 +70,24 @@ inline QString accountStatusOf(const QString &clientId)
     return clientId == u"12" ? QStringLiteral("3") : QStringLiteral("0");
 }
 
+// The many scopes a grown demo adds under a client: customers of four sites
+// each, until the count is reached.
+inline void appendExtraScopes(DemoState &state, const QString &client, QList<Node> &nodes)
+{
+    const int wanted = state.feature<DemoAssetControlKnobState>().extraScopes;
+    for (int made = 0, customer = 0; made < wanted; ++customer) {
+        const QString customerId = QString::number(500000 + customer);
+        nodes.append({QStringLiteral("customer"), customerId,
+                      QStringLiteral("Contractor ") + QString::number(customer + 1),
+                      QStringLiteral("client"), client});
+        ++made;
+        for (int site = 0; site < 4 && made < wanted; ++site, ++made)
+            nodes.append({QStringLiteral("site"), QString::number(5000000 + customer * 4 + site),
+                          QStringLiteral("Yard ") + QString::number(customer * 4 + site + 1),
+                          QStringLiteral("customer"), customerId});
+    }
+}
+
 // Every node the account sees, parents before children: its clients (and
 // a closed client without assets), each client's customer (the first
 // client also a deactivated one), each customer's two depots, and a
@@ -105,6 +124,7 @@ inline QList<Node> hierarchyOf(DemoState &state, const DemoAccount &account)
                           QStringLiteral("client"), client, false});
             nodes.append({QStringLiteral("site"), QString::number(number * 10 + 3),
                           QStringLiteral("Old yard"), QStringLiteral("customer"), legacy, false});
+            appendExtraScopes(state, client, nodes);
         }
     }
     return nodes;

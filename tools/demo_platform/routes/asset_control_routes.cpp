@@ -5,6 +5,9 @@
 // reports, and the change socket that every write pushes to.
 #include "tools/demo_platform/routes/asset_control_fixture.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <qcoro/qcorotimer.h>
 
 using namespace demo_asset_control;
@@ -106,10 +109,13 @@ using Handler = DemoResponse (*)(DemoState &, const DemoRequest &);
 QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request, QString route,
                                       Handler handler)
 {
-    ++control(*state).requestCounts[route];
+    const int count = ++control(*state).requestCounts[route];
     const std::chrono::milliseconds stall = control(*state).stalls.value(route);
     if (stall.count() > 0)
         co_await QCoro::sleepFor(stall);
+    const std::optional<int> gone = state->feature<DemoAssetControlKnobState>().scopeGone;
+    if (route == DemoAssetControl::kAssets && gone && count > 1)
+        co_return DemoResponse::error(*gone);
     co_return handler(*state, request);
 }
 
@@ -159,4 +165,27 @@ void registerAssetControlRoutes(Router &router, DemoState &state)
             control(state).addSocket(socket);
         },
         [&state](const DemoRequest &request) { return socketGate(state, request); });
+}
+
+void applyDemoAssetControlKnobs(DemoState &state, const DemoAssetControlKnobs &knobs)
+{
+    DemoAssetControlKnobState &knobState = state.feature<DemoAssetControlKnobState>();
+    knobState.scopeGone = knobs.scopeGone;
+    knobState.extraScopes = knobs.extraScopes;
+    if (knobs.bootstrapStall)
+        control(state).stalls.insert(DemoAssetControl::kBootstrap, *knobs.bootstrapStall);
+    if (knobs.deviceLogForbidden)
+        control(state).failures.insert(DemoAssetControl::kDeviceLog, 403);
+    if (!knobs.changeEvery)
+        return;
+    auto *timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [&state] {
+        const QString id = QString::number(DemoFleet::kFirstAssetId);
+        control(state).edits[id].insert(
+            "name",
+            QStringLiteral("Renamed elsewhere ")
+                + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        control(state).push(structureChange(state, id, "update"));
+    });
+    timer->start(*knobs.changeEvery);
 }
