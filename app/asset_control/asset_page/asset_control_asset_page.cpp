@@ -295,6 +295,10 @@ void AssetControlAssetPage::fitHeader()
         int needed = m_header->hasHeightForWidth() ? m_header->heightForWidth(width) : -1;
         if (needed <= 0)
             needed = m_header->sizeHint().height();
+        // Parts made in a rebuild count once they show: until then the
+        // last height stands.
+        if (needed <= 0)
+            return;
         height = beside ? std::max(needed, backHeight) : needed + backHeight;
     }
     height += 24;

@@ -7,6 +7,7 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
+#include <QEasingCurve>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,9 +17,16 @@
 #include <QScrollBar>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kGap = 8;
+// The entrance: each of the first eleven cards waits 35 ms more than the
+// one before and then moves for 260 ms.
+constexpr int kEntranceStep = 35;
+constexpr int kEntranceMove = 260;
+constexpr int kEntranceCards = 11;
 constexpr int kInset = 12;
 constexpr int kPhoto = 52;
 
@@ -90,6 +98,36 @@ AssetControlCardList::AssetControlCardList(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(QStringLiteral("Assets"));
+    m_frames.setInterval(16);
+    connect(&m_frames, &QTimer::timeout, this, [this] {
+        if (m_entranceClock.elapsed() > kEntranceStep * (kEntranceCards - 1) + kEntranceMove)
+            m_frames.stop();
+        viewport()->update();
+    });
+    m_lift.setStartValue(0.0);
+    m_lift.setEndValue(1.0);
+    m_lift.setDuration(160);
+    m_lift.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_lift, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+qreal AssetControlCardList::_entered(int index) const
+{
+    if (!m_frames.isActive() || index >= kEntranceCards)
+        return 1;
+    const qreal moved = qreal(m_entranceClock.elapsed() - index * kEntranceStep) / kEntranceMove;
+    return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(std::clamp(moved, 0.0, 1.0));
+}
+
+void AssetControlCardList::_setHovered(int index)
+{
+    if (index == m_hovered)
+        return;
+    m_hovered = index;
+    m_lift.stop();
+    if (index >= 0 && !assetControlReducedMotion())
+        m_lift.start();
+    viewport()->update();
 }
 
 void AssetControlCardList::setInputs(AssetControlCardListInputs inputs)
@@ -111,6 +149,14 @@ void AssetControlCardList::setInputs(AssetControlCardListInputs inputs)
         m_cards.append(card);
     }
     _syncScrollBar();
+    if (m_entrance != m_inputs.entrance) {
+        m_entrance = m_inputs.entrance;
+        m_frames.stop();
+        if (!assetControlReducedMotion()) {
+            m_entranceClock.start();
+            m_frames.start();
+        }
+    }
     viewport()->update();
 }
 
@@ -176,17 +222,13 @@ QRect AssetControlCardList::_tickRect(const QRect &card) const
 void AssetControlCardList::mouseMoveEvent(QMouseEvent *event)
 {
     const int index = _indexAt(event->position().toPoint());
-    if (index != m_hovered) {
-        m_hovered = index;
-        viewport()->update();
-    }
+    _setHovered(index);
     viewport()->setCursor(index >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void AssetControlCardList::leaveEvent(QEvent *event)
 {
-    m_hovered = -1;
-    viewport()->update();
+    _setHovered(-1);
     QAbstractScrollArea::leaveEvent(event);
 }
 
@@ -219,9 +261,47 @@ void AssetControlCardList::paintEvent(QPaintEvent *)
     const int first = std::max(0, top / step);
     const int last = std::min(int(m_inputs.assets.size()) - 1, (top + viewport()->height()) / step);
     for (int index = first; index <= last; ++index) {
-        const QRect card(0, index * step - top, viewport()->width(), cardHeight());
+        QRect card(0, index * step - top, viewport()->width(), cardHeight());
+        const qreal entered = _entered(index);
+        if (entered <= 0)
+            continue;
+        painter.save();
+        if (entered < 1) {
+            painter.setOpacity(entered);
+            painter.translate(0, (1 - entered) * 10);
+        }
+        if (index == m_hovered && !assetControlReducedMotion()) {
+            const qreal lift = m_lift.state() == QAbstractAnimation::Running
+                ? m_lift.currentValue().toReal()
+                : 1.0;
+            if (!CV::glassIsRenderable(this))
+                _paintShadow(painter, card, lift);
+            painter.translate(0, -2 * lift);
+        }
         _paintCard(painter, card, m_inputs.assets.at(index), m_cards.at(index));
+        painter.restore();
     }
+}
+
+void AssetControlCardList::_paintShadow(QPainter &painter, const QRect &card, qreal lift)
+{
+    // A soft shadow 6 px under the lifted card: rings of falling alpha in
+    // place of a blur.
+    const bool light = CV::of(this) == CVTheme::light;
+    painter.save();
+    painter.setOpacity(painter.opacity() * lift);
+    paintCached(painter, card.adjusted(-8, -2, 8, 14), light ? u"shadow|light"_s : u"shadow|dark"_s,
+                [light](QPainter &shape, const QRect &area) {
+                    const qreal strongest = light ? 0.1 : 0.35;
+                    shape.setPen(Qt::NoPen);
+                    for (int ring = 0; ring < 7; ++ring) {
+                        shape.setBrush(QColor(0, 0, 0, int(255 * strongest / 7)));
+                        shape.drawRoundedRect(
+                            QRectF(area).adjusted(8 - ring, 8 - ring + 0, -8 + ring, -8 + ring),
+                            12 + ring, 12 + ring);
+                    }
+                });
+    painter.restore();
 }
 
 void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,

@@ -13,6 +13,7 @@
 #include "app/asset_control/views/asset_control_records_dialog.h"
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/asset_control/workspace/asset_control_card_list.h"
+#include "app/asset_control/workspace/asset_control_motion.h"
 #include "app/asset_control/workspace/asset_control_resize_handle.h"
 #include "app/asset_control/workspace/asset_control_workspace_look.h"
 #include "app/desktop/app_lifecycle.h"
@@ -127,6 +128,7 @@ AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
 
     m_skeleton = new QWidget(m_pages);
     m_skeleton->setObjectName(QStringLiteral("asset-control-loading-page"));
+    assetControlPulse(m_skeleton);
     auto *skeletonColumn = new QVBoxLayout(m_skeleton);
     skeletonColumn->setAlignment(Qt::AlignCenter);
     skeletonColumn->addWidget(new CVProgressIndicator(32, 3, CV::brand(), m_skeleton), 0,
@@ -230,9 +232,10 @@ QWidget *AssetControlWorkspace::_buildBody()
     auto *summaryRow = new QHBoxLayout;
     m_summary = AssetControlStyle::mutedLabel({}, m_collection, 12);
     m_summary->setObjectName(QStringLiteral("asset-control-summary"));
-    m_refresh = toolButton(QStringLiteral("⟳"), QStringLiteral("Refresh assets"), m_collection);
+    m_refresh = new AssetControlSpinButton(QStringLiteral("Refresh assets"), m_collection);
+    m_refresh->setObjectName(QStringLiteral("asset-control-refresh-list"));
     connect(m_refresh, &QToolButton::clicked, this,
-            [this] { m_controller->initialize(m_controller->selectedId()); });
+            [this] { m_controller->loadList(m_controller->selectedId()); });
     summaryRow->addWidget(m_summary, 1);
     summaryRow->addWidget(m_refresh);
     column->addLayout(summaryRow);
@@ -569,6 +572,7 @@ void AssetControlWorkspace::_syncHeader()
         summary += QStringLiteral(" · ") + *c.metadataError();
     m_summary->setText(summary);
     m_refresh->setEnabled(!c.listLoading() && !c.refreshing());
+    m_refresh->setSpinning(c.listLoading() || c.refreshing());
 
     while (QLayoutItem *item = m_chipsLayout->takeAt(0)) {
         delete item->widget();
@@ -1128,6 +1132,7 @@ AssetControlCardListInputs AssetControlWorkspace::_cardInputs()
         m_controller->select(asset.id);
     };
     inputs.onTick = [this](const QString &id, bool on) { m_controller->setChecked(id, on); };
+    inputs.entrance = c.listGeneration();
     return inputs;
 }
 

@@ -13,6 +13,7 @@
 class AssetControlAssetPage;
 class AssetControlDetailHeader;
 class AssetControlHierarchyPane;
+class AssetControlSpinButton;
 struct AssetControlBootstrap;
 struct AssetControlCategories;
 class AssetControlHierarchyCounts;
@@ -166,7 +167,7 @@ private:
     QComboBox *m_categoryMenu = nullptr;
     QComboBox *m_sortMenu = nullptr;
     QLabel *m_summary = nullptr;
-    QToolButton *m_refresh = nullptr;
+    AssetControlSpinButton *m_refresh = nullptr;
     QWidget *m_chips = nullptr;
     QHBoxLayout *m_chipsLayout = nullptr;
 

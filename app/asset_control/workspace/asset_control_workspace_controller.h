@@ -184,6 +184,8 @@ public:
     bool authReported() const { return _authReported; }
     // Bumped whenever the repository or the session changes.
     quint64 sessionGeneration() const { return _sessionGeneration; }
+    // Bumped by every list load.
+    quint64 listGeneration() const { return _listGeneration; }
     // The tab's destination is shown whatever the saved hierarchy filters.
     bool revealDestinationHierarchy() const { return _revealDestinationHierarchy; }
     // The asset's immobilisation state, read when its page opened; none

@@ -165,6 +165,8 @@ TEST_F(AssetControlScreenTest, ATabOpensAtItsScopeAndAssetAndKeepsItWhenHiddenAn
     EXPECT_EQ(controller.selectedId(), asset);
     EXPECT_TRUE(controller.detailOpen()) << "narrow: the detail replaces the list";
     EXPECT_FALSE(workspace()->cards()->isVisible());
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    QTest::qWait(50);
     saveScreenshot(navigator, QStringLiteral("asset-control-narrow-detail"));
     // Back returns to the list.
     workspace()->findChild<QPushButton *>(QStringLiteral("asset-control-back"))->click();
