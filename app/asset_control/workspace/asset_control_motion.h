@@ -27,4 +27,3 @@ private:
 // over 900 ms, or holds at 0.8 when the desktop asks for no motion. They
 // are announced as "Loading".
 void assetControlPulse(QWidget *placeholder);
-
