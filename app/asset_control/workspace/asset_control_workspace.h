@@ -20,6 +20,7 @@ class AssetControlHierarchyCounts;
 class NativeAssetControlApi;
 class AssetControlFleetTable;
 class CVIconButton;
+class LiveMapException;
 class QComboBox;
 class QMenu;
 class QHBoxLayout;
@@ -68,6 +69,10 @@ public:
     QCoro::Task<void> openImmobilisation(AssetControlAsset asset);
     QCoro::Task<void> openShare(AssetControlAsset asset);
     QCoro::Task<void> addBluetoothTag();
+    // A pre-start the activity panel lists, in a native pre-start tab.
+    QCoro::Task<void> openRecordedPrestart(AssetControlAsset asset, QString prestartId);
+    // A request error of the activity or insights panel.
+    QCoro::Task<void> analysisError(LiveMapException error);
     void openMap(const AssetControlAsset &asset);
     void openHistory(const AssetControlAsset &asset);
     void openPrestart(const AssetControlAsset &asset);

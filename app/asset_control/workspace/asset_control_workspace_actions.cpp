@@ -14,6 +14,8 @@
 #include "app/bluetooth_tags/beacon_enrollment_screen.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_exception.h"
+#include "app/prestart/prestart_tab.h"
+#include "app/workspace/native_tabs_scope.h"
 #include "toolkit/foundation/app_exception.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
@@ -353,4 +355,90 @@ QCoro::Task<void> AssetControlWorkspace::addBluetoothTag()
     else if (id.isDouble())
         assetId = QString::number(id.toInteger());
     co_await m_controller->dialogClosed(true, assetId);
+}
+
+QCoro::Task<void> AssetControlWorkspace::openRecordedPrestart(AssetControlAsset asset,
+                                                              QString prestartId)
+{
+    NativeAssetControlApi *client = m_controller->client();
+    if (!client || !m_controller->active())
+        co_return;
+    QPointer<AssetControlWorkspace> self(this);
+    const quint64 session = m_controller->sessionGeneration();
+    const auto current = [self, session, client] {
+        return self && self->m_controller->active()
+            && self->m_controller->sessionGeneration() == session
+            && self->m_controller->client() == client;
+    };
+    const NativePrestartTabsScope *tabs = NativePrestartTabsScope::maybeOf(this);
+    std::exception_ptr failure;
+    bool opened = false;
+    try {
+        co_await client->verifySession();
+        if (!current())
+            co_return;
+        QString label = asset.reference.isEmpty() ? asset.name : asset.reference;
+        for (QChar &each : label)
+            if (each.unicode() < 0x20 || each.unicode() == 0x7f)
+                each = QLatin1Char(' ');
+        label = label.trimmed();
+        if (label.isEmpty())
+            label = QStringLiteral("Asset #") + asset.id;
+        const NativePrestartTabRequest request(prestartId, asset.id, asset.clientId,
+                                               label.left(512));
+        opened = tabs && tabs->open(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!current())
+        co_return;
+    if (!failure) {
+        if (!opened)
+            showMessage(QStringLiteral("Open this asset in the native workspace to view its "
+                                       "pre-start."));
+        co_return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AssetControlException &error) {
+        if (m_controller->sessionError(error))
+            co_return;
+    } catch (...) { }
+    showMessage(QStringLiteral("Could not open this pre-start. Try again."));
+}
+
+QCoro::Task<void> AssetControlWorkspace::analysisError(LiveMapException error)
+{
+    NativeAssetControlApi *client = m_controller->client();
+    if (!client || !m_controller->active())
+        co_return;
+    QPointer<AssetControlWorkspace> self(this);
+    const quint64 session = m_controller->sessionGeneration();
+    const std::optional<QString> selected = m_controller->selectedId();
+    std::exception_ptr failure;
+    try {
+        co_await client->verifySession();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_controller->active() || m_controller->sessionGeneration() != session)
+        co_return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AssetControlException &checked) {
+            m_controller->sessionError(checked);
+        } catch (...) { }
+        co_return;
+    }
+    if (error.sessionExpired() || error.statusCode() == 401) {
+        m_controller->sessionError(
+            AssetControlException(QStringLiteral("Your session expired. Reopen Asset Control."),
+                                  {.sessionExpired = true}));
+        co_return;
+    }
+    // A refusal reloads the workspace and its rights, unless the user has
+    // moved on to another asset meanwhile.
+    if (error.statusCode() == 403 && m_controller->selectedId() == selected)
+        co_await m_controller->initialize();
 }

@@ -460,11 +460,7 @@ AssetControlAssetPageServices AssetControlWorkspace::_pageServices(bool inspecto
     services.gaugesBuilder = c.inputs().gaugesBuilder;
     services.onSessionError
         = [this](const AssetControlException &error) { return m_controller->sessionError(error); };
-    services.onAnalysisError = [this](const LiveMapException &error) {
-        if (error.sessionExpired())
-            m_controller->sessionError(AssetControlException(
-                QStringLiteral("Sign in again to open Asset Control."), {.sessionExpired = true}));
-    };
+    services.onAnalysisError = [this](const LiveMapException &error) { analysisError(error); };
     if (client)
         services.origin = client->platform().origin();
     services.inspector = inspector;
@@ -513,6 +509,11 @@ void AssetControlWorkspace::_connectPage(AssetControlAssetPage *page)
         if (m_controller->detail() && m_controller->inputs().onOpenHistory)
             m_controller->inputs().onOpenHistory(m_controller->detail()->asset, at);
     });
+    connect(page, &AssetControlAssetPage::openRecordedPrestartRequested, this,
+            [this](const QString &prestartId) {
+                if (m_controller->detail())
+                    openRecordedPrestart(m_controller->detail()->asset, prestartId);
+            });
     connect(page, &AssetControlAssetPage::selectRequested, this,
             [this](const QString &id) { m_controller->select(id); });
 }

@@ -8,6 +8,7 @@
 #include "app/asset_control/workspace/asset_control_card_list.h"
 #include "app/asset_control/workspace/asset_control_workspace_tab.h"
 #include "app/desktop/app_lifecycle.h"
+#include "app/platform_data/live_map_exception.h"
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_registry.h"
 #include "tests/app/asset_control_workspace/asset_control_workspace_test_support.h"
@@ -106,6 +107,7 @@ protected:
     struct Fixture : AssetControlWorkspaceTest
     {
         void TestBody() override { }
+        using AssetControlWorkspaceTest::authExpired;
         using AssetControlWorkspaceTest::control;
         using AssetControlWorkspaceTest::fleet;
         using AssetControlWorkspaceTest::inputs;
@@ -468,6 +470,25 @@ TEST_F(AssetControlScreenTest, MinimisingSuspendsAndRestoringRestartsInPlace)
     EXPECT_GT(fixture.repositoriesMade, made);
     EXPECT_EQ(controller.scope(), fixture.managerClient());
     EXPECT_EQ(controller.selectedId(), asset);
+}
+
+TEST_F(AssetControlScreenTest, APanelRefusalReloadsAndAnExpiredSessionSignsInOnce)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    clickCard(0);
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    const LiveMapException refused(u"Forbidden"_qs, {.statusCode = 403});
+    const int made = fixture.repositoriesMade;
+    awaitTask(workspace()->analysisError(refused));
+    settle();
+    EXPECT_GT(fixture.repositoriesMade, made) << "reloaded with its rights";
+
+    const LiveMapException expired(u"Expired"_qs, {.statusCode = 401, .sessionExpired = true});
+    awaitTask(workspace()->analysisError(expired));
+    awaitTask(workspace()->analysisError(expired));
+    EXPECT_EQ(fixture.authExpired, 1);
+    EXPECT_TRUE(controller.error()) << "the failure shows";
 }
 
 } // namespace
