@@ -303,6 +303,10 @@ TEST_F(AssetControlScreenTest, TheInspectorShowsTheAssetsSectionsAndLeadsToItsPa
     EXPECT_FALSE(inspector->findChild<QWidget *>(u"asset-control-page-back"_qs));
     QTest::qWait(50);
     saveScreenshot(navigator, QStringLiteral("asset-control-inspector-light"));
+    platformTheme().setValue(CVTheme::dark);
+    QTest::qWait(100);
+    saveScreenshot(navigator, QStringLiteral("asset-control-inspector-dark"));
+    platformTheme().setValue(CVTheme::light);
 
     inspector->findChild<QPushButton *>(u"asset-control-open-page-link"_qs)->click();
     EXPECT_TRUE(controller.assetPageOpen());
@@ -349,6 +353,9 @@ TEST_F(AssetControlScreenTest, ThePageOffersImmobilisationOnceItsStateIsRead)
     EXPECT_EQ(named<QPushButton>(u"asset-control-immobilise"_qs)->text(), u"Immobilise"_qs);
     QTest::qWait(50);
     saveScreenshot(navigator, QStringLiteral("asset-control-asset-page-light"));
+    platformTheme().setValue(CVTheme::dark);
+    QTest::qWait(100);
+    saveScreenshot(navigator, QStringLiteral("asset-control-asset-page-dark"));
 }
 
 TEST_F(AssetControlScreenTest, ThePageListResizesWithinItsBoundsAndResets)
