@@ -102,7 +102,8 @@ void AssetControlAssetPage::fitHeader()
     // width it gets.
     const int inset = m_inputs.wide ? 20 : 12;
     const bool beside = !m_services.inspector && m_inputs.wide;
-    const int backHeight = m_services.inspector ? 0 : 36;
+    const auto *back = m_headerRow->findChild<QPushButton *>(u"asset-control-page-back"_s);
+    const int backHeight = back ? back->sizeHint().height() : 0;
     int height = backHeight;
     if (m_header) {
         const int width = this->width() - 2 * inset - (beside ? 84 + 6 : 0);
@@ -113,7 +114,8 @@ void AssetControlAssetPage::fitHeader()
         // last height stands.
         if (needed <= 0)
             return;
-        height = beside ? std::max(needed, backHeight) : needed + backHeight;
+        const int spacing = backHeight > 0 ? std::max(0, m_headerRow->layout()->spacing()) : 0;
+        height = beside ? std::max(needed, backHeight) : needed + spacing + backHeight;
     }
     height += 24;
     m_headerRow->setFixedHeight(m_services.inspector ? std::min(height, 340) : height);
