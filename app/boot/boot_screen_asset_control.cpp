@@ -9,6 +9,7 @@
 #include "app/boot/boot_screen.h"
 #include "app/config/environment_storage.h"
 #include "app/gauges/live_gauges_panel.h"
+#include "app/history/native_history_workspace.h"
 #include "app/live_map/history_tab.h"
 #include "app/live_map/map_tab.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
@@ -183,6 +184,16 @@ QString assetLabel(const AssetControlAsset &asset)
     return asset.reference.isEmpty() ? asset.name : asset.reference;
 }
 
+// The account's namespace for the history view's saved settings.
+QCoro::Task<std::optional<QString>> historyNamespace(MapAccountVerifier verify)
+{
+    if (!verify)
+        co_return std::nullopt;
+    const MapViewScope scope = co_await verify();
+    std::optional<QString> space = scope.accountNamespace();
+    co_return space;
+}
+
 } // namespace
 
 AssetControlWorkspaceInputs BootScreen::_assetControlInputs()
@@ -265,6 +276,31 @@ AssetControlWorkspaceInputs BootScreen::_assetControlInputs()
                                           parent);
         panel->setObjectName(QStringLiteral("asset-control-gauges-") + asset.id());
         return panel;
+    };
+    // The asset page's history tab: the desktop history view of the asset,
+    // today, with no way out of its own (the page's tabs lead on).
+    inputs.historyBuilder
+        = [self, current](const AssetControlAsset &asset, QWidget *parent) -> QWidget * {
+        if (!current())
+            return new QWidget(parent);
+        const LiveMapTabContext context = self->_liveMapTabContext();
+        NativeHistoryWorkspaceInputs history;
+        history.createApi = [context] { return createPinnedLiveMapApi(context); };
+        history.onAuthExpired = context.onAuthExpired;
+        history.accountNamespace
+            = [verify = context.verifyAccount] { return historyNamespace(verify); };
+        history.accountSync = context.accountSync;
+        history.bookmarks = context.bookmarks;
+        if (!context.screen.mapboxApiHost.isEmpty())
+            history.mapboxOrigin = QUrl(QStringLiteral("https://") + context.screen.mapboxApiHost);
+        try {
+            NativeHistoryTabRequest request(asset.id, assetLabel(asset), asset.clientId,
+                                            QDate::currentDate());
+            return new NativeHistoryWorkspace(std::move(request), std::move(history), parent);
+        } catch (const AppException &) {
+            // An asset the history cannot name has no history view.
+            return new QWidget(parent);
+        }
     };
     // No online pre-start client exists yet: the latest is never known.
     inputs.latestPrestart = [](const QString &) -> QCoro::Task<std::optional<QJsonObject>> {

@@ -3,12 +3,19 @@
 // --fleet-assets and --stream-rate grow the fixture fleet and its live
 // stream to the sizes the live-feed benchmark drives the app with.
 //
+// Asset control: --asset-control-changes SECONDS (another user renames an
+// asset that often), --asset-control-stall-bootstrap MS,
+// --asset-control-scope-gone 403|404 (the asset list refuses from its
+// second request on), --asset-control-device-log-403 and
+// --asset-control-scopes N (a hierarchy of N more customers and sites).
+//
 // Serves the demo platform on 127.0.0.1 until SIGTERM or SIGINT. Prints
 // exactly one line, "listening https://127.0.0.1:PORT", once it accepts
 // connections, so that scripts can wait for it and read the port.
 #include "toolkit/foundation/unix_signal_quit.h"
 #include "tools/demo_platform/certificate_authority.h"
 #include "tools/demo_platform/demo_platform.h"
+#include "tools/demo_platform/routes/asset_control_knobs.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 
 #include <QCommandLineParser>
@@ -75,6 +82,26 @@ int main(int argc, char **argv)
     parser.addOption(port);
     parser.addOption(fleetAssets);
     parser.addOption(streamRate);
+    const QCommandLineOption assetChanges(
+        QStringLiteral("asset-control-changes"),
+        QStringLiteral("Another user renames an asset every so many seconds."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption assetBootstrapStall(
+        QStringLiteral("asset-control-stall-bootstrap"),
+        QStringLiteral("The asset-control bootstrap answers this many milliseconds late."),
+        QStringLiteral("ms"));
+    const QCommandLineOption assetScopeGone(
+        QStringLiteral("asset-control-scope-gone"),
+        QStringLiteral("The asset list answers 403 or 404 from its second request on."),
+        QStringLiteral("status"));
+    const QCommandLineOption assetDeviceLog403(QStringLiteral("asset-control-device-log-403"),
+                                               QStringLiteral("The device log answers 403."));
+    const QCommandLineOption assetScopes(
+        QStringLiteral("asset-control-scopes"),
+        QStringLiteral("Customers and sites added to the asset-control hierarchy."),
+        QStringLiteral("count"));
+    parser.addOptions(
+        {assetChanges, assetBootstrapStall, assetScopeGone, assetDeviceLog403, assetScopes});
     parser.process(app);
 
     if (!parser.isSet(caDir) || parser.value(caDir).isEmpty())
@@ -99,6 +126,33 @@ int main(int argc, char **argv)
                 QStringLiteral("--fleet-assets and --stream-rate go together, as numbers above 0"));
         growFleet(platform.state().feature<DemoFleet>(), *assets, *rate);
     }
+    DemoAssetControlKnobs knobs;
+    knobs.deviceLogForbidden = parser.isSet(assetDeviceLog403);
+    if (parser.isSet(assetChanges)) {
+        const std::optional<int> seconds = positiveNumber(parser.value(assetChanges));
+        if (!seconds)
+            return fail(QStringLiteral("--asset-control-changes must be a number above 0"));
+        knobs.changeEvery = std::chrono::seconds(*seconds);
+    }
+    if (parser.isSet(assetBootstrapStall)) {
+        const std::optional<int> stall = positiveNumber(parser.value(assetBootstrapStall));
+        if (!stall)
+            return fail(QStringLiteral("--asset-control-stall-bootstrap must be a number above 0"));
+        knobs.bootstrapStall = std::chrono::milliseconds(*stall);
+    }
+    if (parser.isSet(assetScopeGone)) {
+        const std::optional<int> status = positiveNumber(parser.value(assetScopeGone));
+        if (status != 403 && status != 404)
+            return fail(QStringLiteral("--asset-control-scope-gone must be 403 or 404"));
+        knobs.scopeGone = status;
+    }
+    if (parser.isSet(assetScopes)) {
+        const std::optional<int> scopes = positiveNumber(parser.value(assetScopes));
+        if (!scopes)
+            return fail(QStringLiteral("--asset-control-scopes must be a number above 0"));
+        knobs.extraScopes = *scopes;
+    }
+    applyDemoAssetControlKnobs(platform.state(), knobs);
     if (!platform.listen(quint16(portNumber)))
         return fail(QStringLiteral("cannot listen: ") + platform.errorString());
 

@@ -46,6 +46,9 @@ struct AssetControlAssetPageServices
     // The activity and insights panels' request errors.
     std::function<void(const LiveMapException &error)> onAnalysisError;
     QUrl origin;
+    // The inspector beside the list: the header without "Back", and the
+    // overview, Bluetooth, activity and insights tabs.
+    bool inspector = false;
 };
 
 // What the page shows now; the workspace sets it on every change.
@@ -109,15 +112,23 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool ready() const;
+    // The header row as tall as its wrapped content needs at this width.
+    void fitHeader();
     bool hasBluetooth() const;
     void rebuild();
     void rebuildTabs();
     void rebuildContent();
     QWidget *content(AssetPageTab tab, QWidget *parent);
     QWidget *overview(QWidget *parent);
+    void pageCards(const AssetControlDetail &detail, const LiveMapAsset &live, double width,
+                   QWidget *box, QVBoxLayout *column);
+    QWidget *glance(const LiveMapAsset &live, QWidget *parent);
+    QWidget *openPageLink(QWidget *parent);
     QWidget *statsTab(QWidget *parent);
     QWidget *statsSummary(QWidget *parent);
     QWidget *prestartStat(QWidget *parent);
@@ -158,5 +169,6 @@ private:
     QString m_bodyKey;
     bool m_rebuilding = false;
     bool m_themeRebuildQueued = false;
+    bool m_fitQueued = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

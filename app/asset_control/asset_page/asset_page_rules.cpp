@@ -39,6 +39,8 @@ QString assetPageTabName(AssetPageTab tab)
         return u"log"_s;
     case AssetPageTab::documents:
         return u"documents"_s;
+    case AssetPageTab::insights:
+        return u"insights"_s;
     }
     return {};
 }
@@ -60,6 +62,8 @@ QString assetPageTabLabel(AssetPageTab tab)
         return u"Log"_s;
     case AssetPageTab::documents:
         return u"Documents"_s;
+    case AssetPageTab::insights:
+        return u"Insights"_s;
     }
     return {};
 }
@@ -81,21 +85,27 @@ QString assetPageTabIcon(AssetPageTab tab)
         return u"receipt_long"_s;
     case AssetPageTab::documents:
         return u"description"_s;
+    case AssetPageTab::insights:
+        return u"lightbulb"_s;
     }
     return {};
 }
 
-QList<AssetPageTab> assetPageOfferedTabs(bool hasBluetooth)
+QList<AssetPageTab> assetPageOfferedTabs(bool hasBluetooth, bool inspector)
 {
-    QList<AssetPageTab> tabs = assetPageTabs();
+    QList<AssetPageTab> tabs = inspector
+        ? QList<AssetPageTab> {AssetPageTab::overview, AssetPageTab::bluetooth,
+                               AssetPageTab::activity, AssetPageTab::insights}
+        : assetPageTabs();
     if (!hasBluetooth)
         tabs.removeOne(AssetPageTab::bluetooth);
     return tabs;
 }
 
-AssetPageTab assetPageShownTab(AssetPageTab chosen, bool hasBluetooth)
+AssetPageTab assetPageShownTab(AssetPageTab chosen, bool hasBluetooth, bool inspector)
 {
-    return assetPageOfferedTabs(hasBluetooth).contains(chosen) ? chosen : AssetPageTab::overview;
+    return assetPageOfferedTabs(hasBluetooth, inspector).contains(chosen) ? chosen
+                                                                          : AssetPageTab::overview;
 }
 
 bool assetHasBluetooth(const LiveMapAsset &asset)

@@ -14,7 +14,8 @@
 
 // The rules the asset page and the overview follow, apart from any widget.
 
-// The page's tabs, in the order of its tab row.
+// The page's tabs, in the order of its tab row; the inspector beside the
+// list offers the overview, Bluetooth, activity and insights.
 enum class AssetPageTab {
     overview,
     bluetooth,
@@ -23,6 +24,7 @@ enum class AssetPageTab {
     stats,
     log,
     documents,
+    insights,
 };
 
 const QList<AssetPageTab> &assetPageTabs();
@@ -32,9 +34,9 @@ QString assetPageTabLabel(AssetPageTab tab);
 QString assetPageTabIcon(AssetPageTab tab);
 // The tabs offered for an asset: Bluetooth only for one with tags or a
 // tag-reading tracker.
-QList<AssetPageTab> assetPageOfferedTabs(bool hasBluetooth);
+QList<AssetPageTab> assetPageOfferedTabs(bool hasBluetooth, bool inspector = false);
 // The chosen tab, or the overview when it is not offered.
-AssetPageTab assetPageShownTab(AssetPageTab chosen, bool hasBluetooth);
+AssetPageTab assetPageShownTab(AssetPageTab chosen, bool hasBluetooth, bool inspector = false);
 // Tags on the asset, or a tracker that reads or has read them.
 bool assetHasBluetooth(const LiveMapAsset &asset);
 

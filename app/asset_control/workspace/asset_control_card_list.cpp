@@ -7,6 +7,7 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
+#include <QEasingCurve>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,9 +17,16 @@
 #include <QScrollBar>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kGap = 8;
+// The entrance: each of the first eleven cards waits 35 ms more than the
+// one before and then moves for 260 ms.
+constexpr int kEntranceStep = 35;
+constexpr int kEntranceMove = 260;
+constexpr int kEntranceCards = 11;
 constexpr int kInset = 12;
 constexpr int kPhoto = 52;
 
@@ -49,6 +57,37 @@ void paintIcon(QPainter &painter, const QRectF &rect, const QString &name, const
         *found);
 }
 
+// Antialiased shapes as wide as a card cost more than all its text: each
+// look (size, colours, state) is drawn once and then copied.
+template<typename Paint>
+void paintCached(QPainter &painter, const QRect &rect, const QString &look, Paint paint)
+{
+    static QHash<QString, QPixmap> cache;
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QString key = look + QLatin1Char('|') + QString::number(rect.width()) + QLatin1Char('x')
+        + QString::number(rect.height()) + QLatin1Char('|') + QString::number(ratio);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        // Widths come and go with resizing: only the recent looks stay.
+        if (cache.size() >= 48)
+            cache.clear();
+        QPixmap pixmap(rect.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter shape(&pixmap);
+        shape.setRenderHint(QPainter::Antialiasing);
+        paint(shape, QRect(QPoint(0, 0), rect.size()));
+        shape.end();
+        found = cache.insert(key, pixmap);
+    }
+    painter.drawPixmap(rect.topLeft(), *found);
+}
+
+QString colourKey(const QColor &colour)
+{
+    return QString::number(colour.rgba(), 16);
+}
+
 } // namespace
 
 AssetControlCardList::AssetControlCardList(QWidget *parent)
@@ -59,6 +98,36 @@ AssetControlCardList::AssetControlCardList(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(QStringLiteral("Assets"));
+    m_frames.setInterval(16);
+    connect(&m_frames, &QTimer::timeout, this, [this] {
+        if (m_entranceClock.elapsed() > kEntranceStep * (kEntranceCards - 1) + kEntranceMove)
+            m_frames.stop();
+        viewport()->update();
+    });
+    m_lift.setStartValue(0.0);
+    m_lift.setEndValue(1.0);
+    m_lift.setDuration(160);
+    m_lift.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_lift, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+}
+
+qreal AssetControlCardList::_entered(int index) const
+{
+    if (!m_frames.isActive() || index >= kEntranceCards)
+        return 1;
+    const qreal moved = qreal(m_entranceClock.elapsed() - index * kEntranceStep) / kEntranceMove;
+    return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(std::clamp(moved, 0.0, 1.0));
+}
+
+void AssetControlCardList::_setHovered(int index)
+{
+    if (index == m_hovered)
+        return;
+    m_hovered = index;
+    m_lift.stop();
+    if (index >= 0 && !assetControlReducedMotion())
+        m_lift.start();
+    viewport()->update();
 }
 
 void AssetControlCardList::setInputs(AssetControlCardListInputs inputs)
@@ -80,6 +149,14 @@ void AssetControlCardList::setInputs(AssetControlCardListInputs inputs)
         m_cards.append(card);
     }
     _syncScrollBar();
+    if (m_entrance != m_inputs.entrance) {
+        m_entrance = m_inputs.entrance;
+        m_frames.stop();
+        if (!assetControlReducedMotion()) {
+            m_entranceClock.start();
+            m_frames.start();
+        }
+    }
     viewport()->update();
 }
 
@@ -145,17 +222,13 @@ QRect AssetControlCardList::_tickRect(const QRect &card) const
 void AssetControlCardList::mouseMoveEvent(QMouseEvent *event)
 {
     const int index = _indexAt(event->position().toPoint());
-    if (index != m_hovered) {
-        m_hovered = index;
-        viewport()->update();
-    }
+    _setHovered(index);
     viewport()->setCursor(index >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void AssetControlCardList::leaveEvent(QEvent *event)
 {
-    m_hovered = -1;
-    viewport()->update();
+    _setHovered(-1);
     QAbstractScrollArea::leaveEvent(event);
 }
 
@@ -188,9 +261,47 @@ void AssetControlCardList::paintEvent(QPaintEvent *)
     const int first = std::max(0, top / step);
     const int last = std::min(int(m_inputs.assets.size()) - 1, (top + viewport()->height()) / step);
     for (int index = first; index <= last; ++index) {
-        const QRect card(0, index * step - top, viewport()->width(), cardHeight());
+        QRect card(0, index * step - top, viewport()->width(), cardHeight());
+        const qreal entered = _entered(index);
+        if (entered <= 0)
+            continue;
+        painter.save();
+        if (entered < 1) {
+            painter.setOpacity(entered);
+            painter.translate(0, (1 - entered) * 10);
+        }
+        if (index == m_hovered && !assetControlReducedMotion()) {
+            const qreal lift = m_lift.state() == QAbstractAnimation::Running
+                ? m_lift.currentValue().toReal()
+                : 1.0;
+            if (!CV::glassIsRenderable(this))
+                _paintShadow(painter, card, lift);
+            painter.translate(0, -2 * lift);
+        }
         _paintCard(painter, card, m_inputs.assets.at(index), m_cards.at(index));
+        painter.restore();
     }
+}
+
+void AssetControlCardList::_paintShadow(QPainter &painter, const QRect &card, qreal lift)
+{
+    // A soft shadow 6 px under the lifted card: rings of falling alpha in
+    // place of a blur.
+    const bool light = CV::of(this) == CVTheme::light;
+    painter.save();
+    painter.setOpacity(painter.opacity() * lift);
+    paintCached(painter, card.adjusted(-8, -2, 8, 14), light ? u"shadow|light"_s : u"shadow|dark"_s,
+                [light](QPainter &shape, const QRect &area) {
+                    const qreal strongest = light ? 0.1 : 0.35;
+                    shape.setPen(Qt::NoPen);
+                    for (int ring = 0; ring < 7; ++ring) {
+                        shape.setBrush(QColor(0, 0, 0, int(255 * strongest / 7)));
+                        shape.drawRoundedRect(
+                            QRectF(area).adjusted(8 - ring, 8 - ring + 0, -8 + ring, -8 + ring),
+                            12 + ring, 12 + ring);
+                    }
+                });
+    painter.restore();
 }
 
 void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
@@ -208,11 +319,17 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
     else if (hovered)
         fill = CV::mix(fill, brand, 0.05);
     const qreal borderWidth = selected ? 1.5 : 1;
-    painter.setPen(QPen(selected ? brand : CV::border(this), borderWidth));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(
-        QRectF(card).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2),
-        12, 12);
+    const QColor border = selected ? brand : CV::border(this);
+    paintCached(painter, card,
+                QStringLiteral("card|") + colourKey(fill) + colourKey(border)
+                    + QString::number(borderWidth),
+                [&](QPainter &shape, const QRect &area) {
+                    shape.setPen(QPen(border, borderWidth));
+                    shape.setBrush(fill);
+                    shape.drawRoundedRect(QRectF(area).adjusted(borderWidth / 2, borderWidth / 2,
+                                                                -borderWidth / 2, -borderWidth / 2),
+                                          12, 12);
+                });
 
     // The tick box.
     const QRect tick = _tickRect(card);
@@ -226,15 +343,24 @@ void AssetControlCardList::_paintCard(QPainter &painter, const QRect &card,
     int left = tick.right() + kInset;
     if (!m_inputs.compact) {
         const QRect photo(left, card.center().y() - kPhoto / 2, kPhoto, kPhoto);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(CV::field(this));
-        painter.drawRoundedRect(photo, 12, 12);
-        paintIcon(painter, photo, QStringLiteral("local_shipping"), muted, 26);
-        if (shown.ring) {
-            painter.setPen(QPen(assetControlToneColour(*shown.ring, this), 2.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(photo).adjusted(1.25, 1.25, -1.25, -1.25), 12, 12);
-        }
+        const QColor field = CV::field(this);
+        const std::optional<QColor> ring
+            = shown.ring ? std::optional(assetControlToneColour(*shown.ring, this)) : std::nullopt;
+        paintCached(painter, photo,
+                    QStringLiteral("photo|") + colourKey(field) + colourKey(muted)
+                        + (ring ? colourKey(*ring) : QString()),
+                    [&](QPainter &shape, const QRect &area) {
+                        shape.setPen(Qt::NoPen);
+                        shape.setBrush(field);
+                        shape.drawRoundedRect(area, 12, 12);
+                        paintIcon(shape, area, QStringLiteral("local_shipping"), muted, 26);
+                        if (ring) {
+                            shape.setPen(QPen(*ring, 2.5));
+                            shape.setBrush(Qt::NoBrush);
+                            shape.drawRoundedRect(QRectF(area).adjusted(1.25, 1.25, -1.25, -1.25),
+                                                  12, 12);
+                        }
+                    });
         left = photo.right() + kInset;
     }
 

@@ -5,7 +5,10 @@
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSet>
+#include <QTimer>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <optional>
@@ -22,6 +25,8 @@ struct AssetControlCardListInputs
     QDateTime now;
     std::function<void(const AssetControlAsset &)> onSelect;
     std::function<void(const QString &id, bool ticked)> onTick;
+    // A new value is a new list load: the first cards enter again.
+    quint64 entrance = 0;
 };
 
 // The asset list as cards: each a rounded card with its tick box, a photo
@@ -68,11 +73,21 @@ private:
 
     int _indexAt(const QPoint &point) const;
     QRect _tickRect(const QRect &card) const;
+    void _paintShadow(QPainter &painter, const QRect &card, qreal lift);
     void _paintCard(QPainter &painter, const QRect &card, const AssetControlAsset &asset,
                     const Card &shown);
     void _syncScrollBar();
+    // How far the card at `index` has come in: 0 hidden, 1 in place.
+    qreal _entered(int index) const;
+    void _setHovered(int index);
 
     AssetControlCardListInputs m_inputs;
     QList<Card> m_cards;
     int m_hovered = -1;
+    // The first cards of a list load fade in and slide up one after the
+    // other; a hovered card lifts.
+    std::optional<quint64> m_entrance;
+    QElapsedTimer m_entranceClock;
+    QTimer m_frames;
+    QVariantAnimation m_lift;
 };

@@ -13,11 +13,15 @@
 #include "app/asset_control/views/asset_control_records_dialog.h"
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/asset_control/workspace/asset_control_card_list.h"
+#include "app/asset_control/workspace/asset_control_motion.h"
+#include "app/asset_control/workspace/asset_control_resize_handle.h"
 #include "app/asset_control/workspace/asset_control_workspace_look.h"
+#include "app/asset_control/workspace/asset_control_workspace_views.h"
 #include "app/desktop/app_lifecycle.h"
 #include "app/platform_data/live_map_exception.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_card.h"
+#include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "toolkit/foundation/app_exception.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
@@ -37,103 +41,10 @@
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-
 #include <chrono>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-const QList<QPair<AssetControlStatus, QString>> kStatusSegments {
-    {AssetControlStatus::all, QStringLiteral("All")},
-    {AssetControlStatus::active, QStringLiteral("Active")},
-    {AssetControlStatus::deactivated, QStringLiteral("Deactivated")},
-    {AssetControlStatus::activationReady, QStringLiteral("Activation ready")},
-};
-
-const QList<QPair<QString, QString>> kSorts {
-    {QStringLiteral("reference"), QStringLiteral("Reference A–Z")},
-    {QStringLiteral("-reference"), QStringLiteral("Reference Z–A")},
-    {QStringLiteral("name"), QStringLiteral("Name A–Z")},
-    {QStringLiteral("-name"), QStringLiteral("Name Z–A")},
-    {QStringLiteral("-last_report"), QStringLiteral("Latest report first")},
-    {QStringLiteral("last_report"), QStringLiteral("Oldest report first")},
-};
-
-QToolButton *toolButton(const QString &text, const QString &tooltip, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-QWidget *messageView(QLabel **title, QLabel **text, QPushButton **retry, QWidget *parent)
-{
-    auto *view = new QWidget(parent);
-    auto *column = new QVBoxLayout(view);
-    column->setAlignment(Qt::AlignCenter);
-    *title = AssetControlStyle::label({}, view, 17, true);
-    (*title)->setAlignment(Qt::AlignCenter);
-    *text = AssetControlStyle::mutedLabel({}, view);
-    (*text)->setAlignment(Qt::AlignCenter);
-    (*text)->setMaximumWidth(400);
-    column->addWidget(*title, 0, Qt::AlignHCenter);
-    column->addWidget(*text, 0, Qt::AlignHCenter);
-    if (retry) {
-        *retry = new QPushButton(QStringLiteral("Try again"), view);
-        column->addWidget(*retry, 0, Qt::AlignHCenter);
-    }
-    return view;
-}
-
-// The 9-wide handle between the list and the inspector: a drag moves the
-// split, and its end saves the view.
-class SplitHandle : public QWidget
-{
-public:
-    SplitHandle(std::function<void(int x, bool done)> moved, QWidget *parent)
-        : QWidget(parent)
-        , m_moved(std::move(moved))
-    {
-        setFixedWidth(9);
-        setCursor(Qt::SplitHCursor);
-        setAccessibleName(QStringLiteral("Resize the list"));
-    }
-
-protected:
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (event->buttons() & Qt::LeftButton)
-            m_moved(mapToParent(event->position().toPoint()).x(), false);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        m_moved(mapToParent(event->position().toPoint()).x(), true);
-    }
-
-private:
-    std::function<void(int, bool)> m_moved;
-};
-
-QString statusLabel(AssetControlStatus status)
-{
-    for (const auto &[each, label] : kStatusSegments)
-        if (each == status)
-            return label;
-    return {};
-}
-
-bool isControl(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar each) { return each.category() == QChar::Other_Control; });
-}
-
-} // namespace
+using namespace AssetControlWorkspaceViews;
 
 AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
                                              AssetControlWorkspaceSlots panels, QWidget *parent)
@@ -154,6 +65,7 @@ AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
 
     m_skeleton = new QWidget(m_pages);
     m_skeleton->setObjectName(QStringLiteral("asset-control-loading-page"));
+    assetControlPulse(m_skeleton);
     auto *skeletonColumn = new QVBoxLayout(m_skeleton);
     skeletonColumn->setAlignment(Qt::AlignCenter);
     skeletonColumn->addWidget(new CVProgressIndicator(32, 3, CV::brand(), m_skeleton), 0,
@@ -186,9 +98,7 @@ AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
     m_body = _buildBody();
     m_pages->addWidget(m_body);
 
-    m_assetPageHost = new QWidget(m_pages);
-    auto *pageColumn = new QVBoxLayout(m_assetPageHost);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
+    m_assetPageHost = _buildPageHost();
     m_pages->addWidget(m_assetPageHost);
 
     connect(m_controller, &AssetControlWorkspaceController::changed, this, [this] { _sync(); });
@@ -223,9 +133,31 @@ QWidget *AssetControlWorkspace::_buildBody()
                 [this](const QString &key) { m_controller->changeCategory(key); });
         connect(m_hierarchyPane, &AssetControlHierarchyPane::hideRequested, this,
                 [this] { m_controller->setHierarchyVisible(false); });
+        m_hierarchyFilter = _buildStatusMenuButton(true, m_hierarchyPane);
+        m_hierarchyPane->setStatusFilter(m_hierarchyFilter);
         m_hierarchy = m_hierarchyPane;
     }
     row->addWidget(m_hierarchy);
+    m_hierarchyHandle = new AssetControlResizeHandle(
+        16, QStringLiteral("Drag to resize the hierarchy. Double-click to reset."),
+        {.dragged =
+             [this](int dx) {
+                 const double most = _hierarchyMaxWidth();
+                 const double from
+                     = std::round(std::clamp(m_controller->hierarchyWidth(), 220.0, most));
+                 m_controller->setHierarchyWidth(std::round(std::clamp(from + dx, 220.0, most)),
+                                                 false);
+             },
+         .finished
+         = [this] { m_controller->setHierarchyWidth(m_controller->hierarchyWidth(), true); },
+         .reset =
+             [this] {
+                 m_controller->setHierarchyWidth(
+                     AssetControlWorkspaceController::kDefaultHierarchyWidth, true);
+             }},
+        body);
+    m_hierarchyHandle->setObjectName(QStringLiteral("asset-control-hierarchy-resizer"));
+    row->addWidget(m_hierarchyHandle);
 
     m_collection = new QWidget(body);
     auto *column = new QVBoxLayout(m_collection);
@@ -237,9 +169,10 @@ QWidget *AssetControlWorkspace::_buildBody()
     auto *summaryRow = new QHBoxLayout;
     m_summary = AssetControlStyle::mutedLabel({}, m_collection, 12);
     m_summary->setObjectName(QStringLiteral("asset-control-summary"));
-    m_refresh = toolButton(QStringLiteral("⟳"), QStringLiteral("Refresh assets"), m_collection);
+    m_refresh = new AssetControlSpinButton(QStringLiteral("Refresh assets"), m_collection);
+    m_refresh->setObjectName(QStringLiteral("asset-control-refresh-list"));
     connect(m_refresh, &QToolButton::clicked, this,
-            [this] { m_controller->initialize(m_controller->selectedId()); });
+            [this] { m_controller->loadList(m_controller->selectedId()); });
     summaryRow->addWidget(m_summary, 1);
     summaryRow->addWidget(m_refresh);
     column->addLayout(summaryRow);
@@ -289,13 +222,19 @@ QWidget *AssetControlWorkspace::_buildBody()
     m_table = new AssetControlFleetTable({}, m_listStack);
     m_listStack->addWidget(m_table);
     splitRow->addWidget(m_listStack);
-    m_splitHandle = new SplitHandle(
-        [this](int x, bool done) {
-            const double inner = m_split->width() - 9;
-            if (inner > 0)
-                m_controller->setListSplit(std::clamp(x / inner, 0.0, 1.0), done);
-        },
+    m_splitHandle = new AssetControlResizeHandle(
+        9, QStringLiteral("Drag to resize the list and details. Double-click to reset."),
+        {.dragged =
+             [this](int dx) {
+                 const double width = m_split->width();
+                 const double list = std::clamp(m_controller->listWidth(width) + dx, 320.0,
+                                                std::max(320.0, width - 9 - 380));
+                 m_controller->setListSplit(std::clamp(list / (width - 9), 0.2, 0.8), false);
+             },
+         .finished = [this] { m_controller->setListSplit(m_controller->listSplit(), true); },
+         .reset = [this] { m_controller->setListSplit(std::nullopt, true); }},
         m_split);
+    m_splitHandle->setObjectName(QStringLiteral("asset-control-split-resizer"));
     splitRow->addWidget(m_splitHandle);
 
     m_inspector = _buildInspector();
@@ -309,11 +248,23 @@ QWidget *AssetControlWorkspace::_buildBody()
 QWidget *AssetControlWorkspace::_buildHeader()
 {
     auto *header = new QWidget(m_collection);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 12, 0, 0);
+    auto *rows = new QVBoxLayout(header);
+    rows->setContentsMargins(0, 12, 0, 0);
+    rows->setSpacing(6);
+    // The title with the page's actions, then the view actions.
+    auto *top = new QHBoxLayout;
+    auto *row = new QHBoxLayout;
+    rows->addLayout(top);
+    rows->addLayout(row);
     m_scopeHeading = AssetControlStyle::label({}, header, 20, true);
     m_scopeHeading->setObjectName(QStringLiteral("asset-control-scope-heading"));
-    row->addWidget(m_scopeHeading, 1);
+    m_showHierarchy = new CVIconButton(QStringLiteral("keyboard_double_arrow_right"),
+                                       QStringLiteral("Show hierarchy"), QSize(32, 32), 20, header);
+    m_showHierarchy->setObjectName(QStringLiteral("asset-control-show-hierarchy"));
+    connect(m_showHierarchy, &QAbstractButton::clicked, this,
+            [this] { m_controller->setHierarchyVisible(true); });
+    top->addWidget(m_showHierarchy);
+    top->addWidget(m_scopeHeading, 1);
 
     m_favourites = toolButton(
         QStringLiteral("★ Favourites"),
@@ -339,7 +290,20 @@ QWidget *AssetControlWorkspace::_buildHeader()
 
     m_create = toolButton(QStringLiteral("+ New asset"), QStringLiteral("Create an asset"), header);
     connect(m_create, &QToolButton::clicked, this, [this] { edit(std::nullopt); });
-    row->addWidget(m_create);
+    top->addWidget(m_create);
+
+    m_addTag = toolButton(QStringLiteral("Add Bluetooth tag"), QStringLiteral("Add Bluetooth tag"),
+                          header);
+    m_addTag->setObjectName(QStringLiteral("asset-control-add-bluetooth-tag"));
+    m_addTag->setIcon(
+        AssetControlStyle::buttonIcon(QStringLiteral("bluetooth"), AssetControlStyle::link(this)));
+    m_addTag->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_addTag, &QToolButton::clicked, this, [this] { addBluetoothTag(); });
+    top->addWidget(m_addTag);
+    m_modes = _buildHierarchyModes(header);
+    top->addWidget(m_modes);
+    top->addWidget(_buildMoreButton(header));
+    row->addStretch(1);
 
     m_cardsButton = toolButton(QStringLiteral("Cards"), QStringLiteral("Show cards"), header);
     m_tableButton = toolButton(QStringLiteral("Table"), QStringLiteral("Show table"), header);
@@ -373,19 +337,7 @@ QWidget *AssetControlWorkspace::_buildTools()
     m_search->setMaxLength(120);
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumWidth(220);
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
-        // Control characters never reach the platform: a paste drops them.
-        if (isControl(text)) {
-            QString cleaned;
-            for (QChar each : text)
-                if (each.category() != QChar::Other_Control)
-                    cleaned.append(each);
-            const int cursor = m_search->cursorPosition();
-            m_search->setText(cleaned);
-            m_search->setCursorPosition(std::min(cursor, int(cleaned.size())));
-        }
-        m_controller->searchChanged(m_search->text());
-    });
+    connect(m_search, &QLineEdit::textEdited, this, [this] { _searchEdited(m_search); });
     row->addWidget(m_search, 1);
 
     m_statusFilter = new QWidget(tools);
@@ -464,525 +416,6 @@ QWidget *AssetControlWorkspace::_buildInspector()
     m_inspectorStack->addWidget(m_detailHost);
     column->addWidget(m_inspectorStack);
     return inspector;
-}
-
-// Following the controller.
-
-void AssetControlWorkspace::_sync()
-{
-    const AssetControlWorkspaceController &c = *m_controller;
-    m_failureRetry->setVisible(!c.authReported());
-    m_failureWeb->setVisible(!c.authReported());
-    QWidget *page = m_body;
-    if (c.retainedPaused())
-        page = m_paused;
-    else if (c.dialogOpen())
-        page = m_dialogShade;
-    else if (c.initializing())
-        page = m_skeleton;
-    else if (c.error()) {
-        m_failureText->setText(*c.error());
-        page = m_failure;
-    } else if (c.assetPageOpen() && c.selectedId())
-        page = m_assetPageHost;
-    m_pages->setCurrentWidget(page);
-    _syncAssetPage();
-    if (page != m_body)
-        return;
-    _syncHeader();
-    _syncHierarchy();
-    _syncList();
-    _syncInspector();
-    _syncLayout();
-}
-
-void AssetControlWorkspace::_syncHeader()
-{
-    const AssetControlWorkspaceController &c = *m_controller;
-    m_syncingControls = true;
-    m_scopeHeading->setText(c.scopeLabel());
-    m_favourites->setChecked(c.favouritesOnly());
-    m_favourites->setEnabled(c.favourites() && !c.initializing());
-    m_viewMap->setEnabled(c.active() && !c.listLoading() && c.page() && !c.page()->items.isEmpty()
-                          && c.inputs().onOpenMapAssets);
-    m_create->setVisible(c.management());
-    m_cardsButton->setChecked(!c.tableView());
-    m_tableButton->setChecked(c.tableView());
-    m_inspectorButton->setChecked(c.showInspector());
-    if (m_search->text() != c.searchText())
-        m_search->setText(c.searchText());
-
-    for (int index = 0; index < kStatusSegments.size(); ++index) {
-        const AssetControlStatus status = kStatusSegments.at(index).first;
-        std::optional<qint64> count;
-        if (c.page())
-            count = c.page()->counts.of(status);
-        else if (const auto &counts = c.favouritesOnly() ? c.favouriteCounts() : c.counts())
-            count = counts->countFor(c.scope(), status);
-        QString text = kStatusSegments.at(index).second;
-        if (count)
-            text += QStringLiteral("  ") + QString::number(*count);
-        m_statusSegments.at(index)->setText(text);
-        m_statusSegments.at(index)->setChecked(status == c.status());
-    }
-
-    const bool categories = c.bootstrap() && c.bootstrap()->features.categories;
-    m_categoryMenu->setVisible(categories);
-    m_categoryMenu->clear();
-    m_categoryMenu->addItem(QStringLiteral("All categories"), QStringLiteral("all"));
-    m_categoryMenu->addItem(QStringLiteral("Uncategorised"), QStringLiteral("uncategorised"));
-    if (c.categories())
-        for (const AssetControlCategory &category : c.categories()->items)
-            m_categoryMenu->addItem(category.count ? category.name + QStringLiteral(" (")
-                                            + QString::number(*category.count) + QStringLiteral(")")
-                                                   : category.name,
-                                    category.id);
-    m_categoryMenu->setCurrentIndex(std::max(0, m_categoryMenu->findData(c.category())));
-    const bool sorting = c.bootstrap() && c.bootstrap()->features.sorting;
-    m_sortMenu->setVisible(sorting && !(c.wide() && c.tableView()));
-    m_sortMenu->setCurrentIndex(std::max(0, m_sortMenu->findData(c.sort())));
-    m_syncingControls = false;
-
-    QString summary;
-    if (c.listLoadedAt()) {
-        const qint64 seconds = c.listLoadedAt()->secsTo(AssetControlWorkspaceController::clock());
-        summary = seconds < 60 ? QStringLiteral("Updated just now")
-                               : QStringLiteral("Updated ")
-                + assetControlAgo(*c.listLoadedAt(), AssetControlWorkspaceController::clock());
-    }
-    if (c.summary())
-        summary = QString::number(c.summary()->total) + QStringLiteral(" assets · ") + summary;
-    if (c.metadataError())
-        summary += QStringLiteral(" · ") + *c.metadataError();
-    m_summary->setText(summary);
-    m_refresh->setEnabled(!c.listLoading() && !c.refreshing());
-
-    while (QLayoutItem *item = m_chipsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto chip = [this](const QString &text, std::function<void()> clear) {
-        auto *button
-            = toolButton(text + QStringLiteral("  ✕"), QStringLiteral("Clear ") + text, m_chips);
-        connect(button, &QToolButton::clicked, this, std::move(clear));
-        m_chipsLayout->addWidget(button);
-    };
-    if (c.category() != QLatin1String("all"))
-        chip(m_categoryMenu->currentText(), [this] { m_controller->changeCategory({}); });
-    if (c.favouritesOnly())
-        chip(QStringLiteral("Favourites"), [this] { m_controller->changeFavouritesOnly(false); });
-    if (c.status() != AssetControlStatus::active)
-        chip(statusLabel(c.status()),
-             [this] { m_controller->changeStatus(AssetControlStatus::active); });
-    if (!c.query().isEmpty())
-        chip(QStringLiteral("“") + c.query() + QStringLiteral("”"),
-             [this] { m_controller->searchChanged({}); });
-    m_chips->setVisible(m_chipsLayout->count() > 0);
-}
-
-void AssetControlWorkspace::_syncList()
-{
-    const AssetControlWorkspaceController &c = *m_controller;
-    const std::optional<AssetControlPage> &page = c.page();
-    if (c.listError()) {
-        m_listMessage->setText(*c.listError());
-        m_listRetry->setVisible(true);
-        m_listStack->setCurrentIndex(0);
-    } else if (c.listLoading() || !page) {
-        m_listMessage->setText(QStringLiteral("Loading assets…"));
-        m_listRetry->setVisible(false);
-        m_listStack->setCurrentIndex(0);
-    } else if (page->items.isEmpty()) {
-        m_listMessage->setText(c.query().isEmpty()
-                                   ? QStringLiteral("No assets match these filters.")
-                                   : QStringLiteral("No assets match “") + c.query()
-                                       + QStringLiteral("”."));
-        m_listRetry->setVisible(false);
-        m_listStack->setCurrentIndex(0);
-    } else if (c.tableView()) {
-        AssetControlFleetTableInputs inputs = m_table->inputs();
-        inputs.assets = page->items;
-        inputs.selectedId = c.selectedId();
-        inputs.checkedIds = c.checked();
-        inputs.sort = c.sort();
-        inputs.now = AssetControlWorkspaceController::clock();
-        inputs.hasMore = page->nextCursor.has_value() && !c.favouritesOnly();
-        inputs.loadingMore = c.loadingMore();
-        inputs.totalMatching = page->totalMatching;
-        inputs.compact = c.compactTable();
-        inputs.columns = c.columns();
-        inputs.onSelect
-            = [this](const AssetControlAsset &asset) { m_controller->select(asset.id); };
-        inputs.onCheckedChanged = [this](const QSet<QString> &ids) {
-            m_controller->clearChecked();
-            for (const QString &id : ids)
-                m_controller->setChecked(id, true);
-        };
-        if (c.bootstrap() && c.bootstrap()->features.sorting)
-            inputs.onSort = [this](const QString &sort) { m_controller->changeSort(sort); };
-        inputs.onLoadMore = [this] { m_controller->loadMore(); };
-        inputs.onCompactChanged = [this](bool on) { m_controller->setCompactTable(on); };
-        inputs.onColumnsChanged = [this](const QList<AssetControlFleetColumn> &columns) {
-            m_controller->setColumns(columns);
-        };
-        inputs.selectionActions = [this](QWidget *parent) {
-            QList<QWidget *> actions;
-            if (!m_controller->management())
-                return actions;
-            for (const QPair<QString, QString> &each :
-                 {QPair<QString, QString> {QStringLiteral("move"), QStringLiteral("Move")},
-                  QPair<QString, QString> {QStringLiteral("edit"), QStringLiteral("Settings")}}) {
-                const QString operation = each.first;
-                auto *button = new QPushButton(each.second, parent);
-                connect(button, &QPushButton::clicked, this,
-                        [this, operation] { bulk(operation); });
-                actions.append(button);
-            }
-            return actions;
-        };
-        m_table->setInputs(inputs);
-        m_listStack->setCurrentWidget(m_table);
-    } else {
-        AssetControlCardListInputs inputs;
-        inputs.assets = page->items;
-        inputs.selectedId = c.selectedId();
-        inputs.checked = c.checked();
-        inputs.compact = c.compactCards();
-        inputs.now = AssetControlWorkspaceController::clock();
-        inputs.onSelect = [this](const AssetControlAsset &asset) {
-            setFocus();
-            m_controller->select(asset.id);
-        };
-        inputs.onTick = [this](const QString &id, bool on) { m_controller->setChecked(id, on); };
-        m_cards->setInputs(inputs);
-        m_loadMore->setVisible(page->nextCursor.has_value() && !c.favouritesOnly());
-        m_loadMore->setEnabled(!c.loadingMore());
-        m_loadMore->setText(c.loadingMore() ? QStringLiteral("Loading…")
-                                            : QStringLiteral("Load more assets"));
-        m_listStack->setCurrentWidget(m_cardsPage);
-    }
-
-    const QList<AssetControlAsset> checked = c.checkedAssets();
-    m_selectionBar->setVisible(!checked.isEmpty() && !c.tableView());
-    m_selectionText->setText(QString::number(checked.size()) + QStringLiteral(" selected"));
-    while (QLayoutItem *item = m_selectionActions->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (checked.isEmpty())
-        return;
-    const auto every
-        = [&](auto allowed) { return std::all_of(checked.begin(), checked.end(), allowed); };
-    const auto action
-        = [this](const QString &label, const QString &tooltip, std::function<void()> run) {
-              auto *button = toolButton(label, tooltip, m_selectionBar);
-              connect(button, &QToolButton::clicked, this, std::move(run));
-              m_selectionActions->addWidget(button);
-          };
-    if (c.management()) {
-        if (every([](const AssetControlAsset &a) { return a.capabilities.move; }))
-            action(QStringLiteral("Move"), QStringLiteral("Move selected assets"),
-                   [this] { bulk(QStringLiteral("move")); });
-        if (every([](const AssetControlAsset &a) {
-                return !a.capabilities.editableFields.isEmpty();
-            }))
-            action(QStringLiteral("Settings"), QStringLiteral("Change selected settings"),
-                   [this] { bulk(QStringLiteral("edit")); });
-        const bool activate
-            = every([](const AssetControlAsset &a) { return a.capabilities.activate; });
-        const bool deactivate
-            = every([](const AssetControlAsset &a) { return a.capabilities.deactivate; });
-        const bool ready
-            = every([](const AssetControlAsset &a) { return a.capabilities.activationReady; });
-        if (activate || deactivate || ready) {
-            auto *button
-                = toolButton(QStringLiteral("Subscription"),
-                             QStringLiteral("Change selected subscriptions"), m_selectionBar);
-            button->setPopupMode(QToolButton::InstantPopup);
-            auto *menu = new QMenu(button);
-            if (activate)
-                menu->addAction(QStringLiteral("Activate subscriptions"), this,
-                                [this] { bulk(QStringLiteral("activate")); });
-            if (deactivate)
-                menu->addAction(QStringLiteral("Deactivate subscriptions"), this,
-                                [this] { bulk(QStringLiteral("deactivate")); });
-            if (ready)
-                menu->addAction(QStringLiteral("Mark activation ready"), this,
-                                [this] { bulk(QStringLiteral("activation_ready")); });
-            button->setMenu(menu);
-            m_selectionActions->addWidget(button);
-        }
-    }
-    action(QStringLiteral("Copy"), QStringLiteral("Copy selected asset references"), [this] {
-        QStringList references;
-        for (const AssetControlAsset &asset : m_controller->checkedAssets())
-            references.append(assetControlAssetTitle(asset));
-        copyText(references.join(QLatin1Char('\n')), QStringLiteral("asset references"));
-    });
-}
-
-void AssetControlWorkspace::_syncInspector()
-{
-    const AssetControlWorkspaceController &c = *m_controller;
-    if (c.detailLoading()) {
-        m_inspectorStack->setCurrentIndex(0);
-        return;
-    }
-    if (c.detailError()) {
-        m_inspectorMessageTitle->setText(QStringLiteral("Asset unavailable"));
-        m_inspectorMessage->setText(*c.detailError());
-        m_inspectorRetry->setVisible(c.selectedId().has_value());
-        m_inspectorStack->setCurrentIndex(1);
-        return;
-    }
-    if (!c.detail() || c.detail()->asset.id != c.selectedId()) {
-        m_inspectorMessageTitle->setText(QStringLiteral("Select an asset"));
-        m_inspectorMessage->setText(QStringLiteral(
-            "Choose an asset from the list to see its readings, activity and details here."));
-        m_inspectorRetry->setVisible(false);
-        m_inspectorStack->setCurrentIndex(1);
-        return;
-    }
-    m_inspectorStack->setCurrentWidget(m_detailHost);
-    if (m_detail && m_detailFor == c.detail()->asset.id) {
-        if (m_header)
-            m_header->setInputs(_headerInputs(*c.detail(), false));
-        return;
-    }
-    delete m_detail;
-    m_header = nullptr;
-    m_detailFor = c.detail()->asset.id;
-    if (m_slots.detail)
-        m_detail = m_slots.detail(*m_controller, m_detailHost);
-    if (!m_detail) {
-        const AssetControlAsset asset = c.detail()->asset;
-        auto *panel = new QWidget(m_detailHost);
-        panel->setObjectName(QStringLiteral("asset-control-detail-") + asset.id);
-        auto *column = new QVBoxLayout(panel);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setAlignment(Qt::AlignTop);
-        m_header = new AssetControlDetailHeader(_headerInputs(*c.detail(), false), panel);
-        connect(m_header, &AssetControlDetailHeader::actionRequested, this,
-                [this](const QString &action) {
-                    if (m_controller->detail())
-                        runAction(action, m_controller->detail()->asset);
-                });
-        connect(m_header, &AssetControlDetailHeader::webActionRequested, this,
-                [this](const AssetControlAction &action) { runWebAction(action); });
-        connect(m_header, &AssetControlDetailHeader::favouriteToggled, this, [this] {
-            if (m_controller->favourites() && m_controller->detail())
-                m_controller->favourites()->toggle(m_controller->detail()->asset);
-        });
-        connect(m_header, &AssetControlDetailHeader::notified, this,
-                [this](const QString &text) { showMessage(text); });
-        column->addWidget(m_header);
-        // The overview, activity and insights sections show on the full
-        // asset page; the inspector leads there.
-        auto *rest = AssetControlStyle::mutedLabel(
-            QStringLiteral("The overview, activity and insights of this asset are on its page."),
-            panel);
-        column->addWidget(rest);
-        auto *open = new QPushButton(QStringLiteral("Open asset page"), panel);
-        connect(open, &QPushButton::clicked, this, [this] { m_controller->openAssetPage(); });
-        column->addWidget(open, 0, Qt::AlignLeft);
-        m_detail = panel;
-    }
-    m_detailHost->layout()->addWidget(m_detail);
-}
-
-void AssetControlWorkspace::_syncLayout()
-{
-    const AssetControlWorkspaceController &c = *m_controller;
-    const bool wide = c.wide();
-    const int available = m_split->width() > 0 ? m_split->width() : width();
-    if (m_hierarchy) {
-        const double most = std::max(220.0, std::min(520.0, double(width()) - 568));
-        m_hierarchy->setVisible(wide && c.hierarchyVisible());
-        m_hierarchy->setFixedWidth(int(std::clamp(c.hierarchyWidth(), 220.0, most)));
-    }
-    const bool narrowDetail = !wide && c.detailOpen();
-    const bool inspector = (wide && c.showInspector()) || narrowDetail;
-    m_inspector->setVisible(inspector);
-    m_back->setVisible(narrowDetail);
-    m_splitHandle->setVisible(wide && c.showInspector());
-    m_listStack->setVisible(!narrowDetail);
-    if (wide && c.showInspector())
-        m_listStack->setFixedWidth(int(c.listWidth(available)));
-    else {
-        m_listStack->setMinimumWidth(0);
-        m_listStack->setMaximumWidth(QWIDGETSIZE_MAX);
-    }
-    m_body->layout()->setContentsMargins(wide ? 16 : 0, 0, wide ? 16 : 0, wide ? 16 : 0);
-}
-
-AssetControlDetailHeaderInputs
-AssetControlWorkspace::_headerInputs(const AssetControlDetail &detail, bool page) const
-{
-    const AssetControlWorkspaceController &c = *m_controller;
-    AssetControlDetailHeaderInputs inputs;
-    inputs.detail = detail;
-    inputs.page = page;
-    inputs.management = c.management();
-    inputs.records = c.historyApi() && c.bootstrap() && c.bootstrap()->features.history;
-    inputs.platformClient = c.client() != nullptr;
-    if (c.client())
-        inputs.origin = c.client()->platform().origin();
-    if (AssetControlFavourites *favourites = c.favourites()) {
-        inputs.favouritesReady = favourites->loaded();
-        inputs.favourite = favourites->isFavourite(detail.asset);
-        inputs.favouritePending = favourites->isPending(detail.asset.id);
-    }
-    inputs.now = AssetControlWorkspaceController::clock();
-    return inputs;
-}
-
-void AssetControlWorkspace::_syncHierarchy()
-{
-    if (!m_hierarchyPane)
-        return;
-    const AssetControlWorkspaceController &c = *m_controller;
-    // The pane compares its inputs by identity: only new data is shared anew.
-    if (!c.bootstrap())
-        m_sharedBootstrap.reset();
-    else if (!m_sharedBootstrap || !(m_sharedBootstrap->scopes == c.bootstrap()->scopes)
-             || m_sharedBootstrap->assetCounts != c.bootstrap()->assetCounts)
-        m_sharedBootstrap = std::make_shared<const AssetControlBootstrap>(*c.bootstrap());
-    const std::optional<AssetControlHierarchyCounts> &counts
-        = c.favouritesOnly() ? c.favouriteCounts() : c.counts();
-    if (!counts)
-        m_sharedCounts.reset();
-    else if (!m_sharedCounts || m_sharedCounts->counts() != counts->counts())
-        m_sharedCounts = std::make_shared<const AssetControlHierarchyCounts>(*counts);
-    if (!c.categories())
-        m_sharedCategories.reset();
-    else if (!m_sharedCategories || m_sharedCategories->items.size() != c.categories()->items.size()
-             || m_sharedCategories->scope != c.categories()->scope
-             || m_sharedCategories->allCount != c.categories()->allCount)
-        m_sharedCategories = std::make_shared<const AssetControlCategories>(*c.categories());
-    AssetControlHierarchyInputs inputs;
-    inputs.bootstrap = m_sharedBootstrap;
-    inputs.visibility = c.visibility();
-    inputs.counts = m_sharedCounts;
-    inputs.favouritesOnly = c.favouritesOnly();
-    inputs.status = c.status();
-    inputs.scope = c.scope();
-    inputs.category = c.category();
-    inputs.categories = m_sharedCategories;
-    inputs.metadataError = c.metadataError();
-    inputs.mode = c.effectiveMode();
-    m_hierarchyPane->setInputs(std::move(inputs));
-}
-
-void AssetControlWorkspace::_syncAssetPage()
-{
-    const AssetControlWorkspaceController &c = *m_controller;
-    const bool shown = c.assetPageOpen() && c.selectedId() && !c.initializing() && !c.error()
-        && !c.dialogOpen() && !c.retainedPaused();
-    NativeAssetControlApi *client = m_controller->client();
-    if (m_pageView && (!shown || m_pageClient != client)) {
-        delete m_pageView;
-        m_pageView = nullptr;
-    }
-    if (!shown)
-        return;
-    if (!m_pageView) {
-        m_pageClient = client;
-        AssetControlAssetPageServices services;
-        services.api = client;
-        services.historyApi = m_controller->historyApi();
-        services.latestPrestart = c.inputs().latestPrestart;
-        services.historyBuilder = c.inputs().historyBuilder;
-        services.gaugesBuilder = c.inputs().gaugesBuilder;
-        services.onSessionError = [this](const AssetControlException &error) {
-            return m_controller->sessionError(error);
-        };
-        services.onAnalysisError = [this](const LiveMapException &error) {
-            if (error.sessionExpired())
-                m_controller->sessionError(
-                    AssetControlException(QStringLiteral("Sign in again to open Asset Control."),
-                                          {.sessionExpired = true}));
-        };
-        if (client)
-            services.origin = client->platform().origin();
-        m_pageView = new AssetControlAssetPage(std::move(services), m_assetPageHost);
-        connect(m_pageView, &AssetControlAssetPage::backRequested, this,
-                [this] { m_controller->closeAssetPage(); });
-        connect(m_pageView, &AssetControlAssetPage::retryRequested, this, [this] {
-            if (m_controller->selectedId())
-                m_controller->select(*m_controller->selectedId());
-        });
-        connect(m_pageView, &AssetControlAssetPage::openWebRequested, this,
-                [this](const QString &path) {
-                    if (m_controller->inputs().onOpenWebPath)
-                        m_controller->inputs().onOpenWebPath(path);
-                });
-        connect(m_pageView, &AssetControlAssetPage::reinitialiseRequested, this,
-                [this](const QString &id) { m_controller->initialize(id); });
-        connect(m_pageView, &AssetControlAssetPage::actionRequested, this,
-                [this](const QString &action) {
-                    if (m_controller->detail())
-                        runAction(action, m_controller->detail()->asset);
-                });
-        connect(m_pageView, &AssetControlAssetPage::webActionRequested, this,
-                [this](const AssetControlAction &action) { runWebAction(action); });
-        connect(m_pageView, &AssetControlAssetPage::favouriteToggled, this, [this] {
-            if (m_controller->favourites() && m_controller->detail())
-                m_controller->favourites()->toggle(m_controller->detail()->asset);
-        });
-        connect(m_pageView, &AssetControlAssetPage::notified, this,
-                [this](const QString &text) { showMessage(text); });
-        connect(m_pageView, &AssetControlAssetPage::openHistoryRequested, this,
-                [this](const QDateTime &at) {
-                    if (m_controller->detail() && m_controller->inputs().onOpenHistory)
-                        m_controller->inputs().onOpenHistory(m_controller->detail()->asset, at);
-                });
-        connect(m_pageView, &AssetControlAssetPage::selectRequested, this,
-                [this](const QString &id) { m_controller->select(id); });
-        m_assetPageHost->layout()->addWidget(m_pageView);
-        m_pageView->open();
-    }
-    AssetControlAssetPageInputs inputs;
-    inputs.selectedId = *c.selectedId();
-    inputs.detail = c.detail();
-    inputs.detailLoading = c.detailLoading();
-    inputs.detailError = c.detailError();
-    inputs.wide = c.wide();
-    if (c.detail())
-        inputs.header = _headerInputs(*c.detail(), true);
-    m_pageView->setInputs(std::move(inputs));
-}
-
-void AssetControlWorkspace::runAction(const QString &action, const AssetControlAsset &asset)
-{
-    if (action == QLatin1String("map"))
-        openMap(asset);
-    else if (action == QLatin1String("edit"))
-        edit(asset.id);
-    else if (action == QLatin1String("prestart"))
-        openPrestart(asset);
-    else if (action == QLatin1String("history"))
-        openHistory(asset);
-    else if (action == QLatin1String("records"))
-        records(asset);
-    else if (action == QLatin1String("open-page"))
-        m_controller->openAssetPage();
-    else if (action == QLatin1String("move") || action == QLatin1String("activate")
-             || action == QLatin1String("deactivate")
-             || action == QLatin1String("activation_ready"))
-        bulk(action, asset);
-    else if (action == QLatin1String("share") || action == QLatin1String("immobilise"))
-        // Immobilising and sharing are the platform page's.
-        openWebAssetControl(asset.id);
-}
-
-void AssetControlWorkspace::runWebAction(const AssetControlAction &action)
-{
-    if (action.key == QLatin1String("settings") && m_controller->detail()) {
-        openSettings(m_controller->detail()->asset);
-        return;
-    }
-    if (m_controller->inputs().onOpenWebPath && !action.path.isEmpty())
-        m_controller->inputs().onOpenWebPath(action.path);
 }
 
 // Life cycle.
@@ -1081,174 +514,4 @@ void AssetControlWorkspace::_escape()
     }
     if (!m_controller->checked().isEmpty())
         m_controller->clearChecked();
-}
-
-// Operations.
-
-AssetControlEditorVisibilityNotifier *AssetControlWorkspace::_visibility()
-{
-    return m_controller->editorVisibility();
-}
-
-void AssetControlWorkspace::_sessionError(const AssetControlException &error)
-{
-    m_controller->sessionError(error);
-}
-
-QCoro::Task<void> AssetControlWorkspace::edit(std::optional<QString> assetId)
-{
-    NativeAssetControlApi *client = m_controller->client();
-    if (!client || !m_controller->management() || m_controller->dialogOpen())
-        co_return;
-    QPointer<AssetControlWorkspace> self(this);
-    const bool creating = !assetId;
-    const AssetControlEditorModel::SessionError onSessionError
-        = [self](const AssetControlException &error) {
-              if (self)
-                  self->_sessionError(error);
-          };
-    m_controller->dialogOpened();
-    const std::optional<QString> saved = co_await showAssetControlEditor(
-        this, assetId, std::nullopt, *client, _visibility(), onSessionError);
-    if (!self)
-        co_return;
-    if (saved)
-        showMessage(creating ? QStringLiteral("Asset created.") : QStringLiteral("Asset updated."));
-    co_await m_controller->dialogClosed(saved.has_value(), saved);
-}
-
-QCoro::Task<void> AssetControlWorkspace::bulk(QString operation,
-                                              std::optional<AssetControlAsset> asset)
-{
-    NativeAssetControlApi *client = m_controller->client();
-    if (!client || !m_controller->management() || m_controller->dialogOpen())
-        co_return;
-    const QList<AssetControlAsset> assets
-        = asset ? QList<AssetControlAsset> {*asset} : m_controller->checkedAssets();
-    if (assets.isEmpty())
-        co_return;
-    // The limit is for ticked assets; one asset runs whenever it may.
-    const qint64 limit = m_controller->bootstrap()->features.bulkLimit;
-    if (!asset && assets.size() > limit) {
-        showMessage(QStringLiteral("Select up to ") + QString::number(limit)
-                    + QStringLiteral(" current assets, then try again."));
-        co_return;
-    }
-    QPointer<AssetControlWorkspace> self(this);
-    const AssetControlBulkModel::SessionError onSessionError
-        = [self](const AssetControlException &error) {
-              if (self)
-                  self->_sessionError(error);
-          };
-    m_controller->dialogOpened();
-    const std::optional<AssetControlBulkResult> result = co_await showAssetControlBulkDialog(
-        this, assets, onSessionError, operation, *client, _visibility());
-    if (!self)
-        co_return;
-    if (result) {
-        const qint64 count = result->appliedIds.size();
-        showMessage(QString::number(count)
-                    + (count == 1 ? QStringLiteral(" asset updated.")
-                                  : QStringLiteral(" assets updated.")));
-    }
-    co_await m_controller->dialogClosed(result.has_value(), m_controller->selectedId());
-}
-
-QCoro::Task<void> AssetControlWorkspace::records(AssetControlAsset asset)
-{
-    NativeAssetControlHistoryApi *history = m_controller->historyApi();
-    if (!history || m_controller->dialogOpen())
-        co_return;
-    QPointer<AssetControlWorkspace> self(this);
-    const std::function<void()> onOpenAssetPage = [self, id = asset.id] {
-        if (self)
-            self->openWebAssetControl(id);
-    };
-    const std::function<void(const AssetControlException &)> onSessionError
-        = [self](const AssetControlException &error) {
-              if (self)
-                  self->_sessionError(error);
-          };
-    m_controller->dialogOpened();
-    co_await showAssetControlRecords(this, asset, *history, _visibility(), onOpenAssetPage,
-                                     onSessionError);
-    if (!self)
-        co_return;
-    co_await m_controller->dialogClosed(false);
-}
-
-QCoro::Task<void> AssetControlWorkspace::openSettings(AssetControlAsset asset)
-{
-    const auto &open = m_controller->inputs().onOpenWebSettings;
-    NativeAssetControlApi *client = m_controller->client();
-    if (!open || !client)
-        co_return;
-    QUrl address = client->platform().origin().resolved(QUrl(QStringLiteral("/asset_settings/")));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("asset_id"), asset.id);
-    address.setQuery(query);
-    QPointer<AssetControlWorkspace> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await open(address);
-    } catch (const AppException &error) {
-        failure = error.message();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        showMessage(QStringLiteral("Could not open asset settings. ") + *failure);
-        co_return;
-    }
-    co_await m_controller->refreshQuietly(AssetControlLiveRefreshReason::structureChanged);
-}
-
-void AssetControlWorkspace::openMap(const AssetControlAsset &asset)
-{
-    if (m_controller->inputs().onOpenMap)
-        m_controller->inputs().onOpenMap(asset);
-}
-
-void AssetControlWorkspace::openHistory(const AssetControlAsset &asset)
-{
-    if (m_controller->inputs().onOpenHistory)
-        m_controller->inputs().onOpenHistory(asset, std::nullopt);
-}
-
-void AssetControlWorkspace::openPrestart(const AssetControlAsset &asset)
-{
-    if (m_controller->inputs().onOpenPrestart)
-        m_controller->inputs().onOpenPrestart(asset);
-}
-
-void AssetControlWorkspace::openWebAssetControl(std::optional<QString> assetId)
-{
-    const auto &open = m_controller->inputs().onOpenWebPath;
-    if (!open)
-        return;
-    QUrl path(QStringLiteral("/asset-control-2/"));
-    QUrlQuery query;
-    if (assetId)
-        query.addQueryItem(QStringLiteral("asset_id"), *assetId);
-    else if (const AssetControlScope &scope = m_controller->scope(); scope.id)
-        query.addQueryItem(scope.type + QStringLiteral("_id"), *scope.id);
-    path.setQuery(query);
-    open(path.toString());
-}
-
-void AssetControlWorkspace::copyText(const QString &text, const QString &what)
-{
-    QApplication::clipboard()->setText(text);
-    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
-        messenger->showSnackBar(
-            {QStringLiteral("Copied ") + what.left(1).toUpper() + what.mid(1) + QStringLiteral("."),
-             {},
-             {},
-             2s});
-}
-
-void AssetControlWorkspace::showMessage(const QString &text)
-{
-    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
-        messenger->showSnackBar({text, {}, {}, 4s});
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/asset_control/asset_page/asset_control_asset_page.h"
 #include "app/asset_control/asset_page/asset_control_detail_header.h"
+#include "app/asset_control/workspace/asset_control_card_list.h"
 #include "app/asset_control/workspace/asset_control_workspace_controller.h"
 
 #include <QPointer>
@@ -9,15 +11,18 @@
 #include <functional>
 
 class AssetControlAssetPage;
-class AssetControlCardList;
 class AssetControlDetailHeader;
 class AssetControlHierarchyPane;
+class AssetControlSpinButton;
 struct AssetControlBootstrap;
 struct AssetControlCategories;
 class AssetControlHierarchyCounts;
 class NativeAssetControlApi;
 class AssetControlFleetTable;
+class CVIconButton;
+class LiveMapException;
 class QComboBox;
+class QMenu;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -61,6 +66,13 @@ public:
     QCoro::Task<void> bulk(QString operation, std::optional<AssetControlAsset> asset = {});
     QCoro::Task<void> records(AssetControlAsset asset);
     QCoro::Task<void> openSettings(AssetControlAsset asset);
+    QCoro::Task<void> openImmobilisation(AssetControlAsset asset);
+    QCoro::Task<void> openShare(AssetControlAsset asset);
+    QCoro::Task<void> addBluetoothTag();
+    // A pre-start the activity panel lists, in a native pre-start tab.
+    QCoro::Task<void> openRecordedPrestart(AssetControlAsset asset, QString prestartId);
+    // A request error of the activity or insights panel.
+    QCoro::Task<void> analysisError(LiveMapException error);
     void openMap(const AssetControlAsset &asset);
     void openHistory(const AssetControlAsset &asset);
     void openPrestart(const AssetControlAsset &asset);
@@ -71,6 +83,11 @@ public:
     void runAction(const QString &action, const AssetControlAsset &asset);
     void runWebAction(const AssetControlAction &action);
     void showMessage(const QString &text);
+    // "More Asset Control actions" and the status and visibility menu, as
+    // they would open now.
+    QMenu *moreMenu(QWidget *parent);
+    QMenu *statusMenu(bool inHierarchy, QWidget *parent);
+    void showShortcuts();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -83,6 +100,10 @@ private:
     QWidget *_buildHeader();
     QWidget *_buildTools();
     QWidget *_buildInspector();
+    QWidget *_buildHierarchyModes(QWidget *parent);
+    QWidget *_buildMoreButton(QWidget *parent);
+    CVIconButton *_buildStatusMenuButton(bool inHierarchy, QWidget *parent);
+    void _syncMenus();
     void _sync();
     void _syncHeader();
     void _syncList();
@@ -91,6 +112,15 @@ private:
     void _syncHierarchy();
     void _syncAssetPage();
     AssetControlDetailHeaderInputs _headerInputs(const AssetControlDetail &detail, bool page) const;
+    AssetControlAssetPageServices _pageServices(bool inspector);
+    AssetControlAssetPageInputs _pageInputs(bool page) const;
+    void _connectPage(AssetControlAssetPage *page);
+    QWidget *_buildPageHost();
+    double _pageBodyWidth() const;
+    double _hierarchyMaxWidth() const;
+    void _syncPageList();
+    AssetControlCardListInputs _cardInputs();
+    void _searchEdited(QLineEdit *field);
     void _step(int delta);
     void _escape();
     void _sessionError(const AssetControlException &error);
@@ -110,15 +140,19 @@ private:
     QWidget *m_dialogShade = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_assetPageHost = nullptr;
+    QWidget *m_pageList = nullptr;
+    QLineEdit *m_pageSearch = nullptr;
+    AssetControlCardList *m_pageCards = nullptr;
+    QWidget *m_pageHandle = nullptr;
 
     QWidget *m_hierarchy = nullptr;
+    QWidget *m_hierarchyHandle = nullptr;
     AssetControlHierarchyPane *m_hierarchyPane = nullptr;
     std::shared_ptr<const AssetControlBootstrap> m_sharedBootstrap;
     std::shared_ptr<const AssetControlHierarchyCounts> m_sharedCounts;
     std::shared_ptr<const AssetControlCategories> m_sharedCategories;
     AssetControlAssetPage *m_pageView = nullptr;
     NativeAssetControlApi *m_pageClient = nullptr;
-    AssetControlDetailHeader *m_header = nullptr;
     QWidget *m_collection = nullptr;
     QLabel *m_scopeHeading = nullptr;
     QToolButton *m_favourites = nullptr;
@@ -127,13 +161,18 @@ private:
     QToolButton *m_tableButton = nullptr;
     QToolButton *m_inspectorButton = nullptr;
     QToolButton *m_create = nullptr;
+    CVIconButton *m_showHierarchy = nullptr;
+    QToolButton *m_addTag = nullptr;
+    QWidget *m_modes = nullptr;
+    QList<QPair<AssetControlHierarchyMode, CVIconButton *>> m_modeButtons;
+    CVIconButton *m_hierarchyFilter = nullptr;
     QLineEdit *m_search = nullptr;
     QWidget *m_statusFilter = nullptr;
     QList<QToolButton *> m_statusSegments;
     QComboBox *m_categoryMenu = nullptr;
     QComboBox *m_sortMenu = nullptr;
     QLabel *m_summary = nullptr;
-    QToolButton *m_refresh = nullptr;
+    AssetControlSpinButton *m_refresh = nullptr;
     QWidget *m_chips = nullptr;
     QHBoxLayout *m_chipsLayout = nullptr;
 
@@ -158,6 +197,8 @@ private:
     QPushButton *m_inspectorRetry = nullptr;
     QWidget *m_detailHost = nullptr;
     QPointer<QWidget> m_detail;
+    AssetControlAssetPage *m_inspectorPage = nullptr;
     QString m_detailFor;
+    NativeAssetControlApi *m_detailClient = nullptr;
     bool m_syncingControls = false;
 };

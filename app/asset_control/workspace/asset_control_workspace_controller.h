@@ -8,6 +8,7 @@
 #include "app/asset_control/records/asset_control_view_preferences.h"
 #include "app/asset_control/views/asset_control_editor_visibility.h"
 #include "app/map_preferences/map_view_preferences_store.h"
+#include "app/platform_data/live_map_immobilisation.h"
 #include "app/storage/account_scope.h"
 #include "toolkit/foundation/latch.h"
 
@@ -181,6 +182,15 @@ public:
     const std::optional<QString> &metadataError() const { return _metadataError; }
     const std::optional<QDateTime> &listLoadedAt() const { return _listLoadedAt; }
     bool authReported() const { return _authReported; }
+    // Bumped whenever the repository or the session changes.
+    quint64 sessionGeneration() const { return _sessionGeneration; }
+    // Bumped by every list load.
+    quint64 listGeneration() const { return _listGeneration; }
+    // The tab's destination is shown whatever the saved hierarchy filters.
+    bool revealDestinationHierarchy() const { return _revealDestinationHierarchy; }
+    // The asset's immobilisation state, read when its page opened; none
+    // until then or where the platform does not permit it.
+    std::optional<LiveMapImmobilisation> immobilisation(const QString &assetId) const;
 
     bool tickerEnabled() const { return _tickerEnabled; }
     bool foreground() const { return _foreground; }
@@ -245,6 +255,10 @@ public:
     void closeDetail();
     void openAssetPage();
     void closeAssetPage();
+    // The immobilisation sheet changed the asset's state.
+    void setImmobilisation(const LiveMapImmobilisation &state);
+    // Reads the open page's asset again without a loading state.
+    QCoro::Task<void> refreshDetailQuietly();
 
     // A dialog of this screen opens or closes; `saved` restarts the
     // workspace with `selectId` selected.
@@ -270,6 +284,7 @@ private:
     QCoro::Task<void> _select(QString assetId, bool reveal);
     QCoro::Task<void> _refreshQuietly(AssetControlLiveRefreshReason reason);
     QCoro::Task<void> _refreshDetailQuietly();
+    QCoro::Task<void> _checkImmobilisation(AssetControlAsset asset);
     QCoro::Task<void> _loadHierarchyCounts();
     QCoro::Task<void> _loadFavouriteHierarchyCounts();
     QCoro::Task<AssetControlFavouriteQuery> _queryFavourites(QString query, AssetControlScope scope,
@@ -315,6 +330,7 @@ private:
     std::optional<AssetControlCategories> _categories;
     std::optional<AssetControlSummary> _summary;
     QSet<QString> _loadedCursors;
+    QHash<QString, LiveMapImmobilisation> _immobilisations;
 
     // Selection and navigation.
     std::optional<QString> _selectedId;

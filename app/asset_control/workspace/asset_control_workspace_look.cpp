@@ -2,6 +2,8 @@
 
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/widgets/cv.h"
+#include "platform/accessibility/desktop_accessibility.h"
+#include "toolkit/engine/ui_engine.h"
 
 QColor assetControlLink(const QWidget *context)
 {
@@ -34,4 +36,11 @@ QColor assetControlToneColour(AssetControlTone tone, const QWidget *context)
         break;
     }
     return CV::muted(context);
+}
+
+bool assetControlReducedMotion()
+{
+    const UiEngine *engine = UiEngine::instance();
+    const auto *accessibility = engine ? engine->plugin<DesktopAccessibility>() : nullptr;
+    return accessibility && accessibility->reducedMotion();
 }

@@ -16,3 +16,6 @@ QColor assetControlLink(const QWidget *context);
 QColor assetControlReadable(const QColor &colour, const QWidget *context);
 // Good green, warning amber, alarm red, or the theme's muted text.
 QColor assetControlToneColour(AssetControlTone tone, const QWidget *context);
+
+// The desktop asks for no motion: animations show their end at once.
+bool assetControlReducedMotion();

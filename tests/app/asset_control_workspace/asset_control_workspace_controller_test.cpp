@@ -1,4 +1,5 @@
 #include "tests/app/asset_control_workspace/asset_control_workspace_test_support.h"
+#include "tools/demo_platform/routes/asset_control_knobs.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,25 @@ TEST_F(AssetControlWorkspaceControllerTest, AGoneScopeShowsAListErrorAndLoadsNoL
     EXPECT_EQ(requests(DemoAssetControl::kAssets), 0);
     EXPECT_FALSE(controller->error());
     EXPECT_EQ(destinations.last(), (QPair<QString, QString> {u"client:9999"_qs, {}}));
+}
+
+TEST_F(AssetControlWorkspaceControllerTest, AScopeThatGoesAwayBeforeTheNextRefreshFailsTheList)
+{
+    applyDemoAssetControlKnobs(demo().state(), {.scopeGone = 404, .extraScopes = 40});
+    auto controller = started(inputs(managerClient()));
+    ASSERT_TRUE(controller->page());
+    const QList<AssetControlScope> &scopes = controller->bootstrap()->scopes;
+    EXPECT_EQ(std::count_if(scopes.begin(), scopes.end(),
+                            [](const AssetControlScope &scope) {
+                                return scope.name.startsWith(u"Contractor ")
+                                    || scope.name.startsWith(u"Yard ");
+                            }),
+              40);
+    awaitTask(controller->loadList());
+    EXPECT_EQ(controller->listError(),
+              u"This client, customer or site is no longer available. "
+              "Refresh and choose another scope."_qs);
+    EXPECT_FALSE(controller->error()) << "the workspace stays, the list says why";
 }
 
 TEST_F(AssetControlWorkspaceControllerTest,

@@ -1,6 +1,14 @@
+#include "app/asset_control/asset_page/asset_control_asset_page.h"
+#include "app/asset_control/hierarchy/asset_control_hierarchy_pane.h"
+#include "app/asset_control/views/asset_control_bulk_dialog.h"
+#include "app/asset_control/views/asset_control_bulk_model.h"
+#include "app/asset_control/views/asset_control_editor.h"
+#include "app/asset_control/views/asset_control_editor_model.h"
 #include "app/asset_control/views/asset_control_fleet_table.h"
 #include "app/asset_control/workspace/asset_control_card_list.h"
 #include "app/asset_control/workspace/asset_control_workspace_tab.h"
+#include "app/desktop/app_lifecycle.h"
+#include "app/platform_data/live_map_exception.h"
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_registry.h"
 #include "tests/app/asset_control_workspace/asset_control_workspace_test_support.h"
@@ -9,9 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 
@@ -65,6 +79,23 @@ protected:
         const WebviewTab *tab = state().selectedTab();
         return tab && tab->native ? tab->native->as<NativeAssetControlTabRequest>() : nullptr;
     }
+    template<typename T = QWidget> T *named(const QString &name) const
+    {
+        return navigator->findChild<T *>(name);
+    }
+    static QAction *action(QMenu &menu, const QString &key)
+    {
+        for (QAction *each : menu.actions())
+            if (each->objectName() == key)
+                return each;
+        return nullptr;
+    }
+    void settle()
+    {
+        ASSERT_TRUE(awaitCondition([&] {
+            return fixture.settled(workspace()->controller()) && workspace()->controller().page();
+        }));
+    }
     void clickCard(int index)
     {
         AssetControlCardList *cards = workspace()->cards();
@@ -76,9 +107,13 @@ protected:
     struct Fixture : AssetControlWorkspaceTest
     {
         void TestBody() override { }
+        using AssetControlWorkspaceTest::authExpired;
+        using AssetControlWorkspaceTest::control;
+        using AssetControlWorkspaceTest::fleet;
         using AssetControlWorkspaceTest::inputs;
         using AssetControlWorkspaceTest::managerAsset;
         using AssetControlWorkspaceTest::managerClient;
+        using AssetControlWorkspaceTest::repositoriesMade;
         using AssetControlWorkspaceTest::requests;
         using AssetControlWorkspaceTest::settled;
         using AssetControlWorkspaceTest::SetUp;
@@ -132,6 +167,8 @@ TEST_F(AssetControlScreenTest, ATabOpensAtItsScopeAndAssetAndKeepsItWhenHiddenAn
     EXPECT_EQ(controller.selectedId(), asset);
     EXPECT_TRUE(controller.detailOpen()) << "narrow: the detail replaces the list";
     EXPECT_FALSE(workspace()->cards()->isVisible());
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    QTest::qWait(50);
     saveScreenshot(navigator, QStringLiteral("asset-control-narrow-detail"));
     // Back returns to the list.
     workspace()->findChild<QPushButton *>(QStringLiteral("asset-control-back"))->click();
@@ -172,6 +209,293 @@ TEST_F(AssetControlScreenTest, AFailedStartShowsThePageFailureWithItsWaysOut)
     button(u"Try again"_qs)->click();
     ASSERT_TRUE(awaitCondition([&] { return controller.page().has_value(); }));
     EXPECT_FALSE(failure->isVisible());
+}
+
+TEST_F(AssetControlScreenTest, TheMoreMenuTogglesTheHierarchyAndShowsTheShortcuts)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    std::unique_ptr<QMenu> menu(workspace()->moreMenu(workspace()));
+    QStringList keys;
+    for (QAction *each : menu->actions())
+        keys.append(each->objectName());
+    // Wide: the header shows the tag button, the menu the wide rows.
+    EXPECT_EQ(keys,
+              (QStringList {u"asset-control-refresh"_qs, u"asset-control-open-web"_qs,
+                            u"asset-control-more-hierarchy"_qs, u"asset-control-shortcuts"_qs}));
+    EXPECT_EQ(action(*menu, u"asset-control-more-hierarchy"_qs)->text(), u"Hide hierarchy"_qs);
+    action(*menu, u"asset-control-more-hierarchy"_qs)->trigger();
+    EXPECT_FALSE(controller.hierarchyVisible());
+    EXPECT_TRUE(named(u"asset-control-show-hierarchy"_qs)->isVisible());
+    std::unique_ptr<QMenu> again(workspace()->moreMenu(workspace()));
+    EXPECT_EQ(action(*again, u"asset-control-more-hierarchy"_qs)->text(), u"Show hierarchy"_qs);
+
+    action(*again, u"asset-control-shortcuts"_qs)->trigger();
+    ASSERT_TRUE(awaitCondition([&] {
+        QWidget *sheet = named(u"asset-control-shortcuts-sheet"_qs);
+        return sheet && sheet->isVisible();
+    }));
+    QStringList caps;
+    for (QWidget *each : named(u"asset-control-shortcuts-sheet"_qs)->findChildren<QWidget *>())
+        if (!each->accessibleName().isEmpty())
+            caps.append(each->accessibleName());
+    EXPECT_EQ(caps, (QStringList {u"↑  ↓"_qs, u"Space"_qs, u"Ctrl F"_qs, u"Esc"_qs}));
+    named<QPushButton>(u"asset-control-shortcuts-done"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] { return !named(u"asset-control-shortcuts-sheet"_qs); }));
+}
+
+TEST_F(AssetControlScreenTest, TheHierarchyFilterMenuChangesStatusAndVisibilityButNotWhenStale)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    std::unique_ptr<QMenu> stale(workspace()->statusMenu(true, workspace()));
+    std::unique_ptr<QMenu> menu(workspace()->statusMenu(true, workspace()));
+    EXPECT_TRUE(action(*menu, u"asset-control-client-status-4"_qs)->isChecked());
+    EXPECT_TRUE(action(*menu, u"asset-control-hierarchy-filter-active"_qs)->isChecked());
+
+    action(*menu, u"asset-control-hierarchy-filter-all"_qs)->trigger();
+    EXPECT_EQ(controller.status(), AssetControlStatus::all);
+    settle();
+
+    const quint64 session = controller.sessionGeneration();
+    std::unique_ptr<QMenu> visibility(workspace()->statusMenu(true, workspace()));
+    action(*visibility, u"asset-control-client-status-4"_qs)->trigger();
+    settle();
+    EXPECT_FALSE(controller.visibility().clientStatuses().contains(u"4"_qs));
+    EXPECT_GT(controller.sessionGeneration(), session) << "a new bootstrap for the filter";
+    EXPECT_FALSE(controller.visibility().isFull());
+
+    // Made before the reload: its choice is dropped.
+    action(*stale, u"asset-control-hierarchy-filter-deactivated"_qs)->trigger();
+    EXPECT_EQ(controller.status(), AssetControlStatus::all);
+}
+
+TEST_F(AssetControlScreenTest, AHierarchyRowFiltersTheListAndTheTabFollows)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    auto *pane = workspace()->findChild<AssetControlHierarchyPane *>();
+    ASSERT_TRUE(pane);
+    Q_EMIT pane->scopeChosen(fixture.managerClient());
+    settle();
+    EXPECT_EQ(controller.scope(), fixture.managerClient());
+    for (const AssetControlAsset &asset : controller.page()->items)
+        EXPECT_TRUE(controller.matchesScope(asset)) << asset.id.toStdString();
+    ASSERT_TRUE(request());
+    EXPECT_EQ(request()->scopeType, u"client"_qs);
+    EXPECT_EQ(request()->scopeId, fixture.managerClient().id);
+}
+
+TEST_F(AssetControlScreenTest, TheInspectorShowsTheAssetsSectionsAndLeadsToItsPage)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    clickCard(0);
+    ASSERT_TRUE(awaitCondition([&] {
+        return named(u"asset-control-inspector-detail"_qs)
+            && named(u"asset-control-inspector-detail"_qs)->isVisible();
+    }));
+    auto *inspector = named<AssetControlAssetPage>(u"asset-control-inspector-detail"_qs);
+    EXPECT_TRUE(inspector->findChild<QWidget *>(u"asset-control-overview"_qs));
+    EXPECT_TRUE(inspector->findChild<QWidget *>(u"asset-control-page-tab-activity"_qs));
+    EXPECT_TRUE(inspector->findChild<QWidget *>(u"asset-control-page-tab-insights"_qs));
+    EXPECT_FALSE(inspector->findChild<QWidget *>(u"asset-control-page-tab-log"_qs));
+    EXPECT_FALSE(inspector->findChild<QWidget *>(u"asset-control-page-back"_qs));
+    QTest::qWait(50);
+    saveScreenshot(navigator, QStringLiteral("asset-control-inspector-light"));
+    platformTheme().setValue(CVTheme::dark);
+    QTest::qWait(100);
+    saveScreenshot(navigator, QStringLiteral("asset-control-inspector-dark"));
+    platformTheme().setValue(CVTheme::light);
+
+    inspector->findChild<QPushButton *>(u"asset-control-open-page-link"_qs)->click();
+    EXPECT_TRUE(controller.assetPageOpen());
+    ASSERT_TRUE(awaitCondition([&] {
+        auto *page = named(u"asset-control-page"_qs);
+        return page && page->isVisible();
+    }));
+}
+
+TEST_F(AssetControlScreenTest, AnInactiveAssetsActivityIsOnTheWebPage)
+{
+    DemoAssetControl &control = demo().state().feature<DemoAssetControl>();
+    const QString asset = fixture.managerAsset(1);
+    control.lifecycles.insert(asset, u"deactivated"_qs);
+    open(NativeAssetControlTabRequest {u"all"_qs, std::nullopt, asset});
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    auto *inspector = named<AssetControlAssetPage>(u"asset-control-inspector-detail"_qs);
+    ASSERT_TRUE(inspector);
+    inspector->findChild<QPushButton *>(u"asset-control-page-tab-activity"_qs)->click();
+    auto *notice = inspector->findChild<QWidget *>(u"asset-control-section-unavailable"_qs);
+    ASSERT_TRUE(notice);
+    QStringList texts;
+    for (QLabel *label : notice->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(u"Activity is available from the full asset page for this "
+                               "subscription."_qs));
+}
+
+TEST_F(AssetControlScreenTest, ThePageOffersImmobilisationOnceItsStateIsRead)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    clickCard(0);
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    const QString id = controller.detail()->asset.id;
+    EXPECT_FALSE(controller.immobilisation(id)) << "read only for the page";
+    controller.openAssetPage();
+    ASSERT_TRUE(awaitCondition([&] { return controller.immobilisation(id).has_value(); }));
+    ASSERT_TRUE(awaitCondition([&] {
+        auto *button = named<QPushButton>(u"asset-control-immobilise"_qs);
+        return button && button->isVisible();
+    }));
+    EXPECT_EQ(named<QPushButton>(u"asset-control-immobilise"_qs)->text(), u"Immobilise"_qs);
+    QTest::qWait(50);
+    saveScreenshot(navigator, QStringLiteral("asset-control-asset-page-light"));
+    platformTheme().setValue(CVTheme::dark);
+    QTest::qWait(100);
+    saveScreenshot(navigator, QStringLiteral("asset-control-asset-page-dark"));
+}
+
+TEST_F(AssetControlScreenTest, ThePageListResizesWithinItsBoundsAndResets)
+{
+    open({}, 1400);
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    clickCard(0);
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    controller.openAssetPage();
+    QWidget *handle = named(u"asset-control-page-list-resizer"_qs);
+    QWidget *list = named(u"asset-control-page-list"_qs);
+    ASSERT_TRUE(awaitCondition([&] { return handle->isVisible(); }));
+    EXPECT_EQ(list->width(), 340);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(45, 0)),
+                     QPointF(handle->mapToGlobal(grip + QPoint(45, 0))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(handle, &move);
+    EXPECT_EQ(controller.pageListWidth(), 385);
+    // Far past the bound: the list stops there.
+    QMouseEvent far(QEvent::MouseMove, QPointF(grip + QPoint(2000, 0)),
+                    QPointF(handle->mapToGlobal(grip + QPoint(2000, 0))), Qt::NoButton,
+                    Qt::LeftButton, {});
+    QApplication::sendEvent(handle, &far);
+    EXPECT_EQ(controller.pageListWidth(), assetPageListBound(workspace()->width() - 32));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseDClick(handle, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(controller.pageListWidth(), 340);
+}
+
+TEST_F(AssetControlScreenTest, AnEditKeepsTheAssetSelected)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    clickCard(2);
+    const QString chosen = controller.page()->items.at(2).id;
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    workspace()->edit(chosen);
+    AssetControlEditor *editor = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        editor = navigator->findChild<AssetControlEditor *>();
+        return editor && editor->model().revealed() && !editor->model().loading();
+    }));
+    auto *name = editor->findChild<QLineEdit *>(u"asset-editor-name"_qs);
+    name->selectAll();
+    QTest::keyClicks(name, u"Digger two"_qs);
+    editor->findChild<QPushButton *>(u"asset-editor-save"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] {
+        return !navigator->findChild<AssetControlEditor *>() && fixture.settled(controller)
+            && controller.detail();
+    }));
+    EXPECT_EQ(controller.selectedId(), chosen);
+    EXPECT_EQ(controller.detail()->asset.name, u"Digger two"_qs);
+}
+
+TEST_F(AssetControlScreenTest, TwoTickedAssetsMoveTogether)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    const QString first = controller.page()->items.at(0).id;
+    const QString second = controller.page()->items.at(1).id;
+    controller.setChecked(first, true);
+    controller.setChecked(second, true);
+    auto *bar = named(u"asset-control-selection-bar"_qs);
+    ASSERT_TRUE(awaitCondition([&] { return bar->isVisible(); }));
+    QToolButton *move = nullptr;
+    for (QToolButton *each : bar->findChildren<QToolButton *>())
+        if (each->text() == u"Move")
+            move = each;
+    ASSERT_TRUE(move);
+    move->click();
+    AssetControlBulkDialog *dialog = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        dialog = navigator->findChild<AssetControlBulkDialog *>();
+        return dialog && dialog->model().revealed() && !dialog->model().loading();
+    }));
+    auto *sites = dialog->findChild<QComboBox *>(u"asset-control-bulk-site"_qs);
+    sites->setCurrentIndex(1);
+    Q_EMIT sites->activated(1);
+    dialog->findChild<QPushButton *>(u"asset-control-bulk-apply"_qs)->click();
+    ASSERT_TRUE(awaitCondition([&] {
+        return !navigator->findChild<AssetControlBulkDialog *>() && fixture.settled(controller)
+            && controller.page();
+    }));
+    ASSERT_EQ(fixture.control().bulkWrites.size(), 1);
+    EXPECT_EQ(fixture.fleet().asset(first).value("site_id").toInt(), 112);
+    EXPECT_EQ(fixture.fleet().asset(second).value("site_id").toInt(), 112);
+}
+
+TEST_F(AssetControlScreenTest, AChangePushedByAnotherUserRefreshesTheList)
+{
+    open();
+    ASSERT_TRUE(awaitCondition([&] { return fixture.control().openSocketCount() > 0; }));
+    const int lists = fixture.requests(DemoAssetControl::kAssets);
+    // The socket may be open on the platform's side before the workspace
+    // listens: the change is sent again until one arrives.
+    ASSERT_TRUE(awaitCondition([&] {
+        fixture.control().push({{"entity", "asset"},
+                                {"action", "update"},
+                                {"id", 1},
+                                {"ancestors", QJsonObject {{"client", 11}}}});
+        return fixture.requests(DemoAssetControl::kAssets) > lists;
+    }));
+}
+
+TEST_F(AssetControlScreenTest, MinimisingSuspendsAndRestoringRestartsInPlace)
+{
+    const QString asset = fixture.managerAsset(3);
+    open(NativeAssetControlTabRequest {u"client"_qs, DemoFleet::kManagerClientId, asset});
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    const int made = fixture.repositoriesMade;
+    Q_EMIT AppLifecycle::instance().resumedChanged(false);
+    EXPECT_FALSE(controller.repository()) << "the background closes the client";
+    Q_EMIT AppLifecycle::instance().resumedChanged(true);
+    settle();
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    EXPECT_GT(fixture.repositoriesMade, made);
+    EXPECT_EQ(controller.scope(), fixture.managerClient());
+    EXPECT_EQ(controller.selectedId(), asset);
+}
+
+TEST_F(AssetControlScreenTest, APanelRefusalReloadsAndAnExpiredSessionSignsInOnce)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    clickCard(0);
+    ASSERT_TRUE(awaitCondition([&] { return controller.detail().has_value(); }));
+    const LiveMapException refused(u"Forbidden"_qs, {.statusCode = 403});
+    const int made = fixture.repositoriesMade;
+    awaitTask(workspace()->analysisError(refused));
+    settle();
+    EXPECT_GT(fixture.repositoriesMade, made) << "reloaded with its rights";
+
+    const LiveMapException expired(u"Expired"_qs, {.statusCode = 401, .sessionExpired = true});
+    awaitTask(workspace()->analysisError(expired));
+    awaitTask(workspace()->analysisError(expired));
+    EXPECT_EQ(fixture.authExpired, 1);
+    EXPECT_TRUE(controller.error()) << "the failure shows";
 }
 
 } // namespace

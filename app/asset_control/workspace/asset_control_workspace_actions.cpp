@@ -1,0 +1,444 @@
+#include "app/asset_control/workspace/asset_control_workspace.h"
+
+#include "app/asset_control/data/asset_control_favourites.h"
+#include "app/asset_control/data/native_asset_control_api.h"
+#include "app/asset_control/data/native_asset_control_history_api.h"
+#include "app/asset_control/records/asset_control_exception.h"
+#include "app/asset_control/views/asset_control_bulk_dialog.h"
+#include "app/asset_control/views/asset_control_editor.h"
+#include "app/asset_control/views/asset_control_records_dialog.h"
+#include "app/asset_control/workspace/asset_control_workspace_controller_rules.h"
+#include "app/asset_inspector/asset_share_sheet.h"
+#include "app/asset_inspector/immobilisation_sheet.h"
+#include "app/asset_inspector/native_asset_share_api.h"
+#include "app/bluetooth_tags/beacon_enrollment_screen.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_exception.h"
+#include "app/prestart/prestart_tab.h"
+#include "app/workspace/native_tabs_scope.h"
+#include "toolkit/foundation/app_exception.h"
+#include "toolkit/widgets/snack_bar_messenger.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUrlQuery>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using AssetControlWorkspaceRules::kSignInAgain;
+
+// The asset's live record with its client, as the map's sheets take it.
+LiveMapAsset liveSnapshot(const AssetControlAsset &asset)
+{
+    return LiveMapAsset::fromJson(asset.id, asset.snapshot)
+        .merge({{QStringLiteral("client_id"), asset.clientId.value_or(QString())}});
+}
+
+} // namespace
+
+// What the inspector's, the page's and the header's actions run.
+
+void AssetControlWorkspace::runAction(const QString &action, const AssetControlAsset &asset)
+{
+    if (action == QLatin1String("map"))
+        openMap(asset);
+    else if (action == QLatin1String("edit"))
+        edit(asset.id);
+    else if (action == QLatin1String("prestart"))
+        openPrestart(asset);
+    else if (action == QLatin1String("history"))
+        openHistory(asset);
+    else if (action == QLatin1String("records"))
+        records(asset);
+    else if (action == QLatin1String("open-page"))
+        m_controller->openAssetPage();
+    else if (action == QLatin1String("move") || action == QLatin1String("activate")
+             || action == QLatin1String("deactivate")
+             || action == QLatin1String("activation_ready"))
+        bulk(action, asset);
+    else if (action == QLatin1String("share"))
+        openShare(asset);
+    else if (action == QLatin1String("immobilise"))
+        openImmobilisation(asset);
+    else if (action == QLatin1String("bluetooth-history")
+             && m_controller->inputs().onOpenBluetoothHistory)
+        m_controller->inputs().onOpenBluetoothHistory(asset);
+}
+
+void AssetControlWorkspace::runWebAction(const AssetControlAction &action)
+{
+    if (action.key == QLatin1String("settings") && m_controller->detail()) {
+        openSettings(m_controller->detail()->asset);
+        return;
+    }
+    if (m_controller->inputs().onOpenWebPath && !action.path.isEmpty())
+        m_controller->inputs().onOpenWebPath(action.path);
+}
+
+// Operations.
+
+AssetControlEditorVisibilityNotifier *AssetControlWorkspace::_visibility()
+{
+    return m_controller->editorVisibility();
+}
+
+void AssetControlWorkspace::_sessionError(const AssetControlException &error)
+{
+    m_controller->sessionError(error);
+}
+
+QCoro::Task<void> AssetControlWorkspace::edit(std::optional<QString> assetId)
+{
+    NativeAssetControlApi *client = m_controller->client();
+    if (!client || !m_controller->management() || m_controller->dialogOpen())
+        co_return;
+    QPointer<AssetControlWorkspace> self(this);
+    const bool creating = !assetId;
+    const AssetControlEditorModel::SessionError onSessionError
+        = [self](const AssetControlException &error) {
+              if (self)
+                  self->_sessionError(error);
+          };
+    m_controller->dialogOpened();
+    const std::optional<QString> saved = co_await showAssetControlEditor(
+        this, assetId, std::nullopt, *client, _visibility(), onSessionError);
+    if (!self)
+        co_return;
+    if (saved)
+        showMessage(creating ? QStringLiteral("Asset created.") : QStringLiteral("Asset updated."));
+    co_await m_controller->dialogClosed(saved.has_value(), saved);
+}
+
+QCoro::Task<void> AssetControlWorkspace::bulk(QString operation,
+                                              std::optional<AssetControlAsset> asset)
+{
+    NativeAssetControlApi *client = m_controller->client();
+    if (!client || !m_controller->management() || m_controller->dialogOpen())
+        co_return;
+    const QList<AssetControlAsset> assets
+        = asset ? QList<AssetControlAsset> {*asset} : m_controller->checkedAssets();
+    if (assets.isEmpty())
+        co_return;
+    // The limit is for ticked assets; one asset runs whenever it may.
+    const qint64 limit = m_controller->bootstrap()->features.bulkLimit;
+    if (!asset && assets.size() > limit) {
+        showMessage(QStringLiteral("Select up to ") + QString::number(limit)
+                    + QStringLiteral(" current assets, then try again."));
+        co_return;
+    }
+    QPointer<AssetControlWorkspace> self(this);
+    const AssetControlBulkModel::SessionError onSessionError
+        = [self](const AssetControlException &error) {
+              if (self)
+                  self->_sessionError(error);
+          };
+    m_controller->dialogOpened();
+    const std::optional<AssetControlBulkResult> result = co_await showAssetControlBulkDialog(
+        this, assets, onSessionError, operation, *client, _visibility());
+    if (!self)
+        co_return;
+    if (result) {
+        const qint64 count = result->appliedIds.size();
+        showMessage(QString::number(count)
+                    + (count == 1 ? QStringLiteral(" asset updated.")
+                                  : QStringLiteral(" assets updated.")));
+    }
+    co_await m_controller->dialogClosed(result.has_value(), m_controller->selectedId());
+}
+
+QCoro::Task<void> AssetControlWorkspace::records(AssetControlAsset asset)
+{
+    NativeAssetControlHistoryApi *history = m_controller->historyApi();
+    if (!history || m_controller->dialogOpen())
+        co_return;
+    QPointer<AssetControlWorkspace> self(this);
+    const std::function<void()> onOpenAssetPage = [self, id = asset.id] {
+        if (self)
+            self->openWebAssetControl(id);
+    };
+    const std::function<void(const AssetControlException &)> onSessionError
+        = [self](const AssetControlException &error) {
+              if (self)
+                  self->_sessionError(error);
+          };
+    m_controller->dialogOpened();
+    co_await showAssetControlRecords(this, asset, *history, _visibility(), onOpenAssetPage,
+                                     onSessionError);
+    if (!self)
+        co_return;
+    co_await m_controller->dialogClosed(false);
+}
+
+QCoro::Task<void> AssetControlWorkspace::openSettings(AssetControlAsset asset)
+{
+    const auto &open = m_controller->inputs().onOpenWebSettings;
+    NativeAssetControlApi *client = m_controller->client();
+    if (!open || !client)
+        co_return;
+    QUrl address = client->platform().origin().resolved(QUrl(QStringLiteral("/asset_settings/")));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("asset_id"), asset.id);
+    address.setQuery(query);
+    QPointer<AssetControlWorkspace> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await open(address);
+    } catch (const AppException &error) {
+        failure = error.message();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        showMessage(QStringLiteral("Could not open asset settings. ") + *failure);
+        co_return;
+    }
+    co_await m_controller->refreshQuietly(AssetControlLiveRefreshReason::structureChanged);
+}
+
+void AssetControlWorkspace::openMap(const AssetControlAsset &asset)
+{
+    if (m_controller->inputs().onOpenMap)
+        m_controller->inputs().onOpenMap(asset);
+}
+
+void AssetControlWorkspace::openHistory(const AssetControlAsset &asset)
+{
+    if (m_controller->inputs().onOpenHistory)
+        m_controller->inputs().onOpenHistory(asset, std::nullopt);
+}
+
+void AssetControlWorkspace::openPrestart(const AssetControlAsset &asset)
+{
+    if (m_controller->inputs().onOpenPrestart)
+        m_controller->inputs().onOpenPrestart(asset);
+}
+
+void AssetControlWorkspace::openWebAssetControl(std::optional<QString> assetId)
+{
+    const auto &open = m_controller->inputs().onOpenWebPath;
+    if (!open)
+        return;
+    QUrl path(QStringLiteral("/asset-control-2/"));
+    QUrlQuery query;
+    if (assetId)
+        query.addQueryItem(QStringLiteral("asset_id"), *assetId);
+    else if (const AssetControlScope &scope = m_controller->scope(); scope.id)
+        query.addQueryItem(scope.type + QStringLiteral("_id"), *scope.id);
+    path.setQuery(query);
+    open(path.toString());
+}
+
+void AssetControlWorkspace::copyText(const QString &text, const QString &what)
+{
+    QApplication::clipboard()->setText(text);
+    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
+        messenger->showSnackBar(
+            {QStringLiteral("Copied ") + what.left(1).toUpper() + what.mid(1) + QStringLiteral("."),
+             {},
+             {},
+             2s});
+}
+
+void AssetControlWorkspace::showMessage(const QString &text)
+{
+    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
+        messenger->showSnackBar({text, {}, {}, 4s});
+}
+
+QCoro::Task<void> AssetControlWorkspace::openImmobilisation(AssetControlAsset asset)
+{
+    NativeAssetControlApi *client = m_controller->client();
+    const std::optional<LiveMapImmobilisation> state
+        = client ? m_controller->immobilisation(asset.id) : std::nullopt;
+    if (!state || !(state->canImmobilise() || state->canMobilise()))
+        co_return;
+    QPointer<AssetControlWorkspace> self(this);
+    const quint64 session = m_controller->sessionGeneration();
+    const auto same
+        = [self, session] { return self && self->m_controller->sessionGeneration() == session; };
+    const std::function<void(const LiveMapImmobilisation &)> onChanged
+        = [self, same](const LiveMapImmobilisation &changed) {
+              if (same())
+                  self->m_controller->setImmobilisation(changed);
+          };
+    const std::function<void()> onExpired = [self, same] {
+        if (same())
+            self->_sessionError(AssetControlException(kSignInAgain, {.sessionExpired = true}));
+    };
+    LiveMapApi &api = client->platform();
+    LiveMapContext context;
+    try {
+        context = api.mapClientContext(asset.clientId);
+    } catch (const AppException &) {
+        co_return;
+    }
+    const LiveMapAsset live = liveSnapshot(asset);
+    co_await showImmobilisationSheet(api, live, this, *state, onChanged, onExpired, context);
+    if (same())
+        co_await m_controller->refreshDetailQuietly();
+}
+
+QCoro::Task<void> AssetControlWorkspace::openShare(AssetControlAsset asset)
+{
+    NativeAssetControlApi *client = m_controller->client();
+    if (!client)
+        co_return;
+    QPointer<AssetControlWorkspace> self(this);
+    const quint64 session = m_controller->sessionGeneration();
+    const QString assetId = asset.id;
+    const std::function<bool()> isCurrent = [self, session, assetId] {
+        return self && self->m_controller->sessionGeneration() == session
+            && self->m_controller->selectedId() == assetId && self->m_controller->active();
+    };
+    const LiveMapAsset live = liveSnapshot(asset);
+    std::shared_ptr<NativeAssetShareApi> share;
+    try {
+        share = std::make_shared<NativeAssetShareApi>(client->platform(), live,
+                                                      client->websiteUserId(), isCurrent);
+    } catch (const LiveMapArgumentException &) {
+        showMessage(QStringLiteral("Share links are not available for this asset here."));
+        co_return;
+    }
+    const std::function<void()> onExpired = [self, session] {
+        if (self && self->m_controller->sessionGeneration() == session)
+            self->_sessionError(AssetControlException(kSignInAgain, {.sessionExpired = true}));
+    };
+    co_await showAssetShareSheet(this, live, share, onExpired);
+}
+
+QCoro::Task<void> AssetControlWorkspace::addBluetoothTag()
+{
+    NativeAssetControlApi *client = m_controller->client();
+    if (!client || m_controller->dialogOpen())
+        co_return;
+    QPointer<AssetControlWorkspace> self(this);
+    const quint64 session = m_controller->sessionGeneration();
+    BeaconEnrollmentInputs inputs {.api = client->beaconEnrollment()};
+    const AssetControlScope &scope = m_controller->scope();
+    if (scope.type == QLatin1String("site"))
+        inputs.siteId = scope.id;
+    else if (scope.type == QLatin1String("client"))
+        inputs.clientId = scope.id;
+    m_controller->dialogOpened();
+    std::optional<QJsonArray> enrolled;
+    std::exception_ptr failure;
+    try {
+        enrolled = co_await BeaconEnrollmentScreen::open(this, inputs);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_controller->dialogClosed(false);
+        std::rethrow_exception(failure);
+    }
+    if (!enrolled || enrolled->isEmpty() || m_controller->sessionGeneration() != session) {
+        co_await m_controller->dialogClosed(false);
+        co_return;
+    }
+    const QJsonObject first = enrolled->first().toObject();
+    showMessage(first.value(QStringLiteral("pending_identity")).toBool()
+                    ? QStringLiteral("Tag registered. Waiting for a matching tracker report.")
+                    : QStringLiteral("Bluetooth tag linked to asset."));
+    const QJsonValue id = first.value(QStringLiteral("asset_id"));
+    std::optional<QString> assetId;
+    if (id.isString())
+        assetId = id.toString();
+    else if (id.isDouble())
+        assetId = QString::number(id.toInteger());
+    co_await m_controller->dialogClosed(true, assetId);
+}
+
+QCoro::Task<void> AssetControlWorkspace::openRecordedPrestart(AssetControlAsset asset,
+                                                              QString prestartId)
+{
+    NativeAssetControlApi *client = m_controller->client();
+    if (!client || !m_controller->active())
+        co_return;
+    QPointer<AssetControlWorkspace> self(this);
+    const quint64 session = m_controller->sessionGeneration();
+    const auto current = [self, session, client] {
+        return self && self->m_controller->active()
+            && self->m_controller->sessionGeneration() == session
+            && self->m_controller->client() == client;
+    };
+    const NativePrestartTabsScope *tabs = NativePrestartTabsScope::maybeOf(this);
+    std::exception_ptr failure;
+    bool opened = false;
+    try {
+        co_await client->verifySession();
+        if (!current())
+            co_return;
+        QString label = asset.reference.isEmpty() ? asset.name : asset.reference;
+        for (QChar &each : label)
+            if (each.unicode() < 0x20 || each.unicode() == 0x7f)
+                each = QLatin1Char(' ');
+        label = label.trimmed();
+        if (label.isEmpty())
+            label = QStringLiteral("Asset #") + asset.id;
+        const NativePrestartTabRequest request(prestartId, asset.id, asset.clientId,
+                                               label.left(512));
+        opened = tabs && tabs->open(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!current())
+        co_return;
+    if (!failure) {
+        if (!opened)
+            showMessage(QStringLiteral("Open this asset in the native workspace to view its "
+                                       "pre-start."));
+        co_return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AssetControlException &error) {
+        if (m_controller->sessionError(error))
+            co_return;
+    } catch (...) { }
+    showMessage(QStringLiteral("Could not open this pre-start. Try again."));
+}
+
+QCoro::Task<void> AssetControlWorkspace::analysisError(LiveMapException error)
+{
+    NativeAssetControlApi *client = m_controller->client();
+    if (!client || !m_controller->active())
+        co_return;
+    QPointer<AssetControlWorkspace> self(this);
+    const quint64 session = m_controller->sessionGeneration();
+    const std::optional<QString> selected = m_controller->selectedId();
+    std::exception_ptr failure;
+    try {
+        co_await client->verifySession();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_controller->active() || m_controller->sessionGeneration() != session)
+        co_return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AssetControlException &checked) {
+            m_controller->sessionError(checked);
+        } catch (...) { }
+        co_return;
+    }
+    if (error.sessionExpired() || error.statusCode() == 401) {
+        m_controller->sessionError(
+            AssetControlException(QStringLiteral("Your session expired. Reopen Asset Control."),
+                                  {.sessionExpired = true}));
+        co_return;
+    }
+    // A refusal reloads the workspace and its rights, unless the user has
+    // moved on to another asset meanwhile.
+    if (error.statusCode() == 403 && m_controller->selectedId() == selected)
+        co_await m_controller->initialize();
+}
