@@ -162,11 +162,13 @@ HistoryTripAddressRow::HistoryTripAddressRow(AssetActivityLocation location, Til
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
+    // As the cards' tiles write theirs.
     auto *title = new QLabel(m_tile.title);
     title->setObjectName(u"history-trip-address-title"_s);
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     QFont semibold = title->font();
+    semibold.setPointSizeF(13);
     semibold.setWeight(QFont::DemiBold);
     title->setFont(semibold);
     texts->addWidget(title);
@@ -174,6 +176,14 @@ HistoryTripAddressRow::HistoryTripAddressRow(AssetActivityLocation location, Til
     m_subtitle->setObjectName(u"history-trip-address-lines"_s);
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);
+    QFont small = m_subtitle->font();
+    small.setPointSizeF(12);
+    m_subtitle->setFont(small);
+    QPalette muted = m_subtitle->palette();
+    QColor colour = muted.color(QPalette::WindowText);
+    colour.setAlphaF(0.66f);
+    muted.setColor(QPalette::WindowText, colour);
+    m_subtitle->setPalette(muted);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
     if (m_tile.onTap) {

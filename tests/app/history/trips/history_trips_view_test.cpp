@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace live_map_screen_fixture;
@@ -59,7 +60,8 @@ protected:
         LiveMapTabTest::TearDown();
     }
 
-    AssetHistoryScreen *openHistory(HistoryPanelType view, QSize size = QSize(1280, 800))
+    AssetHistoryScreen *openHistory(HistoryPanelType view, QSize size = QSize(1280, 800),
+                                    bool dark = false)
     {
         const QString assetId = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
         delete host.data();
@@ -69,6 +71,7 @@ protected:
         column->setContentsMargins(0, 0, 0, 0);
         NativeHistoryTabOptions options;
         options.initialPanel = view;
+        options.darkMap = dark;
         const NativeHistoryTabRequest request(assetId, u"Truck 7"_s, DemoFleet::kManagerClientId,
                                               QDate::currentDate().addDays(-1), options);
         auto *workspace = qobject_cast<NativeHistoryWorkspace *>(
@@ -273,4 +276,56 @@ TEST_F(HistoryTripsViewTest, anAssetTheAccountMayNotSeeIsRefused)
         kLoadLimit));
     EXPECT_EQ(*workspace->screen()->controller()->loadError(),
               u"This map request was not permitted. Refresh and try again."_s);
+}
+
+TEST_F(HistoryTripsViewTest, screenshotsLightAndDark)
+{
+    if (!screenshotsWanted())
+        GTEST_SKIP() << "CORVESSEN_SHOTS_DIR is not set";
+    for (const bool dark : {false, true}) {
+        const QString theme = dark ? u"-dark"_s : u"-light"_s;
+        platformTheme().setValue(dark ? CVTheme::dark : CVTheme::light);
+        AssetHistoryScreen *screen = openHistory(HistoryPanelType::trips, QSize(1400, 900), dark);
+        ASSERT_TRUE(screen);
+        const HistoryScreenController *state = screen->controller();
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                QWidget *toggle = child(trips(screen), u"history-trip-stops-toggle-1"_s);
+                return state->analysis() && !state->analysisLoading() && toggle
+                    && toggle->width() > 0;
+            },
+            kLoadLimit));
+        HistoryTripsView *view = trips(screen);
+        auto *start = view->findChild<HistoryTripAddressRow *>(u"history-trip-1-start"_s);
+        if (start && !start->isVisible())
+            QTest::mouseClick(child(view, u"history-trip-stops-toggle-1"_s), Qt::LeftButton);
+        awaitTask(QCoro::sleepFor(300ms));
+        saveScreenshot(host, u"history-trips"_s + theme);
+        if (auto *shown = view->findChild<HistoryTripAddressRow *>(u"history-trip-1-finish"_s))
+            view->findChild<QScrollArea *>(u"history-trips-list"_s)->ensureWidgetVisible(shown);
+        awaitTask(QCoro::sleepFor(1500ms));
+        saveScreenshot(host, u"history-trips-timeline"_s + theme);
+        auto *answers = view->findChild<QPushButton *>(u"history-prestart-answers-15"_s);
+        ASSERT_TRUE(answers);
+        view->findChild<QScrollArea *>(u"history-trips-list"_s)->ensureWidgetVisible(answers);
+        answers->click();
+        awaitTask(QCoro::sleepFor(200ms));
+        saveScreenshot(host, u"history-prestart-answers"_s + theme);
+        for (const HistoryPanelType report :
+             {HistoryPanelType::speeding, HistoryPanelType::driverBehaviour}) {
+            screen->choosePanel(report);
+            ASSERT_TRUE(awaitCondition(
+                [&] {
+                    return !state->analysisLoading()
+                        && screen->findChild<QWidget *>(u"history-report-event"_s);
+                },
+                kLoadLimit));
+            for (auto *toggle :
+                 screen->findChildren<QToolButton *>(u"history-speeding-trip-toggle"_s))
+                toggle->click();
+            awaitTask(QCoro::sleepFor(300ms));
+            saveScreenshot(host, u"history-report-"_s + historyPanelTypeName(report) + theme);
+        }
+    }
+    platformTheme().setValue(std::nullopt);
 }
