@@ -222,7 +222,13 @@ void HistoryReportPanel::rebuild()
     int scrolled = 0;
     if (auto *old = qobject_cast<QScrollArea *>(m_list.data()))
         scrolled = old->verticalScrollBar()->value();
-    delete m_list;
+    // The old list goes once the event loop turns: one of its buttons may
+    // be what asked for the new one.
+    if (m_list) {
+        m_layout->removeWidget(m_list);
+        m_list->hide();
+        m_list->deleteLater();
+    }
     m_list = HistoryPanel::list(children);
     m_layout->addWidget(m_list);
     if (auto *shownList = qobject_cast<QScrollArea *>(m_list.data()))

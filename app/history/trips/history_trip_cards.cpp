@@ -134,8 +134,7 @@ HistoryStopTileText HistoryStopTileText::of(const HistoryTripStopSegment &segmen
 {
     HistoryStopTileText tile;
     const auto records = segment.stop().records();
-    tile.selected = selectedRecord && std::ranges::find(records, selectedRecord) != records.end()
-        && within(selectedRecord, segment.startTime(), segment.endTime());
+    tile.selected = selects(segment, selectedRecord);
     tile.record = segment.selectionRecord();
     tile.title = u"Stop · "_s + historyPanelClock(segment.startTime()) + u" – "_s
         + historyPanelClock(segment.endTime());
@@ -155,6 +154,14 @@ HistoryStopTileText HistoryStopTileText::of(const HistoryTripStopSegment &segmen
     if (!tile.record)
         tile.lines << u"No tracker record within this interval"_s;
     return tile;
+}
+
+bool HistoryStopTileText::selects(const HistoryTripStopSegment &segment,
+                                  const AssetHistoryRecord *selectedRecord)
+{
+    const auto records = segment.stop().records();
+    return within(selectedRecord, segment.startTime(), segment.endTime())
+        && std::ranges::find(records, selectedRecord) != records.end();
 }
 
 QString historyTripStopsSummary(const QList<HistoryTripStopSegment> &segments)

@@ -58,6 +58,9 @@ struct HistoryStopTileText
 
     static HistoryStopTileText of(const HistoryTripStopSegment &segment, bool inTimeline,
                                   const AssetHistoryRecord *selectedRecord, const QString &address);
+    // The selected record is one of the stop's and lies in the segment.
+    static bool selects(const HistoryTripStopSegment &segment,
+                        const AssetHistoryRecord *selectedRecord);
 };
 
 // "2 stops · 11m stopped", or "No stops during trip".

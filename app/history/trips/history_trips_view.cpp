@@ -299,8 +299,7 @@ QString HistoryTripsView::selectionSignature() const
         if (entry.standalone)
             segments.append(*entry.standalone);
         for (const HistoryTripStopSegment &segment : segments)
-            signature
-                += HistoryStopTileText::of(segment, false, selected, {}).selected ? u'1' : u'0';
+            signature += HistoryStopTileText::selects(segment, selected) ? u'1' : u'0';
     }
     signature
         += QString::number(quintptr(m_endpointRecords.contains(selected) ? selected : nullptr), 16);
