@@ -523,13 +523,16 @@ QWidget *HistoryTripsView::stopsSection(const HistoryTripStopEntry &entry, bool 
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    auto *toggle = new Tile(u"history-trip-stops-toggle-"_s + n, u"timeline"_s, u"Trip timeline"_s,
-                            {historyTripStopsSummary(entry.segments)}, [this, sectionKey, content] {
-                                const bool open = content->isHidden();
-                                m_expanded.insert(sectionKey, open);
-                                content->setVisible(open);
-                                viewMoved();
-                            });
+    auto *toggle = new Tile(
+        u"history-trip-stops-toggle-"_s + n, u"timeline"_s, u"Trip timeline"_s,
+        {historyTripStopsSummary(entry.segments)}, [this, sectionKey, content, section, n] {
+            const bool open = content->isHidden();
+            m_expanded.insert(sectionKey, open);
+            content->setVisible(open);
+            if (auto *header = section->findChild<QWidget *>(u"history-trip-stops-toggle-"_s + n))
+                header->setAccessibleDescription(open ? u"Expanded"_s : u"Collapsed"_s);
+            viewMoved();
+        });
     toggle->setAccessibleDescription(expanded ? u"Expanded"_s : u"Collapsed"_s);
     column->addWidget(toggle);
     if (recordedInterval)
