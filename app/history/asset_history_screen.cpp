@@ -17,6 +17,7 @@
 #include "app/history/panels/history_speed_limit.h"
 #include "app/history/records/gauge_time.h"
 #include "app/history/replay/history_speeding.h"
+#include "app/history/trips/history_prestart_answers.h"
 #include "app/history/trips_stops/history_trips_stops_content.h"
 #include "app/map_engines/apple_map_layer.h"
 #include "app/map_engines/glass/map_glass_theme.h"
@@ -517,6 +518,8 @@ void AssetHistoryScreen::toggleEventFilter(HistoryEventFilter filter, bool on)
 
 void AssetHistoryScreen::historyCleared()
 {
+    m_speedingOnly = false;
+    m_mapView->setSpeedingOnly(false);
     m_tripsStops->clearLocations();
     m_selection->setHistory(std::nullopt, nullptr);
     m_mapView->setHistory(std::nullopt, nullptr, nullptr, std::nullopt);
@@ -980,7 +983,92 @@ void AssetHistoryScreen::refreshPanel()
     m_speedLimitRow->setBusy(state.analysisLoading());
     inputs.speedingControls = m_speedLimitRow;
     addGraphInputs(inputs);
+    addAnalysisInputs(inputs);
     m_panel->show(inputs);
+}
+
+void AssetHistoryScreen::addAnalysisInputs(HistoryPanelInputs &inputs)
+{
+    const HistoryScreenController &state = *m_controller;
+    HistoryAnalysisInputs &analysis = inputs.analysis;
+    analysis.api = m_inputs.api;
+    analysis.active = isVisible() && state.active() && !state.expired();
+    analysis.window = state.window();
+    analysis.analysis = state.analysis();
+    analysis.analysisLoading = state.analysisLoading();
+    analysis.analysisError = state.analysisError();
+    analysis.locationOptions.mapServiceOrigin = m_inputs.mapboxOrigin.isEmpty()
+        ? QUrl(u"https://"_s + CorvessenConfig::fromBuild().mapboxApiHost())
+        : m_inputs.mapboxOrigin;
+    analysis.speedingOnly = onlySpeeding();
+    const QPointer<AssetHistoryScreen> self(this);
+    analysis.retryAnalysis = [self] {
+        if (self)
+            self->m_controller->loadAnalysis();
+    };
+    analysis.selectTrip = [self](const AssetHistoryTrip &trip) {
+        if (self)
+            self->m_selection->_selectTrip(trip);
+    };
+    analysis.replayTrip = [self](const AssetHistoryTrip &trip) {
+        if (self)
+            self->m_selection->_replayTrip(trip);
+    };
+    analysis.openPrestartAnswers = [self](const QString &prestartId) {
+        if (self)
+            self->openPrestartAnswers(prestartId);
+    };
+    analysis.onLocationError = [self](const LiveMapException &error) {
+        if (self && (error.sessionExpired() || error.statusCode() == 401))
+            self->m_controller->reportAuthExpired();
+    };
+    analysis.showSpeedingTrip = [self](const QJsonObject &trip) {
+        if (self)
+            self->m_selection->_showSpeedingTrip(trip);
+    };
+    analysis.showSpeedingStretch = [self](const QJsonObject &stretch) {
+        if (self)
+            self->m_selection->_showSpeedingStretch(stretch);
+    };
+    analysis.toggleSpeedingOnly = [self] {
+        if (self)
+            self->toggleSpeedingOnly();
+    };
+}
+
+bool AssetHistoryScreen::onlySpeeding() const
+{
+    const auto &overlay = m_selection->speedingOverlay();
+    return m_speedingOnly && overlay && !overlay->stretches().empty();
+}
+
+void AssetHistoryScreen::toggleSpeedingOnly()
+{
+    const auto &overlay = m_selection->speedingOverlay();
+    if (!overlay || overlay->stretches().empty())
+        return;
+    if (HistoryReplayController *replay = m_controller->replay())
+        replay->pause();
+    m_speedingOnly = !m_speedingOnly;
+    m_mapView->setSpeedingOnly(m_speedingOnly);
+    if (m_speedingOnly) {
+        QList<LatLng> points;
+        for (const HistorySpeedingStretch &stretch : overlay->stretches())
+            points.append(QList<LatLng>(stretch.points.cbegin(), stretch.points.cend()));
+        m_mapView->_fitSpeeding(points);
+    }
+    refreshPanel();
+}
+
+// Answers open in the workspace's pre-start tab; there is no page of them
+// to show over the history.
+void AssetHistoryScreen::openPrestartAnswers(const QString &prestartId)
+{
+    if (!m_controller->active())
+        return;
+    if (!historyOpenPrestartAnswers(this, prestartId, m_controller->asset(),
+                                    m_controller->assetLabel(), m_inputs.clientId))
+        _historyMessage(u"Pre-start answers are unavailable in this workspace."_s);
 }
 
 void AssetHistoryScreen::addGraphInputs(HistoryPanelInputs &inputs)
@@ -1020,6 +1108,8 @@ void AssetHistoryScreen::applySpeedLimit(const QString &text)
         return;
     }
     m_selection->clearFocusedSpeeding();
+    m_speedingOnly = false;
+    m_mapView->setSpeedingOnly(false);
     m_controller->applySpeedLimit(*limit);
 }
 
@@ -1316,8 +1406,11 @@ void AssetHistoryScreen::choosePanel(HistoryPanelType view)
         != (m_controller->view() == HistoryPanelType::tripsAndStops);
     m_controller->choosePanel(view);
     m_tripsStops->clearLocations();
-    if (view != HistoryPanelType::speeding)
+    if (view != HistoryPanelType::speeding) {
         m_selection->clearFocusedSpeeding();
+        m_speedingOnly = false;
+        m_mapView->setSpeedingOnly(false);
+    }
     if (m_body != HistoryLayout::Body::desktop)
         m_split->ensureVisible();
     if (resize && m_body == HistoryLayout::Body::desktop) {

@@ -147,6 +147,12 @@ private:
     void refreshPanel();
     void addGraphInputs(HistoryPanelInputs &inputs);
     void selectReportRow(const HistoryTripsStopsRow &row);
+    void addAnalysisInputs(HistoryPanelInputs &inputs);
+    // The map shows the speeding stretches alone: asked for, with stretches
+    // to show.
+    bool onlySpeeding() const;
+    void toggleSpeedingOnly();
+    void openPrestartAnswers(const QString &prestartId);
     void applySpeedLimit(const QString &text);
     void refreshTitle();
     void refreshChrome();
@@ -195,6 +201,7 @@ private:
     QWidget *m_compactHeader = nullptr;
 
     bool m_allIcons = false;
+    bool m_speedingOnly = false;
     bool m_eventControlsShown = false;
     bool m_refreshQueued = false;
     std::optional<bool> m_titleWide;

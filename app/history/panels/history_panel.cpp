@@ -6,6 +6,8 @@
 #include "app/history/graph/history_usage_graph.h"
 #include "app/history/panels/history_gauges_view.h"
 #include "app/history/panels/history_panel_formats.h"
+#include "app/history/panels/history_report_panel.h"
+#include "app/history/trips/history_trips_view.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -90,6 +92,15 @@ void HistoryPanel::show(const HistoryPanelInputs &inputs)
         showCanLogs(inputs);
         return;
     }
+    if (inputs.type == HistoryPanelType::trips) {
+        showTrips(inputs);
+        return;
+    }
+    if (inputs.type == HistoryPanelType::driverBehaviour
+        || inputs.type == HistoryPanelType::speeding) {
+        showReport(inputs);
+        return;
+    }
     const bool sameHistory = m_history.has_value() == inputs.history.has_value()
         && (!m_history || m_history->sameAs(*inputs.history));
     if (m_type == inputs.type && sameHistory && m_record == inputs.selectedRecord
@@ -112,13 +123,6 @@ void HistoryPanel::show(const HistoryPanelInputs &inputs)
             return;
         }
         borrow(inputs.tripsAndStopsContent);
-        return;
-    case HistoryPanelType::speeding:
-        if (!inputs.speedingControls) {
-            place(nullptr);
-            return;
-        }
-        borrow(inputs.speedingControls, Qt::AlignTop);
         return;
     default:
         place(nullptr);
@@ -188,6 +192,41 @@ void HistoryPanel::showCanLogs(const HistoryPanelInputs &inputs)
         m_canLogs = logs;
     }
     m_canLogs->show(inputs.history.value_or(AssetHistory(std::vector<AssetHistoryRecord>())));
+}
+
+void HistoryPanel::showTrips(const HistoryPanelInputs &inputs)
+{
+    m_type = inputs.type;
+    m_history = inputs.history;
+    m_record = inputs.selectedRecord;
+    if (!m_trips || m_view != m_trips) {
+        auto *trips = new HistoryTripsView;
+        place(trips);
+        m_trips = trips;
+    }
+    m_trips->setInputs(inputs);
+}
+
+void HistoryPanel::showReport(const HistoryPanelInputs &inputs)
+{
+    const bool sameType = m_type == inputs.type;
+    m_type = inputs.type;
+    m_history = inputs.history;
+    m_record = inputs.selectedRecord;
+    if (!m_report || m_view != m_report || !sameType) {
+        auto *report = new HistoryReportPanel;
+        place(report);
+        m_report = report;
+    }
+    // The speeding view's limit row stands above its report.
+    QWidget *limit = inputs.speedingControls;
+    if (inputs.type == HistoryPanelType::speeding && limit && m_borrowed != limit) {
+        m_borrowed = limit;
+        limit->setParent(this);
+        m_layout->insertWidget(0, limit);
+        limit->show();
+    }
+    m_report->setInputs(inputs);
 }
 
 void HistoryPanel::borrow(QWidget *view, Qt::Alignment alignment)
@@ -272,7 +311,8 @@ QWidget *HistoryPanel::empty(const QString &message)
     layout->addStretch(1);
     auto *icon = new QLabel;
     icon->setPixmap(
-        historyIcon(u"info_outline"_s, palette().color(QPalette::WindowText), 30).pixmap(30));
+        historyIcon(u"info_outline"_s, scroll->palette().color(QPalette::WindowText), 30)
+            .pixmap(30));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
     QLabel *label = text(message, 12);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/history/panels/history_analysis_inputs.h"
 #include "app/history/records/asset_history.h"
 #include "app/live_map/history_panel_type.h"
 #include "app/platform_data/live_map_asset.h"
@@ -17,6 +18,8 @@ class HistoryUsageGraph;
 class HistoryDataList;
 class HistoryGaugesView;
 class HistoryCanLogsView;
+class HistoryReportPanel;
+class HistoryTripsView;
 class QVBoxLayout;
 
 // What the screen hands the analysis view it shows.
@@ -44,6 +47,8 @@ struct HistoryPanelInputs
     std::function<QCoro::Task<std::optional<QString>>()> accountNamespace;
     // While event filters are on, the records they match, for the data list.
     std::optional<std::vector<const AssetHistoryRecord *>> filteredRecords;
+    // The trips, driver behaviour and speeding views.
+    HistoryAnalysisInputs analysis;
 };
 
 // The one host of the history screen's analysis views: shows the view of
@@ -58,14 +63,16 @@ public:
 
     void show(const HistoryPanelInputs &inputs);
 
+    // The blocks every analysis view is made of.
+    static QWidget *empty(const QString &text);
+    static QWidget *list(const QList<QWidget *> &children);
+    static QWidget *heading(const QString &text);
+    static QWidget *hint(const QString &text);
+    static QWidget *fieldCard(const HistoryFieldList &fields);
+
 private:
     QWidget *assetDetails(const HistoryPanelInputs &inputs);
     QWidget *dataPoint(const HistoryPanelInputs &inputs);
-    QWidget *empty(const QString &text);
-    QWidget *list(const QList<QWidget *> &children);
-    QWidget *heading(const QString &text);
-    QWidget *hint(const QString &text);
-    QWidget *fieldCard(const HistoryFieldList &fields);
     void place(QWidget *view);
     void borrow(QWidget *view, Qt::Alignment alignment = {});
     // The graph keeps its zoom and graphs while the history stays.
@@ -75,6 +82,10 @@ private:
     // The gauges advance with the replay; the CAN logs keep their search.
     void showGauges(const HistoryPanelInputs &inputs);
     void showCanLogs(const HistoryPanelInputs &inputs);
+    // The trips keep their repository of addresses and opened timelines;
+    // the reports their opened trips.
+    void showTrips(const HistoryPanelInputs &inputs);
+    void showReport(const HistoryPanelInputs &inputs);
 
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_view;
@@ -87,4 +98,6 @@ private:
     QPointer<HistoryDataList> m_dataList;
     QPointer<HistoryGaugesView> m_gauges;
     QPointer<HistoryCanLogsView> m_canLogs;
+    QPointer<HistoryTripsView> m_trips;
+    QPointer<HistoryReportPanel> m_report;
 };

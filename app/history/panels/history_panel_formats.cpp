@@ -93,6 +93,54 @@ QString historyPanelDateTime(HistoryInstant instant)
         + historyPanelClock(instant);
 }
 
+QString historyPanelDuration(std::chrono::microseconds duration)
+{
+    const long long micros = duration.count();
+    const long long seconds = micros / 1'000'000;
+    if (seconds < 60)
+        return QString::number(std::max(0LL, seconds)) + u's';
+    const long long hours = micros / 3'600'000'000LL;
+    const long long minutes = (micros / 60'000'000) % 60;
+    if (hours > 0)
+        return u"%1h %2m"_s.arg(hours).arg(minutes);
+    return u"%1m %2s"_s.arg(minutes).arg(seconds % 60);
+}
+
+QString historyPanelStopDuration(std::chrono::microseconds duration)
+{
+    QString text = historyPanelDuration(duration);
+    if (text.endsWith(u" 0s"))
+        text.chop(3);
+    return text;
+}
+
+QString historyPanelSeconds(const QJsonValue &value)
+{
+    const std::optional<double> seconds = historyNumber(value);
+    if (!seconds)
+        return u"—"_s;
+    return historyPanelDuration(std::chrono::seconds(std::llround(*seconds)));
+}
+
+QString historyPanelRange(const QJsonValue &start, const QJsonValue &end)
+{
+    const auto side = [](const QJsonValue &value) {
+        const std::optional<HistoryInstant> time = historyParseTime(value);
+        return time ? historyPanelClock(*time) : historyPanelText(value);
+    };
+    return side(start) + u" – "_s + side(end);
+}
+
+QList<QJsonObject> historyPanelMaps(const QJsonValue &value)
+{
+    QList<QJsonObject> maps;
+    for (const QJsonValue &element : value.toArray()) {
+        if (element.isObject())
+            maps.append(element.toObject());
+    }
+    return maps;
+}
+
 QString historyPanelCoordinates(const AssetHistoryRecord &record)
 {
     if (!record.hasPosition())

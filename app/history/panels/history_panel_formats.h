@@ -37,6 +37,18 @@ QString historyPanelNumber(const QJsonValue &value);
 QString historyPanelClock(HistoryInstant instant);
 // dd/MM/yyyy HH:mm:ss local.
 QString historyPanelDateTime(HistoryInstant instant);
+// "59s", "1m 0s", "1h 0m": seconds below a minute, hours without seconds;
+// a negative duration is "0s".
+QString historyPanelDuration(std::chrono::microseconds duration);
+// The duration without a closing " 0s" ("5m", not "5m 0s").
+QString historyPanelStopDuration(std::chrono::microseconds duration);
+// "—" without a number, else the duration of that many seconds, rounded.
+QString historyPanelSeconds(const QJsonValue &value);
+// "HH:mm:ss – HH:mm:ss" of two times, each its trimmed text when it does
+// not read as one.
+QString historyPanelRange(const QJsonValue &start, const QJsonValue &end);
+// The elements of a list that are objects, in order; none for another value.
+QList<QJsonObject> historyPanelMaps(const QJsonValue &value);
 // "-27.47000, 153.02000", or "No valid position".
 QString historyPanelCoordinates(const AssetHistoryRecord &record);
 // limit_source reads "Limit source".

@@ -99,6 +99,12 @@ public:
             setCursor(Qt::PointingHandCursor);
     }
 
+    void setOnClick(std::function<void()> onClick)
+    {
+        m_onClick = std::move(onClick);
+        setCursor(Qt::PointingHandCursor);
+    }
+
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -371,7 +377,10 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
         u"QFrame#%1 { background: rgba(255, 255, 255, 18); border-radius: 10px; }"_s.arg(
             frame->objectName()));
     auto *column = new QVBoxLayout(frame);
-    auto *top = new QHBoxLayout;
+    // The whole header opens and closes the card, as its arrow does.
+    auto *header = new ClickableRow({});
+    auto *top = new QHBoxLayout(header);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(icon(row.kind));
     auto *titles = new QVBoxLayout;
     QLabel *title = label(row.label());
@@ -393,7 +402,9 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
     toggle->setChecked(expanded);
     toggle->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
     top->addWidget(toggle, 0, Qt::AlignTop);
-    column->addLayout(top);
+    header->setOnClick([toggle] { toggle->toggle(); });
+    toggle->setAccessibleName(expanded ? u"Collapse"_s : u"Expand"_s);
+    column->addWidget(header);
 
     auto *details = new QWidget;
     auto *detailsColumn = new QVBoxLayout(details);
@@ -416,6 +427,7 @@ QWidget *HistoryTripsStopsPanel::card(const HistoryTripsStopsRow &row, int posit
         else
             m_expanded.remove(position);
         toggle->setArrowType(on ? Qt::UpArrow : Qt::DownArrow);
+        toggle->setAccessibleName(on ? u"Collapse"_s : u"Expand"_s);
         details->setVisible(on);
         scheduleLookups();
     });

@@ -359,6 +359,37 @@ QJsonArray operatorEvents(qint64 startMs, qint64 endMs)
     return events;
 }
 
+// The sign-in a trip summary names: the morning's pre-start or the
+// afternoon's driver id, as the reply's operator events name them.
+QJsonObject tripOperator(qint64 dayMs, bool morning)
+{
+    if (morning)
+        return {{"name", "Jo & Sam"},
+                {"source", "prestart"},
+                {"source_label", "Pre-start"},
+                {"time", QString::fromLatin1(isoUtc(dayMs + (kIgnitionOn - 120) * 1000))},
+                {"registered", true},
+                {"id", "prestart:15"},
+                {"website_user_id", 42},
+                {"pre_start_status", "1"},
+                {"prestart_id", 15}};
+    return {{"name", "Alex Kim"},
+            {"source", "driverid"},
+            {"source_label", "Driver ID"},
+            {"time", QString::fromLatin1(isoUtc(dayMs + (kReturnOn - 120) * 1000))},
+            {"registered", false},
+            {"id", "driverid:7"}};
+}
+
+QJsonObject tripLogbook(bool morning)
+{
+    return {{"classification", "business"},
+            {"purpose", morning ? "Depot run" : "Return"},
+            {"driver", morning ? "Jo Sam" : "Alex Kim"},
+            {"needs_attention", !morning},
+            {"locked", morning}};
+}
+
 QJsonObject logbook(qint64 startMs, qint64 endMs)
 {
     QJsonArray trips;
@@ -457,13 +488,15 @@ QJsonArray tripSummaries(Place home, qint64 startMs, qint64 endMs)
                               {"avg_speed", std::round(distance / hours * 10) / 10},
                               {"max_speed", trip.from < kSpeedingTo ? 115 : 70},
                               {"fuel_litres", std::round(distance * 4) / 10}};
-            if (QByteArray(trip.type) == "ignition")
-                item.insert(
-                    QStringLiteral("operator"),
-                    QJsonObject {
-                        {"name", trip.from < kReturnOn ? "Jo & Sam" : "Alex Kim"},
-                        {"source", trip.from < kReturnOn ? "prestart" : "driverid"},
-                        {"source_label", trip.from < kReturnOn ? "Pre-start" : "Driver ID"}});
+            if (QByteArray(trip.type) == "ignition") {
+                item.insert(QStringLiteral("operator"), tripOperator(dayMs, trip.from < kReturnOn));
+                item.insert(QStringLiteral("logbook"), tripLogbook(trip.from < kReturnOn));
+                // The platform knows the street where an ignition trip
+                // ends; every other place is looked up.
+                item.insert(QStringLiteral("end_address"),
+                            trip.from < kReturnOn ? "Depot 4, Harbour Road"
+                                                  : "12 Demo Street, Brisbane");
+            }
             items.append(item);
         }
     });
@@ -528,6 +561,65 @@ QJsonArray speedingTrips(Place home, qint64 startMs, qint64 endMs, int limitKmh)
                                   {"stretches", QJsonArray {named, placed}}});
     });
     return trips;
+}
+
+QJsonObject driverBehaviour(qint64 startMs, qint64 endMs)
+{
+    struct Event
+    {
+        qint64 second;
+        const char *label;
+        double speed;
+        // The reason report the event names; none names a record the reply
+        // does not hold, which the screen places by its time.
+        bool named;
+    };
+    const Event kDayEvents[] = {
+        {kMotionOn + 4, "Harsh acceleration", 32, true},
+        {kSpeedingFrom + 60, "Overspeed", 115, true},
+        {kStopFrom, "Harsh braking", 18, true},
+        {kReturnMotion + 600, "Harsh cornering", 54, false},
+    };
+    QJsonArray events;
+    int days = 0;
+    eachDay(startMs, endMs, [&](qint64 dayMs) {
+        ++days;
+        for (const Event &event : kDayEvents) {
+            const qint64 ms = dayMs + event.second * 1000;
+            if (ms < startMs || ms > endMs)
+                continue;
+            const qint64 second = ms / 1000;
+            events.append(QJsonObject {
+                {"label", event.label},
+                {"record_time", isoBrisbane(ms)},
+                {"timestamp", isoBrisbane(ms)},
+                {"speed", event.speed},
+                {"record_id",
+                 event.named ? QString::number(second * 10 + 1) : QString::number(second * 10 + 7)},
+            });
+        }
+    });
+    const qsizetype total = events.size();
+    const double score = days ? std::round(double(total) * 2.5 / days * 10) / 10 : 0;
+    return {
+        {"state", "ready"},
+        {"truncated", false},
+        {"score", score},
+        {"total_events", total},
+        {"days", days},
+        {"drivers",
+         QJsonArray {QJsonObject {{"name", "Jo & Sam"},
+                                  {"score", score * 0.75},
+                                  {"total_events", total * 3 / 4}},
+                     QJsonObject {{"name", "Alex Kim"},
+                                  {"score", score * 0.25},
+                                  {"total_events", total - total * 3 / 4}}}},
+        {"codes",
+         QJsonArray {QJsonObject {{"label", "Harsh acceleration"}, {"count", days}, {"weight", 2}},
+                     QJsonObject {{"label", "Overspeed"}, {"count", days}, {"weight", 3}},
+                     QJsonObject {{"label", "Harsh braking"}, {"count", days}, {"weight", 3}},
+                     QJsonObject {{"label", "Harsh cornering"}, {"count", days}, {"weight", 2}}}},
+        {"events", events}};
 }
 
 } // namespace demohistory

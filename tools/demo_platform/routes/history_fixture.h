@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QtGlobal>
 
 // The demo platform's location history of one asset: the same days for
@@ -42,5 +43,10 @@ QJsonArray tripSummaries(Place home, qint64 startMs, qint64 endMs);
 // The "speeding" section's trips over `limitKmh`: one stretch a day naming
 // its records, and one given by coordinates alone.
 QJsonArray speedingTrips(Place home, qint64 startMs, qint64 endMs, int limitKmh);
+
+// The "driver_behaviour" section: a score, two drivers, the event codes and
+// four events a day, three naming the day's reason reports and one a record
+// the reply does not hold.
+QJsonObject driverBehaviour(qint64 startMs, qint64 endMs);
 
 } // namespace demohistory

@@ -77,7 +77,8 @@ std::variant<DemoResponse, AssetWindow> assetWindowOf(DemoState &state, const De
     const std::optional<Window> window = windowOf(request);
     if (!window)
         return refused(QStringLiteral("start_date_time or end_date_time is not valid."), 400);
-    if (!callerSeesAsset(state, caller, assetId))
+    if (!callerSeesAsset(state, caller, assetId)
+        || state.feature<DemoHistory>().deniedAssets.contains(assetId))
         return refused(QStringLiteral("This asset is not available."), 403);
     return AssetWindow {assetId, *window};
 }
@@ -128,8 +129,10 @@ QJsonObject tripsSection(DemoState &state, const QString &assetId, const Window 
                 {"truncated", true},
                 {"total_items", items.size() + 40},
                 {"items", QJsonArray(items)}};
-    return {
-        {"state", "ready"}, {"truncated", false}, {"total_items", items.size()}, {"items", items}};
+    return {{"state", "ready"},
+            {"truncated", false},
+            {"total_items", history.reportedTotalTrips.value_or(int(items.size()))},
+            {"items", items}};
 }
 
 QJsonObject speedingSection(DemoState &state, const QString &assetId, const Window &window,
@@ -139,12 +142,35 @@ QJsonObject speedingSection(DemoState &state, const QString &assetId, const Wind
     const int limit = limitText ? limitText->toInt(&whole) : 0;
     if (!whole)
         return {{"state", "error"}, {"message", "Choose a speed limit to review speeding."}};
+    const QJsonArray trips = demohistory::speedingTrips(homeOf(state, assetId, window),
+                                                        window.start.toMSecsSinceEpoch(),
+                                                        window.end.toMSecsSinceEpoch(), limit);
+    const qsizetype assessed = demohistory::tripSummaries(homeOf(state, assetId, window),
+                                                          window.start.toMSecsSinceEpoch(),
+                                                          window.end.toMSecsSinceEpoch())
+                                   .size();
+    const qsizetype speeding = trips.size();
     return {{"state", "ready"},
+            {"status_label", "Assessed against the asset's speed rule"},
             {"limit_kmh", limit},
-            {"trips",
-             demohistory::speedingTrips(homeOf(state, assetId, window),
-                                        window.start.toMSecsSinceEpoch(),
-                                        window.end.toMSecsSinceEpoch(), limit)}};
+            {"rule_name", "Urban fleet limit"},
+            {"limit_source", "asset_rule"},
+            {"dead_band_kmh", 2},
+            {"summary",
+             QJsonObject {
+                 {"trips_total", assessed},
+                 {"speeding_trips", speeding},
+                 {"time_over_s", speeding * 240},
+                 {"peak_speed", speeding ? 115 : 0},
+                 {"peak_over", speeding ? 115 - limit : 0},
+                 {"speeding_pct",
+                  assessed ? std::round(double(speeding) / double(assessed) * 1000) / 10 : 0}}},
+            {"band_order", QJsonArray {"Up to 10 km/h", "10-20 km/h", "Over 20 km/h"}},
+            {"band_colours",
+             QJsonObject {{"Up to 10 km/h", "#f9a825"},
+                          {"10-20 km/h", "#ef6c00"},
+                          {"Over 20 km/h", "#d32f2f"}}},
+            {"trips", trips}};
 }
 
 DemoResponse analysis(DemoState &state, const DemoRequest &request)
@@ -172,7 +198,10 @@ DemoResponse analysis(DemoState &state, const DemoRequest &request)
             section = tripsSection(state, assetId, window);
         else if (name == u"speeding")
             section = speedingSection(state, assetId, window, limit);
-        else if (name == u"driver_behaviour" || name == u"stops" || name == u"refuels")
+        else if (name == u"driver_behaviour")
+            section = demohistory::driverBehaviour(window.start.toMSecsSinceEpoch(),
+                                                   window.end.toMSecsSinceEpoch());
+        else if (name == u"stops" || name == u"refuels")
             section = {{"state", "ready"}, {"truncated", false}, {"items", QJsonArray()}};
         else
             section = {{"state", "unavailable"}, {"message", "This analysis is not available."}};

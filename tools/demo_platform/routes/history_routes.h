@@ -29,6 +29,13 @@ struct DemoHistory
     // The context's "speeding" "default_limit_kmh"; none leaves it out.
     std::optional<int> defaultSpeedLimit = 80;
 
+    // The "trips" section's "total_items" when ready, in place of its count
+    // of items.
+    std::optional<int> reportedTotalTrips;
+    // Assets whose history and analysis answer 403, as for an asset the
+    // account may no longer see.
+    QSet<QString> deniedAssets;
+
     // Requests of the analysis that asked for "trips", so far.
     int tripsRequests = 0;
 };

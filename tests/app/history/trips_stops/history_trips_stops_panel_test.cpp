@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -165,7 +166,9 @@ TEST(HistoryTripsStopsPanel, CollapsedCardsAskNothingUntilExpanded)
     EXPECT_TRUE(f.asked.isEmpty());
     auto *toggle = f.panel.findChild<QToolButton *>(u"history-trips-stops-expand"_s);
     ASSERT_TRUE(toggle);
-    toggle->click();
+    // A click on the card's header, beside its arrow, opens it.
+    QTest::mouseClick(toggle->parentWidget(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(toggle->isChecked());
     QApplication::processEvents();
     ASSERT_EQ(f.asked.size(), 1);
     EXPECT_EQ(f.asked[0].label, u"Start"_s);
