@@ -274,6 +274,8 @@ QWidget *AssetControlDetailHeader::identityRow(bool roomy, bool metricsInline)
     factsRow->addStretch(1);
     if (anyFact)
         column->addLayout(factsRow);
+    else
+        delete factsRow;
     layout->addWidget(text, 1);
 
     if (metricsInline) {

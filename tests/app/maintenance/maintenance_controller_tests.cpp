@@ -54,13 +54,15 @@ struct ListCall
 class ScriptedRepository : public MaintenanceRepository
 {
 public:
+    ~ScriptedRepository() override { *m_alive = false; }
+
     const QUrl &origin() const override { return m_origin; }
     const QString &websiteUserId() const override { return m_user; }
 
     QCoro::Task<MaintenanceBootstrap> bootstrap(std::optional<QString> clientId) override
     {
         bootstraps.append(clientId);
-        co_await QCoro::sleepFor(delay);
+        co_await answerAfter(delay);
         if (bootstrapError)
             throw *bootstrapError;
         co_return twoClients(clientId.value_or(QStringLiteral("201")));
@@ -71,7 +73,7 @@ public:
     {
         lists.append({section, clientId, filter, extra, search});
         const std::chrono::milliseconds wait = search == u"slow" ? 150ms : delay;
-        co_await QCoro::sleepFor(wait);
+        co_await answerAfter(wait);
         for (const auto &[key, value] : extra) {
             if (key == u"sort" && (value == u"due" || value == u"-due") && refuseDueSort)
                 throw MaintenanceException(QStringLiteral("Too many."), {.statusCode = 400});
@@ -90,7 +92,7 @@ public:
     QCoro::Task<MaintenanceRecord> detail(MaintenanceSection section, QString id, QString) override
     {
         details.append(id);
-        co_await QCoro::sleepFor(delay);
+        co_await answerAfter(delay);
         MaintenanceRecord read = record(section, id.toInt());
         if (readOnlyIds.contains(id))
             read.actions.clear();
@@ -105,7 +107,7 @@ public:
     {
         mutations.append({section, id.value_or(QString())});
         writes.append({action, data});
-        co_await QCoro::sleepFor(delay);
+        co_await answerAfter(delay);
         if (id && failingIds.contains(*id))
             throw MaintenanceException(QStringLiteral("Rule %1 is locked.").arg(*id),
                                        {.statusCode = 422});
@@ -138,6 +140,17 @@ public:
     QStringList earlyIds;
 
 private:
+    // A repository deleted while a request waits (its controller went away)
+    // answers nothing more, as a closed client would.
+    QCoro::Task<void> answerAfter(std::chrono::milliseconds wait)
+    {
+        const std::shared_ptr<bool> alive = m_alive;
+        co_await QCoro::sleepFor(wait);
+        if (!*alive)
+            throw MaintenanceException(QStringLiteral("Closed."));
+    }
+
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QUrl m_origin {QStringLiteral("https://fleet.example")};
     QString m_user {QStringLiteral("101")};
 };
