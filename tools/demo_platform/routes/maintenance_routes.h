@@ -36,6 +36,16 @@ struct DemoMaintenance
     // A route waits this long before it answers (the request is recorded
     // at once).
     QHash<QString, std::chrono::milliseconds> stall;
+    // A write of this action (a record write, not a resource's) answers
+    // this status with {"error": errorText}.
+    QHash<QString, int> actionStatus;
+    // The next write waits this long before it is decided; later ones, its
+    // retry among them, are decided at once (a repeated request id is
+    // answered from the first decision).
+    std::chrono::milliseconds holdNextWrite {0};
+    // Before the next write to a service notification its notes become this
+    // text, as another user's edit would make them (its revision moves on).
+    std::optional<QString> notesBehind;
 
     enum class BadReply { none, version2, numericUserId, wrongClient, tooManyItems, duplicates };
     // The next answers of `badRoute` break the reply in this way.
@@ -65,4 +75,11 @@ struct DemoMaintenance
 
     // The requests of one route, for tests.
     QList<DemoRequest> requestsOf(const QString &route) const;
+    // The bodies of the writes received, of one action or of all.
+    QList<QJsonObject> writeBodies(const QString &action = {}) const;
 };
+
+// The fixture records of a client's section ("201" or "202"), made on first
+// use; tests add their own.
+QList<QJsonObject> &demoMaintenanceRecords(DemoMaintenance &knobs, const QString &clientId,
+                                           const QString &section);
