@@ -116,6 +116,7 @@ protected:
         inputs.initialSection = MaintenanceSection::service;
         inputs.platformOrigin = demo().origin();
         inputs.supportDirectory = [path = support.path()] { return supportPath(path); };
+        inputs.screens = preset;
         addMaintenanceServiceScreens(inputs.screens);
         addMaintenanceRecordEditorScreens(inputs.screens, navigator.get());
         CVThemeScope::attach(navigator.get(), CVThemeScopeData {.theme = theme});
@@ -186,6 +187,8 @@ protected:
 
     bool closed() const { return !runs.empty() && runs.back().isReady(); }
 
+    // Screens the test chooses itself; the rest as the tab fills them.
+    MaintenanceScreens preset;
     UiEngine engine;
     PhotoPicker *picker = nullptr;
     QTemporaryDir support;
@@ -382,6 +385,29 @@ TEST_F(RecordEditorTest, AChecklistNotificationSendsClearAtOnce)
     const QList<QJsonObject> bodies = knobs().writeBodies();
     ASSERT_EQ(bodies.size(), 1);
     EXPECT_EQ(bodies.first().value("action").toString(), u"clear");
+}
+
+TEST_F(RecordEditorTest, AssignRefusesAnOrderWithoutSave)
+{
+    preset.assignTechnician = [](QWidget *, QList<MaintenanceChoice> technicians,
+                                 QString) -> QCoro::Task<std::optional<MaintenanceChoice>> {
+        const std::optional<MaintenanceChoice> first = technicians.value(0);
+        co_return first;
+    };
+    show();
+    // Notification 3000's work order is 1000, which no longer offers "save".
+    for (QJsonObject &order : demoMaintenanceRecords(knobs(), kClient, u"orders"_qs)) {
+        if (order.value("id").toString() == u"1000")
+            order.insert("actions", QJsonArray {"add_note"});
+    }
+    QStringList messages;
+    QObject::connect(state(), &MaintenanceWorkspaceController::message, state(),
+                     [&messages](const QString &text) { messages.append(text); });
+    const MaintenanceRecord notification = read(MaintenanceSection::service, u"3000"_qs);
+    ASSERT_EQ(maintenanceText(notification.data[u"work_order_id"]), u"1000");
+    awaitTask(state()->assignService(notification));
+    EXPECT_TRUE(messages.contains(u"This work order can no longer be reassigned."_qs));
+    EXPECT_TRUE(knobs().writeBodies().isEmpty());
 }
 
 TEST_F(RecordEditorTest, PlatformRepeatsTheClientsRefusalsAndChecksActionsAndRevisions)

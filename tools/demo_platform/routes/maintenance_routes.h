@@ -18,9 +18,11 @@ class Router;
 // the demo account and the admin, over two clients of fixture records
 // (work orders, guides, parts, service notifications and rules in every
 // state): the bootstrap, section lists with counts, cursors, search,
-// filters, sorts and upcoming services, details, revision-checked writes
-// that a repeated request id replays, the service history, technicians and
-// rule tools, rule meters and timelines. Other accounts are refused (403).
+// filters, sorts and upcoming services, details, writes checked as the
+// platform checks them (the action offered, the current revision, the
+// refusals the client makes first) that a repeated request id replays,
+// the service history, technicians and rule tools, rule meters and
+// timelines. Other accounts are refused (403).
 void registerMaintenanceRoutes(Router &router, DemoState &state);
 
 // Tests reach these through DemoState::feature<DemoMaintenance>(). Route
