@@ -1,18 +1,21 @@
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/maintenance_record_editor_screens.h"
 #include "app/maintenance/maintenance_service_screens.h"
+#include "app/maintenance/maintenance_tab.h"
 #include "app/maintenance/maintenance_workspace.h"
 #include "app/maintenance/maintenance_workspace_controller.h"
 #include "app/maintenance/records/maintenance_record_editor.h"
 #include "app/maintenance/records/maintenance_record_form.h"
 #include "app/signature/signature_controller.h"
 #include "app/widgets/cv_theme.h"
+#include "app/workspace/native_tab_scopes.h"
 #include "platform/image_picker/image_picker.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
 #include "tests/support/screenshots.h"
 #include "toolkit/engine/ui_engine.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
+#include "toolkit/widgets/scope.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -24,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -436,6 +440,53 @@ TEST_F(RecordEditorTest, PlatformRepeatsTheClientsRefusalsAndChecksActionsAndRev
             MaintenanceSection::orders, c.action, kClient, usable, order.id, c.revision));
         EXPECT_EQ(failure.statusCode(), c.status) << c.action.toStdString();
     }
+}
+
+TEST_F(RecordEditorTest, TheTabHoldsTheEditorsGuardWithItsReadinessUntilItCloses)
+{
+    QList<NativeCloseGuard> guards;
+    QList<QPair<NativeCloseGuard, bool>> readiness;
+    NativeWorkspaceTabScopeData data;
+    data.onRegisterCloseGuard = nativeScopeAction<void(const NativeCloseGuard &)>(
+        [&guards](const NativeCloseGuard &guard) { guards.append(guard); });
+    data.onRegisterCloseGuardReadiness
+        = nativeScopeAction<void(const NativeCloseGuard &, const NativeCloseGuardReadiness &)>(
+            [&readiness](const NativeCloseGuard &guard, const NativeCloseGuardReadiness &ready) {
+                readiness.append({guard, bool(ready)});
+            });
+    navigator = std::make_unique<Navigator>();
+    auto *tab = new QWidget;
+    attachScope(tab, new NativeWorkspaceTabScope(data, tab));
+    pushed.push_back(navigator->push(new Route(u"/tab"_qs, tab)));
+    const auto builder = maintenanceTabBuilder([this] {
+        MaintenanceTabContext context;
+        context.createRepository = [this] { return madeRepository(makeApi()); };
+        context.platformOrigin = demo().origin();
+        context.supportDirectory = [path = support.path()] { return supportPath(path); };
+        return context;
+    });
+    NativeMaintenanceTabRequest request;
+    request.section = MaintenanceSection::orders;
+    workspace = qobject_cast<MaintenanceWorkspace *>(builder(tab, request));
+    ASSERT_TRUE(workspace);
+    (new QVBoxLayout(tab))->addWidget(workspace);
+    navigator->resize(1400, 900);
+    navigator->show();
+    ASSERT_TRUE(awaitCondition([this] { return settled(); }, kLimit));
+
+    MaintenanceRecordEditor *shown
+        = open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs));
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(guards.size(), 1);
+    ASSERT_EQ(readiness.size(), 1);
+    EXPECT_EQ(readiness.at(0).first, guards.at(0)) << "readiness of the guard the tab holds";
+    EXPECT_TRUE(readiness.at(0).second);
+
+    press(u"maintenance-editor-close"_qs);
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    ASSERT_EQ(readiness.size(), 2);
+    EXPECT_EQ(readiness.at(1).first, guards.at(0)) << "the withdrawal names the same guard";
+    EXPECT_FALSE(readiness.at(1).second);
 }
 
 TEST_F(RecordEditorTest, Screenshots)
