@@ -1,5 +1,7 @@
 #include "app/bluetooth_tags/bluetooth_map_layers.h"
 
+#include "app/widgets/cv.h"
+
 #include "app/bluetooth_tags/beacon_signal.h"
 #include "app/bluetooth_tags/beacon_texts.h"
 #include "app/widgets/cv_icon.h"
@@ -66,12 +68,6 @@ QString assetTitle(const LiveMapAsset &asset)
     return name.isEmpty() ? asset.reference() : name;
 }
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
 // The card is drawn, with its texts, only when a view first paints it.
 MapSprite assetSprite(const BluetoothAssetMarker *marker)
 {
@@ -103,13 +99,13 @@ MapSprite assetSprite(const BluetoothAssetMarker *marker)
         const QRectF card((box.width() - cardWidth) / 2, box.height() - kFoot - kStem - cardHeight,
                           cardWidth, cardHeight);
         const QColor border = highlighted ? kAmber
-            : current                     ? withAlpha(QColor(0x4D, 0xD0, 0xE1), 0.8)
-                                          : withAlpha(Qt::white, 0.3);
+            : current                     ? CV::withAlpha(QColor(0x4D, 0xD0, 0xE1), 0.8)
+                                          : CV::withAlpha(Qt::white, 0.3);
         const QColor stem = highlighted ? kAmber
-            : current                   ? withAlpha(QColor(0x4D, 0xD0, 0xE1), 0.8)
-                                        : withAlpha(QColor(0x94, 0xA3, 0xB8), 0.53);
-        const QColor fill = current ? withAlpha(QColor(0x0E, 0x4B, 0x5A), 0.94)
-                                    : withAlpha(QColor(0x1E, 0x27, 0x30), 0.92);
+            : current                   ? CV::withAlpha(QColor(0x4D, 0xD0, 0xE1), 0.8)
+                                        : CV::withAlpha(QColor(0x94, 0xA3, 0xB8), 0.53);
+        const QColor fill = current ? CV::withAlpha(QColor(0x0E, 0x4B, 0x5A), 0.94)
+                                    : CV::withAlpha(QColor(0x1E, 0x27, 0x30), 0.92);
         const QColor icon = current ? QColor(0x7E, 0xF4, 0xFF) : QColor(0x94, 0xA3, 0xB8);
         const QColor foot = current ? QColor(0x4D, 0xD0, 0xE1) : QColor(0x94, 0xA3, 0xB8);
         // Shadow, raised further when highlighted.
@@ -146,7 +142,7 @@ MapSprite assetSprite(const BluetoothAssetMarker *marker)
             lineLeft += 20;
         }
         painter.setFont(smallFont);
-        painter.setPen(withAlpha(Qt::white, 0.8));
+        painter.setPen(CV::withAlpha(Qt::white, 0.8));
         const qreal lineWidth = card.right() - 8 - lineLeft;
         painter.drawText(QRectF(lineLeft, card.top() + 21, lineWidth, 15), Qt::AlignVCenter,
                          smallMetrics.elidedText(second, Qt::ElideRight, lineWidth));
@@ -197,7 +193,7 @@ MapSprite pinSprite(const BeaconMapSighting &sighting, bool selected)
         const qreal width = std::min(size.width() - 4, metrics.horizontalAdvance(label) + 16);
         const QRectF box((size.width() - width) / 2, circle.top() - 3 - 24, width, 24);
         painter.setPen(QPen(kAmber, 1.2));
-        painter.setBrush(withAlpha(QColor(0x11, 0x18, 0x27), 0.94));
+        painter.setBrush(CV::withAlpha(QColor(0x11, 0x18, 0x27), 0.94));
         painter.drawRoundedRect(box, 8, 8);
         painter.setFont(labelFont);
         painter.setPen(Qt::white);
@@ -428,7 +424,7 @@ void BluetoothSightingsMapLayer::paint(QPainter &painter, const MapTransform &tr
     if (m_path.size() >= 2) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(withAlpha(QColor(0x38, 0xBD, 0xF8), 0.7), 2.8);
+        QPen pen(CV::withAlpha(QColor(0x38, 0xBD, 0xF8), 0.7), 2.8);
         // Dash and gap in pen widths: 7 px on, 5 px off.
         pen.setDashPattern({7 / 2.8, 5 / 2.8});
         pen.setCapStyle(Qt::FlatCap);

@@ -11,12 +11,6 @@
 
 namespace {
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 // `top` laid over `bottom`, both possibly translucent.
 QColor over(const QColor &top, const QColor &bottom)
 {
@@ -120,14 +114,14 @@ void MapFleetAssetCard::setSelected(bool selected)
 
 QColor MapFleetAssetCard::fillColour(const QColor &foreground, const QColor &primary, bool selected)
 {
-    const QColor base = withAlpha(foreground, 0.06);
-    return selected ? over(withAlpha(primary, 0.16), base) : base;
+    const QColor base = CV::withAlpha(foreground, 0.06);
+    return selected ? over(CV::withAlpha(primary, 0.16), base) : base;
 }
 
 QColor MapFleetAssetCard::borderColour(const QColor &foreground, const QColor &primary,
                                        bool selected)
 {
-    return selected ? primary : withAlpha(foreground, 0.18);
+    return selected ? primary : CV::withAlpha(foreground, 0.18);
 }
 
 QSize MapFleetAssetCard::sizeHint() const

@@ -33,12 +33,6 @@ QString stateTooltip(const QStringList &states)
     return states.join(u" · ") + u". Tap for details."_s;
 }
 
-QColor alpha(QColor colour, qreal opacity)
-{
-    colour.setAlphaF(colour.alphaF() * opacity);
-    return colour;
-}
-
 // The value line: the value, then the unit sharing its baseline, scaled
 // down to fit `box`.
 void paintReading(QPainter &painter, const QRectF &box, const GaugeValue &value,
@@ -385,14 +379,14 @@ void paintGaugeTile(QPainter &painter, const QRectF &rect, const GaugeValue &val
 
     TileSurface look;
     look.size = rect.size();
-    look.fill = tint ? alpha(*tint, muted ? 0.04 : 0.08) : alpha(palette.ink, 0.035);
-    look.border = tint ? alpha(*tint, 0.28) : alpha(palette.border, 0.6);
+    look.fill = tint ? CV::faded(*tint, muted ? 0.04 : 0.08) : CV::faded(palette.ink, 0.035);
+    look.border = tint ? CV::faded(*tint, 0.28) : CV::faded(palette.border, 0.6);
     if (tint) {
-        look.circle = alpha(*tint, 0.16);
+        look.circle = CV::faded(*tint, 0.16);
         look.circleAt = inner.topLeft() - rect.topLeft();
     }
     if (dial) {
-        look.track = alpha(*tint, 0.18);
+        look.track = CV::faded(*tint, 0.18);
         look.dial = dialArea.translated(-rect.topLeft());
     }
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
@@ -424,7 +418,7 @@ void paintGaugeTile(QPainter &painter, const QRectF &rect, const GaugeValue &val
         if (fraction) {
             const QRectF bar(body.left(), body.bottom() - 5.5, body.width(), 5);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(alpha(palette.border, 0.35));
+            painter.setBrush(CV::faded(palette.border, 0.35));
             painter.drawRoundedRect(bar, 2.5, 2.5);
             if (*fraction > 0) {
                 painter.setBrush(warning ? palette.warning : palette.brand);

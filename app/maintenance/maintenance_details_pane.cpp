@@ -159,8 +159,13 @@ void MaintenanceDetailsPane::setState(State state)
         return;
     }
     const MaintenanceRecord &record = *m_state.record;
+    // A record's inspector turns its actions off while the record reloads;
+    // the rule and notification views keep theirs.
+    const bool inspected = record.section != MaintenanceSection::rules
+        && record.section != MaintenanceSection::service;
     const QString key = maintenanceSectionName(record.section) + u'-' + record.id + u'-'
-        + record.revision + (m_state.busy ? QStringLiteral("-busy") : QString());
+        + record.revision + (m_state.busy ? QStringLiteral("-busy") : QString())
+        + (inspected && m_state.loading ? QStringLiteral("-loading") : QString());
     if (key == m_shownKey) {
         m_stack->setCurrentWidget(m_recordArea);
         return;

@@ -41,6 +41,9 @@ struct MaintenanceTileLayout
 };
 MaintenanceTileLayout maintenanceTileLayout(double width, int tiles, double textScale);
 
+// The strip between the list and the details pane of the split view.
+inline constexpr int kMaintenanceResizerWidth = 9;
+
 // "Updated just now", "Updated 5 min ago", "Updated 2 h ago".
 QString maintenanceFreshness(qint64 ageSeconds);
 

@@ -2,6 +2,7 @@
 
 #include "app/maintenance/data/native_maintenance_api.h"
 #include "app/maintenance/maintenance_record_editor_screens.h"
+#include "app/maintenance/maintenance_record_inspector_screens.h"
 #include "app/maintenance/maintenance_service_screens.h"
 #include "app/maintenance/maintenance_workspace.h"
 #include "app/workspace/native_tab_scopes.h"
@@ -89,6 +90,7 @@ maintenanceTabBuilder(std::function<MaintenanceTabContext()> context)
         inputs.screens = std::move(made.screens);
         addMaintenanceServiceScreens(inputs.screens);
         addMaintenanceRecordEditorScreens(inputs.screens, host);
+        addMaintenanceRecordInspectorScreens(inputs.screens);
         if (tab) {
             inputs.onBack = [host] {
                 if (NativeWorkspaceTabScope *scope

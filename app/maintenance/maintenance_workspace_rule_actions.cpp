@@ -450,7 +450,8 @@ MaintenanceWorkspaceController::detailsActions(const MaintenanceRecord &record)
             if (self)
                 self->edit(action, false, {}, false, record);
         };
-    if (platformClient())
+    // A tool link without its screen would lead nowhere.
+    if (platformClient() && m_inputs.screens.toolScreen)
         actions.openResource = [self, record](QString name) {
             if (self)
                 self->openResource(name, record);

@@ -29,12 +29,6 @@ constexpr int kCloseMs = 90;
 constexpr int kRowHeight = 40;
 const QString kCardKey = QStringLiteral("workspace-native-account-menu");
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(colour.alphaF() * alpha);
-    return colour;
-}
-
 // One row of the card: an icon and a label, or for a selector an icon and
 // a framed field with the current value and an up-down chevron.
 class MenuRow : public QAbstractButton
@@ -64,7 +58,7 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(6, 2, -6, -2);
         if (underMouse() || isDown()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(ink, isDown() ? 0.12 : 0.07));
+            painter.setBrush(CV::faded(ink, isDown() ? 0.12 : 0.07));
             painter.drawRoundedRect(box, 8, 8);
         }
         paintCVIcon(painter, QRectF(box.left() + 6, 0, 24, height()), m_icon, CV::muted(this), 20);
@@ -378,10 +372,10 @@ void DesktopNativeProfileButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect());
     painter.setPen(Qt::NoPen);
     if (_menuOpen) {
-        painter.setBrush(withAlpha(m_inputs.accent, 0.18));
+        painter.setBrush(CV::faded(m_inputs.accent, 0.18));
         painter.drawRoundedRect(box, 8, 8);
     } else if (isDown()) {
-        painter.setBrush(withAlpha(m_inputs.foreground, 0.12));
+        painter.setBrush(CV::faded(m_inputs.foreground, 0.12));
         painter.drawRoundedRect(box, 8, 8);
     }
     paintCVIcon(painter, QRectF(0, 0, kHeight, kHeight), QStringLiteral("account_circle"),

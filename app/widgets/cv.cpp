@@ -17,12 +17,6 @@ const QColor kGlassLine = QColor::fromRgba(0x4DFFFFFF);
 const qreal kBrightLuminance = 0.45;
 const qreal kCardRadius = 14;
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 // The one tone per theme of a token: glass, light, dark.
 struct Tone
 {
@@ -120,13 +114,13 @@ void CVDecoration::paint(QPainter &painter, const QRectF &rect) const
 QPalette CVMaterialTheme::palette() const
 {
     QPalette palette;
-    const QColor disabledText = withAlpha(onSurface, 0.38);
+    const QColor disabledText = CV::withAlpha(onSurface, 0.38);
     palette.setColor(QPalette::Window, background);
     palette.setColor(QPalette::WindowText, onSurface);
     palette.setColor(QPalette::Base, surface);
     palette.setColor(QPalette::AlternateBase, background);
     palette.setColor(QPalette::Text, onSurface);
-    palette.setColor(QPalette::PlaceholderText, withAlpha(onSurface, 0.6));
+    palette.setColor(QPalette::PlaceholderText, CV::withAlpha(onSurface, 0.6));
     palette.setColor(QPalette::Button, surface);
     palette.setColor(QPalette::ButtonText, onSurface);
     palette.setColor(QPalette::BrightText, error);
@@ -157,7 +151,7 @@ CVTokens CVTokens::resolve(CVTheme theme, bool glass)
     tokens.field = pick(column, {0x26FFFFFF, 0xFFF4F6F8, 0xFF2B2B2B});
     tokens.cardColour = pick(column, {0x26FFFFFF, 0xFFFFFFFF, 0xFF343434});
     tokens.accent = column == Column::glass ? kWhite : CV::brandAccent();
-    tokens.headerColour = column == Column::glass ? withAlpha(CV::brand(), 0.45) : CV::brand();
+    tokens.headerColour = column == Column::glass ? CV::withAlpha(CV::brand(), 0.45) : CV::brand();
 
     if (column == Column::glass) {
         tokens.headerDecoration.fill = tokens.headerColour;
@@ -170,7 +164,7 @@ CVTokens CVTokens::resolve(CVTheme theme, bool glass)
     tokens.cardShadow.radius = kCardRadius;
     if (column != Column::glass) {
         const qreal alpha = column == Column::light ? 0.06 : 0.35;
-        tokens.cardShadow.shadow = CVBoxShadow {withAlpha(Qt::black, alpha), {0, 3}, 12, 0};
+        tokens.cardShadow.shadow = CVBoxShadow {CV::withAlpha(Qt::black, alpha), {0, 3}, 12, 0};
     }
 
     tokens.small = {13, 1.3, 400, tokens.muted, 0};
@@ -326,6 +320,18 @@ qreal CV::relativeLuminance(const QColor &colour)
 {
     return 0.2126 * linearised(colour.redF()) + 0.7152 * linearised(colour.greenF())
         + 0.0722 * linearised(colour.blueF());
+}
+
+QColor CV::withAlpha(QColor colour, qreal opacity)
+{
+    colour.setAlphaF(float(opacity));
+    return colour;
+}
+
+QColor CV::faded(QColor colour, qreal opacity)
+{
+    colour.setAlphaF(colour.alphaF() * float(opacity));
+    return colour;
 }
 
 QColor CV::mix(const QColor &colour, const QColor &target, qreal amount)

@@ -158,6 +158,10 @@ public:
 
     // The pieces the constants are made of, for any colour.
     static qreal relativeLuminance(const QColor &colour);
+    // `colour` at `opacity` (0 to 1), whatever its own alpha was.
+    static QColor withAlpha(QColor colour, qreal opacity);
+    // `colour` with its own alpha multiplied by `opacity`.
+    static QColor faded(QColor colour, qreal opacity);
     // Each channel moved `amount` of the way towards `target`'s.
     static QColor mix(const QColor &colour, const QColor &target, qreal amount);
     static QColor linkOnPaperFor(const QColor &accent);

@@ -1,5 +1,7 @@
 #include "app/workspace/desktop_web_chrome_actions.h"
 
+#include "app/widgets/cv.h"
+
 #include "app/widgets/cv_icon.h"
 
 #include <QAbstractButton>
@@ -15,12 +17,6 @@ constexpr int kDividerHeight = 24;
 constexpr int kEndGap = 4;
 constexpr qreal kRadius = 8;
 constexpr QRgb kBadgeRed = 0xFFC0392B;
-
-QColor withAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(colour.alphaF() * alpha);
-    return colour;
-}
 
 // One header button: an icon (and, for the wide account button, the user
 // name and a small arrow) in the header's foreground, highlighted in the
@@ -68,10 +64,10 @@ protected:
             painter.drawRoundedRect(box, kRadius, kRadius);
         }
         if (isEnabled() && isDown()) {
-            painter.setBrush(withAlpha(m_foreground, 0.12));
+            painter.setBrush(CV::faded(m_foreground, 0.12));
             painter.drawRoundedRect(box, kRadius, kRadius);
         }
-        const QColor colour = isEnabled() ? m_foreground : withAlpha(m_foreground, 0.38);
+        const QColor colour = isEnabled() ? m_foreground : CV::faded(m_foreground, 0.38);
         const qreal side = DesktopWebChromeActions::kButtonSize;
         const QRectF iconBox(0, 0, side, side);
         paintCVIcon(painter, iconBox, m_icon, colour, kIconSize);
@@ -229,8 +225,8 @@ void DesktopWebChromeActions::apply()
 {
     const DesktopWebChromeState &state = m_model.state;
     setVisible(state.hasActions());
-    static_cast<Divider *>(m_divider)->setColour(withAlpha(m_model.foreground, 0.35));
-    const QColor highlight = withAlpha(m_model.accent, 0.18);
+    static_cast<Divider *>(m_divider)->setColour(CV::faded(m_model.foreground, 0.35));
+    const QColor highlight = CV::faded(m_model.accent, 0.18);
     for (QAbstractButton *widget : std::as_const(m_buttons)) {
         auto *button = static_cast<ChromeButton *>(widget);
         const DesktopWebChromeAction action = button->action();

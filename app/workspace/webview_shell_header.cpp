@@ -1,5 +1,7 @@
 #include "app/workspace/webview_shell_header.h"
 
+#include "app/widgets/cv.h"
+
 #include "app/desktop/macos_chrome_scope_p.h"
 #include "app/desktop/macos_hit_region.h"
 #include "app/profile/desktop_native_profile_button.h"
@@ -93,12 +95,6 @@ private:
     int m_lineHeight;
     QColor m_colour;
 };
-
-QColor withAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(alpha);
-    return colour;
-}
 
 } // namespace
 
@@ -361,7 +357,7 @@ void WebviewShellHeader::apply()
         = m_model.appHome || !m_actions.isEmpty() || !m_chrome->isHidden() || m_model.nativeProfile;
     m_homeDivider->setVisible(anyAction);
     m_actionsRegion->setVisible(anyAction);
-    static_cast<HeaderDivider *>(m_homeDivider)->setColour(withAlpha(m_model.foreground, 0.3));
+    static_cast<HeaderDivider *>(m_homeDivider)->setColour(CV::withAlpha(m_model.foreground, 0.3));
     m_home->setColour(m_model.foreground);
     for (CVIconButton *button : std::as_const(m_actions))
         button->setColour(m_model.foreground);

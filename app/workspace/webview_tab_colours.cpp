@@ -4,12 +4,6 @@
 
 namespace detail {
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 QColor blend(const QColor &under, const QColor &over)
 {
     const qreal a = over.alphaF();

@@ -9,7 +9,6 @@ namespace detail {
 
 constexpr int kColourAnimationMs = 200;
 
-QColor withAlpha(QColor colour, qreal alpha);
 // `over` painted on `under`, as one opaque-where-possible colour.
 QColor blend(const QColor &under, const QColor &over);
 // The tab's profile colour, else the brand's accent.

@@ -1,5 +1,7 @@
 #include "app/workspace/webview_tab_view.h"
 
+#include "app/widgets/cv.h"
+
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
@@ -63,8 +65,8 @@ void WebviewTabView::setTab(const WebviewTabInfo &tab, bool selected, const QCol
     setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
     m_close->setToolTip(QStringLiteral("Close ") + title);
     m_close->setAccessibleName(m_close->toolTip());
-    m_close->setColour(withAlpha(foreground, 0.7));
-    m_actions->setColour(withAlpha(foreground, 0.7));
+    m_close->setColour(CV::withAlpha(foreground, 0.7));
+    m_actions->setColour(CV::withAlpha(foreground, 0.7));
     m_actions->setVisible(selected);
     m_spinner->setColour(accentOf(tab));
     m_spinner->setVisible(tab.loading);
@@ -112,12 +114,12 @@ void WebviewTabView::paintEvent(QPaintEvent *)
     const QColor accent = accentOf(m_tab);
     if (m_selected)
         painter.fillRect(QRectF(box.left(), box.bottom() - 2, box.width(), 2),
-                         withAlpha(accent, 0.95));
+                         CV::withAlpha(accent, 0.95));
     paintStatusMark(painter, accent);
     paintTitle(painter);
     if (m_dividerX >= 0)
         painter.fillRect(QRectF(m_dividerX, height() / 2.0 - 10, 1, 20),
-                         withAlpha(m_foreground, 0.2));
+                         CV::withAlpha(m_foreground, 0.2));
 }
 
 void WebviewTabView::resizeEvent(QResizeEvent *)
@@ -228,9 +230,9 @@ void WebviewTabView::endDragVisuals()
 void WebviewTabView::animateFill()
 {
     const QColor accent = accentOf(m_tab);
-    QColor target = withAlpha(accent, m_selected ? 0.18 : 0.07);
+    QColor target = CV::withAlpha(accent, m_selected ? 0.18 : 0.07);
     if (m_hovered)
-        target = blend(target, withAlpha(m_foreground, 0.08));
+        target = blend(target, CV::withAlpha(m_foreground, 0.08));
     if (!m_fill.isValid()) {
         m_fill = target;
         return;
@@ -297,7 +299,7 @@ void WebviewTabView::paintStatusMark(QPainter &painter, const QColor &accent) co
         return;
     const QRectF mark(kMarkLeft, height() / 2.0 - 7, 14, 14);
     if (m_tab.icon) {
-        paintCVIcon(painter, mark, *m_tab.icon, withAlpha(m_foreground, 0.7), 14);
+        paintCVIcon(painter, mark, *m_tab.icon, CV::withAlpha(m_foreground, 0.7), 14);
         return;
     }
     painter.setPen(Qt::NoPen);
@@ -319,14 +321,14 @@ void WebviewTabView::paintTitle(QPainter &painter) const
     const qreal secondHeight = second.isEmpty() ? 0 : 12;
     const qreal top = (height() - titleHeight - secondHeight) / 2.0;
     painter.setFont(titleFont);
-    painter.setPen(withAlpha(m_foreground, m_selected ? 1.0 : 0.75));
+    painter.setPen(CV::withAlpha(m_foreground, m_selected ? 1.0 : 0.75));
     painter.drawText(
         QRectF(left, top, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetricsF(titleFont).elidedText(webviewTabDisplayTitle(m_tab), Qt::ElideRight, width));
     if (second.isEmpty())
         return;
     painter.setFont(secondFont);
-    painter.setPen(withAlpha(m_foreground, 0.7));
+    painter.setPen(CV::withAlpha(m_foreground, 0.7));
     painter.drawText(QRectF(left, top + titleHeight, width, secondHeight),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(secondFont).elidedText(second, Qt::ElideRight, width));

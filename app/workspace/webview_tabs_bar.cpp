@@ -23,7 +23,6 @@
 using Metrics = WebviewTabsBarMetrics;
 using detail::blend;
 using detail::kColourAnimationMs;
-using detail::withAlpha;
 
 namespace {
 
@@ -79,9 +78,9 @@ QPalette popupPalette(CVTheme theme)
     for (QPalette::ColorRole role :
          {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText}) {
         palette.setColor(role, text);
-        palette.setColor(QPalette::Disabled, role, withAlpha(text, 0.38));
+        palette.setColor(QPalette::Disabled, role, CV::withAlpha(text, 0.38));
     }
-    palette.setColor(QPalette::Highlight, blend(surface, withAlpha(text, 0.08)));
+    palette.setColor(QPalette::Highlight, blend(surface, CV::withAlpha(text, 0.08)));
     return palette;
 }
 

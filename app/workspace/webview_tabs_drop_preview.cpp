@@ -1,5 +1,7 @@
 #include "app/workspace/webview_tabs_drop_preview.h"
 
+#include "app/widgets/cv.h"
+
 #include "app/workspace/webview_tab_colours.h"
 
 #include <QPainter>
@@ -28,8 +30,8 @@ void WebviewTabsDropPreview::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), withAlpha(m_primary, 0.08));
-    painter.setPen(QPen(withAlpha(m_primary, 0.35), 1));
+    painter.fillRect(rect(), CV::withAlpha(m_primary, 0.08));
+    painter.setPen(QPen(CV::withAlpha(m_primary, 0.35), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     const qreal top = m_integrated ? 7 : 4;

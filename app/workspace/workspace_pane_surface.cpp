@@ -34,12 +34,6 @@ CVMaterialTheme materialTheme(const QWidget *context)
     return CV::materialTheme(CV::of(context), CV::glassIsRenderable(context));
 }
 
-QColor withAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
 // A pane's 1-pixel border while the window is split: the focused pane's in
 // the primary colour.
 class FocusBorder : public QWidget
@@ -64,7 +58,8 @@ protected:
     {
         const CVMaterialTheme theme = materialTheme(this);
         QPainter painter(this);
-        painter.setPen(m_focused ? withAlpha(theme.primary, 0.7) : withAlpha(theme.divider, 0.55));
+        painter.setPen(m_focused ? CV::withAlpha(theme.primary, 0.7)
+                                 : CV::withAlpha(theme.divider, 0.55));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
@@ -100,7 +95,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(theme.primary, 2));
-        painter.setBrush(withAlpha(theme.primary, 0.18));
+        painter.setBrush(CV::withAlpha(theme.primary, 0.18));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
 
         const QFontMetricsF metrics(font());
@@ -272,7 +267,8 @@ void WorkspaceDividerHandle::paintEvent(QPaintEvent *)
     const CVMaterialTheme theme = materialTheme(this);
     const bool lit = m_hovered || hasFocus();
     QPainter painter(this);
-    painter.fillRect(rect(), lit ? withAlpha(theme.primary, 0.65) : withAlpha(theme.divider, 0.5));
+    painter.fillRect(rect(),
+                     lit ? CV::withAlpha(theme.primary, 0.65) : CV::withAlpha(theme.divider, 0.5));
 }
 
 void WorkspaceDividerHandle::enterEvent(QEnterEvent *event)

@@ -23,12 +23,6 @@ constexpr int kCircle = 28;
 constexpr int kChevron = 16;
 constexpr int kGap = 8;
 
-QColor withAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 QString timesOf(const AssetActivityItem &item)
 {
     QString text = AssetActivityTimeline::timestamp(item.occurredAt);
@@ -199,12 +193,12 @@ void AssetActivityTimelineView::paintCard(QPainter &painter, const Entry &entry)
 
     // The card.
     const QRectF card(kCardLeft + 0.5, entry.top + 0.5, width() - kCardLeft - 1, entry.height - 1);
-    painter.setPen(QPen(withAlpha(colour, 0.22), 1));
-    painter.setBrush(withAlpha(colour, 0.06));
+    painter.setPen(QPen(CV::withAlpha(colour, 0.22), 1));
+    painter.setBrush(CV::withAlpha(colour, 0.06));
     painter.drawRoundedRect(card, 10, 10);
     const QRectF circle(card.left() + kPadding, card.top() + kPadding, kCircle, kCircle);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(colour, 0.15));
+    painter.setBrush(CV::withAlpha(colour, 0.15));
     painter.drawEllipse(circle);
     paintCVIcon(painter, circle.adjusted(5, 5, -5, -5), AssetActivityTimeline::symbol(item.kind),
                 colour, 18);
@@ -276,7 +270,7 @@ void AssetActivityTimelineView::paintCard(QPainter &painter, const Entry &entry)
         const QString text = metrics.elidedText(*item.status, Qt::ElideRight, textWidth - 12);
         const QRectF box(left, y + 3, metrics.horizontalAdvance(text) + 12, m_smallLine);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(colour, 0.14));
+        painter.setBrush(CV::withAlpha(colour, 0.14));
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         painter.setFont(pill);
         painter.setPen(colour);

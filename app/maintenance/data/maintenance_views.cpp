@@ -16,12 +16,6 @@ namespace {
 constexpr qreal kPillHeight = 22;
 constexpr qreal kPillPadding = 8;
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 QFont pillFont(const QWidget *context)
 {
     CVTextStyle style = CV::small(context);
@@ -37,6 +31,32 @@ QColor maintenanceAccent(const QWidget *context)
     if (CV::of(context) == CVTheme::light)
         return CV::linkOnPaper();
     return CV::mix(CV::brandAccent(), Qt::white, 0.55);
+}
+
+QIcon maintenanceIcon(const QString &name, const QColor &colour, int size)
+{
+    QPixmap pixmap(QSize(size * 2, size * 2));
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, size, size), name, colour, size);
+    return QIcon(pixmap);
+}
+
+QString maintenanceButtonSheet(const QWidget *context, bool filled)
+{
+    const QColor ink = CV::ink(context);
+    const QColor border = CV::border(context);
+    if (filled)
+        return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;"
+                              "padding:0 14px;min-height:36px;font-weight:600}"
+                              "QPushButton:disabled{background:%3;color:%4}")
+            .arg(CV::brand().name(), CV::onColour(CV::brand()).name(), border.name(),
+                 CV::muted(context).name());
+    return QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;"
+                          "border-radius:10px;padding:0 12px;min-height:36px;text-align:left}"
+                          "QPushButton:disabled{color:%3}QPushButton::menu-indicator{image:none}")
+        .arg(ink.name(), border.name(), CV::muted(context).name());
 }
 
 QWidget *maintenanceSpinner(QWidget *parent)
@@ -83,7 +103,7 @@ QSizeF MaintenanceStatus::paint(QPainter &painter, const QWidget *context, QPoin
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(tone, 0.10));
+    painter.setBrush(CV::withAlpha(tone, 0.10));
     painter.drawRoundedRect(pill, size.height() / 2, size.height() / 2);
     const bool light = CV::of(context) == CVTheme::light;
     painter.setPen(maintenanceStatusTextColour(tone, CV::cardColour(context), light));
@@ -187,6 +207,8 @@ MaintenanceFacts::MaintenanceFacts(QList<QPair<QString, MaintenanceValue>> facts
             continue;
         QLabel *name = CV::small(this).label(label, this);
         QLabel *shown = CV::body(this).label(text, this);
+        // Values come from the platform: never markup.
+        shown->setTextFormat(Qt::PlainText);
         shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
         new CVThemeDependency(this, [name, shown, this] {
             QPalette muted = name->palette();
@@ -238,7 +260,7 @@ void MaintenanceServiceDue::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor tone = maintenanceToneColour(m_tone, CV::muted(this));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(tone, 0.12));
+    painter.setBrush(CV::withAlpha(tone, 0.12));
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
     paintCVIcon(painter, QRectF(8, (height() - 16) / 2.0, 16, 16), m_icon, tone, 16);
     QFont font = pillFont(this);

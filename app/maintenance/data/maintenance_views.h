@@ -4,6 +4,7 @@
 #include "app/maintenance/data/maintenance_texts.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -17,6 +18,13 @@
 // The accent of maintenance texts: the brand's link colour on paper in the
 // light theme, its accent mixed 55 % towards white otherwise.
 QColor maintenanceAccent(const QWidget *context);
+
+// A Material icon, `size` logical pixels square, as a button's icon.
+QIcon maintenanceIcon(const QString &name, const QColor &colour, int size = 20);
+
+// The style sheet of a maintenance push button: filled in the brand colour
+// with its readable text, or outlined in the border colour.
+QString maintenanceButtonSheet(const QWidget *context, bool filled);
 
 // The centred progress indicator of loading areas, in the accent.
 QWidget *maintenanceSpinner(QWidget *parent);

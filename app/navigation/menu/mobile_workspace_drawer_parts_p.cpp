@@ -1,5 +1,7 @@
 #include "app/navigation/menu/mobile_workspace_drawer_parts_p.h"
 
+#include "app/widgets/cv.h"
+
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 
@@ -32,12 +34,6 @@ QFont fontOf(qreal pixelSize, int weight)
     font.setPixelSize(qRound(pixelSize));
     font.setWeight(QFont::Weight(weight));
     return font;
-}
-
-QColor faded(QColor colour, qreal opacity)
-{
-    colour.setAlphaF(colour.alphaF() * opacity);
-    return colour;
 }
 
 void setTextColour(QLabel *label, const QColor &colour)
@@ -135,7 +131,7 @@ void DrawerSearchField::setColours(const DrawerPalette &palette)
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, palette.primaryText);
     colours.setColor(QPalette::PlaceholderText, palette.hint);
-    colours.setColor(QPalette::Highlight, faded(palette.marker, 0.35));
+    colours.setColor(QPalette::Highlight, CV::faded(palette.marker, 0.35));
     colours.setColor(QPalette::HighlightedText, palette.primaryText);
     m_edit->setPalette(colours);
     update();
@@ -210,11 +206,11 @@ void DrawerQuickActionButton::paintEvent(QPaintEvent *)
     QColor label = m_palette.primaryText;
     if (m_action.active) {
         fill = m_palette.activeRow;
-        outline = faded(m_palette.marker, 0.45);
+        outline = CV::faded(m_palette.marker, 0.45);
         icon = label = m_palette.marker;
     } else if (!isEnabled()) {
-        label = faded(m_palette.secondaryText, 0.55);
-        icon = faded(m_palette.secondaryText, 0.45);
+        label = CV::faded(m_palette.secondaryText, 0.55);
+        icon = CV::faded(m_palette.secondaryText, 0.45);
     }
     painter.setPen(QPen(outline, 1));
     painter.setBrush(fill);

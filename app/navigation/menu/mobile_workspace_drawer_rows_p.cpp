@@ -1,5 +1,7 @@
 #include "app/navigation/menu/mobile_workspace_drawer_rows_p.h"
 
+#include "app/widgets/cv.h"
+
 #include "app/navigation/package_accent.h"
 #include "app/navigation/page_icon.h"
 #include "app/widgets/cv_icon.h"
@@ -145,12 +147,6 @@ void paintTile(QPainter &painter, const QRectF &tile, const QString &icon,
     painter.setBrush(accent.tint);
     painter.drawRoundedRect(tile, 8, 8);
     paintCVIcon(painter, tile, pageIcon(icon), accent.foreground, 18);
-}
-
-QColor faded(QColor colour, qreal opacity)
-{
-    colour.setAlphaF(colour.alphaF() * opacity);
-    return colour;
 }
 
 } // namespace
@@ -391,7 +387,7 @@ void DrawerRowDelegate::paintHeader(QPainter &painter, const QRect &rect,
         return;
     const qreal countLeft = left + QFontMetricsF(labelFont).horizontalAdvance(label) + 8;
     painter.setFont(countFont);
-    painter.setPen(faded(palette.secondaryText, 0.85));
+    painter.setPen(CV::faded(palette.secondaryText, 0.85));
     painter.drawText(QRectF(countLeft, box.top(), countWidth, box.height()),
                      Qt::AlignVCenter | Qt::AlignLeft, count);
 }
@@ -460,7 +456,7 @@ void DrawerRowDelegate::paintApp(QPainter &painter, const QRect &rect,
     const bool expanded = m_state.appExpanded(row.id);
     const QRect button = expandButton(rect);
     paintChevron(painter, button, row.id, expanded, 1,
-                 faded(palette.secondaryText, expanded ? 0.9 : 0.62));
+                 CV::faded(palette.secondaryText, expanded ? 0.9 : 0.62));
     const QFont name = fontOf(kTitleSize, row.emphasised ? 600 : 500);
     const int left = box.left() + kRowPadding + kTile + kGap;
     const QRectF text(left, box.top(), button.left() - 4 - left, box.height());
@@ -499,8 +495,8 @@ void DrawerRowDelegate::paintSubpage(QPainter &painter, const QRect &rect,
         paintHover(painter, box, palette.hover);
     const QColor colour = row.active ? palette.activeText : palette.subpageText;
     const QRectF icon(box.left() + 8, box.center().y() - 9 + 0.5, 18, 18);
-    paintCVIcon(painter, icon, pageIcon(row.page.icon), row.active ? colour : faded(colour, 0.72),
-                16);
+    paintCVIcon(painter, icon, pageIcon(row.page.icon),
+                row.active ? colour : CV::faded(colour, 0.72), 16);
     const int left = int(icon.right()) + 8;
     const int right
         = box.right() - kRowPadding - (row.page.badge ? badgeWidth(row.page.badge) + 6 : 0);

@@ -166,8 +166,8 @@ TEST_F(MaintenanceWorkspaceTest, loadMoreAppendsTheNextPage)
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     click(list->viewport(), list->loadMoreRect().center());
     ASSERT_TRUE(awaitCondition(
-        [&] { return settled(*shown) && list->content().records.size() == 30; }, kLimit));
-    EXPECT_EQ(list->footerText(), QStringLiteral("30 records loaded"));
+        [&] { return settled(*shown) && list->content().records.size() == 33; }, kLimit));
+    EXPECT_EQ(list->footerText(), QStringLiteral("33 records loaded"));
 }
 
 TEST_F(MaintenanceWorkspaceTest, thePickerSwitchesClientAndAnotherTabFollows)

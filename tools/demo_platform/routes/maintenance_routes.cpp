@@ -1,6 +1,7 @@
 // The platform's native maintenance interface over fixture records of two
 // clients, in the reply forms the maintenance client reads.
 #include "tools/demo_platform/routes/maintenance_routes.h"
+#include "tools/demo_platform/routes/maintenance_record_fixture.h"
 #include "tools/demo_platform/routes/maintenance_rule_routes.h"
 
 #include "tools/demo_platform/demo_state.h"
@@ -251,6 +252,7 @@ QHash<QString, QList<QJsonObject>> fixtureOf(const DemoClient &client)
                                                      : "paused",
                                         asset.first, data, filters, actions));
     }
+    addMaintenanceRecordFixture(sections, client.base);
     return sections;
 }
 
