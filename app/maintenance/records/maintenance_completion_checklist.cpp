@@ -129,6 +129,14 @@ QPushButton *answerButton(Form &form, qsizetype index, const QString &id, bool y
                           + (yes ? QStringLiteral("-true") : QStringLiteral("-false")));
     button->setCheckable(true);
     button->setChecked(answer.isBool() && answer.isTrue() == yes);
+    const QColor accent = maintenanceAccent(form.host());
+    button->setStyleSheet(
+        QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;"
+                       "border-radius:8px;min-height:34px}"
+                       "QPushButton:checked{background:%3;color:%4;border-color:%3;"
+                       "font-weight:600}")
+            .arg(CV::ink(form.host()).name(), CV::border(form.host()).name(), accent.name(),
+                 CV::onColour(accent).name()));
     QObject::connect(button, &QPushButton::clicked, &form, [&form, index, yes] {
         const MaintenanceValue &current = form.questions().at(index)[u"answer"];
         if (current.isBool() && current.isTrue() == yes) {

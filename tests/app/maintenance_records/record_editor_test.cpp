@@ -505,6 +505,7 @@ TEST_F(RecordEditorTest, Screenshots)
         for (int x = 20; x < 260; x += 8)
             shown->signature()->extendStroke({qreal(x), 90 + 40 * std::sin(x / 25.0)});
         awaitCondition([] { return false; }, 300ms);
+        saveScreenshot(navigator.get(), u"record-checklist-questions-"_qs + suffix);
         QScrollArea *scroll = shown->findChild<QScrollArea *>();
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         saveScreenshot(navigator.get(), u"record-checklist-"_qs + suffix);
