@@ -1,6 +1,7 @@
 #include "app/maintenance/maintenance_tab.h"
 
 #include "app/maintenance/data/native_maintenance_api.h"
+#include "app/maintenance/maintenance_record_editor_screens.h"
 #include "app/maintenance/maintenance_record_inspector_screens.h"
 #include "app/maintenance/maintenance_service_screens.h"
 #include "app/maintenance/maintenance_workspace.h"
@@ -88,6 +89,7 @@ maintenanceTabBuilder(std::function<MaintenanceTabContext()> context)
         inputs.supportDirectory = made.supportDirectory;
         inputs.screens = std::move(made.screens);
         addMaintenanceServiceScreens(inputs.screens);
+        addMaintenanceRecordEditorScreens(inputs.screens, host);
         addMaintenanceRecordInspectorScreens(inputs.screens);
         if (tab) {
             inputs.onBack = [host] {
@@ -95,22 +97,31 @@ maintenanceTabBuilder(std::function<MaintenanceTabContext()> context)
                     = host ? NativeWorkspaceTabScope::maybeOf(host) : nullptr)
                     scope->back();
             };
-            inputs.registerCloseGuard = [host](std::function<QCoro::Task<bool>()> guard) {
-                if (NativeWorkspaceTabScope *scope
-                    = host ? NativeWorkspaceTabScope::maybeOf(host) : nullptr)
-                    scope->registerCloseGuard(
-                        guard ? std::make_shared<const std::function<QCoro::Task<bool>()>>(guard)
-                              : nullptr);
-            };
-            inputs.registerCloseGuardReadiness = [host](std::function<QCoro::Task<bool>()> guard,
-                                                        std::function<bool()> ready) {
-                if (NativeWorkspaceTabScope *scope
-                    = host ? NativeWorkspaceTabScope::maybeOf(host) : nullptr)
-                    scope->registerCloseGuardReadiness(
-                        guard ? std::make_shared<const std::function<QCoro::Task<bool>()>>(guard)
-                              : nullptr,
-                        ready);
-            };
+            // The tab knows a guard by its pointer: a readiness test or a
+            // withdrawal names the guard registered last.
+            auto registered = std::make_shared<NativeCloseGuard>();
+            inputs.registerCloseGuard
+                = [host, registered](std::function<QCoro::Task<bool>()> guard) {
+                      *registered = guard
+                          ? std::make_shared<const std::function<QCoro::Task<bool>()>>(guard)
+                          : nullptr;
+                      if (NativeWorkspaceTabScope *scope
+                          = host ? NativeWorkspaceTabScope::maybeOf(host) : nullptr)
+                          scope->registerCloseGuard(*registered);
+                  };
+            inputs.registerCloseGuardReadiness
+                = [host, registered](std::function<QCoro::Task<bool>()> guard,
+                                     std::function<bool()> ready) {
+                      if (guard && !*registered)
+                          *registered
+                              = std::make_shared<const std::function<QCoro::Task<bool>()>>(guard);
+                      const NativeCloseGuard current = *registered;
+                      if (!ready)
+                          registered->reset();
+                      if (NativeWorkspaceTabScope *scope
+                          = host ? NativeWorkspaceTabScope::maybeOf(host) : nullptr)
+                          scope->registerCloseGuardReadiness(current, ready);
+                  };
         }
         inputs.onDestinationChanged
             = [host](MaintenanceSection section, std::optional<QString> recordId,

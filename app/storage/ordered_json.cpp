@@ -4,45 +4,45 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
-
-QByteArray jsonString(QStringView text)
+void appendJsonString(QStringView text, QByteArray &out)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
-    QByteArray quoted;
-    quoted.reserve(utf8.size() + 2);
-    quoted += '"';
-    // Most texts need no escape: one append instead of one per byte.
-    const bool plain = std::none_of(utf8.cbegin(), utf8.cend(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte == '"' || byte == '\\' || byte < 0x20;
-    });
-    if (plain) {
-        quoted += utf8;
-        quoted += '"';
-        return quoted;
-    }
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
+    out += '"';
+    // Runs that need no escape go in one copy: photos and signatures are
+    // megabytes of base64.
+    const char *run = utf8.constData();
+    const char *const end = run + utf8.size();
+    for (const char *at = run; at != end; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out.append(run, at - run);
+        run = at + 1;
         if (byte == '"' || byte == '\\') {
-            quoted += '\\';
-            quoted += c;
+            out += '\\';
+            out += char(byte);
         } else if (byte == '\n') {
-            quoted += "\\n";
+            out += "\\n";
         } else if (byte == '\r') {
-            quoted += "\\r";
+            out += "\\r";
         } else if (byte == '\t') {
-            quoted += "\\t";
-        } else if (byte < 0x20) {
-            quoted += "\\u00";
-            quoted += kHex[byte >> 4];
-            quoted += kHex[byte & 0xf];
+            out += "\\t";
         } else {
-            quoted += c;
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
         }
     }
-    quoted += '"';
+    out.append(run, end - run);
+    out += '"';
+}
+
+QByteArray jsonString(QStringView text)
+{
+    QByteArray quoted;
+    quoted.reserve(text.size() + 2);
+    appendJsonString(text, quoted);
     return quoted;
 }
 

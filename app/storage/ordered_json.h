@@ -13,6 +13,8 @@ using OrderedJsonMembers = QList<QPair<QString, QByteArray>>;
 
 // A JSON string literal of `text`, as QJsonDocument would write it.
 QByteArray jsonString(QStringView text);
+// jsonString(text) appended to `out`.
+void appendJsonString(QStringView text, QByteArray &out);
 // The compact JSON text of any value, a bare string or number included.
 // Objects inside come out with their keys sorted.
 QByteArray compactJson(const QJsonValue &value);

@@ -386,6 +386,19 @@ int maintenanceServiceNoteRoom(const MaintenanceValue &notes)
     return length == 0 ? 4000 : int(3998 - length);
 }
 
+std::optional<QString> maintenanceServiceNotesError(const QString &notes, int room, bool appended)
+{
+    const QString text = notes.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("Enter service notes.");
+    if (text.size() <= room)
+        return std::nullopt;
+    if (appended)
+        return QStringLiteral("The notification’s notes leave room for ") + QString::number(room)
+            + QStringLiteral(" characters.");
+    return QStringLiteral("Use ") + QString::number(room) + QStringLiteral(" characters or fewer.");
+}
+
 QStringList maintenanceRecordMetadata(const MaintenanceRecord &record,
                                       const MaintenanceBootstrap *bootstrap, QDate today)
 {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The words every maintenance screen shares. Each routine takes any JSON
 // value and never fails: a missing or malformed value gives a fallback.
 // Dates read in the device's local time zone; the current date, where a
@@ -56,6 +58,9 @@ QString maintenanceServiceDueSummary(const MaintenanceValue &data,
                                      QDate today = QDate::currentDate());
 // Characters still allowed for service notes after the existing ones.
 int maintenanceServiceNoteRoom(const MaintenanceValue &notes);
+// The check of service notes added to a notification's notes (`appended`
+// when it has some), on the trimmed text; none when it passes.
+std::optional<QString> maintenanceServiceNotesError(const QString &notes, int room, bool appended);
 QStringList maintenanceRecordMetadata(const MaintenanceRecord &record,
                                       const MaintenanceBootstrap *bootstrap,
                                       QDate today = QDate::currentDate());

@@ -26,7 +26,7 @@ void appendJson(const MaintenanceValue &value, QByteArray &out)
         out += maintenanceRealText(value.toReal()).toLatin1();
         return;
     case MaintenanceValue::Type::text:
-        out += jsonString(value.toText());
+        appendJsonString(value.toText(), out);
         return;
     case MaintenanceValue::Type::list: {
         out += '[';

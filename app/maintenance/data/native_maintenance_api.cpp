@@ -1,10 +1,15 @@
 #include "app/maintenance/data/native_maintenance_api.h"
 
+#include "app/storage/ordered_json.h"
 #include "toolkit/foundation/latch.h"
 
 #include <QCryptographicHash>
+#include <QFuture>
 #include <QSet>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
@@ -96,10 +101,17 @@ MaintenanceValue optionalText(const std::optional<QString> &text)
     return text ? MaintenanceValue(*text) : MaintenanceValue();
 }
 
-QByteArray requestKey(const MaintenanceValue::List &parts)
+// Encodes a write away from the UI thread: a completion's photos make
+// hundreds of megabytes of JSON to write and hash.
+QCoro::Task<MaintenanceWriteEncoding> encodedOffThread(MaintenanceValue::List parts,
+                                                       MaintenanceValue canonicalData)
 {
-    const QByteArray json = MaintenanceValue::list(parts).toJson();
-    return QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex();
+    QFuture<MaintenanceWriteEncoding> encoding
+        = QtConcurrent::run([parts = std::move(parts), data = std::move(canonicalData)] {
+              return NativeMaintenanceApi::encodeWrite(parts, data);
+          });
+    const MaintenanceWriteEncoding encoded = co_await std::move(encoding);
+    co_return encoded;
 }
 
 bool nonEmptyText(const MaintenanceValue &value)
@@ -380,16 +392,21 @@ NativeMaintenanceApi::mutate(MaintenanceSection section, QString action, QString
     if (recordId)
         call.path += *recordId + u'/';
     call.query.append({QStringLiteral("client_id"), clientId});
-    const QByteArray key
-        = requestKey({maintenanceSectionName(section), clientId, optionalText(recordId), action,
-                      optionalText(revision), canonicalData});
+    QPointer<NativeMaintenanceApi> self(this);
+    MaintenanceValue::List keyParts {maintenanceSectionName(section), clientId,
+                                     optionalText(recordId), action, optionalText(revision)};
+    QCoro::Task<MaintenanceWriteEncoding> encoding
+        = encodedOffThread(std::move(keyParts), canonicalData);
+    const MaintenanceWriteEncoding encoded = co_await std::move(encoding);
+    if (!self)
+        throw MaintenanceException(QStringLiteral("Maintenance is closed."));
     MaintenanceMutationResult result;
     const Reader reader = [&](const MaintenanceReply &reply) {
         result = readMaintenanceMutationResult(reply);
         if (result.item.section != section || (recordId && result.item.id != *recordId))
             invalidReply("The maintenance response does not match.");
     };
-    co_await _write(key, call, action, canonicalData, revision, clientId, reader);
+    co_await _write(encoded, call, action, revision, clientId, reader);
     co_return result;
 }
 
@@ -466,18 +483,62 @@ QCoro::Task<MaintenanceValue> NativeMaintenanceApi::resource(QString name, QStri
         throw MaintenanceFormatException(QStringLiteral("Invalid maintenance mutation data."));
     request.method = "POST";
     const MaintenanceValue canonicalData = canonical(call.data);
-    const QByteArray key
-        = requestKey({QStringLiteral("resource"), name, clientId, optionalText(call.id),
-                      *call.action, optionalText(call.revision), canonicalData});
-    co_await _write(key, request, *call.action, canonicalData, call.revision, clientId, reader);
+    QPointer<NativeMaintenanceApi> self(this);
+    MaintenanceValue::List keyParts {
+        QStringLiteral("resource"), name,         clientId,
+        optionalText(call.id),      *call.action, optionalText(call.revision)};
+    QCoro::Task<MaintenanceWriteEncoding> encoding
+        = encodedOffThread(std::move(keyParts), canonicalData);
+    const MaintenanceWriteEncoding encoded = co_await std::move(encoding);
+    if (!self)
+        throw MaintenanceException(QStringLiteral("Maintenance is closed."));
+    co_await _write(encoded, request, *call.action, call.revision, clientId, reader);
     co_return checked;
 }
 
-QCoro::Task<void> NativeMaintenanceApi::_write(QByteArray key, Call call, QString action,
-                                               MaintenanceValue data,
-                                               std::optional<QString> revision, QString clientId,
-                                               Reader read)
+MaintenanceWriteEncoding NativeMaintenanceApi::encodeWrite(const MaintenanceValue::List &keyParts,
+                                                           const MaintenanceValue &canonicalData)
 {
+    MaintenanceWriteEncoding encoded;
+    encoded.data = canonicalData.toJson();
+    // The key is the hash of the JSON list of the parts and the data,
+    // hashed in pieces so that the data is written once.
+    QByteArray head = MaintenanceValue::list(keyParts).toJson();
+    head.chop(1);
+    head += keyParts.empty() ? "" : ",";
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(head);
+    hash.addData(encoded.data);
+    hash.addData(QByteArrayView("]"));
+    encoded.key = hash.result().toHex();
+    return encoded;
+}
+
+QByteArray NativeMaintenanceApi::writeBody(const QString &action, const QByteArray &data,
+                                           const std::optional<QString> &revision,
+                                           const QString &requestId)
+{
+    QByteArray body;
+    body.reserve(data.size() + 160);
+    body += "{\"action\":";
+    appendJsonString(action, body);
+    body += ",\"data\":";
+    body += data;
+    if (revision) {
+        body += ",\"revision\":";
+        appendJsonString(*revision, body);
+    }
+    body += ",\"request_id\":";
+    appendJsonString(requestId, body);
+    body += '}';
+    return body;
+}
+
+QCoro::Task<void> NativeMaintenanceApi::_write(MaintenanceWriteEncoding encoded, Call call,
+                                               QString action, std::optional<QString> revision,
+                                               QString clientId, Reader read)
+{
+    const QByteArray key = encoded.key;
     QPointer<NativeMaintenanceApi> self(this);
     if (!m_pendingRequestIds.contains(key) && m_pendingRequestIds.size() >= kPendingWriteLimit)
         throw MaintenanceException(QStringLiteral("Several saves could not be confirmed. Reopen "
@@ -489,12 +550,7 @@ QCoro::Task<void> NativeMaintenanceApi::_write(QByteArray key, Call call, QStrin
     }
     try {
         call.csrf = co_await _maintenanceCsrf(clientId);
-        MaintenanceValue::Map body {{QStringLiteral("action"), action},
-                                    {QStringLiteral("data"), data}};
-        if (revision)
-            body.emplace_back(QStringLiteral("revision"), *revision);
-        body.emplace_back(QStringLiteral("request_id"), requestId);
-        call.body = MaintenanceValue::map(std::move(body)).toJson();
+        call.body = writeBody(action, encoded.data, revision, requestId);
         co_await _request(call, clientId, false, read);
     } catch (const MaintenanceException &error) {
         const int status = error.statusCode().value_or(0);

@@ -18,6 +18,15 @@
 
 template<typename T> class Latch;
 
+// A write as the client sends it: the key its request id is kept under
+// (the SHA-256 hex of the JSON list of the request's parts and its data)
+// and the data's JSON.
+struct MaintenanceWriteEncoding
+{
+    QByteArray key;
+    QByteArray data;
+};
+
 // Query keys and values of a list or resource request, in order.
 using MaintenanceQuery = LiveMapQuery;
 
@@ -132,6 +141,13 @@ public:
     // order, finite reals only (MaintenanceFormatException "Invalid
     // maintenance mutation data." otherwise).
     static MaintenanceValue canonical(const MaintenanceValue &data);
+    // The key and JSON of a write of `canonicalData`, the key over
+    // `keyParts` followed by the data. Safe on any thread.
+    static MaintenanceWriteEncoding encodeWrite(const MaintenanceValue::List &keyParts,
+                                                const MaintenanceValue &canonicalData);
+    // {"action", "data", "revision" (when given), "request_id"}.
+    static QByteArray writeBody(const QString &action, const QByteArray &data,
+                                const std::optional<QString> &revision, const QString &requestId);
 
 private:
     struct Call
@@ -161,7 +177,7 @@ private:
                                         std::shared_ptr<Latch<QString>> latch, QString clientId);
     // A keyed write: the same request id for the same request until the
     // server has decided it.
-    QCoro::Task<void> _write(QByteArray key, Call call, QString action, MaintenanceValue data,
+    QCoro::Task<void> _write(MaintenanceWriteEncoding encoded, Call call, QString action,
                              std::optional<QString> revision, QString clientId, Reader read);
     MaintenanceException _mapped(const LiveMapException &error, const Call &call) const;
 

@@ -640,19 +640,6 @@ std::optional<QString> maintenanceNotesError(const QString &notes)
     return std::nullopt;
 }
 
-std::optional<QString> maintenanceServiceNotesError(const QString &notes, int room, bool appended)
-{
-    const QString text = notes.trimmed();
-    if (text.isEmpty())
-        return QStringLiteral("Enter service notes.");
-    if (text.size() <= room)
-        return std::nullopt;
-    if (appended)
-        return QStringLiteral("The notification’s notes leave room for ") + QString::number(room)
-            + QStringLiteral(" characters.");
-    return QStringLiteral("Use ") + QString::number(room) + QStringLiteral(" characters or fewer.");
-}
-
 QList<MaintenanceChoice> maintenanceTechniciansMatching(const QList<MaintenanceChoice> &technicians,
                                                         const QString &query)
 {

@@ -15,10 +15,8 @@ class QWidget;
 // write; the dialogs own the form, its checks, the conflict retry and the
 // texts.
 
-// The checks of the two notes forms, on the trimmed text; none when it
-// passes.
+// The check of the notes form, on the trimmed text; none when it passes.
 std::optional<QString> maintenanceNotesError(const QString &notes);
-std::optional<QString> maintenanceServiceNotesError(const QString &notes, int room, bool appended);
 // The technicians whose label holds the trimmed, lower-cased query, in
 // their order.
 QList<MaintenanceChoice> maintenanceTechniciansMatching(const QList<MaintenanceChoice> &technicians,

@@ -1,3 +1,4 @@
+#include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/service/maintenance_service_actions.h"
 
 #include "tests/support/async.h"

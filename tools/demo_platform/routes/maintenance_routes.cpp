@@ -8,6 +8,7 @@
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/route_support.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -490,23 +491,191 @@ QString nextRevision(const QString &revision)
     return QStringLiteral("r%1").arg(revision.mid(1).toInt() + 1);
 }
 
-// Applies one write; the reply's status and body.
+double numberOf(const QJsonValue &value)
+{
+    return value.isString() ? value.toString().toDouble() : value.toDouble();
+}
+
+QJsonObject rowWith(const QJsonArray &rows, const QString &key, const QString &id)
+{
+    for (const QJsonValue &row : rows) {
+        const QJsonValue value = row.toObject().value(key);
+        if (!id.isEmpty()
+            && (value.isString() ? value.toString() : QString::number(value.toInt())) == id)
+            return row.toObject();
+    }
+    return {};
+}
+
+QString textOf(const QJsonValue &value)
+{
+    return value.isString() ? value.toString()
+        : value.isDouble()  ? QString::number(value.toDouble())
+                            : QString();
+}
+
+// What the client refuses before it sends, refused again here as the
+// platform would for a client that did not.
+QString completionRefusal(const QJsonObject &stored, const QJsonObject &data)
+{
+    const QJsonArray questions = stored.value("questions").toArray();
+    const QJsonArray answers = data.value("answers").toArray();
+    bool failedSafety = false;
+    QString missingPhoto;
+    for (const QJsonValue &each : answers) {
+        const QJsonObject answer = each.toObject();
+        const QJsonObject question = rowWith(questions, "id", textOf(answer.value("id")));
+        const QJsonValue given = answer.value("answer");
+        if (given.isBool() && !given.toBool()
+            && (question.value("required_yes").toBool()
+                || question.value("no_still_operates") == QJsonValue(false)))
+            failedSafety = true;
+        if (given.toBool() && question.value("photo_required_on_yes").toBool()
+            && numberOf(question.value("photo_count")) == 0
+            && answer.value("photos").toArray().isEmpty() && missingPhoto.isEmpty())
+            missingPhoto = question.value("title").toString();
+    }
+    if (data.value("usable").toBool() && failedSafety)
+        return "This inspection includes a failed safety check. The asset cannot be marked usable.";
+    if (!missingPhoto.isEmpty())
+        return "Attach photo evidence for \"" + missingPhoto + "\" before completing.";
+    if (stored.value("signature_required").toBool() && data.value("signature").toString().isEmpty())
+        return "Draw the completion signature before completing.";
+    return {};
+}
+
+QString writeRefusal(const QString &section, const QString &action, const QJsonObject &stored,
+                     const QJsonObject &data)
+{
+    if (action == "receive_po" && data.contains("line_id")) {
+        const QJsonObject line = rowWith(stored.value("purchase_orders").toArray(), "line_id",
+                                         textOf(data.value("line_id")));
+        if (line.isEmpty())
+            return "Choose an open purchase order line.";
+        const double outstanding = numberOf(line.value("outstanding"));
+        if (numberOf(data.value("quantity")) > outstanding)
+            return "Receive no more than " + QString::number(outstanding) + " units on this line.";
+    }
+    if (action == "write_off_stock" || action == "transfer_stock") {
+        const QJsonObject row
+            = rowWith(stored.value("stock").toArray(), "id", textOf(data.value("stock_item_id")));
+        if (!row.isEmpty() && numberOf(data.value("quantity")) > numberOf(row.value("quantity")))
+            return "The quantity exceeds the stock on hand at this location.";
+        if (!row.isEmpty() && action == "transfer_stock"
+            && textOf(row.value("location_id")) == textOf(data.value("to_location_id")))
+            return "Choose a different destination location.";
+    }
+    if (section == "parts" && (action == "create" || action == "save")) {
+        const double most = numberOf(data.value("reorder_max"));
+        if (most > 0 && most < numberOf(data.value("reorder_min")))
+            return "Target stock must be at least the reorder minimum.";
+    }
+    if (action == "complete")
+        return completionRefusal(stored, data);
+    return {};
+}
+
+// A work order's questions with the answers of a completion or its progress.
+QJsonArray answered(const QJsonArray &questions, const QJsonArray &answers)
+{
+    QJsonArray out;
+    for (const QJsonValue &each : questions) {
+        QJsonObject question = each.toObject();
+        const QJsonObject answer = rowWith(answers, "id", textOf(question.value("id")));
+        if (!answer.isEmpty()) {
+            question.insert("answer", answer.value("answer"));
+            question.insert("notes", answer.value("notes"));
+            question.insert("photo_count",
+                            numberOf(question.value("photo_count"))
+                                + answer.value("photos").toArray().size());
+        }
+        out.append(question);
+    }
+    return out;
+}
+
+// The stored data after `action`: a checklist keeps its answers, not the
+// pictures sent with them.
+void applyData(QJsonObject &record, const QString &action, const QJsonObject &data)
+{
+    QJsonObject stored = record.value("data").toObject();
+    if (action == "complete" || action == "save_draft") {
+        stored.insert(
+            "questions",
+            answered(stored.value("questions").toArray(), data.value("answers").toArray()));
+        for (const char *key : {"notes", "engine_hours", "odometer", "usable"}) {
+            if (data.contains(key))
+                stored.insert(key, data.value(key));
+        }
+        if (action == "complete") {
+            stored.insert("completed_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+            stored.insert("status", "3");
+            stored.insert("_filters", QJsonArray {"completed"});
+            record.insert("status", "completed");
+            record.insert("actions", QJsonArray {"reopen", "add_note"});
+        }
+        record.insert("data", stored);
+        return;
+    }
+    if (action == "record_service") {
+        const QString before = stored.value("notes").toString();
+        const QString added = data.value("notes").toString();
+        stored.insert("cleared", true);
+        stored.insert("cleared_at", data.value("completed_at"));
+        stored.insert("notes", before.isEmpty() ? added : before + "\n\n" + added);
+        stored.insert("_filters", QJsonArray {"completed"});
+        record.insert("status", "cleared");
+        record.insert("data", stored);
+        return;
+    }
+    for (auto it = data.begin(); it != data.end(); ++it)
+        stored.insert(it.key(), it.value());
+    if (action == "set_active" && record.value("section") == "rules") {
+        QJsonArray filters;
+        for (const QJsonValue &key : stored.value("_filters").toArray()) {
+            if (key != "active" && key != "inactive")
+                filters.append(key);
+        }
+        filters.append(stored.value("active").toBool() ? "active" : "inactive");
+        stored.insert("_filters", filters);
+        record.insert("status", stored.value("active").toBool() ? "active" : "paused");
+    }
+    record.insert("data", stored);
+}
+
+QStringList createdActions(const QString &section)
+{
+    if (section == "orders")
+        return {"save", "complete", "save_draft", "add_note"};
+    return {"save"};
+}
+
+// Applies one write, checked as the platform checks it: the action must be
+// one the record offers (403), the revision its current one (409), and the
+// data pass the checks the client makes before sending (400). The reply's
+// status and body.
 QPair<int, QJsonObject> applyWrite(DemoMaintenance &knobs, const DemoAccount &account,
                                    const DemoClient &client, const QString &section,
                                    const QString &id, const QJsonObject &body)
 {
     const QString action = body.value("action").toString();
     const QJsonObject data = body.value("data").toObject();
+    if (knobs.actionStatus.contains(action))
+        return {knobs.actionStatus.value(action), {{"error", knobs.errorText}}};
     QJsonObject reply = envelope(knobs, "write", account, client.id, false);
     if (id.isEmpty()) {
+        if (action != "create")
+            return {403, {{"error", "You do not have permission for this maintenance action."}}};
+        if (const QString refusal = writeRefusal(section, action, {}, data); !refusal.isEmpty())
+            return {400, {{"error", refusal}}};
         QList<QJsonObject> &records = recordsOf(knobs, client)[section];
         int next = 0;
         for (const QJsonObject &record : records)
             next = std::max(next, record.value("id").toString().toInt());
-        QJsonObject created
-            = record(section, next + 1, data.value("title").toString(QStringLiteral("New record")),
-                     data.value("details").toString(), "open", data.value("asset_id").toString(),
-                     data, {data.value("draft").toBool() ? "draft" : "active", "open"}, {"save"});
+        QJsonObject created = record(
+            section, next + 1, data.value("title").toString(QStringLiteral("New record")),
+            data.value("details").toString(), "open", data.value("asset_id").toString(), data,
+            {data.value("draft").toBool() ? "draft" : "active", "open"}, createdActions(section));
         records.append(created);
         ++knobs.appliedWrites;
         reply.insert("item", published(created, false));
@@ -515,36 +684,43 @@ QPair<int, QJsonObject> applyWrite(DemoMaintenance &knobs, const DemoAccount &ac
     QJsonObject *found = findRecord(knobs, client, section, id);
     if (!found)
         return {404, {{"error", "This record is no longer available."}}};
-    if (body.contains("revision")
-        && body.value("revision").toString() != found->value("revision").toString())
-        return {409, {{"error", "This record changed elsewhere. Reload it and try again."}}};
-    QJsonObject stored = found->value("data").toObject();
-    for (auto it = data.begin(); it != data.end(); ++it)
-        stored.insert(it.key(), it.value());
-    if (action == "set_active" && section == "rules") {
-        QJsonArray filters;
-        for (const QJsonValue &key : stored.value("_filters").toArray()) {
-            if (key != "active" && key != "inactive")
-                filters.append(key);
-        }
-        filters.append(stored.value("active").toBool() ? "active" : "inactive");
-        stored.insert("_filters", filters);
-        found->insert("status", stored.value("active").toBool() ? "active" : "paused");
+    if (knobs.notesBehind && section == "service") {
+        QJsonObject stored = found->value("data").toObject();
+        stored.insert("notes", *knobs.notesBehind);
+        found->insert("data", stored);
+        found->insert("revision", nextRevision(found->value("revision").toString()));
+        knobs.notesBehind.reset();
     }
-    found->insert("data", stored);
+    if (!found->value("actions").toArray().contains(action))
+        return {403, {{"error", "You do not have permission for this maintenance action."}}};
+    if (body.value("revision").toString() != found->value("revision").toString())
+        return {409, {{"error", "This record changed elsewhere. Reload it and try again."}}};
+    const QString refusal = writeRefusal(section, action, found->value("data").toObject(), data);
+    if (!refusal.isEmpty())
+        return {400, {{"error", refusal}}};
+    applyData(*found, action, data);
     found->insert("revision", nextRevision(found->value("revision").toString()));
     ++knobs.appliedWrites;
-    reply.insert("item", published(*found, false));
     if (action == "create_work_order" && section == "service") {
-        const auto [status, order]
-            = applyWrite(knobs, account, client, "orders", {},
-                         QJsonObject {{"action", "create"},
-                                      {"data", QJsonObject {{"title", found->value("title")}}}});
+        const QJsonObject notification = *found;
+        const auto [status, order] = applyWrite(
+            knobs, account, client, "orders", {},
+            QJsonObject {{"action", "create"},
+                         {"data",
+                          QJsonObject {{"title", notification.value("title")},
+                                       {"details", notification.value("subtitle")},
+                                       {"asset_id", notification.value("asset_id")}}}});
         Q_UNUSED(status);
-        reply.insert("open",
-                     QJsonObject {{"section", "orders"},
-                                  {"id", order.value("item").toObject().value("id")}});
+        const QJsonValue orderId = order.value("item").toObject().value("id");
+        if (QJsonObject *stored = findRecord(knobs, client, section, id)) {
+            QJsonObject withOrder = stored->value("data").toObject();
+            withOrder.insert("work_order_id", orderId);
+            stored->insert("data", withOrder);
+            found = stored;
+        }
+        reply.insert("open", QJsonObject {{"section", "orders"}, {"id", orderId}});
     }
+    reply.insert("item", published(*found, false));
     return {200, reply};
 }
 
@@ -609,14 +785,15 @@ DemoResponse resourceReply(DemoMaintenance &knobs, const DemoAccount &account,
             return DemoResponse::json(reply);
         }
         const bool cleared = data.value("cleared").toBool();
-        reply.insert("item",
-                     QJsonObject {{"revision", found->value("revision")},
-                                  {"actions",
-                                   cleared ? QJsonArray {"unclear", "delete"}
-                                           : QJsonArray {"clear", "delete"}},
-                                  {"notes", data.value("notes")},
-                                  {"work_order_id", data.value("work_order_id")},
-                                  {"requires_checklist", false}});
+        reply.insert(
+            "item",
+            QJsonObject {
+                {"revision", found->value("revision")},
+                {"actions",
+                 cleared ? QJsonArray {"unclear", "delete"} : QJsonArray {"clear", "delete"}},
+                {"notes", data.value("notes")},
+                {"work_order_id", data.value("work_order_id")},
+                {"requires_checklist", data.value("requires_checklist").toBool()}});
         return DemoResponse::json(reply);
     }
     if (name == "rule_tools" && request.method == "POST") {
@@ -781,13 +958,38 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request)
     const QString route = routeOf(request, parts);
     DemoMaintenance &knobs = state->feature<DemoMaintenance>();
     knobs.requests.append({route, request});
-    const std::chrono::milliseconds stall = knobs.stall.value(route);
+    std::chrono::milliseconds stall = knobs.stall.value(route);
+    if (request.method == "POST" && knobs.holdNextWrite.count() > 0) {
+        stall = knobs.holdNextWrite;
+        knobs.holdNextWrite = {};
+    }
     if (stall.count() > 0)
         co_await QCoro::sleepFor(stall);
     co_return answer(*state, request, route, parts);
 }
 
 } // namespace
+
+QList<QJsonObject> DemoMaintenance::writeBodies(const QString &action) const
+{
+    QList<QJsonObject> bodies;
+    for (const auto &[name, request] : requests) {
+        const std::optional<QJsonDocument> body
+            = request.method == "POST" ? request.json() : std::nullopt;
+        if (body && body->isObject()
+            && (action.isEmpty() || body->object().value("action") == action))
+            bodies.append(body->object());
+    }
+    return bodies;
+}
+
+QList<QJsonObject> &demoMaintenanceRecords(DemoMaintenance &knobs, const QString &clientId,
+                                           const QString &section)
+{
+    const DemoClient *client = clientOf(clientId);
+    Q_ASSERT(client);
+    return recordsOf(knobs, *client)[section];
+}
 
 QList<DemoRequest> DemoMaintenance::requestsOf(const QString &route) const
 {

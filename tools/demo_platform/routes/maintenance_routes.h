@@ -18,9 +18,11 @@ class Router;
 // the demo account and the admin, over two clients of fixture records
 // (work orders, guides, parts, service notifications and rules in every
 // state): the bootstrap, section lists with counts, cursors, search,
-// filters, sorts and upcoming services, details, revision-checked writes
-// that a repeated request id replays, the service history, technicians and
-// rule tools, rule meters and timelines. Other accounts are refused (403).
+// filters, sorts and upcoming services, details, writes checked as the
+// platform checks them (the action offered, the current revision, the
+// refusals the client makes first) that a repeated request id replays,
+// the service history, technicians and rule tools, rule meters and
+// timelines. Other accounts are refused (403).
 void registerMaintenanceRoutes(Router &router, DemoState &state);
 
 // Tests reach these through DemoState::feature<DemoMaintenance>(). Route
@@ -36,6 +38,16 @@ struct DemoMaintenance
     // A route waits this long before it answers (the request is recorded
     // at once).
     QHash<QString, std::chrono::milliseconds> stall;
+    // A write of this action (a record write, not a resource's) answers
+    // this status with {"error": errorText}.
+    QHash<QString, int> actionStatus;
+    // The next write waits this long before it is decided; later ones, its
+    // retry among them, are decided at once (a repeated request id is
+    // answered from the first decision).
+    std::chrono::milliseconds holdNextWrite {0};
+    // Before the next write to a service notification its notes become this
+    // text, as another user's edit would make them (its revision moves on).
+    std::optional<QString> notesBehind;
 
     enum class BadReply { none, version2, numericUserId, wrongClient, tooManyItems, duplicates };
     // The next answers of `badRoute` break the reply in this way.
@@ -65,4 +77,11 @@ struct DemoMaintenance
 
     // The requests of one route, for tests.
     QList<DemoRequest> requestsOf(const QString &route) const;
+    // The bodies of the writes received, of one action or of all.
+    QList<QJsonObject> writeBodies(const QString &action = {}) const;
 };
+
+// The fixture records of a client's section ("201" or "202"), made on first
+// use; tests add their own.
+QList<QJsonObject> &demoMaintenanceRecords(DemoMaintenance &knobs, const QString &clientId,
+                                           const QString &section);
