@@ -81,13 +81,13 @@ protected:
         const double shown = m_split->currentLayout().shown;
         switch (event->key()) {
         case Qt::Key_Left:
-            m_split->resize(shown - kStep);
+            m_split->resizeTo(shown - kStep);
             return;
         case Qt::Key_Right:
-            m_split->resize(shown + kStep);
+            m_split->resizeTo(shown + kStep);
             return;
         case Qt::Key_Home:
-            m_split->resize(HistoryDataListSplit::kInitialFraction);
+            m_split->resizeTo(HistoryDataListSplit::kInitialFraction);
             return;
         default:
             QWidget::keyPressEvent(event);
@@ -109,7 +109,7 @@ protected:
 
     void mouseDoubleClickEvent(QMouseEvent *) override
     {
-        m_split->resize(HistoryDataListSplit::kInitialFraction);
+        m_split->resizeTo(HistoryDataListSplit::kInitialFraction);
     }
 
 private:
@@ -142,7 +142,7 @@ HistoryDataListSplitLayout HistoryDataListSplit::currentLayout() const
     return HistoryDataListSplitLayout::compute(width(), m_fraction, m_textFactor);
 }
 
-void HistoryDataListSplit::resize(double value)
+void HistoryDataListSplit::resizeTo(double value)
 {
     const HistoryDataListSplitLayout layout = currentLayout();
     const double next = std::clamp(value, layout.lo, layout.hi);
@@ -158,7 +158,7 @@ void HistoryDataListSplit::dragBy(double dx)
     const HistoryDataListSplitLayout layout = currentLayout();
     if (layout.usable <= 0)
         return;
-    resize(layout.shown + dx / layout.usable);
+    resizeTo(layout.shown + dx / layout.usable);
 }
 
 void HistoryDataListSplit::resizeEvent(QResizeEvent *event)

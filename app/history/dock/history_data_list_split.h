@@ -39,7 +39,7 @@ public:
     double fraction() const { return m_fraction; }
     HistoryDataListSplitLayout currentLayout() const;
     // `value` clamped to lo..hi; a change is stored and reported.
-    void resize(double value);
+    void resizeTo(double value);
     void dragBy(double dx);
 
 Q_SIGNALS:

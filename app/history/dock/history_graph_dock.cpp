@@ -121,18 +121,22 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         const HistoryGraphDockLayout layout = m_dock->currentLayout();
+        if (!layout.resizable) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
         switch (event->key()) {
         case Qt::Key_Up:
-            m_dock->resize(layout.shown + kStep);
+            m_dock->resizeTo(layout.shown + kStep);
             return;
         case Qt::Key_Down:
-            m_dock->resize(layout.shown - kStep);
+            m_dock->resizeTo(layout.shown - kStep);
             return;
         case Qt::Key_Home:
-            m_dock->resize(layout.lo);
+            m_dock->resizeTo(layout.lo);
             return;
         case Qt::Key_End:
-            m_dock->resize(layout.hi);
+            m_dock->resizeTo(layout.hi);
             return;
         case Qt::Key_Escape:
             m_dock->cancelDrag();
@@ -204,7 +208,7 @@ QSize HistoryGraphDock::minimumSizeHint() const
     return QSize(0, 0);
 }
 
-void HistoryGraphDock::resize(double value)
+void HistoryGraphDock::resizeTo(double value)
 {
     const double next = currentLayout().clamp(value);
     if (std::abs(next - m_fraction) < kEpsilon)
@@ -230,7 +234,7 @@ void HistoryGraphDock::dragTo(double y)
     const HistoryGraphDockLayout layout = currentLayout();
     if (!layout.resizable || !m_dragStartY || layout.panes <= 0)
         return;
-    resize((*m_dragStartGraphHeight + *m_dragStartY - y) / layout.panes);
+    resizeTo((*m_dragStartGraphHeight + *m_dragStartY - y) / layout.panes);
 }
 
 void HistoryGraphDock::endDrag()
@@ -245,7 +249,7 @@ void HistoryGraphDock::cancelDrag()
     const std::optional<double> start = m_dragStartFraction;
     endDrag();
     if (start)
-        resize(*start);
+        resizeTo(*start);
 }
 
 void HistoryGraphDock::resizeEvent(QResizeEvent *event)

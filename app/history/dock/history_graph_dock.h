@@ -62,7 +62,7 @@ public:
     QSize minimumSizeHint() const override;
 
     // The divider's operations.
-    void resize(double value);
+    void resizeTo(double value);
     void startDrag(double y);
     void dragTo(double y);
     void endDrag();
