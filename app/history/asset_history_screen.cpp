@@ -672,19 +672,23 @@ void AssetHistoryScreen::relayout()
             scheduleRefresh();
         return;
     }
+    // Within one body the toolbar or header stays, with its controls.
+    if (m_body != body) {
+        retire(std::exchange(m_desktopToolbar, nullptr));
+        retire(std::exchange(m_compactHeader, nullptr));
+    }
     m_body = body;
     m_shape = shape;
     // The kept widgets leave the old layout before it goes.
     for (QWidget *kept : {m_map, m_replay, m_records, static_cast<QWidget *>(m_progress)})
         kept->setParent(m_bodyHost);
-    retire(std::exchange(m_desktopToolbar, nullptr));
-    retire(std::exchange(m_compactHeader, nullptr));
     m_railPlace = nullptr;
     m_inspector = nullptr;
     const QList<QWidget *> old = m_bodyHost->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     delete m_bodyHost->layout();
     for (QWidget *child : old) {
-        if (child != m_map && child != m_replay && child != m_records && child != m_progress)
+        if (child != m_map && child != m_replay && child != m_records && child != m_progress
+            && child != m_desktopToolbar && child != m_compactHeader)
             retire(child);
     }
 
@@ -694,8 +698,10 @@ void AssetHistoryScreen::relayout()
     m_map->setMinimumHeight(120);
     m_records->setMinimumHeight(0);
     if (desktop) {
-        m_desktopToolbar = new QWidget(m_bodyHost);
-        m_desktopToolbar->setObjectName(u"history-workspace-toolbar"_s);
+        if (!m_desktopToolbar) {
+            m_desktopToolbar = new QWidget(m_bodyHost);
+            m_desktopToolbar->setObjectName(u"history-workspace-toolbar"_s);
+        }
         column->addWidget(m_desktopToolbar);
         column->addWidget(m_progress);
         auto *row = new QHBoxLayout;
@@ -754,8 +760,10 @@ void AssetHistoryScreen::relayout()
             column->addLayout(row, 1);
         }
     } else {
-        m_compactHeader = new QWidget(m_bodyHost);
-        m_compactHeader->setObjectName(u"history-compact-header"_s);
+        if (!m_compactHeader) {
+            m_compactHeader = new QWidget(m_bodyHost);
+            m_compactHeader->setObjectName(u"history-compact-header"_s);
+        }
         column->addWidget(m_compactHeader);
         column->addWidget(m_progress);
         const bool usage = view == HistoryPanelType::usageGraph;
