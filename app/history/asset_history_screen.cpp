@@ -677,6 +677,7 @@ void AssetHistoryScreen::relayout()
         retire(std::exchange(m_desktopToolbar, nullptr));
         retire(std::exchange(m_compactHeader, nullptr));
     }
+    const bool leadingChanged = m_shape.dataListExpanded != shape.dataListExpanded;
     m_body = body;
     m_shape = shape;
     // The kept widgets leave the old layout before it goes.
@@ -817,7 +818,29 @@ void AssetHistoryScreen::relayout()
     }
     for (QWidget *kept : {m_map, m_replay, m_records})
         kept->setVisible(kept != m_map || !shape.dataListExpanded);
+    if (leadingChanged)
+        refreshLeading();
     scheduleRefresh();
+}
+
+// While the data list fills the screen the app bar leads back to the map.
+void AssetHistoryScreen::refreshLeading()
+{
+    if (m_shape.dataListExpanded) {
+        auto *collapse = new CVIconButton(u"close_fullscreen"_s, u"Return to map and data list"_s,
+                                          QSize(36, 36), 20);
+        collapse->setObjectName(u"history-data-list-collapse"_s);
+        collapse->setColour(Qt::white);
+        connect(collapse, &CVIconButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(this, &AssetHistoryScreen::toggleDataListExpanded,
+                                      Qt::QueuedConnection);
+        });
+        m_appBar->setLeading(collapse);
+        return;
+    }
+    m_appBar->setLeading(m_inputs.onBack
+                             ? new NativeWorkspaceBackButton(m_inputs.onBack, u"Close history"_s)
+                             : nullptr);
 }
 
 QWidget *AssetHistoryScreen::usageDock(double base, double scale)

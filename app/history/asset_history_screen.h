@@ -148,6 +148,7 @@ private:
     QWidget *usageDock(double base, double scale);
     void refreshRail();
     void toggleDataListExpanded();
+    void refreshLeading();
     void historyCleared();
     void historyLoaded();
     HistoryEventFilterInputs filterInputs() const;

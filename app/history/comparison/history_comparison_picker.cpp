@@ -110,6 +110,7 @@ HistoryComparisonPickerDialog::HistoryComparisonPickerDialog(HistoryComparisonPi
     setObjectName(u"history-comparison-picker"_s);
     setWindowTitle(u"Compare history"_s);
     setFixedWidth(500);
+    setMinimumHeight(560);
     historyDialogLook(this);
     auto *outer = new QVBoxLayout(this);
     auto *scroll = new QScrollArea(this);

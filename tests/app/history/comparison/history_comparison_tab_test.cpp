@@ -1,0 +1,178 @@
+// A history tab against the demo platform: the usage graph docked under the
+// map, the data list beside the map and at full width, the analysis rail,
+// and a comparison of another asset that loads and replays; pictures of
+// each, light and dark.
+#include "app/history/asset_history_screen.h"
+#include "app/history/comparison/history_comparison_picker.h"
+#include "app/history/comparison/history_comparison_screen.h"
+#include "app/history/dock/history_analysis_rail.h"
+#include "app/history/dock/history_graph_dock.h"
+#include "app/history/map/history_map_view.h"
+#include "app/history/native_history_workspace.h"
+#include "tests/app/live_map/screen/live_map_screen_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace live_map_screen_fixture;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto kLoadLimit = 15s;
+
+bool loaded(const NativeHistoryWorkspace *workspace)
+{
+    const HistoryScreenController *state
+        = workspace->screen() ? workspace->screen()->controller() : nullptr;
+    return state && !state->loading() && state->history();
+}
+
+QString themed(const QString &name, bool dark)
+{
+    return name + (dark ? u"-dark"_s : u"-light"_s);
+}
+
+} // namespace
+
+class HistoryComparisonTabTest : public LiveMapTabTest
+{
+protected:
+    void TearDown() override
+    {
+        delete host.data();
+        LiveMapTabTest::TearDown();
+    }
+
+    NativeHistoryWorkspace *openHistory(bool dark = false)
+    {
+        platformTheme().setValue(dark ? CVTheme::dark : CVTheme::light);
+        const QString assetId = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
+        delete host.data();
+        host = new QWidget;
+        host->resize(1400, 900);
+        auto *column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        NativeHistoryTabOptions options;
+        options.darkMap = dark;
+        const NativeHistoryTabRequest request(assetId, u"Truck 7"_s, DemoFleet::kManagerClientId,
+                                              QDate::currentDate(), options);
+        auto *workspace = qobject_cast<NativeHistoryWorkspace *>(historyTabBuilder([this] {
+            LiveMapTabContext made = context();
+            const AccountScope scope = accountScope();
+            made.verifyAccount = [scope] { return verifiedAs(scope); };
+            return made;
+        })(host, request));
+        column->addWidget(workspace);
+        host->show();
+        return workspace;
+    }
+
+    template<typename T> T *awaitChild(QWidget *root, const QString &name = {})
+    {
+        T *found = nullptr;
+        awaitCondition([&] {
+            found = name.isEmpty() ? root->findChild<T *>() : root->findChild<T *>(name);
+            return found && found->isVisible();
+        });
+        return found;
+    }
+
+    QPointer<QWidget> host;
+};
+
+TEST_F(HistoryComparisonTabTest, theGraphDocksUnderTheMapAndTheDataListGoesFullWidth)
+{
+    for (const bool dark : {false, true}) {
+        NativeHistoryWorkspace *workspace = openHistory(dark);
+        ASSERT_TRUE(awaitCondition([&] { return loaded(workspace); }, kLoadLimit))
+            << workspace->error().value_or(u"-"_s).toStdString() << " "
+            << (workspace->screen() && workspace->screen()->controller()->loadError()
+                    ? workspace->screen()->controller()->loadError()->toStdString()
+                    : "");
+        AssetHistoryScreen *screen = workspace->screen();
+        ASSERT_TRUE(awaitChild<HistoryAnalysisRail>(screen));
+
+        screen->findChild<QPushButton *>(u"history-tab-usageGraph"_s)->click();
+        auto *dock = awaitChild<HistoryGraphDock>(screen);
+        ASSERT_TRUE(dock);
+        EXPECT_EQ(screen->map()->parentWidget(), dock);
+        EXPECT_TRUE(dock->currentLayout().resizable);
+        awaitTask(QCoro::sleepFor(300ms));
+        saveScreenshot(host, themed(u"history-usage-dock"_s, dark));
+
+        screen->findChild<QPushButton *>(u"history-tab-dataList"_s)->click();
+        auto *expand = awaitChild<QPushButton>(screen, u"history-data-expand"_s);
+        ASSERT_TRUE(expand);
+        EXPECT_EQ(expand->text(), u"Full width"_s);
+        EXPECT_TRUE(screen->map()->isVisible());
+        awaitTask(QCoro::sleepFor(300ms));
+        saveScreenshot(host, themed(u"history-data-list-split"_s, dark));
+        expand->click();
+        ASSERT_TRUE(awaitCondition([&] { return !screen->map()->isVisible(); }));
+        expand = awaitChild<QPushButton>(screen, u"history-data-expand"_s);
+        ASSERT_TRUE(expand);
+        EXPECT_EQ(expand->text(), u"Return to map"_s);
+        EXPECT_TRUE(screen->findChild<QLabel *>(u"history-data-status"_s)
+                        ->text()
+                        .endsWith(u"Select a row, then return to the map to locate it."_s));
+        saveScreenshot(host, themed(u"history-data-list-full-width"_s, dark));
+        // The app bar leads back too.
+        auto *collapse = awaitChild<QWidget>(screen, u"history-data-list-collapse"_s);
+        ASSERT_TRUE(collapse);
+        QTest::mouseClick(collapse, Qt::LeftButton);
+        ASSERT_TRUE(awaitCondition([&] { return screen->map()->isVisible(); }));
+        EXPECT_FALSE(screen->findChild<QWidget *>(u"history-data-list-collapse"_s));
+
+        // Another view leaves the full width behind.
+        screen->findChild<QPushButton *>(u"history-tab-trips"_s)->click();
+        ASSERT_TRUE(awaitCondition(
+            [&] { return screen->controller()->view() == HistoryPanelType::trips; }));
+        EXPECT_FALSE(screen->findChild<HistoryGraphDock *>());
+    }
+}
+
+TEST_F(HistoryComparisonTabTest, anotherAssetComparedReplaysBesideTheOriginal)
+{
+    for (const bool dark : {false, true}) {
+        NativeHistoryWorkspace *workspace = openHistory(dark);
+        ASSERT_TRUE(awaitCondition([&] { return loaded(workspace); }, kLoadLimit));
+        AssetHistoryScreen *screen = workspace->screen();
+        auto *compare = awaitChild<QPushButton>(screen, u"history-compare"_s);
+        ASSERT_TRUE(compare);
+        ASSERT_TRUE(awaitCondition([&] { return compare->isEnabled(); }));
+        compare->click();
+        auto *picker = awaitChild<HistoryComparisonPickerDialog>(screen, {});
+        ASSERT_TRUE(picker);
+        const QString other = fleet().assetsOf({DemoFleet::kManagerClientId}).at(1);
+        auto *tile = awaitChild<QPushButton>(picker, u"history-comparison-asset-"_s + other);
+        ASSERT_TRUE(tile);
+        tile->click();
+        saveScreenshot(picker, themed(u"history-comparison-picker"_s, dark));
+        picker->findChild<QPushButton *>(u"history-comparison-open"_s)->click();
+
+        auto *comparison = awaitChild<HistoryComparisonScreen>(screen);
+        ASSERT_TRUE(comparison);
+        ASSERT_TRUE(awaitCondition([&] { return !comparison->loading(); }, kLoadLimit));
+        ASSERT_FALSE(comparison->error()) << comparison->error()->toStdString();
+        ASSERT_TRUE(comparison->comparisonHistory());
+        EXPECT_FALSE(comparison->clock().offsets().empty());
+
+        comparison->findChild<QToolButton *>(u"history-comparison-play"_s)->click();
+        const double start = comparison->clock().progress();
+        ASSERT_TRUE(awaitCondition([&] { return comparison->clock().progress() > start; }));
+        comparison->findChild<QToolButton *>(u"history-comparison-play"_s)->click();
+        EXPECT_FALSE(comparison->clock().playing());
+        awaitTask(QCoro::sleepFor(500ms));
+        saveScreenshot(host, themed(u"history-comparison"_s, dark));
+        // Hidden, it pauses and stays paused.
+        comparison->findChild<QToolButton *>(u"history-comparison-play"_s)->click();
+        comparison->hide();
+        EXPECT_FALSE(comparison->clock().playing());
+        comparison->show();
+        EXPECT_FALSE(comparison->clock().playing());
+    }
+}
