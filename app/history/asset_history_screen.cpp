@@ -11,6 +11,7 @@
 #include "app/history/dock/history_analysis_rail.h"
 #include "app/history/dock/history_data_list_split.h"
 #include "app/history/dock/history_graph_dock.h"
+#include "app/history/dock/history_usage_replay_toolbar.h"
 #include "app/history/exports/history_export_actions.h"
 #include "app/history/history_date_pickers.h"
 #include "app/history/history_mobile_split_controller.h"
@@ -228,8 +229,10 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
             &AssetHistoryScreen::historyCleared);
     connect(m_controller, &HistoryScreenController::historyLoaded, this,
             &AssetHistoryScreen::historyLoaded);
-    connect(m_controller, &HistoryScreenController::timelineChanged, this,
-            [this] { m_replayBar->setReplay(m_controller->replay(), m_controller->timeline()); });
+    connect(m_controller, &HistoryScreenController::timelineChanged, this, [this] {
+        m_replayBar->setReplay(m_controller->replay(), m_controller->timeline());
+        m_usageReplay->setReplay(m_controller->replay(), m_controller->timeline());
+    });
     connect(m_controller, &HistoryScreenController::authExpired, this, [this] {
         if (m_inputs.onAuthExpired)
             m_inputs.onAuthExpired();
@@ -391,9 +394,32 @@ void AssetHistoryScreen::buildMap()
     m_replay->setObjectName(u"history-replay"_s);
     auto *replayColumn = new QVBoxLayout(m_replay);
     replayColumn->setContentsMargins(0, 0, 0, 0);
+    // The full bar, and the compact one the usage graph and a crowded data
+    // list show instead.
+    m_fullReplay = new QWidget(m_replay);
+    auto *fullColumn = new QVBoxLayout(m_fullReplay);
+    fullColumn->setContentsMargins(0, 0, 0, 0);
     m_replayBar = new HistoryReplayBar(
-        m_filters, [this] { return filterInputs(); }, m_replay);
-    replayColumn->addWidget(m_replayBar);
+        m_filters, [this] { return filterInputs(); }, m_fullReplay);
+    fullColumn->addWidget(m_replayBar);
+    replayColumn->addWidget(m_fullReplay);
+    m_usageReplay = new HistoryUsageReplayToolbar(
+        {.followReplay = [this] { return m_selection->follow(); },
+         .onFollowChanged = [this](bool follow) { m_selection->setFollow(follow); },
+         .onGoToTime = [this] { m_replayBar->_goToReplayTime(); },
+         .hasPreviousEvent = [this] { return m_replayBar->hasPreviousEvent(); },
+         .onPreviousEvent = [this] { m_replayBar->previousEvent(); },
+         .hasNextEvent = [this] { return m_replayBar->hasNextEvent(); },
+         .onNextEvent = [this] { m_replayBar->nextEvent(); },
+         .onFullHistory = [this] { m_selection->_showFullHistory(); },
+         .eventTimes = [this]() -> std::optional<QList<HistoryInstant>> {
+             if (m_filters.active().isEmpty())
+                 return std::nullopt;
+             return m_filters.matchingTimes(filterInputs());
+         }},
+        m_replay);
+    m_usageReplay->hide();
+    replayColumn->addWidget(m_usageReplay);
     connect(m_replayBar, &HistoryReplayBar::recordPicked, this, [this](int index) {
         const auto &history = m_controller->history();
         if (history && index >= 0 && std::size_t(index) < history->records().size())
@@ -407,6 +433,7 @@ void AssetHistoryScreen::buildMap()
         m_replayBar->setFollow(m_selection->follow());
         m_replayBar->setTripSelected(m_selection->selectedTrip().has_value());
         m_replayBar->refresh();
+        m_usageReplay->refresh();
         if (m_showAllTrips)
             m_showAllTrips->setVisible(m_selection->selectedTrip().has_value());
         refreshPanel();
@@ -464,6 +491,7 @@ void AssetHistoryScreen::setEventFilters(HistoryEventFilters filters)
     m_filters.setActive(filters);
     m_mapView->setEventFilters(filters);
     m_replayBar->refresh();
+    m_usageReplay->refresh();
     scheduleRefresh();
 }
 
@@ -526,6 +554,7 @@ void AssetHistoryScreen::historyCleared()
     m_selection->setHistory(std::nullopt, nullptr);
     m_mapView->setHistory(std::nullopt, nullptr, nullptr, std::nullopt);
     m_replayBar->setReplay(nullptr, std::nullopt);
+    m_usageReplay->setReplay(nullptr, std::nullopt);
 }
 
 void AssetHistoryScreen::historyLoaded()
@@ -534,6 +563,7 @@ void AssetHistoryScreen::historyLoaded()
     m_selection->setHistory(state.history(), state.replay());
     m_mapView->setHistory(state.history(), state.eventIndex(), state.refuelIndex(), state.window());
     m_replayBar->setReplay(state.replay(), state.timeline());
+    m_usageReplay->setReplay(state.replay(), state.timeline());
     if (const AssetHistoryRecord *record = state.cursorRecord())
         m_selection->_select(record);
     m_mapView->_scheduleFit();
@@ -663,6 +693,13 @@ void AssetHistoryScreen::relayout()
         shape.workspace = view;
     shape.rail = desktop && HistoryLayout::railShown(m_bodyHost->width());
     shape.dataListExpanded = m_dataListExpanded && view == HistoryPanelType::dataList;
+    // The compact replay bar under the graph, and under a data list that
+    // fills the screen or is short of height.
+    const bool compactReplay = view == HistoryPanelType::usageGraph
+        || (view == HistoryPanelType::dataList
+            && (shape.dataListExpanded || (desktop && m_bodyHost->height() < 700)));
+    m_fullReplay->setVisible(!compactReplay);
+    m_usageReplay->setVisible(compactReplay);
     if (m_body == body && m_shape == shape && m_bodyHost->layout()) {
         // Within one layout the inspector follows the width, and the toolbar
         // once its controls fit on one row or no longer do.

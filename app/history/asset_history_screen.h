@@ -27,6 +27,7 @@ class HistoryMapSelection;
 class HistoryMapView;
 class HistoryMobileSplitController;
 class HistoryReplayBar;
+class HistoryUsageReplayToolbar;
 class LiveMapApi;
 class MacosAppBar;
 class NativePreferencesSync;
@@ -207,6 +208,8 @@ private:
     QJsonObject m_speedingSection;
     HistoryMapView *m_mapView = nullptr;
     HistoryReplayBar *m_replayBar = nullptr;
+    QWidget *m_fullReplay = nullptr;
+    HistoryUsageReplayToolbar *m_usageReplay = nullptr;
     HistoryEventFilterState m_filters;
     QLabel *m_message = nullptr;
     QTimer *m_messageTimer = nullptr;

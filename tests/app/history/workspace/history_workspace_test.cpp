@@ -1,11 +1,16 @@
 #include "app/history/dock/history_analysis_rail.h"
 #include "app/history/dock/history_data_list_split.h"
 #include "app/history/dock/history_graph_dock.h"
+#include "app/history/dock/history_usage_replay_toolbar.h"
+#include "tests/app/history/history_fixtures.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -148,4 +153,55 @@ TEST(HistoryAnalysisRail, EveryEntryChoosesItsViewTheCurrentOneToo)
               (QList<HistoryPanelType> {HistoryPanelType::speeding, HistoryPanelType::speeding,
                                         HistoryPanelType::tripsAndStops}));
     EXPECT_TRUE(current->isChecked());
+}
+
+TEST(HistoryUsageReplayToolbar, DrivesTheReplayAndOffersItsRangeAndJumps)
+{
+    using namespace historyfixture;
+    HistoryReplayController empty(history({}));
+    int fullHistory = 0;
+    bool follow = true;
+    HistoryUsageReplayToolbar bar({.followReplay = [&] { return follow; },
+                                   .onFollowChanged = [&](bool on) { follow = on; },
+                                   .hasPreviousEvent = [] { return false; },
+                                   .onFullHistory = [&] { ++fullHistory; }});
+    bar.resize(1000, 120);
+    bar.show();
+    // Nothing to play: nothing shown.
+    bar.setReplay(&empty, std::nullopt);
+    EXPECT_FALSE(bar.findChild<QWidget *>(u"history-usage-replay"_s)->isVisible());
+
+    const AssetHistory drive10 = drive(10);
+    HistoryReplayController replay(drive10);
+    bar.setReplay(&replay, HistoryReplayTimeline::fromHistory(drive10));
+    ASSERT_TRUE(bar.findChild<QWidget *>(u"history-usage-replay"_s)->isVisible());
+    bar.findChild<QToolButton *>(u"history-replay-play"_s)->click();
+    EXPECT_TRUE(replay.playing());
+    bar.findChild<QToolButton *>(u"history-replay-play"_s)->click();
+    EXPECT_FALSE(replay.playing());
+    bar.findChild<QToolButton *>(u"history-replay-next-record"_s)->click();
+    EXPECT_EQ(replay.position(), localTime(10, 1));
+    EXPECT_TRUE(bar.spokenPosition().endsWith(historyReplayActivityLabel(
+        HistoryReplayTimeline::fromHistory(drive10).activityAt(localTime(10, 1)))));
+
+    // A range without a label, and the menu's options.
+    ASSERT_TRUE(replay.setRange(localTime(10, 2), localTime(10, 6)));
+    auto *scope = bar.findChild<QLabel *>(u"history-replay-scope"_s);
+    EXPECT_TRUE(scope->isVisible());
+    EXPECT_TRUE(scope->text().startsWith(u"Selected interval · "_s));
+    bar.findChild<QToolButton *>(u"history-replay-options"_s)->click();
+    auto *menu = bar.findChild<QMenu *>();
+    ASSERT_TRUE(menu);
+    const auto action = [&](const QString &key) { return menu->findChild<QAction *>(key); };
+    EXPECT_FALSE(action(u"history-replay-previous-event"_s)->isEnabled());
+    ASSERT_TRUE(action(u"history-replay-full-history"_s));
+    action(u"history-replay-full-history"_s)->trigger();
+    EXPECT_EQ(fullHistory, 1);
+    action(u"history-replay-follow"_s)->trigger();
+    EXPECT_FALSE(follow);
+    action(u"history-replay-loop"_s)->trigger();
+    EXPECT_TRUE(replay.loop());
+    action(u"history-replay-legend"_s)->trigger();
+    EXPECT_TRUE(bar.legendShown());
+    menu->close();
 }
