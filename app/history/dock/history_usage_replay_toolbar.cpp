@@ -112,6 +112,8 @@ void HistoryUsageReplayToolbar::build()
     m_speed->setObjectName(u"history-replay-speed"_s);
     m_speed->setToolTip(u"Replay speed"_s);
     m_speed->setMinimumSize(56, 44);
+    m_speed->setStyleSheet(u"QComboBox { color: white; background: #303a43; border: none;"
+                           " border-radius: 6px; padding: 0 8px; }"_s);
     for (const double speed : historyReplaySpeeds)
         m_speed->addItem(QString::number(speed) + u"×"_s, speed);
     connect(m_speed, &QComboBox::activated, this, [this](int index) {

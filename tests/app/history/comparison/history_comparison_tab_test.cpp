@@ -176,3 +176,39 @@ TEST_F(HistoryComparisonTabTest, anotherAssetComparedReplaysBesideTheOriginal)
         EXPECT_FALSE(comparison->clock().playing());
     }
 }
+
+TEST_F(HistoryComparisonTabTest, anAssetTheAccountMayNotSeeFailsInItsPaneWithARetry)
+{
+    NativeHistoryWorkspace *workspace = openHistory();
+    ASSERT_TRUE(awaitCondition([&] { return loaded(workspace); }, kLoadLimit));
+    AssetHistoryScreen *screen = workspace->screen();
+    const HistoryScreenController &state = *screen->controller();
+    const QString foreign = fleet().assetsOf({u"13"_s}).first();
+    HistoryComparisonInputs inputs(
+        state.asset(), state.window(), *state.history(),
+        {LiveMapAsset::fromJson(foreign, QJsonObject {{u"reference"_s, u"Elsewhere"_s}}),
+         state.window()});
+    inputs.api = workspace->api();
+    int expired = 0;
+    inputs.onSessionExpired = [&] { ++expired; };
+    HistoryComparisonScreen comparison(std::move(inputs));
+    comparison.resize(800, 700);
+    comparison.show();
+    ASSERT_TRUE(awaitCondition([&] { return !comparison.loading(); }, kLoadLimit));
+    ASSERT_TRUE(comparison.error());
+    EXPECT_TRUE(comparison.error()->startsWith(u"This map request was not permitted"_s))
+        << comparison.error()->toStdString();
+    EXPECT_EQ(expired, 0);
+    auto *retry = comparison.findChild<QWidget *>(u"history-comparison-right"_s)
+                      ->findChild<QPushButton *>(u"history-comparison-retry"_s);
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->isVisible());
+    // The original side and the controls still work.
+    EXPECT_FALSE(comparison.clock().offsets().empty());
+    comparison.findChild<QToolButton *>(u"history-comparison-next"_s)->click();
+    EXPECT_GT(comparison.clock().progress(), 0);
+    retry->click();
+    EXPECT_TRUE(comparison.loading());
+    ASSERT_TRUE(awaitCondition([&] { return !comparison.loading(); }, kLoadLimit));
+    EXPECT_TRUE(comparison.error());
+}
