@@ -65,7 +65,6 @@ public:
     const HistoryComparisonClock &clock() const { return m_clock; }
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
-    const std::optional<AssetHistory> &comparisonHistory() const { return m_comparison; }
 
     void _play();
     void _pause();

@@ -177,7 +177,6 @@ void HistoryDataListSplit::place()
     const int list = int(std::round(layout.listWidth()));
     m_list->setGeometry(0, 0, list, height());
     m_divider->setGeometry(list, 0, int(kDivider), height());
-    m_map->setGeometry(list + int(kDivider), 0, std::max(0, width() - list - int(kDivider)),
-                       height());
+    m_map->setGeometry(list + int(kDivider), 0, int(std::round(layout.mapWidth())), height());
     m_divider->setAccessibleDescription(QString::number(std::round(100 * layout.shown)) + u'%');
 }

@@ -157,6 +157,7 @@ void HistoryUsageReplayToolbar::build()
     column->addWidget(top);
 
     auto *legendScroll = new QScrollArea(m_panel);
+    legendScroll->setObjectName(u"history-replay-legend-strip"_s);
     legendScroll->setWidgetResizable(true);
     legendScroll->setFrameShape(QFrame::NoFrame);
     legendScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

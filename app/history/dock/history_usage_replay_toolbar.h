@@ -49,7 +49,6 @@ public:
                    std::optional<HistoryReplayTimeline> timeline);
     // The filters or the follow setting changed.
     void refresh();
-    bool legendShown() const { return m_showLegend; }
     // The slider's spoken value: the position and its activity.
     QString spokenPosition() const;
 

@@ -3,6 +3,7 @@
 // and a comparison of another asset that loads and replays; pictures of
 // each, light and dark.
 #include "app/history/asset_history_screen.h"
+#include "app/history/comparison/history_comparison_pane.h"
 #include "app/history/comparison/history_comparison_picker.h"
 #include "app/history/comparison/history_comparison_screen.h"
 #include "app/history/dock/history_analysis_rail.h"
@@ -158,7 +159,10 @@ TEST_F(HistoryComparisonTabTest, anotherAssetComparedReplaysBesideTheOriginal)
         ASSERT_TRUE(comparison);
         ASSERT_TRUE(awaitCondition([&] { return !comparison->loading(); }, kLoadLimit));
         ASSERT_FALSE(comparison->error()) << comparison->error()->toStdString();
-        ASSERT_TRUE(comparison->comparisonHistory());
+        auto *right = comparison->findChild<HistoryComparisonPane *>(u"history-comparison-right"_s);
+        ASSERT_TRUE(right);
+        EXPECT_FALSE(right->map()->positions().isEmpty());
+        EXPECT_FALSE(right->map()->route().polylines().isEmpty());
         EXPECT_FALSE(comparison->clock().offsets().empty());
 
         comparison->findChild<QToolButton *>(u"history-comparison-play"_s)->click();

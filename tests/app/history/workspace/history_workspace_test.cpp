@@ -202,6 +202,6 @@ TEST(HistoryUsageReplayToolbar, DrivesTheReplayAndOffersItsRangeAndJumps)
     action(u"history-replay-loop"_s)->trigger();
     EXPECT_TRUE(replay.loop());
     action(u"history-replay-legend"_s)->trigger();
-    EXPECT_TRUE(bar.legendShown());
+    EXPECT_TRUE(bar.findChild<QWidget *>(u"history-replay-legend-strip"_s)->isVisible());
     menu->close();
 }
