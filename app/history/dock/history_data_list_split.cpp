@@ -169,6 +169,9 @@ void HistoryDataListSplit::resizeEvent(QResizeEvent *event)
 
 void HistoryDataListSplit::place()
 {
+    // The owner may have taken its panes back already.
+    if (!m_list || !m_map || m_list->parentWidget() != this || m_map->parentWidget() != this)
+        return;
     if (m_expanded) {
         m_list->setGeometry(rect());
         return;
@@ -178,5 +181,13 @@ void HistoryDataListSplit::place()
     m_list->setGeometry(0, 0, list, height());
     m_divider->setGeometry(list, 0, int(kDivider), height());
     m_map->setGeometry(list + int(kDivider), 0, int(std::round(layout.mapWidth())), height());
-    m_divider->setAccessibleDescription(QString::number(std::round(100 * layout.shown)) + u'%');
+    // The spoken value, and what the arrows would make it.
+    const auto percent
+        = [](double fraction) { return QString::number(std::round(100 * fraction)) + u'%'; };
+    QString value = percent(layout.shown);
+    if (layout.shown < layout.hi)
+        value += u", right to "_s + percent(std::clamp(layout.shown + kStep, layout.lo, layout.hi));
+    if (layout.shown > layout.lo)
+        value += u", left to "_s + percent(std::clamp(layout.shown - kStep, layout.lo, layout.hi));
+    m_divider->setAccessibleDescription(value);
 }

@@ -68,7 +68,6 @@ public:
     {
         setObjectName(u"history-graph-dock-divider"_s);
         setAccessibleName(u"Graph panel height"_s);
-        setAccessibleDescription(u"Drag, or use the up and down arrow keys to resize"_s);
         setToolTip(u"Drag to resize graph"_s);
     }
 
@@ -79,11 +78,12 @@ public:
         // The spoken value, and what the arrows would make it.
         QString value = percent(layout.shown);
         if (layout.canGrow)
-            value += u", up: "_s + percent(std::min(layout.hi, layout.shown + kStep));
+            value += u", up to "_s + percent(std::min(layout.hi, layout.shown + kStep));
         if (layout.canShrink)
-            value += u", down: "_s + percent(std::max(layout.lo, layout.shown - kStep));
-        setWhatsThis(value);
-        setProperty("value", percent(layout.shown));
+            value += u", down to "_s + percent(std::max(layout.lo, layout.shown - kStep));
+        setAccessibleDescription(layout.resizable ? value
+                                         + u". Drag, or use the up and down arrow keys to resize"_s
+                                                  : value);
         update();
     }
 
@@ -260,6 +260,9 @@ void HistoryGraphDock::resizeEvent(QResizeEvent *event)
 
 void HistoryGraphDock::place()
 {
+    // The owner may have taken its panes back already.
+    if (!m_map || !m_graph || m_map->parentWidget() != this || m_graph->parentWidget() != this)
+        return;
     const HistoryGraphDockLayout layout = currentLayout();
     const int mapHeight = int(std::round(layout.mapHeight()));
     const int dividerHeight = int(std::round(layout.divider));

@@ -48,13 +48,13 @@ protected:
         LiveMapTabTest::TearDown();
     }
 
-    NativeHistoryWorkspace *openHistory(bool dark = false)
+    NativeHistoryWorkspace *openHistory(bool dark = false, QSize size = QSize(1400, 900))
     {
         platformTheme().setValue(dark ? CVTheme::dark : CVTheme::light);
         const QString assetId = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
         delete host.data();
         host = new QWidget;
-        host->resize(1400, 900);
+        host->resize(size);
         auto *column = new QVBoxLayout(host);
         column->setContentsMargins(0, 0, 0, 0);
         NativeHistoryTabOptions options;
@@ -133,6 +133,20 @@ TEST_F(HistoryComparisonTabTest, theGraphDocksUnderTheMapAndTheDataListGoesFullW
         ASSERT_TRUE(awaitCondition(
             [&] { return screen->controller()->view() == HistoryPanelType::trips; }));
         EXPECT_FALSE(screen->findChild<HistoryGraphDock *>());
+    }
+
+    // The compact layout docks the graph too, under its header.
+    for (const bool dark : {false, true}) {
+        NativeHistoryWorkspace *workspace = openHistory(dark, QSize(700, 900));
+        ASSERT_TRUE(awaitCondition([&] { return loaded(workspace); }, kLoadLimit));
+        AssetHistoryScreen *screen = workspace->screen();
+        EXPECT_NE(screen->body(), HistoryLayout::Body::desktop);
+        screen->choosePanel(HistoryPanelType::usageGraph);
+        auto *dock = awaitChild<HistoryGraphDock>(screen);
+        ASSERT_TRUE(dock);
+        EXPECT_EQ(screen->map()->parentWidget(), dock);
+        awaitTask(QCoro::sleepFor(300ms));
+        saveScreenshot(host, themed(u"history-usage-dock-compact"_s, dark));
     }
 }
 
