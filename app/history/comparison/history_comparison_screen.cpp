@@ -200,9 +200,12 @@ void HistoryComparisonScreen::_refreshRecords(bool includeLeft)
         ? historyComparisonWithin(*m_comparison, m_inputs.selection.window)
         : std::vector<const AssetHistoryRecord *>();
     m_clock.setRecords(m_leftRecords, m_rightRecords);
-    // New lists: the maps redraw and refit.
-    m_left->setRecords(nullptr);
-    m_left->setRecords(&m_leftRecords);
+    // A side with new records redraws and refits its map; the other keeps
+    // its camera.
+    if (includeLeft) {
+        m_left->setRecords(nullptr);
+        m_left->setRecords(&m_leftRecords);
+    }
     m_right->setRecords(nullptr);
     m_right->setRecords(&m_rightRecords);
 }
