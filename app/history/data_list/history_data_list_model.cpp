@@ -174,10 +174,13 @@ const std::vector<const AssetHistoryRecord *> &HistoryDataListModel::rows()
         return m_rows;
     std::vector<const AssetHistoryRecord *> matching;
     if (m_records) {
-        for (const AssetHistoryRecord *record : *m_records) {
-            if (m_searchable.contains(std::size_t(m_indexes.value(record)), m_query))
-                matching.push_back(record);
-        }
+        std::vector<std::size_t> among;
+        among.reserve(m_records->size());
+        for (const AssetHistoryRecord *record : *m_records)
+            among.push_back(std::size_t(m_indexes.value(record)));
+        const std::vector<AssetHistoryRecord> &all = m_history->records();
+        for (const std::size_t i : m_searchable.matching(m_query, among))
+            matching.push_back(&all[i]);
     } else {
         // The history's own records: one search over all their texts.
         const std::vector<AssetHistoryRecord> &all = m_history->records();

@@ -57,11 +57,23 @@ std::string HistorySearchTexts::encode(const QString &text)
 
 bool HistorySearchTexts::contains(std::size_t index, const QString &query) const
 {
+    return !matching(query, {index}).empty();
+}
+
+std::vector<std::size_t> HistorySearchTexts::matching(const QString &query,
+                                                      const std::vector<std::size_t> &among) const
+{
     if (query.isEmpty())
-        return true;
-    const std::size_t start = m_starts[index];
-    const std::size_t length = m_starts[index + 1] - 1 - start;
-    return find(m_bytes.data() + start, length, encode(query)) != nullptr;
+        return among;
+    const std::string needle = encode(query);
+    std::vector<std::size_t> found;
+    for (const std::size_t index : among) {
+        const std::size_t start = m_starts[index];
+        const std::size_t length = m_starts[index + 1] - 1 - start;
+        if (find(m_bytes.data() + start, length, needle))
+            found.push_back(index);
+    }
+    return found;
 }
 
 std::vector<std::size_t> HistorySearchTexts::matching(const QString &query) const

@@ -20,6 +20,9 @@ public:
     bool contains(std::size_t index, const QString &query) const;
     // The texts that hold `query`, in order.
     std::vector<std::size_t> matching(const QString &query) const;
+    // Of `among`, in their order, those whose texts hold `query`.
+    std::vector<std::size_t> matching(const QString &query,
+                                      const std::vector<std::size_t> &among) const;
 
 private:
     static std::string encode(const QString &text);
