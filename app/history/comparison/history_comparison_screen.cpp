@@ -3,6 +3,7 @@
 #include "app/desktop/macos_app_bar.h"
 #include "app/history/comparison/history_comparison_pane.h"
 #include "app/history/controls/history_replay_bar.h"
+#include "app/map_engines/glass/map_glass_theme.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_exception.h"
 #include "app/platform_data/live_map_history_endpoints.h"
@@ -47,19 +48,25 @@ HistoryComparisonScreen::HistoryComparisonScreen(HistoryComparisonInputs inputs,
     , m_clock(m_inputs.window, m_inputs.selection.window)
 {
     setObjectName(u"history-comparison"_s);
-    setAutoFillBackground(true);
-    QPalette page = palette();
+    // The page reads as the glass over the map, like the history under it.
+    auto *content = new QWidget;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new MapGlassTheme(content, this));
+    content->setAutoFillBackground(true);
+    QPalette page = content->palette();
     page.setColor(QPalette::Window, kPage);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         page.setColor(role, Qt::white);
-    setPalette(page);
-    setStyleSheet(u"QLabel { color: white; } QToolButton { color: white; background: transparent;"
-                  " border: none; padding: 4px 8px; }"
-                  " QToolButton:disabled { color: rgba(255, 255, 255, 97); }"
-                  " QPushButton { color: white; background: transparent;"
-                  " border: 1px solid rgba(255, 255, 255, 77); border-radius: 14px;"
-                  " padding: 4px 12px; }"_s);
-    auto *column = new QVBoxLayout(this);
+    content->setPalette(page);
+    content->setStyleSheet(
+        u"QLabel { color: white; } QToolButton { color: white; background: transparent;"
+        " border: none; padding: 4px 8px; }"
+        " QToolButton:disabled { color: rgba(255, 255, 255, 97); }"
+        " QPushButton { color: white; background: transparent;"
+        " border: 1px solid rgba(255, 255, 255, 77); border-radius: 14px;"
+        " padding: 4px 12px; }"_s);
+    auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto *bar = new MacosAppBar(u"Compare history"_s, this);
     bar->setBackgroundColour(kPage);
@@ -104,6 +111,8 @@ HistoryComparisonScreen::HistoryComparisonScreen(HistoryComparisonInputs inputs,
     m_speed = new QComboBox(this);
     m_speed->setObjectName(u"history-comparison-speed"_s);
     m_speed->setToolTip(u"Comparison speed"_s);
+    m_speed->setStyleSheet(u"QComboBox { color: white; background: #303a43; border: none;"
+                           " border-radius: 6px; padding: 2px 8px; }"_s);
     for (const double speed : kSpeeds)
         m_speed->addItem(QString::number(speed) + u"×"_s, speed);
     connect(m_speed, &QComboBox::activated, this,

@@ -48,7 +48,8 @@ protected:
         LiveMapTabTest::TearDown();
     }
 
-    NativeHistoryWorkspace *openHistory(bool dark = false, QSize size = QSize(1400, 900))
+    NativeHistoryWorkspace *openHistory(bool dark = false, QSize size = QSize(1400, 900),
+                                        qint64 userId = DemoPlatformFixture::kDemoManagerId)
     {
         platformTheme().setValue(dark ? CVTheme::dark : CVTheme::light);
         const QString assetId = fleet().assetsOf({DemoFleet::kManagerClientId}).first();
@@ -61,9 +62,9 @@ protected:
         options.darkMap = dark;
         const NativeHistoryTabRequest request(assetId, u"Truck 7"_s, DemoFleet::kManagerClientId,
                                               QDate::currentDate(), options);
-        auto *workspace = qobject_cast<NativeHistoryWorkspace *>(historyTabBuilder([this] {
+        auto *workspace = qobject_cast<NativeHistoryWorkspace *>(historyTabBuilder([this, userId] {
             LiveMapTabContext made = context();
-            const AccountScope scope = accountScope();
+            const AccountScope scope = accountScope(userId);
             made.verifyAccount = [scope] { return verifiedAs(scope); };
             return made;
         })(host, request));
@@ -229,4 +230,39 @@ TEST_F(HistoryComparisonTabTest, anAssetTheAccountMayNotSeeFailsInItsPaneWithARe
     EXPECT_TRUE(comparison.loading());
     ASSERT_TRUE(awaitCondition([&] { return !comparison.loading(); }, kLoadLimit));
     EXPECT_TRUE(comparison.error());
+}
+
+TEST_F(HistoryComparisonTabTest, aMapOnAnotherClientOffersOnlyOtherDatesOfThisAsset)
+{
+    const DemoState::Session admin = demo().signIn(DemoPlatformFixture::kDemoAdminId);
+    *slot = admin.key;
+    NativeHistoryWorkspace *workspace
+        = openHistory(false, QSize(1400, 900), DemoPlatformFixture::kDemoAdminId);
+    ASSERT_TRUE(awaitCondition([&] { return loaded(workspace); }, kLoadLimit));
+    AssetHistoryScreen *screen = workspace->screen();
+    const auto open = [&]() -> HistoryComparisonPickerDialog * {
+        auto *compare = awaitChild<QPushButton>(screen, u"history-compare"_s);
+        if (!compare || !awaitCondition([&] { return compare->isEnabled(); }))
+            return nullptr;
+        compare->click();
+        return awaitChild<HistoryComparisonPickerDialog>(screen);
+    };
+    fleet().chosenClients.insert(admin.key, DemoFleet::kSearchableClientId);
+    HistoryComparisonPickerDialog *picker = open();
+    ASSERT_TRUE(picker);
+    auto *note = picker->findChild<QLabel *>(u"history-comparison-asset-availability"_s);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->text().startsWith(u"The live map is on another client."_s));
+    EXPECT_FALSE(picker->findChild<QWidget *>(u"history-comparison-search"_s));
+    picker->reject();
+    ASSERT_TRUE(
+        awaitCondition([&] { return !screen->findChild<HistoryComparisonPickerDialog *>(); }));
+
+    // On the tab's own client the fleet is offered.
+    fleet().chosenClients.insert(admin.key, DemoFleet::kManagerClientId);
+    picker = open();
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(picker->findChild<QLabel *>(u"history-comparison-asset-availability"_s));
+    EXPECT_TRUE(picker->findChild<QWidget *>(u"history-comparison-search"_s));
+    picker->reject();
 }
