@@ -83,6 +83,18 @@ protected:
         return found;
     }
 
+    // The toolbar is built again on every change: the button is looked up
+    // each time, and clicked once it is enabled.
+    bool clickCompare(QWidget *screen)
+    {
+        const auto button = [&] { return screen->findChild<QPushButton *>(u"history-compare"_s); };
+        if (!awaitCondition(
+                [&] { return button() && button()->isVisible() && button()->isEnabled(); }))
+            return false;
+        button()->click();
+        return true;
+    }
+
     QPointer<QWidget> host;
 };
 
@@ -157,10 +169,7 @@ TEST_F(HistoryComparisonTabTest, anotherAssetComparedReplaysBesideTheOriginal)
         NativeHistoryWorkspace *workspace = openHistory(dark);
         ASSERT_TRUE(awaitCondition([&] { return loaded(workspace); }, kLoadLimit));
         AssetHistoryScreen *screen = workspace->screen();
-        auto *compare = awaitChild<QPushButton>(screen, u"history-compare"_s);
-        ASSERT_TRUE(compare);
-        ASSERT_TRUE(awaitCondition([&] { return compare->isEnabled(); }));
-        compare->click();
+        ASSERT_TRUE(clickCompare(screen));
         auto *picker = awaitChild<HistoryComparisonPickerDialog>(screen, {});
         ASSERT_TRUE(picker);
         const QString other = fleet().assetsOf({DemoFleet::kManagerClientId}).at(1);
@@ -241,10 +250,8 @@ TEST_F(HistoryComparisonTabTest, aMapOnAnotherClientOffersOnlyOtherDatesOfThisAs
     ASSERT_TRUE(awaitCondition([&] { return loaded(workspace); }, kLoadLimit));
     AssetHistoryScreen *screen = workspace->screen();
     const auto open = [&]() -> HistoryComparisonPickerDialog * {
-        auto *compare = awaitChild<QPushButton>(screen, u"history-compare"_s);
-        if (!compare || !awaitCondition([&] { return compare->isEnabled(); }))
+        if (!clickCompare(screen))
             return nullptr;
-        compare->click();
         return awaitChild<HistoryComparisonPickerDialog>(screen);
     };
     fleet().chosenClients.insert(admin.key, DemoFleet::kSearchableClientId);
