@@ -21,9 +21,28 @@ void append(std::string &bytes, char16_t unit)
     bytes += char(0x80 | (unit & 0x3F));
 }
 
-const char *find(const char *haystack, std::size_t length, const std::string &needle)
+// The first place in `haystack` where `needle` starts, found by scanning
+// for its byte at `pivot` (the one rarest in the texts) and comparing the
+// rest there; null when there is none.
+const char *find(const char *haystack, std::size_t length, const std::string &needle,
+                 std::size_t pivot)
 {
-    return static_cast<const char *>(memmem(haystack, length, needle.data(), needle.size()));
+    const std::size_t size = needle.size();
+    if (size > length)
+        return nullptr;
+    const char *last = haystack + (length - size);
+    const char *cursor = haystack;
+    while (cursor <= last) {
+        const void *hit
+            = std::memchr(cursor + pivot, needle[pivot], std::size_t(last - cursor) + 1);
+        if (!hit)
+            return nullptr;
+        const char *start = static_cast<const char *>(hit) - pivot;
+        if (std::memcmp(start, needle.data(), size) == 0)
+            return start;
+        cursor = start + 1;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -42,6 +61,19 @@ HistorySearchTexts::HistorySearchTexts(const std::vector<QString> &texts)
         m_bytes += '\0';
     }
     m_starts.push_back(m_bytes.size());
+    for (const char byte : m_bytes)
+        ++m_counts[static_cast<unsigned char>(byte)];
+}
+
+std::size_t HistorySearchTexts::pivot(const std::string &needle) const
+{
+    std::size_t rarest = 0;
+    for (std::size_t i = 1; i < needle.size(); ++i) {
+        if (m_counts[static_cast<unsigned char>(needle[i])]
+            < m_counts[static_cast<unsigned char>(needle[rarest])])
+            rarest = i;
+    }
+    return rarest;
 }
 
 // Lead bytes never equal continuation bytes, so a byte match starts and ends
@@ -66,11 +98,12 @@ std::vector<std::size_t> HistorySearchTexts::matching(const QString &query,
     if (query.isEmpty())
         return among;
     const std::string needle = encode(query);
+    const std::size_t at = pivot(needle);
     std::vector<std::size_t> found;
     for (const std::size_t index : among) {
         const std::size_t start = m_starts[index];
         const std::size_t length = m_starts[index + 1] - 1 - start;
-        if (find(m_bytes.data() + start, length, needle))
+        if (find(m_bytes.data() + start, length, needle, at))
             found.push_back(index);
     }
     return found;
@@ -86,11 +119,12 @@ std::vector<std::size_t> HistorySearchTexts::matching(const QString &query) cons
         return found;
     }
     const std::string needle = encode(query);
+    const std::size_t at = pivot(needle);
     const char *bytes = m_bytes.data();
     std::size_t from = 0;
     auto text = m_starts.begin();
     while (from < m_bytes.size()) {
-        const char *hit = find(bytes + from, m_bytes.size() - from, needle);
+        const char *hit = find(bytes + from, m_bytes.size() - from, needle, at);
         if (!hit)
             break;
         const std::size_t at = std::size_t(hit - bytes);
