@@ -4,9 +4,14 @@
 #include "app/config/config.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/history/bookmarks/history_bookmark_actions.h"
+#include "app/history/comparison/history_comparison_screen.h"
 #include "app/history/controls/history_action_switches.h"
 #include "app/history/controls/history_event_controls.h"
 #include "app/history/controls/history_replay_bar.h"
+#include "app/history/dock/history_analysis_rail.h"
+#include "app/history/dock/history_data_list_split.h"
+#include "app/history/dock/history_graph_dock.h"
+#include "app/history/dock/history_usage_replay_toolbar.h"
 #include "app/history/exports/history_export_actions.h"
 #include "app/history/history_date_pickers.h"
 #include "app/history/history_mobile_split_controller.h"
@@ -31,6 +36,7 @@
 #include "toolkit/map/tile_http_client.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -224,8 +230,10 @@ AssetHistoryScreen::AssetHistoryScreen(AssetHistoryScreenInputs inputs, QWidget 
             &AssetHistoryScreen::historyCleared);
     connect(m_controller, &HistoryScreenController::historyLoaded, this,
             &AssetHistoryScreen::historyLoaded);
-    connect(m_controller, &HistoryScreenController::timelineChanged, this,
-            [this] { m_replayBar->setReplay(m_controller->replay(), m_controller->timeline()); });
+    connect(m_controller, &HistoryScreenController::timelineChanged, this, [this] {
+        m_replayBar->setReplay(m_controller->replay(), m_controller->timeline());
+        m_usageReplay->setReplay(m_controller->replay(), m_controller->timeline());
+    });
     connect(m_controller, &HistoryScreenController::authExpired, this, [this] {
         if (m_inputs.onAuthExpired)
             m_inputs.onAuthExpired();
@@ -387,9 +395,32 @@ void AssetHistoryScreen::buildMap()
     m_replay->setObjectName(u"history-replay"_s);
     auto *replayColumn = new QVBoxLayout(m_replay);
     replayColumn->setContentsMargins(0, 0, 0, 0);
+    // The full bar, and the compact one the usage graph and a crowded data
+    // list show instead.
+    m_fullReplay = new QWidget(m_replay);
+    auto *fullColumn = new QVBoxLayout(m_fullReplay);
+    fullColumn->setContentsMargins(0, 0, 0, 0);
     m_replayBar = new HistoryReplayBar(
-        m_filters, [this] { return filterInputs(); }, m_replay);
-    replayColumn->addWidget(m_replayBar);
+        m_filters, [this] { return filterInputs(); }, m_fullReplay);
+    fullColumn->addWidget(m_replayBar);
+    replayColumn->addWidget(m_fullReplay);
+    m_usageReplay = new HistoryUsageReplayToolbar(
+        {.followReplay = [this] { return m_selection->follow(); },
+         .onFollowChanged = [this](bool follow) { m_selection->setFollow(follow); },
+         .onGoToTime = [this] { m_replayBar->_goToReplayTime(); },
+         .hasPreviousEvent = [this] { return m_replayBar->hasPreviousEvent(); },
+         .onPreviousEvent = [this] { m_replayBar->previousEvent(); },
+         .hasNextEvent = [this] { return m_replayBar->hasNextEvent(); },
+         .onNextEvent = [this] { m_replayBar->nextEvent(); },
+         .onFullHistory = [this] { m_selection->_showFullHistory(); },
+         .eventTimes = [this]() -> std::optional<QList<HistoryInstant>> {
+             if (m_filters.active().isEmpty())
+                 return std::nullopt;
+             return m_filters.matchingTimes(filterInputs());
+         }},
+        m_replay);
+    m_usageReplay->hide();
+    replayColumn->addWidget(m_usageReplay);
     connect(m_replayBar, &HistoryReplayBar::recordPicked, this, [this](int index) {
         const auto &history = m_controller->history();
         if (history && index >= 0 && std::size_t(index) < history->records().size())
@@ -403,6 +434,7 @@ void AssetHistoryScreen::buildMap()
         m_replayBar->setFollow(m_selection->follow());
         m_replayBar->setTripSelected(m_selection->selectedTrip().has_value());
         m_replayBar->refresh();
+        m_usageReplay->refresh();
         if (m_showAllTrips)
             m_showAllTrips->setVisible(m_selection->selectedTrip().has_value());
         refreshPanel();
@@ -460,6 +492,7 @@ void AssetHistoryScreen::setEventFilters(HistoryEventFilters filters)
     m_filters.setActive(filters);
     m_mapView->setEventFilters(filters);
     m_replayBar->refresh();
+    m_usageReplay->refresh();
     scheduleRefresh();
 }
 
@@ -524,6 +557,7 @@ void AssetHistoryScreen::historyCleared()
     m_selection->setHistory(std::nullopt, nullptr);
     m_mapView->setHistory(std::nullopt, nullptr, nullptr, std::nullopt);
     m_replayBar->setReplay(nullptr, std::nullopt);
+    m_usageReplay->setReplay(nullptr, std::nullopt);
 }
 
 void AssetHistoryScreen::historyLoaded()
@@ -532,6 +566,7 @@ void AssetHistoryScreen::historyLoaded()
     m_selection->setHistory(state.history(), state.replay());
     m_mapView->setHistory(state.history(), state.eventIndex(), state.refuelIndex(), state.window());
     m_replayBar->setReplay(state.replay(), state.timeline());
+    m_usageReplay->setReplay(state.replay(), state.timeline());
     if (const AssetHistoryRecord *record = state.cursorRecord())
         m_selection->_select(record);
     m_mapView->_scheduleFit();
@@ -651,90 +686,134 @@ void AssetHistoryScreen::relayout()
     const HistoryReplayController *replay = m_controller->replay();
     const HistoryLayout::Body body = HistoryLayout::body(m_bodyHost->width(), m_bodyHost->height(),
                                                          replay && replay->canPlay(), 1.0);
-    if (m_body == body && m_bodyHost->layout()) {
+    const HistoryPanelType view = m_controller->view();
+    const bool desktop = body == HistoryLayout::Body::desktop;
+    Shape shape;
+    // The usage graph and the data list have workspaces of their own; the
+    // other views share the inspector, which for trips and stops is wider.
+    if (view == HistoryPanelType::usageGraph || view == HistoryPanelType::dataList
+        || (desktop && view == HistoryPanelType::tripsAndStops))
+        shape.workspace = view;
+    shape.rail = desktop && HistoryLayout::railShown(m_bodyHost->width());
+    shape.dataListExpanded = m_dataListExpanded && view == HistoryPanelType::dataList;
+    // The compact replay bar under the graph, and under a data list that
+    // fills the screen or is short of height.
+    const bool compactReplay = view == HistoryPanelType::usageGraph
+        || (view == HistoryPanelType::dataList
+            && (shape.dataListExpanded || (desktop && m_bodyHost->height() < 700)));
+    m_fullReplay->setVisible(!compactReplay);
+    m_usageReplay->setVisible(compactReplay);
+    if (m_body == body && m_shape == shape && m_bodyHost->layout()) {
         // Within one layout the inspector follows the width, and the toolbar
         // once its controls fit on one row or no longer do.
         if (m_inspector)
-            m_inspector->setFixedWidth(
-                HistoryLayout::inspectorWidth(m_bodyHost->width(), m_controller->view()));
+            m_inspector->setFixedWidth(HistoryLayout::inspectorWidth(m_bodyHost->width(), view));
         if (m_desktopToolbar && m_toolbarOneRow != toolbarFitsOneRow())
             scheduleRefresh();
         return;
     }
+    // Within one body the toolbar or header stays, with its controls.
+    if (m_body != body) {
+        retire(std::exchange(m_desktopToolbar, nullptr));
+        retire(std::exchange(m_compactHeader, nullptr));
+    }
+    const bool leadingChanged = m_shape.dataListExpanded != shape.dataListExpanded;
     m_body = body;
+    m_shape = shape;
     // The kept widgets leave the old layout before it goes.
     for (QWidget *kept : {m_map, m_replay, m_records, static_cast<QWidget *>(m_progress)})
         kept->setParent(m_bodyHost);
-    retire(std::exchange(m_desktopToolbar, nullptr));
-    retire(std::exchange(m_compactHeader, nullptr));
+    m_railPlace = nullptr;
+    m_inspector = nullptr;
     const QList<QWidget *> old = m_bodyHost->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     delete m_bodyHost->layout();
     for (QWidget *child : old) {
-        if (child != m_map && child != m_replay && child != m_records && child != m_progress)
+        if (child != m_map && child != m_replay && child != m_records && child != m_progress
+            && child != m_desktopToolbar && child != m_compactHeader)
             retire(child);
     }
 
     auto *column = new QVBoxLayout(m_bodyHost);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (body == HistoryLayout::Body::desktop) {
-        m_desktopToolbar = new QWidget(m_bodyHost);
-        m_desktopToolbar->setObjectName(u"history-workspace-toolbar"_s);
+    m_map->setMinimumHeight(120);
+    m_records->setMinimumHeight(0);
+    if (desktop) {
+        if (!m_desktopToolbar) {
+            m_desktopToolbar = new QWidget(m_bodyHost);
+            m_desktopToolbar->setObjectName(u"history-workspace-toolbar"_s);
+        }
         column->addWidget(m_desktopToolbar);
         column->addWidget(m_progress);
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
-        auto *inspector = new QScrollArea(m_bodyHost);
-        inspector->setObjectName(u"history-inspector"_s);
-        inspector->setWidgetResizable(true);
-        inspector->setFrameShape(QFrame::NoFrame);
-        auto *inspectorContent = new QWidget(inspector);
-        inspectorContent->setMinimumHeight(kInspectorLeastHeight);
-        auto *inspectorColumn = new QVBoxLayout(inspectorContent);
-        inspectorColumn->addWidget(viewSelector());
-        m_records->setParent(inspectorContent);
-        inspectorColumn->addWidget(m_records, 1);
-        inspector->setWidget(inspectorContent);
-        inspector->setFixedWidth(
-            HistoryLayout::inspectorWidth(m_bodyHost->width(), m_controller->view()));
-        m_inspector = inspector;
-        row->addWidget(inspector);
-        auto *divider = new QFrame(m_bodyHost);
-        divider->setFrameShape(QFrame::VLine);
-        divider->setFixedWidth(1);
-        row->addWidget(divider);
-        // The map column scrolls once the map over the replay controls
-        // would get less than its least height.
-        auto *mapScroll = new QScrollArea(m_bodyHost);
-        mapScroll->setObjectName(u"history-map-column"_s);
-        mapScroll->setWidgetResizable(true);
-        mapScroll->setFrameShape(QFrame::NoFrame);
-        mapScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *mapContent = new QWidget(mapScroll);
-        mapContent->setMinimumHeight(kMapColumnLeastHeight);
-        auto *mapColumn = new QVBoxLayout(mapContent);
-        mapColumn->setContentsMargins(0, 0, 0, 0);
-        mapColumn->setSpacing(0);
-        m_map->setParent(mapContent);
-        m_replay->setParent(mapContent);
-        mapColumn->addWidget(m_map, 1);
-        mapColumn->addWidget(m_replay);
-        mapScroll->setWidget(mapContent);
-        row->addWidget(mapScroll, 1);
-        column->addLayout(row, 1);
+        if (shape.rail) {
+            m_railPlace = new QWidget(m_bodyHost);
+            m_railPlace->setFixedWidth(HistoryLayout::kRailWidth);
+            auto *railColumn = new QVBoxLayout(m_railPlace);
+            railColumn->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(m_railPlace);
+        }
+        if (view == HistoryPanelType::usageGraph) {
+            row->addWidget(usageWorkspace(shape.rail), 1);
+            column->addLayout(row, 1);
+        } else if (view == HistoryPanelType::dataList) {
+            row->addWidget(dataListWorkspace(shape.rail), 1);
+            column->addLayout(row, 1);
+        } else {
+            auto *inspector = new QScrollArea(m_bodyHost);
+            inspector->setObjectName(u"history-inspector"_s);
+            inspector->setWidgetResizable(true);
+            inspector->setFrameShape(QFrame::NoFrame);
+            auto *inspectorContent = new QWidget(inspector);
+            inspectorContent->setMinimumHeight(kInspectorLeastHeight);
+            auto *inspectorColumn = new QVBoxLayout(inspectorContent);
+            if (!shape.rail)
+                inspectorColumn->addWidget(viewSelector());
+            m_records->setParent(inspectorContent);
+            inspectorColumn->addWidget(m_records, 1);
+            inspector->setWidget(inspectorContent);
+            inspector->setFixedWidth(HistoryLayout::inspectorWidth(m_bodyHost->width(), view));
+            m_inspector = inspector;
+            row->addWidget(inspector);
+            auto *divider = new QFrame(m_bodyHost);
+            divider->setFrameShape(QFrame::VLine);
+            divider->setFixedWidth(1);
+            row->addWidget(divider);
+            // The map column scrolls once the map over the replay controls
+            // would get less than its least height.
+            auto *mapScroll = new QScrollArea(m_bodyHost);
+            mapScroll->setObjectName(u"history-map-column"_s);
+            mapScroll->setWidgetResizable(true);
+            mapScroll->setFrameShape(QFrame::NoFrame);
+            mapScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto *mapContent = new QWidget(mapScroll);
+            mapContent->setMinimumHeight(kMapColumnLeastHeight);
+            auto *mapColumn = new QVBoxLayout(mapContent);
+            mapColumn->setContentsMargins(0, 0, 0, 0);
+            mapColumn->setSpacing(0);
+            m_map->setParent(mapContent);
+            m_replay->setParent(mapContent);
+            mapColumn->addWidget(m_map, 1);
+            mapColumn->addWidget(m_replay);
+            mapScroll->setWidget(mapContent);
+            row->addWidget(mapScroll, 1);
+            column->addLayout(row, 1);
+        }
     } else {
-        m_compactHeader = new QWidget(m_bodyHost);
-        m_compactHeader->setObjectName(u"history-compact-header"_s);
+        if (!m_compactHeader) {
+            m_compactHeader = new QWidget(m_bodyHost);
+            m_compactHeader->setObjectName(u"history-compact-header"_s);
+        }
         column->addWidget(m_compactHeader);
         column->addWidget(m_progress);
-        auto *split
-            = new QBoxLayout(m_bodyHost->width() > m_bodyHost->height() ? QBoxLayout::LeftToRight
-                                                                        : QBoxLayout::TopToBottom);
-        split->addWidget(m_map, 6);
-        split->addWidget(m_records, 5);
-        if (body == HistoryLayout::Body::compactScroll) {
-            m_map->setMinimumHeight(260);
-            m_records->setMinimumHeight(420);
+        const bool usage = view == HistoryPanelType::usageGraph;
+        if (shape.dataListExpanded) {
+            // The list over the hidden map, which keeps its camera.
+            m_map->hide();
+            column->addWidget(dataListRecords(), 1);
+            column->addWidget(m_replay);
+        } else if (body == HistoryLayout::Body::compactScroll) {
             auto *scroll = new QScrollArea(m_bodyHost);
             scroll->setObjectName(u"history-compact-scroll"_s);
             scroll->setWidgetResizable(true);
@@ -742,22 +821,185 @@ void AssetHistoryScreen::relayout()
             auto *content = new QWidget(scroll);
             auto *contentColumn = new QVBoxLayout(content);
             contentColumn->setContentsMargins(0, 0, 0, 0);
-            m_map->setParent(content);
-            m_records->setParent(content);
-            contentColumn->addLayout(split);
+            if (usage) {
+                QWidget *dock = usageDock(300, 1.0);
+                dock->setParent(content);
+                dock->setFixedHeight(680);
+                contentColumn->addWidget(dock);
+            } else {
+                auto *split = new QBoxLayout(m_bodyHost->width() > m_bodyHost->height()
+                                                 ? QBoxLayout::LeftToRight
+                                                 : QBoxLayout::TopToBottom);
+                m_map->setMinimumHeight(260);
+                m_records->setMinimumHeight(420);
+                m_map->setParent(content);
+                m_records->setParent(content);
+                split->addWidget(m_map, 6);
+                split->addWidget(m_records, 5);
+                contentColumn->addLayout(split);
+            }
+            m_replay->setParent(content);
             contentColumn->addWidget(m_replay);
             scroll->setWidget(content);
             column->addWidget(scroll, 1);
         } else {
-            m_map->setMinimumHeight(120);
-            m_records->setMinimumHeight(0);
-            column->addLayout(split, 1);
+            if (usage) {
+                column->addWidget(usageDock(220, 1.0), 1);
+            } else {
+                auto *split = new QBoxLayout(m_bodyHost->width() > m_bodyHost->height()
+                                                 ? QBoxLayout::LeftToRight
+                                                 : QBoxLayout::TopToBottom);
+                split->addWidget(m_map, 6);
+                split->addWidget(m_records, 5);
+                column->addLayout(split, 1);
+            }
             column->addWidget(m_replay);
         }
     }
     for (QWidget *kept : {m_map, m_replay, m_records})
-        kept->show();
+        kept->setVisible(kept != m_map || !shape.dataListExpanded);
+    if (leadingChanged)
+        refreshLeading();
     scheduleRefresh();
+}
+
+// While the data list fills the screen the app bar leads back to the map.
+void AssetHistoryScreen::refreshLeading()
+{
+    if (m_shape.dataListExpanded) {
+        auto *collapse = new CVIconButton(u"close_fullscreen"_s, u"Return to map and data list"_s,
+                                          QSize(36, 36), 20);
+        collapse->setObjectName(u"history-data-list-collapse"_s);
+        collapse->setColour(Qt::white);
+        connect(collapse, &CVIconButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(this, &AssetHistoryScreen::toggleDataListExpanded,
+                                      Qt::QueuedConnection);
+        });
+        m_appBar->setLeading(collapse);
+        return;
+    }
+    m_appBar->setLeading(m_inputs.onBack
+                             ? new NativeWorkspaceBackButton(m_inputs.onBack, u"Close history"_s)
+                             : nullptr);
+}
+
+QWidget *AssetHistoryScreen::usageDock(double base, double scale)
+{
+    const double s = std::clamp(scale, 1.0, 1.5);
+    m_map->setMinimumHeight(0);
+    auto *dock = new HistoryGraphDock(
+        m_map, m_records,
+        {.fraction = m_usageDockFraction, .minMapHeight = 150 * s, .minGraphHeight = base * s});
+    connect(dock, &HistoryGraphDock::fractionChanged, this,
+            [this](double fraction) { m_usageDockFraction = fraction; });
+    return dock;
+}
+
+// The map over the graph in a dock that scrolls once it would get less than
+// 600 px, the replay controls at its foot.
+QWidget *AssetHistoryScreen::usageWorkspace(bool rail)
+{
+    auto *workspace = new QWidget(m_bodyHost);
+    workspace->setObjectName(u"history-usage-workspace"_s);
+    auto *column = new QVBoxLayout(workspace);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!rail) {
+        auto *selector = new QHBoxLayout;
+        selector->setContentsMargins(12, 4, 12, 4);
+        selector->addWidget(viewSelector(), 0, Qt::AlignLeft);
+        column->addLayout(selector);
+    }
+    auto *scroll = new QScrollArea(workspace);
+    scroll->setObjectName(u"history-map-workspace-scroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *content = new QWidget(scroll);
+    content->setMinimumHeight(600);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    QWidget *dock = usageDock(300, 1.0);
+    dock->setParent(content);
+    contentColumn->addWidget(dock, 1);
+    m_replay->setParent(content);
+    contentColumn->addWidget(m_replay);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    return workspace;
+}
+
+// The data list beside the map, or over the whole width while expanded.
+QWidget *AssetHistoryScreen::dataListWorkspace(bool rail)
+{
+    auto *workspace = new QWidget(m_bodyHost);
+    workspace->setObjectName(u"history-analysis-workspace"_s);
+    auto *column = new QVBoxLayout(workspace);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!rail) {
+        auto *selector = new QHBoxLayout;
+        selector->setContentsMargins(12, 4, 12, 4);
+        selector->addWidget(viewSelector(), 0, Qt::AlignLeft);
+        column->addLayout(selector);
+    }
+    QWidget *list = dataListRecords();
+    list->setObjectName(u"history-desktop-inspector"_s);
+    auto *split = new HistoryDataListSplit(list, m_map, m_dataListFraction,
+                                           m_shape.dataListExpanded, 1.0, workspace);
+    connect(split, &HistoryDataListSplit::fractionChanged, this,
+            [this](double fraction) { m_dataListFraction = fraction; });
+    column->addWidget(split, 1);
+    m_replay->setParent(workspace);
+    column->addWidget(m_replay);
+    return workspace;
+}
+
+// The record column of the data list, scrolling below its least height.
+QWidget *AssetHistoryScreen::dataListRecords()
+{
+    auto *scroll = new QScrollArea(m_bodyHost);
+    scroll->setObjectName(u"history-data-list-workspace-scroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    content->setMinimumHeight(kInspectorLeastHeight);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    m_records->setParent(content);
+    contentColumn->addWidget(m_records, 1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void AssetHistoryScreen::refreshRail()
+{
+    if (!m_railPlace)
+        return;
+    for (QWidget *child : m_railPlace->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        retire(child);
+    const QPointer<AssetHistoryScreen> self(this);
+    m_railPlace->layout()->addWidget(new HistoryAnalysisRail(
+        m_controller->view(),
+        [self](HistoryPanelType view) {
+            if (self)
+                self->choosePanel(view);
+        },
+        m_railPlace));
+}
+
+void AssetHistoryScreen::toggleDataListExpanded()
+{
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    m_dataListExpanded = !m_dataListExpanded;
+    if (m_body != HistoryLayout::Body::desktop)
+        m_split->ensureVisible();
+    relayout();
+    refreshPanel();
 }
 
 bool AssetHistoryScreen::toolbarFitsOneRow() const
@@ -791,6 +1033,7 @@ void AssetHistoryScreen::refresh()
         refresh->setEnabled(!m_controller->loading());
     m_progress->setVisible(m_controller->loading());
     refreshChrome();
+    refreshRail();
     refreshSpeedingOverlay();
 }
 
@@ -915,6 +1158,8 @@ void AssetHistoryScreen::refreshChrome()
         investigationRow->addWidget(events);
         if (m_bookmarks->available())
             investigationRow->addWidget(bookmarksButton(investigation));
+        if (m_inputs.comparisonPicker)
+            investigationRow->addWidget(compareButton(investigation));
         investigationRow->addStretch();
         headerColumn->addWidget(investigation);
         if (m_eventControlsShown) {
@@ -1092,6 +1337,13 @@ void AssetHistoryScreen::addGraphInputs(HistoryPanelInputs &inputs)
             selection->_replayRange(window);
     };
     inputs.accountNamespace = m_inputs.accountNamespace;
+    inputs.dataListExpanded = m_dataListExpanded;
+    const QPointer<AssetHistoryScreen> self(this);
+    inputs.toggleDataListExpanded = [self] {
+        if (self)
+            QMetaObject::invokeMethod(self, &AssetHistoryScreen::toggleDataListExpanded,
+                                      Qt::QueuedConnection);
+    };
     if (inputs.history && !m_filters.active().isEmpty()) {
         std::vector<const AssetHistoryRecord *> matching;
         for (const int index : m_filters._matchingRecords(filterInputs()))
@@ -1261,6 +1513,8 @@ QWidget *AssetHistoryScreen::desktopActions()
     row->addWidget(events);
     if (m_bookmarks->available())
         row->addWidget(bookmarksButton(actions));
+    if (m_inputs.comparisonPicker)
+        row->addWidget(compareButton(actions));
     auto *markers = iconButton(u"history-markers"_s,
                                m_allIcons ? u"Markers: All"_s : u"Markers: Key points"_s,
                                u"Map markers"_s, actions);
@@ -1315,6 +1569,66 @@ QToolButton *AssetHistoryScreen::exportMenu(QWidget *parent)
     }
     button->setMenu(menu);
     return button;
+}
+
+QPushButton *AssetHistoryScreen::compareButton(QWidget *parent)
+{
+    auto *button = keyed(
+        new QPushButton(historyIcon(u"compare_arrows"_s, Qt::white, 18), u"Compare"_s, parent),
+        u"history-compare"_s);
+    button->setFlat(true);
+    const std::optional<AssetHistory> &history = m_controller->history();
+    button->setEnabled(history && !history->records().empty());
+    connect(button, &QPushButton::clicked, this, [this] { _compare(); });
+    return button;
+}
+
+QCoro::Task<> AssetHistoryScreen::_compare()
+{
+    if (!m_controller || !m_controller->history() || !m_inputs.comparisonPicker)
+        co_return;
+    if (HistoryReplayController *replay = m_controller->replay())
+        replay->pause();
+    const AssetHistory history = *m_controller->history();
+    const AssetHistoryWindow window = m_controller->window();
+    const QPointer<AssetHistoryScreen> self(this);
+    const std::optional<HistoryComparisonSelection> chosen
+        = co_await m_inputs.comparisonPicker(this, m_inputs.asset, window);
+    if (!self || !chosen || !isVisible() || !m_controller->history()
+        || !m_controller->history()->sameAs(history))
+        co_return;
+    HistoryComparisonInputs inputs(m_inputs.asset, window, history, *chosen);
+    inputs.api = m_inputs.api;
+    inputs.mapboxToken
+        = m_inputs.preparedBootstrap ? m_inputs.preparedBootstrap->mapboxToken : QString();
+    inputs.mapboxOrigin = m_inputs.mapboxOrigin.isEmpty()
+        ? QUrl(u"https://"_s + CorvessenConfig::fromBuild().mapboxApiHost())
+        : m_inputs.mapboxOrigin;
+    inputs.darkMap = m_inputs.darkMap;
+    inputs.satellite = m_inputs.satellite;
+    inputs.mapStyle = m_inputs.mapboxStyle;
+    inputs.onSessionExpired = [self] {
+        if (self)
+            self->m_controller->reportAuthExpired();
+    };
+    inputs.onClose = [self] {
+        if (self && self->m_comparison)
+            self->m_comparison->deleteLater();
+    };
+    delete m_comparison.data();
+    // A page over the screen, which stays as it was underneath.
+    auto *page = new HistoryComparisonScreen(std::move(inputs), this);
+    page->setGeometry(rect());
+    m_comparison = page;
+    page->show();
+    page->raise();
+}
+
+void AssetHistoryScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_comparison)
+        m_comparison->setGeometry(rect());
 }
 
 void AssetHistoryScreen::refreshBookmarkButtons()
@@ -1402,9 +1716,9 @@ void AssetHistoryScreen::choosePanel(HistoryPanelType view)
 {
     if (!m_controller)
         return;
-    const bool resize = (view == HistoryPanelType::tripsAndStops)
-        != (m_controller->view() == HistoryPanelType::tripsAndStops);
     m_controller->choosePanel(view);
+    if (view != HistoryPanelType::dataList)
+        m_dataListExpanded = false;
     m_tripsStops->clearLocations();
     if (view != HistoryPanelType::speeding) {
         m_selection->clearFocusedSpeeding();
@@ -1413,10 +1727,7 @@ void AssetHistoryScreen::choosePanel(HistoryPanelType view)
     }
     if (m_body != HistoryLayout::Body::desktop)
         m_split->ensureVisible();
-    if (resize && m_body == HistoryLayout::Body::desktop) {
-        m_body.reset();
-        relayout();
-    }
+    relayout();
 }
 
 void AssetHistoryScreen::step(int delta)

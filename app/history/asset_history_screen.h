@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/history/comparison/history_comparison_selection.h"
 #include "app/history/controls/history_event_filter_state.h"
 #include "app/history/history_layout.h"
 #include "app/history/history_screen_controller.h"
@@ -26,6 +27,7 @@ class HistoryMapSelection;
 class HistoryMapView;
 class HistoryMobileSplitController;
 class HistoryReplayBar;
+class HistoryUsageReplayToolbar;
 class LiveMapApi;
 class MacosAppBar;
 class NativePreferencesSync;
@@ -79,6 +81,8 @@ struct AssetHistoryScreenInputs
     // Not owned: the application's one bookmarks store; none offers no
     // bookmarks.
     HistoryBookmarksStore *bookmarks = nullptr;
+    // "Compare"; none offers no comparison.
+    HistoryComparisonPicker comparisonPicker;
 };
 
 // One asset's location history: the app bar, and below it the desktop
@@ -116,11 +120,15 @@ public:
     void chooseRangePreset(const QString &value);
     void pickRange();
     void choosePanel(HistoryPanelType view);
+    // "Compare": the picker, then the comparison over this screen.
+    QCoro::Task<> _compare();
+    QWidget *comparison() const { return m_comparison; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildBluetoothHistory();
@@ -133,6 +141,15 @@ private:
     QWidget *viewSelector();
     void buildRecords();
     void buildMap();
+    // The desktop bodies of the usage graph and the data list, and the
+    // rail beside every desktop body.
+    QWidget *usageWorkspace(bool rail);
+    QWidget *dataListWorkspace(bool rail);
+    QWidget *dataListRecords();
+    QWidget *usageDock(double base, double scale);
+    void refreshRail();
+    void toggleDataListExpanded();
+    void refreshLeading();
     void historyCleared();
     void historyLoaded();
     HistoryEventFilterInputs filterInputs() const;
@@ -161,6 +178,7 @@ private:
     QPushButton *bookmarksButton(QWidget *parent);
     void refreshBookmarkButtons();
     QToolButton *exportMenu(QWidget *parent);
+    QPushButton *compareButton(QWidget *parent);
 
     AssetHistoryScreenInputs m_inputs;
     QPointer<HistoryScreenController> m_controller;
@@ -170,6 +188,21 @@ private:
     MacosAppBar *m_appBar = nullptr;
     QWidget *m_bodyHost = nullptr;
     std::optional<HistoryLayout::Body> m_body;
+    // What else the body's layout was built for.
+    struct Shape
+    {
+        std::optional<HistoryPanelType> workspace;
+        bool rail = false;
+        bool dataListExpanded = false;
+        bool operator==(const Shape &) const = default;
+    };
+    Shape m_shape;
+    QWidget *m_railPlace = nullptr;
+    // The splits' fractions, kept while the screen lives.
+    double m_usageDockFraction = 0.52;
+    double m_dataListFraction = 0.66;
+    bool m_dataListExpanded = false;
+    QPointer<QWidget> m_comparison;
 
     // Kept across layouts: reparented when the layout changes.
     QWidget *m_map = nullptr;
@@ -181,6 +214,8 @@ private:
     QJsonObject m_speedingSection;
     HistoryMapView *m_mapView = nullptr;
     HistoryReplayBar *m_replayBar = nullptr;
+    QWidget *m_fullReplay = nullptr;
+    HistoryUsageReplayToolbar *m_usageReplay = nullptr;
     HistoryEventFilterState m_filters;
     QLabel *m_message = nullptr;
     QTimer *m_messageTimer = nullptr;

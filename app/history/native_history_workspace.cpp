@@ -1,11 +1,14 @@
 #include "app/history/native_history_workspace.h"
 
 #include "app/desktop/macos_app_bar.h"
+#include "app/history/comparison/history_comparison_picker.h"
 #include "app/history/history_log.h"
 #include "app/history/history_range.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/map_preferences/native_preferences_sync_indicator.h"
 #include "app/platform_data/live_map_api.h"
+#include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/live_map_fleet_endpoints.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "app/widgets/cv_theme.h"
@@ -26,6 +29,11 @@ const QString NativeHistoryWorkspace::kOpenFailed
     = u"Could not open this history. Please try again."_s;
 
 namespace {
+
+QCoro::Task<std::optional<HistoryComparisonSelection>> noComparison()
+{
+    co_return std::nullopt;
+}
 
 AssetHistoryWindow windowOf(const NativeHistoryTabRequest &request)
 {
@@ -274,6 +282,12 @@ void NativeHistoryWorkspace::_showScreen()
     inputs.accountSync = m_inputs.accountSync;
     inputs.bookmarks = m_inputs.bookmarks;
     inputs.mapboxOrigin = m_inputs.mapboxOrigin;
+    inputs.comparisonPicker = [self](QWidget *over, LiveMapAsset asset, AssetHistoryWindow window)
+        -> QCoro::Task<std::optional<HistoryComparisonSelection>> {
+        if (!self)
+            return noComparison();
+        return self->_selectComparison(over, std::move(asset), window);
+    };
     m_screen = new AssetHistoryScreen(std::move(inputs), m_stack);
     m_stack->addWidget(m_screen);
     m_stack->setCurrentWidget(m_screen);
@@ -354,4 +368,68 @@ historyTabBuilder(std::function<LiveMapTabContext()> context)
             inputs.mapboxOrigin = QUrl(u"https://"_s + made.screen.mapboxApiHost);
         return new NativeHistoryWorkspace(request, std::move(inputs), parent);
     };
+}
+
+QCoro::Task<std::optional<HistoryComparisonSelection>>
+NativeHistoryWorkspace::_selectComparison(QWidget *over, LiveMapAsset asset,
+                                          AssetHistoryWindow window)
+{
+    const quint64 generation = m_loadGeneration;
+    const QPointer<NativeHistoryWorkspace> self(this);
+    const QPointer<QWidget> context(over);
+    const std::optional<QString> clientId = m_request.clientId();
+    LiveMapApi *api = m_api.get();
+    QList<LiveMapAsset> assets;
+    std::optional<QString> message;
+    try {
+        const LiveMapBootstrap before = co_await api->bootstrap(true);
+        if (before.superuser && before.selectedClientId != clientId) {
+            message = u"The live map is on another client. Compare another date for this asset, "
+                      "or return to its client to choose another asset."_s;
+        } else {
+            QList<LiveMapAsset> fetched = co_await fetchAssets(*api);
+            const LiveMapBootstrap after = co_await api->bootstrap(true);
+            if ((after.superuser && after.selectedClientId != clientId)
+                || after.selectedClientId != before.selectedClientId)
+                message = u"The live map changed clients. Compare another date for this asset, "
+                          "or return to its client to choose another asset."_s;
+            else
+                assets = std::move(fetched);
+        }
+    } catch (const LiveMapException &error) {
+        if (error.sessionExpired()) {
+            if (self)
+                _reportSessionExpired();
+            co_return std::nullopt;
+        }
+        message = u"The fleet list could not load. You can still compare another date for "
+                  "this asset."_s;
+    } catch (...) {
+        message = u"The fleet list could not load. You can still compare another date for "
+                  "this asset."_s;
+    }
+    if (!self || !context || !_current(generation))
+        co_return std::nullopt;
+    bool expired = false;
+    bool failed = false;
+    try {
+        co_await m_api->verifySession();
+    } catch (const LiveMapException &error) {
+        failed = true;
+        expired = error.sessionExpired();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !context || !_current(generation))
+        co_return std::nullopt;
+    if (failed) {
+        if (expired)
+            _reportSessionExpired();
+        else if (m_screen)
+            m_screen->_historyMessage(u"Your account changed. Reopen this history tab."_s);
+        co_return std::nullopt;
+    }
+    std::optional<HistoryComparisonSelection> chosen = co_await showHistoryComparisonPicker(
+        context, assets, asset, QDateTime::currentDateTime(), window, message);
+    co_return chosen;
 }

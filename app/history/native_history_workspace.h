@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/history/comparison/history_comparison_selection.h"
+
 #include "app/history/asset_history_screen.h"
 #include "app/live_map/history_tab.h"
 
@@ -80,6 +82,9 @@ private:
     void _panelChanged(HistoryPanelType view);
     void _reportSessionExpired();
     void _refreshOpening();
+    // The history screen's comparison picker: the fleet of this tab's client.
+    QCoro::Task<std::optional<HistoryComparisonSelection>>
+    _selectComparison(QWidget *over, LiveMapAsset asset, AssetHistoryWindow window);
 
     NativeHistoryTabRequest m_request;
     NativeHistoryWorkspaceInputs m_inputs;

@@ -442,14 +442,27 @@ void HistoryReplayBar::sync()
         m_skipGaps->setChecked(controller.skipGaps());
         m_loop->setChecked(controller.loop());
     }
-    if (filtering) {
-        m_previousEvent->setEnabled(m_filters._previousMatching(inputs, m_controller).has_value());
-        m_nextEvent->setEnabled(m_filters._nextMatching(inputs, m_controller).has_value());
-    } else {
-        m_previousEvent->setEnabled(controller.previousEvent().has_value());
-        m_nextEvent->setEnabled(controller.nextEvent().has_value());
-    }
+    m_previousEvent->setEnabled(hasPreviousEvent());
+    m_nextEvent->setEnabled(hasNextEvent());
     m_fullHistory->setVisible(ranged);
+}
+
+bool HistoryReplayBar::hasPreviousEvent() const
+{
+    if (!m_controller)
+        return false;
+    if (m_filters.active().isEmpty())
+        return m_controller->previousEvent().has_value();
+    return m_filters._previousMatching(m_inputs(), m_controller).has_value();
+}
+
+bool HistoryReplayBar::hasNextEvent() const
+{
+    if (!m_controller)
+        return false;
+    if (m_filters.active().isEmpty())
+        return m_controller->nextEvent().has_value();
+    return m_filters._nextMatching(m_inputs(), m_controller).has_value();
 }
 
 void HistoryReplayBar::previousEvent()

@@ -83,6 +83,12 @@ public:
     // "Go to time": pauses and opens the dialog; a moment chosen while this
     // bar and its controller stay seeks there.
     void _goToReplayTime();
+    // The event jumps: the replay's own events without a filter, else the
+    // matching records; and whether each has somewhere to go.
+    void previousEvent();
+    void nextEvent();
+    bool hasPreviousEvent() const;
+    bool hasNextEvent() const;
 
 Q_SIGNALS:
     void followChanged(bool follow);
@@ -95,8 +101,6 @@ Q_SIGNALS:
 private:
     void build();
     void sync();
-    void previousEvent();
-    void nextEvent();
     std::optional<std::pair<HistoryInstant, HistoryInstant>> interval() const;
 
     HistoryEventFilterState &m_filters;

@@ -332,6 +332,14 @@ HistoryDataList::HistoryDataList(Inputs inputs, QWidget *parent)
     columns->setObjectName(u"history-data-columns"_s);
     connect(columns, &QPushButton::clicked, this, &HistoryDataList::chooseColumns);
     tools->addWidget(columns);
+    m_expand = new QPushButton(u"Full width"_s, this);
+    m_expand->setObjectName(u"history-data-expand"_s);
+    connect(m_expand, &QPushButton::clicked, this, [this] {
+        if (m_toggleExpanded)
+            m_toggleExpanded();
+    });
+    m_expand->hide();
+    tools->addWidget(m_expand);
     m_status = new QLabel(this);
     m_status->setObjectName(u"history-data-status"_s);
     m_status->setTextFormat(Qt::PlainText);
@@ -487,7 +495,17 @@ void HistoryDataList::refresh()
     const bool none = m_model.rows().empty();
     m_table->setVisible(!none);
     m_empty->setVisible(none);
-    m_status->setText(m_model.status(false));
+    m_status->setText(m_model.status(m_expanded));
+}
+
+void HistoryDataList::setExpanded(bool expanded, std::function<void()> toggle)
+{
+    m_expanded = expanded;
+    m_toggleExpanded = std::move(toggle);
+    m_expand->setText(expanded ? u"Return to map"_s : u"Full width"_s);
+    m_expand->setVisible(bool(m_toggleExpanded));
+    if (m_model.history())
+        m_status->setText(m_model.status(m_expanded));
 }
 
 void HistoryDataList::layoutColumns()

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QTableView;
 class HistoryDataTableModel;
@@ -41,6 +42,9 @@ public:
     void show(const AssetHistory &history, const AssetHistoryRecord *selected,
               const std::optional<std::vector<const AssetHistoryRecord *>> &records = std::nullopt);
     const HistoryDataListModel &model() const { return m_model; }
+    // Whether the list fills the screen, and what "Full width" and "Return
+    // to map" call.
+    void setExpanded(bool expanded, std::function<void()> toggle);
 
     // For the table.
     void changePreferences(const HistoryDataPreferences &preferences, bool save = true);
@@ -70,6 +74,9 @@ private:
     const AssetHistoryRecord *m_selected = nullptr;
     QLineEdit *m_search = nullptr;
     QLabel *m_status = nullptr;
+    QPushButton *m_expand = nullptr;
+    std::function<void()> m_toggleExpanded;
+    bool m_expanded = false;
     QLabel *m_empty = nullptr;
     QTableView *m_table = nullptr;
     HistoryDataTableModel *m_rows = nullptr;

@@ -50,14 +50,15 @@ void HistoryDataListModel::setHistory(
         return;
     m_history = history;
     m_available = historyDataColumns(history);
-    m_searchable.clear();
     m_indexes.clear();
     const std::vector<AssetHistoryRecord> &all = history.records();
-    m_searchable.reserve(all.size());
+    std::vector<QString> texts;
+    texts.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
         m_indexes.insert(&all[i], qsizetype(i));
-        m_searchable.push_back(searchText(all[i]));
+        texts.push_back(searchText(all[i]));
     }
+    m_searchable = HistorySearchTexts(texts);
     apply(m_preferences);
 }
 
@@ -160,11 +161,6 @@ void HistoryDataListModel::resize(const QString &key, double width)
     setPreferences(HistoryDataPreferences(m_preferences.columns(), widths));
 }
 
-const QString &HistoryDataListModel::searchable(const AssetHistoryRecord *record) const
-{
-    return m_searchable[std::size_t(m_indexes.value(record))];
-}
-
 const std::vector<const AssetHistoryRecord *> &HistoryDataListModel::rows()
 {
     if (!m_history) {
@@ -178,18 +174,20 @@ const std::vector<const AssetHistoryRecord *> &HistoryDataListModel::rows()
         return m_rows;
     std::vector<const AssetHistoryRecord *> matching;
     if (m_records) {
-        for (const AssetHistoryRecord *record : *m_records) {
-            if (m_query.isEmpty() || searchable(record).contains(m_query))
-                matching.push_back(record);
-        }
-    } else {
-        // The history's own records: their texts by position, no look-up.
+        std::vector<std::size_t> among;
+        among.reserve(m_records->size());
+        for (const AssetHistoryRecord *record : *m_records)
+            among.push_back(std::size_t(m_indexes.value(record)));
         const std::vector<AssetHistoryRecord> &all = m_history->records();
-        matching.reserve(m_query.isEmpty() ? all.size() : 0);
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (m_query.isEmpty() || m_searchable[i].contains(m_query))
-                matching.push_back(&all[i]);
-        }
+        for (const std::size_t i : m_searchable.matching(m_query, among))
+            matching.push_back(&all[i]);
+    } else {
+        // The history's own records: one search over all their texts.
+        const std::vector<AssetHistoryRecord> &all = m_history->records();
+        const std::vector<std::size_t> found = m_searchable.matching(m_query);
+        matching.reserve(found.size());
+        for (const std::size_t i : found)
+            matching.push_back(&all[i]);
     }
     m_rows = historyDataSortedRecords(matching, sortColumn(), m_descending);
     m_rowsKey = key;

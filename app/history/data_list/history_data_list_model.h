@@ -2,6 +2,7 @@
 
 #include "app/history/data_list/history_data_columns.h"
 #include "app/history/data_list/history_data_preferences.h"
+#include "app/history/data_list/history_search_texts.h"
 
 #include <QHash>
 #include <QStringList>
@@ -57,7 +58,6 @@ private:
     // Normalised against this history's columns, without a new generation.
     void apply(const HistoryDataPreferences &preferences);
     HistoryDataColumn sortColumn() const;
-    const QString &searchable(const AssetHistoryRecord *record) const;
 
     std::optional<AssetHistory> m_history;
     std::optional<std::vector<const AssetHistoryRecord *>> m_records;
@@ -68,7 +68,7 @@ private:
     QString m_sortKey = QStringLiteral("time");
     bool m_descending = false;
     // Lower-case search text per record, by position in the history.
-    std::vector<QString> m_searchable;
+    HistorySearchTexts m_searchable;
     QHash<const AssetHistoryRecord *, qsizetype> m_indexes;
     struct RowsKey
     {

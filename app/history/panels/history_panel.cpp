@@ -164,6 +164,7 @@ void HistoryPanel::showDataList(const HistoryPanelInputs &inputs)
         place(list);
         m_dataList = list;
     }
+    m_dataList->setExpanded(inputs.dataListExpanded, inputs.toggleDataListExpanded);
     m_dataList->show(*inputs.history, inputs.selectedRecord, inputs.filteredRecords);
 }
 

@@ -45,6 +45,9 @@ struct HistoryPanelInputs
     // The signed-in account, for the data list's columns; none keeps them
     // for the view's life only.
     std::function<QCoro::Task<std::optional<QString>>()> accountNamespace;
+    // The data list fills the screen; what its "Full width" button calls.
+    bool dataListExpanded = false;
+    std::function<void()> toggleDataListExpanded;
     // While event filters are on, the records they match, for the data list.
     std::optional<std::vector<const AssetHistoryRecord *>> filteredRecords;
     // The trips, driver behaviour and speeding views.
