@@ -6,16 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-QColor alpha(QColor colour, qreal value)
-{
-    colour.setAlphaF(float(value));
-    return colour;
-}
-
-} // namespace
-
 MaintenanceFilterChips::MaintenanceFilterChips(QWidget *parent)
     : QWidget(parent)
 {
@@ -53,7 +43,8 @@ void MaintenanceFilterChips::paintEvent(QPaintEvent *)
     for (int i = 0; i < m_chips.size(); ++i) {
         const QRect box = chipRect(i);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_chips.at(i).current ? alpha(CV::brand(), 0.12) : CV::field(this));
+        painter.setBrush(m_chips.at(i).current ? CV::withAlpha(CV::brand(), 0.12)
+                                               : CV::field(this));
         painter.drawRoundedRect(QRectF(box), 15, 15);
         painter.setPen(m_chips.at(i).current ? maintenanceAccent(this) : CV::ink(this));
         painter.drawText(box, Qt::AlignCenter, m_chips.at(i).text);

@@ -18,12 +18,6 @@ constexpr int kBarHeight = 72;
 constexpr int kSidebarTop = 64;
 constexpr int kSidebarRow = 40;
 
-QColor tint(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 } // namespace
 
 MaintenanceNavigation::MaintenanceNavigation(QWidget *parent)
@@ -120,7 +114,7 @@ void MaintenanceNavigation::paintEvent(QPaintEvent *)
         case MaintenanceNavigationForm::sidebar: {
             if (current) {
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(tint(CV::brand(), 0.12));
+                painter.setBrush(CV::withAlpha(CV::brand(), 0.12));
                 painter.drawRoundedRect(QRectF(target), 8, 8);
             }
             paintCVIcon(painter, QRectF(target.left() + 10, target.center().y() - 9.5, 19, 19),
@@ -136,7 +130,7 @@ void MaintenanceNavigation::paintEvent(QPaintEvent *)
         case MaintenanceNavigationForm::rail:
             if (current) {
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(tint(CV::brand(), 0.12));
+                painter.setBrush(CV::withAlpha(CV::brand(), 0.12));
                 painter.drawRoundedRect(QRectF(target), 12, 12);
             }
             paintCVIcon(painter, QRectF(target.center().x() - 12, target.center().y() - 12, 24, 24),
@@ -146,7 +140,7 @@ void MaintenanceNavigation::paintEvent(QPaintEvent *)
             const QRectF pillRect(target.center().x() - 28, 10, 56, 30);
             if (current) {
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(tint(CV::brand(), 0.12));
+                painter.setBrush(CV::withAlpha(CV::brand(), 0.12));
                 painter.drawRoundedRect(pillRect, 15, 15);
             }
             paintCVIcon(painter,

@@ -26,12 +26,6 @@ constexpr int kMenuButton = 32;
 const QColor kAmber = QColor::fromRgba(0xFFB9770E);
 const QColor kRed = QColor::fromRgba(0xFFC0392B);
 
-QColor alpha(QColor colour, qreal value)
-{
-    colour.setAlphaF(float(value));
-    return colour;
-}
-
 QString trimmedText(const MaintenanceValue &value)
 {
     return maintenanceText(value).trimmed();
@@ -241,7 +235,7 @@ void MaintenanceRecordList::paintEvent(QPaintEvent *)
             painter.fillRect(QRect(0, rect.bottom() + 1, rect.width(), 1), CV::border(this));
     }
     if (m_content.loading) {
-        painter.fillRect(QRect(0, 0, viewport()->width(), 2), alpha(CV::brand(), 0.25));
+        painter.fillRect(QRect(0, 0, viewport()->width(), 2), CV::withAlpha(CV::brand(), 0.25));
         const int span = viewport()->width() / 3;
         painter.fillRect(QRect(span, 0, span, 2), CV::brand());
     }
@@ -252,10 +246,10 @@ void MaintenanceRecordList::paintRecord(QPainter &painter, const Row &row, const
     const MaintenanceRecord &record = m_content.records.at(row.index);
     const bool selected = m_content.selectedId == record.id;
     if (selected) {
-        painter.fillRect(rect, alpha(CV::brand(), 0.09));
+        painter.fillRect(rect, CV::withAlpha(CV::brand(), 0.09));
         painter.fillRect(QRect(rect.left(), rect.top(), 3, rect.height()), CV::brand());
     } else if (m_hovered >= 0 && &m_rows[std::size_t(m_hovered)] == &row) {
-        painter.fillRect(rect, alpha(CV::ink(this), 0.03));
+        painter.fillRect(rect, CV::withAlpha(CV::ink(this), 0.03));
     }
     const int left = rect.left() + 16;
     const int right = rect.right() - 14;
@@ -329,8 +323,8 @@ void MaintenanceRecordList::paintHeading(QPainter &painter, const QRect &rect) c
 void MaintenanceRecordList::paintUpcoming(QPainter &painter, const Row &row,
                                           const QRect &rect) const
 {
-    painter.fillRect(rect, alpha(kAmber, 0.035));
-    painter.fillRect(QRect(rect.left(), rect.top(), 3, rect.height()), alpha(kAmber, 0.45));
+    painter.fillRect(rect, CV::withAlpha(kAmber, 0.035));
+    painter.fillRect(QRect(rect.left(), rect.top(), 3, rect.height()), CV::withAlpha(kAmber, 0.45));
     const int left = rect.left() + 16;
     const int right = rect.right() - kMenuButton - 16;
     int y = rect.top() + kPadding;
@@ -342,7 +336,7 @@ void MaintenanceRecordList::paintUpcoming(QPainter &painter, const Row &row,
     const int pillWidth = QFontMetrics(pill.font()).horizontalAdvance(comingUp) + 30;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(alpha(kAmber, 0.12));
+    painter.setBrush(CV::withAlpha(kAmber, 0.12));
     painter.drawRoundedRect(QRectF(left, y, pillWidth, 20), 10, 10);
     paintCVIcon(painter, QRectF(left + 6, y + 3, 14, 14), QStringLiteral("schedule"), kAmber, 14);
     painter.setPen(kAmber);
@@ -371,7 +365,7 @@ void MaintenanceRecordList::paintUpcoming(QPainter &painter, const Row &row,
         painter.setFont(pill.font());
         const int width = QFontMetrics(pill.font()).horizontalAdvance(row.due) + 30;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(tone, 0.12));
+        painter.setBrush(CV::withAlpha(tone, 0.12));
         painter.drawRoundedRect(QRectF(left, y + 4, width, 20), 10, 10);
         paintCVIcon(painter, QRectF(left + 6, y + 7, 14, 14), QStringLiteral("event"), tone, 14);
         painter.setPen(tone);

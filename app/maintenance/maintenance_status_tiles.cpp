@@ -20,12 +20,6 @@ namespace {
 constexpr int kTileHeight = 62;
 constexpr int kGap = 10;
 
-QColor alpha(QColor colour, qreal value)
-{
-    colour.setAlphaF(float(value));
-    return colour;
-}
-
 } // namespace
 
 MaintenanceStatusTiles::MaintenanceStatusTiles(QWidget *parent)
@@ -224,20 +218,20 @@ void MaintenanceStatusTiles::paintEvent(QPaintEvent *)
         if (lifted) {
             box.translate(0, -box.height() * 0.04);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(alpha(colour, 0.16));
+            painter.setBrush(CV::withAlpha(colour, 0.16));
             painter.drawRoundedRect(box.translated(0, 4).adjusted(2, 2, -2, 2), 12, 12);
         }
         QColor fill = CV::cardColour(this);
         if (tile.selected)
-            fill = alpha(colour, 0.10);
+            fill = CV::withAlpha(colour, 0.10);
         painter.setBrush(fill);
         if (hoveredOnly) {
             painter.setPen(Qt::NoPen);
             painter.drawRoundedRect(box, 12, 12);
-            painter.setBrush(alpha(colour, 0.05));
+            painter.setBrush(CV::withAlpha(colour, 0.05));
         }
-        QPen outline(tile.selected     ? alpha(colour, 0.85)
-                         : hoveredOnly ? alpha(colour, 0.45)
+        QPen outline(tile.selected     ? CV::withAlpha(colour, 0.85)
+                         : hoveredOnly ? CV::withAlpha(colour, 0.45)
                                        : CV::border(this),
                      tile.selected ? 1.5 : 1);
         painter.setPen(outline);
@@ -246,7 +240,10 @@ void MaintenanceStatusTiles::paintEvent(QPaintEvent *)
         if (m_icons) {
             const QRectF square(left, box.center().y() - 15, 30, 30);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(alpha(colour, tile.selected ? 0.20 : hoveredOnly ? 0.17 : 0.12));
+            painter.setBrush(CV::withAlpha(colour,
+                                           tile.selected     ? 0.20
+                                               : hoveredOnly ? 0.17
+                                                             : 0.12));
             painter.drawRoundedRect(square, 8, 8);
             const qreal icon = lifted ? 17.3 : 16;
             paintCVIcon(painter,

@@ -58,12 +58,6 @@ bool reducedMotion()
     return accessibility && accessibility->reducedMotion();
 }
 
-QColor alpha(QColor colour, qreal amount)
-{
-    colour.setAlphaF(amount);
-    return colour;
-}
-
 } // namespace
 
 // One painted row of a tree, a list, a column or the categories.
@@ -191,10 +185,10 @@ private:
             painter.setBrush(CV::brand());
             painter.drawRoundedRect(rect, 8, 8);
             labelColour = iconColour = Qt::white;
-            muted = alpha(Qt::white, 0.7);
+            muted = CV::withAlpha(Qt::white, 0.7);
         } else if (row.current || row.onPath) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(alpha(CV::brand(), 0.12));
+            painter.setBrush(CV::withAlpha(CV::brand(), 0.12));
             painter.drawRoundedRect(rect, 8, 8);
             labelColour = link;
             if (row.current)
@@ -256,7 +250,7 @@ private:
         if (row.key == turningKey)
             turned = row.open ? turn : 1 - turn;
         if (row.locked)
-            colour = alpha(colour, 0.4);
+            colour = CV::withAlpha(colour, 0.4);
         painter.save();
         painter.translate(slot.center());
         painter.rotate(90 * turned);

@@ -19,12 +19,6 @@ namespace {
 
 const char *const kWeekdays[] {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 QLabel *smallLabel(const QWidget *context, const QString &text, QWidget *parent)
 {
     QLabel *label = CV::small(context).label(text, parent);
@@ -52,7 +46,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), withAlpha(CV::ink(this), 0.12));
+        painter.fillRect(rect(), CV::withAlpha(CV::ink(this), 0.12));
         painter.fillRect(QRectF(0, 0, width() * m_fraction, height()),
                          nativeNotificationAccent(this));
     }
@@ -128,7 +122,7 @@ protected:
                 top = std::max(top, point.value);
         }
         top = std::max(1.0, top);
-        painter.setPen(QPen(withAlpha(CV::ink(this), 0.16), 1));
+        painter.setPen(QPen(CV::withAlpha(CV::ink(this), 0.16), 1));
         for (int line = 0; line <= 4; ++line) {
             const qreal y = 8 + (h - 16) * line / 4;
             painter.drawLine(QPointF(0, y), QPointF(w, y));
@@ -141,7 +135,7 @@ protected:
             for (qsizetype index = 0; index < points.size(); ++index) {
                 const QRectF bar(QPointF(slot * index + 1, yOf(points.at(index).value)),
                                  QPointF(slot * (index + 1) - 1, h - 8));
-                painter.setBrush(withAlpha(colour, selected == index ? 1.0 : 0.75));
+                painter.setBrush(CV::withAlpha(colour, selected == index ? 1.0 : 0.75));
                 painter.drawRoundedRect(bar, 2, 2);
             }
             return;
@@ -296,7 +290,7 @@ protected:
         for (int row = 0; row < 7; ++row) {
             for (int column = 0; column < 24; ++column) {
                 const int count = m_map->m_inputs.rows.at(row).at(column);
-                painter.setBrush(withAlpha(colour, 0.07 + 0.93 * count / top));
+                painter.setBrush(CV::withAlpha(colour, 0.07 + 0.93 * count / top));
                 painter.drawRoundedRect(QRectF(column * w / 24 + 1, row * h / 7 + 1,
                                                std::max(0.0, w / 24 - 2), std::max(0.0, h / 7 - 2)),
                                         2, 2);
