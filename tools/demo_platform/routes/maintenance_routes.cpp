@@ -121,13 +121,17 @@ QHash<QString, QList<QJsonObject>> fixtureOf(const DemoClient &client)
     const QStringList orderStates {"open", "completed", "draft", "awaiting_parts", "out_of_use"};
     const QStringList repairs {"Replace brake pads", "Hydraulic leak", "Windscreen chip",
                                "Engine light on",    "Service due",    "Tyre damage"};
+    const QStringList checks {"Brakes within wear limits", "Fluid levels correct",
+                              "Lights and indicators work", "Tyres free of damage"};
     for (int i = 0; i < 30; ++i) {
         const QString state = orderStates.at(i % orderStates.size());
         const auto &asset = assets.at(i % assets.size());
         const auto &person = people.at(i % people.size());
         QJsonArray questions;
         for (int q = 0; q < 4; ++q)
-            questions.append(QJsonObject {{"answer", q < i % 5 ? QJsonValue(true) : QJsonValue()}});
+            questions.append(QJsonObject {{"id", (client.base + 1000 + i) * 10 + q},
+                                          {"title", checks.at(q)},
+                                          {"answer", q < i % 5 ? QJsonValue(true) : QJsonValue()}});
         sections["orders"].append(record("orders", client.base + 1000 + i,
                                          repairs.at(i % repairs.size()) + " – " + asset.second,
                                          asset.second, state, asset.first,
