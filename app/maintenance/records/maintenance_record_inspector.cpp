@@ -462,7 +462,8 @@ QWidget *MaintenanceRecordInspector::resourceLinks(QWidget *parent)
     for (const auto &[resource, label] : links)
         wrap->addWidget(button(
             label, QStringLiteral("maintenance-inspector-link-") + resource + u'-' + m_record.id,
-            m_actions.enabled, [open = m_actions.openResource, resource] { open(resource); }, row));
+            m_actions.enabled,
+            [open = m_actions.openResource, resource = resource] { open(resource); }, row));
     return row;
 }
 
