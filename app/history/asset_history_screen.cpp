@@ -85,6 +85,8 @@ const QString kPageStyle
       "QProgressBar::chunk { background: #4aa3ff; }"
       "QTableView#history-data-table { color: white; background: #262e36;"
       " gridline-color: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, 40); }"
+      "QTableView#history-data-table QHeaderView { background: #303a43;"
+      " border-bottom: 1px solid rgba(255, 255, 255, 40); }"
       "QTableView#history-data-table QHeaderView::section { color: white; background: #303a43;"
       " border: none; border-right: 1px solid rgba(255, 255, 255, 30);"
       " border-bottom: 1px solid rgba(255, 255, 255, 40); padding: 4px 6px; }"
