@@ -36,7 +36,6 @@ public:
     // The graph filling the screen, and what its expand action calls; without
     // a callback the action is disabled.
     void setExpanded(bool expanded, std::function<void()> toggle);
-    bool expanded() const { return m_expanded; }
     // Keeps the window and the graphs for the same history.
     void show(const AssetHistory &history, std::optional<HistoryInstant> time);
     const HistoryUsageGraphModel &model() const { return m_model; }
