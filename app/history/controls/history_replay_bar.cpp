@@ -12,7 +12,6 @@
 #include "app/widgets/cv_wrap_layout.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -230,42 +229,9 @@ HistoryReplayBar::HistoryReplayBar(HistoryEventFilterState &filters,
 
 HistoryReplayBar::~HistoryReplayBar() = default;
 
-void HistoryReplayBar::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeTimeline();
-}
-
-void HistoryReplayBar::placeTimeline()
-{
-    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins(12, 8, 12, 8);
-    const bool stacked = width() - margins.left() - margins.right() < 2 * m_clockWidth + 100;
-    if (stacked == m_timelineStacked)
-        return;
-    m_timelineStacked = stacked;
-    for (QWidget *widget : {static_cast<QWidget *>(m_clock), static_cast<QWidget *>(m_slider),
-                            static_cast<QWidget *>(m_endClock)})
-        m_time->removeWidget(widget);
-    for (int column = 0; column < 3; ++column)
-        m_time->setColumnStretch(column, 0);
-    if (stacked) {
-        m_time->addWidget(m_clock, 0, 0);
-        m_time->addWidget(m_endClock, 0, 2);
-        m_time->addWidget(m_slider, 1, 0, 1, 3);
-        m_time->setColumnStretch(1, 1);
-    } else {
-        m_time->addWidget(m_clock, 0, 0);
-        m_time->addWidget(m_slider, 0, 1);
-        m_time->addWidget(m_endClock, 0, 2);
-        m_time->setColumnStretch(1, 1);
-    }
-    const int inset = (stacked ? 0 : m_clockWidth) + HistoryReplaySlider::kInset;
-    m_stripLayout->setContentsMargins(inset, 0, inset, 0);
-}
-
 void HistoryReplayBar::build()
 {
-    m_clockWidth = int(std::ceil(66 * historyTextScale(font())));
+    const int clockWidth = int(std::ceil(66 * historyTextScale(font())));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(6);
@@ -275,23 +241,25 @@ void HistoryReplayBar::build()
     m_scope->setTextFormat(Qt::PlainText);
     column->addWidget(m_scope);
 
-    m_time = new QGridLayout;
-    m_time->setSpacing(0);
+    auto *time = new QHBoxLayout;
+    time->setSpacing(0);
     m_clock = new QLabel;
-    m_clock->setObjectName(QStringLiteral("history-replay-clock"));
-    m_clock->setFixedWidth(m_clockWidth);
+    m_clock->setFixedWidth(clockWidth);
     m_slider = new HistoryReplaySlider;
     m_endClock = new QLabel;
-    m_endClock->setObjectName(QStringLiteral("history-replay-end-clock"));
-    m_endClock->setFixedWidth(m_clockWidth);
+    m_endClock->setFixedWidth(clockWidth);
     m_endClock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    column->addLayout(m_time);
+    time->addWidget(m_clock);
+    time->addWidget(m_slider, 1);
+    time->addWidget(m_endClock);
+    column->addLayout(time);
 
     m_stripRow = new QWidget;
-    m_stripLayout = new QHBoxLayout(m_stripRow);
+    auto *stripLayout = new QHBoxLayout(m_stripRow);
+    const int stripInset = clockWidth + HistoryReplaySlider::kInset;
+    stripLayout->setContentsMargins(stripInset, 0, stripInset, 0);
     m_strip = new HistoryEventStrip;
-    m_stripLayout->addWidget(m_strip);
-    placeTimeline();
+    stripLayout->addWidget(m_strip);
     connect(m_strip, &HistoryEventStrip::picked, this, [this](int place) {
         const QList<int> &matching = m_filters._matchingRecords(m_inputs());
         if (place >= 0 && place < matching.size())

@@ -10,8 +10,6 @@
 
 #include <functional>
 
-class QGridLayout;
-class QHBoxLayout;
 class HistoryChip;
 class HistoryEventStrip;
 class HistoryReplayLegend;
@@ -100,15 +98,9 @@ Q_SIGNALS:
     // "Full history": the screen leaves the trip or range.
     void fullHistoryRequested();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void build();
     void sync();
-    // The clocks over the slider where beside it they would leave it too
-    // little room.
-    void placeTimeline();
     std::optional<std::pair<HistoryInstant, HistoryInstant>> interval() const;
 
     HistoryEventFilterState &m_filters;
@@ -120,10 +112,6 @@ private:
     bool m_tripSelected = false;
 
     QLabel *m_scope = nullptr;
-    int m_clockWidth = 0;
-    std::optional<bool> m_timelineStacked;
-    QGridLayout *m_time = nullptr;
-    QHBoxLayout *m_stripLayout = nullptr;
     QLabel *m_clock = nullptr;
     QLabel *m_endClock = nullptr;
     HistoryReplaySlider *m_slider = nullptr;

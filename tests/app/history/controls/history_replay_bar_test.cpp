@@ -172,29 +172,6 @@ TEST(HistoryReplayBar, growsToShowEveryControlWholeAtEveryColumnWidth)
     }
 }
 
-// Too narrow for both clocks beside the slider, the clocks take a row above it.
-TEST(HistoryReplayBar, stacksTheClocksOverTheSliderWhenNarrow)
-{
-    BarFixture fixture(drive(4));
-    fixture.bar.show();
-    auto *clock = fixture.child<QLabel>("history-replay-clock");
-    auto *end = fixture.child<QLabel>("history-replay-end-clock");
-    auto *slider = fixture.bar.findChild<HistoryReplaySlider *>();
-    ASSERT_TRUE(clock && end && slider);
-    // Side by side takes the margins, both clocks and 100 px of slider.
-    const int least = 24 + 2 * clock->width() + 100;
-    for (const auto &[width, stacked] :
-         {std::pair {least - 1, true}, std::pair {least, false}, std::pair {900, false}}) {
-        SCOPED_TRACE(width);
-        fixture.bar.resize(width, 260);
-        QCoreApplication::sendPostedEvents();
-        fixture.bar.layout()->activate();
-        EXPECT_EQ(end->geometry().top(), clock->geometry().top());
-        EXPECT_EQ(slider->geometry().top() >= clock->geometry().bottom(), stacked);
-        EXPECT_EQ(slider->geometry().left() < clock->geometry().right(), stacked);
-    }
-}
-
 TEST(HistoryReplayBar, playAndPauseShareOneButton)
 {
     BarFixture fixture(drive(3));
