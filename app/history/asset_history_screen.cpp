@@ -978,8 +978,9 @@ QWidget *AssetHistoryScreen::dataListWorkspace(bool rail)
     }
     QWidget *list = dataListRecords();
     list->setObjectName(u"history-desktop-inspector"_s);
-    auto *split = new HistoryDataListSplit(list, m_map, m_dataListFraction,
-                                           m_shape.dataListExpanded, 1.0, workspace);
+    auto *split
+        = new HistoryDataListSplit(list, m_map, m_dataListFraction, m_shape.dataListExpanded,
+                                   historyTextScale(font()), workspace);
     connect(split, &HistoryDataListSplit::fractionChanged, this,
             [this](double fraction) { m_dataListFraction = fraction; });
     column->addWidget(split, 1);
