@@ -8,6 +8,7 @@
 #include "app/history/controls/history_action_switches.h"
 #include "app/history/controls/history_event_controls.h"
 #include "app/history/controls/history_replay_bar.h"
+#include "app/history/controls/history_text_scale.h"
 #include "app/history/dock/history_analysis_rail.h"
 #include "app/history/dock/history_data_list_split.h"
 #include "app/history/dock/history_graph_dock.h"
@@ -84,6 +85,8 @@ const QString kPageStyle
       "QProgressBar::chunk { background: #4aa3ff; }"
       "QTableView#history-data-table { color: white; background: #262e36;"
       " gridline-color: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, 40); }"
+      "QTableView#history-data-table QHeaderView { background: #303a43;"
+      " border-bottom: 1px solid rgba(255, 255, 255, 40); }"
       "QTableView#history-data-table QHeaderView::section { color: white; background: #303a43;"
       " border: none; border-right: 1px solid rgba(255, 255, 255, 30);"
       " border-bottom: 1px solid rgba(255, 255, 255, 40); padding: 4px 6px; }"
@@ -676,7 +679,7 @@ void AssetHistoryScreen::buildRecords()
 
 QString AssetHistoryScreen::title() const
 {
-    return u"Location history"_s;
+    return m_shape.graphExpanded ? u"Usage graph"_s : u"Location history"_s;
 }
 
 void AssetHistoryScreen::relayout()
@@ -684,8 +687,9 @@ void AssetHistoryScreen::relayout()
     if (!m_controller)
         return;
     const HistoryReplayController *replay = m_controller->replay();
-    const HistoryLayout::Body body = HistoryLayout::body(m_bodyHost->width(), m_bodyHost->height(),
-                                                         replay && replay->canPlay(), 1.0);
+    const HistoryLayout::Body body
+        = HistoryLayout::body(m_bodyHost->width(), m_bodyHost->height(),
+                              replay && replay->canPlay(), historyTextScale(font()));
     const HistoryPanelType view = m_controller->view();
     const bool desktop = body == HistoryLayout::Body::desktop;
     Shape shape;
@@ -696,6 +700,7 @@ void AssetHistoryScreen::relayout()
         shape.workspace = view;
     shape.rail = desktop && HistoryLayout::railShown(m_bodyHost->width());
     shape.dataListExpanded = m_dataListExpanded && view == HistoryPanelType::dataList;
+    shape.graphExpanded = m_graphExpanded && view == HistoryPanelType::usageGraph;
     // The compact replay bar under the graph, and under a data list that
     // fills the screen or is short of height.
     const bool compactReplay = view == HistoryPanelType::usageGraph
@@ -717,7 +722,8 @@ void AssetHistoryScreen::relayout()
         retire(std::exchange(m_desktopToolbar, nullptr));
         retire(std::exchange(m_compactHeader, nullptr));
     }
-    const bool leadingChanged = m_shape.dataListExpanded != shape.dataListExpanded;
+    const bool leadingChanged = m_shape.dataListExpanded != shape.dataListExpanded
+        || m_shape.graphExpanded != shape.graphExpanded;
     m_body = body;
     m_shape = shape;
     // The kept widgets leave the old layout before it goes.
@@ -738,12 +744,21 @@ void AssetHistoryScreen::relayout()
     column->setSpacing(0);
     m_map->setMinimumHeight(120);
     m_records->setMinimumHeight(0);
-    if (desktop) {
+    if (shape.graphExpanded) {
+        // The graph over the hidden map, which keeps its camera.
+        for (QWidget *header : {m_desktopToolbar, m_compactHeader})
+            if (header)
+                header->hide();
+        column->addWidget(m_progress);
+        column->setContentsMargins(8, 8, 8, 8);
+        column->addWidget(m_records, 1);
+    } else if (desktop) {
         if (!m_desktopToolbar) {
             m_desktopToolbar = new QWidget(m_bodyHost);
             m_desktopToolbar->setObjectName(u"history-workspace-toolbar"_s);
         }
         column->addWidget(m_desktopToolbar);
+        m_desktopToolbar->show();
         column->addWidget(m_progress);
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
@@ -806,6 +821,7 @@ void AssetHistoryScreen::relayout()
             m_compactHeader->setObjectName(u"history-compact-header"_s);
         }
         column->addWidget(m_compactHeader);
+        m_compactHeader->show();
         column->addWidget(m_progress);
         const bool usage = view == HistoryPanelType::usageGraph;
         if (shape.dataListExpanded) {
@@ -822,7 +838,7 @@ void AssetHistoryScreen::relayout()
             auto *contentColumn = new QVBoxLayout(content);
             contentColumn->setContentsMargins(0, 0, 0, 0);
             if (usage) {
-                QWidget *dock = usageDock(300, 1.0);
+                QWidget *dock = usageDock(300, historyTextScale(font()));
                 dock->setParent(content);
                 dock->setFixedHeight(680);
                 contentColumn->addWidget(dock);
@@ -844,7 +860,7 @@ void AssetHistoryScreen::relayout()
             column->addWidget(scroll, 1);
         } else {
             if (usage) {
-                column->addWidget(usageDock(220, 1.0), 1);
+                column->addWidget(usageDock(220, historyTextScale(font())), 1);
             } else {
                 auto *split = new QBoxLayout(m_bodyHost->width() > m_bodyHost->height()
                                                  ? QBoxLayout::LeftToRight
@@ -857,9 +873,12 @@ void AssetHistoryScreen::relayout()
         }
     }
     for (QWidget *kept : {m_map, m_replay, m_records})
-        kept->setVisible(kept != m_map || !shape.dataListExpanded);
-    if (leadingChanged)
+        kept->setVisible(kept == m_records
+                         || (!shape.graphExpanded && (kept != m_map || !shape.dataListExpanded)));
+    if (leadingChanged) {
         refreshLeading();
+        refreshTitle();
+    }
     scheduleRefresh();
 }
 
@@ -873,6 +892,18 @@ void AssetHistoryScreen::refreshLeading()
         collapse->setColour(Qt::white);
         connect(collapse, &CVIconButton::clicked, this, [this] {
             QMetaObject::invokeMethod(this, &AssetHistoryScreen::toggleDataListExpanded,
+                                      Qt::QueuedConnection);
+        });
+        m_appBar->setLeading(collapse);
+        return;
+    }
+    if (m_shape.graphExpanded) {
+        auto *collapse = new CVIconButton(u"close_fullscreen"_s, u"Return to map and history"_s,
+                                          QSize(36, 36), 20);
+        collapse->setObjectName(u"history-graph-collapse"_s);
+        collapse->setColour(Qt::white);
+        connect(collapse, &CVIconButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(this, &AssetHistoryScreen::toggleGraphExpanded,
                                       Qt::QueuedConnection);
         });
         m_appBar->setLeading(collapse);
@@ -921,7 +952,7 @@ QWidget *AssetHistoryScreen::usageWorkspace(bool rail)
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    QWidget *dock = usageDock(300, 1.0);
+    QWidget *dock = usageDock(300, historyTextScale(font()));
     dock->setParent(content);
     contentColumn->addWidget(dock, 1);
     m_replay->setParent(content);
@@ -947,8 +978,9 @@ QWidget *AssetHistoryScreen::dataListWorkspace(bool rail)
     }
     QWidget *list = dataListRecords();
     list->setObjectName(u"history-desktop-inspector"_s);
-    auto *split = new HistoryDataListSplit(list, m_map, m_dataListFraction,
-                                           m_shape.dataListExpanded, 1.0, workspace);
+    auto *split
+        = new HistoryDataListSplit(list, m_map, m_dataListFraction, m_shape.dataListExpanded,
+                                   historyTextScale(font()), workspace);
     connect(split, &HistoryDataListSplit::fractionChanged, this,
             [this](double fraction) { m_dataListFraction = fraction; });
     column->addWidget(split, 1);
@@ -998,6 +1030,22 @@ void AssetHistoryScreen::toggleDataListExpanded()
     m_dataListExpanded = !m_dataListExpanded;
     if (m_body != HistoryLayout::Body::desktop)
         m_split->ensureVisible();
+    relayout();
+    refreshPanel();
+}
+
+void AssetHistoryScreen::toggleGraphExpanded()
+{
+    if (HistoryReplayController *replay = m_controller->replay())
+        replay->pause();
+    setGraphExpanded(!m_graphExpanded);
+}
+
+void AssetHistoryScreen::setGraphExpanded(bool expanded)
+{
+    if (expanded == m_graphExpanded)
+        return;
+    m_graphExpanded = expanded;
     relayout();
     refreshPanel();
 }
@@ -1067,7 +1115,9 @@ void AssetHistoryScreen::refreshSpeedingOverlay()
 
 void AssetHistoryScreen::refreshTitle()
 {
-    if (*m_titleWide) {
+    if (!m_titleWide)
+        return;
+    if (*m_titleWide && !m_shape.graphExpanded) {
         auto *titleRow = new QWidget;
         auto *titleColumn = new QVBoxLayout(titleRow);
         titleColumn->setContentsMargins(0, 0, 0, 0);
@@ -1332,16 +1382,29 @@ void AssetHistoryScreen::addGraphInputs(HistoryPanelInputs &inputs)
         if (selection)
             selection->_select(record);
     };
-    inputs.replayRange = [selection](const AssetHistoryWindow &window) {
-        if (selection)
-            selection->_replayRange(window);
+    const QPointer<AssetHistoryScreen> screen(this);
+    inputs.replayRange = [selection, screen](const AssetHistoryWindow &window) {
+        // A replayed interval plays on the map, so the graph gives it back.
+        if (selection && selection->_replayRange(window) && screen)
+            QMetaObject::invokeMethod(
+                screen,
+                [screen] {
+                    if (screen)
+                        screen->setGraphExpanded(false);
+                },
+                Qt::QueuedConnection);
     };
     inputs.accountNamespace = m_inputs.accountNamespace;
     inputs.dataListExpanded = m_dataListExpanded;
-    const QPointer<AssetHistoryScreen> self(this);
-    inputs.toggleDataListExpanded = [self] {
-        if (self)
-            QMetaObject::invokeMethod(self, &AssetHistoryScreen::toggleDataListExpanded,
+    inputs.graphExpanded = m_shape.graphExpanded;
+    inputs.toggleGraphExpanded = [screen] {
+        if (screen)
+            QMetaObject::invokeMethod(screen, &AssetHistoryScreen::toggleGraphExpanded,
+                                      Qt::QueuedConnection);
+    };
+    inputs.toggleDataListExpanded = [screen] {
+        if (screen)
+            QMetaObject::invokeMethod(screen, &AssetHistoryScreen::toggleDataListExpanded,
                                       Qt::QueuedConnection);
     };
     if (inputs.history && !m_filters.active().isEmpty()) {
@@ -1719,6 +1782,8 @@ void AssetHistoryScreen::choosePanel(HistoryPanelType view)
     m_controller->choosePanel(view);
     if (view != HistoryPanelType::dataList)
         m_dataListExpanded = false;
+    if (view != HistoryPanelType::usageGraph)
+        m_graphExpanded = false;
     m_tripsStops->clearLocations();
     if (view != HistoryPanelType::speeding) {
         m_selection->clearFocusedSpeeding();

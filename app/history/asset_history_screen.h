@@ -149,6 +149,8 @@ private:
     QWidget *usageDock(double base, double scale);
     void refreshRail();
     void toggleDataListExpanded();
+    void toggleGraphExpanded();
+    void setGraphExpanded(bool expanded);
     void refreshLeading();
     void historyCleared();
     void historyLoaded();
@@ -194,6 +196,7 @@ private:
         std::optional<HistoryPanelType> workspace;
         bool rail = false;
         bool dataListExpanded = false;
+        bool graphExpanded = false;
         bool operator==(const Shape &) const = default;
     };
     Shape m_shape;
@@ -202,6 +205,7 @@ private:
     double m_usageDockFraction = 0.52;
     double m_dataListFraction = 0.66;
     bool m_dataListExpanded = false;
+    bool m_graphExpanded = false;
     QPointer<QWidget> m_comparison;
 
     // Kept across layouts: reparented when the layout changes.

@@ -3,6 +3,7 @@
 #include "app/history/controls/history_chip.h"
 #include "app/history/controls/history_event_strip.h"
 #include "app/history/controls/history_go_to_time.h"
+#include "app/history/controls/history_text_scale.h"
 #include "app/history/controls/history_time_format.h"
 #include "app/history/replay/history_replay.h"
 #include "app/history/replay/history_replay_activity.h"
@@ -230,7 +231,7 @@ HistoryReplayBar::~HistoryReplayBar() = default;
 
 void HistoryReplayBar::build()
 {
-    const int clockWidth = int(std::ceil(66 * fontInfo().pixelSize() / 14.0));
+    const int clockWidth = int(std::ceil(66 * historyTextScale(font())));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(6);

@@ -2,15 +2,20 @@
 
 #include "app/history/controls/history_event_strip.h"
 #include "app/history/controls/history_replay_bar.h"
+#include "app/history/controls/history_text_scale.h"
 #include "app/history/controls/history_time_format.h"
 #include "app/widgets/cv_wrap_layout.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QToolButton>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +23,7 @@ namespace {
 
 constexpr int kWideFrom = 760;
 constexpr int kClockWidth = 66;
+constexpr int kStripInset = 10;
 
 QToolButton *transportButton(const QString &key, const QString &icon, const QString &tooltip,
                              QWidget *parent)
@@ -33,11 +39,12 @@ QToolButton *transportButton(const QString &key, const QString &icon, const QStr
     return button;
 }
 
-QLabel *clockLabel(QWidget *parent)
+QLabel *clockLabel(const QString &key, int width, QWidget *parent)
 {
     auto *label = new QLabel(parent);
+    label->setObjectName(key);
     label->setTextFormat(Qt::PlainText);
-    label->setFixedWidth(kClockWidth);
+    label->setFixedWidth(width);
     label->setAlignment(Qt::AlignCenter);
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -129,18 +136,19 @@ void HistoryUsageReplayToolbar::build()
     auto *timeline = new QVBoxLayout(m_timelineBox);
     timeline->setContentsMargins(0, 0, 0, 0);
     timeline->setSpacing(0);
-    auto *clocks = new QHBoxLayout;
-    m_clock = clockLabel(m_timelineBox);
-    m_endClock = clockLabel(m_timelineBox);
+    m_clockWidth = int(std::ceil(kClockWidth * historyTextScale(font())));
+    m_clocks = new QGridLayout;
+    m_clocks->setSpacing(0);
+    m_clocks->setColumnStretch(1, 1);
+    m_clock = clockLabel(u"history-replay-clock"_s, m_clockWidth, m_timelineBox);
+    m_endClock = clockLabel(u"history-replay-end-clock"_s, m_clockWidth, m_timelineBox);
     m_slider = new HistoryReplaySlider(m_timelineBox);
     m_slider->setObjectName(u"history-replay-timeline"_s);
-    clocks->addWidget(m_clock);
-    clocks->addWidget(m_slider, 1);
-    clocks->addWidget(m_endClock);
-    timeline->addLayout(clocks);
+    timeline->addLayout(m_clocks);
     m_strip = new HistoryEventStrip(m_timelineBox);
-    m_strip->setContentsMargins(kClockWidth + 10, 0, kClockWidth + 10, 0);
     timeline->addWidget(m_strip);
+    placeClocks();
+    m_timelineBox->installEventFilter(this);
 
     m_options = new QToolButton(m_panel);
     m_options->setObjectName(u"history-replay-options"_s);
@@ -171,7 +179,7 @@ void HistoryUsageReplayToolbar::build()
 // slider.
 void HistoryUsageReplayToolbar::arrange()
 {
-    const bool wide = width() >= kWideFrom;
+    const bool wide = width() >= kWideFrom * historyTextScale(font());
     if (m_wide == wide)
         return;
     m_wide = wide;
@@ -340,6 +348,34 @@ void HistoryUsageReplayToolbar::openOptions()
                 refresh();
             });
     menu->popup(m_options->mapToGlobal(QPoint(0, m_options->height())));
+}
+
+bool HistoryUsageReplayToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_timelineBox && event->type() == QEvent::Resize)
+        placeClocks();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryUsageReplayToolbar::placeClocks()
+{
+    const bool stacked = m_timelineBox->width() < 2 * m_clockWidth + 100;
+    if (stacked == m_clocksStacked)
+        return;
+    m_clocksStacked = stacked;
+    for (QWidget *widget : {static_cast<QWidget *>(m_clock), static_cast<QWidget *>(m_slider),
+                            static_cast<QWidget *>(m_endClock)})
+        m_clocks->removeWidget(widget);
+    m_clocks->addWidget(m_clock, 0, 0);
+    if (stacked) {
+        m_clocks->addWidget(m_endClock, 0, 2);
+        m_clocks->addWidget(m_slider, 1, 0, 1, 3);
+    } else {
+        m_clocks->addWidget(m_slider, 0, 1);
+        m_clocks->addWidget(m_endClock, 0, 2);
+    }
+    const int inset = (stacked ? 0 : m_clockWidth) + kStripInset;
+    m_strip->setContentsMargins(inset, 0, inset, 0);
 }
 
 void HistoryUsageReplayToolbar::resizeEvent(QResizeEvent *event)

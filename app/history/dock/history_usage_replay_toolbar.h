@@ -14,6 +14,7 @@ class HistoryEventStrip;
 class HistoryReplayLegend;
 class HistoryReplaySlider;
 class QBoxLayout;
+class QGridLayout;
 class QComboBox;
 class QLabel;
 class QToolButton;
@@ -54,10 +55,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
     void arrange();
+    // The clocks over the slider where beside it they would leave it under
+    // 100 px.
+    void placeClocks();
     void openOptions();
 
     Inputs m_inputs;
@@ -66,6 +71,8 @@ private:
     QMetaObject::Connection m_changed;
     bool m_showLegend = false;
     std::optional<bool> m_wide;
+    std::optional<bool> m_clocksStacked;
+    int m_clockWidth = 0;
 
     QWidget *m_panel = nullptr;
     QLabel *m_scope = nullptr;
@@ -75,6 +82,7 @@ private:
     QBoxLayout *m_row = nullptr;
     QToolButton *m_play = nullptr;
     QComboBox *m_speed = nullptr;
+    QGridLayout *m_clocks = nullptr;
     QLabel *m_clock = nullptr;
     QLabel *m_endClock = nullptr;
     HistoryReplaySlider *m_slider = nullptr;

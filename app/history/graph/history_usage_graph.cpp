@@ -1,6 +1,7 @@
 #include "app/history/graph/history_usage_graph.h"
 
 #include "app/history/controls/history_replay_bar.h"
+#include "app/history/controls/history_text_scale.h"
 #include "app/history/graph/history_graph_interval.h"
 #include "app/history/graph/history_graph_overview.h"
 #include "app/history/panels/history_panel_formats.h"
@@ -141,6 +142,28 @@ void HistoryUsageGraph::show(const AssetHistory &history, std::optional<HistoryI
     rebuild();
 }
 
+void HistoryUsageGraph::setExpanded(bool expanded, std::function<void()> toggle)
+{
+    const bool changed = expanded != m_expanded;
+    m_expanded = expanded;
+    m_toggleExpanded = std::move(toggle);
+    refreshExpand();
+    if (changed)
+        sizeCharts();
+}
+
+void HistoryUsageGraph::refreshExpand()
+{
+    if (!m_expand)
+        return;
+    const QString tip = m_expanded ? u"Restore graph layout"_s : u"Expand graph"_s;
+    m_expand->setIcon(
+        historyIcon(m_expanded ? u"close_fullscreen"_s : u"open_in_full"_s, CV::ink(this), 20));
+    m_expand->setToolTip(tip);
+    m_expand->setAccessibleName(tip);
+    m_expand->setEnabled(bool(m_toggleExpanded));
+}
+
 void HistoryUsageGraph::rebuild()
 {
     if (m_model.controller() != m_connected) {
@@ -155,6 +178,7 @@ void HistoryUsageGraph::rebuild()
     m_empties.clear();
     m_axes.clear();
     m_charts.clear();
+    m_expand = nullptr;
     m_content = new QWidget(this);
     m_layout->addWidget(m_content);
     auto *column = new QVBoxLayout(m_content);
@@ -257,6 +281,14 @@ QWidget *HistoryUsageGraph::header(int graph)
             QMetaObject::invokeMethod(this, &HistoryUsageGraph::rebuild, Qt::QueuedConnection);
         });
         line->addWidget(compare);
+    }
+    if (graph == 0) {
+        m_expand = action(u"open_in_full"_s, u"history-expand-graph"_s, u"Expand graph"_s, [this] {
+            if (m_toggleExpanded)
+                m_toggleExpanded();
+        });
+        line->addWidget(m_expand);
+        refreshExpand();
     }
     if (m_model.selectedLabels().size() > 1) {
         const QString label = m_model.selectedLabels()[graph];
@@ -449,8 +481,11 @@ void HistoryUsageGraph::sizeCharts()
     const auto count = int(m_charts.size());
     if (count == 0)
         return;
-    const bool wide = width() >= 640 && height() >= 280;
-    const int each = wide ? std::clamp((height() - 176 - (count - 1) * 64) / count, 140, 320) : 180;
+    const double scale = historyTextScale(font());
+    const bool wide = width() >= 640 * scale && height() >= 280 * scale;
+    int each = wide ? std::clamp((height() - 176 - (count - 1) * 64) / count, 140, 320) : 180;
+    if (m_expanded)
+        each = std::clamp(int(window()->height() * 0.48), 220, 560);
     for (HistoryChartView *chart : m_charts)
         chart->setFixedHeight(each);
 }

@@ -33,6 +33,9 @@ public:
 
     explicit HistoryUsageGraph(Callbacks callbacks, QWidget *parent = nullptr);
 
+    // The graph filling the screen, and what its expand action calls; without
+    // a callback the action is disabled.
+    void setExpanded(bool expanded, std::function<void()> toggle);
     // Keeps the window and the graphs for the same history.
     void show(const AssetHistory &history, std::optional<HistoryInstant> time);
     const HistoryUsageGraphModel &model() const { return m_model; }
@@ -60,6 +63,7 @@ private:
     QWidget *header(int graph);
     QWidget *toolbar();
     QWidget *block(int graph);
+    void refreshExpand();
     QToolButton *action(const QString &icon, const QString &key, const QString &tooltip,
                         std::function<void()> run);
 
@@ -68,6 +72,9 @@ private:
     QPointer<HistoryGraphWindowController> m_connected;
     bool m_selectInterval = false;
     bool m_showNavigator = false;
+    bool m_expanded = false;
+    std::function<void()> m_toggleExpanded;
+    QToolButton *m_expand = nullptr;
     // Below 680 px the header and the toolbar take two rows.
     bool m_narrow = false;
     QVBoxLayout *m_layout = nullptr;

@@ -276,4 +276,6 @@ void HistoryMapSelection::setHighlightedLocation(std::optional<HistoryHighlighte
 {
     m_highlighted = std::move(location);
     Q_EMIT changed();
+    if (m_highlighted && cameraReady())
+        m_camera.moveTo(m_highlighted->point, kRecordZoom);
 }

@@ -144,6 +144,7 @@ void HistoryPanel::showUsageGraph(const HistoryPanelInputs &inputs)
         place(graph);
         m_usageGraph = graph;
     }
+    m_usageGraph->setExpanded(inputs.graphExpanded, inputs.toggleGraphExpanded);
     m_usageGraph->show(*inputs.history, inputs.time);
 }
 

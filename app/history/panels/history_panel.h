@@ -48,6 +48,9 @@ struct HistoryPanelInputs
     // The data list fills the screen; what its "Full width" button calls.
     bool dataListExpanded = false;
     std::function<void()> toggleDataListExpanded;
+    // The usage graph fills the screen; what its expand action calls.
+    bool graphExpanded = false;
+    std::function<void()> toggleGraphExpanded;
     // While event filters are on, the records they match, for the data list.
     std::optional<std::vector<const AssetHistoryRecord *>> filteredRecords;
     // The trips, driver behaviour and speeding views.

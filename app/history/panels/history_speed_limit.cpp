@@ -1,7 +1,8 @@
 #include "app/history/panels/history_speed_limit.h"
 
+#include "app/history/controls/history_text_scale.h"
+
 #include <QBoxLayout>
-#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -60,8 +61,7 @@ QString HistorySpeedLimitRow::text() const
 void HistorySpeedLimitRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const double scale = QFontInfo(font()).pixelSize() / 14.0;
-    const bool narrow = width() < 320 * scale;
+    const bool narrow = width() < 320 * historyTextScale(font());
     m_layout->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_layout->setSpacing(narrow ? 4 : 8);
 }

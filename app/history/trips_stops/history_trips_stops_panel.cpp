@@ -1,10 +1,10 @@
 #include "app/history/trips_stops/history_trips_stops_panel.h"
 
 #include "app/history/controls/history_replay_bar.h"
+#include "app/history/controls/history_text_scale.h"
 #include "app/history/records/gauge_time.h"
 
 #include <QDateTime>
-#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -190,8 +190,7 @@ void HistoryTripsStopsPanel::setInputs(HistoryTripsStopsPanelInputs inputs)
 void HistoryTripsStopsPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const double scale = QFontInfo(font()).pixelSize() / 14.0;
-    if (tableModeFor(width(), scale) != m_table && m_inputs.report)
+    if (tableModeFor(width(), historyTextScale(font())) != m_table && m_inputs.report)
         rebuild();
     scheduleLookups();
 }
@@ -206,7 +205,7 @@ void HistoryTripsStopsPanel::showEvent(QShowEvent *event)
 void HistoryTripsStopsPanel::rebuild()
 {
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    m_table = tableModeFor(width(), QFontInfo(font()).pixelSize() / 14.0);
+    m_table = tableModeFor(width(), historyTextScale(font()));
     m_rows.clear();
     auto *content = new QWidget;
     m_list = new QVBoxLayout(content);

@@ -1,6 +1,7 @@
 // The rules of the history screen as tables: how a client's session is read,
 // how the screen's width picks its layout, when two tab requests show the
 // same history, and the ranges the date controls offer.
+#include "app/history/controls/history_text_scale.h"
 #include "app/history/history_date_pickers.h"
 #include "app/history/history_layout.h"
 #include "app/history/history_mobile_split_controller.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QSignalSpy>
 
 #include <deque>
@@ -217,6 +219,29 @@ TEST(HistoryLayout, widthsChooseTheLayoutRailAndInspector)
                                Inspector {1100, HistoryPanelType::trips, 320}}) {
         SCOPED_TRACE(c.width);
         EXPECT_EQ(HistoryLayout::inspectorWidth(c.width, c.view), c.expected);
+    }
+}
+
+// The font's pixel size decides the scale, so a larger system font moves a
+// small window from the split to the scrolling layout.
+TEST(HistoryLayout, theFontsPixelSizeOver14ScalesTheLayout)
+{
+    struct Case
+    {
+        int pixelSize;
+        double scale;
+        HistoryLayout::Body body;
+    };
+    for (const Case &c : {Case {14, 1.0, HistoryLayout::Body::compactSplit},
+                          Case {7, 0.5, HistoryLayout::Body::compactSplit},
+                          Case {21, 1.5, HistoryLayout::Body::compactSplit},
+                          Case {28, 2.0, HistoryLayout::Body::compactScroll}}) {
+        SCOPED_TRACE(c.pixelSize);
+        QFont font(u"DejaVu Sans"_s);
+        font.setPixelSize(c.pixelSize);
+        const double scale = historyTextScale(font);
+        EXPECT_DOUBLE_EQ(scale, c.scale);
+        EXPECT_EQ(HistoryLayout::body(600, 900, true, scale), c.body);
     }
 }
 

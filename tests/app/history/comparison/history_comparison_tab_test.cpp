@@ -2,6 +2,7 @@
 // map, the data list beside the map and at full width, the analysis rail,
 // and a comparison of another asset that loads and replays; pictures of
 // each, light and dark.
+#include "app/desktop/macos_app_bar.h"
 #include "app/history/asset_history_screen.h"
 #include "app/history/comparison/history_comparison_pane.h"
 #include "app/history/comparison/history_comparison_picker.h"
@@ -160,6 +161,53 @@ TEST_F(HistoryComparisonTabTest, theGraphDocksUnderTheMapAndTheDataListGoesFullW
         EXPECT_EQ(screen->map()->parentWidget(), dock);
         awaitTask(QCoro::sleepFor(300ms));
         saveScreenshot(host, themed(u"history-usage-dock-compact"_s, dark));
+    }
+}
+
+// Expanded, the graph fills the screen over the hidden map; the app bar, the
+// graph's own action and another view each give the map back.
+TEST_F(HistoryComparisonTabTest, theGraphExpandsOverTheHiddenMap)
+{
+    for (const bool dark : {false, true}) {
+        NativeHistoryWorkspace *workspace = openHistory(dark);
+        ASSERT_TRUE(awaitCondition([&] { return loaded(workspace); }, kLoadLimit));
+        AssetHistoryScreen *screen = workspace->screen();
+        screen->choosePanel(HistoryPanelType::usageGraph);
+        const auto expand
+            = [&] { return awaitChild<QToolButton>(screen, u"history-expand-graph"_s); };
+        ASSERT_TRUE(expand());
+        EXPECT_EQ(expand()->toolTip(), u"Expand graph"_s);
+        expand()->click();
+        ASSERT_TRUE(awaitCondition([&] { return !screen->map()->isVisible(); }));
+        EXPECT_FALSE(screen->findChild<HistoryGraphDock *>());
+        auto *appBar = screen->findChild<MacosAppBar *>();
+        ASSERT_TRUE(appBar);
+        EXPECT_EQ(appBar->title(), u"Usage graph"_s);
+        ASSERT_TRUE(expand());
+        EXPECT_EQ(expand()->toolTip(), u"Restore graph layout"_s);
+        awaitTask(QCoro::sleepFor(300ms));
+        saveScreenshot(host, themed(u"history-usage-graph-expanded"_s, dark));
+
+        auto *collapse = awaitChild<QWidget>(screen, u"history-graph-collapse"_s);
+        ASSERT_TRUE(collapse);
+        QTest::mouseClick(collapse, Qt::LeftButton);
+        ASSERT_TRUE(awaitCondition([&] { return screen->map()->isVisible(); }));
+        EXPECT_TRUE(screen->findChild<HistoryGraphDock *>());
+        // The wide title again: the asset over "Location history".
+        EXPECT_TRUE(awaitChild<QLabel>(screen, u"history-title-asset"_s));
+
+        expand()->click();
+        ASSERT_TRUE(awaitCondition([&] { return !screen->map()->isVisible(); }));
+        expand()->click();
+        ASSERT_TRUE(awaitCondition([&] { return screen->map()->isVisible(); }));
+
+        expand()->click();
+        ASSERT_TRUE(awaitCondition([&] { return !screen->map()->isVisible(); }));
+        screen->choosePanel(HistoryPanelType::trips);
+        ASSERT_TRUE(awaitCondition([&] { return screen->map()->isVisible(); }));
+        screen->choosePanel(HistoryPanelType::usageGraph);
+        ASSERT_TRUE(awaitChild<HistoryGraphDock>(screen));
+        EXPECT_EQ(expand()->toolTip(), u"Expand graph"_s);
     }
 }
 

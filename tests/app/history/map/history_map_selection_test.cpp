@@ -140,6 +140,18 @@ TEST_F(SelectionFixture, beforeTheMapIsReadySelectionsChangeStateButNotTheCamera
     EXPECT_TRUE(selection.selectedTrip().has_value());
 }
 
+TEST_F(SelectionFixture, aHighlightedPlaceBringsTheCameraToZoom17OnceTheMapIsReady)
+{
+    selection.setHighlightedLocation(HistoryHighlightedLocation {QStringLiteral("Stop"), {1, 2}});
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_EQ(moves.last(), (LatLng {1, 2}));
+    EXPECT_EQ(zooms.last(), 17.0);
+    selection.setHighlightedLocation(std::nullopt);
+    ready = false;
+    selection.setHighlightedLocation(HistoryHighlightedLocation {QStringLiteral("Stop"), {3, 4}});
+    EXPECT_EQ(moves.size(), 1);
+}
+
 TEST_F(SelectionFixture, showingTheFullHistoryLeavesTheTripAndTheRangeAndFits)
 {
     selection._selectTrip(tripOf(2, 4));

@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -204,4 +205,41 @@ TEST(HistoryUsageReplayToolbar, DrivesTheReplayAndOffersItsRangeAndJumps)
     action(u"history-replay-legend"_s)->trigger();
     EXPECT_TRUE(bar.findChild<QWidget *>(u"history-replay-legend-strip"_s)->isVisible());
     menu->close();
+}
+
+// Narrower than both clocks and 100 px of slider, the clocks take a row over
+// the slider; wider, they sit at its ends. The clocks grow with the text, so
+// a large font is what leaves the slider too little room.
+TEST(HistoryUsageReplayToolbar, StacksTheClocksOverANarrowSlider)
+{
+    using namespace historyfixture;
+    const AssetHistory drive6 = drive(6);
+    HistoryReplayController replay(drive6);
+    QWidget window;
+    QFont large = window.font();
+    large.setPixelSize(21);
+    window.setFont(large);
+    auto *bar = new HistoryUsageReplayToolbar({}, &window);
+    window.show();
+    bar->setReplay(&replay, HistoryReplayTimeline::fromHistory(drive6));
+    auto *clock = bar->findChild<QLabel *>(u"history-replay-clock"_s);
+    auto *end = bar->findChild<QLabel *>(u"history-replay-end-clock"_s);
+    auto *slider = bar->findChild<QWidget *>(u"history-replay-timeline"_s);
+    ASSERT_TRUE(clock && end && slider);
+    EXPECT_EQ(clock->width(), 99);
+    QList<bool> seen;
+    for (const int width : {300, 340, 500, 1400}) {
+        SCOPED_TRACE(width);
+        bar->resize(width, 200);
+        QCoreApplication::sendPostedEvents();
+        bar->layout()->activate();
+        slider->parentWidget()->layout()->activate();
+        const bool stacked = slider->parentWidget()->width() < 2 * clock->width() + 100;
+        seen << stacked;
+        EXPECT_EQ(end->geometry().top(), clock->geometry().top());
+        EXPECT_EQ(slider->geometry().top() > clock->geometry().bottom(), stacked);
+        EXPECT_EQ(end->geometry().left() > slider->geometry().right(), !stacked);
+    }
+    EXPECT_TRUE(seen.contains(true));
+    EXPECT_TRUE(seen.contains(false));
 }
