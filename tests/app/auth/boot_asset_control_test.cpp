@@ -1,6 +1,8 @@
 // The boot screen's one asset-control client factory, reached as the live
 // map's category editing reaches it: the client it makes reads the
 // platform with the signed-in account's session.
+#include "app/asset_control/asset_control_tab.h"
+#include "app/asset_control/workspace/asset_control_workspace.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/actions/map_category_picker.h"
 #include "app/live_map/screen/live_map_screen.h"
@@ -76,6 +78,29 @@ TEST_F(BootAssetControlTest, theMapsCategoryEditingReadsWithTheAccountsSession)
     awaitTask(std::move(editing), kPageLimit);
     EXPECT_FALSE(controller->categoryContextOpen());
     // The map tab stays open: the app is torn down with it, as on quitting.
+}
+
+// The home's card, offered once the account may use native asset
+// control, opens the asset-control tab with the account's fleet.
+TEST_F(BootAssetControlTest, theHomeCardOpensTheAssetControlTabWithTheFleet)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return launcherCard(QStringLiteral("Asset Control")) != nullptr; }, kPageLimit));
+    tap(launcherCard(QStringLiteral("Asset Control")));
+    AssetControlWorkspace *workspace = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            workspace = app->findChild<AssetControlWorkspace *>();
+            return workspace && workspace->isVisible() && workspace->controller().page()
+                && !workspace->controller().page()->items.isEmpty();
+        },
+        kPageLimit));
+    EXPECT_FALSE(boot()->homeShown());
+    const WebviewTab *tab = boot()->shell()->state()->selectedTab();
+    ASSERT_TRUE(tab && tab->native);
+    EXPECT_TRUE(tab->native->as<NativeAssetControlTabRequest>());
 }
 
 } // namespace
