@@ -248,16 +248,25 @@ QWidget *AssetControlWorkspace::_buildBody()
 QWidget *AssetControlWorkspace::_buildHeader()
 {
     auto *header = new QWidget(m_collection);
+    header->setObjectName(QStringLiteral("asset-control-page-header"));
+    header->installEventFilter(this);
+    m_header = header;
     auto *rows = new QVBoxLayout(header);
     rows->setContentsMargins(0, 12, 0, 0);
     rows->setSpacing(6);
     // The title with the page's actions, then the view actions.
     auto *top = new QHBoxLayout;
+    top->setSpacing(kHeaderSpacing);
     auto *row = new QHBoxLayout;
     rows->addLayout(top);
     rows->addLayout(row);
     m_scopeHeading = AssetControlStyle::label({}, header, 20, true);
     m_scopeHeading->setObjectName(QStringLiteral("asset-control-scope-heading"));
+    // A long scope name gives way with an ellipsis rather than pushing the
+    // header's buttons out of the window.
+    m_scopeHeading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_scopeHeading->setMinimumWidth(kHeadingRoom);
+    m_scopeHeading->installEventFilter(this);
     m_showHierarchy = new CVIconButton(QStringLiteral("keyboard_double_arrow_right"),
                                        QStringLiteral("Show hierarchy"), QSize(32, 32), 20, header);
     m_showHierarchy->setObjectName(QStringLiteral("asset-control-show-hierarchy"));
@@ -302,7 +311,8 @@ QWidget *AssetControlWorkspace::_buildHeader()
     top->addWidget(m_addTag);
     m_modes = _buildHierarchyModes(header);
     top->addWidget(m_modes);
-    top->addWidget(_buildMoreButton(header));
+    m_more = _buildMoreButton(header);
+    top->addWidget(m_more);
     row->addStretch(1);
 
     m_cardsButton = toolButton(QStringLiteral("Cards"), QStringLiteral("Show cards"), header);
@@ -358,6 +368,8 @@ QWidget *AssetControlWorkspace::_buildTools()
     }
     auto *statusRow = new QHBoxLayout;
     statusRow->addWidget(m_statusFilter);
+    m_statusMenuButton = _buildStatusMenuButton(false, tools);
+    statusRow->addWidget(m_statusMenuButton);
     statusRow->addStretch(1);
     rows->addLayout(statusRow);
 
@@ -447,6 +459,13 @@ void AssetControlWorkspace::resizeEvent(QResizeEvent *event)
     if (wide != m_controller->wide())
         m_controller->setWide(wide);
     _sync();
+}
+
+bool AssetControlWorkspace::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_header || watched == m_scopeHeading))
+        _fitHeader();
+    return QWidget::eventFilter(watched, event);
 }
 
 // Keys.

@@ -94,6 +94,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *_buildBody();
@@ -104,6 +105,7 @@ private:
     QWidget *_buildMoreButton(QWidget *parent);
     CVIconButton *_buildStatusMenuButton(bool inHierarchy, QWidget *parent);
     void _syncMenus();
+    void _fitHeader();
     void _sync();
     void _syncHeader();
     void _syncList();
@@ -154,7 +156,9 @@ private:
     AssetControlAssetPage *m_pageView = nullptr;
     NativeAssetControlApi *m_pageClient = nullptr;
     QWidget *m_collection = nullptr;
+    QWidget *m_header = nullptr;
     QLabel *m_scopeHeading = nullptr;
+    QString m_scopeLabel;
     QToolButton *m_favourites = nullptr;
     QToolButton *m_viewMap = nullptr;
     QToolButton *m_cardsButton = nullptr;
@@ -163,9 +167,12 @@ private:
     QToolButton *m_create = nullptr;
     CVIconButton *m_showHierarchy = nullptr;
     QToolButton *m_addTag = nullptr;
+    bool m_tagInMenu = false;
+    QWidget *m_more = nullptr;
     QWidget *m_modes = nullptr;
     QList<QPair<AssetControlHierarchyMode, CVIconButton *>> m_modeButtons;
     CVIconButton *m_hierarchyFilter = nullptr;
+    CVIconButton *m_statusMenuButton = nullptr;
     QLineEdit *m_search = nullptr;
     QWidget *m_statusFilter = nullptr;
     QList<QToolButton *> m_statusSegments;

@@ -5,6 +5,7 @@
 #include "app/asset_control/records/asset_control_status.h"
 #include "app/asset_control/views/asset_control_view_style.h"
 #include "app/asset_control/workspace/asset_control_workspace_look.h"
+#include "app/asset_control/workspace/asset_control_workspace_views.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_sheet.h"
@@ -142,8 +143,9 @@ QWidget *AssetControlWorkspace::_buildMoreButton(QWidget *parent)
 CVIconButton *AssetControlWorkspace::_buildStatusMenuButton(bool inHierarchy, QWidget *parent)
 {
     auto *button = new CVIconButton(QStringLiteral("filter_alt"), {}, QSize(32, 32), 20, parent);
+    // Beside the status segments, which hold the plain key themselves.
     button->setObjectName(inHierarchy ? QStringLiteral("asset-control-hierarchy-status-filter")
-                                      : QStringLiteral("asset-control-status-filter"));
+                                      : QStringLiteral("asset-control-status-filter-menu"));
     connect(button, &QAbstractButton::clicked, this, [this, button, inHierarchy] {
         QMenu *menu = statusMenu(inHierarchy, button);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -164,15 +166,16 @@ void AssetControlWorkspace::_syncMenus()
     }
     m_modes->setVisible(c.wide());
     m_showHierarchy->setVisible(c.wide() && !c.hierarchyVisible());
-    m_addTag->setVisible(c.wide() && c.client() && c.bootstrap()
-                         && c.bootstrap()->features.bluetoothEnrollment);
-    if (!m_hierarchyFilter)
-        return;
+    // The view actions belong to the wide header; the narrow one keeps the
+    // title, create and the More menu.
+    for (QToolButton *button : {m_cardsButton, m_tableButton, m_inspectorButton})
+        button->setVisible(c.wide());
+    _fitHeader();
     const AssetControlHierarchyVisibility &visibility = c.visibility();
     const bool narrowed = c.status() != AssetControlStatus::all || !visibility.isFull();
-    m_hierarchyFilter->setColour(
-        narrowed ? (CV::of(this) == CVTheme::light ? assetControlLink(this) : QColor(Qt::white))
-                 : CV::muted(this));
+    const QColor colour = narrowed
+        ? (CV::of(this) == CVTheme::light ? assetControlLink(this) : QColor(Qt::white))
+        : CV::muted(this);
     QString statusText = QStringLiteral("All statuses");
     if (c.status() != AssetControlStatus::all)
         for (const auto &[status, label] : kAssetStatuses)
@@ -182,11 +185,39 @@ void AssetControlWorkspace::_syncMenus()
     for (const auto &[code, name] : kClientStatuses)
         if (visibility.clientStatuses().contains(code))
             names.append(name);
-    m_hierarchyFilter->setLabel(
-        QStringLiteral("Hierarchy and asset filters. Asset subscription: ") + statusText
-        + QStringLiteral(". Client statuses: ")
+    const QString tooltip = QStringLiteral("Hierarchy and asset filters. Asset subscription: ")
+        + statusText + QStringLiteral(". Client statuses: ")
         + (names.isEmpty() ? QStringLiteral("None") : names.join(QStringLiteral(", ")))
-        + QStringLiteral("."));
+        + QStringLiteral(".");
+    for (CVIconButton *button : {m_hierarchyFilter, m_statusMenuButton}) {
+        if (!button)
+            continue;
+        button->setColour(colour);
+        button->setLabel(tooltip);
+    }
+}
+
+// "Add Bluetooth tag" sits in the title row only while the row has room
+// for it beside the title; otherwise the More menu offers it, as it does in
+// the narrow layout.
+void AssetControlWorkspace::_fitHeader()
+{
+    if (!m_more)
+        return;
+    const AssetControlWorkspaceController &c = *m_controller;
+    const bool offered = c.client() && c.bootstrap() && c.bootstrap()->features.bluetoothEnrollment;
+    int needed = AssetControlWorkspaceViews::kHeadingRoom + m_addTag->sizeHint().width()
+        + AssetControlWorkspaceViews::kHeaderSpacing;
+    for (QWidget *each : {static_cast<QWidget *>(m_showHierarchy), static_cast<QWidget *>(m_create),
+                          m_modes, m_more})
+        if (!each->isHidden())
+            needed += each->sizeHint().width() + AssetControlWorkspaceViews::kHeaderSpacing;
+    const bool inHeader = offered && c.wide() && needed <= m_header->width();
+    m_tagInMenu = offered && !inHeader;
+    m_addTag->setVisible(inHeader);
+    m_scopeHeading->setText(m_scopeHeading->fontMetrics().elidedText(
+        m_scopeLabel, Qt::ElideRight,
+        std::max(AssetControlWorkspaceViews::kHeadingRoom, m_scopeHeading->width())));
 }
 
 // The menus, built when they open from the state at that moment.
@@ -205,7 +236,7 @@ QMenu *AssetControlWorkspace::moreMenu(QWidget *parent)
         connect(action, &QAction::triggered, this, std::move(run));
     };
     const bool wide = c.wide();
-    if (!wide && c.client() && c.bootstrap() && c.bootstrap()->features.bluetoothEnrollment)
+    if (m_tagInMenu)
         row(QStringLiteral("bluetooth"), QStringLiteral("Add Bluetooth tag"),
             QStringLiteral("asset-control-more-bluetooth-tag"),
             !c.initializing() && !c.dialogOpen(), [this] { addBluetoothTag(); });

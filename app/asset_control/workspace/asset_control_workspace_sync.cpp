@@ -81,7 +81,8 @@ void AssetControlWorkspace::_syncHeader()
 {
     const AssetControlWorkspaceController &c = *m_controller;
     m_syncingControls = true;
-    m_scopeHeading->setText(c.scopeLabel());
+    m_scopeLabel = c.scopeLabel();
+    m_scopeHeading->setToolTip(m_scopeLabel);
     m_favourites->setChecked(c.favouritesOnly());
     m_favourites->setEnabled(c.favourites() && !c.initializing());
     m_viewMap->setEnabled(c.active() && !c.listLoading() && c.page() && !c.page()->items.isEmpty()

@@ -16,6 +16,10 @@
 
 namespace AssetControlWorkspaceViews {
 
+// The header keeps this much of its title row for the scope's name.
+constexpr int kHeadingRoom = 120;
+constexpr int kHeaderSpacing = 6;
+
 inline const QList<QPair<AssetControlStatus, QString>> kStatusSegments {
     {AssetControlStatus::all, QStringLiteral("All")},
     {AssetControlStatus::active, QStringLiteral("Active")},

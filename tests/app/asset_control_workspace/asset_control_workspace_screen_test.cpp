@@ -499,3 +499,60 @@ TEST_F(AssetControlScreenTest, APanelRefusalReloadsAndAnExpiredSessionSignsInOnc
 }
 
 } // namespace
+
+TEST_F(AssetControlScreenTest, TheStatusMenuBesideTheSegmentsFiltersTheList)
+{
+    open();
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    auto *button = named<QAbstractButton>(u"asset-control-status-filter-menu"_qs);
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_TRUE(button->toolTip().contains(u"Asset subscription: Active."_qs))
+        << button->toolTip().toStdString();
+    button->click();
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        menu = button->findChild<QMenu *>(u"asset-control-status-menu"_qs);
+        return menu && menu->isVisible();
+    }));
+    EXPECT_TRUE(action(*menu, u"asset-control-filter-active"_qs)->isChecked());
+    action(*menu, u"asset-control-filter-deactivated"_qs)->trigger();
+    menu->close();
+    EXPECT_EQ(controller.status(), AssetControlStatus::deactivated);
+    settle();
+    EXPECT_TRUE(named<QToolButton>(u"asset-control-filter-deactivated"_qs)->isChecked());
+    EXPECT_TRUE(button->toolTip().contains(u"Asset subscription: Deactivated."_qs));
+}
+
+// Every header control lies whole inside the window, however the header
+// has to fold its actions to get there: narrow windows beside the drawer,
+// and a wide one whose hierarchy takes most of the room.
+TEST_F(AssetControlScreenTest, NoHeaderButtonIsClippedAtNarrowerWindows)
+{
+    open({}, 1400);
+    AssetControlWorkspaceController &controller = workspace()->controller();
+    const auto clipped = [this] {
+        QStringList names;
+        const QRect window = navigator->rect();
+        QWidget *header = named(u"asset-control-page-header"_qs);
+        for (QAbstractButton *button : header->findChildren<QAbstractButton *>()) {
+            const QRect at(button->mapTo(navigator, QPoint(0, 0)), button->size());
+            if (button->isVisibleTo(navigator)
+                && (!window.contains(at) || button->width() < button->minimumSizeHint().width()))
+                names.append(button->toolTip());
+        }
+        return names;
+    };
+    const QList<QPair<int, double>> cases {{1000, 280}, {1040, 280}, {760, 280}, {1320, 520}};
+    for (const auto &[width, hierarchy] : cases) {
+        controller.setHierarchyWidth(hierarchy, false);
+        resizeWindow(width);
+        awaitCondition([&] {
+            const int right = workspace()->mapTo(navigator, QPoint(workspace()->width(), 0)).x();
+            return right == width && controller.wide() == (workspace()->width() >= 1040)
+                && clipped().isEmpty();
+        });
+        saveScreenshot(navigator, u"asset-control-header-"_qs + QString::number(width));
+        EXPECT_EQ(clipped(), QStringList()) << width;
+        EXPECT_EQ(controller.wide(), width > 1300) << width;
+    }
+}

@@ -1,6 +1,8 @@
 // The boot screen's one asset-control client factory, reached as the live
 // map's category editing reaches it: the client it makes reads the
 // platform with the signed-in account's session.
+#include "app/asset_control/asset_control_tab.h"
+#include "app/asset_control/workspace/asset_control_workspace.h"
 #include "app/live_map/actions/map_asset_actions_controller.h"
 #include "app/live_map/actions/map_category_picker.h"
 #include "app/live_map/screen/live_map_screen.h"
@@ -13,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace auth_test;
 using namespace std::chrono_literals;
@@ -24,6 +29,42 @@ class BootAssetControlTest : public BootFlowTest
 {
 protected:
     static DemoFleet &fleet() { return demo().state().feature<DemoFleet>(); }
+
+    // The home's card opened, once the tab lists the fleet.
+    AssetControlWorkspace *openFromHome()
+    {
+        awaitCondition([&] { return launcherCard(QStringLiteral("Asset Control")) != nullptr; },
+                       kPageLimit);
+        if (CVCard *card = launcherCard(QStringLiteral("Asset Control")))
+            tap(card);
+        return shownWorkspace();
+    }
+
+    AssetControlWorkspace *shownWorkspace() const
+    {
+        AssetControlWorkspace *workspace = nullptr;
+        awaitCondition(
+            [&] {
+                workspace = app->findChild<AssetControlWorkspace *>();
+                return workspace && workspace->isVisible() && workspace->controller().page()
+                    && !workspace->controller().page()->items.isEmpty();
+            },
+            kPageLimit);
+        return workspace;
+    }
+
+    // Whether a workspace recovery file under `folder` holds `text`.
+    static bool recorded(const QString &folder, const QString &text)
+    {
+        QDirIterator files(folder, {QStringLiteral("*.json")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
+                return true;
+        }
+        return false;
+    }
 
     // The live map opened from the home, once it lists `asset`.
     LiveMapScreen *openMap(const QString &asset)
@@ -76,6 +117,59 @@ TEST_F(BootAssetControlTest, theMapsCategoryEditingReadsWithTheAccountsSession)
     awaitTask(std::move(editing), kPageLimit);
     EXPECT_FALSE(controller->categoryContextOpen());
     // The map tab stays open: the app is torn down with it, as on quitting.
+}
+
+// The home's card, offered once the account may use native asset
+// control, opens the asset-control tab with the account's fleet.
+TEST_F(BootAssetControlTest, theHomeCardOpensTheAssetControlTabWithTheFleet)
+{
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    ASSERT_TRUE(openFromHome());
+    EXPECT_FALSE(boot()->homeShown());
+    const WebviewTab *tab = boot()->shell()->state()->selectedTab();
+    ASSERT_TRUE(tab && tab->native);
+    EXPECT_TRUE(tab->native->as<NativeAssetControlTabRequest>());
+}
+
+// A restart brings the tab back at the scope and asset it showed: the
+// tab's request follows them into the workspace's recovery file.
+TEST_F(BootAssetControlTest, aRestartReopensTheTabAtItsScopeAndAsset)
+{
+    QTemporaryDir folder;
+    engine.registerPlugin(new TemporaryDirectories(folder.path()));
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    AssetControlWorkspace *workspace = openFromHome();
+    ASSERT_TRUE(workspace);
+    AssetControlWorkspaceController &controller = workspace->controller();
+    std::optional<AssetControlScope> client;
+    for (const AssetControlScope &scope : controller.bootstrap()->scopes)
+        if (!client && scope.type == u"client" && scope.isActive)
+            client = scope;
+    ASSERT_TRUE(client);
+    controller.changeScope(*client);
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return controller.page() && !controller.listLoading()
+                && !controller.page()->items.isEmpty();
+        },
+        kPageLimit));
+    const QString asset = controller.page()->items.last().id;
+    controller.select(asset);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return recorded(folder.path(), QStringLiteral("\"asset_id\":\"") + asset); },
+        kPageLimit))
+        << "the tab's request was not recorded";
+
+    closeApp();
+    startApp();
+    AssetControlWorkspace *restored = shownWorkspace();
+    ASSERT_TRUE(restored) << shownTitle().toStdString();
+    ASSERT_TRUE(
+        awaitCondition([&] { return restored->controller().selectedId() == asset; }, kPageLimit));
+    EXPECT_EQ(restored->controller().scope().type, client->type);
+    EXPECT_EQ(restored->controller().scope().id, client->id);
 }
 
 } // namespace
