@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -218,6 +219,19 @@ TEST_F(PageScriptsTest, PlatformBridgePageReachesEveryHandler)
     EXPECT_TRUE(reports.chromeMessages.contains(QVariantMap {{QStringLiteral("version"), 1}}));
     EXPECT_EQ(call(QStringLiteral("desktopChromeChanged"), QStringLiteral("'version 1'")),
               QStringLiteral("null"));
+}
+
+TEST_F(PageScriptsTest, ScanStickerOpensThePreStartOfTheScannedCode)
+{
+    open();
+    load(demo().origin(), QStringLiteral("/pre-starts/"));
+    evaluate(QStringLiteral("document.getElementById('scan-sticker').click()"));
+    EXPECT_TRUE(awaitCondition(
+        [this] { return page->url().path() == u"/pre-start/" && loaded.value_or(false); },
+        kPageLimit));
+    EXPECT_EQ(QUrlQuery(page->url()).queryItemValue(QStringLiteral("pre_start_id")),
+              QStringLiteral("CV-123"));
+    EXPECT_EQ(reports.scanTypes, QStringList {QStringLiteral("sticker")});
 }
 
 TEST_F(PageScriptsTest, HandlersIgnoreMissingOrWrongArguments)
