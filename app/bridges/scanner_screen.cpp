@@ -53,8 +53,9 @@ ScannerScreen::ScannerScreen(const QString &type, QWidget *parent, CameraScanner
         files ? files : enginePlugin<FilePicker>(), AppLifecycle::instance().resumed(), this);
     setModal(true);
     setObjectName(u"scanner"_s);
+    // Over the whole window, as a page of its own would be.
     if (parent)
-        resize(parent->window()->size());
+        setGeometry(parent->window()->geometry());
     build();
     connect(m_controller, &ScannerController::changed, this, &ScannerScreen::refresh);
     connect(m_controller, &ScannerController::codeAccepted, this, [this](const QString &code) {
@@ -114,7 +115,7 @@ void ScannerScreen::build()
     m_reading = new CVProgressIndicator(18, 2, CV::accent(this), this);
     buttons->addWidget(m_reading);
     m_readImage = new CVButton(
-        u"Read code from image"_s, [this] { readImage(); }, this);
+        u"Read code from image"_s, [this] { m_controller->readImage(); }, this);
     buttons->addWidget(m_readImage);
     buttons->addStretch();
     layout->addLayout(buttons);
@@ -222,11 +223,6 @@ void ScannerScreen::refresh()
     m_readImage->setEnabled(!reading);
     m_readImage->setIconName(reading ? QString() : u"image"_s);
     m_reading->setVisible(reading);
-}
-
-void ScannerScreen::readImage()
-{
-    m_controller->readImage();
 }
 
 QCoro::Task<std::optional<QString>> ScannerScreen::scan(QWidget *context, QString type)

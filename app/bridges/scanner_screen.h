@@ -63,7 +63,6 @@ private:
     QWidget *buildCameraFailure();
     void showCamera();
     void refresh();
-    void readImage();
 
     ScannerController *m_controller = nullptr;
     QLabel *m_title = nullptr;
