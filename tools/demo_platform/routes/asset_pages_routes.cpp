@@ -186,6 +186,31 @@ Page serviceReminders(const DemoFleet &fleet, const DemoAccount &account,
     return {platformPage(QStringLiteral("Maintenance"), account, request.path, content)};
 }
 
+// "Scan sticker" asks the app's scanner for a sticker code and opens that
+// pre-start; the status line tells tests (and people) what came back.
+const QString kScanStickerButton = QStringLiteral(R"HTML(
+<p><button type="button" id="scan-sticker">Scan sticker</button>
+<output id="scan-status"></output></p>
+<script>
+document.getElementById('scan-sticker').addEventListener('click', function () {
+    var status = document.getElementById('scan-status');
+    var bridge = window.__corvessenBridge;
+    if (!bridge) {
+        status.textContent = 'Scanning needs the Corvessen app.';
+        return;
+    }
+    bridge.call('scan', {type: 'sticker'}).then(function (answer) {
+        var code = answer && typeof answer.value === 'string' ? answer.value : '';
+        if (!code) {
+            status.textContent = answer && answer.error ? answer.error : 'No code scanned.';
+            return;
+        }
+        window.location.href = '/pre-start/?pre_start_id=' + encodeURIComponent(code);
+    });
+});
+</script>
+)HTML");
+
 Page prestarts(const DemoFleet &fleet, const DemoAccount &account, const DemoRequest &request)
 {
     QString rows;
@@ -203,6 +228,7 @@ Page prestarts(const DemoFleet &fleet, const DemoAccount &account, const DemoReq
                          lastSeen(asset), assetPrestartPath(id));
     }
     const QString content = heading(QStringLiteral("Pre-starts"), QStringLiteral("Today's checks"))
+        + kScanStickerButton
         + table(QStringLiteral("<th>Asset</th><th>Result</th><th>When</th><th></th>"), rows);
     return {platformPage(QStringLiteral("Pre-starts"), account, request.path, content)};
 }

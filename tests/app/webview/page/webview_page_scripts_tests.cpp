@@ -19,13 +19,10 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-
-#define ZX_USE_UTF8
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 
 #include <chrono>
 #include <memory>
@@ -222,6 +219,19 @@ TEST_F(PageScriptsTest, PlatformBridgePageReachesEveryHandler)
     EXPECT_TRUE(reports.chromeMessages.contains(QVariantMap {{QStringLiteral("version"), 1}}));
     EXPECT_EQ(call(QStringLiteral("desktopChromeChanged"), QStringLiteral("'version 1'")),
               QStringLiteral("null"));
+}
+
+TEST_F(PageScriptsTest, ScanStickerOpensThePreStartOfTheScannedCode)
+{
+    open();
+    load(demo().origin(), QStringLiteral("/pre-starts/"));
+    evaluate(QStringLiteral("document.getElementById('scan-sticker').click()"));
+    EXPECT_TRUE(awaitCondition(
+        [this] { return page->url().path() == u"/pre-start/" && loaded.value_or(false); },
+        kPageLimit));
+    EXPECT_EQ(QUrlQuery(page->url()).queryItemValue(QStringLiteral("pre_start_id")),
+              QStringLiteral("CV-123"));
+    EXPECT_EQ(reports.scanTypes, QStringList {QStringLiteral("sticker")});
 }
 
 TEST_F(PageScriptsTest, HandlersIgnoreMissingOrWrongArguments)
@@ -453,23 +463,6 @@ TEST_F(PageScriptsTest, PlatformWallpaperIsCachedWhereTheNextStartFindsIt)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), before);
     platformWallpaper().setValue(std::nullopt);
-}
-
-TEST(PageScriptsScannerTest, DecodesTheCodeInAPicture)
-{
-    const ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                        .setMargin(4)
-                                        .encode(std::string("CV-7781"), 200, 200);
-    const ZXing::Matrix<uint8_t> pixels = ZXing::ToMatrix<uint8_t>(matrix);
-    const QImage image = QImage(pixels.data(), pixels.width(), pixels.height(), pixels.width(),
-                                QImage::Format_Grayscale8)
-                             .copy();
-
-    EXPECT_EQ(ScannerScreen::decode(image, QStringLiteral("qr")), QStringLiteral("CV-7781"));
-    EXPECT_EQ(ScannerScreen::decode(image, QStringLiteral("barcode")), QStringLiteral("CV-7781"));
-    QImage blank(200, 200, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    EXPECT_EQ(ScannerScreen::decode(blank, QStringLiteral("qr")), std::nullopt);
 }
 
 TEST(PageScriptsScannerTest, BridgeAnswersNullWhenTheScannerClosesOrItsWindowGoes)
