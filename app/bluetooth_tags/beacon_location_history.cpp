@@ -14,6 +14,7 @@
 #include "toolkit/map/tile_http_client.h"
 #include "toolkit/map/tile_layer.h"
 #include "toolkit/map/tile_map_widget.h"
+#include "toolkit/widgets/dialogs.h"
 
 #include <QDateEdit>
 #include <QDialog>
@@ -108,7 +109,7 @@ QCoro::Task<std::optional<AssetHistoryWindow>> pickDays(QWidget *context, AssetH
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     const QPointer<QDialog> open(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await dialogFinished(dialog);
     if (!open)
         co_return std::nullopt;
     const QDate from = first->date();

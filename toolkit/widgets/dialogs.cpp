@@ -3,9 +3,12 @@
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QLayout>
 #include <QPointer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <functional>
 #include <stdexcept>
@@ -142,3 +145,41 @@ QCoro::Task<QVariant> showModalSheet(QWidget *context, QWidget *content, SheetOp
                             return placeSheet(edge, area, content);
                         });
 }
+
+namespace {
+
+// Tells once how a dialog ended; it outlives the dialog, so an await on it
+// resumes even when the dialog is deleted.
+class DialogEnd : public QObject
+{
+    Q_OBJECT
+
+public:
+    void end(int result)
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        Q_EMIT ended(result);
+    }
+
+Q_SIGNALS:
+    void ended(int result);
+
+private:
+    bool m_ended = false;
+};
+
+} // namespace
+
+QCoro::Task<int> dialogFinished(QDialog *dialog)
+{
+    auto *end = new DialogEnd;
+    QObject::connect(dialog, &QDialog::finished, end, &DialogEnd::end);
+    QObject::connect(dialog, &QObject::destroyed, end, [end] { end->end(QDialog::Rejected); });
+    const std::optional<int> result = co_await qCoro(end, &DialogEnd::ended);
+    end->deleteLater();
+    co_return result.value_or(QDialog::Rejected);
+}
+
+#include "dialogs.moc"

@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class QDialog;
+
 struct DialogOptions
 {
     // A click on the barrier, or Escape, dismisses the dialog with null.
@@ -40,3 +42,8 @@ QCoro::Task<QVariant> showModalDialog(QWidget *context, QWidget *content,
 // As showModalDialog(), with `content` presented as a sheet anchored to an
 // edge of the navigator (the bottom unless `options` say otherwise).
 QCoro::Task<QVariant> showModalSheet(QWidget *context, QWidget *content, SheetOptions options = {});
+
+// The result `dialog` finished with, or QDialog::Rejected when it is deleted
+// first. Awaiting QDialog::finished alone never resumes for a deleted dialog:
+// its queued resumption goes with it, and the waiting frame is kept for ever.
+QCoro::Task<int> dialogFinished(QDialog *dialog);

@@ -6,6 +6,7 @@
 #include "app/history/bookmarks/history_bookmarks_store.h"
 #include "app/history/controls/history_time_format.h"
 #include "app/history/map/history_map_selection.h"
+#include "toolkit/widgets/dialogs.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -111,7 +112,7 @@ QCoro::Task<> HistoryBookmarkActions::_showBookmarks()
                 dialog, &HistoryBookmarksDialog::deleteRequested, this,
                 [this, account](const HistoryBookmark &bookmark) { remove(account, bookmark); });
             dialog->open();
-            co_await qCoro(dialog, &QDialog::finished);
+            co_await dialogFinished(dialog);
             if (!self)
                 co_return;
             const std::optional<HistoryBookmark> chosen

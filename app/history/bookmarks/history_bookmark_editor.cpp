@@ -2,6 +2,7 @@
 
 #include "app/history/controls/history_dialog_look.h"
 #include "app/history/controls/history_time_format.h"
+#include "toolkit/widgets/dialogs.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
@@ -222,7 +223,7 @@ showHistoryBookmarkEditor(QWidget *context, LiveMapAsset asset,
     const QPointer<HistoryBookmarkEditor> editor(
         new HistoryBookmarkEditor(std::move(form), context));
     editor->open();
-    co_await qCoro(editor.data(), &QDialog::finished);
+    co_await dialogFinished(editor.data());
     if (!editor)
         co_return std::nullopt;
     std::optional<HistoryBookmark> saved = editor->bookmark();

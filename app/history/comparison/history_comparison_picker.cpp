@@ -4,6 +4,7 @@
 #include "app/history/history_date_pickers.h"
 #include "app/history/history_range.h"
 #include "app/widgets/cv_theme.h"
+#include "toolkit/widgets/dialogs.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
@@ -309,7 +310,7 @@ showHistoryComparisonPicker(QWidget *over, QList<LiveMapAsset> candidates, LiveM
     QPointer<HistoryComparisonPickerDialog> dialog = new HistoryComparisonPickerDialog(
         HistoryComparisonPickerModel(candidates, current, latestEnd, window), availability, over);
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await dialogFinished(dialog.data());
     if (!dialog)
         co_return std::nullopt;
     std::optional<HistoryComparisonSelection> chosen;

@@ -5,6 +5,7 @@
 #include "app/history/exports/history_exports.h"
 #include "app/history/trips_stops/history_trips_stops_content.h"
 #include "app/platform_data/live_map_exception.h"
+#include "toolkit/widgets/dialogs.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -147,7 +148,7 @@ QCoro::Task<> HistoryExportActions::_export(QString format)
         auto *dialog = new HistoryEmailDialog(request.emailFormat, m_screen);
         m_emailDialog = dialog;
         dialog->open();
-        co_await qCoro(dialog, &QDialog::finished);
+        co_await dialogFinished(dialog);
         if (!self || !m_emailDialog)
             co_return;
         request.emailAddress = m_emailDialog->recipients();

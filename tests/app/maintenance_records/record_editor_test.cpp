@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -176,9 +177,11 @@ protected:
     // The editor's error panel once the submit has come back.
     QString submitted(MaintenanceRecordEditor *shown)
     {
+        // A saved editor closes itself.
+        const QPointer<MaintenanceRecordEditor> open(shown);
         press(QStringLiteral("maintenance-submit"));
-        EXPECT_TRUE(awaitCondition([shown] { return !shown->saving(); }, kLimit));
-        return shown->error().value_or(QString());
+        EXPECT_TRUE(awaitCondition([open] { return !open || !open->saving(); }, kLimit));
+        return open ? open->error().value_or(QString()) : QString();
     }
 
     void choose(const QString &key, const QString &value)
