@@ -131,6 +131,20 @@ QCoro::Task<bool> askDiscard(QPointer<QWidget> context)
     co_return answer.toBool();
 }
 
+// The tab's back step while the editor is open: it answers an open
+// question as "Keep editing", else closes the editor as Cancel does.
+QCoro::Task<bool> editorBackStep(QPointer<MaintenanceRecordEditor> editor, QPointer<Route> route)
+{
+    if (!editor || !route || !route->navigator())
+        co_return false;
+    if (!route->isCurrent()) {
+        route->navigator()->maybePop();
+        co_return true;
+    }
+    co_await editor->closeEditor();
+    co_return true;
+}
+
 } // namespace
 
 QString maintenanceEditorTitle(MaintenanceSection section, const QString &action,
@@ -564,6 +578,7 @@ showMaintenanceRecordEditor(QWidget *context, MaintenanceScreenContext screen,
         co_return std::nullopt;
     const auto registerGuard = screen.registerCloseGuard;
     const auto registerReadiness = screen.registerCloseGuardReadiness;
+    const auto registerBackStep = screen.registerBackStep;
     // Made under the navigator, so that it reads the theme there; the route
     // takes it over.
     auto *editor = new MaintenanceRecordEditor(std::move(screen), std::move(request), navigator);
@@ -590,10 +605,14 @@ showMaintenanceRecordEditor(QWidget *context, MaintenanceScreenContext screen,
         registerGuard(guard);
     if (registerReadiness)
         registerReadiness(guard, ready);
+    if (registerBackStep)
+        registerBackStep([watched, shown] { return editorBackStep(watched, shown); });
     QCoro::Task<QVariant> pushed = navigator->push(route);
     editor->show();
     editor->setFocus();
     const QVariant closed = co_await std::move(pushed);
+    if (registerBackStep)
+        registerBackStep({});
     if (registerReadiness)
         registerReadiness(guard, {});
     else if (registerGuard)

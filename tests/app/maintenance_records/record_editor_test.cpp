@@ -131,6 +131,30 @@ protected:
         ASSERT_TRUE(awaitCondition([this] { return settled(); }, kLimit));
     }
 
+    // The workspace as the tab builder makes it, inside a tab of `data`.
+    void showInTab(const NativeWorkspaceTabScopeData &data)
+    {
+        navigator = std::make_unique<Navigator>();
+        auto *tab = new QWidget;
+        attachScope(tab, new NativeWorkspaceTabScope(data, tab));
+        pushed.push_back(navigator->push(new Route(u"/tab"_qs, tab)));
+        const auto builder = maintenanceTabBuilder([this] {
+            MaintenanceTabContext context;
+            context.createRepository = [this] { return madeRepository(makeApi()); };
+            context.platformOrigin = demo().origin();
+            context.supportDirectory = [path = support.path()] { return supportPath(path); };
+            return context;
+        });
+        NativeMaintenanceTabRequest request;
+        request.section = MaintenanceSection::orders;
+        workspace = qobject_cast<MaintenanceWorkspace *>(builder(tab, request));
+        ASSERT_TRUE(workspace);
+        (new QVBoxLayout(tab))->addWidget(workspace);
+        navigator->resize(1400, 900);
+        navigator->show();
+        ASSERT_TRUE(awaitCondition([this] { return settled(); }, kLimit));
+    }
+
     bool settled() const
     {
         const MaintenanceWorkspaceController *state = workspace->controller();
@@ -454,25 +478,7 @@ TEST_F(RecordEditorTest, TheTabHoldsTheEditorsGuardWithItsReadinessUntilItCloses
             [&readiness](const NativeCloseGuard &guard, const NativeCloseGuardReadiness &ready) {
                 readiness.append({guard, bool(ready)});
             });
-    navigator = std::make_unique<Navigator>();
-    auto *tab = new QWidget;
-    attachScope(tab, new NativeWorkspaceTabScope(data, tab));
-    pushed.push_back(navigator->push(new Route(u"/tab"_qs, tab)));
-    const auto builder = maintenanceTabBuilder([this] {
-        MaintenanceTabContext context;
-        context.createRepository = [this] { return madeRepository(makeApi()); };
-        context.platformOrigin = demo().origin();
-        context.supportDirectory = [path = support.path()] { return supportPath(path); };
-        return context;
-    });
-    NativeMaintenanceTabRequest request;
-    request.section = MaintenanceSection::orders;
-    workspace = qobject_cast<MaintenanceWorkspace *>(builder(tab, request));
-    ASSERT_TRUE(workspace);
-    (new QVBoxLayout(tab))->addWidget(workspace);
-    navigator->resize(1400, 900);
-    navigator->show();
-    ASSERT_TRUE(awaitCondition([this] { return settled(); }, kLimit));
+    ASSERT_NO_FATAL_FAILURE(showInTab(data));
 
     MaintenanceRecordEditor *shown
         = open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs));
@@ -487,6 +493,51 @@ TEST_F(RecordEditorTest, TheTabHoldsTheEditorsGuardWithItsReadinessUntilItCloses
     ASSERT_EQ(readiness.size(), 2);
     EXPECT_EQ(readiness.at(1).first, guards.at(0)) << "the withdrawal names the same guard";
     EXPECT_FALSE(readiness.at(1).second);
+}
+
+TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedEditorCloses)
+{
+    std::optional<NativeWorkspaceBackAction> back;
+    NativeWorkspaceTabScopeData data;
+    data.onRegisterBackAction
+        = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
+            [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+    ASSERT_NO_FATAL_FAILURE(showInTab(data));
+    std::vector<QCoro::Task<bool>> steps;
+    const auto stepBack = [&] {
+        ASSERT_TRUE(back && back->handler);
+        steps.push_back((*back->handler)());
+    };
+    const auto question
+        = [this](const QString &answer) { return navigator->findChild<QAbstractButton *>(answer); };
+
+    MaintenanceRecordEditor *shown
+        = open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs));
+    ASSERT_TRUE(shown);
+    qobject_cast<QPlainTextEdit *>(child<QWidget>(u"maintenance-field-notes"_qs))
+        ->setPlainText(u"Waiting on pads."_qs);
+    stepBack();
+    ASSERT_TRUE(awaitCondition([&] { return question(u"maintenance-keep-editing"_qs); }, kLimit));
+    EXPECT_FALSE(closed());
+
+    // Back while the question shows keeps editing.
+    stepBack();
+    ASSERT_TRUE(awaitCondition([&] { return !question(u"maintenance-keep-editing"_qs); }, kLimit));
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(editor(), shown);
+
+    stepBack();
+    ASSERT_TRUE(
+        awaitCondition([&] { return question(u"maintenance-discard-changes"_qs); }, kLimit));
+    question(u"maintenance-discard-changes"_qs)->click();
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    EXPECT_FALSE(back) << "the back step goes with the editor";
+
+    // Unchanged, the back step closes it without asking.
+    ASSERT_TRUE(open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs)));
+    stepBack();
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    EXPECT_FALSE(question(u"maintenance-discard-changes"_qs));
 }
 
 TEST_F(RecordEditorTest, Screenshots)
