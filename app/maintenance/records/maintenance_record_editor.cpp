@@ -35,11 +35,13 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QColor kRed(0xFFC0392B);
 constexpr int kMostWidth = 720;
-constexpr int kCompactWidth = 600;
 constexpr qsizetype kMostPhotoBytes = 4194304;
 
 const QString kPhotoFailure
@@ -146,6 +148,18 @@ QCoro::Task<bool> editorBackStep(QPointer<MaintenanceRecordEditor> editor, QPoin
 }
 
 } // namespace
+
+bool maintenanceEditorCompact(int width, double textScale)
+{
+    return width < 600 || 14 * textScale > 21;
+}
+
+int maintenanceEditorBarHeight(bool compact, double textScale)
+{
+    if (!compact)
+        return 56;
+    return std::max(56, int(std::ceil(2.4 * 18 * textScale + 12)));
+}
 
 QString maintenanceEditorTitle(MaintenanceSection section, const QString &action,
                                const std::optional<MaintenanceRecord> &record)
@@ -376,6 +390,7 @@ void MaintenanceRecordEditor::refreshChrome()
 void MaintenanceRecordEditor::setCompact(bool compact)
 {
     m_compact = compact;
+    m_topBar->setMinimumHeight(maintenanceEditorBarHeight(compact, maintenanceTextScale(font())));
     m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * (compact ? 4 : 2) + 4);
     auto *top = static_cast<QHBoxLayout *>(m_topActions->layout());
     auto *bottom = static_cast<QVBoxLayout *>(m_bottomBar->layout());
@@ -393,10 +408,22 @@ void MaintenanceRecordEditor::setCompact(bool compact)
 void MaintenanceRecordEditor::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool compact = width() < kCompactWidth;
+    updateCompact();
+    m_spinner->move((m_primary->width() - 18) / 2, (m_primary->height() - 18) / 2);
+}
+
+void MaintenanceRecordEditor::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateCompact();
+}
+
+void MaintenanceRecordEditor::updateCompact()
+{
+    const bool compact = maintenanceEditorCompact(width(), maintenanceTextScale(font()));
     if (compact != m_compact)
         setCompact(compact);
-    m_spinner->move((m_primary->width() - 18) / 2, (m_primary->height() - 18) / 2);
 }
 
 void MaintenanceRecordEditor::paintEvent(QPaintEvent *)

@@ -540,6 +540,47 @@ TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedEditorCloses)
     EXPECT_FALSE(question(u"maintenance-discard-changes"_qs));
 }
 
+TEST(RecordEditorLayout, TurnsCompactWhenNarrowOrWhenTheTextScaleMakes14LargerThan21)
+{
+    struct Case
+    {
+        int width;
+        double textScale;
+        bool compact;
+        int barHeight;
+    };
+    const Case cases[] = {
+        {600, 1.0, false, 56},       {599, 1.0, true, 56}, {1400, 1.5, false, 56},
+        {1400, 22 / 14.0, true, 80}, {400, 2.0, true, 99},
+    };
+    for (const Case &c : cases) {
+        const bool compact = maintenanceEditorCompact(c.width, c.textScale);
+        EXPECT_EQ(compact, c.compact) << c.width << " at " << c.textScale;
+        EXPECT_EQ(maintenanceEditorBarHeight(compact, c.textScale), c.barHeight)
+            << c.width << " at " << c.textScale;
+    }
+}
+
+TEST_F(RecordEditorTest, LargeTextMovesTheButtonsToTheBottomBarOnAWideEditor)
+{
+    show();
+    MaintenanceRecordEditor *shown
+        = open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs));
+    ASSERT_TRUE(shown);
+    auto *primary = child<QPushButton>(u"maintenance-submit"_qs);
+    ASSERT_TRUE(primary);
+    const auto inBottomBar
+        = [&] { return primary->mapTo(shown, QPoint()).y() > shown->height() / 2; };
+    EXPECT_FALSE(inBottomBar());
+    QFont large = shown->font();
+    large.setPixelSize(22);
+    shown->setFont(large);
+    ASSERT_TRUE(awaitCondition(inBottomBar, kLimit));
+    large.setPixelSize(14);
+    shown->setFont(large);
+    EXPECT_TRUE(awaitCondition([&] { return !inBottomBar(); }, kLimit));
+}
+
 TEST_F(RecordEditorTest, Screenshots)
 {
     if (!screenshotsWanted())
