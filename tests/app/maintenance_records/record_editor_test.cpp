@@ -6,6 +6,8 @@
 #include "app/maintenance/maintenance_workspace_controller.h"
 #include "app/maintenance/records/maintenance_record_editor.h"
 #include "app/maintenance/records/maintenance_record_form.h"
+#include "app/maintenance/rules/maintenance_rule_editor.h"
+#include "app/maintenance/rules/maintenance_rule_editor_state.h"
 #include "app/signature/signature_controller.h"
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_scopes.h"
@@ -538,6 +540,43 @@ TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedEditorCloses)
     stepBack();
     ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
     EXPECT_FALSE(question(u"maintenance-discard-changes"_qs));
+}
+
+TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedRuleEditorCloses)
+{
+    std::optional<NativeWorkspaceBackAction> back;
+    NativeWorkspaceTabScopeData data;
+    data.onRegisterBackAction
+        = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
+            [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+    ASSERT_NO_FATAL_FAILURE(showInTab(data));
+    std::vector<QCoro::Task<bool>> steps;
+    const auto stepBack = [&] {
+        ASSERT_TRUE(back && back->handler);
+        steps.push_back((*back->handler)());
+    };
+    const auto discard = [this] {
+        return navigator->findChild<QAbstractButton *>(u"maintenance-rule-discard"_qs);
+    };
+    const auto ruleEditor = [this] { return navigator->findChild<MaintenanceRuleEditor *>(); };
+
+    runs.push_back(
+        state()->edit(u"create"_qs, false, {}, false, std::nullopt, MaintenanceSection::rules));
+    ASSERT_TRUE(awaitCondition([&] { return ruleEditor() != nullptr; }, kLimit));
+    ruleEditor()->state()->name = u"Brake check"_qs;
+    ruleEditor()->state()->markChanged();
+
+    stepBack();
+    ASSERT_TRUE(awaitCondition([&] { return discard(); }, kLimit));
+    stepBack();
+    ASSERT_TRUE(awaitCondition([&] { return !discard(); }, kLimit));
+    EXPECT_FALSE(closed()) << "back at the question keeps editing";
+
+    stepBack();
+    ASSERT_TRUE(awaitCondition([&] { return discard(); }, kLimit));
+    discard()->click();
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    EXPECT_FALSE(back);
 }
 
 TEST(RecordEditorLayout, TurnsCompactWhenNarrowOrWhenTheTextScaleMakes14LargerThan21)
