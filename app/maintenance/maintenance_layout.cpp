@@ -1,7 +1,5 @@
 #include "app/maintenance/maintenance_layout.h"
 
-#include <QFontInfo>
-
 MaintenanceLayout maintenanceLayout(int width)
 {
     MaintenanceLayout layout;
@@ -45,9 +43,4 @@ QString maintenanceFreshness(qint64 ageSeconds)
     if (ageSeconds < 3600)
         return QStringLiteral("Updated %1 min ago").arg(ageSeconds / 60);
     return QStringLiteral("Updated %1 h ago").arg(ageSeconds / 3600);
-}
-
-double maintenanceTextScale(const QFont &font)
-{
-    return std::max(1.0, QFontInfo(font).pixelSize() / 14.0);
 }

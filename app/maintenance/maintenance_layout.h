@@ -46,6 +46,3 @@ inline constexpr int kMaintenanceResizerWidth = 9;
 
 // "Updated just now", "Updated 5 min ago", "Updated 2 h ago".
 QString maintenanceFreshness(qint64 ageSeconds);
-
-// How much larger than the standard 14 the text of `font` is (at least 1).
-double maintenanceTextScale(const QFont &font);

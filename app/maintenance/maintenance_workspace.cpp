@@ -138,6 +138,13 @@ MaintenanceWorkspace::MaintenanceWorkspace(MaintenanceWorkspaceInputs inputs, QW
     inputs.confirm = [self](QString title, QString message, QString confirmLabel) {
         return confirmOn(self, std::move(title), std::move(message), std::move(confirmLabel));
     };
+    inputs.registerBackStep = [self](std::function<QCoro::Task<bool>()> step) {
+        auto *workspace = qobject_cast<MaintenanceWorkspace *>(self.data());
+        if (!workspace)
+            return;
+        workspace->m_pageBack = std::move(step);
+        workspace->registerBackAction();
+    };
     addMaintenanceRuleScreens(inputs.screens, self, inputs.onSessionExpired);
     m_controller = new MaintenanceWorkspaceController(std::move(inputs), this);
     build();

@@ -133,6 +133,10 @@ private:
     QWidget *m_resizer = nullptr;
     MaintenanceDetailsPane *m_details = nullptr;
     QString m_shownStateTitle;
-    bool m_registeredBack = false;
+    // Which back step the tab holds: none, the details page's or a pushed
+    // page's (which goes first).
+    enum class BackStep { none, details, page };
+    BackStep m_registeredBack = BackStep::none;
+    std::function<QCoro::Task<bool>()> m_pageBack;
     bool m_refreshing = false;
 };

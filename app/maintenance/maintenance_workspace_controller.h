@@ -35,6 +35,8 @@ struct MaintenanceWorkspaceInputs
     std::function<void(std::function<QCoro::Task<bool>()>)> registerCloseGuard;
     std::function<void(std::function<QCoro::Task<bool>()>, std::function<bool()>)>
         registerCloseGuardReadiness;
+    // A pushed page's back step, as MaintenanceScreenContext::registerBackStep.
+    std::function<void(std::function<QCoro::Task<bool>()>)> registerBackStep;
     // Replaces the tab's request, so that its title and the recovery file
     // follow section, record and client.
     std::function<void(MaintenanceSection section, std::optional<QString> recordId,

@@ -21,6 +21,7 @@ MaintenanceScreenContext MaintenanceWorkspaceController::screenContext() const
     context.onSessionExpired = m_inputs.onSessionExpired;
     context.registerCloseGuard = m_inputs.registerCloseGuard;
     context.registerCloseGuardReadiness = m_inputs.registerCloseGuardReadiness;
+    context.registerBackStep = m_inputs.registerBackStep;
     return context;
 }
 

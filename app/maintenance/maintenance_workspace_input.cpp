@@ -17,23 +17,47 @@
 
 #include <algorithm>
 
+namespace {
+
+QCoro::Task<bool> takePageBack(QPointer<MaintenanceWorkspace> workspace,
+                               std::function<QCoro::Task<bool>()> step)
+{
+    if (!workspace || !step)
+        co_return false;
+    const bool taken = co_await step();
+    co_return taken;
+}
+
+} // namespace
+
 void MaintenanceWorkspace::registerBackAction()
 {
-    // The details page is a step of its own: the tab's back closes it.
+    // A page pushed over the workspace takes the tab's back first, so that a
+    // changed editor asks before it goes; the details page is a step of its
+    // own below it.
     NativeWorkspaceTabScope *scope = NativeWorkspaceTabScope::maybeOf(this);
-    const bool wanted = showsDetailsPage();
+    const BackStep wanted = m_pageBack ? BackStep::page
+        : showsDetailsPage()           ? BackStep::details
+                                       : BackStep::none;
     if (!scope || wanted == m_registeredBack)
         return;
     m_registeredBack = wanted;
-    if (!wanted) {
+    if (wanted == BackStep::none) {
         scope->registerBackAction(std::nullopt);
         return;
     }
     QPointer<MaintenanceWorkspace> self(this);
     NativeWorkspaceBackAction action;
+    action.persistent = true;
+    if (wanted == BackStep::page) {
+        action.label = QStringLiteral("Back");
+        action.handler = std::make_shared<const std::function<QCoro::Task<bool>()>>(
+            [self]() { return takePageBack(self, self ? self->m_pageBack : nullptr); });
+        scope->registerBackAction(action);
+        return;
+    }
     action.label = QStringLiteral("Back to ")
         + maintenanceSectionText(m_controller->section()).title.toLower();
-    action.persistent = true;
     action.handler
         = std::make_shared<const std::function<QCoro::Task<bool>()>>([self]() -> QCoro::Task<bool> {
               if (self)

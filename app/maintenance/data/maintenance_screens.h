@@ -31,6 +31,9 @@ struct MaintenanceScreenContext
     std::function<void(std::function<QCoro::Task<bool>()>)> registerCloseGuard;
     std::function<void(std::function<QCoro::Task<bool>()>, std::function<bool()>)>
         registerCloseGuardReadiness;
+    // Takes the tab's back step while a page is pushed over the workspace:
+    // the step answers whether it was taken; none withdraws it.
+    std::function<void(std::function<QCoro::Task<bool>()>)> registerBackStep;
 };
 
 // What the record editor is opened for.

@@ -35,11 +35,13 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QColor kRed(0xFFC0392B);
 constexpr int kMostWidth = 720;
-constexpr int kCompactWidth = 600;
 constexpr qsizetype kMostPhotoBytes = 4194304;
 
 const QString kPhotoFailure
@@ -131,7 +133,33 @@ QCoro::Task<bool> askDiscard(QPointer<QWidget> context)
     co_return answer.toBool();
 }
 
+// The tab's back step while the editor is open: it answers an open
+// question as "Keep editing", else closes the editor as Cancel does.
+QCoro::Task<bool> editorBackStep(QPointer<MaintenanceRecordEditor> editor, QPointer<Route> route)
+{
+    if (!editor || !route || !route->navigator())
+        co_return false;
+    if (!route->isCurrent()) {
+        route->navigator()->maybePop();
+        co_return true;
+    }
+    co_await editor->closeEditor();
+    co_return true;
+}
+
 } // namespace
+
+bool maintenanceEditorCompact(int width, double textScale)
+{
+    return width < 600 || 14 * textScale > 21;
+}
+
+int maintenanceEditorBarHeight(bool compact, double textScale)
+{
+    if (!compact)
+        return 56;
+    return std::max(56, int(std::ceil(2.4 * 18 * textScale + 12)));
+}
 
 QString maintenanceEditorTitle(MaintenanceSection section, const QString &action,
                                const std::optional<MaintenanceRecord> &record)
@@ -362,6 +390,7 @@ void MaintenanceRecordEditor::refreshChrome()
 void MaintenanceRecordEditor::setCompact(bool compact)
 {
     m_compact = compact;
+    m_topBar->setMinimumHeight(maintenanceEditorBarHeight(compact, maintenanceTextScale(font())));
     m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * (compact ? 4 : 2) + 4);
     auto *top = static_cast<QHBoxLayout *>(m_topActions->layout());
     auto *bottom = static_cast<QVBoxLayout *>(m_bottomBar->layout());
@@ -379,10 +408,22 @@ void MaintenanceRecordEditor::setCompact(bool compact)
 void MaintenanceRecordEditor::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool compact = width() < kCompactWidth;
+    updateCompact();
+    m_spinner->move((m_primary->width() - 18) / 2, (m_primary->height() - 18) / 2);
+}
+
+void MaintenanceRecordEditor::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateCompact();
+}
+
+void MaintenanceRecordEditor::updateCompact()
+{
+    const bool compact = maintenanceEditorCompact(width(), maintenanceTextScale(font()));
     if (compact != m_compact)
         setCompact(compact);
-    m_spinner->move((m_primary->width() - 18) / 2, (m_primary->height() - 18) / 2);
 }
 
 void MaintenanceRecordEditor::paintEvent(QPaintEvent *)
@@ -564,6 +605,7 @@ showMaintenanceRecordEditor(QWidget *context, MaintenanceScreenContext screen,
         co_return std::nullopt;
     const auto registerGuard = screen.registerCloseGuard;
     const auto registerReadiness = screen.registerCloseGuardReadiness;
+    const auto registerBackStep = screen.registerBackStep;
     // Made under the navigator, so that it reads the theme there; the route
     // takes it over.
     auto *editor = new MaintenanceRecordEditor(std::move(screen), std::move(request), navigator);
@@ -590,10 +632,14 @@ showMaintenanceRecordEditor(QWidget *context, MaintenanceScreenContext screen,
         registerGuard(guard);
     if (registerReadiness)
         registerReadiness(guard, ready);
+    if (registerBackStep)
+        registerBackStep([watched, shown] { return editorBackStep(watched, shown); });
     QCoro::Task<QVariant> pushed = navigator->push(route);
     editor->show();
     editor->setFocus();
     const QVariant closed = co_await std::move(pushed);
+    if (registerBackStep)
+        registerBackStep({});
     if (registerReadiness)
         registerReadiness(guard, {});
     else if (registerGuard)

@@ -58,6 +58,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -66,6 +67,7 @@ private:
     void scheduleRebuild();
     void refreshChrome();
     void setCompact(bool compact);
+    void updateCompact();
     void showError(const QString &message);
     void reveal(QWidget *field, double fromTop);
 
@@ -97,6 +99,12 @@ private:
     QVBoxLayout *m_bodyColumn = nullptr;
     QLabel *m_unsaved = nullptr;
 };
+
+// Whether the editor is laid out compact, with its buttons in a bottom bar:
+// when narrow, or when the text scale makes 14 larger than 21.
+bool maintenanceEditorCompact(int width, double textScale);
+// The top bar's height: taller when compact, for a title of up to 4 lines.
+int maintenanceEditorBarHeight(bool compact, double textScale);
 
 // The editor's title for its section, action and record.
 QString maintenanceEditorTitle(MaintenanceSection section, const QString &action,

@@ -728,6 +728,27 @@ void MaintenanceRuleEditor::paintEvent(QPaintEvent *event)
     painter.fillRect(rect(), CV::surface(this));
 }
 
+namespace {
+
+// The tab's back step while the editor is open: an open question above it
+// goes first (as "keep editing"), else the editor closes as Cancel does.
+QCoro::Task<bool> ruleEditorBackStep(QPointer<MaintenanceRuleEditor> editor)
+{
+    Route *route = nullptr;
+    for (QWidget *at = editor; at && !route; at = at->parentWidget())
+        route = qobject_cast<Route *>(at);
+    if (!editor || !route || !route->navigator())
+        co_return false;
+    if (!route->isCurrent()) {
+        route->navigator()->maybePop();
+        co_return true;
+    }
+    co_await editor->requestClose();
+    co_return true;
+}
+
+} // namespace
+
 QCoro::Task<MaintenanceRuleEditorResult>
 showMaintenanceRuleEditor(QWidget *context, MaintenanceScreenContext screen,
                           MaintenanceRuleEditorRequest request)
@@ -752,6 +773,8 @@ showMaintenanceRuleEditor(QWidget *context, MaintenanceScreenContext screen,
                 co_return yes;
             }(watched);
         });
+    if (screen.registerBackStep)
+        screen.registerBackStep([watched] { return ruleEditorBackStep(watched); });
     QVariant closed;
     if (page) {
         auto *route = new Route(QStringLiteral("maintenance-rule-editor"), editor);
@@ -762,6 +785,8 @@ showMaintenanceRuleEditor(QWidget *context, MaintenanceScreenContext screen,
         editor->setFocus();
         closed = co_await shown;
     }
+    if (screen.registerBackStep)
+        screen.registerBackStep({});
     if (screen.registerCloseGuard)
         screen.registerCloseGuard({});
     if (closed.metaType() == QMetaType::fromType<MaintenanceMutationResult>())

@@ -6,7 +6,6 @@
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
-#include <QFontInfo>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -180,7 +179,7 @@ void MaintenanceRulesCanvas::setContent(MaintenanceRulesTableContent content)
 
 void MaintenanceRulesCanvas::relayout()
 {
-    m_textScale = std::max(1.0, QFontInfo(font()).pixelSize() / 14.0);
+    m_textScale = maintenanceTextScale(font());
     m_columns = maintenanceRuleColumnsFor(viewport()->width());
     const bool intervals = std::any_of(m_columns.begin(), m_columns.end(), [](const auto &c) {
         return c.first == MaintenanceRuleColumn::interval;

@@ -91,6 +91,17 @@ QPushButton *button(const QString &label, const QString &objectName, bool enable
     return pushButton;
 }
 
+// The toolbar's look: filled for the main action, outlined for the rest, in
+// the theme the button shows under.
+QPushButton *styled(QPushButton *button, bool filled)
+{
+    const auto paint
+        = [button, filled] { button->setStyleSheet(maintenanceButtonSheet(button, filled)); };
+    paint();
+    new CVThemeDependency(button, paint);
+    return button;
+}
+
 // A card with an icon, a title, an optional action at its right and an
 // optional stripe down its left edge.
 class ServiceCard : public QWidget
@@ -400,17 +411,19 @@ QWidget *MaintenanceServiceDetails::toolbar()
                                        QStringLiteral("maintenance-service-details-complete"),
                                        m_actions.enabled, m_actions.markComplete, bar, false);
         complete->setDefault(true);
-        wrap->addWidget(complete);
+        wrap->addWidget(styled(complete, true));
     }
     if (!order.isEmpty())
-        wrap->addWidget(button(
-            QStringLiteral("Open work order"), QStringLiteral("maintenance-service-details-order"),
-            m_actions.enabled && bool(m_actions.openOrder),
-            [open = m_actions.openOrder, order] {
-                if (open)
-                    open(order);
-            },
-            bar, false));
+        wrap->addWidget(styled(button(
+                                   QStringLiteral("Open work order"),
+                                   QStringLiteral("maintenance-service-details-order"),
+                                   m_actions.enabled && bool(m_actions.openOrder),
+                                   [open = m_actions.openOrder, order] {
+                                       if (open)
+                                           open(order);
+                                   },
+                                   bar, false),
+                               false));
     if (!m_actions.menu.isEmpty()) {
         QPushButton *more = button(
             QStringLiteral("More"), QStringLiteral("maintenance-service-details-menu"),
@@ -426,7 +439,7 @@ QWidget *MaintenanceServiceDetails::toolbar()
             });
         }
         more->setMenu(menu);
-        wrap->addWidget(more);
+        wrap->addWidget(styled(more, false));
     }
     return bar;
 }

@@ -379,6 +379,20 @@ struct CellPainter
         piece.tag = true;
         return piece;
     }
+    // The cells notification and coming-up rows share.
+    Piece typeCell(const QString &type) const { return type.isEmpty() ? none() : tag(type); }
+    QList<Piece> assetCell(const ServiceAssetLabels &asset) const
+    {
+        Piece primary
+            = text(asset.primary.isEmpty() ? QStringLiteral("Unavailable asset") : asset.primary,
+                   13, 700, false, 1);
+        primary.colour = CV::brand();
+        primary.tooltip = asset.tooltip();
+        QList<Piece> pieces {primary};
+        if (!asset.detail.isEmpty())
+            pieces.append(text(asset.detail, 11.5, 400, true, 2));
+        return pieces;
+    }
 
     // Paints the pieces centred in `cell`; clickable and hinted ones leave
     // a spot.
@@ -656,19 +670,11 @@ void MaintenanceServiceTable::paintCell(QPainter &painter, ServiceColumn column,
         break;
     }
     case ServiceColumn::type:
-        pieces.append(type.isEmpty() ? cells.none() : cells.tag(type));
+        pieces.append(cells.typeCell(type));
         break;
-    case ServiceColumn::asset: {
-        Piece primary = cells.text(asset.primary.isEmpty() ? QStringLiteral("Unavailable asset")
-                                                           : asset.primary,
-                                   13, 700, false, 1);
-        primary.colour = CV::brand();
-        primary.tooltip = asset.tooltip();
-        pieces.append(primary);
-        if (!asset.detail.isEmpty())
-            pieces.append(cells.text(asset.detail, 11.5, 400, true, 2));
+    case ServiceColumn::asset:
+        pieces.append(cells.assetCell(asset));
         break;
-    }
     case ServiceColumn::workOrder: {
         const QString order = serviceWorkOrderId(record);
         if (order.isEmpty()) {
@@ -819,19 +825,11 @@ void MaintenanceServiceTable::paintUpcomingCell(QPainter &painter, ServiceColumn
         break;
     }
     case ServiceColumn::type:
-        pieces.append(type.isEmpty() ? cells.none() : cells.tag(type));
+        pieces.append(cells.typeCell(type));
         break;
-    case ServiceColumn::asset: {
-        Piece primary = cells.text(asset.primary.isEmpty() ? QStringLiteral("Unavailable asset")
-                                                           : asset.primary,
-                                   13, 700, false, 1);
-        primary.colour = CV::brand();
-        primary.tooltip = asset.tooltip();
-        pieces.append(primary);
-        if (!asset.detail.isEmpty())
-            pieces.append(cells.text(asset.detail, 11.5, 400, true, 2));
+    case ServiceColumn::asset:
+        pieces.append(cells.assetCell(asset));
         break;
-    }
     case ServiceColumn::workOrder: {
         const QString guides = serviceUpcomingGuides(entry);
         if (guides.isEmpty()) {

@@ -6,6 +6,8 @@
 #include "app/maintenance/maintenance_workspace_controller.h"
 #include "app/maintenance/records/maintenance_record_editor.h"
 #include "app/maintenance/records/maintenance_record_form.h"
+#include "app/maintenance/rules/maintenance_rule_editor.h"
+#include "app/maintenance/rules/maintenance_rule_editor_state.h"
 #include "app/signature/signature_controller.h"
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_scopes.h"
@@ -128,6 +130,30 @@ protected:
         workspace = new MaintenanceWorkspace(std::move(inputs));
         pushed.push_back(navigator->push(new Route(QStringLiteral("/maintenance"), workspace)));
         navigator->resize(size);
+        navigator->show();
+        ASSERT_TRUE(awaitCondition([this] { return settled(); }, kLimit));
+    }
+
+    // The workspace as the tab builder makes it, inside a tab of `data`.
+    void showInTab(const NativeWorkspaceTabScopeData &data)
+    {
+        navigator = std::make_unique<Navigator>();
+        auto *tab = new QWidget;
+        attachScope(tab, new NativeWorkspaceTabScope(data, tab));
+        pushed.push_back(navigator->push(new Route(u"/tab"_qs, tab)));
+        const auto builder = maintenanceTabBuilder([this] {
+            MaintenanceTabContext context;
+            context.createRepository = [this] { return madeRepository(makeApi()); };
+            context.platformOrigin = demo().origin();
+            context.supportDirectory = [path = support.path()] { return supportPath(path); };
+            return context;
+        });
+        NativeMaintenanceTabRequest request;
+        request.section = MaintenanceSection::orders;
+        workspace = qobject_cast<MaintenanceWorkspace *>(builder(tab, request));
+        ASSERT_TRUE(workspace);
+        (new QVBoxLayout(tab))->addWidget(workspace);
+        navigator->resize(1400, 900);
         navigator->show();
         ASSERT_TRUE(awaitCondition([this] { return settled(); }, kLimit));
     }
@@ -457,25 +483,7 @@ TEST_F(RecordEditorTest, TheTabHoldsTheEditorsGuardWithItsReadinessUntilItCloses
             [&readiness](const NativeCloseGuard &guard, const NativeCloseGuardReadiness &ready) {
                 readiness.append({guard, bool(ready)});
             });
-    navigator = std::make_unique<Navigator>();
-    auto *tab = new QWidget;
-    attachScope(tab, new NativeWorkspaceTabScope(data, tab));
-    pushed.push_back(navigator->push(new Route(u"/tab"_qs, tab)));
-    const auto builder = maintenanceTabBuilder([this] {
-        MaintenanceTabContext context;
-        context.createRepository = [this] { return madeRepository(makeApi()); };
-        context.platformOrigin = demo().origin();
-        context.supportDirectory = [path = support.path()] { return supportPath(path); };
-        return context;
-    });
-    NativeMaintenanceTabRequest request;
-    request.section = MaintenanceSection::orders;
-    workspace = qobject_cast<MaintenanceWorkspace *>(builder(tab, request));
-    ASSERT_TRUE(workspace);
-    (new QVBoxLayout(tab))->addWidget(workspace);
-    navigator->resize(1400, 900);
-    navigator->show();
-    ASSERT_TRUE(awaitCondition([this] { return settled(); }, kLimit));
+    ASSERT_NO_FATAL_FAILURE(showInTab(data));
 
     MaintenanceRecordEditor *shown
         = open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs));
@@ -490,6 +498,129 @@ TEST_F(RecordEditorTest, TheTabHoldsTheEditorsGuardWithItsReadinessUntilItCloses
     ASSERT_EQ(readiness.size(), 2);
     EXPECT_EQ(readiness.at(1).first, guards.at(0)) << "the withdrawal names the same guard";
     EXPECT_FALSE(readiness.at(1).second);
+}
+
+TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedEditorCloses)
+{
+    std::optional<NativeWorkspaceBackAction> back;
+    NativeWorkspaceTabScopeData data;
+    data.onRegisterBackAction
+        = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
+            [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+    ASSERT_NO_FATAL_FAILURE(showInTab(data));
+    std::vector<QCoro::Task<bool>> steps;
+    const auto stepBack = [&] {
+        ASSERT_TRUE(back && back->handler);
+        steps.push_back((*back->handler)());
+    };
+    const auto question
+        = [this](const QString &answer) { return navigator->findChild<QAbstractButton *>(answer); };
+
+    MaintenanceRecordEditor *shown
+        = open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs));
+    ASSERT_TRUE(shown);
+    qobject_cast<QPlainTextEdit *>(child<QWidget>(u"maintenance-field-notes"_qs))
+        ->setPlainText(u"Waiting on pads."_qs);
+    stepBack();
+    ASSERT_TRUE(awaitCondition([&] { return question(u"maintenance-keep-editing"_qs); }, kLimit));
+    EXPECT_FALSE(closed());
+
+    // Back while the question shows keeps editing.
+    stepBack();
+    ASSERT_TRUE(awaitCondition([&] { return !question(u"maintenance-keep-editing"_qs); }, kLimit));
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(editor(), shown);
+
+    stepBack();
+    ASSERT_TRUE(
+        awaitCondition([&] { return question(u"maintenance-discard-changes"_qs); }, kLimit));
+    question(u"maintenance-discard-changes"_qs)->click();
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    EXPECT_FALSE(back) << "the back step goes with the editor";
+
+    // Unchanged, the back step closes it without asking.
+    ASSERT_TRUE(open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs)));
+    stepBack();
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    EXPECT_FALSE(question(u"maintenance-discard-changes"_qs));
+}
+
+TEST_F(RecordEditorTest, TheTabsBackAsksBeforeAChangedRuleEditorCloses)
+{
+    std::optional<NativeWorkspaceBackAction> back;
+    NativeWorkspaceTabScopeData data;
+    data.onRegisterBackAction
+        = nativeScopeAction<void(const std::optional<NativeWorkspaceBackAction> &)>(
+            [&back](const std::optional<NativeWorkspaceBackAction> &action) { back = action; });
+    ASSERT_NO_FATAL_FAILURE(showInTab(data));
+    std::vector<QCoro::Task<bool>> steps;
+    const auto stepBack = [&] {
+        ASSERT_TRUE(back && back->handler);
+        steps.push_back((*back->handler)());
+    };
+    const auto discard = [this] {
+        return navigator->findChild<QAbstractButton *>(u"maintenance-rule-discard"_qs);
+    };
+    const auto ruleEditor = [this] { return navigator->findChild<MaintenanceRuleEditor *>(); };
+
+    runs.push_back(
+        state()->edit(u"create"_qs, false, {}, false, std::nullopt, MaintenanceSection::rules));
+    ASSERT_TRUE(awaitCondition([&] { return ruleEditor() != nullptr; }, kLimit));
+    ruleEditor()->state()->name = u"Brake check"_qs;
+    ruleEditor()->state()->markChanged();
+
+    stepBack();
+    ASSERT_TRUE(awaitCondition([&] { return discard(); }, kLimit));
+    stepBack();
+    ASSERT_TRUE(awaitCondition([&] { return !discard(); }, kLimit));
+    EXPECT_FALSE(closed()) << "back at the question keeps editing";
+
+    stepBack();
+    ASSERT_TRUE(awaitCondition([&] { return discard(); }, kLimit));
+    discard()->click();
+    ASSERT_TRUE(awaitCondition([this] { return closed(); }, kLimit));
+    EXPECT_FALSE(back);
+}
+
+TEST(RecordEditorLayout, TurnsCompactWhenNarrowOrWhenTheTextScaleMakes14LargerThan21)
+{
+    struct Case
+    {
+        int width;
+        double textScale;
+        bool compact;
+        int barHeight;
+    };
+    const Case cases[] = {
+        {600, 1.0, false, 56},       {599, 1.0, true, 56}, {1400, 1.5, false, 56},
+        {1400, 22 / 14.0, true, 80}, {400, 2.0, true, 99},
+    };
+    for (const Case &c : cases) {
+        const bool compact = maintenanceEditorCompact(c.width, c.textScale);
+        EXPECT_EQ(compact, c.compact) << c.width << " at " << c.textScale;
+        EXPECT_EQ(maintenanceEditorBarHeight(compact, c.textScale), c.barHeight)
+            << c.width << " at " << c.textScale;
+    }
+}
+
+TEST_F(RecordEditorTest, LargeTextMovesTheButtonsToTheBottomBarOnAWideEditor)
+{
+    show();
+    MaintenanceRecordEditor *shown
+        = open(u"add_note"_qs, read(MaintenanceSection::orders, u"1900"_qs));
+    ASSERT_TRUE(shown);
+    auto *primary = child<QPushButton>(u"maintenance-submit"_qs);
+    ASSERT_TRUE(primary);
+    const auto inBottomBar
+        = [&] { return primary->mapTo(shown, QPoint()).y() > shown->height() / 2; };
+    EXPECT_FALSE(inBottomBar());
+    QFont large = shown->font();
+    large.setPixelSize(22);
+    shown->setFont(large);
+    ASSERT_TRUE(awaitCondition(inBottomBar, kLimit));
+    large.setPixelSize(14);
+    shown->setFont(large);
+    EXPECT_TRUE(awaitCondition([&] { return !inBottomBar(); }, kLimit));
 }
 
 TEST_F(RecordEditorTest, Screenshots)
