@@ -140,7 +140,8 @@ bool validCsrf(const QJsonValue &token)
 LiveMapQuery withVisibility(LiveMapQuery query, const AssetControlHierarchyVisibility &visibility)
 {
     for (const auto &[key, value] : visibility.query()) {
-        query.removeIf([&key](const QPair<QString, QString> &item) { return item.first == key; });
+        query.removeIf(
+            [&key = key](const QPair<QString, QString> &item) { return item.first == key; });
         query.append({key, value});
     }
     return query;

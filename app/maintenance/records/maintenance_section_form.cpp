@@ -124,7 +124,7 @@ void guideQuestion(Form &form, qsizetype index)
         auto *box = new QCheckBox(label, body);
         maintenanceInked(box, host);
         box->setChecked(question[key].isTrue());
-        QObject::connect(box, &QCheckBox::toggled, &form, [&form, index, key](bool on) {
+        QObject::connect(box, &QCheckBox::toggled, &form, [&form, index, key = key](bool on) {
             form.setQuestion(index, key, on);
             form.changed();
         });
