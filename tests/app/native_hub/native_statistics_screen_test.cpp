@@ -105,7 +105,8 @@ TEST_F(StatisticsTest, pagesTheTimelineOnTheFirstPagesMomentAndZone)
     settle(*feed);
     const QUrlQuery page = statisticsRequests().last();
     EXPECT_EQ(page.queryItemValue(u"timeline_before"_s), feed->timeline().at(first - 1).item.id);
-    EXPECT_EQ(QDateTime::fromString(page.queryItemValue(u"as_of"_s, QUrl::FullyDecoded), Qt::ISODateWithMs),
+    EXPECT_EQ(QDateTime::fromString(page.queryItemValue(u"as_of"_s, QUrl::FullyDecoded),
+                                    Qt::ISODateWithMs),
               feed->statistics()->asOf());
     EXPECT_GT(feed->timeline().size(), first);
 }
@@ -181,8 +182,7 @@ TEST(NativeStatisticsTexts, readTheFiguresCarefully)
     EXPECT_EQ(counterLabel(u"a__b"_s), u"A  B"_s);
     EXPECT_EQ(share(3, 8), u"37.5"_s);
     EXPECT_EQ(share(3, 0), u"0"_s);
-    EXPECT_EQ(utcStamp(QDateTime(QDate(2024, 5, 1), QTime(17, 5),
-                                 Qt::OffsetFromUTC, 36000)),
+    EXPECT_EQ(utcStamp(QDateTime(QDate(2024, 5, 1), QTime(17, 5), Qt::OffsetFromUTC, 36000)),
               u"2024-05-01 07:05 UTC"_s);
     NativeNotificationStatistics stats;
     for (const auto &[percent, text] :
