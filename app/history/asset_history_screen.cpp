@@ -926,12 +926,10 @@ QWidget *AssetHistoryScreen::usageDock(double base, double scale)
     return dock;
 }
 
-// The map over the graph in a dock that scrolls once it would get less than
-// 600 px, the replay controls at its foot.
-QWidget *AssetHistoryScreen::usageWorkspace(bool rail)
+// A workspace's column, headed by the view selector when no rail shows the
+// views.
+QVBoxLayout *AssetHistoryScreen::workspaceColumn(QWidget *workspace, bool rail)
 {
-    auto *workspace = new QWidget(m_bodyHost);
-    workspace->setObjectName(u"history-usage-workspace"_s);
     auto *column = new QVBoxLayout(workspace);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -941,6 +939,16 @@ QWidget *AssetHistoryScreen::usageWorkspace(bool rail)
         selector->addWidget(viewSelector(), 0, Qt::AlignLeft);
         column->addLayout(selector);
     }
+    return column;
+}
+
+// The map over the graph in a dock that scrolls once it would get less than
+// 600 px, the replay controls at its foot.
+QWidget *AssetHistoryScreen::usageWorkspace(bool rail)
+{
+    auto *workspace = new QWidget(m_bodyHost);
+    workspace->setObjectName(u"history-usage-workspace"_s);
+    QVBoxLayout *column = workspaceColumn(workspace, rail);
     auto *scroll = new QScrollArea(workspace);
     scroll->setObjectName(u"history-map-workspace-scroll"_s);
     scroll->setWidgetResizable(true);
@@ -967,15 +975,7 @@ QWidget *AssetHistoryScreen::dataListWorkspace(bool rail)
 {
     auto *workspace = new QWidget(m_bodyHost);
     workspace->setObjectName(u"history-analysis-workspace"_s);
-    auto *column = new QVBoxLayout(workspace);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (!rail) {
-        auto *selector = new QHBoxLayout;
-        selector->setContentsMargins(12, 4, 12, 4);
-        selector->addWidget(viewSelector(), 0, Qt::AlignLeft);
-        column->addLayout(selector);
-    }
+    QVBoxLayout *column = workspaceColumn(workspace, rail);
     QWidget *list = dataListRecords();
     list->setObjectName(u"history-desktop-inspector"_s);
     auto *split

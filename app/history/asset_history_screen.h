@@ -37,6 +37,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 // How the history map draws its basemap when it is not the Mapbox tile
 // map: the host's display map ("apple") or the Google page ("google").
@@ -143,6 +144,7 @@ private:
     void buildMap();
     // The desktop bodies of the usage graph and the data list, and the
     // rail beside every desktop body.
+    QVBoxLayout *workspaceColumn(QWidget *workspace, bool rail);
     QWidget *usageWorkspace(bool rail);
     QWidget *dataListWorkspace(bool rail);
     QWidget *dataListRecords();
