@@ -2,7 +2,18 @@
 
 #include "app/widgets/cv.h"
 
+#include <QProgressBar>
+
 QColor nativeNotificationAccent(const QWidget *context)
 {
     return CV::of(context) == CVTheme::light ? CV::accent(context) : QColor(Qt::white);
+}
+
+QProgressBar *nativeHubBusyBar(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(4);
+    return bar;
 }

@@ -550,11 +550,7 @@ void NativeInboxScreen::rebuild()
     layout->setSpacing(12);
     layout->addWidget(toolbar());
     if (feed.loading() || feed.summaryLoading()) {
-        auto *progress = new QProgressBar(body);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedHeight(4);
-        layout->addWidget(progress);
+        layout->addWidget(nativeHubBusyBar(body));
     }
     if (feed.selecting())
         layout->addWidget(selectionCard());

@@ -3,6 +3,7 @@
 #include "app/bridges/scanner_screen.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/native_hub/native_scanned_query.h"
+#include "app/native_hub/screens/native_hub_theme.h"
 #include "app/native_hub/screens/native_inbox_feed.h"
 #include "app/native_hub/screens/native_inbox_screen.h"
 #include "app/native_hub/screens/native_search_texts.h"
@@ -109,12 +110,8 @@ NativeSearchScreen::NativeSearchScreen(Inputs inputs, QWidget *parent)
     fields->addLayout(entry);
     fields->addWidget(plain(CV::small(this), u"Clients, customers, sites and assets"_s, column));
     layout->addWidget(top);
-    auto *progress = new QProgressBar(this);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedHeight(4);
-    m_progress = progress;
-    layout->addWidget(progress);
+    m_progress = nativeHubBusyBar(this);
+    layout->addWidget(m_progress);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

@@ -1,6 +1,7 @@
 #include "app/native_hub/screens/native_statistics_screen.h"
 
 #include "app/desktop/macos_app_bar.h"
+#include "app/native_hub/screens/native_hub_theme.h"
 #include "app/native_hub/screens/native_statistics_texts.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
@@ -624,11 +625,7 @@ void NativeStatisticsScreen::rebuild()
     layout->setSpacing(12);
     layout->addWidget(filters());
     if (feed.loading()) {
-        auto *progress = new QProgressBar(body);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedHeight(4);
-        layout->addWidget(progress);
+        layout->addWidget(nativeHubBusyBar(body));
     }
     if (feed.loadError())
         layout->addWidget(failureCard(*feed.loadError(), [this] { m_feed->reload(); }));
