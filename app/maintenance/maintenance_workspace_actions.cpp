@@ -461,7 +461,8 @@ QList<MaintenanceMenuItem> MaintenanceWorkspaceController::ruleMenu(const Mainte
                           if (self)
                               self->editRule(rule, true);
                       }});
-    if (m_inputs.screens.toolScreen && hasResource(u"rule_tools"))
+    if (m_inputs.screens.toolScreens.contains(QStringLiteral("rule_tools"))
+        && hasResource(u"rule_tools"))
         items.append({QStringLiteral("Copy to several assets"), QStringLiteral("library_add"),
                       QStringLiteral("Clone, bulk create or delete rules"), [self, rule] {
                           if (self)

@@ -129,10 +129,11 @@ QString MaintenanceWorkspaceController::offeredFilter(const QString &key) const
 QList<QPair<QString, QString>> MaintenanceWorkspaceController::tools() const
 {
     QList<QPair<QString, QString>> offered;
-    if (!platformClient() || !_bootstrap || !m_inputs.screens.toolScreen)
+    if (!platformClient() || !_bootstrap)
         return offered;
     for (const auto &tool : kTools) {
-        if (_bootstrap->offersResource(tool.first))
+        if (_bootstrap->offersResource(tool.first)
+            && m_inputs.screens.toolScreens.contains(tool.first))
             offered.append(tool);
     }
     return offered;

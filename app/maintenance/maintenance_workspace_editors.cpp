@@ -34,7 +34,7 @@ QCoro::Task<void>
 MaintenanceWorkspaceController::openResource(QString name, std::optional<MaintenanceRecord> record)
 {
     if (!_repository || !_bootstrap || !_bootstrap->offersResource(name)
-        || !m_inputs.screens.toolScreen)
+        || !m_inputs.screens.toolScreens.contains(name))
         co_return;
     static const QStringList recordTools {QStringLiteral("evidence"), QStringLiteral("documents"),
                                           QStringLiteral("comments"), QStringLiteral("guide_tools"),
@@ -56,7 +56,7 @@ MaintenanceWorkspaceController::openResource(QString name, std::optional<Mainten
     });
     const MaintenanceScreenContext context = screenContext();
     const std::optional<QString> order
-        = co_await m_inputs.screens.toolScreen(nullptr, context, request);
+        = co_await m_inputs.screens.toolScreens.value(name)(nullptr, context, request);
     if (!self || generation != _bootstrapGeneration || _repository.get() != repository)
         co_return;
     try {

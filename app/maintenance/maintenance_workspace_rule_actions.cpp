@@ -451,7 +451,7 @@ MaintenanceWorkspaceController::detailsActions(const MaintenanceRecord &record)
                 self->edit(action, false, {}, false, record);
         };
     // A tool link without its screen would lead nowhere.
-    if (platformClient() && m_inputs.screens.toolScreen)
+    if (platformClient() && !m_inputs.screens.toolScreens.isEmpty())
         actions.openResource = [self, record](QString name) {
             if (self)
                 self->openResource(name, record);

@@ -4,6 +4,7 @@
 #include "app/maintenance/data/maintenance_records.h"
 #include "app/maintenance/data/maintenance_rule_filters.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPoint>
@@ -245,10 +246,11 @@ struct MaintenanceScreens
     std::function<QCoro::Task<MaintenanceRuleEditorResult>(
         QWidget *context, MaintenanceScreenContext screen, MaintenanceRuleEditorRequest request)>
         ruleEditor;
-    // Ends with the work order the screen chose to show, if any.
-    std::function<QCoro::Task<std::optional<QString>>(
-        QWidget *context, MaintenanceScreenContext screen, MaintenanceToolRequest request)>
-        toolScreen;
+    // The tool screen of each bootstrap resource that has one; it ends with
+    // the work order the screen chose to show, if any.
+    using ToolScreen = std::function<QCoro::Task<std::optional<QString>>(
+        QWidget *context, MaintenanceScreenContext screen, MaintenanceToolRequest request)>;
+    QHash<QString, ToolScreen> toolScreens;
     // The details view of a record of any section but service.
     std::function<QWidget *(QWidget *parent, const MaintenanceRecord &record,
                             const MaintenanceBootstrap &bootstrap,

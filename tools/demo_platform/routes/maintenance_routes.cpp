@@ -733,6 +733,10 @@ DemoResponse resourceReply(DemoMaintenance &knobs, const DemoAccount &account,
                            const DemoRequest &request)
 {
     QJsonObject reply = envelope(knobs, "resource", account, client.id, false);
+    if (const auto own = knobs.resources.constFind(name); own != knobs.resources.cend()) {
+        DemoMaintenanceResourceCall call {knobs, account, client.id, id, request, reply};
+        return (*own)(call);
+    }
     if (name == "service_technicians") {
         QJsonArray items;
         for (const auto &[personId, person] : techniciansOf(client))
@@ -967,6 +971,8 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request)
         stall = knobs.holdNextWrite;
         knobs.holdNextWrite = {};
     }
+    if (!knobs.delays.isEmpty())
+        stall += knobs.delays.takeFirst();
     if (stall.count() > 0)
         co_await QCoro::sleepFor(stall);
     co_return answer(*state, request, route, parts);

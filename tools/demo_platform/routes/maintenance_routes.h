@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/demo_platform/demo_request.h"
+#include "tools/demo_platform/demo_response.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,10 +10,28 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class DemoState;
 class Router;
+struct DemoAccount;
+struct DemoMaintenance;
+
+// One call of a resource that a part of the demo answers itself, after the
+// general checks (session, client, CSRF, a repeated request id replayed).
+struct DemoMaintenanceResourceCall
+{
+    DemoMaintenance &knobs;
+    const DemoAccount &account;
+    QString clientId;
+    // The record id after the resource's name, if any.
+    QString id;
+    const DemoRequest &request;
+    // The reply's envelope, to add to.
+    QJsonObject reply;
+};
+using DemoMaintenanceResource = std::function<DemoResponse(DemoMaintenanceResourceCall &call)>;
 
 // "/native-maintenance/": the platform's native maintenance interface for
 // the demo account and the admin, over two clients of fixture records
@@ -38,6 +57,12 @@ struct DemoMaintenance
     // A route waits this long before it answers (the request is recorded
     // at once).
     QHash<QString, std::chrono::milliseconds> stall;
+    // The next requests wait these delays in turn, so that their replies
+    // arrive out of order.
+    QList<std::chrono::milliseconds> delays;
+    // Resources answered by their own routes, by name, before the general
+    // ones.
+    QHash<QString, DemoMaintenanceResource> resources;
     // A write of this action (a record write, not a resource's) answers
     // this status with {"error": errorText}.
     QHash<QString, int> actionStatus;
