@@ -67,6 +67,8 @@ QFont CVTextStyle::font(const QFont &base) const
 QLabel *CVTextStyle::label(const QString &text, QWidget *parent) const
 {
     auto *label = new QLabel(text, parent);
+    // Titles and names come from pages and the platform: never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font());
     QPalette palette = label->palette();
