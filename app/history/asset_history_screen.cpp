@@ -9,7 +9,6 @@
 #include "app/history/controls/history_action_switches.h"
 #include "app/history/controls/history_event_controls.h"
 #include "app/history/controls/history_replay_bar.h"
-#include "app/history/controls/history_text_scale.h"
 #include "app/history/dock/history_data_list_split.h"
 #include "app/history/dock/history_graph_dock.h"
 #include "app/history/dock/history_usage_replay_toolbar.h"
@@ -29,6 +28,7 @@
 #include "app/map_engines/google_map_layer.h"
 #include "app/map_engines/tiles/map_tile_client.h"
 #include "app/map_preferences/native_preferences_sync_indicator.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme.h"
 #include "app/workspace/native_tab_scopes.h"
@@ -619,7 +619,7 @@ void AssetHistoryScreen::relayout()
     const HistoryReplayController *replay = m_controller->replay();
     const HistoryLayout::Body body
         = HistoryLayout::body(m_bodyHost->width(), m_bodyHost->height(),
-                              replay && replay->canPlay(), historyTextScale(font()));
+                              replay && replay->canPlay(), CV::textScale(font()));
     const HistoryPanelType view = m_controller->view();
     const bool desktop = body == HistoryLayout::Body::desktop;
     Shape shape;
@@ -768,7 +768,7 @@ void AssetHistoryScreen::relayout()
             auto *contentColumn = new QVBoxLayout(content);
             contentColumn->setContentsMargins(0, 0, 0, 0);
             if (usage) {
-                QWidget *dock = usageDock(300, historyTextScale(font()));
+                QWidget *dock = usageDock(300, CV::textScale(font()));
                 dock->setParent(content);
                 dock->setFixedHeight(680);
                 contentColumn->addWidget(dock);
@@ -790,7 +790,7 @@ void AssetHistoryScreen::relayout()
             column->addWidget(scroll, 1);
         } else {
             if (usage) {
-                column->addWidget(usageDock(220, historyTextScale(font())), 1);
+                column->addWidget(usageDock(220, CV::textScale(font())), 1);
             } else {
                 auto *split = new QBoxLayout(m_bodyHost->width() > m_bodyHost->height()
                                                  ? QBoxLayout::LeftToRight

@@ -1,11 +1,11 @@
 #include "app/history/asset_history_screen.h"
 
 #include "app/history/asset_history_screen_p.h"
-#include "app/history/controls/history_text_scale.h"
 #include "app/history/dock/history_analysis_rail.h"
 #include "app/history/dock/history_data_list_split.h"
 #include "app/history/dock/history_graph_dock.h"
 #include "app/history/history_mobile_split_controller.h"
+#include "app/widgets/cv.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -60,7 +60,7 @@ QWidget *AssetHistoryScreen::usageWorkspace(bool rail)
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
-    QWidget *dock = usageDock(300, historyTextScale(font()));
+    QWidget *dock = usageDock(300, CV::textScale(font()));
     dock->setParent(content);
     contentColumn->addWidget(dock, 1);
     m_replay->setParent(content);
@@ -80,7 +80,7 @@ QWidget *AssetHistoryScreen::dataListWorkspace(bool rail)
     list->setObjectName(u"history-desktop-inspector"_s);
     auto *split
         = new HistoryDataListSplit(list, m_map, m_dataListFraction, m_shape.dataListExpanded,
-                                   historyTextScale(font()), workspace);
+                                   CV::textScale(font()), workspace);
     connect(split, &HistoryDataListSplit::fractionChanged, this,
             [this](double fraction) { m_dataListFraction = fraction; });
     column->addWidget(split, 1);

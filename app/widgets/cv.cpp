@@ -3,6 +3,7 @@
 #include "app/branding/brand.h"
 #include "app/widgets/cv_backdrop_p.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -322,6 +323,11 @@ qreal CV::relativeLuminance(const QColor &colour)
 {
     return 0.2126 * linearised(colour.redF()) + 0.7152 * linearised(colour.greenF())
         + 0.0722 * linearised(colour.blueF());
+}
+
+double CV::textScale(const QFont &font)
+{
+    return QFontInfo(font).pixelSize() / 14.0;
 }
 
 QColor CV::withAlpha(QColor colour, qreal opacity)

@@ -1,7 +1,6 @@
 #include "app/history/graph/history_usage_graph.h"
 
 #include "app/history/controls/history_replay_bar.h"
-#include "app/history/controls/history_text_scale.h"
 #include "app/history/graph/history_graph_interval.h"
 #include "app/history/graph/history_graph_overview.h"
 #include "app/history/panels/history_panel_formats.h"
@@ -481,7 +480,7 @@ void HistoryUsageGraph::sizeCharts()
     const auto count = int(m_charts.size());
     if (count == 0)
         return;
-    const double scale = historyTextScale(font());
+    const double scale = CV::textScale(font());
     const bool wide = width() >= 640 * scale && height() >= 280 * scale;
     int each = wide ? std::clamp((height() - 176 - (count - 1) * 64) / count, 140, 320) : 180;
     if (m_expanded)
