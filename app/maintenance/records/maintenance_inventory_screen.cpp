@@ -52,6 +52,14 @@ QLabel *textLabel(const QString &text, QWidget *parent, int size = 13, int weigh
     return label;
 }
 
+// The page paints its own surface under its scrolling areas.
+void transparent(QScrollArea *area)
+{
+    area->viewport()->setAutoFillBackground(false);
+    if (QWidget *content = area->widget())
+        content->setAutoFillBackground(false);
+}
+
 QString joined(const QStringList &parts)
 {
     QStringList shown;
@@ -97,6 +105,16 @@ QPushButton *button(const QString &text, const QString &name, bool filled, QWidg
     if (!icon.isEmpty())
         made->setIcon(
             maintenanceIcon(icon, filled ? CV::onColour(CV::brand()) : CV::ink(parent), 18));
+    return made;
+}
+
+// A bordered card in the theme's border colour.
+QFrame *card(const QString &name, QWidget *parent)
+{
+    auto *made = new QFrame(parent);
+    made->setObjectName(name);
+    made->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:8px}")
+                            .arg(name, CV::border(parent).name()));
     return made;
 }
 
@@ -276,7 +294,7 @@ MaintenanceInventoryScreen::MaintenanceInventoryScreen(MaintenanceScreenContext 
     chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipsScroll->setWidgetResizable(true);
     chipsScroll->setFixedHeight(48);
-    auto *chips = new QWidget;
+    auto *chips = new QWidget(chipsScroll);
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(12, 6, 12, 6);
     chipRow->setSpacing(8);
@@ -295,6 +313,7 @@ MaintenanceInventoryScreen::MaintenanceInventoryScreen(MaintenanceScreenContext 
     }
     chipRow->addStretch();
     chipsScroll->setWidget(chips);
+    transparent(chipsScroll);
     layout->addWidget(chipsScroll);
 
     m_busyBar = new QProgressBar(this);
@@ -384,6 +403,7 @@ MaintenanceInventoryScreen::MaintenanceInventoryScreen(MaintenanceScreenContext 
     m_rowsScroll->setFrameShape(QFrame::NoFrame);
     m_rowsScroll->setWidgetResizable(true);
     m_rowsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    transparent(m_rowsScroll);
     list->addWidget(m_rowsScroll, 1);
     bodyRow->addWidget(m_listColumn);
 
@@ -408,6 +428,7 @@ MaintenanceInventoryScreen::MaintenanceInventoryScreen(MaintenanceScreenContext 
     m_detailsScroll->setFrameShape(QFrame::NoFrame);
     m_detailsScroll->setWidgetResizable(true);
     m_detailsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    transparent(m_detailsScroll);
     detailsLayout->addWidget(m_detailsScroll, 1);
     bodyRow->addWidget(m_detailsColumn, 1);
     layout->addWidget(body, 1);
@@ -419,6 +440,9 @@ MaintenanceInventoryScreen::MaintenanceInventoryScreen(MaintenanceScreenContext 
 MaintenanceInventoryScreen::~MaintenanceInventoryScreen()
 {
     m_state->close();
+    // An open dialog hands its guard back as it goes: while the guard's
+    // slot still exists.
+    qDeleteAll(findChildren<MaintenanceInventoryEditor *>());
 }
 
 QCoro::Task<bool> MaintenanceInventoryScreen::canClose()
@@ -507,7 +531,9 @@ void MaintenanceInventoryScreen::refresh()
     m_back->setEnabled(!busy);
     refreshRows();
     delete m_detailsScroll->takeWidget();
-    m_detailsScroll->setWidget(details());
+    QWidget *pane = details();
+    m_detailsScroll->setWidget(pane);
+    pane->setAutoFillBackground(false);
 }
 
 void MaintenanceInventoryScreen::refreshRows()
@@ -515,7 +541,7 @@ void MaintenanceInventoryScreen::refreshRows()
     const MaintenanceInventoryState &state = *m_state;
     const bool busy = state.busy();
     const QString &resource = state.resource();
-    auto *rows = new QWidget;
+    auto *rows = new QWidget(m_rowsScroll);
     auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -563,13 +589,15 @@ void MaintenanceInventoryScreen::refreshRows()
     column->addStretch();
     delete m_rowsScroll->takeWidget();
     m_rowsScroll->setWidget(rows);
+    rows->setAutoFillBackground(false);
 }
 
 QWidget *MaintenanceInventoryScreen::details()
 {
     const MaintenanceInventoryState &state = *m_state;
     const QString &resource = state.resource();
-    auto *pane = new QWidget;
+    // Made in the scroll area, so that its texts read the theme there.
+    auto *pane = new QWidget(m_detailsScroll);
     pane->setObjectName(QStringLiteral("maintenance-inventory-details"));
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(20, 16, 20, 20);
@@ -696,36 +724,33 @@ QWidget *MaintenanceInventoryScreen::lineCard(const MaintenanceValue &line, bool
                                               QWidget *parent)
 {
     const QString &resource = m_state->resource();
-    auto *card = new QFrame(parent);
     const QString id = maintenanceText(line[u"id"]);
-    card->setObjectName(QStringLiteral("maintenance-inventory-line-") + id);
-    card->setFrameShape(QFrame::StyledPanel);
-    auto *row = new QHBoxLayout(card);
+    QFrame *box = card(QStringLiteral("maintenance-inventory-line-") + id, parent);
+    auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 8, 8, 8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(lineName(line), card, 14, 600));
+    texts->addWidget(textLabel(lineName(line), box, 14, 600));
     if (resource == u"kits")
-        texts->addWidget(
-            textLabel(maintenanceNumber(line[u"quantity"]) + QStringLiteral(" per kit"), card, 12,
-                      400, true));
+        texts->addWidget(textLabel(
+            maintenanceNumber(line[u"quantity"]) + QStringLiteral(" per kit"), box, 12, 400, true));
     else
         texts->addWidget(textLabel(maintenanceNumber(line[u"quantity"]) + QStringLiteral(" \u00D7 ")
                                        + maintenanceCurrency(line[u"unit_cost"])
                                        + QStringLiteral(" = ")
                                        + maintenanceCurrency(line[u"total"]),
-                                   card, 12, 400, true));
+                                   box, 12, 400, true));
     if (resource == u"purchase_orders") {
         const MaintenanceValue &location = line[u"location"];
         texts->addWidget(textLabel(
             maintenanceNumber(line[u"received"]) + QStringLiteral(" received \u00B7 ")
                 + maintenanceNumber(line[u"outstanding"]) + QStringLiteral(" outstanding \u00B7 ")
                 + (location.isNull() ? QStringLiteral("Default store") : maintenanceText(location)),
-            card, 12, 400, true));
+            box, 12, 400, true));
     }
     row->addLayout(texts, 1);
     if (removable) {
-        auto *remove = new QToolButton(card);
+        auto *remove = new QToolButton(box);
         remove->setObjectName(QStringLiteral("maintenance-inventory-remove-line-") + id);
         remove->setToolTip(QStringLiteral("Remove line"));
         remove->setAutoRaise(true);
@@ -734,7 +759,7 @@ QWidget *MaintenanceInventoryScreen::lineCard(const MaintenanceValue &line, bool
         connect(remove, &QToolButton::clicked, this, [this, line] { removeLine(line); });
         row->addWidget(remove);
     }
-    return card;
+    return box;
 }
 
 QWidget *MaintenanceInventoryScreen::kitPlan(const MaintenanceValue &item, QWidget *parent)
@@ -777,18 +802,16 @@ QWidget *MaintenanceInventoryScreen::kitPlan(const MaintenanceValue &item, QWidg
     const MaintenanceValue detail = m_state->detail().value_or(MaintenanceValue());
     for (const MaintenanceValue &entry : mapsOf(detail[u"shortfall"])) {
         shortfall = shortfall || maintenanceInventoryNumber(entry[u"shortfall"]).value_or(0) > 0;
-        auto *card = new QFrame(plan);
-        card->setObjectName(QStringLiteral("maintenance-inventory-shortfall"));
-        card->setFrameShape(QFrame::StyledPanel);
-        auto *lines = new QVBoxLayout(card);
+        QFrame *box = card(QStringLiteral("maintenance-inventory-shortfall"), plan);
+        auto *lines = new QVBoxLayout(box);
         lines->setContentsMargins(12, 8, 12, 8);
-        lines->addWidget(textLabel(maintenanceText(entry[u"part"]), card, 14, 600));
+        lines->addWidget(textLabel(maintenanceText(entry[u"part"]), box, 14, 600));
         lines->addWidget(textLabel(
             maintenanceNumber(entry[u"needed"]) + QStringLiteral(" required \u00B7 ")
                 + maintenanceNumber(entry[u"on_hand"]) + QStringLiteral(" on hand \u00B7 ")
                 + maintenanceNumber(entry[u"shortfall"]) + QStringLiteral(" to order"),
-            card, 12, 400, true));
-        column->addWidget(card);
+            box, 12, 400, true));
+        column->addWidget(box);
     }
     if (actionsOf(item).contains(u"plan_po"_qs)) {
         QPushButton *order = button(QStringLiteral("Create shortfall purchase order"),
