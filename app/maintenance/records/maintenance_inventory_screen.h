@@ -33,7 +33,6 @@ public:
     ~MaintenanceInventoryScreen() override;
 
     MaintenanceInventoryState *state() const { return m_state; }
-    bool editorOpen() const { return bool(m_editorGuard); }
 
     // The tab's close guard: no while a request or an import runs; the open
     // dialog's discard check when there is one.

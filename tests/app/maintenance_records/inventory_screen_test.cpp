@@ -1,3 +1,4 @@
+#include "app/maintenance/maintenance_record_inspector_screens.h"
 #include "app/maintenance/maintenance_tab.h"
 #include "app/maintenance/maintenance_workspace.h"
 #include "app/maintenance/maintenance_workspace_controller.h"
@@ -30,6 +31,8 @@ using namespace std::chrono_literals;
 
 constexpr auto kLimit = 8s;
 const QString kClient = QStringLiteral("201");
+// A part whose details link to the inventory screens.
+const QString kPart = QStringLiteral("2000");
 
 QCoro::Task<QString> supportPath(QString path)
 {
@@ -62,8 +65,10 @@ protected:
         MaintenanceWorkspaceInputs inputs;
         inputs.createRepository = [this] { return madeRepository(makeApi()); };
         inputs.initialSection = MaintenanceSection::parts;
+        inputs.initialRecordId = kPart;
         inputs.platformOrigin = demo().origin();
         inputs.supportDirectory = [path = support.path()] { return supportPath(path); };
+        addMaintenanceRecordInspectorScreens(inputs.screens);
         addMaintenanceInventoryScreens(inputs.screens, navigator.get());
         CVThemeScope::attach(navigator.get(), CVThemeScopeData {.theme = theme});
         workspace = new MaintenanceWorkspace(std::move(inputs));
@@ -89,6 +94,7 @@ protected:
         });
         NativeMaintenanceTabRequest request;
         request.section = MaintenanceSection::parts;
+        request.recordId = kPart;
         workspace = qobject_cast<MaintenanceWorkspace *>(builder(tab, request));
         ASSERT_TRUE(workspace);
         (new QVBoxLayout(tab))->addWidget(workspace);
@@ -118,10 +124,18 @@ protected:
         return state->page() && !state->loading() && !state->selecting() && !state->busy();
     }
 
-    // Opens the tool screen of `resource` as the workspace's tools do.
+    // Opens the tool screen of `resource` from the part's details.
     void open(const QString &resource)
     {
-        runs.push_back(workspace->controller()->openResource(resource));
+        const QString name = u"maintenance-inspector-link-"_qs + resource + u'-' + kPart;
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                auto *link = workspace->findChild<QAbstractButton *>(name);
+                return link && link->isVisible() && link->isEnabled();
+            },
+            kLimit))
+            << name.toStdString();
+        workspace->findChild<QAbstractButton *>(name)->click();
         ASSERT_TRUE(awaitCondition([this] { return screen() != nullptr; }, kLimit));
         ASSERT_TRUE(awaitCondition([this] { return idle(); }, kLimit));
     }
@@ -261,6 +275,53 @@ TEST_F(InventoryScreenTest, ReceivesOnlyTheQuantitiesAbove0)
               (QJsonArray {QJsonObject {{"line_id", "21"}, {"quantity", "2"}}}));
     EXPECT_EQ(inventoryState()->item()[u"status"].toText(), u"partial"_qs);
     EXPECT_EQ(*inventoryState()->selectedId(), u"1002"_qs) << "the received order stays shown";
+}
+
+TEST_F(InventoryScreenTest, CreatesASupplierAndNarrowDetailsReplaceTheList)
+{
+    show(CVTheme::light, {800, 900});
+    ASSERT_NO_FATAL_FAILURE(open(u"suppliers"_qs));
+    const auto shown
+        = [this](const char *name) { return child<QWidget>(QString::fromLatin1(name)) != nullptr; };
+    EXPECT_TRUE(child<QAbstractButton>(u"maintenance-inventory-row-851"_qs));
+    EXPECT_FALSE(shown("maintenance-inventory-details"));
+
+    ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-create"_qs));
+    ASSERT_TRUE(awaitCondition([this] { return editor() != nullptr; }, kLimit));
+    ASSERT_NO_FATAL_FAILURE(submit());
+    EXPECT_EQ(fieldError(u"name"_qs), u"Supplier name is required."_qs);
+    ASSERT_NO_FATAL_FAILURE(enter(u"name"_qs, u" Harbour Bearings "_qs));
+    ASSERT_NO_FATAL_FAILURE(enter(u"email"_qs, u"sales@harbour"_qs));
+    ASSERT_NO_FATAL_FAILURE(submit());
+    EXPECT_EQ(fieldError(u"email"_qs), u"Enter a valid email address."_qs);
+    EXPECT_TRUE(writes(u"save"_qs).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(enter(u"email"_qs, u"sales@harbour.example"_qs));
+    ASSERT_NO_FATAL_FAILURE(submit());
+    ASSERT_TRUE(awaitCondition([this] { return !editor() && idle(); }, kLimit));
+
+    const QList<QJsonObject> sent = writes(u"save"_qs);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_FALSE(sent.at(0).contains("revision")) << "a new record has none";
+    const QJsonObject data = sent.at(0).value("data").toObject();
+    EXPECT_EQ(data.value("name"), u"Harbour Bearings"_qs);
+    EXPECT_EQ(data.value("lead_time_days"), 0);
+    EXPECT_EQ(data.value("is_active"), true);
+    const QList<DemoRequest> reads = knobs().requestsOf(u"resource"_qs);
+    const auto written = std::find_if(reads.begin(), reads.end(),
+                                      [](const DemoRequest &r) { return r.method == "POST"; });
+    ASSERT_NE(written, reads.end());
+    EXPECT_TRUE(written->path.endsWith(u"/resources/suppliers/"_qs)) << "no record id";
+
+    ASSERT_TRUE(inventoryState()->showsSelected());
+    EXPECT_EQ(detailsTitle()->text(), u"Harbour Bearings"_qs);
+    EXPECT_FALSE(child<QAbstractButton>(u"maintenance-inventory-row-851"_qs))
+        << "narrow, the details replace the list";
+    const qsizetype before = knobs().requestsOf(u"resource"_qs).size();
+    ASSERT_NO_FATAL_FAILURE(press(u"maintenance-inventory-back"_qs));
+    ASSERT_TRUE(awaitCondition(
+        [this] { return child<QAbstractButton>(u"maintenance-inventory-row-851"_qs); }, kLimit));
+    EXPECT_FALSE(shown("maintenance-inventory-details"));
+    EXPECT_EQ(knobs().requestsOf(u"resource"_qs).size(), before) << "back does not reload";
 }
 
 class InventoryShortfallTest : public InventoryScreenTest,
