@@ -304,7 +304,6 @@ MaintenanceInventoryScreen::MaintenanceInventoryScreen(MaintenanceScreenContext 
         chip->setCheckable(true);
         chip->setProperty("resource", key);
         connect(chip, &QPushButton::clicked, this, [this, key] {
-            m_search->clear();
             m_state->changeResource(key);
             scheduleRefresh();
         });

@@ -611,3 +611,105 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OutOfOrder> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The state's reads and writes against the demo platform, without widgets.
+class InventoryStateTest : public MaintenanceDemoTest
+{
+protected:
+    void SetUp() override
+    {
+        MaintenanceDemoTest::SetUp();
+        registerMaintenanceInventoryRoutes(demo().state());
+        api = makeApi();
+        state = std::make_unique<MaintenanceInventoryState>(api.get(), kClient,
+                                                            u"purchase_orders"_qs, nullptr);
+    }
+
+    void run(QCoro::Task<void> task) { awaitTask(std::move(task), kLimit); }
+    bool write(const QString &action, MaintenanceValue data = MaintenanceValue::map({}))
+    {
+        return awaitTask(state->mutate(action, std::move(data)), kLimit);
+    }
+    QList<QJsonObject> &orders()
+    {
+        return demoInventoryRecords(demo().state(), kClient, u"purchase_orders"_qs);
+    }
+    QStringList listed() const
+    {
+        QStringList ids;
+        for (const MaintenanceValue &item : (*state->page())[u"items"].items())
+            ids.append(item[u"id"].toText());
+        return ids;
+    }
+
+    std::unique_ptr<NativeMaintenanceApi> api;
+    std::unique_ptr<MaintenanceInventoryState> state;
+};
+
+TEST_F(InventoryStateTest, LoadMoreAppendsOnceKeepsTheSelectionAndReadsItAgain)
+{
+    demo().state().feature<DemoInventory>().pageSize = 2;
+    state->setSearch(u"  "_qs);
+    run(state->load());
+    EXPECT_FALSE(knobs().requestsOf(u"resource"_qs).last().queryValue("q")) << "spaces only";
+    EXPECT_EQ(listed(), (QStringList {u"1001"_qs, u"1002"_qs}));
+    run(state->select(u"1002"_qs));
+
+    // A new order moves PO-1002 onto the next page as well.
+    QJsonObject moved = orders().first();
+    moved.insert("id", "1000");
+    orders().prepend(moved);
+    run(state->load(true));
+    EXPECT_EQ(knobs().requestsOf(u"resource"_qs).at(2).queryValue("cursor"), u"2"_qs);
+    EXPECT_EQ(listed(), (QStringList {u"1001"_qs, u"1002"_qs, u"1003"_qs}))
+        << "a row already listed is not listed twice";
+    EXPECT_EQ(*state->selectedId(), u"1002"_qs);
+    EXPECT_EQ(knobs().requestsOf(u"resource"_qs).last().path,
+              u"/native-maintenance/resources/purchase_orders/1002/"_qs);
+}
+
+TEST_F(InventoryStateTest, WritesGoToTheShownItemWithItsRevisionAndTheServersRefusalsShow)
+{
+    run(state->load());
+    run(state->select(u"1001"_qs));
+    struct Case
+    {
+        const char *name;
+        std::function<void(QJsonObject &)> behind;
+        QString error;
+    };
+    const Case cases[] = {
+        {"revision moved on", [](QJsonObject &order) { order.insert("revision", "r7"); },
+         u"This record changed elsewhere. Refresh and try again."_qs},
+        {"action withdrawn", [](QJsonObject &order) { order.insert("actions", QJsonArray()); },
+         u"You do not have permission for this maintenance action."_qs},
+    };
+    for (const Case &c : cases) {
+        run(state->select(u"1001"_qs));
+        c.behind(orders().first());
+        EXPECT_FALSE(write(u"order"_qs)) << c.name;
+        EXPECT_EQ(state->error().value_or(QString()).toStdString(), c.error.toStdString())
+            << c.name;
+        EXPECT_FALSE(state->busy());
+        orders().first().insert("revision", "r1");
+        orders().first().insert("actions",
+                                QJsonArray {"save", "add_line", "remove_line", "order", "cancel"});
+    }
+    run(state->select(u"1001"_qs));
+    EXPECT_TRUE(write(u"order"_qs));
+    EXPECT_EQ(knobs().writeBodies(u"order"_qs).last().value("revision"), u"r1"_qs);
+
+    // Refused without a request while the detail read runs.
+    const qsizetype sent = knobs().writeBodies().size();
+    knobs().delays = {300ms};
+    QCoro::Task<void> reading = state->select(u"1002"_qs);
+    EXPECT_FALSE(write(u"cancel"_qs));
+    run(std::move(reading));
+    EXPECT_EQ(knobs().writeBodies().size(), sent);
+    EXPECT_TRUE(write(u"cancel"_qs)) << "once the detail shows";
+    EXPECT_EQ(state->item()[u"status"].toText(), u"cancelled"_qs);
+}
+
+} // namespace
