@@ -159,7 +159,12 @@ MaintenanceInventoryEditor::MaintenanceInventoryEditor(Options options, QWidget 
     column->addStretch();
     scroll->setWidget(content);
     scroll->setMinimumWidth(540);
-    scroll->setMinimumHeight(std::min(content->sizeHint().height() + 8, 520));
+    // Wrapped texts know their height only once laid out at their width.
+    content->adjustSize();
+    const int tall = content->heightForWidth(520);
+    scroll->setMinimumHeight(std::min(tall + 4, 520));
+    if (tall < 520)
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QDialogButtonBox(this);

@@ -13,6 +13,7 @@
 #include "toolkit/widgets/snack_bar_messenger.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -528,11 +530,26 @@ void MaintenanceInventoryScreen::refresh()
     m_back->setVisible(!wide && selected);
     m_back->setText(maintenanceInventoryLabel(resource));
     m_back->setEnabled(!busy);
+    // The rows and details are made again: the user's place in them and
+    // the keyboard focus stay.
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusInside = focused && isAncestorOf(focused);
+    const int rowsAt = m_rowsScroll->verticalScrollBar()->value();
+    const int detailsAt = m_detailsScroll->verticalScrollBar()->value();
+    const bool sameItem = m_shownId == state.selectedId();
+    m_shownId = state.selectedId();
     refreshRows();
     delete m_detailsScroll->takeWidget();
     QWidget *pane = details();
     m_detailsScroll->setWidget(pane);
     pane->setAutoFillBackground(false);
+    QTimer::singleShot(0, this, [this, rowsAt, detailsAt, sameItem] {
+        m_rowsScroll->verticalScrollBar()->setValue(rowsAt);
+        if (sameItem)
+            m_detailsScroll->verticalScrollBar()->setValue(detailsAt);
+    });
+    if (focusInside && !QApplication::focusWidget())
+        setFocus();
 }
 
 void MaintenanceInventoryScreen::refreshRows()

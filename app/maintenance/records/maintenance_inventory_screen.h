@@ -79,6 +79,8 @@ private:
     MaintenanceInventoryState *m_state = nullptr;
     MaintenanceInventoryEditor::Guard m_editorGuard;
     bool m_refreshQueued = false;
+    // The item whose details show.
+    std::optional<QString> m_shownId;
 
     QToolButton *m_close = nullptr;
     QToolButton *m_refresh = nullptr;

@@ -354,6 +354,7 @@ TEST_P(InventoryShortfallTest, PlansAShortfallOrderAndLandsOnIt)
         = editor()->findChild<QComboBox *>(u"maintenance-inventory-field-supplier_id"_qs);
     ASSERT_TRUE(supplier);
     supplier->setCurrentIndex(supplier->findData(u"851"_qs));
+    saveScreenshot(editor(), u"inventory-plan-dialog-"_qs + theme);
     ASSERT_NO_FATAL_FAILURE(submit());
     ASSERT_TRUE(awaitCondition([this] { return !editor() && idle(); }, kLimit));
 
