@@ -170,6 +170,16 @@ void MaintenanceInventoryState::failed(std::exception_ptr error)
         update([&] { m_error = text; });
 }
 
+QCoro::Task<MaintenanceValue> MaintenanceInventoryState::request(QString resource,
+                                                                 MaintenanceResourceCall call)
+{
+    // A workspace whose client reads no resources offers no inventory.
+    if (!m_api)
+        throw MaintenanceException(maintenanceFallbackMessage());
+    const MaintenanceValue reply = co_await m_api->resource(resource, m_clientId, call);
+    co_return reply;
+}
+
 QCoro::Task<void> MaintenanceInventoryState::load(bool append)
 {
     QPointer<MaintenanceInventoryState> self(this);
@@ -186,7 +196,7 @@ QCoro::Task<void> MaintenanceInventoryState::load(bool append)
         call.query.append({QStringLiteral("cursor"), (*m_page)[u"next_cursor"].toText()});
     MaintenanceValue reply;
     try {
-        reply = co_await m_api->resource(m_resource, m_clientId, call);
+        reply = co_await request(m_resource, call);
     } catch (...) {
         if (!self || gone() || generation != m_generation)
             co_return;
@@ -223,7 +233,7 @@ QCoro::Task<void> MaintenanceInventoryState::select(QString id)
         call.query.append({QStringLiteral("multiplier"), m_kitCount.trimmed()});
     MaintenanceValue reply;
     try {
-        reply = co_await m_api->resource(resource, m_clientId, call);
+        reply = co_await request(resource, call);
     } catch (...) {
         if (!self || gone() || generation != m_generation || m_selectedId != id)
             co_return;
@@ -265,7 +275,7 @@ QCoro::Task<bool> MaintenanceInventoryState::mutate(QString action, MaintenanceV
     });
     MaintenanceValue reply;
     try {
-        reply = co_await m_api->resource(m_resource, m_clientId, call);
+        reply = co_await request(m_resource, call);
     } catch (...) {
         if (!self)
             co_return false;
@@ -308,8 +318,7 @@ QCoro::Task<void> MaintenanceInventoryState::exportFile(QString entry)
         m_error.reset();
     });
     try {
-        const MaintenanceValue reply
-            = co_await m_api->resource(QStringLiteral("catalogue"), m_clientId, call);
+        const MaintenanceValue reply = co_await request(QStringLiteral("catalogue"), call);
         if (!self || gone())
             co_return;
         const MaintenanceValue &file = reply[u"file"];
@@ -346,7 +355,7 @@ MaintenanceInventoryState::upload(MaintenanceValue data)
     });
     MaintenanceValue reply;
     try {
-        reply = co_await m_api->resource(QStringLiteral("catalogue"), m_clientId, call);
+        reply = co_await request(QStringLiteral("catalogue"), call);
     } catch (...) {
         if (!self)
             co_return std::nullopt;

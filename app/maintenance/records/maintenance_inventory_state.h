@@ -12,6 +12,7 @@
 #include <optional>
 
 class MaintenanceResourceRepository;
+struct MaintenanceResourceCall;
 
 // What the inventory screen shows of one client's stock records and how it
 // reads and writes them, without widgets: the collection shown, its list
@@ -88,6 +89,7 @@ Q_SIGNALS:
 
 private:
     bool gone() const { return m_closed; }
+    QCoro::Task<MaintenanceValue> request(QString resource, MaintenanceResourceCall call);
     void update(const std::function<void()> &change);
 
     MaintenanceResourceRepository *m_api;
