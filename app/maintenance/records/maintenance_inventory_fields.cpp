@@ -75,12 +75,6 @@ MaintenanceInventoryField limited(MaintenanceInventoryField made, int maxLength)
     return made;
 }
 
-QString lineName(const MaintenanceValue &line)
-{
-    const QString part = maintenanceText(line[u"part"]);
-    return part.isEmpty() ? maintenanceText(line[u"description"]) : part;
-}
-
 // An integer when the text is one, else a decimal.
 std::optional<double> quantityOf(const QString &text)
 {
@@ -297,7 +291,8 @@ QList<MaintenanceInventoryField> maintenanceInventoryReceiveFields(const Mainten
         if (!outstanding || *outstanding <= 0)
             continue;
         MaintenanceInventoryField made
-            = field(maintenanceText(line[u"id"]), lineName(line), u"number"_qs, false, u"0"_qs);
+            = field(maintenanceText(line[u"id"]), maintenanceInventoryLineName(line), u"number"_qs,
+                    false, u"0"_qs);
         made.maximum = outstanding;
         made.helpText = maintenanceNumber(line[u"outstanding"])
             + QStringLiteral(" outstanding \u00B7 ") + maintenanceText(line[u"location"]);
@@ -340,6 +335,12 @@ QStringList maintenanceInventoryImportSummary(const MaintenanceValue &summary)
         lines.append(QStringLiteral("Row ") + maintenanceText(error[u"row"]) + QStringLiteral(": ")
                      + maintenanceText(error[u"message"]));
     return lines;
+}
+
+QString maintenanceInventoryLineName(const MaintenanceValue &line)
+{
+    const QString part = maintenanceText(line[u"part"]);
+    return part.isEmpty() ? maintenanceText(line[u"description"]) : part;
 }
 
 std::optional<double> maintenanceInventoryNumber(const MaintenanceValue &value)

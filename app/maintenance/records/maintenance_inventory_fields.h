@@ -82,5 +82,7 @@ bool isMaintenanceInventoryExportName(const QString &name);
 // then "Row 4: …" per error.
 QStringList maintenanceInventoryImportSummary(const MaintenanceValue &summary);
 
+// A purchase-order or kit line's part, else its description.
+QString maintenanceInventoryLineName(const MaintenanceValue &line);
 // The number `value` reads as (a number, or text that parses as one).
 std::optional<double> maintenanceInventoryNumber(const MaintenanceValue &value);
