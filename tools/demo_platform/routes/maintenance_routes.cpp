@@ -1,6 +1,7 @@
 // The platform's native maintenance interface over fixture records of two
 // clients, in the reply forms the maintenance client reads.
 #include "tools/demo_platform/routes/maintenance_routes.h"
+#include "tools/demo_platform/routes/maintenance_planning_routes.h"
 #include "tools/demo_platform/routes/maintenance_record_fixture.h"
 #include "tools/demo_platform/routes/maintenance_rule_routes.h"
 
@@ -1020,4 +1021,5 @@ void registerMaintenanceRoutes(Router &router, DemoState &state)
             return answerLater(platform, std::move(request));
         });
     registerMaintenanceRuleRoutes(router, state);
+    registerMaintenancePlanningRoutes(router, state);
 }
