@@ -1,0 +1,46 @@
+#include "app/maintenance/service/maintenance_service_pills.h"
+
+#include "app/widgets/cv.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+
+QLabel *maintenanceServiceLabel(const QString &text, QWidget *parent, bool muted, int size,
+                                bool bold)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(size);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, muted ? CV::muted(parent) : CV::ink(parent));
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel *maintenanceServicePill(const QString &text, const QColor &colour, QWidget *parent,
+                               int maximumWidth)
+{
+    auto *pill = new QLabel(parent);
+    pill->setTextFormat(Qt::PlainText);
+    QFont font = pill->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    pill->setFont(font);
+    const QColor tint = CV::withAlpha(colour, 0.10);
+    pill->setStyleSheet(QStringLiteral("QLabel{background:rgba(%1,%2,%3,%4);color:%5;"
+                                       "border-radius:9px;padding:2px 8px}")
+                            .arg(tint.red())
+                            .arg(tint.green())
+                            .arg(tint.blue())
+                            .arg(tint.alphaF())
+                            .arg(colour.name()));
+    const int room = maximumWidth - 16;
+    pill->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, room));
+    pill->setMaximumWidth(maximumWidth);
+    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return pill;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The small labels of the rule notifications and planning screens.
+
+// Plain text that wraps, `size` pixels, in the muted colour when asked.
+QLabel *maintenanceServiceLabel(const QString &text, QWidget *parent, bool muted = false,
+                                int size = 13, bool bold = false);
+// A rounded chip: the colour at 10 % behind one line of semi-bold text in
+// the colour, cut with an ellipsis at `maximumWidth`.
+QLabel *maintenanceServicePill(const QString &text, const QColor &colour, QWidget *parent,
+                               int maximumWidth = 360);
