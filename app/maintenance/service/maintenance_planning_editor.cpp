@@ -115,7 +115,7 @@ MaintenancePlanningEditor::MaintenancePlanningEditor(MaintenanceScreenContext sc
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *form = new QWidget;
+    auto *form = new QWidget(scroll);
     form->setFixedWidth(600);
     auto *fields = new QVBoxLayout(form);
     fields->setContentsMargins(0, 0, 0, 0);

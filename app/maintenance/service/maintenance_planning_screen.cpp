@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -81,11 +82,7 @@ MaintenancePlanningScreen::MaintenancePlanningScreen(MaintenanceScreenContext sc
     , m_tool(maintenancePlanningStartTool(request.resource))
 {
     setObjectName(QStringLiteral("maintenance-planning"));
-    setAutoFillBackground(true);
     applyMaintenanceTheme(this);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, CV::surface(this));
-    setPalette(palette);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
@@ -374,6 +371,7 @@ void MaintenancePlanningScreen::render()
     m_banner->setVisible(m_error.has_value());
     m_bannerText->setText(m_error.value_or(QString()));
     m_wide = m_body->width() >= kTwoPanes;
+    m_detailWidth = m_wide ? m_body->width() * 6 / 10 : m_body->width();
     while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
         if (QWidget *old = item->widget())
             old->deleteLater();
@@ -422,7 +420,7 @@ QWidget *MaintenancePlanningScreen::collection(QWidget *parent)
     scroll->setObjectName(QStringLiteral("planning-") + m_tool);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget;
+    auto *list = new QWidget(scroll);
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 8, 0);
     rows->setSpacing(2);
@@ -474,7 +472,7 @@ QWidget *MaintenancePlanningScreen::fact(const QString &label, const QString &va
                                          QWidget *parent)
 {
     auto *line = new QWidget(parent);
-    const bool narrow = parent->width() > 0 && parent->width() < 380;
+    const bool narrow = m_detailWidth < 380;
     QBoxLayout *layout = narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(line))
                                 : static_cast<QBoxLayout *>(new QHBoxLayout(line));
     layout->setContentsMargins(0, 2, 0, 2);
@@ -493,9 +491,10 @@ QWidget *MaintenancePlanningScreen::detail(QWidget *parent, bool back)
     const MaintenanceValue item = m_selected.value_or(MaintenanceValue::map({}));
     auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(QStringLiteral("planning-detail-") + m_tool + u'-' + text(item[u"id"]));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
+    auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(back ? 0 : 16, 0, 8, 8);
     column->setSpacing(8);
@@ -740,7 +739,7 @@ QWidget *MaintenancePlanningScreen::contacts(QWidget *parent)
     scroll->setObjectName(QStringLiteral("planning-service_technicians"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
+    auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->addWidget(maintenanceServiceLabel(
         QStringLiteral("Contact a service provider to arrange a booking. No booking or message is "
@@ -801,4 +800,11 @@ QCoro::Task<std::optional<QString>> showMaintenancePlanning(QWidget *context,
     if (registerBackStep)
         registerBackStep({});
     co_return *chosen;
+}
+
+void MaintenancePlanningScreen::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.fillRect(rect(), CV::surface(this));
 }

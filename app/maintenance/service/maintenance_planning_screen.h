@@ -53,6 +53,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool offers(const QString &tool) const;
@@ -80,6 +81,7 @@ private:
     bool m_canCreate = false;
     bool m_detailLoading = false;
     bool m_wide = false;
+    int m_detailWidth = 0;
     int m_loadGeneration = 0;
     int m_selectGeneration = 0;
 

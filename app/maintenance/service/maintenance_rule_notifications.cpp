@@ -8,7 +8,9 @@
 #include "app/maintenance/service/maintenance_service_pills.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_progress_indicator.h"
+#include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/dialogs.h"
+#include "toolkit/widgets/navigator.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -16,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -184,21 +187,17 @@ bool allows(const MaintenanceValue &row, QStringView action)
 
 MaintenanceRuleNotificationsDialog::MaintenanceRuleNotificationsDialog(
     MaintenanceScreenContext screen, MaintenanceRuleNotificationsRequest request, QWidget *parent)
-    : QDialog(parent)
+    : QWidget(parent)
     , m_screen(std::move(screen))
     , m_request(std::move(request))
     , m_clientId(m_screen.bootstrap.selectedClientId)
 {
     setObjectName(QStringLiteral("maintenance-rule-notifications"));
-    setWindowTitle(QStringLiteral("Service notifications"));
-    setModal(true);
+    setFocusPolicy(Qt::StrongFocus);
     applyMaintenanceTheme(this);
-    setStyleSheet(QStringLiteral("QDialog#maintenance-rule-notifications{background:%1}")
-                      .arg(CV::surface(this).name()));
-    const QWidget *window = parent ? parent->window() : nullptr;
-    const int height = window ? int(window->height() * 0.9) : 760;
-    resize(std::min(1040, window ? window->width() - 48 : 1040), std::max(420, height));
-    setMaximumWidth(1040);
+    if (parent)
+        m_height = std::max(420, int(parent->height() * 0.9));
+    setMaximumSize(1040, m_height);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 16);
@@ -297,12 +296,13 @@ void MaintenanceRuleNotificationsDialog::closeDialog()
     if (m_closed)
         return;
     m_closed = true;
-    done(changed() ? QDialog::Accepted : QDialog::Rejected);
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->pop(changed());
 }
 
-void MaintenanceRuleNotificationsDialog::reject()
+QSize MaintenanceRuleNotificationsDialog::sizeHint() const
 {
-    closeDialog();
+    return {1040, m_height};
 }
 
 void MaintenanceRuleNotificationsDialog::keyPressEvent(QKeyEvent *event)
@@ -312,15 +312,14 @@ void MaintenanceRuleNotificationsDialog::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }
 
 void MaintenanceRuleNotificationsDialog::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
-    const int width = m_scroll->viewport()->width();
-    const int columns = (width >= 840 ? 3 : width >= 540 ? 2 : 1) * 10 + (width >= 680 ? 4 : 2);
-    if (columns != m_columns)
+    QWidget::resizeEvent(event);
+    // The tiles and cards are laid out for the width they were made at.
+    if (m_scroll->viewport()->width() != m_renderedWidth)
         render();
 }
 
@@ -333,8 +332,8 @@ void MaintenanceRuleNotificationsDialog::render()
 
     const int scrolled = m_scroll->verticalScrollBar()->value();
     const int width = std::max(320, m_scroll->viewport()->width() - 4);
-    m_columns = (width >= 840 ? 3 : width >= 540 ? 2 : 1) * 10 + (width >= 680 ? 4 : 2);
-    auto *content = new QWidget;
+    m_renderedWidth = m_scroll->viewport()->width();
+    auto *content = new QWidget(m_scroll);
     content->setObjectName(QStringLiteral("maintenance-notifications-content"));
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
@@ -1085,16 +1084,31 @@ QCoro::Task<bool> showMaintenanceRuleNotifications(QWidget *context,
                                                    MaintenanceScreenContext screen,
                                                    MaintenanceRuleNotificationsRequest request)
 {
-    QWidget *host = context ? context->window() : QApplication::activeWindow();
-    QPointer<MaintenanceRuleNotificationsDialog> dialog(
-        new MaintenanceRuleNotificationsDialog(std::move(screen), std::move(request), host));
-    dialog->open();
+    Navigator *navigator = Navigator::of(context ? context : QApplication::activeWindow());
+    if (!navigator)
+        co_return false;
+    // Made under the navigator, so that it reads the theme there.
+    auto *dialog
+        = new MaintenanceRuleNotificationsDialog(std::move(screen), std::move(request), navigator);
+    auto *host = new CVThemeHost(nullptr, false);
+    host->setCornerRadius(16);
+    host->setChild(dialog);
+    DialogOptions options;
+    options.barrierDismissible = false;
+    options.barrierColor = QColor(0, 0, 0, 115);
+    options.routeName = QStringLiteral("maintenance-rule-notifications");
+    dialog->setMinimumSize(std::min(1040, navigator->width() - 80),
+                           std::min(dialog->sizeHint().height(), navigator->height() - 48));
+    QCoro::Task<QVariant> shown = showModalDialog(navigator, host, options);
     dialog->setFocus();
     dialog->load();
-    co_await dialogFinished(dialog.data());
-    if (!dialog)
-        co_return false;
-    const bool changed = dialog->changed();
-    dialog->deleteLater();
-    co_return changed;
+    const QVariant changed = co_await std::move(shown);
+    co_return changed.toBool();
+}
+
+void MaintenanceRuleNotificationsDialog::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.fillRect(rect(), CV::surface(this));
 }

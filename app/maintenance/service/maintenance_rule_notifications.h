@@ -4,10 +4,10 @@
 #include "app/maintenance/service/maintenance_rule_notification_rows.h"
 
 #include <QColor>
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QWidget>
 
 #include <optional>
 
@@ -18,12 +18,13 @@ class QToolButton;
 class QVBoxLayout;
 
 // A rule's raised notifications and its services coming up, with their
-// actions; it answers whether anything changed while it was open.
+// actions, as a modal dialog of the navigator above `context`; it answers
+// whether anything changed while it was open.
 QCoro::Task<bool> showMaintenanceRuleNotifications(QWidget *context,
                                                    MaintenanceScreenContext screen,
                                                    MaintenanceRuleNotificationsRequest request);
 
-class MaintenanceRuleNotificationsDialog : public QDialog
+class MaintenanceRuleNotificationsDialog : public QWidget
 {
     Q_OBJECT
 
@@ -43,11 +44,12 @@ public:
     void setFilter(MaintenanceNotificationFilter filter);
     // Closes with whether anything changed.
     void closeDialog();
+    QSize sizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void reject() override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     struct Banner
@@ -100,7 +102,8 @@ private:
     int m_generation = 0;
     int m_writes = 0;
     bool m_closed = false;
-    int m_columns = 0;
+    int m_renderedWidth = -1;
+    int m_height = 760;
 
     QToolButton *m_refresh = nullptr;
     QWidget *m_reloading = nullptr;

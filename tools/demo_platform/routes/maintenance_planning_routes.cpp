@@ -159,14 +159,39 @@ QJsonArray upcomingOf(const QJsonObject &rule)
 {
     const QJsonObject data = rule.value("data").toObject();
     const QJsonObject next = data.value("schedule").toObject().value("next_due").toObject();
-    const bool early = rule.value("actions").toArray().contains("complete_early");
+    const bool canEarly = rule.value("actions").toArray().contains("complete_early");
     const QJsonArray bases = data.value("bases").toArray();
     QJsonArray points;
     if (!data.value("active").toBool(true) || data.value("draft").toBool())
         return points;
+    // The meter points the rule's own schedule counted, when it has them.
+    const QJsonArray early = data.value("early_points").toArray();
+    for (const QJsonValue &value : early) {
+        const QJsonObject counted = value.toObject();
+        const QString kind = counted.value("kind").toString();
+        const QString unit = kind == "km" ? QStringLiteral("kms") : QStringLiteral("hrs");
+        const double remaining
+            = counted.value("due").toDouble() - counted.value("current").toDouble();
+        points.append(QJsonObject {
+            {"interval_id", counted.value("interval_id")},
+            {"kind", kind},
+            {"interval_label",
+             QStringLiteral("Every %1 %2")
+                 .arg(QString::number(counted.value("interval").toDouble(), 'f', 1), unit)},
+            {"due", counted.value("due")},
+            {"next_due_value", counted.value("due")},
+            {"remaining", remaining},
+            {"text",
+             QStringLiteral("%1 %2 remaining").arg(QString::number(remaining, 'f', 1), unit)},
+            {"requires_work_order", data.value("create_work_order").toBool()},
+            {"guide_names", QJsonArray()},
+            {"actions", canEarly ? QJsonArray {"complete_early"} : QJsonArray()}});
+    }
     for (int k = 0; k < bases.size(); ++k) {
         const QJsonObject basis = bases.at(k).toObject();
         const QString kind = basis.value("kind").toString();
+        if (!early.isEmpty() && kind != "time")
+            continue;
         const double interval = basis.value("interval").toDouble();
         QJsonObject point {
             {"interval_id", QString::number(rule.value("id").toString().toInt() * 10 + k)},
@@ -175,7 +200,7 @@ QJsonArray upcomingOf(const QJsonObject &rule)
             {"guide_names",
              data.value("create_work_order").toBool() ? QJsonArray {"250 h service"}
                                                       : QJsonArray()},
-            {"actions", early && kind != "time" ? QJsonArray {"complete_early"} : QJsonArray()}};
+            {"actions", canEarly && kind != "time" ? QJsonArray {"complete_early"} : QJsonArray()}};
         if (kind == "time") {
             const QString due
                 = next.value("next_due_date")
