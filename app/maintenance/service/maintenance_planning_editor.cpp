@@ -189,6 +189,7 @@ MaintenancePlanningEditor::MaintenancePlanningEditor(MaintenanceScreenContext sc
     }
     fields->addStretch();
     scroll->setWidget(form);
+    maintenanceServiceSeeThrough(scroll);
     scroll->setMinimumWidth(620);
     column->addWidget(scroll, 1);
 

@@ -124,6 +124,7 @@ MaintenancePlanningScreen::MaintenancePlanningScreen(MaintenanceScreenContext sc
     chips->addStretch();
     auto *chipScroll = new QScrollArea(this);
     chipScroll->setWidget(m_chips);
+    maintenanceServiceSeeThrough(chipScroll);
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -465,6 +466,7 @@ QWidget *MaintenancePlanningScreen::collection(QWidget *parent)
     }
     rows->addStretch();
     scroll->setWidget(list);
+    maintenanceServiceSeeThrough(scroll);
     return scroll;
 }
 
@@ -525,6 +527,7 @@ QWidget *MaintenancePlanningScreen::detail(QWidget *parent, bool back)
         addRuleDetail(column, content);
     column->addStretch();
     scroll->setWidget(content);
+    maintenanceServiceSeeThrough(scroll);
     return scroll;
 }
 
@@ -764,6 +767,7 @@ QWidget *MaintenancePlanningScreen::contacts(QWidget *parent)
     }
     column->addStretch();
     scroll->setWidget(content);
+    maintenanceServiceSeeThrough(scroll);
     return scroll;
 }
 

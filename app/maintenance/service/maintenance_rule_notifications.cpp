@@ -8,7 +8,6 @@
 #include "app/maintenance/service/maintenance_service_pills.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_progress_indicator.h"
-#include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/dialogs.h"
 #include "toolkit/widgets/navigator.h"
 
@@ -346,6 +345,7 @@ void MaintenanceRuleNotificationsDialog::render()
     addBody(column, content, width);
     column->addStretch();
     m_scroll->setWidget(content);
+    maintenanceServiceSeeThrough(m_scroll);
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }
 
@@ -1087,19 +1087,17 @@ QCoro::Task<bool> showMaintenanceRuleNotifications(QWidget *context,
     Navigator *navigator = Navigator::of(context ? context : QApplication::activeWindow());
     if (!navigator)
         co_return false;
-    // Made under the navigator, so that it reads the theme there.
+    // Made under the navigator, so that it reads the theme there, as the
+    // route that takes it over does.
     auto *dialog
         = new MaintenanceRuleNotificationsDialog(std::move(screen), std::move(request), navigator);
-    auto *host = new CVThemeHost(nullptr, false);
-    host->setCornerRadius(16);
-    host->setChild(dialog);
     DialogOptions options;
     options.barrierDismissible = false;
     options.barrierColor = QColor(0, 0, 0, 115);
     options.routeName = QStringLiteral("maintenance-rule-notifications");
     dialog->setMinimumSize(std::min(1040, navigator->width() - 80),
                            std::min(dialog->sizeHint().height(), navigator->height() - 48));
-    QCoro::Task<QVariant> shown = showModalDialog(navigator, host, options);
+    QCoro::Task<QVariant> shown = showModalDialog(navigator, dialog, options);
     dialog->setFocus();
     dialog->load();
     const QVariant changed = co_await std::move(shown);
@@ -1110,5 +1108,8 @@ void MaintenanceRuleNotificationsDialog::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event);
     QPainter painter(this);
-    painter.fillRect(rect(), CV::surface(this));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(CV::surface(this));
+    painter.drawRoundedRect(QRectF(rect()), 16, 16);
 }

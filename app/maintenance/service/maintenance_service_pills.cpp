@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScrollArea>
 
 QLabel *maintenanceServiceLabel(const QString &text, QWidget *parent, bool muted, int size,
                                 bool bold)
@@ -43,4 +44,12 @@ QLabel *maintenanceServicePill(const QString &text, const QColor &colour, QWidge
     pill->setMaximumWidth(maximumWidth);
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return pill;
+}
+
+void maintenanceServiceSeeThrough(QScrollArea *scroll)
+{
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    if (QWidget *content = scroll->widget())
+        content->setAutoFillBackground(false);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLabel;
+class QScrollArea;
 class QWidget;
 
 // The small labels of the rule notifications and planning screens.
@@ -15,3 +16,6 @@ QLabel *maintenanceServiceLabel(const QString &text, QWidget *parent, bool muted
 // the colour, cut with an ellipsis at `maximumWidth`.
 QLabel *maintenanceServicePill(const QString &text, const QColor &colour, QWidget *parent,
                                int maximumWidth = 360);
+// Lets the surface under `scroll` show through its viewport and content
+// (a scroll area fills both with the palette's window colour).
+void maintenanceServiceSeeThrough(QScrollArea *scroll);
