@@ -207,11 +207,6 @@ bool MaintenancePlanningScreen::offers(const QString &tool) const
     return resources.isEmpty() || resources.contains(tool);
 }
 
-void MaintenancePlanningScreen::setSearch(const QString &text)
-{
-    m_search->setText(text);
-}
-
 QCoro::Task<void> MaintenancePlanningScreen::load(bool more, std::optional<QString> selectId)
 {
     QPointer<MaintenancePlanningScreen> self(this);

@@ -45,7 +45,6 @@ public:
     bool detailLoading() const { return m_detailLoading; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &nextCursor() const { return m_cursor; }
-    void setSearch(const QString &text);
 
 Q_SIGNALS:
     // The page is done; the work order to show, if any.

@@ -11,8 +11,9 @@ void addMaintenancePlanningScreens(MaintenanceScreens &screens, QPointer<QWidget
             return showMaintenanceRuleNotifications(context ? context : host.data(),
                                                     std::move(screen), std::move(request));
         };
-    for (const QString &tool : {QStringLiteral("schedule"), QStringLiteral("service_history"),
-                                QStringLiteral("rule_tools")})
+    for (const QString &tool :
+         {QStringLiteral("schedule"), QStringLiteral("service_history"),
+          QStringLiteral("rule_tools"), QStringLiteral("service_technicians")})
         if (!screens.toolScreens.contains(tool))
             screens.toolScreens.insert(tool,
                                        [host](QWidget *context, MaintenanceScreenContext screen,

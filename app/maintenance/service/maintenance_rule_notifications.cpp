@@ -1075,8 +1075,13 @@ void MaintenanceRuleNotificationsDialog::openOrder(const QString &orderId)
 {
     if (!isShowing())
         return;
+    // Only a record of the workspace can be opened; anything else reloads.
+    if (!isMaintenanceId(orderId)) {
+        load();
+        return;
+    }
     closeDialog();
-    if (m_request.openOrder && isMaintenanceId(orderId))
+    if (m_request.openOrder)
         m_request.openOrder(orderId);
 }
 

@@ -255,13 +255,14 @@ TEST_F(PlanningScreensTest, CompleteEarlyRecordsTheServiceThroughTheWorkspace)
 
 TEST_F(PlanningScreensTest, DeletesARuleOnlyWithItsTypedId)
 {
-    auto shown = show();
+    auto shown = show(MaintenanceSection::rules, {1440, 900}, CVTheme::dark);
     const MaintenanceRecord rule = shown->state->page()->items.at(3);
     QCoro::Task<void> running = shown->state->openResource(QStringLiteral("rule_tools"), rule);
     MaintenancePlanningScreen *page = planning(*shown);
     ASSERT_TRUE(page->selected());
     EXPECT_EQ(page->tool(), u"rule_tools");
     EXPECT_EQ(text((*page->selected())[u"id"]), rule.id);
+    saveScreenshot(shown->navigator.get(), QStringLiteral("maintenance-planning-wide-dark"));
     page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-action-delete"))->click();
     ASSERT_TRUE(awaitCondition(
         [] { return shownDialog(QStringLiteral("maintenance-planning-confirm")); }, kLimit));
@@ -367,7 +368,7 @@ TEST_F(PlanningScreensTest, OpeningAWorkOrderClosesThePageOnIt)
 TEST_F(PlanningScreensTest, AnAppendedPageDropsARowThatMovedOntoIt)
 {
     demo().state().feature<DemoMaintenancePlanning>().pageSize = 10;
-    auto shown = show(MaintenanceSection::service);
+    auto shown = show(MaintenanceSection::service, {820, 900});
     QCoro::Task<void> running = shown->state->openResource(QStringLiteral("service_history"));
     MaintenancePlanningScreen *page = planning(*shown);
     ASSERT_EQ(page->rows().size(), 10);
@@ -383,6 +384,7 @@ TEST_F(PlanningScreensTest, AnAppendedPageDropsARowThatMovedOntoIt)
                       MaintenanceValue::map({{QStringLiteral("notes"), QStringLiteral("Moved")}}),
                       moved.id, moved.revision),
         kLimit);
+    saveScreenshot(shown->navigator.get(), QStringLiteral("maintenance-planning-narrow-light"));
     page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-more"))->click();
     ASSERT_TRUE(awaitCondition([&] { return !page->loading(); }, kLimit));
     QStringList ids;
