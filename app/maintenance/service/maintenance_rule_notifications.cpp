@@ -234,6 +234,9 @@ MaintenanceRuleNotificationsDialog::MaintenanceRuleNotificationsDialog(
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tiles and cards are laid out for the viewport's width: a scroll bar
+    // that came and went would change it.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
@@ -361,9 +364,7 @@ QWidget *MaintenanceRuleNotificationsDialog::contextCard(QWidget *parent)
     lines->setSpacing(4);
     lines->addWidget(maintenanceServiceLabel(m_request.rule.title, frame, false, 15, true));
     QLabel *asset = maintenanceServiceLabel(m_request.assetLabel, frame);
-    QPalette palette = asset->palette();
-    palette.setColor(QPalette::WindowText, maintenanceAccent(parent));
-    asset->setPalette(palette);
+    maintenanceServiceTint(asset, maintenanceAccent(parent));
     lines->addWidget(asset);
     auto *pills = new QHBoxLayout;
     pills->setSpacing(6);
@@ -579,6 +580,7 @@ QWidget *MaintenanceRuleNotificationsDialog::upcomingCards(QWidget *parent, int 
     auto *layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (int i = 0; i < m_upcoming.size(); ++i) {
         QWidget *made = upcomingCard(m_upcoming.at(i), grid);
         made->setFixedWidth(cardWidth);
@@ -646,9 +648,7 @@ QWidget *MaintenanceRuleNotificationsDialog::historyRow(const MaintenanceValue &
     auto *head = new QHBoxLayout;
     QLabel *statusText = maintenanceServiceLabel(status.text, widget, false, 14, true);
     statusText->setWordWrap(false);
-    QPalette palette = statusText->palette();
-    palette.setColor(QPalette::WindowText, status.colour);
-    statusText->setPalette(palette);
+    maintenanceServiceTint(statusText, status.colour);
     head->addWidget(statusText);
     if (!row.cleared())
         if (const MaintenanceTintedText remaining = maintenanceNotificationRemaining(row);

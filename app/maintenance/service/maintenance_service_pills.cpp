@@ -16,10 +16,15 @@ QLabel *maintenanceServiceLabel(const QString &text, QWidget *parent, bool muted
     font.setPixelSize(size);
     font.setBold(bold);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, muted ? CV::muted(parent) : CV::ink(parent));
-    label->setPalette(palette);
+    maintenanceServiceTint(label, muted ? CV::muted(parent) : CV::ink(parent));
     return label;
+}
+
+void maintenanceServiceTint(QLabel *label, const QColor &colour)
+{
+    // A style sheet, not the palette: a style sheet above the label (a
+    // row's button) would put the application's palette back.
+    label->setStyleSheet(QStringLiteral("QLabel{color:%1}").arg(colour.name(QColor::HexArgb)));
 }
 
 QLabel *maintenanceServicePill(const QString &text, const QColor &colour, QWidget *parent,
