@@ -815,6 +815,23 @@ QCoro::Task<MaintenanceValue> MaintenanceRuleNotificationsDialog::send(Maintenan
     co_return reply;
 }
 
+QCoro::Task<void> MaintenanceRuleNotificationsDialog::writeNotes(QString id, QString notes,
+                                                                 QString base)
+{
+    QPointer<MaintenanceRuleNotificationsDialog> self(this);
+    ++m_writes;
+    std::exception_ptr failure;
+    try {
+        co_await saveNotes(m_screen.repository, base, m_clientId, id, notes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        --m_writes;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QCoro::Task<void> MaintenanceRuleNotificationsDialog::acted(MaintenanceValue result)
 {
     m_changed = true;
@@ -951,8 +968,7 @@ QCoro::Task<void> MaintenanceRuleNotificationsDialog::editNotes(MaintenanceValue
             throw MaintenanceException(maintenanceFallbackMessage());
         if (self->isShowing())
             self->setBanner(std::nullopt);
-        return saveNotes(self->m_screen.repository, std::move(base), self->m_clientId, id,
-                         std::move(notes));
+        return self->writeNotes(id, std::move(notes), std::move(base));
     };
     request.conflict = [self, id](std::exception_ptr error) -> QCoro::Task<std::optional<QString>> {
         return [](QPointer<MaintenanceRuleNotificationsDialog> dialog, QString rowId,

@@ -75,6 +75,8 @@ private:
     void failed(std::exception_ptr error);
 
     QCoro::Task<MaintenanceValue> send(MaintenanceValue row, QString action, MaintenanceValue data);
+    // Counted among the writes in flight, as send() is.
+    QCoro::Task<void> writeNotes(QString id, QString notes, QString base);
     QCoro::Task<void> acted(MaintenanceValue result);
     QCoro::Task<void> actedOn(QString id, MaintenanceValue result);
     QCoro::Task<void> act(MaintenanceValue row, QString action, MaintenanceValue data);

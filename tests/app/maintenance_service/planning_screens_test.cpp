@@ -204,6 +204,45 @@ TEST_F(PlanningScreensTest, MarkCompleteInARulesNotificationsRecordsTheNotes)
     EXPECT_TRUE(awaitCondition([&] { return !watched; }, kLimit));
 }
 
+TEST_F(PlanningScreensTest, ClosingDuringAWriteAnswersThatSomethingChanged)
+{
+    auto shown = show();
+    const auto found
+        = ruleWith(*shown, [](const MaintenanceValue &row) { return row[u"cleared"].isTrue(); });
+    ASSERT_TRUE(found);
+    std::unique_ptr<NativeMaintenanceApi> api = makeApi();
+    MaintenanceScreenContext context;
+    context.repository = api.get();
+    context.bootstrap = awaitTask(api->bootstrap(QStringLiteral("201")), kLimit);
+    MaintenanceRuleNotificationsRequest request;
+    request.rule = found->first;
+    request.assetLabel = found->first.subtitle;
+    QCoro::Task<bool> closed
+        = showMaintenanceRuleNotifications(shown->navigator.get(), context, request);
+    auto *dialog = find<MaintenanceRuleNotificationsDialog>(*shown);
+    ASSERT_TRUE(awaitCondition([&] { return !dialog->loading(); }, kLimit));
+    const QString id = text(found->second[u"id"]);
+    knobs().holdNextWrite = 1500ms;
+    auto *menu
+        = dialog->findChild<QToolButton *>(QStringLiteral("maintenance-notification-menu-") + id);
+    ASSERT_TRUE(menu);
+    menu->menu()
+        ->findChild<QAction *>(QStringLiteral("maintenance-notification-action-unclear"))
+        ->trigger();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return dialog->findChild<QWidget *>(QStringLiteral("maintenance-notification-busy-")
+                                                + id);
+        },
+        kLimit));
+    EXPECT_EQ(knobs().appliedWrites, 0) << "the write is still held";
+    dialog->closeDialog();
+    EXPECT_TRUE(awaitTask(std::move(closed), kLimit));
+    // The write still ends on the server; nothing is shown of it.
+    ASSERT_TRUE(awaitCondition([&] { return knobs().appliedWrites > 0; }, kLimit));
+    api->close();
+}
+
 TEST_F(PlanningScreensTest, CompleteEarlyRecordsTheServiceThroughTheWorkspace)
 {
     auto shown = show();
