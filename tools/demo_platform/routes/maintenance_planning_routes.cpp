@@ -132,6 +132,10 @@ QJsonObject notificationOf(const QJsonObject &record)
             row.insert(key, data.value(key));
     if (data.contains("work_order_id"))
         row.insert("work_order_label", "WO-" + textOf(data.value("work_order_id")));
+    // A fixture notification serviced from the start was serviced the day
+    // after it was raised.
+    if (cleared && !data.contains("cleared_at"))
+        row.insert("cleared_at", dayText(id % 40 * 4));
     if (cleared)
         row.insert("cleared_reading",
                    data.value("cleared_reading")
