@@ -82,6 +82,11 @@ protected:
         inputs.initialSection = section;
         inputs.platformOrigin = demo().origin();
         inputs.supportDirectory = [path = support.path()] { return supportPath(path); };
+        inputs.registerCloseGuardReadiness
+            = [this](std::function<QCoro::Task<bool>()> guard, std::function<bool()> ready) {
+                  closeGuard = std::move(guard);
+                  readiness = std::move(ready);
+              };
         addMaintenanceServiceScreens(inputs.screens);
         addMaintenancePlanningScreens(inputs.screens, shown->navigator.get());
         shown->workspace = new MaintenanceWorkspace(std::move(inputs));
@@ -145,6 +150,9 @@ protected:
 
     QTemporaryDir support;
     std::vector<QCoro::Task<QVariant>> pushed;
+    // The tab's close guard and readiness as last registered.
+    std::function<QCoro::Task<bool>()> closeGuard;
+    std::function<bool()> readiness;
 };
 
 bool clearable(const MaintenanceValue &row)
@@ -402,6 +410,54 @@ TEST_F(PlanningScreensTest, OpeningAWorkOrderClosesThePageOnIt)
     awaitTask(std::move(running), kLimit);
     EXPECT_EQ(shown->state->section(), MaintenanceSection::orders);
     ASSERT_TRUE(awaitCondition([&] { return shown->state->selectedId() == order; }, kLimit));
+}
+
+TEST_F(PlanningScreensTest, TheEditorGuardsTheTabAndAsksBeforeDiscarding)
+{
+    auto shown = show();
+    QCoro::Task<void> running = shown->state->openResource(QStringLiteral("service_history"));
+    MaintenancePlanningScreen *page = planning(*shown);
+    const auto open
+        = std::find_if(page->rows().cbegin(), page->rows().cend(), [](const MaintenanceValue &row) {
+              return !row[u"cleared"].isTrue() && row[u"work_order_id"].isNull();
+          });
+    ASSERT_NE(open, page->rows().cend());
+    QCoro::Task<void> selecting = page->select(text((*open)[u"id"]));
+    awaitTask(std::move(selecting), kLimit);
+    page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-action-clear"))->click();
+    ASSERT_TRUE(awaitCondition(
+        [] { return shownDialog(QStringLiteral("maintenance-planning-hours")); }, kLimit));
+    QDialog *editor = shownDialog(QStringLiteral("maintenance-planning-hours"));
+    ASSERT_TRUE(readiness && closeGuard);
+    EXPECT_FALSE(readiness()) << "no update while the editor is open";
+
+    editor->findChild<QPlainTextEdit *>(QStringLiteral("maintenance-planning-notes"))
+        ->setPlainText(QStringLiteral("Greased the pins."));
+    QCoro::Task<bool> closing = closeGuard();
+    ASSERT_TRUE(awaitCondition(
+        [] { return shownDialog(QStringLiteral("maintenance-keep-editing")); }, kLimit));
+    shownDialog(QStringLiteral("maintenance-keep-editing"))
+        ->findChild<QPushButton *>(QStringLiteral("maintenance-keep-editing"))
+        ->click();
+    EXPECT_FALSE(awaitTask(std::move(closing), kLimit));
+    EXPECT_TRUE(editor->isVisible());
+
+    editor->findChild<QLineEdit *>(QStringLiteral("maintenance-planning-hours"))
+        ->setText(QStringLiteral("-1"));
+    editor->findChild<QPushButton *>(QStringLiteral("maintenance-planning-save"))->click();
+    EXPECT_EQ(
+        editor->findChild<QLabel *>(QStringLiteral("maintenance-planning-hours-error"))->text(),
+        u"Enter a valid positive reading.");
+    editor->findChild<QLineEdit *>(QStringLiteral("maintenance-planning-hours"))
+        ->setText(QStringLiteral("1250"));
+    editor->findChild<QPushButton *>(QStringLiteral("maintenance-planning-save"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return !editor->isVisible() && !page->loading(); }, kLimit));
+    const QJsonObject sent = knobs().writeBodies(QStringLiteral("clear")).last();
+    EXPECT_EQ(sent.value("data").toObject().value("engine_hours").toString(), u"1250");
+    EXPECT_EQ(sent.value("data").toObject().value("notes").toString(), u"Greased the pins.");
+    ASSERT_TRUE(awaitCondition([&] { return !readiness; }, kLimit)) << "the guard is withdrawn";
+    page->findChild<QToolButton *>(QStringLiteral("maintenance-planning-back"))->click();
+    awaitTask(std::move(running), kLimit);
 }
 
 TEST_F(PlanningScreensTest, AnAppendedPageDropsARowThatMovedOntoIt)
