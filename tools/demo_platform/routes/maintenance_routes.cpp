@@ -2,6 +2,7 @@
 // clients, in the reply forms the maintenance client reads.
 #include "tools/demo_platform/routes/maintenance_routes.h"
 #include "tools/demo_platform/routes/maintenance_inventory_routes.h"
+#include "tools/demo_platform/routes/maintenance_planning_routes.h"
 #include "tools/demo_platform/routes/maintenance_record_fixture.h"
 #include "tools/demo_platform/routes/maintenance_rule_routes.h"
 
@@ -1022,4 +1023,5 @@ void registerMaintenanceRoutes(Router &router, DemoState &state)
         });
     registerMaintenanceRuleRoutes(router, state);
     registerMaintenanceInventoryRoutes(state);
+    registerMaintenancePlanningRoutes(router, state);
 }
