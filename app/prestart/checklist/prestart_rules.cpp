@@ -1,5 +1,7 @@
 #include "app/prestart/checklist/prestart_rules.h"
 
+#include "app/prestart_data/store/asset_cache.h"
+
 #include <algorithm>
 
 namespace {
@@ -200,4 +202,13 @@ QList<InductionDue> inductionsDue(const MachinePlace &place, const QHash<qint64,
         return lowerCasedBefore(a.name, b.name);
     });
     return due;
+}
+
+QList<InductionDue> inductionsDueFor(const AssetCache &cache, qint64 assetId,
+                                     std::optional<qint64> websiteUserId, const QDateTime &now)
+{
+    const std::optional<InductionContext> context = cache.inductionContext(assetId, websiteUserId);
+    if (!context)
+        return {};
+    return inductionsDue(context->place, context->names, now, context->requirements);
 }

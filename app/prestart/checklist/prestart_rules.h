@@ -11,6 +11,8 @@
 #include <optional>
 #include <variant>
 
+class AssetCache;
+
 // The fixed rules that decide a pre-start, without storage, network or
 // screen: the outcome of a checklist, the qualification (ticket) gate and
 // the inductions an operator still owes at an asset's place.
@@ -79,3 +81,9 @@ struct InductionDue
 QList<InductionDue> inductionsDue(const MachinePlace &place, const QHash<qint64, QString> &names,
                                   const QDateTime &now,
                                   const QList<InductionRequirement> &requirements);
+
+// The inductions due at the cached asset's place for the operator (else
+// the last sync's user); none without an operator, the asset or any
+// requirement.
+QList<InductionDue> inductionsDueFor(const AssetCache &cache, qint64 assetId,
+                                     std::optional<qint64> websiteUserId, const QDateTime &now);

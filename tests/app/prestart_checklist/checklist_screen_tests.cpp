@@ -6,6 +6,7 @@
 #include "app/prestart/cache/document_cache.h"
 #include "app/prestart/checklist/prestart_checklist.h"
 #include "app/prestart/checklist/prestart_draft_controller.h"
+#include "app/prestart/checklist/prestart_rules.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
 #include "app/prestart/native_prestart_entry.h"
@@ -584,6 +585,31 @@ TEST_F(ChecklistScreenTest, AStickerTypedIntoTheScannerOpensThatAssetsChecklist)
     auto *screen = navigator->currentRoute()->findChild<PrestartScreen *>();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->checklist().asset().id, stickered->id);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChecklistScreenTest, InductionsDueFollowTheSyncedRequirementsOfTheAssetsSite)
+{
+    std::optional<qint64> north;
+    std::optional<qint64> south;
+    for (const CachedAsset &candidate : cache->searchAssets(QString())) {
+        if (candidate.siteId == 111)
+            north = candidate.id;
+        else if (candidate.siteId == 112)
+            south = candidate.id;
+    }
+    ASSERT_TRUE(north && south);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(inductionsDueFor(*cache, *north, std::nullopt, now),
+              (QList<InductionDue> {{QStringLiteral("Confined space entry"), true}}))
+        << "the current site induction is not listed";
+    EXPECT_EQ(inductionsDueFor(*cache, *south, std::nullopt, now),
+              (QList<InductionDue> {{QStringLiteral("Hot works"), false}}));
+    EXPECT_TRUE(inductionsDueFor(*cache, *south, 424242, now).isEmpty())
+        << "another operator has no requirements here";
 }
 
 } // namespace

@@ -262,14 +262,25 @@ QJsonObject snapshotFor(DemoState &state, const DemoAccount &account, const QStr
     const QJsonObject qualifications {
         {QStringLiteral("available"), QJsonArray {forklift, counterbalance}},
         {QStringLiteral("held"), QJsonArray {held}}};
-    const QJsonObject induction {{QStringLiteral("id"), 501},
-                                 {QStringLiteral("name"), QStringLiteral("Site induction")}};
-    const QJsonObject requirement {{QStringLiteral("website_user_id"), account.websiteUserId},
-                                   {QStringLiteral("induction_id"), 501},
-                                   {QStringLiteral("next_due"), isoUtc(now.addDays(30))},
-                                   {QStringLiteral("site_ids"), QJsonArray {111}}};
-    const QJsonObject inductions {{QStringLiteral("available"), QJsonArray {induction}},
-                                  {QStringLiteral("required"), QJsonArray {requirement}}};
+    // At the North depot the site induction is current and confined space
+    // entry has lapsed; hot works at the South depot was never done.
+    QJsonArray available;
+    QJsonArray required;
+    const auto induction = [&](qint64 id, const QString &name, std::optional<int> dueInDays,
+                               qint64 siteId) {
+        available.append(QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
+        QJsonObject requirement {{QStringLiteral("website_user_id"), account.websiteUserId},
+                                 {QStringLiteral("induction_id"), id},
+                                 {QStringLiteral("site_ids"), QJsonArray {siteId}}};
+        if (dueInDays)
+            requirement.insert(QStringLiteral("next_due"), isoUtc(now.addDays(*dueInDays)));
+        required.append(requirement);
+    };
+    induction(501, QStringLiteral("Site induction"), 30, 111);
+    induction(502, QStringLiteral("Confined space entry"), -5, 111);
+    induction(503, QStringLiteral("Hot works"), std::nullopt, 112);
+    const QJsonObject inductions {{QStringLiteral("available"), available},
+                                  {QStringLiteral("required"), required}};
     QJsonObject snapshot;
     snapshot.insert(QStringLiteral("server_time"), snapshotServerTime(api.snapshotRevision));
     snapshot.insert(QStringLiteral("stale_sync_warning_days"), 3);
