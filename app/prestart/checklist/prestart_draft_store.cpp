@@ -73,7 +73,7 @@ void writeReplacing(const QString &target, const QByteArray &bytes)
     }
     file.setPermissions(kPrivateFile);
     const bool written
-        = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+        = file.write(bytes) == bytes.size() && file.flush() && ::fdatasync(file.handle()) == 0;
     file.close();
     if (!written
         || std::rename(QFile::encodeName(temporary).constData(),
@@ -304,12 +304,11 @@ PrestartDraft decode(const QByteArray &bytes, const PrestartDraftScope &scope,
     return result;
 }
 
-void prune(const QDir &directory, const QSet<QString> &kept)
+// `listed`: the folder's files before this save; what it added is kept.
+void prune(const QDir &directory, const QStringList &listed, const QSet<QString> &kept)
 {
-    const QFileInfoList files = directory.entryInfoList(QDir::Files | QDir::Hidden);
-    for (const QFileInfo &file : files) {
-        if (file.fileName() != kDraftFile && !kept.contains(file.fileName())
-            && !QFile::remove(file.absoluteFilePath()))
+    for (const QString &name : listed) {
+        if (name != kDraftFile && !kept.contains(name) && !QFile::remove(directory.filePath(name)))
             return;
     }
 }
@@ -393,6 +392,9 @@ void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDra
     const QString folder = versionDirectory(scope);
     makePrivateFolder(folder);
     const QDir directory(folder);
+    // One listing serves both the copies already made and the pruning.
+    const QStringList listed = directory.entryList(QDir::Files | QDir::Hidden);
+    const QSet<QString> present(listed.cbegin(), listed.cend());
 
     QSet<QString> seen;
     QSet<QString> kept;
@@ -409,9 +411,8 @@ void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDra
             const QString name = draftPhotoFileName(photo.id, photo.path);
             kept.insert(name);
             names.append(name);
-            const QString target = directory.filePath(name);
-            if (!QFileInfo::exists(target))
-                copyPhoto(photo.path, target);
+            if (!present.contains(name))
+                copyPhoto(photo.path, directory.filePath(name));
         }
         fileNames.append(names);
     }
@@ -419,7 +420,7 @@ void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDra
     if (text.size() > kMaxFileBytes)
         fail(kTooLarge);
     writeReplacing(directory.filePath(kDraftFile), text);
-    prune(directory, kept);
+    prune(directory, listed, kept);
 }
 
 std::optional<PrestartDraft> PrestartDraftStore::load(const PrestartDraftScope &scope) const
