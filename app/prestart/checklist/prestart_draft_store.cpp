@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dom = simdjson::dom;
@@ -50,6 +53,39 @@ void makePrivateFolder(const QString &path)
     if (!QDir().mkpath(path))
         fileFailure(QStringLiteral("Could not create the draft folder"), path);
     QFile::setPermissions(path, kPrivateFolder);
+}
+
+// The plain files of `folder` by name, from one read of the folder: an
+// autosave of a large draft lists its photos on every edit.
+QStringList plainFilesIn(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        bool plain = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info
+            {
+            };
+            plain = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(info.st_mode);
+        }
+        if (plain)
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool plainFileWithin(const QString &path, qint64 limit)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_size <= limit;
 }
 
 QString temporaryName(const QString &target)
@@ -393,7 +429,7 @@ void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDra
     makePrivateFolder(folder);
     const QDir directory(folder);
     // One listing serves both the copies already made and the pruning.
-    const QStringList listed = directory.entryList(QDir::Files | QDir::Hidden);
+    const QStringList listed = plainFilesIn(folder);
     const QSet<QString> present(listed.cbegin(), listed.cend());
 
     QSet<QString> seen;
@@ -405,8 +441,7 @@ void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDra
             if (!isValidDraftUuid(photo.id) || seen.contains(photo.id))
                 fail(QStringLiteral("Invalid draft photo identity."));
             seen.insert(photo.id);
-            const QFileInfo source(photo.path);
-            if (!source.isFile() || source.size() > kMaxPhotoBytes)
+            if (!plainFileWithin(photo.path, kMaxPhotoBytes))
                 fail(QStringLiteral("A draft photo could not be saved."));
             const QString name = draftPhotoFileName(photo.id, photo.path);
             kept.insert(name);
