@@ -1,5 +1,6 @@
 // The inbox against the demo platform: its feed's paging, filters, updates
 // and recoveries, live changes, and the screen as a user sees it.
+#include "app/native_hub/screens/native_inbox_cards.h"
 #include "app/native_hub/screens/native_inbox_screen.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/widgets/cv_button.h"
@@ -12,7 +13,9 @@
 
 #include <QDialog>
 #include <QJsonArray>
+#include <QMenu>
 #include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -358,15 +361,16 @@ TEST_F(InboxTest, theScreenOpensWhatItsCardOffers)
         awaitCondition([] { return false; }, 100ms);
         saveScreenshot(picker, u"native-client-picker-"_s + cvThemeName(theme));
         picker->reject();
-        QWidget *card = screen.findChild<QWidget *>(u"native-inbox-item-"_s + item.id);
-        ASSERT_NE(card, nullptr);
-        CVButton *history = nullptr;
-        for (CVButton *button : card->findChildren<CVButton *>()) {
-            if (button->label() == u"History"_s)
-                history = button;
+        auto *cards = screen.findChild<NativeInboxCards *>();
+        ASSERT_NE(cards, nullptr);
+        const int row = cards->rowOf(item.id);
+        QRect history;
+        for (int index = 0; index < item.actions.size(); ++index) {
+            if (cards->nameOf({NativeInboxCards::Part::action, row, index}) == u"History"_s)
+                history = cards->partRect(row, NativeInboxCards::Part::action, index);
         }
-        ASSERT_NE(history, nullptr);
-        history->click();
+        ASSERT_FALSE(history.isEmpty());
+        QTest::mouseClick(cards, Qt::LeftButton, {}, history.center());
         // Opening reads the alert first.
         ASSERT_TRUE(awaitCondition([&] { return chosen.has_value(); }, kLimit));
         EXPECT_TRUE(knobs().requestsTo(u"inbox"_s).last().method == "POST");
@@ -376,6 +380,67 @@ TEST_F(InboxTest, theScreenOpensWhatItsCardOffers)
         EXPECT_EQ(chosen->label, item.assetName);
     }
     platformTheme().setValue(std::nullopt);
+}
+
+TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
+{
+    using Part = NativeInboxCards::Part;
+    auto *shown = new NativeInboxScreen({.api = hub()});
+    CVThemeHost host(shown);
+    host.resize(900, 1100);
+    host.show();
+    NativeInboxFeed &feed = shown->feed();
+    settle(feed);
+    auto *cards = shown->findChild<NativeInboxCards *>();
+    ASSERT_NE(cards, nullptr);
+
+    // The options button opens the item's menu under it.
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(0, Part::options).center());
+    auto *menu = shown->findChild<QMenu *>(u"native-inbox-options-menu"_s);
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (const QAction *action : menu->actions())
+        entries.append(action->text());
+    EXPECT_TRUE(entries.contains(u"Snooze for 1 hour"_s)) << entries.join(u", ").toStdString();
+    EXPECT_EQ(menu->pos().y(),
+              cards->mapToGlobal(cards->partRect(0, Part::options).bottomLeft()).y() + 1);
+    menu->close();
+
+    // Tab walks the enabled parts; Space presses the one in focus.
+    const int row = int(std::find_if(feed.items().begin(), feed.items().end(),
+                                     [](const NativeInboxItem &item) { return !item.acknowledged; })
+                        - feed.items().begin());
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    // The click on the options gave the list focus: Tab comes in afresh.
+    cards->clearFocus();
+    cards->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(cards->focusedPart(), cards->focusableParts().first());
+    for (int step = 0;
+         step < 200 && cards->focusedPart() != NativeInboxCards::Hit {Part::flag, row}; ++step)
+        QTest::keyClick(cards, Qt::Key_Tab);
+    ASSERT_EQ(cards->focusedPart(), (NativeInboxCards::Hit {Part::flag, row}));
+    EXPECT_EQ(cards->nameOf(cards->focusedPart()), u"Acknowledge"_s);
+    const QString id = feed.items().at(row).id;
+    QTest::keyClick(cards, Qt::Key_Space);
+    settle(feed);
+    ASSERT_NE(feed.item(id), nullptr);
+    EXPECT_TRUE(feed.item(id)->acknowledged);
+    EXPECT_EQ(cards->nameOf({Part::flag, cards->rowOf(id)}), u"Unacknowledge"_s)
+        << "the card shows the platform's answer";
+
+    // In selection mode a tick or the card itself selects; buttons are off.
+    feed.toggleSelection();
+    ASSERT_TRUE(feed.selecting());
+    EXPECT_FALSE(cards->partEnabled({Part::action, 1, 0}));
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(1, Part::check).center());
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(2, Part::action, 0).center());
+    EXPECT_EQ(feed.selectedIds(), (QSet<QString> {feed.items().at(1).id, feed.items().at(2).id}))
+        << "a press on a button that is off lands on its card";
+    EXPECT_EQ(cards->nameOf({Part::check, 1}),
+              u"Select "_s + feed.items().at(1).title + u" · "_s + feed.items().at(1).assetName);
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(1, Part::check).center());
+    EXPECT_EQ(feed.selectedIds(), QSet<QString> {feed.items().at(2).id});
 }
 
 } // namespace

@@ -1,0 +1,802 @@
+#include "app/native_hub/screens/native_inbox_cards.h"
+
+#include "app/native_hub/screens/native_hub_theme.h"
+#include "app/native_hub/screens/native_inbox_screen.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_backdrop_p.h"
+#include "app/widgets/cv_button.h"
+#include "app/widgets/cv_icon.h"
+#include "app/widgets/cv_icon_button.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStyleOption>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The card's look: padding, corner and the gaps between its parts.
+constexpr int kPadding = 16;
+constexpr qreal kRadius = 14;
+constexpr int kGap = 12;
+constexpr int kColumnGap = 4;
+constexpr int kRowGap = 8;
+constexpr int kLead = 24;
+constexpr int kOptions = 32;
+constexpr int kButtonGap = 8;
+constexpr int kButtonRunGap = 4;
+constexpr int kProgress = 3;
+// A word-wrapped label's alignment, as the platform's texts are shown.
+constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+constexpr qsizetype kLayoutsKept = 3;
+
+QString occurredText(const QDateTime &time)
+{
+    const QLocale locale;
+    const QDateTime local = time.toLocalTime();
+    return locale.toString(local.date(), QLocale::ShortFormat) + u' '
+        + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QString actionIcon(NativeHubAction::Kind kind)
+{
+    switch (kind) {
+    case NativeHubAction::Kind::map:
+        return u"location_on"_s;
+    case NativeHubAction::Kind::history:
+        return u"history"_s;
+    case NativeHubAction::Kind::prestart:
+        return u"checklist"_s;
+    case NativeHubAction::Kind::web:
+        return u"open_in_new"_s;
+    }
+    return {};
+}
+
+QFont titleFont(const NativeInboxItem &item)
+{
+    QFont font = CVTextStyle {16, 1.0, 600, {}, 0}.font();
+    font.setBold(!item.read);
+    return font;
+}
+
+QFont smallFont()
+{
+    return CVTextStyle {13, 1.3, 400, {}, 0}.font();
+}
+
+QFont bodyFont()
+{
+    return CVTextStyle {15, 1.35, 400, {}, 0}.font();
+}
+
+int textHeight(const QFont &font, int width, const QString &text)
+{
+    return QFontMetrics(font).boundingRect(QRect(0, 0, width, 2000), kTextFlags, text).height();
+}
+
+bool sameKinds(const QList<NativeHubAction> &one, const QList<NativeHubAction> &other)
+{
+    return std::equal(
+        one.begin(), one.end(), other.begin(), other.end(),
+        [](const NativeHubAction &a, const NativeHubAction &b) { return a.kind() == b.kind(); });
+}
+
+bool snoozedNow(const NativeInboxItem &item)
+{
+    return item.snoozedUntil && *item.snoozedUntil > QDateTime::currentDateTimeUtc();
+}
+
+} // namespace
+
+NativeInboxCards::NativeInboxCards(Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+{
+    setObjectName(u"native-inbox-cards"_s);
+    setAccessibleName(u"Asset alerts"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // The tick box's size and look come from the style, as a real one's.
+    m_checkShape = new QCheckBox(this);
+    m_checkShape->hide();
+}
+
+NativeInboxCards::~NativeInboxCards() = default;
+
+bool NativeInboxCards::sameFace(const Card &card, const NativeInboxItem &item, bool pending) const
+{
+    const NativeInboxItem &was = card.item;
+    const bool flagged = !item.acknowledged || m_content.unacknowledgeSupported;
+    return card.pending == pending && card.selecting == m_content.selecting
+        && card.snoozed == snoozedNow(item) && was.read == item.read
+        && was.acknowledged == item.acknowledged && was.title == item.title
+        && was.assetName == item.assetName && was.occurredAt == item.occurredAt
+        && was.body == item.body && sameKinds(was.actions, item.actions)
+        && card.buttons.size() == item.actions.size() + (flagged ? 1 : 0);
+}
+
+NativeInboxCards::Card NativeInboxCards::cardFor(const NativeInboxItem &item, bool pending) const
+{
+    Card card;
+    card.item = item;
+    card.meta = item.assetName + u" · "_s + occurredText(item.occurredAt);
+    card.snoozed = snoozedNow(item);
+    card.pending = pending;
+    card.selecting = m_content.selecting;
+    for (const NativeHubAction &action : item.actions)
+        card.buttons.append(
+            {nativeInboxActionLabel(action), actionIcon(action.kind()), false, action.kind()});
+    if (!item.acknowledged || m_content.unacknowledgeSupported)
+        card.buttons.append({item.acknowledged ? u"Unacknowledge"_s : u"Acknowledge"_s,
+                             item.acknowledged ? u"undo"_s : u"done_all"_s, true});
+    return card;
+}
+
+void NativeInboxCards::setContent(Content content)
+{
+    QHash<QString, Card> kept;
+    kept.reserve(m_cards.size());
+    for (Card &card : m_cards)
+        kept.insert(card.item.id, std::move(card));
+    m_content = std::move(content);
+    m_cards.clear();
+    m_cards.reserve(m_content.items.size());
+    m_rowOf.clear();
+    m_rowOf.reserve(m_content.items.size());
+    for (const NativeInboxItem &item : m_content.items) {
+        const bool pending = m_content.pendingIds.contains(item.id);
+        auto found = kept.find(item.id);
+        if (found != kept.end() && sameFace(*found, item, pending)) {
+            found->item = item;
+            m_cards.append(std::move(*found));
+        } else {
+            m_cards.append(cardFor(item, pending));
+            m_cards.last().serial = ++m_serial;
+        }
+        m_rowOf.insert(item.id, int(m_cards.size() - 1));
+    }
+    for (auto image = m_images.begin(); image != m_images.end();)
+        image = m_rowOf.contains(image.key()) ? std::next(image) : m_images.erase(image);
+    m_topsWidth = -1;
+    m_hovered = m_pressed = {};
+    if (m_focus.row >= m_cards.size() || !partEnabled(m_focus))
+        m_focus = {};
+    placeProgressBars();
+    updateGeometry();
+    update();
+}
+
+void NativeInboxCards::setSelectedIds(const QSet<QString> &ids)
+{
+    const QSet<QString> was = std::exchange(m_content.selectedIds, ids);
+    for (const QSet<QString> &side : {was, ids}) {
+        for (const QString &id : side) {
+            if (was.contains(id) != ids.contains(id))
+                updateRow(rowOf(id));
+        }
+    }
+}
+
+NativeInboxCards::Layout NativeInboxCards::layOut(const Card &card, int width) const
+{
+    Layout layout;
+    layout.width = width;
+    const int left = kPadding;
+    const int inner = std::max(0, width - 2 * kPadding);
+    int y = kPadding;
+    const QSize lead = card.selecting ? m_checkShape->sizeHint() : QSize(kLead, kLead);
+    const int titleWidth = std::max(0, inner - lead.width() - kOptions - 2 * kRowGap);
+    const int titleHeight = textHeight(titleFont(card.item), titleWidth, card.item.title);
+    const int top = std::max({lead.height(), titleHeight, kOptions});
+    layout.lead = QRect(left, y + (top - lead.height()) / 2, lead.width(), lead.height());
+    layout.title = QRect(left + lead.width() + kRowGap, y, titleWidth, top);
+    layout.options = QRect(left + inner - kOptions, y + (top - kOptions) / 2, kOptions, kOptions);
+    y += top + kColumnGap;
+    const auto text = [&](QRect &rect, const QFont &font, const QString &shown) {
+        rect = QRect(left, y, inner, textHeight(font, inner, shown));
+        y += rect.height() + kColumnGap;
+    };
+    text(layout.meta, smallFont(), card.meta);
+    if (!card.item.body.isEmpty())
+        text(layout.body, bodyFont(), card.item.body);
+    if (card.item.acknowledged)
+        text(layout.acknowledged, smallFont(), u"Acknowledged"_s);
+    if (card.snoozed)
+        text(layout.snoozed, smallFont(), u"Snoozed"_s);
+    // The buttons wrap as a row that is squeezed rather than cut.
+    int x = 0;
+    int runTop = y;
+    int runHeight = 0;
+    bool runEmpty = true;
+    for (const Button &button : card.buttons) {
+        const QSize hint = cvButtonSizeHint(font(), {button.label, button.icon, {}, true});
+        const int buttonWidth = std::max(28, std::min(inner, hint.width()));
+        if (!runEmpty && x + kButtonGap + buttonWidth > inner) {
+            runTop += runHeight + kButtonRunGap;
+            x = 0;
+            runHeight = 0;
+            runEmpty = true;
+        }
+        x += runEmpty ? 0 : kButtonGap;
+        layout.buttons.append(QRect(left + x, runTop, buttonWidth, hint.height()));
+        x += buttonWidth;
+        runHeight = std::max(runHeight, hint.height());
+        runEmpty = false;
+    }
+    y = runTop + runHeight;
+    if (card.pending) {
+        layout.progress = QRect(left, y + kColumnGap, inner, kProgress);
+        y = layout.progress.bottom() + 1;
+    }
+    layout.height = y + kPadding;
+    return layout;
+}
+
+const NativeInboxCards::Layout &NativeInboxCards::layoutOf(int row, int width) const
+{
+    const Card &card = m_cards.at(row);
+    for (const Layout &layout : card.layouts) {
+        if (layout.width == width)
+            return layout;
+    }
+    // A layout pass tries a width or two; the newest few are kept.
+    QList<Layout> &layouts = card.layouts;
+    if (layouts.size() >= kLayoutsKept)
+        layouts.removeFirst();
+    layouts.append(layOut(card, width));
+    return layouts.last();
+}
+
+const QList<int> &NativeInboxCards::tops(int width) const
+{
+    if (m_topsWidth == width && m_tops.size() == m_cards.size() + 1)
+        return m_tops;
+    m_tops.resize(m_cards.size() + 1);
+    int top = 0;
+    for (int row = 0; row < m_cards.size(); ++row) {
+        m_tops[row] = top;
+        top += layoutOf(row, width).height + kGap;
+    }
+    m_tops[m_cards.size()] = m_cards.isEmpty() ? 0 : top - kGap;
+    m_topsWidth = width;
+    return m_tops;
+}
+
+int NativeInboxCards::heightForWidth(int width) const
+{
+    return tops(width).last();
+}
+
+QSize NativeInboxCards::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 600;
+    return {width, heightForWidth(width)};
+}
+
+QRect NativeInboxCards::cardRect(int row) const
+{
+    if (row < 0 || row >= m_cards.size())
+        return {};
+    const QList<int> &top = tops(width());
+    return QRect(0, top.at(row), width(), top.at(row + 1) - top.at(row) - kGap);
+}
+
+QRect NativeInboxCards::partRect(int row, Part part, int index) const
+{
+    const QRect card = cardRect(row);
+    if (card.isEmpty())
+        return {};
+    const Layout &layout = layoutOf(row, width());
+    const auto placed = [&card](const QRect &rect) {
+        return rect.isEmpty() ? QRect() : rect.translated(card.topLeft());
+    };
+    const QList<Button> &buttons = m_cards.at(row).buttons;
+    switch (part) {
+    case Part::card:
+        return card;
+    case Part::check:
+        return m_cards.at(row).selecting ? placed(layout.lead) : QRect();
+    case Part::options:
+        return placed(layout.options);
+    case Part::action:
+        return index >= 0 && index < buttons.size() && !buttons.at(index).flag
+            ? placed(layout.buttons.at(index))
+            : QRect();
+    case Part::flag:
+        return !buttons.isEmpty() && buttons.last().flag ? placed(layout.buttons.last()) : QRect();
+    case Part::none:
+        break;
+    }
+    return {};
+}
+
+NativeInboxCards::Hit NativeInboxCards::hitAt(QPoint point) const
+{
+    const QList<int> &top = tops(width());
+    const int row = int(std::upper_bound(top.begin(), top.end(), point.y()) - top.begin()) - 1;
+    if (row < 0 || row >= m_cards.size() || !cardRect(row).contains(point))
+        return {};
+    if (partRect(row, Part::options).contains(point))
+        return {Part::options, row};
+    if (partRect(row, Part::check).contains(point))
+        return {Part::check, row};
+    if (partRect(row, Part::flag).contains(point))
+        return {Part::flag, row};
+    for (int index = 0; index < m_cards.at(row).buttons.size(); ++index) {
+        if (partRect(row, Part::action, index).contains(point))
+            return {Part::action, row, index};
+    }
+    return {Part::card, row};
+}
+
+bool NativeInboxCards::tappable(int row) const
+{
+    return m_content.selecting || (m_cards.at(row).item.statsAction && !m_content.busy);
+}
+
+bool NativeInboxCards::partEnabled(const Hit &hit) const
+{
+    if (hit.row < 0 || hit.row >= m_cards.size())
+        return false;
+    const NativeInboxItem &item = m_cards.at(hit.row).item;
+    switch (hit.part) {
+    case Part::card:
+        return tappable(hit.row);
+    case Part::check:
+        return m_content.selecting && !m_content.bulkRunning;
+    case Part::options:
+    case Part::action:
+        return !m_content.busy;
+    case Part::flag:
+        return !m_content.busy
+            && (item.acknowledged ? m_content.unacknowledgeSupported
+                                  : m_content.acknowledgeSupported);
+    case Part::none:
+        break;
+    }
+    return false;
+}
+
+QString NativeInboxCards::nameOf(const Hit &hit) const
+{
+    if (hit.row < 0 || hit.row >= m_cards.size())
+        return {};
+    const Card &card = m_cards.at(hit.row);
+    switch (hit.part) {
+    case Part::card:
+        return card.item.title;
+    case Part::check:
+        return u"Select "_s + card.item.title + u" · "_s + card.item.assetName;
+    case Part::options:
+        return u"Notification options"_s;
+    case Part::action:
+        return card.buttons.value(hit.index).label;
+    case Part::flag:
+        return card.buttons.isEmpty() ? QString() : card.buttons.last().label;
+    case Part::none:
+        break;
+    }
+    return {};
+}
+
+QList<NativeInboxCards::Hit> NativeInboxCards::focusableParts() const
+{
+    // The options buttons stay out of the Tab chain, as icon buttons do.
+    QList<Hit> parts;
+    for (int row = 0; row < m_cards.size(); ++row) {
+        QList<Hit> candidates {{Part::card, row}, {Part::check, row}};
+        const QList<Button> &buttons = m_cards.at(row).buttons;
+        for (int index = 0; index < buttons.size(); ++index)
+            candidates.append(buttons.at(index).flag ? Hit {Part::flag, row}
+                                                     : Hit {Part::action, row, index});
+        for (const Hit &hit : candidates) {
+            if (partEnabled(hit))
+                parts.append(hit);
+        }
+    }
+    return parts;
+}
+
+void NativeInboxCards::activate(const Hit &hit)
+{
+    if (!partEnabled(hit))
+        return;
+    const Card &card = m_cards.at(hit.row);
+    // The action may change what the cards show: keep what it needs.
+    const QString id = card.item.id;
+    switch (hit.part) {
+    case Part::card:
+        if (m_actions.tap)
+            m_actions.tap(id);
+        return;
+    case Part::check:
+        if (m_actions.check)
+            m_actions.check(id, !m_content.selectedIds.contains(id));
+        return;
+    case Part::options:
+        if (m_actions.options)
+            m_actions.options(
+                id, mapToGlobal(partRect(hit.row, Part::options).bottomLeft() + QPoint(0, 1)));
+        return;
+    case Part::action:
+        if (m_actions.open)
+            m_actions.open(id, card.buttons.at(hit.index).kind);
+        return;
+    case Part::flag:
+        if (m_actions.flag)
+            m_actions.flag(id,
+                           card.item.acknowledged ? NativeInboxMutation::unacknowledge
+                                                  : NativeInboxMutation::acknowledge);
+        return;
+    case Part::none:
+        return;
+    }
+}
+
+NativeInboxCards::ImageKey NativeInboxCards::imageKeyOf(int row) const
+{
+    const auto own = [row](const Hit &hit) { return hit.row == row ? hit : Hit {}; };
+    return {m_cards.at(row).serial,
+            width(),
+            m_content.selectedIds.contains(m_cards.at(row).item.id),
+            m_content.busy,
+            m_content.bulkRunning,
+            m_content.acknowledgeSupported,
+            m_content.unacknowledgeSupported,
+            own(m_hovered),
+            own(m_pressed),
+            own(hasFocus() ? m_focus : Hit {})};
+}
+
+void NativeInboxCards::dropImagesIfStale()
+{
+    const int theme = int(CV::of(this)) * 2 + (CV::glassIsRenderable(this) ? 1 : 0);
+    const qreal ratio = devicePixelRatioF();
+    if (theme == m_imageTheme && ratio == m_imageRatio)
+        return;
+    m_images.clear();
+    m_imageTheme = theme;
+    m_imageRatio = ratio;
+}
+
+const QImage &NativeInboxCards::imageOf(int row)
+{
+    const ImageKey key = imageKeyOf(row);
+    Image &kept = m_images[m_cards.at(row).item.id];
+    if (kept.key == key && !kept.image.isNull())
+        return kept.image;
+    const Layout &layout = layoutOf(row, width());
+    const QSize size = QSize(layout.width, layout.height) * m_imageRatio;
+    if (kept.image.size() != size)
+        kept.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    kept.image.setDevicePixelRatio(m_imageRatio);
+    kept.image.fill(Qt::transparent);
+    kept.key = key;
+    QPainter painter(&kept.image);
+    const bool frosted = CV::glassIsRenderable(this) && CV::glassBlurEnabled(this);
+    paintCard(painter, row, layout, key, !frosted);
+    return kept.image;
+}
+
+void NativeInboxCards::paintCard(QPainter &painter, int row, const Layout &layout,
+                                 const ImageKey &key, bool shadow)
+{
+    const Card &card = m_cards.at(row);
+    const NativeInboxItem &item = card.item;
+    const CVTokens tokens = CV::tokens(this);
+    const QRectF bounds(0, 0, layout.width, layout.height);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, kRadius, kRadius);
+    if (shadow && tokens.cardShadow.shadow)
+        detail::paintBoxShadow(painter, bounds, kRadius, *tokens.cardShadow.shadow);
+    painter.fillPath(shape, tokens.cardColour);
+    const bool cardActive = key.pressed.part == Part::card || key.hovered.row == row
+        || key.focused.part == Part::card;
+    if (tappable(row) && cardActive) {
+        // The ink of a tap: a veil of the ink colour within the rounded shape.
+        QColor ink = tokens.ink;
+        ink.setAlphaF(key.pressed.part == Part::card ? 0.12f : 0.05f);
+        painter.fillPath(shape, ink);
+    }
+    if (CV::glassIsRenderable(this)) {
+        painter.setPen(QPen(tokens.border, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5,
+                                kRadius - 0.5);
+    }
+
+    if (card.selecting) {
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.rect = layout.lead;
+        option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+        option.state |= key.checked ? QStyle::State_On : QStyle::State_Off;
+        const Hit check {Part::check, row};
+        if (!partEnabled(check))
+            option.state &= ~QStyle::State_Enabled;
+        if (key.hovered == check)
+            option.state |= QStyle::State_MouseOver;
+        if (key.pressed == check)
+            option.state |= QStyle::State_Sunken;
+        if (key.focused == check)
+            option.state |= QStyle::State_HasFocus;
+        style()->drawControl(QStyle::CE_CheckBox, &option, &painter, m_checkShape);
+    } else {
+        painter.setFont(cvIconFont(20));
+        painter.setPen(item.read ? tokens.ink : tokens.accent);
+        painter.drawText(layout.lead, Qt::AlignLeft | Qt::AlignVCenter,
+                         item.read ? u"notifications_none"_s : u"notifications_active"_s);
+    }
+    const auto text = [&painter](const QRect &rect, const QFont &font, const QColor &colour,
+                                 const QString &shown) {
+        if (rect.isEmpty())
+            return;
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(rect, kTextFlags, shown);
+    };
+    text(layout.title, titleFont(item), tokens.heading.colour, item.title);
+    const Hit options {Part::options, row};
+    paintCVIconButton(painter, layout.options, u"more_vert"_s, tokens.ink, 20, partEnabled(options),
+                      key.hovered == options, key.pressed == options);
+    text(layout.meta, smallFont(), tokens.small.colour, card.meta);
+    text(layout.body, bodyFont(), tokens.body.colour, item.body);
+    text(layout.acknowledged, smallFont(), tokens.small.colour, u"Acknowledged"_s);
+    text(layout.snoozed, smallFont(), tokens.small.colour, u"Snoozed"_s);
+    const QColor flagColour = nativeNotificationAccent(this);
+    for (int index = 0; index < card.buttons.size(); ++index) {
+        const Button &button = card.buttons.at(index);
+        const Hit hit = button.flag ? Hit {Part::flag, row} : Hit {Part::action, row, index};
+        CVButtonLook look {button.label,
+                           button.icon,
+                           button.flag ? std::optional<QColor>(flagColour) : std::nullopt,
+                           true,
+                           partEnabled(hit),
+                           key.pressed == hit,
+                           key.hovered == hit,
+                           key.focused == hit};
+        paintCVButton(painter, layout.buttons.at(index), font(), this, look);
+    }
+}
+
+void NativeInboxCards::paintEvent(QPaintEvent *event)
+{
+    dropImagesIfStale();
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    const QList<int> &top = tops(width());
+    const int first = std::max(
+        0, int(std::upper_bound(top.begin(), top.end(), exposed.top()) - top.begin()) - 1);
+    const CVTokens tokens = CV::tokens(this);
+    const bool frosted = CV::glassIsRenderable(this) && CV::glassBlurEnabled(this);
+    for (int row = first; row < m_cards.size() && top.at(row) <= exposed.bottom(); ++row) {
+        const QRect card = cardRect(row);
+        if (!card.intersects(exposed))
+            continue;
+        if (frosted) {
+            // What lies behind a frosted card moves with it: drawn afresh.
+            painter.save();
+            painter.setClipRect(card);
+            if (tokens.cardShadow.shadow)
+                detail::paintBoxShadow(painter, card, kRadius, *tokens.cardShadow.shadow);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(card), kRadius, kRadius);
+            detail::paintFrostedBackdrop(painter, this, shape);
+            painter.restore();
+        }
+        painter.drawImage(card.topLeft(), imageOf(row));
+    }
+    // Only the cards in view keep their images.
+    const QRect shown = visibleRegion().boundingRect();
+    for (auto image = m_images.begin(); image != m_images.end();) {
+        const QRect card = cardRect(rowOf(image.key()));
+        image = card.intersects(shown) ? std::next(image) : m_images.erase(image);
+    }
+}
+
+void NativeInboxCards::updateRow(int row)
+{
+    const QRect card = cardRect(row);
+    if (!card.isEmpty())
+        update(card);
+}
+
+void NativeInboxCards::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeProgressBars();
+}
+
+void NativeInboxCards::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        for (Card &card : m_cards)
+            card.layouts.clear();
+        m_topsWidth = -1;
+        m_images.clear();
+        updateGeometry();
+    }
+    if (event->type() == QEvent::PaletteChange)
+        m_imageTheme = -1;
+    QWidget::changeEvent(event);
+}
+
+void NativeInboxCards::placeProgressBars()
+{
+    for (auto bar = m_progress.begin(); bar != m_progress.end();) {
+        if (m_content.pendingIds.contains(bar.key()) && rowOf(bar.key()) >= 0) {
+            ++bar;
+            continue;
+        }
+        delete bar->data();
+        bar = m_progress.erase(bar);
+    }
+    for (const QString &id : m_content.pendingIds) {
+        const int row = rowOf(id);
+        if (row < 0)
+            continue;
+        QPointer<QProgressBar> &bar = m_progress[id];
+        if (!bar) {
+            bar = new QProgressBar(this);
+            bar->setRange(0, 0);
+            bar->setTextVisible(false);
+            bar->show();
+        }
+        const QRect card = cardRect(row);
+        bar->setGeometry(layoutOf(row, width()).progress.translated(card.topLeft()));
+    }
+}
+
+void NativeInboxCards::setHovered(const Hit &hit)
+{
+    if (hit == m_hovered)
+        return;
+    const Hit was = std::exchange(m_hovered, hit);
+    updateRow(was.row);
+    if (hit.row != was.row)
+        updateRow(hit.row);
+    const bool pointing = hit.part == Part::options || hit.part == Part::action
+        || hit.part == Part::flag || (hit.part == Part::card && tappable(hit.row));
+    setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+bool NativeInboxCards::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const Hit hit = hitAt(help->pos());
+        if (hit.part == Part::options)
+            QToolTip::showText(help->globalPos(), nameOf(hit), this, partRect(hit.row, hit.part));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// A press on a part that is off lands on the card, as it would reach a
+// card under a disabled button.
+void NativeInboxCards::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    Hit hit = hitAt(event->position().toPoint());
+    if (!partEnabled(hit))
+        hit = {Part::card, hit.row};
+    if (!partEnabled(hit))
+        return;
+    m_pressed = hit;
+    if (hit.part == Part::action || hit.part == Part::flag || hit.part == Part::check)
+        m_focus = hit;
+    updateRow(hit.row);
+}
+
+void NativeInboxCards::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_pressed.part == Part::none) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const Hit pressed = std::exchange(m_pressed, {});
+    updateRow(pressed.row);
+    Hit hit = hitAt(event->position().toPoint());
+    if (!partEnabled(hit))
+        hit = {Part::card, hit.row};
+    if (hit == pressed)
+        activate(hit);
+}
+
+void NativeInboxCards::mouseMoveEvent(QMouseEvent *event)
+{
+    setHovered(hitAt(event->position().toPoint()));
+    QWidget::mouseMoveEvent(event);
+}
+
+void NativeInboxCards::leaveEvent(QEvent *event)
+{
+    setHovered({});
+    QWidget::leaveEvent(event);
+}
+
+void NativeInboxCards::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (partEnabled(m_focus) && (key == Qt::Key_Space || (enter && m_focus.part == Part::card))) {
+        activate(m_focus);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NativeInboxCards::focusInEvent(QFocusEvent *event)
+{
+    const QList<Hit> parts = focusableParts();
+    if (event->reason() == Qt::TabFocusReason && !parts.isEmpty())
+        m_focus = parts.first();
+    else if (event->reason() == Qt::BacktabFocusReason && !parts.isEmpty())
+        m_focus = parts.last();
+    updateRow(m_focus.row);
+    // The scroll area shows the list's top once focus has landed: the part
+    // is revealed after it.
+    QTimer::singleShot(0, this, [this] { reveal(m_focus); });
+    QWidget::focusInEvent(event);
+}
+
+void NativeInboxCards::focusOutEvent(QFocusEvent *event)
+{
+    updateRow(m_focus.row);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        m_focus = {};
+    QWidget::focusOutEvent(event);
+}
+
+bool NativeInboxCards::focusNextPrevChild(bool next)
+{
+    const QList<Hit> parts = focusableParts();
+    const qsizetype at = parts.indexOf(m_focus);
+    const qsizetype to = at < 0 ? -1 : at + (next ? 1 : -1);
+    if (to < 0 || to >= parts.size())
+        return QWidget::focusNextPrevChild(next);
+    const Hit was = std::exchange(m_focus, parts.at(to));
+    updateRow(was.row);
+    updateRow(m_focus.row);
+    reveal(m_focus);
+    return true;
+}
+
+void NativeInboxCards::reveal(const Hit &hit)
+{
+    const QRect part = partRect(hit.row, hit.part, hit.index);
+    if (part.isEmpty() || !hasFocus())
+        return;
+    for (QWidget *at = parentWidget(); at; at = at->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(at);
+        if (!area || !area->widget())
+            continue;
+        const QPoint centre = mapTo(area->widget(), part.center());
+        area->ensureVisible(centre.x(), centre.y(), part.width() / 2 + kPadding,
+                            part.height() / 2 + kPadding);
+        return;
+    }
+}
