@@ -1,6 +1,7 @@
 #include "app/native_hub/screens/native_inbox_cards.h"
 
 #include "app/native_hub/screens/native_hub_theme.h"
+#include "app/native_hub/screens/native_inbox_card_access.h"
 #include "app/native_hub/screens/native_inbox_screen.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_backdrop_p.h"
@@ -8,6 +9,7 @@
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QHelpEvent>
@@ -116,9 +118,24 @@ NativeInboxCards::NativeInboxCards(Actions actions, QWidget *parent)
     // The tick box's size and look come from the style, as a real one's.
     m_checkShape = new QCheckBox(this);
     m_checkShape->hide();
+    installNativeInboxCardsAccessible();
 }
 
-NativeInboxCards::~NativeInboxCards() = default;
+NativeInboxCards::~NativeInboxCards()
+{
+    for (const unsigned id : std::as_const(m_accessible))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+QAccessibleInterface *NativeInboxCards::accessibleFor(const QString &id, Part part, int index)
+{
+    const QString key = id + u'|' + QString::number(int(part)) + u'|' + QString::number(index);
+    if (const auto found = m_accessible.constFind(key); found != m_accessible.cend())
+        return QAccessible::accessibleInterface(*found);
+    QAccessibleInterface *made = nativeInboxCardAccessible(this, id, part, index);
+    m_accessible.insert(key, QAccessible::registerAccessibleInterface(made));
+    return made;
+}
 
 bool NativeInboxCards::sameFace(const Card &card, const NativeInboxItem &item, bool pending) const
 {
@@ -181,6 +198,21 @@ void NativeInboxCards::setContent(Content content)
     placeProgressBars();
     updateGeometry();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+    }
+}
+
+void NativeInboxCards::showTick(const QString &id)
+{
+    updateRow(rowOf(id));
+    if (!QAccessible::isActive() || rowOf(id) < 0)
+        return;
+    QAccessible::State checked;
+    checked.checked = true;
+    QAccessibleStateChangeEvent changed(accessibleFor(id, Part::check), checked);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void NativeInboxCards::setSelectedIds(const QSet<QString> &ids)
@@ -189,7 +221,7 @@ void NativeInboxCards::setSelectedIds(const QSet<QString> &ids)
     for (const QSet<QString> &side : {was, ids}) {
         for (const QString &id : side) {
             if (was.contains(id) != ids.contains(id))
-                updateRow(rowOf(id));
+                showTick(id);
         }
     }
 }
@@ -396,22 +428,39 @@ QString NativeInboxCards::nameOf(const Hit &hit) const
     return {};
 }
 
+QList<NativeInboxCards::Hit> NativeInboxCards::partsOf(int row) const
+{
+    if (row < 0 || row >= m_cards.size())
+        return {};
+    QList<Hit> parts;
+    if (m_cards.at(row).selecting)
+        parts.append({Part::check, row});
+    parts.append({Part::options, row});
+    const QList<Button> &buttons = m_cards.at(row).buttons;
+    for (int index = 0; index < buttons.size(); ++index)
+        parts.append(buttons.at(index).flag ? Hit {Part::flag, row}
+                                            : Hit {Part::action, row, index});
+    return parts;
+}
+
 QList<NativeInboxCards::Hit> NativeInboxCards::focusableParts() const
 {
     // The options buttons stay out of the Tab chain, as icon buttons do.
     QList<Hit> parts;
     for (int row = 0; row < m_cards.size(); ++row) {
-        QList<Hit> candidates {{Part::card, row}, {Part::check, row}};
-        const QList<Button> &buttons = m_cards.at(row).buttons;
-        for (int index = 0; index < buttons.size(); ++index)
-            candidates.append(buttons.at(index).flag ? Hit {Part::flag, row}
-                                                     : Hit {Part::action, row, index});
+        QList<Hit> candidates = partsOf(row);
+        candidates.prepend({Part::card, row});
         for (const Hit &hit : candidates) {
-            if (partEnabled(hit))
+            if (hit.part != Part::options && partEnabled(hit))
                 parts.append(hit);
         }
     }
     return parts;
+}
+
+const NativeInboxItem *NativeInboxCards::itemAt(int row) const
+{
+    return row >= 0 && row < m_cards.size() ? &m_cards.at(row).item : nullptr;
 }
 
 void NativeInboxCards::activate(const Hit &hit)
@@ -707,7 +756,7 @@ void NativeInboxCards::mousePressEvent(QMouseEvent *event)
         return;
     m_pressed = hit;
     if (hit.part == Part::action || hit.part == Part::flag || hit.part == Part::check)
-        m_focus = hit;
+        setFocusedPart(hit);
     updateRow(hit.row);
 }
 
@@ -753,9 +802,9 @@ void NativeInboxCards::focusInEvent(QFocusEvent *event)
 {
     const QList<Hit> parts = focusableParts();
     if (event->reason() == Qt::TabFocusReason && !parts.isEmpty())
-        m_focus = parts.first();
+        setFocusedPart(parts.first());
     else if (event->reason() == Qt::BacktabFocusReason && !parts.isEmpty())
-        m_focus = parts.last();
+        setFocusedPart(parts.last());
     updateRow(m_focus.row);
     // The scroll area shows the list's top once focus has landed: the part
     // is revealed after it.
@@ -778,11 +827,21 @@ bool NativeInboxCards::focusNextPrevChild(bool next)
     const qsizetype to = at < 0 ? -1 : at + (next ? 1 : -1);
     if (to < 0 || to >= parts.size())
         return QWidget::focusNextPrevChild(next);
-    const Hit was = std::exchange(m_focus, parts.at(to));
-    updateRow(was.row);
-    updateRow(m_focus.row);
+    setFocusedPart(parts.at(to));
     reveal(m_focus);
     return true;
+}
+
+void NativeInboxCards::setFocusedPart(const Hit &hit)
+{
+    const Hit was = std::exchange(m_focus, hit);
+    updateRow(was.row);
+    updateRow(hit.row);
+    const NativeInboxItem *item = itemAt(hit.row);
+    if (!item || !hasFocus() || !QAccessible::isActive())
+        return;
+    QAccessibleEvent focused(accessibleFor(item->id, hit.part, hit.index), QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
 }
 
 void NativeInboxCards::reveal(const Hit &hit)

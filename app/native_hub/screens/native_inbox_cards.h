@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAccessibleInterface;
 class QCheckBox;
 class QProgressBar;
 
@@ -73,10 +74,16 @@ public:
     // What a part is called, as a screen reader says it.
     QString nameOf(const Hit &hit) const;
     bool partEnabled(const Hit &hit) const;
+    // The parts of a card in reading order, those that are off included.
+    QList<Hit> partsOf(int row) const;
     // The parts Tab visits, in order.
     QList<Hit> focusableParts() const;
     Hit focusedPart() const { return m_focus; }
     void activate(const Hit &hit);
+    const NativeInboxItem *itemAt(int row) const;
+    // What a screen reader is handed for a card (Part::card) or one of its
+    // parts; made when first asked for, kept while the list lives.
+    QAccessibleInterface *accessibleFor(const QString &id, Part part, int index = -1);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -165,6 +172,8 @@ private:
     void placeProgressBars();
     void reveal(const Hit &hit);
     void dropImagesIfStale();
+    void setFocusedPart(const Hit &hit);
+    void showTick(const QString &id);
 
     Actions m_actions;
     Content m_content;
@@ -182,4 +191,5 @@ private:
     Hit m_focus;
     QCheckBox *m_checkShape = nullptr;
     QHash<QString, QPointer<QProgressBar>> m_progress;
+    QHash<QString, unsigned> m_accessible;
 };

@@ -11,6 +11,7 @@
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/native_hub_routes.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QJsonArray>
 #include <QMenu>
@@ -441,6 +442,23 @@ TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
               u"Select "_s + feed.items().at(1).title + u" · "_s + feed.items().at(1).assetName);
     QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(1, Part::check).center());
     EXPECT_EQ(feed.selectedIds(), QSet<QString> {feed.items().at(2).id});
+
+    // A screen reader finds each card's parts by name and state, and can
+    // press them.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(cards);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->childCount(), feed.items().size());
+    QAccessibleInterface *card = list->child(2);
+    EXPECT_EQ(card->role(), QAccessible::ListItem);
+    EXPECT_EQ(card->text(QAccessible::Name), feed.items().at(2).title);
+    QAccessibleInterface *tick = card->child(0);
+    EXPECT_EQ(tick->role(), QAccessible::CheckBox);
+    EXPECT_EQ(tick->text(QAccessible::Name), cards->nameOf({Part::check, 2}));
+    EXPECT_TRUE(tick->state().checked);
+    EXPECT_EQ(tick->parent(), card);
+    tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(feed.selectedIds().isEmpty());
+    EXPECT_TRUE(card->child(1)->state().disabled) << "the options are off while selecting";
 }
 
 } // namespace
