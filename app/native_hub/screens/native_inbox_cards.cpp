@@ -42,7 +42,7 @@ constexpr int kButtonRunGap = 4;
 constexpr int kProgress = 3;
 // A word-wrapped label's alignment, as the platform's texts are shown.
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
-constexpr qsizetype kLayoutsKept = 3;
+constexpr qsizetype kLayoutsKept = 4;
 
 QString occurredText(const QDateTime &time)
 {
@@ -89,6 +89,19 @@ int textHeight(const QFont &font, int width, const QString &text)
     return QFontMetrics(font).boundingRect(QRect(0, 0, width, 2000), kTextFlags, text).height();
 }
 
+// A text's height wrapped to `width`. Text as wide as its longest line or
+// wider wraps nowhere: its size unwrapped, measured once, answers most
+// widths a layout pass tries.
+int wrappedHeight(QSize &unwrapped, const QFont &font, int width, const QString &text)
+{
+    if (!unwrapped.isValid())
+        unwrapped = QFontMetrics(font)
+                        .boundingRect(QRect(0, 0, 1 << 20, 2000), kTextFlags, text)
+                        .size()
+                        .expandedTo(QSize(0, 0));
+    return unwrapped.width() <= width ? unwrapped.height() : textHeight(font, width, text);
+}
+
 bool sameKinds(const QList<NativeHubAction> &one, const QList<NativeHubAction> &other)
 {
     return std::equal(
@@ -118,6 +131,7 @@ NativeInboxCards::NativeInboxCards(Actions actions, QWidget *parent)
     // The tick box's size and look come from the style, as a real one's.
     m_checkShape = new QCheckBox(this);
     m_checkShape->hide();
+    m_layoutFont = font();
     installNativeInboxCardsAccessible();
 }
 
@@ -191,7 +205,7 @@ void NativeInboxCards::setContent(Content content)
     }
     for (auto image = m_images.begin(); image != m_images.end();)
         image = m_rowOf.contains(image.key()) ? std::next(image) : m_images.erase(image);
-    m_topsWidth = -1;
+    m_tops.clear();
     m_hovered = m_pressed = {};
     if (m_focus.row >= m_cards.size() || !partEnabled(m_focus))
         m_focus = {};
@@ -235,30 +249,33 @@ NativeInboxCards::Layout NativeInboxCards::layOut(const Card &card, int width) c
     int y = kPadding;
     const QSize lead = card.selecting ? m_checkShape->sizeHint() : QSize(kLead, kLead);
     const int titleWidth = std::max(0, inner - lead.width() - kOptions - 2 * kRowGap);
-    const int titleHeight = textHeight(titleFont(card.item), titleWidth, card.item.title);
+    const int titleHeight
+        = wrappedHeight(card.titleSize, titleFont(card.item), titleWidth, card.item.title);
     const int top = std::max({lead.height(), titleHeight, kOptions});
     layout.lead = QRect(left, y + (top - lead.height()) / 2, lead.width(), lead.height());
     layout.title = QRect(left + lead.width() + kRowGap, y, titleWidth, top);
     layout.options = QRect(left + inner - kOptions, y + (top - kOptions) / 2, kOptions, kOptions);
     y += top + kColumnGap;
-    const auto text = [&](QRect &rect, const QFont &font, const QString &shown) {
-        rect = QRect(left, y, inner, textHeight(font, inner, shown));
+    const auto text = [&](QRect &rect, QSize &unwrapped, const QFont &font, const QString &shown) {
+        rect = QRect(left, y, inner, wrappedHeight(unwrapped, font, inner, shown));
         y += rect.height() + kColumnGap;
     };
-    text(layout.meta, smallFont(), card.meta);
+    text(layout.meta, card.metaSize, smallFont(), card.meta);
     if (!card.item.body.isEmpty())
-        text(layout.body, bodyFont(), card.item.body);
+        text(layout.body, card.bodySize, bodyFont(), card.item.body);
+    QSize flagSize;
     if (card.item.acknowledged)
-        text(layout.acknowledged, smallFont(), u"Acknowledged"_s);
+        text(layout.acknowledged, flagSize, smallFont(), u"Acknowledged"_s);
+    flagSize = {};
     if (card.snoozed)
-        text(layout.snoozed, smallFont(), u"Snoozed"_s);
+        text(layout.snoozed, flagSize, smallFont(), u"Snoozed"_s);
     // The buttons wrap as a row that is squeezed rather than cut.
     int x = 0;
     int runTop = y;
     int runHeight = 0;
     bool runEmpty = true;
     for (const Button &button : card.buttons) {
-        const QSize hint = cvButtonSizeHint(font(), {button.label, button.icon, {}, true});
+        const QSize hint = buttonSize(button);
         const int buttonWidth = std::max(28, std::min(inner, hint.width()));
         if (!runEmpty && x + kButtonGap + buttonWidth > inner) {
             runTop += runHeight + kButtonRunGap;
@@ -281,6 +298,17 @@ NativeInboxCards::Layout NativeInboxCards::layOut(const Card &card, int width) c
     return layout;
 }
 
+QSize NativeInboxCards::buttonSize(const Button &button) const
+{
+    // A feed has a handful of different buttons.
+    const QString key = button.label + u'|' + button.icon;
+    auto found = m_buttonSizes.constFind(key);
+    if (found == m_buttonSizes.cend())
+        found = m_buttonSizes.insert(
+            key, cvButtonSizeHint(font(), {button.label, button.icon, {}, true}));
+    return *found;
+}
+
 const NativeInboxCards::Layout &NativeInboxCards::layoutOf(int row, int width) const
 {
     const Card &card = m_cards.at(row);
@@ -298,17 +326,22 @@ const NativeInboxCards::Layout &NativeInboxCards::layoutOf(int row, int width) c
 
 const QList<int> &NativeInboxCards::tops(int width) const
 {
-    if (m_topsWidth == width && m_tops.size() == m_cards.size() + 1)
-        return m_tops;
-    m_tops.resize(m_cards.size() + 1);
+    // A layout pass asks for a few widths in turn.
+    for (const auto &[made, tops] : m_tops) {
+        if (made == width)
+            return tops;
+    }
+    if (m_tops.size() >= kLayoutsKept)
+        m_tops.removeFirst();
+    QList<int> tops(m_cards.size() + 1);
     int top = 0;
     for (int row = 0; row < m_cards.size(); ++row) {
-        m_tops[row] = top;
+        tops[row] = top;
         top += layoutOf(row, width).height + kGap;
     }
-    m_tops[m_cards.size()] = m_cards.isEmpty() ? 0 : top - kGap;
-    m_topsWidth = width;
-    return m_tops;
+    tops[m_cards.size()] = m_cards.isEmpty() ? 0 : top - kGap;
+    m_tops.append({width, std::move(tops)});
+    return m_tops.last().second;
 }
 
 int NativeInboxCards::heightForWidth(int width) const
@@ -318,8 +351,9 @@ int NativeInboxCards::heightForWidth(int width) const
 
 QSize NativeInboxCards::sizeHint() const
 {
-    const int width = this->width() > 0 ? this->width() : 600;
-    return {width, heightForWidth(width)};
+    // The height follows the width the layout gives: the last one laid out
+    // stands in, rather than laying every card out for a guess.
+    return {std::max(width(), 2 * kPadding), m_tops.isEmpty() ? 0 : m_tops.last().second.last()};
 }
 
 QRect NativeInboxCards::cardRect(int row) const
@@ -518,11 +552,12 @@ void NativeInboxCards::dropImagesIfStale()
 {
     const int theme = int(CV::of(this)) * 2 + (CV::glassIsRenderable(this) ? 1 : 0);
     const qreal ratio = devicePixelRatioF();
-    if (theme == m_imageTheme && ratio == m_imageRatio)
+    if (theme == m_imageTheme && ratio == m_imageRatio && palette() == m_imagePalette)
         return;
     m_images.clear();
     m_imageTheme = theme;
     m_imageRatio = ratio;
+    m_imagePalette = palette();
 }
 
 const QImage &NativeInboxCards::imageOf(int row)
@@ -676,15 +711,21 @@ void NativeInboxCards::resizeEvent(QResizeEvent *event)
 
 void NativeInboxCards::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        for (Card &card : m_cards)
+    // Moving to the next page passes through no parent, and so through the
+    // application's font and palette: what was measured in the same font
+    // stays.
+    const bool fontChanged = event->type() == QEvent::FontChange && font() != m_layoutFont;
+    if (fontChanged || event->type() == QEvent::StyleChange) {
+        m_layoutFont = font();
+        for (Card &card : m_cards) {
             card.layouts.clear();
-        m_topsWidth = -1;
+            card.titleSize = card.metaSize = card.bodySize = {};
+        }
+        m_buttonSizes.clear();
+        m_tops.clear();
         m_images.clear();
         updateGeometry();
     }
-    if (event->type() == QEvent::PaletteChange)
-        m_imageTheme = -1;
     QWidget::changeEvent(event);
 }
 

@@ -134,6 +134,8 @@ private:
         quint64 serial = 0;
         // The last few widths it was laid out for.
         mutable QList<Layout> layouts;
+        // Its texts' sizes unwrapped, once measured.
+        mutable QSize titleSize, metaSize, bodySize;
     };
     // What a kept card image was drawn with.
     struct ImageKey
@@ -158,6 +160,7 @@ private:
     bool sameFace(const Card &card, const NativeInboxItem &item, bool pending) const;
     Card cardFor(const NativeInboxItem &item, bool pending) const;
     const Layout &layoutOf(int row, int width) const;
+    QSize buttonSize(const Button &button) const;
     Layout layOut(const Card &card, int width) const;
     // The top of each card and the end of the last, for `width`.
     const QList<int> &tops(int width) const;
@@ -180,16 +183,20 @@ private:
     QList<Card> m_cards;
     QHash<QString, int> m_rowOf;
     quint64 m_serial = 0;
-    mutable QList<int> m_tops;
-    mutable int m_topsWidth = -1;
+    // Per width laid out: the top of each card and the end of the last.
+    mutable QList<std::pair<int, QList<int>>> m_tops;
     QHash<QString, Image> m_images;
     // The theme the kept images were drawn in.
     int m_imageTheme = -1;
     qreal m_imageRatio = 0;
+    QPalette m_imagePalette;
+    // What the cards were measured in.
+    QFont m_layoutFont;
     Hit m_hovered;
     Hit m_pressed;
     Hit m_focus;
     QCheckBox *m_checkShape = nullptr;
     QHash<QString, QPointer<QProgressBar>> m_progress;
     QHash<QString, unsigned> m_accessible;
+    mutable QHash<QString, QSize> m_buttonSizes;
 };
