@@ -120,6 +120,7 @@ NativeInboxCards::NativeInboxCards(Actions actions, QWidget *parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
 {
+    installNativeInboxCardsAccessible();
     setObjectName(u"native-inbox-cards"_s);
     setAccessibleName(u"Asset alerts"_s);
     setFocusPolicy(Qt::StrongFocus);

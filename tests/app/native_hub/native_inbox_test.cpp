@@ -423,8 +423,15 @@ TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
     ASSERT_EQ(cards->focusedPart(), (NativeInboxCards::Hit {Part::flag, row}));
     EXPECT_EQ(cards->nameOf(cards->focusedPart()), u"Acknowledge"_s);
     const QString id = feed.items().at(row).id;
+    QTest::mouseMove(cards, cards->partRect(0, Part::action, 0).center());
+    awaitCondition([] { return false; }, 50ms);
+    saveScreenshot(&host, u"native-inbox-focus"_s);
+    knobs().delay = 300ms;
     QTest::keyClick(cards, Qt::Key_Space);
+    awaitCondition([] { return false; }, 100ms);
+    saveScreenshot(&host, u"native-inbox-pending"_s);
     settle(feed);
+    knobs().delay = {};
     ASSERT_NE(feed.item(id), nullptr);
     EXPECT_TRUE(feed.item(id)->acknowledged);
     EXPECT_EQ(cards->nameOf({Part::flag, cards->rowOf(id)}), u"Unacknowledge"_s)
