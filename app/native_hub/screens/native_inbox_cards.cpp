@@ -164,11 +164,14 @@ bool NativeInboxCards::sameFace(const Card &card, const NativeInboxItem &item, b
         && card.buttons.size() == item.actions.size() + (flagged ? 1 : 0);
 }
 
-NativeInboxCards::Card NativeInboxCards::cardFor(const NativeInboxItem &item, bool pending) const
+NativeInboxCards::Card NativeInboxCards::cardFor(const NativeInboxItem &item, bool pending,
+                                                 const Card *was) const
 {
     Card card;
     card.item = item;
-    card.meta = item.assetName + u" · "_s + occurredText(item.occurredAt);
+    const bool sameMeta
+        = was && was->item.assetName == item.assetName && was->item.occurredAt == item.occurredAt;
+    card.meta = sameMeta ? was->meta : item.assetName + u" · "_s + occurredText(item.occurredAt);
     card.snoozed = snoozedNow(item);
     card.pending = pending;
     card.selecting = m_content.selecting;
@@ -179,6 +182,18 @@ NativeInboxCards::Card NativeInboxCards::cardFor(const NativeInboxItem &item, bo
         card.buttons.append({item.acknowledged ? u"Unacknowledge"_s : u"Acknowledge"_s,
                              item.acknowledged ? u"undo"_s : u"done_all"_s, true});
     return card;
+}
+
+// Entering selection or a read flag changes the layout, not most texts:
+// what was measured of them stays.
+void NativeInboxCards::keepMeasures(const Card &was, Card &card)
+{
+    if (was.item.title == card.item.title && was.item.read == card.item.read)
+        card.titleSize = was.titleSize;
+    if (was.meta == card.meta)
+        card.metaSize = was.metaSize;
+    if (was.item.body == card.item.body)
+        card.bodySize = was.bodySize;
 }
 
 void NativeInboxCards::setContent(Content content)
@@ -199,8 +214,10 @@ void NativeInboxCards::setContent(Content content)
             found->item = item;
             m_cards.append(std::move(*found));
         } else {
-            m_cards.append(cardFor(item, pending));
+            m_cards.append(cardFor(item, pending, found != kept.end() ? &*found : nullptr));
             m_cards.last().serial = ++m_serial;
+            if (found != kept.end())
+                keepMeasures(*found, m_cards.last());
         }
         m_rowOf.insert(item.id, int(m_cards.size() - 1));
     }

@@ -158,7 +158,9 @@ private:
     };
 
     bool sameFace(const Card &card, const NativeInboxItem &item, bool pending) const;
-    Card cardFor(const NativeInboxItem &item, bool pending) const;
+    // `was` the card the item had, whose texts it may reuse.
+    Card cardFor(const NativeInboxItem &item, bool pending, const Card *was) const;
+    static void keepMeasures(const Card &was, Card &card);
     const Layout &layoutOf(int row, int width) const;
     QSize buttonSize(const Button &button) const;
     Layout layOut(const Card &card, int width) const;
