@@ -8,25 +8,25 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Part = NativeInboxCards::Part;
+using Area = NativeInboxCards::Area;
 using Hit = NativeInboxCards::Hit;
 
-class PartAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class AreaAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    PartAccessible(NativeInboxCards *cards, QString id, Part part, int index)
+    AreaAccessible(NativeInboxCards *cards, QString id, Area area, int index)
         : m_cards(cards)
         , m_id(std::move(id))
-        , m_part(part)
+        , m_area(area)
         , m_index(index)
     { }
 
-    Hit hit() const { return {m_part, m_cards ? m_cards->rowOf(m_id) : -1, m_index}; }
+    Hit hit() const { return {m_area, m_cards ? m_cards->rowOf(m_id) : -1, m_index}; }
 
     bool isValid() const override
     {
         const Hit at = hit();
-        return at.row >= 0 && (m_part == Part::card || m_cards->partsOf(at.row).contains(at));
+        return at.row >= 0 && (m_area == Area::card || m_cards->areasOf(at.row).contains(at));
     }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override
@@ -37,31 +37,31 @@ public:
 
     QAccessibleInterface *childAt(int x, int y) const override
     {
-        if (m_part != Part::card || !isValid())
+        if (m_area != Area::card || !isValid())
             return nullptr;
         const Hit found = m_cards->hitAt(m_cards->mapFromGlobal(QPoint(x, y)));
-        if (found.row != hit().row || found.part == Part::card || found.part == Part::none)
+        if (found.row != hit().row || found.area == Area::card || found.area == Area::none)
             return nullptr;
-        return m_cards->accessibleFor(m_id, found.part, found.index);
+        return m_cards->accessibleFor(m_id, found.area, found.index);
     }
     QAccessibleInterface *parent() const override
     {
         if (!m_cards)
             return nullptr;
-        return m_part == Part::card ? QAccessible::queryAccessibleInterface(m_cards)
-                                    : m_cards->accessibleFor(m_id, Part::card);
+        return m_area == Area::card ? QAccessible::queryAccessibleInterface(m_cards)
+                                    : m_cards->accessibleFor(m_id, Area::card);
     }
     QAccessibleInterface *child(int index) const override
     {
-        const QList<Hit> parts
-            = m_part == Part::card && isValid() ? m_cards->partsOf(hit().row) : QList<Hit>();
-        if (index < 0 || index >= parts.size())
+        const QList<Hit> areas
+            = m_area == Area::card && isValid() ? m_cards->areasOf(hit().row) : QList<Hit>();
+        if (index < 0 || index >= areas.size())
             return nullptr;
-        return m_cards->accessibleFor(m_id, parts.at(index).part, parts.at(index).index);
+        return m_cards->accessibleFor(m_id, areas.at(index).area, areas.at(index).index);
     }
     int childCount() const override
     {
-        return m_part == Part::card && isValid() ? int(m_cards->partsOf(hit().row).size()) : 0;
+        return m_area == Area::card && isValid() ? int(m_cards->areasOf(hit().row).size()) : 0;
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -81,7 +81,7 @@ public:
         case QAccessible::Name:
             return m_cards->nameOf(hit());
         case QAccessible::Description:
-            return m_part == Part::card ? item->assetName + u" · "_s + item->body : QString();
+            return m_area == Area::card ? item->assetName + u" · "_s + item->body : QString();
         default:
             return {};
         }
@@ -91,15 +91,15 @@ public:
     {
         if (!isValid())
             return {};
-        const QRect part = m_cards->partRect(hit().row, m_part, m_index);
-        return QRect(m_cards->mapToGlobal(part.topLeft()), part.size());
+        const QRect area = m_cards->areaRect(hit().row, m_area, m_index);
+        return QRect(m_cards->mapToGlobal(area.topLeft()), area.size());
     }
     QAccessible::Role role() const override
     {
-        switch (m_part) {
-        case Part::card:
+        switch (m_area) {
+        case Area::card:
             return QAccessible::ListItem;
-        case Part::check:
+        case Area::check:
             return QAccessible::CheckBox;
         default:
             return QAccessible::Button;
@@ -113,16 +113,16 @@ public:
             return state;
         }
         const Hit at = hit();
-        state.disabled = m_part != Part::card && !m_cards->partEnabled(at);
-        state.focusable = m_part != Part::options && m_cards->partEnabled(at);
-        state.focused = m_cards->hasFocus() && m_cards->focusedPart() == at;
-        const QRect part = m_cards->partRect(at.row, m_part, m_index);
-        state.offscreen = !m_cards->visibleRegion().intersects(part);
-        if (m_part == Part::check) {
+        state.disabled = m_area != Area::card && !m_cards->areaEnabled(at);
+        state.focusable = m_area != Area::options && m_cards->areaEnabled(at);
+        state.focused = m_cards->hasFocus() && m_cards->focusedArea() == at;
+        const QRect area = m_cards->areaRect(at.row, m_area, m_index);
+        state.offscreen = !m_cards->visibleRegion().intersects(area);
+        if (m_area == Area::check) {
             state.checkable = true;
             state.checked = m_cards->content().selectedIds.contains(m_id);
         }
-        if (m_part == Part::card && m_cards->content().selecting) {
+        if (m_area == Area::card && m_cards->content().selecting) {
             state.selectable = true;
             state.selected = m_cards->content().selectedIds.contains(m_id);
         }
@@ -137,9 +137,9 @@ public:
 
     QStringList actionNames() const override
     {
-        if (!isValid() || !m_cards->partEnabled(hit()))
+        if (!isValid() || !m_cards->areaEnabled(hit()))
             return {};
-        return {m_part == Part::check ? toggleAction() : pressAction()};
+        return {m_area == Area::check ? toggleAction() : pressAction()};
     }
     void doAction(const QString &name) override
     {
@@ -151,7 +151,7 @@ public:
 private:
     QPointer<NativeInboxCards> m_cards;
     QString m_id;
-    Part m_part;
+    Area m_area;
     int m_index;
 };
 
@@ -168,7 +168,7 @@ public:
     QAccessibleInterface *child(int index) const override
     {
         const NativeInboxItem *item = cards()->itemAt(index);
-        return item ? cards()->accessibleFor(item->id, Part::card) : nullptr;
+        return item ? cards()->accessibleFor(item->id, Area::card) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -185,11 +185,11 @@ public:
     }
     QAccessibleInterface *focusChild() const override
     {
-        const Hit focused = cards()->focusedPart();
+        const Hit focused = cards()->focusedArea();
         const NativeInboxItem *item = cards()->itemAt(focused.row);
         if (!cards()->hasFocus() || !item)
             return nullptr;
-        return cards()->accessibleFor(item->id, focused.part, focused.index);
+        return cards()->accessibleFor(item->id, focused.area, focused.index);
     }
 };
 
@@ -212,7 +212,7 @@ void installNativeInboxCardsAccessible()
 }
 
 QAccessibleInterface *nativeInboxCardAccessible(NativeInboxCards *cards, const QString &id,
-                                                NativeInboxCards::Part part, int index)
+                                                NativeInboxCards::Area area, int index)
 {
-    return new PartAccessible(cards, id, part, index);
+    return new AreaAccessible(cards, id, area, index);
 }

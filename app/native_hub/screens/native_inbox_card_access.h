@@ -9,4 +9,4 @@ class QAccessibleInterface;
 // under the names and states the widgets they stand for would have.
 void installNativeInboxCardsAccessible();
 QAccessibleInterface *nativeInboxCardAccessible(NativeInboxCards *cards, const QString &id,
-                                                NativeInboxCards::Part part, int index);
+                                                NativeInboxCards::Area area, int index);

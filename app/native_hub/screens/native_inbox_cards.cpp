@@ -29,7 +29,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The card's look: padding, corner and the gaps between its parts.
+// The card's look: padding, corner and the gaps between its areas.
 constexpr int kPadding = 16;
 constexpr qreal kRadius = 14;
 constexpr int kGap = 12;
@@ -142,12 +142,12 @@ NativeInboxCards::~NativeInboxCards()
         QAccessible::deleteAccessibleInterface(id);
 }
 
-QAccessibleInterface *NativeInboxCards::accessibleFor(const QString &id, Part part, int index)
+QAccessibleInterface *NativeInboxCards::accessibleFor(const QString &id, Area area, int index)
 {
-    const QString key = id + u'|' + QString::number(int(part)) + u'|' + QString::number(index);
+    const QString key = id + u'|' + QString::number(int(area)) + u'|' + QString::number(index);
     if (const auto found = m_accessible.constFind(key); found != m_accessible.cend())
         return QAccessible::accessibleInterface(*found);
-    QAccessibleInterface *made = nativeInboxCardAccessible(this, id, part, index);
+    QAccessibleInterface *made = nativeInboxCardAccessible(this, id, area, index);
     m_accessible.insert(key, QAccessible::registerAccessibleInterface(made));
     return made;
 }
@@ -225,7 +225,7 @@ void NativeInboxCards::setContent(Content content)
         image = m_rowOf.contains(image.key()) ? std::next(image) : m_images.erase(image);
     m_tops.clear();
     m_hovered = m_pressed = {};
-    if (m_focus.row >= m_cards.size() || !partEnabled(m_focus))
+    if (m_focus.row >= m_cards.size() || !areaEnabled(m_focus))
         m_focus = {};
     placeProgressBars();
     updateGeometry();
@@ -243,7 +243,7 @@ void NativeInboxCards::showTick(const QString &id)
         return;
     QAccessible::State checked;
     checked.checked = true;
-    QAccessibleStateChangeEvent changed(accessibleFor(id, Part::check), checked);
+    QAccessibleStateChangeEvent changed(accessibleFor(id, Area::check), checked);
     QAccessible::updateAccessibility(&changed);
 }
 
@@ -382,7 +382,7 @@ QRect NativeInboxCards::cardRect(int row) const
     return QRect(0, top.at(row), width(), top.at(row + 1) - top.at(row) - kGap);
 }
 
-QRect NativeInboxCards::partRect(int row, Part part, int index) const
+QRect NativeInboxCards::areaRect(int row, Area area, int index) const
 {
     const QRect card = cardRect(row);
     if (card.isEmpty())
@@ -392,20 +392,20 @@ QRect NativeInboxCards::partRect(int row, Part part, int index) const
         return rect.isEmpty() ? QRect() : rect.translated(card.topLeft());
     };
     const QList<Button> &buttons = m_cards.at(row).buttons;
-    switch (part) {
-    case Part::card:
+    switch (area) {
+    case Area::card:
         return card;
-    case Part::check:
+    case Area::check:
         return m_cards.at(row).selecting ? placed(layout.lead) : QRect();
-    case Part::options:
+    case Area::options:
         return placed(layout.options);
-    case Part::action:
+    case Area::action:
         return index >= 0 && index < buttons.size() && !buttons.at(index).flag
             ? placed(layout.buttons.at(index))
             : QRect();
-    case Part::flag:
+    case Area::flag:
         return !buttons.isEmpty() && buttons.last().flag ? placed(layout.buttons.last()) : QRect();
-    case Part::none:
+    case Area::none:
         break;
     }
     return {};
@@ -417,17 +417,17 @@ NativeInboxCards::Hit NativeInboxCards::hitAt(QPoint point) const
     const int row = int(std::upper_bound(top.begin(), top.end(), point.y()) - top.begin()) - 1;
     if (row < 0 || row >= m_cards.size() || !cardRect(row).contains(point))
         return {};
-    if (partRect(row, Part::options).contains(point))
-        return {Part::options, row};
-    if (partRect(row, Part::check).contains(point))
-        return {Part::check, row};
-    if (partRect(row, Part::flag).contains(point))
-        return {Part::flag, row};
+    if (areaRect(row, Area::options).contains(point))
+        return {Area::options, row};
+    if (areaRect(row, Area::check).contains(point))
+        return {Area::check, row};
+    if (areaRect(row, Area::flag).contains(point))
+        return {Area::flag, row};
     for (int index = 0; index < m_cards.at(row).buttons.size(); ++index) {
-        if (partRect(row, Part::action, index).contains(point))
-            return {Part::action, row, index};
+        if (areaRect(row, Area::action, index).contains(point))
+            return {Area::action, row, index};
     }
-    return {Part::card, row};
+    return {Area::card, row};
 }
 
 bool NativeInboxCards::tappable(int row) const
@@ -435,24 +435,24 @@ bool NativeInboxCards::tappable(int row) const
     return m_content.selecting || (m_cards.at(row).item.statsAction && !m_content.busy);
 }
 
-bool NativeInboxCards::partEnabled(const Hit &hit) const
+bool NativeInboxCards::areaEnabled(const Hit &hit) const
 {
     if (hit.row < 0 || hit.row >= m_cards.size())
         return false;
     const NativeInboxItem &item = m_cards.at(hit.row).item;
-    switch (hit.part) {
-    case Part::card:
+    switch (hit.area) {
+    case Area::card:
         return tappable(hit.row);
-    case Part::check:
+    case Area::check:
         return m_content.selecting && !m_content.bulkRunning;
-    case Part::options:
-    case Part::action:
+    case Area::options:
+    case Area::action:
         return !m_content.busy;
-    case Part::flag:
+    case Area::flag:
         return !m_content.busy
             && (item.acknowledged ? m_content.unacknowledgeSupported
                                   : m_content.acknowledgeSupported);
-    case Part::none:
+    case Area::none:
         break;
     }
     return false;
@@ -463,51 +463,51 @@ QString NativeInboxCards::nameOf(const Hit &hit) const
     if (hit.row < 0 || hit.row >= m_cards.size())
         return {};
     const Card &card = m_cards.at(hit.row);
-    switch (hit.part) {
-    case Part::card:
+    switch (hit.area) {
+    case Area::card:
         return card.item.title;
-    case Part::check:
+    case Area::check:
         return u"Select "_s + card.item.title + u" · "_s + card.item.assetName;
-    case Part::options:
+    case Area::options:
         return u"Notification options"_s;
-    case Part::action:
+    case Area::action:
         return card.buttons.value(hit.index).label;
-    case Part::flag:
+    case Area::flag:
         return card.buttons.isEmpty() ? QString() : card.buttons.last().label;
-    case Part::none:
+    case Area::none:
         break;
     }
     return {};
 }
 
-QList<NativeInboxCards::Hit> NativeInboxCards::partsOf(int row) const
+QList<NativeInboxCards::Hit> NativeInboxCards::areasOf(int row) const
 {
     if (row < 0 || row >= m_cards.size())
         return {};
-    QList<Hit> parts;
+    QList<Hit> areas;
     if (m_cards.at(row).selecting)
-        parts.append({Part::check, row});
-    parts.append({Part::options, row});
+        areas.append({Area::check, row});
+    areas.append({Area::options, row});
     const QList<Button> &buttons = m_cards.at(row).buttons;
     for (int index = 0; index < buttons.size(); ++index)
-        parts.append(buttons.at(index).flag ? Hit {Part::flag, row}
-                                            : Hit {Part::action, row, index});
-    return parts;
+        areas.append(buttons.at(index).flag ? Hit {Area::flag, row}
+                                            : Hit {Area::action, row, index});
+    return areas;
 }
 
-QList<NativeInboxCards::Hit> NativeInboxCards::focusableParts() const
+QList<NativeInboxCards::Hit> NativeInboxCards::focusableAreas() const
 {
     // The options buttons stay out of the Tab chain, as icon buttons do.
-    QList<Hit> parts;
+    QList<Hit> areas;
     for (int row = 0; row < m_cards.size(); ++row) {
-        QList<Hit> candidates = partsOf(row);
-        candidates.prepend({Part::card, row});
+        QList<Hit> candidates = areasOf(row);
+        candidates.prepend({Area::card, row});
         for (const Hit &hit : candidates) {
-            if (hit.part != Part::options && partEnabled(hit))
-                parts.append(hit);
+            if (hit.area != Area::options && areaEnabled(hit))
+                areas.append(hit);
         }
     }
-    return parts;
+    return areas;
 }
 
 const NativeInboxItem *NativeInboxCards::itemAt(int row) const
@@ -517,36 +517,36 @@ const NativeInboxItem *NativeInboxCards::itemAt(int row) const
 
 void NativeInboxCards::activate(const Hit &hit)
 {
-    if (!partEnabled(hit))
+    if (!areaEnabled(hit))
         return;
     const Card &card = m_cards.at(hit.row);
     // The action may change what the cards show: keep what it needs.
     const QString id = card.item.id;
-    switch (hit.part) {
-    case Part::card:
+    switch (hit.area) {
+    case Area::card:
         if (m_actions.tap)
             m_actions.tap(id);
         return;
-    case Part::check:
+    case Area::check:
         if (m_actions.check)
             m_actions.check(id, !m_content.selectedIds.contains(id));
         return;
-    case Part::options:
+    case Area::options:
         if (m_actions.options)
             m_actions.options(
-                id, mapToGlobal(partRect(hit.row, Part::options).bottomLeft() + QPoint(0, 1)));
+                id, mapToGlobal(areaRect(hit.row, Area::options).bottomLeft() + QPoint(0, 1)));
         return;
-    case Part::action:
+    case Area::action:
         if (m_actions.open)
             m_actions.open(id, card.buttons.at(hit.index).kind);
         return;
-    case Part::flag:
+    case Area::flag:
         if (m_actions.flag)
             m_actions.flag(id,
                            card.item.acknowledged ? NativeInboxMutation::unacknowledge
                                                   : NativeInboxMutation::acknowledge);
         return;
-    case Part::none:
+    case Area::none:
         return;
     }
 }
@@ -610,12 +610,12 @@ void NativeInboxCards::paintCard(QPainter &painter, int row, const Layout &layou
     if (shadow && tokens.cardShadow.shadow)
         detail::paintBoxShadow(painter, bounds, kRadius, *tokens.cardShadow.shadow);
     painter.fillPath(shape, tokens.cardColour);
-    const bool cardActive = key.pressed.part == Part::card || key.hovered.row == row
-        || key.focused.part == Part::card;
+    const bool cardActive = key.pressed.area == Area::card || key.hovered.row == row
+        || key.focused.area == Area::card;
     if (tappable(row) && cardActive) {
         // The ink of a tap: a veil of the ink colour within the rounded shape.
         QColor ink = tokens.ink;
-        ink.setAlphaF(key.pressed.part == Part::card ? 0.12f : 0.05f);
+        ink.setAlphaF(key.pressed.area == Area::card ? 0.12f : 0.05f);
         painter.fillPath(shape, ink);
     }
     if (CV::glassIsRenderable(this)) {
@@ -631,8 +631,8 @@ void NativeInboxCards::paintCard(QPainter &painter, int row, const Layout &layou
         option.rect = layout.lead;
         option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
         option.state |= key.checked ? QStyle::State_On : QStyle::State_Off;
-        const Hit check {Part::check, row};
-        if (!partEnabled(check))
+        const Hit check {Area::check, row};
+        if (!areaEnabled(check))
             option.state &= ~QStyle::State_Enabled;
         if (key.hovered == check)
             option.state |= QStyle::State_MouseOver;
@@ -656,8 +656,8 @@ void NativeInboxCards::paintCard(QPainter &painter, int row, const Layout &layou
         painter.drawText(rect, kTextFlags, shown);
     };
     text(layout.title, titleFont(item), tokens.heading.colour, item.title);
-    const Hit options {Part::options, row};
-    paintCVIconButton(painter, layout.options, u"more_vert"_s, tokens.ink, 20, partEnabled(options),
+    const Hit options {Area::options, row};
+    paintCVIconButton(painter, layout.options, u"more_vert"_s, tokens.ink, 20, areaEnabled(options),
                       key.hovered == options, key.pressed == options);
     text(layout.meta, smallFont(), tokens.small.colour, card.meta);
     text(layout.body, bodyFont(), tokens.body.colour, item.body);
@@ -666,12 +666,12 @@ void NativeInboxCards::paintCard(QPainter &painter, int row, const Layout &layou
     const QColor flagColour = nativeNotificationAccent(this);
     for (int index = 0; index < card.buttons.size(); ++index) {
         const Button &button = card.buttons.at(index);
-        const Hit hit = button.flag ? Hit {Part::flag, row} : Hit {Part::action, row, index};
+        const Hit hit = button.flag ? Hit {Area::flag, row} : Hit {Area::action, row, index};
         CVButtonLook look {button.label,
                            button.icon,
                            button.flag ? std::optional<QColor>(flagColour) : std::nullopt,
                            true,
-                           partEnabled(hit),
+                           areaEnabled(hit),
                            key.pressed == hit,
                            key.hovered == hit,
                            key.focused == hit};
@@ -781,8 +781,8 @@ void NativeInboxCards::setHovered(const Hit &hit)
     updateRow(was.row);
     if (hit.row != was.row)
         updateRow(hit.row);
-    const bool pointing = hit.part == Part::options || hit.part == Part::action
-        || hit.part == Part::flag || (hit.part == Part::card && tappable(hit.row));
+    const bool pointing = hit.area == Area::options || hit.area == Area::action
+        || hit.area == Area::flag || (hit.area == Area::card && tappable(hit.row));
     setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -791,8 +791,8 @@ bool NativeInboxCards::event(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const Hit hit = hitAt(help->pos());
-        if (hit.part == Part::options)
-            QToolTip::showText(help->globalPos(), nameOf(hit), this, partRect(hit.row, hit.part));
+        if (hit.area == Area::options)
+            QToolTip::showText(help->globalPos(), nameOf(hit), this, areaRect(hit.row, hit.area));
         else
             QToolTip::hideText();
         return true;
@@ -800,7 +800,7 @@ bool NativeInboxCards::event(QEvent *event)
     return QWidget::event(event);
 }
 
-// A press on a part that is off lands on the card, as it would reach a
+// A press on an area that is off lands on the card, as it would reach a
 // card under a disabled button.
 void NativeInboxCards::mousePressEvent(QMouseEvent *event)
 {
@@ -809,27 +809,27 @@ void NativeInboxCards::mousePressEvent(QMouseEvent *event)
         return;
     }
     Hit hit = hitAt(event->position().toPoint());
-    if (!partEnabled(hit))
-        hit = {Part::card, hit.row};
-    if (!partEnabled(hit))
+    if (!areaEnabled(hit))
+        hit = {Area::card, hit.row};
+    if (!areaEnabled(hit))
         return;
     m_pressed = hit;
-    if (hit.part == Part::action || hit.part == Part::flag || hit.part == Part::check)
-        setFocusedPart(hit);
+    if (hit.area == Area::action || hit.area == Area::flag || hit.area == Area::check)
+        setFocusedArea(hit);
     updateRow(hit.row);
 }
 
 void NativeInboxCards::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || m_pressed.part == Part::none) {
+    if (event->button() != Qt::LeftButton || m_pressed.area == Area::none) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
     const Hit pressed = std::exchange(m_pressed, {});
     updateRow(pressed.row);
     Hit hit = hitAt(event->position().toPoint());
-    if (!partEnabled(hit))
-        hit = {Part::card, hit.row};
+    if (!areaEnabled(hit))
+        hit = {Area::card, hit.row};
     if (hit == pressed)
         activate(hit);
 }
@@ -850,7 +850,7 @@ void NativeInboxCards::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (partEnabled(m_focus) && (key == Qt::Key_Space || (enter && m_focus.part == Part::card))) {
+    if (areaEnabled(m_focus) && (key == Qt::Key_Space || (enter && m_focus.area == Area::card))) {
         activate(m_focus);
         return;
     }
@@ -859,13 +859,13 @@ void NativeInboxCards::keyPressEvent(QKeyEvent *event)
 
 void NativeInboxCards::focusInEvent(QFocusEvent *event)
 {
-    const QList<Hit> parts = focusableParts();
-    if (event->reason() == Qt::TabFocusReason && !parts.isEmpty())
-        setFocusedPart(parts.first());
-    else if (event->reason() == Qt::BacktabFocusReason && !parts.isEmpty())
-        setFocusedPart(parts.last());
+    const QList<Hit> areas = focusableAreas();
+    if (event->reason() == Qt::TabFocusReason && !areas.isEmpty())
+        setFocusedArea(areas.first());
+    else if (event->reason() == Qt::BacktabFocusReason && !areas.isEmpty())
+        setFocusedArea(areas.last());
     updateRow(m_focus.row);
-    // The scroll area shows the list's top once focus has landed: the part
+    // The scroll area shows the list's top once focus has landed: the area
     // is revealed after it.
     QTimer::singleShot(0, this, [this] { reveal(m_focus); });
     QWidget::focusInEvent(event);
@@ -881,17 +881,17 @@ void NativeInboxCards::focusOutEvent(QFocusEvent *event)
 
 bool NativeInboxCards::focusNextPrevChild(bool next)
 {
-    const QList<Hit> parts = focusableParts();
-    const qsizetype at = parts.indexOf(m_focus);
+    const QList<Hit> areas = focusableAreas();
+    const qsizetype at = areas.indexOf(m_focus);
     const qsizetype to = at < 0 ? -1 : at + (next ? 1 : -1);
-    if (to < 0 || to >= parts.size())
+    if (to < 0 || to >= areas.size())
         return QWidget::focusNextPrevChild(next);
-    setFocusedPart(parts.at(to));
+    setFocusedArea(areas.at(to));
     reveal(m_focus);
     return true;
 }
 
-void NativeInboxCards::setFocusedPart(const Hit &hit)
+void NativeInboxCards::setFocusedArea(const Hit &hit)
 {
     const Hit was = std::exchange(m_focus, hit);
     updateRow(was.row);
@@ -899,22 +899,22 @@ void NativeInboxCards::setFocusedPart(const Hit &hit)
     const NativeInboxItem *item = itemAt(hit.row);
     if (!item || !hasFocus() || !QAccessible::isActive())
         return;
-    QAccessibleEvent focused(accessibleFor(item->id, hit.part, hit.index), QAccessible::Focus);
+    QAccessibleEvent focused(accessibleFor(item->id, hit.area, hit.index), QAccessible::Focus);
     QAccessible::updateAccessibility(&focused);
 }
 
 void NativeInboxCards::reveal(const Hit &hit)
 {
-    const QRect part = partRect(hit.row, hit.part, hit.index);
-    if (part.isEmpty() || !hasFocus())
+    const QRect shown = areaRect(hit.row, hit.area, hit.index);
+    if (shown.isEmpty() || !hasFocus())
         return;
     for (QWidget *at = parentWidget(); at; at = at->parentWidget()) {
-        auto *area = qobject_cast<QScrollArea *>(at);
-        if (!area || !area->widget())
+        auto *scroll = qobject_cast<QScrollArea *>(at);
+        if (!scroll || !scroll->widget())
             continue;
-        const QPoint centre = mapTo(area->widget(), part.center());
-        area->ensureVisible(centre.x(), centre.y(), part.width() / 2 + kPadding,
-                            part.height() / 2 + kPadding);
+        const QPoint centre = mapTo(scroll->widget(), shown.center());
+        scroll->ensureVisible(centre.x(), centre.y(), shown.width() / 2 + kPadding,
+                              shown.height() / 2 + kPadding);
         return;
     }
 }

@@ -27,12 +27,12 @@ class NativeInboxCards : public QWidget
 public:
     // What a point of a card is: the card itself, its tick box, its options
     // button, one of its action buttons or its Acknowledge/Unacknowledge.
-    enum class Part { none, card, check, options, action, flag };
+    enum class Area { none, card, check, options, action, flag };
     struct Hit
     {
-        Part part = Part::none;
+        Area area = Area::none;
         int row = -1;
-        // Which action button, for Part::action.
+        // Which action button, for Area::action.
         int index = -1;
 
         bool operator==(const Hit &) const = default;
@@ -68,22 +68,22 @@ public:
     void setSelectedIds(const QSet<QString> &ids);
 
     int rowOf(const QString &id) const { return m_rowOf.value(id, -1); }
-    // In this widget's coordinates; empty when the card has no such part.
-    QRect partRect(int row, Part part, int index = 0) const;
+    // In this widget's coordinates; empty when the card has no such area.
+    QRect areaRect(int row, Area area, int index = 0) const;
     Hit hitAt(QPoint point) const;
-    // What a part is called, as a screen reader says it.
+    // What an area is called, as a screen reader says it.
     QString nameOf(const Hit &hit) const;
-    bool partEnabled(const Hit &hit) const;
-    // The parts of a card in reading order, those that are off included.
-    QList<Hit> partsOf(int row) const;
-    // The parts Tab visits, in order.
-    QList<Hit> focusableParts() const;
-    Hit focusedPart() const { return m_focus; }
+    bool areaEnabled(const Hit &hit) const;
+    // The areas of a card in reading order, those that are off included.
+    QList<Hit> areasOf(int row) const;
+    // The areas Tab visits, in order.
+    QList<Hit> focusableAreas() const;
+    Hit focusedArea() const { return m_focus; }
     void activate(const Hit &hit);
     const NativeInboxItem *itemAt(int row) const;
-    // What a screen reader is handed for a card (Part::card) or one of its
-    // parts; made when first asked for, kept while the list lives.
-    QAccessibleInterface *accessibleFor(const QString &id, Part part, int index = -1);
+    // What a screen reader is handed for a card (Area::card) or one of its
+    // areas; made when first asked for, kept while the list lives.
+    QAccessibleInterface *accessibleFor(const QString &id, Area area, int index = -1);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -112,7 +112,7 @@ private:
         bool flag = false;
         NativeHubAction::Kind kind = NativeHubAction::Kind::map;
     };
-    // Where each part of a card lies, from the card's top left.
+    // Where each area of a card lies, from the card's top left.
     struct Layout
     {
         int width = -1;
@@ -177,7 +177,7 @@ private:
     void placeProgressBars();
     void reveal(const Hit &hit);
     void dropImagesIfStale();
-    void setFocusedPart(const Hit &hit);
+    void setFocusedArea(const Hit &hit);
     void showTick(const QString &id);
 
     Actions m_actions;

@@ -367,8 +367,8 @@ TEST_F(InboxTest, theScreenOpensWhatItsCardOffers)
         const int row = cards->rowOf(item.id);
         QRect history;
         for (int index = 0; index < item.actions.size(); ++index) {
-            if (cards->nameOf({NativeInboxCards::Part::action, row, index}) == u"History"_s)
-                history = cards->partRect(row, NativeInboxCards::Part::action, index);
+            if (cards->nameOf({NativeInboxCards::Area::action, row, index}) == u"History"_s)
+                history = cards->areaRect(row, NativeInboxCards::Area::action, index);
         }
         ASSERT_FALSE(history.isEmpty());
         QTest::mouseClick(cards, Qt::LeftButton, {}, history.center());
@@ -385,7 +385,7 @@ TEST_F(InboxTest, theScreenOpensWhatItsCardOffers)
 
 TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
 {
-    using Part = NativeInboxCards::Part;
+    using Area = NativeInboxCards::Area;
     auto *shown = new NativeInboxScreen({.api = hub()});
     CVThemeHost host(shown);
     host.resize(900, 1100);
@@ -396,7 +396,7 @@ TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
     ASSERT_NE(cards, nullptr);
 
     // The options button opens the item's menu under it.
-    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(0, Part::options).center());
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->areaRect(0, Area::options).center());
     auto *menu = shown->findChild<QMenu *>(u"native-inbox-options-menu"_s);
     ASSERT_NE(menu, nullptr);
     QStringList entries;
@@ -404,10 +404,10 @@ TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
         entries.append(action->text());
     EXPECT_TRUE(entries.contains(u"Snooze for 1 hour"_s)) << entries.join(u", ").toStdString();
     EXPECT_EQ(menu->pos().y(),
-              cards->mapToGlobal(cards->partRect(0, Part::options).bottomLeft()).y() + 1);
+              cards->mapToGlobal(cards->areaRect(0, Area::options).bottomLeft()).y() + 1);
     menu->close();
 
-    // Tab walks the enabled parts; Space presses the one in focus.
+    // Tab walks the enabled areas; Space presses the one in focus.
     const int row = int(std::find_if(feed.items().begin(), feed.items().end(),
                                      [](const NativeInboxItem &item) { return !item.acknowledged; })
                         - feed.items().begin());
@@ -416,14 +416,14 @@ TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
     // The click on the options gave the list focus: Tab comes in afresh.
     cards->clearFocus();
     cards->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(cards->focusedPart(), cards->focusableParts().first());
+    EXPECT_EQ(cards->focusedArea(), cards->focusableAreas().first());
     for (int step = 0;
-         step < 200 && cards->focusedPart() != NativeInboxCards::Hit {Part::flag, row}; ++step)
+         step < 200 && cards->focusedArea() != NativeInboxCards::Hit {Area::flag, row}; ++step)
         QTest::keyClick(cards, Qt::Key_Tab);
-    ASSERT_EQ(cards->focusedPart(), (NativeInboxCards::Hit {Part::flag, row}));
-    EXPECT_EQ(cards->nameOf(cards->focusedPart()), u"Acknowledge"_s);
+    ASSERT_EQ(cards->focusedArea(), (NativeInboxCards::Hit {Area::flag, row}));
+    EXPECT_EQ(cards->nameOf(cards->focusedArea()), u"Acknowledge"_s);
     const QString id = feed.items().at(row).id;
-    QTest::mouseMove(cards, cards->partRect(0, Part::action, 0).center());
+    QTest::mouseMove(cards, cards->areaRect(0, Area::action, 0).center());
     awaitCondition([] { return false; }, 50ms);
     saveScreenshot(&host, u"native-inbox-focus"_s);
     knobs().delay = 300ms;
@@ -434,23 +434,23 @@ TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
     knobs().delay = {};
     ASSERT_NE(feed.item(id), nullptr);
     EXPECT_TRUE(feed.item(id)->acknowledged);
-    EXPECT_EQ(cards->nameOf({Part::flag, cards->rowOf(id)}), u"Unacknowledge"_s)
+    EXPECT_EQ(cards->nameOf({Area::flag, cards->rowOf(id)}), u"Unacknowledge"_s)
         << "the card shows the platform's answer";
 
     // In selection mode a tick or the card itself selects; buttons are off.
     feed.toggleSelection();
     ASSERT_TRUE(feed.selecting());
-    EXPECT_FALSE(cards->partEnabled({Part::action, 1, 0}));
-    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(1, Part::check).center());
-    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(2, Part::action, 0).center());
+    EXPECT_FALSE(cards->areaEnabled({Area::action, 1, 0}));
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->areaRect(1, Area::check).center());
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->areaRect(2, Area::action, 0).center());
     EXPECT_EQ(feed.selectedIds(), (QSet<QString> {feed.items().at(1).id, feed.items().at(2).id}))
         << "a press on a button that is off lands on its card";
-    EXPECT_EQ(cards->nameOf({Part::check, 1}),
+    EXPECT_EQ(cards->nameOf({Area::check, 1}),
               u"Select "_s + feed.items().at(1).title + u" · "_s + feed.items().at(1).assetName);
-    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->partRect(1, Part::check).center());
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->areaRect(1, Area::check).center());
     EXPECT_EQ(feed.selectedIds(), QSet<QString> {feed.items().at(2).id});
 
-    // A screen reader finds each card's parts by name and state, and can
+    // A screen reader finds each card's areas by name and state, and can
     // press them.
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(cards);
     ASSERT_NE(list, nullptr);
@@ -460,7 +460,7 @@ TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
     EXPECT_EQ(card->text(QAccessible::Name), feed.items().at(2).title);
     QAccessibleInterface *tick = card->child(0);
     EXPECT_EQ(tick->role(), QAccessible::CheckBox);
-    EXPECT_EQ(tick->text(QAccessible::Name), cards->nameOf({Part::check, 2}));
+    EXPECT_EQ(tick->text(QAccessible::Name), cards->nameOf({Area::check, 2}));
     EXPECT_TRUE(tick->state().checked);
     EXPECT_EQ(tick->parent(), card);
     tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());

@@ -252,10 +252,10 @@ TEST_F(StatisticsTest, anInboxCardOpensItsStatisticsAndATimelineEventOpensItsHis
         auto *cards = inbox->findChild<NativeInboxCards *>();
         ASSERT_NE(cards, nullptr);
         const int row = cards->rowOf(item.id);
-        ASSERT_TRUE(cards->partEnabled({NativeInboxCards::Part::card, row}));
+        ASSERT_TRUE(cards->areaEnabled({NativeInboxCards::Area::card, row}));
         // The title is no button: a press there taps the card.
         QTest::mouseClick(cards, Qt::LeftButton, {},
-                          cards->partRect(row, NativeInboxCards::Part::card).topLeft()
+                          cards->areaRect(row, NativeInboxCards::Area::card).topLeft()
                               + QPoint(60, 24));
         NativeStatisticsScreen *stats = nullptr;
         ASSERT_TRUE(awaitCondition(
