@@ -468,4 +468,27 @@ TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
     EXPECT_TRUE(card->child(1)->state().disabled) << "the options are off while selecting";
 }
 
+TEST_F(InboxTest, aNarrowerWindowWrapsACardsTitleAndAWiderOneUnwrapsIt)
+{
+    using Area = NativeInboxCards::Area;
+    awaitTask(hub().inbox({.limit = 1}), kLimit);
+    knobs().addAlert(u"Door open on the rear loading bay of the refrigerated trailer"_s);
+    auto *shown = new NativeInboxScreen({.api = hub()});
+    CVThemeHost host(shown);
+    host.resize(900, 800);
+    host.show();
+    settle(shown->feed());
+    auto *cards = shown->findChild<NativeInboxCards *>();
+    ASSERT_NE(cards, nullptr);
+    // The options button sits in the middle of the title's row.
+    const auto titleRow = [&](int width) {
+        host.resize(width, 800);
+        awaitCondition([] { return false; }, 50ms);
+        return cards->areaRect(0, Area::options).top() - cards->areaRect(0, Area::card).top();
+    };
+    const int wide = titleRow(900);
+    EXPECT_GT(titleRow(420), wide) << "the title wraps";
+    EXPECT_EQ(titleRow(900), wide);
+}
+
 } // namespace
