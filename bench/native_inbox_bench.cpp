@@ -1,6 +1,7 @@
 // The notifications inbox holding 1,000 alerts: a selection toggle and an
 // appended page, each until the window has repainted, beside a plain
 // QPainter drawing the texts of the cards in view.
+#include "app/native_hub/screens/native_inbox_cards.h"
 #include "app/native_hub/screens/native_inbox_screen.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/widgets/cv_theme_host.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -115,6 +118,30 @@ void BM_RebuildAfterAppendedPageOf1000Alerts(benchmark::State &state)
 }
 BENCHMARK(BM_RebuildAfterAppendedPageOf1000Alerts)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The cards' share of a page that brings fifty alerts never shown before,
+// with the list scrolled to them: their layout and first painting.
+void BM_FiftyNewAlertsAfter950(benchmark::State &state)
+{
+    LoadedInbox &loaded = inbox();
+    auto *cards = loaded.screen->findChild<NativeInboxCards *>();
+    auto *scroll = loaded.screen->findChild<QScrollArea *>();
+    NativeInboxCards::Content content = cards->content();
+    int page = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++page;
+        for (qsizetype index = content.items.size() - 50; index < content.items.size(); ++index)
+            content.items[index].id = QStringLiteral("new-%1-%2").arg(page).arg(index);
+        state.ResumeTiming();
+        cards->setContent(content);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() - 600);
+        loaded.host->repaint();
+    }
+    scroll->verticalScrollBar()->setValue(0);
+}
+BENCHMARK(BM_FiftyNewAlertsAfter950)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -130,7 +157,9 @@ int main(int argc, char **argv)
          {"BM_ToggleSelectionOf1000Alerts", 16.0, "goal: under 16 ms"},
          {"BM_RebuildAfterAppendedPageOf1000Alerts/iterations:5",
           std::string("BM_PaintVisibleCardTexts"), "for the reader"},
-         {"BM_RebuildAfterAppendedPageOf1000Alerts/iterations:5", 16.0, "goal: under 16 ms"}});
+         {"BM_RebuildAfterAppendedPageOf1000Alerts/iterations:5", 16.0, "goal: under 16 ms"},
+         {"BM_FiftyNewAlertsAfter950", std::string("BM_PaintVisibleCardTexts"), "for the reader"},
+         {"BM_FiftyNewAlertsAfter950", 16.0, "goal: under 16 ms"}});
     inbox().host.reset();
     detail::releaseDemoPlatformFixture();
     return 0;

@@ -88,13 +88,15 @@ void CVButton::setQuiet(bool quiet)
     update();
 }
 
-QColor CVButton::backgroundColour() const
+namespace {
+
+QColor backgroundOf(const QWidget *context, const CVButtonLook &look)
 {
-    if (m_quiet)
+    if (look.quiet)
         return Qt::transparent;
-    if (isEnabled())
-        return m_colour.value_or(CV::brandAccent());
-    switch (lookOf(this)) {
+    if (look.enabled)
+        return look.colour.value_or(CV::brandAccent());
+    switch (lookOf(context)) {
     case Look::glass:
         return QColor(0, 0, 0, qRound(0.28 * 255));
     case Look::light:
@@ -105,22 +107,22 @@ QColor CVButton::backgroundColour() const
     return QColor::fromRgba(0xFF3C3C3C);
 }
 
-QColor CVButton::foregroundColour() const
+QColor foregroundOf(const QWidget *context, const CVButtonLook &look)
 {
-    if (isEnabled() && m_quiet)
-        return CV::of(this) == CVTheme::light
-            ? CV::linkOnPaperFor(m_colour.value_or(CV::brandAccent()))
-            : CV::mix(m_colour.value_or(CV::brandAccent()), Qt::white, 0.45);
-    if (isEnabled()) {
-        const QColor background = backgroundColour();
-        return background.alpha() < 255 ? CV::ink(this) : CV::onColour(background);
+    if (look.enabled && look.quiet)
+        return CV::of(context) == CVTheme::light
+            ? CV::linkOnPaperFor(look.colour.value_or(CV::brandAccent()))
+            : CV::mix(look.colour.value_or(CV::brandAccent()), Qt::white, 0.45);
+    if (look.enabled) {
+        const QColor background = backgroundOf(context, look);
+        return background.alpha() < 255 ? CV::ink(context) : CV::onColour(background);
     }
-    switch (lookOf(this)) {
+    switch (lookOf(context)) {
     case Look::glass:
         return QColor(255, 255, 255, qRound(0.5 * 255));
     case Look::light: {
         // The toolkit's disabled foreground: the surface's ink at 38 %.
-        QColor ink = CV::ink(this);
+        QColor ink = CV::ink(context);
         ink.setAlphaF(0.38f);
         return ink;
     }
@@ -130,15 +132,85 @@ QColor CVButton::foregroundColour() const
     return QColor::fromRgba(0xFF7C858E);
 }
 
-QSize CVButton::sizeHint() const
+} // namespace
+
+QSize cvButtonSizeHint(const QFont &font, const CVButtonLook &look)
 {
-    const Metrics &m = m_quiet ? kQuiet : kFull;
-    const QFontMetrics metrics(labelFont(font(), m.labelSize));
-    int content = metrics.horizontalAdvance(text());
-    if (!m_iconName.isEmpty())
+    const Metrics &m = look.quiet ? kQuiet : kFull;
+    const QFontMetrics metrics(labelFont(font, m.labelSize));
+    int content = metrics.horizontalAdvance(look.label);
+    if (!look.iconName.isEmpty())
         content += int(m.iconSize) + m.iconGap;
     const int height = std::max(metrics.height(), int(m.iconSize)) + 2 * m.verticalPadding;
     return {content + 2 * m.horizontalPadding, height};
+}
+
+void paintCVButton(QPainter &painter, const QRect &rect, const QFont &base, const QWidget *context,
+                   const CVButtonLook &look)
+{
+    const Metrics &m = look.quiet ? kQuiet : kFull;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), m.radius, m.radius);
+    painter.fillPath(shape, backgroundOf(context, look));
+
+    const QColor foreground = foregroundOf(context, look);
+    if (look.quiet) {
+        QColor outline = foreground;
+        outline.setAlphaF(0.45f);
+        painter.setPen(QPen(outline, 1));
+        painter.drawPath(shape);
+    }
+    if (look.enabled && (look.down || look.hovered || look.focused)) {
+        QColor state = foreground;
+        state.setAlphaF(look.down ? 0.12f : 0.08f);
+        painter.fillPath(shape, state);
+    }
+
+    // The label shrinks to fit rather than being cut off.
+    const int iconWidth = look.iconName.isEmpty() ? 0 : int(m.iconSize) + m.iconGap;
+    const int available = std::max(0, rect.width() - 2 * m.horizontalPadding - iconWidth);
+    qreal labelSize = m.labelSize;
+    QFont font = labelFont(base, labelSize);
+    int textWidth = QFontMetrics(font).horizontalAdvance(look.label);
+    if (textWidth > available && textWidth > 0) {
+        labelSize = std::max(kSmallestLabelSize, m.labelSize * available / textWidth);
+        font = labelFont(base, labelSize);
+        textWidth = std::min(available, QFontMetrics(font).horizontalAdvance(look.label));
+    }
+    const int contentWidth = iconWidth + textWidth;
+    qreal x = rect.x() + (rect.width() - contentWidth) / 2.0;
+    if (!look.iconName.isEmpty()) {
+        const QRectF iconRect(x, rect.y() + (rect.height() - m.iconSize) / 2, m.iconSize,
+                              m.iconSize);
+        paintCVIcon(painter, iconRect, look.iconName, foreground, m.iconSize);
+        x += iconWidth;
+    }
+    painter.setFont(font);
+    painter.setPen(foreground);
+    painter.drawText(QRectF(x, rect.y(), textWidth, rect.height()), Qt::AlignCenter, look.label);
+    painter.restore();
+}
+
+CVButtonLook CVButton::look() const
+{
+    return {text(), m_iconName, m_colour, m_quiet, isEnabled(), isDown(), underMouse(), hasFocus()};
+}
+
+QColor CVButton::backgroundColour() const
+{
+    return backgroundOf(this, look());
+}
+
+QColor CVButton::foregroundColour() const
+{
+    return foregroundOf(this, look());
+}
+
+QSize CVButton::sizeHint() const
+{
+    return cvButtonSizeHint(font(), look());
 }
 
 QSize CVButton::minimumSizeHint() const
@@ -148,45 +220,6 @@ QSize CVButton::minimumSizeHint() const
 
 void CVButton::paintEvent(QPaintEvent *)
 {
-    const Metrics &m = m_quiet ? kQuiet : kFull;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m.radius, m.radius);
-    painter.fillPath(shape, backgroundColour());
-
-    const QColor foreground = foregroundColour();
-    if (m_quiet) {
-        QColor outline = foreground;
-        outline.setAlphaF(0.45f);
-        painter.setPen(QPen(outline, 1));
-        painter.drawPath(shape);
-    }
-    if (isEnabled() && (isDown() || underMouse() || hasFocus())) {
-        QColor state = foreground;
-        state.setAlphaF(isDown() ? 0.12f : 0.08f);
-        painter.fillPath(shape, state);
-    }
-
-    // The label shrinks to fit rather than being cut off.
-    const int iconWidth = m_iconName.isEmpty() ? 0 : int(m.iconSize) + m.iconGap;
-    const int available = std::max(0, width() - 2 * m.horizontalPadding - iconWidth);
-    qreal labelSize = m.labelSize;
-    QFont font = labelFont(this->font(), labelSize);
-    int textWidth = QFontMetrics(font).horizontalAdvance(text());
-    if (textWidth > available && textWidth > 0) {
-        labelSize = std::max(kSmallestLabelSize, m.labelSize * available / textWidth);
-        font = labelFont(this->font(), labelSize);
-        textWidth = std::min(available, QFontMetrics(font).horizontalAdvance(text()));
-    }
-    const int contentWidth = iconWidth + textWidth;
-    qreal x = (width() - contentWidth) / 2.0;
-    if (!m_iconName.isEmpty()) {
-        const QRectF iconRect(x, (height() - m.iconSize) / 2, m.iconSize, m.iconSize);
-        paintCVIcon(painter, iconRect, m_iconName, foreground, m.iconSize);
-        x += iconWidth;
-    }
-    painter.setFont(font);
-    painter.setPen(foreground);
-    painter.drawText(QRectF(x, 0, textWidth, height()), Qt::AlignCenter, text());
+    paintCVButton(painter, rect(), font(), this, look());
 }

@@ -7,6 +7,28 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
+
+// What a button shows, for lists that paint many buttons without a widget
+// each.
+struct CVButtonLook
+{
+    QString label;
+    QString iconName;
+    std::optional<QColor> colour;
+    bool quiet = false;
+    bool enabled = true;
+    bool down = false;
+    bool hovered = false;
+    bool focused = false;
+};
+
+// A CVButton's size hint and painting, for `look` in `font`, its colours
+// taken from the theme at `context`.
+QSize cvButtonSizeHint(const QFont &font, const CVButtonLook &look);
+void paintCVButton(QPainter &painter, const QRect &rect, const QFont &font, const QWidget *context,
+                   const CVButtonLook &look);
+
 // The theme's full-width primary button: brand accent by default, with a
 // readable label, radius 12. A button without an action is disabled and shows
 // the theme's disabled colours.
@@ -37,6 +59,8 @@ public:
     // The colours in force, as painted.
     QColor backgroundColour() const;
     QColor foregroundColour() const;
+
+    CVButtonLook look() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

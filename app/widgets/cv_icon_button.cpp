@@ -65,6 +65,24 @@ void CVIconButton::setOnBacking(const QColor &colour)
     update();
 }
 
+void paintCVIconButton(QPainter &painter, const QRectF &rect, const QString &icon, QColor colour,
+                       qreal iconSize, bool enabled, bool hovered, bool down)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    if (enabled && (hovered || down)) {
+        QColor veil = colour;
+        veil.setAlphaF(colour.alphaF() * (down ? 0.16 : 0.08));
+        painter.setBrush(veil);
+        painter.drawRoundedRect(rect.adjusted(2, 2, -2, -2), 8, 8);
+    }
+    if (!enabled)
+        colour.setAlphaF(colour.alphaF() * 0.38);
+    paintCVIcon(painter, rect, icon, colour, iconSize);
+    painter.restore();
+}
+
 void CVIconButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -78,15 +96,8 @@ void CVIconButton::paintEvent(QPaintEvent *)
         painter.setBrush(m_onBacking.isValid() ? m_onBacking : tint);
         painter.drawRoundedRect(backing, 8, 8);
     }
-    if (isEnabled() && (underMouse() || isDown())) {
-        QColor veil = colour;
-        veil.setAlphaF(colour.alphaF() * (isDown() ? 0.16 : 0.08));
-        painter.setBrush(veil);
-        painter.drawRoundedRect(backing, 8, 8);
-    }
-    if (!isEnabled())
-        colour.setAlphaF(colour.alphaF() * 0.38);
-    paintCVIcon(painter, QRectF(rect()), m_icon, colour, m_iconSize);
+    paintCVIconButton(painter, QRectF(rect()), m_icon, colour, m_iconSize, isEnabled(),
+                      underMouse(), isDown());
 }
 
 void CVIconButton::enterEvent(QEnterEvent *event)

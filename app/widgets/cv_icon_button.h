@@ -4,6 +4,13 @@
 #include <QColor>
 #include <QString>
 
+class QPainter;
+
+// A CVIconButton's painting in `rect`, for lists that paint their buttons
+// without a widget each.
+void paintCVIconButton(QPainter &painter, const QRectF &rect, const QString &icon, QColor colour,
+                       qreal iconSize, bool enabled, bool hovered, bool down = false);
+
 // A square icon button drawn straight on its background: the icon in one
 // colour (faded while disabled), a veil of that colour under the pointer and
 // while pressed, and a backing while it is on (checked, or showing what it

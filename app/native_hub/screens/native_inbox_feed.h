@@ -97,6 +97,7 @@ public:
     bool hasMore() const { return m_nextBefore.has_value(); }
     bool isPending(const QString &itemId) const { return m_pendingIds.contains(itemId); }
     bool hasPending() const { return !m_pendingIds.isEmpty(); }
+    const QSet<QString> &pendingIds() const { return m_pendingIds; }
     bool clientFilterSupported() const { return m_clientFilterSupported; }
     bool clientFilterLoading() const { return m_clientFilterLoading; }
     bool clientFilterReady() const { return m_clientFilterReady; }

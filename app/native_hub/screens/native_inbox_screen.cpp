@@ -3,6 +3,7 @@
 #include "app/desktop/macos_app_bar.h"
 #include "app/native_hub/screens/native_client_picker.h"
 #include "app/native_hub/screens/native_hub_theme.h"
+#include "app/native_hub/screens/native_inbox_cards.h"
 #include "app/native_hub/screens/native_notification_sections.h"
 #include "app/native_hub/screens/native_statistics_screen.h"
 #include "app/widgets/cv.h"
@@ -16,14 +17,12 @@
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -52,29 +51,6 @@ QLabel *plain(const CVTextStyle &style, const QString &text, QWidget *parent)
     return label;
 }
 
-QString occurredText(const QDateTime &time)
-{
-    const QLocale locale;
-    const QDateTime local = time.toLocalTime();
-    return locale.toString(local.date(), QLocale::ShortFormat) + u' '
-        + locale.toString(local.time(), QLocale::ShortFormat);
-}
-
-QString actionIcon(const NativeHubAction &action)
-{
-    switch (action.kind()) {
-    case NativeHubAction::Kind::map:
-        return u"location_on"_s;
-    case NativeHubAction::Kind::history:
-        return u"history"_s;
-    case NativeHubAction::Kind::prestart:
-        return u"checklist"_s;
-    case NativeHubAction::Kind::web:
-        return u"open_in_new"_s;
-    }
-    return {};
-}
-
 void detach(QCoro::Task<> task)
 {
     [[maybe_unused]] QCoro::Task<> running = std::move(task);
@@ -97,17 +73,6 @@ void removeRoute(const QPointer<Route> &route)
         return;
     navigator->popUntil([shown = route.data()](const Route *top) { return top == shown; });
     navigator->pop();
-}
-
-QLabel *iconLabel(const QString &icon, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(icon, parent);
-    label->setFont(cvIconFont(20));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setFixedSize(24, 24);
-    return label;
 }
 
 } // namespace
@@ -153,6 +118,14 @@ NativeInboxScreen::NativeInboxScreen(Inputs inputs, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll, 1);
+    m_cards = new NativeInboxCards(
+        {.tap = [this](const QString &id) { tapCard(id); },
+         .check = [this](const QString &id, bool on) { m_feed->setSelected(id, on); },
+         .options = [this](const QString &id, QPoint at) { showOptions(id, at); },
+         .open = [this](const QString &id, NativeHubAction::Kind kind) { openAction(id, kind); },
+         .flag = [this](const QString &id,
+                        NativeInboxMutation mutation) { m_feed->update(id, mutation); }},
+        this);
     connect(m_feed, &NativeInboxFeed::changed, this, &NativeInboxScreen::rebuild);
     connect(m_feed, &NativeInboxFeed::notice, this, &NativeInboxScreen::tell);
     connect(m_feed, &NativeInboxFeed::selectionChanged, this, &NativeInboxScreen::showSelection);
@@ -164,7 +137,11 @@ NativeInboxScreen::NativeInboxScreen(Inputs inputs, QWidget *parent)
     m_feed->start();
 }
 
-NativeInboxScreen::~NativeInboxScreen() = default;
+NativeInboxScreen::~NativeInboxScreen()
+{
+    // Between rebuilds the cards may hang on no page.
+    delete m_cards.data();
+}
 
 void NativeInboxScreen::tell(const QString &message)
 {
@@ -313,97 +290,36 @@ QWidget *NativeInboxScreen::sections()
     return new NativeNotificationSections(std::move(inputs));
 }
 
-QWidget *NativeInboxScreen::card(const NativeInboxItem &item)
+void NativeInboxScreen::showCards()
 {
     const NativeInboxFeed &feed = *m_feed;
-    const bool busy = feed.busy();
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(8);
+    m_cards->setContent(
+        {.items = feed.items(),
+         .selectedIds = feed.selectedIds(),
+         .pendingIds = feed.pendingIds(),
+         .selecting = feed.selecting(),
+         .busy = feed.busy(),
+         .bulkRunning = feed.bulkRunning(),
+         .acknowledgeSupported = feed.supports(NativeInboxMutation::acknowledge),
+         .unacknowledgeSupported = feed.supports(NativeInboxMutation::unacknowledge)});
+}
+
+void NativeInboxScreen::tapCard(const QString &itemId)
+{
+    const NativeInboxFeed &feed = *m_feed;
     if (feed.selecting()) {
-        auto *check = new QCheckBox(content);
-        check->setObjectName(u"native-inbox-check-"_s + item.id);
-        check->setChecked(feed.selectedIds().contains(item.id));
-        check->setEnabled(!feed.bulkRunning());
-        m_checks.insert(item.id, check);
-        check->setAccessibleName(u"Select "_s + item.title + u" · "_s + item.assetName);
-        connect(check, &QCheckBox::toggled, this,
-                [this, id = item.id](bool on) { m_feed->setSelected(id, on); });
-        top->addWidget(check);
-    } else {
-        top->addWidget(item.read ? iconLabel(u"notifications_none"_s, CV::ink(this), content)
-                                 : iconLabel(u"notifications_active"_s, CV::accent(this), content));
+        m_feed->setSelected(itemId, !feed.selectedIds().contains(itemId));
+        return;
     }
-    QLabel *title = plain(CV::heading(this), item.title, content);
-    QFont font = title->font();
-    font.setBold(!item.read);
-    title->setFont(font);
-    top->addWidget(title, 1);
-    auto *options
-        = new CVIconButton(u"more_vert"_s, u"Notification options"_s, QSize(32, 32), 20, content);
-    options->setObjectName(u"native-inbox-options-"_s + item.id);
-    options->setColour(CV::ink(this));
-    options->setEnabled(!busy);
-    connect(options, &QAbstractButton::clicked, this,
-            [this, options, id = item.id] { showOptions(id, options); });
-    top->addWidget(options);
-    column->addLayout(top);
-    column->addWidget(
-        plain(CV::small(this), item.assetName + u" · "_s + occurredText(item.occurredAt), content));
-    if (!item.body.isEmpty())
-        column->addWidget(plain(CV::body(this), item.body, content));
-    if (item.acknowledged)
-        column->addWidget(plain(CV::small(this), u"Acknowledged"_s, content));
-    if (item.snoozedUntil && *item.snoozedUntil > QDateTime::currentDateTimeUtc())
-        column->addWidget(plain(CV::small(this), u"Snoozed"_s, content));
-    auto *actions = new QWidget(content);
-    auto *row = new CVWrapLayout(8, 4, actions);
-    for (const NativeHubAction &action : item.actions) {
-        CVButton *open = button(nativeInboxActionLabel(action), actionIcon(action),
-                                [this, action, id = item.id] { openAction(id, action.kind()); });
-        open->setEnabled(!busy);
-        row->addWidget(open);
-    }
-    if (!item.acknowledged || feed.supports(NativeInboxMutation::unacknowledge)) {
-        const NativeInboxMutation flag = item.acknowledged ? NativeInboxMutation::unacknowledge
-                                                           : NativeInboxMutation::acknowledge;
-        CVButton *change = button(item.acknowledged ? u"Unacknowledge"_s : u"Acknowledge"_s,
-                                  item.acknowledged ? u"undo"_s : u"done_all"_s,
-                                  [this, id = item.id, flag] { m_feed->update(id, flag); });
-        change->setObjectName(u"native-inbox-flag-"_s + item.id);
-        change->setColour(nativeNotificationAccent(this));
-        change->setEnabled(!busy && feed.supports(flag));
-        row->addWidget(change);
-    }
-    column->addWidget(actions);
-    if (feed.isPending(item.id)) {
-        auto *progress = new QProgressBar(content);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        progress->setFixedHeight(3);
-        column->addWidget(progress);
-    }
-    auto *card = new CVCard(content);
-    card->setObjectName(u"native-inbox-item-"_s + item.id);
-    if (feed.selecting()) {
-        card->setOnTap(
-            [this, id = item.id] { m_feed->setSelected(id, !m_feed->selectedIds().contains(id)); });
-    } else if (item.statsAction && !busy) {
-        card->setOnTap([this, id = item.id] { openStatistics(id); });
-    }
-    return card;
+    const NativeInboxItem *item = feed.item(itemId);
+    if (item && item->statsAction && !feed.busy())
+        openStatistics(itemId);
 }
 
 void NativeInboxScreen::showSelection()
 {
     const NativeInboxFeed &feed = *m_feed;
-    for (auto check = m_checks.cbegin(); check != m_checks.cend(); ++check) {
-        const QSignalBlocker quiet(*check);
-        (*check)->setChecked(feed.selectedIds().contains(check.key()));
-    }
+    m_cards->setSelectedIds(feed.selectedIds());
     if (m_selectedCount)
         m_selectedCount->setText(u"%1 selected"_s.arg(feed.selectedIds().size()));
     for (const auto &[mutation, button] : m_bulkButtons) {
@@ -412,7 +328,7 @@ void NativeInboxScreen::showSelection()
     }
 }
 
-void NativeInboxScreen::showOptions(const QString &itemId, QWidget *anchor)
+void NativeInboxScreen::showOptions(const QString &itemId, QPoint at)
 {
     const NativeInboxItem *item = m_feed->item(itemId);
     if (!item)
@@ -428,7 +344,7 @@ void NativeInboxScreen::showOptions(const QString &itemId, QWidget *anchor)
                     [this, itemId, readState] { chooseOption(itemId, readState); });
     menu->addAction(u"Snooze for 1 hour"_s, this,
                     [this, itemId] { chooseOption(itemId, NativeInboxMutation::snooze); });
-    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    menu->popup(at);
 }
 
 void NativeInboxScreen::chooseOption(const QString &itemId, NativeInboxMutation mutation)
@@ -533,11 +449,12 @@ void NativeInboxScreen::openAction(const QString &itemId, NativeHubAction::Kind 
 void NativeInboxScreen::rebuild()
 {
     const NativeInboxFeed &feed = *m_feed;
-    m_checks.clear();
     m_bulkButtons.clear();
     m_selectedCount.clear();
     m_refresh->setEnabled(!feed.loading() && !feed.mutating() && !feed.bulkRunning());
     const int position = m_scroll->verticalScrollBar()->value();
+    // The cards move to the new page; the rest is made afresh.
+    m_cards->setParent(nullptr);
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();
     auto *page = new QWidget;
@@ -594,8 +511,9 @@ void NativeInboxScreen::rebuild()
         layout->addWidget(failure(*feed.loadError(), [this] { m_feed->refresh(); }));
     if (feed.showsEmptyText())
         layout->addWidget(plain(CV::body(this), u"No notifications to show."_s, body));
-    for (const NativeInboxItem &item : feed.items())
-        layout->addWidget(card(item));
+    showCards();
+    if (!feed.items().isEmpty())
+        layout->addWidget(m_cards);
     if (feed.hasMore()) {
         CVButton *more = button(
             feed.loadingMore() ? u"Loading…"_s : u"Load more"_s, {}, [this] { m_feed->loadMore(); },

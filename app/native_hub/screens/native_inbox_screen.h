@@ -12,7 +12,7 @@
 
 class CVButton;
 class CVIconButton;
-class QCheckBox;
+class NativeInboxCards;
 class QLabel;
 class MacosAppBar;
 class Navigator;
@@ -45,10 +45,11 @@ private:
     void rebuild();
     QWidget *toolbar();
     QWidget *sections();
-    QWidget *card(const NativeInboxItem &item);
+    void showCards();
     QWidget *selectionCard();
     QWidget *bulkProgress();
-    void showOptions(const QString &itemId, QWidget *anchor);
+    void tapCard(const QString &itemId);
+    void showOptions(const QString &itemId, QPoint at);
     void chooseOption(const QString &itemId, NativeInboxMutation mutation);
     void editNotification(const QString &itemId);
     void openAction(const QString &itemId, NativeHubAction::Kind kind);
@@ -69,8 +70,9 @@ private:
     CVIconButton *m_refresh = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QDialog> m_picker;
+    // Kept over rebuilds: it keeps each card's layout and image.
+    QPointer<NativeInboxCards> m_cards;
     // What a change of selection alone updates.
-    QHash<QString, QPointer<QCheckBox>> m_checks;
     QList<std::pair<NativeInboxMutation, QPointer<CVButton>>> m_bulkButtons;
     QPointer<QLabel> m_selectedCount;
     // The summary tiles' expansion, kept over rebuilds.

@@ -1,5 +1,6 @@
 // The inbox against the demo platform: its feed's paging, filters, updates
 // and recoveries, live changes, and the screen as a user sees it.
+#include "app/native_hub/screens/native_inbox_cards.h"
 #include "app/native_hub/screens/native_inbox_screen.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/widgets/cv_button.h"
@@ -10,9 +11,12 @@
 #include "tests/support/screenshots.h"
 #include "tools/demo_platform/routes/native_hub_routes.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QJsonArray>
+#include <QMenu>
 #include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -358,15 +362,16 @@ TEST_F(InboxTest, theScreenOpensWhatItsCardOffers)
         awaitCondition([] { return false; }, 100ms);
         saveScreenshot(picker, u"native-client-picker-"_s + cvThemeName(theme));
         picker->reject();
-        QWidget *card = screen.findChild<QWidget *>(u"native-inbox-item-"_s + item.id);
-        ASSERT_NE(card, nullptr);
-        CVButton *history = nullptr;
-        for (CVButton *button : card->findChildren<CVButton *>()) {
-            if (button->label() == u"History"_s)
-                history = button;
+        auto *cards = screen.findChild<NativeInboxCards *>();
+        ASSERT_NE(cards, nullptr);
+        const int row = cards->rowOf(item.id);
+        QRect history;
+        for (int index = 0; index < item.actions.size(); ++index) {
+            if (cards->nameOf({NativeInboxCards::Area::action, row, index}) == u"History"_s)
+                history = cards->areaRect(row, NativeInboxCards::Area::action, index);
         }
-        ASSERT_NE(history, nullptr);
-        history->click();
+        ASSERT_FALSE(history.isEmpty());
+        QTest::mouseClick(cards, Qt::LeftButton, {}, history.center());
         // Opening reads the alert first.
         ASSERT_TRUE(awaitCondition([&] { return chosen.has_value(); }, kLimit));
         EXPECT_TRUE(knobs().requestsTo(u"inbox"_s).last().method == "POST");
@@ -376,6 +381,114 @@ TEST_F(InboxTest, theScreenOpensWhatItsCardOffers)
         EXPECT_EQ(chosen->label, item.assetName);
     }
     platformTheme().setValue(std::nullopt);
+}
+
+TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
+{
+    using Area = NativeInboxCards::Area;
+    auto *shown = new NativeInboxScreen({.api = hub()});
+    CVThemeHost host(shown);
+    host.resize(900, 1100);
+    host.show();
+    NativeInboxFeed &feed = shown->feed();
+    settle(feed);
+    auto *cards = shown->findChild<NativeInboxCards *>();
+    ASSERT_NE(cards, nullptr);
+
+    // The options button opens the item's menu under it.
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->areaRect(0, Area::options).center());
+    auto *menu = shown->findChild<QMenu *>(u"native-inbox-options-menu"_s);
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (const QAction *action : menu->actions())
+        entries.append(action->text());
+    EXPECT_TRUE(entries.contains(u"Snooze for 1 hour"_s)) << entries.join(u", ").toStdString();
+    EXPECT_EQ(menu->pos().y(),
+              cards->mapToGlobal(cards->areaRect(0, Area::options).bottomLeft()).y() + 1);
+    menu->close();
+
+    // Tab walks the enabled areas; Space presses the one in focus.
+    const int row = int(std::find_if(feed.items().begin(), feed.items().end(),
+                                     [](const NativeInboxItem &item) { return !item.acknowledged; })
+                        - feed.items().begin());
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    // The click on the options gave the list focus: Tab comes in afresh.
+    cards->clearFocus();
+    cards->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(cards->focusedArea(), cards->focusableAreas().first());
+    for (int step = 0;
+         step < 200 && cards->focusedArea() != NativeInboxCards::Hit {Area::flag, row}; ++step)
+        QTest::keyClick(cards, Qt::Key_Tab);
+    ASSERT_EQ(cards->focusedArea(), (NativeInboxCards::Hit {Area::flag, row}));
+    EXPECT_EQ(cards->nameOf(cards->focusedArea()), u"Acknowledge"_s);
+    const QString id = feed.items().at(row).id;
+    QTest::mouseMove(cards, cards->areaRect(0, Area::action, 0).center());
+    awaitCondition([] { return false; }, 50ms);
+    saveScreenshot(&host, u"native-inbox-focus"_s);
+    knobs().delay = 300ms;
+    QTest::keyClick(cards, Qt::Key_Space);
+    awaitCondition([] { return false; }, 100ms);
+    saveScreenshot(&host, u"native-inbox-pending"_s);
+    settle(feed);
+    knobs().delay = {};
+    ASSERT_NE(feed.item(id), nullptr);
+    EXPECT_TRUE(feed.item(id)->acknowledged);
+    EXPECT_EQ(cards->nameOf({Area::flag, cards->rowOf(id)}), u"Unacknowledge"_s)
+        << "the card shows the platform's answer";
+
+    // In selection mode a tick or the card itself selects; buttons are off.
+    feed.toggleSelection();
+    ASSERT_TRUE(feed.selecting());
+    EXPECT_FALSE(cards->areaEnabled({Area::action, 1, 0}));
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->areaRect(1, Area::check).center());
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->areaRect(2, Area::action, 0).center());
+    EXPECT_EQ(feed.selectedIds(), (QSet<QString> {feed.items().at(1).id, feed.items().at(2).id}))
+        << "a press on a button that is off lands on its card";
+    EXPECT_EQ(cards->nameOf({Area::check, 1}),
+              u"Select "_s + feed.items().at(1).title + u" · "_s + feed.items().at(1).assetName);
+    QTest::mouseClick(cards, Qt::LeftButton, {}, cards->areaRect(1, Area::check).center());
+    EXPECT_EQ(feed.selectedIds(), QSet<QString> {feed.items().at(2).id});
+
+    // A screen reader finds each card's areas by name and state, and can
+    // press them.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(cards);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->childCount(), feed.items().size());
+    QAccessibleInterface *card = list->child(2);
+    EXPECT_EQ(card->role(), QAccessible::ListItem);
+    EXPECT_EQ(card->text(QAccessible::Name), feed.items().at(2).title);
+    QAccessibleInterface *tick = card->child(0);
+    EXPECT_EQ(tick->role(), QAccessible::CheckBox);
+    EXPECT_EQ(tick->text(QAccessible::Name), cards->nameOf({Area::check, 2}));
+    EXPECT_TRUE(tick->state().checked);
+    EXPECT_EQ(tick->parent(), card);
+    tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(feed.selectedIds().isEmpty());
+    EXPECT_TRUE(card->child(1)->state().disabled) << "the options are off while selecting";
+}
+
+TEST_F(InboxTest, aNarrowerWindowWrapsACardsTitleAndAWiderOneUnwrapsIt)
+{
+    using Area = NativeInboxCards::Area;
+    awaitTask(hub().inbox({.limit = 1}), kLimit);
+    knobs().addAlert(u"Door open on the rear loading bay of the refrigerated trailer"_s);
+    auto *shown = new NativeInboxScreen({.api = hub()});
+    CVThemeHost host(shown);
+    host.resize(900, 800);
+    host.show();
+    settle(shown->feed());
+    auto *cards = shown->findChild<NativeInboxCards *>();
+    ASSERT_NE(cards, nullptr);
+    // The options button sits in the middle of the title's row.
+    const auto titleRow = [&](int width) {
+        host.resize(width, 800);
+        awaitCondition([] { return false; }, 50ms);
+        return cards->areaRect(0, Area::options).top() - cards->areaRect(0, Area::card).top();
+    };
+    const int wide = titleRow(900);
+    EXPECT_GT(titleRow(420), wide) << "the title wraps";
+    EXPECT_EQ(titleRow(900), wide);
 }
 
 } // namespace

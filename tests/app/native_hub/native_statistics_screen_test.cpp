@@ -2,13 +2,13 @@
 // pinned moment, the refusals that keep or end the report, leaving with the
 // inbox, the report's wording and its charts, and the road from an inbox
 // card to a history tab.
+#include "app/native_hub/screens/native_inbox_cards.h"
 #include "app/native_hub/screens/native_inbox_screen.h"
 #include "app/native_hub/screens/native_statistics_screen.h"
 #include "app/native_hub/screens/native_statistics_texts.h"
 #include "app/native_hub/screens/statistics_charts.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/widgets/cv_button.h"
-#include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "tests/support/async.h"
@@ -249,10 +249,14 @@ TEST_F(StatisticsTest, anInboxCardOpensItsStatisticsAndATimelineEventOpensItsHis
         ASSERT_TRUE(awaitCondition(
             [&] { return !inbox->feed().loading() && !inbox->feed().items().isEmpty(); }, kLimit));
         const NativeInboxItem item = inbox->feed().items().first();
-        auto *card = inbox->findChild<CVCard *>(u"native-inbox-item-"_s + item.id);
-        ASSERT_NE(card, nullptr);
-        ASSERT_TRUE(card->isTappable());
-        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        auto *cards = inbox->findChild<NativeInboxCards *>();
+        ASSERT_NE(cards, nullptr);
+        const int row = cards->rowOf(item.id);
+        ASSERT_TRUE(cards->areaEnabled({NativeInboxCards::Area::card, row}));
+        // The title is no button: a press there taps the card.
+        QTest::mouseClick(cards, Qt::LeftButton, {},
+                          cards->areaRect(row, NativeInboxCards::Area::card).topLeft()
+                              + QPoint(60, 24));
         NativeStatisticsScreen *stats = nullptr;
         ASSERT_TRUE(awaitCondition(
             [&] {
