@@ -159,6 +159,10 @@ void OnlinePrestartEntryScreen::rebuild()
 {
     if (m_body) {
         m_layout->removeWidget(m_body);
+        // Out of the tree now; deleted later, as a press of its own button
+        // may be what rebuilds.
+        m_body->hide();
+        m_body->setParent(nullptr);
         m_body->deleteLater();
         m_body = nullptr;
     }

@@ -257,6 +257,10 @@ void OnlinePrestartStatusScreen::rebuild()
 {
     if (m_content) {
         m_list->removeWidget(m_content);
+        // Out of the tree now; deleted later, as a press of its own button
+        // may be what rebuilds.
+        m_content->hide();
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_content = new QWidget;

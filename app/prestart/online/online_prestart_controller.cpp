@@ -198,12 +198,12 @@ void OnlinePrestartController::storeInformationalState(const OnlinePrestartState
     m_stale = true;
 }
 
-bool OnlinePrestartController::hasConfirmedSignOut() const
+bool OnlinePrestartController::hasConfirmedSignOut(const Session &session) const
 {
-    if (!live() || !m_commandSession || !m_state)
+    if (!live() || !m_state)
         return false;
-    return m_state->historyId == m_commandSession->historyId
-        && m_state->clientUuid == m_commandSession->clientUuid && m_state->signedOut
+    return m_state->historyId == session.historyId && m_state->clientUuid == session.clientUuid
+        && m_state->signedOut
         && (m_state->preStartStatus == u"3" || m_state->status == u"IMMOBILISED_PRE_START_DONE"
             || !m_state->requiresLiveConfirmation);
 }
@@ -736,7 +736,10 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartController::signOut(std::optional
     const OnlinePrestartState state = *m_state;
     const bool abandon = state.canAbandon;
     const std::optional<QString> receiptUuid = signOutReceiptUuid();
-    m_commandSession = Session {state.clientUuid, state.historyId};
+    // Kept here as well: a live state that confirms the sign-out before the
+    // reply ends the command, and with it the recorded session.
+    const Session recorded {state.clientUuid, state.historyId};
+    m_commandSession = recorded;
     m_commandStartedAt = m_options.clock->now();
     m_busy = true;
     m_commandInFlight = true;
@@ -755,7 +758,7 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartController::signOut(std::optional
             reply = co_await api->signOutAsset(m_assetId, identity, abandon, state.historyId);
         else
             reply = co_await api->signOut(*receiptUuid, identity);
-        if (self && current(generation) && !hasConfirmedSignOut())
+        if (self && current(generation) && !hasConfirmedSignOut(recorded))
             storeInformationalState(reply);
         replied = reply;
     } catch (...) {
@@ -763,7 +766,7 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartController::signOut(std::optional
     }
     if (self && !m_disposed) {
         if (failure) {
-            const bool confirmed = hasConfirmedSignOut();
+            const bool confirmed = hasConfirmedSignOut(recorded);
             const OnlinePrestartException *error = prestartError(failure);
             const bool uncertain = !confirmed && error && error->mutation;
             m_signOutUnconfirmed = uncertain;

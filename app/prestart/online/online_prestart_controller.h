@@ -123,7 +123,7 @@ private:
     bool matchesSession(const OnlinePrestartState &state) const;
     void checkSession(const OnlinePrestartState &state);
     void storeInformationalState(const OnlinePrestartState &state);
-    bool hasConfirmedSignOut() const;
+    bool hasConfirmedSignOut(const Session &session) const;
     void notify();
     [[noreturn]] void inactive() const;
 
