@@ -17,6 +17,7 @@
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -103,6 +104,21 @@ OnlinePrestartEntryScreen::~OnlinePrestartEntryScreen()
         m_context.routeObserver->releaseStatus(this);
     if (m_controller)
         m_controller->suspend();
+}
+
+void OnlinePrestartEntryScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || m_rebuildQueued || showsStatus())
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 bool OnlinePrestartEntryScreen::operatorValid() const

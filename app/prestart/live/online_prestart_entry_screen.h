@@ -81,6 +81,10 @@ public:
     bool isLoading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
 
+protected:
+    // A new theme: the choices take its colours.
+    void changeEvent(QEvent *event) override;
+
 private:
     struct Choice
     {
@@ -113,6 +117,7 @@ private:
     bool m_away = false;
     bool m_leaving = false;
     bool m_appActive = true;
+    bool m_rebuildQueued = false;
     std::optional<QString> m_error;
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_body = nullptr;

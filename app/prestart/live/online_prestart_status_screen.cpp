@@ -12,6 +12,7 @@
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -93,14 +94,11 @@ OnlinePrestartStatusScreen::OnlinePrestartStatusScreen(CachedAsset asset,
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *list = new QWidget;
-    list->setAutoFillBackground(false);
     m_list = new QVBoxLayout(list);
     m_list->setContentsMargins(20, 20, 20, 20);
     m_list->addStretch();
     scroll->setWidget(list);
-    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     if (m_controller)
         connect(m_controller, &OnlinePrestartController::changed, this, [this] {
@@ -125,6 +123,21 @@ void OnlinePrestartStatusScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     claimStatus();
+}
+
+void OnlinePrestartStatusScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void OnlinePrestartStatusScreen::claimStatus()

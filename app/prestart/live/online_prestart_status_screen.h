@@ -53,6 +53,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A new theme: the card's texts take its colours.
+    void changeEvent(QEvent *event) override;
 
 private:
     OnlinePrestartStatusInput input() const;

@@ -70,6 +70,8 @@ protected:
         OnlineApiTest::SetUp();
         online().autoIgnition = 300ms;
         m_asset.id = onlineOnlyAssets().value(0);
+        m_asset.reference = QStringLiteral("NO-0007");
+        m_asset.name = QStringLiteral("Hino 500 #7");
         m_tracker = std::make_unique<CurrentPrestartSession>();
         m_routes = std::make_unique<CurrentPrestartRouteObserver>();
         m_navigator = new Navigator;
@@ -98,6 +100,7 @@ protected:
     {
         for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
             platformTheme().setValue(theme);
+            QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             saveScreenshot(widget,
                            name
@@ -235,6 +238,7 @@ TEST_F(ScreenTest, silenceIsLiveConfirmationUnavailableAfterFortyFiveSeconds)
     clock->advance(1s);
     QCoreApplication::processEvents();
     EXPECT_EQ(titleOf(status), QStringLiteral("Live confirmation unavailable"));
-    EXPECT_TRUE(buttonLabelled(status, QStringLiteral("Reconnect")));
+    EXPECT_TRUE(
+        awaitCondition([&] { return buttonLabelled(status, QStringLiteral("Reconnect")); }));
     shoot(m_window.get(), QStringLiteral("online_status_unavailable"));
 }
