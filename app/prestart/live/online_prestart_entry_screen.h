@@ -78,7 +78,6 @@ public:
     ~OnlinePrestartEntryScreen() override;
 
     bool showsStatus() const;
-    bool isLoading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
 
 protected:

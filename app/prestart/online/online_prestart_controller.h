@@ -140,7 +140,6 @@ private:
     void completeCommandIfConfirmed();
     void acceptReceipt(const OnlinePrestartSubmission &receipt, const QString &sent);
     void keepLateReceipt(const OnlinePrestartSubmission &receipt, const QString &sent);
-    void failWith(const std::exception_ptr &error);
 
     std::shared_ptr<OnlinePrestartApi> m_api;
     qint64 m_assetId;
