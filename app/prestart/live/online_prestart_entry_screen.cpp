@@ -529,13 +529,15 @@ QCoro::Task<std::optional<PrestartExit>> openOnlinePrestartEntry(Navigator &navi
                                                                  CachedAsset asset,
                                                                  OnlinePrestartEntryOptions options)
 {
+    // Without the client (no https origin) the platform's page runs it.
+    if (!context.api)
+        co_return PrestartExit::openOnline;
     auto controller = std::make_unique<OnlinePrestartController>(
         context.api, asset.id, QJsonObject {{QStringLiteral("mode"), QStringLiteral("user")}});
     const QString name = options.reviewing ? QStringLiteral("/prestart/current")
                                            : QStringLiteral("/prestart/online");
     auto *screen = new OnlinePrestartEntryScreen(asset, controller.get(), std::move(context),
                                                  std::move(options));
-    QPointer<Navigator> held(&navigator);
     const QVariant result = co_await navigator.push(new Route(name, page(asset, screen)));
     controller->dispose();
     co_return prestartExitFrom(result);

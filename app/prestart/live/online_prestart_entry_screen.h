@@ -124,9 +124,9 @@ private:
 
 // Opens the entry screen for `asset` as route "/prestart/online" (in review
 // mode "/prestart/current"), with a controller of its own for the signed-in
-// user, and completes with how it closed. The pre-start gate calls this for
-// an asset whose pre-start is done online; the banner's "View" in review
-// mode.
+// user, and completes with how it closed (openOnline at once without a
+// client). The pre-start gate calls this for an asset whose pre-start is
+// done online; the banner's "View" in review mode.
 QCoro::Task<std::optional<PrestartExit>>
 openOnlinePrestartEntry(Navigator &navigator, OnlinePrestartEntryContext context, CachedAsset asset,
                         OnlinePrestartEntryOptions options);

@@ -7,6 +7,7 @@
 #include "app/prestart/live/online_prestart_status_screen.h"
 #include "app/prestart/online/current_prestart_session.h"
 #include "app/prestart/online/online_prestart_controller.h"
+#include "app/widgets/cv_banner.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
@@ -241,4 +242,36 @@ TEST_F(ScreenTest, silenceIsLiveConfirmationUnavailableAfterFortyFiveSeconds)
     EXPECT_TRUE(
         awaitCondition([&] { return buttonLabelled(status, QStringLiteral("Reconnect")); }));
     shoot(m_window.get(), QStringLiteral("online_status_unavailable"));
+}
+
+TEST_F(ScreenTest, aDroppedSubmitReplyIsReconciledNotResent)
+{
+    auto clock = std::make_shared<ManualClock>();
+    FakeConnector sockets;
+    OnlinePrestartController::Options options;
+    options.clock = clock;
+    options.connect = sockets.connector();
+    OnlinePrestartController controller(m_api, m_asset.id, userIdentity(), options);
+    awaitTask(controller.prepare(false, std::nullopt), 10s);
+    auto *status = new OnlinePrestartStatusScreen(m_asset, &controller, {});
+    m_navigator->push(new Route(QStringLiteral("/status"), status));
+    sockets.last()->send(stateMessage(m_asset.id, *controller.state()->observedAt));
+    online().dropReply.insert(QStringLiteral("submit"));
+    QJsonObject checklist {{"client_uuid", "uuid-dropped"}, {"outcome", "success"}};
+    EXPECT_THROW(awaitTask(controller.submit(checklist), 10s), OnlinePrestartException);
+    const auto bannerShown = [&](const QString &start) {
+        for (CVBanner *banner : status->findChildren<CVBanner *>())
+            if (banner->isVisible() && banner->text().startsWith(start))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(
+        awaitCondition([&] { return bannerShown(QStringLiteral("The connection ended")); }));
+
+    const OnlinePrestartSubmission found = awaitTask(controller.reconcile("uuid-dropped"), 10s);
+    EXPECT_EQ(found.clientUuid, QStringLiteral("uuid-dropped"));
+    EXPECT_TRUE(awaitCondition([&] { return bannerShown(QStringLiteral("Pre-start accepted")); }));
+    EXPECT_FALSE(bannerShown(QStringLiteral("The connection ended")));
+    EXPECT_EQ(titleOf(status), QStringLiteral("Turn the ignition on"));
+    EXPECT_EQ(online().requests.value(QStringLiteral("submit")), 1);
 }
