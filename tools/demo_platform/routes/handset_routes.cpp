@@ -725,9 +725,9 @@ std::optional<QJsonObject> demoHandsetAsset(DemoState &state, const DemoAccount 
     return std::nullopt;
 }
 
-QJsonArray demoHandsetGuides(const QString &origin)
+QJsonArray demoHandsetGuides(DemoState &state, const QString &origin)
 {
-    return guides(origin);
+    return guides(origin, state.feature<DemoHandsetApi>());
 }
 
 QJsonArray demoHandsetAssets(DemoState &state, const DemoAccount &account)

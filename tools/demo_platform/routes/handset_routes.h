@@ -130,7 +130,7 @@ struct DemoAccount;
 // pre-start prepares from. None when the account's fleet does not hold it.
 std::optional<QJsonObject> demoHandsetAsset(DemoState &state, const DemoAccount &account,
                                             qint64 assetId);
-QJsonArray demoHandsetGuides(const QString &origin);
+QJsonArray demoHandsetGuides(DemoState &state, const QString &origin);
 // The account's whole snapshot fleet, in order.
 QJsonArray demoHandsetAssets(DemoState &state, const DemoAccount &account);
 

@@ -178,7 +178,7 @@ DemoResponse prepare(DemoState &state, const DemoRequest &request)
     if (phase == u"take_over")
         state_.insert(QStringLiteral("can_take_over"), true);
     QJsonObject reply {{QStringLiteral("asset"), *record},
-                       {QStringLiteral("guides"), demoHandsetGuides(originOf(request))},
+                       {QStringLiteral("guides"), demoHandsetGuides(state, originOf(request))},
                        {QStringLiteral("observers"), QJsonArray {}},
                        {QStringLiteral("server_time"), zoned(QDateTime::currentDateTimeUtc())},
                        {QStringLiteral("phase"), phase},
