@@ -5,6 +5,7 @@
 #include "app/maintenance/maintenance_record_inspector_screens.h"
 #include "app/maintenance/maintenance_service_screens.h"
 #include "app/maintenance/maintenance_workspace.h"
+#include "app/maintenance/records/maintenance_record_tool_screens.h"
 #include "app/workspace/native_tab_scopes.h"
 
 #include "app/workspace/native_request_json.h"
@@ -91,6 +92,7 @@ maintenanceTabBuilder(std::function<MaintenanceTabContext()> context)
         addMaintenanceServiceScreens(inputs.screens);
         addMaintenanceRecordEditorScreens(inputs.screens, host);
         addMaintenanceRecordInspectorScreens(inputs.screens);
+        addMaintenanceRecordToolScreens(inputs.screens, host);
         if (tab) {
             inputs.onBack = [host] {
                 if (NativeWorkspaceTabScope *scope
