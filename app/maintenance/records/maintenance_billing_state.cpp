@@ -363,8 +363,7 @@ QCoro::Task<void> MaintenanceBillingState::moreDocuments(QString kind)
         const MaintenanceValue &next = reply[u"next_cursor"];
         if (!next.isNull() && (!next.isText() || next.toText() == *cursor))
             invalidPage("Invalid billing document cursor.");
-        const QString listKey
-            = kind == u"quote" ? kQuotes : kInvoices;
+        const QString listKey = kind == u"quote" ? kQuotes : kInvoices;
         MaintenanceValue held = data();
         QList<MaintenanceValue> listed = objectsOf(held[listKey]);
         QSet<QString> keys;
@@ -396,8 +395,7 @@ QCoro::Task<void> MaintenanceBillingState::confirmCreate(QString action, Ask ask
     if (!canRaise() || !actions().contains(action) || !m_billing || !ask)
         co_return;
     const QString revision = maintenanceText((*m_billing)[u"revision"]);
-    const QString noun
-        = action == u"raise_quote" ? kQuote : kInvoice;
+    const QString noun = action == u"raise_quote" ? kQuote : kInvoice;
     const MaintenanceValue held = data();
     const QStringList lines {
         maintenanceDisplayId(MaintenanceSection::orders, m_order.id) + QStringLiteral(" · ")

@@ -31,7 +31,7 @@ QCoro::Task<bool> backStep(QPointer<MaintenanceToolPage> page, QPointer<Route> r
     if (!page || !route || !route->navigator())
         co_return false;
     if (!route->isCurrent()) {
-        route->navigator()->maybePop();
+        page->dismissOver();
         co_return true;
     }
     co_await page->requestClose();
@@ -81,6 +81,12 @@ QCoro::Task<std::optional<QString>> showMaintenanceToolPage(MaintenanceToolPage 
         screen.registerCloseGuard({});
     const std::optional<QString> order = *chosen;
     co_return order;
+}
+
+void MaintenanceToolPage::dismissOver()
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->maybePop();
 }
 
 void MaintenanceToolPage::paintEvent(QPaintEvent *event)

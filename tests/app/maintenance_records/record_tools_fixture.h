@@ -34,6 +34,9 @@ protected:
     void TearDown() override
     {
         navigator.reset();
+        // The pages' coroutines resume from the event loop and withdraw
+        // their registrations here, while the test still holds them.
+        pause(std::chrono::milliseconds(50));
         MaintenanceDemoTest::TearDown();
     }
 
@@ -99,6 +102,12 @@ protected:
             return false;
         find(name)->click();
         return true;
+    }
+
+    // Lets the event loop run for `time`.
+    static void pause(std::chrono::milliseconds time)
+    {
+        awaitCondition([] { return false; }, time);
     }
 
     std::unique_ptr<NativeMaintenanceApi> api;
