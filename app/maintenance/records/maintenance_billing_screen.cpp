@@ -2,6 +2,7 @@
 
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
+#include "app/maintenance/records/maintenance_billing_pages.h"
 #include "app/maintenance/records/maintenance_billing_state.h"
 #include "app/widgets/cv.h"
 #include "toolkit/widgets/navigator.h"

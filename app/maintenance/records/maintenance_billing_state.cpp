@@ -1,5 +1,7 @@
 #include "app/maintenance/records/maintenance_billing_state.h"
 
+#include "app/maintenance/records/maintenance_billing_pages.h"
+
 #include "app/maintenance/data/maintenance_exception.h"
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/native_maintenance_api.h"
@@ -13,16 +15,6 @@ const QString kQuotes = QStringLiteral("quotes");
 const QString kInvoices = QStringLiteral("invoices");
 const QString kQuote = QStringLiteral("quote");
 const QString kInvoice = QStringLiteral("invoice");
-
-QList<MaintenanceValue> objectsOf(const MaintenanceValue &value)
-{
-    QList<MaintenanceValue> objects;
-    for (const MaintenanceValue &item : value.items()) {
-        if (item.isMap())
-            objects.append(item);
-    }
-    return objects;
-}
 
 MaintenanceValue listOf(const QList<MaintenanceValue> &items)
 {
@@ -48,11 +40,6 @@ MaintenanceValue withMember(const MaintenanceValue &map, const QString &key,
     return MaintenanceValue::map(std::move(members));
 }
 
-[[noreturn]] void invalidPage(const char *message)
-{
-    throw MaintenanceFormatException(QString::fromLatin1(message));
-}
-
 QString failureText(const std::exception_ptr &error)
 {
     return maintenanceErrorMessage(error);
@@ -65,19 +52,6 @@ bool lazyLines(const MaintenanceValue &document)
 }
 
 } // namespace
-
-QString maintenanceBillingKey(const MaintenanceValue &document)
-{
-    return maintenanceText(document[u"kind"]) + u':' + maintenanceText(document[u"id"]);
-}
-
-QString maintenanceBillingLabel(const MaintenanceValue &value)
-{
-    QString text = maintenanceText(value).replace(u'_', u' ');
-    if (!text.isEmpty())
-        text[0] = text.at(0).toUpper();
-    return text;
-}
 
 MaintenanceBillingState::MaintenanceBillingState(MaintenanceScreenContext screen,
                                                  MaintenanceRecord order, QObject *parent)
@@ -120,7 +94,8 @@ QStringList MaintenanceBillingState::actions() const
 QList<MaintenanceValue> MaintenanceBillingState::documents() const
 {
     const MaintenanceValue held = data();
-    return objectsOf(held[u"quotes"]) + objectsOf(held[u"invoices"]);
+    return maintenanceBillingObjects(held[u"quotes"])
+        + maintenanceBillingObjects(held[u"invoices"]);
 }
 
 std::optional<QString> MaintenanceBillingState::nextCursor(const QString &kind) const
@@ -162,14 +137,6 @@ QCoro::Task<MaintenanceValue> MaintenanceBillingState::read(MaintenanceQuery que
     co_return reply;
 }
 
-MaintenanceValue MaintenanceBillingState::checkedItem(const MaintenanceValue &reply) const
-{
-    const MaintenanceValue &item = reply[u"item"];
-    if (!item.isMap() || item[u"id"] != MaintenanceValue(m_order.id) || !item[u"revision"].isText())
-        invalidPage("Invalid work order billing response.");
-    return item;
-}
-
 void MaintenanceBillingState::failed(const std::exception_ptr &error)
 {
     const std::optional<MaintenanceException> known = asMaintenanceException(error);
@@ -191,17 +158,6 @@ void MaintenanceBillingState::pageFailed(const std::exception_ptr &error)
         m_stale = true;
 }
 
-void MaintenanceBillingState::checkPage(const MaintenanceValue &reply, const QString &kind) const
-{
-    if (reply[u"order_id"] != MaintenanceValue(m_order.id)
-        || reply[u"kind"] != MaintenanceValue(kind) || !reply[u"revision"].isText())
-        invalidPage("Invalid billing document response.");
-    if (!m_billing || reply[u"revision"] != (*m_billing)[u"revision"])
-        throw MaintenanceException(
-            QStringLiteral("Billing documents changed. Refresh before loading more."),
-            MaintenanceExceptionFlags {.conflict = true, .statusCode = 409});
-}
-
 QCoro::Task<void> MaintenanceBillingState::load()
 {
     if (m_creating)
@@ -220,7 +176,7 @@ QCoro::Task<void> MaintenanceBillingState::load()
         const MaintenanceValue reply = co_await read(none);
         if (!self || generation != m_loadGeneration)
             co_return;
-        const MaintenanceValue item = checkedItem(reply);
+        const MaintenanceValue item = maintenanceBillingItem(reply, m_order.id);
         m_billing = item;
         m_stale = false;
         m_moreErrors.clear();
@@ -305,25 +261,13 @@ QCoro::Task<void> MaintenanceBillingState::loadLines(bool more)
         const MaintenanceValue reply = co_await read(query);
         if (!current())
             co_return;
-        checkPage(reply, kind);
-        const MaintenanceValue &page = reply[u"document"];
-        if (!page.isMap() || maintenanceBillingKey(page) != key || !page[u"lines_loaded"].isTrue()
-            || page[u"revision"] != reply[u"revision"])
-            invalidPage("Invalid billing document details.");
-        const MaintenanceValue &next = page[u"next_cursor"];
-        if (!next.isNull() && (!next.isText() || (cursor && next.toText() == *cursor)))
-            invalidPage("Invalid billing line cursor.");
-        QList<MaintenanceValue> lines;
-        QSet<QString> taken;
+        const MaintenanceBillingPageRequest request {
+            m_order.id, kind, m_billing ? (*m_billing)[u"revision"] : MaintenanceValue(), cursor};
+        const MaintenanceValue page = maintenanceBillingLines(reply, request, key);
         const QList<MaintenanceValue> shown
-            = more ? objectsOf(document[u"lines"]) : QList<MaintenanceValue>();
-        for (const MaintenanceValue &line : shown + objectsOf(page[u"lines"])) {
-            const QString id = maintenanceText(line[u"id"]);
-            if (taken.contains(id))
-                continue;
-            taken.insert(id);
-            lines.append(line);
-        }
+            = more ? maintenanceBillingObjects(document[u"lines"]) : QList<MaintenanceValue>();
+        const QList<MaintenanceValue> lines = maintenanceBillingAppend(
+            shown, maintenanceBillingObjects(page[u"lines"]), &maintenanceBillingLineKey);
         m_selected = withMember(page, QStringLiteral("lines"), listOf(lines));
         m_documentCache.insert(key, *m_selected);
     } catch (...) {
@@ -352,33 +296,18 @@ QCoro::Task<void> MaintenanceBillingState::moreDocuments(QString kind)
         const MaintenanceValue reply = co_await read(query);
         if (!self || generation != m_loadGeneration)
             co_return;
-        checkPage(reply, kind);
-        const QList<MaintenanceValue> page = objectsOf(reply[u"documents"]);
-        if (page.size() != qsizetype(reply[u"documents"].items().size()))
-            invalidPage("Invalid billing document page.");
-        for (const MaintenanceValue &document : page) {
-            if (document[u"kind"] != MaintenanceValue(kind) || !document[u"id"].isText())
-                invalidPage("Invalid billing document page.");
-        }
-        const MaintenanceValue &next = reply[u"next_cursor"];
-        if (!next.isNull() && (!next.isText() || next.toText() == *cursor))
-            invalidPage("Invalid billing document cursor.");
+        const MaintenanceBillingPageRequest request {
+            m_order.id, kind, m_billing ? (*m_billing)[u"revision"] : MaintenanceValue(), cursor};
+        const MaintenanceBillingDocuments page = maintenanceBillingDocuments(reply, request);
         const QString listKey = kind == u"quote" ? kQuotes : kInvoices;
         MaintenanceValue held = data();
-        QList<MaintenanceValue> listed = objectsOf(held[listKey]);
-        QSet<QString> keys;
-        for (const MaintenanceValue &document : listed)
-            keys.insert(maintenanceBillingKey(document));
-        for (const MaintenanceValue &document : page) {
-            const QString key = maintenanceBillingKey(document);
-            if (keys.contains(key))
-                continue;
-            keys.insert(key);
-            listed.append(document);
-        }
+        const QList<MaintenanceValue> listed = maintenanceBillingAppend(
+            maintenanceBillingObjects(held[listKey]), page.documents, &maintenanceBillingKey);
         held = withMember(held, listKey, listOf(listed));
-        held = withMember(held, kind + QStringLiteral("_next_cursor"),
-                          next.isNull() ? std::nullopt : std::optional(next));
+        std::optional<MaintenanceValue> next;
+        if (page.nextCursor)
+            next = *page.nextCursor;
+        held = withMember(held, kind + QStringLiteral("_next_cursor"), next);
         m_billing = withMember(*m_billing, QStringLiteral("data"), held);
     } catch (...) {
         if (!self || generation != m_loadGeneration)
@@ -444,7 +373,7 @@ QCoro::Task<void> MaintenanceBillingState::attemptCreation()
             = co_await api->resource(kBilling, m_screen.bootstrap.selectedClientId, call);
         if (!self)
             co_return;
-        const MaintenanceValue item = checkedItem(reply);
+        const MaintenanceValue item = maintenanceBillingItem(reply, m_order.id);
         const MaintenanceValue created
             = reply[u"created"].isMap() ? reply[u"created"] : MaintenanceValue::map({});
         const bool made = !created.members().empty();

@@ -81,8 +81,6 @@ Q_SIGNALS:
 private:
     void failed(const std::exception_ptr &error);
     void pageFailed(const std::exception_ptr &error);
-    void checkPage(const MaintenanceValue &reply, const QString &kind) const;
-    MaintenanceValue checkedItem(const MaintenanceValue &reply) const;
     QCoro::Task<MaintenanceValue> read(MaintenanceQuery query);
 
     MaintenanceScreenContext m_screen;
@@ -104,8 +102,3 @@ private:
     bool m_loadingLines = false;
     std::optional<QString> m_linesError;
 };
-
-// "kind:id", the key of a billing document.
-QString maintenanceBillingKey(const MaintenanceValue &document);
-// The value's text with "_" as spaces and the first letter upper case.
-QString maintenanceBillingLabel(const MaintenanceValue &value);

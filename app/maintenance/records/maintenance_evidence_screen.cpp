@@ -545,6 +545,7 @@ void MaintenanceEvidenceScreen::rebuild()
     auto *area = new QScrollArea(m_content);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
     auto *outer = new QWidget(area);
     auto *centre = new QHBoxLayout(outer);

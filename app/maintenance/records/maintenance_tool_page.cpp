@@ -115,7 +115,8 @@ QLabel *maintenanceToolLabel(const QString &text, QWidget *parent, qreal size, i
 QPushButton *maintenanceToolButton(const QString &label, const QString &key, bool filled,
                                    bool enabled, QWidget *parent)
 {
-    auto *button = new QPushButton(label, parent);
+    // "&" would mark a shortcut letter.
+    auto *button = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&")), parent);
     button->setObjectName(key);
     button->setStyleSheet(maintenanceButtonSheet(parent, filled));
     button->setEnabled(enabled);

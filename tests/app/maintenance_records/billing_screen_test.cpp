@@ -1,4 +1,5 @@
 #include "app/maintenance/data/maintenance_texts.h"
+#include "app/maintenance/records/maintenance_billing_pages.h"
 #include "app/maintenance/records/maintenance_billing_screen.h"
 #include "app/maintenance/records/maintenance_billing_state.h"
 #include "tests/app/maintenance_records/record_tools_fixture.h"

@@ -29,7 +29,12 @@ QByteArray imageBytes(const QColor &colour, const char *format)
 QByteArray pdfBytes(const QString &title, const QStringList &lines)
 {
     const auto escaped = [](QString text) {
-        return text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)").toLatin1();
+        // The standard font's encoding has no dashes beyond the hyphen.
+        return text.replace(QChar(0x2013), '-')
+            .replace('\\', "\\\\")
+            .replace('(', "\\(")
+            .replace(')', "\\)")
+            .toLatin1();
     };
     QByteArray content = "BT /F1 22 Tf 56 770 Td (" + escaped(title) + ") Tj ET\n";
     int y = 730;
