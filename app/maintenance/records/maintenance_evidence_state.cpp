@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -158,8 +159,16 @@ QCoro::Task<void> MaintenanceEvidenceState::load(std::optional<QString> cursor)
             co_return;
         MaintenanceValue applied = reply;
         if (cursor && m_data) {
-            const QList<MaintenanceValue> items
-                = maintenanceObjects((*m_data)[u"items"]) + maintenanceObjects(reply[u"items"]);
+            // A row that moved between pages is listed once.
+            QList<MaintenanceValue> items = maintenanceObjects((*m_data)[u"items"]);
+            QSet<QString> listed;
+            for (const MaintenanceValue &item : items)
+                listed.insert(maintenanceText(item[u"id"]));
+            for (const MaintenanceValue &item : maintenanceObjects(reply[u"items"])) {
+                if (!listed.contains(maintenanceText(item[u"id"])))
+                    items.append(item);
+                listed.insert(maintenanceText(item[u"id"]));
+            }
             MaintenanceValue::Map members;
             for (const auto &member : reply.members()) {
                 if (member.first != u"items")
