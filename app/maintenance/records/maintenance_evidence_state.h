@@ -85,7 +85,7 @@ public:
     // The screen may go without asking.
     bool leavesFreely() const;
     // The screen may not go at all now.
-    bool refusesToLeave() const { return m_busy || m_previewSaves > 0; }
+    bool refusesToLeave() const { return m_busy || previewSaves() > 0; }
     bool canPrepareUpdate() const;
 
     void failed(const std::exception_ptr &error);

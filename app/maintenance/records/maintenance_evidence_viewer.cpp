@@ -139,7 +139,9 @@ MaintenanceEvidenceViewer::MaintenanceEvidenceViewer(MaintenanceEvidenceFile fil
         m_pdfView->viewport()->installEventFilter(this);
         column->addWidget(m_pdfView, 1);
         connect(m_pdf, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
-            if (status == QPdfDocument::Status::Error)
+            // A document without pages shows nothing either.
+            if (status == QPdfDocument::Status::Error
+                || (status == QPdfDocument::Status::Ready && pdfPageCount() == 0))
                 pdfFailed();
         });
         m_pdf->load(&m_buffer);
