@@ -47,6 +47,9 @@ protected:
 TEST_F(BillingTest, ARaiseWhoseReplyWasLostStaysPendingThroughARefreshAndItsRetryMakesOneDraft)
 {
     const auto state = loaded(1500ms);
+    QStringList messages;
+    QObject::connect(state.get(), &MaintenanceBillingState::message,
+                     [&](const QString &text) { messages.append(text); });
     const QString revision = maintenanceText((*state->billing())[u"revision"]);
     knobs().holdNextReply = 3s;
     awaitTask(state->confirmCreate(QStringLiteral("raise_quote"), confirmed), 8s);
@@ -71,6 +74,7 @@ TEST_F(BillingTest, ARaiseWhoseReplyWasLostStaysPendingThroughARefreshAndItsRetr
     ASSERT_TRUE(state->selected());
     EXPECT_EQ(maintenanceText((*state->selected())[u"number"]), QStringLiteral("Q-0004"));
     EXPECT_EQ(state->filter(), QStringLiteral("all"));
+    EXPECT_EQ(messages, QStringList {QStringLiteral("Created Q-0004.")});
 }
 
 TEST_F(BillingTest, AConflictOrAPageOfAnotherRevisionMakesTheScreenStaleUntilALoad)

@@ -10,6 +10,7 @@
 #include "toolkit/engine/ui_engine.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -175,6 +176,35 @@ TEST_F(EvidenceTest, AGeneratedPdfIsShownAndSaved)
         ASSERT_TRUE(awaitCondition([&] { return top<MaintenanceEvidenceScreen>(); }, 5s));
         EXPECT_TRUE(awaitTask(guard()));
     }
+}
+
+TEST_F(EvidenceTest, APdfIsEmailedToTheTickedRecipientsInTheirOrder)
+{
+    MaintenanceEvidenceScreen *screen = open(QStringLiteral("orders"), QStringLiteral("documents"));
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(find(QStringLiteral("maintenance-evidence-email-summary"))->isEnabled());
+    for (const QString &id : {QStringLiteral("32"), QStringLiteral("31")}) {
+        ASSERT_TRUE(click(QStringLiteral("maintenance-evidence-recipient-") + id));
+        ASSERT_TRUE(
+            awaitCondition([&] { return screen->state()->selectedRecipients().contains(id); }, 5s));
+    }
+    EXPECT_FALSE(screen->canPrepareUpdate()) << "ticked recipients are unsaved input";
+    ASSERT_TRUE(click(QStringLiteral("maintenance-evidence-email-summary")));
+    ASSERT_TRUE(awaitCondition([&] { return find("maintenance-evidence-send-email"); }, 5s));
+    bool asked = false;
+    for (QLabel *label : navigator->currentRoute()->findChildren<QLabel *>())
+        asked = asked || label->text() == u"Send to 2 selected recipients?";
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(click(QStringLiteral("maintenance-evidence-send-email")));
+    ASSERT_TRUE(
+        awaitCondition([&] { return screen->state()->selectedRecipients().isEmpty(); }, 5s));
+    const QList<QJsonObject> sent = knobs().writeBodies(QStringLiteral("email"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value("data").toObject(),
+              (QJsonObject {{"kind", "summary"},
+                            {"recipient_ids", QJsonArray {"32", "31"}},
+                            {"section", "orders"}}));
+    EXPECT_TRUE(awaitCondition([&] { return screen->canPrepareUpdate(); }, 5s));
 }
 
 TEST_F(EvidenceTest, AFileThatFailsItsChecksIsNotShown)
