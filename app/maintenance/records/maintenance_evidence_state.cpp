@@ -50,13 +50,11 @@ MaintenanceEvidenceState::MaintenanceEvidenceState(MaintenanceScreenContext scre
     , m_record(std::move(record))
 {
     const QList<QPair<QString, QString>> offered = resources();
-    m_resource = kEvidence;
+    m_resource = offered.isEmpty() ? kEvidence : offered.first().first;
     for (const auto &[name, label] : offered) {
         if (name == initialResource)
             m_resource = name;
     }
-    if (m_resource != initialResource && !offered.isEmpty())
-        m_resource = offered.first().first;
     m_revision = m_record.revision;
 }
 
