@@ -135,7 +135,7 @@ QCoro::Task<bool> MaintenanceBillingScreen::confirmClose()
 
 bool MaintenanceBillingScreen::canPrepareUpdate() const
 {
-    return isVisible() && m_state->canPrepareUpdate();
+    return m_state->canPrepareUpdate();
 }
 
 QCoro::Task<void> MaintenanceBillingScreen::requestClose()

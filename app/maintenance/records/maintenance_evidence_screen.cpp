@@ -214,7 +214,7 @@ QCoro::Task<bool> MaintenanceEvidenceScreen::confirmClose()
 
 bool MaintenanceEvidenceScreen::canPrepareUpdate() const
 {
-    return isVisible() && m_state->canPrepareUpdate();
+    return m_state->canPrepareUpdate();
 }
 
 QCoro::Task<void> MaintenanceEvidenceScreen::requestClose()
