@@ -61,7 +61,7 @@ TEST_F(RecordToolsWiringTest, TheInspectorsLinksOpenTheToolPagesAndTheWorkspaceR
     const QString billing = QStringLiteral("maintenance-inspector-link-billing-") + id;
     ASSERT_TRUE(awaitCondition(
         [&] { return inWorkspace(billing) && inWorkspace(billing)->isEnabled(); }, 8s));
-    EXPECT_EQ(inWorkspace(billing)->text(), QStringLiteral("Quotes & invoices"));
+    EXPECT_EQ(inWorkspace(billing)->text(), QStringLiteral("Quotes && invoices"));
     inWorkspace(billing)->click();
     ASSERT_TRUE(awaitCondition([&] { return top<MaintenanceBillingScreen>(); }, 5s));
     ASSERT_TRUE(awaitCondition(
