@@ -157,8 +157,11 @@ void MaintenanceBillingScreen::rebuild()
 {
     m_wide = width() >= kWideFrom;
     if (m_content) {
+        // Out of the page at once (a search for a control finds the new
+        // one); deleted later, as a click on it may still be running.
         m_content->hide();
         m_body->removeWidget(m_content);
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_content = new QWidget(this);

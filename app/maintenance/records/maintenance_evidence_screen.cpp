@@ -475,8 +475,11 @@ QCoro::Task<void> MaintenanceEvidenceScreen::pickDates()
 void MaintenanceEvidenceScreen::rebuild()
 {
     if (m_content) {
+        // Out of the page at once (a search for a control finds the new
+        // one); deleted later, as a click on it may still be running.
         m_content->hide();
         m_body->removeWidget(m_content);
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_content = new QWidget(this);

@@ -189,3 +189,25 @@ TEST_F(BillingTest, APendingDraftKeepsTheTabNotReadyAndTheScreenShowsTheRetry)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BillingTest, BelowNineHundredWideTheDocumentTakesThePageWithABackButton)
+{
+    showNavigator(CVTheme::light, {899, 700});
+    order = record(QStringLiteral("orders"));
+    MaintenanceToolRequest request {QStringLiteral("billing"), order, std::nullopt};
+    shown.push_back(showMaintenanceBillingScreen(root, context(), request));
+    ASSERT_TRUE(click(QStringLiteral("maintenance-billing-document-invoice-7001")));
+    ASSERT_TRUE(awaitCondition([&] { return find("maintenance-billing-linked-back"); }, 5s));
+    EXPECT_FALSE(find(QStringLiteral("maintenance-billing-create-quote")));
+    ASSERT_TRUE(click(QStringLiteral("maintenance-billing-linked-back")));
+    ASSERT_TRUE(awaitCondition([&] { return find("maintenance-billing-create-quote"); }, 5s));
+    EXPECT_FALSE(find(QStringLiteral("maintenance-billing-linked-back")));
+    navigator->resize(900, 700);
+    ASSERT_TRUE(click(QStringLiteral("maintenance-billing-document-invoice-7001")));
+    ASSERT_TRUE(awaitCondition([&] { return find<QLabel>("maintenance-billing-number"); }, 5s));
+    EXPECT_TRUE(find(QStringLiteral("maintenance-billing-create-quote"))) << "both panes";
+}
+
+} // namespace
