@@ -383,7 +383,7 @@ void registerMaintenanceEvidenceRoutes(DemoState &state)
 {
     DemoState *platform = &state;
     for (const QString &name : {QStringLiteral("evidence"), QStringLiteral("documents"),
-                               QStringLiteral("comments"), QStringLiteral("guide_tools")})
+                                QStringLiteral("comments"), QStringLiteral("guide_tools")})
         state.feature<DemoMaintenance>().resources.insert(
             name, [platform, name](DemoMaintenanceResourceCall &call) {
                 return answer(call, platform->feature<DemoMaintenanceEvidence>(), name);
