@@ -213,13 +213,25 @@ TEST_F(EvidenceTest, AFileThatFailsItsChecksIsNotShown)
     ASSERT_TRUE(screen);
     for (const auto bad :
          {DemoMaintenanceEvidence::BadFile::notPdf, DemoMaintenanceEvidence::BadFile::name,
-          DemoMaintenanceEvidence::BadFile::base64}) {
+          DemoMaintenanceEvidence::BadFile::base64, DemoMaintenanceEvidence::BadFile::type}) {
         demo().state().feature<DemoMaintenanceEvidence>().badFile = bad;
         ASSERT_TRUE(click(QStringLiteral("maintenance-evidence-preview-summary")));
         ASSERT_TRUE(awaitCondition([&] { return screen->state()->error().has_value(); }, 5s));
         EXPECT_EQ(*screen->state()->error(), maintenanceFallbackMessage());
         EXPECT_FALSE(top<MaintenanceEvidenceViewer>());
     }
+}
+
+TEST_F(EvidenceTest, AnImageOver4MiBFromTheServerIsNotShown)
+{
+    MaintenanceEvidenceScreen *screen = open(QStringLiteral("orders"), QStringLiteral("evidence"));
+    ASSERT_TRUE(screen);
+    demo().state().feature<DemoMaintenanceEvidence>().badFile
+        = DemoMaintenanceEvidence::BadFile::oversize;
+    ASSERT_TRUE(click(QStringLiteral("maintenance-evidence-view-signature:1")));
+    ASSERT_TRUE(awaitCondition([&] { return screen->state()->error().has_value(); }, 8s));
+    EXPECT_FALSE(top<MaintenanceEvidenceViewer>());
+    EXPECT_FALSE(screen->state()->busy());
 }
 
 TEST_F(EvidenceTest, APhotoWhoseIdHoldsColonsIsRemovedByItsLastPiece)
