@@ -240,7 +240,7 @@ GaugeTilePalette GaugeTilePalette::of(const QWidget *context, bool dense, bool a
     palette.brand = CV::brand();
     palette.warning = gaugeWarningColour(context);
     palette.light = CV::of(context) == CVTheme::light;
-    palette.scale = std::max<qreal>(1, QFontInfo(context->font()).pixelSize() / 14.0);
+    palette.scale = std::max<qreal>(1, CV::textScale(context->font()));
     palette.dense = dense;
     palette.accented = accented;
     return palette;
@@ -450,7 +450,7 @@ EqualGaugeTiles::EqualGaugeTiles(QWidget *parent)
 
 qreal EqualGaugeTiles::scale() const
 {
-    return std::max<qreal>(1, QFontInfo(font()).pixelSize() / 14.0);
+    return std::max<qreal>(1, CV::textScale(font()));
 }
 
 GaugeTileGrid EqualGaugeTiles::grid() const

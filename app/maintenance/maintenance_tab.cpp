@@ -5,7 +5,9 @@
 #include "app/maintenance/maintenance_record_inspector_screens.h"
 #include "app/maintenance/maintenance_service_screens.h"
 #include "app/maintenance/maintenance_workspace.h"
+#include "app/maintenance/records/maintenance_inventory_screen.h"
 #include "app/maintenance/records/maintenance_record_tool_screens.h"
+#include "app/maintenance/service/maintenance_planning_screens.h"
 #include "app/workspace/native_tab_scopes.h"
 
 #include "app/workspace/native_request_json.h"
@@ -92,6 +94,8 @@ maintenanceTabBuilder(std::function<MaintenanceTabContext()> context)
         addMaintenanceServiceScreens(inputs.screens);
         addMaintenanceRecordEditorScreens(inputs.screens, host);
         addMaintenanceRecordInspectorScreens(inputs.screens);
+        addMaintenanceInventoryScreens(inputs.screens, host);
+        addMaintenancePlanningScreens(inputs.screens, host);
         addMaintenanceRecordToolScreens(inputs.screens, host);
         if (tab) {
             inputs.onBack = [host] {

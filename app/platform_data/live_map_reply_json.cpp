@@ -5,18 +5,17 @@
 #include "app/platform_data/live_map_fleet_keys.h"
 #include "app/platform_data/live_map_json_walk.h"
 #include "app/platform_data/map_json.h"
+#include "toolkit/foundation/simdjson_text.h"
 
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
-#include <QtEndian>
 
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <string_view>
 #include <variant>
@@ -26,6 +25,10 @@ namespace {
 namespace od = simdjson::ondemand;
 using simdjson::error_code;
 using simdjson::SUCCESS;
+using simdjsontext::isIntegerLiteral;
+using simdjsontext::padded;
+using simdjsontext::readKey;
+using simdjsontext::readText;
 using Slot = LiveMapAssetMembers::Slot;
 
 const QString kUnexpectedData = QStringLiteral("The platform returned unexpected map data.");
@@ -42,18 +45,6 @@ constexpr int kMaxNesting = 1024;
 constexpr qsizetype kPadding = simdjson::SIMDJSON_PADDING;
 // What a reply's first asset may make its decoder reserve room for.
 constexpr qsizetype kMaxReservedAssets = 1 << 20;
-
-// The body with the padding that simdjson reads past the end: the body itself
-// when its buffer has room, else a padded copy.
-QByteArray padded(const QByteArray &body)
-{
-    if (body.capacity() - body.size() >= kPadding)
-        return body;
-    QByteArray copy;
-    copy.reserve(body.size() + kPadding);
-    copy.append(body);
-    return copy;
-}
 
 od::parser &threadParser()
 {
@@ -83,85 +74,9 @@ QString toQString(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The text of a string from just after its opening quote, when it holds no
-// escapes: then it is the reply's own bytes, whose UTF-8 and control
-// characters the parser's first pass has checked, and only a string with
-// escapes needs the unescaping pass, which also checks them.
-//
-// Eight bytes at a time: the decoders read every key and string of a reply
-// through here, and a byte at a time this was the larger part of their walk.
-// The first pass has checked that every string is closed, and the parser
-// refuses a buffer without padding behind it, so the word that holds the
-// closing quote can be read whole.
-inline bool plainText(const char *start, std::string_view &text)
-{
-    constexpr quint64 kOnes = 0x0101010101010101ULL;
-    constexpr quint64 kHighs = 0x8080808080808080ULL;
-    // High bits at the bytes that equal `byte`: exact for the lowest one,
-    // which is all that is read.
-    const auto matches = [](quint64 word, char byte) {
-        const quint64 x = word ^ (kOnes * quint8(byte));
-        return (x - kOnes) & ~x & kHighs;
-    };
-    for (const char *at = start;; at += sizeof(quint64)) {
-        const quint64 word = qFromLittleEndian<quint64>(at);
-        const quint64 found = matches(word, '"') | matches(word, '\\');
-        if (found == 0)
-            continue;
-        const char *end = at + std::countr_zero(found) / 8;
-        if (*end == '\\')
-            return false;
-        text = std::string_view(start, std::size_t(end - start));
-        return true;
-    }
-}
-
-// A member's key, unescaped; `plain` tells whether `key` lies in the reply.
-inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key,
-                          bool &plain)
-{
-    SIMDJSON_TRY(member.error());
-    od::field &field = member.value_unsafe();
-    plain = plainText(field.key().raw(), key);
-    if (plain)
-        return SUCCESS;
-    return field.unescaped_key().get(key);
-}
-
-inline error_code readKey(simdjson::simdjson_result<od::field> &member, std::string_view &key)
-{
-    bool plain = false;
-    return readKey(member, key, plain);
-}
-
-// A string value, unescaped; `plain` tells whether `text` lies in the reply.
-inline error_code readText(od::value value, std::string_view &text, bool &plain)
-{
-    // The token is the quoted text and any blanks after it.
-    plain = plainText(value.raw_json_token().data() + 1, text);
-    if (!plain)
-        return value.get_string().get(text);
-    od::raw_json_string raw;
-    return value.get_raw_json_string().get(raw);
-}
-
 bool isScalar(od::json_type type)
 {
     return type != od::json_type::object && type != od::json_type::array;
-}
-
-// "-?[1-9][0-9]*" and the blanks after it.
-bool isIntegerLiteral(std::string_view token)
-{
-    while (!token.empty()
-           && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n'
-               || token.back() == '\r'))
-        token.remove_suffix(1);
-    if (!token.empty() && token.front() == '-')
-        token.remove_prefix(1);
-    if (token.empty() || token.front() == '0')
-        return false;
-    return std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A number as Qt's parser holds it: an integer when it is one that fits 64

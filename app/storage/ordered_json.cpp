@@ -70,7 +70,7 @@ QByteArray orderedJsonObject(const OrderedJsonMembers &members)
     for (const auto &[key, value] : members) {
         if (text.size() > 1)
             text += ',';
-        text += compactJson(key);
+        appendJsonString(key, text);
         text += ':';
         text += value;
     }

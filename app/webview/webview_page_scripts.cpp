@@ -336,10 +336,7 @@ void WebviewPageScripts::scan(const QVariant &argument,
                             {QStringLiteral("error"), QStringLiteral("web_session_only")}});
         return;
     }
-    if (argument.typeId() != QMetaType::QVariantMap) {
-        answer(noAnswer());
-        return;
-    }
+    // Without a map naming the type, the scanner reads a QR code.
     answerScan(d->options.context, argument, std::move(answer));
 }
 

@@ -3,6 +3,7 @@
 #include "app/branding/brand.h"
 #include "app/widgets/cv_backdrop_p.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -67,6 +68,8 @@ QFont CVTextStyle::font(const QFont &base) const
 QLabel *CVTextStyle::label(const QString &text, QWidget *parent) const
 {
     auto *label = new QLabel(text, parent);
+    // Titles and names come from pages and the platform: never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font());
     QPalette palette = label->palette();
@@ -320,6 +323,11 @@ qreal CV::relativeLuminance(const QColor &colour)
 {
     return 0.2126 * linearised(colour.redF()) + 0.7152 * linearised(colour.greenF())
         + 0.0722 * linearised(colour.blueF());
+}
+
+double CV::textScale(const QFont &font)
+{
+    return QFontInfo(font).pixelSize() / 14.0;
 }
 
 QColor CV::withAlpha(QColor colour, qreal opacity)

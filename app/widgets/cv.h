@@ -142,6 +142,9 @@ public:
     static CVTextStyle body(const QWidget *context);
     static CVTextStyle heading(const QWidget *context);
 
+    // How much larger than the 14 px body text `font` is drawn: the factor
+    // that layouts sized for 14 px text follow.
+    static double textScale(const QFont &font);
     // A readable foreground on `colour`: dark ink on bright colours, else white.
     static QColor onColour(const QColor &colour);
     static CVMaterialTheme materialTheme(CVTheme theme, bool glass = false);

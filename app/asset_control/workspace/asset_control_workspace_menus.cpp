@@ -286,12 +286,13 @@ QMenu *AssetControlWorkspace::statusMenu(bool inHierarchy, QWidget *parent)
     for (const auto &[code, name] : kClientStatuses) {
         QAction *action = menuRow(menu, name, QStringLiteral("asset-control-client-status-") + code,
                                   codes.contains(code), capable);
-        connect(action, &QAction::triggered, this, [codes, code, visibility, changeVisibility] {
-            QStringList next = codes;
-            if (!next.removeOne(code))
-                next.append(code);
-            changeVisibility(visibility.copyWith(next));
-        });
+        connect(action, &QAction::triggered, this,
+                [codes, code = code, visibility, changeVisibility] {
+                    QStringList next = codes;
+                    if (!next.removeOne(code))
+                        next.append(code);
+                    changeVisibility(visibility.copyWith(next));
+                });
     }
     menu->addSeparator();
     menuHeader(menu, QStringLiteral("Customers and sites"));

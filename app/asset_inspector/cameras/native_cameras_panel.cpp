@@ -685,7 +685,7 @@ void NativeCamerasPanel::resizeEvent(QResizeEvent *event)
 
 void NativeCamerasPanel::layoutFilters()
 {
-    const double textScale = fontInfo().pixelSize() / 14.0;
+    const double textScale = CV::textScale(font());
     const bool sideBySide = width() >= 2 * (96 * textScale + 20) + 8;
     m_filterRow->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_filterRow->setSpacing(sideBySide ? 8 : 12);

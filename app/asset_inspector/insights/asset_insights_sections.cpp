@@ -83,7 +83,7 @@ public:
     {
         setObjectName(u"asset-insights-metric"_s);
         setAccessibleName(m_label + u": "_s + m_value);
-        setFixedHeight(int(std::max(108.0, 48 * insightsTextScale(parent) + 60)));
+        setFixedHeight(int(std::max(108.0, 48 * CV::textScale(parent->font()) + 60)));
     }
 
 protected:
@@ -384,11 +384,6 @@ QColor insightsAccent(const QWidget *context)
     return dark(context) ? CV::mix(colour, Qt::white, 0.45) : colour;
 }
 
-qreal insightsTextScale(const QWidget *context)
-{
-    return QFontInfo(context->font()).pixelSize() / 14.0;
-}
-
 InsightsMetricStyle insightsMetricStyle(const QString &label)
 {
     static const QHash<QString, InsightsMetricStyle> styles {
@@ -455,7 +450,8 @@ QWidget *buildInsightsUtilisation(const NativeAssetInsights &result, QWidget *co
                  .arg(result.window.days())
                  .arg(utilisation.dataTimezone),
              section, true));
-    auto *table = new AssetUtilisationTable(utilisation.rows, insightsTextScale(section), section);
+    auto *table
+        = new AssetUtilisationTable(utilisation.rows, CV::textScale(section->font()), section);
     const CVMaterialTheme theme
         = CV::materialTheme(CV::of(section), CV::glassIsRenderable(section));
     const QColor heading = theme.onSurface;

@@ -14,8 +14,6 @@ QWidget *buildInsightsFuel(const NativeAssetInsights &result, QWidget *context);
 
 // The theme's primary colour, lighter in a dark theme.
 QColor insightsAccent(const QWidget *context);
-// The tab's text scale: the font's pixel size over 14.
-qreal insightsTextScale(const QWidget *context);
 
 // A metric tile's icon and colour by its label (before any dark lightening).
 struct InsightsMetricStyle

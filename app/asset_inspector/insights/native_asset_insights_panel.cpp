@@ -183,7 +183,7 @@ void NativeAssetInsightsPanel::chooseDates()
 
 void NativeAssetInsightsPanel::resizeEvent(QResizeEvent *event)
 {
-    const bool narrow = width() < 300 * insightsTextScale(this);
+    const bool narrow = width() < 300 * CV::textScale(this->font());
     m_switchLayout->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     QWidget::resizeEvent(event);
 }

@@ -3,11 +3,11 @@
 #include "app/history/controls/history_chip.h"
 #include "app/history/controls/history_event_strip.h"
 #include "app/history/controls/history_go_to_time.h"
-#include "app/history/controls/history_text_scale.h"
 #include "app/history/controls/history_time_format.h"
 #include "app/history/replay/history_replay.h"
 #include "app/history/replay/history_replay_activity.h"
 #include "app/history/replay/history_replay_track.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_wrap_layout.h"
 
@@ -231,7 +231,7 @@ HistoryReplayBar::~HistoryReplayBar() = default;
 
 void HistoryReplayBar::build()
 {
-    const int clockWidth = int(std::ceil(66 * historyTextScale(font())));
+    const int clockWidth = int(std::ceil(66 * CV::textScale(font())));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(6);

@@ -2,8 +2,8 @@
 
 #include "app/history/controls/history_event_strip.h"
 #include "app/history/controls/history_replay_bar.h"
-#include "app/history/controls/history_text_scale.h"
 #include "app/history/controls/history_time_format.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_wrap_layout.h"
 
 #include <QBoxLayout>
@@ -136,7 +136,7 @@ void HistoryUsageReplayToolbar::build()
     auto *timeline = new QVBoxLayout(m_timelineBox);
     timeline->setContentsMargins(0, 0, 0, 0);
     timeline->setSpacing(0);
-    m_clockWidth = int(std::ceil(kClockWidth * historyTextScale(font())));
+    m_clockWidth = int(std::ceil(kClockWidth * CV::textScale(font())));
     m_clocks = new QGridLayout;
     m_clocks->setSpacing(0);
     m_clocks->setColumnStretch(1, 1);
@@ -179,7 +179,7 @@ void HistoryUsageReplayToolbar::build()
 // slider.
 void HistoryUsageReplayToolbar::arrange()
 {
-    const bool wide = width() >= kWideFrom * historyTextScale(font());
+    const bool wide = width() >= kWideFrom * CV::textScale(font());
     if (m_wide == wide)
         return;
     m_wide = wide;

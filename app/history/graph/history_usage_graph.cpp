@@ -1,7 +1,6 @@
 #include "app/history/graph/history_usage_graph.h"
 
 #include "app/history/controls/history_replay_bar.h"
-#include "app/history/controls/history_text_scale.h"
 #include "app/history/graph/history_graph_interval.h"
 #include "app/history/graph/history_graph_overview.h"
 #include "app/history/panels/history_panel_formats.h"
@@ -256,6 +255,13 @@ QWidget *HistoryUsageGraph::header(int graph)
     series->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     series->setMinimumContentsLength(12);
     series->setMaximumWidth(240);
+    // The page is dark in either theme: the style's light box and list would
+    // stand out on it.
+    series->setStyleSheet(u"QComboBox { color: white; background: #303a43;"
+                          " border: 1px solid rgba(255, 255, 255, 77); border-radius: 6px;"
+                          " padding: 2px 8px; }"
+                          "QComboBox QAbstractItemView { color: white; background: #262e36;"
+                          " selection-background-color: #4aa3ff; }"_s);
     connect(series, &QComboBox::textActivated, this, [this, graph](const QString &label) {
         m_model.choose(graph, label);
         QMetaObject::invokeMethod(this, &HistoryUsageGraph::rebuild, Qt::QueuedConnection);
@@ -481,7 +487,7 @@ void HistoryUsageGraph::sizeCharts()
     const auto count = int(m_charts.size());
     if (count == 0)
         return;
-    const double scale = historyTextScale(font());
+    const double scale = CV::textScale(font());
     const bool wide = width() >= 640 * scale && height() >= 280 * scale;
     int each = wide ? std::clamp((height() - 176 - (count - 1) * 64) / count, 140, 320) : 180;
     if (m_expanded)

@@ -1,6 +1,6 @@
 #include "app/history/panels/history_speed_limit.h"
 
-#include "app/history/controls/history_text_scale.h"
+#include "app/widgets/cv.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -61,7 +61,7 @@ QString HistorySpeedLimitRow::text() const
 void HistorySpeedLimitRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool narrow = width() < 320 * historyTextScale(font());
+    const bool narrow = width() < 320 * CV::textScale(font());
     m_layout->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_layout->setSpacing(narrow ? 4 : 8);
 }

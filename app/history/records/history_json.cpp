@@ -6,16 +6,6 @@
 
 namespace historyjson {
 
-QByteArray padded(const QByteArray &body)
-{
-    if (body.capacity() - body.size() >= qsizetype(simdjson::SIMDJSON_PADDING))
-        return body;
-    QByteArray copy;
-    copy.reserve(body.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-    copy.append(body);
-    return copy;
-}
-
 error_code validateNested(od::value value, od::json_type type, int depth)
 {
     if (depth > kMaxNesting)

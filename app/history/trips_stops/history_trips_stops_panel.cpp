@@ -1,8 +1,8 @@
 #include "app/history/trips_stops/history_trips_stops_panel.h"
 
 #include "app/history/controls/history_replay_bar.h"
-#include "app/history/controls/history_text_scale.h"
 #include "app/history/records/gauge_time.h"
+#include "app/widgets/cv.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -190,7 +190,7 @@ void HistoryTripsStopsPanel::setInputs(HistoryTripsStopsPanelInputs inputs)
 void HistoryTripsStopsPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (tableModeFor(width(), historyTextScale(font())) != m_table && m_inputs.report)
+    if (tableModeFor(width(), CV::textScale(font())) != m_table && m_inputs.report)
         rebuild();
     scheduleLookups();
 }
@@ -205,7 +205,7 @@ void HistoryTripsStopsPanel::showEvent(QShowEvent *event)
 void HistoryTripsStopsPanel::rebuild()
 {
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    m_table = tableModeFor(width(), historyTextScale(font()));
+    m_table = tableModeFor(width(), CV::textScale(font()));
     m_rows.clear();
     auto *content = new QWidget;
     m_list = new QVBoxLayout(content);

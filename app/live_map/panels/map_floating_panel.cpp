@@ -5,6 +5,7 @@
 #include "app/live_map/panels/map_stacking.h"
 #include "app/map_engines/native_map_metrics.h"
 #include "app/map_tools/map_tool_panel_parts.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_icon_button.h"
 
 #include <QAction>
@@ -223,7 +224,7 @@ MapFloatingPanel::HeaderPlan MapFloatingPanel::headerPlan() const
     };
     if (!shownAccessory()) {
         // A larger text needs a wider title before the buttons give way.
-        const double scale = QFontInfo(font()).pixelSize() / 14.0;
+        const double scale = CV::textScale(font());
         const int title = std::max(kTitleMinWidth, int(std::ceil(kTitleRoom * scale)));
         plan.title = std::max(0, w - buttonsFor(title));
         return plan;

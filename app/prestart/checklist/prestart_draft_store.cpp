@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dom = simdjson::dom;
@@ -52,6 +55,39 @@ void makePrivateFolder(const QString &path)
     QFile::setPermissions(path, kPrivateFolder);
 }
 
+// The plain files of `folder` by name, from one read of the folder: an
+// autosave of a large draft lists its photos on every edit.
+QStringList plainFilesIn(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        bool plain = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info
+            {
+            };
+            plain = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(info.st_mode);
+        }
+        if (plain)
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool plainFileWithin(const QString &path, qint64 limit)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_size <= limit;
+}
+
 QString temporaryName(const QString &target)
 {
     return target + u'.' + QUuid::createUuid().toString(QUuid::WithoutBraces)
@@ -73,7 +109,7 @@ void writeReplacing(const QString &target, const QByteArray &bytes)
     }
     file.setPermissions(kPrivateFile);
     const bool written
-        = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+        = file.write(bytes) == bytes.size() && file.flush() && ::fdatasync(file.handle()) == 0;
     file.close();
     if (!written
         || std::rename(QFile::encodeName(temporary).constData(),
@@ -304,12 +340,11 @@ PrestartDraft decode(const QByteArray &bytes, const PrestartDraftScope &scope,
     return result;
 }
 
-void prune(const QDir &directory, const QSet<QString> &kept)
+// `listed`: the folder's files before this save; what it added is kept.
+void prune(const QDir &directory, const QStringList &listed, const QSet<QString> &kept)
 {
-    const QFileInfoList files = directory.entryInfoList(QDir::Files | QDir::Hidden);
-    for (const QFileInfo &file : files) {
-        if (file.fileName() != kDraftFile && !kept.contains(file.fileName())
-            && !QFile::remove(file.absoluteFilePath()))
+    for (const QString &name : listed) {
+        if (name != kDraftFile && !kept.contains(name) && !QFile::remove(directory.filePath(name)))
             return;
     }
 }
@@ -393,6 +428,9 @@ void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDra
     const QString folder = versionDirectory(scope);
     makePrivateFolder(folder);
     const QDir directory(folder);
+    // One listing serves both the copies already made and the pruning.
+    const QStringList listed = plainFilesIn(folder);
+    const QSet<QString> present(listed.cbegin(), listed.cend());
 
     QSet<QString> seen;
     QSet<QString> kept;
@@ -403,15 +441,13 @@ void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDra
             if (!isValidDraftUuid(photo.id) || seen.contains(photo.id))
                 fail(QStringLiteral("Invalid draft photo identity."));
             seen.insert(photo.id);
-            const QFileInfo source(photo.path);
-            if (!source.isFile() || source.size() > kMaxPhotoBytes)
+            if (!plainFileWithin(photo.path, kMaxPhotoBytes))
                 fail(QStringLiteral("A draft photo could not be saved."));
             const QString name = draftPhotoFileName(photo.id, photo.path);
             kept.insert(name);
             names.append(name);
-            const QString target = directory.filePath(name);
-            if (!QFileInfo::exists(target))
-                copyPhoto(photo.path, target);
+            if (!present.contains(name))
+                copyPhoto(photo.path, directory.filePath(name));
         }
         fileNames.append(names);
     }
@@ -419,7 +455,7 @@ void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDra
     if (text.size() > kMaxFileBytes)
         fail(kTooLarge);
     writeReplacing(directory.filePath(kDraftFile), text);
-    prune(directory, kept);
+    prune(directory, listed, kept);
 }
 
 std::optional<PrestartDraft> PrestartDraftStore::load(const PrestartDraftScope &scope) const

@@ -2,6 +2,7 @@
 
 #include "app/prestart/cache/question_image_cache.h"
 #include "app/widgets/cv.h"
+#include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_progress_indicator.h"
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -59,6 +61,21 @@ private:
     std::function<void()> m_onTap;
 };
 
+QLabel *brokenImageIcon(const QColor &colour, QWidget *parent)
+{
+    constexpr int kSide = 32;
+    const qreal ratio = parent->devicePixelRatioF();
+    QPixmap pixmap(QSize(kSide, kSide) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, kSide, kSide), QStringLiteral("broken_image"), colour, kSide);
+    painter.end();
+    auto *icon = new QLabel(parent);
+    icon->setPixmap(pixmap);
+    return icon;
+}
+
 } // namespace
 
 PrestartQuestionImage::PrestartQuestionImage(QString address, QUrl base,
@@ -94,6 +111,7 @@ PrestartQuestionImage::PrestartQuestionImage(QString address, QUrl base,
     m_unavailableBox = new QWidget(this);
     m_unavailableBox->setObjectName(QStringLiteral("prestart-image-unavailable"));
     auto *column = new QVBoxLayout(m_unavailableBox);
+    column->addWidget(brokenImageIcon(CV::muted(this), m_unavailableBox), 0, Qt::AlignCenter);
     QLabel *text
         = CV::small(this).label(QStringLiteral("Reference image unavailable"), m_unavailableBox);
     text->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,7 @@
 #include "app/prestart/checklist/prestart_rules.h"
 
+#include "app/prestart_data/store/asset_cache.h"
+
 #include <algorithm>
 
 namespace {
@@ -10,16 +12,39 @@ void appendOnce(QList<qint64> &ids, qint64 id)
         ids.append(id);
 }
 
+bool lowerCasedBefore(const QString &a, const QString &b)
+{
+    return a.toLower() < b.toLower();
+}
+
+QString nameOr(const QHash<qint64, QString> &names, qint64 id, const QString &fallback)
+{
+    const QString name = names.value(id).trimmed();
+    return name.isEmpty() ? fallback + QString::number(id) : name;
+}
+
 QStringList named(const QList<qint64> &ids, const QHash<qint64, QString> &names)
 {
     QStringList result;
-    for (const qint64 id : ids) {
-        const QString name = names.value(id).trimmed();
-        result.append(name.isEmpty() ? QStringLiteral("Ticket ") + QString::number(id) : name);
-    }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    for (const qint64 id : ids)
+        result.append(nameOr(names, id, QStringLiteral("Ticket ")));
+    std::stable_sort(result.begin(), result.end(), lowerCasedBefore);
     return result;
+}
+
+std::optional<qint64> placeAt(const MachinePlace &place, InductionLevel level)
+{
+    switch (level) {
+    case InductionLevel::asset:
+        return place.assetId;
+    case InductionLevel::site:
+        return place.siteId;
+    case InductionLevel::customer:
+        return place.customerId;
+    case InductionLevel::client:
+        break;
+    }
+    return place.clientId;
 }
 
 } // namespace
@@ -149,4 +174,41 @@ std::optional<QualificationRefusal> qualificationRefusal(const QualificationCont
     }
     return QualificationsMissing {context.includeLinked, named(missing, names),
                                   named(expired, names)};
+}
+
+QList<InductionDue> inductionsDue(const MachinePlace &place, const QHash<qint64, QString> &names,
+                                  const QDateTime &now,
+                                  const QList<InductionRequirement> &requirements)
+{
+    QList<InductionDue> due;
+    if (!place.siteId)
+        return due;
+    QList<qint64> recorded;
+    for (const InductionRequirement &requirement : requirements) {
+        if (placeAt(place, requirement.level) != requirement.placeId)
+            continue;
+        if (requirement.nextDue && *requirement.nextDue >= now)
+            continue;
+        const bool lapsed = requirement.nextDue.has_value();
+        const qsizetype at = recorded.indexOf(requirement.inductionId);
+        if (at >= 0) {
+            due[at].lapsed = lapsed;
+            continue;
+        }
+        recorded.append(requirement.inductionId);
+        due.append({nameOr(names, requirement.inductionId, QStringLiteral("Induction ")), lapsed});
+    }
+    std::stable_sort(due.begin(), due.end(), [](const InductionDue &a, const InductionDue &b) {
+        return lowerCasedBefore(a.name, b.name);
+    });
+    return due;
+}
+
+QList<InductionDue> inductionsDueFor(const AssetCache &cache, qint64 assetId,
+                                     std::optional<qint64> websiteUserId, const QDateTime &now)
+{
+    const std::optional<InductionContext> context = cache.inductionContext(assetId, websiteUserId);
+    if (!context)
+        return {};
+    return inductionsDue(context->place, context->names, now, context->requirements);
 }

@@ -11,8 +11,11 @@
 #include <optional>
 #include <variant>
 
+class AssetCache;
+
 // The fixed rules that decide a pre-start, without storage, network or
-// screen: the outcome of a checklist and the qualification (ticket) gate.
+// screen: the outcome of a checklist, the qualification (ticket) gate and
+// the inductions an operator still owes at an asset's place.
 
 enum class PrestartOutcome { success, successNo, failed };
 
@@ -61,3 +64,26 @@ bool qualificationsUnmet(const QualificationContext &context, const QDateTime &n
 std::optional<QualificationRefusal> qualificationRefusal(const QualificationContext &context,
                                                          const QHash<qint64, QString> &names,
                                                          const QDateTime &now);
+
+// An induction to complete before the pre-start (a warning, not a refusal).
+struct InductionDue
+{
+    QString name;
+    // The last completion has passed its next-due date; false: none on record.
+    bool lapsed = false;
+
+    bool operator==(const InductionDue &) const = default;
+};
+
+// The requirements that name one of the place's ids at their level and are
+// not done or have lapsed, once per induction, sorted by name; nothing at
+// all for a place without a site. `names` maps induction ids to names.
+QList<InductionDue> inductionsDue(const MachinePlace &place, const QHash<qint64, QString> &names,
+                                  const QDateTime &now,
+                                  const QList<InductionRequirement> &requirements);
+
+// The inductions due at the cached asset's place for the operator (else
+// the last sync's user); none without an operator, the asset or any
+// requirement.
+QList<InductionDue> inductionsDueFor(const AssetCache &cache, qint64 assetId,
+                                     std::optional<qint64> websiteUserId, const QDateTime &now);

@@ -119,6 +119,17 @@ SyncMetaRow metaFrom(const SQLite::Statement &row)
     return meta;
 }
 
+std::optional<InductionLevel> inductionLevelNamed(const QString &name)
+{
+    static const QHash<QString, InductionLevel> levels {
+        {QStringLiteral("asset"), InductionLevel::asset},
+        {QStringLiteral("site"), InductionLevel::site},
+        {QStringLiteral("customer"), InductionLevel::customer},
+        {QStringLiteral("client"), InductionLevel::client}};
+    const auto found = levels.constFind(name);
+    return found == levels.cend() ? std::nullopt : std::optional<InductionLevel>(*found);
+}
+
 QString placeholders(qsizetype count)
 {
     QStringList marks;
@@ -516,6 +527,44 @@ QualificationContext AssetCache::qualificationContext(qint64 assetId,
                 {requiredInteger(rows, "qualification_id"), optionalDateTime(rows, "expiry")});
         context.held = held;
     }
+    return context;
+}
+
+std::optional<InductionContext>
+AssetCache::inductionContext(qint64 assetId, std::optional<qint64> websiteUserId) const
+{
+    if (!websiteUserId) {
+        const std::optional<SyncMetaRow> row = meta();
+        websiteUserId = row ? row->websiteUserId : std::nullopt;
+    }
+    if (!websiteUserId)
+        return std::nullopt;
+    const std::optional<CachedAsset> asset = assetById(assetId);
+    if (!asset)
+        return std::nullopt;
+    StoreConnection &db = m_database->connection();
+    StoreStatement rows = db.prepared(
+        R"(SELECT "induction_id", "level", "place_id", "next_due" FROM "cached_induction_requirements" WHERE "website_user_id" = ?)");
+    rows.bind(1, static_cast<int64_t>(*websiteUserId));
+    InductionContext context;
+    bool any = false;
+    while (rows.executeStep()) {
+        any = true;
+        const std::optional<InductionLevel> level
+            = inductionLevelNamed(requiredText(rows, "level"));
+        if (!level)
+            continue;
+        context.requirements.append({requiredInteger(rows, "induction_id"), *level,
+                                     requiredInteger(rows, "place_id"),
+                                     optionalDateTime(rows, "next_due")});
+    }
+    if (!any)
+        return std::nullopt;
+    StoreStatement names = db.prepared(R"(SELECT "id", "name" FROM "cached_inductions")");
+    while (names.executeStep())
+        context.names.insert(requiredInteger(names, "id"),
+                             optionalText(names, "name").value_or(QString()));
+    context.place = {asset->id, asset->siteId, asset->customerId, asset->clientId};
     return context;
 }
 

@@ -44,6 +44,12 @@ public:
     bool requiresQualifications(qint64 assetId) const;
     QualificationContext qualificationContext(qint64 assetId,
                                               std::optional<qint64> websiteUserId) const;
+    // The operator (given, else the last sync's user) and the asset's place
+    // with that operator's requirements; none without an operator, without
+    // the cached asset or without any requirement. Rows whose level names
+    // no place are left out.
+    std::optional<InductionContext> inductionContext(qint64 assetId,
+                                                     std::optional<qint64> websiteUserId) const;
     // No sync yet, or at least the stale-warning days since the last.
     bool isSyncStale(const QDateTime &now) const;
 

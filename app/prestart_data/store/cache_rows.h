@@ -126,3 +126,34 @@ struct QualificationContext
     // None when no operator is known.
     std::optional<QList<HeldQualification>> held;
 };
+
+// Which of an asset's places an induction requirement names.
+enum class InductionLevel { asset, site, customer, client };
+
+struct InductionRequirement
+{
+    qint64 inductionId = 0;
+    InductionLevel level = InductionLevel::asset;
+    qint64 placeId = 0;
+    // None: no completion on record.
+    std::optional<QDateTime> nextDue;
+};
+
+// Where an asset stands.
+struct MachinePlace
+{
+    qint64 assetId = 0;
+    std::optional<qint64> siteId;
+    std::optional<qint64> customerId;
+    std::optional<qint64> clientId;
+};
+
+// What the induction check needs about one asset and one operator.
+struct InductionContext
+{
+    MachinePlace place;
+    // Induction id -> name; a null name when the platform gave none.
+    QHash<qint64, QString> names;
+    // The operator's requirements, in the order stored.
+    QList<InductionRequirement> requirements;
+};

@@ -1,7 +1,6 @@
 // The rules of the history screen as tables: how a client's session is read,
 // how the screen's width picks its layout, when two tab requests show the
 // same history, and the ranges the date controls offer.
-#include "app/history/controls/history_text_scale.h"
 #include "app/history/history_date_pickers.h"
 #include "app/history/history_layout.h"
 #include "app/history/history_mobile_split_controller.h"
@@ -12,6 +11,7 @@
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_exception.h"
 #include "app/platform_data/native_history_session.h"
+#include "app/widgets/cv.h"
 #include "tests/support/async.h"
 
 #include <gtest/gtest.h>
@@ -239,7 +239,7 @@ TEST(HistoryLayout, theFontsPixelSizeOver14ScalesTheLayout)
         SCOPED_TRACE(c.pixelSize);
         QFont font(u"DejaVu Sans"_s);
         font.setPixelSize(c.pixelSize);
-        const double scale = historyTextScale(font);
+        const double scale = CV::textScale(font);
         EXPECT_DOUBLE_EQ(scale, c.scale);
         EXPECT_EQ(HistoryLayout::body(600, 900, true, scale), c.body);
     }

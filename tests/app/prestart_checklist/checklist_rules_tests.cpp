@@ -86,6 +86,49 @@ TEST(QualificationGate, RefusesAndNamesTickets)
     EXPECT_FALSE(qualificationRefusal(context, {}, now));
 }
 
+struct InductionCase
+{
+    const char *name;
+    MachinePlace place;
+    QList<InductionRequirement> requirements;
+    QList<InductionDue> expected;
+};
+
+TEST(InductionCheck, ListsWhatIsDueAtTheAssetsPlace)
+{
+    using L = InductionLevel;
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    const QDateTime past = now.addMSecs(-1);
+    const QHash<qint64, QString> names {
+        {1, QStringLiteral(" beta ")}, {2, QStringLiteral("Alpha")}, {3, QStringLiteral("  ")}};
+    const MachinePlace place {10, 20, 30, 40};
+    const MachinePlace noCustomer {10, 20, std::nullopt, 40};
+    const MachinePlace noSite {10, std::nullopt, 30, 40};
+    const QList<InductionCase> cases {
+        {"nothing on record", place, {{1, L::site, 20, std::nullopt}}, {{"beta", false}}},
+        {"lapsed", place, {{1, L::client, 40, past}}, {{"beta", true}}},
+        {"due exactly now is current", place, {{1, L::asset, 10, now}}, {}},
+        {"another place", place, {{1, L::site, 21, std::nullopt}}, {}},
+        {"an id of another level", place, {{1, L::customer, 20, std::nullopt}}, {}},
+        {"a place without its customer", noCustomer, {{1, L::customer, 30, std::nullopt}}, {}},
+        {"a place without a site", noSite, {{1, L::asset, 10, std::nullopt}}, {}},
+        {"the later row's flag, the first row's place",
+         place,
+         {{1, L::site, 20, past}, {2, L::site, 20, past}, {1, L::asset, 10, std::nullopt}},
+         {{"Alpha", true}, {"beta", false}}},
+        {"a current row keeps what is due",
+         place,
+         {{1, L::site, 20, past}, {1, L::asset, 10, now.addDays(1)}},
+         {{"beta", true}}},
+        {"names missing or blank",
+         place,
+         {{3, L::site, 20, std::nullopt}, {17, L::site, 20, std::nullopt}},
+         {{"Induction 17", false}, {"Induction 3", false}}},
+    };
+    for (const InductionCase &c : cases)
+        EXPECT_EQ(inductionsDue(c.place, names, now, c.requirements), c.expected) << c.name;
+}
+
 GuideBundle guide(QList<CachedQuestion> questions, QList<CachedDocument> documents = {})
 {
     GuideBundle bundle;

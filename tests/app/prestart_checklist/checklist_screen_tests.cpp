@@ -1,10 +1,12 @@
 // The checklist screen with real widgets offscreen over a cache synced from
 // the demo platform, a real queue and drafts in a temporary folder, and the
 // drain that takes what it stored to the platform.
+#include "app/bridges/scanner_screen.h"
 #include "app/desktop/windows_update_lifecycle.h"
 #include "app/prestart/cache/document_cache.h"
 #include "app/prestart/checklist/prestart_checklist.h"
 #include "app/prestart/checklist/prestart_draft_controller.h"
+#include "app/prestart/checklist/prestart_rules.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
 #include "app/prestart/native_prestart_entry.h"
@@ -46,6 +48,18 @@ namespace {
 QCoro::Task<std::optional<QString>> chosen(QString path)
 {
     co_return path;
+}
+
+QCoro::Task<bool> ready(bool value)
+{
+    co_return value;
+}
+
+QCoro::Task<> counted(int *calls)
+{
+    if (calls)
+        ++*calls;
+    co_return;
 }
 
 class ChecklistScreenTest : public HandsetTest
@@ -215,6 +229,23 @@ protected:
         signature.extendStroke({220, 30});
     }
 
+    // The boot screen's inputs for a pre-start link, with a sync that does
+    // nothing.
+    NativePrestartEntryInputs entryInputs()
+    {
+        NativePrestartEntryInputs inputs;
+        inputs.context = navigator->currentRoute();
+        inputs.cache = cache;
+        inputs.queue = queue();
+        inputs.supportDirectory = folder();
+        inputs.platformOrigin = demo().origin().toString();
+        inputs.handsetReady = [] { return ready(true); };
+        inputs.sync = [] { return counted(nullptr); };
+        inputs.onRecorded = [] {};
+        inputs.current = [] { return true; };
+        return inputs;
+    }
+
     QString reason(PrestartScreen *screen)
     {
         return child<QLabel>(screen, QStringLiteral("prestart-reason"))->text();
@@ -332,6 +363,34 @@ TEST_F(ChecklistScreenTest, ReopeningOffersTheDraftAndResumesAllButTheSignature)
     EXPECT_EQ(reason(second), u"Documents outstanding");
     settle();
     saveScreenshot(navigator, QStringLiteral("prestart-half-done-dark"));
+    sign(second);
+    settle();
+    scrollToEnd(second);
+    saveScreenshot(navigator, QStringLiteral("prestart-signature-dark"));
+}
+
+TEST_F(ChecklistScreenTest, AGuideChangedBeforeTheResumeRefusesTheDraft)
+{
+    QPointer<PrestartScreen> first = open();
+    fillIn(first, false);
+    navigator->pop();
+    ASSERT_TRUE(awaitCondition([&] { return !first; }));
+
+    PrestartScreen *second = open();
+    ASSERT_TRUE(second->drafts().savedDraft());
+    handsetApi().guideRevision = 2;
+    SyncService sync(capabilities, api(), cache, queue(), [] { return true; });
+    awaitTask(sync.run(true, QDateTime::currentDateTimeUtc()), 60s);
+    ASSERT_NE(cache->guide(1)->questions.first().title, second->checklist().questions[0].title)
+        << "the sync brought the changed guide";
+
+    child(second, QStringLiteral("prestart-draft-resume"))->click();
+    ASSERT_TRUE(awaitCondition([&] { return !second->drafts().resuming(); }));
+    EXPECT_EQ(second->drafts().message(),
+              u"This draft no longer matches the current pre-start. Discard it and start again.");
+    EXPECT_FALSE(second->drafts().resumed());
+    EXPECT_TRUE(second->drafts().savedDraft()) << "still on offer, to be discarded";
+    EXPECT_EQ(second->checklist().answeredCount(), 0);
 }
 
 TEST_F(ChecklistScreenTest, AFailedSaveKeepsTheAnswersOnScreen)
@@ -357,17 +416,6 @@ TEST_F(ChecklistScreenTest, AFailedSaveKeepsTheAnswersOnScreen)
 } // namespace
 
 namespace {
-
-QCoro::Task<bool> ready(bool value)
-{
-    co_return value;
-}
-
-QCoro::Task<> counted(int *calls)
-{
-    ++*calls;
-    co_return;
-}
 
 TEST_F(ChecklistScreenTest, PrestartLinksOpenTheChecklistOnlyWhenTheOfflineDataAllows)
 {
@@ -409,16 +457,8 @@ TEST_F(ChecklistScreenTest, PrestartLinksOpenTheChecklistOnlyWhenTheOfflineDataA
     }
 
     int syncs = 0;
-    NativePrestartEntryInputs inputs;
-    inputs.context = navigator->currentRoute();
-    inputs.cache = cache;
-    inputs.queue = queue();
-    inputs.supportDirectory = folder();
-    inputs.platformOrigin = demo().origin().toString();
-    inputs.handsetReady = [] { return ready(true); };
+    NativePrestartEntryInputs inputs = entryInputs();
     inputs.sync = [&syncs] { return counted(&syncs); };
-    inputs.onRecorded = [] {};
-    inputs.current = [] { return true; };
     EXPECT_FALSE(
         awaitTask(openNativePrestart(inputs, {std::nullopt, 999999, std::nullopt, false})));
     EXPECT_EQ(syncs, 1) << "a missing asset syncs first";
@@ -475,6 +515,101 @@ TEST_F(ChecklistScreenTest, ADamagedDocumentShowsItsPanelAndIsFetchedAgain)
     button(viewer, QStringLiteral("Try again"))->click();
     ASSERT_TRUE(viewerShows(readable));
     EXPECT_TRUE(QFileInfo::exists(*file));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChecklistScreenTest, ReferenceImagesThatFailShowTheirPanelAndRecover)
+{
+    // Questions 11, 12 and 13 show images that load, are missing, and cannot
+    // be decoded.
+    PrestartScreen *screen = open();
+    const auto panel = [&](int index) {
+        return card(screen, index)
+            ->findChild<QWidget *>(QStringLiteral("prestart-image-unavailable"));
+    };
+    const auto unavailable
+        = [&](int index) { return screen->checklist().questions[index].referenceImageUnavailable; };
+    ASSERT_TRUE(awaitCondition(
+        [&] { return !unavailable(0) && panel(1)->isVisible() && panel(2)->isVisible(); }, 20s));
+    EXPECT_TRUE(unavailable(1));
+    EXPECT_TRUE(unavailable(2));
+    EXPECT_FALSE(panel(0)->isVisible());
+    settle();
+    saveScreenshot(navigator, QStringLiteral("prestart-reference-images"));
+
+    handsetApi().mediaFaults.clear();
+    for (const int index : {1, 2}) {
+        QAbstractButton *retry = button(panel(index), QStringLiteral("Retry"));
+        ASSERT_TRUE(awaitCondition([&] { return retry->isEnabled(); }))
+            << "the damaged copy is removed first";
+        retry->click();
+    }
+    ASSERT_TRUE(awaitCondition([&] { return !unavailable(1) && !unavailable(2); }, 20s));
+    EXPECT_FALSE(panel(1)->isVisible());
+    EXPECT_FALSE(panel(2)->isVisible());
+    EXPECT_EQ(
+        handsetApi().mediaRequests.value(QStringLiteral("/media/prestart/questions/damaged.png")),
+        2)
+        << "Retry downloads the damaged image again";
+}
+
+TEST_F(ChecklistScreenTest, AStickerTypedIntoTheScannerOpensThatAssetsChecklist)
+{
+    const std::optional<CachedAsset> stickered = cache->assetBySerial(QStringLiteral("CPS40004"));
+    ASSERT_TRUE(stickered);
+    QCoro::Task<std::optional<QString>> scanning
+        = ScannerScreen::scan(navigator->currentRoute(), QStringLiteral("sticker"));
+    ScannerScreen *scanner = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        scanner = navigator->findChild<ScannerScreen *>();
+        return scanner && scanner->isVisible();
+    }));
+    QTest::keyClicks(child<QLineEdit>(scanner, QStringLiteral("scannerCode")),
+                     QStringLiteral("  CPS40004 "));
+    button(scanner, QStringLiteral("Continue"))->click();
+    const std::optional<QString> code = awaitTask(std::move(scanning));
+    ASSERT_EQ(code, QStringLiteral("CPS40004"));
+
+    // What the pre-starts page opens with the scanned code.
+    const QUrl page
+        = demo().origin().resolved(QUrl(QStringLiteral("/pre-start/?pre_start_id=")
+                                        + QString::fromLatin1(QUrl::toPercentEncoding(*code))));
+    const std::optional<PrestartLink> link
+        = PrestartLink::fromUri(page, demo().origin().host(), demo().origin().port());
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(awaitTask(openNativePrestart(entryInputs(), *link)));
+    ASSERT_EQ(navigator->currentRoute()->name(), PrestartScreen::kRouteName);
+    auto *screen = navigator->currentRoute()->findChild<PrestartScreen *>();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->checklist().asset().id, stickered->id);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChecklistScreenTest, InductionsDueFollowTheSyncedRequirementsOfTheAssetsSite)
+{
+    std::optional<qint64> north;
+    std::optional<qint64> south;
+    for (const CachedAsset &candidate : cache->searchAssets(QString())) {
+        if (candidate.siteId == 111)
+            north = candidate.id;
+        else if (candidate.siteId == 112)
+            south = candidate.id;
+    }
+    ASSERT_TRUE(north && south);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(inductionsDueFor(*cache, *north, std::nullopt, now),
+              (QList<InductionDue> {{QStringLiteral("Confined space entry"), true}}))
+        << "the current site induction is not listed";
+    EXPECT_EQ(inductionsDueFor(*cache, *south, std::nullopt, now),
+              (QList<InductionDue> {{QStringLiteral("Hot works"), false}}));
+    EXPECT_TRUE(inductionsDueFor(*cache, *south, 424242, now).isEmpty())
+        << "another operator has no requirements here";
 }
 
 } // namespace

@@ -105,11 +105,16 @@ TEST_F(DraftStoreTest, SavesAndLoadsWithPhotoCopiesAndPrunes)
     EXPECT_EQ(loaded->openedDocuments, (QSet<qint64> {2, 9}));
     EXPECT_EQ(loaded->observerId, 3);
 
+    // A crash's leftover, hidden or not, goes with the next save.
+    for (const QString &name : {QStringLiteral(".leftover"), QStringLiteral("draft.json.x.tmp")}) {
+        QFile leftover(folder.filePath(name));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    }
     saved.answers[0].photos.removeLast();
     store.save(scope(), saved);
     EXPECT_FALSE(folder.exists(drop + QStringLiteral(".jpg")));
     EXPECT_TRUE(folder.exists(keep + QStringLiteral(".heic")));
-    EXPECT_EQ(folder.entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST_F(DraftStoreTest, LimitsHoldAtTheEdgeAndFailOneOver)

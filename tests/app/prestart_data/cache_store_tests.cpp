@@ -263,6 +263,7 @@ TEST_F(CacheStoreTest, aSnapshotReplacesTheCacheAndAnswersItsReads)
               QDateTime(QDate(2027, 1, 1), QTime(0, 0), QTimeZone::utc()));
     EXPECT_FALSE(cache.qualificationContext(1, std::nullopt).held);
 
+
     // Repeated observer and qualification ids replace, as other records do.
     QStringList names;
     for (const CachedObserver &observer : cache.observers())
@@ -270,6 +271,18 @@ TEST_F(CacheStoreTest, aSnapshotReplacesTheCacheAndAnswersItsReads)
     EXPECT_EQ(names, (QStringList {"Amy B", "Zed"}));
     EXPECT_EQ(count(path, "cached_qualifications"), 2);
     EXPECT_EQ(count(path, "cached_induction_requirements"), 3);
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec(R"(INSERT INTO "cached_induction_requirements" VALUES (5, 9, 'region', 31, NULL))");
+    }
+    const std::optional<InductionContext> inductions = cache.inductionContext(1, std::nullopt);
+    ASSERT_TRUE(inductions) << "the last sync's user stands in for a missing operator";
+    EXPECT_EQ(inductions->names.value(9), u"Site");
+    EXPECT_EQ(inductions->requirements.size(), 3) << "a level naming no place is left out";
+    EXPECT_EQ(inductions->place.siteId, 31);
+    EXPECT_EQ(inductions->place.clientId, 3);
+    EXPECT_FALSE(cache.inductionContext(1, 6)) << "an operator without requirements";
+    EXPECT_FALSE(cache.inductionContext(99, 5)) << "an asset not cached";
     EXPECT_EQ(count(path, "cached_asset_guides"), 2);
 
     const SyncMetaRow meta = *cache.meta();

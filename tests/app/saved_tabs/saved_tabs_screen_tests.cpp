@@ -154,6 +154,23 @@ TEST_F(SavedTabsScreenTest, ShowsEachSetWithItsPagesAndStartupChoice)
     EXPECT_EQ(openedSets.first().id, QStringLiteral("s1"));
 }
 
+TEST_F(SavedTabsScreenTest, ASetNameThatLooksLikeMarkupShowsAsTyped)
+{
+    const QString name = QStringLiteral("<img src=\"x\"><b>Night</b> shift");
+    awaitTask(store.save(
+        account,
+        SavedTabsDocument {{{QStringLiteral("s9"), name, {}, std::nullopt}}, std::nullopt}));
+    auto *screen = new SavedTabsScreen(inputs());
+    ScreenWindow window(screen);
+    waitIdle(*screen);
+
+    const QList<QLabel *> labels = screen->findChildren<QLabel *>();
+    const auto shown = std::find_if(labels.begin(), labels.end(),
+                                    [&](const QLabel *label) { return label->text() == name; });
+    ASSERT_NE(shown, labels.end());
+    EXPECT_EQ((*shown)->textFormat(), Qt::PlainText);
+}
+
 TEST_F(SavedTabsScreenTest, ANewSetIsNamedInADialogAndSavedBeforeItShows)
 {
     auto *screen = new SavedTabsScreen(inputs());

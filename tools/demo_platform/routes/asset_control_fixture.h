@@ -517,6 +517,26 @@ struct HierarchyRead
     Visibility visibility;
 };
 
+// A read or write of one asset admitted: the account and the path's asset.
+struct AssetRead
+{
+    const DemoAccount *account = nullptr;
+    QString assetId;
+};
+
+inline std::variant<AssetRead, DemoResponse>
+admitAsset(DemoState &state, const DemoRequest &request, const QString &route)
+{
+    Admitted admitted = admit(state, request, route);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    const DemoAccount *account = std::get<const DemoAccount *>(admitted);
+    auto asset = pathAsset(state, *account, request);
+    if (auto *refusal = std::get_if<DemoResponse>(&asset))
+        return *refusal;
+    return AssetRead {account, std::get<QString>(asset)};
+}
+
 inline std::variant<HierarchyRead, DemoResponse>
 admitHierarchy(DemoState &state, const DemoRequest &request, const QString &route)
 {

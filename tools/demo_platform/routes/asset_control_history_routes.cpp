@@ -77,14 +77,11 @@ QList<QJsonObject> changeLogOf(DemoState &state, const QString &assetId)
 
 DemoResponse changes(DemoState &state, const DemoRequest &request)
 {
-    Admitted admitted = admit(state, request, DemoAssetControl::kChanges);
+    auto admitted = admitAsset(state, request, DemoAssetControl::kChanges);
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
-    const DemoAccount &account = *std::get<const DemoAccount *>(admitted);
-    auto asset = pathAsset(state, account, request);
-    if (auto *refusal = std::get_if<DemoResponse>(&asset))
-        return *refusal;
-    const QString assetId = std::get<QString>(asset);
+    const auto &[accountOf, assetId] = std::get<AssetRead>(admitted);
+    const DemoAccount &account = *accountOf;
     const int page = request.queryValue("page").value_or(QStringLiteral("1")).toInt();
     if (page < 1)
         return DemoResponse::error(400, QStringLiteral("Unknown page."));
@@ -159,14 +156,11 @@ QJsonArray deviceColumns()
 
 DemoResponse deviceLog(DemoState &state, const DemoRequest &request)
 {
-    Admitted admitted = admit(state, request, DemoAssetControl::kDeviceLog);
+    auto admitted = admitAsset(state, request, DemoAssetControl::kDeviceLog);
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
-    const DemoAccount &account = *std::get<const DemoAccount *>(admitted);
-    auto asset = pathAsset(state, account, request);
-    if (auto *refusal = std::get_if<DemoResponse>(&asset))
-        return *refusal;
-    const QString assetId = std::get<QString>(asset);
+    const auto &[accountOf, assetId] = std::get<AssetRead>(admitted);
+    const DemoAccount &account = *accountOf;
     const int limit = request.queryValue("limit").value_or(QStringLiteral("50")).toInt();
     const QString cursor = request.queryValue("cursor").value_or(QString());
     if (limit < 1 || limit > 100 || (!cursor.isEmpty() && !cursor.startsWith(u'd')))

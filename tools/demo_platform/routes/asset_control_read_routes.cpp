@@ -70,16 +70,32 @@ std::variant<Filter, DemoResponse> filterOf(DemoState &state, const DemoAccount 
     return filter;
 }
 
-DemoResponse summary(DemoState &state, const DemoRequest &request)
+// A hierarchy read admitted, with the scope and filters it asks for.
+struct FilteredRead
 {
-    auto admitted = admitHierarchy(state, request, DemoAssetControl::kSummary);
+    HierarchyRead read;
+    Filter filter;
+};
+
+std::variant<FilteredRead, DemoResponse> admitFiltered(DemoState &state, const DemoRequest &request,
+                                                       const QString &route)
+{
+    auto admitted = admitHierarchy(state, request, route);
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
     const HierarchyRead read = std::get<HierarchyRead>(admitted);
     auto filtered = filterOf(state, *read.account, request);
     if (auto *refusal = std::get_if<DemoResponse>(&filtered))
         return *refusal;
-    const Filter filter = std::get<Filter>(filtered);
+    return FilteredRead {read, std::get<Filter>(filtered)};
+}
+
+DemoResponse summary(DemoState &state, const DemoRequest &request)
+{
+    auto admitted = admitFiltered(state, request, DemoAssetControl::kSummary);
+    if (auto *refusal = std::get_if<DemoResponse>(&admitted))
+        return *refusal;
+    const auto &[read, filter] = std::get<FilteredRead>(admitted);
     QHash<QString, int> counts;
     int total = 0;
     for (const QJsonObject &row : scopedRows(state, *read.account, filter.scope, filter.search)) {
@@ -106,14 +122,10 @@ DemoResponse summary(DemoState &state, const DemoRequest &request)
 
 DemoResponse categories(DemoState &state, const DemoRequest &request)
 {
-    auto admitted = admitHierarchy(state, request, DemoAssetControl::kCategories);
+    auto admitted = admitFiltered(state, request, DemoAssetControl::kCategories);
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
-    const HierarchyRead read = std::get<HierarchyRead>(admitted);
-    auto filtered = filterOf(state, *read.account, request);
-    if (auto *refusal = std::get_if<DemoResponse>(&filtered))
-        return *refusal;
-    const Filter filter = std::get<Filter>(filtered);
+    const auto &[read, filter] = std::get<FilteredRead>(admitted);
     int all = 0;
     int uncategorised = 0;
     QList<QPair<QString, QString>> order;
@@ -161,14 +173,10 @@ QString sortKey(const QJsonObject &row, const QString &key)
 
 DemoResponse assets(DemoState &state, const DemoRequest &request)
 {
-    auto admitted = admitHierarchy(state, request, DemoAssetControl::kAssets);
+    auto admitted = admitFiltered(state, request, DemoAssetControl::kAssets);
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
-    const HierarchyRead read = std::get<HierarchyRead>(admitted);
-    auto filtered = filterOf(state, *read.account, request);
-    if (auto *refusal = std::get_if<DemoResponse>(&filtered))
-        return *refusal;
-    const Filter filter = std::get<Filter>(filtered);
+    const auto &[read, filter] = std::get<FilteredRead>(admitted);
     const QString sort = request.queryValue("sort").value_or(QStringLiteral("reference"));
     bool limitRead = false;
     const int limit = request.queryValue("limit").value_or(QStringLiteral("50")).toInt(&limitRead);

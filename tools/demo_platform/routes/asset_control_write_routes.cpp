@@ -6,14 +6,11 @@ namespace demo_asset_control {
 
 DemoResponse editor(DemoState &state, const DemoRequest &request)
 {
-    Admitted admitted = admit(state, request, DemoAssetControl::kAssetEditor);
+    auto admitted = admitAsset(state, request, DemoAssetControl::kAssetEditor);
     if (auto *refusal = std::get_if<DemoResponse>(&admitted))
         return *refusal;
-    const DemoAccount &account = *std::get<const DemoAccount *>(admitted);
-    auto asset = pathAsset(state, account, request);
-    if (auto *refusal = std::get_if<DemoResponse>(&asset))
-        return *refusal;
-    const QString assetId = std::get<QString>(asset);
+    const auto &[accountOf, assetId] = std::get<AssetRead>(admitted);
+    const DemoAccount &account = *accountOf;
     if (request.method == "GET")
         return enveloped(state, account, editorOf(state, assetId));
     const QJsonObject body = request.json().value_or(QJsonDocument()).object();

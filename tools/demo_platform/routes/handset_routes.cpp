@@ -76,12 +76,16 @@ QString snapshotServerTime(int revision)
     return QStringLiteral("2026-12-01T00:%1:00.000Z").arg(revision % 60, 2, 10, QLatin1Char('0'));
 }
 
-QJsonObject question(qint64 id, int order, const QString &title, bool mustBeYes)
+QJsonObject question(qint64 id, int order, const QString &title, bool mustBeYes,
+                     const QString &image = QString())
 {
     return {{QStringLiteral("id"), id},
             {QStringLiteral("question_title"), title},
             {QStringLiteral("order"), order},
             {QStringLiteral("question_context"), QJsonValue::Null},
+            {QStringLiteral("question_image_url"),
+             image.isEmpty() ? QJsonValue(QJsonValue::Null)
+                             : QJsonValue(QStringLiteral("/media/prestart/questions/") + image)},
             {QStringLiteral("required_to_be_yes"), mustBeYes},
             {QStringLiteral("no_still_operates"), !mustBeYes},
             {QStringLiteral("image_required_for_yes_response"), id % 2 == 0},
@@ -89,8 +93,39 @@ QJsonObject question(qint64 id, int order, const QString &title, bool mustBeYes)
             {QStringLiteral("updated_at"), QStringLiteral("2026-11-20T08:30:00Z")}};
 }
 
-QJsonArray guides(const QString &origin)
+QJsonObject document(qint64 id, const QString &url, const QString &title, bool required)
 {
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("document_url"), url},
+            {QStringLiteral("document_title"), title},
+            {QStringLiteral("required_to_be_yes"), required}};
+}
+
+// The plant guide's first question as the guide revision has it.
+QJsonObject brakesQuestion(int revision)
+{
+    QJsonObject brakes = question(11, 1, QStringLiteral("Brakes work correctly"), true,
+                                  QStringLiteral("good.png"));
+    if (revision > 1) {
+        brakes.insert(QStringLiteral("question_title"),
+                      QStringLiteral("Service and park brakes work correctly"));
+        brakes.insert(
+            QStringLiteral("updated_at"),
+            QStringLiteral("2026-12-01T07:%1:00Z").arg(revision % 60, 2, 10, QLatin1Char('0')));
+    }
+    return brakes;
+}
+
+// Guides 1 and 2 for every asset (plant: critical, "still operational",
+// photo-on-Yes and work-order questions with reference images good,
+// missing and damaged, two documents of which one must be read, signature,
+// observer and hours; vehicle: kilometres), 3 shuffled and 4 with 200
+// questions for the assets that say so.
+QJsonArray guides(const QString &origin, const DemoHandsetApi &api)
+{
+    QJsonObject manual = document(401, origin + QStringLiteral("/media/prestart/documents/401.pdf"),
+                                  QStringLiteral("Operator manual"), true);
+    manual.insert(QStringLiteral("document_context"), QStringLiteral("Read before the first use."));
     const QJsonObject plant {
         {QStringLiteral("id"), 1},
         {QStringLiteral("title"), QStringLiteral("Daily plant pre-start")},
@@ -101,18 +136,16 @@ QJsonArray guides(const QString &origin)
         {QStringLiteral("meter_type_to_update_kms"), QStringLiteral("odometer")},
         {QStringLiteral("questions"),
          QJsonArray {
-             question(11, 1, QStringLiteral("Brakes work correctly"), true),
-             question(12, 2, QStringLiteral("Lights and beacons work"), true),
-             question(13, 2, QStringLiteral("No fluid leaks under the machine"), false),
+             brakesQuestion(api.guideRevision),
+             question(12, 2, QStringLiteral("Lights and beacons work"), true,
+                      QStringLiteral("missing.png")),
+             question(13, 2, QStringLiteral("No fluid leaks under the machine"), false,
+                      QStringLiteral("damaged.png")),
              question(14, 3, QStringLiteral("Fire extinguisher present and charged"), true)}},
         {QStringLiteral("documents"),
-         QJsonArray {QJsonObject {
-             {QStringLiteral("id"), 401},
-             {QStringLiteral("document_url"),
-              origin + QStringLiteral("/media/prestart/documents/401.pdf")},
-             {QStringLiteral("document_title"), QStringLiteral("Operator manual")},
-             {QStringLiteral("document_context"), QStringLiteral("Read before the first use.")},
-             {QStringLiteral("required_to_be_yes"), true}}}}};
+         QJsonArray {manual,
+                     document(403, QStringLiteral("/media/prestart/documents/403.pdf"),
+                              QStringLiteral("Hazard register"), false)}}};
     const QJsonObject vehicle {
         {QStringLiteral("id"), 2},
         {QStringLiteral("title"), QStringLiteral("Vehicle pre-start")},
@@ -126,7 +159,22 @@ QJsonArray guides(const QString &origin)
              {QStringLiteral("id"), 402},
              {QStringLiteral("document_url"), QStringLiteral("/media/prestart/documents/402.pdf")},
              {QStringLiteral("document_title"), QStringLiteral("Load restraint guide")}}}}};
-    return {plant, vehicle};
+    QJsonArray walkAround;
+    for (int i = 1; i <= 6; ++i)
+        walkAround.append(
+            question(30 + i, i, QStringLiteral("Walk-around point %1 checked").arg(i), false));
+    const QJsonObject shuffled {{QStringLiteral("id"), 3},
+                                {QStringLiteral("title"), QStringLiteral("Walk-around (shuffled)")},
+                                {QStringLiteral("randomise_questions"), true},
+                                {QStringLiteral("questions"), walkAround}};
+    QJsonArray many;
+    for (int i = 1; i <= 200; ++i)
+        many.append(question(1000 + i, i, QStringLiteral("Inspection point %1 in order").arg(i),
+                             i % 50 == 0));
+    const QJsonObject inspection {{QStringLiteral("id"), 4},
+                                  {QStringLiteral("title"), QStringLiteral("Full inspection")},
+                                  {QStringLiteral("questions"), many}};
+    return {plant, vehicle, shuffled, inspection};
 }
 
 QJsonObject snapshotAsset(const QJsonObject &fleetAsset, int index)
@@ -146,6 +194,14 @@ QJsonObject snapshotAsset(const QJsonObject &fleetAsset, int index)
     QJsonArray guideIds {1};
     if (index % 3 == 0)
         guideIds.append(2);
+    // A few assets for the other branches: no guides, the shuffled guide,
+    // the 200 questions.
+    if (index == 2)
+        guideIds = {};
+    else if (index == 5)
+        guideIds = {3};
+    else if (index == 7)
+        guideIds = {4};
     return {
         {QStringLiteral("id"), id},
         {QStringLiteral("asset_reference"), fleetAsset.value(QStringLiteral("reference"))},
@@ -162,7 +218,9 @@ QJsonObject snapshotAsset(const QJsonObject &fleetAsset, int index)
         {QStringLiteral("qualification_ids"), index % 5 == 0 ? QJsonArray {301} : QJsonArray {}},
         {QStringLiteral("include_linked_qualifications"), index % 10 == 0},
         {QStringLiteral("offline_eligible"), index % 7 != 6},
-        {QStringLiteral("pre_start_status"), QStringLiteral("0")},
+        // Asset 8's pre-start is already under way elsewhere.
+        {QStringLiteral("pre_start_status"),
+         index == 8 ? QStringLiteral("1") : QStringLiteral("0")},
         {QStringLiteral("hour_meter"), 1200.5 + index},
         {QStringLiteral("meters"), 15000 + index * 10}};
 }
@@ -189,6 +247,8 @@ QJsonObject snapshotFor(DemoState &state, const DemoAccount &account, const QStr
     for (const DemoAccount &person : state.accounts())
         observers.append(QJsonObject {{QStringLiteral("id"), person.websiteUserId},
                                       {QStringLiteral("full_name"), person.name}});
+    observers.append(QJsonObject {{QStringLiteral("id"), 9001},
+                                  {QStringLiteral("full_name"), QJsonValue::Null}});
     const QJsonObject forklift {{QStringLiteral("id"), 301},
                                 {QStringLiteral("name"), QStringLiteral("Forklift licence")},
                                 {QStringLiteral("sub_qualification_ids"), QJsonArray {302}},
@@ -202,19 +262,30 @@ QJsonObject snapshotFor(DemoState &state, const DemoAccount &account, const QStr
     const QJsonObject qualifications {
         {QStringLiteral("available"), QJsonArray {forklift, counterbalance}},
         {QStringLiteral("held"), QJsonArray {held}}};
-    const QJsonObject induction {{QStringLiteral("id"), 501},
-                                 {QStringLiteral("name"), QStringLiteral("Site induction")}};
-    const QJsonObject requirement {{QStringLiteral("website_user_id"), account.websiteUserId},
-                                   {QStringLiteral("induction_id"), 501},
-                                   {QStringLiteral("next_due"), isoUtc(now.addDays(30))},
-                                   {QStringLiteral("site_ids"), QJsonArray {111}}};
-    const QJsonObject inductions {{QStringLiteral("available"), QJsonArray {induction}},
-                                  {QStringLiteral("required"), QJsonArray {requirement}}};
+    // At the North depot the site induction is current and confined space
+    // entry has lapsed; hot works at the South depot was never done.
+    QJsonArray available;
+    QJsonArray required;
+    const auto induction = [&](qint64 id, const QString &name, std::optional<int> dueInDays,
+                               qint64 siteId) {
+        available.append(QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
+        QJsonObject requirement {{QStringLiteral("website_user_id"), account.websiteUserId},
+                                 {QStringLiteral("induction_id"), id},
+                                 {QStringLiteral("site_ids"), QJsonArray {siteId}}};
+        if (dueInDays)
+            requirement.insert(QStringLiteral("next_due"), isoUtc(now.addDays(*dueInDays)));
+        required.append(requirement);
+    };
+    induction(501, QStringLiteral("Site induction"), 30, 111);
+    induction(502, QStringLiteral("Confined space entry"), -5, 111);
+    induction(503, QStringLiteral("Hot works"), std::nullopt, 112);
+    const QJsonObject inductions {{QStringLiteral("available"), available},
+                                  {QStringLiteral("required"), required}};
     QJsonObject snapshot;
     snapshot.insert(QStringLiteral("server_time"), snapshotServerTime(api.snapshotRevision));
     snapshot.insert(QStringLiteral("stale_sync_warning_days"), 3);
     snapshot.insert(QStringLiteral("assets"), accountAssets(state, account));
-    snapshot.insert(QStringLiteral("guides"), guides(origin));
+    snapshot.insert(QStringLiteral("guides"), guides(origin, api));
     snapshot.insert(QStringLiteral("qualifications"), qualifications);
     snapshot.insert(QStringLiteral("observers"), observers);
     snapshot.insert(QStringLiteral("operators"), QJsonArray {});
@@ -235,10 +306,11 @@ QString originOf(const DemoRequest &request)
 
 QByteArray entityTag(const DemoHandsetApi &api, const DemoAccount &account)
 {
-    return QStringLiteral("\"snapshot-%1-%2-%3\"")
+    return QStringLiteral("\"snapshot-%1-%2-%3-%4\"")
         .arg(account.websiteUserId)
         .arg(api.snapshotRevision)
         .arg(api.fleetSize.value_or(-1))
+        .arg(api.guideRevision)
         .toUtf8();
 }
 
@@ -491,7 +563,7 @@ DemoResponse eligibilityOf(DemoState &state, const DemoRequest &request,
         return refusal(404, QStringLiteral("This asset is not available for pre-starts."));
     QJsonArray chosen;
     const QJsonArray ids = asset->value(QStringLiteral("guide_ids")).toArray();
-    for (const QJsonValue &guide : guides(originOf(request))) {
+    for (const QJsonValue &guide : guides(originOf(request), api)) {
         if (ids.contains(guide.toObject().value(QStringLiteral("id"))))
             chosen.append(guide);
     }
@@ -566,6 +638,54 @@ void add(Router &router, DemoState &state, const QByteArray &method, const QStri
     });
 }
 
+DemoResponse documentReply(DemoHandsetApi &, const QString &name)
+{
+    if (!name.endsWith(QStringLiteral(".pdf")))
+        return DemoResponse::error(404);
+    return DemoResponse {200,   {{"Content-Type", "application/pdf"}},
+                         {},    demoGuideDocument(name.chopped(4).toLongLong()),
+                         false, std::nullopt};
+}
+
+DemoResponse questionImageReply(DemoHandsetApi &api, const QString &)
+{
+    if (api.imageStatus == 302)
+        return DemoResponse::redirect(QStringLiteral("/media/prestart/questions/moved.png"));
+    QByteArray body = demoQuestionImage();
+    if (api.imageSize)
+        body = QByteArray(*api.imageSize, 'i');
+    DemoResponse response {api.imageStatus, {}, {}, body, false, std::nullopt};
+    if (!api.imageContentType.isEmpty())
+        response.setHeader("Content-Type", api.imageContentType);
+    return response;
+}
+
+using MediaReply = DemoResponse (*)(DemoHandsetApi &, const QString &name);
+
+// A guide document or question image, failing as the test asks.
+QCoro::Task<DemoResponse> answerMedia(DemoState *state, DemoRequest request, MediaReply reply)
+{
+    DemoHandsetApi &api = state->feature<DemoHandsetApi>();
+    ++api.mediaRequests[request.path];
+    const QString name = request.pathParameter(QStringLiteral("name"));
+    const auto fault = api.mediaFaults.constFind(name);
+    if (fault == api.mediaFaults.cend())
+        co_return reply(api, name);
+    switch (*fault) {
+    case DemoHandsetApi::MediaFault::notFound:
+        co_return DemoResponse::error(404);
+    case DemoHandsetApi::MediaFault::damaged: {
+        DemoResponse damaged = reply(api, name);
+        damaged.body = damaged.body.left(damaged.body.size() / 2).replace('\n', ' ');
+        co_return damaged;
+    }
+    case DemoHandsetApi::MediaFault::stalled:
+        break;
+    }
+    co_await QCoro::sleepFor(api.stallFor);
+    co_return reply(api, name);
+}
+
 } // namespace
 
 QString DemoHandsetApi::issueToken(qint64 websiteUserId, const QString &handsetId)
@@ -628,29 +748,12 @@ void registerHandsetRoutes(Router &router, DemoState &state)
             });
         });
     DemoState *platform = &state;
-    router.add("GET", QStringLiteral("/media/prestart/documents/<name>"),
-               [platform](const DemoRequest &request) {
-                   ++platform->feature<DemoHandsetApi>().mediaRequests[request.path];
-                   const QString name = request.pathParameter(QStringLiteral("name"));
-                   if (!name.endsWith(QStringLiteral(".pdf")))
-                       return DemoResponse::error(404);
-                   return DemoResponse {200,   {{"Content-Type", "application/pdf"}},
-                                        {},    demoGuideDocument(name.chopped(4).toLongLong()),
-                                        false, std::nullopt};
-               });
-    router.add("GET", QStringLiteral("/media/prestart/questions/<name>"),
-               [platform](const DemoRequest &request) {
-                   DemoHandsetApi &api = platform->feature<DemoHandsetApi>();
-                   ++api.mediaRequests[request.path];
-                   if (api.imageStatus == 302)
-                       return DemoResponse::redirect(
-                           QStringLiteral("/media/prestart/questions/moved.png"));
-                   QByteArray body = demoQuestionImage();
-                   if (api.imageSize)
-                       body = QByteArray(*api.imageSize, 'i');
-                   DemoResponse response {api.imageStatus, {}, {}, body, false, std::nullopt};
-                   if (!api.imageContentType.isEmpty())
-                       response.setHeader("Content-Type", api.imageContentType);
-                   return response;
-               });
+    router.addAsync("GET", QStringLiteral("/media/prestart/documents/<name>"),
+                    [platform](DemoRequest request) {
+                        return answerMedia(platform, std::move(request), documentReply);
+                    });
+    router.addAsync("GET", QStringLiteral("/media/prestart/questions/<name>"),
+                    [platform](DemoRequest request) {
+                        return answerMedia(platform, std::move(request), questionImageReply);
+                    });
 }

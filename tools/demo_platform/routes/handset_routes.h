@@ -79,6 +79,16 @@ struct DemoHandsetApi
     QByteArray imageContentType = "image/png";
     std::optional<qsizetype> imageSize;
 
+    // Question images and guide documents by file name ("damaged.png",
+    // "401.pdf") -> how they fail: 404, bytes that decode as nothing, or a
+    // reply held for `stallFor`. The guides' "missing.png" and "damaged.png"
+    // fail from the start; take them out to let those images recover.
+    enum class MediaFault { notFound, damaged, stalled };
+    QHash<QString, MediaFault> mediaFaults {{QStringLiteral("missing.png"), MediaFault::notFound},
+                                            {QStringLiteral("damaged.png"), MediaFault::damaged}};
+    // Changes the plant guide's first question, and so the snapshot's tag.
+    int guideRevision = 1;
+
     // Requests for each question image and guide document, by path.
     QHash<QString, int> mediaRequests;
 

@@ -1,9 +1,10 @@
 // The platform's native maintenance interface over fixture records of two
 // clients, in the reply forms the maintenance client reads.
 #include "tools/demo_platform/routes/maintenance_routes.h"
-
 #include "tools/demo_platform/routes/maintenance_billing_routes.h"
 #include "tools/demo_platform/routes/maintenance_evidence_routes.h"
+#include "tools/demo_platform/routes/maintenance_inventory_routes.h"
+#include "tools/demo_platform/routes/maintenance_planning_routes.h"
 #include "tools/demo_platform/routes/maintenance_record_fixture.h"
 #include "tools/demo_platform/routes/maintenance_rule_routes.h"
 
@@ -1027,6 +1028,8 @@ void registerMaintenanceRoutes(Router &router, DemoState &state)
             return answerLater(platform, std::move(request));
         });
     registerMaintenanceRuleRoutes(router, state);
+    registerMaintenanceInventoryRoutes(state);
+    registerMaintenancePlanningRoutes(router, state);
     registerMaintenanceBillingRoutes(state);
     registerMaintenanceEvidenceRoutes(state);
 }

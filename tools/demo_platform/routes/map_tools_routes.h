@@ -11,7 +11,7 @@
 class DemoState;
 class Router;
 struct DemoCaller;
-class DemoResponse;
+struct DemoResponse;
 
 // The live map tools' data: the scope's context, customer sites, delivery
 // routes, geofences and geofence alerts, made from the fixture fleet.

@@ -234,13 +234,18 @@ TEST_F(PageScriptsTest, ScanStickerOpensThePreStartOfTheScannedCode)
     EXPECT_EQ(reports.scanTypes, QStringList {QStringLiteral("sticker")});
 }
 
-TEST_F(PageScriptsTest, HandlersIgnoreMissingOrWrongArguments)
+TEST_F(PageScriptsTest, HandlersTakeMissingOrWrongArgumentsAsTheirDefaults)
 {
     open();
     load(demo().origin(), QStringLiteral("/workspace/bridge/?auto=0"));
 
-    EXPECT_EQ(call(QStringLiteral("scan"), {}), QStringLiteral("null"));
-    EXPECT_EQ(call(QStringLiteral("scan"), QStringLiteral("'qr'")), QStringLiteral("null"));
+    // A scan without a map naming its type still scans, as "qr".
+    const QString scanned = QStringLiteral(R"({"value":"CV-123"})");
+    EXPECT_EQ(call(QStringLiteral("scan"), {}), scanned);
+    EXPECT_EQ(call(QStringLiteral("scan"), QStringLiteral("'sticker'")), scanned);
+    EXPECT_EQ(call(QStringLiteral("scan"), QStringLiteral("{type: 7}")), scanned);
+    EXPECT_EQ(reports.scanTypes, QStringList(3, QStringLiteral("qr")));
+    reports.scanTypes.clear();
     EXPECT_EQ(call(QStringLiteral("topColorChanged"), QStringLiteral("42")),
               QStringLiteral("null"));
     EXPECT_EQ(call(QStringLiteral("topColorChanged"), QStringLiteral("'red'")),
@@ -251,7 +256,6 @@ TEST_F(PageScriptsTest, HandlersIgnoreMissingOrWrongArguments)
               QStringLiteral("null"));
     EXPECT_EQ(call(QStringLiteral("noSuchHandler"), QStringLiteral("1")), QStringLiteral("null"));
 
-    EXPECT_TRUE(reports.scanTypes.isEmpty());
     EXPECT_TRUE(reports.topColours.isEmpty());
     EXPECT_TRUE(reports.isolatedUsers.isEmpty());
     EXPECT_EQ(platformTheme().value(), CVTheme::dark);

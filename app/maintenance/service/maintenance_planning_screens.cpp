@@ -1,0 +1,25 @@
+#include "app/maintenance/service/maintenance_planning_screens.h"
+
+#include "app/maintenance/service/maintenance_planning_screen.h"
+#include "app/maintenance/service/maintenance_rule_notifications.h"
+
+void addMaintenancePlanningScreens(MaintenanceScreens &screens, QPointer<QWidget> host)
+{
+    if (!screens.ruleNotifications)
+        screens.ruleNotifications = [host](QWidget *context, MaintenanceScreenContext screen,
+                                           MaintenanceRuleNotificationsRequest request) {
+            return showMaintenanceRuleNotifications(context ? context : host.data(),
+                                                    std::move(screen), std::move(request));
+        };
+    for (const QString &tool :
+         {QStringLiteral("schedule"), QStringLiteral("service_history"),
+          QStringLiteral("rule_tools"), QStringLiteral("service_technicians")})
+        if (!screens.toolScreens.contains(tool))
+            screens.toolScreens.insert(tool,
+                                       [host](QWidget *context, MaintenanceScreenContext screen,
+                                              MaintenanceToolRequest request) {
+                                           return showMaintenancePlanning(
+                                               context ? context : host.data(), std::move(screen),
+                                               std::move(request));
+                                       });
+}
