@@ -6,6 +6,7 @@
 #include "app/maintenance/maintenance_service_screens.h"
 #include "app/maintenance/maintenance_workspace.h"
 #include "app/maintenance/records/maintenance_inventory_screen.h"
+#include "app/maintenance/records/maintenance_record_tool_screens.h"
 #include "app/maintenance/service/maintenance_planning_screens.h"
 #include "app/workspace/native_tab_scopes.h"
 
@@ -95,6 +96,7 @@ maintenanceTabBuilder(std::function<MaintenanceTabContext()> context)
         addMaintenanceRecordInspectorScreens(inputs.screens);
         addMaintenanceInventoryScreens(inputs.screens, host);
         addMaintenancePlanningScreens(inputs.screens, host);
+        addMaintenanceRecordToolScreens(inputs.screens, host);
         if (tab) {
             inputs.onBack = [host] {
                 if (NativeWorkspaceTabScope *scope

@@ -57,7 +57,8 @@ QLabel *muted(const QString &shown, QWidget *parent)
 QPushButton *button(const QString &label, const QString &objectName, bool enabled,
                     std::function<void()> onClick, QWidget *parent, bool filled = false)
 {
-    auto *made = new QPushButton(label, parent);
+    // "&" would mark a shortcut letter ("Quotes & invoices").
+    auto *made = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&")), parent);
     made->setObjectName(objectName);
     made->setStyleSheet(maintenanceButtonSheet(parent, filled));
     made->setEnabled(enabled);

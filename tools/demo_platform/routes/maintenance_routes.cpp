@@ -1,6 +1,8 @@
 // The platform's native maintenance interface over fixture records of two
 // clients, in the reply forms the maintenance client reads.
 #include "tools/demo_platform/routes/maintenance_routes.h"
+#include "tools/demo_platform/routes/maintenance_billing_routes.h"
+#include "tools/demo_platform/routes/maintenance_evidence_routes.h"
 #include "tools/demo_platform/routes/maintenance_inventory_routes.h"
 #include "tools/demo_platform/routes/maintenance_planning_routes.h"
 #include "tools/demo_platform/routes/maintenance_record_fixture.h"
@@ -336,7 +338,8 @@ DemoResponse bootstrapReply(DemoMaintenance &knobs, const DemoAccount &account,
     reply.insert("rules", QJsonArray());
     reply.insert("resources",
                  QJsonArray {"schedule", "service_history", "rule_tools", "service_technicians",
-                             "purchase_orders", "kits", "suppliers", "locations", "catalogue"});
+                             "purchase_orders", "kits", "suppliers", "locations", "catalogue",
+                             "billing", "evidence", "documents", "comments", "guide_tools"});
     reply.insert("features",
                  QJsonArray {"rule_filters", "rule_meters", "rule_sort", "rule_status",
                              "rule_timeline", "rule_types", "service_due_sort", "service_filters",
@@ -977,7 +980,10 @@ QCoro::Task<DemoResponse> answerLater(DemoState *state, DemoRequest request)
         stall += knobs.delays.takeFirst();
     if (stall.count() > 0)
         co_await QCoro::sleepFor(stall);
-    co_return answer(*state, request, route, parts);
+    DemoResponse response = answer(*state, request, route, parts);
+    if (request.method == "POST" && knobs.holdNextReply.count() > 0)
+        co_await QCoro::sleepFor(std::exchange(knobs.holdNextReply, {}));
+    co_return response;
 }
 
 } // namespace
@@ -1024,4 +1030,6 @@ void registerMaintenanceRoutes(Router &router, DemoState &state)
     registerMaintenanceRuleRoutes(router, state);
     registerMaintenanceInventoryRoutes(state);
     registerMaintenancePlanningRoutes(router, state);
+    registerMaintenanceBillingRoutes(state);
+    registerMaintenanceEvidenceRoutes(state);
 }

@@ -70,6 +70,9 @@ struct DemoMaintenance
     // retry among them, are decided at once (a repeated request id is
     // answered from the first decision).
     std::chrono::milliseconds holdNextWrite {0};
+    // The next write is decided at once and its reply then held this long,
+    // as a reply lost to a time-out after the server acted.
+    std::chrono::milliseconds holdNextReply {0};
     // Before the next write to a service notification its notes become this
     // text, as another user's edit would make them (its revision moves on).
     std::optional<QString> notesBehind;

@@ -1,0 +1,185 @@
+#include "app/maintenance/records/maintenance_tool_page.h"
+
+#include "app/maintenance/data/maintenance_views.h"
+#include "app/widgets/cv.h"
+#include "app/widgets/cv_button.h"
+#include "app/widgets/cv_sheet.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<bool> askGuard(QPointer<MaintenanceToolPage> page)
+{
+    if (!page)
+        co_return true;
+    const bool yes = co_await page->confirmClose();
+    co_return yes;
+}
+
+// The tab's back step: an open dialog over the page goes first, else the
+// page closes as its back control does.
+QCoro::Task<bool> backStep(QPointer<MaintenanceToolPage> page, QPointer<Route> route)
+{
+    if (!page || !route || !route->navigator())
+        co_return false;
+    if (!route->isCurrent()) {
+        page->dismissOver();
+        co_return true;
+    }
+    co_await page->requestClose();
+    co_return true;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> showMaintenanceToolPage(MaintenanceToolPage *page,
+                                                            QString routeName,
+                                                            MaintenanceScreenContext screen)
+{
+    Navigator *navigator = page ? qobject_cast<Navigator *>(page->parentWidget()) : nullptr;
+    if (!navigator) {
+        delete page;
+        co_return std::nullopt;
+    }
+    page->hide();
+    QPointer<MaintenanceToolPage> watched(page);
+    auto *route = new Route(routeName, page);
+    QPointer<Route> shown(route);
+    auto chosen = std::make_shared<std::optional<QString>>();
+    QObject::connect(page, &MaintenanceToolPage::finished, route,
+                     [shown, chosen](const std::optional<QString> &order) {
+                         *chosen = order;
+                         if (shown && shown->isCurrent() && shown->navigator())
+                             shown->navigator()->pop(true);
+                     });
+    const std::function<QCoro::Task<bool>()> guard = [watched] { return askGuard(watched); };
+    const std::function<bool()> ready
+        = [watched] { return !watched || watched->canPrepareUpdate(); };
+    if (screen.registerCloseGuard)
+        screen.registerCloseGuard(guard);
+    if (screen.registerCloseGuardReadiness)
+        screen.registerCloseGuardReadiness(guard, ready);
+    if (screen.registerBackStep)
+        screen.registerBackStep([watched, shown] { return backStep(watched, shown); });
+    QCoro::Task<QVariant> pushed = navigator->push(route);
+    page->show();
+    page->setFocus();
+    co_await std::move(pushed);
+    if (screen.registerBackStep)
+        screen.registerBackStep({});
+    if (screen.registerCloseGuardReadiness)
+        screen.registerCloseGuardReadiness(guard, {});
+    else if (screen.registerCloseGuard)
+        screen.registerCloseGuard({});
+    const std::optional<QString> order = *chosen;
+    co_return order;
+}
+
+void MaintenanceToolPage::dismissOver()
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->maybePop();
+}
+
+void MaintenanceToolPage::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.fillRect(rect(), CV::surface(this));
+}
+
+QLabel *maintenanceToolLabel(const QString &text, QWidget *parent, qreal size, int weight,
+                             bool muted)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(size);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, muted ? CV::muted(parent) : CV::ink(parent));
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton *maintenanceToolButton(const QString &label, const QString &key, bool filled,
+                                   bool enabled, QWidget *parent)
+{
+    // "&" would mark a shortcut letter.
+    auto *button = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&")), parent);
+    button->setObjectName(key);
+    button->setStyleSheet(maintenanceButtonSheet(parent, filled));
+    button->setEnabled(enabled);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget *maintenanceToolBar(const QString &title, QWidget *back, QList<QWidget *> actions,
+                            QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("maintenance-tool-bar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    if (back)
+        row->addWidget(back);
+    QLabel *heading = maintenanceToolLabel(title, bar, 15, 600);
+    heading->setObjectName(QStringLiteral("maintenance-tool-title"));
+    heading->setWordWrap(false);
+    heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(heading, 1);
+    for (QWidget *action : actions)
+        row->addWidget(action);
+    return bar;
+}
+
+QCoro::Task<bool> askMaintenanceTool(QWidget *context, QString title, QStringList lines,
+                                     QString confirm, QString confirmKey, QString cancel)
+{
+    if (!context || !Navigator::of(context))
+        co_return false;
+    // Built before it is awaited: g++ 12 destroys a lambda with captures
+    // twice when it is made inside a co_await expression.
+    const CVBuilder build = [title, lines, confirm, confirmKey, cancel](QWidget *parent) {
+        auto *content = new QWidget(parent);
+        content->setMaximumWidth(520);
+        auto *layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        CVTextStyle heading = CV::heading(parent);
+        heading.size = 20;
+        layout->addWidget(heading.label(title, content));
+        for (const QString &line : lines) {
+            QLabel *text = CV::body(parent).label(line, content);
+            text->setWordWrap(true);
+            layout->addWidget(text);
+        }
+        layout->addSpacing(8);
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
+        auto *no = new CVButton(cancel, [content] { Navigator::of(content)->pop(false); });
+        no->setObjectName(QStringLiteral("maintenance-tool-cancel"));
+        no->setColour(CV::field(parent));
+        auto *yes = new CVButton(confirm, [content] { Navigator::of(content)->pop(true); });
+        yes->setObjectName(confirmKey.isEmpty() ? QStringLiteral("maintenance-tool-confirm")
+                                                : confirmKey);
+        buttons->addWidget(no);
+        buttons->addWidget(yes);
+        layout->addLayout(buttons);
+        return content;
+    };
+    QCoro::Task<QVariant> dialog = showCVDialog(context, build);
+    const QVariant answer = co_await std::move(dialog);
+    co_return answer.toBool();
+}

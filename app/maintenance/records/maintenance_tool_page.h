@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/maintenance/data/maintenance_screens.h"
+
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// A full page the workspace pushes over itself for one of its tools. While
+// it is shown its close guard and update readiness belong to the tab, and
+// the tab's back step asks the page to close.
+class MaintenanceToolPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    // Whether the tab may close now; may ask the user.
+    virtual QCoro::Task<bool> confirmClose() = 0;
+    // Whether the tab can be left alone for an update.
+    virtual bool canPrepareUpdate() const = 0;
+    // Closes the page as its back control does (it may refuse or ask).
+    virtual QCoro::Task<void> requestClose() = 0;
+    // The tab's back step while a dialog is open over the page: it goes.
+    virtual void dismissOver();
+
+protected:
+    // The theme's surface behind the page.
+    void paintEvent(QPaintEvent *event) override;
+
+Q_SIGNALS:
+    // The page is to go, with the work order to show then, if any.
+    void finished(std::optional<QString> order);
+};
+
+// Pushes `page` (made under the navigator above `context`, which takes it
+// over) as a route of that navigator, registers its guard, readiness and
+// back step with the tab through `screen`, and ends with the work order the
+// page finished with once it is gone. Without a navigator the page is
+// deleted and nothing is shown.
+QCoro::Task<std::optional<QString>> showMaintenanceToolPage(MaintenanceToolPage *page,
+                                                            QString routeName,
+                                                            MaintenanceScreenContext screen);
+
+// The maintenance-themed small pieces of the tool pages: a plain text
+// label, a button with its key, and the thin top bar with a back control,
+// a title and actions.
+class QLabel;
+class QPushButton;
+QLabel *maintenanceToolLabel(const QString &text, QWidget *parent, qreal size = 13,
+                             int weight = 400, bool muted = false);
+QPushButton *maintenanceToolButton(const QString &label, const QString &key, bool filled,
+                                   bool enabled, QWidget *parent);
+QWidget *maintenanceToolBar(const QString &title, QWidget *back, QList<QWidget *> actions,
+                            QWidget *parent);
+// A question with "Cancel" and a confirming button; true to go on, false
+// when dismissed.
+QCoro::Task<bool> askMaintenanceTool(QWidget *context, QString title, QStringList lines,
+                                     QString confirm, QString confirmKey = {},
+                                     QString cancel = QStringLiteral("Cancel"));
