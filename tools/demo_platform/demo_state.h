@@ -92,8 +92,18 @@ public:
         return *static_cast<T *>(slot.get());
     }
 
+    // What a route sets up once, when it is registered: unlike feature
+    // state, it stays through reset().
+    template<typename T> T &routeState()
+    {
+        std::shared_ptr<void> &slot = m_routeState[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T *>(slot.get());
+    }
+
     // Forgets tokens, sessions and feature state and restores the knobs;
-    // the accounts stay.
+    // the accounts and route state stay.
     void reset();
 
 private:
@@ -112,6 +122,7 @@ private:
     QHash<QString, PendingToken> m_tokens;
     QHash<QString, StoredSession> m_sessions;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_features;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_routeState;
 };
 
 // Compares in time that depends on neither input's content.

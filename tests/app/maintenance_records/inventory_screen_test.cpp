@@ -51,11 +51,7 @@ madeRepository(std::unique_ptr<NativeMaintenanceApi> api)
 class InventoryScreenTest : public MaintenanceDemoTest
 {
 protected:
-    void SetUp() override
-    {
-        MaintenanceDemoTest::SetUp();
-        registerMaintenanceInventoryRoutes(demo().state());
-    }
+    void SetUp() override { MaintenanceDemoTest::SetUp(); }
 
     DemoInventory &inventory() { return demo().state().feature<DemoInventory>(); }
 
@@ -534,11 +530,7 @@ class InventoryOutOfOrderTest : public MaintenanceDemoTest,
                                 public testing::WithParamInterface<OutOfOrder>
 {
 protected:
-    void SetUp() override
-    {
-        MaintenanceDemoTest::SetUp();
-        registerMaintenanceInventoryRoutes(demo().state());
-    }
+    void SetUp() override { MaintenanceDemoTest::SetUp(); }
 };
 
 TEST_P(InventoryOutOfOrderTest, TheNewestWinsAndNothingAppliesAfterClose)
@@ -622,7 +614,6 @@ protected:
     void SetUp() override
     {
         MaintenanceDemoTest::SetUp();
-        registerMaintenanceInventoryRoutes(demo().state());
         api = makeApi();
         state = std::make_unique<MaintenanceInventoryState>(api.get(), kClient,
                                                             u"purchase_orders"_qs, nullptr);

@@ -23,13 +23,7 @@ class RecordToolsTest : public MaintenanceDemoTest
 protected:
     static inline const QString kClient = QStringLiteral("201");
 
-    void SetUp() override
-    {
-        MaintenanceDemoTest::SetUp();
-        // The reset before each test drops the resources the routes added.
-        registerMaintenanceBillingRoutes(demo().state());
-        registerMaintenanceEvidenceRoutes(demo().state());
-    }
+    void SetUp() override { MaintenanceDemoTest::SetUp(); }
 
     void TearDown() override
     {

@@ -228,8 +228,8 @@ DemoResponse answerBilling(DemoMaintenanceResourceCall &call, DemoMaintenanceBil
 void registerMaintenanceBillingRoutes(DemoState &state)
 {
     DemoState *platform = &state;
-    state.feature<DemoMaintenance>().resources.insert(
-        QStringLiteral("billing"), [platform](DemoMaintenanceResourceCall &call) {
+    addDemoMaintenanceResource(
+        state, QStringLiteral("billing"), [platform](DemoMaintenanceResourceCall &call) {
             return answerBilling(call, platform->feature<DemoMaintenanceBilling>());
         });
 }

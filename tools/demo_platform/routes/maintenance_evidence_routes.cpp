@@ -384,8 +384,8 @@ void registerMaintenanceEvidenceRoutes(DemoState &state)
     DemoState *platform = &state;
     for (const QString &name : {QStringLiteral("evidence"), QStringLiteral("documents"),
                                 QStringLiteral("comments"), QStringLiteral("guide_tools")})
-        state.feature<DemoMaintenance>().resources.insert(
-            name, [platform, name](DemoMaintenanceResourceCall &call) {
+        addDemoMaintenanceResource(
+            state, name, [platform, name](DemoMaintenanceResourceCall &call) {
                 return answer(call, platform->feature<DemoMaintenanceEvidence>(), name);
             });
 }

@@ -628,11 +628,11 @@ DemoResponse answer(DemoState *state, const QString &resource, DemoMaintenanceRe
 void registerMaintenanceInventoryRoutes(DemoState &state)
 {
     DemoState *platform = &state;
-    QHash<QString, DemoMaintenanceResource> &resources = state.feature<DemoMaintenance>().resources;
     for (const QString &resource : kResources)
-        resources.insert(resource, [platform, resource](DemoMaintenanceResourceCall &call) {
-            return answer(platform, resource, call);
-        });
+        addDemoMaintenanceResource(state, resource,
+                                   [platform, resource](DemoMaintenanceResourceCall &call) {
+                                       return answer(platform, resource, call);
+                                   });
 }
 
 QList<QJsonObject> &demoInventoryRecords(DemoState &state, const QString &clientId,

@@ -1,7 +1,6 @@
 #include "tools/demo_platform/routes/maintenance_planning_routes.h"
 
 #include "tools/demo_platform/demo_state.h"
-#include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/maintenance_routes.h"
 
 #include <QDate>
@@ -504,38 +503,19 @@ DemoResponse ruleTools(DemoMaintenanceResourceCall &call, int pageSize)
     return messageReply(call, QStringLiteral("Copied to %1 assets.").arg(assets.size()));
 }
 
-void install(DemoState &state)
-{
-    DemoState *platform = &state;
-    QHash<QString, DemoMaintenanceResource> &resources = state.feature<DemoMaintenance>().resources;
-    const auto size = [platform] { return platform->feature<DemoMaintenancePlanning>().pageSize; };
-    if (!resources.contains(QStringLiteral("schedule")))
-        resources.insert(QStringLiteral("schedule"), [size](DemoMaintenanceResourceCall &call) {
-            return schedule(call, size());
-        });
-    if (!resources.contains(QStringLiteral("service_history")))
-        resources.insert(
-            QStringLiteral("service_history"),
-            [size](DemoMaintenanceResourceCall &call) { return serviceHistory(call, size()); });
-    if (!resources.contains(QStringLiteral("rule_tools")))
-        resources.insert(QStringLiteral("rule_tools"), [size](DemoMaintenanceResourceCall &call) {
-            return ruleTools(call, size());
-        });
-}
-
 } // namespace
 
-void registerMaintenancePlanningRoutes(Router &router, DemoState &state)
+void registerMaintenancePlanningRoutes(DemoState &state)
 {
-    // The knobs go with every reset of the state, so the resources are put
-    // back in front of each request.
-    const QString pattern = QString::fromLatin1(DemoMaintenance::kPrefix) + QStringLiteral("*");
     DemoState *platform = &state;
-    for (const char *method : {"GET", "POST"}) {
-        auto general = std::make_shared<Router::AsyncHandler>(router.handler(method, pattern));
-        router.addAsync(method, pattern, [platform, general](DemoRequest request) {
-            install(*platform);
-            return (*general)(std::move(request));
-        });
-    }
+    const auto size = [platform] { return platform->feature<DemoMaintenancePlanning>().pageSize; };
+    addDemoMaintenanceResource(
+        state, QStringLiteral("schedule"),
+        [size](DemoMaintenanceResourceCall &call) { return schedule(call, size()); });
+    addDemoMaintenanceResource(
+        state, QStringLiteral("service_history"),
+        [size](DemoMaintenanceResourceCall &call) { return serviceHistory(call, size()); });
+    addDemoMaintenanceResource(
+        state, QStringLiteral("rule_tools"),
+        [size](DemoMaintenanceResourceCall &call) { return ruleTools(call, size()); });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 class DemoState;
-class Router;
 
 // The service planning resources of "/native-maintenance/", answered after
 // the general checks: "schedule" (the rules with their coming service
@@ -11,8 +10,8 @@ class Router;
 // first, so that a row written between two pages moves; "clear",
 // "unclear", "restore", "delete") and "rule_tools" ("clone", "delete",
 // "bulk_create"). Every write checks the action offered and the current
-// revision (403, 409). Call last in registerMaintenanceRoutes().
-void registerMaintenancePlanningRoutes(Router &router, DemoState &state);
+// revision (403, 409).
+void registerMaintenancePlanningRoutes(DemoState &state);
 
 // Tests reach these through DemoState::feature<DemoMaintenancePlanning>().
 struct DemoMaintenancePlanning

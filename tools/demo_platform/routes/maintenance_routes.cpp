@@ -733,14 +733,21 @@ QPair<int, QJsonObject> applyWrite(DemoMaintenance &knobs, const DemoAccount &ac
     return {200, reply};
 }
 
-DemoResponse resourceReply(DemoMaintenance &knobs, const DemoAccount &account,
-                           const DemoClient &client, const QString &name, const QString &id,
-                           const DemoRequest &request)
+// The resources the maintenance tools' route files answer, by name.
+struct OwnResources
 {
+    QHash<QString, DemoMaintenanceResource> byName;
+};
+
+DemoResponse resourceReply(DemoState &state, const DemoAccount &account, const DemoClient &client,
+                           const QString &name, const QString &id, const DemoRequest &request)
+{
+    DemoMaintenance &knobs = state.feature<DemoMaintenance>();
     QJsonObject reply = envelope(knobs, "resource", account, client.id, false);
-    if (const auto own = knobs.resources.constFind(name); own != knobs.resources.cend()) {
+    const QHash<QString, DemoMaintenanceResource> &own = state.routeState<OwnResources>().byName;
+    if (const auto found = own.constFind(name); found != own.cend()) {
         DemoMaintenanceResourceCall call {knobs, account, client.id, id, request, reply};
-        return (*own)(call);
+        return (*found)(call);
     }
     if (name == "service_technicians") {
         QJsonArray items;
@@ -940,7 +947,7 @@ DemoResponse answer(DemoState &state, const DemoRequest &request, const QString 
         QPair<int, QJsonObject> outcome;
         if (route == "resource") {
             const DemoResponse done
-                = resourceReply(knobs, *account, *client, parts.value(1), parts.value(2), request);
+                = resourceReply(state, *account, *client, parts.value(1), parts.value(2), request);
             outcome = {done.status, QJsonDocument::fromJson(done.body).object()};
         } else {
             outcome = applyWrite(knobs, *account, *client, section, parts.value(1), body->object());
@@ -959,7 +966,7 @@ DemoResponse answer(DemoState &state, const DemoRequest &request, const QString 
         return DemoResponse::json(reply);
     }
     if (route == "resource")
-        return resourceReply(knobs, *account, *client, parts.value(1), parts.value(2), request);
+        return resourceReply(state, *account, *client, parts.value(1), parts.value(2), request);
     if (route == "rule-timeline")
         return timelineReply(knobs, *account, *client, parts.value(1));
     return metersReply(knobs, *account, *client, parts.value(1));
@@ -1001,6 +1008,12 @@ QList<QJsonObject> DemoMaintenance::writeBodies(const QString &action) const
     return bodies;
 }
 
+void addDemoMaintenanceResource(DemoState &state, const QString &name,
+                                DemoMaintenanceResource resource)
+{
+    state.routeState<OwnResources>().byName.insert(name, std::move(resource));
+}
+
 QList<QJsonObject> &demoMaintenanceRecords(DemoMaintenance &knobs, const QString &clientId,
                                            const QString &section)
 {
@@ -1029,7 +1042,7 @@ void registerMaintenanceRoutes(Router &router, DemoState &state)
         });
     registerMaintenanceRuleRoutes(router, state);
     registerMaintenanceInventoryRoutes(state);
-    registerMaintenancePlanningRoutes(router, state);
+    registerMaintenancePlanningRoutes(state);
     registerMaintenanceBillingRoutes(state);
     registerMaintenanceEvidenceRoutes(state);
 }

@@ -60,9 +60,6 @@ struct DemoMaintenance
     // The next requests wait these delays in turn, so that their replies
     // arrive out of order.
     QList<std::chrono::milliseconds> delays;
-    // Resources answered by their own routes, by name, before the general
-    // ones.
-    QHash<QString, DemoMaintenanceResource> resources;
     // A write of this action (a record write, not a resource's) answers
     // this status with {"error": errorText}.
     QHash<QString, int> actionStatus;
@@ -108,6 +105,11 @@ struct DemoMaintenance
     // The bodies of the writes received, of one action or of all.
     QList<QJsonObject> writeBodies(const QString &action = {}) const;
 };
+
+// Answers the resource `name` with `resource`, before the general routes;
+// for the route files of the maintenance tools, when they are registered.
+void addDemoMaintenanceResource(DemoState &state, const QString &name,
+                                DemoMaintenanceResource resource);
 
 // The fixture records of a client's section ("201" or "202"), made on first
 // use; tests add their own.
