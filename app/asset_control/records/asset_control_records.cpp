@@ -1,12 +1,14 @@
 #include "app/asset_control/records/asset_control_records.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <cmath>
+#include <mutex>
 
 using namespace AssetControlJson;
 
@@ -526,26 +528,141 @@ void checkAssetControlSnapshot(const QJsonObject &snapshot)
     walk.visit(snapshot, 0);
 }
 
+struct AssetControlSnapshot::Json
+{
+    QByteArray reply;
+    qsizetype offset = 0;
+    qsizetype length = 0;
+    mutable std::once_flag once;
+    mutable QJsonObject object;
+};
+
+AssetControlSnapshot::AssetControlSnapshot(const QJsonObject &object)
+{
+    auto json = std::make_shared<Json>();
+    std::call_once(json->once, [&json, &object] { json->object = object; });
+    m_json = std::move(json);
+}
+
+AssetControlSnapshot::AssetControlSnapshot(const QByteArray &reply, qsizetype offset,
+                                           qsizetype length)
+{
+    auto json = std::make_shared<Json>();
+    json->reply = reply;
+    json->offset = offset;
+    json->length = length;
+    m_json = std::move(json);
+}
+
+const QJsonObject &AssetControlSnapshot::object() const
+{
+    static const QJsonObject none;
+    if (!m_json)
+        return none;
+    const Json &json = *m_json;
+    std::call_once(json.once, [&json] {
+        json.object
+            = QJsonDocument::fromJson(
+                  QByteArray::fromRawData(json.reply.constData() + json.offset, json.length))
+                  .object();
+    });
+    return json.object;
+}
+
+AssetControlAssetValues::AssetControlAssetValues(const QJsonObject &json)
+{
+    for (auto entry = json.begin(); entry != json.end(); ++entry) {
+        if (QJsonValue *value = slot(entry.key()))
+            *value = entry.value();
+    }
+}
+
+template<class Key> QJsonValue *AssetControlAssetValues::slotOf(Key key)
+{
+    const std::pair<QLatin1StringView, QJsonValue *> slots[] = {
+        {QLatin1StringView("id"), &id},
+        {QLatin1StringView("client_id"), &clientId},
+        {QLatin1StringView("customer_id"), &customerId},
+        {QLatin1StringView("site_id"), &siteId},
+        {QLatin1StringView("subscription_status"), &subscriptionStatus},
+        {QLatin1StringView("snapshot"), &snapshot},
+        {QLatin1StringView("reference"), &reference},
+        {QLatin1StringView("name"), &name},
+        {QLatin1StringView("client_name"), &clientName},
+        {QLatin1StringView("customer_name"), &customerName},
+        {QLatin1StringView("site_name"), &siteName},
+        {QLatin1StringView("serial_number"), &serialNumber},
+        {QLatin1StringView("imei"), &imei},
+        {QLatin1StringView("tracker_label"), &trackerLabel},
+        {QLatin1StringView("revision"), &revision},
+        {QLatin1StringView("capabilities"), &capabilities},
+        {QLatin1StringView("categories"), &categories},
+        {QLatin1StringView("readings"), &readings},
+    };
+    for (const auto &[name, value] : slots) {
+        if (key.size() != name.size())
+            continue;
+        if constexpr (std::is_same_v<Key, QByteArrayView>) {
+            if (key == QByteArrayView(name.data(), name.size()))
+                return value;
+        } else if (key == name) {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+QJsonValue *AssetControlAssetValues::slot(QStringView key)
+{
+    return slotOf(key);
+}
+
+QJsonValue *AssetControlAssetValues::slot(QByteArrayView utf8)
+{
+    return slotOf(utf8);
+}
+
 AssetControlAsset AssetControlAsset::fromJson(const QJsonObject &json)
 {
+    return fromJson(AssetControlAssetValues(json), nullptr);
+}
+
+AssetControlAsset AssetControlAsset::fromJson(const AssetControlAssetValues &values,
+                                              const AssetControlSnapshotText *found)
+{
     AssetControlAsset asset;
-    asset.id = AssetControlJson::id(json.value(u"id"));
-    asset.clientId = optionalId(json.value(u"client_id"));
-    asset.customerId = optionalId(json.value(u"customer_id"));
-    asset.siteId = optionalId(json.value(u"site_id"));
-    const QJsonObject subscription = object(json.value(u"subscription_status"));
+    asset.id = AssetControlJson::id(values.id);
+    asset.clientId = optionalId(values.clientId);
+    asset.customerId = optionalId(values.customerId);
+    asset.siteId = optionalId(values.siteId);
+    const QJsonObject subscription = object(values.subscriptionStatus);
     const QJsonValue code = subscription.value(u"code");
     if (!code.isString() || code.toString() == u"all")
         fail("Invalid asset subscription status.");
     asset.status = assetControlStatusFromJson(code);
 
-    asset.snapshot = object(json.value(u"snapshot"));
-    checkAssetControlSnapshot(asset.snapshot);
+    std::array<QJsonValue, 4> identity;
+    if (found && found->checked) {
+        asset.m_snapshot = AssetControlSnapshot(found->reply, found->offset, found->length);
+        identity = found->identity;
+    } else {
+        // A text the reader could not vouch for is read as Qt's object, so
+        // that it is refused, or read, as from JSON.
+        const QJsonObject snapshot = found
+            ? QJsonDocument::fromJson(
+                  QByteArray::fromRawData(found->reply.constData() + found->offset, found->length))
+                  .object()
+            : object(values.snapshot);
+        checkAssetControlSnapshot(snapshot);
+        const char *const keys[] = {"id", "client_id", "customer_id", "site_id"};
+        for (std::size_t index = 0; index < 4; ++index)
+            identity[index] = snapshot.value(QLatin1StringView(keys[index]));
+        asset.m_snapshot = AssetControlSnapshot(snapshot);
+    }
     const std::optional<QString> *const ids[]
         = {nullptr, &asset.clientId, &asset.customerId, &asset.siteId};
-    const char *const keys[] = {"id", "client_id", "customer_id", "site_id"};
     for (std::size_t index = 0; index < 4; ++index) {
-        const QJsonValue held = asset.snapshot.value(QLatin1StringView(keys[index]));
+        const QJsonValue &held = identity[index];
         if (held.isUndefined())
             continue;
         const std::optional<QString> expected
@@ -554,28 +671,28 @@ AssetControlAsset AssetControlAsset::fromJson(const QJsonObject &json)
             fail("The asset snapshot identity differs.");
     }
 
-    asset.reference = text(json.value(u"reference"), 600);
-    asset.name = text(json.value(u"name"), 2000);
-    asset.clientName = optionalText(json.value(u"client_name"), 600);
-    asset.customerName = optionalText(json.value(u"customer_name"), 600);
-    asset.siteName = optionalText(json.value(u"site_name"), 600);
+    asset.reference = text(values.reference, 600);
+    asset.name = text(values.name, 2000);
+    asset.clientName = optionalText(values.clientName, 600);
+    asset.customerName = optionalText(values.customerName, 600);
+    asset.siteName = optionalText(values.siteName, 600);
     asset.subscriptionLabel = text(subscription.value(u"label"), 100);
-    asset.serialNumber = optionalText(json.value(u"serial_number"), 600);
-    asset.imei = optionalText(json.value(u"imei"), 128);
-    asset.trackerLabel = optionalText(json.value(u"tracker_label"), 600);
-    const QJsonValue revision = json.value(u"revision");
+    asset.serialNumber = optionalText(values.serialNumber, 600);
+    asset.imei = optionalText(values.imei, 128);
+    asset.trackerLabel = optionalText(values.trackerLabel, 600);
+    const QJsonValue revision = values.revision;
     if (!absent(revision)) {
         if (!revision.isString())
             fail("Invalid asset revision.");
         asset.revision = assetControlRevision(revision.toString());
     }
-    const QJsonValue capabilities = json.value(u"capabilities");
+    const QJsonValue capabilities = values.capabilities;
     if (!absent(capabilities))
         asset.capabilities = AssetControlCapabilities::fromJson(object(capabilities));
-    const QJsonValue categories = json.value(u"categories");
+    const QJsonValue categories = values.categories;
     if (!absent(categories))
         asset.categories = readAssetControlCategoryList(categories);
-    const QJsonValue readings = json.value(u"readings");
+    const QJsonValue readings = values.readings;
     if (!absent(readings)) {
         const QJsonObject stored = object(readings);
         asset.engineHours = storedMeter(stored, "engine_hours", "h");
@@ -600,7 +717,7 @@ QString AssetControlAsset::statusLabel() const
 
 QList<QPair<QString, QString>> AssetControlAsset::specifications() const
 {
-    const QJsonValue details = snapshot.value(u"manufacturer_details");
+    const QJsonValue details = snapshot().value(u"manufacturer_details");
     if (!details.isObject())
         return {};
     QList<QPair<QString, QString>> rows;
@@ -702,21 +819,40 @@ std::optional<AssetControlReading> AssetControlDetail::reading(const QString &ke
     return std::nullopt;
 }
 
+AssetControlPageItems::AssetControlPageItems(qsizetype count)
+{
+    m_items.reserve(count);
+    m_ids.reserve(count);
+}
+
+void AssetControlPageItems::add(AssetControlAsset asset)
+{
+    const qsizetype known = m_ids.size();
+    m_ids.insert(asset.id);
+    if (m_ids.size() == known)
+        fail("Duplicate assets.");
+    m_items.append(std::move(asset));
+}
+
 AssetControlPage AssetControlPage::fromJson(const QJsonObject &json)
+{
+    return fromJson(json, [&json] {
+        const QJsonArray items = list(json.value(u"items"), 100);
+        AssetControlPageItems read(items.size());
+        for (const QJsonValue &entry : items)
+            read.add(AssetControlAsset::fromJson(object(entry)));
+        return read.take();
+    });
+}
+
+AssetControlPage
+AssetControlPage::fromJson(const QJsonObject &json,
+                           const std::function<QList<AssetControlAsset>()> &readItems)
 {
     AssetControlPage page;
     page.counts
         = AssetControlCounts::fromJson(json.value(u"counts"), AssetControlCounts::Kind::page);
-    const QJsonArray items = list(json.value(u"items"), 100);
-    page.items.reserve(items.size());
-    QSet<QString> ids;
-    for (const QJsonValue &entry : items) {
-        AssetControlAsset asset = AssetControlAsset::fromJson(object(entry));
-        if (ids.contains(asset.id))
-            fail("Duplicate assets.");
-        ids.insert(asset.id);
-        page.items.append(std::move(asset));
-    }
+    page.items = readItems();
     const QJsonValue cursor = json.value(u"next_cursor");
     if (!absent(cursor)) {
         if (!cursor.isString())
