@@ -19,20 +19,44 @@ bool isScopeType(QStringView type)
     return type == u"all" || type == u"client" || type == u"customer" || type == u"site";
 }
 
-QString scopeType(const QJsonValue &value)
+QString textOf(const AssetControlScopeValue &value)
 {
-    QString type = value.toString();
+    return value.text ? *value.text : value.json.toString();
+}
+
+bool absent(const AssetControlScopeValue &value)
+{
+    return !value.text && AssetControlJson::absent(value.json);
+}
+
+std::optional<QString> optionalId(const AssetControlScopeValue &value)
+{
+    if (value.text)
+        return assetControlId(*value.text);
+    return AssetControlJson::optionalId(value.json);
+}
+
+QString optionalText(const AssetControlScopeValue &value, qsizetype max)
+{
+    if (value.text)
+        return AssetControlJson::text(*value.text, max);
+    return AssetControlJson::optionalText(value.json, max);
+}
+
+QString scopeType(const AssetControlScopeValue &value)
+{
+    QString type = textOf(value);
     if (!value.isString() || !isScopeType(type))
         fail("Invalid asset scope type.");
     return type;
 }
 
 // A parent type, which is never the whole fleet.
-std::optional<QString> parentTypeOf(const QJsonValue &value)
+std::optional<QString> parentTypeOf(const AssetControlScopeValue &value)
 {
     if (absent(value))
         return std::nullopt;
-    QString type = value.toString();
+    QString type = textOf(value);
     if (!value.isString() || type == u"all" || !isScopeType(type))
         fail("Invalid asset scope type.");
     return type;
@@ -61,23 +85,21 @@ AssetControlScope readScope(const AssetControlScopeValues &values, ScopeMembers 
 {
     AssetControlScope scope;
     scope.type = scopeType(values.type);
-    const QJsonValue &id = values.id;
-    if (absent(id) != (scope.type == u"all"))
+    if (absent(values.id) != (scope.type == u"all"))
         fail("Invalid asset scope identity.");
-    scope.id = optionalId(id);
+    scope.id = optionalId(values.id);
     scope.name = optionalText(values.name, 600);
     scope.parentType = parentTypeOf(values.parentType);
     scope.parentId = optionalId(values.parentId);
-    scope.assetCount = optionalCount(values.assetCount);
-    const QJsonValue &isActive = values.isActive;
+    scope.assetCount = optionalCount(values.assetCount.value());
+    const QJsonValue isActive = values.isActive.value();
     scope.isActive = activation(isActive, true);
-    const QJsonValue &accountStatus = values.accountStatus;
-    scope.accountStatus = optionalText(accountStatus, 40);
-    const QJsonValue &known = values.accountStatusKnown;
+    scope.accountStatus = optionalText(values.accountStatus, 40);
+    const QJsonValue known = values.accountStatusKnown.value();
     if (!known.isUndefined())
         scope.accountStatusKnown = activation(known, true);
-    const QJsonValue &counts = values.assetCounts;
-    if (!absent(counts))
+    const QJsonValue counts = values.assetCounts.value();
+    if (!AssetControlJson::absent(counts))
         scope.assetCounts = AssetControlCounts::fromJson(counts);
 
     const bool parented = scope.parentType.has_value();
@@ -94,7 +116,7 @@ AssetControlScope readScope(const AssetControlScopeValues &values, ScopeMembers 
         && *scope.assetCount != scope.assetCounts->of(AssetControlStatus::all))
         fail("Inconsistent scope asset counts.");
     if (members)
-        *members = {accountStatus.isString(), known.isBool(), isActive.isBool()};
+        *members = {values.accountStatus.isString(), known.isBool(), isActive.isBool()};
     return scope;
 }
 
@@ -250,14 +272,14 @@ AssetControlScopeValues::AssetControlScopeValues(const QJsonObject &json)
     // One pass over the object: looking each member up costs more than the
     // scope's whole reading.
     for (auto entry = json.begin(); entry != json.end(); ++entry) {
-        if (QJsonValue *value = slot(entry.key()))
-            *value = entry.value();
+        if (AssetControlScopeValue *value = slot(entry.key()))
+            value->set(entry.value());
     }
 }
 
-template<class Key> QJsonValue *AssetControlScopeValues::slotOf(Key key)
+template<class Key> AssetControlScopeValue *AssetControlScopeValues::slotOf(Key key)
 {
-    const std::pair<QLatin1StringView, QJsonValue *> slots[] = {
+    const std::pair<QLatin1StringView, AssetControlScopeValue *> slots[] = {
         {QLatin1StringView("type"), &type},
         {QLatin1StringView("id"), &id},
         {QLatin1StringView("name"), &name},
@@ -282,12 +304,12 @@ template<class Key> QJsonValue *AssetControlScopeValues::slotOf(Key key)
     return nullptr;
 }
 
-QJsonValue *AssetControlScopeValues::slot(QStringView key)
+AssetControlScopeValue *AssetControlScopeValues::slot(QStringView key)
 {
     return slotOf(key);
 }
 
-QJsonValue *AssetControlScopeValues::slot(QByteArrayView utf8)
+AssetControlScopeValue *AssetControlScopeValues::slot(QByteArrayView utf8)
 {
     return slotOf(utf8);
 }
@@ -351,9 +373,13 @@ void AssetControlBootstrapScopes::add(const AssetControlScopeValues &values)
 {
     ScopeMembers members;
     AssetControlScope scope = readScope(values, &members);
+    if (scope.type == u"all")
+        fail("Duplicate or invalid asset scopes.");
+    // Ids are at most 2147483647, so a type and an id fit one number.
+    const qint64 type = scope.type == u"client" ? 1 : scope.type == u"customer" ? 2 : 3;
     const qsizetype known = m_keys.size();
-    m_keys.insert(scope.key());
-    if (scope.type == u"all" || m_keys.size() == known)
+    m_keys.insert(type << 32 | scope.id->toLongLong());
+    if (m_keys.size() == known)
         fail("Duplicate or invalid asset scopes.");
     if (m_hierarchyVisibility) {
         const bool described = scope.type == u"client"

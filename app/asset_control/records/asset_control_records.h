@@ -106,25 +106,45 @@ struct AssetControlFeatures
     static AssetControlFeatures fromJson(const QJsonObject &json);
 };
 
-// The members a scope reads, undefined when missing: from a JSON object, or
-// filled by a reader of the reply's text.
+// A member a scope reads: Qt's value, or a text as a QString (a Qt value
+// holds each text in a container of its own, which costs more than a
+// scope's whole reading). Undefined when missing.
+struct AssetControlScopeValue
+{
+    QJsonValue json {QJsonValue::Undefined};
+    std::optional<QString> text;
+
+    void set(const QJsonValue &value)
+    {
+        json = value;
+        text.reset();
+    }
+    void setText(QString value)
+    {
+        json = QJsonValue(QJsonValue::Undefined);
+        text = std::move(value);
+    }
+    bool isString() const { return text || json.isString(); }
+    // As Qt's value.
+    QJsonValue value() const { return text ? QJsonValue(*text) : json; }
+};
+
+// The members a scope reads: from a JSON object, or filled by a reader of
+// the reply's text.
 struct AssetControlScopeValues
 {
-    QJsonValue type {QJsonValue::Undefined}, id {QJsonValue::Undefined},
-        name {QJsonValue::Undefined}, parentType {QJsonValue::Undefined},
-        parentId {QJsonValue::Undefined}, assetCount {QJsonValue::Undefined},
-        isActive {QJsonValue::Undefined}, accountStatus {QJsonValue::Undefined},
-        accountStatusKnown {QJsonValue::Undefined}, assetCounts {QJsonValue::Undefined};
+    AssetControlScopeValue type, id, name, parentType, parentId, assetCount, isActive,
+        accountStatus, accountStatusKnown, assetCounts;
 
     AssetControlScopeValues() = default;
     explicit AssetControlScopeValues(const QJsonObject &json);
     // The slot of a member's key (as text, or as UTF-8), or none for a key a
     // scope does not read.
-    QJsonValue *slot(QStringView key);
-    QJsonValue *slot(QByteArrayView utf8);
+    AssetControlScopeValue *slot(QStringView key);
+    AssetControlScopeValue *slot(QByteArrayView utf8);
 
 private:
-    template<class Key> QJsonValue *slotOf(Key key);
+    template<class Key> AssetControlScopeValue *slotOf(Key key);
 };
 
 // A bootstrap's scopes, read one by one by the bootstrap's rules (no "all",
@@ -140,7 +160,8 @@ public:
 private:
     bool m_hierarchyVisibility = false;
     QList<AssetControlScope> m_scopes;
-    QSet<QString> m_keys;
+    // Each scope's type and id as one number.
+    QSet<qint64> m_keys;
 };
 
 struct AssetControlBootstrap
