@@ -279,29 +279,38 @@ AssetControlScopeValues::AssetControlScopeValues(const QJsonObject &json)
 
 template<class Key> AssetControlScopeValue *AssetControlScopeValues::slotOf(Key key)
 {
-    const std::pair<QLatin1StringView, AssetControlScopeValue *> slots[] = {
-        {QLatin1StringView("type"), &type},
-        {QLatin1StringView("id"), &id},
-        {QLatin1StringView("name"), &name},
-        {QLatin1StringView("parent_type"), &parentType},
-        {QLatin1StringView("parent_id"), &parentId},
-        {QLatin1StringView("asset_count"), &assetCount},
-        {QLatin1StringView("is_active"), &isActive},
-        {QLatin1StringView("account_status"), &accountStatus},
-        {QLatin1StringView("account_status_known"), &accountStatusKnown},
-        {QLatin1StringView("asset_counts"), &assetCounts},
+    // By length first: a bootstrap asks this for every member of thousands
+    // of scopes.
+    const auto is = [&key](QLatin1StringView name) {
+        if constexpr (std::is_same_v<Key, QByteArrayView>)
+            return key == QByteArrayView(name.data(), name.size());
+        else
+            return key == name;
     };
-    for (const auto &[name, value] : slots) {
-        if (key.size() != name.size())
-            continue;
-        if constexpr (std::is_same_v<Key, QByteArrayView>) {
-            if (key == QByteArrayView(name.data(), name.size()))
-                return value;
-        } else if (key == name) {
-            return value;
-        }
+    switch (key.size()) {
+    case 2:
+        return is(QLatin1StringView("id")) ? &id : nullptr;
+    case 4:
+        return is(QLatin1StringView("type")) ? &type
+            : is(QLatin1StringView("name"))  ? &name
+                                             : nullptr;
+    case 9:
+        return is(QLatin1StringView("parent_id")) ? &parentId
+            : is(QLatin1StringView("is_active"))  ? &isActive
+                                                  : nullptr;
+    case 11:
+        return is(QLatin1StringView("parent_type")) ? &parentType
+            : is(QLatin1StringView("asset_count"))  ? &assetCount
+                                                    : nullptr;
+    case 12:
+        return is(QLatin1StringView("asset_counts")) ? &assetCounts : nullptr;
+    case 14:
+        return is(QLatin1StringView("account_status")) ? &accountStatus : nullptr;
+    case 20:
+        return is(QLatin1StringView("account_status_known")) ? &accountStatusKnown : nullptr;
+    default:
+        return nullptr;
     }
-    return nullptr;
 }
 
 AssetControlScopeValue *AssetControlScopeValues::slot(QStringView key)
