@@ -176,7 +176,7 @@ bool AssetControlAssetPage::hasBluetooth() const
     if (!m_services.api || !m_inputs.detail)
         return false;
     const AssetControlAsset &asset = m_inputs.detail->asset;
-    return assetHasBluetooth(LiveMapAsset::fromJson(asset.id, asset.snapshot));
+    return assetHasBluetooth(LiveMapAsset::fromJson(asset.id, asset.snapshot()));
 }
 
 AssetPageTab AssetControlAssetPage::shownTab() const

@@ -85,7 +85,7 @@ QWidget *AssetControlAssetPage::prestartBlock(QWidget *parent)
         column->addWidget(text(u"Checking the latest pre-start…"_s, box, 12, true));
         return block(u"Latest pre-start"_s, box, parent);
     }
-    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot);
+    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot());
     const AssetPageVerdict verdict = prestart.record ? assetPagePrestartVerdict(*prestart.record)
                                                      : assetPagePrestartStateVerdict(live.status());
     const QColor shade = verdict.colour.value_or(CV::muted(this));
@@ -135,7 +135,7 @@ QWidget *AssetControlAssetPage::overview(QWidget *parent)
 {
     const AssetControlDetail &detail = *m_inputs.detail;
     const AssetControlAsset &asset = detail.asset;
-    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot);
+    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot());
     const QDateTime now = m_inputs.header.now;
     const double width = std::max(320, this->width() - (m_inputs.wide ? 40 : 24));
     auto *box = new QWidget(parent);

@@ -104,7 +104,7 @@ QWidget *AssetControlAssetPage::analysisTab(AssetPageTab tab, QWidget *parent)
     const QString key = (activity ? u"asset-activity-"_s : u"asset-insights-"_s) + asset.id;
     AssetInspectorPageContext context {
         .api = &m_services.api->platform(),
-        .asset = LiveMapAsset::fromJson(asset.id, asset.snapshot),
+        .asset = LiveMapAsset::fromJson(asset.id, asset.snapshot()),
         .expectedWebsiteUserId = m_services.api->websiteUserId(),
         .onError = m_services.onAnalysisError,
         .pinnedSession = nullptr,
@@ -130,7 +130,7 @@ QWidget *AssetControlAssetPage::bluetoothTab(QWidget *parent)
     const AssetControlAsset &asset = m_inputs.detail->asset;
     if (!m_services.api)
         return new QWidget(parent);
-    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot)
+    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot())
                                   .merge({{u"client_id"_s, asset.clientId.value_or(QString())}});
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
@@ -282,7 +282,7 @@ QWidget *AssetControlAssetPage::statsTab(QWidget *parent)
 QWidget *AssetControlAssetPage::statsSummary(QWidget *parent)
 {
     const AssetControlAsset &asset = m_inputs.detail->asset;
-    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot);
+    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot());
     const QDateTime now = m_inputs.header.now;
     auto *box = new QWidget(parent);
     box->setObjectName(u"asset-control-stats-summary"_s);

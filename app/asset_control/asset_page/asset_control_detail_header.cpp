@@ -165,7 +165,7 @@ void AssetControlDetailHeader::rebuild()
     }
 
     const AssetControlAsset &asset = m_inputs.detail.asset;
-    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot);
+    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot());
     auto *received = new QWidget(this);
     auto *receivedRow = new QHBoxLayout(received);
     receivedRow->setContentsMargins(0, 0, 0, 0);
@@ -184,7 +184,7 @@ void AssetControlDetailHeader::rebuild()
 QWidget *AssetControlDetailHeader::identityRow(bool roomy, bool metricsInline)
 {
     const AssetControlAsset &asset = m_inputs.detail.asset;
-    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot);
+    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot());
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -107,9 +107,14 @@ QList<AssetControlScope> readScopes(const std::optional<element> &scopes,
         const simdjson::dom::object members = entry.get_object().value_unsafe();
         AssetControlScopeValues values;
         for (const simdjson::dom::key_value_pair member : members) {
-            if (QJsonValue *slot
-                = values.slot(QByteArrayView(member.key.data(), qsizetype(member.key.size()))))
-                *slot = qtValue(member.value);
+            AssetControlScopeValue *slot
+                = values.slot(QByteArrayView(member.key.data(), qsizetype(member.key.size())));
+            if (!slot)
+                continue;
+            if (member.value.type() == element_type::STRING)
+                slot->setText(textOf(member.value.get_string().value_unsafe()));
+            else
+                slot->set(qtValue(member.value));
         }
         read.add(values);
     }

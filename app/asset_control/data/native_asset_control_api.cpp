@@ -1,6 +1,7 @@
 #include "app/asset_control/data/native_asset_control_api.h"
 
 #include "app/asset_control/data/asset_control_bootstrap_reply.h"
+#include "app/asset_control/data/asset_control_page_reply.h"
 
 #include "app/asset_control/records/asset_stats_tiles.h"
 
@@ -482,8 +483,11 @@ NativeAssetControlApi::_list(std::optional<QString> cursor, int pageSize, QStrin
     AssetControlPage page;
     std::exception_ptr failure;
     try {
-        const QJsonObject reply = co_await _hierarchyRead(kAssets, visibility, false, query);
-        page = AssetControlPage::fromJson(reply);
+        const QByteArray body = co_await _hierarchyGet(kAssets, visibility, false, query);
+        ensureAlive(alive);
+        const AssetControlPageReply reply(body);
+        _hierarchyChecked(reply.envelope(), visibility, false);
+        page = reply.read();
         const qint64 statusCount = page.counts.of(status);
         bool fits = page.scope == scope && page.query == text && page.status == status
             && (!extended || (page.sort == sort && page.category == category))

@@ -35,10 +35,14 @@ QString text(const QJsonValue &value, qsizetype max)
 {
     if (!value.isString())
         fail("Invalid asset control response text.");
-    QString text = value.toString();
-    if (text.size() > max || assetControlHasControl(text))
+    return text(value.toString(), max);
+}
+
+QString text(const QString &value, qsizetype max)
+{
+    if (value.size() > max || assetControlHasControl(value))
         fail("Invalid asset control response text.");
-    return text;
+    return value;
 }
 
 QString optionalText(const QJsonValue &value, qsizetype max)

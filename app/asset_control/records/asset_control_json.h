@@ -44,6 +44,7 @@ QJsonArray list(const QJsonValue &value, qsizetype max);
 // At most `max` units without a control character.
 // "Invalid asset control response text."
 QString text(const QJsonValue &value, qsizetype max);
+QString text(const QString &value, qsizetype max);
 // Absent gives the empty text.
 QString optionalText(const QJsonValue &value, qsizetype max);
 QString id(const QJsonValue &value);

@@ -1,12 +1,14 @@
 #include "app/asset_control/records/asset_control_records.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <cmath>
+#include <mutex>
 
 using namespace AssetControlJson;
 
@@ -17,20 +19,44 @@ bool isScopeType(QStringView type)
     return type == u"all" || type == u"client" || type == u"customer" || type == u"site";
 }
 
-QString scopeType(const QJsonValue &value)
+QString textOf(const AssetControlScopeValue &value)
 {
-    QString type = value.toString();
+    return value.text ? *value.text : value.json.toString();
+}
+
+bool absent(const AssetControlScopeValue &value)
+{
+    return !value.text && AssetControlJson::absent(value.json);
+}
+
+std::optional<QString> optionalId(const AssetControlScopeValue &value)
+{
+    if (value.text)
+        return assetControlId(*value.text);
+    return AssetControlJson::optionalId(value.json);
+}
+
+QString optionalText(const AssetControlScopeValue &value, qsizetype max)
+{
+    if (value.text)
+        return AssetControlJson::text(*value.text, max);
+    return AssetControlJson::optionalText(value.json, max);
+}
+
+QString scopeType(const AssetControlScopeValue &value)
+{
+    QString type = textOf(value);
     if (!value.isString() || !isScopeType(type))
         fail("Invalid asset scope type.");
     return type;
 }
 
 // A parent type, which is never the whole fleet.
-std::optional<QString> parentTypeOf(const QJsonValue &value)
+std::optional<QString> parentTypeOf(const AssetControlScopeValue &value)
 {
     if (absent(value))
         return std::nullopt;
-    QString type = value.toString();
+    QString type = textOf(value);
     if (!value.isString() || type == u"all" || !isScopeType(type))
         fail("Invalid asset scope type.");
     return type;
@@ -59,23 +85,21 @@ AssetControlScope readScope(const AssetControlScopeValues &values, ScopeMembers 
 {
     AssetControlScope scope;
     scope.type = scopeType(values.type);
-    const QJsonValue &id = values.id;
-    if (absent(id) != (scope.type == u"all"))
+    if (absent(values.id) != (scope.type == u"all"))
         fail("Invalid asset scope identity.");
-    scope.id = optionalId(id);
+    scope.id = optionalId(values.id);
     scope.name = optionalText(values.name, 600);
     scope.parentType = parentTypeOf(values.parentType);
     scope.parentId = optionalId(values.parentId);
-    scope.assetCount = optionalCount(values.assetCount);
-    const QJsonValue &isActive = values.isActive;
+    scope.assetCount = optionalCount(values.assetCount.value());
+    const QJsonValue isActive = values.isActive.value();
     scope.isActive = activation(isActive, true);
-    const QJsonValue &accountStatus = values.accountStatus;
-    scope.accountStatus = optionalText(accountStatus, 40);
-    const QJsonValue &known = values.accountStatusKnown;
+    scope.accountStatus = optionalText(values.accountStatus, 40);
+    const QJsonValue known = values.accountStatusKnown.value();
     if (!known.isUndefined())
         scope.accountStatusKnown = activation(known, true);
-    const QJsonValue &counts = values.assetCounts;
-    if (!absent(counts))
+    const QJsonValue counts = values.assetCounts.value();
+    if (!AssetControlJson::absent(counts))
         scope.assetCounts = AssetControlCounts::fromJson(counts);
 
     const bool parented = scope.parentType.has_value();
@@ -92,7 +116,7 @@ AssetControlScope readScope(const AssetControlScopeValues &values, ScopeMembers 
         && *scope.assetCount != scope.assetCounts->of(AssetControlStatus::all))
         fail("Inconsistent scope asset counts.");
     if (members)
-        *members = {accountStatus.isString(), known.isBool(), isActive.isBool()};
+        *members = {values.accountStatus.isString(), known.isBool(), isActive.isBool()};
     return scope;
 }
 
@@ -248,44 +272,53 @@ AssetControlScopeValues::AssetControlScopeValues(const QJsonObject &json)
     // One pass over the object: looking each member up costs more than the
     // scope's whole reading.
     for (auto entry = json.begin(); entry != json.end(); ++entry) {
-        if (QJsonValue *value = slot(entry.key()))
-            *value = entry.value();
+        if (AssetControlScopeValue *value = slot(entry.key()))
+            value->set(entry.value());
     }
 }
 
-template<class Key> QJsonValue *AssetControlScopeValues::slotOf(Key key)
+template<class Key> AssetControlScopeValue *AssetControlScopeValues::slotOf(Key key)
 {
-    const std::pair<QLatin1StringView, QJsonValue *> slots[] = {
-        {QLatin1StringView("type"), &type},
-        {QLatin1StringView("id"), &id},
-        {QLatin1StringView("name"), &name},
-        {QLatin1StringView("parent_type"), &parentType},
-        {QLatin1StringView("parent_id"), &parentId},
-        {QLatin1StringView("asset_count"), &assetCount},
-        {QLatin1StringView("is_active"), &isActive},
-        {QLatin1StringView("account_status"), &accountStatus},
-        {QLatin1StringView("account_status_known"), &accountStatusKnown},
-        {QLatin1StringView("asset_counts"), &assetCounts},
+    // By length first: a bootstrap asks this for every member of thousands
+    // of scopes.
+    const auto is = [&key](QLatin1StringView name) {
+        if constexpr (std::is_same_v<Key, QByteArrayView>)
+            return key == QByteArrayView(name.data(), name.size());
+        else
+            return key == name;
     };
-    for (const auto &[name, value] : slots) {
-        if (key.size() != name.size())
-            continue;
-        if constexpr (std::is_same_v<Key, QByteArrayView>) {
-            if (key == QByteArrayView(name.data(), name.size()))
-                return value;
-        } else if (key == name) {
-            return value;
-        }
+    switch (key.size()) {
+    case 2:
+        return is(QLatin1StringView("id")) ? &id : nullptr;
+    case 4:
+        return is(QLatin1StringView("type")) ? &type
+            : is(QLatin1StringView("name"))  ? &name
+                                             : nullptr;
+    case 9:
+        return is(QLatin1StringView("parent_id")) ? &parentId
+            : is(QLatin1StringView("is_active"))  ? &isActive
+                                                  : nullptr;
+    case 11:
+        return is(QLatin1StringView("parent_type")) ? &parentType
+            : is(QLatin1StringView("asset_count"))  ? &assetCount
+                                                    : nullptr;
+    case 12:
+        return is(QLatin1StringView("asset_counts")) ? &assetCounts : nullptr;
+    case 14:
+        return is(QLatin1StringView("account_status")) ? &accountStatus : nullptr;
+    case 20:
+        return is(QLatin1StringView("account_status_known")) ? &accountStatusKnown : nullptr;
+    default:
+        return nullptr;
     }
-    return nullptr;
 }
 
-QJsonValue *AssetControlScopeValues::slot(QStringView key)
+AssetControlScopeValue *AssetControlScopeValues::slot(QStringView key)
 {
     return slotOf(key);
 }
 
-QJsonValue *AssetControlScopeValues::slot(QByteArrayView utf8)
+AssetControlScopeValue *AssetControlScopeValues::slot(QByteArrayView utf8)
 {
     return slotOf(utf8);
 }
@@ -349,9 +382,13 @@ void AssetControlBootstrapScopes::add(const AssetControlScopeValues &values)
 {
     ScopeMembers members;
     AssetControlScope scope = readScope(values, &members);
+    if (scope.type == u"all")
+        fail("Duplicate or invalid asset scopes.");
+    // Ids are at most 2147483647, so a type and an id fit one number.
+    const qint64 type = scope.type == u"client" ? 1 : scope.type == u"customer" ? 2 : 3;
     const qsizetype known = m_keys.size();
-    m_keys.insert(scope.key());
-    if (scope.type == u"all" || m_keys.size() == known)
+    m_keys.insert(type << 32 | scope.id->toLongLong());
+    if (m_keys.size() == known)
         fail("Duplicate or invalid asset scopes.");
     if (m_hierarchyVisibility) {
         const bool described = scope.type == u"client"
@@ -526,26 +563,141 @@ void checkAssetControlSnapshot(const QJsonObject &snapshot)
     walk.visit(snapshot, 0);
 }
 
+struct AssetControlSnapshot::Json
+{
+    QByteArray reply;
+    qsizetype offset = 0;
+    qsizetype length = 0;
+    mutable std::once_flag once;
+    mutable QJsonObject object;
+};
+
+AssetControlSnapshot::AssetControlSnapshot(const QJsonObject &object)
+{
+    auto json = std::make_shared<Json>();
+    std::call_once(json->once, [&json, &object] { json->object = object; });
+    m_json = std::move(json);
+}
+
+AssetControlSnapshot::AssetControlSnapshot(const QByteArray &reply, qsizetype offset,
+                                           qsizetype length)
+{
+    auto json = std::make_shared<Json>();
+    json->reply = reply;
+    json->offset = offset;
+    json->length = length;
+    m_json = std::move(json);
+}
+
+const QJsonObject &AssetControlSnapshot::object() const
+{
+    static const QJsonObject none;
+    if (!m_json)
+        return none;
+    const Json &json = *m_json;
+    std::call_once(json.once, [&json] {
+        json.object
+            = QJsonDocument::fromJson(
+                  QByteArray::fromRawData(json.reply.constData() + json.offset, json.length))
+                  .object();
+    });
+    return json.object;
+}
+
+AssetControlAssetValues::AssetControlAssetValues(const QJsonObject &json)
+{
+    for (auto entry = json.begin(); entry != json.end(); ++entry) {
+        if (QJsonValue *value = slot(entry.key()))
+            *value = entry.value();
+    }
+}
+
+template<class Key> QJsonValue *AssetControlAssetValues::slotOf(Key key)
+{
+    const std::pair<QLatin1StringView, QJsonValue *> slots[] = {
+        {QLatin1StringView("id"), &id},
+        {QLatin1StringView("client_id"), &clientId},
+        {QLatin1StringView("customer_id"), &customerId},
+        {QLatin1StringView("site_id"), &siteId},
+        {QLatin1StringView("subscription_status"), &subscriptionStatus},
+        {QLatin1StringView("snapshot"), &snapshot},
+        {QLatin1StringView("reference"), &reference},
+        {QLatin1StringView("name"), &name},
+        {QLatin1StringView("client_name"), &clientName},
+        {QLatin1StringView("customer_name"), &customerName},
+        {QLatin1StringView("site_name"), &siteName},
+        {QLatin1StringView("serial_number"), &serialNumber},
+        {QLatin1StringView("imei"), &imei},
+        {QLatin1StringView("tracker_label"), &trackerLabel},
+        {QLatin1StringView("revision"), &revision},
+        {QLatin1StringView("capabilities"), &capabilities},
+        {QLatin1StringView("categories"), &categories},
+        {QLatin1StringView("readings"), &readings},
+    };
+    for (const auto &[name, value] : slots) {
+        if (key.size() != name.size())
+            continue;
+        if constexpr (std::is_same_v<Key, QByteArrayView>) {
+            if (key == QByteArrayView(name.data(), name.size()))
+                return value;
+        } else if (key == name) {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+QJsonValue *AssetControlAssetValues::slot(QStringView key)
+{
+    return slotOf(key);
+}
+
+QJsonValue *AssetControlAssetValues::slot(QByteArrayView utf8)
+{
+    return slotOf(utf8);
+}
+
 AssetControlAsset AssetControlAsset::fromJson(const QJsonObject &json)
 {
+    return fromJson(AssetControlAssetValues(json), nullptr);
+}
+
+AssetControlAsset AssetControlAsset::fromJson(const AssetControlAssetValues &values,
+                                              const AssetControlSnapshotText *found)
+{
     AssetControlAsset asset;
-    asset.id = AssetControlJson::id(json.value(u"id"));
-    asset.clientId = optionalId(json.value(u"client_id"));
-    asset.customerId = optionalId(json.value(u"customer_id"));
-    asset.siteId = optionalId(json.value(u"site_id"));
-    const QJsonObject subscription = object(json.value(u"subscription_status"));
+    asset.id = AssetControlJson::id(values.id);
+    asset.clientId = optionalId(values.clientId);
+    asset.customerId = optionalId(values.customerId);
+    asset.siteId = optionalId(values.siteId);
+    const QJsonObject subscription = object(values.subscriptionStatus);
     const QJsonValue code = subscription.value(u"code");
     if (!code.isString() || code.toString() == u"all")
         fail("Invalid asset subscription status.");
     asset.status = assetControlStatusFromJson(code);
 
-    asset.snapshot = object(json.value(u"snapshot"));
-    checkAssetControlSnapshot(asset.snapshot);
+    std::array<QJsonValue, 4> identity;
+    if (found && found->checked) {
+        asset.m_snapshot = AssetControlSnapshot(found->reply, found->offset, found->length);
+        identity = found->identity;
+    } else {
+        // A text the reader could not vouch for is read as Qt's object, so
+        // that it is refused, or read, as from JSON.
+        const QJsonObject snapshot = found
+            ? QJsonDocument::fromJson(
+                  QByteArray::fromRawData(found->reply.constData() + found->offset, found->length))
+                  .object()
+            : object(values.snapshot);
+        checkAssetControlSnapshot(snapshot);
+        const char *const keys[] = {"id", "client_id", "customer_id", "site_id"};
+        for (std::size_t index = 0; index < 4; ++index)
+            identity[index] = snapshot.value(QLatin1StringView(keys[index]));
+        asset.m_snapshot = AssetControlSnapshot(snapshot);
+    }
     const std::optional<QString> *const ids[]
         = {nullptr, &asset.clientId, &asset.customerId, &asset.siteId};
-    const char *const keys[] = {"id", "client_id", "customer_id", "site_id"};
     for (std::size_t index = 0; index < 4; ++index) {
-        const QJsonValue held = asset.snapshot.value(QLatin1StringView(keys[index]));
+        const QJsonValue &held = identity[index];
         if (held.isUndefined())
             continue;
         const std::optional<QString> expected
@@ -554,28 +706,28 @@ AssetControlAsset AssetControlAsset::fromJson(const QJsonObject &json)
             fail("The asset snapshot identity differs.");
     }
 
-    asset.reference = text(json.value(u"reference"), 600);
-    asset.name = text(json.value(u"name"), 2000);
-    asset.clientName = optionalText(json.value(u"client_name"), 600);
-    asset.customerName = optionalText(json.value(u"customer_name"), 600);
-    asset.siteName = optionalText(json.value(u"site_name"), 600);
+    asset.reference = text(values.reference, 600);
+    asset.name = text(values.name, 2000);
+    asset.clientName = optionalText(values.clientName, 600);
+    asset.customerName = optionalText(values.customerName, 600);
+    asset.siteName = optionalText(values.siteName, 600);
     asset.subscriptionLabel = text(subscription.value(u"label"), 100);
-    asset.serialNumber = optionalText(json.value(u"serial_number"), 600);
-    asset.imei = optionalText(json.value(u"imei"), 128);
-    asset.trackerLabel = optionalText(json.value(u"tracker_label"), 600);
-    const QJsonValue revision = json.value(u"revision");
+    asset.serialNumber = optionalText(values.serialNumber, 600);
+    asset.imei = optionalText(values.imei, 128);
+    asset.trackerLabel = optionalText(values.trackerLabel, 600);
+    const QJsonValue revision = values.revision;
     if (!absent(revision)) {
         if (!revision.isString())
             fail("Invalid asset revision.");
         asset.revision = assetControlRevision(revision.toString());
     }
-    const QJsonValue capabilities = json.value(u"capabilities");
+    const QJsonValue capabilities = values.capabilities;
     if (!absent(capabilities))
         asset.capabilities = AssetControlCapabilities::fromJson(object(capabilities));
-    const QJsonValue categories = json.value(u"categories");
+    const QJsonValue categories = values.categories;
     if (!absent(categories))
         asset.categories = readAssetControlCategoryList(categories);
-    const QJsonValue readings = json.value(u"readings");
+    const QJsonValue readings = values.readings;
     if (!absent(readings)) {
         const QJsonObject stored = object(readings);
         asset.engineHours = storedMeter(stored, "engine_hours", "h");
@@ -600,7 +752,7 @@ QString AssetControlAsset::statusLabel() const
 
 QList<QPair<QString, QString>> AssetControlAsset::specifications() const
 {
-    const QJsonValue details = snapshot.value(u"manufacturer_details");
+    const QJsonValue details = snapshot().value(u"manufacturer_details");
     if (!details.isObject())
         return {};
     QList<QPair<QString, QString>> rows;
@@ -702,21 +854,40 @@ std::optional<AssetControlReading> AssetControlDetail::reading(const QString &ke
     return std::nullopt;
 }
 
+AssetControlPageItems::AssetControlPageItems(qsizetype count)
+{
+    m_items.reserve(count);
+    m_ids.reserve(count);
+}
+
+void AssetControlPageItems::add(AssetControlAsset asset)
+{
+    const qsizetype known = m_ids.size();
+    m_ids.insert(asset.id);
+    if (m_ids.size() == known)
+        fail("Duplicate assets.");
+    m_items.append(std::move(asset));
+}
+
 AssetControlPage AssetControlPage::fromJson(const QJsonObject &json)
+{
+    return fromJson(json, [&json] {
+        const QJsonArray items = list(json.value(u"items"), 100);
+        AssetControlPageItems read(items.size());
+        for (const QJsonValue &entry : items)
+            read.add(AssetControlAsset::fromJson(object(entry)));
+        return read.take();
+    });
+}
+
+AssetControlPage
+AssetControlPage::fromJson(const QJsonObject &json,
+                           const std::function<QList<AssetControlAsset>()> &readItems)
 {
     AssetControlPage page;
     page.counts
         = AssetControlCounts::fromJson(json.value(u"counts"), AssetControlCounts::Kind::page);
-    const QJsonArray items = list(json.value(u"items"), 100);
-    page.items.reserve(items.size());
-    QSet<QString> ids;
-    for (const QJsonValue &entry : items) {
-        AssetControlAsset asset = AssetControlAsset::fromJson(object(entry));
-        if (ids.contains(asset.id))
-            fail("Duplicate assets.");
-        ids.insert(asset.id);
-        page.items.append(std::move(asset));
-    }
+    page.items = readItems();
     const QJsonValue cursor = json.value(u"next_cursor");
     if (!absent(cursor)) {
         if (!cursor.isString())

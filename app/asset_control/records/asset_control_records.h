@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The records the asset-control client reads its replies into. Every reader
@@ -105,25 +106,45 @@ struct AssetControlFeatures
     static AssetControlFeatures fromJson(const QJsonObject &json);
 };
 
-// The members a scope reads, undefined when missing: from a JSON object, or
-// filled by a reader of the reply's text.
+// A member a scope reads: Qt's value, or a text as a QString (a Qt value
+// holds each text in a container of its own, which costs more than a
+// scope's whole reading). Undefined when missing.
+struct AssetControlScopeValue
+{
+    QJsonValue json {QJsonValue::Undefined};
+    std::optional<QString> text;
+
+    void set(const QJsonValue &value)
+    {
+        json = value;
+        text.reset();
+    }
+    void setText(QString value)
+    {
+        json = QJsonValue(QJsonValue::Undefined);
+        text = std::move(value);
+    }
+    bool isString() const { return text || json.isString(); }
+    // As Qt's value.
+    QJsonValue value() const { return text ? QJsonValue(*text) : json; }
+};
+
+// The members a scope reads: from a JSON object, or filled by a reader of
+// the reply's text.
 struct AssetControlScopeValues
 {
-    QJsonValue type {QJsonValue::Undefined}, id {QJsonValue::Undefined},
-        name {QJsonValue::Undefined}, parentType {QJsonValue::Undefined},
-        parentId {QJsonValue::Undefined}, assetCount {QJsonValue::Undefined},
-        isActive {QJsonValue::Undefined}, accountStatus {QJsonValue::Undefined},
-        accountStatusKnown {QJsonValue::Undefined}, assetCounts {QJsonValue::Undefined};
+    AssetControlScopeValue type, id, name, parentType, parentId, assetCount, isActive,
+        accountStatus, accountStatusKnown, assetCounts;
 
     AssetControlScopeValues() = default;
     explicit AssetControlScopeValues(const QJsonObject &json);
     // The slot of a member's key (as text, or as UTF-8), or none for a key a
     // scope does not read.
-    QJsonValue *slot(QStringView key);
-    QJsonValue *slot(QByteArrayView utf8);
+    AssetControlScopeValue *slot(QStringView key);
+    AssetControlScopeValue *slot(QByteArrayView utf8);
 
 private:
-    template<class Key> QJsonValue *slotOf(Key key);
+    template<class Key> AssetControlScopeValue *slotOf(Key key);
 };
 
 // A bootstrap's scopes, read one by one by the bootstrap's rules (no "all",
@@ -139,7 +160,8 @@ public:
 private:
     bool m_hierarchyVisibility = false;
     QList<AssetControlScope> m_scopes;
-    QSet<QString> m_keys;
+    // Each scope's type and id as one number.
+    QSet<qint64> m_keys;
 };
 
 struct AssetControlBootstrap
@@ -232,6 +254,65 @@ struct AssetControlReading
     static AssetControlReading fromJson(const QJsonObject &json, const QString &expectedUnit);
 };
 
+// An asset's checked snapshot. Read from a reply's text it keeps that text
+// and makes its object on first use (once, from any thread): a page's
+// snapshots are most of its bytes, and Qt's objects of them cost more than
+// the rest of its reading.
+class AssetControlSnapshot
+{
+public:
+    AssetControlSnapshot() = default;
+    explicit AssetControlSnapshot(const QJsonObject &object);
+    // The object `length` bytes of `reply` from `offset` hold.
+    AssetControlSnapshot(const QByteArray &reply, qsizetype offset, qsizetype length);
+
+    const QJsonObject &object() const;
+
+private:
+    struct Json;
+    std::shared_ptr<const Json> m_json;
+};
+
+// What a reader of a reply's text found of a row's snapshot object: where
+// its text lies, whether its walk met every bound of the snapshot with no
+// key repeated (else the row reads it through Qt's object, as from JSON),
+// and the values of "id", "client_id", "customer_id" and "site_id" in it.
+struct AssetControlSnapshotText
+{
+    QByteArray reply;
+    qsizetype offset = 0;
+    qsizetype length = 0;
+    bool checked = false;
+    std::array<QJsonValue, 4> identity {
+        QJsonValue(QJsonValue::Undefined), QJsonValue(QJsonValue::Undefined),
+        QJsonValue(QJsonValue::Undefined), QJsonValue(QJsonValue::Undefined)};
+};
+
+// The members an asset row reads, undefined when missing: from a JSON
+// object, or filled by a reader of the reply's text.
+struct AssetControlAssetValues
+{
+    QJsonValue id {QJsonValue::Undefined}, clientId {QJsonValue::Undefined},
+        customerId {QJsonValue::Undefined}, siteId {QJsonValue::Undefined},
+        subscriptionStatus {QJsonValue::Undefined}, snapshot {QJsonValue::Undefined},
+        reference {QJsonValue::Undefined}, name {QJsonValue::Undefined},
+        clientName {QJsonValue::Undefined}, customerName {QJsonValue::Undefined},
+        siteName {QJsonValue::Undefined}, serialNumber {QJsonValue::Undefined},
+        imei {QJsonValue::Undefined}, trackerLabel {QJsonValue::Undefined},
+        revision {QJsonValue::Undefined}, capabilities {QJsonValue::Undefined},
+        categories {QJsonValue::Undefined}, readings {QJsonValue::Undefined};
+
+    AssetControlAssetValues() = default;
+    explicit AssetControlAssetValues(const QJsonObject &json);
+    // The slot of a member's key (as text, or as UTF-8), or none for a key a
+    // row does not read.
+    QJsonValue *slot(QStringView key);
+    QJsonValue *slot(QByteArrayView utf8);
+
+private:
+    template<class Key> QJsonValue *slotOf(Key key);
+};
+
 // One asset row. The platform's fleet record of the asset travels as its
 // checked snapshot.
 struct AssetControlAsset
@@ -257,9 +338,15 @@ struct AssetControlAsset
     QList<AssetControlCategory> categories;
     std::optional<double> engineHours;
     std::optional<double> odometer;
-    QJsonObject snapshot;
 
     static AssetControlAsset fromJson(const QJsonObject &json);
+    // The same from the row's members; with `snapshot`, the snapshot as
+    // that found it instead of from "snapshot": for readers of the reply's
+    // text.
+    static AssetControlAsset fromJson(const AssetControlAssetValues &values,
+                                      const AssetControlSnapshotText *snapshot);
+
+    const QJsonObject &snapshot() const { return m_snapshot.object(); }
 
     // The label, else "Active", "Activation ready" or "Deactivated".
     QString statusLabel() const;
@@ -268,6 +355,9 @@ struct AssetControlAsset
     // are usable text.
     QList<QPair<QString, QString>> specifications() const;
     QStringList categoryIds() const;
+
+private:
+    AssetControlSnapshot m_snapshot;
 };
 
 // Up to 5000 values, 12 levels below the snapshot, text without NUL of at
@@ -322,4 +412,21 @@ struct AssetControlPage
     std::optional<qint64> totalMatching;
 
     static AssetControlPage fromJson(const QJsonObject &json);
+    // The same, with the items read by `readItems` instead of from "items"
+    // (which `json` may then lack): for readers of the reply's text.
+    static AssetControlPage fromJson(const QJsonObject &json,
+                                     const std::function<QList<AssetControlAsset>()> &readItems);
+};
+
+// A page's assets, read one by one: no asset twice ("Duplicate assets.").
+class AssetControlPageItems
+{
+public:
+    explicit AssetControlPageItems(qsizetype count);
+    void add(AssetControlAsset asset);
+    QList<AssetControlAsset> take() { return std::move(m_items); }
+
+private:
+    QList<AssetControlAsset> m_items;
+    QSet<QString> m_ids;
 };

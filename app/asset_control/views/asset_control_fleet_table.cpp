@@ -578,7 +578,7 @@ QPair<QString, QString> AssetControlFleetRows::cellTexts(const AssetControlAsset
                 joinedNonEmpty({asset.clientName, asset.customerName}, QStringLiteral(" / "))};
     case AssetControlFleetColumn::state: {
         const bool active = asset.status == AssetControlStatus::active;
-        const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot);
+        const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot());
         const std::optional<QDateTime> &report = live.lastUpdated();
         const LiveMapStatus status = live.effectiveStatus(inputs.now);
         QString first = !active                ? QStringLiteral("Last known state")
@@ -756,7 +756,7 @@ void AssetControlFleetRows::paintRow(QPainter &painter, const AssetControlAsset 
         } else if (column == AssetControlFleetColumn::state) {
             const bool active = asset.status == AssetControlStatus::active;
             const LiveMapStatus status
-                = LiveMapAsset::fromJson(asset.id, asset.snapshot).effectiveStatus(inputs.now);
+                = LiveMapAsset::fromJson(asset.id, asset.snapshot()).effectiveStatus(inputs.now);
             const QColor colour = active ? stateColour(status, muted) : muted;
             painter.setPen(Qt::NoPen);
             painter.setBrush(colour);

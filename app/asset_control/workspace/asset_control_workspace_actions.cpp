@@ -37,7 +37,7 @@ using AssetControlWorkspaceRules::kSignInAgain;
 // The asset's live record with its client, as the map's sheets take it.
 LiveMapAsset liveSnapshot(const AssetControlAsset &asset)
 {
-    return LiveMapAsset::fromJson(asset.id, asset.snapshot)
+    return LiveMapAsset::fromJson(asset.id, asset.snapshot())
         .merge({{QStringLiteral("client_id"), asset.clientId.value_or(QString())}});
 }
 

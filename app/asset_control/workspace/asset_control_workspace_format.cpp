@@ -44,7 +44,7 @@ AssetControlTone assetControlSubscriptionTone(AssetControlStatus status)
 
 AssetControlOperation assetControlOperation(const AssetControlAsset &asset, const QDateTime &now)
 {
-    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot);
+    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot());
     const LiveMapStatus status = live.effectiveStatus(now);
     AssetControlOperation operation;
     operation.tone = assetControlLiveTone(status);
@@ -65,7 +65,7 @@ std::optional<AssetControlTone> assetControlRingTone(const AssetControlAsset &as
 {
     if (asset.status != AssetControlStatus::active)
         return std::nullopt;
-    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot);
+    const LiveMapAsset live = LiveMapAsset::fromJson(asset.id, asset.snapshot());
     if (!live.lastUpdated())
         return std::nullopt;
     const AssetControlTone tone = assetControlLiveTone(live.effectiveStatus(now));

@@ -38,7 +38,7 @@ protected:
         for (int index = 0;; ++index) {
             assetId = managerAsset(index);
             detail = awaitTask(api->detail(assetId));
-            if (!assetHasBluetooth(LiveMapAsset::fromJson(assetId, detail.asset.snapshot)))
+            if (!assetHasBluetooth(LiveMapAsset::fromJson(assetId, detail.asset.snapshot())))
                 break;
         }
     }
