@@ -3,6 +3,7 @@
 #include "app/fleet_panel/fleet_copy_cell.h"
 #include "app/fleet_panel/map_fleet_column_drag.h"
 #include "app/fleet_panel/map_fleet_table_model.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_icon.h"
 
 #include <QApplication>
@@ -228,7 +229,7 @@ MapFleetTable::~MapFleetTable() = default;
 
 double MapFleetTable::textScale() const
 {
-    return std::max(1.0, QFontInfo(font()).pixelSize() / 14.0);
+    return CV::layoutScale(font());
 }
 
 void MapFleetTable::setAssets(QList<LiveMapAsset> assets)

@@ -145,7 +145,7 @@ void MaintenanceStatusTiles::setTiles(QList<Tile> tiles, bool rules, const QStri
 
 void MaintenanceStatusTiles::relayout()
 {
-    const double scale = maintenanceTextScale(font());
+    const double scale = CV::layoutScale(font());
     const MaintenanceTileLayout layout
         = maintenanceTileLayout(viewport()->width(), std::max<int>(1, int(m_tiles.size())), scale);
     m_tileWidth = layout.tileWidth;

@@ -104,7 +104,7 @@ void MaintenanceWorkspace::refreshHeader(bool desktop)
     const MaintenanceSectionText &text = maintenanceSectionText(current);
     const int width = m_header->width() > 0 ? m_header->width() : this->width();
     const MaintenanceHeaderLayout header
-        = maintenanceHeaderLayout(width, maintenanceTextScale(font()));
+        = maintenanceHeaderLayout(width, CV::layoutScale(font()));
     const bool rulesOrService
         = current == MaintenanceSection::rules || current == MaintenanceSection::service;
 

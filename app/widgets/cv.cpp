@@ -330,6 +330,11 @@ double CV::textScale(const QFont &font)
     return QFontInfo(font).pixelSize() / 14.0;
 }
 
+double CV::layoutScale(const QFont &font)
+{
+    return std::max(1.0, textScale(font));
+}
+
 QColor CV::withAlpha(QColor colour, qreal opacity)
 {
     colour.setAlphaF(float(opacity));

@@ -145,6 +145,9 @@ public:
     // How much larger than the 14 px body text `font` is drawn: the factor
     // that layouts sized for 14 px text follow.
     static double textScale(const QFont &font);
+    // textScale(), never below 1: a layout grows with larger text and keeps
+    // its size with smaller.
+    static double layoutScale(const QFont &font);
     // A readable foreground on `colour`: dark ink on bright colours, else white.
     static QColor onColour(const QColor &colour);
     static CVMaterialTheme materialTheme(CVTheme theme, bool glass = false);

@@ -5,7 +5,6 @@
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_progress_indicator.h"
 
-#include <QFontInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -272,9 +271,4 @@ void MaintenanceServiceDue::paintEvent(QPaintEvent *)
     painter.setPen(tone);
     painter.drawText(QRectF(30, 0, width() - 36, height()), Qt::AlignVCenter | Qt::TextWordWrap,
                      m_summary);
-}
-
-double maintenanceTextScale(const QFont &font)
-{
-    return std::max(1.0, QFontInfo(font).pixelSize() / 14.0);
 }

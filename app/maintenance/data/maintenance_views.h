@@ -29,10 +29,6 @@ QString maintenanceButtonSheet(const QWidget *context, bool filled);
 // The centred progress indicator of loading areas, in the accent.
 QWidget *maintenanceSpinner(QWidget *parent);
 
-// How much larger than the standard 14 the text of `font` is (at least 1),
-// as the fleet table reads it.
-double maintenanceTextScale(const QFont &font);
-
 // Gives `root` the maintenance theme: in the dark and glass themes the
 // palette's highlight becomes the accent (its text readable on it) and the
 // error colour the red tone mixed 55 % towards white; the light theme is

@@ -390,7 +390,7 @@ void MaintenanceRecordEditor::refreshChrome()
 void MaintenanceRecordEditor::setCompact(bool compact)
 {
     m_compact = compact;
-    m_topBar->setMinimumHeight(maintenanceEditorBarHeight(compact, maintenanceTextScale(font())));
+    m_topBar->setMinimumHeight(maintenanceEditorBarHeight(compact, CV::layoutScale(font())));
     m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * (compact ? 4 : 2) + 4);
     auto *top = static_cast<QHBoxLayout *>(m_topActions->layout());
     auto *bottom = static_cast<QVBoxLayout *>(m_bottomBar->layout());
@@ -421,7 +421,7 @@ void MaintenanceRecordEditor::changeEvent(QEvent *event)
 
 void MaintenanceRecordEditor::updateCompact()
 {
-    const bool compact = maintenanceEditorCompact(width(), maintenanceTextScale(font()));
+    const bool compact = maintenanceEditorCompact(width(), CV::layoutScale(font()));
     if (compact != m_compact)
         setCompact(compact);
 }

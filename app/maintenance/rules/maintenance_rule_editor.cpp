@@ -474,7 +474,7 @@ void MaintenanceRuleEditor::refresh()
     const int step = m_state->step();
     const bool saving = m_state->saving();
     m_hint->setText(kStepHints.at(step));
-    const bool compact = width() < 560 * std::max(1.0, QFontInfo(font()).pixelSize() / 14.0);
+    const bool compact = width() < 560 * CV::layoutScale(font());
     for (int i = 0; i < m_steps.size(); ++i) {
         QPushButton *tab = m_steps.at(i);
         const bool done = i < step;

@@ -179,7 +179,7 @@ void MaintenanceRulesCanvas::setContent(MaintenanceRulesTableContent content)
 
 void MaintenanceRulesCanvas::relayout()
 {
-    m_textScale = maintenanceTextScale(font());
+    m_textScale = CV::layoutScale(font());
     m_columns = maintenanceRuleColumnsFor(viewport()->width());
     const bool intervals = std::any_of(m_columns.begin(), m_columns.end(), [](const auto &c) {
         return c.first == MaintenanceRuleColumn::interval;

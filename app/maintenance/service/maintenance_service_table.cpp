@@ -130,7 +130,7 @@ void MaintenanceServiceTable::setContent(Content content, const QString &key)
 
 int MaintenanceServiceTable::rowHeight() const
 {
-    const double scale = std::max(1.0, QFontInfo(font()).pixelSize() / 14.0);
+    const double scale = CV::layoutScale(font());
     return int(std::ceil(64 * scale));
 }
 
