@@ -82,6 +82,14 @@ public:
     // Unsent work becomes dead-lettered with `reason`, pending sign-outs too.
     void abandonUnsent(const QString &reason);
 
+    // The history of this device: every submission, newest "completed_at"
+    // first; the five newest of one asset.
+    QList<QueuedSubmission> completedSubmissions() const;
+    QList<QueuedSubmission> recentForAsset(qint64 assetId) const;
+    // Stamps the acknowledgement of a rejected submission not yet
+    // acknowledged: whether a row changed.
+    bool acknowledgeRejection(const QString &clientUuid, const QDateTime &now);
+
     // The one drain of this queue, while it runs: a second caller waits for
     // its report instead of draining beside it.
     std::shared_ptr<Latch<DrainReport>> runningDrain() const;
