@@ -648,7 +648,7 @@ CompletedHistoryView::pickRange(QWidget *context, std::optional<HistoryRange> cu
     const HistoryRange shown = current.value_or(HistoryRange {today.addDays(-29), today});
     auto first = std::make_shared<QDate>(shown.first);
     auto last = std::make_shared<QDate>(shown.last);
-    const QVariant chosen = co_await showCVDialog(context, [first, last, today](QWidget *parent) {
+    const CVBuilder build = [first, last, today](QWidget *parent) {
         auto *body = new QWidget(parent);
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(20, 20, 20, 20);
@@ -676,7 +676,8 @@ CompletedHistoryView::pickRange(QWidget *context, std::optional<HistoryRange> cu
         cancel->setQuiet(true);
         column->addWidget(cancel);
         return body;
-    });
+    };
+    const QVariant chosen = co_await showCVDialog(context, build);
     if (!chosen.toBool())
         co_return std::nullopt;
     co_return HistoryRange {qMin(*first, *last), qMax(*first, *last)};

@@ -471,6 +471,18 @@ QList<CachedObserver> AssetCache::observers() const
     return people;
 }
 
+QHash<qint64, QString> AssetCache::qualificationNames() const
+{
+    StoreStatement statement
+        = m_database->connection().prepared(R"(SELECT "id", "name" FROM "cached_qualifications")");
+    QHash<qint64, QString> names;
+    while (statement.executeStep()) {
+        if (const std::optional<QString> name = optionalText(statement, "name"))
+            names.insert(requiredInteger(statement, "id"), *name);
+    }
+    return names;
+}
+
 bool AssetCache::requiresQualifications(qint64 assetId) const
 {
     StoreStatement statement = m_database->connection().prepared(

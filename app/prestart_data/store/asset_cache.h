@@ -41,6 +41,8 @@ public:
     QList<qint64> guideIdsFor(qint64 assetId) const;
     std::optional<GuideBundle> guide(qint64 guideId) const;
     QList<CachedObserver> observers() const;
+    // Ticket names by id, for the refusals that list them.
+    QHash<qint64, QString> qualificationNames() const;
     bool requiresQualifications(qint64 assetId) const;
     QualificationContext qualificationContext(qint64 assetId,
                                               std::optional<qint64> websiteUserId) const;
