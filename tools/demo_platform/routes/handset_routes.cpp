@@ -595,6 +595,26 @@ QByteArray demoGuideDocument(qint64 documentId)
         + text + "\ntrailer << /Root 1 0 R >>\n%%EOF\n";
 }
 
+std::optional<QJsonObject> demoHandsetAsset(DemoState &state, const DemoAccount &account,
+                                            qint64 assetId)
+{
+    for (const QJsonValue &asset : accountAssets(state, account)) {
+        if (asset.toObject().value(QStringLiteral("id")).toInteger() == assetId)
+            return asset.toObject();
+    }
+    return std::nullopt;
+}
+
+QJsonArray demoHandsetGuides(const QString &origin)
+{
+    return guides(origin);
+}
+
+QJsonArray demoHandsetAssets(DemoState &state, const DemoAccount &account)
+{
+    return accountAssets(state, account);
+}
+
 void registerHandsetRoutes(Router &router, DemoState &state)
 {
     add(router, state, "POST", QStringLiteral("handsets/enrol/"), QStringLiteral("enrol"), enrol);

@@ -113,5 +113,15 @@ QByteArray demoGuideDocument(qint64 documentId);
 
 class DemoState;
 class Router;
+struct DemoAccount;
+
+// One asset of the account's fleet as the snapshot names it (with
+// "offline_eligible"), and the guides the snapshot carries: what the online
+// pre-start prepares from. None when the account's fleet does not hold it.
+std::optional<QJsonObject> demoHandsetAsset(DemoState &state, const DemoAccount &account,
+                                            qint64 assetId);
+QJsonArray demoHandsetGuides(const QString &origin);
+// The account's whole snapshot fleet, in order.
+QJsonArray demoHandsetAssets(DemoState &state, const DemoAccount &account);
 
 void registerHandsetRoutes(Router &router, DemoState &state);
