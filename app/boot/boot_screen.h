@@ -72,6 +72,8 @@ class AssetControlRepository;
 struct AssetControlWorkspaceInputs;
 class OfflineCoordinator;
 struct PrestartGateInputs;
+class CompletedPrestartsApi;
+class OnlinePrestartApi;
 class OutboundQueue;
 class Reachability;
 template<typename T> class Latch;
@@ -268,6 +270,13 @@ private:
     static QCoro::Task<QSet<qint64>> _favouriteAssetIds(QPointer<BootScreen> self,
                                                         std::function<bool()> current,
                                                         qint64 websiteUserId);
+    // The online pre-start client, made on first use, and the completed
+    // pre-starts client of one opened home, made on its first use.
+    std::shared_ptr<OnlinePrestartApi> _prestartOnlineApi();
+    static QCoro::Task<CompletedPrestartsApi>
+    _completedHistoryClient(QPointer<BootScreen> self, std::function<bool()> current,
+                            std::shared_ptr<std::optional<CompletedPrestartsApi>> made,
+                            std::optional<qint64> hubUser);
     // A platform page in the web workspace, over every route above the first.
     void _openWebPage(const QUrl &url);
 
@@ -468,6 +477,7 @@ private:
     std::shared_ptr<OutboundQueue> _outboundQueue;
     std::shared_ptr<CorvessenApi> _handsetApi;
     std::shared_ptr<Reachability> _reachability;
+    std::shared_ptr<OnlinePrestartApi> _onlinePrestartApi;
     std::shared_ptr<OfflineCoordinator> _offlineCoordinator;
     std::shared_ptr<Latch<void>> _offlineStoresOpening;
     std::shared_ptr<Latch<std::optional<ApiResult>>> _enrolmentInFlight;

@@ -1,16 +1,119 @@
 // The boot screen's side of native pre-starts: the pre-start home over the
 // window with the offline stores and the handset's state, the gate that a
 // platform pre-start link runs, and the sync that sends what they stored.
+#include "app/auth/auth_gate.h"
 #include "app/boot/boot_screen.h"
 #include "app/config/environment_storage.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/platform_data/map_favourite.h"
 #include "app/prestart/home/offline_home_screen.h"
+#include "app/prestart/online/online_prestart_api.h"
+#include "app/prestart/online/prestart_history_clients.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/sync/reachability.h"
 #include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
+
+namespace {
+
+using CompletedClient = std::function<QCoro::Task<CompletedPrestartsApi>()>;
+
+QCoro::Task<QJsonObject> completedPage(CompletedClient client, CompletedPageQuery query)
+{
+    const CompletedPrestartsApi made = co_await client();
+    co_return co_await made.list(query.start, query.end, query.cursor, query.limit);
+}
+
+QCoro::Task<QJsonObject> completedDetail(CompletedClient client, qint64 id)
+{
+    const CompletedPrestartsApi made = co_await client();
+    co_return co_await made.detail(id);
+}
+
+QCoro::Task<QByteArray> completedMedia(CompletedClient client, QString path)
+{
+    const CompletedPrestartsApi made = co_await client();
+    co_return co_await made.media(std::move(path));
+}
+
+// The history of an asset asked for by the signed-in user.
+QCoro::Task<AssetHistorySource> assetHistorySource(std::shared_ptr<OnlinePrestartApi> api,
+                                                   qint64 assetId, qint64 personId,
+                                                   std::function<bool()> isCurrent)
+{
+    auto client = std::make_shared<AssetPrestartHistoryApi>(
+        *api, assetId, personId, QJsonObject {{QStringLiteral("mode"), QStringLiteral("user")}},
+        std::move(isCurrent));
+    AssetHistorySource source;
+    source.list = [api, client](int limit, std::optional<QString> cursor) {
+        return client->list(limit, std::move(cursor));
+    };
+    source.detail = [api, client](qint64 id) { return client->detail(id); };
+    source.media = [api, client](QString path) { return client->media(std::move(path)); };
+    co_return source;
+}
+
+OnlinePrestartException accountChanged()
+{
+    return OnlinePrestartException(prestart_history::kCompletedChanged, std::nullopt,
+                                   QStringLiteral("account_changed"));
+}
+
+OnlinePrestartException signInFirst()
+{
+    return OnlinePrestartException(
+        QStringLiteral("Sign in and refresh the asset list to view your completed pre-starts."),
+        std::nullopt, QStringLiteral("web_session"));
+}
+
+} // namespace
+
+std::shared_ptr<OnlinePrestartApi> BootScreen::_prestartOnlineApi()
+{
+    if (!_onlinePrestartApi)
+        _onlinePrestartApi = std::make_shared<OnlinePrestartApi>(
+            QUrl(m_config.platformOrigin()), _identity(), gate().sessionReader());
+    return _onlinePrestartApi;
+}
+
+QCoro::Task<CompletedPrestartsApi>
+BootScreen::_completedHistoryClient(QPointer<BootScreen> self, std::function<bool()> current,
+                                    std::shared_ptr<std::optional<CompletedPrestartsApi>> made,
+                                    std::optional<qint64> hubUser)
+{
+    if (!current())
+        throw accountChanged();
+    if (*made)
+        co_return **made;
+    std::optional<SyncMetaRow> meta = (co_await self->_offlineStores()).cache->meta();
+    if (!current())
+        throw accountChanged();
+    const bool full = co_await self->_handsetUse() == HandsetUse::full;
+    if (!current())
+        throw accountChanged();
+    if (!full || !meta || !meta->websiteUserId) {
+        const std::optional<QString> message = co_await self->_refreshOfflineData();
+        if (!current())
+            throw accountChanged();
+        if (message)
+            throw OnlinePrestartException(*message);
+        meta = (co_await self->_offlineStores()).cache->meta();
+        if (!current())
+            throw accountChanged();
+    }
+    if (!meta || !meta->websiteUserId)
+        throw signInFirst();
+    if (hubUser && *hubUser != *meta->websiteUserId)
+        throw signInFirst();
+    if (co_await self->_handsetUse() != HandsetUse::full)
+        throw signInFirst();
+    if (!current())
+        throw accountChanged();
+    if (!*made)
+        made->emplace(*self->_prestartOnlineApi(), *meta->websiteUserId, current);
+    co_return **made;
+}
 
 QCoro::Task<bool> BootScreen::_prestartHandsetReady(QPointer<BootScreen> self)
 {
@@ -54,7 +157,10 @@ QCoro::Task<QSet<qint64>> BootScreen::_favouriteAssetIds(QPointer<BootScreen> se
                              QUrl(self->m_config.platformOrigin()));
     if (!scope)
         throw std::runtime_error("Invalid map preferences account.");
-    if (!current() || co_await self->_handsetUse() != HandsetUse::full || !current())
+    if (!current())
+        co_return {};
+    const HandsetUse use = co_await self->_handsetUse();
+    if (use != HandsetUse::full || !current())
         co_return {};
     const QList<MapFavouriteRef> favourites
         = co_await self->_mapPreferencesStore().loadCachedAllFavourites(*scope);
@@ -96,6 +202,11 @@ PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
         if (self)
             self->_syncInBackground(QStringLiteral("prestart-queued"));
     };
+    const std::shared_ptr<OnlinePrestartApi> online = _prestartOnlineApi();
+    gate.historySource
+        = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
+              return assetHistorySource(online, assetId, personId, std::move(isCurrent));
+          };
     gate.supportDirectory = supportDirectory;
     gate.platformOrigin = m_config.platformOrigin();
     return gate;
@@ -202,6 +313,17 @@ QCoro::Task<> BootScreen::_openPrestartHome(QPointer<BootScreen> self)
         return _favouriteAssetIds(self, current, websiteUserId);
     };
     home.historyAccountId = owner;
+    const std::optional<qint64> hubUser = self->_hubAccount
+        ? std::optional<qint64>(self->_hubAccount->websiteUserId())
+        : std::nullopt;
+    const auto made = std::make_shared<std::optional<CompletedPrestartsApi>>();
+    const CompletedClient client = [self, current, made, hubUser] {
+        return _completedHistoryClient(self, current, made, hubUser);
+    };
+    home.loadHistory
+        = [client](CompletedPageQuery query) { return completedPage(client, std::move(query)); };
+    home.loadDetail = [client](qint64 id) { return completedDetail(client, id); };
+    home.loadMedia = [client](QString path) { return completedMedia(client, std::move(path)); };
     home.historyFilter = [current, owner, origin](const QueuedSubmission &row) {
         return current() && owner && row.ownerWebsiteUserId == owner && row.ownerOrigin == origin;
     };

@@ -1,6 +1,7 @@
 #include "app/prestart/history/prestart_history_records.h"
 
 #include "app/branding/brand.h"
+#include "app/prestart/online/online_prestart_api.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -44,6 +45,12 @@ HistoryFailure historyFailureOf(const std::exception_ptr &error)
     HistoryFailure failure;
     try {
         std::rethrow_exception(error);
+    } catch (const OnlinePrestartException &online) {
+        failure.fromPlatformClient = true;
+        failure.statusCode = online.statusCode;
+        failure.code = online.code.value_or(QString());
+        failure.connectionLost = online.connectionLost;
+        failure.message = online.message();
     } catch (const std::exception &other) {
         failure.message = QString::fromUtf8(other.what());
     } catch (...) { }
