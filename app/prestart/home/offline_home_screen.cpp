@@ -509,7 +509,8 @@ QCoro::Task<> openPrestart(PrestartGateInputs gate, CachedAsset asset, std::func
     if (!asset.offlineEligible && !gate.openOnlineEntry) {
         bool signal = false;
         try {
-            signal = gate.hasSignal ? co_await gate.hasSignal() : false;
+            if (gate.hasSignal)
+                signal = co_await gate.hasSignal();
         } catch (...) {
             signal = false;
         }

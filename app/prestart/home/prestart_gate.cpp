@@ -247,7 +247,8 @@ QCoro::Task<PrestartCheck> runOnline(PrestartGateInputs inputs, PrestartGateRequ
         co_return PrestartCheck::openOnline;
     bool signal = false;
     try {
-        signal = inputs.hasSignal ? co_await inputs.hasSignal() : false;
+        if (inputs.hasSignal)
+            signal = co_await inputs.hasSignal();
     } catch (...) {
         signal = false;
     }
