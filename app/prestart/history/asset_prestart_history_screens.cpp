@@ -2,6 +2,7 @@
 
 #include "app/desktop/macos_app_bar.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
+#include "app/prestart/history/history_layout.h"
 #include "app/prestart/history/prestart_answers_screen.h"
 #include "app/prestart/history/prestart_history_screen.h"
 #include "app/widgets/cv.h"
@@ -279,10 +280,7 @@ void AssetPrestartHistoryScreen::accept(const QJsonObject &reply,
 
 void AssetPrestartHistoryScreen::rebuild()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearHistoryLayout(m_column);
     m_refresh->setEnabled(!m_loading);
     m_column->addWidget(line(CV::heading(this), m_title));
     m_column->addWidget(line(CV::small(this), QStringLiteral("Pre-starts from all operators")));

@@ -4,6 +4,7 @@
 #include "app/desktop/macos_app_bar.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/history/asset_prestart_history_screens.h"
+#include "app/prestart/history/history_layout.h"
 #include "app/prestart/history/prestart_history_screen.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/widgets/cv.h"
@@ -182,11 +183,7 @@ QCoro::Task<> AssetPrestartOverview::loadRecentWith(QPointer<AssetPrestartOvervi
 void AssetPrestartOverview::rebuildSummary()
 {
     m_issues = nullptr;
-    while (QLayoutItem *item = m_summary->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
+    clearHistoryLayout(m_summary);
     if (!m_inputs.showRecentIssues)
         return;
     const QJsonObject latest = m_recent ? m_recent->value(u"latest").toObject() : QJsonObject();

@@ -3,6 +3,7 @@
 #include "app/branding/brand.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
+#include "app/prestart/history/history_layout.h"
 #include "app/prestart/history/prestart_answers_screen.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/store/outbound_queue.h"
@@ -164,10 +165,7 @@ QVBoxLayout *scrollingPage(QWidget *page, MacosAppBar *bar, QWidget *above = nul
 
 void clearRows(QVBoxLayout *rows)
 {
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearHistoryLayout(rows);
 }
 
 QWidget *emptyState(const QString &icon, const QString &heading, const QString &note,
@@ -432,10 +430,7 @@ void HistoryDetailScreen::refreshNotice()
     if (!m_noticeFoot)
         return;
     QLayout *foot = m_noticeFoot->layout();
-    while (QLayoutItem *item = foot->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearHistoryLayout(foot);
     if (m_error)
         foot->addWidget(styled(CV::small(this), *m_error, historyToneColour(HistoryTone::fail)));
     if (m_dismissed) {
@@ -700,11 +695,7 @@ void CompletedHistoryView::rebuild()
 {
     CompletedHistoryController &c = *m_controller;
     QLayout *filters = m_filters->layout();
-    while (QLayoutItem *item = filters->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
+    clearHistoryLayout(filters);
     filters->setContentsMargins(14, 10, 14, 6);
     filters->addWidget(styled(CV::small(this), QStringLiteral("Pre-start date")));
     auto *chips = new QWidget;

@@ -3,6 +3,7 @@
 #include "app/bridges/scanner_screen.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
+#include "app/prestart/history/history_layout.h"
 #include "app/prestart/history/prestart_history_screen.h"
 #include "app/prestart/home/offline_home_texts.h"
 #include "app/prestart_data/store/asset_cache.h"
@@ -364,10 +365,7 @@ void OfflineHomeScreen::refreshChrome()
         m_webButton->setEnabled(!m_opening);
 
     QLayout *column = m_banners->layout();
-    while (QLayoutItem *item = column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearHistoryLayout(column);
     const auto banner
         = [&](const QString &text, const QColor &colour, const QString &icon, const QString &name) {
               auto *shown = new CVBanner(text, colour, icon);
