@@ -84,8 +84,11 @@ BootScreen::_completedHistoryClient(QPointer<BootScreen> self, std::function<boo
 {
     if (!current())
         throw accountChanged();
-    if (*made)
-        co_return **made;
+    if (*made) {
+        // A copy: co_return of the kept client would move it away.
+        const CompletedPrestartsApi kept = **made;
+        co_return kept;
+    }
     std::optional<SyncMetaRow> meta = (co_await self->_offlineStores()).cache->meta();
     if (!current())
         throw accountChanged();
@@ -112,7 +115,8 @@ BootScreen::_completedHistoryClient(QPointer<BootScreen> self, std::function<boo
         throw accountChanged();
     if (!*made)
         made->emplace(*self->_prestartOnlineApi(), *meta->websiteUserId, current);
-    co_return **made;
+    const CompletedPrestartsApi kept = **made;
+    co_return kept;
 }
 
 QCoro::Task<bool> BootScreen::_prestartHandsetReady(QPointer<BootScreen> self)

@@ -115,8 +115,11 @@ bool AssetPrestartOverview::current(int generation) const
 
 QCoro::Task<AssetHistorySource> AssetPrestartOverview::historySource()
 {
-    if (*m_source)
-        co_return **m_source;
+    if (*m_source) {
+        // A copy: co_return of a member's value would move it away.
+        const AssetHistorySource kept = **m_source;
+        co_return kept;
+    }
     const std::shared_ptr<std::optional<AssetHistorySource>> kept = m_source;
     AssetHistorySource source = co_await createSource(this, m_generation);
     if (kept == m_source)

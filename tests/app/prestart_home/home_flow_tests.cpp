@@ -180,6 +180,7 @@ TEST_F(HomeFlowTest, TheCardRunsTheGateAndQueuesTheChecklist)
     CVCard *standard = waitFor<CVCard>(navigator, QStringLiteral("prestart-option-0"));
     ASSERT_TRUE(standard);
     EXPECT_EQ(navigator->currentRoute()->name(), QStringLiteral("/prestart/asset"));
+    settle();
     saveScreenshot(navigator, QStringLiteral("prestart_choice_light"));
     tap(standard);
 
@@ -378,11 +379,14 @@ TEST_F(PlatformRecordsTest, ATabShowsTheRecordWithItsPhotosAndRefusesWhenAccessG
     EXPECT_EQ(titles, (QStringList {"Tyres and wheels", "Hydraulic hoses", "Lights and beacons"}));
     ProtectedImages *images = tab->answers()->images();
     ASSERT_TRUE(images);
-    ASSERT_TRUE(awaitCondition([&] {
-        return images->state(tab->answers()->rows().at(0).path) != ProtectedImages::State::idle
-            || images->running() == 0;
-    }));
-    settle(500ms);
+    QString signature;
+    for (const AnswersRow &row : tab->answers()->rows()) {
+        if (row.kind == AnswersRow::Kind::image && row.path.contains(u"/signature/"))
+            signature = row.path;
+    }
+    ASSERT_TRUE(awaitCondition(
+        [&] { return images->state(signature) == ProtectedImages::State::loaded; }, 10s));
+    settle(300ms);
     saveScreenshot(navigator, QStringLiteral("prestart_tab_light"));
 
     history().recordStatus = 403;
@@ -421,10 +425,11 @@ TEST_F(PlatformRecordsTest, CompletedHistoryPagesToAnExpiredPage)
     CompletedHistoryController *controller = screen->completed();
     ASSERT_TRUE(controller);
     ASSERT_TRUE(awaitCondition([&] { return !controller->serverLoading(); }, 10s));
-    EXPECT_FALSE(controller->serverMessage()) << controller->serverMessage()->toStdString();
+    EXPECT_FALSE(controller->serverMessage());
     // 40 of the 60 lie within the last 30 days; the first page holds 25.
     EXPECT_EQ(controller->entries().size(), 25);
     ASSERT_TRUE(controller->nextCursor());
+    settle();
     saveScreenshot(navigator, QStringLiteral("completed_prestarts_light"));
 
     controller->choose(HistoryPeriod::all);
