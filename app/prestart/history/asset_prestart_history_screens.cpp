@@ -190,7 +190,7 @@ AssetPrestartHistoryScreen::AssetPrestartHistoryScreen(qint64 assetId, QString t
     scroll->setWidget(content);
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new PrestartScaffold(scroll, bar, CV::surface(this)));
+    frame->addWidget(new PrestartScaffold(scroll, bar, std::nullopt));
     load();
 }
 
@@ -405,7 +405,7 @@ void AssetPrestartHistoryDetailScreen::show()
         column->addStretch(1);
         auto *layout = new QVBoxLayout(m_page);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new PrestartScaffold(body, bar, CV::surface(this)));
+        layout->addWidget(new PrestartScaffold(body, bar, std::nullopt));
     }
     layout()->addWidget(m_page);
 }

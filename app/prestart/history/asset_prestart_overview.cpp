@@ -91,7 +91,7 @@ AssetPrestartOverview::AssetPrestartOverview(AssetPrestartOverviewInputs inputs,
     column->addWidget(body, 1);
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new PrestartScaffold(page, bar, CV::surface(this), m_inputs.bottom));
+    frame->addWidget(new PrestartScaffold(page, bar, std::nullopt, m_inputs.bottom));
 
     connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
         if (resumed)

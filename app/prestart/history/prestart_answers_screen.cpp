@@ -562,6 +562,7 @@ PrestartAnswersScreen::PrestartAnswersScreen(QJsonObject record, PrestartMediaLo
     m_list->setItemDelegate(new AnswersDelegate(m_list, m_model, m_images));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
@@ -581,7 +582,7 @@ PrestartAnswersScreen::PrestartAnswersScreen(QJsonObject record, PrestartMediaLo
     }
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new PrestartScaffold(m_list, bar, CV::surface(this)));
+    column->addWidget(new PrestartScaffold(m_list, bar, std::nullopt));
 }
 
 PrestartAnswersScreen::~PrestartAnswersScreen() = default;
@@ -649,7 +650,7 @@ QWidget *historyWaitingPage(const QString &title, bool loading, const QString &m
     bar->setForegroundColour(Qt::white);
     auto *frame = new QVBoxLayout(page);
     frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new PrestartScaffold(body, bar, CV::surface(page)));
+    frame->addWidget(new PrestartScaffold(body, bar, std::nullopt));
     return page;
 }
 

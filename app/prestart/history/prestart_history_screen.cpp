@@ -159,7 +159,7 @@ QVBoxLayout *scrollingPage(QWidget *page, MacosAppBar *bar, QWidget *above = nul
     bar->setForegroundColour(Qt::white);
     auto *frame = new QVBoxLayout(page);
     frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new PrestartScaffold(body, bar, CV::surface(page)));
+    frame->addWidget(new PrestartScaffold(body, bar, std::nullopt));
     return rows;
 }
 

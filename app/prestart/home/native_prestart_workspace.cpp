@@ -210,6 +210,6 @@ void NativePrestartWorkspace::show()
     column->addStretch(1);
     auto *layout = new QVBoxLayout(m_page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PrestartScaffold(body, bar, CV::surface(this)));
+    layout->addWidget(new PrestartScaffold(body, bar, std::nullopt));
     this->layout()->addWidget(m_page);
 }

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 84;
+constexpr int kRowHeight = 94;
 constexpr int kGap = 10;
 constexpr int kOuter = 14;
 const QColor kAmber(0xFFB9770Eu);
@@ -247,6 +247,7 @@ OfflineHomeScreen::OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent)
     m_list->setModel(m_model);
     m_list->setItemDelegate(new AssetTileDelegate(m_list, m_model));
     m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -266,7 +267,7 @@ OfflineHomeScreen::OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent)
 
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(new PrestartScaffold(body, bar, CV::surface(this)));
+    frame->addWidget(new PrestartScaffold(body, bar, std::nullopt));
 
     if (m_inputs.favouritesChanged)
         m_inputs.favouritesChanged->addListener(this, [this] { loadFavourites(); });
