@@ -277,6 +277,10 @@ private:
     _completedHistoryClient(QPointer<BootScreen> self, std::function<bool()> current,
                             std::shared_ptr<std::optional<CompletedPrestartsApi>> made,
                             std::optional<qint64> hubUser);
+    // The latest pre-start of an asset as the platform records it; none
+    // without a verified account or an asset id.
+    static QCoro::Task<std::optional<QJsonObject>> _latestAssetPrestart(QPointer<BootScreen> self,
+                                                                        QString assetId);
     // A platform page in the web workspace, over every route above the first.
     void _openWebPage(const QUrl &url);
 

@@ -15,6 +15,8 @@
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
+#include <QJsonArray>
+
 namespace {
 
 using CompletedClient = std::function<QCoro::Task<CompletedPrestartsApi>()>;
@@ -340,4 +342,24 @@ QCoro::Task<> BootScreen::_openPrestartHome(QPointer<BootScreen> self)
     if (!self)
         co_return;
     co_await self->_loadOfflineStatus();
+}
+
+QCoro::Task<std::optional<QJsonObject>> BootScreen::_latestAssetPrestart(QPointer<BootScreen> self,
+                                                                         QString assetId)
+{
+    bool numeric = false;
+    const qint64 id = assetId.toLongLong(&numeric);
+    if (!self || !self->_verifiedWorkspaceAccount || !numeric)
+        co_return std::nullopt;
+    const qint64 person = self->_verifiedWorkspaceAccount->websiteUserId;
+    co_await self->_offlineStores();
+    if (!self)
+        co_return std::nullopt;
+    const std::shared_ptr<OnlinePrestartApi> online = self->_prestartOnlineApi();
+    const AssetPrestartHistoryApi history(*online, id, person);
+    const QJsonObject page = co_await history.list(1);
+    const QJsonArray results = page.value(u"results").toArray();
+    if (results.isEmpty())
+        co_return std::nullopt;
+    co_return results.first().toObject();
 }
