@@ -338,18 +338,18 @@ public:
             paintImage(*painter, content, row);
             break;
         case AnswersRow::Kind::banner:
-            paintText(*painter, content.adjusted(30, 0, 0, 0), row.label, CV::body(m_view));
+            paintText(*painter, content.adjusted(30, 0, 0, 0), row.label, tokens().body);
             paintCVIcon(*painter, QRectF(content.left(), content.top(), 20, 20),
-                        QStringLiteral("cloud"), CV::ink(m_view), 20);
+                        QStringLiteral("cloud"), tokens().ink, 20);
             break;
         case AnswersRow::Kind::answer:
             paintAnswer(*painter, content, row);
             break;
         case AnswersRow::Kind::note:
-            paintText(*painter, content, row.label, CV::body(m_view));
+            paintText(*painter, content, row.label, tokens().body);
             break;
         case AnswersRow::Kind::heading:
-            paintText(*painter, content, row.label, CV::heading(m_view));
+            paintText(*painter, content, row.label, tokens().heading);
             break;
         }
         painter->restore();
@@ -367,34 +367,49 @@ private:
                 row.cardEnd ? kInner + kCardGap : 3};
     }
 
-    static int textHeight(const QString &text, const CVTextStyle &style, int width)
+    int textHeight(const QString &text, const CVTextStyle &style, int width) const
     {
         if (text.isEmpty())
             return 0;
-        const QFontMetrics metrics(style.font());
-        return metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
+        const int key = int(style.size * 10) * 1000 + style.weight;
+        auto found = m_metrics.find(key);
+        if (found == m_metrics.end())
+            found = m_metrics.insert(key, QFontMetrics(style.font()));
+        return found->boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
+    }
+
+    // The theme's tokens, resolved again only when the theme changes.
+    const CVTokens &tokens() const
+    {
+        const CVTheme theme = CV::of(m_view);
+        if (!m_tokens || theme != m_theme) {
+            m_theme = theme;
+            m_tokens = CV::tokens(m_view);
+            m_metrics.clear();
+        }
+        return *m_tokens;
     }
 
     int contentHeight(const AnswersRow &row, int width) const
     {
         switch (row.kind) {
         case AnswersRow::Kind::field:
-            return qMax(textHeight(row.label, CV::small(m_view), kLabelWidth),
-                        textHeight(row.value, CV::body(m_view), width - kLabelWidth));
+            return qMax(textHeight(row.label, tokens().small, kLabelWidth),
+                        textHeight(row.value, tokens().body, width - kLabelWidth));
         case AnswersRow::Kind::image:
             return m_images && m_images->state(row.path) == ProtectedImages::State::loaded
                 ? kImageHeight
                 : 28;
         case AnswersRow::Kind::banner:
-            return qMax(20, textHeight(row.label, CV::body(m_view), width - 30));
+            return qMax(20, textHeight(row.label, tokens().body, width - 30));
         case AnswersRow::Kind::note:
-            return textHeight(row.label, CV::body(m_view), width);
+            return textHeight(row.label, tokens().body, width);
         case AnswersRow::Kind::heading:
-            return textHeight(row.label, CV::heading(m_view), width);
+            return textHeight(row.label, tokens().heading, width);
         case AnswersRow::Kind::answer:
             break;
         }
-        int height = qMax(22, textHeight(row.label, CV::body(m_view), width - 30 - 40));
+        int height = qMax(22, textHeight(row.label, tokens().body, width - 30 - 40));
         for (const AnswerLine &line : answerLines(row.answer))
             height += 4 + textHeight(line.text, line.style, width - kIndent);
         return height;
@@ -409,7 +424,7 @@ private:
     QList<AnswerLine> answerLines(const QJsonObject &answer) const
     {
         QList<AnswerLine> lines;
-        CVTextStyle small = CV::small(m_view);
+        CVTextStyle small = tokens().small;
         if (!answer.value(u"answer").toBool()) {
             CVTextStyle tone = small;
             const bool operates = answer.value(u"answer_no_operates").toBool();
@@ -431,8 +446,7 @@ private:
 
     void paintCard(QPainter &painter, const QRectF &card, const AnswersRow &row) const
     {
-        QColor fill
-            = row.kind == AnswersRow::Kind::banner ? CV::brandLight() : CV::cardColour(m_view);
+        QColor fill = row.kind == AnswersRow::Kind::banner ? CV::brandLight() : tokens().cardColour;
         const qreal radius = 14;
         QPainterPath path;
         QRectF r = card;
@@ -459,13 +473,13 @@ private:
     void paintField(QPainter &painter, const QRect &rect, const AnswersRow &row) const
     {
         paintText(painter, QRect(rect.left(), rect.top(), kLabelWidth, rect.height()), row.label,
-                  CV::small(m_view));
-        paintText(painter, rect.adjusted(kLabelWidth, 0, 0, 0), row.value, CV::body(m_view));
+                  tokens().small);
+        paintText(painter, rect.adjusted(kLabelWidth, 0, 0, 0), row.value, tokens().body);
     }
 
     void paintImage(QPainter &painter, const QRect &rect, const AnswersRow &row) const
     {
-        CVTextStyle small = CV::small(m_view);
+        CVTextStyle small = tokens().small;
         switch (m_images ? m_images->state(row.path) : ProtectedImages::State::idle) {
         case ProtectedImages::State::loaded: {
             const QImage image = m_images->image(row.path);
@@ -477,7 +491,7 @@ private:
             return;
         }
         case ProtectedImages::State::failed:
-            small.colour = CV::accent(m_view);
+            small.colour = tokens().accent;
             paintCVIcon(painter, QRectF(rect.left(), rect.top(), 20, 20),
                         QStringLiteral("broken_image"), small.colour, 20);
             paintText(painter, rect.adjusted(26, 0, 0, 0),
@@ -490,7 +504,7 @@ private:
         case ProtectedImages::State::loading:
             break;
         }
-        painter.setPen(QPen(CV::muted(m_view), 2.5));
+        painter.setPen(QPen(tokens().muted, 2.5));
         painter.drawArc(QRectF(rect.left() + 1, rect.top() + 1, 20, 20), 90 * 16, 270 * 16);
     }
 
@@ -501,7 +515,7 @@ private:
         paintCVIcon(painter, QRectF(rect.left(), rect.top(), 20, 20),
                     yes ? QStringLiteral("check_circle") : QStringLiteral("cancel"), tone, 20);
         const int titleWidth = rect.width() - 30 - 40;
-        const CVTextStyle body = CV::body(m_view);
+        const CVTextStyle body = tokens().body;
         paintText(painter, QRect(rect.left() + 30, rect.top(), titleWidth, rect.height()),
                   row.label, body);
         CVTextStyle verdict = body;
@@ -525,6 +539,9 @@ private:
     QListView *m_view;
     AnswersPageModel *m_model;
     ProtectedImages *m_images;
+    mutable std::optional<CVTokens> m_tokens;
+    mutable CVTheme m_theme = CVTheme::light;
+    mutable QHash<int, QFontMetrics> m_metrics;
 };
 
 } // namespace
@@ -562,6 +579,9 @@ PrestartAnswersScreen::PrestartAnswersScreen(QJsonObject record, PrestartMediaLo
     m_list->setItemDelegate(new AnswersDelegate(m_list, m_model, m_images));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setResizeMode(QListView::Adjust);
+    // The first screen paints before the rest of a long record is laid out.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(64);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);

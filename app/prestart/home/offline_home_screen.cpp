@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -221,7 +222,7 @@ OfflineHomeScreen::OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent)
     m_search->setPlaceholderText(QStringLiteral("Name, reference, sticker or tracker"));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, this, &OfflineHomeScreen::load);
+    connect(m_search, &QLineEdit::textChanged, this, &OfflineHomeScreen::applySearch);
     searchLine->addWidget(m_search, 1);
     auto *scanner = new CVIconButton(QStringLiteral("qr_code_scanner"),
                                      QStringLiteral("Scan a CPS sticker"), QSize(36, 36), 20);
@@ -295,19 +296,21 @@ void OfflineHomeScreen::load()
 {
     const int generation = ++m_listGeneration;
     const AssetCache &cache = *m_inputs.gate.cache;
-    const QList<CachedAsset> assets = cache.searchAssets(m_search->text());
+    const QList<CachedAsset> all = cache.searchAssets(QString());
     QList<qint64> ids;
-    ids.reserve(assets.size());
-    for (const CachedAsset &asset : assets)
+    ids.reserve(all.size());
+    for (const CachedAsset &asset : all)
         ids.append(asset.id);
     const QHash<qint64, QString> serials = cache.serialsFor(ids);
+    const QHash<qint64, QString> index = cache.serialSearchTexts();
     const std::optional<SyncMetaRow> meta = cache.meta();
     const bool stale = cache.isSyncStale(now());
     const QueueUiSummary summary = m_inputs.gate.queue->uiSummary();
     if (generation != m_listGeneration)
         return;
-    m_assets = assets;
+    m_all = all;
     m_serials = serials;
+    m_serialIndex = index;
     m_meta = meta;
     m_stale = stale;
     m_summary = summary;
@@ -317,8 +320,24 @@ void OfflineHomeScreen::load()
         ++m_favouriteGeneration;
         m_favourites.clear();
     }
+    applySearch();
     refreshChrome();
     loadFavourites();
+}
+
+void OfflineHomeScreen::applySearch()
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QString query = m_search->text().trimmed().toLower();
+    const QString compact = QString(query).remove(blanks);
+    m_assets.clear();
+    for (const CachedAsset &asset : std::as_const(m_all)) {
+        if (query.isEmpty() || asset.name.toLower().contains(query)
+            || asset.reference.toLower().contains(query)
+            || m_serialIndex.value(asset.id).contains(compact))
+            m_assets.append(asset);
+    }
+    refreshList();
 }
 
 void OfflineHomeScreen::loadFavourites()
@@ -350,12 +369,26 @@ QCoro::Task<> OfflineHomeScreen::loadFavouritesWith(QPointer<OfflineHomeScreen> 
     self->refreshChrome();
 }
 
-void OfflineHomeScreen::refreshChrome()
+void OfflineHomeScreen::refreshList()
 {
     QList<OfflineHomeRow> rows;
+    rows.reserve(m_assets.size());
     for (const CachedAsset &asset : favouritesFirst(m_assets, m_favourites))
         rows.append({asset, m_serials.value(asset.id), m_favourites.contains(asset.id)});
     m_model->reset(std::move(rows));
+    const bool empty = m_model->m_rows.isEmpty();
+    m_list->setVisible(!empty);
+    m_empty->setVisible(empty);
+    if (empty) {
+        const QStringList lines
+            = emptyListTexts(m_search->text(), !m_meta || !m_meta->lastSyncAt, m_syncing);
+        m_empty->setText(lines.join(u'\n'));
+    }
+}
+
+void OfflineHomeScreen::refreshChrome()
+{
+    refreshList();
 
     const QString sync = lastSyncText(m_meta, m_syncing, now());
     m_syncButton->setIconName(m_stale ? QStringLiteral("cloud_off") : QStringLiteral("cloud_done"));

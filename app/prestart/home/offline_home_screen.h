@@ -74,12 +74,19 @@ private:
     static QCoro::Task<> loadFavouritesWith(QPointer<OfflineHomeScreen> self, int generation,
                                             qint64 account);
     void loadFavourites();
+    // The held list filtered by the search text, by the cache's own rule.
+    void applySearch();
+    void refreshList();
     void refreshChrome();
     QDateTime now() const;
 
     OfflineHomeInputs m_inputs;
-    QList<CachedAsset> m_assets;
+    // Every cached asset, its serials as shown and as searched; the shown
+    // assets.
+    QList<CachedAsset> m_all;
     QHash<qint64, QString> m_serials;
+    QHash<qint64, QString> m_serialIndex;
+    QList<CachedAsset> m_assets;
     std::optional<SyncMetaRow> m_meta;
     bool m_stale = false;
     QueueUiSummary m_summary;
