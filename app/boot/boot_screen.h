@@ -71,9 +71,12 @@ class AssetControlPreferencesStore;
 class AssetControlRepository;
 struct AssetControlWorkspaceInputs;
 class OfflineCoordinator;
+class CurrentPrestartRouteObserver;
+class CurrentPrestartSession;
+class OnlinePrestartApi;
+struct OnlinePrestartEntryContext;
 struct PrestartGateInputs;
 class CompletedPrestartsApi;
-class OnlinePrestartApi;
 class OutboundQueue;
 class Reachability;
 template<typename T> class Latch;
@@ -105,6 +108,18 @@ public:
 
     // The tracker banner was tapped.
     void openRuptela();
+
+    // The online pre-start (boot_screen_prestart.cpp): the root's current
+    // pre-start tracker and route observer, which the boot configures after
+    // every sync and follows with the application's life cycle; the one
+    // client of the live pre-start API; what the entry screens are handed;
+    // and the banner's two actions.
+    void setCurrentPrestart(CurrentPrestartSession *session,
+                            CurrentPrestartRouteObserver *routeObserver);
+    std::shared_ptr<OnlinePrestartApi> onlinePrestartApi();
+    OnlinePrestartEntryContext onlinePrestartContext();
+    QCoro::Task<> viewCurrentPrestart();
+    QCoro::Task<> signOutCurrentPrestart();
 
     // The express section of the platform page the workspace last navigated
     // to; the desktop shows no express bar, so nothing else follows it.
@@ -270,9 +285,8 @@ private:
     static QCoro::Task<QSet<qint64>> _favouriteAssetIds(QPointer<BootScreen> self,
                                                         std::function<bool()> current,
                                                         qint64 websiteUserId);
-    // The online pre-start client, made on first use, and the completed
-    // pre-starts client of one opened home, made on its first use.
-    std::shared_ptr<OnlinePrestartApi> _prestartOnlineApi();
+    // The completed pre-starts client of one opened home, made on its
+    // first use.
     static QCoro::Task<CompletedPrestartsApi>
     _completedHistoryClient(QPointer<BootScreen> self, std::function<bool()> current,
                             std::shared_ptr<std::optional<CompletedPrestartsApi>> made,
@@ -481,12 +495,16 @@ private:
     std::shared_ptr<OutboundQueue> _outboundQueue;
     std::shared_ptr<CorvessenApi> _handsetApi;
     std::shared_ptr<Reachability> _reachability;
-    std::shared_ptr<OnlinePrestartApi> _onlinePrestartApi;
     std::shared_ptr<OfflineCoordinator> _offlineCoordinator;
     std::shared_ptr<Latch<void>> _offlineStoresOpening;
     std::shared_ptr<Latch<std::optional<ApiResult>>> _enrolmentInFlight;
     // Where the checklist keeps its photos: the only files the drain sends.
     QString _prestartPhotosFolder;
+    // The online pre-start: see setCurrentPrestart().
+    QPointer<CurrentPrestartSession> _currentPrestart;
+    QPointer<CurrentPrestartRouteObserver> _prestartRoutes;
+    std::shared_ptr<OnlinePrestartApi> _onlinePrestartApi;
+    QCoro::Task<> _afterPrestartSync();
     // The start-up restore in progress; a user navigation clears it.
     int _restorationTickets = 0;
     std::optional<int> _restorationTicket;

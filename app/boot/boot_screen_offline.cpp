@@ -212,9 +212,11 @@ QCoro::Task<> BootScreen::_syncInBackground(QString reason)
 
 QCoro::Task<std::optional<QString>> BootScreen::_syncNow(bool force)
 {
-    // The current pre-start session is not on the desktop yet: nothing to
-    // configure after the pass.
-    co_return co_await _runSyncNow(force);
+    QPointer<BootScreen> self(this);
+    const std::optional<QString> message = co_await _runSyncNow(force);
+    if (self)
+        co_await _afterPrestartSync();
+    co_return message;
 }
 
 QCoro::Task<std::optional<QString>> BootScreen::_runSyncNow(bool force)

@@ -1,13 +1,22 @@
 // The boot screen's side of native pre-starts: the pre-start home over the
 // window with the offline stores and the handset's state, the gate that a
-// platform pre-start link runs, and the sync that sends what they stored.
+// platform pre-start link runs, the sync that sends what they stored, and
+// the online pre-start: its client, the receipts settled after a sync, and
+// the current pre-start the banner shows.
 #include "app/auth/auth_gate.h"
+#include "app/boot/boot_log.h"
 #include "app/boot/boot_screen.h"
 #include "app/config/environment_storage.h"
+#include "app/desktop/app_lifecycle.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/platform_data/map_favourite.h"
 #include "app/prestart/home/offline_home_screen.h"
+#include "app/prestart/live/current_prestart_route_observer.h"
+#include "app/prestart/live/online_prestart_entry_screen.h"
+#include "app/prestart/online/current_prestart_session.h"
 #include "app/prestart/online/online_prestart_api.h"
+#include "app/prestart/online/online_receipts.h"
+#include "app/prestart/online/prestart_exit.h"
 #include "app/prestart/online/prestart_history_clients.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/sync/reachability.h"
@@ -56,6 +65,34 @@ QCoro::Task<AssetHistorySource> assetHistorySource(std::shared_ptr<OnlinePrestar
     co_return source;
 }
 
+OnlineEntryExit entryExitOf(std::optional<PrestartExit> exit)
+{
+    if (!exit)
+        return OnlineEntryExit::closed;
+    switch (*exit) {
+    case PrestartExit::openOnline:
+        return OnlineEntryExit::openOnline;
+    case PrestartExit::onlineRecorded:
+        return OnlineEntryExit::recorded;
+    case PrestartExit::handedOver:
+        return OnlineEntryExit::handedOver;
+    case PrestartExit::machineMoved:
+        break;
+    }
+    return OnlineEntryExit::machineMoved;
+}
+
+QCoro::Task<OnlineEntryExit> openOnlineEntry(OnlinePrestartEntryContext context, QWidget *over,
+                                             CachedAsset asset, OnlinePrestartEntryOptions options)
+{
+    Navigator *navigator = over ? Navigator::of(over, true) : nullptr;
+    if (!navigator)
+        co_return OnlineEntryExit::closed;
+    const std::optional<PrestartExit> exit
+        = co_await openOnlinePrestartEntry(*navigator, context, asset, options);
+    co_return entryExitOf(exit);
+}
+
 OnlinePrestartException accountChanged()
 {
     return OnlinePrestartException(prestart_history::kCompletedChanged, std::nullopt,
@@ -70,14 +107,6 @@ OnlinePrestartException signInFirst()
 }
 
 } // namespace
-
-std::shared_ptr<OnlinePrestartApi> BootScreen::_prestartOnlineApi()
-{
-    if (!_onlinePrestartApi)
-        _onlinePrestartApi = std::make_shared<OnlinePrestartApi>(
-            QUrl(m_config.platformOrigin()), _identity(), gate().sessionReader());
-    return _onlinePrestartApi;
-}
 
 QCoro::Task<CompletedPrestartsApi>
 BootScreen::_completedHistoryClient(QPointer<BootScreen> self, std::function<bool()> current,
@@ -115,8 +144,11 @@ BootScreen::_completedHistoryClient(QPointer<BootScreen> self, std::function<boo
         throw signInFirst();
     if (!current())
         throw accountChanged();
+    const std::shared_ptr<OnlinePrestartApi> online = self->onlinePrestartApi();
+    if (!online)
+        throw signInFirst();
     if (!*made)
-        made->emplace(*self->_prestartOnlineApi(), *meta->websiteUserId, current);
+        made->emplace(*online, *meta->websiteUserId, current);
     const CompletedPrestartsApi kept = **made;
     co_return kept;
 }
@@ -208,11 +240,25 @@ PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
         if (self)
             self->_syncInBackground(QStringLiteral("prestart-queued"));
     };
-    const std::shared_ptr<OnlinePrestartApi> online = _prestartOnlineApi();
-    gate.historySource
-        = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
-              return assetHistorySource(online, assetId, personId, std::move(isCurrent));
-          };
+    if (const std::shared_ptr<OnlinePrestartApi> online = onlinePrestartApi()) {
+        gate.historySource
+            = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
+                  return assetHistorySource(online, assetId, personId, std::move(isCurrent));
+              };
+        const OnlinePrestartEntryContext context = onlinePrestartContext();
+        const std::function<bool()> entryCurrent = gate.stillCurrent;
+        gate.openOnlineEntry
+            = [context, entryCurrent](QWidget *over, CachedAsset asset,
+                                      std::function<QCoro::Task<bool>(CachedAsset)> inductionCheck,
+                                      std::optional<qint64> templateId, bool takingOver) {
+                  OnlinePrestartEntryOptions options;
+                  options.initialTemplateId = templateId;
+                  options.takingOver = takingOver;
+                  options.stillCurrent = entryCurrent;
+                  options.inductionCheck = std::move(inductionCheck);
+                  return openOnlineEntry(context, over, std::move(asset), std::move(options));
+              };
+    }
     gate.supportDirectory = supportDirectory;
     gate.platformOrigin = m_config.platformOrigin();
     return gate;
@@ -355,11 +401,105 @@ QCoro::Task<std::optional<QJsonObject>> BootScreen::_latestAssetPrestart(QPointe
     co_await self->_offlineStores();
     if (!self)
         co_return std::nullopt;
-    const std::shared_ptr<OnlinePrestartApi> online = self->_prestartOnlineApi();
+    const std::shared_ptr<OnlinePrestartApi> online = self->onlinePrestartApi();
+    if (!online)
+        co_return std::nullopt;
     const AssetPrestartHistoryApi history(*online, id, person);
     const QJsonObject page = co_await history.list(1);
     const QJsonArray results = page.value(u"results").toArray();
     if (results.isEmpty())
         co_return std::nullopt;
     co_return results.first().toObject();
+}
+
+void BootScreen::setCurrentPrestart(CurrentPrestartSession *session,
+                                    CurrentPrestartRouteObserver *routeObserver)
+{
+    _currentPrestart = session;
+    _prestartRoutes = routeObserver;
+    // Resumed is a visible, unminimised window: focus moving to another
+    // application suspends nothing.
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
+        if (!_currentPrestart)
+            return;
+        if (resumed)
+            _currentPrestart->resume();
+        else
+            _currentPrestart->suspend();
+    });
+}
+
+std::shared_ptr<OnlinePrestartApi> BootScreen::onlinePrestartApi()
+{
+    if (_onlinePrestartApi)
+        return _onlinePrestartApi;
+    try {
+        _onlinePrestartApi = std::make_shared<OnlinePrestartApi>(
+            QUrl(m_config.platformOrigin()), _identity(), gate().sessionReader());
+    } catch (const std::invalid_argument &) {
+        debugPrint(lcBoot(),
+                   QStringLiteral("[CV-BOOT] no online pre-starts: the platform "
+                                  "origin is not https"));
+    }
+    return _onlinePrestartApi;
+}
+
+OnlinePrestartEntryContext BootScreen::onlinePrestartContext()
+{
+    OnlinePrestartEntryContext context;
+    context.api = onlinePrestartApi();
+    context.routeObserver = _prestartRoutes;
+    return context;
+}
+
+// After every sync: the staged online submissions whose receipt never came
+// are settled, and the tracker follows this sign-in's handset.
+QCoro::Task<> BootScreen::_afterPrestartSync()
+{
+    QPointer<BootScreen> self(this);
+    const std::shared_ptr<OnlinePrestartApi> api = onlinePrestartApi();
+    if (!api || !_signedIn)
+        co_return;
+    const OfflineStores stores = co_await _offlineStores();
+    if (!self)
+        co_return;
+    try {
+        co_await OnlineReceiptReconciler(api, stores.queue).run();
+    } catch (const std::exception &error) {
+        debugPrint(lcBoot(),
+                   QStringLiteral("[CV-BOOT] online receipts not settled: ")
+                       + QString::fromUtf8(error.what()));
+    }
+    if (!self || !_currentPrestart || !_signedIn)
+        co_return;
+    const QVariant scope = QVariantList {_accountEpoch, _offlineGeneration};
+    _currentPrestart->configure(api, scope, {{QStringLiteral("mode"), QStringLiteral("user")}});
+}
+
+QCoro::Task<> BootScreen::viewCurrentPrestart()
+{
+    if (!_currentPrestart || !_currentPrestart->current())
+        co_return;
+    Navigator *navigator = Navigator::of(this, true);
+    const OnlinePrestartEntryContext context = onlinePrestartContext();
+    if (!navigator || !context.api)
+        co_return;
+    const OnlinePrestartCurrentSession &session = *_currentPrestart->current();
+    CachedAsset asset;
+    asset.id = session.assetId;
+    asset.reference = session.assetReference;
+    asset.name = session.assetName;
+    asset.offlineEligible = !session.requiresLiveConfirmation;
+    OnlinePrestartEntryOptions options;
+    options.reviewing = true;
+    QPointer<BootScreen> self(this);
+    co_await openOnlinePrestartEntry(*navigator, context, asset, options);
+    if (self && _currentPrestart)
+        co_await _currentPrestart->refresh();
+}
+
+QCoro::Task<> BootScreen::signOutCurrentPrestart()
+{
+    if (_currentPrestart)
+        co_await _currentPrestart->signOut();
 }

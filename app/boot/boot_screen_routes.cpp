@@ -7,6 +7,7 @@
 #include "app/boot/boot_screen.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
+#include "app/prestart/online/current_prestart_session.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/tracker_bluetooth/ruptela_session.h"
 #include "app/widgets/cv_theme_host.h"
@@ -325,6 +326,9 @@ void BootScreen::_forgetSignedInState()
     _webVisible = false;
     _ready = false;
     _bootError.reset();
+    // The current pre-start belongs to the sign-in that found it.
+    if (_currentPrestart)
+        _currentPrestart->clear();
     // No account's preference sync outlives its sign-in.
     if (_mapSyncs)
         _mapSyncs->clear();

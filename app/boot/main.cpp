@@ -10,6 +10,9 @@
 #include "app/desktop/workspace_windows.h"
 #include "app/express/express_session_controller.h"
 #include "app/prestart/cache/wallpaper_cache.h"
+#include "app/prestart/live/current_prestart_app_shell.h"
+#include "app/prestart/live/current_prestart_route_observer.h"
+#include "app/prestart/online/current_prestart_session.h"
 #include "app/tracker_bluetooth/ruptela_connection_banner.h"
 #include "app/tracker_bluetooth/ruptela_session.h"
 #include "app/widgets/cv_theme.h"
@@ -51,6 +54,9 @@ CorvessenApp::CorvessenApp(CorvessenConfig config, QWidget *parent)
     : QWidget(parent)
     , m_express(new ExpressSessionController(this))
     , m_ruptela(new RuptelaSession({}, this))
+    , m_currentPrestart(
+          new CurrentPrestartSession(OnlinePrestartClock::system(), systemRandom(), {}, this))
+    , m_prestartRoutes(new CurrentPrestartRouteObserver(this))
     , m_messenger(new SnackBarMessenger(this))
     , m_navigator(new Navigator)
     , m_bootScreen(new BootScreen(config, m_ruptela))
@@ -65,14 +71,29 @@ CorvessenApp::CorvessenApp(CorvessenConfig config, QWidget *parent)
     // and tell the host, through the chrome, where the window may be dragged.
     // Below the title band, the tracker link's bar (while a tracker is
     // selected) sits above every route.
+    // Innermost, the current pre-start's banner sits under every route.
+    auto *prestartShell = new CurrentPrestartAppShell(
+        m_currentPrestart, m_prestartRoutes,
+        [boot = QPointer<BootScreen>(m_bootScreen)]() -> QCoro::Task<> {
+            return boot ? boot->viewCurrentPrestart() : []() -> QCoro::Task<> { co_return; }();
+        },
+        [boot = QPointer<BootScreen>(m_bootScreen)]() -> QCoro::Task<> {
+            return boot ? boot->signOutCurrentPrestart() : []() -> QCoro::Task<> { co_return; }();
+        },
+        m_navigator);
     m_messenger->setChild(new MacosWindowChrome(new RuptelaConnectionBanner(
-        m_ruptela, [this] { openRuptela(); }, m_navigator)));
+        m_ruptela, [this] { openRuptela(); }, prestartShell)));
     m_navigator->addObserver(m_updateObserver.get());
+    m_navigator->addObserver(m_prestartRoutes);
+    m_bootScreen->setCurrentPrestart(m_currentPrestart, m_prestartRoutes);
     m_navigator->push(new Route(QStringLiteral("/"), m_bootScreen));
 }
 
 CorvessenApp::~CorvessenApp()
 {
+    m_navigator->removeObserver(m_prestartRoutes);
+    m_prestartRoutes->dispose();
+    m_currentPrestart->dispose();
     WindowsUpdateLifecycle::instance().detach();
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 
 class BootScreen;
+class CurrentPrestartRouteObserver;
+class CurrentPrestartSession;
 class ExpressSessionController;
 class Navigator;
 class RuptelaSession;
@@ -27,8 +29,9 @@ QCoro::Task<> main();
 // The root application view, made once by main() with the configuration of
 // this build, which it hands down to the boot screen: owns the app-wide frames
 // that every route sits in (the snack-bar messenger, the window chrome, the
-// tracker link's banner and the navigator) and the tracker link itself, and
-// starts at the home route, the boot screen.
+// tracker link's banner, the current pre-start's app shell and the
+// navigator), the tracker link and the current pre-start tracker, and starts
+// at the home route, the boot screen.
 class CorvessenApp : public QWidget
 {
     Q_OBJECT
@@ -41,12 +44,17 @@ public:
     BootScreen *bootScreen() const { return m_bootScreen; }
     RuptelaSession *ruptela() const { return m_ruptela; }
     ExpressSessionController *express() const { return m_express; }
+    CurrentPrestartSession *currentPrestart() const { return m_currentPrestart; }
+    CurrentPrestartRouteObserver *prestartRoutes() const { return m_prestartRoutes; }
 
 private:
     void openRuptela();
 
     ExpressSessionController *m_express = nullptr;
     RuptelaSession *m_ruptela = nullptr;
+    // The asset the user is signed in to, and the routes its banner watches.
+    CurrentPrestartSession *m_currentPrestart = nullptr;
+    CurrentPrestartRouteObserver *m_prestartRoutes = nullptr;
     SnackBarMessenger *m_messenger = nullptr;
     Navigator *m_navigator = nullptr;
     BootScreen *m_bootScreen = nullptr;

@@ -9,19 +9,28 @@ class QtTimer : public OnlinePrestartTimer
 {
 public:
     QtTimer(std::chrono::milliseconds delay, std::function<void()> callback)
+        : m_timer(new QTimer())
     {
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [callback = std::move(callback)] {
+        m_timer->setSingleShot(true);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_timer, &QTimer::timeout, [callback = std::move(callback)] {
             // Copied: the callback may destroy this timer.
             const std::function<void()> run = callback;
             run();
         });
-        m_timer.start(delay);
+        m_timer->start(delay);
+    }
+
+    // The callback may end its own timer: the QTimer goes later.
+    ~QtTimer() override
+    {
+        m_timer->stop();
+        m_timer->disconnect();
+        m_timer->deleteLater();
     }
 
 private:
-    QTimer m_timer;
+    QTimer *m_timer;
 };
 
 class SystemClock : public OnlinePrestartClock

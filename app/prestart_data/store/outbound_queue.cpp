@@ -138,6 +138,31 @@ void OutboundQueue::enqueueSubmission(qint64 assetId, const QString &clientUuid,
                                       const QByteArray &payloadJson,
                                       const QList<PendingPhoto> &photos)
 {
+    insertSubmission(assetId, clientUuid, completedAt, guideSyncStamp, ownerOrigin,
+                     ownerWebsiteUserId, payloadJson, photos, QueueState::pending);
+}
+
+void OutboundQueue::stageOnlineSubmission(qint64 assetId, const QString &clientUuid,
+                                          const QDateTime &completedAt,
+                                          const std::optional<QString> &guideSyncStamp,
+                                          const std::optional<QString> &ownerOrigin,
+                                          std::optional<qint64> ownerWebsiteUserId,
+                                          const QByteArray &payloadJson,
+                                          const QList<PendingPhoto> &photos)
+{
+    insertSubmission(assetId, clientUuid, completedAt, guideSyncStamp, ownerOrigin,
+                     ownerWebsiteUserId, payloadJson, photos,
+                     QueueState::awaitingOnlineConfirmation);
+}
+
+void OutboundQueue::insertSubmission(qint64 assetId, const QString &clientUuid,
+                                     const QDateTime &completedAt,
+                                     const std::optional<QString> &guideSyncStamp,
+                                     const std::optional<QString> &ownerOrigin,
+                                     std::optional<qint64> ownerWebsiteUserId,
+                                     const QByteArray &payloadJson,
+                                     const QList<PendingPhoto> &photos, QueueState state)
+{
     StoreConnection &db = m_database->connection();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto optionalText
@@ -151,7 +176,7 @@ void OutboundQueue::enqueueSubmission(qint64 assetId, const QString &clientUuid,
                       {QStringLiteral("payload_json"), QString::fromUtf8(payloadJson)},
                       {QStringLiteral("guide_synced_at"), optionalText(guideSyncStamp)},
                       {QStringLiteral("completed_at"), completedAt},
-                      {QStringLiteral("state"), int(QueueState::pending)},
+                      {QStringLiteral("state"), int(state)},
                       {QStringLiteral("next_attempt_at"), now},
                       {QStringLiteral("created_at"), now}};
         insertRow(db, QueueDatabase::queuedSubmissions(), row, OnConflict::ignore);
@@ -269,6 +294,46 @@ void OutboundQueue::markSubmissionUploaded(const QString &clientUuid,
         statement.bind(1);
     statement.bind(2, text(answerIdMapText(answerIds)));
     statement.bind(3, text(clientUuid));
+    statement.exec();
+}
+
+QList<QueuedSubmission> OutboundQueue::unconfirmedOnlineSubmissions() const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "SELECT * FROM queued_submissions WHERE state = 4 ORDER BY created_at");
+    QList<QueuedSubmission> rows;
+    while (statement.executeStep())
+        rows.append(submissionFrom(statement));
+    return rows;
+}
+
+void OutboundQueue::markOnlineUploaded(const QString &clientUuid,
+                                       const QMap<qint64, qint64> &answerIds,
+                                       std::optional<qint64> serverId, const QString &serverOutcome)
+{
+    StoreConnection &db = m_database->connection();
+    db.transaction([&] {
+        if (const std::optional<QueuedSubmission> row = submissionFor(clientUuid)) {
+            QJsonObject payload = QJsonDocument::fromJson(row->payloadJson.toUtf8()).object();
+            payload.insert(QStringLiteral("server_outcome"), serverOutcome);
+            StoreStatement rewrite = db.prepared(
+                "UPDATE queued_submissions SET payload_json = ? WHERE client_uuid = ?");
+            rewrite.bind(
+                1, text(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact))));
+            rewrite.bind(2, text(clientUuid));
+            rewrite.exec();
+        }
+        markSubmissionUploaded(clientUuid, answerIds, serverId);
+    });
+}
+
+void OutboundQueue::markOnlineRejected(const QString &clientUuid, const QString &reason)
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "UPDATE queued_submissions SET state = 3, last_error = ? WHERE client_uuid = ? "
+        "AND state = 4");
+    statement.bind(1, text(reason));
+    statement.bind(2, text(clientUuid));
     statement.exec();
 }
 

@@ -89,6 +89,24 @@ public:
     // Stamps the acknowledgement of a rejected submission not yet
     // acknowledged: whether a row changed.
     bool acknowledgeRejection(const QString &clientUuid, const QDateTime &now);
+    // Online submissions, staged before they are sent live so that nothing
+    // is lost while the platform's receipt is outstanding: awaiting online
+    // confirmation until a receipt (or the reconciliation) settles them.
+    // A client UUID already stored keeps its row.
+    void stageOnlineSubmission(qint64 assetId, const QString &clientUuid,
+                               const QDateTime &completedAt,
+                               const std::optional<QString> &guideSyncStamp,
+                               const std::optional<QString> &ownerOrigin,
+                               std::optional<qint64> ownerWebsiteUserId,
+                               const QByteArray &payloadJson, const QList<PendingPhoto> &photos);
+    // Oldest first.
+    QList<QueuedSubmission> unconfirmedOnlineSubmissions() const;
+    // Uploaded, as markSubmissionUploaded, with the payload's
+    // "server_outcome" set to the platform's outcome; one transaction.
+    void markOnlineUploaded(const QString &clientUuid, const QMap<qint64, qint64> &answerIds,
+                            std::optional<qint64> serverId, const QString &serverOutcome);
+    // Dead-lettered with `reason`, only while awaiting online confirmation.
+    void markOnlineRejected(const QString &clientUuid, const QString &reason);
 
     // The one drain of this queue, while it runs: a second caller waits for
     // its report instead of draining beside it.
@@ -96,6 +114,12 @@ public:
     void setRunningDrain(std::shared_ptr<Latch<DrainReport>> drain);
 
 private:
+    void insertSubmission(qint64 assetId, const QString &clientUuid, const QDateTime &completedAt,
+                          const std::optional<QString> &guideSyncStamp,
+                          const std::optional<QString> &ownerOrigin,
+                          std::optional<qint64> ownerWebsiteUserId, const QByteArray &payloadJson,
+                          const QList<PendingPhoto> &photos, QueueState state);
+
     std::shared_ptr<QueueDatabase> m_database;
     std::shared_ptr<Latch<DrainReport>> m_drain;
 };

@@ -40,7 +40,7 @@ protected:
     std::unique_ptr<MemorySecureStorage> m_keychain;
     QString m_token;
     QString m_session;
-    std::unique_ptr<OnlinePrestartApi> m_api;
+    std::shared_ptr<OnlinePrestartApi> m_api;
 };
 
 } // namespace online_test

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "app/prestart/online/prestart_exit.h"
+#include "app/prestart_data/store/cache_rows.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CurrentPrestartRouteObserver;
+class Navigator;
+class OnlinePrestartApi;
+class OnlinePrestartController;
+class QVBoxLayout;
+struct OnlinePrestartPreparation;
+
+// What the checklist is given to run one online pre-start: the prepared
+// asset and checklist (none: the standard pre-start), the controller that
+// submits it live, and the preparation's capture token, sync time, take-over
+// flag and observers.
+struct OnlineChecklistRequest
+{
+    CachedAsset asset;
+    std::optional<GuideBundle> guide;
+    OnlinePrestartController *controller = nullptr;
+    // The preparation's server time, ISO-8601.
+    QString guideSyncedAt;
+    QString captureToken;
+    bool takingOver = false;
+    bool repeatUse = false;
+    QList<CachedObserver> observers;
+};
+
+// Opens the checklist in its online form as route "/prestart/checklist" and
+// completes with how it closed (onlineRecorded once confirmed online).
+using OnlineChecklistOpener
+    = std::function<QCoro::Task<std::optional<PrestartExit>>(Navigator &, OnlineChecklistRequest)>;
+
+// What the opener hands every entry screen.
+struct OnlinePrestartEntryContext
+{
+    std::shared_ptr<OnlinePrestartApi> api;
+    CurrentPrestartRouteObserver *routeObserver = nullptr;
+    // None: a chosen checklist goes to the platform's web pre-start.
+    OnlineChecklistOpener openChecklist;
+};
+
+struct OnlinePrestartEntryOptions
+{
+    std::optional<qint64> initialTemplateId;
+    bool takingOver = false;
+    // Reviews the user's current asset session ("View" of the banner).
+    bool reviewing = false;
+    // The opener's test that its account and handset still hold.
+    std::function<bool()> stillCurrent;
+    // Run just before a checklist opens; false closes the screen.
+    std::function<QCoro::Task<bool>(CachedAsset)> inductionCheck;
+};
+
+// The page that starts a live pre-start of one asset, or reviews the asset
+// session the user is signed in to: prepares it through the controller,
+// shows the choice of checklists or the asset's live status, opens the
+// checklist, and closes with how it ended. Suspends the controller while
+// covered or in the background; never disposes it.
+class OnlinePrestartEntryScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    OnlinePrestartEntryScreen(CachedAsset asset, OnlinePrestartController *controller,
+                              OnlinePrestartEntryContext context,
+                              OnlinePrestartEntryOptions options, QWidget *parent = nullptr);
+    ~OnlinePrestartEntryScreen() override;
+
+    bool showsStatus() const;
+    const std::optional<QString> &error() const { return m_error; }
+
+protected:
+    // A new theme: the choices take its colours.
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Choice
+    {
+        std::optional<GuideBundle> guide;
+    };
+
+    QList<Choice> choices() const;
+    bool operatorValid() const;
+    void rebuild();
+    void close(std::optional<PrestartExit> exit);
+    QWidget *choiceView();
+    QWidget *errorView();
+    QWidget *statusView();
+    void show(const OnlinePrestartPreparation &preparation);
+    void onLifecycle(bool resumed);
+    QCoro::Task<> prepare(bool takeOver);
+    QCoro::Task<> openChecklist(Choice choice);
+    QCoro::Task<> openCurrent();
+    QCoro::Task<> resumePreparation();
+
+    CachedAsset m_asset;
+    QPointer<OnlinePrestartController> m_controller;
+    OnlinePrestartEntryContext m_context;
+    OnlinePrestartEntryOptions m_options;
+    bool m_loading = true;
+    bool m_opening = false;
+    bool m_lastTakeOver = false;
+    bool m_choosingAnother = false;
+    bool m_recorded = false;
+    bool m_away = false;
+    bool m_leaving = false;
+    bool m_appActive = true;
+    bool m_rebuildQueued = false;
+    std::optional<QString> m_error;
+    QVBoxLayout *m_layout = nullptr;
+    QWidget *m_body = nullptr;
+};
+
+// Opens the entry screen for `asset` as route "/prestart/online" (in review
+// mode "/prestart/current"), with a controller of its own for the signed-in
+// user, and completes with how it closed. The pre-start gate calls this for
+// an asset whose pre-start is done online; the banner's "View" in review
+// mode.
+QCoro::Task<std::optional<PrestartExit>>
+openOnlinePrestartEntry(Navigator &navigator, OnlinePrestartEntryContext context, CachedAsset asset,
+                        OnlinePrestartEntryOptions options);
+
+// The status of a pre-start submitted online as a page of its own, which the
+// checklist shows in place of itself once its submission was confirmed.
+QWidget *onlinePrestartStatusPage(CachedAsset asset, OnlinePrestartController *controller,
+                                  CurrentPrestartRouteObserver *routeObserver);

@@ -1,0 +1,244 @@
+// The online pre-start's screens offscreen: an online asset through the
+// entry screen and its live status driven by the demo platform, the banner
+// under every page, the sign-out; and a silent asset on a fake socket.
+#include "app/prestart/live/current_prestart_app_shell.h"
+#include "app/prestart/live/current_prestart_route_observer.h"
+#include "app/prestart/live/online_prestart_entry_screen.h"
+#include "app/prestart/live/online_prestart_status_screen.h"
+#include "app/prestart/online/current_prestart_session.h"
+#include "app/prestart/online/online_prestart_controller.h"
+#include "app/widgets/cv_card.h"
+#include "app/widgets/cv_theme.h"
+#include "app/widgets/cv_theme_host.h"
+#include "tests/app/prestart_online/fake_live_status.h"
+#include "tests/app/prestart_online/online_prestart_test_support.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotimer.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace online_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString titleOf(QWidget *in)
+{
+    auto *label = in->findChild<QLabel *>(QStringLiteral("status-title"));
+    return label ? label->text() : QString();
+}
+
+QAbstractButton *buttonLabelled(QWidget *in, const QString &text)
+{
+    for (QAbstractButton *button : in->findChildren<QAbstractButton *>()) {
+        if (button->text() == text && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
+// Stands in for the checklist's online form: submits what it was given
+// through the controller and reports it recorded online.
+QCoro::Task<std::optional<PrestartExit>> submitChecklist(Navigator &,
+                                                         OnlineChecklistRequest request)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("client_uuid"), QStringLiteral("uuid-screen"));
+    body.insert(QStringLiteral("outcome"), QStringLiteral("success"));
+    body.insert(QStringLiteral("answers"), QJsonArray());
+    // Filled in while the live status arrives.
+    for (int i = 0; i < 200 && !request.controller->canSubmit(); ++i)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(25));
+    co_await request.controller->submit(body);
+    co_return PrestartExit::onlineRecorded;
+}
+
+class ScreenTest : public OnlineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        OnlineApiTest::SetUp();
+        online().autoIgnition = 300ms;
+        m_asset.id = onlineOnlyAssets().value(0);
+        m_asset.reference = QStringLiteral("NO-0007");
+        m_asset.name = QStringLiteral("Hino 500 #7");
+        m_tracker = std::make_unique<CurrentPrestartSession>();
+        m_routes = std::make_unique<CurrentPrestartRouteObserver>();
+        m_navigator = new Navigator;
+        m_navigator->addObserver(m_routes.get());
+        m_shell = new CurrentPrestartAppShell(
+            m_tracker.get(), m_routes.get(), []() -> QCoro::Task<> { co_return; },
+            [this]() -> QCoro::Task<> { return signOutFromBanner(); }, m_navigator);
+        m_window = std::make_unique<CVThemeHost>(m_shell);
+        m_window->resize(720, 900);
+        m_navigator->push(new Route(QStringLiteral("/"), new QWidget));
+        m_window->show();
+    }
+
+    void TearDown() override
+    {
+        m_navigator->removeObserver(m_routes.get());
+        m_window.reset();
+        m_tracker.reset();
+        platformTheme().setValue(CVTheme::light);
+        OnlineApiTest::TearDown();
+    }
+
+    QCoro::Task<> signOutFromBanner() { co_await m_tracker->signOut(); }
+
+    void shoot(QWidget *widget, const QString &name)
+    {
+        for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+            platformTheme().setValue(theme);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            saveScreenshot(widget,
+                           name
+                               + (theme == CVTheme::dark ? QStringLiteral("_dark")
+                                                         : QStringLiteral("_light")));
+        }
+        platformTheme().setValue(CVTheme::light);
+    }
+
+    CachedAsset m_asset;
+    std::unique_ptr<CurrentPrestartSession> m_tracker;
+    std::unique_ptr<CurrentPrestartRouteObserver> m_routes;
+    std::unique_ptr<CVThemeHost> m_window;
+    Navigator *m_navigator = nullptr;
+    CurrentPrestartAppShell *m_shell = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScreenTest, anOnlineAssetFromItsChecklistToImmobilised)
+{
+    OnlinePrestartEntryContext context {m_api, m_routes.get(), submitChecklist};
+    std::optional<std::optional<PrestartExit>> closed;
+    auto entry = [](Navigator *navigator, OnlinePrestartEntryContext context, CachedAsset asset,
+                    std::optional<std::optional<PrestartExit>> *closed) -> QCoro::Task<> {
+        *closed = co_await openOnlinePrestartEntry(*navigator, std::move(context), asset, {});
+    }(m_navigator, context, m_asset, &closed);
+
+    // The choice of checklists once the platform prepared it live.
+    CVCard *choice = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            for (CVCard *card : m_window->findChildren<CVCard *>())
+                if (card->isTappable() && card->isVisible())
+                    choice = card;
+            return choice != nullptr;
+        },
+        10s));
+    auto *screen = m_window->findChild<OnlinePrestartEntryScreen *>();
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->showsStatus());
+    // Live before the checklist may be sent.
+    QTest::qWait(300);
+    QTest::mouseClick(choice, Qt::LeftButton);
+
+    // Recorded online: the live status follows the asset.
+    ASSERT_TRUE(
+        awaitCondition([&] { return titleOf(m_window.get()) == u"Turn the ignition on"; }, 10s))
+        << titleOf(m_window.get()).toStdString()
+        << " error: " << screen->error().value_or(QString()).toStdString() << " submits "
+        << online().requests.value(QStringLiteral("submit"));
+    shoot(m_window.get(), QStringLiteral("online_status_ignition"));
+    ASSERT_TRUE(awaitCondition([&] { return titleOf(m_window.get()) == u"Ready to use"; }, 10s))
+        << titleOf(m_window.get()).toStdString();
+    shoot(m_window.get(), QStringLiteral("online_status_ready"));
+
+    // The tracker finds the session; the page showing its status hides the banner.
+    m_tracker->configure(m_api, QVariant(1), userIdentity());
+    awaitTask(m_tracker->refresh(), 10s);
+    ASSERT_TRUE(m_tracker->current());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_shell->banner()->isVisible());
+
+    // Signed out from the status: the asset ends immobilised.
+    QAbstractButton *signOut = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            signOut = buttonLabelled(m_window.get(), QStringLiteral("Sign out of asset"));
+            return signOut && signOut->isEnabled();
+        },
+        10s));
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    ASSERT_TRUE(
+        awaitCondition([&] { return titleOf(m_window.get()) == u"Asset immobilised"; }, 10s))
+        << titleOf(m_window.get()).toStdString();
+    shoot(m_window.get(), QStringLiteral("online_status_immobilised"));
+    // The tracker sees the end too.
+    EXPECT_TRUE(awaitCondition([&] { return !m_tracker->current(); }, 10s));
+    m_navigator->maybePop();
+    EXPECT_TRUE(awaitCondition([&] { return closed.has_value(); }, 5s));
+}
+
+TEST_F(ScreenTest, theBannerUnderEveryPageWithViewAndSignOut)
+{
+    // Signed in to the asset on the platform already.
+    const OnlinePrestartPreparation prepared
+        = awaitTask(m_api->prepare(m_asset.id, userIdentity(), false, std::nullopt), 10s);
+    awaitTask(m_api->submit(body(QStringLiteral("uuid-banner"), prepared)), 10s);
+    m_tracker->configure(m_api, QVariant(1), userIdentity());
+    awaitTask(m_tracker->refresh(), 10s);
+    CurrentPrestartBanner *banner = m_shell->banner();
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return banner->isVisible() && banner->statusLabel()->text().endsWith(u"Ready to use");
+        },
+        10s))
+        << banner->statusLabel()->text().toStdString();
+    EXPECT_TRUE(banner->titleLabel()->text().startsWith(u"Signed in: "));
+    EXPECT_TRUE(banner->viewButton()->isEnabled());
+    EXPECT_TRUE(banner->signOutButton()->isEnabled());
+    shoot(m_window.get(), QStringLiteral("current_prestart_banner_wide"));
+    m_window->resize(400, 700);
+    QCoreApplication::processEvents();
+    EXPECT_GT(banner->signOutButton()->mapTo(banner, QPoint()).y(),
+              banner->titleLabel()->mapTo(banner, QPoint()).y());
+    shoot(m_window.get(), QStringLiteral("current_prestart_banner_narrow"));
+
+    // A pre-start page disables its actions.
+    m_navigator->push(new Route(QStringLiteral("/prestart/checklist"), new QWidget));
+    ASSERT_TRUE(awaitCondition([&] { return !banner->signOutButton()->isEnabled(); }));
+    m_navigator->maybePop();
+    ASSERT_TRUE(awaitCondition([&] { return banner->signOutButton()->isEnabled(); }));
+
+    QTest::mouseClick(banner->signOutButton(), Qt::LeftButton);
+    EXPECT_TRUE(awaitCondition([&] { return !banner->isVisible(); }, 10s));
+    EXPECT_FALSE(m_tracker->current());
+}
+
+TEST_F(ScreenTest, silenceIsLiveConfirmationUnavailableAfterFortyFiveSeconds)
+{
+    auto clock = std::make_shared<ManualClock>();
+    FakeConnector sockets;
+    OnlinePrestartController::Options options;
+    options.clock = clock;
+    options.connect = sockets.connector();
+    OnlinePrestartController controller(m_api, m_asset.id, userIdentity(), options);
+    awaitTask(controller.prepare(false, std::nullopt), 10s);
+    auto *status = new OnlinePrestartStatusScreen(m_asset, &controller, {});
+    m_navigator->push(new Route(QStringLiteral("/status"), status));
+    sockets.last()->send(stateMessage(m_asset.id, *controller.state()->observedAt,
+                                      {{"status", "IGNITION_ON"}, {"ignition_on", true}}));
+    EXPECT_EQ(titleOf(status), QStringLiteral("Waiting for mobilisation"));
+    clock->advance(44s);
+    EXPECT_EQ(titleOf(status), QStringLiteral("Waiting for mobilisation"));
+    clock->advance(1s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titleOf(status), QStringLiteral("Live confirmation unavailable"));
+    EXPECT_TRUE(
+        awaitCondition([&] { return buttonLabelled(status, QStringLiteral("Reconnect")); }));
+    shoot(m_window.get(), QStringLiteral("online_status_unavailable"));
+}
