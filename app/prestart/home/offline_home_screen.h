@@ -57,7 +57,7 @@ public:
     QListView *list() const { return m_list; }
     const QList<CachedAsset> &assets() const { return m_assets; }
     const std::optional<QString> &message() const { return m_message; }
-    bool opening() const { return m_opening; }
+    bool syncing() const { return m_syncing; }
     QList<CVBanner *> banners() const;
 
     void load();
