@@ -49,9 +49,9 @@ QCoro::Task<bool> answered(bool value)
     co_return value;
 }
 
-QCoro::Task<std::optional<QString>> noMessage()
+QCoro::Task<std::optional<QString>> messageOf(std::optional<QString> message)
 {
-    co_return std::nullopt;
+    co_return message;
 }
 
 QCoro::Task<std::optional<QString>> sessionOf(std::optional<QString> session)
@@ -118,7 +118,8 @@ protected:
         return *cache->assetById(plain.id);
     }
 
-    OfflineHomeScreen *openHome(CVTheme theme = CVTheme::light)
+    OfflineHomeScreen *openHome(CVTheme theme = CVTheme::light,
+                                std::optional<QString> refreshMessage = std::nullopt)
     {
         platformTheme().setValue(theme);
         OfflineHomeInputs inputs;
@@ -128,7 +129,7 @@ protected:
         inputs.gate.onRecorded = [this] { ++recorded; };
         inputs.gate.supportDirectory = folder();
         inputs.gate.platformOrigin = demo().origin().toString();
-        inputs.refreshOfflineData = [] { return noMessage(); };
+        inputs.refreshOfflineData = [refreshMessage] { return messageOf(refreshMessage); };
         inputs.openWebPrestart
             = [this](const CachedAsset &asset) { webPrestarts.append(asset.id); };
         inputs.openWebPrestarts = [] {};
@@ -212,16 +213,28 @@ TEST_F(HomeFlowTest, TheCardRunsTheGateAndQueuesTheChecklist)
 
 TEST_F(HomeFlowTest, BannersTellTheQueueAndTheCachesAge)
 {
-    queue()->enqueueSubmission(4, QStringLiteral("a"), QDateTime::currentDateTimeUtc(),
-                               std::nullopt, std::nullopt, std::nullopt,
-                               QJsonObject {{"outcome", "success"}}, {});
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QByteArray payload = R"({"outcome":"success"})";
+    queue()->enqueueSubmission(4, QStringLiteral("waiting"), now, std::nullopt, std::nullopt,
+                               std::nullopt, QJsonObject {{"outcome", "success"}}, {});
+    for (const char *uuid : {"awaiting", "refused"})
+        queue()->stageOnlineSubmission(4, QString::fromLatin1(uuid), now, std::nullopt,
+                                       std::nullopt, std::nullopt, payload, {});
+    queue()->markOnlineRejected(QStringLiteral("refused"), QStringLiteral("Not accepted: stale"));
+    // Synced five days ago: past the three days' warning.
+    cache->recordUnchangedSync(now.addDays(-5));
     for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
-        OfflineHomeScreen *home = openHome(theme);
+        OfflineHomeScreen *home = openHome(
+            theme, QStringLiteral("No connection. Showing what is already on this device."));
+        ASSERT_TRUE(awaitCondition([&] { return !home->syncing(); }));
+        settle();
         QStringList names;
         for (CVBanner *banner : home->banners())
             names.append(banner->objectName());
-        EXPECT_TRUE(names.contains(QStringLiteral("prestart-home-waiting")))
-            << names.join(u',').toStdString();
+        EXPECT_EQ(names,
+                  (QStringList {"prestart-home-stale", "prestart-home-message",
+                                "prestart-home-not-accepted", "prestart-home-awaiting",
+                                "prestart-home-waiting"}));
         saveScreenshot(navigator,
                        theme == CVTheme::light ? QStringLiteral("prestart_home_banners_light")
                                                : QStringLiteral("prestart_home_banners_dark"));
