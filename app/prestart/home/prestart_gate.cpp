@@ -103,10 +103,16 @@ CVBuilder sheetBody(SheetContent content)
         const auto bullets = [&](const QList<SheetBullet> &rows) {
             for (const SheetBullet &bullet : rows) {
                 auto *row = new QHBoxLayout;
-                row->addWidget(text(CV::body(parent), QStringLiteral("•")), 0, Qt::AlignTop);
-                row->addWidget(text(CV::body(parent), bullet.name, 600));
-                if (!bullet.suffix.isEmpty())
-                    row->addWidget(text(CV::small(parent), bullet.suffix));
+                // Unwrapped, so that the bullet and its name share a line.
+                for (QLabel *part :
+                     {text(CV::body(parent), QStringLiteral("•")),
+                      text(CV::body(parent), bullet.name, 600),
+                      bullet.suffix.isEmpty() ? nullptr : text(CV::small(parent), bullet.suffix)}) {
+                    if (!part)
+                        continue;
+                    part->setWordWrap(false);
+                    row->addWidget(part, 0, Qt::AlignVCenter);
+                }
                 row->addStretch(1);
                 column->addLayout(row);
             }

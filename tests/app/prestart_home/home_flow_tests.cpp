@@ -517,3 +517,26 @@ TEST_F(PlatformRecordsTest, AnAssetsOverviewShowsItsRecentIssues)
         settle(50ms);
     }
 }
+
+TEST_F(HomeFlowTest, ATicketRefusalOffersThePlatformsPage)
+{
+    const CachedAsset asset = plainAsset();
+    const QualificationsMissing missing {true, {"HR licence", "Dogman"}, {"White card"}};
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+        platformTheme().setValue(theme);
+        QCoro::Task<bool> sheet = explainQualificationRefusal(navigator, asset, missing);
+        QAbstractButton *open
+            = waitFor<QAbstractButton>(navigator, QStringLiteral("prestart-sheet-open"));
+        ASSERT_TRUE(open);
+        settle(400ms);
+        saveScreenshot(navigator,
+                       theme == CVTheme::light ? QStringLiteral("prestart_tickets_light")
+                                               : QStringLiteral("prestart_tickets_dark"));
+        QAbstractButton *button = theme == CVTheme::light
+            ? navigator->findChild<QAbstractButton *>(QStringLiteral("prestart-sheet-dismiss"))
+            : open;
+        button->click();
+        EXPECT_EQ(awaitTask(std::move(sheet)), theme == CVTheme::dark);
+        settle(300ms);
+    }
+}
