@@ -6,6 +6,7 @@
 #include "app/live_map/map_tab.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
 #include "app/maintenance/maintenance_tab.h"
+#include "app/prestart/home/prestart_tab_builder.h"
 #include "app/prestart/prestart_tab.h"
 #include "app/saved_tabs/saved_tabs_tab.h"
 #include "app/workspace/native_tab_registry.h"
@@ -24,8 +25,8 @@ nativeFeatureTabs(std::function<LiveMapTabContext()> mapContext,
     registerMapTabs(*registry, std::move(map));
     registerAssetControlTabs(*registry, std::move(assetControl));
     registerMaintenanceTabs(*registry, std::move(maintenance));
-    registerHistoryTabs(*registry, historyTabBuilder(std::move(mapContext)));
-    registerPrestartTabs(*registry);
+    registerHistoryTabs(*registry, historyTabBuilder(mapContext));
+    registerPrestartTabs(*registry, prestartTabBuilder(std::move(mapContext)));
     registerSavedTabsTabs(*registry, std::move(savedTabs));
     return registry;
 }

@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -74,6 +75,8 @@ class CurrentPrestartRouteObserver;
 class CurrentPrestartSession;
 class OnlinePrestartApi;
 struct OnlinePrestartEntryContext;
+struct PrestartGateInputs;
+class CompletedPrestartsApi;
 class OutboundQueue;
 class Reachability;
 template<typename T> class Latch;
@@ -268,12 +271,32 @@ private:
     QCoro::Task<std::optional<QString>> _refreshOfflineData();
     QCoro::Task<> _loadOfflineStatus();
     QCoro::Task<> _retireAfterEnrolment(std::shared_ptr<Latch<std::optional<ApiResult>>> running);
-    QCoro::Task<> _openOfflinePrestartsAfterRefresh();
     // A platform pre-start link as the native checklist; false leaves it to
     // the platform's page (boot_screen_prestart.cpp).
     QCoro::Task<bool> _openNativePrestart(PrestartLink link);
     static QCoro::Task<bool> _prestartHandsetReady(QPointer<BootScreen> self);
     static QCoro::Task<> _syncForPrestartLink(QPointer<BootScreen> self);
+    // The pre-start home over the window, and what the gate before a
+    // checklist is given (boot_screen_prestart.cpp).
+    static QCoro::Task<> _openPrestartHome(QPointer<BootScreen> self);
+    PrestartGateInputs _prestartGate(const OfflineStores &stores, const QString &supportDirectory,
+                                     std::function<bool()> current);
+    static QCoro::Task<bool> _hasSignal(QPointer<BootScreen> self);
+    static QCoro::Task<QSet<qint64>> _favouriteAssetIds(QPointer<BootScreen> self,
+                                                        std::function<bool()> current,
+                                                        qint64 websiteUserId);
+    // The completed pre-starts client of one opened home, made on its
+    // first use.
+    static QCoro::Task<CompletedPrestartsApi>
+    _completedHistoryClient(QPointer<BootScreen> self, std::function<bool()> current,
+                            std::shared_ptr<std::optional<CompletedPrestartsApi>> made,
+                            std::optional<qint64> hubUser);
+    // The latest pre-start of an asset as the platform records it; none
+    // without a verified account or an asset id.
+    static QCoro::Task<std::optional<QJsonObject>> _latestAssetPrestart(QPointer<BootScreen> self,
+                                                                        QString assetId);
+    // A platform page in the web workspace, over every route above the first.
+    void _openWebPage(const QUrl &url);
 
     // The home sidebar's catalogue (boot_screen_home_sidebar.cpp): the
     // shell's own for the signed-in user's pages when it has one, else one

@@ -302,9 +302,8 @@ AssetControlWorkspaceInputs BootScreen::_assetControlInputs()
             return new QWidget(parent);
         }
     };
-    // No online pre-start client exists yet: the latest is never known.
-    inputs.latestPrestart = [](const QString &) -> QCoro::Task<std::optional<QJsonObject>> {
-        co_return std::nullopt;
+    inputs.latestPrestart = [self](const QString &assetId) {
+        return _latestAssetPrestart(self, assetId);
     };
     inputs.viewStore = &_assetControlPreferences();
     inputs.mapPreferencesStore = &_mapPreferencesStore();

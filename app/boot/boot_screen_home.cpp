@@ -118,10 +118,7 @@ QCoro::Task<> BootScreen::_openNativeMapRequest(NativeMapTabRequest request)
 
 void BootScreen::_openOfflinePrestarts()
 {
-    // Until the offline pre-start home is on the desktop, opening it
-    // refreshes the device's pre-start data, then shows the platform's page.
-    _noteUserNavigation();
-    _openOfflinePrestartsAfterRefresh();
+    _openPrestartHome(this);
 }
 
 void BootScreen::_openHomeMenuDestination(const QUrl &uri)

@@ -346,23 +346,3 @@ BootScreen::_retireAfterEnrolment(std::shared_ptr<Latch<std::optional<ApiResult>
         co_await _retirePersonalCredential();
 }
 
-QCoro::Task<> BootScreen::_openOfflinePrestartsAfterRefresh()
-{
-    QPointer<BootScreen> self(this);
-    std::optional<QString> message;
-    try {
-        message = co_await _refreshOfflineData();
-    } catch (const std::exception &error) {
-        syncLog(QStringLiteral("refresh failed: ") + errorText(error));
-    }
-    if (!self)
-        co_return;
-    _loadOfflineStatus();
-    if (message) {
-        if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
-            messenger->showSnackBar({*message, {}, {}, std::chrono::seconds(6)});
-    }
-    // The native offline pre-start home is not on the desktop yet: the
-    // platform's own pre-start page stands in for it, never the app page.
-    _openWebWorkspace(QUrl(m_config.platformOrigin() + QStringLiteral("/pre-starts/")));
-}

@@ -1,19 +1,157 @@
-// The boot screen's side of native pre-starts: the offline stores and the
-// handset's state given to the checklist that a platform pre-start link
-// opens, the sync that sends what it stored, and the online pre-start: its
-// client, the receipts settled after a sync, and the current pre-start the
-// banner shows.
+// The boot screen's side of native pre-starts: the pre-start home over the
+// window with the offline stores and the handset's state, the gate that a
+// platform pre-start link runs, the sync that sends what they stored, and
+// the online pre-start: its client, the receipts settled after a sync, and
+// the current pre-start the banner shows.
 #include "app/auth/auth_gate.h"
 #include "app/boot/boot_log.h"
 #include "app/boot/boot_screen.h"
 #include "app/config/environment_storage.h"
 #include "app/desktop/app_lifecycle.h"
+#include "app/map_preferences/map_view_preferences_store.h"
+#include "app/platform_data/map_favourite.h"
+#include "app/prestart/home/offline_home_screen.h"
 #include "app/prestart/live/current_prestart_route_observer.h"
 #include "app/prestart/live/online_prestart_entry_screen.h"
-#include "app/prestart/native_prestart_entry.h"
 #include "app/prestart/online/current_prestart_session.h"
+#include "app/prestart/online/online_prestart_api.h"
 #include "app/prestart/online/online_receipts.h"
+#include "app/prestart/online/prestart_exit.h"
+#include "app/prestart/online/prestart_history_clients.h"
+#include "app/prestart_data/store/asset_cache.h"
+#include "app/prestart_data/sync/reachability.h"
+#include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+
+#include <QJsonArray>
+
+namespace {
+
+using CompletedClient = std::function<QCoro::Task<CompletedPrestartsApi>()>;
+
+QCoro::Task<QJsonObject> completedPage(CompletedClient client, CompletedPageQuery query)
+{
+    const CompletedPrestartsApi made = co_await client();
+    co_return co_await made.list(query.start, query.end, query.cursor, query.limit);
+}
+
+QCoro::Task<QJsonObject> completedDetail(CompletedClient client, qint64 id)
+{
+    const CompletedPrestartsApi made = co_await client();
+    co_return co_await made.detail(id);
+}
+
+QCoro::Task<QByteArray> completedMedia(CompletedClient client, QString path)
+{
+    const CompletedPrestartsApi made = co_await client();
+    co_return co_await made.media(std::move(path));
+}
+
+// The history of an asset asked for by the signed-in user.
+QCoro::Task<AssetHistorySource> assetHistorySource(std::shared_ptr<OnlinePrestartApi> api,
+                                                   qint64 assetId, qint64 personId,
+                                                   std::function<bool()> isCurrent)
+{
+    auto client = std::make_shared<AssetPrestartHistoryApi>(
+        *api, assetId, personId, QJsonObject {{QStringLiteral("mode"), QStringLiteral("user")}},
+        std::move(isCurrent));
+    AssetHistorySource source;
+    source.list = [api, client](int limit, std::optional<QString> cursor) {
+        return client->list(limit, std::move(cursor));
+    };
+    source.detail = [api, client](qint64 id) { return client->detail(id); };
+    source.media = [api, client](QString path) { return client->media(std::move(path)); };
+    co_return source;
+}
+
+OnlineEntryExit entryExitOf(std::optional<PrestartExit> exit)
+{
+    if (!exit)
+        return OnlineEntryExit::closed;
+    switch (*exit) {
+    case PrestartExit::openOnline:
+        return OnlineEntryExit::openOnline;
+    case PrestartExit::onlineRecorded:
+        return OnlineEntryExit::recorded;
+    case PrestartExit::handedOver:
+        return OnlineEntryExit::handedOver;
+    case PrestartExit::machineMoved:
+        break;
+    }
+    return OnlineEntryExit::machineMoved;
+}
+
+QCoro::Task<OnlineEntryExit> openOnlineEntry(OnlinePrestartEntryContext context, QWidget *over,
+                                             CachedAsset asset, OnlinePrestartEntryOptions options)
+{
+    Navigator *navigator = over ? Navigator::of(over, true) : nullptr;
+    if (!navigator)
+        co_return OnlineEntryExit::closed;
+    const std::optional<PrestartExit> exit
+        = co_await openOnlinePrestartEntry(*navigator, context, asset, options);
+    co_return entryExitOf(exit);
+}
+
+OnlinePrestartException accountChanged()
+{
+    return OnlinePrestartException(prestart_history::kCompletedChanged, std::nullopt,
+                                   QStringLiteral("account_changed"));
+}
+
+OnlinePrestartException signInFirst()
+{
+    return OnlinePrestartException(
+        QStringLiteral("Sign in and refresh the asset list to view your completed pre-starts."),
+        std::nullopt, QStringLiteral("web_session"));
+}
+
+} // namespace
+
+QCoro::Task<CompletedPrestartsApi>
+BootScreen::_completedHistoryClient(QPointer<BootScreen> self, std::function<bool()> current,
+                                    std::shared_ptr<std::optional<CompletedPrestartsApi>> made,
+                                    std::optional<qint64> hubUser)
+{
+    if (!current())
+        throw accountChanged();
+    if (*made) {
+        // A copy: co_return of the kept client would move it away.
+        const CompletedPrestartsApi kept = **made;
+        co_return kept;
+    }
+    std::optional<SyncMetaRow> meta = (co_await self->_offlineStores()).cache->meta();
+    if (!current())
+        throw accountChanged();
+    const bool full = co_await self->_handsetUse() == HandsetUse::full;
+    if (!current())
+        throw accountChanged();
+    if (!full || !meta || !meta->websiteUserId) {
+        const std::optional<QString> message = co_await self->_refreshOfflineData();
+        if (!current())
+            throw accountChanged();
+        if (message)
+            throw OnlinePrestartException(*message);
+        meta = (co_await self->_offlineStores()).cache->meta();
+        if (!current())
+            throw accountChanged();
+    }
+    if (!meta || !meta->websiteUserId)
+        throw signInFirst();
+    if (hubUser && *hubUser != *meta->websiteUserId)
+        throw signInFirst();
+    if (co_await self->_handsetUse() != HandsetUse::full)
+        throw signInFirst();
+    if (!current())
+        throw accountChanged();
+    const std::shared_ptr<OnlinePrestartApi> online = self->onlinePrestartApi();
+    if (!online)
+        throw signInFirst();
+    if (!*made)
+        made->emplace(*online, *meta->websiteUserId, current);
+    const CompletedPrestartsApi kept = **made;
+    co_return kept;
+}
 
 QCoro::Task<bool> BootScreen::_prestartHandsetReady(QPointer<BootScreen> self)
 {
@@ -37,33 +175,241 @@ QCoro::Task<> BootScreen::_syncForPrestartLink(QPointer<BootScreen> self)
         co_await self->_syncNow(true);
 }
 
+QCoro::Task<bool> BootScreen::_hasSignal(QPointer<BootScreen> self)
+{
+    if (!self)
+        co_return false;
+    if (!self->_reachability)
+        self->_reachability = std::make_shared<Reachability>(self->m_config.platformOrigin());
+    const std::shared_ptr<Reachability> reachability = self->_reachability;
+    const ReachabilityResult result = co_await reachability->check(true);
+    co_return result.reachable == Reachable::yes;
+}
+
+QCoro::Task<QSet<qint64>> BootScreen::_favouriteAssetIds(QPointer<BootScreen> self,
+                                                         std::function<bool()> current,
+                                                         qint64 websiteUserId)
+{
+    const std::optional<AccountScope> scope
+        = AccountScope::make(QUrl(self->m_config.platformOrigin()), websiteUserId,
+                             QUrl(self->m_config.platformOrigin()));
+    if (!scope)
+        throw std::runtime_error("Invalid map preferences account.");
+    if (!current())
+        co_return {};
+    const HandsetUse use = co_await self->_handsetUse();
+    if (use != HandsetUse::full || !current())
+        co_return {};
+    const QList<MapFavouriteRef> favourites
+        = co_await self->_mapPreferencesStore().loadCachedAllFavourites(*scope);
+    if (!current())
+        co_return {};
+    const OfflineStores stores = co_await self->_offlineStores();
+    const std::optional<SyncMetaRow> meta = stores.cache->meta();
+    if (!current() || !meta || meta->websiteUserId != websiteUserId)
+        co_return {};
+    QSet<qint64> ids;
+    for (const MapFavouriteRef &favourite : favourites) {
+        bool ok = false;
+        const qint64 id = favourite.assetId().toLongLong(&ok);
+        if (ok)
+            ids.insert(id);
+    }
+    co_return ids;
+}
+
+void BootScreen::_openWebPage(const QUrl &url)
+{
+    if (Navigator *navigator = Navigator::of(this, true))
+        navigator->popUntil([](const Route *) { return false; });
+    _openWebWorkspace(url);
+}
+
+PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
+                                             const QString &supportDirectory,
+                                             std::function<bool()> current)
+{
+    QPointer<BootScreen> self(this);
+    PrestartGateInputs gate;
+    gate.context = this;
+    gate.cache = stores.cache;
+    gate.queue = stores.queue;
+    gate.hasSignal = [self] { return _hasSignal(self); };
+    gate.stillCurrent = std::move(current);
+    gate.onRecorded = [self] {
+        if (self)
+            self->_syncInBackground(QStringLiteral("prestart-queued"));
+    };
+    if (const std::shared_ptr<OnlinePrestartApi> online = onlinePrestartApi()) {
+        gate.historySource
+            = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
+                  return assetHistorySource(online, assetId, personId, std::move(isCurrent));
+              };
+        const OnlinePrestartEntryContext context = onlinePrestartContext();
+        const std::function<bool()> entryCurrent = gate.stillCurrent;
+        gate.openOnlineEntry
+            = [context, entryCurrent](QWidget *over, CachedAsset asset,
+                                      std::function<QCoro::Task<bool>(CachedAsset)> inductionCheck,
+                                      std::optional<qint64> templateId, bool takingOver) {
+                  OnlinePrestartEntryOptions options;
+                  options.initialTemplateId = templateId;
+                  options.takingOver = takingOver;
+                  options.stillCurrent = entryCurrent;
+                  options.inductionCheck = std::move(inductionCheck);
+                  return openOnlineEntry(context, over, std::move(asset), std::move(options));
+              };
+    }
+    gate.supportDirectory = supportDirectory;
+    gate.platformOrigin = m_config.platformOrigin();
+    return gate;
+}
+
 QCoro::Task<bool> BootScreen::_openNativePrestart(PrestartLink link)
 {
     QPointer<BootScreen> self(this);
     const int generation = _offlineGeneration;
     const int epoch = _accountEpoch;
-    const OfflineStores stores = co_await _offlineStores();
-    const QString support = co_await environmentSupportDirectory();
-    if (!self)
-        co_return true;
-    NativePrestartEntryInputs inputs;
-    inputs.context = self.data();
-    inputs.cache = stores.cache;
-    inputs.queue = stores.queue;
-    inputs.supportDirectory = support;
-    inputs.platformOrigin = m_config.platformOrigin();
-    inputs.handsetReady = [self] { return _prestartHandsetReady(self); };
-    inputs.sync = [self] { return _syncForPrestartLink(self); };
-    inputs.onRecorded = [self] {
-        if (self)
-            self->_syncInBackground(QStringLiteral("prestart-queued"));
-    };
-    inputs.current = [self, generation, epoch] {
+    const std::function<bool()> current = [self, generation, epoch] {
         return self && self->_offlineGeneration == generation && self->_accountEpoch == epoch
             && !self->_accountDeleted;
     };
-    const bool handled = co_await openNativePrestart(std::move(inputs), std::move(link));
-    co_return handled;
+    const bool ready = co_await _prestartHandsetReady(self);
+    if (!current())
+        co_return true;
+    if (!ready)
+        co_return false;
+    const OfflineStores stores = co_await self->_offlineStores();
+    const QString support = co_await environmentSupportDirectory();
+    if (!current())
+        co_return true;
+    const auto lookUp = [&stores, &link]() -> std::optional<CachedAsset> {
+        if (link.prestartId)
+            return stores.cache->assetBySerial(*link.prestartId);
+        if (link.assetId)
+            return stores.cache->assetById(*link.assetId);
+        return std::nullopt;
+    };
+    std::optional<CachedAsset> asset = lookUp();
+    const bool cached = asset.has_value();
+    const bool lacksTemplate = asset && asset->offlineEligible && link.templateId
+        && !stores.cache->guideIdsFor(asset->id).contains(*link.templateId);
+    if (!asset || lacksTemplate) {
+        // The platform may know the asset, or its guides, since the last sync.
+        co_await _syncForPrestartLink(self);
+        if (!current())
+            co_return true;
+        asset = lookUp();
+    }
+    if (!asset
+        || (asset->offlineEligible && !cached && stores.cache->requiresQualifications(asset->id)))
+        co_return false;
+    PrestartGateInputs gate = self->_prestartGate(stores, support, current);
+    gate.canOpenInductions = true;
+    PrestartGateRequest request;
+    request.asset = *asset;
+    request.initialTemplateId = link.templateId;
+    request.takingOver = link.takeOver;
+    const PrestartCheck check = co_await runNativePrestart(gate, request);
+    if (!self)
+        co_return true;
+    if (check == PrestartCheck::openOnline)
+        co_return false;
+    if (check == PrestartCheck::openInductions)
+        self->_openWebPage(QUrl(self->m_config.platformOrigin() + QStringLiteral("/inductions/")));
+    co_return true;
+}
+
+QCoro::Task<> BootScreen::_openPrestartHome(QPointer<BootScreen> self)
+{
+    self->_noteUserNavigation();
+    const int generation = self->_offlineGeneration;
+    const int epoch = self->_accountEpoch;
+    const std::function<bool()> current = [self, generation, epoch] {
+        return self && self->_offlineGeneration == generation && self->_accountEpoch == epoch
+            && !self->_accountDeleted;
+    };
+    const OfflineStores stores = co_await self->_offlineStores();
+    const QString support = co_await environmentSupportDirectory();
+    Navigator *navigator = self ? Navigator::of(self, true) : nullptr;
+    if (!current() || !navigator)
+        co_return;
+    const std::optional<SyncMetaRow> meta = stores.cache->meta();
+    const bool full = co_await self->_handsetUse() == HandsetUse::full;
+    if (!current())
+        co_return;
+    std::optional<qint64> owner = full && meta ? meta->websiteUserId : std::nullopt;
+    if (self->_hubAccount && owner && self->_hubAccount->websiteUserId() != *owner)
+        owner.reset();
+    const QString origin = self->m_config.platformOrigin();
+
+    OfflineHomeInputs home;
+    home.gate = self->_prestartGate(stores, support, current);
+    home.refreshOfflineData = [self]() -> QCoro::Task<std::optional<QString>> {
+        return self ? self->_refreshOfflineData()
+                    : []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
+    };
+    home.openWebPrestart = [self, origin](const CachedAsset &asset) {
+        if (self)
+            self->_openWebPage(
+                QUrl(origin + QStringLiteral("/pre-start/?asset_id=") + QString::number(asset.id)));
+    };
+    home.openWebPrestarts = [self, origin] {
+        if (self)
+            self->_openWebPage(QUrl(origin + QStringLiteral("/pre-starts/")));
+    };
+    home.openWebInductions = [self, origin] {
+        if (self)
+            self->_openWebPage(QUrl(origin + QStringLiteral("/inductions/")));
+    };
+    home.loadFavouriteAssetIds = [self, current](qint64 websiteUserId) {
+        return _favouriteAssetIds(self, current, websiteUserId);
+    };
+    home.historyAccountId = owner;
+    const std::optional<qint64> hubUser = self->_hubAccount
+        ? std::optional<qint64>(self->_hubAccount->websiteUserId())
+        : std::nullopt;
+    const auto made = std::make_shared<std::optional<CompletedPrestartsApi>>();
+    const CompletedClient client = [self, current, made, hubUser] {
+        return _completedHistoryClient(self, current, made, hubUser);
+    };
+    home.loadHistory
+        = [client](CompletedPageQuery query) { return completedPage(client, std::move(query)); };
+    home.loadDetail = [client](qint64 id) { return completedDetail(client, id); };
+    home.loadMedia = [client](QString path) { return completedMedia(client, std::move(path)); };
+    home.historyFilter = [current, owner, origin](const QueuedSubmission &row) {
+        return current() && owner && row.ownerWebsiteUserId == owner && row.ownerOrigin == origin;
+    };
+    auto *route = new Route(OfflineHomeScreen::kRouteName,
+                            new CVThemeHost(new OfflineHomeScreen(std::move(home))));
+    QCoro::Task<QVariant> shown = navigator->push(route);
+    navigator->window()->raise();
+    navigator->window()->activateWindow();
+    co_await std::move(shown);
+    if (!self)
+        co_return;
+    co_await self->_loadOfflineStatus();
+}
+
+QCoro::Task<std::optional<QJsonObject>> BootScreen::_latestAssetPrestart(QPointer<BootScreen> self,
+                                                                         QString assetId)
+{
+    bool numeric = false;
+    const qint64 id = assetId.toLongLong(&numeric);
+    if (!self || !self->_verifiedWorkspaceAccount || !numeric)
+        co_return std::nullopt;
+    const qint64 person = self->_verifiedWorkspaceAccount->websiteUserId;
+    co_await self->_offlineStores();
+    if (!self)
+        co_return std::nullopt;
+    const std::shared_ptr<OnlinePrestartApi> online = self->onlinePrestartApi();
+    if (!online)
+        co_return std::nullopt;
+    const AssetPrestartHistoryApi history(*online, id, person);
+    const QJsonObject page = co_await history.list(1);
+    const QJsonArray results = page.value(u"results").toArray();
+    if (results.isEmpty())
+        co_return std::nullopt;
+    co_return results.first().toObject();
 }
 
 void BootScreen::setCurrentPrestart(CurrentPrestartSession *session,

@@ -9,6 +9,7 @@
 #include "tools/demo_platform/routes/gauges_routes.h"
 #include "tools/demo_platform/routes/handset_routes.h"
 #include "tools/demo_platform/routes/online_prestart_routes.h"
+#include "tools/demo_platform/routes/prestart_history_routes.h"
 #include "tools/demo_platform/routes/maintenance_routes.h"
 #include "tools/demo_platform/routes/map_search_routes.h"
 #include "tools/demo_platform/routes/map_tools_edit_routes.h"
@@ -60,6 +61,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerMaintenanceRoutes(m_router, m_state);
     registerHandsetRoutes(m_router, m_state);
     registerOnlinePrestartRoutes(m_router, m_state);
+    registerPrestartHistoryRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

@@ -85,7 +85,8 @@ QString segment(const QString &text)
 
 QString utcText(const QDateTime &time)
 {
-    return time.toTimeZone(QTimeZone::utc()).toString(Qt::ISODateWithMs);
+    // "Z", not "+00:00": a "+" in a query reads as a space.
+    return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
 QCoro::Task<Headers> authenticating(std::shared_ptr<Core> core)
@@ -448,8 +449,11 @@ QCoro::Task<KioskPinAuthentication> kioskPinOf(std::shared_ptr<Core> core, qint6
 QCoro::Task<QJsonObject> historyCall(std::shared_ptr<Core> core, Outgoing outgoing,
                                      std::optional<QJsonObject> assetIdentity)
 {
-    outgoing.extra = assetIdentity ? co_await assetHistoryHeaders(core, *assetIdentity)
-                                   : co_await webSessionHeaders(core);
+    // Not a conditional expression: g++ 12 miscompiles co_await inside one.
+    if (assetIdentity)
+        outgoing.extra = co_await assetHistoryHeaders(core, *assetIdentity);
+    else
+        outgoing.extra = co_await webSessionHeaders(core);
     co_return co_await request(core, outgoing);
 }
 
@@ -457,8 +461,11 @@ QCoro::Task<QByteArray> mediaOf(std::shared_ptr<Core> core, QString path,
                                 std::optional<QJsonObject> assetIdentity)
 {
     Headers headers = co_await authenticating(core);
-    const Headers person = assetIdentity ? co_await assetHistoryHeaders(core, *assetIdentity)
-                                         : co_await webSessionHeaders(core);
+    Headers person;
+    if (assetIdentity)
+        person = co_await assetHistoryHeaders(core, *assetIdentity);
+    else
+        person = co_await webSessionHeaders(core);
     headers = merged(headers, person);
     headers = merged(headers, {{"Accept", "image/*, application/octet-stream, application/json"}});
     Outgoing outgoing;

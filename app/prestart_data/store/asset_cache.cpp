@@ -442,6 +442,24 @@ QHash<qint64, QString> AssetCache::serialsFor(const QList<qint64> &assetIds) con
     return serials;
 }
 
+QHash<qint64, QString> AssetCache::serialSearchTexts() const
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QHash<qint64, QString> texts;
+    for (const char *table : {"cached_serials", "cached_tracker_serials"}) {
+        StoreStatement statement = m_database->connection().prepared(
+            std::string(R"(SELECT "asset_id", "serial" FROM ")") + table + R"(")");
+        while (statement.executeStep()) {
+            QString &text = texts[statement.getColumn(0).getInt64()];
+            text += QString::fromStdString(statement.getColumn(1).getString())
+                        .toLower()
+                        .remove(blanks);
+            text += u'\n';
+        }
+    }
+    return texts;
+}
+
 QList<qint64> AssetCache::guideIdsFor(qint64 assetId) const
 {
     StoreStatement statement = m_database->connection().prepared(
@@ -480,6 +498,18 @@ QList<CachedObserver> AssetCache::observers() const
     while (statement.executeStep())
         people.append({requiredInteger(statement, "id"), requiredText(statement, "name")});
     return people;
+}
+
+QHash<qint64, QString> AssetCache::qualificationNames() const
+{
+    StoreStatement statement
+        = m_database->connection().prepared(R"(SELECT "id", "name" FROM "cached_qualifications")");
+    QHash<qint64, QString> names;
+    while (statement.executeStep()) {
+        if (const std::optional<QString> name = optionalText(statement, "name"))
+            names.insert(requiredInteger(statement, "id"), *name);
+    }
+    return names;
 }
 
 bool AssetCache::requiresQualifications(qint64 assetId) const

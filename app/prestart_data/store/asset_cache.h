@@ -38,9 +38,15 @@ public:
     // Each asset's serials, sorted and joined with ", "; assets without
     // serials are absent.
     QHash<qint64, QString> serialsFor(const QList<qint64> &assetIds) const;
+    // Every asset's sticker and tracker serials, lower-cased without white
+    // space and joined by new lines: what a search matches besides the
+    // name and reference, for screens that search a list they hold.
+    QHash<qint64, QString> serialSearchTexts() const;
     QList<qint64> guideIdsFor(qint64 assetId) const;
     std::optional<GuideBundle> guide(qint64 guideId) const;
     QList<CachedObserver> observers() const;
+    // Ticket names by id, for the refusals that list them.
+    QHash<qint64, QString> qualificationNames() const;
     bool requiresQualifications(qint64 assetId) const;
     QualificationContext qualificationContext(qint64 assetId,
                                               std::optional<qint64> websiteUserId) const;

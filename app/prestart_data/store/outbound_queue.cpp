@@ -533,3 +533,35 @@ void OutboundQueue::setRunningDrain(std::shared_ptr<Latch<DrainReport>> drain)
 {
     m_drain = std::move(drain);
 }
+
+QList<QueuedSubmission> OutboundQueue::completedSubmissions() const
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "SELECT * FROM queued_submissions ORDER BY completed_at DESC, created_at DESC");
+    QList<QueuedSubmission> rows;
+    while (statement.executeStep())
+        rows.append(submissionFrom(statement));
+    return rows;
+}
+
+QList<QueuedSubmission> OutboundQueue::recentForAsset(qint64 assetId) const
+{
+    StoreStatement statement
+        = m_database->connection().prepared("SELECT * FROM queued_submissions WHERE asset_id = ? "
+                                            "ORDER BY completed_at DESC, created_at DESC LIMIT 5");
+    statement.bind(1, static_cast<int64_t>(assetId));
+    QList<QueuedSubmission> rows;
+    while (statement.executeStep())
+        rows.append(submissionFrom(statement));
+    return rows;
+}
+
+bool OutboundQueue::acknowledgeRejection(const QString &clientUuid, const QDateTime &now)
+{
+    StoreStatement statement = m_database->connection().prepared(
+        "UPDATE queued_submissions SET rejection_acknowledged_at = ? "
+        "WHERE client_uuid = ? AND state = 3 AND rejection_acknowledged_at IS NULL");
+    statement.bind(1, timeText(now));
+    statement.bind(2, text(clientUuid));
+    return statement.exec() > 0;
+}

@@ -82,6 +82,13 @@ public:
     // Unsent work becomes dead-lettered with `reason`, pending sign-outs too.
     void abandonUnsent(const QString &reason);
 
+    // The history of this device: every submission, newest "completed_at"
+    // first; the five newest of one asset.
+    QList<QueuedSubmission> completedSubmissions() const;
+    QList<QueuedSubmission> recentForAsset(qint64 assetId) const;
+    // Stamps the acknowledgement of a rejected submission not yet
+    // acknowledged: whether a row changed.
+    bool acknowledgeRejection(const QString &clientUuid, const QDateTime &now);
     // Online submissions, staged before they are sent live so that nothing
     // is lost while the platform's receipt is outstanding: awaiting online
     // confirmation until a receipt (or the reconciliation) settles them.

@@ -8,10 +8,12 @@
 #include "app/navigation/menu/mobile_workspace_drawer.h"
 #include "app/navigation/navigation_catalog.h"
 #include "app/navigation/navigation_page.h"
+#include "app/prestart/home/offline_home_screen.h"
 #include "app/widgets/cv_button.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
 #include "app/workspace/webview_tab.h"
+#include "platform/directories/standard_app_directories.h"
 #include "platform/url_launcher/url_launcher.h"
 #include "tests/app/auth/boot_flow_fixture.h"
 #include "tests/support/screenshots.h"
@@ -80,6 +82,8 @@ protected:
 
 TEST_F(BootHomeTest, cardsOpenTheirDestinationsAndPagesAreClassified)
 {
+    // The pre-start home keeps its stores in the application's folders.
+    engine.registerPlugin(new StandardAppDirectories);
     useLocalAuthentication(PamServices::permit);
     signInFromWelcome();
     shoot(app, QStringLiteral("boot-home"));
@@ -101,9 +105,19 @@ TEST_F(BootHomeTest, cardsOpenTheirDestinationsAndPagesAreClassified)
         [&] { return boot()->expressDestination() == ExpressDestination::installer; }));
     goHome();
 
-    // The pre-start card leads to the platform's pre-starts while the
-    // native pre-start home is not on the desktop.
+    // The pre-start card opens the native pre-start home over the window;
+    // its web button leads to the platform's pre-starts.
     tap(launcherCard(QStringLiteral("Pre-starts")));
+    OfflineHomeScreen *prestarts = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            prestarts = app->findChild<OfflineHomeScreen *>();
+            return prestarts && prestarts->isVisible();
+        },
+        kPageLimit));
+    auto *web = prestarts->findChild<QAbstractButton *>(QStringLiteral("prestart-home-web"));
+    ASSERT_TRUE(web);
+    web->click();
     ASSERT_TRUE(waitForPage(QStringLiteral("/pre-starts/")));
     EXPECT_TRUE(awaitCondition(
         [&] { return boot()->expressDestination() == ExpressDestination::prestarts; }));

@@ -2,6 +2,7 @@
 // demo platform: the home's pre-starts card before and after the first
 // refresh, its badges and the log-out dialog's count, the refresh's texts,
 // and a new person's sign-in retiring the earlier credential.
+#include "app/prestart/home/offline_home_screen.h"
 #include "app/prestart_data/store/outbound_queue.h"
 #include "app/prestart_data/store/queue_database.h"
 #include "app/widgets/cv_button.h"
@@ -10,7 +11,7 @@
 #include "platform/directories/standard_app_directories.h"
 #include "tests/app/auth/boot_flow_fixture.h"
 #include "tests/app/prestart_data/prestart_data_support.h"
-#include "toolkit/widgets/snack_bar_messenger.h"
+#include "toolkit/widgets/navigator.h"
 
 #include <gtest/gtest.h>
 
@@ -47,22 +48,26 @@ protected:
                               kPageLimit);
     }
 
-    // Opens the pre-starts card: the refresh runs, then the platform's page.
-    void openPrestarts()
+    // Opens the pre-starts card: the pre-start home over the window, whose
+    // refresh runs; closes it once the refresh is over and answers what the
+    // home then says.
+    std::optional<QString> openPrestarts()
     {
         tap(launcherCard(QStringLiteral("Pre-starts")));
-        ASSERT_TRUE(awaitCondition([&] { return !boot()->homeShown(); }, kPageLimit));
-        awaitTask(webTabsMenu.invokeMethod(QStringLiteral("back"),
-                                           QVariantMap {{QStringLiteral("viewId"), 0}}));
-        if (!boot()->homeShown())
-            boot()->shell()->state()->options().onAppHome();
-        ASSERT_TRUE(awaitCondition([&] { return boot()->homeShown(); }));
-    }
-
-    QString snackBarText() const
-    {
-        SnackBarMessenger *messenger = app->findChild<SnackBarMessenger *>();
-        return messenger ? messenger->currentMessage() : QString();
+        OfflineHomeScreen *home = nullptr;
+        EXPECT_TRUE(awaitCondition(
+            [&] {
+                home = app->findChild<OfflineHomeScreen *>();
+                return home && home->isVisible() && !home->syncing();
+            },
+            kPageLimit));
+        if (!home)
+            return std::nullopt;
+        const std::optional<QString> message = home->message();
+        Navigator::of(home)->maybePop();
+        EXPECT_TRUE(awaitCondition([&] { return !app->findChild<OfflineHomeScreen *>(); }));
+        EXPECT_TRUE(boot()->homeShown());
+        return message;
     }
 
     std::shared_ptr<OutboundQueue> appQueue() const
@@ -162,9 +167,7 @@ TEST_F(BootOfflineTest, theRefreshTellsWhatStopsIt)
     ASSERT_TRUE(waitForCardText(QStringLiteral("Not set up yet")));
     // Without the web session's cookies the device cannot enrol.
     awaitTask(primaryCookieStore().deleteCookie(sessionCookie({}, {}), platformRoot()));
-    tap(launcherCard(QStringLiteral("Pre-starts")));
-    ASSERT_TRUE(awaitCondition([&] { return !snackBarText().isEmpty(); }, kPageLimit));
-    EXPECT_EQ(snackBarText(), QStringLiteral("Sign in to Corvessen first, then open this again."));
+    EXPECT_EQ(openPrestarts(), QStringLiteral("Sign in to Corvessen first, then open this again."));
     EXPECT_EQ(handsetApi().enrolments, 0);
 }
 
@@ -202,17 +205,12 @@ TEST_F(BootOfflineTest, theRefreshSaysWhenThePlatformCannotHelp)
     ASSERT_TRUE(waitForCardText(QStringLiteral("Not set up yet")));
     openPrestarts();
     ASSERT_TRUE(waitForCardText(QStringLiteral("100 assets"))) << cardText().toStdString();
-    const auto shows = [&](const QString &text) {
-        return awaitCondition([&] { return snackBarText() == text; }, kPageLimit);
-    };
     handsetApi().failNext[QStringLiteral("sync")] = {500};
-    openPrestarts();
-    EXPECT_TRUE(shows(QStringLiteral("No connection. Showing what is already on this device.")))
-        << snackBarText().toStdString();
+    EXPECT_EQ(openPrestarts(),
+              QStringLiteral("No connection. Showing what is already on this device."));
     for (const QString &token : handsetApi().tokens.keys())
         handsetApi().revokedTokens.insert(token);
-    openPrestarts();
-    EXPECT_TRUE(shows(
-        QStringLiteral("This device has been retired. Saved records are retained on this device.")))
-        << snackBarText().toStdString();
+    EXPECT_EQ(
+        openPrestarts(),
+        QStringLiteral("This device has been retired. Saved records are retained on this device."));
 }

@@ -5,6 +5,7 @@
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
 #include "tools/demo_platform/routes/platform_layout.h"
+#include "tools/demo_platform/routes/prestart_history_routes.h"
 #include "tools/demo_platform/routes/route_support.h"
 #include "tools/demo_platform/routes/routes.h"
 
@@ -227,8 +228,9 @@ Page prestarts(const DemoFleet &fleet, const DemoAccount &account, const DemoReq
                                 : QStringLiteral("<span class=\"pill good\">Passed</span>"),
                          lastSeen(asset), assetPrestartPath(id));
     }
+    const QStringList shown = visibleAssets(fleet, account);
     const QString content = heading(QStringLiteral("Pre-starts"), QStringLiteral("Today's checks"))
-        + kScanStickerButton
+        + kScanStickerButton + (shown.isEmpty() ? QString() : demoPrestartLinkExtras(shown.first()))
         + table(QStringLiteral("<th>Asset</th><th>Result</th><th>When</th><th></th>"), rows);
     return {platformPage(QStringLiteral("Pre-starts"), account, request.path, content)};
 }

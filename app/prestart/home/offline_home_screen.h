@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/prestart/history/prestart_history_records.h"
+#include "app/prestart/home/prestart_gate.h"
+#include "app/prestart_data/store/cache_rows.h"
+#include "app/prestart_data/store/queue_rows.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+class CVBanner;
+class CVButton;
+class CVIconButton;
+class OfflineHomeModel;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QProgressBar;
+
+struct OfflineHomeInputs
+{
+    // The gate's services; the home fills in its own context and the
+    // "after" callback.
+    PrestartGateInputs gate;
+    std::function<QCoro::Task<std::optional<QString>>()> refreshOfflineData;
+    std::function<void(const CachedAsset &)> openWebPrestart;
+    std::function<void()> openWebPrestarts;
+    std::function<void()> openWebInductions;
+    std::function<QCoro::Task<QSet<qint64>>(qint64 websiteUserId)> loadFavouriteAssetIds;
+    // Favourites may have changed (the account's preferences synced).
+    QPointer<ChangeNotifier> favouritesChanged;
+    CompletedPageLoader loadHistory;
+    PrestartDetailLoader loadDetail;
+    PrestartMediaLoader loadMedia;
+    std::optional<qint64> historyAccountId;
+    SubmissionFilter historyFilter;
+    // The clock of the last-sync text; the system's unless given.
+    std::function<QDateTime()> now;
+};
+
+// The pre-start home: the assets this device may pre-start, from the
+// offline cache, with search, sticker scan, the cache's freshness and the
+// upload queue's notices; an asset runs the gate.
+class OfflineHomeScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static inline const QString kRouteName = QStringLiteral("/prestart/home");
+
+    explicit OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent = nullptr);
+    ~OfflineHomeScreen() override;
+
+    QLineEdit *search() const { return m_search; }
+    QListView *list() const { return m_list; }
+    const QList<CachedAsset> &assets() const { return m_assets; }
+    const std::optional<QString> &message() const { return m_message; }
+    bool syncing() const { return m_syncing; }
+    QList<CVBanner *> banners() const;
+
+    void load();
+    void refresh();
+    void scan();
+    void openAsset(const CachedAsset &asset);
+    void openHistory();
+
+private:
+    static QCoro::Task<> refreshWith(QPointer<OfflineHomeScreen> self);
+    static QCoro::Task<> scanWith(QPointer<OfflineHomeScreen> self);
+    static QCoro::Task<> openAssetWith(QPointer<OfflineHomeScreen> self, CachedAsset asset);
+    static QCoro::Task<> openHistoryWith(QPointer<OfflineHomeScreen> self);
+    static QCoro::Task<> loadFavouritesWith(QPointer<OfflineHomeScreen> self, int generation,
+                                            qint64 account);
+    void loadFavourites();
+    // The held list filtered by the search text, by the cache's own rule.
+    void applySearch();
+    void refreshList();
+    void refreshChrome();
+    QDateTime now() const;
+
+    OfflineHomeInputs m_inputs;
+    // Every cached asset, its serials as shown and as searched; the shown
+    // assets.
+    QList<CachedAsset> m_all;
+    QHash<qint64, QString> m_serials;
+    QHash<qint64, QString> m_serialIndex;
+    QList<CachedAsset> m_assets;
+    std::optional<SyncMetaRow> m_meta;
+    bool m_stale = false;
+    QueueUiSummary m_summary;
+    QSet<qint64> m_favourites;
+    std::optional<qint64> m_account;
+    int m_listGeneration = 0;
+    int m_favouriteGeneration = 0;
+    bool m_syncing = false;
+    bool m_opening = false;
+    bool m_openingOnline = false;
+    std::optional<QString> m_message;
+
+    QLineEdit *m_search = nullptr;
+    QListView *m_list = nullptr;
+    OfflineHomeModel *m_model = nullptr;
+    QLabel *m_syncText = nullptr;
+    CVIconButton *m_syncButton = nullptr;
+    CVIconButton *m_webButton = nullptr;
+    QWidget *m_banners = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_empty = nullptr;
+};
+
+// The home's way into the gate: an online-only asset without an online
+// client opens the platform's page (or explains the connection it needs);
+// otherwise the gate decides, and its answer is acted on.
+QCoro::Task<> openPrestart(PrestartGateInputs gate, CachedAsset asset, std::function<void()> after,
+                           std::function<void()> openWebInductions,
+                           std::function<void()> openOnline);

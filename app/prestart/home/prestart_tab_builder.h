@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/prestart/prestart_tab.h"
+
+#include <functional>
+
+struct LiveMapTabContext;
+
+// The screen of a pre-start tab, over what the boot screen lends the map
+// tabs; none without a context.
+NativeScreenBuilder<NativePrestartTabRequest>
+prestartTabBuilder(std::function<LiveMapTabContext()> context);

@@ -1,0 +1,542 @@
+// The pre-start home, the gate and the native pre-start tab with real
+// widgets offscreen, over a cache synced from the demo platform, a real
+// queue, and the platform's records over TLS.
+#include "app/auth/session_reader.h"
+#include "app/platform_data/live_map_api.h"
+#include "app/prestart/checklist/prestart_checklist.h"
+#include "app/prestart/checklist/prestart_screen.h"
+#include "app/prestart/history/asset_prestart_overview.h"
+#include "app/prestart/history/prestart_answers_screen.h"
+#include "app/prestart/history/prestart_history_screen.h"
+#include "app/prestart/home/native_prestart_workspace.h"
+#include "app/prestart/home/offline_home_screen.h"
+#include "app/prestart/link/prestart_link.h"
+#include "app/prestart/online/online_prestart_api.h"
+#include "app/prestart/online/prestart_history_clients.h"
+#include "app/prestart_data/api/server_capabilities.h"
+#include "app/prestart_data/api/sync_snapshot.h"
+#include "app/prestart_data/store/asset_cache.h"
+#include "app/prestart_data/store/cache_database.h"
+#include "app/prestart_data/store/outbound_queue.h"
+#include "app/prestart_data/sync/sync_service.h"
+#include "app/widgets/cv_banner.h"
+#include "app/widgets/cv_card.h"
+#include "app/widgets/cv_theme.h"
+#include "app/widgets/cv_theme_host.h"
+#include "platform/directories/standard_app_directories.h"
+#include "tests/app/prestart_data/prestart_data_support.h"
+#include "tests/support/screenshots.h"
+#include "toolkit/engine/ui_engine.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
+#include "tools/demo_platform/routes/handset_routes.h"
+#include "tools/demo_platform/routes/prestart_history_routes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+using namespace prestart_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<bool> answered(bool value)
+{
+    co_return value;
+}
+
+QCoro::Task<std::optional<QString>> messageOf(std::optional<QString> message)
+{
+    co_return message;
+}
+
+QCoro::Task<std::optional<QString>> sessionOf(std::optional<QString> session)
+{
+    co_return session;
+}
+
+void settle(std::chrono::milliseconds time = 200ms)
+{
+    awaitCondition([] { return false; }, time);
+}
+
+template<typename T> T *waitFor(QWidget *in, const QString &name)
+{
+    T *found = nullptr;
+    awaitCondition([&] {
+        found = in->findChild<T *>(name);
+        return found && found->isVisible();
+    });
+    return found;
+}
+
+void tap(QWidget *widget)
+{
+    ASSERT_TRUE(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+class HomeFlowTest : public HandsetTest
+{
+protected:
+    void SetUp() override
+    {
+        HandsetTest::SetUp();
+        engine.registerPlugin(new StandardAppDirectories);
+        enrolDirectly();
+        cache = std::make_shared<AssetCache>(
+            std::make_shared<CacheDatabase>(folder() + QStringLiteral("/cache.db")));
+        auto sync = std::make_shared<SyncService>(capabilities, api(), cache, queue(),
+                                                  [] { return true; });
+        awaitTask(sync->run(true, QDateTime::currentDateTimeUtc()), 60s);
+        navigator = new Navigator;
+        navigator->resize(760, 1000);
+        root = navigator->push(new Route(QStringLiteral("/"), new QWidget));
+        navigator->show();
+    }
+
+    void TearDown() override
+    {
+        delete navigator;
+        settle(50ms);
+        HandsetTest::TearDown();
+    }
+
+    // An offline asset of the cache without guides or tickets.
+    CachedAsset plainAsset()
+    {
+        SnapshotAsset plain;
+        plain.id = 880001;
+        plain.assetReference = QStringLiteral("ZZ-STANDARD");
+        plain.assetName = QStringLiteral("Standard check trailer");
+        plain.serials = {QStringLiteral("CPS880001")};
+        cache->upsertAsset(plain, {});
+        return *cache->assetById(plain.id);
+    }
+
+    OfflineHomeScreen *openHome(CVTheme theme = CVTheme::light,
+                                std::optional<QString> refreshMessage = std::nullopt)
+    {
+        platformTheme().setValue(theme);
+        OfflineHomeInputs inputs;
+        inputs.gate.cache = cache;
+        inputs.gate.queue = queue();
+        inputs.gate.hasSignal = [] { return answered(true); };
+        inputs.gate.onRecorded = [this] { ++recorded; };
+        inputs.gate.supportDirectory = folder();
+        inputs.gate.platformOrigin = demo().origin().toString();
+        inputs.refreshOfflineData = [refreshMessage] { return messageOf(refreshMessage); };
+        inputs.openWebPrestart
+            = [this](const CachedAsset &asset) { webPrestarts.append(asset.id); };
+        inputs.openWebPrestarts = [] {};
+        auto *home = new OfflineHomeScreen(std::move(inputs));
+        shown = navigator->push(new Route(OfflineHomeScreen::kRouteName, new CVThemeHost(home)));
+        settle();
+        return home;
+    }
+
+    QRect rowOf(OfflineHomeScreen *home, qint64 assetId)
+    {
+        QAbstractItemModel *model = home->list()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data(Qt::UserRole).toLongLong() == assetId) {
+                home->list()->scrollTo(model->index(row, 0));
+                return home->list()->visualRect(model->index(row, 0));
+            }
+        }
+        return {};
+    }
+
+    UiEngine engine;
+    std::unique_ptr<KeychainSecureStorage> capabilityKeychain = privateKeychain();
+    ServerCapabilities capabilities {capabilityKeychain.get()};
+    std::shared_ptr<AssetCache> cache;
+    Navigator *navigator = nullptr;
+    QCoro::Task<QVariant> root;
+    QCoro::Task<QVariant> shown;
+    int recorded = 0;
+    QList<qint64> webPrestarts;
+};
+
+} // namespace
+
+TEST_F(HomeFlowTest, TheCardRunsTheGateAndQueuesTheChecklist)
+{
+    const CachedAsset asset = plainAsset();
+    OfflineHomeScreen *home = openHome();
+    EXPECT_EQ(home->assets().size(), cache->searchAssets(QString()).size());
+    saveScreenshot(navigator, QStringLiteral("prestart_home_light"));
+
+    QTest::keyClicks(home->search(), QStringLiteral("zz-stand"));
+    ASSERT_TRUE(awaitCondition([&] { return home->assets().size() == 1; }));
+    const QRect row = rowOf(home, asset.id);
+    ASSERT_TRUE(row.isValid());
+    QTest::mouseClick(home->list()->viewport(), Qt::LeftButton, {}, row.center());
+
+    // The choice, inside the asset's overview.
+    CVCard *standard = waitFor<CVCard>(navigator, QStringLiteral("prestart-option-0"));
+    ASSERT_TRUE(standard);
+    EXPECT_EQ(navigator->currentRoute()->name(), QStringLiteral("/prestart/asset"));
+    settle();
+    saveScreenshot(navigator, QStringLiteral("prestart_choice_light"));
+    tap(standard);
+
+    PrestartScreen *checklist = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        checklist = navigator->findChild<PrestartScreen *>();
+        return checklist && navigator->currentRoute()->name() == PrestartScreen::kRouteName;
+    }));
+    EXPECT_EQ(checklist->checklist().questions.size(), 2);
+    for (int index = 0; index < 2; ++index) {
+        for (QAbstractButton *button :
+             navigator
+                 ->findChild<QWidget *>(QStringLiteral("prestart-question-")
+                                        + QString::number(index))
+                 ->findChildren<QAbstractButton *>()) {
+            if (button->text() == u"Yes") {
+                button->click();
+                break;
+            }
+        }
+    }
+    checklist->submit();
+    ASSERT_TRUE(awaitCondition([&] { return recorded == 1; }, 10s));
+    const QList<QueuedSubmission> queued = queue()->completedSubmissions();
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(queued.first().assetId, asset.id);
+    EXPECT_EQ(queued.first().state, QueueState::pending);
+}
+
+TEST_F(HomeFlowTest, BannersTellTheQueueAndTheCachesAge)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QByteArray payload = R"({"outcome":"success"})";
+    queue()->enqueueSubmission(4, QStringLiteral("waiting"), now, std::nullopt, std::nullopt,
+                               std::nullopt, QJsonObject {{"outcome", "success"}}, {});
+    for (const char *uuid : {"awaiting", "refused"})
+        queue()->stageOnlineSubmission(4, QString::fromLatin1(uuid), now, std::nullopt,
+                                       std::nullopt, std::nullopt, payload, {});
+    queue()->markOnlineRejected(QStringLiteral("refused"), QStringLiteral("Not accepted: stale"));
+    // Synced five days ago: past the three days' warning.
+    cache->recordUnchangedSync(now.addDays(-5));
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+        OfflineHomeScreen *home = openHome(
+            theme, QStringLiteral("No connection. Showing what is already on this device."));
+        ASSERT_TRUE(awaitCondition([&] { return !home->syncing(); }));
+        settle();
+        QStringList names;
+        for (CVBanner *banner : home->banners())
+            names.append(banner->objectName());
+        EXPECT_EQ(names,
+                  (QStringList {"prestart-home-stale", "prestart-home-message",
+                                "prestart-home-not-accepted", "prestart-home-awaiting",
+                                "prestart-home-waiting"}));
+        saveScreenshot(navigator,
+                       theme == CVTheme::light ? QStringLiteral("prestart_home_banners_light")
+                                               : QStringLiteral("prestart_home_banners_dark"));
+        navigator->pop();
+        settle(50ms);
+    }
+}
+
+TEST_F(HomeFlowTest, AnOnlineOnlyAssetWithoutSignalExplainsTheConnection)
+{
+    CachedAsset online;
+    for (const CachedAsset &candidate : cache->searchAssets(QString())) {
+        if (!candidate.offlineEligible) {
+            online = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(online.id, 0);
+    PrestartGateInputs gate;
+    gate.context = navigator;
+    gate.cache = cache;
+    gate.queue = queue();
+    gate.hasSignal = [] { return answered(false); };
+    gate.openOnlineEntry = [](QWidget *, CachedAsset, std::function<QCoro::Task<bool>(CachedAsset)>,
+                              std::optional<qint64>, bool) -> QCoro::Task<OnlineEntryExit> {
+        co_return OnlineEntryExit::closed;
+    };
+    PrestartGateRequest request;
+    request.asset = online;
+    EXPECT_EQ(awaitTask(runNativePrestart(gate, request)), PrestartCheck::refused);
+    // Without an online client the platform's page takes it.
+    gate.openOnlineEntry = {};
+    EXPECT_EQ(awaitTask(runNativePrestart(gate, request)), PrestartCheck::openOnline);
+}
+
+TEST_F(HomeFlowTest, ALinkOfTheDemoPageOpensNatively)
+{
+    const CachedAsset asset = plainAsset();
+    const QUrl origin = demo().origin();
+    const QUrl link(origin.toString() + QStringLiteral("/pre-start/?pre_start_id=cps%20880001"));
+    const std::optional<PrestartLink> parsed
+        = PrestartLink::fromUri(link, origin.host(), origin.port());
+    ASSERT_TRUE(parsed);
+    EXPECT_FALSE(PrestartLink::fromUri(
+        QUrl(QStringLiteral("https://") + origin.host() + QStringLiteral("/pre-start/?asset_id=4")),
+        origin.host(), origin.port()));
+    EXPECT_FALSE(PrestartLink::fromUri(
+        QUrl(origin.toString() + QStringLiteral("/pre-start/?pre_start_id=&asset_id=")),
+        origin.host(), origin.port()));
+    ASSERT_EQ(cache->assetBySerial(*parsed->prestartId)->id, asset.id);
+
+    PrestartGateInputs gate;
+    gate.context = navigator;
+    gate.cache = cache;
+    gate.queue = queue();
+    gate.supportDirectory = folder();
+    PrestartGateRequest request;
+    request.asset = *cache->assetBySerial(*parsed->prestartId);
+    QCoro::Task<PrestartCheck> running = runNativePrestart(gate, request);
+    ASSERT_TRUE(waitFor<CVCard>(navigator, QStringLiteral("prestart-option-0")));
+    navigator->pop();
+    EXPECT_EQ(awaitTask(std::move(running)), PrestartCheck::proceed);
+    // A template the asset lacks goes to the platform's page.
+    request.initialTemplateId = 2;
+    EXPECT_EQ(awaitTask(runNativePrestart(gate, request)), PrestartCheck::openOnline);
+}
+
+namespace {
+
+// The platform's recorded pre-starts and history, for the signed-in manager.
+class PlatformRecordsTest : public HandsetTest
+{
+protected:
+    void SetUp() override
+    {
+        HandsetTest::SetUp();
+        enrolDirectly();
+        session = demo().signIn().key;
+        navigator = new Navigator;
+        navigator->resize(760, 1000);
+        root = navigator->push(new Route(QStringLiteral("/"), new QWidget));
+        navigator->show();
+    }
+
+    void TearDown() override
+    {
+        delete navigator;
+        settle(50ms);
+        HandsetTest::TearDown();
+    }
+
+    DemoPrestartHistory &history() { return demo().state().feature<DemoPrestartHistory>(); }
+
+    NativePrestartWorkspace *openTab(CVTheme theme = CVTheme::light)
+    {
+        platformTheme().setValue(theme);
+        const QString assetId = firstAsset();
+        NativePrestartWorkspaceInputs inputs {NativePrestartTabRequest(QStringLiteral("5123"),
+                                                                       assetId, std::nullopt,
+                                                                       QStringLiteral("Loader")),
+                                              {},
+                                              {},
+                                              {},
+                                              {}};
+        const std::optional<QString> pinned = session;
+        const QUrl origin = demo().origin();
+        inputs.createApi = [origin, pinned] {
+            return std::make_unique<LiveMapApi>(origin, [pinned] { return sessionOf(pinned); });
+        };
+        inputs.verifyAccount = [origin]() -> QCoro::Task<AccountScope> {
+            co_return *AccountScope::make(origin, DemoPlatformFixture::kDemoManagerId, origin);
+        };
+        inputs.onSessionExpired = [this] { ++expired; };
+        auto *tab = new NativePrestartWorkspace(std::move(inputs));
+        shown = navigator->push(new Route(QStringLiteral("/tab"), new CVThemeHost(tab)));
+        return tab;
+    }
+
+    QString firstAsset()
+    {
+        const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+        return QString::number(demoHandsetAssets(demo().state(), *manager)
+                                   .first()
+                                   .toObject()
+                                   .value(u"id")
+                                   .toInteger());
+    }
+
+    std::unique_ptr<OnlinePrestartApi> onlineApi()
+    {
+        const std::optional<QString> pinned = session;
+        return std::make_unique<OnlinePrestartApi>(demo().origin(),
+                                                   HandsetIdentity(m_keychain.get()),
+                                                   [pinned] { return sessionOf(pinned); });
+    }
+
+    QString session;
+    Navigator *navigator = nullptr;
+    QCoro::Task<QVariant> root;
+    QCoro::Task<QVariant> shown;
+    int expired = 0;
+};
+
+} // namespace
+
+TEST_F(PlatformRecordsTest, ATabShowsTheRecordWithItsPhotosAndRefusesWhenAccessGoes)
+{
+    NativePrestartWorkspace *tab = openTab();
+    ASSERT_TRUE(awaitCondition([&] { return tab->answers() != nullptr; }, 10s));
+    QStringList titles;
+    for (const AnswersRow &row : tab->answers()->rows()) {
+        if (row.kind == AnswersRow::Kind::answer)
+            titles.append(row.label);
+    }
+    EXPECT_EQ(titles, (QStringList {"Tyres and wheels", "Hydraulic hoses", "Lights and beacons"}));
+    ProtectedImages *images = tab->answers()->images();
+    ASSERT_TRUE(images);
+    QString signature;
+    for (const AnswersRow &row : tab->answers()->rows()) {
+        if (row.kind == AnswersRow::Kind::image && row.path.contains(u"/signature/"))
+            signature = row.path;
+    }
+    ASSERT_TRUE(awaitCondition(
+        [&] { return images->state(signature) == ProtectedImages::State::loaded; }, 10s));
+    settle(300ms);
+    saveScreenshot(navigator, QStringLiteral("prestart_tab_light"));
+
+    history().recordStatus = 403;
+    tab->load();
+    ASSERT_TRUE(awaitCondition([&] { return !tab->loading(); }, 10s));
+    EXPECT_EQ(tab->message(), QStringLiteral("You no longer have access to this pre-start."));
+    history().recordStatus = 404;
+    tab->load();
+    ASSERT_TRUE(awaitCondition([&] { return !tab->loading(); }, 10s));
+    EXPECT_EQ(
+        tab->message(),
+        QStringLiteral(
+            "This pre-start is unavailable. The server may need the native pre-start update."));
+    EXPECT_EQ(expired, 0);
+}
+
+TEST_F(PlatformRecordsTest, CompletedHistoryPagesToAnExpiredPage)
+{
+    const std::unique_ptr<OnlinePrestartApi> online = onlineApi();
+    const CompletedPrestartsApi completed(*online, DemoPlatformFixture::kDemoManagerId,
+                                          [] { return true; });
+    PrestartHistoryInputs inputs;
+    inputs.cache = std::make_shared<AssetCache>(
+        std::make_shared<CacheDatabase>(folder() + QStringLiteral("/cache.db")));
+    inputs.queue = queue();
+    inputs.offerNewPrestart = true;
+    inputs.historyAccountId = DemoPlatformFixture::kDemoManagerId;
+    inputs.historyFilter = [](const QueuedSubmission &) { return true; };
+    inputs.loadHistory = [&completed](CompletedPageQuery query) {
+        return completed.list(query.start, query.end, query.cursor, query.limit);
+    };
+    inputs.loadDetail = [&completed](qint64 id) { return completed.detail(id); };
+    inputs.loadMedia = [&completed](QString path) { return completed.media(std::move(path)); };
+    auto *screen = new PrestartHistoryScreen(std::move(inputs));
+    shown = navigator->push(new Route(PrestartHistoryScreen::kRouteName, new CVThemeHost(screen)));
+    CompletedHistoryController *controller = screen->completed();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(awaitCondition([&] { return !controller->serverLoading(); }, 10s));
+    EXPECT_FALSE(controller->serverMessage());
+    // 40 of the 60 lie within the last 30 days; the first page holds 25.
+    EXPECT_EQ(controller->entries().size(), 25);
+    ASSERT_TRUE(controller->nextCursor());
+    settle();
+    saveScreenshot(navigator, QStringLiteral("completed_prestarts_light"));
+
+    controller->choose(HistoryPeriod::all);
+    ASSERT_TRUE(awaitCondition([&] { return !controller->serverLoading(); }, 10s));
+    EXPECT_EQ(controller->entries().size(), 25);
+    controller->loadMore();
+    ASSERT_TRUE(awaitCondition([&] { return !controller->loadingMore(); }, 10s));
+    EXPECT_EQ(controller->entries().size(), 50);
+    history().expireLaterPages = true;
+    controller->loadMore();
+    ASSERT_TRUE(awaitCondition([&] { return !controller->loadingMore(); }, 10s));
+    EXPECT_EQ(controller->serverMessage(), CompletedHistoryController::kExpiredPage);
+    EXPECT_FALSE(controller->nextCursor());
+    EXPECT_EQ(controller->entries().size(), 50);
+}
+
+TEST_F(PlatformRecordsTest, AnAssetsOverviewShowsItsRecentIssues)
+{
+    const std::shared_ptr<OnlinePrestartApi> online = onlineApi();
+    const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+    CachedAsset asset;
+    for (const QJsonValue &value : demoHandsetAssets(demo().state(), *manager)) {
+        if (value.toObject().value(u"id").toInteger() % 2 == 1) {
+            asset.id = value.toObject().value(u"id").toInteger();
+            asset.reference = value.toObject().value(u"asset_reference").toString();
+            break;
+        }
+    }
+    ASSERT_NE(asset.id, 0);
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+        platformTheme().setValue(theme);
+        AssetPrestartOverviewInputs inputs;
+        inputs.asset = asset;
+        inputs.cache = std::make_shared<AssetCache>(
+            std::make_shared<CacheDatabase>(folder() + QStringLiteral("/cache.db")));
+        inputs.personId = DemoPlatformFixture::kDemoManagerId;
+        inputs.historySource
+            = [online](qint64 assetId, qint64 personId,
+                       std::function<bool()> isCurrent) -> QCoro::Task<AssetHistorySource> {
+            auto client = std::make_shared<AssetPrestartHistoryApi>(
+                *online, assetId, personId, QJsonObject {{"mode", "user"}}, std::move(isCurrent));
+            AssetHistorySource source;
+            source.list = [client](int limit, std::optional<QString> cursor) {
+                return client->list(limit, std::move(cursor));
+            };
+            source.detail = [client](qint64 id) { return client->detail(id); };
+            source.media = [client](QString path) { return client->media(std::move(path)); };
+            co_return source;
+        };
+        auto *overview = new AssetPrestartOverview(std::move(inputs), new QWidget);
+        shown = navigator->push(
+            new Route(QStringLiteral("/prestart/asset"), new CVThemeHost(overview)));
+        ASSERT_TRUE(awaitCondition([&] { return !overview->loading(); }, 10s));
+        ASSERT_TRUE(overview->issuesCard()) << overview->error().value_or(QString()).toStdString();
+        settle();
+        saveScreenshot(navigator,
+                       theme == CVTheme::light ? QStringLiteral("asset_issues_light")
+                                               : QStringLiteral("asset_issues_dark"));
+        tap(overview->issuesCard());
+        PrestartAnswersScreen *answers = nullptr;
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                answers = navigator->findChild<PrestartAnswersScreen *>();
+                return answers && answers->isVisible();
+            },
+            10s));
+        settle(500ms);
+        saveScreenshot(navigator,
+                       theme == CVTheme::light ? QStringLiteral("answers_light")
+                                               : QStringLiteral("answers_dark"));
+        navigator->popUntil([](const Route *route) { return route->name() == u"/"; });
+        settle(50ms);
+    }
+}
+
+TEST_F(HomeFlowTest, ATicketRefusalOffersThePlatformsPage)
+{
+    const CachedAsset asset = plainAsset();
+    const QualificationsMissing missing {true, {"HR licence", "Dogman"}, {"White card"}};
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+        platformTheme().setValue(theme);
+        QCoro::Task<bool> sheet = explainQualificationRefusal(navigator, asset, missing);
+        QAbstractButton *open
+            = waitFor<QAbstractButton>(navigator, QStringLiteral("prestart-sheet-open"));
+        ASSERT_TRUE(open);
+        settle(400ms);
+        saveScreenshot(navigator,
+                       theme == CVTheme::light ? QStringLiteral("prestart_tickets_light")
+                                               : QStringLiteral("prestart_tickets_dark"));
+        QAbstractButton *button = theme == CVTheme::light
+            ? navigator->findChild<QAbstractButton *>(QStringLiteral("prestart-sheet-dismiss"))
+            : open;
+        button->click();
+        EXPECT_EQ(awaitTask(std::move(sheet)), theme == CVTheme::dark);
+        settle(300ms);
+    }
+}
