@@ -10,6 +10,7 @@
 #include "app/desktop/app_lifecycle.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/platform_data/map_favourite.h"
+#include "app/prestart/checklist/prestart_rules.h"
 #include "app/prestart/home/offline_home_screen.h"
 #include "app/prestart/live/current_prestart_route_observer.h"
 #include "app/prestart/live/online_prestart_entry_screen.h"
@@ -235,6 +236,9 @@ PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
     gate.cache = stores.cache;
     gate.queue = stores.queue;
     gate.hasSignal = [self] { return _hasSignal(self); };
+    gate.inductionsDue = [cache = stores.cache](qint64 assetId) {
+        return inductionsDueFor(*cache, assetId, std::nullopt, QDateTime::currentDateTimeUtc());
+    };
     gate.stillCurrent = std::move(current);
     gate.onRecorded = [self] {
         if (self)

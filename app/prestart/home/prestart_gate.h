@@ -32,13 +32,6 @@ enum class PrestartCheck {
 // How the online entry screen of an asset ended.
 enum class OnlineEntryExit { closed, recorded, openOnline, handedOver, machineMoved };
 
-// An induction the operator has not done, or whose time lapsed.
-struct InductionDue
-{
-    QString name;
-    bool lapsed = false;
-};
-
 struct PrestartGateInputs;
 
 // Opens the online entry screen of an asset over `context` and completes
