@@ -259,7 +259,7 @@ QWidget *MapFleetStats::section(const QString &key, const QString &title, const 
     toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     // A button's text is plain; "&" would become a shortcut.
     QString text = title + (subtitle.isEmpty() ? QString() : QStringLiteral(" — ") + subtitle);
-    toggle->setText(text.replace(u'&', QStringLiteral("&&")));
+    toggle->setText(CV::literalLabel(text));
     layout->addWidget(toggle);
     auto *content = new QWidget(box);
     body = new QVBoxLayout(content);
@@ -295,7 +295,7 @@ void MapFleetStats::addStatusGroup(const QString &name, const QList<LiveMapStatu
         row->setObjectName(QStringLiteral("status-filter-") + liveMapStatusCode(status));
         QString text = liveMapStatusLabel(status) + QStringLiteral("  ")
             + QString::number(summary.count(status));
-        row->setText(text.replace(u'&', QStringLiteral("&&")));
+        row->setText(CV::literalLabel(text));
         row->setChecked(m_inputs.selectedStatuses.contains(status));
         if (m_statusIndicator) {
             row->setIcon(m_statusIndicator(status));
@@ -524,7 +524,7 @@ void MapFleetStats::addTile(const MapFleetStatsTile &tile)
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             button->setIcon(iconPixmap(QStringLiteral("local_gas_station"),
                                        QColor(chip.critical ? 0xFFEF4444 : 0xFFF97316), 16));
-            button->setText(QString(chip.text).replace(u'&', QStringLiteral("&&")));
+            button->setText(CV::literalLabel(chip.text));
             button->setEnabled(chip.enabled);
             const MapFleetBucket bucket = chip.bucket;
             connect(button, &QToolButton::clicked, this,

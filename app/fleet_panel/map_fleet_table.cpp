@@ -467,7 +467,7 @@ QMenu *MapFleetTable::cellMenu(int row, int column, const QPoint &globalPosition
     const auto item
         = [menu](const QString &icon, const QString &text, const std::optional<QString> &subtitle) {
               auto *action = new QWidgetAction(menu);
-              action->setText(QString(text).replace(u'&', QStringLiteral("&&")));
+              action->setText(CV::literalLabel(text));
               action->setDefaultWidget(new CellMenuItem(menu, action, icon, text, subtitle));
               menu->addAction(action);
               return action;

@@ -10,6 +10,7 @@
 #include "app/history/history_date_pickers.h"
 #include "app/history/history_range.h"
 #include "app/history/map/history_map_view.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 
 #include <QActionGroup>
@@ -58,18 +59,11 @@ QToolButton *dayStep(int delta, QWidget *parent)
     return button;
 }
 
-// Button and menu texts as they stand: "&" is no shortcut marker here.
-QString literal(const QString &text)
-{
-    QString escaped = text;
-    return escaped.replace(u'&', u"&&"_s);
-}
-
 } // namespace
 
 QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
 {
-    auto *button = iconButton(u"history-range"_s, literal(u"Date & time"_s),
+    auto *button = iconButton(u"history-range"_s, CV::literalLabel(u"Date & time"_s),
                               u"Choose history date range"_s, nullptr);
     opensMenu(button);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -85,7 +79,7 @@ QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
                 [this, value] { chooseRangePreset(value); });
     }
     menu->addSeparator();
-    connect(menu->addAction(literal(u"Custom date & time…"_s)), &QAction::triggered, this,
+    connect(menu->addAction(CV::literalLabel(u"Custom date & time…"_s)), &QAction::triggered, this,
             [this] { chooseRangePreset(u"custom"_s); });
     if (!desktop) {
         // Outlined like the chips beside it.
@@ -97,8 +91,8 @@ QToolButton *AssetHistoryScreen::rangeMenu(bool desktop)
     if (desktop) {
         menu->addSeparator();
         menu->addAction(u"Times shown in your local time"_s)->setEnabled(false);
-        button->setText(
-            literal(HistoryRange::desktopLabel(m_controller->day(), m_controller->range())));
+        button->setText(CV::literalLabel(
+            HistoryRange::desktopLabel(m_controller->day(), m_controller->range())));
         button->setObjectName(u"history-date-picker"_s);
         button->setToolTip(HistoryRange::desktopTooltip(m_controller->range()));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -236,7 +230,7 @@ QToolButton *AssetHistoryScreen::exportMenu(QWidget *parent)
                              u"Email report…"_s};
     for (qsizetype i = 0; i < texts.size(); ++i) {
         const QString format = HistoryExportActions::kFormats.at(i);
-        QAction *action = menu->addAction(literal(texts.at(i)));
+        QAction *action = menu->addAction(CV::literalLabel(texts.at(i)));
         action->setObjectName(u"history-export-"_s + format);
         connect(action, &QAction::triggered, m_exports,
                 [this, format] { m_exports->_export(format); });
@@ -308,7 +302,7 @@ void AssetHistoryScreen::refreshBookmarkButtons()
 QWidget *AssetHistoryScreen::viewSelector()
 {
     auto *button = iconButton(u"history-view-selector"_s,
-                              literal(HistoryLayout::viewTitle(m_controller->view())),
+                              CV::literalLabel(HistoryLayout::viewTitle(m_controller->view())),
                               u"Choose history view"_s, nullptr);
     opensMenu(button);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -325,7 +319,7 @@ QWidget *AssetHistoryScreen::viewSelector()
     const QColor iconColour = dark ? QColor(Qt::white) : menu->palette().color(QPalette::Text);
     for (HistoryPanelType view : HistoryLayout::views()) {
         QAction *action = menu->addAction(historyIcon(HistoryLayout::viewIcon(view), iconColour),
-                                          literal(HistoryLayout::viewTitle(view)));
+                                          CV::literalLabel(HistoryLayout::viewTitle(view)));
         action->setCheckable(true);
         action->setChecked(view == m_controller->view());
         connect(action, &QAction::triggered, this, [this, view] { choosePanel(view); });
@@ -333,7 +327,7 @@ QWidget *AssetHistoryScreen::viewSelector()
     button->setMenu(menu);
     connect(m_controller, &HistoryScreenController::viewChanged, button,
             [button](HistoryPanelType view) {
-                button->setText(literal(HistoryLayout::viewTitle(view)));
+                button->setText(CV::literalLabel(HistoryLayout::viewTitle(view)));
                 button->setIcon(historyIcon(HistoryLayout::viewIcon(view), Qt::white, 18));
             });
     return button;
@@ -356,7 +350,7 @@ QWidget *AssetHistoryScreen::viewTabs()
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     for (HistoryPanelType view : HistoryLayout::views()) {
-        auto *chip = keyed(new QPushButton(literal(HistoryLayout::viewTitle(view)), chips),
+        auto *chip = keyed(new QPushButton(CV::literalLabel(HistoryLayout::viewTitle(view)), chips),
                            u"history-view-"_s + historyPanelTypeName(view));
         chip->setCheckable(true);
         chip->setChecked(view == m_controller->view());
@@ -369,7 +363,7 @@ QWidget *AssetHistoryScreen::viewTabs()
     opensMenu(all);
     auto *menu = new QMenu(all);
     for (HistoryPanelType view : HistoryLayout::views()) {
-        QAction *action = menu->addAction(literal(HistoryLayout::viewTitle(view)));
+        QAction *action = menu->addAction(CV::literalLabel(HistoryLayout::viewTitle(view)));
         action->setCheckable(true);
         action->setChecked(view == m_controller->view());
         connect(action, &QAction::triggered, this, [this, view] { choosePanel(view); });

@@ -103,8 +103,7 @@ void MaintenanceWorkspace::refreshHeader(bool desktop)
     const MaintenanceSection current = state.section();
     const MaintenanceSectionText &text = maintenanceSectionText(current);
     const int width = m_header->width() > 0 ? m_header->width() : this->width();
-    const MaintenanceHeaderLayout header
-        = maintenanceHeaderLayout(width, CV::layoutScale(font()));
+    const MaintenanceHeaderLayout header = maintenanceHeaderLayout(width, CV::layoutScale(font()));
     const bool rulesOrService
         = current == MaintenanceSection::rules || current == MaintenanceSection::service;
 
@@ -138,7 +137,7 @@ void MaintenanceWorkspace::refreshHeader(bool desktop)
         }
         menu->clear();
         for (const auto &[resource, label] : tools) {
-            QAction *action = menu->addAction(label);
+            QAction *action = menu->addAction(CV::literalLabel(label));
             connect(action, &QAction::triggered, this,
                     [this, section = resource] { m_controller->openResource(section); });
         }

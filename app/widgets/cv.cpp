@@ -330,6 +330,11 @@ double CV::textScale(const QFont &font)
     return QFontInfo(font).pixelSize() / 14.0;
 }
 
+QString CV::literalLabel(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 double CV::layoutScale(const QFont &font)
 {
     return std::max(1.0, textScale(font));

@@ -148,6 +148,8 @@ public:
     // textScale(), never below 1: a layout grows with larger text and keeps
     // its size with smaller.
     static double layoutScale(const QFont &font);
+    // `text` as a button or menu shows it: "&" is no shortcut marker.
+    static QString literalLabel(QString text);
     // A readable foreground on `colour`: dark ink on bright colours, else white.
     static QColor onColour(const QColor &colour);
     static CVMaterialTheme materialTheme(CVTheme theme, bool glass = false);

@@ -10,16 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString literal(const QString &text)
-{
-    QString escaped = text;
-    return escaped.replace(u'&', u"&&"_s);
-}
-
-} // namespace
-
 HistoryAnalysisRail::HistoryAnalysisRail(HistoryPanelType current,
                                          std::function<void(HistoryPanelType)> onChosen,
                                          QWidget *parent)
@@ -37,7 +27,7 @@ HistoryAnalysisRail::HistoryAnalysisRail(HistoryPanelType current,
         const bool selected = view == current;
         auto *entry = new QPushButton(
             historyIcon(HistoryLayout::viewIcon(view), selected ? theme.onPrimary : idle, 20),
-            literal(HistoryLayout::viewTitle(view)), this);
+            CV::literalLabel(HistoryLayout::viewTitle(view)), this);
         entry->setObjectName(u"history-tab-"_s + historyPanelTypeName(view));
         entry->setMinimumHeight(42);
         entry->setCheckable(true);

@@ -1,5 +1,7 @@
 #include "app/live_map/actions/asset_context_menu.h"
 
+#include "app/widgets/cv.h"
+
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -42,7 +44,7 @@ AssetContextMenu::AssetContextMenu(const QList<AssetContextMenuEntry> &entries, 
                   u"QMenu::item:disabled { color: #8d959e; }"_s);
     for (const AssetContextMenuEntry &entry : entries) {
         // "&" would mark a mnemonic: "Trips & stops" shows as written.
-        QAction *added = addAction(QString(entry.text).replace(u'&', u"&&"_s));
+        QAction *added = addAction(CV::literalLabel(entry.text));
         added->setObjectName(u"map-asset-menu-"_s + entry.value);
         added->setData(entry.value);
         added->setEnabled(entry.enabled);

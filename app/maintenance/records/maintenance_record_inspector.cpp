@@ -58,7 +58,7 @@ QPushButton *button(const QString &label, const QString &objectName, bool enable
                     std::function<void()> onClick, QWidget *parent, bool filled = false)
 {
     // "&" would mark a shortcut letter ("Quotes & invoices").
-    auto *made = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&")), parent);
+    auto *made = new QPushButton(CV::literalLabel(label), parent);
     made->setObjectName(objectName);
     made->setStyleSheet(maintenanceButtonSheet(parent, filled));
     made->setEnabled(enabled);

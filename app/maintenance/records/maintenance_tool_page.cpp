@@ -116,7 +116,7 @@ QPushButton *maintenanceToolButton(const QString &label, const QString &key, boo
                                    bool enabled, QWidget *parent)
 {
     // "&" would mark a shortcut letter.
-    auto *button = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&")), parent);
+    auto *button = new QPushButton(CV::literalLabel(label), parent);
     button->setObjectName(key);
     button->setStyleSheet(maintenanceButtonSheet(parent, filled));
     button->setEnabled(enabled);

@@ -481,9 +481,7 @@ void MaintenanceRuleEditor::refresh()
         const bool current = i == step;
         const QString mark = done ? QStringLiteral("\u2713") : QString::number(i + 1);
         QString label = kStepLabels.at(i);
-        tab->setText(compact
-                         ? mark
-                         : mark + QStringLiteral("  ") + label.replace(u'&', QStringLiteral("&&")));
+        tab->setText(compact ? mark : mark + QStringLiteral("  ") + CV::literalLabel(label));
         QFont font = tab->font();
         font.setBold(current);
         tab->setFont(font);
