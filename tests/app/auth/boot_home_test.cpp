@@ -9,6 +9,7 @@
 #include "app/navigation/navigation_catalog.h"
 #include "app/navigation/navigation_page.h"
 #include "app/prestart/home/offline_home_screen.h"
+#include "app/prestart/link/prestart_link.h"
 #include "app/widgets/cv_button.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
@@ -17,6 +18,7 @@
 #include "platform/url_launcher/url_launcher.h"
 #include "tests/app/auth/boot_flow_fixture.h"
 #include "tests/support/screenshots.h"
+#include "tools/demo_platform/routes/handset_routes.h"
 #include "tools/demo_platform/routes/navigation_routes.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,25 @@ TEST_F(BootHomeTest, cardsOpenTheirDestinationsAndPagesAreClassified)
     ASSERT_TRUE(awaitCondition([&] { return resume->isVisible(); }));
     resume->click();
     ASSERT_TRUE(awaitCondition([&] { return !boot()->homeShown(); }));
+}
+
+TEST_F(BootHomeTest, aPrestartLinkOfAnAssetTheDeviceDoesNotHoldSyncsThenLeavesItToThePlatform)
+{
+    engine.registerPlugin(new StandardAppDirectories);
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(waitForPage(QStringLiteral("/")));
+    const auto opener = shellState()->options().openNativePrestart;
+    ASSERT_TRUE(opener);
+    const DemoHandsetApi &handset = demo().state().feature<DemoHandsetApi>();
+    const PrestartLink unknown {std::nullopt, 999999, std::nullopt, false};
+    // The first link enrols this device and fetches its offline data.
+    EXPECT_FALSE(awaitTask(opener(unknown), kPageLimit));
+    const qsizetype syncs = handset.syncEntityTags.size();
+    ASSERT_GT(syncs, 0);
+    EXPECT_FALSE(awaitTask(opener(unknown), kPageLimit)) << "the platform's page opens it";
+    EXPECT_EQ(handset.syncEntityTags.size(), syncs + 1) << "the platform may know it since";
 }
 
 TEST_F(BootHomeTest, homeGetsTheCatalogueOnceLoadedAndOpensItsPages)

@@ -1,7 +1,6 @@
 // The checklist screen with real widgets offscreen over a cache synced from
 // the demo platform, a real queue and drafts in a temporary folder, and the
 // drain that takes what it stored to the platform.
-#include "app/bridges/scanner_screen.h"
 #include "app/desktop/windows_update_lifecycle.h"
 #include "app/prestart/cache/document_cache.h"
 #include "app/prestart/checklist/prestart_checklist.h"
@@ -9,7 +8,6 @@
 #include "app/prestart/checklist/prestart_rules.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
-#include "app/prestart/native_prestart_entry.h"
 #include "app/prestart_data/api/server_capabilities.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/store/cache_database.h"
@@ -48,18 +46,6 @@ namespace {
 QCoro::Task<std::optional<QString>> chosen(QString path)
 {
     co_return path;
-}
-
-QCoro::Task<bool> ready(bool value)
-{
-    co_return value;
-}
-
-QCoro::Task<> counted(int *calls)
-{
-    if (calls)
-        ++*calls;
-    co_return;
 }
 
 class ChecklistScreenTest : public HandsetTest
@@ -227,23 +213,6 @@ protected:
         signature.startStroke({20, 40});
         signature.extendStroke({120, 80});
         signature.extendStroke({220, 30});
-    }
-
-    // The boot screen's inputs for a pre-start link, with a sync that does
-    // nothing.
-    NativePrestartEntryInputs entryInputs()
-    {
-        NativePrestartEntryInputs inputs;
-        inputs.context = navigator->currentRoute();
-        inputs.cache = cache;
-        inputs.queue = queue();
-        inputs.supportDirectory = folder();
-        inputs.platformOrigin = demo().origin().toString();
-        inputs.handsetReady = [] { return ready(true); };
-        inputs.sync = [] { return counted(nullptr); };
-        inputs.onRecorded = [] {};
-        inputs.current = [] { return true; };
-        return inputs;
     }
 
     QString reason(PrestartScreen *screen)
@@ -417,61 +386,6 @@ TEST_F(ChecklistScreenTest, AFailedSaveKeepsTheAnswersOnScreen)
 
 namespace {
 
-TEST_F(ChecklistScreenTest, PrestartLinksOpenTheChecklistOnlyWhenTheOfflineDataAllows)
-{
-    const QList<CachedAsset> assets = cache->searchAssets(QString());
-    const auto withGuides = [&](const QList<qint64> &guides, bool eligible) {
-        for (const CachedAsset &candidate : assets) {
-            if (candidate.offlineEligible == eligible && cache->guideIdsFor(candidate.id) == guides)
-                return candidate.id;
-        }
-        return qint64(0);
-    };
-    const qint64 twoGuides = withGuides({1, 2}, true);
-    const qint64 online = withGuides({1}, false);
-    ASSERT_TRUE(twoGuides && online);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    struct Case
-    {
-        const char *name;
-        PrestartLink link;
-        std::optional<qint64> guide;
-        bool opens;
-    };
-    const QList<Case> cases {
-        {"its only guide", {std::nullopt, asset.id, std::nullopt, false}, 1, true},
-        {"two guides, none named", {std::nullopt, twoGuides, std::nullopt, false}, {}, false},
-        {"two guides, the link's template", {std::nullopt, twoGuides, 2, false}, 2, true},
-        {"a template it does not use", {std::nullopt, twoGuides, 9, false}, {}, false},
-        {"done online", {std::nullopt, online, std::nullopt, false}, {}, false},
-        {"a sticker without its prefix", {QStringLiteral("40004"), {}, {}, false}, 1, true},
-        {"unknown", {std::nullopt, 999999, std::nullopt, false}, {}, false},
-    };
-    for (const Case &c : cases) {
-        const std::optional<NativePrestartChoice> choice
-            = nativePrestartChoice(*cache, c.link, now);
-        EXPECT_EQ(choice.has_value(), c.opens) << c.name;
-        if (choice && c.guide) {
-            EXPECT_EQ(choice->bundle->guide.id, *c.guide) << c.name;
-        }
-    }
-
-    int syncs = 0;
-    NativePrestartEntryInputs inputs = entryInputs();
-    inputs.sync = [&syncs] { return counted(&syncs); };
-    EXPECT_FALSE(
-        awaitTask(openNativePrestart(inputs, {std::nullopt, 999999, std::nullopt, false})));
-    EXPECT_EQ(syncs, 1) << "a missing asset syncs first";
-    ASSERT_TRUE(
-        awaitTask(openNativePrestart(inputs, {std::nullopt, asset.id, std::nullopt, false})));
-    EXPECT_EQ(syncs, 1);
-    EXPECT_EQ(navigator->currentRoute()->name(), PrestartScreen::kRouteName);
-}
-
-} // namespace
-
-namespace {
-
 TEST_F(ChecklistScreenTest, ADamagedDocumentShowsItsPanelAndIsFetchedAgain)
 {
     PrestartScreen *screen = open();
@@ -554,37 +468,6 @@ TEST_F(ChecklistScreenTest, ReferenceImagesThatFailShowTheirPanelAndRecover)
         handsetApi().mediaRequests.value(QStringLiteral("/media/prestart/questions/damaged.png")),
         2)
         << "Retry downloads the damaged image again";
-}
-
-TEST_F(ChecklistScreenTest, AStickerTypedIntoTheScannerOpensThatAssetsChecklist)
-{
-    const std::optional<CachedAsset> stickered = cache->assetBySerial(QStringLiteral("CPS40004"));
-    ASSERT_TRUE(stickered);
-    QCoro::Task<std::optional<QString>> scanning
-        = ScannerScreen::scan(navigator->currentRoute(), QStringLiteral("sticker"));
-    ScannerScreen *scanner = nullptr;
-    ASSERT_TRUE(awaitCondition([&] {
-        scanner = navigator->findChild<ScannerScreen *>();
-        return scanner && scanner->isVisible();
-    }));
-    QTest::keyClicks(child<QLineEdit>(scanner, QStringLiteral("scannerCode")),
-                     QStringLiteral("  CPS40004 "));
-    button(scanner, QStringLiteral("Continue"))->click();
-    const std::optional<QString> code = awaitTask(std::move(scanning));
-    ASSERT_EQ(code, QStringLiteral("CPS40004"));
-
-    // What the pre-starts page opens with the scanned code.
-    const QUrl page
-        = demo().origin().resolved(QUrl(QStringLiteral("/pre-start/?pre_start_id=")
-                                        + QString::fromLatin1(QUrl::toPercentEncoding(*code))));
-    const std::optional<PrestartLink> link
-        = PrestartLink::fromUri(page, demo().origin().host(), demo().origin().port());
-    ASSERT_TRUE(link);
-    ASSERT_TRUE(awaitTask(openNativePrestart(entryInputs(), *link)));
-    ASSERT_EQ(navigator->currentRoute()->name(), PrestartScreen::kRouteName);
-    auto *screen = navigator->currentRoute()->findChild<PrestartScreen *>();
-    ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->checklist().asset().id, stickered->id);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // widgets offscreen, over a cache synced from the demo platform, a real
 // queue, and the platform's records over TLS.
 #include "app/auth/session_reader.h"
+#include "app/bridges/scanner_screen.h"
 #include "app/platform_data/live_map_api.h"
 #include "app/prestart/checklist/prestart_checklist.h"
 #include "app/prestart/checklist/prestart_screen.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -137,6 +139,31 @@ protected:
         shown = navigator->push(new Route(OfflineHomeScreen::kRouteName, new CVThemeHost(home)));
         settle();
         return home;
+    }
+
+    // An offline asset of the synced cache with these guides and no tickets.
+    std::optional<CachedAsset> assetWithGuides(const QList<qint64> &guides)
+    {
+        for (const CachedAsset &candidate : cache->searchAssets(QString())) {
+            if (candidate.offlineEligible && cache->guideIdsFor(candidate.id) == guides
+                && !cache->requiresQualifications(candidate.id))
+                return candidate;
+        }
+        return std::nullopt;
+    }
+
+    // The gate as the boot screen runs it for a platform link.
+    PrestartGateInputs linkGate()
+    {
+        PrestartGateInputs gate;
+        gate.context = navigator;
+        gate.cache = cache;
+        gate.queue = queue();
+        gate.canOpenInductions = true;
+        gate.onRecorded = [this] { ++recorded; };
+        gate.supportDirectory = folder();
+        gate.platformOrigin = demo().origin().toString();
+        return gate;
     }
 
     QRect rowOf(OfflineHomeScreen *home, qint64 assetId)
@@ -300,6 +327,101 @@ TEST_F(HomeFlowTest, ALinkOfTheDemoPageOpensNatively)
     // A template the asset lacks goes to the platform's page.
     request.initialTemplateId = 2;
     EXPECT_EQ(awaitTask(runNativePrestart(gate, request)), PrestartCheck::openOnline);
+}
+
+TEST_F(HomeFlowTest, ALinksTemplateHasToBeOneOfTheAssetsGuides)
+{
+    const std::optional<CachedAsset> oneGuide = assetWithGuides({1});
+    const std::optional<CachedAsset> twoGuides = assetWithGuides({1, 2});
+    ASSERT_TRUE(oneGuide && twoGuides);
+    struct Case
+    {
+        const char *name;
+        CachedAsset asset;
+        std::optional<qint64> templateId;
+        // The guides the choice offers, in order; none: the platform's page.
+        QList<qint64> offered;
+    };
+    const QList<Case> cases {
+        {"its only guide", *oneGuide, std::nullopt, {1}},
+        {"two guides, none named", *twoGuides, std::nullopt, {1, 2}},
+        {"two guides, the link's template", *twoGuides, 2, {1, 2}},
+        {"a template it does not use", *twoGuides, 9, {}},
+    };
+    for (const Case &c : cases) {
+        PrestartGateRequest request;
+        request.asset = c.asset;
+        request.initialTemplateId = c.templateId;
+        QCoro::Task<PrestartCheck> running = runNativePrestart(linkGate(), request);
+        if (c.offered.isEmpty()) {
+            EXPECT_EQ(awaitTask(std::move(running)), PrestartCheck::openOnline) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(waitFor<CVCard>(navigator, QStringLiteral("prestart-option-0"))) << c.name;
+        QStringList titles;
+        for (int index = 0;; ++index) {
+            auto *card = navigator->findChild<CVCard *>(QStringLiteral("prestart-option-")
+                                                        + QString::number(index));
+            if (!card)
+                break;
+            titles.append(card->findChild<QLabel *>()->text());
+        }
+        QStringList expected;
+        for (const qint64 guide : c.offered)
+            expected.append(cache->guide(guide)->guide.name.value_or(QString()));
+        EXPECT_EQ(titles, expected) << c.name;
+        navigator->pop();
+        EXPECT_EQ(awaitTask(std::move(running)), PrestartCheck::proceed) << c.name;
+        settle(50ms);
+    }
+}
+
+TEST_F(HomeFlowTest, AStickerTypedIntoTheScannerRunsTheGateToThatAssetsChecklist)
+{
+    const std::optional<CachedAsset> stickered = cache->assetBySerial(QStringLiteral("CPS40004"));
+    ASSERT_TRUE(stickered);
+    QCoro::Task<std::optional<QString>> scanning
+        = ScannerScreen::scan(navigator->currentRoute(), QStringLiteral("sticker"));
+    ScannerScreen *scanner = waitFor<ScannerScreen>(navigator, QStringLiteral("scanner"));
+    ASSERT_TRUE(scanner);
+    QTest::keyClicks(scanner->findChild<QLineEdit *>(QStringLiteral("scannerCode")),
+                     QStringLiteral("  CPS40004 "));
+    for (QAbstractButton *button : scanner->findChildren<QAbstractButton *>()) {
+        if (button->text() == u"Continue") {
+            button->click();
+            break;
+        }
+    }
+    const std::optional<QString> code = awaitTask(std::move(scanning));
+    ASSERT_EQ(code, QStringLiteral("CPS40004"));
+
+    // What the pre-starts page opens with the scanned code, looked up as
+    // the boot screen does before it runs the gate.
+    const QUrl origin = demo().origin();
+    const QUrl page = origin.resolved(QUrl(QStringLiteral("/pre-start/?pre_start_id=")
+                                           + QString::fromLatin1(QUrl::toPercentEncoding(*code))));
+    const std::optional<PrestartLink> link
+        = PrestartLink::fromUri(page, origin.host(), origin.port());
+    ASSERT_TRUE(link && link->prestartId);
+    const std::optional<CachedAsset> linked = cache->assetBySerial(*link->prestartId);
+    ASSERT_TRUE(linked);
+    PrestartGateRequest request;
+    request.asset = *linked;
+    request.initialTemplateId = link->templateId;
+    request.takingOver = link->takeOver;
+    QCoro::Task<PrestartCheck> running = runNativePrestart(linkGate(), request);
+    tap(waitFor<CVCard>(navigator, QStringLiteral("prestart-option-0")));
+
+    PrestartScreen *screen = nullptr;
+    ASSERT_TRUE(awaitCondition([&] {
+        screen = navigator->findChild<PrestartScreen *>();
+        return screen && navigator->currentRoute()->name() == PrestartScreen::kRouteName;
+    }));
+    EXPECT_EQ(screen->checklist().asset().id, stickered->id);
+    ASSERT_TRUE(screen->checklist().bundle());
+    EXPECT_EQ(screen->checklist().bundle()->guide.id, cache->guideIdsFor(stickered->id).first());
+    navigator->pop();
+    EXPECT_EQ(awaitTask(std::move(running)), PrestartCheck::proceed);
 }
 
 namespace {
