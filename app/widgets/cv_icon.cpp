@@ -20,3 +20,17 @@ void paintCVIcon(QPainter &painter, const QRectF &rect, const QString &name, con
     painter.drawText(rect, Qt::AlignCenter, name);
     painter.restore();
 }
+
+CVIconView::CVIconView(QString name, QColor colour, int size, QWidget *parent)
+    : QWidget(parent)
+    , m_name(std::move(name))
+    , m_colour(colour)
+{
+    setFixedSize(size, size);
+}
+
+void CVIconView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintCVIcon(painter, rect(), m_name, m_colour, width());
+}

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QWidget>
 
 class QPainter;
 
@@ -12,3 +13,17 @@ class QPainter;
 QFont cvIconFont(qreal pixelSize);
 void paintCVIcon(QPainter &painter, const QRectF &rect, const QString &name, const QColor &colour,
                  qreal pixelSize);
+
+// One icon, drawn at a fixed square size.
+class CVIconView : public QWidget
+{
+public:
+    CVIconView(QString name, QColor colour, int size, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_name;
+    QColor m_colour;
+};

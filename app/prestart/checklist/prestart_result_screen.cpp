@@ -9,33 +9,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-
-class IconView : public QWidget
-{
-public:
-    IconView(QString name, QColor colour, int size, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_name(std::move(name))
-        , m_colour(colour)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintCVIcon(painter, rect(), m_name, m_colour, width());
-    }
-
-private:
-    QString m_name;
-    QColor m_colour;
-};
 
 QString iconOf(PrestartOutcome outcome)
 {
@@ -129,7 +105,7 @@ PrestartResultScreen::PrestartResultScreen(const CachedAsset &asset, PrestartOut
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     column->addStretch(1);
-    column->addWidget(new IconView(iconOf(outcome), Qt::white, 76, body), 0, Qt::AlignHCenter);
+    column->addWidget(new CVIconView(iconOf(outcome), Qt::white, 76, body), 0, Qt::AlignHCenter);
     column->addWidget(whiteLabel(titleOf(outcome), 27, 700, 1.0, body));
     column->addWidget(
         whiteLabel(asset.name + QStringLiteral("  ·  ") + asset.reference, 15, 400, 0.9, body));
@@ -147,7 +123,7 @@ PrestartResultScreen::PrestartResultScreen(const CachedAsset &asset, PrestartOut
         cardColumn->addWidget(divider);
     }
     auto *uploadRow = new QHBoxLayout;
-    uploadRow->addWidget(new IconView(QStringLiteral("cloud_upload"), CV::brand(), 22, cardBody));
+    uploadRow->addWidget(new CVIconView(QStringLiteral("cloud_upload"), CV::brand(), 22, cardBody));
     QLabel *note = CV::body(this).label(uploadNoteOf(outcome), cardBody);
     note->setObjectName(QStringLiteral("prestart-result-upload"));
     uploadRow->addWidget(note, 1);

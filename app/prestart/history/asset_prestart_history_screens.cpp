@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -24,28 +23,6 @@ namespace {
 struct UnexpectedHistory : std::runtime_error
 {
     using std::runtime_error::runtime_error;
-};
-
-class Glyph : public QWidget
-{
-public:
-    Glyph(QString name, QColor colour, int size)
-        : m_name(std::move(name))
-        , m_colour(colour)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintCVIcon(painter, rect(), m_name, m_colour, width());
-    }
-
-private:
-    QString m_name;
-    QColor m_colour;
 };
 
 QLabel *line(const CVTextStyle &style, const QString &text, std::optional<QColor> colour = {})
@@ -86,10 +63,10 @@ QWidget *assetHistoryTile(const QJsonObject &row, std::function<void()> onTap, Q
     auto *layout = new QHBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(new Glyph(row.value(u"has_reported_issues").toBool()
-                                    ? QStringLiteral("warning")
-                                    : QStringLiteral("checklist"),
-                                colour, 24),
+    layout->addWidget(new CVIconView(row.value(u"has_reported_issues").toBool()
+                                         ? QStringLiteral("warning")
+                                         : QStringLiteral("checklist"),
+                                     colour, 24),
                       0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
@@ -107,7 +84,7 @@ QWidget *assetHistoryTile(const QJsonObject &row, std::function<void()> onTap, Q
     if (row.value(u"in_use").toBool())
         column->addWidget(line(CV::small(parent), QStringLiteral("Still in use")));
     layout->addLayout(column, 1);
-    layout->addWidget(new Glyph(QStringLiteral("chevron_right"), CV::muted(parent), 20));
+    layout->addWidget(new CVIconView(QStringLiteral("chevron_right"), CV::muted(parent), 20));
     auto *card = new CVCard(body, parent);
     card->setObjectName(QStringLiteral("asset-prestart-history-")
                         + QString::number(row.value(u"id").toInteger()));
@@ -121,7 +98,7 @@ QWidget *historyUnavailable(const HistoryFailure &failure, std::function<void()>
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setSpacing(10);
-    column->addWidget(new Glyph(QStringLiteral("cloud_off"), CV::muted(parent), 32), 0,
+    column->addWidget(new CVIconView(QStringLiteral("cloud_off"), CV::muted(parent), 32), 0,
                       Qt::AlignHCenter);
     QLabel *message = line(CV::body(parent), assetHistoryFailureText(failure));
     message->setAlignment(Qt::AlignCenter);

@@ -18,32 +18,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-
-class Glyph : public QWidget
-{
-public:
-    Glyph(QString name, QColor colour, int size)
-        : m_name(std::move(name))
-        , m_colour(colour)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintCVIcon(painter, rect(), m_name, m_colour, width());
-    }
-
-private:
-    QString m_name;
-    QColor m_colour;
-};
 
 QLabel *line(const CVTextStyle &style, const QString &text, int weight = 0)
 {
@@ -197,8 +174,8 @@ void AssetPrestartOverview::rebuildSummary()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
         row->addWidget(
-            new Glyph(QStringLiteral("warning"), historyToneColour(HistoryTone::defect), 24), 0,
-            Qt::AlignTop);
+            new CVIconView(QStringLiteral("warning"), historyToneColour(HistoryTone::defect), 24),
+            0, Qt::AlignTop);
         auto *column = new QVBoxLayout;
         column->setSpacing(2);
         QLabel *title = line(CV::body(this),
@@ -214,7 +191,7 @@ void AssetPrestartOverview::rebuildSummary()
         column->addWidget(
             line(CV::small(this), recentIssueTimeText(latest.value(u"start_datetime").toString())));
         row->addLayout(column, 1);
-        row->addWidget(new Glyph(QStringLiteral("chevron_right"), CV::muted(this), 20));
+        row->addWidget(new CVIconView(QStringLiteral("chevron_right"), CV::muted(this), 20));
         m_issues = new CVCard(body, this);
         m_issues->setObjectName(QStringLiteral("asset-prestart-issues-banner"));
         const std::optional<qint64> id = historyRowId(latest.value(u"id"));

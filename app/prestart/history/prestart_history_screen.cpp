@@ -56,29 +56,6 @@ private:
     QColor m_colour;
 };
 
-class IconLabel : public QWidget
-{
-public:
-    IconLabel(QString name, QColor colour, int size, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_name(std::move(name))
-        , m_colour(colour)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintCVIcon(painter, rect(), m_name, m_colour, width());
-    }
-
-private:
-    QString m_name;
-    QColor m_colour;
-};
-
 QString brandName()
 {
     return Brand::current().displayName;
@@ -111,7 +88,7 @@ CVCard *toneCard(QColor tone, const QList<QWidget *> &lines, std::function<void(
     for (QWidget *line : lines)
         column->addWidget(line);
     row->addLayout(column, 1);
-    row->addWidget(new IconLabel(QStringLiteral("chevron_right"), CV::muted(parent), 20));
+    row->addWidget(new CVIconView(QStringLiteral("chevron_right"), CV::muted(parent), 20));
     auto *card = new CVCard(body, parent);
     card->setOnTap(std::move(onTap));
     return card;
@@ -175,7 +152,7 @@ QWidget *emptyState(const QString &icon, const QString &heading, const QString &
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(24, 48, 24, 24);
     column->setSpacing(8);
-    column->addWidget(new IconLabel(icon, CV::muted(parent), 40), 0, Qt::AlignHCenter);
+    column->addWidget(new CVIconView(icon, CV::muted(parent), 40), 0, Qt::AlignHCenter);
     QLabel *title = styled(CV::heading(parent), heading);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
@@ -210,8 +187,8 @@ QWidget *answerCard(const QJsonObject &answer, QWidget *parent)
     const QColor tone = historyToneColour(yes ? HistoryTone::pass : HistoryTone::fail);
     auto *head = new QHBoxLayout;
     head->addWidget(
-        new IconLabel(yes ? QStringLiteral("check_circle") : QStringLiteral("cancel"), tone, 20), 0,
-        Qt::AlignTop);
+        new CVIconView(yes ? QStringLiteral("check_circle") : QStringLiteral("cancel"), tone, 20),
+        0, Qt::AlignTop);
     const QJsonValue title = answer.value(u"question_title");
     const QJsonValue id = answer.value(u"question_id");
     head->addWidget(

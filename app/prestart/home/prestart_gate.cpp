@@ -15,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -24,28 +23,6 @@ namespace {
 const QColor kAmber(0xFFB9770Eu);
 const QColor kRed(0xFFC0392Bu);
 const QString kOpen = QStringLiteral("open");
-
-class Glyph : public QWidget
-{
-public:
-    Glyph(QString name, QColor colour, int size)
-        : m_name(std::move(name))
-        , m_colour(colour)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintCVIcon(painter, rect(), m_name, m_colour, width());
-    }
-
-private:
-    QString m_name;
-    QColor m_colour;
-};
 
 QString brandName()
 {
@@ -96,7 +73,7 @@ CVBuilder sheetBody(SheetContent content)
         column->setSpacing(10);
         auto *head = new QHBoxLayout;
         head->setSpacing(10);
-        head->addWidget(new Glyph(content.icon, content.tone, 22), 0, Qt::AlignTop);
+        head->addWidget(new CVIconView(content.icon, content.tone, 22), 0, Qt::AlignTop);
         head->addWidget(text(CV::heading(parent), content.heading, 0, 18), 1);
         column->addLayout(head);
         column->addWidget(text(CV::body(parent), content.body));
@@ -181,12 +158,12 @@ QWidget *choiceBody(const CachedAsset &asset, const QList<PrestartOption> &optio
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(12);
-        line->addWidget(new Glyph(QStringLiteral("assignment"), CV::accent(context), 24));
+        line->addWidget(new CVIconView(QStringLiteral("assignment"), CV::accent(context), 24));
         auto *texts = new QVBoxLayout;
         texts->addWidget(text(CV::heading(context), option.title));
         texts->addWidget(text(CV::small(context), option.subtitle));
         line->addLayout(texts, 1);
-        line->addWidget(new Glyph(QStringLiteral("chevron_right"), CV::muted(context), 20));
+        line->addWidget(new CVIconView(QStringLiteral("chevron_right"), CV::muted(context), 20));
         auto *card = new CVCard(row);
         card->setPadding({16, 16, 16, 16});
         card->setObjectName(QStringLiteral("prestart-option-") + QString::number(index));
