@@ -186,10 +186,11 @@ QNetworkRequest networkRequest(const QUrl &url, const Headers &headers)
 // Later headers of the same name replace earlier ones.
 Headers merged(Headers headers, const Headers &more)
 {
-    for (const auto &[name, value] : more) {
-        headers.removeIf(
-            [&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
-        headers.append({name, value});
+    for (const auto &header : more) {
+        headers.removeIf([&header](const auto &h) {
+            return h.first.compare(header.first, Qt::CaseInsensitive) == 0;
+        });
+        headers.append(header);
     }
     return headers;
 }
@@ -252,9 +253,13 @@ QCoro::Task<Received> exchange(std::shared_ptr<Core> core, QUrl url, Headers hea
             co_return Received {true};
         }
     }
-    if (!reply->isFinished() && !co_await qCoro(reply).waitForFinished(core->timeouts.read)) {
-        reply->abort();
-        co_return Received {true};
+    if (!reply->isFinished()) {
+        // Awaited on its own: g++ 12 mishandles a co_await inside &&.
+        const bool finished = co_await qCoro(reply).waitForFinished(core->timeouts.read);
+        if (!finished) {
+            reply->abort();
+            co_return Received {true};
+        }
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
