@@ -685,7 +685,7 @@ void CompletedHistoryView::rebuild()
         {HistoryPeriod::custom, "Custom dates"}};
     QPointer<CompletedHistoryView> self(this);
     for (const auto &[period, label] : periods) {
-        auto *chip = new CVButton(QLatin1StringView(label), [self, period] {
+        auto *chip = new CVButton(QLatin1StringView(label), [self, period = period] {
             if (self)
                 choose(self, period);
         });
