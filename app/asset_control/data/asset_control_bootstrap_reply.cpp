@@ -68,11 +68,15 @@ struct AssetControlBootstrapReply::Tree
 AssetControlBootstrapReply::AssetControlBootstrapReply(const QByteArray &body)
     : m_tree(std::make_unique<Tree>())
 {
-    // The platform client's check: Qt's reader takes text that is not JSON.
-    detail::requireJsonObjectText(body);
+    // The parse refuses all that the platform client's check refuses (Qt's
+    // reader takes text that is not JSON), to the same depth, so the check
+    // runs only on what the parse did not take as an object: it refuses it,
+    // or it is a document only Qt's reader holds (an integer beyond 64 bits).
     m_tree->text = detail::paddedJsonText(body);
     element root;
-    if (m_tree->parser.parse(m_tree->text.constData(), std::size_t(body.size()), false).get(root)) {
+    if (m_tree->parser.parse(m_tree->text.constData(), std::size_t(body.size()), false).get(root)
+        || root.type() != element_type::OBJECT) {
+        detail::requireJsonObjectText(body);
         m_tree->whole = QJsonDocument::fromJson(body).object();
         m_envelope = *m_tree->whole;
         m_envelope.remove(QStringLiteral("scopes"));

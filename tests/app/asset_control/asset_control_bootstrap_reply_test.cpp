@@ -118,3 +118,14 @@ TEST(AssetControlBootstrapReplyTest, TextThatIsNoJsonObjectIsRefusedAsThePlatfor
                                    QByteArray("{\"a\":\"\x01\"}"), QByteArray("{} {}")})
         EXPECT_THROW(AssetControlBootstrapReply {body}, LiveMapException) << body.constData();
 }
+
+TEST(AssetControlBootstrapReplyTest, NestingIsTakenToTheClientChecksDepthAndNoFurther)
+{
+    // The reply's object is the first level; "deep" holds arrays down to `levels`.
+    const auto nested = [](int levels) {
+        return "{\"deep\":" + QByteArray(levels - 1, '[') + QByteArray(levels - 1, ']')
+            + R"j(,"scopes":[],"website_user_id":"1"})j";
+    };
+    EXPECT_NO_THROW(AssetControlBootstrapReply {nested(1024)});
+    EXPECT_THROW(AssetControlBootstrapReply {nested(1025)}, LiveMapException);
+}
