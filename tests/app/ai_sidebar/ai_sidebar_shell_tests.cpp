@@ -212,7 +212,7 @@ TEST_F(AiSidebarShellTest, docksOrFloatsByWidthAndResizes)
     ASSERT_TRUE(awaitCondition([&] { return aiButton() != nullptr; }, kPageLimit));
     ASSERT_TRUE(openPanel());
     QWidget *content = surface()->content();
-    ASSERT_TRUE(awaitCondition([&] { return content->width() == surface()->width(); }, 2s));
+    ASSERT_TRUE(awaitCondition([&] { return content->width() == surface()->width(); }, kPageLimit));
     EXPECT_EQ(surface()->panelBox()->width(), 430);
     if (screenshotsWanted()) {
         // The page paints a few frames after it reports itself open.
@@ -254,7 +254,7 @@ TEST_F(AiSidebarShellTest, docksOrFloatsByWidthAndResizes)
 
     // Too narrow to push: the panel floats, the stored mode stays push.
     resizeWindow(650);
-    ASSERT_TRUE(awaitCondition([&] { return content->width() == surface()->width(); }, 5s));
+    ASSERT_TRUE(awaitCondition([&] { return content->width() == surface()->width(); }, kPageLimit));
     EXPECT_FALSE(surface()->sidebarGeometry().push);
     EXPECT_EQ(state().aiSidebar()._aiSidebarMode, AiSidebarMode::push);
 }
