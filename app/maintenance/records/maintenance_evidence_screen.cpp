@@ -2,7 +2,9 @@
 
 #include "app/maintenance/data/maintenance_texts.h"
 #include "app/maintenance/data/maintenance_views.h"
+#include "app/maintenance/records/maintenance_evidence_dialogs.h"
 #include "app/maintenance/records/maintenance_evidence_state.h"
+#include "app/maintenance/records/maintenance_evidence_tools.h"
 #include "app/maintenance/records/maintenance_evidence_viewer.h"
 #include "app/maintenance/records/maintenance_note_dialog.h"
 #include "app/widgets/cv.h"
@@ -11,21 +13,15 @@
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
-#include <QCalendarWidget>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorotimer.h>
 
 using namespace std::chrono_literals;
 
@@ -33,130 +29,6 @@ namespace {
 
 constexpr qsizetype kMostImageBytes = 4194304;
 const QColor kRed(0xFFC0392B);
-
-QString idOf(const MaintenanceValue &item)
-{
-    return maintenanceText(item[u"id"]);
-}
-
-QFrame *card(QWidget *parent, const QString &key)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(key);
-    frame->setProperty("maintenanceCard", true);
-    frame->setStyleSheet(
-        QStringLiteral("QFrame[maintenanceCard=\"true\"]{border:1px solid %1;border-radius:10px}")
-            .arg(CV::border(parent).name()));
-    return frame;
-}
-
-QWidget *row(QList<QWidget *> widgets, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    for (QWidget *widget : widgets)
-        line->addWidget(widget);
-    line->addStretch(1);
-    return box;
-}
-
-QCheckBox *check(const QString &title, const QString &subtitle, const QString &key, bool ticked,
-                 bool enabled, QWidget *parent)
-{
-    auto *box = new QCheckBox(subtitle.isEmpty() ? title : title + u'\n' + subtitle, parent);
-    box->setObjectName(key);
-    box->setChecked(ticked);
-    box->setEnabled(enabled);
-    return box;
-}
-
-// The dialog of the question a reference image is for; its id, or none.
-QCoro::Task<std::optional<QString>> chooseQuestion(QWidget *context,
-                                                   QList<MaintenanceValue> questions)
-{
-    auto *dialog = new MaintenanceRuleDialogCard;
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(10);
-    column->addWidget(
-        maintenanceToolLabel(QStringLiteral("Choose inspection question"), dialog, 17, 600));
-    column->addWidget(maintenanceToolLabel(QStringLiteral("Question"), dialog, 11, 500, true));
-    auto *choice = new QComboBox(dialog);
-    choice->setObjectName(QStringLiteral("maintenance-evidence-question"));
-    choice->setMaximumWidth(500);
-    choice->addItem(QString(), QVariant());
-    for (const MaintenanceValue &question : questions)
-        choice->addItem(maintenanceText(question[u"label"]), idOf(question));
-    column->addWidget(choice);
-    auto *cancel = maintenanceToolButton(QStringLiteral("Cancel"),
-                                         QStringLiteral("maintenance-evidence-question-cancel"),
-                                         false, true, dialog);
-    auto *chosen = maintenanceToolButton(QStringLiteral("Choose image"),
-                                         QStringLiteral("maintenance-evidence-choose-image"), true,
-                                         false, dialog);
-    QObject::connect(choice, &QComboBox::currentIndexChanged, chosen,
-                     [chosen](int index) { chosen->setEnabled(index > 0); });
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->close(); });
-    QObject::connect(chosen, &QPushButton::clicked, dialog,
-                     [dialog, choice] { dialog->close(choice->currentData().toString()); });
-    column->addWidget(row({cancel, chosen}, dialog));
-    QCoro::Task<QVariant> shown = showMaintenanceRuleDialog(
-        context, dialog, QStringLiteral("maintenance-evidence-question"), false);
-    const QVariant answer = co_await std::move(shown);
-    if (!answer.isValid())
-        co_return std::nullopt;
-    co_return answer.toString();
-}
-
-// Two calendars, the end not before the start; the days as "yyyy-MM-dd".
-QCoro::Task<std::optional<QPair<QString, QString>>>
-chooseDates(QWidget *context, std::optional<QString> start, std::optional<QString> end)
-{
-    auto *dialog = new MaintenanceRuleDialogCard;
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(maintenanceToolLabel(QStringLiteral("Choose dates"), dialog, 17, 600));
-    const QDate first(2000, 1, 1);
-    const QDate last = QDateTime::currentDateTime().addSecs(31622400).date();
-    auto *from = new QCalendarWidget(dialog);
-    from->setObjectName(QStringLiteral("maintenance-evidence-start"));
-    auto *to = new QCalendarWidget(dialog);
-    to->setObjectName(QStringLiteral("maintenance-evidence-end"));
-    for (QCalendarWidget *calendar : {from, to})
-        calendar->setDateRange(first, last);
-    if (start)
-        from->setSelectedDate(QDate::fromString(*start, Qt::ISODate));
-    if (end)
-        to->setSelectedDate(QDate::fromString(*end, Qt::ISODate));
-    to->setMinimumDate(from->selectedDate());
-    QObject::connect(from, &QCalendarWidget::selectionChanged, to,
-                     [from, to] { to->setMinimumDate(from->selectedDate()); });
-    auto *calendars = new QHBoxLayout;
-    calendars->addWidget(from);
-    calendars->addWidget(to);
-    column->addLayout(calendars);
-    auto *cancel = maintenanceToolButton(QStringLiteral("Cancel"),
-                                         QStringLiteral("maintenance-evidence-dates-cancel"), false,
-                                         true, dialog);
-    auto *apply = maintenanceToolButton(QStringLiteral("Apply"),
-                                        QStringLiteral("maintenance-evidence-dates-apply"), true,
-                                        true, dialog);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->close(); });
-    QObject::connect(apply, &QPushButton::clicked, dialog, [dialog, from, to] {
-        dialog->close(QStringList {from->selectedDate().toString(Qt::ISODate),
-                                   to->selectedDate().toString(Qt::ISODate)});
-    });
-    column->addWidget(row({cancel, apply}, dialog));
-    QCoro::Task<QVariant> shown = showMaintenanceRuleDialog(
-        context, dialog, QStringLiteral("maintenance-evidence-dates"), true);
-    const QVariant answer = co_await std::move(shown);
-    const QStringList days = answer.toStringList();
-    if (days.size() != 2)
-        co_return std::nullopt;
-    co_return QPair<QString, QString> {days.first(), days.last()};
-}
 
 } // namespace
 
@@ -292,7 +164,7 @@ QCoro::Task<void> MaintenanceEvidenceScreen::removeMedia(MaintenanceValue item)
 QCoro::Task<void> MaintenanceEvidenceScreen::upload(QList<MaintenanceValue> questions)
 {
     QPointer<MaintenanceEvidenceScreen> self(this);
-    QCoro::Task<std::optional<QString>> asked = chooseQuestion(this, questions);
+    QCoro::Task<std::optional<QString>> asked = chooseMaintenanceEvidenceQuestion(this, questions);
     const std::optional<QString> question = co_await std::move(asked);
     if (!question || !self || m_state->busy())
         co_return;
@@ -463,7 +335,7 @@ QCoro::Task<void> MaintenanceEvidenceScreen::pickDates()
 {
     QPointer<MaintenanceEvidenceScreen> self(this);
     QCoro::Task<std::optional<QPair<QString, QString>>> asked
-        = chooseDates(this, m_state->startDay, m_state->endDay);
+        = chooseMaintenanceEvidenceDates(this, m_state->startDay, m_state->endDay);
     const std::optional<QPair<QString, QString>> days = co_await std::move(asked);
     if (!days || !self)
         co_return;
@@ -510,7 +382,7 @@ void MaintenanceEvidenceScreen::rebuild()
                 [this, name = name] { m_state->changeResource(name); });
         chips.append(chip);
     }
-    QWidget *chipRow = row(chips, m_content);
+    QWidget *chipRow = maintenanceToolRow(chips, m_content);
     chipRow->setContentsMargins(16, 4, 16, 8);
     column->addWidget(chipRow);
     if (state.busy() || state.loading()) {
@@ -530,7 +402,7 @@ void MaintenanceEvidenceScreen::rebuild()
                                                    QStringLiteral("maintenance-evidence-retry"),
                                                    false, !state.busy(), m_content);
         connect(retry, &QPushButton::clicked, this, [this] { m_state->load(); });
-        QWidget *banner = row({text, retry}, m_content);
+        QWidget *banner = maintenanceToolRow({text, retry}, m_content);
         banner->setContentsMargins(16, 8, 16, 8);
         column->addWidget(banner);
     }
@@ -555,367 +427,19 @@ void MaintenanceEvidenceScreen::rebuild()
     centre->setContentsMargins(16, 8, 16, 16);
     QWidget *list = nullptr;
     if (state.resource() == u"documents")
-        list = documents(outer);
+        list = maintenanceEvidenceDocuments(this, outer);
     else if (state.resource() == u"comments")
-        list = comments(outer);
+        list = maintenanceEvidenceNotes(this, outer);
     else if (state.resource() == u"guide_tools")
-        list = guideTools(outer);
+        list = maintenanceEvidenceGuideTools(this, outer);
     else
-        list = evidence(outer);
+        list = maintenanceEvidencePhotos(this, outer);
     list->setMaximumWidth(1000);
     centre->addWidget(list);
     area->setWidget(outer);
     outer->setAutoFillBackground(false);
     column->addWidget(area, 1);
     m_body->addWidget(m_content);
-}
-
-QWidget *MaintenanceEvidenceScreen::evidence(QWidget *parent)
-{
-    const MaintenanceEvidenceState &state = *m_state;
-    const MaintenanceValue &data = *state.data();
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    QString intro
-        = QStringLiteral("Saved inspection photos. Remove an incorrect draft photo before "
-                         "signing off.");
-    if (state.guide())
-        intro = QStringLiteral("Reference images help technicians identify each inspection step.");
-    else if (data[u"completed"].isTrue())
-        intro = QStringLiteral(
-            "Saved inspection photos and signature. Completed evidence is protected.");
-    column->addWidget(maintenanceToolLabel(intro, box, 13, 400, true));
-    const QList<MaintenanceValue> questions = maintenanceObjects(data[u"questions"]);
-    if (data[u"can_upload"].isTrue()) {
-        QPushButton *add = maintenanceToolButton(QStringLiteral("Add reference image"),
-                                                 QStringLiteral("maintenance-evidence-upload"),
-                                                 true, !state.busy() && !questions.isEmpty(), box);
-        connect(add, &QPushButton::clicked, this, [this, questions] { upload(questions); });
-        column->addWidget(row({add}, box));
-    }
-    const QList<MaintenanceValue> items = maintenanceObjects(data[u"items"]);
-    if (items.isEmpty())
-        column->addWidget(
-            maintenanceToolLabel(QStringLiteral("No saved images yet."), box, 13, 400, true));
-    for (const MaintenanceValue &item : items) {
-        QFrame *frame = card(box, QStringLiteral("maintenance-evidence-item-") + idOf(item));
-        auto *inner = new QVBoxLayout(frame);
-        const QString title = maintenanceText(item[u"title"]);
-        inner->addWidget(maintenanceToolLabel(title.isEmpty() ? QStringLiteral("Image") : title,
-                                              frame, 14, 600));
-        const QString kind = maintenanceText(item[u"kind"]);
-        inner->addWidget(maintenanceToolLabel(kind == u"signature" ? QStringLiteral("Signature")
-                                                  : kind == u"reference"
-                                                  ? QStringLiteral("Reference image")
-                                                  : QStringLiteral("Inspection photo"),
-                                              frame, 12, 400, true));
-        QPushButton *view = maintenanceToolButton(
-            QStringLiteral("View image"), QStringLiteral("maintenance-evidence-view-") + idOf(item),
-            false, !state.busy(), frame);
-        connect(view, &QPushButton::clicked, this, [this, item] { openMedia(item); });
-        QList<QWidget *> buttons {view};
-        if (item[u"can_delete"].isTrue()) {
-            QPushButton *remove
-                = maintenanceToolButton(QStringLiteral("Remove"),
-                                        QStringLiteral("maintenance-evidence-remove-") + idOf(item),
-                                        false, !state.busy(), frame);
-            connect(remove, &QPushButton::clicked, this, [this, item] { removeMedia(item); });
-            buttons.append(remove);
-        }
-        inner->addWidget(row(buttons, frame));
-        column->addWidget(frame);
-    }
-    column->addStretch(1);
-    return box;
-}
-
-QWidget *MaintenanceEvidenceScreen::documents(QWidget *parent)
-{
-    const MaintenanceEvidenceState &state = *m_state;
-    const MaintenanceValue &data = *state.data();
-    const bool canEmail = data[u"can_email"].isTrue();
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(maintenanceToolLabel(
-        QStringLiteral("Preview a maintenance PDF, save a copy or email it to your team."), box, 13,
-        400, true));
-    for (const MaintenanceValue &kind : maintenanceObjects(data[u"kinds"])) {
-        const QString id = idOf(kind);
-        QFrame *frame = card(box, QStringLiteral("maintenance-evidence-kind-") + id);
-        auto *inner = new QVBoxLayout(frame);
-        inner->addWidget(maintenanceToolLabel(maintenanceText(kind[u"label"]), frame, 14, 600));
-        QPushButton *preview = maintenanceToolButton(
-            QStringLiteral("Preview & save PDF"),
-            QStringLiteral("maintenance-evidence-preview-") + id, false, !state.busy(), frame);
-        connect(preview, &QPushButton::clicked, this, [this, id] { generate(id); });
-        QList<QWidget *> buttons {preview};
-        if (canEmail) {
-            QPushButton *send = maintenanceToolButton(
-                QStringLiteral("Email PDF"), QStringLiteral("maintenance-evidence-email-") + id,
-                true, !state.busy() && !state.selectedRecipients().isEmpty(), frame);
-            connect(send, &QPushButton::clicked, this, [this, id] { email(id); });
-            buttons.append(send);
-        }
-        inner->addWidget(row(buttons, frame));
-        column->addWidget(frame);
-    }
-    if (canEmail) {
-        column->addWidget(maintenanceToolLabel(QStringLiteral("Email recipients"), box, 14, 600));
-        column->addWidget(maintenanceToolLabel(
-            QStringLiteral("Only people who currently have access to this record are offered."),
-            box, 12, 400, true));
-        const QList<MaintenanceValue> recipients = maintenanceObjects(data[u"recipients"]);
-        if (recipients.isEmpty())
-            column->addWidget(maintenanceToolLabel(
-                QStringLiteral("No authorized recipients with an email address are available."),
-                box, 12, 400, true));
-        for (const MaintenanceValue &recipient : recipients) {
-            const QString id = idOf(recipient);
-            QCheckBox *tick
-                = check(maintenanceText(recipient[u"label"]), maintenanceText(recipient[u"email"]),
-                        QStringLiteral("maintenance-evidence-recipient-") + id,
-                        state.selectedRecipients().contains(id), !state.busy(), box);
-            connect(tick, &QCheckBox::toggled, this,
-                    [this, id](bool ticked) { m_state->tickRecipient(id, ticked); });
-            column->addWidget(tick);
-        }
-    }
-    column->addStretch(1);
-    return box;
-}
-
-QWidget *MaintenanceEvidenceScreen::comments(QWidget *parent)
-{
-    const MaintenanceEvidenceState &state = *m_state;
-    const MaintenanceValue &data = *state.data();
-    const bool canEdit = data[u"can_edit"].isTrue();
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    if (canEdit) {
-        QPushButton *add = maintenanceToolButton(QStringLiteral("Add handover note"),
-                                                 QStringLiteral("maintenance-evidence-add-note"),
-                                                 true, !state.busy(), box);
-        connect(add, &QPushButton::clicked, this, [this] { editNote(std::nullopt); });
-        column->addWidget(row({add}, box));
-    }
-    const QList<MaintenanceValue> notes = maintenanceObjects(data[u"items"]);
-    if (notes.isEmpty())
-        column->addWidget(
-            maintenanceToolLabel(QStringLiteral("No handover notes yet."), box, 13, 400, true));
-    for (const MaintenanceValue &note : notes) {
-        const QString id = idOf(note);
-        const bool cleared = note[u"cleared"].isTrue();
-        QFrame *frame = card(box, QStringLiteral("maintenance-evidence-note-") + id);
-        auto *inner = new QVBoxLayout(frame);
-        inner->addWidget(new MaintenanceStatus(
-            cleared ? QStringLiteral("Resolved") : QStringLiteral("Open"), frame));
-        QLabel *text = maintenanceToolLabel(maintenanceText(note[u"notes"]), frame);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        inner->addWidget(text);
-        inner->addWidget(maintenanceToolLabel(maintenanceText(note[u"created_by"])
-                                                  + QStringLiteral(" · ")
-                                                  + maintenanceDateTime(note[u"created_at"]),
-                                              frame, 12, 400, true));
-        const QString resolution = maintenanceText(note[u"clear_notes"]);
-        if (cleared && !resolution.isEmpty()) {
-            auto *rule = new QFrame(frame);
-            rule->setFrameShape(QFrame::HLine);
-            inner->addWidget(rule);
-            inner->addWidget(
-                maintenanceToolLabel(QStringLiteral("Resolution: ") + resolution, frame));
-            inner->addWidget(maintenanceToolLabel(maintenanceText(note[u"cleared_by"])
-                                                      + QStringLiteral(" · ")
-                                                      + maintenanceDateTime(note[u"cleared_at"]),
-                                                  frame, 12, 400, true));
-        }
-        if (canEdit) {
-            const bool enabled = !state.busy();
-            QPushButton *edit = maintenanceToolButton(
-                QStringLiteral("Edit"), QStringLiteral("maintenance-evidence-edit-") + id, false,
-                enabled, frame);
-            connect(edit, &QPushButton::clicked, this, [this, note] { editNote(note); });
-            QPushButton *flip = maintenanceToolButton(
-                cleared ? QStringLiteral("Reopen") : QStringLiteral("Resolve"),
-                (cleared ? QStringLiteral("maintenance-evidence-reopen-")
-                         : QStringLiteral("maintenance-evidence-resolve-"))
-                    + id,
-                false, enabled, frame);
-            connect(flip, &QPushButton::clicked, this, [this, note, cleared] {
-                if (!cleared) {
-                    editNote(note, true);
-                    return;
-                }
-                m_state->mutate(
-                    QStringLiteral("reopen"),
-                    MaintenanceValue::map({{QStringLiteral("comment_id"), note[u"id"]}}));
-            });
-            QPushButton *remove = maintenanceToolButton(
-                QStringLiteral("Delete"), QStringLiteral("maintenance-evidence-delete-") + id,
-                false, enabled, frame);
-            connect(remove, &QPushButton::clicked, this, [this, note] { deleteNote(note); });
-            inner->addWidget(row({edit, flip, remove}, frame));
-        }
-        column->addWidget(frame);
-    }
-    column->addStretch(1);
-    return box;
-}
-
-QWidget *MaintenanceEvidenceScreen::guideTools(QWidget *parent)
-{
-    MaintenanceEvidenceState &state = *m_state;
-    const MaintenanceValue &data = *state.data();
-    const bool enabled = !state.busy();
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    if (data[u"can_copy"].isTrue()) {
-        column->addWidget(
-            maintenanceToolLabel(QStringLiteral("Copy questions into this guide"), box, 14, 600));
-        column->addWidget(maintenanceToolLabel(
-            QStringLiteral("Copied questions keep their wording, reference image and safety "
-                           "requirements. Existing questions stay in order."),
-            box, 12, 400, true));
-        column->addWidget(maintenanceToolLabel(QStringLiteral("Source guide"), box, 11, 500, true));
-        auto *source = new QComboBox(box);
-        source->setObjectName(QStringLiteral("maintenance-evidence-source"));
-        source->addItem(QString(), QVariant());
-        for (const MaintenanceValue &guide : maintenanceObjects(data[u"sources"])) {
-            source->addItem(maintenanceText(guide[u"label"]), idOf(guide));
-            if (state.sourceId == idOf(guide))
-                source->setCurrentIndex(source->count() - 1);
-        }
-        source->setEnabled(enabled);
-        connect(source, &QComboBox::activated, this, [this, source](int index) {
-            const QString id = source->itemData(index).toString();
-            m_state->sourceId = id.isEmpty() ? std::nullopt : std::optional(id);
-            m_state->clearQuestions();
-            m_state->load();
-        });
-        column->addWidget(source);
-        for (const MaintenanceValue &question : maintenanceObjects(data[u"source_questions"])) {
-            const QString id = idOf(question);
-            QStringList tags;
-            if (question[u"required_yes"].isTrue())
-                tags.append(QStringLiteral("Must pass"));
-            if (question[u"photo_required_on_yes"].isTrue())
-                tags.append(QStringLiteral("Photo required on Yes"));
-            QCheckBox *tick = check(maintenanceText(question[u"label"]), tags.join(u" · "),
-                                    QStringLiteral("maintenance-evidence-question-") + id,
-                                    state.selectedQuestions().contains(id), enabled, box);
-            connect(tick, &QCheckBox::toggled, this,
-                    [this, id](bool ticked) { m_state->tickQuestion(id, ticked); });
-            column->addWidget(tick);
-        }
-        QPushButton *copy = maintenanceToolButton(
-            QStringLiteral("Copy selected questions"), QStringLiteral("maintenance-evidence-copy"),
-            true, enabled && state.sourceId && !state.selectedQuestions().isEmpty(), box);
-        connect(copy, &QPushButton::clicked, this, [this] { copyQuestions(); });
-        column->addWidget(row({copy}, box));
-        auto *rule = new QFrame(box);
-        rule->setFrameShape(QFrame::HLine);
-        column->addWidget(rule);
-    }
-    column->addWidget(maintenanceToolLabel(QStringLiteral("Work order history"), box, 14, 600));
-    auto *search = new QLineEdit(state.search, box);
-    search->setObjectName(QStringLiteral("maintenance-evidence-search"));
-    search->setPlaceholderText(QStringLiteral("Search asset or work details"));
-    search->setEnabled(enabled);
-    auto *go = new QToolButton(box);
-    go->setObjectName(QStringLiteral("maintenance-evidence-search-go"));
-    go->setIcon(maintenanceIcon(QStringLiteral("search"), CV::ink(box)));
-    go->setToolTip(QStringLiteral("Search history"));
-    go->setEnabled(enabled);
-    const auto searchHistory = [this, search] {
-        m_state->search = search->text().trimmed();
-        m_state->load();
-    };
-    connect(go, &QToolButton::clicked, this, searchHistory);
-    connect(search, &QLineEdit::returnPressed, this, searchHistory);
-    search->setMinimumWidth(260);
-    column->addWidget(row({search, go}, box));
-    auto *status = new QComboBox(box);
-    status->setObjectName(QStringLiteral("maintenance-evidence-status"));
-    status->addItem(QStringLiteral("All statuses"), QString());
-    for (const auto &[value, label] : maintenanceSectionFilters(MaintenanceSection::orders)) {
-        status->addItem(label, value);
-        if (value == state.status)
-            status->setCurrentIndex(status->count() - 1);
-    }
-    status->setEnabled(enabled);
-    connect(status, &QComboBox::activated, this, [this, status](int index) {
-        m_state->status = status->itemData(index).toString();
-        m_state->load();
-    });
-    auto *asset = new QComboBox(box);
-    asset->setObjectName(QStringLiteral("maintenance-evidence-asset"));
-    asset->addItem(QStringLiteral("All assets"), QVariant());
-    for (const MaintenanceChoice &choice : state.screen().bootstrap.assets) {
-        asset->addItem(choice.label, choice.id);
-        if (state.assetId == choice.id)
-            asset->setCurrentIndex(asset->count() - 1);
-    }
-    asset->setEnabled(enabled);
-    connect(asset, &QComboBox::activated, this, [this, asset](int index) {
-        const QVariant id = asset->itemData(index);
-        m_state->assetId = id.isValid() ? std::optional(id.toString()) : std::nullopt;
-        m_state->load();
-    });
-    const QString range = state.startDay ? maintenanceDate(*state.startDay) + QStringLiteral(" – ")
-            + maintenanceDate(state.endDay.value_or(QString()))
-                                         : QStringLiteral("Any date");
-    QPushButton *dates = maintenanceToolButton(range, QStringLiteral("maintenance-evidence-dates"),
-                                               false, enabled, box);
-    connect(dates, &QPushButton::clicked, this, [this] { pickDates(); });
-    QList<QWidget *> filters {status, asset, dates};
-    if (state.startDay) {
-        QPushButton *clear = maintenanceToolButton(
-            QStringLiteral("Clear dates"), QStringLiteral("maintenance-evidence-clear-dates"),
-            false, enabled, box);
-        connect(clear, &QPushButton::clicked, this, [this] {
-            m_state->startDay.reset();
-            m_state->endDay.reset();
-            m_state->load();
-        });
-        filters.append(clear);
-    }
-    column->addWidget(row(filters, box));
-    const QList<MaintenanceValue> items = maintenanceObjects(data[u"items"]);
-    if (items.isEmpty())
-        column->addWidget(maintenanceToolLabel(
-            QStringLiteral("No work orders match these filters."), box, 13, 400, true));
-    for (const MaintenanceValue &item : items) {
-        const QString id = idOf(item);
-        QPushButton *order = maintenanceToolButton(
-            maintenanceHistoryDisplayId(item[u"id"]) + QStringLiteral(" · ")
-                + maintenanceText(item[u"title"]) + u'\n' + maintenanceText(item[u"subtitle"])
-                + u'\n' + maintenanceText(item[u"status"]) + QStringLiteral(" · ")
-                + maintenanceDateTime(item[u"data"][u"created_at"]),
-            QStringLiteral("maintenance-evidence-order-") + id, false, true, box);
-        order->setStyleSheet(order->styleSheet()
-                             + QStringLiteral("QPushButton{text-align:left;padding:8px 14px}"));
-        order->setMinimumHeight(order->fontMetrics().lineSpacing() * 3 + 24);
-        connect(order, &QPushButton::clicked, this, [this, id] { openOrder(id); });
-        column->addWidget(order);
-    }
-    const MaintenanceValue &next = data[u"next_cursor"];
-    if (!next.isNull()) {
-        QPushButton *more = maintenanceToolButton(QStringLiteral("Load more work orders"),
-                                                  QStringLiteral("maintenance-evidence-more"),
-                                                  false, !state.loading() && enabled, box);
-        const QString cursor = maintenanceText(next);
-        connect(more, &QPushButton::clicked, this, [this, cursor] { m_state->load(cursor); });
-        column->addWidget(more);
-    }
-    column->addStretch(1);
-    return box;
 }
 
 QCoro::Task<std::optional<QString>> showMaintenanceEvidenceScreen(QWidget *context,

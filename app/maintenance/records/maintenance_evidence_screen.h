@@ -46,10 +46,6 @@ protected:
 private:
     QCoro::Task<bool> confirmDiscard();
     void rebuild();
-    QWidget *evidence(QWidget *parent);
-    QWidget *documents(QWidget *parent);
-    QWidget *comments(QWidget *parent);
-    QWidget *guideTools(QWidget *parent);
     void showMessage(const QString &text);
 
     MaintenanceEvidenceState *m_state = nullptr;

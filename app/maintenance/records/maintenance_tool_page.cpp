@@ -183,3 +183,15 @@ QCoro::Task<bool> askMaintenanceTool(QWidget *context, QString title, QStringLis
     const QVariant answer = co_await std::move(dialog);
     co_return answer.toBool();
 }
+
+QWidget *maintenanceToolRow(QList<QWidget *> widgets, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    for (QWidget *widget : widgets)
+        line->addWidget(widget);
+    line->addStretch(1);
+    return box;
+}

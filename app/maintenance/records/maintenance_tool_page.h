@@ -57,6 +57,8 @@ QPushButton *maintenanceToolButton(const QString &label, const QString &key, boo
                                    bool enabled, QWidget *parent);
 QWidget *maintenanceToolBar(const QString &title, QWidget *back, QList<QWidget *> actions,
                             QWidget *parent);
+// `widgets` side by side from the left, spaced as the tool pages space them.
+QWidget *maintenanceToolRow(QList<QWidget *> widgets, QWidget *parent);
 // A question with "Cancel" and a confirming button; true to go on, false
 // when dismissed.
 QCoro::Task<bool> askMaintenanceTool(QWidget *context, QString title, QStringList lines,
