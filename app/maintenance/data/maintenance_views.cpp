@@ -69,11 +69,16 @@ QWidget *maintenanceSpinner(QWidget *parent)
 void applyMaintenanceTheme(QWidget *root)
 {
     const auto apply = [root] {
-        QPalette palette = root->palette();
-        if (CV::of(root) == CVTheme::light) {
+        const CVTheme theme = CV::of(root);
+        if (theme == CVTheme::light) {
             root->setPalette(QPalette());
             return;
         }
+        // A dialog is a window of its own, and Qt hands a window no palette
+        // from the page it was opened over.
+        QPalette palette = root->isWindow()
+            ? CV::materialTheme(theme, CV::glassIsRenderable(root)).palette()
+            : root->palette();
         const QColor accent = maintenanceAccent(root);
         palette.setColor(QPalette::Highlight, accent);
         palette.setColor(QPalette::HighlightedText, CV::onColour(accent));

@@ -57,6 +57,7 @@ QCoro::Task<void> chooseDate(QPointer<QLineEdit> input, std::function<void()> ch
     auto *dialog = new QDialog(input->window());
     dialog->setObjectName(QStringLiteral("maintenance-inventory-calendar"));
     dialog->setWindowTitle(QStringLiteral("Choose expected delivery date"));
+    applyMaintenanceTheme(dialog);
     auto *column = new QVBoxLayout(dialog);
     auto *calendar = new QCalendarWidget(dialog);
     calendar->setDateRange(QDate(1900, 1, 1), QDate(2200, 1, 1));

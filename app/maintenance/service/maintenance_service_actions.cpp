@@ -673,6 +673,7 @@ QCoro::Task<bool> confirmMaintenanceNotificationDelete(QWidget *context, QString
     QPointer<QDialog> dialog(new QDialog(hostOf(context)));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Delete notification?"));
+    applyMaintenanceTheme(dialog);
     auto *column = new QVBoxLayout(dialog);
     column->addWidget(plainLabel(QStringLiteral("Notification ") + notificationId
                                      + QStringLiteral(" will be removed from this rule. Any linked "

@@ -3,6 +3,7 @@
 #include "app/maintenance/maintenance_workspace.h"
 #include "app/maintenance/maintenance_workspace_controller.h"
 #include "app/maintenance/service/maintenance_service_table.h"
+#include "app/widgets/cv.h"
 #include "app/widgets/cv_theme.h"
 #include "tests/app/maintenance/maintenance_test_support.h"
 #include "tests/support/screenshots.h"
@@ -205,6 +206,33 @@ TEST_F(ServiceWorkspaceTest, BookingListsContactsAndMailsOnlyPlainAddresses)
     saveScreenshot(dialog, QStringLiteral("service-book-dialog"));
     dialog->findChild<QPushButton *>(QStringLiteral("maintenance-book-close"))->click();
     ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kLimit));
+}
+
+// A dialog is a window of its own, so it inherits no palette from the page.
+TEST_F(ServiceWorkspaceTest, DialogsTakeTheThemeOfThePageTheyOpenOver)
+{
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+        auto shown = show({1100, 900}, theme);
+        MaintenanceWorkspaceController *state = shown->workspace->controller();
+        ASSERT_TRUE(awaitCondition([&] { return settled(*shown); }, kLimit));
+        const MaintenanceRecord notification = awaitTask(makeApi()->detail(
+            MaintenanceSection::service, QStringLiteral("3001"), QStringLiteral("201")));
+        QCoro::Task<void> running = state->markServiceComplete(notification);
+        ASSERT_TRUE(awaitCondition(
+            [] { return shownDialog(QStringLiteral("maintenance-notification-clear-save")); },
+            kLimit));
+        QDialog *dialog = shownDialog(QStringLiteral("maintenance-notification-clear-save"));
+        const QColor expected = theme == CVTheme::light
+            ? QApplication::palette().color(QPalette::Window)
+            : CV::materialTheme(theme).palette().color(QPalette::Window);
+        EXPECT_EQ(dialog->palette().color(QPalette::Window), expected);
+        saveScreenshot(dialog,
+                       (theme == CVTheme::light ? QStringLiteral("service-light-")
+                                                : QStringLiteral("service-dark-"))
+                           + QStringLiteral("complete-dialog"));
+        dialog->reject();
+        ASSERT_TRUE(awaitCondition([&] { return running.isReady(); }, kLimit));
+    }
 }
 
 TEST_F(ServiceWorkspaceTest, Screenshots)
