@@ -28,33 +28,6 @@ namespace {
 
 using namespace AssetControlStyle;
 
-QPushButton *button(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *made = new QPushButton(text, parent);
-    made->setObjectName(name);
-    return made;
-}
-
-QProgressBar *spinner(QWidget *parent)
-{
-    auto *busy = new QProgressBar(parent);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setMaximumWidth(160);
-    return busy;
-}
-
-void clearSlot(QLayout *slot)
-{
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QString countLine(qsizetype count)
 {
     return QString::number(count) + QStringLiteral(" selected asset")

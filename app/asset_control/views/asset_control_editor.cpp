@@ -56,41 +56,12 @@ QString labelOf(const QString &field)
     return field;
 }
 
-QPushButton *button(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *made = new QPushButton(text, parent);
-    made->setObjectName(name);
-    return made;
-}
-
-QProgressBar *spinner(QWidget *parent)
-{
-    auto *busy = new QProgressBar(parent);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setMaximumWidth(160);
-    return busy;
-}
-
 QLabel *errorLine(QWidget *parent)
 {
     QLabel *line = label(QString(), parent, 12);
     line->setStyleSheet(QStringLiteral("color: #C0392B;"));
     line->hide();
     return line;
-}
-
-// Empties a slot; the widgets go after the event that may have come from
-// one of them.
-void clearSlot(QLayout *slot)
-{
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 void showError(QLabel *line, const std::optional<QString> &error)

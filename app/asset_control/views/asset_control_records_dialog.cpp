@@ -74,10 +74,7 @@ AssetControlRecordsDialog::AssetControlRecordsDialog(
     layout->addWidget(m_header);
 
     m_body = new QStackedWidget(this);
-    auto *busy = new QProgressBar(m_body);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setMaximumWidth(160);
+    QProgressBar *busy = spinner(m_body);
     m_body->addWidget(busy);
     auto *locked = new QWidget(m_body);
     auto *lockedLayout = new QVBoxLayout(locked);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -141,6 +143,33 @@ QWidget *errorBox(const QString &name, const QString &text, QWidget *parent)
     message->setAccessibleDescription(QStringLiteral("alert"));
     layout->addWidget(message);
     return box;
+}
+
+QPushButton *button(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *made = new QPushButton(text, parent);
+    made->setObjectName(name);
+    return made;
+}
+
+QProgressBar *spinner(QWidget *parent)
+{
+    auto *busy = new QProgressBar(parent);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setMaximumWidth(160);
+    return busy;
+}
+
+void clearSlot(QLayout *slot)
+{
+    while (QLayoutItem *item = slot->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
 }
 
 Route *enclosingRoute(QWidget *widget)

@@ -5,6 +5,9 @@
 #include <QString>
 
 class QLabel;
+class QLayout;
+class QProgressBar;
+class QPushButton;
 class QWidget;
 class Route;
 
@@ -34,6 +37,13 @@ QLabel *mutedLabel(const QString &text, QWidget *parent, qreal size = 0);
 QIcon buttonIcon(const QString &name, const QColor &colour);
 // An icon in the brand accent followed by the title in bold.
 QWidget *sectionTitle(const QString &icon, const QString &title, QWidget *parent);
+// A push button named `name`, for the tests and the accessibility tree.
+QPushButton *button(const QString &text, const QString &name, QWidget *parent);
+// An indeterminate bar, at most 160 wide.
+QProgressBar *spinner(QWidget *parent);
+// Empties a slot; its widgets go after the event that may have come from
+// one of them.
+void clearSlot(QLayout *slot);
 // A rounded box tinted with the alarm red, holding `text`.
 QWidget *errorBox(const QString &name, const QString &text, QWidget *parent);
 
