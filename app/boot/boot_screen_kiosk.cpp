@@ -6,6 +6,7 @@
 #include "app/boot/boot_screen.h"
 #include "app/kiosk/kiosk_identity.h"
 #include "app/kiosk/kiosk_monitor.h"
+#include "app/kiosk/pin/pin_vault.h"
 #include "app/prestart_data/store/asset_cache.h"
 
 #include <QTimer>
@@ -29,6 +30,15 @@ QString errorText(const std::exception &error)
 QCoro::Task<> BootScreen::_forgetKioskLeftovers()
 {
     QPointer<BootScreen> self(this);
+    // No operator of an earlier binding may sign in here. The vault keeps
+    // its wrong PINs: a restart must not lift a lockout.
+    try {
+        co_await PinVault().clear();
+    } catch (const std::exception &) {
+        kioskLog(QStringLiteral("could not clear the PIN vault"));
+    }
+    if (!self)
+        co_return;
     // A kiosk screen's snapshot belongs to its asset, not to whoever signs
     // in next. Its token stays: it may only drain what it queued, and syncs
     // drop it once nothing is left unsent.

@@ -2,6 +2,7 @@
 // what every start clears of an earlier kiosk binding, and a kiosk address
 // met in a page of the signed-in user.
 #include "app/kiosk/kiosk_identity.h"
+#include "app/kiosk/pin/pin_vault.h"
 #include "app/prestart_data/api/sync_snapshot.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/store/cache_database.h"
@@ -86,6 +87,33 @@ protected:
         return uuid;
     }
 
+    // An earlier binding's operator, and two wrong PINs entered since.
+    PinAttempts leaveVault()
+    {
+        PinVault vault(keychain.data());
+        PinEntry entry;
+        entry.websiteUserId = 501;
+        entry.fullName = QStringLiteral("Earlier Operator");
+        entry.pinHash = QStringLiteral("pbkdf2_sha256$10$salt$aGFzaA==");
+        entry.assetIds = {1001};
+        EXPECT_TRUE(
+            awaitTask(vault.replaceEntries(
+                          {entry}, [] { return true; }, QStringLiteral("2026-12-01T00:00:00.000Z")),
+                      20s));
+        awaitTask(vault.recordFailure(QDateTime::currentDateTimeUtc(), {}), 20s);
+        return awaitTask(vault.recordFailure(QDateTime::currentDateTimeUtc(), {}), 20s);
+    }
+
+    // The operators and their snapshot went, the wrong PINs stayed.
+    void expectVaultCleared(const PinAttempts &attempts)
+    {
+        const PinVaultContents contents = awaitTask(PinVault(keychain.data()).read(), 20s);
+        EXPECT_TRUE(contents.entries.isEmpty());
+        EXPECT_FALSE(contents.snapshot);
+        EXPECT_EQ(contents.attempts, attempts);
+        EXPECT_EQ(contents.attempts.unreported, 2);
+    }
+
     int cachedAssets() const { return int(appCache().searchAssets(QString()).size()); }
 
     static bool shows(const QString &text)
@@ -104,9 +132,11 @@ TEST_F(BootKioskTest, aKioskScreensTokenLosesItsSnapshotAndGoesOnceItsQueueIsSen
 {
     const QString token = handsetApi().issueToken(DemoPlatformFixture::kDemoManagerId);
     const QString uuid = leaveEarlierUse(token, true);
+    const PinAttempts attempts = leaveVault();
 
     startApp();
     ASSERT_TRUE(waitForCard(QStringLiteral("Welcome to Corvessen")));
+    expectVaultCleared(attempts);
     EXPECT_TRUE(awaitCondition([&] { return cachedAssets() == 0; }, kPageLimit))
         << "the screen's asset is not the next person's";
     EXPECT_EQ(keychainEntry(kHandsetToken), token) << "the token stays until its queue is sent";
@@ -135,9 +165,12 @@ TEST_F(BootKioskTest, aPersonalTokenOrNoneKeepsTheSnapshot)
         leaveEarlierUse(token, false);
         if (!personal)
             awaitTask(keychain->remove(kHandsetToken), 20s);
+        awaitTask(keychain->remove(QStringLiteral("corvessen.pin_vault")), 20s);
+        const PinAttempts attempts = leaveVault();
 
         startApp();
         ASSERT_TRUE(waitForCard(QStringLiteral("Welcome to Corvessen")));
+        expectVaultCleared(attempts);
         EXPECT_EQ(cachedAssets(), 1);
         EXPECT_EQ(keychainEntry(kHandsetToken).has_value(), personal);
         closeApp();
