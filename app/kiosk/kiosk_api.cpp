@@ -127,19 +127,6 @@ provisionOf(std::shared_ptr<QNetworkAccessManager> network, QUrl origin, QString
     co_return provisioning;
 }
 
-std::optional<KioskStatus> statusFrom(const QJsonObject &json)
-{
-    if (json.value(u"ok") != QJsonValue(true) || !json.contains(u"asset_id"))
-        return std::nullopt;
-    const QJsonValue asset = json.value(u"asset_id");
-    if (asset.isNull())
-        return KioskStatus {};
-    const double number = asset.toDouble();
-    if (!asset.isDouble() || number < 1 || number != double(qint64(number)) || number > 9.0e15)
-        return std::nullopt;
-    return KioskStatus {false, qint64(number)};
-}
-
 QCoro::Task<std::optional<KioskStatus>> statusOf(std::shared_ptr<QNetworkAccessManager> network,
                                                  QUrl origin, QString token)
 {
@@ -157,7 +144,7 @@ QCoro::Task<std::optional<KioskStatus>> statusOf(std::shared_ptr<QNetworkAccessM
     if (exchange.status != 200)
         co_return std::nullopt;
     const std::optional<QJsonObject> json = jsonObjectOf(exchange);
-    co_return json ? statusFrom(*json) : std::nullopt;
+    co_return json ? KioskStatus::fromJson(*json) : std::nullopt;
 }
 
 } // namespace

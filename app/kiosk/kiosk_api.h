@@ -12,13 +12,6 @@
 
 class QNetworkAccessManager;
 
-// What the platform says of a kiosk token's screen now.
-struct KioskStatus
-{
-    bool revoked = false;
-    std::optional<qint64> assetId;
-};
-
 // The platform's kiosk endpoints under "/kiosk/", each given 20 s. Nothing
 // here throws: every failure answers none. A token travels only in the
 // request (the path of a provision, a cookie of a status) and reaches the

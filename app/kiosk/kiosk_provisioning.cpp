@@ -100,3 +100,16 @@ std::optional<KioskProvisioning> KioskProvisioning::decode(const std::optional<Q
         return std::nullopt;
     return fromJson(document.object());
 }
+
+std::optional<KioskStatus> KioskStatus::fromJson(const QJsonObject &json)
+{
+    if (json.value(u"ok") != QJsonValue(true) || !json.contains(u"asset_id"))
+        return std::nullopt;
+    const QJsonValue asset = json.value(u"asset_id");
+    if (asset.isNull())
+        return KioskStatus {};
+    std::optional<qint64> id;
+    if (!asset.isDouble() || !readInteger(asset, id) || !id || *id < 1)
+        return std::nullopt;
+    return KioskStatus {false, id};
+}

@@ -29,3 +29,14 @@ struct KioskProvisioning
 
     bool operator==(const KioskProvisioning &) const = default;
 };
+
+// What the platform says of a kiosk token's screen now.
+struct KioskStatus
+{
+    bool revoked = false;
+    std::optional<qint64> assetId;
+
+    // A live screen's state {"ok": true, "asset_id": null or an integer
+    // above 0}; none for anything else.
+    static std::optional<KioskStatus> fromJson(const QJsonObject &json);
+};
