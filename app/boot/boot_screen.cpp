@@ -24,6 +24,7 @@
 #include "app/prestart_data/sync/reachability.h"
 #include "app/saved_tabs/saved_tabs_store.h"
 #include "app/tracker_bluetooth/ruptela_session.h"
+#include "app/webview/webview_page.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_registry.h"
@@ -132,10 +133,11 @@ void BootScreen::_handleDeepLink(const QUrl &uri)
     // only the sign-in window itself completes a sign-in.
     if (!m_config.isPlatformUrl(uri))
         return;
-    // The query may carry tokens; it stays out of the log.
+    // The query may carry tokens, and a kiosk address is one: neither stays
+    // in the log.
     debugPrint(lcBoot(),
                QStringLiteral("[CV-LINK] received ")
-                   + uri.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
+                   + redactedUrlForLog(uri.adjusted(QUrl::RemoveQuery)));
     if (!_ready || !m_shell) {
         setState([&] {
             _webTarget = uri;

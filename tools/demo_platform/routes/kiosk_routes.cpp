@@ -95,10 +95,13 @@ DemoResponse startPage(DemoState &state, const DemoRequest &request)
         = QStringLiteral("<div class=\"page-head\"><h1>Kiosk screen</h1></div>\n"
                          "<section class=\"card\"><p>Operators sign in here with their PIN to "
                          "complete a pre-start check of EX-1001.</p></section>");
-    if (const DemoAccount *account = state.sessionAccount(request))
-        return DemoResponse::html(
-            platformPage(QStringLiteral("Kiosk screen"), *account, request.path, content));
-    return DemoResponse::html(htmlPage(QStringLiteral("Kiosk screen"), content));
+    const DemoAccount *account = state.sessionAccount(request);
+    DemoResponse page = DemoResponse::html(
+        account ? platformPage(QStringLiteral("Kiosk screen"), *account, request.path, content)
+                : htmlPage(QStringLiteral("Kiosk screen"), content));
+    // Its address is the screen's credential: no cache may keep it.
+    page.setHeader("Cache-Control", "no-store");
+    return page;
 }
 
 } // namespace
