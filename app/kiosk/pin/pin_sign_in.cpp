@@ -290,10 +290,6 @@ QCoro::Task<QList<PinEntry>> PinSignIn::operatorsWith(std::shared_ptr<Shared> sh
         co_return QList<PinEntry>();
     }
     QList<PinEntry> entries = entriesFor(*contents, assetId);
-    std::sort(entries.begin(), entries.end(), [](const PinEntry &a, const PinEntry &b) {
-        const QString left = a.displayName().toLower();
-        const QString right = b.displayName().toLower();
-        return left != right ? left < right : a.websiteUserId < b.websiteUserId;
-    });
+    sortByDisplayName(entries);
     co_return entries;
 }
