@@ -5,21 +5,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-// An integral JSON number within the range of qint64.
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || std::abs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(number);
-}
 
 [[noreturn]] void wrongType(const char *field)
 {
@@ -32,7 +22,7 @@ qint64 integerField(const QJsonObject &object, const char *field, qint64 fallbac
     const QJsonValue value = object.value(QLatin1String(field));
     if (value.isUndefined() || value.isNull())
         return fallback;
-    const std::optional<qint64> number = integerOf(value);
+    const std::optional<qint64> number = pinVaultInteger(value);
     if (!number)
         wrongType(field);
     return *number;
@@ -127,7 +117,7 @@ std::optional<PinEntry> PinEntry::fromJson(const QJsonValue &value)
         return std::nullopt;
     const QJsonObject object = value.toObject();
     const std::optional<qint64> websiteUserId
-        = integerOf(object.value(QLatin1String("website_user_id")));
+        = pinVaultInteger(object.value(QLatin1String("website_user_id")));
     const QJsonValue pinHash = object.value(QLatin1String("pin_hash"));
     if (!websiteUserId || !pinHash.isString() || pinHash.toString().isEmpty())
         return std::nullopt;
@@ -146,7 +136,7 @@ std::optional<PinEntry> PinEntry::fromJson(const QJsonValue &value)
     entry.pinLength = int(pinLength);
     entry.lockedUntil = pinVaultDate(object.value(QLatin1String("locked_until")));
     for (const QJsonValue &assetId : object.value(QLatin1String("asset_ids")).toArray()) {
-        if (const std::optional<qint64> id = integerOf(assetId))
+        if (const std::optional<qint64> id = pinVaultInteger(assetId))
             entry.assetIds.append(*id);
     }
     return entry;
@@ -310,4 +300,23 @@ std::optional<QDateTime> pinVaultDate(const QJsonValue &value)
     if (date.date().year() < 1 || date.date().year() > 9999)
         return std::nullopt;
     return date;
+}
+
+std::optional<qint64> pinVaultInteger(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || std::abs(number) > 9007199254740992.0)
+        return std::nullopt;
+    return qint64(number);
+}
+
+void sortByDisplayName(QList<PinEntry> &entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const PinEntry &a, const PinEntry &b) {
+        const QString left = a.displayName().toLower();
+        const QString right = b.displayName().toLower();
+        return left != right ? left < right : a.websiteUserId < b.websiteUserId;
+    });
 }

@@ -125,3 +125,8 @@ QString pinVaultDateText(const QDateTime &date);
 // Lenient ISO 8601; nothing for text that does not parse or lies outside
 // the years 1 to 9999 in UTC. A date without a zone is taken as UTC.
 std::optional<QDateTime> pinVaultDate(const QJsonValue &value);
+// An integral JSON number no larger than 2^53.
+std::optional<qint64> pinVaultInteger(const QJsonValue &value);
+
+// By lower-cased display name, then by user id: how the PIN pad lists operators.
+void sortByDisplayName(QList<PinEntry> &entries);
