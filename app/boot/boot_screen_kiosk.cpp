@@ -6,6 +6,7 @@
 #include "app/boot/boot_screen.h"
 #include "app/kiosk/kiosk_identity.h"
 #include "app/kiosk/kiosk_monitor.h"
+#include "app/kiosk/pin/online_operator_store.h"
 #include "app/kiosk/pin/pin_vault.h"
 #include "app/prestart_data/store/asset_cache.h"
 
@@ -31,9 +32,11 @@ QCoro::Task<> BootScreen::_forgetKioskLeftovers()
 {
     QPointer<BootScreen> self(this);
     // No operator of an earlier binding may sign in here. The vault keeps
-    // its wrong PINs: a restart must not lift a lockout.
+    // its wrong PINs: a restart must not lift a lockout. Both stores are
+    // the running engine's keychain, as the process's own are.
     try {
         co_await PinVault().clear();
+        co_await OnlineOperatorStore().clear();
     } catch (const std::exception &) {
         kioskLog(QStringLiteral("could not clear the PIN vault"));
     }

@@ -2,6 +2,7 @@
 // what every start clears of an earlier kiosk binding, and a kiosk address
 // met in a page of the signed-in user.
 #include "app/kiosk/kiosk_identity.h"
+#include "app/kiosk/pin/online_operator_store.h"
 #include "app/kiosk/pin/pin_vault.h"
 #include "app/prestart_data/api/sync_snapshot.h"
 #include "app/prestart_data/store/asset_cache.h"
@@ -31,6 +32,7 @@ namespace {
 
 const QString kHandsetToken = QStringLiteral("corvessen.handset_token");
 const QString kHandsetIsKiosk = QStringLiteral("corvessen.handset_token_is_kiosk");
+const QString kOnlineOperators = QStringLiteral("corvessen.kiosk.online_operators");
 
 class ScriptedDeepLinks : public DeepLinks
 {
@@ -100,6 +102,12 @@ protected:
             awaitTask(vault.replaceEntries(
                           {entry}, [] { return true; }, QStringLiteral("2026-12-01T00:00:00.000Z")),
                       20s));
+        awaitTask(
+            keychain->write(kOnlineOperators,
+                            QStringLiteral(R"([{"website_user_id":502,"full_name":"Online)"
+                                           R"( Operator","pin_length":4,"asset_ids":[1001]}])")),
+            20s);
+        EXPECT_EQ(awaitTask(OnlineOperatorStore(keychain.data()).forAsset(1001), 20s).size(), 1);
         awaitTask(vault.recordFailure(QDateTime::currentDateTimeUtc(), {}), 20s);
         return awaitTask(vault.recordFailure(QDateTime::currentDateTimeUtc(), {}), 20s);
     }
@@ -112,6 +120,7 @@ protected:
         EXPECT_FALSE(contents.snapshot);
         EXPECT_EQ(contents.attempts, attempts);
         EXPECT_EQ(contents.attempts.unreported, 2);
+        EXPECT_FALSE(keychainEntry(kOnlineOperators)) << "the online operators go too";
     }
 
     int cachedAssets() const { return int(appCache().searchAssets(QString()).size()); }
