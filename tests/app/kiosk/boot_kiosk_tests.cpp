@@ -209,4 +209,5 @@ TEST_F(BootKioskTest, aKioskAddressIsAPlatformPageAndTheUserStaysSignedIn)
     EXPECT_EQ(keychainEntry(kFlag), QStringLiteral("1"));
     EXPECT_TRUE(boot()->isReady());
     EXPECT_FALSE(boot()->shownCard());
+    shoot(app, QStringLiteral("kiosk-address-platform-page"));
 }
