@@ -3,6 +3,8 @@
 // the tokens or hashes they handled.
 #include "app/kiosk/kiosk_api.h"
 #include "app/kiosk/kiosk_identity.h"
+#include "app/kiosk/pin/kiosk_session.h"
+#include "app/kiosk/pin/pin_sign_in.h"
 #include "app/kiosk/pin/pin_vault.h"
 #include "app/prestart_data/api/handset_identity.h"
 #include "app/prestart_data/store/outbound_queue.h"
@@ -135,13 +137,18 @@ protected:
 
 } // namespace
 
-TEST_F(KioskSecretsTest, noLogLineOrFileHoldsAKioskToken)
+TEST_F(KioskSecretsTest, noLogLineOrFileHoldsAPinPassHashOrToken)
 {
     StandardErrorCapture log;
     DemoHandsetApi &handsets = demo().state().feature<DemoHandsetApi>();
     const QString kioskToken
         = QStringLiteral("kSecret_") + QUuid::createUuid().toString(QUuid::Id128);
-    const QString vaultHash = QStringLiteral("pbkdf2_sha256$10$kioskSalt$c2VjcmV0SGFzaFZhbHVl");
+    // Made with Python's hashlib: PBKDF2-HMAC-SHA-256 of the PIN, 1,200 rounds.
+    const QString vaultHash = QStringLiteral(
+        "pbkdf2_sha256$1200$kioskSecretSalt$hJiEK+wB6JS2IXhu2qe06biSDdjJ0SVih4dIbJezObY=");
+    const QString pin = QStringLiteral("581736294015");
+    const QString wrongPin = QStringLiteral("907361528443");
+    const QString pinPass = QStringLiteral("pinpass_") + QUuid::createUuid().toString(QUuid::Id128);
 
     // A screen provisioned here once: its token, bundle and offline
     // credential in the keychain, an operator's hash in the vault and a
@@ -157,12 +164,25 @@ TEST_F(KioskSecretsTest, noLogLineOrFileHoldsAKioskToken)
               HandsetUse::full);
     PinEntry entry;
     entry.websiteUserId = 501;
+    entry.fullName = QStringLiteral("Pat Operator");
     entry.pinHash = vaultHash;
+    entry.pinLength = 12;
     entry.assetIds = {1001};
-    awaitTask(PinVault(keychain.data())
-                  .replaceEntries(
-                      {entry}, [] { return true; }, std::nullopt),
+    const auto vault = std::make_shared<PinVault>(keychain.data());
+    awaitTask(vault->replaceEntries(
+                  {entry}, [] { return true; }, std::nullopt),
               20s);
+    // An operator got the PIN wrong once, then signed in, and the platform's
+    // pass was kept for them until the screen was locked.
+    PinSignIn signIn(vault);
+    EXPECT_TRUE(
+        std::holds_alternative<PinNotRecognised>(awaitTask(signIn.identify(1001, wrongPin), 20s)));
+    const PinOutcome accepted = awaitTask(signIn.identify(1001, pin), 20s);
+    ASSERT_TRUE(std::holds_alternative<PinAccepted>(accepted));
+    const KioskOperator signedIn = std::get<PinAccepted>(accepted).kioskOperator;
+    KioskSession::current().signIn(signedIn);
+    KioskSession::current().keepPinPass(signedIn, pinPass);
+    KioskSession::current().lock();
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(support());
     OutboundQueue(std::make_shared<QueueDatabase>(
@@ -195,8 +215,14 @@ TEST_F(KioskSecretsTest, noLogLineOrFileHoldsAKioskToken)
     const QByteArray lines = log.finish();
 
     EXPECT_TRUE(lines.contains("[CV-KIOSK]")) << "the flows ran with the kiosk's log on";
-    const QList<QByteArray> secrets {kioskToken.toUtf8(), handsetToken.toUtf8(),
-                                     handsetToken.section(u'.', 1).toUtf8(), vaultHash.toUtf8()};
+    const QList<QByteArray> secrets {kioskToken.toUtf8(),
+                                     handsetToken.toUtf8(),
+                                     handsetToken.section(u'.', 1).toUtf8(),
+                                     vaultHash.toUtf8(),
+                                     vaultHash.section(u'$', 3).toUtf8(),
+                                     pin.toUtf8(),
+                                     wrongPin.toUtf8(),
+                                     pinPass.toUtf8()};
     for (const QByteArray &line : lines.split('\n')) {
         for (const QByteArray &secret : secrets)
             EXPECT_FALSE(line.contains(secret))
