@@ -3,6 +3,7 @@
 #include "app/kiosk/kiosk_api.h"
 #include "app/kiosk/kiosk_identity.h"
 #include "platform/secure_storage/keychain_secure_storage.h"
+#include "tests/app/kiosk/standard_error_capture.h"
 #include "tests/app/prestart_data/prestart_data_support.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
@@ -181,6 +182,7 @@ TEST_F(KioskIdentityTest, aRefusedOrUnreadableProvisionGivesNoneAndStoresNothing
 {
     const QString token = kioskToken('f');
     awaitTask(identity.store(token), 20s);
+    StandardErrorCapture log;
     kiosk().provisionStatus = 500;
     EXPECT_FALSE(awaitTask(identity.ensureProvisioning(api), 20s));
     EXPECT_FALSE(entry(bundleKey(token)));
@@ -193,6 +195,14 @@ TEST_F(KioskIdentityTest, aRefusedOrUnreadableProvisionGivesNoneAndStoresNothing
     EXPECT_FALSE(awaitTask(
         identity.ensureProvisioning(KioskApi(QUrl(QStringLiteral("https://127.0.0.1:1")))), 30s))
         << "no platform there";
+    // The reply's error text names the address, and so the token: the log
+    // has the status or a short code, and the token's length.
+    const QByteArray lines = log.finish();
+    EXPECT_TRUE(lines.contains("[CV-KIOSK] provision refused 500 (token: 40 chars)"))
+        << lines.data();
+    EXPECT_TRUE(lines.contains("[CV-KIOSK] provision refused 410 (token: 40 chars)"));
+    EXPECT_TRUE(lines.contains("[CV-KIOSK] provision failed: network error"));
+    EXPECT_FALSE(lines.contains(token.toUtf8()));
 }
 
 TEST_F(KioskIdentityTest, theScreenStateOfAToken)

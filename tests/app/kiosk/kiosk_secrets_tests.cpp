@@ -15,6 +15,7 @@
 #include "platform/deep_links/deep_links.h"
 #include "platform/directories/standard_app_directories.h"
 #include "tests/app/auth/boot_flow_fixture.h"
+#include "tests/app/kiosk/standard_error_capture.h"
 #include "tests/app/prestart_data/prestart_data_support.h"
 #include "tools/demo_platform/routes/handset_routes.h"
 #include "tools/demo_platform/routes/kiosk_routes.h"
@@ -25,11 +26,7 @@
 #include <QDirIterator>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QUuid>
-
-#include <cstdio>
-#include <unistd.h>
 
 using namespace auth_test;
 using namespace std::chrono_literals;
@@ -40,46 +37,6 @@ class ScriptedDeepLinks : public DeepLinks
 {
 public:
     QUrl initialLink() const override { return {}; }
-};
-
-// Everything the process writes to standard error while it lives: the app's
-// log lines, Qt's messages and the web engine's.
-class StandardErrorCapture
-{
-public:
-    StandardErrorCapture()
-    {
-        m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/kiosk-log-XXXXXX"));
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-
-    ~StandardErrorCapture() { restore(); }
-
-    QByteArray finish()
-    {
-        restore();
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-    QString path() const { return m_file.fileName(); }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
 };
 
 class KioskSecretsTest : public BootFlowTest
