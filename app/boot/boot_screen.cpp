@@ -12,7 +12,9 @@
 #include "app/config/config.h"
 #include "app/express/express_navigation.h"
 #include "app/history/bookmarks/history_bookmarks_store.h"
-#include "app/kiosk/kiosk_enrolment.h"
+#include "app/kiosk/kiosk_identity.h"
+#include "app/kiosk/kiosk_monitor.h"
+#include "app/kiosk/pin/kiosk_session.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/live_map/screen/live_map_tab_builders.h"
@@ -22,6 +24,7 @@
 #include "app/prestart_data/sync/reachability.h"
 #include "app/saved_tabs/saved_tabs_store.h"
 #include "app/tracker_bluetooth/ruptela_session.h"
+#include "app/webview/webview_page.h"
 #include "app/widgets/brand_splash.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/workspace/native_tab_registry.h"
@@ -59,6 +62,7 @@ BootScreen::BootScreen(CorvessenConfig config, RuptelaSession *ruptela, QWidget 
     , m_config(std::move(config))
     , _webTabsChannel(std::make_unique<MethodChannel>(kWebTabsChannel))
     , _ruptelaSession(ruptela)
+    , _kioskIdentity(std::make_unique<KioskIdentity>())
 {
     setObjectName(QStringLiteral("BootScreen"));
     m_pages = new QStackedLayout(this);
@@ -70,6 +74,7 @@ BootScreen::BootScreen(CorvessenConfig config, RuptelaSession *ruptela, QWidget 
         [this](MethodCall call) { return _handleWebTabsMenu(std::move(call)); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &BootScreen::didChangeAppLifecycleState);
+    KioskSession::current().addListener(this, [this] { _onBannerOperatorChanged(); });
     QTimer::singleShot(0, this, [this] { _boot(); });
     _initDeepLinks();
     _watchConnectivity();
@@ -78,6 +83,7 @@ BootScreen::BootScreen(CorvessenConfig config, RuptelaSession *ruptela, QWidget 
 
 BootScreen::~BootScreen()
 {
+    _stopKioskMonitoring();
     _webTabsChannel->setMethodCallHandler({});
     _clearNativeAiAvailability();
     // The workspace's screens save their state through this screen's stores
@@ -127,10 +133,11 @@ void BootScreen::_handleDeepLink(const QUrl &uri)
     // only the sign-in window itself completes a sign-in.
     if (!m_config.isPlatformUrl(uri))
         return;
-    // The query may carry tokens; it stays out of the log.
+    // The query may carry tokens, and a kiosk address is one: neither stays
+    // in the log.
     debugPrint(lcBoot(),
                QStringLiteral("[CV-LINK] received ")
-                   + uri.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
+                   + redactedUrlForLog(uri.adjusted(QUrl::RemoveQuery)));
     if (!_ready || !m_shell) {
         setState([&] {
             _webTarget = uri;
@@ -175,6 +182,11 @@ void BootScreen::didChangeAppLifecycleState(Qt::ApplicationState state)
     _inForeground = state == Qt::ApplicationActive;
     if (_inForeground && _ruptelaSession)
         _ruptelaSession->synchronize();
+    if (_inForeground) {
+        KioskSession::current().checkIdle();
+        _checkKioskStatus();
+        _configureCurrentPrestart();
+    }
     if (_inForeground)
         _syncInBackground(QStringLiteral("resume"));
     // Other devices may have changed the account's views meanwhile.
@@ -371,9 +383,6 @@ WebviewShell *BootScreen::makeShell()
     options.offerStartNative = _webTarget.has_value() && _webTargetOffersNative;
     options.onSignedIn = [this] { _onSessionEstablished(); };
     options.signIn = gate().webSignIn();
-    options.enrolKiosk = [config = m_config](const QUrl &url, CVAsk ask) {
-        return KioskEnrolment(config).offer(url, std::move(ask));
-    };
     options.onExchangeDone = [this] { _onExchangeFinishedWithoutTarget(); };
     options.onAppHome = [this] { _goHome(); };
     options.onAuthExpired = [this] { _onAuthExpired(); };

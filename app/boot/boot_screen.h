@@ -73,6 +73,8 @@ struct AssetControlWorkspaceInputs;
 class OfflineCoordinator;
 class CurrentPrestartRouteObserver;
 class CurrentPrestartSession;
+class KioskIdentity;
+struct KioskMonitor;
 class OnlinePrestartApi;
 struct OnlinePrestartEntryContext;
 struct PrestartGateInputs;
@@ -271,6 +273,17 @@ private:
     QCoro::Task<std::optional<QString>> _refreshOfflineData();
     QCoro::Task<> _loadOfflineStatus();
     QCoro::Task<> _retireAfterEnrolment(std::shared_ptr<Latch<std::optional<ApiResult>>> running);
+    // The current pre-start tracker follows the signed-in user while the
+    // handset credential is of full use (boot_screen_prestart.cpp).
+    QCoro::Task<> _configureCurrentPrestart();
+    // Kiosk mode on this host (boot_screen_kiosk.cpp): the device is never
+    // made a kiosk; every boot clears what an earlier binding left, and the
+    // current pre-start follows the PIN-signed-in operator.
+    QCoro::Task<> _forgetKioskLeftovers();
+    QCoro::Task<> _checkKioskStatus();
+    void _openKioskLockScreen();
+    void _onBannerOperatorChanged();
+    void _stopKioskMonitoring();
     // A platform pre-start link as the native checklist; false leaves it to
     // the platform's page (boot_screen_prestart.cpp).
     QCoro::Task<bool> _openNativePrestart(PrestartLink link);
@@ -489,6 +502,11 @@ private:
     int _offlineGeneration = 0;
     int _offlineRevision = 0;
     bool _kioskActivated = false;
+    std::unique_ptr<KioskIdentity> _kioskIdentity;
+    // The kiosk's start page and its monitor: never known, never made here.
+    std::optional<QUrl> _kioskStartUrl;
+    std::unique_ptr<KioskMonitor> _kioskMonitor;
+    QPointer<QTimer> _kioskTimer;
     bool _syncRunning = false;
     OfflineStatus _offlineStatus;
     std::shared_ptr<AssetCache> _assetCache;
@@ -504,6 +522,9 @@ private:
     QPointer<CurrentPrestartSession> _currentPrestart;
     QPointer<CurrentPrestartRouteObserver> _prestartRoutes;
     std::shared_ptr<OnlinePrestartApi> _onlinePrestartApi;
+    int _currentPrestartGeneration = 0;
+    int _currentPrestartAccountGeneration = 0;
+    std::optional<QString> _lastHandsetToken;
     QCoro::Task<> _afterPrestartSync();
     // The start-up restore in progress; a user navigation clears it.
     int _restorationTickets = 0;

@@ -302,9 +302,8 @@ AssetControlWorkspaceInputs BootScreen::_assetControlInputs()
             return new QWidget(parent);
         }
     };
-    inputs.latestPrestart = [self](const QString &assetId) {
-        return _latestAssetPrestart(self, assetId);
-    };
+    inputs.latestPrestart
+        = [self](const QString &assetId) { return _latestAssetPrestart(self, assetId); };
     inputs.viewStore = &_assetControlPreferences();
     inputs.mapPreferencesStore = &_mapPreferencesStore();
     inputs.verifyAccount = [self] { return _verifyMapAccountOf(self); };

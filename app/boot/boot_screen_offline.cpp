@@ -345,4 +345,3 @@ BootScreen::_retireAfterEnrolment(std::shared_ptr<Latch<std::optional<ApiResult>
     if (self)
         co_await _retirePersonalCredential();
 }
-

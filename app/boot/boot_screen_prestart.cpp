@@ -26,6 +26,7 @@
 #include "toolkit/widgets/route.h"
 
 #include <QJsonArray>
+#include <QTimer>
 
 namespace {
 
@@ -320,6 +321,8 @@ QCoro::Task<bool> BootScreen::_openNativePrestart(PrestartLink link)
         co_return false;
     if (check == PrestartCheck::openInductions)
         self->_openWebPage(QUrl(self->m_config.platformOrigin() + QStringLiteral("/inductions/")));
+    if (check == PrestartCheck::machineMoved)
+        QTimer::singleShot(0, self, [self] { self->_openKioskLockScreen(); });
     co_return true;
 }
 
@@ -474,10 +477,47 @@ QCoro::Task<> BootScreen::_afterPrestartSync()
                    QStringLiteral("[CV-BOOT] online receipts not settled: ")
                        + QString::fromUtf8(error.what()));
     }
-    if (!self || !_currentPrestart || !_signedIn)
+    if (self)
+        co_await _configureCurrentPrestart();
+}
+
+// The tracker follows the signed-in user under a handset credential of
+// full use only: a kiosk screen's or a retiring one may only drain. A new
+// token starts the session over.
+QCoro::Task<> BootScreen::_configureCurrentPrestart()
+{
+    if (!_currentPrestart)
         co_return;
-    const QVariant scope = QVariantList {_accountEpoch, _offlineGeneration};
-    _currentPrestart->configure(api, scope, {{QStringLiteral("mode"), QStringLiteral("user")}});
+    const int generation = ++_currentPrestartGeneration;
+    if (!_signedIn || _accountDeleted)
+        co_return;
+    QPointer<BootScreen> self(this);
+    try {
+        const HandsetUse use = co_await _handsetUse();
+        if (!self || generation != _currentPrestartGeneration || !_currentPrestart)
+            co_return;
+        const std::shared_ptr<OnlinePrestartApi> api = onlinePrestartApi();
+        if (use != HandsetUse::full || !api) {
+            _currentPrestart->clear();
+            co_return;
+        }
+        const std::optional<QString> token = co_await _identity().token();
+        if (!self || generation != _currentPrestartGeneration || !_currentPrestart)
+            co_return;
+        if (token != _lastHandsetToken) {
+            _lastHandsetToken = token;
+            ++_currentPrestartAccountGeneration;
+        }
+        const QVariant scope
+            = QVariantList {_accountEpoch, _offlineGeneration, _currentPrestartAccountGeneration};
+        _currentPrestart->configure(api, scope, {{QStringLiteral("mode"), QStringLiteral("user")}});
+    } catch (const std::exception &error) {
+        debugPrint(lcBoot(),
+                   QStringLiteral("[CV-BOOT] current pre-start not configured: ")
+                       + QString::fromUtf8(error.what()));
+        if (self && generation == _currentPrestartGeneration && _currentPrestart)
+            _currentPrestart->clear();
+    }
 }
 
 QCoro::Task<> BootScreen::viewCurrentPrestart()

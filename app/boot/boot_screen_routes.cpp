@@ -5,6 +5,7 @@
 #include "app/boot/boot_log.h"
 #include "app/boot/boot_route.h"
 #include "app/boot/boot_screen.h"
+#include "app/kiosk/kiosk_identity.h"
 #include "app/launcher/launcher_screen.h"
 #include "app/live_map/screen/live_map_account_syncs.h"
 #include "app/prestart/online/current_prestart_session.h"
@@ -70,8 +71,13 @@ QCoro::Task<> BootScreen::_boot(bool skipWelcome)
         _restoreFailed = false;
     });
     debugPrint(lcBoot(), QStringLiteral("[CV-BOOT] _boot() called"));
-    // The kiosk identity has nothing to activate on this host.
+    co_await _kioskIdentity->activate();
+    if (!self)
+        co_return;
     _kioskActivated = true;
+    co_await _forgetKioskLeftovers();
+    if (!self)
+        co_return;
 
     bool firstRun = false;
     std::optional<QString> failure;

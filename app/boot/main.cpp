@@ -9,6 +9,7 @@
 #include "app/desktop/workspace_views.h"
 #include "app/desktop/workspace_windows.h"
 #include "app/express/express_session_controller.h"
+#include "app/kiosk/pin/kiosk_session.h"
 #include "app/prestart/cache/wallpaper_cache.h"
 #include "app/prestart/live/current_prestart_app_shell.h"
 #include "app/prestart/live/current_prestart_route_observer.h"
@@ -20,6 +21,8 @@
 #include "toolkit/widgets/route.h"
 #include "toolkit/widgets/snack_bar_messenger.h"
 
+#include <QApplication>
+#include <QInputEvent>
 #include <QLocale>
 #include <QVBoxLayout>
 
@@ -46,6 +49,55 @@ QCoro::Task<> applyCachedTheme()
     } catch (const std::exception &) {
         co_return;
     }
+}
+
+// Every press on the current pre-start banner (and its buttons) is
+// operator activity, whether or not the banner sits in a theme host. Watches
+// the application once and reports one press once, however far it bubbles.
+class BannerPressWatcher : public QObject
+{
+public:
+    explicit BannerPressWatcher(QWidget *banner)
+        : QObject(banner)
+        , m_banner(banner)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::TouchBegin)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !m_banner || (widget != m_banner && !m_banner->isAncestorOf(widget)))
+            return false;
+        const quint64 timestamp = static_cast<QInputEvent *>(event)->timestamp();
+        if (timestamp == m_lastTimestamp)
+            return false;
+        m_lastTimestamp = timestamp;
+        KioskSession::current().touch();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_banner;
+    quint64 m_lastTimestamp = 0;
+};
+
+// Presses in the app's screens, presses on the banner and every return to
+// the app keep a PIN-signed-in operator's idle time from running out.
+void followKioskActivity(QObject *root, QWidget *banner)
+{
+    new BannerPressWatcher(banner);
+    QObject::connect(&CVPointerActivity::instance(), &CVPointerActivity::pressed, root,
+                     [] { KioskSession::current().touch(); });
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, root,
+                     [](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             KioskSession::current().touch();
+                     });
 }
 
 } // namespace
@@ -81,6 +133,7 @@ CorvessenApp::CorvessenApp(CorvessenConfig config, QWidget *parent)
             return boot ? boot->signOutCurrentPrestart() : []() -> QCoro::Task<> { co_return; }();
         },
         m_navigator);
+    followKioskActivity(this, prestartShell->banner());
     m_messenger->setChild(new MacosWindowChrome(new RuptelaConnectionBanner(
         m_ruptela, [this] { openRuptela(); }, prestartShell)));
     m_navigator->addObserver(m_updateObserver.get());

@@ -54,6 +54,15 @@ QCoro::Task<> storePersonal(QPointer<SecureStorage> storage, QString token)
     co_await removeKey(storage, kRetiringKey);
 }
 
+// The mark goes first: cut short, the earlier token reads as a kiosk's,
+// which may only drain, never as a person's.
+QCoro::Task<> storeKiosk(QPointer<SecureStorage> storage, QString token)
+{
+    co_await writeKey(storage, kKioskKey, QStringLiteral("1"));
+    co_await writeKey(storage, kTokenKey, token);
+    co_await removeKey(storage, kRetiringKey);
+}
+
 QCoro::Task<> clear(QPointer<SecureStorage> storage)
 {
     co_await removeKey(storage, kTokenKey);
@@ -94,6 +103,11 @@ QCoro::Task<QString> HandsetIdentity::handsetId() const
 QCoro::Task<> HandsetIdentity::storeToken(QString token) const
 {
     return storePersonal(m_storage, std::move(token));
+}
+
+QCoro::Task<> HandsetIdentity::storeKioskToken(QString token) const
+{
+    return storeKiosk(m_storage, std::move(token));
 }
 
 QCoro::Task<bool> HandsetIdentity::isKioskToken() const

@@ -29,6 +29,8 @@ public:
 
     // A personal token from enrolment; it is neither a kiosk's nor retiring.
     QCoro::Task<> storeToken(QString token) const;
+    // A kiosk screen's token from its provisioning; it is not retiring.
+    QCoro::Task<> storeKioskToken(QString token) const;
     // A kiosk's credential belongs to the device, not to a person.
     QCoro::Task<bool> isKioskToken() const;
     // Marks the credential as retiring: it may still drain what it queued,
