@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -347,7 +348,8 @@ TEST_F(PlanningScreensTest, CopiesARuleToTheAssetsInTheOrderTheyWereTicked)
     page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-action-clone"))->click();
     ASSERT_TRUE(awaitCondition(
         [] { return shownDialog(QStringLiteral("maintenance-planning-active")); }, kLimit));
-    QDialog *editor = shownDialog(QStringLiteral("maintenance-planning-active"));
+    // Deleted once it closes.
+    QPointer<QDialog> editor = shownDialog(QStringLiteral("maintenance-planning-active"));
     auto *save = editor->findChild<QPushButton *>(QStringLiteral("maintenance-planning-save"));
     save->click();
     EXPECT_EQ(editor->findChild<QLabel *>(QStringLiteral("maintenance-planning-error"))->text(),
@@ -368,7 +370,8 @@ TEST_F(PlanningScreensTest, CopiesARuleToTheAssetsInTheOrderTheyWereTicked)
     const qsizetype before
         = demoMaintenanceRecords(knobs(), QStringLiteral("201"), QStringLiteral("rules")).size();
     save->click();
-    ASSERT_TRUE(awaitCondition([&] { return !editor->isVisible() && !page->loading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition(
+        [&] { return (!editor || !editor->isVisible()) && !page->loading(); }, kLimit));
     const QJsonArray sent = knobs()
                                 .writeBodies(QStringLiteral("clone"))
                                 .last()
@@ -427,7 +430,8 @@ TEST_F(PlanningScreensTest, TheEditorGuardsTheTabAndAsksBeforeDiscarding)
     page->findChild<QPushButton *>(QStringLiteral("maintenance-planning-action-clear"))->click();
     ASSERT_TRUE(awaitCondition(
         [] { return shownDialog(QStringLiteral("maintenance-planning-hours")); }, kLimit));
-    QDialog *editor = shownDialog(QStringLiteral("maintenance-planning-hours"));
+    // Deleted once it closes.
+    QPointer<QDialog> editor = shownDialog(QStringLiteral("maintenance-planning-hours"));
     ASSERT_TRUE(readiness && closeGuard);
     EXPECT_FALSE(readiness()) << "no update while the editor is open";
 
@@ -451,7 +455,8 @@ TEST_F(PlanningScreensTest, TheEditorGuardsTheTabAndAsksBeforeDiscarding)
     editor->findChild<QLineEdit *>(QStringLiteral("maintenance-planning-hours"))
         ->setText(QStringLiteral("1250"));
     editor->findChild<QPushButton *>(QStringLiteral("maintenance-planning-save"))->click();
-    ASSERT_TRUE(awaitCondition([&] { return !editor->isVisible() && !page->loading(); }, kLimit));
+    ASSERT_TRUE(awaitCondition(
+        [&] { return (!editor || !editor->isVisible()) && !page->loading(); }, kLimit));
     const QJsonObject sent = knobs().writeBodies(QStringLiteral("clear")).last();
     EXPECT_EQ(sent.value("data").toObject().value("engine_hours").toString(), u"1250");
     EXPECT_EQ(sent.value("data").toObject().value("notes").toString(), u"Greased the pins.");
