@@ -17,6 +17,7 @@
 
 class AssetCache;
 class CVBanner;
+class OnlinePrestartController;
 class OutboundQueue;
 class PrestartChecklist;
 class PrestartChecklistFooter;
@@ -25,6 +26,7 @@ class PrestartDraftController;
 class PrestartDraftNotice;
 class PrestartMetersCard;
 class PrestartObserverCard;
+class PrestartOnlineSend;
 class PrestartQuestionCard;
 class QNetworkAccessManager;
 class QProgressBar;
@@ -49,13 +51,28 @@ struct PrestartScreenInputs
     PrestartPhotos::ChooseFile chooseFile;
     // The draft store's write unless given.
     std::function<QCoro::Task<>(PrestartDraftScope, PrestartDraft)> draftWrite;
+
+    // Online: the asset's live pre-start, which sends the checklist at once.
+    // The caller owns it; it outlives the screen.
+    OnlinePrestartController *online = nullptr;
+    // Online: after the platform recorded the checklist, in place of the
+    // status page that `onlineStatusPage` makes.
+    std::function<void()> onOnlineDone;
+    std::function<QWidget *(CachedAsset, OnlinePrestartController *)> onlineStatusPage;
+    // Online: the preparation's sync time (ISO-8601), capture token,
+    // take-over and observers.
+    std::optional<QString> guideSyncedAt;
+    std::optional<QString> captureToken;
+    bool takingOver = false;
+    std::optional<QList<CachedObserver>> observers;
 };
 
-// The pre-start checklist of one asset, offline: header, notices, progress,
-// the question cards and the meter, observer, document and signature cards,
-// and the footer that tells the outcome and what is missing. Every edit
-// autosaves a draft; "Complete pre-start" stores it in the upload queue and
-// puts the result screen in this route's place.
+// The pre-start checklist of one asset: header, notices, progress, the
+// question cards and the meter, observer, document and signature cards, and
+// the footer that tells the outcome and what is missing. Offline, every edit
+// autosaves a draft and "Complete pre-start" stores it in the upload queue
+// and puts the result screen in this route's place; online, it is sent live
+// through the asset's controller (PrestartOnlineSend).
 class PrestartScreen : public QWidget
 {
     Q_OBJECT
@@ -68,8 +85,9 @@ public:
 
     PrestartChecklist &checklist() const { return *m_checklist; }
     PrestartDraftController &drafts() const { return *m_drafts; }
-    const std::optional<QString> &message() const { return m_message; }
-    bool busy() const { return m_busy; }
+    const std::optional<QString> &message() const;
+    bool busy() const;
+    PrestartOnlineSend *onlineSend() const { return m_online; }
     void submit();
 
 private:
@@ -82,6 +100,9 @@ private:
     void choose(int index, bool yes, bool stillOperates);
     void openDocument(int index);
     void loadObservers();
+    void setUpOnline();
+    void refreshOnline();
+    void onlineRecorded();
 
     static QCoro::Task<> submitWith(QPointer<PrestartScreen> self);
     // The update checkpoint: nothing would be lost by closing now.
@@ -113,4 +134,6 @@ private:
     PrestartObserverCard *m_observer = nullptr;
     PrestartDocumentsCard *m_documents = nullptr;
     PrestartChecklistFooter *m_footer = nullptr;
+    PrestartOnlineSend *m_online = nullptr;
+    CVBanner *m_liveBanner = nullptr;
 };
