@@ -20,6 +20,7 @@ QCoro::Task<std::optional<PrestartExit>> openOnlineChecklist(Navigator *navigato
     screen.supportDirectory = inputs.supportDirectory;
     screen.platformOrigin = inputs.platformOrigin;
     screen.network = inputs.network;
+    screen.chooseFile = inputs.chooseFile;
     screen.onRecorded = inputs.onRecorded;
     screen.repeatUse = request.repeatUse;
     screen.online = request.controller;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/prestart/checklist/prestart_photos.h"
 #include "app/prestart/live/online_prestart_entry_screen.h"
 
 #include <QString>
@@ -20,6 +21,8 @@ struct OnlineChecklistOpenerInputs
     QString supportDirectory;
     QString platformOrigin;
     std::shared_ptr<QNetworkAccessManager> network;
+    // The image file chooser used when the host takes no photos.
+    PrestartPhotos::ChooseFile chooseFile;
     // Each time a checklist was recorded online.
     std::function<void()> onRecorded;
     CurrentPrestartRouteObserver *routeObserver = nullptr;
