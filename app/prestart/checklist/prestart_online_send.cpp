@@ -2,8 +2,10 @@
 
 #include "app/desktop/windows_update_lifecycle.h"
 #include "app/prestart/checklist/prestart_checklist.h"
+#include "app/prestart/checklist/prestart_offline_save.h"
 #include "app/prestart/checklist/prestart_payload.h"
 #include "app/prestart/online/online_receipts.h"
+#include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/store/outbound_queue.h"
 #include "app/signature/signature_controller.h"
 
@@ -91,6 +93,44 @@ bool onlinePreparationAsksTheSame(const OnlinePrestartPreparation &preparation,
                       bundle->documents.begin(), bundle->documents.end(), sameDocument);
 }
 
+bool onlinePrestartStarted(const OnlinePrestartController &controller)
+{
+    const std::optional<OnlinePrestartState> &state = controller.state();
+    return state && state->preStartStatus && *state->preStartStatus != u"0";
+}
+
+QCoro::Task<std::optional<PrestartDraftScope>> onlineDraftScope(
+    std::shared_ptr<AssetCache> cache, std::shared_ptr<const PrestartChecklist> checklist,
+    QPointer<OnlinePrestartController> controller, QString platformOrigin, bool takingOver)
+{
+    if (takingOver || !controller || !cache)
+        co_return std::nullopt;
+    const std::optional<SyncMetaRow> before = cache->meta();
+    std::optional<qint64> account = before ? before->websiteUserId : std::nullopt;
+    const std::optional<OnlinePrestartPreparation> &preparation = controller->preparation();
+    if (!preparation)
+        co_return std::nullopt;
+    if (const std::optional<qint64> prepared = preparation->accountWebsiteUserId) {
+        if (account && *account != *prepared)
+            co_return std::nullopt;
+        account = prepared;
+    }
+    if (preparation->asset.id != checklist->asset().id
+        || preparation->phase != OnlinePrestartPhase::checklist || !preparation->canSubmit
+        || preparation->state.preStartStatus.value_or(QStringLiteral("0")) != u"0"
+        || onlinePrestartStarted(*controller)
+        || !onlinePreparationAsksTheSame(*preparation, checklist->bundle()))
+        co_return std::nullopt;
+    if (!account || *account <= 0)
+        co_return std::nullopt;
+    const std::optional<SyncMetaRow> after = cache->meta();
+    const std::optional<qint64> now = after ? after->websiteUserId : std::nullopt;
+    if ((now && *now != *account) || (before && before->websiteUserId && !now))
+        co_return std::nullopt;
+    co_return PrestartDraftScope(platformOriginOf(platformOrigin), *account, *account,
+                                 checklist->asset().id, false, checklist->guideVersion());
+}
+
 PrestartOnlineSend::PrestartOnlineSend(PrestartOnlineSendInputs inputs, QObject *parent)
     : QObject(parent)
     , m_inputs(std::move(inputs))
@@ -146,10 +186,12 @@ void PrestartOnlineSend::settle(bool busy, std::optional<QString> message, bool 
     Q_EMIT changed();
 }
 
-bool PrestartOnlineSend::freeze(const QString &clientUuid)
+bool PrestartOnlineSend::freeze(const QString &clientUuid, bool draftKept)
 {
     const PrestartChecklist &checklist = *m_inputs.checklist;
     try {
+        if (draftKept && m_inputs.queue->containsSubmission(clientUuid))
+            return false;
         std::optional<QByteArray> signature;
         if (checklist.signatureRequired())
             signature = checklist.signature().toPngBytes();
@@ -172,12 +214,12 @@ bool PrestartOnlineSend::freeze(const QString &clientUuid)
     }
 }
 
-void PrestartOnlineSend::submit(const QString &clientUuid)
+void PrestartOnlineSend::submit(const QString &clientUuid, bool draftKept)
 {
     if (m_busy || m_blocked)
         return;
     settle(true, std::nullopt);
-    if (!m_payload && !freeze(clientUuid)) {
+    if (!m_payload && !freeze(clientUuid, draftKept)) {
         settle(false, kNotStored);
         return;
     }
@@ -338,6 +380,15 @@ QCoro::Task<bool> PrestartOnlineSend::checksBeforeSending(QPointer<PrestartOnlin
         self->m_waiting = true;
         self->settle(true, kWaiting);
         co_return false;
+    }
+    if (self->m_inputs.draftLapsed) {
+        const bool lapsed = co_await self->m_inputs.draftLapsed();
+        if (!self)
+            co_return false;
+        if (lapsed) {
+            self->block(kDraftLapsed);
+            co_return false;
+        }
     }
     co_return true;
 }

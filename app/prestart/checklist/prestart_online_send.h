@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/prestart/checklist/prestart_draft.h"
 #include "app/prestart/online/online_prestart_clock.h"
 #include "app/prestart/online/online_prestart_controller.h"
 #include "app/prestart_data/store/cache_rows.h"
@@ -14,9 +15,11 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class AssetCache;
 class OutboundQueue;
 class PrestartChecklist;
 
@@ -24,6 +27,17 @@ class PrestartChecklist;
 // (none: the two standard questions, for a repeat use or on-hire checklists).
 bool onlinePreparationAsksTheSame(const OnlinePrestartPreparation &preparation,
                                   const std::optional<GuideBundle> &bundle);
+
+// The scope an online checklist keeps its draft under: only while the
+// preparation it was opened with is still a not-started checklist of this
+// asset for the synced account, asking what the checklist asks. None for a
+// take-over.
+QCoro::Task<std::optional<PrestartDraftScope>> onlineDraftScope(
+    std::shared_ptr<AssetCache> cache, std::shared_ptr<const PrestartChecklist> checklist,
+    QPointer<OnlinePrestartController> controller, QString platformOrigin, bool takingOver);
+
+// The live state says the asset's pre-start is no longer "0" (not started).
+bool onlinePrestartStarted(const OnlinePrestartController &controller);
 
 struct PrestartOnlineSendInputs
 {
@@ -37,6 +51,8 @@ struct PrestartOnlineSendInputs
     // Who the submission is recorded for on this device.
     std::optional<QString> historyOrigin;
     std::optional<qint64> historyOperatorId;
+    // Resumed from a draft that no longer holds: nothing goes.
+    std::function<QCoro::Task<bool>()> draftLapsed;
     // The retries' timers and their spread.
     std::shared_ptr<OnlinePrestartClock> clock = OnlinePrestartClock::system();
     OnlinePrestartRandom random = systemRandom();
@@ -69,8 +85,9 @@ public:
     ~PrestartOnlineSend() override;
 
     // The footer's button: freezes the payload under `clientUuid` on the
-    // first press, then sends it. Nothing while busy.
-    void submit(const QString &clientUuid);
+    // first press, then sends it. Nothing while busy. A kept draft's UUID
+    // already in the queue was completed before: nothing goes.
+    void submit(const QString &clientUuid, bool draftKept = false);
     // The controller changed: a send waiting for it goes on when it can.
     void controllerChanged();
 
@@ -81,7 +98,6 @@ public:
     bool frozen() const { return m_payload.has_value(); }
     bool staged() const { return m_staged; }
     bool sending() const { return m_sending; }
-    bool retryScheduled() const { return m_retryTimer != nullptr; }
     const std::optional<QString> &message() const { return m_message; }
     std::optional<QString> clientUuid() const;
     // The footer's submit button may be pressed, as far as the live side is
@@ -89,8 +105,11 @@ public:
     bool allowsSubmit() const;
     // The footer shows "Check submission".
     bool checksSubmission() const;
-    // Blocked from outside (a resumed draft no longer valid).
+    // Blocked from outside, with what the notice says.
     void block(const QString &message);
+
+    static inline const QString kDraftLapsed = QStringLiteral(
+        "This saved draft no longer has a not-started status. Close it and start again.");
 
 Q_SIGNALS:
     void changed();
@@ -108,7 +127,7 @@ private:
     };
     enum class Mode { reuse, check, send };
 
-    bool freeze(const QString &clientUuid);
+    bool freeze(const QString &clientUuid, bool draftKept);
     void settle(bool busy, std::optional<QString> message, bool isError = false);
     static QCoro::Task<> send(QPointer<PrestartOnlineSend> self);
     static QCoro::Task<bool> checksBeforeSending(QPointer<PrestartOnlineSend> self);

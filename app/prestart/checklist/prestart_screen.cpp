@@ -79,9 +79,12 @@ PrestartScreen::PrestartScreen(PrestartScreenInputs inputs, QWidget *parent)
     std::shared_ptr<AssetCache> cache = m_inputs.cache;
     std::shared_ptr<const PrestartChecklist> checklist = m_checklist;
     const QString origin = m_inputs.platformOrigin;
-    if (m_inputs.online)
-        drafts.verifiedScope
-            = []() -> QCoro::Task<std::optional<PrestartDraftScope>> { co_return std::nullopt; };
+    const QPointer<OnlinePrestartController> online(m_inputs.online);
+    const bool takingOver = m_inputs.takingOver;
+    if (online)
+        drafts.verifiedScope = [cache, checklist, online, origin, takingOver] {
+            return onlineDraftScope(cache, checklist, online, origin, takingOver);
+        };
     else
         drafts.verifiedScope
             = [cache, checklist, origin] { return offlineDraftScope(cache, checklist, origin); };
@@ -89,6 +92,7 @@ PrestartScreen::PrestartScreen(PrestartScreenInputs inputs, QWidget *parent)
     drafts.alreadySubmitted
         = [queue](const QString &uuid) { return queue->containsSubmission(uuid); };
     drafts.write = m_inputs.draftWrite;
+    m_verifiedScope = drafts.verifiedScope;
     m_drafts = PrestartDraftController::create(std::move(drafts));
     connect(m_drafts.get(), &PrestartDraftController::changed, this, [this] {
         if (m_drafts->resumed() && !m_cardsShowResume) {
@@ -116,7 +120,7 @@ PrestartScreen::PrestartScreen(PrestartScreenInputs inputs, QWidget *parent)
 
 bool PrestartScreen::canPrepareUpdate() const
 {
-    return !m_busy && !m_capturing && !m_drafts->resuming() && !m_drafts->loading()
+    return !busy() && !m_capturing && !m_drafts->resuming() && !m_drafts->loading()
         && !m_drafts->readFailed() && !m_drafts->claimRefused()
         && m_checklist->signature().isEmpty();
 }
@@ -444,7 +448,7 @@ QCoro::Task<> PrestartScreen::takePhoto(QPointer<PrestartScreen> self, int index
     const std::optional<CapturedPhoto> photo = co_await capture(self, photos);
     if (!photo)
         co_return;
-    if (!self || self->m_busy || self->m_recorded) {
+    if (!self || self->busy() || self->m_recorded) {
         PrestartPhotos::discard(*photo);
         co_return;
     }
@@ -498,7 +502,7 @@ void PrestartScreen::submit()
     if (busy())
         return;
     if (m_online) {
-        m_online->submit(m_drafts->clientUuid());
+        m_online->submit(m_drafts->clientUuid(), m_drafts->scope().has_value());
         return;
     }
     submitWith(QPointer<PrestartScreen>(this));
@@ -524,10 +528,14 @@ void PrestartScreen::setUpOnline()
         send.historyOperatorId = account;
         send.historyOrigin = platformOriginOf(m_inputs.platformOrigin);
     }
+    const std::weak_ptr<PrestartDraftController> drafts = m_drafts;
+    const PrestartDraftInputs::VerifiedScope scope = m_verifiedScope;
+    send.draftLapsed = [drafts, scope] { return draftLapsed(drafts, scope); };
     m_online = new PrestartOnlineSend(std::move(send), this);
     connect(m_online, &PrestartOnlineSend::changed, this, &PrestartScreen::refreshOnline);
     connect(m_online, &PrestartOnlineSend::done, this, &PrestartScreen::onlineRecorded);
     connect(controller, &OnlinePrestartController::changed, this, [this] {
+        watchStatus();
         m_online->controllerChanged();
         refreshChrome();
     });
@@ -540,6 +548,27 @@ void PrestartScreen::setUpOnline()
         }
         [[maybe_unused]] QCoro::Task<> resuming = live->resume();
     });
+}
+
+// The asset's pre-start started elsewhere: the draft goes, and a resumed
+// checklist not yet sent can no longer be.
+void PrestartScreen::watchStatus()
+{
+    if (m_drafts->stopped() || !m_drafts->scope() || !onlinePrestartStarted(*m_inputs.online))
+        return;
+    m_drafts->prestartStarted();
+    if (m_drafts->resumed() && !m_online->frozen())
+        m_online->block(PrestartOnlineSend::kDraftLapsed);
+}
+
+QCoro::Task<bool> PrestartScreen::draftLapsed(std::weak_ptr<PrestartDraftController> drafts,
+                                              PrestartDraftInputs::VerifiedScope verifiedScope)
+{
+    const std::shared_ptr<PrestartDraftController> held = drafts.lock();
+    if (!held || !held->resumed())
+        co_return false;
+    const std::optional<PrestartDraftScope> scope = co_await verifiedScope();
+    co_return !scope;
 }
 
 void PrestartScreen::refreshOnline()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/prestart/checklist/prestart_draft.h"
+#include "app/prestart/checklist/prestart_draft_controller.h"
 #include "app/prestart/checklist/prestart_photos.h"
 #include "app/prestart/checklist/prestart_rules.h"
 #include "app/prestart_data/store/cache_rows.h"
@@ -102,6 +103,9 @@ private:
     void loadObservers();
     void setUpOnline();
     void refreshOnline();
+    void watchStatus();
+    static QCoro::Task<bool> draftLapsed(std::weak_ptr<PrestartDraftController> drafts,
+                                         PrestartDraftInputs::VerifiedScope verifiedScope);
     void onlineRecorded();
 
     static QCoro::Task<> submitWith(QPointer<PrestartScreen> self);
@@ -119,6 +123,7 @@ private:
     std::shared_ptr<PrestartPhotos> m_photos;
     std::shared_ptr<QuestionImageCache> m_questionImages;
     std::shared_ptr<PrestartDraftController> m_drafts;
+    PrestartDraftInputs::VerifiedScope m_verifiedScope;
     std::optional<QString> m_message;
     bool m_busy = false;
     bool m_capturing = false;

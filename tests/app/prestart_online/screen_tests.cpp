@@ -11,6 +11,8 @@
 #include "app/prestart/live/online_prestart_status_screen.h"
 #include "app/prestart/online/current_prestart_session.h"
 #include "app/prestart/online/online_prestart_controller.h"
+#include "app/prestart_data/store/asset_cache.h"
+#include "app/prestart_data/store/cache_database.h"
 #include "app/prestart_data/store/outbound_queue.h"
 #include "app/prestart_data/store/queue_database.h"
 #include "app/widgets/cv_banner.h"
@@ -30,6 +32,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QAbstractButton>
+#include <QDirIterator>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -297,11 +300,14 @@ protected:
         ScreenTest::SetUp();
         m_queue = std::make_shared<OutboundQueue>(
             std::make_shared<QueueDatabase>(m_dir.filePath(QStringLiteral("queue.db"))));
+        m_cache = std::make_shared<AssetCache>(
+            std::make_shared<CacheDatabase>(m_dir.filePath(QStringLiteral("cache.db"))));
     }
 
     void openEntry()
     {
         OnlineChecklistOpenerInputs inputs;
+        inputs.cache = m_cache;
         inputs.queue = m_queue;
         inputs.supportDirectory = m_dir.path();
         inputs.platformOrigin = m_api->origin().toString();
@@ -380,8 +386,21 @@ protected:
         return submit && submit->isEnabled() && submit->text() == u"Complete pre-start";
     }
 
+    // The checklist's draft files.
+    QStringList drafts() const
+    {
+        QStringList found;
+        QDirIterator files(m_dir.filePath(QStringLiteral("prestart_drafts")),
+                           {QStringLiteral("draft.json")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            found.append(files.next());
+        return found;
+    }
+
     QTemporaryDir m_dir;
     std::shared_ptr<OutboundQueue> m_queue;
+    std::shared_ptr<AssetCache> m_cache;
     int m_recorded = 0;
     std::optional<QCoro::Task<>> m_entry;
     std::optional<std::optional<PrestartExit>> m_closed;
@@ -415,6 +434,24 @@ TEST_F(NativeChecklistTest, anOnlineAssetFromTheEntryThroughTheChecklistToItsSta
     EXPECT_EQ(m_queue->submissionFor(uuid)->state, QueueState::uploaded);
     m_navigator->maybePop();
     EXPECT_TRUE(awaitCondition([&] { return m_closed.has_value(); }, 5s));
+}
+
+TEST_F(NativeChecklistTest, theDraftIsKeptUntilThePlatformHasTheChecklist)
+{
+    // An asset whose pre-start has not been started: only then a draft.
+    online().assets[m_asset.id].preStartStatus = QStringLiteral("0");
+    PrestartScreen *screen = answeredChecklist();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(awaitCondition([&] { return drafts().size() == 1; }, 10s));
+    EXPECT_TRUE(screen->drafts().scope().has_value());
+    ASSERT_TRUE(awaitCondition([&] { return readyToSend(screen); }, 10s));
+    // The draft's identity is the submission's.
+    const QString uuid = screen->drafts().clientUuid();
+    QTest::mouseClick(submitButton(screen), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition([&] { return m_recorded == 1; }, 10s));
+    EXPECT_TRUE(drafts().isEmpty());
+    EXPECT_EQ(online().submittedBodies.value(0).value(QStringLiteral("client_uuid")).toString(),
+              uuid);
 }
 
 TEST_F(NativeChecklistTest, aDroppedReplyIsCheckedFromTheChecklistAndNotSentAgain)
