@@ -533,15 +533,19 @@ void PrestartScreen::setUpOnline()
     send.draftLapsed = [drafts, scope] { return draftLapsed(drafts, scope); };
     m_online = new PrestartOnlineSend(std::move(send), this);
     connect(m_online, &PrestartOnlineSend::changed, this, &PrestartScreen::refreshOnline);
-    connect(m_online, &PrestartOnlineSend::done, this, &PrestartScreen::onlineRecorded);
+    // Queued: leaving this page ends the send that reports it.
+    connect(m_online, &PrestartOnlineSend::done, this, &PrestartScreen::onlineRecorded,
+            Qt::QueuedConnection);
     connect(controller, &OnlinePrestartController::changed, this, [this] {
         watchStatus();
         m_online->controllerChanged();
         refreshChrome();
     });
     // The live status pauses while the application is in the background.
-    connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
-        OnlinePrestartController *live = m_inputs.online;
+    const QPointer<OnlinePrestartController> live(controller);
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [live](bool resumed) {
+        if (!live)
+            return;
         if (!resumed) {
             live->suspend();
             return;
