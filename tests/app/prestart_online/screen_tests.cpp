@@ -483,6 +483,27 @@ TEST_F(NativeChecklistTest, aDroppedReplyIsCheckedFromTheChecklistAndNotSentAgai
     EXPECT_EQ(m_recorded, 1);
 }
 
+TEST_F(NativeChecklistTest, aRefusedCheckIsTriedAgainFromTheFooter)
+{
+    online().dropReply.insert(QStringLiteral("submit"));
+    online().failNext[QStringLiteral("lookup")] = {403};
+    PrestartScreen *screen = answeredChecklist();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(awaitCondition([&] { return readyToSend(screen); }, 10s));
+    QTest::mouseClick(submitButton(screen), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition([&] { return screen->onlineSend()->checksSubmission(); }, 10s));
+    online().dropReply.clear();
+    const QPointer<PrestartScreen> shown(screen);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return !shown || submitButton(screen)->text() == u"Try again"; }, 10s));
+    ASSERT_TRUE(shown) << m_recorded << " lookups " << online().requests.value("lookup");
+    EXPECT_TRUE(submitButton(screen)->isEnabled());
+    shoot(m_window.get(), QStringLiteral("online_checklist_try_again"));
+    QTest::mouseClick(submitButton(screen), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition([&] { return m_recorded == 1; }, 10s));
+    EXPECT_EQ(online().requests.value(QStringLiteral("submit")), 1);
+}
+
 TEST_F(NativeChecklistTest, aRefusedChecklistOffersOnlyToCloseIt)
 {
     online().failNext[QStringLiteral("submit")] = {422};
