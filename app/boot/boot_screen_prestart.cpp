@@ -453,6 +453,11 @@ OnlinePrestartEntryContext BootScreen::onlinePrestartContext()
     OnlinePrestartEntryContext context;
     context.api = onlinePrestartApi();
     context.routeObserver = _prestartRoutes;
+    if (const std::shared_ptr<OnlinePrestartApi> online = context.api)
+        context.historySource
+            = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
+                  return assetHistorySource(online, assetId, personId, std::move(isCurrent));
+              };
     return context;
 }
 

@@ -6,12 +6,14 @@
 #include "app/platform_data/live_map_api.h"
 #include "app/prestart/checklist/prestart_checklist.h"
 #include "app/prestart/checklist/prestart_screen.h"
+#include "app/prestart/history/asset_prestart_history_screens.h"
 #include "app/prestart/history/asset_prestart_overview.h"
 #include "app/prestart/history/prestart_answers_screen.h"
 #include "app/prestart/history/prestart_history_screen.h"
 #include "app/prestart/home/native_prestart_workspace.h"
 #include "app/prestart/home/offline_home_screen.h"
 #include "app/prestart/link/prestart_link.h"
+#include "app/prestart/live/online_prestart_entry_screen.h"
 #include "app/prestart/online/online_prestart_api.h"
 #include "app/prestart/online/prestart_history_clients.h"
 #include "app/prestart_data/api/server_capabilities.h"
@@ -31,6 +33,7 @@
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/handset_routes.h"
+#include "tools/demo_platform/routes/online_prestart_routes.h"
 #include "tools/demo_platform/routes/prestart_history_routes.h"
 
 #include <gtest/gtest.h>
@@ -493,6 +496,23 @@ protected:
                                                    [pinned] { return sessionOf(pinned); });
     }
 
+    // The asset history of the signed-in manager, as the boot screen makes it.
+    static AssetHistorySourceFactory assetHistory(std::shared_ptr<OnlinePrestartApi> online)
+    {
+        return [online](qint64 assetId, qint64 personId,
+                        std::function<bool()> isCurrent) -> QCoro::Task<AssetHistorySource> {
+            auto client = std::make_shared<AssetPrestartHistoryApi>(
+                *online, assetId, personId, QJsonObject {{"mode", "user"}}, std::move(isCurrent));
+            AssetHistorySource source;
+            source.list = [client](int limit, std::optional<QString> cursor) {
+                return client->list(limit, std::move(cursor));
+            };
+            source.detail = [client](qint64 id) { return client->detail(id); };
+            source.media = [client](QString path) { return client->media(std::move(path)); };
+            co_return source;
+        };
+    }
+
     QString session;
     Navigator *navigator = nullptr;
     QCoro::Task<QVariant> root;
@@ -601,19 +621,7 @@ TEST_F(PlatformRecordsTest, AnAssetsOverviewShowsItsRecentIssues)
         inputs.cache = std::make_shared<AssetCache>(
             std::make_shared<CacheDatabase>(folder() + QStringLiteral("/cache.db")));
         inputs.personId = DemoPlatformFixture::kDemoManagerId;
-        inputs.historySource
-            = [online](qint64 assetId, qint64 personId,
-                       std::function<bool()> isCurrent) -> QCoro::Task<AssetHistorySource> {
-            auto client = std::make_shared<AssetPrestartHistoryApi>(
-                *online, assetId, personId, QJsonObject {{"mode", "user"}}, std::move(isCurrent));
-            AssetHistorySource source;
-            source.list = [client](int limit, std::optional<QString> cursor) {
-                return client->list(limit, std::move(cursor));
-            };
-            source.detail = [client](qint64 id) { return client->detail(id); };
-            source.media = [client](QString path) { return client->media(std::move(path)); };
-            co_return source;
-        };
+        inputs.historySource = assetHistory(online);
         auto *overview = new AssetPrestartOverview(std::move(inputs), new QWidget);
         shown = navigator->push(
             new Route(QStringLiteral("/prestart/asset"), new CVThemeHost(overview)));
@@ -638,6 +646,73 @@ TEST_F(PlatformRecordsTest, AnAssetsOverviewShowsItsRecentIssues)
         navigator->popUntil([](const Route *route) { return route->name() == u"/"; });
         settle(50ms);
     }
+}
+
+TEST_F(PlatformRecordsTest, AnOnlineAssetsEntryOpensItsPreviousPrestartsAndPreparesAgain)
+{
+    const std::shared_ptr<OnlinePrestartApi> online = onlineApi();
+    const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+    CachedAsset asset;
+    for (const QJsonValue &value : demoHandsetAssets(demo().state(), *manager)) {
+        const QJsonObject row = value.toObject();
+        if (!row.value(u"offline_eligible").toBool(true) && row.value(u"id").toInteger() % 2) {
+            asset.id = row.value(u"id").toInteger();
+            asset.reference = row.value(u"asset_reference").toString();
+            asset.name = row.value(u"asset_name").toString();
+            break;
+        }
+    }
+    ASSERT_NE(asset.id, 0);
+    platformTheme().setValue(CVTheme::light);
+    OnlinePrestartEntryContext context;
+    context.api = online;
+    context.historySource = assetHistory(online);
+    QCoro::Task<std::optional<PrestartExit>> entry
+        = openOnlinePrestartEntry(*navigator, context, asset, {});
+    auto *screen
+        = waitFor<OnlinePrestartEntryScreen>(navigator, QStringLiteral("online-prestart-entry"));
+    ASSERT_TRUE(screen);
+    // The preparation names the manager, whose view of the asset's history
+    // the frame then reads: its recent issues first.
+    auto *frame = qobject_cast<AssetPrestartOverview *>(
+        navigator->findChild<QWidget *>(QStringLiteral("asset-prestart-overview")));
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(awaitCondition([&] { return frame->issuesCard() != nullptr; }, 10s))
+        << frame->error().value_or(QString()).toStdString();
+    EXPECT_FALSE(screen->error());
+    settle();
+    saveScreenshot(navigator, QStringLiteral("online_entry_issues_light"));
+    platformTheme().setValue(CVTheme::dark);
+    settle();
+    saveScreenshot(navigator, QStringLiteral("online_entry_issues_dark"));
+    platformTheme().setValue(CVTheme::light);
+
+    const int prepares
+        = demo().state().feature<DemoOnlinePrestart>().requests.value(QStringLiteral("prepare"));
+    tap(waitFor<QWidget>(navigator, QStringLiteral("asset-prestart-history")));
+    AssetPrestartHistoryScreen *list = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            list = navigator->findChild<AssetPrestartHistoryScreen *>();
+            return list && list->isVisible() && !list->loading();
+        },
+        10s));
+    EXPECT_FALSE(list->error());
+    ASSERT_FALSE(list->rows().isEmpty());
+    for (const QJsonObject &row : list->rows())
+        EXPECT_EQ(row.value(u"asset_id").toInteger(), asset.id);
+    navigator->maybePop();
+    // Back on the entry, the live pre-start is asked for again.
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return demo().state().feature<DemoOnlinePrestart>().requests.value(
+                       QStringLiteral("prepare"))
+                > prepares
+                && !screen->error() && screen->isVisible();
+        },
+        10s));
+    navigator->maybePop();
+    EXPECT_EQ(awaitTask(std::move(entry), 10s), std::nullopt);
 }
 
 TEST_F(HomeFlowTest, ATicketRefusalOffersThePlatformsPage)
