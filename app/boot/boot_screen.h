@@ -63,6 +63,7 @@ class RuptelaSession;
 class WebviewShell;
 class AiSidebarAccessService;
 class AssetCache;
+struct CachedAsset;
 class CorvessenApi;
 class MapCategoryEditingRepository;
 class NativeAssetControlApi;
@@ -275,7 +276,11 @@ private:
     // the platform's page (boot_screen_prestart.cpp).
     QCoro::Task<bool> _openNativePrestart(PrestartLink link);
     static QCoro::Task<bool> _prestartHandsetReady(QPointer<BootScreen> self);
-    static QCoro::Task<> _syncForPrestartLink(QPointer<BootScreen> self);
+    // The asset of a link as the platform's eligibility names it, written
+    // into the cache; none when the platform does not know it.
+    static QCoro::Task<std::optional<CachedAsset>>
+    _repairFromEligibility(QPointer<BootScreen> self, std::shared_ptr<AssetCache> cache,
+                           std::optional<qint64> assetId, std::optional<QString> serial);
     // The pre-start home over the window, and what the gate before a
     // checklist is given (boot_screen_prestart.cpp).
     static QCoro::Task<> _openPrestartHome(QPointer<BootScreen> self);

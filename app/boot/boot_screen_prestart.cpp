@@ -19,6 +19,8 @@
 #include "app/prestart/online/online_receipts.h"
 #include "app/prestart/online/prestart_exit.h"
 #include "app/prestart/online/prestart_history_clients.h"
+#include "app/prestart_data/api/corvessen_api.h"
+#include "app/prestart_data/api/sync_snapshot.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/sync/reachability.h"
 #include "app/widgets/cv_theme_host.h"
@@ -170,10 +172,35 @@ QCoro::Task<bool> BootScreen::_prestartHandsetReady(QPointer<BootScreen> self)
     co_return use == HandsetUse::full;
 }
 
-QCoro::Task<> BootScreen::_syncForPrestartLink(QPointer<BootScreen> self)
+QCoro::Task<std::optional<CachedAsset>>
+BootScreen::_repairFromEligibility(QPointer<BootScreen> self, std::shared_ptr<AssetCache> cache,
+                                   std::optional<qint64> assetId, std::optional<QString> serial)
 {
-    if (self)
-        co_await self->_syncNow(true);
+    if (!self || !self->_handsetApi)
+        co_return std::nullopt;
+    const int generation = self->_offlineGeneration;
+    const std::shared_ptr<CorvessenApi> api = self->_handsetApi;
+    ApiResult reply;
+    if (serial)
+        reply = co_await api->eligibilityBySerial(*serial);
+    else if (assetId)
+        reply = co_await api->eligibility(*assetId);
+    else
+        co_return std::nullopt;
+    if (reply.outcome != UploadOutcome::accepted || reply.body.isEmpty())
+        co_return std::nullopt;
+    std::optional<EligibilityResult> result;
+    try {
+        result = EligibilityResult::fromJson(reply.body);
+    } catch (const SnapshotFormatException &) {
+        co_return std::nullopt;
+    }
+    if (!result || !result->asset || (assetId && !serial && result->id != *assetId))
+        co_return std::nullopt;
+    if (!self || self->_offlineGeneration != generation)
+        co_return std::nullopt;
+    cache->upsertAsset(*result->asset, result->guides);
+    co_return cache->assetById(result->id);
 }
 
 QCoro::Task<bool> BootScreen::_hasSignal(QPointer<BootScreen> self)
@@ -299,10 +326,10 @@ QCoro::Task<bool> BootScreen::_openNativePrestart(PrestartLink link)
         && !stores.cache->guideIdsFor(asset->id).contains(*link.templateId);
     if (!asset || lacksTemplate) {
         // The platform may know the asset, or its guides, since the last sync.
-        co_await _syncForPrestartLink(self);
+        asset = co_await _repairFromEligibility(
+            self, stores.cache, link.prestartId ? std::nullopt : link.assetId, link.prestartId);
         if (!current())
             co_return true;
-        asset = lookUp();
     }
     if (!asset
         || (asset->offlineEligible && !cached && stores.cache->requiresQualifications(asset->id)))

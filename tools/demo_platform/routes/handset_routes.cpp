@@ -553,6 +553,7 @@ DemoResponse eligibilityOf(DemoState &state, const DemoRequest &request,
                            const std::function<bool(const QJsonObject &)> &matches)
 {
     DemoHandsetApi &api = state.feature<DemoHandsetApi>();
+    ++api.eligibilityRequests;
     if (auto failure = injectedFailure(api, QStringLiteral("eligibility")))
         return *failure;
     const Caller caller = handsetCaller(state, request);

@@ -102,6 +102,7 @@ struct DemoHandsetApi
     QList<QByteArray> syncEntityTags;
     QList<int> syncPendingCounts;
     int probes = 0;
+    int eligibilityRequests = 0;
     QHash<QString, DemoHandsetSubmission> submissions;
     QHash<QString, int> submissionPosts;
     QHash<QString, DemoHandsetPhoto> photos;
