@@ -68,6 +68,19 @@ QCoro::Task<AssetHistorySource> assetHistorySource(std::shared_ptr<OnlinePrestar
     co_return source;
 }
 
+// An asset's short history as the handset API keeps it; none when it
+// gave no usable reply.
+QCoro::Task<std::optional<QJsonObject>> handsetHistoryOf(std::shared_ptr<CorvessenApi> api,
+                                                         qint64 assetId)
+{
+    if (!api)
+        co_return std::nullopt;
+    const ApiResult reply = co_await api->history(assetId);
+    if (reply.outcome != UploadOutcome::accepted)
+        co_return std::nullopt;
+    co_return reply.json();
+}
+
 OnlineEntryExit entryExitOf(std::optional<PrestartExit> exit)
 {
     if (!exit)
@@ -271,6 +284,8 @@ PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
         if (self)
             self->_syncInBackground(QStringLiteral("prestart-queued"));
     };
+    gate.handsetHistory
+        = [api = _handsetApi](qint64 assetId) { return handsetHistoryOf(api, assetId); };
     if (const std::shared_ptr<OnlinePrestartApi> online = onlinePrestartApi()) {
         gate.historySource
             = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {

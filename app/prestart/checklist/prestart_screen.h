@@ -49,6 +49,9 @@ struct PrestartScreenInputs
     PrestartPhotos::ChooseFile chooseFile;
     // The draft store's write unless given.
     std::function<QCoro::Task<>(PrestartDraftScope, PrestartDraft)> draftWrite;
+    // The asset's pre-start history, built inside `parent`; none: the
+    // header offers no history.
+    std::function<QWidget *(QWidget *parent)> assetHistoryPage;
 };
 
 // The pre-start checklist of one asset, offline: header, notices, progress,
@@ -81,6 +84,7 @@ private:
     bool inputBlocked() const;
     void choose(int index, bool yes, bool stillOperates);
     void openDocument(int index);
+    void openAssetHistory();
     void loadObservers();
 
     static QCoro::Task<> submitWith(QPointer<PrestartScreen> self);

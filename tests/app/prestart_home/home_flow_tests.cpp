@@ -241,6 +241,54 @@ TEST_F(HomeFlowTest, TheCardRunsTheGateAndQueuesTheChecklist)
     EXPECT_EQ(queued.first().state, QueueState::pending);
 }
 
+TEST_F(HomeFlowTest, TheChecklistsHistoryListsTheAssetsPrestartsHereThenThePlatforms)
+{
+    const CachedAsset asset = plainAsset();
+    queue()->enqueueSubmission(asset.id, QStringLiteral("uuid-here"),
+                               QDateTime::currentDateTimeUtc(), std::nullopt, std::nullopt,
+                               std::nullopt, QJsonObject {{"outcome", "success-no"}}, {});
+    DemoHandsetApi &handset = demo().state().feature<DemoHandsetApi>();
+    // One the platform holds from this device (listed once, as this
+    // device's), one from elsewhere.
+    handset.submissions.insert(QStringLiteral("uuid-here"), {5101, asset.id, {}, {}});
+    handset.submissions.insert(QStringLiteral("uuid-elsewhere"), {5102, asset.id, {}, {}});
+    PrestartGateInputs gate = linkGate();
+    const std::shared_ptr<CorvessenApi> handsetApi = api();
+    gate.handsetHistory = [handsetApi](qint64 assetId) -> QCoro::Task<std::optional<QJsonObject>> {
+        const ApiResult reply = co_await handsetApi->history(assetId);
+        co_return reply.json();
+    };
+    QCoro::Task<PrestartCheck> flow = runNativePrestart(gate, {asset, std::nullopt, false});
+    tap(waitFor<CVCard>(navigator, QStringLiteral("prestart-option-0")));
+    tap(waitFor<QWidget>(navigator, QStringLiteral("prestart-asset-history")));
+    PrestartHistoryScreen *history = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            history = navigator->findChild<PrestartHistoryScreen *>();
+            return history && history->isVisible() && !history->serverRows().isEmpty();
+        },
+        10s));
+    ASSERT_EQ(history->submissions().size(), 1);
+    EXPECT_EQ(history->submissions().first().clientUuid, QStringLiteral("uuid-here"));
+    ASSERT_EQ(history->serverRows().size(), 1);
+    EXPECT_EQ(history->serverRows().first().value(u"client_uuid").toString(),
+              QStringLiteral("uuid-elsewhere"));
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+        platformTheme().setValue(theme);
+        settle();
+        saveScreenshot(navigator,
+                       theme == CVTheme::light ? QStringLiteral("checklist_asset_history_light")
+                                               : QStringLiteral("checklist_asset_history_dark"));
+    }
+    platformTheme().setValue(CVTheme::light);
+    // Back to the checklist, which its own history left as it was.
+    navigator->maybePop();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return navigator->currentRoute()->name() == PrestartScreen::kRouteName; }));
+    navigator->maybePop();
+    EXPECT_EQ(awaitTask(std::move(flow), 10s), PrestartCheck::proceed);
+}
+
 TEST_F(HomeFlowTest, BannersTellTheQueueAndTheCachesAge)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
