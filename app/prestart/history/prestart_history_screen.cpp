@@ -21,6 +21,7 @@
 #include "toolkit/widgets/route.h"
 
 #include <QDateEdit>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -518,6 +519,21 @@ QCoro::Task<> PrestartHistoryScreen::loadServer(QPointer<PrestartHistoryScreen> 
         self->m_serverLoaded = true;
     }
     self->rebuild();
+}
+
+void PrestartHistoryScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || m_rebuildQueued || !m_rows)
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void PrestartHistoryScreen::rebuild()
