@@ -289,6 +289,44 @@ TEST_F(HomeFlowTest, TheChecklistsHistoryListsTheAssetsPrestartsHereThenThePlatf
     EXPECT_EQ(awaitTask(std::move(flow), 10s), PrestartCheck::proceed);
 }
 
+TEST_F(HomeFlowTest, AssetTilesShowTheAssetsPhotoOrAMachine)
+{
+    std::optional<CachedAsset> pictured;
+    std::optional<CachedAsset> plain;
+    for (const CachedAsset &asset : cache->searchAssets(QString())) {
+        std::optional<CachedAsset> &kind = asset.imageUrl ? pictured : plain;
+        if (!kind)
+            kind = asset;
+    }
+    ASSERT_TRUE(pictured && plain);
+    OfflineHomeScreen *home = openHome();
+    const auto described = [&](qint64 assetId) {
+        QAbstractItemModel *model = home->list()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(Qt::UserRole).toLongLong() == assetId)
+                return index.data(Qt::AccessibleDescriptionRole).toString();
+        }
+        return QString();
+    };
+    rowOf(home, pictured->id);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return described(pictured->id) == QStringLiteral("Photo of ") + pictured->reference; }, 10s))
+        << described(pictured->id).toStdString();
+    rowOf(home, plain->id);
+    settle();
+    EXPECT_EQ(described(plain->id), QStringLiteral("Asset ") + plain->reference);
+    home->list()->scrollToTop();
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+        platformTheme().setValue(theme);
+        settle(400ms);
+        saveScreenshot(navigator,
+                       theme == CVTheme::light ? QStringLiteral("prestart_photos_light")
+                                               : QStringLiteral("prestart_photos_dark"));
+    }
+    platformTheme().setValue(CVTheme::light);
+}
+
 TEST_F(HomeFlowTest, BannersTellTheQueueAndTheCachesAge)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
