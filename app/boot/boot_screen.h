@@ -285,7 +285,12 @@ private:
     // checklist is given (boot_screen_prestart.cpp).
     static QCoro::Task<> _openPrestartHome(QPointer<BootScreen> self);
     PrestartGateInputs _prestartGate(const OfflineStores &stores, const QString &supportDirectory,
-                                     std::function<bool()> current);
+                                     std::function<bool()> current,
+                                     std::shared_ptr<OnlinePrestartApi> liveApi);
+    // The online pre-start client while the platform offers native live
+    // pre-starts (its last sync said so); none otherwise.
+    static QCoro::Task<std::shared_ptr<OnlinePrestartApi>>
+    _nativeLiveApi(QPointer<BootScreen> self);
     static QCoro::Task<bool> _hasSignal(QPointer<BootScreen> self);
     static QCoro::Task<QSet<qint64>> _favouriteAssetIds(QPointer<BootScreen> self,
                                                         std::function<bool()> current,

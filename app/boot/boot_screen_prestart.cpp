@@ -20,6 +20,7 @@
 #include "app/prestart/online/prestart_exit.h"
 #include "app/prestart/online/prestart_history_clients.h"
 #include "app/prestart_data/api/corvessen_api.h"
+#include "app/prestart_data/api/server_capabilities.h"
 #include "app/prestart_data/api/sync_snapshot.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/sync/reachability.h"
@@ -266,9 +267,24 @@ void BootScreen::_openWebPage(const QUrl &url)
     _openWebWorkspace(url);
 }
 
+QCoro::Task<std::shared_ptr<OnlinePrestartApi>>
+BootScreen::_nativeLiveApi(QPointer<BootScreen> self)
+{
+    if (!self)
+        co_return {};
+    co_await self->_offlineStores();
+    if (!self)
+        co_return {};
+    const bool offered = co_await ServerCapabilities::current().nativeLivePrestarts();
+    if (!self || !offered)
+        co_return {};
+    co_return self->onlinePrestartApi();
+}
+
 PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
                                              const QString &supportDirectory,
-                                             std::function<bool()> current)
+                                             std::function<bool()> current,
+                                             std::shared_ptr<OnlinePrestartApi> liveApi)
 {
     QPointer<BootScreen> self(this);
     PrestartGateInputs gate;
@@ -286,7 +302,7 @@ PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
     };
     gate.handsetHistory
         = [api = _handsetApi](qint64 assetId) { return handsetHistoryOf(api, assetId); };
-    if (const std::shared_ptr<OnlinePrestartApi> online = onlinePrestartApi()) {
+    if (const std::shared_ptr<OnlinePrestartApi> online = liveApi) {
         gate.historySource
             = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
                   return assetHistorySource(online, assetId, personId, std::move(isCurrent));
@@ -349,7 +365,10 @@ QCoro::Task<bool> BootScreen::_openNativePrestart(PrestartLink link)
     if (!asset
         || (asset->offlineEligible && !cached && stores.cache->requiresQualifications(asset->id)))
         co_return false;
-    PrestartGateInputs gate = self->_prestartGate(stores, support, current);
+    const std::shared_ptr<OnlinePrestartApi> live = co_await _nativeLiveApi(self);
+    if (!current())
+        co_return true;
+    PrestartGateInputs gate = self->_prestartGate(stores, support, current, live);
     gate.canOpenInductions = true;
     PrestartGateRequest request;
     request.asset = *asset;
@@ -386,10 +405,13 @@ QCoro::Task<> BootScreen::_openPrestartHome(QPointer<BootScreen> self)
     std::optional<qint64> owner = full && meta ? meta->websiteUserId : std::nullopt;
     if (self->_hubAccount && owner && self->_hubAccount->websiteUserId() != *owner)
         owner.reset();
+    const std::shared_ptr<OnlinePrestartApi> live = co_await _nativeLiveApi(self);
+    if (!current())
+        co_return;
     const QString origin = self->m_config.platformOrigin();
 
     OfflineHomeInputs home;
-    home.gate = self->_prestartGate(stores, support, current);
+    home.gate = self->_prestartGate(stores, support, current, live);
     home.refreshOfflineData = [self]() -> QCoro::Task<std::optional<QString>> {
         return self ? self->_refreshOfflineData()
                     : []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
