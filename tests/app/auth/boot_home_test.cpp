@@ -190,6 +190,61 @@ TEST_F(BootHomeTest, aPrestartLinkOfAnAssetTheDeviceDoesNotHoldAsksThePlatformFo
     EXPECT_TRUE(awaitTask(std::move(opening), kPageLimit));
 }
 
+TEST_F(BootHomeTest, anOnlineOnlyAssetsLinkOpensItsLivePrestartOnlyWhileThePlatformOffersThem)
+{
+    engine.registerPlugin(new StandardAppDirectories);
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(waitForPage(QStringLiteral("/")));
+    const auto opener = shellState()->options().openNativePrestart;
+    ASSERT_TRUE(opener);
+    DemoHandsetApi &handset = demo().state().feature<DemoHandsetApi>();
+    const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+    qint64 online = 0;
+    for (const QJsonValue &asset : demoHandsetAssets(demo().state(), *manager)) {
+        if (!asset.toObject().value(u"offline_eligible").toBool(true)) {
+            online = asset.toObject().value(u"id").toInteger();
+            break;
+        }
+    }
+    ASSERT_NE(online, 0);
+    const PrestartLink link {std::nullopt, online, std::nullopt, false};
+    // The first link enrols and syncs: this platform offers none.
+    handset.nativeLivePrestarts = 0;
+    EXPECT_FALSE(awaitTask(opener(link), kPageLimit)) << "the platform's page runs it";
+
+    // Offered since the next sync, which the pre-start home runs as it
+    // opens: the link opens the live pre-start.
+    handset.nativeLivePrestarts = 1;
+    ++handset.snapshotRevision;
+    const qsizetype syncs = handset.syncEntityTags.size();
+    goHome();
+    tap(launcherCard(QStringLiteral("Pre-starts")));
+    OfflineHomeScreen *home = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            home = app->findChild<OfflineHomeScreen *>();
+            return home && home->isVisible() && handset.syncEntityTags.size() > syncs
+                && !home->syncing();
+        },
+        kPageLimit));
+    QCoro::Task<bool> opening = opener(link);
+    Navigator *navigator = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            for (Navigator *candidate : app->findChildren<Navigator *>()) {
+                if (!candidate->routes().isEmpty()
+                    && candidate->routes().last()->name() == u"/prestart/online")
+                    navigator = candidate;
+            }
+            return navigator != nullptr;
+        },
+        kPageLimit));
+    navigator->maybePop();
+    EXPECT_TRUE(awaitTask(std::move(opening), kPageLimit));
+}
+
 TEST_F(BootHomeTest, homeGetsTheCatalogueOnceLoadedAndOpensItsPages)
 {
     useLocalAuthentication(PamServices::permit);
