@@ -705,6 +705,9 @@ void CompletedHistoryView::rebuild()
             if (self)
                 choose(self, period);
         });
+        // Every chip as tall as a quiet one, the chosen one too.
+        chip->setQuiet(true);
+        chip->setFixedHeight(chip->sizeHint().height());
         chip->setQuiet(period != c.period());
         chip->setObjectName(QStringLiteral("prestart-history-period-")
                             + QString::number(int(period)));
