@@ -81,6 +81,17 @@ public:
 
 namespace {
 
+// A glyph of the icon font as an icon, for Qt's own widgets.
+QIcon glyphIcon(const QString &name, const QColor &colour)
+{
+    QPixmap pixmap(40, 40);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, 20, 20), name, colour, 18);
+    return QIcon(pixmap);
+}
+
 class AssetTileDelegate : public QStyledItemDelegate
 {
 public:
@@ -223,7 +234,8 @@ OfflineHomeScreen::OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent)
     m_search->setObjectName(QStringLiteral("prestart-home-search"));
     m_search->setPlaceholderText(QStringLiteral("Name, reference, sticker or tracker"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_search->addAction(glyphIcon(QStringLiteral("search"), CV::muted(this)),
+                        QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &OfflineHomeScreen::applySearch);
     searchLine->addWidget(m_search, 1);
     auto *scanner = new CVIconButton(QStringLiteral("qr_code_scanner"),
