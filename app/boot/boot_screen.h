@@ -63,6 +63,7 @@ class RuptelaSession;
 class WebviewShell;
 class AiSidebarAccessService;
 class AssetCache;
+struct CachedAsset;
 class CorvessenApi;
 class MapCategoryEditingRepository;
 class NativeAssetControlApi;
@@ -288,12 +289,21 @@ private:
     // the platform's page (boot_screen_prestart.cpp).
     QCoro::Task<bool> _openNativePrestart(PrestartLink link);
     static QCoro::Task<bool> _prestartHandsetReady(QPointer<BootScreen> self);
-    static QCoro::Task<> _syncForPrestartLink(QPointer<BootScreen> self);
+    // The asset of a link as the platform's eligibility names it, written
+    // into the cache; none when the platform does not know it.
+    static QCoro::Task<std::optional<CachedAsset>>
+    _repairFromEligibility(QPointer<BootScreen> self, std::shared_ptr<AssetCache> cache,
+                           std::optional<qint64> assetId, std::optional<QString> serial);
     // The pre-start home over the window, and what the gate before a
     // checklist is given (boot_screen_prestart.cpp).
     static QCoro::Task<> _openPrestartHome(QPointer<BootScreen> self);
     PrestartGateInputs _prestartGate(const OfflineStores &stores, const QString &supportDirectory,
-                                     std::function<bool()> current);
+                                     std::function<bool()> current,
+                                     std::shared_ptr<OnlinePrestartApi> liveApi);
+    // The online pre-start client while the platform offers native live
+    // pre-starts (its last sync said so); none otherwise.
+    static QCoro::Task<std::shared_ptr<OnlinePrestartApi>>
+    _nativeLiveApi(QPointer<BootScreen> self);
     static QCoro::Task<bool> _hasSignal(QPointer<BootScreen> self);
     static QCoro::Task<QSet<qint64>> _favouriteAssetIds(QPointer<BootScreen> self,
                                                         std::function<bool()> current,

@@ -20,6 +20,9 @@
 #include "app/prestart/online/online_receipts.h"
 #include "app/prestart/online/prestart_exit.h"
 #include "app/prestart/online/prestart_history_clients.h"
+#include "app/prestart_data/api/corvessen_api.h"
+#include "app/prestart_data/api/server_capabilities.h"
+#include "app/prestart_data/api/sync_snapshot.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/sync/reachability.h"
 #include "app/widgets/cv_theme_host.h"
@@ -66,6 +69,19 @@ QCoro::Task<AssetHistorySource> assetHistorySource(std::shared_ptr<OnlinePrestar
     source.detail = [api, client](qint64 id) { return client->detail(id); };
     source.media = [api, client](QString path) { return client->media(std::move(path)); };
     co_return source;
+}
+
+// An asset's short history as the handset API keeps it; none when it
+// gave no usable reply.
+QCoro::Task<std::optional<QJsonObject>> handsetHistoryOf(std::shared_ptr<CorvessenApi> api,
+                                                         qint64 assetId)
+{
+    if (!api)
+        co_return std::nullopt;
+    const ApiResult reply = co_await api->history(assetId);
+    if (reply.outcome != UploadOutcome::accepted)
+        co_return std::nullopt;
+    co_return reply.json();
 }
 
 OnlineEntryExit entryExitOf(std::optional<PrestartExit> exit)
@@ -172,10 +188,35 @@ QCoro::Task<bool> BootScreen::_prestartHandsetReady(QPointer<BootScreen> self)
     co_return use == HandsetUse::full;
 }
 
-QCoro::Task<> BootScreen::_syncForPrestartLink(QPointer<BootScreen> self)
+QCoro::Task<std::optional<CachedAsset>>
+BootScreen::_repairFromEligibility(QPointer<BootScreen> self, std::shared_ptr<AssetCache> cache,
+                                   std::optional<qint64> assetId, std::optional<QString> serial)
 {
-    if (self)
-        co_await self->_syncNow(true);
+    if (!self || !self->_handsetApi)
+        co_return std::nullopt;
+    const int generation = self->_offlineGeneration;
+    const std::shared_ptr<CorvessenApi> api = self->_handsetApi;
+    ApiResult reply;
+    if (serial)
+        reply = co_await api->eligibilityBySerial(*serial);
+    else if (assetId)
+        reply = co_await api->eligibility(*assetId);
+    else
+        co_return std::nullopt;
+    if (reply.outcome != UploadOutcome::accepted || reply.body.isEmpty())
+        co_return std::nullopt;
+    std::optional<EligibilityResult> result;
+    try {
+        result = EligibilityResult::fromJson(reply.body);
+    } catch (const SnapshotFormatException &) {
+        co_return std::nullopt;
+    }
+    if (!result || !result->asset || (assetId && !serial && result->id != *assetId))
+        co_return std::nullopt;
+    if (!self || self->_offlineGeneration != generation)
+        co_return std::nullopt;
+    cache->upsertAsset(*result->asset, result->guides);
+    co_return cache->assetById(result->id);
 }
 
 QCoro::Task<bool> BootScreen::_hasSignal(QPointer<BootScreen> self)
@@ -228,9 +269,24 @@ void BootScreen::_openWebPage(const QUrl &url)
     _openWebWorkspace(url);
 }
 
+QCoro::Task<std::shared_ptr<OnlinePrestartApi>>
+BootScreen::_nativeLiveApi(QPointer<BootScreen> self)
+{
+    if (!self)
+        co_return {};
+    co_await self->_offlineStores();
+    if (!self)
+        co_return {};
+    const bool offered = co_await ServerCapabilities::current().nativeLivePrestarts();
+    if (!self || !offered)
+        co_return {};
+    co_return self->onlinePrestartApi();
+}
+
 PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
                                              const QString &supportDirectory,
-                                             std::function<bool()> current)
+                                             std::function<bool()> current,
+                                             std::shared_ptr<OnlinePrestartApi> liveApi)
 {
     QPointer<BootScreen> self(this);
     PrestartGateInputs gate;
@@ -246,7 +302,9 @@ PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
         if (self)
             self->_syncInBackground(QStringLiteral("prestart-queued"));
     };
-    if (const std::shared_ptr<OnlinePrestartApi> online = onlinePrestartApi()) {
+    gate.handsetHistory
+        = [api = _handsetApi](qint64 assetId) { return handsetHistoryOf(api, assetId); };
+    if (const std::shared_ptr<OnlinePrestartApi> online = liveApi) {
         gate.historySource
             = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
                   return assetHistorySource(online, assetId, personId, std::move(isCurrent));
@@ -316,15 +374,18 @@ QCoro::Task<bool> BootScreen::_openNativePrestart(PrestartLink link)
         && !stores.cache->guideIdsFor(asset->id).contains(*link.templateId);
     if (!asset || lacksTemplate) {
         // The platform may know the asset, or its guides, since the last sync.
-        co_await _syncForPrestartLink(self);
+        asset = co_await _repairFromEligibility(
+            self, stores.cache, link.prestartId ? std::nullopt : link.assetId, link.prestartId);
         if (!current())
             co_return true;
-        asset = lookUp();
     }
     if (!asset
         || (asset->offlineEligible && !cached && stores.cache->requiresQualifications(asset->id)))
         co_return false;
-    PrestartGateInputs gate = self->_prestartGate(stores, support, current);
+    const std::shared_ptr<OnlinePrestartApi> live = co_await _nativeLiveApi(self);
+    if (!current())
+        co_return true;
+    PrestartGateInputs gate = self->_prestartGate(stores, support, current, live);
     gate.canOpenInductions = true;
     PrestartGateRequest request;
     request.asset = *asset;
@@ -363,10 +424,13 @@ QCoro::Task<> BootScreen::_openPrestartHome(QPointer<BootScreen> self)
     std::optional<qint64> owner = full && meta ? meta->websiteUserId : std::nullopt;
     if (self->_hubAccount && owner && self->_hubAccount->websiteUserId() != *owner)
         owner.reset();
+    const std::shared_ptr<OnlinePrestartApi> live = co_await _nativeLiveApi(self);
+    if (!current())
+        co_return;
     const QString origin = self->m_config.platformOrigin();
 
     OfflineHomeInputs home;
-    home.gate = self->_prestartGate(stores, support, current);
+    home.gate = self->_prestartGate(stores, support, current, live);
     home.refreshOfflineData = [self]() -> QCoro::Task<std::optional<QString>> {
         return self ? self->_refreshOfflineData()
                     : []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
@@ -472,6 +536,11 @@ OnlinePrestartEntryContext BootScreen::onlinePrestartContext()
     OnlinePrestartEntryContext context;
     context.api = onlinePrestartApi();
     context.routeObserver = _prestartRoutes;
+    if (const std::shared_ptr<OnlinePrestartApi> online = context.api)
+        context.historySource
+            = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
+                  return assetHistorySource(online, assetId, personId, std::move(isCurrent));
+              };
     return context;
 }
 

@@ -70,16 +70,36 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeading;
 };
 
-QIcon backIcon(const QColor &colour)
+// The back arrow in the bar's foreground, with a faint wash of it while
+// hovered or pressed. The style's tool-button panel is not drawn: it is
+// filled with the palette's button colour, a white or grey square on the
+// bar's own colour.
+class BackButton : public QToolButton
 {
-    QPixmap pixmap(MacosAppBar::kIconSize * 2, MacosAppBar::kIconSize * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintCVIcon(painter, QRectF(0, 0, MacosAppBar::kIconSize, MacosAppBar::kIconSize),
-                QStringLiteral("arrow_back"), colour, MacosAppBar::kIconSize);
-    return QIcon(pixmap);
-}
+public:
+    void setColour(const QColor &colour)
+    {
+        m_colour = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isEnabled() && (isDown() || underMouse())) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(CV::withAlpha(m_colour, isDown() ? 0.24 : 0.12));
+            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+        paintCVIcon(painter, QRectF(rect()), QStringLiteral("arrow_back"), m_colour,
+                    MacosAppBar::kIconSize);
+    }
+
+private:
+    QColor m_colour;
+};
 
 QWidget *rowHolder(QWidget *parent, int sideMargin)
 {
@@ -107,7 +127,7 @@ MacosAppBar::MacosAppBar(QString title, QWidget *parent)
     , m_row(new QHBoxLayout(this))
     , m_leadingSpace(new QWidget(this))
     , m_leadingHolder(rowHolder(nullptr, 0))
-    , m_backButton(new QToolButton)
+    , m_backButton(new BackButton)
     , m_titleLabel(new TitleLabel(nullptr))
     , m_actionsHolder(rowHolder(nullptr, 0))
     , m_backgroundAnimation(new QVariantAnimation(this))
@@ -116,7 +136,7 @@ MacosAppBar::MacosAppBar(QString title, QWidget *parent)
     m_row->setSpacing(0);
     m_leadingHolder->layout()->addWidget(m_backButton);
     m_backButton->setAutoRaise(true);
-    m_backButton->setIconSize(QSize(kIconSize, kIconSize));
+    m_backButton->setFixedSize(kIconSize + 8, kIconSize + 8);
     connect(m_backButton, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();
@@ -306,7 +326,7 @@ void MacosAppBar::updateColours()
     const QColor foreground = resolvedForeground();
     const Qt::Alignment alignment = m_centreTitle ? Qt::AlignHCenter : Qt::AlignLeading;
     static_cast<TitleLabel *>(m_titleLabel)->setStyle(titleStyle(this, foreground), alignment);
-    m_backButton->setIcon(backIcon(foreground));
+    static_cast<BackButton *>(m_backButton)->setColour(foreground);
 
     const QColor background = resolvedBackground();
     if (background == m_paintedBackground

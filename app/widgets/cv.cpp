@@ -180,7 +180,7 @@ CVTheme CV::of(const QWidget *context)
 {
     if (const CVThemeScope *scope = CVThemeScope::of(context))
         return scope->theme();
-    return platformBrightnessIsDark() ? CVTheme::dark : CVTheme::light;
+    return chosenTheme();
 }
 
 bool CV::glassIsRenderable(const QWidget *context)

@@ -42,6 +42,12 @@ ValueNotifier<std::optional<CVTheme>> &platformTheme()
     return *notifier;
 }
 
+CVTheme chosenTheme()
+{
+    return platformTheme().value().value_or(platformBrightnessIsDark() ? CVTheme::dark
+                                                                       : CVTheme::light);
+}
+
 ValueNotifier<std::optional<QString>> &platformWallpaper()
 {
     static auto *notifier = new ValueNotifier<std::optional<QString>>();

@@ -25,6 +25,10 @@ bool platformBrightnessIsDark();
 // The app-wide theme choice; none until the cached or reported choice arrives.
 // Created on first use, lives as long as the process; UI thread only.
 ValueNotifier<std::optional<CVTheme>> &platformTheme();
+// The theme in force: the app-wide choice, else the platform's own
+// preference. Theme hosts apply it, and a widget outside every host (a page
+// being built before it is put in its host) reads it too.
+CVTheme chosenTheme();
 
 // The app-wide wallpaper file (a local path); none while there is no wallpaper.
 ValueNotifier<std::optional<QString>> &platformWallpaper();

@@ -126,8 +126,7 @@ void CVThemeHost::followEnclosingScope()
 void CVThemeHost::rebuild()
 {
     const bool inheritedPainted = m_enclosing && m_enclosing->wallpaperPainted();
-    const CVTheme theme = platformTheme().value().value_or(
-        platformBrightnessIsDark() ? CVTheme::dark : CVTheme::light);
+    const CVTheme theme = chosenTheme();
     const bool glass = theme == CVTheme::glass && platformWallpaper().value().has_value();
     m_paintingWallpaper = glass && m_paintsWallpaper && !inheritedPainted;
 

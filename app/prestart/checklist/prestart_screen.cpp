@@ -25,6 +25,7 @@
 #include "app/signature/signature_controller.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_banner.h"
+#include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_theme_host.h"
 #include "toolkit/engine/method_channel.h"
 #include "toolkit/widgets/navigator.h"
@@ -196,7 +197,26 @@ QWidget *PrestartScreen::header()
     column->addWidget(reference);
     column->addWidget(name);
     bar->setTitleWidget(titles);
+    if (m_inputs.assetHistoryPage) {
+        auto *history = new CVIconButton(
+            QStringLiteral("history"), QStringLiteral("History for this asset"), QSize(36, 36), 20);
+        history->setObjectName(QStringLiteral("prestart-asset-history"));
+        history->setColour(Qt::white);
+        connect(history, &QAbstractButton::clicked, this, &PrestartScreen::openAssetHistory);
+        bar->setActions({history});
+    }
     return bar;
+}
+
+void PrestartScreen::openAssetHistory()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator || !m_inputs.assetHistoryPage)
+        return;
+    auto *host = new CVThemeHost;
+    host->setChild(m_inputs.assetHistoryPage(host));
+    [[maybe_unused]] QCoro::Task<QVariant> shown
+        = navigator->push(new Route(QStringLiteral("/prestart/history"), host));
 }
 
 void PrestartScreen::build()

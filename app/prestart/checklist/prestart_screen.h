@@ -66,6 +66,9 @@ struct PrestartScreenInputs
     std::optional<QString> captureToken;
     bool takingOver = false;
     std::optional<QList<CachedObserver>> observers;
+    // The asset's pre-start history, built inside `parent`; none: the
+    // header offers no history.
+    std::function<QWidget *(QWidget *parent)> assetHistoryPage;
 };
 
 // The pre-start checklist of one asset: header, notices, progress, the
@@ -100,6 +103,7 @@ private:
     bool inputBlocked() const;
     void choose(int index, bool yes, bool stillOperates);
     void openDocument(int index);
+    void openAssetHistory();
     void loadObservers();
     void setUpOnline();
     void refreshOnline();

@@ -16,6 +16,7 @@
 #include "toolkit/widgets/notifier.h"
 #include "toolkit/widgets/route.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -85,6 +86,21 @@ AssetPrestartOverview::~AssetPrestartOverview()
     ++m_generation;
 }
 
+void AssetPrestartOverview::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            rebuildSummary();
+        },
+        Qt::QueuedConnection);
+}
+
 bool AssetPrestartOverview::current(int generation) const
 {
     return generation == m_generation && !(m_inputs.isCurrent && m_inputs.isCurrent() == false);
@@ -111,7 +127,7 @@ AssetPrestartOverview::createSource(QPointer<AssetPrestartOverview> self, int ge
         || !self->m_inputs.historyAllowed)
         throw HistoryUnavailable(kNoClient.toStdString());
     std::optional<qint64> person = self->m_inputs.personId;
-    if (!person) {
+    if (!person && self->m_inputs.cache) {
         const std::optional<SyncMetaRow> meta = self->m_inputs.cache->meta();
         person = meta ? meta->websiteUserId : std::nullopt;
     }
@@ -122,6 +138,26 @@ AssetPrestartOverview::createSource(QPointer<AssetPrestartOverview> self, int ge
     std::function<bool()> isCurrent
         = [self, generation] { return self && self->current(generation); };
     co_return co_await factory(assetId, *person, std::move(isCurrent));
+}
+
+void AssetPrestartOverview::setHistoryAccess(bool allowed, bool showRecentIssues,
+                                             std::optional<qint64> personId)
+{
+    if (allowed == m_inputs.historyAllowed && showRecentIssues == m_inputs.showRecentIssues
+        && personId == m_inputs.personId)
+        return;
+    m_inputs.historyAllowed = allowed;
+    m_inputs.showRecentIssues = showRecentIssues;
+    m_inputs.personId = personId;
+    ++m_generation;
+    m_source = std::make_shared<std::optional<AssetHistorySource>>();
+    m_recent.reset();
+    m_error.reset();
+    m_loading = false;
+    if (allowed && showRecentIssues)
+        loadRecent();
+    else
+        rebuildSummary();
 }
 
 void AssetPrestartOverview::loadRecent()
@@ -241,7 +277,12 @@ QCoro::Task<> AssetPrestartOverview::openHistoryWith(QPointer<AssetPrestartOverv
             self->m_inputs.asset.id, *historyId, std::move(detail), std::move(media)))
         : new AssetPrestartHistoryScreen(self->m_inputs.asset.id, self->m_inputs.asset.reference,
                                          std::move(list), std::move(detail), std::move(media));
-    co_await pushHistoryPage(self, AssetPrestartHistoryScreen::kRouteName, page);
+    if (self->m_inputs.openPage) {
+        const auto open = self->m_inputs.openPage;
+        co_await open(page);
+    } else {
+        co_await pushHistoryPage(self, AssetPrestartHistoryScreen::kRouteName, page);
+    }
     if (!self)
         co_return;
     self->m_opening = false;

@@ -43,6 +43,8 @@ struct AssetPrestartOverviewInputs
     QPointer<ChangeNotifier> accessChanges;
     // Called instead of closing the page when access is lost.
     std::function<void()> onAccessLost;
+    // Shows a history page in place of pushing it; completes when it closed.
+    std::function<QCoro::Task<>(QWidget *page)> openPage;
     QWidget *bottom = nullptr;
 };
 
@@ -68,9 +70,16 @@ public:
     CVCard *issuesCard() const { return m_issues; }
 
     void loadRecent();
+    // The owner's later word on what history may be read, and whose: a
+    // change starts over with a new client.
+    void setHistoryAccess(bool allowed, bool showRecentIssues, std::optional<qint64> personId);
     // The list, or with an id that pre-start's answers.
     void openHistory(std::optional<qint64> historyId = std::nullopt);
     void accessChanged();
+
+protected:
+    // A new theme: the summary takes its colours.
+    void changeEvent(QEvent *event) override;
 
 private:
     bool current(int generation) const;
@@ -92,6 +101,7 @@ private:
     std::optional<QString> m_error;
     bool m_loading = false;
     bool m_opening = false;
+    bool m_rebuildQueued = false;
     int m_generation = 0;
     QWidget *m_historyButton = nullptr;
     QVBoxLayout *m_summary = nullptr;

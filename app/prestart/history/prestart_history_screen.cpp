@@ -21,6 +21,7 @@
 #include "toolkit/widgets/route.h"
 
 #include <QDateEdit>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -520,6 +521,21 @@ QCoro::Task<> PrestartHistoryScreen::loadServer(QPointer<PrestartHistoryScreen> 
     self->rebuild();
 }
 
+void PrestartHistoryScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || m_rebuildQueued || !m_rows)
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
 void PrestartHistoryScreen::rebuild()
 {
     clearRows(m_rows);
@@ -689,6 +705,9 @@ void CompletedHistoryView::rebuild()
             if (self)
                 choose(self, period);
         });
+        // Every chip as tall as a quiet one, the chosen one too.
+        chip->setQuiet(true);
+        chip->setFixedHeight(chip->sizeHint().height());
         chip->setQuiet(period != c.period());
         chip->setObjectName(QStringLiteral("prestart-history-period-")
                             + QString::number(int(period)));

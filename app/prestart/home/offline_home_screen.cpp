@@ -2,10 +2,12 @@
 
 #include "app/bridges/scanner_screen.h"
 #include "app/desktop/macos_app_bar.h"
+#include "app/prestart/cache/question_image_cache.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/history/history_layout.h"
 #include "app/prestart/history/prestart_history_screen.h"
 #include "app/prestart/home/offline_home_texts.h"
+#include "app/prestart/home/prestart_asset_photo.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/store/outbound_queue.h"
 #include "app/widgets/cv.h"
@@ -61,6 +63,8 @@ public:
             return row.asset.reference + u' ' + row.asset.name;
         if (role == Qt::UserRole)
             return row.asset.id;
+        if (role == Qt::AccessibleDescriptionRole && photoOf)
+            return photoOf(row.asset)->accessibleText();
         return {};
     }
     void reset(QList<OfflineHomeRow> rows)
@@ -71,9 +75,22 @@ public:
     }
 
     QList<OfflineHomeRow> m_rows;
+    // The photo of a row's asset, made when first asked for.
+    std::function<PrestartAssetPhoto *(const CachedAsset &)> photoOf;
 };
 
 namespace {
+
+// A glyph of the icon font as an icon, for Qt's own widgets.
+QIcon glyphIcon(const QString &name, const QColor &colour)
+{
+    QPixmap pixmap(40, 40);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintCVIcon(painter, QRectF(0, 0, 20, 20), name, colour, 18);
+    return QIcon(pixmap);
+}
 
 class AssetTileDelegate : public QStyledItemDelegate
 {
@@ -104,15 +121,11 @@ public:
         painter->fillPath(path,
                           hovered ? CV::mix(CV::cardColour(m_view), CV::ink(m_view), 0.05)
                                   : CV::cardColour(m_view));
-        const QRectF photo(card.left() + 14, card.center().y() - 21, 42, 42);
-        painter->setBrush(CV::field(m_view));
-        painter->setPen(Qt::NoPen);
-        painter->drawEllipse(photo);
-        const QString label = row.asset.reference.isEmpty() ? row.asset.name : row.asset.reference;
+        const QRectF photo(card.left() + 14, card.center().y() - 21, PrestartAssetPhoto::kSize,
+                           PrestartAssetPhoto::kSize);
+        if (m_model->photoOf)
+            m_model->photoOf(row.asset)->paint(*painter, photo, CV::accent(m_view));
         CVTextStyle small = CV::small(m_view);
-        painter->setFont(small.font());
-        painter->setPen(CV::muted(m_view));
-        painter->drawText(photo, Qt::AlignCenter, label.left(2).toUpper());
 
         const qreal left = photo.right() + 12;
         const qreal right = card.right() - 14 - 24 - (row.favourite ? 24 : 0);
@@ -221,7 +234,8 @@ OfflineHomeScreen::OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent)
     m_search->setObjectName(QStringLiteral("prestart-home-search"));
     m_search->setPlaceholderText(QStringLiteral("Name, reference, sticker or tracker"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_search->addAction(glyphIcon(QStringLiteral("search"), CV::muted(this)),
+                        QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &OfflineHomeScreen::applySearch);
     searchLine->addWidget(m_search, 1);
     auto *scanner = new CVIconButton(QStringLiteral("qr_code_scanner"),
@@ -247,6 +261,10 @@ OfflineHomeScreen::OfflineHomeScreen(OfflineHomeInputs inputs, QWidget *parent)
     m_list->setObjectName(QStringLiteral("prestart-home-list"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new AssetTileDelegate(m_list, m_model));
+    QuestionImageCache::Options images;
+    images.network = m_inputs.gate.network;
+    m_assetImages = std::make_shared<QuestionImageCache>(images);
+    m_model->photoOf = [this](const CachedAsset &asset) { return photoOf(asset); };
     m_list->setUniformItemSizes(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -280,6 +298,26 @@ OfflineHomeScreen::~OfflineHomeScreen()
 {
     ++m_listGeneration;
     ++m_favouriteGeneration;
+    m_model->photoOf = nullptr;
+    m_assetImages->close();
+}
+
+PrestartAssetPhoto *OfflineHomeScreen::photoOf(const CachedAsset &asset)
+{
+    const QString label = asset.reference.isEmpty() ? asset.name : asset.reference;
+    const QUrl base(m_inputs.gate.platformOrigin);
+    PrestartAssetPhoto *photo = m_photos.value(asset.id);
+    const std::optional<QUrl> wanted = asset.imageUrl && !asset.imageUrl->isEmpty()
+        ? QuestionImageCache::resolve(*asset.imageUrl, base)
+        : std::nullopt;
+    if (photo && photo->address() == wanted)
+        return photo;
+    delete photo;
+    photo = new PrestartAssetPhoto(asset.imageUrl, base, label, m_assetImages,
+                                   m_list->devicePixelRatioF(), this);
+    connect(photo, &PrestartAssetPhoto::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+    m_photos.insert(asset.id, photo);
+    return photo;
 }
 
 QDateTime OfflineHomeScreen::now() const

@@ -14,6 +14,8 @@ class CVBanner;
 class CVButton;
 class CVIconButton;
 class OfflineHomeModel;
+class PrestartAssetPhoto;
+class QuestionImageCache;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -79,6 +81,8 @@ private:
     void refreshList();
     void refreshChrome();
     QDateTime now() const;
+    // The photo of an asset's tile, kept while its address stays the same.
+    PrestartAssetPhoto *photoOf(const CachedAsset &asset);
 
     OfflineHomeInputs m_inputs;
     // Every cached asset, its serials as shown and as searched; the shown
@@ -98,6 +102,8 @@ private:
     bool m_opening = false;
     bool m_openingOnline = false;
     std::optional<QString> m_message;
+    std::shared_ptr<QuestionImageCache> m_assetImages;
+    QHash<qint64, PrestartAssetPhoto *> m_photos;
 
     QLineEdit *m_search = nullptr;
     QListView *m_list = nullptr;

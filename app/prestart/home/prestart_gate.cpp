@@ -3,6 +3,7 @@
 #include "app/branding/brand.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
+#include "app/prestart/history/prestart_history_screen.h"
 #include "app/prestart/online/prestart_exit.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/widgets/cv.h"
@@ -222,6 +223,15 @@ QCoro::Task<std::optional<PrestartExit>> runChecklist(PrestartGateInputs inputs,
     screen.platformOrigin = inputs.platformOrigin;
     screen.network = inputs.network;
     screen.onRecorded = inputs.onRecorded;
+    screen.assetHistoryPage = [inputs, asset](QWidget *parent) -> QWidget * {
+        PrestartHistoryInputs history;
+        history.cache = inputs.cache;
+        history.queue = inputs.queue;
+        history.assetId = asset.id;
+        history.title = asset.name;
+        history.handsetHistory = inputs.handsetHistory;
+        return new PrestartHistoryScreen(std::move(history), parent);
+    };
     const QVariant result = co_await navigator->push(new Route(
         PrestartScreen::kRouteName, themedPrestartPage<PrestartScreen>(std::move(screen))));
     co_return prestartExitFrom(result);

@@ -60,6 +60,9 @@ struct PrestartGateInputs
     std::function<QList<InductionDue>(qint64 assetId)> inductionsDue;
     // The overview's history of the asset.
     AssetHistorySourceFactory historySource;
+    // The handset's short history of an asset, for the checklist's history
+    // page; none: this device's submissions only.
+    std::function<QCoro::Task<std::optional<QJsonObject>>(qint64 assetId)> handsetHistory;
     QPointer<ChangeNotifier> accessChanges;
     // What the checklist needs.
     QString supportDirectory;

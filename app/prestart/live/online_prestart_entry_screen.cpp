@@ -3,6 +3,8 @@
 #include "app/desktop/app_lifecycle.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
+#include "app/prestart/history/asset_prestart_history_screens.h"
+#include "app/prestart/history/prestart_history_screen.h"
 #include "app/prestart/live/current_prestart_route_observer.h"
 #include "app/prestart/live/online_prestart_presentation.h"
 #include "app/prestart/live/online_prestart_status_screen.h"
@@ -199,6 +201,7 @@ void OnlinePrestartEntryScreen::rebuild()
         m_body = choiceView();
     }
     m_layout->addWidget(m_body);
+    updateOverview();
     if (!m_context.routeObserver)
         return;
     Route *route = nullptr;
@@ -211,6 +214,57 @@ void OnlinePrestartEntryScreen::rebuild()
         m_context.routeObserver->claimStatus(this, route, assetId);
     else
         m_context.routeObserver->releaseStatus(this);
+}
+
+void OnlinePrestartEntryScreen::updateOverview()
+{
+    AssetPrestartOverview *overview = nullptr;
+    for (QWidget *w = parentWidget(); w && !overview; w = w->parentWidget())
+        overview = qobject_cast<AssetPrestartOverview *>(w);
+    if (!overview)
+        return;
+    const bool prepared = m_controller && m_controller->preparation();
+    overview->setHistoryAccess(!m_loading && prepared, !m_recorded,
+                               prepared ? m_controller->preparation()->accountWebsiteUserId
+                                        : std::nullopt);
+}
+
+QCoro::Task<> OnlinePrestartEntryScreen::openHistoryPage(QWidget *page)
+{
+    if (m_opening || m_away || m_leaving) {
+        delete page;
+        co_return;
+    }
+    if (!operatorValid()) {
+        delete page;
+        close(PrestartExit::handedOver);
+        co_return;
+    }
+    QPointer<OnlinePrestartEntryScreen> self(this);
+    m_away = true;
+    m_inHistory = true;
+    if (m_controller)
+        m_controller->suspend();
+    co_await pushHistoryPage(this, AssetPrestartHistoryScreen::kRouteName, page);
+    if (!self)
+        co_return;
+    m_away = false;
+    m_inHistory = false;
+    if (m_leaving)
+        co_return;
+    if (!operatorValid()) {
+        close(PrestartExit::handedOver);
+        co_return;
+    }
+    co_await resumePreparation();
+}
+
+void OnlinePrestartEntryScreen::historyAccessLost()
+{
+    // The open checklist or the live status watches its own access.
+    if ((m_away || showsStatus()) && !m_inHistory && operatorValid())
+        return;
+    close(PrestartExit::handedOver);
 }
 
 QWidget *OnlinePrestartEntryScreen::statusView()
@@ -539,9 +593,30 @@ QCoro::Task<std::optional<PrestartExit>> openOnlinePrestartEntry(Navigator &navi
         context.api, asset.id, QJsonObject {{QStringLiteral("mode"), QStringLiteral("user")}});
     const QString name = options.reviewing ? QStringLiteral("/prestart/current")
                                            : QStringLiteral("/prestart/online");
+    AssetPrestartOverviewInputs frame;
+    frame.asset = asset;
+    frame.historySource = context.historySource;
+    frame.accessChanges = context.accessChanges;
+    // Until a preparation names whose history this is.
+    frame.historyAllowed = false;
     auto *screen = new OnlinePrestartEntryScreen(asset, controller.get(), std::move(context),
                                                  std::move(options));
-    const QVariant result = co_await navigator.push(new Route(name, page(asset, screen)));
+    const QPointer<OnlinePrestartEntryScreen> entry(screen);
+    frame.isCurrent = [entry] { return entry && entry->current(); };
+    frame.onAccessLost = [entry] {
+        if (entry)
+            entry->historyAccessLost();
+    };
+    frame.openPage = [entry](QWidget *page) -> QCoro::Task<> {
+        if (!entry) {
+            delete page;
+            return []() -> QCoro::Task<> { co_return; }();
+        }
+        return entry->openHistoryPage(page);
+    };
+    auto *host = new CVThemeHost;
+    host->setChild(new AssetPrestartOverview(std::move(frame), screen, host));
+    const QVariant result = co_await navigator.push(new Route(name, host));
     controller->dispose();
     co_return prestartExitFrom(result);
 }

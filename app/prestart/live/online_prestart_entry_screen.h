@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/prestart/history/asset_prestart_overview.h"
 #include "app/prestart/online/prestart_exit.h"
 #include "app/prestart_data/store/cache_rows.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class ChangeNotifier;
 class CurrentPrestartRouteObserver;
 class Navigator;
 class OnlinePrestartApi;
@@ -48,6 +50,10 @@ struct OnlinePrestartEntryContext
     CurrentPrestartRouteObserver *routeObserver = nullptr;
     // None: a chosen checklist goes to the platform's web pre-start.
     OnlineChecklistOpener openChecklist;
+    // The asset's previous pre-starts; none without them.
+    AssetHistorySourceFactory historySource;
+    // Fires when the account or handset may have changed.
+    QPointer<ChangeNotifier> accessChanges;
 };
 
 struct OnlinePrestartEntryOptions
@@ -79,6 +85,12 @@ public:
 
     bool showsStatus() const;
     const std::optional<QString> &error() const { return m_error; }
+    // Not closing, and the opener's account and handset still hold.
+    bool current() const { return !m_leaving && operatorValid(); }
+    // The overview's history pages, shown while the live status rests.
+    QCoro::Task<> openHistoryPage(QWidget *page);
+    // The overview found its access gone.
+    void historyAccessLost();
 
 protected:
     // A new theme: the choices take its colours.
@@ -98,6 +110,8 @@ private:
     QWidget *errorView();
     QWidget *statusView();
     void show(const OnlinePrestartPreparation &preparation);
+    // Tells the overview around this screen what history it may read.
+    void updateOverview();
     void onLifecycle(bool resumed);
     QCoro::Task<> prepare(bool takeOver);
     QCoro::Task<> openChecklist(Choice choice);
@@ -114,6 +128,7 @@ private:
     bool m_choosingAnother = false;
     bool m_recorded = false;
     bool m_away = false;
+    bool m_inHistory = false;
     bool m_leaving = false;
     bool m_appActive = true;
     bool m_rebuildQueued = false;

@@ -18,6 +18,8 @@
 #include "platform/url_launcher/url_launcher.h"
 #include "tests/app/auth/boot_flow_fixture.h"
 #include "tests/support/screenshots.h"
+#include "toolkit/widgets/navigator.h"
+#include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/handset_routes.h"
 #include "tools/demo_platform/routes/navigation_routes.h"
 
@@ -139,7 +141,7 @@ TEST_F(BootHomeTest, cardsOpenTheirDestinationsAndPagesAreClassified)
     ASSERT_TRUE(awaitCondition([&] { return !boot()->homeShown(); }));
 }
 
-TEST_F(BootHomeTest, aPrestartLinkOfAnAssetTheDeviceDoesNotHoldSyncsThenLeavesItToThePlatform)
+TEST_F(BootHomeTest, aPrestartLinkOfAnAssetTheDeviceDoesNotHoldAsksThePlatformForIt)
 {
     engine.registerPlugin(new StandardAppDirectories);
     useLocalAuthentication(PamServices::permit);
@@ -148,14 +150,99 @@ TEST_F(BootHomeTest, aPrestartLinkOfAnAssetTheDeviceDoesNotHoldSyncsThenLeavesIt
     ASSERT_TRUE(waitForPage(QStringLiteral("/")));
     const auto opener = shellState()->options().openNativePrestart;
     ASSERT_TRUE(opener);
-    const DemoHandsetApi &handset = demo().state().feature<DemoHandsetApi>();
+    DemoHandsetApi &handset = demo().state().feature<DemoHandsetApi>();
+    // The first link enrols this device and caches three assets.
+    handset.fleetSize = 3;
     const PrestartLink unknown {std::nullopt, 999999, std::nullopt, false};
-    // The first link enrols this device and fetches its offline data.
     EXPECT_FALSE(awaitTask(opener(unknown), kPageLimit));
+    ASSERT_GT(handset.syncEntityTags.size(), 0);
+    EXPECT_EQ(handset.eligibilityRequests, 1) << "the platform does not know it either";
+
+    // The fourth asset came since: its eligibility puts it in the cache and
+    // the gate offers its checklists.
+    handset.fleetSize.reset();
+    const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+    const QJsonObject fourth = demoHandsetAssets(demo().state(), *manager).at(3).toObject();
+    const PrestartLink later {std::nullopt, fourth.value(u"id").toInteger(), std::nullopt, false};
+    QCoro::Task<bool> opening = opener(later);
+    // The asset's inductions sheet first (dismissed, it goes on), then the
+    // choice of checklists.
+    QStringList shown;
+    while (!opening.isReady() && !shown.contains(u"/prestart/asset")) {
+        Navigator *navigator = nullptr;
+        ASSERT_TRUE(awaitCondition(
+            [&] {
+                for (Navigator *candidate : app->findChildren<Navigator *>()) {
+                    const QString top = candidate->routes().isEmpty()
+                        ? QString()
+                        : candidate->routes().last()->name();
+                    if (top == u"cv-sheet" || top == u"/prestart/asset")
+                        navigator = candidate;
+                }
+                return navigator != nullptr;
+            },
+            kPageLimit));
+        shown.append(navigator->routes().last()->name());
+        navigator->maybePop();
+    }
+    EXPECT_TRUE(shown.contains(u"/prestart/asset")) << shown.join(u' ').toStdString();
+    EXPECT_EQ(handset.eligibilityRequests, 2);
+    EXPECT_TRUE(awaitTask(std::move(opening), kPageLimit));
+}
+
+TEST_F(BootHomeTest, anOnlineOnlyAssetsLinkOpensItsLivePrestartOnlyWhileThePlatformOffersThem)
+{
+    engine.registerPlugin(new StandardAppDirectories);
+    useLocalAuthentication(PamServices::permit);
+    signInFromWelcome();
+    tap(launcherCard(QStringLiteral("Dashboard")));
+    ASSERT_TRUE(waitForPage(QStringLiteral("/")));
+    const auto opener = shellState()->options().openNativePrestart;
+    ASSERT_TRUE(opener);
+    DemoHandsetApi &handset = demo().state().feature<DemoHandsetApi>();
+    const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+    qint64 online = 0;
+    for (const QJsonValue &asset : demoHandsetAssets(demo().state(), *manager)) {
+        if (!asset.toObject().value(u"offline_eligible").toBool(true)) {
+            online = asset.toObject().value(u"id").toInteger();
+            break;
+        }
+    }
+    ASSERT_NE(online, 0);
+    const PrestartLink link {std::nullopt, online, std::nullopt, false};
+    // The first link enrols and syncs: this platform offers none.
+    handset.nativeLivePrestarts = 0;
+    EXPECT_FALSE(awaitTask(opener(link), kPageLimit)) << "the platform's page runs it";
+
+    // Offered since the next sync, which the pre-start home runs as it
+    // opens: the link opens the live pre-start.
+    handset.nativeLivePrestarts = 1;
+    ++handset.snapshotRevision;
     const qsizetype syncs = handset.syncEntityTags.size();
-    ASSERT_GT(syncs, 0);
-    EXPECT_FALSE(awaitTask(opener(unknown), kPageLimit)) << "the platform's page opens it";
-    EXPECT_EQ(handset.syncEntityTags.size(), syncs + 1) << "the platform may know it since";
+    goHome();
+    tap(launcherCard(QStringLiteral("Pre-starts")));
+    OfflineHomeScreen *home = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            home = app->findChild<OfflineHomeScreen *>();
+            return home && home->isVisible() && handset.syncEntityTags.size() > syncs
+                && !home->syncing();
+        },
+        kPageLimit));
+    QCoro::Task<bool> opening = opener(link);
+    Navigator *navigator = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            for (Navigator *candidate : app->findChildren<Navigator *>()) {
+                if (!candidate->routes().isEmpty()
+                    && candidate->routes().last()->name() == u"/prestart/online")
+                    navigator = candidate;
+            }
+            return navigator != nullptr;
+        },
+        kPageLimit));
+    navigator->maybePop();
+    EXPECT_TRUE(awaitTask(std::move(opening), kPageLimit));
 }
 
 TEST_F(BootHomeTest, homeGetsTheCatalogueOnceLoadedAndOpensItsPages)

@@ -6,12 +6,14 @@
 #include "app/platform_data/live_map_api.h"
 #include "app/prestart/checklist/prestart_checklist.h"
 #include "app/prestart/checklist/prestart_screen.h"
+#include "app/prestart/history/asset_prestart_history_screens.h"
 #include "app/prestart/history/asset_prestart_overview.h"
 #include "app/prestart/history/prestart_answers_screen.h"
 #include "app/prestart/history/prestart_history_screen.h"
 #include "app/prestart/home/native_prestart_workspace.h"
 #include "app/prestart/home/offline_home_screen.h"
 #include "app/prestart/link/prestart_link.h"
+#include "app/prestart/live/online_prestart_entry_screen.h"
 #include "app/prestart/online/online_prestart_api.h"
 #include "app/prestart/online/prestart_exit.h"
 #include "app/prestart/online/prestart_history_clients.h"
@@ -32,6 +34,7 @@
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 #include "tools/demo_platform/routes/handset_routes.h"
+#include "tools/demo_platform/routes/online_prestart_routes.h"
 #include "tools/demo_platform/routes/prestart_history_routes.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +240,92 @@ TEST_F(HomeFlowTest, TheCardRunsTheGateAndQueuesTheChecklist)
     ASSERT_EQ(queued.size(), 1);
     EXPECT_EQ(queued.first().assetId, asset.id);
     EXPECT_EQ(queued.first().state, QueueState::pending);
+}
+
+TEST_F(HomeFlowTest, TheChecklistsHistoryListsTheAssetsPrestartsHereThenThePlatforms)
+{
+    const CachedAsset asset = plainAsset();
+    queue()->enqueueSubmission(asset.id, QStringLiteral("uuid-here"),
+                               QDateTime::currentDateTimeUtc(), std::nullopt, std::nullopt,
+                               std::nullopt, QJsonObject {{"outcome", "success-no"}}, {});
+    DemoHandsetApi &handset = demo().state().feature<DemoHandsetApi>();
+    // One the platform holds from this device (listed once, as this
+    // device's), one from elsewhere.
+    handset.submissions.insert(QStringLiteral("uuid-here"), {5101, asset.id, {}, {}});
+    handset.submissions.insert(QStringLiteral("uuid-elsewhere"), {5102, asset.id, {}, {}});
+    PrestartGateInputs gate = linkGate();
+    const std::shared_ptr<CorvessenApi> handsetApi = api();
+    gate.handsetHistory = [handsetApi](qint64 assetId) -> QCoro::Task<std::optional<QJsonObject>> {
+        const ApiResult reply = co_await handsetApi->history(assetId);
+        co_return reply.json();
+    };
+    QCoro::Task<PrestartCheck> flow = runNativePrestart(gate, {asset, std::nullopt, false});
+    tap(waitFor<CVCard>(navigator, QStringLiteral("prestart-option-0")));
+    tap(waitFor<QWidget>(navigator, QStringLiteral("prestart-asset-history")));
+    PrestartHistoryScreen *history = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            history = navigator->findChild<PrestartHistoryScreen *>();
+            return history && history->isVisible() && !history->serverRows().isEmpty();
+        },
+        10s));
+    ASSERT_EQ(history->submissions().size(), 1);
+    EXPECT_EQ(history->submissions().first().clientUuid, QStringLiteral("uuid-here"));
+    ASSERT_EQ(history->serverRows().size(), 1);
+    EXPECT_EQ(history->serverRows().first().value(u"client_uuid").toString(),
+              QStringLiteral("uuid-elsewhere"));
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+        platformTheme().setValue(theme);
+        settle();
+        saveScreenshot(navigator,
+                       theme == CVTheme::light ? QStringLiteral("checklist_asset_history_light")
+                                               : QStringLiteral("checklist_asset_history_dark"));
+    }
+    platformTheme().setValue(CVTheme::light);
+    // Back to the checklist, which its own history left as it was.
+    navigator->maybePop();
+    ASSERT_TRUE(awaitCondition(
+        [&] { return navigator->currentRoute()->name() == PrestartScreen::kRouteName; }));
+    navigator->maybePop();
+    EXPECT_EQ(awaitTask(std::move(flow), 10s), PrestartCheck::proceed);
+}
+
+TEST_F(HomeFlowTest, AssetTilesShowTheAssetsPhotoOrAMachine)
+{
+    std::optional<CachedAsset> pictured;
+    std::optional<CachedAsset> plain;
+    for (const CachedAsset &asset : cache->searchAssets(QString())) {
+        std::optional<CachedAsset> &kind = asset.imageUrl ? pictured : plain;
+        if (!kind)
+            kind = asset;
+    }
+    ASSERT_TRUE(pictured && plain);
+    OfflineHomeScreen *home = openHome();
+    const auto described = [&](qint64 assetId) {
+        QAbstractItemModel *model = home->list()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(Qt::UserRole).toLongLong() == assetId)
+                return index.data(Qt::AccessibleDescriptionRole).toString();
+        }
+        return QString();
+    };
+    rowOf(home, pictured->id);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return described(pictured->id) == QStringLiteral("Photo of ") + pictured->reference; }, 10s))
+        << described(pictured->id).toStdString();
+    rowOf(home, plain->id);
+    settle();
+    EXPECT_EQ(described(plain->id), QStringLiteral("Asset ") + plain->reference);
+    home->list()->scrollToTop();
+    for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
+        platformTheme().setValue(theme);
+        settle(400ms);
+        saveScreenshot(navigator,
+                       theme == CVTheme::light ? QStringLiteral("prestart_photos_light")
+                                               : QStringLiteral("prestart_photos_dark"));
+    }
+    platformTheme().setValue(CVTheme::light);
 }
 
 TEST_F(HomeFlowTest, BannersTellTheQueueAndTheCachesAge)
@@ -529,6 +618,23 @@ protected:
                                                    [pinned] { return sessionOf(pinned); });
     }
 
+    // The asset history of the signed-in manager, as the boot screen makes it.
+    static AssetHistorySourceFactory assetHistory(std::shared_ptr<OnlinePrestartApi> online)
+    {
+        return [online](qint64 assetId, qint64 personId,
+                        std::function<bool()> isCurrent) -> QCoro::Task<AssetHistorySource> {
+            auto client = std::make_shared<AssetPrestartHistoryApi>(
+                *online, assetId, personId, QJsonObject {{"mode", "user"}}, std::move(isCurrent));
+            AssetHistorySource source;
+            source.list = [client](int limit, std::optional<QString> cursor) {
+                return client->list(limit, std::move(cursor));
+            };
+            source.detail = [client](qint64 id) { return client->detail(id); };
+            source.media = [client](QString path) { return client->media(std::move(path)); };
+            co_return source;
+        };
+    }
+
     QString session;
     Navigator *navigator = nullptr;
     QCoro::Task<QVariant> root;
@@ -637,19 +743,7 @@ TEST_F(PlatformRecordsTest, AnAssetsOverviewShowsItsRecentIssues)
         inputs.cache = std::make_shared<AssetCache>(
             std::make_shared<CacheDatabase>(folder() + QStringLiteral("/cache.db")));
         inputs.personId = DemoPlatformFixture::kDemoManagerId;
-        inputs.historySource
-            = [online](qint64 assetId, qint64 personId,
-                       std::function<bool()> isCurrent) -> QCoro::Task<AssetHistorySource> {
-            auto client = std::make_shared<AssetPrestartHistoryApi>(
-                *online, assetId, personId, QJsonObject {{"mode", "user"}}, std::move(isCurrent));
-            AssetHistorySource source;
-            source.list = [client](int limit, std::optional<QString> cursor) {
-                return client->list(limit, std::move(cursor));
-            };
-            source.detail = [client](qint64 id) { return client->detail(id); };
-            source.media = [client](QString path) { return client->media(std::move(path)); };
-            co_return source;
-        };
+        inputs.historySource = assetHistory(online);
         auto *overview = new AssetPrestartOverview(std::move(inputs), new QWidget);
         shown = navigator->push(
             new Route(QStringLiteral("/prestart/asset"), new CVThemeHost(overview)));
@@ -674,6 +768,73 @@ TEST_F(PlatformRecordsTest, AnAssetsOverviewShowsItsRecentIssues)
         navigator->popUntil([](const Route *route) { return route->name() == u"/"; });
         settle(50ms);
     }
+}
+
+TEST_F(PlatformRecordsTest, AnOnlineAssetsEntryOpensItsPreviousPrestartsAndPreparesAgain)
+{
+    const std::shared_ptr<OnlinePrestartApi> online = onlineApi();
+    const DemoAccount *manager = demo().state().account(DemoPlatformFixture::kDemoManagerId);
+    CachedAsset asset;
+    for (const QJsonValue &value : demoHandsetAssets(demo().state(), *manager)) {
+        const QJsonObject row = value.toObject();
+        if (!row.value(u"offline_eligible").toBool(true) && row.value(u"id").toInteger() % 2) {
+            asset.id = row.value(u"id").toInteger();
+            asset.reference = row.value(u"asset_reference").toString();
+            asset.name = row.value(u"asset_name").toString();
+            break;
+        }
+    }
+    ASSERT_NE(asset.id, 0);
+    platformTheme().setValue(CVTheme::light);
+    OnlinePrestartEntryContext context;
+    context.api = online;
+    context.historySource = assetHistory(online);
+    QCoro::Task<std::optional<PrestartExit>> entry
+        = openOnlinePrestartEntry(*navigator, context, asset, {});
+    auto *screen
+        = waitFor<OnlinePrestartEntryScreen>(navigator, QStringLiteral("online-prestart-entry"));
+    ASSERT_TRUE(screen);
+    // The preparation names the manager, whose view of the asset's history
+    // the frame then reads: its recent issues first.
+    auto *frame = qobject_cast<AssetPrestartOverview *>(
+        navigator->findChild<QWidget *>(QStringLiteral("asset-prestart-overview")));
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(awaitCondition([&] { return frame->issuesCard() != nullptr; }, 10s))
+        << frame->error().value_or(QString()).toStdString();
+    EXPECT_FALSE(screen->error());
+    settle();
+    saveScreenshot(navigator, QStringLiteral("online_entry_issues_light"));
+    platformTheme().setValue(CVTheme::dark);
+    settle();
+    saveScreenshot(navigator, QStringLiteral("online_entry_issues_dark"));
+    platformTheme().setValue(CVTheme::light);
+
+    const int prepares
+        = demo().state().feature<DemoOnlinePrestart>().requests.value(QStringLiteral("prepare"));
+    tap(waitFor<QWidget>(navigator, QStringLiteral("asset-prestart-history")));
+    AssetPrestartHistoryScreen *list = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            list = navigator->findChild<AssetPrestartHistoryScreen *>();
+            return list && list->isVisible() && !list->loading();
+        },
+        10s));
+    EXPECT_FALSE(list->error());
+    ASSERT_FALSE(list->rows().isEmpty());
+    for (const QJsonObject &row : list->rows())
+        EXPECT_EQ(row.value(u"asset_id").toInteger(), asset.id);
+    navigator->maybePop();
+    // Back on the entry, the live pre-start is asked for again.
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return demo().state().feature<DemoOnlinePrestart>().requests.value(
+                       QStringLiteral("prepare"))
+                > prepares
+                && !screen->error() && screen->isVisible();
+        },
+        10s));
+    navigator->maybePop();
+    EXPECT_EQ(awaitTask(std::move(entry), 10s), std::nullopt);
 }
 
 TEST_F(HomeFlowTest, ATicketRefusalOffersThePlatformsPage)

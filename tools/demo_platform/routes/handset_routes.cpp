@@ -206,7 +206,10 @@ QJsonObject snapshotAsset(const QJsonObject &fleetAsset, int index)
         {QStringLiteral("id"), id},
         {QStringLiteral("asset_reference"), fleetAsset.value(QStringLiteral("reference"))},
         {QStringLiteral("asset_name"), fleetAsset.value(QStringLiteral("name"))},
-        {QStringLiteral("image_main_url"), QJsonValue::Null},
+        // Two assets in three have a photo.
+        {QStringLiteral("image_main_url"),
+         index % 3 == 2 ? QJsonValue(QJsonValue::Null)
+                        : QJsonValue(QStringLiteral("/asset-photos/%1.png").arg(id))},
         {QStringLiteral("site_name"), fleetAsset.value(QStringLiteral("site_name"))},
         {QStringLiteral("customer_name"), fleetAsset.value(QStringLiteral("customer_name"))},
         {QStringLiteral("client_id"), clientId},
@@ -294,8 +297,9 @@ QJsonObject snapshotFor(DemoState &state, const DemoAccount &account, const QStr
     snapshot.insert(QStringLiteral("user"),
                     QJsonObject {{QStringLiteral("website_user_id"), account.websiteUserId}});
     snapshot.insert(QStringLiteral("handset"), QJsonObject {});
-    snapshot.insert(QStringLiteral("capabilities"),
-                    QJsonObject {{QStringLiteral("native_live_prestarts"), 0}});
+    snapshot.insert(
+        QStringLiteral("capabilities"),
+        QJsonObject {{QStringLiteral("native_live_prestarts"), api.nativeLivePrestarts}});
     return snapshot;
 }
 
@@ -553,6 +557,7 @@ DemoResponse eligibilityOf(DemoState &state, const DemoRequest &request,
                            const std::function<bool(const QJsonObject &)> &matches)
 {
     DemoHandsetApi &api = state.feature<DemoHandsetApi>();
+    ++api.eligibilityRequests;
     if (auto failure = injectedFailure(api, QStringLiteral("eligibility")))
         return *failure;
     const Caller caller = handsetCaller(state, request);

@@ -72,6 +72,9 @@ struct DemoHandsetApi
     QString revokedDetail = QStringLiteral("This device has been retired.");
     // Changes the snapshot, and so its entity tag.
     int snapshotRevision = 1;
+    // The snapshot's "native_live_prestarts" capability (0: the platform
+    // lacks native live pre-starts).
+    int nativeLivePrestarts = 1;
     // Question images ("/media/prestart/questions/<name>"): the status and
     // Content-Type they answer (an empty type: none at all), and a size in
     // place of the small PNG's.
@@ -102,6 +105,7 @@ struct DemoHandsetApi
     QList<QByteArray> syncEntityTags;
     QList<int> syncPendingCounts;
     int probes = 0;
+    int eligibilityRequests = 0;
     QHash<QString, DemoHandsetSubmission> submissions;
     QHash<QString, int> submissionPosts;
     QHash<QString, DemoHandsetPhoto> photos;
