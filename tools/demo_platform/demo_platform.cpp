@@ -8,6 +8,7 @@
 #include "tools/demo_platform/routes/compact_routes.h"
 #include "tools/demo_platform/routes/gauges_routes.h"
 #include "tools/demo_platform/routes/handset_routes.h"
+#include "tools/demo_platform/routes/kiosk_pin_routes.h"
 #include "tools/demo_platform/routes/online_prestart_routes.h"
 #include "tools/demo_platform/routes/prestart_history_routes.h"
 #include "tools/demo_platform/routes/maintenance_routes.h"
@@ -62,6 +63,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerHandsetRoutes(m_router, m_state);
     registerOnlinePrestartRoutes(m_router, m_state);
     registerPrestartHistoryRoutes(m_router, m_state);
+    registerKioskPinRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;
