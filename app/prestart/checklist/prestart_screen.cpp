@@ -282,7 +282,8 @@ void PrestartScreen::build()
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PrestartScaffold(body, header(), std::nullopt, m_footer, this));
+    layout->addWidget(
+        kioskLocked(new PrestartScaffold(body, header(), std::nullopt, m_footer, this)));
     refreshChrome();
 }
 

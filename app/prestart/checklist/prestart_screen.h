@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kiosk/pin/kiosk_operator.h"
 #include "app/prestart/checklist/prestart_draft.h"
 #include "app/prestart/checklist/prestart_photos.h"
 #include "app/prestart/checklist/prestart_rules.h"
@@ -17,7 +18,9 @@
 
 class AssetCache;
 class CVBanner;
+class KioskChecklistLock;
 class OutboundQueue;
+class PinIdentifier;
 class PrestartChecklist;
 class PrestartChecklistFooter;
 class PrestartDocumentsCard;
@@ -49,6 +52,10 @@ struct PrestartScreenInputs
     PrestartPhotos::ChooseFile chooseFile;
     // The draft store's write unless given.
     std::function<QCoro::Task<>(PrestartDraftScope, PrestartDraft)> draftWrite;
+    // Kiosk: the PIN-signed-in operator who opened the checklist, and the
+    // check of the PINs its lock asks for.
+    std::optional<KioskOperator> kioskOperator;
+    std::shared_ptr<PinIdentifier> pinCheck;
 };
 
 // The pre-start checklist of one asset, offline: header, notices, progress,
@@ -82,6 +89,9 @@ private:
     void choose(int index, bool yes, bool stillOperates);
     void openDocument(int index);
     void loadObservers();
+    // With a kiosk operator, `checklist` under the lock that follows them.
+    QWidget *kioskLocked(QWidget *checklist);
+    void leaveKiosk(std::optional<int> exit, bool discard);
 
     static QCoro::Task<> submitWith(QPointer<PrestartScreen> self);
     // The update checkpoint: nothing would be lost by closing now.
@@ -113,4 +123,6 @@ private:
     PrestartObserverCard *m_observer = nullptr;
     PrestartDocumentsCard *m_documents = nullptr;
     PrestartChecklistFooter *m_footer = nullptr;
+    KioskChecklistLock *m_lock = nullptr;
+    bool m_leaving = false;
 };
