@@ -85,7 +85,7 @@ KioskChecklistLock::KioskChecklistLock(QWidget *checklist, CachedAsset asset,
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("kiosk-checklist-lock"));
-    m_watch = new KioskOperatorWatch(m_operator, m_asset.id, this);
+    m_watch = new KioskOperatorWatch(m_operator, m_asset.id, nullptr, this);
     connect(m_watch, &KioskOperatorWatch::sessionChanged, this, &KioskChecklistLock::onSession);
     m_stack = new QStackedLayout(this);
     m_open = new QWidget(this);

@@ -3,25 +3,26 @@
 #include "app/kiosk/pin/kiosk_session.h"
 
 KioskOperatorWatch::KioskOperatorWatch(std::optional<KioskOperator> kioskOperator, qint64 assetId,
-                                       QObject *parent)
+                                       KioskSession *session, QObject *parent)
     : QObject(parent)
     , m_operator(std::move(kioskOperator))
     , m_assetId(assetId)
+    , m_session(session ? session : &KioskSession::current())
 {
     if (m_operator)
-        KioskSession::current().addListener(this, [this] { Q_EMIT sessionChanged(); });
+        m_session->addListener(this, [this] { Q_EMIT sessionChanged(); });
 }
 
 bool KioskOperatorWatch::signedIn() const
 {
-    return !m_operator || KioskSession::current().signedInOperator() == m_operator;
+    return !m_operator || (m_session && m_session->signedInOperator() == m_operator);
 }
 
 bool KioskOperatorWatch::movedOff() const
 {
-    if (!m_operator)
+    if (!m_operator || !m_session)
         return false;
-    const std::optional<qint64> bound = KioskSession::current().boundAsset();
+    const std::optional<qint64> bound = m_session->boundAsset();
     return bound && *bound != m_assetId;
 }
 

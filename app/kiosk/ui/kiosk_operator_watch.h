@@ -4,8 +4,11 @@
 #include "app/prestart/online/prestart_exit.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
+
+class KioskSession;
 
 // Whether a page opened for a PIN-signed-in operator still serves them: the
 // kiosk session still has that operator signed in (not idle) and the screen
@@ -16,8 +19,9 @@ class KioskOperatorWatch : public QObject
     Q_OBJECT
 
 public:
+    // `session` none: KioskSession::current().
     KioskOperatorWatch(std::optional<KioskOperator> kioskOperator, qint64 assetId,
-                       QObject *parent = nullptr);
+                       KioskSession *session = nullptr, QObject *parent = nullptr);
 
     const std::optional<KioskOperator> &kioskOperator() const { return m_operator; }
     // The operator is signed in (any binding).
@@ -35,4 +39,5 @@ Q_SIGNALS:
 private:
     std::optional<KioskOperator> m_operator;
     qint64 m_assetId = 0;
+    QPointer<KioskSession> m_session;
 };

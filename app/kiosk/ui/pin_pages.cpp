@@ -91,7 +91,8 @@ QCoro::Task<bool> askForPlatformPin(QWidget *context, SubmitPin submit, CachedAs
         entry->websiteUserId = kioskOperator.websiteUserId;
         entry->fullName = kioskOperator.displayName;
         entry->pinHash = PinEntry::kCheckedByPlatform;
-        entry->pinLength = 6;
+        // Its length is not known here.
+        entry->pinLength = 0;
         entry->assetIds = {asset.id};
     }
     if (!caller)

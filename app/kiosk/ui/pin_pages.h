@@ -26,8 +26,8 @@ using SubmitPin = std::function<QCoro::Task<>(QString pin)>;
 
 // Asks `kioskOperator` for a PIN that the platform checks through `submit`
 // (preparing, signing out, sending again): the keypad for that one
-// operator, as the online operator list knows them, else six digits under
-// their own name. True when the platform accepted a PIN.
+// operator, as the online operator list knows them, else under their own
+// name with no known length. True when the platform accepted a PIN.
 QCoro::Task<bool> askForPlatformPin(QWidget *context, SubmitPin submit, CachedAsset asset,
                                     KioskOperator kioskOperator, QString title);
 

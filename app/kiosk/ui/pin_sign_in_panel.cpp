@@ -81,8 +81,9 @@ PinPadLengths PinPadLengths::of(const std::optional<PinEntry> &entry,
         if (person.pinLength >= 1)
             lengths.insert(person.pinLength);
     }
+    // No known length: the platform may know operators this screen does not.
     if (lengths.isEmpty())
-        return {6, 6};
+        return {std::nullopt, kMaximumDigits};
     if (lengths.size() == 1)
         return {*lengths.begin(), *lengths.begin()};
     return {std::nullopt, *std::max_element(lengths.begin(), lengths.end())};

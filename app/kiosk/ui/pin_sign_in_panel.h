@@ -24,12 +24,14 @@ class QVBoxLayout;
 // shows "Sign in".
 struct PinPadLengths
 {
+    static constexpr int kMaximumDigits = 12;
+
     std::optional<int> exact;
     int maximum = 6;
 
-    // `entry`, the one known operator, else the listed operators. Nobody
-    // listed (the platform may still find an operator): six digits; lengths
-    // below 1 count as none.
+    // `entry`, the one known operator, else the listed operators. No length
+    // known (nobody listed, or lengths below 1): no exact length, up to 12
+    // digits.
     static PinPadLengths of(const std::optional<PinEntry> &entry, const QList<PinEntry> &operators);
 };
 
@@ -92,7 +94,7 @@ private:
     Stage m_stage = Stage::loading;
     std::optional<PinEntry> m_chosen;
     QList<int> m_digits;
-    PinPadLengths m_lengths {6, 6};
+    PinPadLengths m_lengths;
     int m_loadGeneration = 0;
     bool m_busy = false;
     bool m_locked = false;

@@ -97,7 +97,7 @@ OnlinePrestartEntryScreen::OnlinePrestartEntryScreen(CachedAsset asset,
     , m_appActive(AppLifecycle::instance().resumed())
 {
     setObjectName(QStringLiteral("online-prestart-entry"));
-    m_watch = new KioskOperatorWatch(m_options.kioskOperator, m_asset.id, this);
+    m_watch = new KioskOperatorWatch(m_options.kioskOperator, m_asset.id, nullptr, this);
     connect(m_watch, &KioskOperatorWatch::sessionChanged, this,
             &OnlinePrestartEntryScreen::onSession);
     m_layout = new QVBoxLayout(this);

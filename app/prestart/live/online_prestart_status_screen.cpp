@@ -124,7 +124,8 @@ OnlinePrestartStatusScreen::OnlinePrestartStatusScreen(CachedAsset asset,
         });
     connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this,
             &OnlinePrestartStatusScreen::onLifecycle);
-    m_watch = new KioskOperatorWatch(m_options.kioskOperator, m_asset.id, this);
+    m_watch
+        = new KioskOperatorWatch(m_options.kioskOperator, m_asset.id, m_options.kioskSession, this);
     connect(m_watch, &KioskOperatorWatch::sessionChanged, this,
             &OnlinePrestartStatusScreen::onSession);
     m_sessionLost = !sessionValid();

@@ -14,6 +14,7 @@
 
 class CurrentPrestartRouteObserver;
 class KioskOperatorWatch;
+class KioskSession;
 class OnlinePrestartController;
 class OnlinePrestartTimer;
 class QVBoxLayout;
@@ -48,6 +49,8 @@ public:
         // signed-in user. Once that operator is gone the screen says
         // "Session ended" for good.
         std::optional<KioskOperator> kioskOperator;
+        // Whose operator that is; none: KioskSession::current().
+        KioskSession *kioskSession = nullptr;
     };
 
     OnlinePrestartStatusScreen(CachedAsset asset, OnlinePrestartController *controller,
