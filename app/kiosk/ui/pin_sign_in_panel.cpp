@@ -7,6 +7,7 @@
 #include "app/widgets/cv_progress_indicator.h"
 #include "toolkit/widgets/route.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -288,6 +289,21 @@ void PinSignInPanel::apply(const PinOutcome &outcome)
         m_message = unavailable->message.value_or(kCouldNotCheck);
     }
     refreshPad();
+}
+
+void PinSignInPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void PinSignInPanel::rebuild()

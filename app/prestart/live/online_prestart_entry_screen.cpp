@@ -408,13 +408,17 @@ QCoro::Task<bool> OnlinePrestartEntryScreen::prepareWithPin(bool takeOver)
 {
     const QPointer<OnlinePrestartController> controller = m_controller;
     const std::optional<qint64> templateId = m_options.initialTemplateId;
-    const bool accepted = co_await askForPlatformPin(
-        this,
-        [controller, takeOver, templateId](QString pin) {
-            return prepareWith(controller, takeOver, templateId, std::move(pin));
-        },
-        m_asset, *m_options.kioskOperator, QStringLiteral("Enter your PIN"));
-    co_return accepted &&controller && controller->preparation();
+    // Made before the co_await: g++ 12 destroys a capturing lambda made
+    // inside one twice.
+    SubmitPin submit = [controller, takeOver, templateId](QString pin) {
+        return prepareWith(controller, takeOver, templateId, std::move(pin));
+    };
+    const bool accepted
+        = co_await askForPlatformPin(this, std::move(submit), m_asset, *m_options.kioskOperator,
+                                     QStringLiteral("Enter your PIN"));
+    if (!accepted)
+        co_return false;
+    co_return controller && controller->preparation();
 }
 
 QCoro::Task<> OnlinePrestartEntryScreen::resumePreparation()

@@ -521,8 +521,11 @@ QCoro::Task<> OnlinePrestartStatusScreen::signOut()
     if (!self || !pinNeeded)
         co_return;
     const QPointer<OnlinePrestartController> controller = m_controller;
-    co_await withPin(QStringLiteral("Enter your PIN to sign out"),
-                     [controller](QString pin) { return signOutWith(controller, std::move(pin)); });
+    // Made before the co_await: g++ 12 destroys a capturing lambda made
+    // inside one twice.
+    std::function<QCoro::Task<>(QString)> again
+        = [controller](QString pin) { return signOutWith(controller, std::move(pin)); };
+    co_await withPin(QStringLiteral("Enter your PIN to sign out"), std::move(again));
 }
 
 QCoro::Task<> OnlinePrestartStatusScreen::resendStart()
@@ -539,8 +542,9 @@ QCoro::Task<> OnlinePrestartStatusScreen::resendStart()
     if (!self || !pinNeeded)
         co_return;
     const QPointer<OnlinePrestartController> controller = m_controller;
-    co_await withPin(QStringLiteral("Enter your PIN to send it again"),
-                     [controller](QString pin) { return resendWith(controller, std::move(pin)); });
+    std::function<QCoro::Task<>(QString)> again
+        = [controller](QString pin) { return resendWith(controller, std::move(pin)); };
+    co_await withPin(QStringLiteral("Enter your PIN to send it again"), std::move(again));
 }
 
 QCoro::Task<> OnlinePrestartStatusScreen::withPin(QString prompt,

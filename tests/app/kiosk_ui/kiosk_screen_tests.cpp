@@ -128,6 +128,8 @@ protected:
                           {QStringLiteral("capture_token"), prepared.captureToken.value_or("")},
                           {QStringLiteral("outcome"), QStringLiteral("success")},
                           {QStringLiteral("answers"), QJsonArray {}}};
+        // Sent once the live status arrived.
+        EXPECT_TRUE(awaitCondition([&] { return controller->canSubmit(); }, 10s));
         awaitTask(controller->submit(body), 10s);
         return controller;
     }
@@ -325,6 +327,8 @@ TEST_F(KioskScreenTest, theLockGateUnlocksForItsOperatorAndHandsOverToAnother)
     // The screen bound to another asset leaves the checklist.
     KioskSession::current().moveTo(m_asset.id + 1);
     EXPECT_EQ(moved, 1);
+    // Gone before the counters its actions hold.
+    m_window.reset();
 }
 
 TEST_F(KioskScreenTest, anAnswerAfterLockScreenKeepsNoPass)
