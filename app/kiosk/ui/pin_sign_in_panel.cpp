@@ -65,6 +65,18 @@ private:
     bool m_filled = false;
 };
 
+// `page` in the middle of the width it is given.
+QWidget *centred(QWidget *page)
+{
+    auto *holder = new QWidget;
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch();
+    centre->addWidget(page, 10);
+    centre->addStretch();
+    return holder;
+}
+
 QString brandName()
 {
     return Brand::current().displayName;
@@ -358,6 +370,7 @@ QWidget *PinSignInPanel::noticeView(const QString &icon, const QColor &colour,
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *page = new QWidget;
     page->setObjectName(m_stage == Stage::nobody ? QStringLiteral("pin-nobody")
                                                  : QStringLiteral("pin-stopped"));
@@ -372,8 +385,7 @@ QWidget *PinSignInPanel::noticeView(const QString &icon, const QColor &colour,
     column->addWidget(text(body, CV::body(this), page));
     column->addStretch();
     page->setMaximumWidth(420);
-    scroll->setWidget(page);
-    scroll->setAlignment(Qt::AlignHCenter);
+    scroll->setWidget(centred(page));
     return scroll;
 }
 
@@ -382,6 +394,7 @@ QWidget *PinSignInPanel::padView()
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("pin-pad"));
     page->setMaximumWidth(420);
@@ -473,13 +486,7 @@ QWidget *PinSignInPanel::padView()
         column->addWidget(signIn);
     }
     column->addStretch();
-    auto *holder = new QWidget;
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addStretch();
-    centre->addWidget(page, 10);
-    centre->addStretch();
-    scroll->setWidget(holder);
+    scroll->setWidget(centred(page));
     return scroll;
 }
 

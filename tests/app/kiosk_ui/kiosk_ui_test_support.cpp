@@ -61,8 +61,9 @@ void shoot(QWidget *widget, const QString &name)
 {
     for (const CVTheme theme : {CVTheme::light, CVTheme::dark}) {
         platformTheme().setValue(theme);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        // The rebuild the theme asks for, then its layout.
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
         saveScreenshot(
             widget,
             name + (theme == CVTheme::dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
