@@ -12,7 +12,8 @@
 #include <optional>
 #include <variant>
 
-// What one PIN check found.
+// The outcome of one PIN check: accepted with the operator who signed in,
+// or one of the refusals.
 struct PinAccepted
 {
     KioskOperator kioskOperator;
@@ -21,24 +22,25 @@ struct PinAccepted
 struct PinNotRecognised
 {
 };
-// The operator's PIN is locked by the platform.
+// The platform locked the operator's PIN.
 struct PinLocked
 {
 };
-// A cool-down after too many wrong PINs, until `until`.
+// A cool-down after wrong PINs: none are taken until `until`.
 struct PinTooManyRecently
 {
     QDateTime until;
 };
-// This screen takes no more PINs.
+// This screen takes no more PINs (stopped after wrong PINs, or a vault that
+// cannot be used).
 struct PinScreenStopped
 {
 };
-// The operators changed while checking, or nobody signs in for the asset.
+// The operators changed while checking, or none signs in for the asset.
 struct PinEntryGone
 {
 };
-// The check could not run.
+// The check could not run; `message` says why when it is the user's to know.
 struct PinCheckUnavailable
 {
     std::optional<QString> message;
@@ -46,7 +48,14 @@ struct PinCheckUnavailable
 using PinOutcome = std::variant<PinAccepted, PinNotRecognised, PinLocked, PinTooManyRecently,
                                 PinScreenStopped, PinEntryGone, PinCheckUnavailable>;
 
-// A PIN check: against the hashes on this screen, or by the platform.
+inline bool isRefused(const PinOutcome &outcome)
+{
+    return !std::holds_alternative<PinAccepted>(outcome);
+}
+
+// A way of checking PINs: against the hashes on this device, or by the
+// platform. The PIN panel drives one. The caller owns the PIN text and
+// clears it after the check.
 class PinIdentifier
 {
 public:
@@ -54,12 +63,13 @@ public:
 
     // Checks the PIN of one known operator.
     virtual QCoro::Task<PinOutcome> verify(PinEntry entry, QString pin) = 0;
-    // Finds the operator of the asset whose PIN this is.
+    // Finds the operator of `assetId` whose PIN this is.
     virtual QCoro::Task<PinOutcome> identify(qint64 assetId, QString pin) = 0;
     virtual QCoro::Task<PinLockout> lockout() = 0;
+    // The operators who may sign in for `assetId`, by name.
     virtual QCoro::Task<QList<PinEntry>> operatorsFor(qint64 assetId) = 0;
     // The clock of cool-down countdowns.
     virtual QDateTime now() const = 0;
-    // Whether identify() can find an operator operatorsFor() does not list.
+    // Whether identify() can find operators that operatorsFor() does not list.
     virtual bool identifiesUnlisted() const = 0;
 };

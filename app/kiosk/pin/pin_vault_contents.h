@@ -8,9 +8,17 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
 struct SnapshotOperator;
+
+// A stored vault field of the wrong type: the whole vault reads as empty.
+class PinVaultFormatError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // One operator who may sign in by PIN on this screen, as the sync snapshot
 // gave it. The hash is the platform's password hash of the PIN, or
@@ -42,6 +50,8 @@ struct PinEntry
     QJsonObject toJson() const;
     // Nothing for an operator without a PIN hash.
     static std::optional<PinEntry> fromSnapshot(const SnapshotOperator &snapshotOperator);
+
+    friend bool operator==(const PinEntry &, const PinEntry &) = default;
 };
 
 struct PinOpen
@@ -112,6 +122,11 @@ struct PinVaultContents
 
 // Dates as the vault stores them: UTC with milliseconds and a "Z".
 QString pinVaultDateText(const QDateTime &date);
-// Lenient ISO 8601; nothing for text that does not parse. A date without a
-// zone is taken as UTC.
+// Lenient ISO 8601; nothing for text that does not parse or lies outside
+// the years 1 to 9999 in UTC. A date without a zone is taken as UTC.
 std::optional<QDateTime> pinVaultDate(const QJsonValue &value);
+// An integral JSON number no larger than 2^53.
+std::optional<qint64> pinVaultInteger(const QJsonValue &value);
+
+// By lower-cased display name, then by user id: how the PIN pad lists operators.
+void sortByDisplayName(QList<PinEntry> &entries);
