@@ -1,6 +1,8 @@
 #include "app/kiosk/ui/pin_pages.h"
 
 #include "app/kiosk/pin/kiosk_session.h"
+#include "app/kiosk/pin/online_operator_store.h"
+#include "app/kiosk/pin/pin_sign_in.h"
 #include "app/kiosk/ui/pin_sign_in_header.h"
 #include "app/kiosk/ui/pin_sign_in_panel.h"
 #include "app/prestart/online/online_prestart_api.h"
@@ -20,11 +22,6 @@ const QString kRouteName = QStringLiteral("/prestart/pin");
 QCoro::Task<QList<PinEntry>> listOf(QList<PinEntry> entries)
 {
     co_return entries;
-}
-
-QCoro::Task<QList<PinEntry>> onlineOperatorsFor(qint64)
-{
-    co_return QList<PinEntry> {};
 }
 
 class PinPage : public QWidget
@@ -78,7 +75,7 @@ QCoro::Task<bool> askForPlatformPin(QWidget *context, SubmitPin submit, CachedAs
                                     KioskOperator kioskOperator, QString title)
 {
     const QPointer<QWidget> caller(context);
-    const QList<PinEntry> entries = co_await onlineOperatorsFor(asset.id);
+    const QList<PinEntry> entries = co_await OnlineOperatorStore::current().forAsset(asset.id);
     std::optional<PinEntry> entry;
     for (const PinEntry &candidate : entries) {
         if (candidate.websiteUserId == kioskOperator.websiteUserId) {
@@ -123,5 +120,8 @@ QCoro::Task<KioskOperator> identifyPlatformPin(std::shared_ptr<OnlinePrestartApi
 
 QCoro::Task<QList<PinEntry>> platformPinEntries(qint64 assetId)
 {
-    co_return co_await onlineOperatorsFor(assetId);
+    const QList<PinEntry> online = co_await OnlineOperatorStore::current().forAsset(assetId);
+    if (!online.isEmpty())
+        co_return online;
+    co_return co_await PinSignIn::current().operatorsFor(assetId);
 }

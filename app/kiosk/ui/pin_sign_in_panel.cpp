@@ -102,12 +102,6 @@ PinPadLengths PinPadLengths::of(const std::optional<PinEntry> &entry,
     return {std::nullopt, *std::max_element(lengths.begin(), lengths.end())};
 }
 
-QString pinEntryName(const PinEntry &entry)
-{
-    const QString name = entry.fullName.trimmed();
-    return name.isEmpty() ? QStringLiteral("Operator %1").arg(entry.websiteUserId) : name;
-}
-
 PinSignInPanel::PinSignInPanel(CachedAsset asset, std::shared_ptr<PinIdentifier> identifier,
                                std::optional<PinEntry> entry, SignedIn onSignedIn, QString leadText,
                                QWidget *parent)
@@ -406,7 +400,7 @@ QWidget *PinSignInPanel::padView()
     if (m_chosen) {
         CVTextStyle style = CV::heading(this);
         style.size = 18;
-        QLabel *name = text(pinEntryName(*m_chosen), style, page);
+        QLabel *name = text(m_chosen->displayName(), style, page);
         name->setObjectName(QStringLiteral("pin-entry-name"));
         column->addWidget(name);
     }

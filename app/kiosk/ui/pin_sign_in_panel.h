@@ -115,6 +115,3 @@ private:
     QList<QWidget *> m_keys;
     QWidget *m_submit = nullptr;
 };
-
-// The operator's name as the pad shows it.
-QString pinEntryName(const PinEntry &entry);

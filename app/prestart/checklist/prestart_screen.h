@@ -53,7 +53,7 @@ struct PrestartScreenInputs
     // The draft store's write unless given.
     std::function<QCoro::Task<>(PrestartDraftScope, PrestartDraft)> draftWrite;
     // Kiosk: the PIN-signed-in operator who opened the checklist, and the
-    // check of the PINs its lock asks for.
+    // check of the PINs its lock asks for (none: the PINs this screen holds).
     std::optional<KioskOperator> kioskOperator;
     std::shared_ptr<PinIdentifier> pinCheck;
 };

@@ -1,5 +1,6 @@
 // The checklist of a PIN-signed-in operator: locked while they are away,
 // handed over to whoever signs in instead, left when the screen moves.
+#include "app/kiosk/pin/pin_sign_in.h"
 #include "app/kiosk/ui/kiosk_checklist_lock.h"
 #include "app/prestart/checklist/prestart_draft_controller.h"
 #include "app/prestart/checklist/prestart_screen.h"
@@ -27,8 +28,12 @@ QWidget *PrestartScreen::kioskLocked(QWidget *checklist)
         if (self && !self->m_busy)
             self->leaveKiosk(int(PrestartExit::machineMoved), true);
     };
-    m_lock = new KioskChecklistLock(checklist, m_inputs.asset, *m_inputs.kioskOperator,
-                                    m_inputs.pinCheck, std::move(actions), this);
+    // Without a check of its own, the PINs this screen holds.
+    std::shared_ptr<PinIdentifier> pins = m_inputs.pinCheck
+        ? m_inputs.pinCheck
+        : std::shared_ptr<PinIdentifier>(std::shared_ptr<PinIdentifier>(), &PinSignIn::current());
+    m_lock = new KioskChecklistLock(checklist, m_inputs.asset, *m_inputs.kioskOperator, pins,
+                                    std::move(actions), this);
     return m_lock;
 }
 

@@ -34,10 +34,7 @@ QCoro::Task<PinOutcome> ServerPinCheck::verify(PinEntry entry, QString pin)
     if (!m_verify)
         co_return PinCheckUnavailable {};
     const Verify check = m_verify;
-    const KioskOperator person {entry.websiteUserId,
-                                entry.fullName.trimmed().isEmpty()
-                                    ? QStringLiteral("Operator %1").arg(entry.websiteUserId)
-                                    : entry.fullName.trimmed()};
+    const KioskOperator person {entry.websiteUserId, entry.displayName()};
     std::optional<OnlinePrestartException> refusal;
     try {
         co_await check(std::move(entry), std::move(pin));
