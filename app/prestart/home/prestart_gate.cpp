@@ -1,6 +1,7 @@
 #include "app/prestart/home/prestart_gate.h"
 
 #include "app/branding/brand.h"
+#include "app/kiosk/pin/kiosk_session.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
 #include "app/prestart_data/store/asset_cache.h"
@@ -220,6 +221,9 @@ QCoro::Task<> runChecklist(PrestartGateInputs inputs, CachedAsset asset,
     screen.platformOrigin = inputs.platformOrigin;
     screen.network = inputs.network;
     screen.onRecorded = inputs.onRecorded;
+    // A kiosk's PIN-signed-in operator keeps the checklist; none on a screen
+    // that nobody signed in to by PIN.
+    screen.kioskOperator = KioskSession::current().signedInOperator();
     co_await navigator->push(new Route(PrestartScreen::kRouteName,
                                        themedPrestartPage<PrestartScreen>(std::move(screen))));
 }
