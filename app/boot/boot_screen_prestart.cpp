@@ -14,6 +14,7 @@
 #include "app/prestart/checklist/prestart_rules.h"
 #include "app/prestart/home/offline_home_screen.h"
 #include "app/prestart/live/current_prestart_route_observer.h"
+#include "app/prestart/live/online_checklist_opener.h"
 #include "app/prestart/live/online_prestart_entry_screen.h"
 #include "app/prestart/online/current_prestart_session.h"
 #include "app/prestart/online/online_prestart_api.h"
@@ -250,7 +251,22 @@ PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
             = [online](qint64 assetId, qint64 personId, std::function<bool()> isCurrent) {
                   return assetHistorySource(online, assetId, personId, std::move(isCurrent));
               };
-        const OnlinePrestartEntryContext context = onlinePrestartContext();
+        // The native checklist, sent live: once the platform recorded it, its
+        // photos go up with the next drain and the banner learns the session.
+        OnlineChecklistOpenerInputs checklist;
+        checklist.cache = stores.cache;
+        checklist.queue = stores.queue;
+        checklist.supportDirectory = supportDirectory;
+        checklist.platformOrigin = m_config.platformOrigin();
+        checklist.routeObserver = _prestartRoutes;
+        checklist.onRecorded = [self, recorded = gate.onRecorded] {
+            recorded();
+            if (!self || !self->_currentPrestart)
+                return;
+            [[maybe_unused]] QCoro::Task<> refreshing = self->_currentPrestart->refresh();
+        };
+        OnlinePrestartEntryContext context = onlinePrestartContext();
+        context.openChecklist = onlineChecklistOpener(std::move(checklist));
         const std::function<bool()> entryCurrent = gate.stillCurrent;
         gate.openOnlineEntry
             = [context, entryCurrent](QWidget *over, CachedAsset asset,

@@ -235,7 +235,7 @@ std::optional<QString> PrestartChecklist::blockedReason() const
 bool PrestartChecklist::canSubmit(const ChecklistGates &gates) const
 {
     if (gates.draftClaimRefused || gates.draftLoading || gates.draftOffered || gates.resuming
-        || gates.blocked || gates.capturing || gates.busy)
+        || gates.blocked || gates.capturing || gates.busy || gates.liveUnavailable)
         return false;
     return allAnswered() && documentsSatisfied() && !descriptionsOutstanding()
         && !photosOutstanding() && metersSatisfied() && (!needsObserver() || observerId)

@@ -60,6 +60,8 @@ struct ChecklistGates
     bool blocked = false;
     bool capturing = false;
     bool busy = false;
+    // Online: the live pre-start cannot take the checklist now.
+    bool liveUnavailable = false;
 };
 
 // The state of one pre-start checklist and every rule over it: what is

@@ -56,7 +56,40 @@ QColor PrestartChecklistFooter::outcomeColour(PrestartOutcome outcome)
     return PrestartResultScreen::colourOf(outcome);
 }
 
-void PrestartChecklistFooter::refresh(const ChecklistGates &gates)
+void PrestartChecklistFooter::setOnlineActions(std::function<void()> reconnect,
+                                               std::function<void()> close)
+{
+    m_reconnect = new CVButton(QStringLiteral("Reconnect"), std::move(reconnect), this);
+    m_reconnect->setObjectName(QStringLiteral("prestart-reconnect"));
+    m_reconnect->setQuiet(true);
+    m_reconnect->hide();
+    layout()->addWidget(m_reconnect);
+    m_close = new CVButton(QStringLiteral("Close checklist"), std::move(close), this);
+    m_close->setObjectName(QStringLiteral("prestart-close"));
+    m_close->setQuiet(true);
+    m_close->hide();
+    layout()->addWidget(m_close);
+}
+
+namespace {
+
+QString submitLabel(const ChecklistGates &gates, const PrestartFooterOnline &online)
+{
+    if (gates.busy && online.waiting)
+        return QStringLiteral("Waiting for connection…");
+    if (gates.busy)
+        return QStringLiteral("Saving…");
+    if (online.messageIsError)
+        return QStringLiteral("Try again");
+    if (online.checksSubmission)
+        return QStringLiteral("Check submission");
+    return QStringLiteral("Complete pre-start");
+}
+
+} // namespace
+
+void PrestartChecklistFooter::refresh(const ChecklistGates &gates,
+                                      const PrestartFooterOnline &online)
 {
     const bool answered = m_checklist->allAnswered();
     m_outcomeRow->setVisible(answered);
@@ -76,8 +109,11 @@ void PrestartChecklistFooter::refresh(const ChecklistGates &gates)
         m_reason->setVisible(reason.has_value());
     }
     m_button->setColour(colour ? *colour : CV::brand());
-    m_button->setLabel(gates.busy ? QStringLiteral("Saving…")
-                                  : QStringLiteral("Complete pre-start"));
+    m_button->setLabel(submitLabel(gates, online));
+    if (m_reconnect) {
+        m_reconnect->setVisible(online.reconnect);
+        m_close->setVisible(online.blocked);
+    }
     m_button->setOnPressed(m_checklist->canSubmit(gates) ? m_submit : std::function<void()>());
 }
 

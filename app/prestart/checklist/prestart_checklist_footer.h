@@ -10,6 +10,21 @@
 class CVButton;
 class QLabel;
 
+// The footer's online states (all off for an offline checklist).
+struct PrestartFooterOnline
+{
+    // A send waits for the live connection.
+    bool waiting = false;
+    // The last attempt failed and may be tried again.
+    bool messageIsError = false;
+    // A send's reply was lost: the button checks it.
+    bool checksSubmission = false;
+    // Offer "Reconnect".
+    bool reconnect = false;
+    // Offer only "Close checklist".
+    bool blocked = false;
+};
+
 // The checklist's footer: the outcome once everything is answered, the
 // first thing still missing, and the submit button.
 class PrestartChecklistFooter : public QWidget
@@ -21,7 +36,9 @@ public:
                             std::function<void()> submit, QWidget *parent = nullptr);
 
     // `gates` as the screen and its drafts stand now.
-    void refresh(const ChecklistGates &gates);
+    void refresh(const ChecklistGates &gates, const PrestartFooterOnline &online = {});
+    // The text buttons of an online checklist.
+    void setOnlineActions(std::function<void()> reconnect, std::function<void()> close);
 
     static QString outcomeLabel(PrestartOutcome outcome);
     static QColor outcomeColour(PrestartOutcome outcome);
@@ -37,4 +54,6 @@ private:
     QLabel *m_outcome = nullptr;
     QLabel *m_reason = nullptr;
     CVButton *m_button = nullptr;
+    CVButton *m_reconnect = nullptr;
+    CVButton *m_close = nullptr;
 };

@@ -263,6 +263,23 @@ void PrestartDraftController::submitted()
     }
 }
 
+void PrestartDraftController::prestartStarted()
+{
+    m_stopped = true;
+    ++m_generation;
+    m_dirty = false;
+    m_savedDraft.reset();
+    m_savedAt.reset();
+    if (m_scope) {
+        try {
+            m_inputs.store->discard(*m_scope);
+        } catch (const std::exception &) {
+            // Left over: its scope no longer verifies, so it is never offered.
+        }
+    }
+    Q_EMIT changed();
+}
+
 void PrestartDraftController::discardChecklist()
 {
     if (m_submitted)

@@ -24,7 +24,8 @@ struct PrestartDraftInputs
     std::shared_ptr<PrestartDraftStore> store;
     std::shared_ptr<PrestartPhotos> photos;
     // The scope this checklist may keep a draft under right now, if any.
-    std::function<QCoro::Task<std::optional<PrestartDraftScope>>()> verifiedScope;
+    using VerifiedScope = std::function<QCoro::Task<std::optional<PrestartDraftScope>>()>;
+    VerifiedScope verifiedScope;
     // Whether the upload queue already holds this submission.
     std::function<bool(const QString &clientUuid)> alreadySubmitted;
     // The store's save unless given (benchmarks and tests slow it down).
@@ -81,6 +82,9 @@ public:
     void submitted();
     // The operator threw the checklist away: its draft and photos go.
     void discardChecklist();
+    // The asset's pre-start is no longer not-started: no more drafts, and
+    // the stored one (or the one on offer) goes; the photos stay on screen.
+    void prestartStarted();
     // The screen closes.
     void close();
     // Resolved once the close has written, released and cleaned up.

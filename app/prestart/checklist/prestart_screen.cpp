@@ -14,9 +14,12 @@
 #include "app/prestart/checklist/prestart_draft_notice.h"
 #include "app/prestart/checklist/prestart_draft_store.h"
 #include "app/prestart/checklist/prestart_offline_save.h"
+#include "app/prestart/checklist/prestart_online_send.h"
 #include "app/prestart/checklist/prestart_question_card.h"
 #include "app/prestart/checklist/prestart_result_screen.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
+#include "app/prestart/online/online_prestart_controller.h"
+#include "app/prestart/online/prestart_exit.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/prestart_data/store/outbound_queue.h"
 #include "app/signature/signature_controller.h"
@@ -76,12 +79,20 @@ PrestartScreen::PrestartScreen(PrestartScreenInputs inputs, QWidget *parent)
     std::shared_ptr<AssetCache> cache = m_inputs.cache;
     std::shared_ptr<const PrestartChecklist> checklist = m_checklist;
     const QString origin = m_inputs.platformOrigin;
-    drafts.verifiedScope
-        = [cache, checklist, origin] { return offlineDraftScope(cache, checklist, origin); };
+    const QPointer<OnlinePrestartController> online(m_inputs.online);
+    const bool takingOver = m_inputs.takingOver;
+    if (online)
+        drafts.verifiedScope = [cache, checklist, online, origin, takingOver] {
+            return onlineDraftScope(cache, checklist, online, origin, takingOver);
+        };
+    else
+        drafts.verifiedScope
+            = [cache, checklist, origin] { return offlineDraftScope(cache, checklist, origin); };
     std::shared_ptr<OutboundQueue> queue = m_inputs.queue;
     drafts.alreadySubmitted
         = [queue](const QString &uuid) { return queue->containsSubmission(uuid); };
     drafts.write = m_inputs.draftWrite;
+    m_verifiedScope = drafts.verifiedScope;
     m_drafts = PrestartDraftController::create(std::move(drafts));
     connect(m_drafts.get(), &PrestartDraftController::changed, this, [this] {
         if (m_drafts->resumed() && !m_cardsShowResume) {
@@ -91,6 +102,7 @@ PrestartScreen::PrestartScreen(PrestartScreenInputs inputs, QWidget *parent)
         refreshChrome();
     });
 
+    setUpOnline();
     build();
     m_drafts->load();
 
@@ -108,7 +120,7 @@ PrestartScreen::PrestartScreen(PrestartScreenInputs inputs, QWidget *parent)
 
 bool PrestartScreen::canPrepareUpdate() const
 {
-    return !m_busy && !m_capturing && !m_drafts->resuming() && !m_drafts->loading()
+    return !busy() && !m_capturing && !m_drafts->resuming() && !m_drafts->loading()
         && !m_drafts->readFailed() && !m_drafts->claimRefused()
         && m_checklist->signature().isEmpty();
 }
@@ -146,7 +158,8 @@ void PrestartScreen::loadObservers()
     if (!m_checklist->needsObserver())
         return;
     try {
-        QList<CachedObserver> observers = m_inputs.cache->observers();
+        QList<CachedObserver> observers
+            = m_inputs.observers ? *m_inputs.observers : m_inputs.cache->observers();
         std::stable_sort(observers.begin(), observers.end(),
                          [](const CachedObserver &a, const CachedObserver &b) {
                              return a.name.localeAwareCompare(b.name) < 0;
@@ -193,6 +206,11 @@ void PrestartScreen::build()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (m_online) {
+        m_liveBanner = new CVBanner(QString(), kWarning, QStringLiteral("cloud_off"), body);
+        m_liveBanner->setObjectName(QStringLiteral("prestart-live"));
+        column->addWidget(m_liveBanner);
+    }
     m_messageBanner = new CVBanner(QString(), kWarning, QStringLiteral("info"), body);
     m_messageBanner->setObjectName(QStringLiteral("prestart-message"));
     column->addWidget(m_messageBanner);
@@ -277,6 +295,19 @@ void PrestartScreen::build()
     column->addWidget(scroll, 1);
 
     m_footer = new PrestartChecklistFooter(m_checklist, [this] { submit(); });
+    if (m_online) {
+        QPointer<OnlinePrestartController> controller(m_inputs.online);
+        m_footer->setOnlineActions(
+            [controller] {
+                if (!controller)
+                    return;
+                [[maybe_unused]] QCoro::Task<> reconnecting = controller->reconnect();
+            },
+            [this] {
+                if (Navigator *navigator = Navigator::of(this))
+                    navigator->maybePop();
+            });
+    }
     connect(&m_checklist->signature(), &SignatureController::changed, this,
             [this] { refreshChrome(); });
 
@@ -289,14 +320,25 @@ void PrestartScreen::build()
 
 bool PrestartScreen::inputBlocked() const
 {
-    return m_busy || m_drafts->loading() || m_drafts->claimRefused()
-        || m_drafts->savedDraft().has_value() || m_drafts->resuming();
+    return busy() || (m_online && m_online->frozen()) || m_drafts->loading()
+        || m_drafts->claimRefused() || m_drafts->savedDraft().has_value() || m_drafts->resuming();
+}
+
+bool PrestartScreen::busy() const
+{
+    return m_busy || (m_online && m_online->busy());
+}
+
+const std::optional<QString> &PrestartScreen::message() const
+{
+    return m_online && m_online->message() ? m_online->message() : m_message;
 }
 
 void PrestartScreen::refreshChrome()
 {
-    m_messageBanner->setText(m_message.value_or(QString()));
-    m_messageBanner->setVisible(m_message.has_value());
+    const std::optional<QString> &notice = message();
+    m_messageBanner->setText(notice.value_or(QString()));
+    m_messageBanner->setVisible(notice.has_value());
     const int total = int(m_checklist->questions.size());
     m_progress->setRange(0, std::max(total, 1));
     m_progress->setValue(total ? m_checklist->answeredCount() : 1);
@@ -308,8 +350,25 @@ void PrestartScreen::refreshChrome()
     gates.draftOffered = m_drafts->savedDraft().has_value();
     gates.resuming = m_drafts->resuming();
     gates.capturing = m_capturing;
-    gates.busy = m_busy;
-    m_footer->refresh(gates);
+    gates.busy = busy();
+    PrestartFooterOnline live;
+    if (m_online) {
+        const OnlinePrestartController *controller = m_inputs.online;
+        gates.blocked = m_online->blocked();
+        gates.liveUnavailable = !m_online->allowsSubmit();
+        live.waiting = m_online->waitingForConnection();
+        live.messageIsError = m_online->messageIsError();
+        live.checksSubmission = m_online->checksSubmission();
+        live.reconnect = (!busy() || live.waiting) && controller && !controller->connected();
+        live.blocked = m_online->blocked();
+        const bool unready = controller && !controller->canSubmit() && !m_online->frozen();
+        const std::optional<QString> status
+            = controller ? controller->statusMessage() : std::nullopt;
+        m_liveBanner->setText(status.value_or(
+            QStringLiteral("A live connection is required to complete this pre-start.")));
+        m_liveBanner->setVisible(unready);
+    }
+    m_footer->refresh(gates, live);
     if (m_meters)
         m_meters->refresh();
 }
@@ -390,7 +449,7 @@ QCoro::Task<> PrestartScreen::takePhoto(QPointer<PrestartScreen> self, int index
     const std::optional<CapturedPhoto> photo = co_await capture(self, photos);
     if (!photo)
         co_return;
-    if (!self || self->m_busy || self->m_recorded) {
+    if (!self || self->busy() || self->m_recorded) {
         PrestartPhotos::discard(*photo);
         co_return;
     }
@@ -441,9 +500,103 @@ QCoro::Task<> PrestartScreen::openDocumentWith(QPointer<PrestartScreen> self, in
 
 void PrestartScreen::submit()
 {
-    if (m_busy)
+    if (busy())
         return;
+    if (m_online) {
+        m_online->submit(m_drafts->clientUuid(), m_drafts->scope().has_value());
+        return;
+    }
     submitWith(QPointer<PrestartScreen>(this));
+}
+
+void PrestartScreen::setUpOnline()
+{
+    OnlinePrestartController *controller = m_inputs.online;
+    if (!controller)
+        return;
+    PrestartOnlineSendInputs send;
+    send.controller = controller;
+    send.queue = m_inputs.queue;
+    send.checklist = m_checklist;
+    send.captureToken = m_inputs.captureToken;
+    send.guideSyncedAt = m_inputs.guideSyncedAt;
+    send.takingOver = m_inputs.takingOver;
+    // Recorded on this device for the account the platform prepared it for.
+    const std::optional<OnlinePrestartPreparation> &preparation = controller->preparation();
+    const std::optional<qint64> account
+        = preparation ? preparation->accountWebsiteUserId : std::nullopt;
+    if (account && *account > 0) {
+        send.historyOperatorId = account;
+        send.historyOrigin = platformOriginOf(m_inputs.platformOrigin);
+    }
+    const std::weak_ptr<PrestartDraftController> drafts = m_drafts;
+    const PrestartDraftInputs::VerifiedScope scope = m_verifiedScope;
+    send.draftLapsed = [drafts, scope] { return draftLapsed(drafts, scope); };
+    m_online = new PrestartOnlineSend(std::move(send), this);
+    connect(m_online, &PrestartOnlineSend::changed, this, &PrestartScreen::refreshOnline);
+    connect(m_online, &PrestartOnlineSend::done, this, &PrestartScreen::onlineRecorded);
+    connect(controller, &OnlinePrestartController::changed, this, [this] {
+        watchStatus();
+        m_online->controllerChanged();
+        refreshChrome();
+    });
+    // The live status pauses while the application is in the background.
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
+        OnlinePrestartController *live = m_inputs.online;
+        if (!resumed) {
+            live->suspend();
+            return;
+        }
+        [[maybe_unused]] QCoro::Task<> resuming = live->resume();
+    });
+}
+
+// The asset's pre-start started elsewhere: the draft goes, and a resumed
+// checklist not yet sent can no longer be.
+void PrestartScreen::watchStatus()
+{
+    if (m_drafts->stopped() || !m_drafts->scope() || !onlinePrestartStarted(*m_inputs.online))
+        return;
+    m_drafts->prestartStarted();
+    if (m_drafts->resumed() && !m_online->frozen())
+        m_online->block(PrestartOnlineSend::kDraftLapsed);
+}
+
+QCoro::Task<bool> PrestartScreen::draftLapsed(std::weak_ptr<PrestartDraftController> drafts,
+                                              PrestartDraftInputs::VerifiedScope verifiedScope)
+{
+    const std::shared_ptr<PrestartDraftController> held = drafts.lock();
+    if (!held || !held->resumed())
+        co_return false;
+    const std::optional<PrestartDraftScope> scope = co_await verifiedScope();
+    co_return !scope;
+}
+
+void PrestartScreen::refreshOnline()
+{
+    // Staged: the photos belong to the queue and no draft is kept any more.
+    if (m_online->staged() && !m_recorded) {
+        m_recorded = true;
+        m_drafts->submitted();
+    }
+    refreshChrome();
+}
+
+void PrestartScreen::onlineRecorded()
+{
+    if (m_inputs.onRecorded)
+        m_inputs.onRecorded();
+    if (m_inputs.onOnlineDone) {
+        m_inputs.onOnlineDone();
+        return;
+    }
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator || !m_inputs.onlineStatusPage)
+        return;
+    auto *route = new Route(QStringLiteral("/prestart/online-status"),
+                            m_inputs.onlineStatusPage(m_inputs.asset, m_inputs.online));
+    [[maybe_unused]] QCoro::Task<QVariant> shown
+        = navigator->pushReplacement(route, prestartExitResult(PrestartExit::onlineRecorded));
 }
 
 QCoro::Task<> PrestartScreen::submitWith(QPointer<PrestartScreen> self)

@@ -2,6 +2,7 @@
 
 #include "app/kiosk/pin/kiosk_operator.h"
 #include "app/prestart/checklist/prestart_draft.h"
+#include "app/prestart/checklist/prestart_draft_controller.h"
 #include "app/prestart/checklist/prestart_photos.h"
 #include "app/prestart/checklist/prestart_rules.h"
 #include "app/prestart_data/store/cache_rows.h"
@@ -19,6 +20,7 @@
 class AssetCache;
 class CVBanner;
 class KioskChecklistLock;
+class OnlinePrestartController;
 class OutboundQueue;
 class PinIdentifier;
 class PrestartChecklist;
@@ -28,6 +30,7 @@ class PrestartDraftController;
 class PrestartDraftNotice;
 class PrestartMetersCard;
 class PrestartObserverCard;
+class PrestartOnlineSend;
 class PrestartQuestionCard;
 class QNetworkAccessManager;
 class QProgressBar;
@@ -56,13 +59,28 @@ struct PrestartScreenInputs
     // check of the PINs its lock asks for (none: the PINs this screen holds).
     std::optional<KioskOperator> kioskOperator;
     std::shared_ptr<PinIdentifier> pinCheck;
+
+    // Online: the asset's live pre-start, which sends the checklist at once.
+    // The caller owns it; it outlives the screen.
+    OnlinePrestartController *online = nullptr;
+    // Online: after the platform recorded the checklist, in place of the
+    // status page that `onlineStatusPage` makes.
+    std::function<void()> onOnlineDone;
+    std::function<QWidget *(CachedAsset, OnlinePrestartController *)> onlineStatusPage;
+    // Online: the preparation's sync time (ISO-8601), capture token,
+    // take-over and observers.
+    std::optional<QString> guideSyncedAt;
+    std::optional<QString> captureToken;
+    bool takingOver = false;
+    std::optional<QList<CachedObserver>> observers;
 };
 
-// The pre-start checklist of one asset, offline: header, notices, progress,
-// the question cards and the meter, observer, document and signature cards,
-// and the footer that tells the outcome and what is missing. Every edit
-// autosaves a draft; "Complete pre-start" stores it in the upload queue and
-// puts the result screen in this route's place.
+// The pre-start checklist of one asset: header, notices, progress, the
+// question cards and the meter, observer, document and signature cards, and
+// the footer that tells the outcome and what is missing. Offline, every edit
+// autosaves a draft and "Complete pre-start" stores it in the upload queue
+// and puts the result screen in this route's place; online, it is sent live
+// through the asset's controller (PrestartOnlineSend).
 class PrestartScreen : public QWidget
 {
     Q_OBJECT
@@ -75,8 +93,9 @@ public:
 
     PrestartChecklist &checklist() const { return *m_checklist; }
     PrestartDraftController &drafts() const { return *m_drafts; }
-    const std::optional<QString> &message() const { return m_message; }
-    bool busy() const { return m_busy; }
+    const std::optional<QString> &message() const;
+    bool busy() const;
+    PrestartOnlineSend *onlineSend() const { return m_online; }
     void submit();
 
 private:
@@ -92,6 +111,12 @@ private:
     // With a kiosk operator, `checklist` under the lock that follows them.
     QWidget *kioskLocked(QWidget *checklist);
     void leaveKiosk(std::optional<int> exit, bool discard);
+    void setUpOnline();
+    void refreshOnline();
+    void watchStatus();
+    static QCoro::Task<bool> draftLapsed(std::weak_ptr<PrestartDraftController> drafts,
+                                         PrestartDraftInputs::VerifiedScope verifiedScope);
+    void onlineRecorded();
 
     static QCoro::Task<> submitWith(QPointer<PrestartScreen> self);
     // The update checkpoint: nothing would be lost by closing now.
@@ -108,6 +133,7 @@ private:
     std::shared_ptr<PrestartPhotos> m_photos;
     std::shared_ptr<QuestionImageCache> m_questionImages;
     std::shared_ptr<PrestartDraftController> m_drafts;
+    PrestartDraftInputs::VerifiedScope m_verifiedScope;
     std::optional<QString> m_message;
     bool m_busy = false;
     bool m_capturing = false;
@@ -125,4 +151,6 @@ private:
     PrestartChecklistFooter *m_footer = nullptr;
     KioskChecklistLock *m_lock = nullptr;
     bool m_leaving = false;
+    PrestartOnlineSend *m_online = nullptr;
+    CVBanner *m_liveBanner = nullptr;
 };

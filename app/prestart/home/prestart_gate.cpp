@@ -4,6 +4,7 @@
 #include "app/kiosk/pin/kiosk_session.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
+#include "app/prestart/online/prestart_exit.h"
 #include "app/prestart_data/store/asset_cache.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
@@ -206,12 +207,13 @@ QCoro::Task<std::optional<int>> chooseChecklist(PrestartGateInputs inputs, Cache
     co_return chosen.toInt();
 }
 
-QCoro::Task<> runChecklist(PrestartGateInputs inputs, CachedAsset asset,
-                           std::optional<GuideBundle> guide)
+// Completes with how the checklist closed.
+QCoro::Task<std::optional<PrestartExit>> runChecklist(PrestartGateInputs inputs, CachedAsset asset,
+                                                      std::optional<GuideBundle> guide)
 {
     Navigator *navigator = Navigator::of(inputs.context, true);
     if (!navigator)
-        co_return;
+        co_return std::nullopt;
     PrestartScreenInputs screen;
     screen.asset = asset;
     screen.bundle = guide;
@@ -224,8 +226,9 @@ QCoro::Task<> runChecklist(PrestartGateInputs inputs, CachedAsset asset,
     // A kiosk's PIN-signed-in operator keeps the checklist; none on a screen
     // that nobody signed in to by PIN.
     screen.kioskOperator = KioskSession::current().signedInOperator();
-    co_await navigator->push(new Route(PrestartScreen::kRouteName,
-                                       themedPrestartPage<PrestartScreen>(std::move(screen))));
+    const QVariant result = co_await navigator->push(new Route(
+        PrestartScreen::kRouteName, themedPrestartPage<PrestartScreen>(std::move(screen))));
+    co_return prestartExitFrom(result);
 }
 
 QCoro::Task<PrestartCheck> runOnline(PrestartGateInputs inputs, PrestartGateRequest request)
@@ -397,32 +400,37 @@ QCoro::Task<PrestartCheck> runNativePrestart(PrestartGateInputs inputs, Prestart
         co_return PrestartCheck::notSignedIn;
     if (!request.asset.offlineEligible)
         co_return co_await runOnline(inputs, request);
-    if (!inputs.context || !stillCurrent(inputs))
-        co_return PrestartCheck::notSignedIn;
-    const PrestartCheck clearance = co_await checkBeforePrestart(inputs, request.asset);
-    if (!stillCurrent(inputs))
-        co_return PrestartCheck::notSignedIn;
-    if (clearance != PrestartCheck::proceed)
-        co_return clearance;
-    if (!inputs.context)
-        co_return PrestartCheck::notSignedIn;
-    const QList<qint64> ids = inputs.cache->guideIdsFor(request.asset.id);
-    const QList<GuideBundle> guides = loadedGuides(*inputs.cache, ids);
-    if (request.initialTemplateId
-        && std::none_of(guides.begin(), guides.end(), [&](const GuideBundle &guide) {
-               return guide.guide.id == *request.initialTemplateId;
-           }))
-        co_return PrestartCheck::openOnline;
-    if (!ids.isEmpty() && guides.isEmpty())
-        co_return PrestartCheck::openOnline;
-    const QList<PrestartOption> options = prestartOptions(!ids.isEmpty(), guides);
-    const std::optional<int> chosen = co_await chooseChecklist(inputs, request.asset, options);
-    if (!inputs.context || !stillCurrent(inputs))
-        co_return PrestartCheck::notSignedIn;
-    if (!chosen || *chosen < 0 || *chosen >= options.size())
-        co_return PrestartCheck::proceed;
-    co_await runChecklist(inputs, request.asset, options.at(*chosen).guide);
-    // The checklist has no hand-over on this device: once it closes, or
-    // its result takes its place, the flow has ended normally.
-    co_return PrestartCheck::proceed;
+    // A hand-over to another operator runs every check again.
+    for (;;) {
+        if (!inputs.context || !stillCurrent(inputs))
+            co_return PrestartCheck::notSignedIn;
+        const PrestartCheck clearance = co_await checkBeforePrestart(inputs, request.asset);
+        if (!stillCurrent(inputs))
+            co_return PrestartCheck::notSignedIn;
+        if (clearance != PrestartCheck::proceed)
+            co_return clearance;
+        if (!inputs.context)
+            co_return PrestartCheck::notSignedIn;
+        const QList<qint64> ids = inputs.cache->guideIdsFor(request.asset.id);
+        const QList<GuideBundle> guides = loadedGuides(*inputs.cache, ids);
+        if (request.initialTemplateId
+            && std::none_of(guides.begin(), guides.end(), [&](const GuideBundle &guide) {
+                   return guide.guide.id == *request.initialTemplateId;
+               }))
+            co_return PrestartCheck::openOnline;
+        if (!ids.isEmpty() && guides.isEmpty())
+            co_return PrestartCheck::openOnline;
+        const QList<PrestartOption> options = prestartOptions(!ids.isEmpty(), guides);
+        const std::optional<int> chosen = co_await chooseChecklist(inputs, request.asset, options);
+        if (!inputs.context || !stillCurrent(inputs))
+            co_return PrestartCheck::notSignedIn;
+        if (!chosen || *chosen < 0 || *chosen >= options.size())
+            co_return PrestartCheck::proceed;
+        const std::optional<PrestartExit> exit
+            = co_await runChecklist(inputs, request.asset, options.at(*chosen).guide);
+        if (exit == PrestartExit::machineMoved)
+            co_return PrestartCheck::machineMoved;
+        if (exit != PrestartExit::handedOver)
+            co_return PrestartCheck::proceed;
+    }
 }

@@ -116,6 +116,9 @@ OnlinePrestartEntryScreen::OnlinePrestartEntryScreen(CachedAsset asset,
 
 OnlinePrestartEntryScreen::~OnlinePrestartEntryScreen()
 {
+    // The embedded status listens to the controller: it goes before the
+    // suspension notifies (a window closed over this screen).
+    delete m_body;
     if (m_context.routeObserver)
         m_context.routeObserver->releaseStatus(this);
     if (m_controller)

@@ -13,6 +13,7 @@
 #include "app/prestart/home/offline_home_screen.h"
 #include "app/prestart/link/prestart_link.h"
 #include "app/prestart/online/online_prestart_api.h"
+#include "app/prestart/online/prestart_exit.h"
 #include "app/prestart/online/prestart_history_clients.h"
 #include "app/prestart_data/api/server_capabilities.h"
 #include "app/prestart_data/api/sync_snapshot.h"
@@ -327,6 +328,41 @@ TEST_F(HomeFlowTest, ALinkOfTheDemoPageOpensNatively)
     // A template the asset lacks goes to the platform's page.
     request.initialTemplateId = 2;
     EXPECT_EQ(awaitTask(runNativePrestart(gate, request)), PrestartCheck::openOnline);
+}
+
+TEST_F(HomeFlowTest, AChecklistHandedOverStartsAgainFromTheChecks)
+{
+    const CachedAsset asset = plainAsset();
+    PrestartGateInputs gate;
+    gate.context = navigator;
+    gate.cache = cache;
+    gate.queue = queue();
+    gate.supportDirectory = folder();
+    int checks = 0;
+    gate.inductionsDue = [&checks](qint64) {
+        ++checks;
+        return QList<InductionDue>();
+    };
+    PrestartGateRequest request;
+    request.asset = asset;
+    QCoro::Task<PrestartCheck> running = runNativePrestart(gate, request);
+    const auto routeIs = [&](const QString &name) {
+        return awaitCondition([&] { return navigator->currentRoute()->name() == name; });
+    };
+    // Another operator signed in at the checklist: the checks, then the choice.
+    ASSERT_TRUE(routeIs(QStringLiteral("/prestart/asset")));
+    tap(waitFor<CVCard>(navigator->currentRoute(), QStringLiteral("prestart-option-0")));
+    ASSERT_TRUE(routeIs(PrestartScreen::kRouteName));
+    navigator->pop(prestartExitResult(PrestartExit::handedOver));
+    ASSERT_TRUE(routeIs(QStringLiteral("/prestart/asset")));
+    EXPECT_EQ(checks, 2);
+
+    // Moved to another asset: the flow ends for the caller to leave.
+    tap(waitFor<CVCard>(navigator->currentRoute(), QStringLiteral("prestart-option-0")));
+    ASSERT_TRUE(routeIs(PrestartScreen::kRouteName));
+    navigator->pop(prestartExitResult(PrestartExit::machineMoved));
+    EXPECT_EQ(awaitTask(std::move(running)), PrestartCheck::machineMoved);
+    EXPECT_EQ(checks, 2);
 }
 
 TEST_F(HomeFlowTest, ALinksTemplateHasToBeOneOfTheAssetsGuides)

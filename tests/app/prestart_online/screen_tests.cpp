@@ -1,13 +1,22 @@
 // The online pre-start's screens offscreen: an online asset through the
 // entry screen and its live status driven by the demo platform, the banner
 // under every page, the sign-out; and a silent asset on a fake socket.
+#include "app/prestart/checklist/prestart_checklist.h"
+#include "app/prestart/checklist/prestart_online_send.h"
+#include "app/prestart/checklist/prestart_screen.h"
 #include "app/prestart/live/current_prestart_app_shell.h"
 #include "app/prestart/live/current_prestart_route_observer.h"
+#include "app/prestart/live/online_checklist_opener.h"
 #include "app/prestart/live/online_prestart_entry_screen.h"
 #include "app/prestart/live/online_prestart_status_screen.h"
 #include "app/prestart/online/current_prestart_session.h"
 #include "app/prestart/online/online_prestart_controller.h"
+#include "app/prestart_data/store/asset_cache.h"
+#include "app/prestart_data/store/cache_database.h"
+#include "app/prestart_data/store/outbound_queue.h"
+#include "app/prestart_data/store/queue_database.h"
 #include "app/widgets/cv_banner.h"
+#include "app/widgets/cv_button.h"
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
@@ -23,8 +32,11 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QAbstractButton>
+#include <QDirIterator>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace online_test;
@@ -274,4 +286,237 @@ TEST_F(ScreenTest, aDroppedSubmitReplyIsReconciledNotResent)
     EXPECT_FALSE(bannerShown(QStringLiteral("The connection ended")));
     EXPECT_EQ(titleOf(status), QStringLiteral("Turn the ignition on"));
     EXPECT_EQ(online().requests.value(QStringLiteral("submit")), 1);
+}
+
+namespace {
+
+// The entry screen of the fixture's asset with the native checklist behind
+// it, the checklist a queue of its own in a temporary folder.
+class NativeChecklistTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        m_queue = std::make_shared<OutboundQueue>(
+            std::make_shared<QueueDatabase>(m_dir.filePath(QStringLiteral("queue.db"))));
+        m_cache = std::make_shared<AssetCache>(
+            std::make_shared<CacheDatabase>(m_dir.filePath(QStringLiteral("cache.db"))));
+    }
+
+    void openEntry()
+    {
+        OnlineChecklistOpenerInputs inputs;
+        inputs.cache = m_cache;
+        inputs.queue = m_queue;
+        inputs.supportDirectory = m_dir.path();
+        inputs.platformOrigin = m_api->origin().toString();
+        inputs.routeObserver = m_routes.get();
+        inputs.onRecorded = [this] { ++m_recorded; };
+        inputs.chooseFile = [this] { return picked(m_dir.filePath(QStringLiteral("tyre.png"))); };
+        OnlinePrestartEntryContext context {m_api, m_routes.get(),
+                                            onlineChecklistOpener(std::move(inputs))};
+        m_entry = [](Navigator *navigator, OnlinePrestartEntryContext context, CachedAsset asset,
+                     std::optional<std::optional<PrestartExit>> *closed) -> QCoro::Task<> {
+            *closed = co_await openOnlinePrestartEntry(*navigator, std::move(context), asset, {});
+        }(m_navigator, context, m_asset, &m_closed);
+    }
+
+    static QCoro::Task<std::optional<QString>> picked(QString path)
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        image.save(path);
+        co_return path;
+    }
+
+    // The guide of six walk-around questions, answered Yes throughout, with
+    // the photos it asks for.
+    PrestartScreen *answeredChecklist()
+    {
+        openEntry();
+        const QString title = QStringLiteral("Walk-around (shuffled)");
+        CVCard *choice = nullptr;
+        EXPECT_TRUE(awaitCondition(
+            [&] {
+                for (CVCard *card : m_window->findChildren<CVCard *>())
+                    if (card->isTappable() && card->isVisible() && card->accessibleName() == title)
+                        choice = card;
+                return choice != nullptr;
+            },
+            10s));
+        if (!choice)
+            return nullptr;
+        QTest::mouseClick(choice, Qt::LeftButton);
+        PrestartScreen *screen = nullptr;
+        EXPECT_TRUE(awaitCondition(
+            [&] {
+                screen = m_window->findChild<PrestartScreen *>();
+                return screen && screen->isVisible();
+            },
+            10s));
+        if (!screen)
+            return nullptr;
+        for (int i = 0; i < screen->checklist().questions.size(); ++i) {
+            auto *card = screen->findChild<QWidget *>(QStringLiteral("prestart-question-")
+                                                      + QString::number(i));
+            if (QAbstractButton *yes = card ? buttonLabelled(card, QStringLiteral("Yes")) : nullptr)
+                yes->click();
+            QCoreApplication::processEvents();
+            if (!screen->checklist().questions[i].needsPhoto())
+                continue;
+            if (QAbstractButton *photo
+                = buttonLabelled(card, QStringLiteral("Choose the required photo")))
+                photo->click();
+            EXPECT_TRUE(awaitCondition(
+                [&] { return !screen->checklist().questions[i].photos.isEmpty(); }, 5s));
+        }
+        return screen;
+    }
+
+    static CVButton *submitButton(PrestartScreen *screen)
+    {
+        return screen->findChild<CVButton *>(QStringLiteral("prestart-submit"));
+    }
+
+    // Enabled once the live status is fresh.
+    static bool readyToSend(PrestartScreen *screen)
+    {
+        CVButton *submit = submitButton(screen);
+        return submit && submit->isEnabled() && submit->text() == u"Complete pre-start";
+    }
+
+    // The checklist's draft files.
+    QStringList drafts() const
+    {
+        QStringList found;
+        QDirIterator files(m_dir.filePath(QStringLiteral("prestart_drafts")),
+                           {QStringLiteral("draft.json")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            found.append(files.next());
+        return found;
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<OutboundQueue> m_queue;
+    std::shared_ptr<AssetCache> m_cache;
+    int m_recorded = 0;
+    std::optional<QCoro::Task<>> m_entry;
+    std::optional<std::optional<PrestartExit>> m_closed;
+};
+
+} // namespace
+
+TEST_F(NativeChecklistTest, anOnlineAssetFromTheEntryThroughTheChecklistToItsStatus)
+{
+    PrestartScreen *screen = answeredChecklist();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(awaitCondition([&] { return readyToSend(screen); }, 10s))
+        << submitButton(screen)->text().toStdString() << " answered "
+        << screen->checklist().answeredCount() << " allows " << screen->onlineSend()->allowsSubmit()
+        << " reason " << screen->checklist().blockedReason().value_or(QString()).toStdString();
+    shoot(m_window.get(), QStringLiteral("online_checklist_ready"));
+    QTest::mouseClick(submitButton(screen), Qt::LeftButton);
+
+    // Recorded online: the checklist closes onto the entry's live status.
+    ASSERT_TRUE(
+        awaitCondition([&] { return titleOf(m_window.get()) == u"Turn the ignition on"; }, 10s))
+        << titleOf(m_window.get()).toStdString();
+    EXPECT_FALSE(m_window->findChild<PrestartScreen *>());
+    EXPECT_EQ(m_recorded, 1);
+    ASSERT_EQ(online().submittedBodies.size(), 1);
+    const QJsonObject sent = online().submittedBodies[0];
+    EXPECT_EQ(sent.value(QStringLiteral("template_id")).toInteger(), 3);
+    EXPECT_EQ(sent.value(QStringLiteral("answers")).toArray().size(), 6);
+    const QString uuid = sent.value(QStringLiteral("client_uuid")).toString();
+    ASSERT_TRUE(m_queue->submissionFor(uuid));
+    EXPECT_EQ(m_queue->submissionFor(uuid)->state, QueueState::uploaded);
+    m_navigator->maybePop();
+    EXPECT_TRUE(awaitCondition([&] { return m_closed.has_value(); }, 5s));
+}
+
+TEST_F(NativeChecklistTest, theDraftIsKeptUntilThePlatformHasTheChecklist)
+{
+    // An asset whose pre-start has not been started: only then a draft.
+    online().assets[m_asset.id].preStartStatus = QStringLiteral("0");
+    PrestartScreen *screen = answeredChecklist();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(awaitCondition([&] { return drafts().size() == 1; }, 10s));
+    EXPECT_TRUE(screen->drafts().scope().has_value());
+    ASSERT_TRUE(awaitCondition([&] { return readyToSend(screen); }, 10s));
+    // The draft's identity is the submission's.
+    const QString uuid = screen->drafts().clientUuid();
+    QTest::mouseClick(submitButton(screen), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition([&] { return m_recorded == 1; }, 10s));
+    EXPECT_TRUE(drafts().isEmpty());
+    EXPECT_EQ(online().submittedBodies.value(0).value(QStringLiteral("client_uuid")).toString(),
+              uuid);
+}
+
+TEST_F(NativeChecklistTest, aDroppedReplyIsCheckedFromTheChecklistAndNotSentAgain)
+{
+    online().dropReply.insert(QStringLiteral("submit"));
+    // The receipt found by the check is not live: the next state is.
+    online().stateInterval = 1s;
+    PrestartScreen *screen = answeredChecklist();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(awaitCondition([&] { return readyToSend(screen); }, 10s));
+    QTest::mouseClick(submitButton(screen), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            return screen->message() == u"The answer didn't come back. Checking with Corvessen…";
+        },
+        10s))
+        << screen->message().value_or(QString()).toStdString();
+    EXPECT_EQ(submitButton(screen)->text(), u"Saving…");
+    EXPECT_FALSE(submitButton(screen)->isEnabled());
+    shoot(m_window.get(), QStringLiteral("online_checklist_checking"));
+
+    // The check after about 2 s finds it on the platform; the asset then
+    // follows live (its ignition comes on by itself here).
+    online().dropReply.clear();
+    ASSERT_TRUE(awaitCondition([&] { return titleOf(m_window.get()) == u"Ready to use"; }, 10s))
+        << titleOf(m_window.get()).toStdString();
+    EXPECT_EQ(online().requests.value(QStringLiteral("submit")), 1);
+    EXPECT_EQ(online().requests.value(QStringLiteral("lookup")), 1);
+    EXPECT_EQ(m_recorded, 1);
+}
+
+TEST_F(NativeChecklistTest, aRefusedChecklistOffersOnlyToCloseIt)
+{
+    online().failNext[QStringLiteral("submit")] = {422};
+    PrestartScreen *screen = answeredChecklist();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(awaitCondition([&] { return readyToSend(screen); }, 10s));
+    QTest::mouseClick(submitButton(screen), Qt::LeftButton);
+    QAbstractButton *close = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            close = buttonLabelled(screen, QStringLiteral("Close checklist"));
+            return close != nullptr;
+        },
+        10s));
+    EXPECT_FALSE(submitButton(screen)->isEnabled());
+    EXPECT_TRUE(screen->message()->endsWith(
+        u" Close this checklist and reopen the asset to load its current pre-start."));
+    shoot(m_window.get(), QStringLiteral("online_checklist_blocked"));
+    EXPECT_EQ(m_recorded, 0);
+
+    // Closed without a result, the entry closes with it.
+    close->click();
+    EXPECT_TRUE(awaitCondition([&] { return m_closed.has_value(); }, 5s));
+    EXPECT_FALSE(m_closed->has_value());
+}
+
+TEST_F(NativeChecklistTest, withoutLiveStatusTheChecklistSaysSo)
+{
+    online().silent = true;
+    PrestartScreen *screen = answeredChecklist();
+    ASSERT_TRUE(screen);
+    auto *live = screen->findChild<CVBanner *>(QStringLiteral("prestart-live"));
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(awaitCondition([&] { return live->isVisible(); }, 5s));
+    EXPECT_FALSE(submitButton(screen)->isEnabled());
+    shoot(m_window.get(), QStringLiteral("online_checklist_not_live"));
 }

@@ -191,7 +191,9 @@ DemoResponse prepare(DemoState &state, const DemoRequest &request)
                        {QStringLiteral("server_time"), zoned(QDateTime::currentDateTimeUtc())},
                        {QStringLiteral("phase"), phase},
                        {QStringLiteral("state"), state_},
-                       {QStringLiteral("selected_template_id"), 1},
+                       // The guide asked for, else the asset's first.
+                       {QStringLiteral("selected_template_id"),
+                        body.value(QStringLiteral("template_id")).toInteger(1)},
                        {QStringLiteral("requires_full_questions"), true},
                        {QStringLiteral("can_submit"), capture},
                        {QStringLiteral("block_reason"), blockReason},
