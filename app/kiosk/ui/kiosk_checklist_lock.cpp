@@ -112,6 +112,11 @@ bool KioskChecklistLock::locked() const
     return !m_watch->signedIn();
 }
 
+bool KioskChecklistLock::away() const
+{
+    return locked() || m_watch->movedOff();
+}
+
 void KioskChecklistLock::onSession()
 {
     if (m_watch->movedOff()) {

@@ -43,6 +43,8 @@ public:
                        QWidget *parent = nullptr);
 
     bool locked() const;
+    // Locked, or the screen is bound to another asset.
+    bool away() const;
     // Asks "Discard <name>'s pre-start?"; discards on "Discard".
     QCoro::Task<> confirmDiscard();
 

@@ -4,6 +4,7 @@
 #include "app/desktop/app_lifecycle.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/desktop/windows_update_lifecycle.h"
+#include "app/kiosk/ui/kiosk_checklist_lock.h"
 #include "app/prestart/cache/document_cache.h"
 #include "app/prestart/cache/question_image_cache.h"
 #include "app/prestart/checklist/document_viewer_screen.h"
@@ -521,10 +522,14 @@ void PrestartScreen::setUpOnline()
     send.captureToken = m_inputs.captureToken;
     send.guideSyncedAt = m_inputs.guideSyncedAt;
     send.takingOver = m_inputs.takingOver;
-    // Recorded on this device for the account the platform prepared it for.
+    send.operatorId = kioskOperatorId();
+    send.askForPin = [self = QPointer<PrestartScreen>(this)] { return askForPinAgain(self); };
+    // Recorded on this device for the kiosk operator, else for the account
+    // the platform prepared it for.
     const std::optional<OnlinePrestartPreparation> &preparation = controller->preparation();
-    const std::optional<qint64> account
-        = preparation ? preparation->accountWebsiteUserId : std::nullopt;
+    const std::optional<qint64> account = kioskOperatorId()
+        ? kioskOperatorId()
+        : preparation ? preparation->accountWebsiteUserId : std::nullopt;
     if (account && *account > 0) {
         send.historyOperatorId = account;
         send.historyOrigin = platformOriginOf(m_inputs.platformOrigin);
@@ -543,7 +548,7 @@ void PrestartScreen::setUpOnline()
     // The live status pauses while the application is in the background.
     connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
         OnlinePrestartController *live = m_inputs.online;
-        if (!resumed) {
+        if (!resumed || (m_lock && m_lock->away())) {
             live->suspend();
             return;
         }
@@ -620,7 +625,8 @@ QCoro::Task<> PrestartScreen::submitWith(QPointer<PrestartScreen> self)
         if (self && !failure)
             outcome = storeOfflineSubmission(
                 *self->m_inputs.cache, *self->m_inputs.queue, *self->m_checklist,
-                drafts->clientUuid(), drafts->scope().has_value(), self->m_inputs.platformOrigin);
+                drafts->clientUuid(), drafts->scope().has_value(), self->m_inputs.platformOrigin,
+                self->kioskOperatorId());
     } catch (const std::exception &) {
         failure = kNotStored;
     }

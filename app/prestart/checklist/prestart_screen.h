@@ -111,6 +111,10 @@ private:
     // With a kiosk operator, `checklist` under the lock that follows them.
     QWidget *kioskLocked(QWidget *checklist);
     void leaveKiosk(std::optional<int> exit, bool discard);
+    std::optional<qint64> kioskOperatorId() const;
+    // The platform asks the kiosk operator's PIN again before it takes the
+    // checklist: true once it accepted one.
+    static QCoro::Task<bool> askForPinAgain(QPointer<PrestartScreen> self);
     void setUpOnline();
     void refreshOnline();
     void watchStatus();

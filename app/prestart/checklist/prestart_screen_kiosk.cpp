@@ -2,8 +2,10 @@
 // handed over to whoever signs in instead, left when the screen moves.
 #include "app/kiosk/pin/pin_sign_in.h"
 #include "app/kiosk/ui/kiosk_checklist_lock.h"
+#include "app/kiosk/ui/pin_pages.h"
 #include "app/prestart/checklist/prestart_draft_controller.h"
 #include "app/prestart/checklist/prestart_screen.h"
+#include "app/prestart/online/online_prestart_controller.h"
 #include "app/prestart/online/prestart_exit.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
@@ -27,6 +29,17 @@ QWidget *PrestartScreen::kioskLocked(QWidget *checklist)
         // finds the screen moved off again.
         if (self && !self->m_busy)
             self->leaveKiosk(int(PrestartExit::machineMoved), true);
+    };
+    // The live status pauses while the operator is away.
+    actions.lockChanged = [self](bool locked) {
+        OnlinePrestartController *live = self ? self->m_inputs.online : nullptr;
+        if (!live)
+            return;
+        if (locked) {
+            live->suspend();
+            return;
+        }
+        [[maybe_unused]] QCoro::Task<> resuming = live->resume();
     };
     // Without a check of its own, the PINs this screen holds.
     std::shared_ptr<PinIdentifier> pins = m_inputs.pinCheck
@@ -52,4 +65,35 @@ void PrestartScreen::leaveKiosk(std::optional<int> exit, bool discard)
         m_drafts->discardChecklist();
     navigator->popUntil([route](const Route *r) { return r == route; });
     navigator->maybePop(exit ? QVariant(*exit) : QVariant());
+}
+
+std::optional<qint64> PrestartScreen::kioskOperatorId() const
+{
+    if (!m_inputs.kioskOperator)
+        return std::nullopt;
+    return m_inputs.kioskOperator->websiteUserId;
+}
+
+namespace {
+
+QCoro::Task<> refreshWith(QPointer<OnlinePrestartController> controller, QString pin)
+{
+    if (!controller)
+        throw OnlinePrestartException(QStringLiteral("This pre-start has closed."));
+    co_await controller->refresh(std::move(pin));
+}
+
+} // namespace
+
+QCoro::Task<bool> PrestartScreen::askForPinAgain(QPointer<PrestartScreen> self)
+{
+    if (!self || !self->m_inputs.kioskOperator || !self->m_inputs.online)
+        co_return false;
+    const QPointer<OnlinePrestartController> controller = self->m_inputs.online;
+    // The platform checks the PIN while it prepares the checklist again.
+    SubmitPin submit
+        = [controller](QString pin) { return refreshWith(controller, std::move(pin)); };
+    co_return co_await askForPlatformPin(self, std::move(submit), self->m_inputs.asset,
+                                         *self->m_inputs.kioskOperator,
+                                         QStringLiteral("Enter your PIN to send this"));
 }
