@@ -14,6 +14,7 @@
 #include "app/prestart/online/online_prestart_api.h"
 #include "app/prestart/online/online_prestart_controller.h"
 #include "app/prestart/online/server_pin_check.h"
+#include "app/widgets/cv_card.h"
 #include "app/widgets/cv_theme_host.h"
 #include "platform/secure_storage/memory_secure_storage.h"
 #include "tests/app/kiosk_ui/kiosk_ui_test_support.h"
@@ -191,6 +192,50 @@ TEST_F(KioskScreenTest, aSignOutAnsweredPinRequiredAsksForThePinAgain)
         [&] { return !demo().state().feature<DemoOnlinePrestart>().assets[m_asset.id].active; },
         10s));
     controller->dispose();
+}
+
+TEST_F(KioskScreenTest, theEntryScreenAsksForThePinThenClosesWhenTheOperatorLeaves)
+{
+    KioskSession::current().moveTo(m_asset.id);
+    KioskSession::current().signIn(kBen);
+    OnlinePrestartEntryContext context {m_api, nullptr, {}};
+    OnlinePrestartEntryOptions options;
+    options.kioskOperator = kBen;
+    std::optional<std::optional<PrestartExit>> closed;
+    auto entry = [](Navigator *navigator, OnlinePrestartEntryContext context, CachedAsset asset,
+                    OnlinePrestartEntryOptions options,
+                    std::optional<std::optional<PrestartExit>> *closed) -> QCoro::Task<> {
+        *closed = co_await openOnlinePrestartEntry(*navigator, std::move(context), asset,
+                                                   std::move(options));
+    }(m_navigator, context, m_asset, options, &closed);
+
+    // No pass yet: the platform asks for Ben's PIN before it prepares.
+    PinSignInPanel *panel = nullptr;
+    ASSERT_TRUE(awaitCondition([&] { return (panel = visiblePanel(m_window.get())); }, 10s));
+    type(panel, kBenPin);
+    QTest::mouseClick(m_window->findChild<QAbstractButton *>(QStringLiteral("pin-sign-in-submit")),
+                      Qt::LeftButton);
+    auto *screen = m_window->findChild<OnlinePrestartEntryScreen *>();
+    ASSERT_TRUE(screen);
+    // Prepared with the PIN: the choice of checklists, under the signed-in bar.
+    const auto choices = [&] {
+        for (CVCard *card : m_window->findChildren<CVCard *>()) {
+            if (card->isTappable() && card->isVisible())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(awaitCondition([&] { return !visiblePanel(m_window.get()) && choices(); }, 10s))
+        << screen->error().value_or(QString()).toStdString();
+    EXPECT_TRUE(m_window->findChild<KioskSignedInBar *>()->isVisible());
+    // The platform's pass for Ben, in the session's memory only.
+    EXPECT_TRUE(KioskSession::current().pinPassFor(kBen));
+
+    // Ben locks the screen: the entry screen closes, handed over.
+    KioskSession::current().lock();
+    ASSERT_TRUE(awaitCondition([&] { return closed.has_value(); }, 5s));
+    EXPECT_EQ(*closed, PrestartExit::handedOver);
+    EXPECT_FALSE(KioskSession::current().pinPassFor(kBen));
 }
 
 TEST_F(KioskScreenTest, fiveWrongPinsStartTheCountdown)
