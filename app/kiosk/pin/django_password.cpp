@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 
 // Every byte pair is compared, so the time taken tells nothing of where
@@ -75,4 +77,11 @@ bool verifyDjangoPassword(const QString &encoded, const QString &pin)
     wipe(password);
     wipe(derived);
     return matches;
+}
+
+void wipeSecret(QString &secret)
+{
+    if (!secret.isEmpty())
+        std::fill(secret.data(), secret.data() + secret.size(), QChar(u'\0'));
+    secret.clear();
 }

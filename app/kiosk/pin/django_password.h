@@ -16,3 +16,7 @@ inline constexpr qint64 kMaxDjangoPasswordIterations = 5'000'000;
 // PBKDF2-HMAC-SHA-256 (RFC 8018) of `keyLength` bytes.
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
                         int keyLength);
+
+// Overwrites `secret` where it lies (or a copy of its own, while another
+// holds the text too) and empties it: a PIN does not linger in freed memory.
+void wipeSecret(QString &secret);

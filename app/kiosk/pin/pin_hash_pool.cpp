@@ -25,5 +25,6 @@ QCoro::Task<bool> checkPinInBackground(QString encodedHash, QString pin)
     QFuture<bool> check
         = QtConcurrent::run(&PinHashPool::pool(), verifyDjangoPassword, encodedHash, pin);
     const bool matches = co_await check;
+    wipeSecret(pin);
     co_return matches;
 }

@@ -54,8 +54,8 @@ inline bool isRefused(const PinOutcome &outcome)
 }
 
 // A way of checking PINs: against the hashes on this device, or by the
-// platform. The PIN panel drives one. The caller owns the PIN text and
-// clears it after the check.
+// platform. The PIN panel drives one. A check wipes its copies of the PIN
+// when it ends; the caller clears its own.
 class PinIdentifier
 {
 public:

@@ -1,8 +1,12 @@
 #include "app/kiosk/pin/pin_sign_in.h"
 
+#include "app/kiosk/pin/django_password.h"
 #include "app/kiosk/pin/pin_hash_pool.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 struct PinSignIn::Shared
@@ -165,6 +169,7 @@ QCoro::Task<PinOutcome> recordFailure(std::shared_ptr<PinVault> vault, QDateTime
 QCoro::Task<PinOutcome> PinSignIn::verifyWith(std::shared_ptr<Shared> shared, PinEntry entry,
                                               QString pin)
 {
+    const auto wipe = qScopeGuard([&pin] { wipeSecret(pin); });
     const QDateTime now = shared->clock->now();
     const std::optional<PinVaultContents> contents
         = co_await settled(shared->vault, now, shared->clockMoved(now));
@@ -197,6 +202,7 @@ QCoro::Task<PinOutcome> PinSignIn::verifyWith(std::shared_ptr<Shared> shared, Pi
 QCoro::Task<PinOutcome> PinSignIn::identifyWith(std::shared_ptr<Shared> shared, qint64 assetId,
                                                 QString pin)
 {
+    const auto wipe = qScopeGuard([&pin] { wipeSecret(pin); });
     const QDateTime now = shared->clock->now();
     const std::optional<PinVaultContents> contents
         = co_await settled(shared->vault, now, shared->clockMoved(now));

@@ -14,7 +14,8 @@ SecureStorage *engineStorage()
     return engine ? engine->plugin<SecureStorage>() : nullptr;
 }
 
-// The one turn of every vault of the process.
+// The one chain of turns of every vault of the process: the stores' turn
+// chain, keyed by the keychain item's name, which no file path takes.
 QCoro::Task<std::unique_ptr<SerialFileChain::Turn>> vaultTurn()
 {
     return SerialFileChain::turn(kVaultKey);
