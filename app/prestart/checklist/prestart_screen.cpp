@@ -527,9 +527,9 @@ void PrestartScreen::setUpOnline()
     // Recorded on this device for the kiosk operator, else for the account
     // the platform prepared it for.
     const std::optional<OnlinePrestartPreparation> &preparation = controller->preparation();
-    const std::optional<qint64> account = kioskOperatorId()
-        ? kioskOperatorId()
-        : preparation ? preparation->accountWebsiteUserId : std::nullopt;
+    const std::optional<qint64> account = kioskOperatorId() ? kioskOperatorId()
+        : preparation                                       ? preparation->accountWebsiteUserId
+                                                            : std::nullopt;
     if (account && *account > 0) {
         send.historyOperatorId = account;
         send.historyOrigin = platformOriginOf(m_inputs.platformOrigin);
@@ -539,21 +539,27 @@ void PrestartScreen::setUpOnline()
     send.draftLapsed = [drafts, scope] { return draftLapsed(drafts, scope); };
     m_online = new PrestartOnlineSend(std::move(send), this);
     connect(m_online, &PrestartOnlineSend::changed, this, &PrestartScreen::refreshOnline);
-    connect(m_online, &PrestartOnlineSend::done, this, &PrestartScreen::onlineRecorded);
+    // Queued: leaving this page ends the send that reports it.
+    connect(m_online, &PrestartOnlineSend::done, this, &PrestartScreen::onlineRecorded,
+            Qt::QueuedConnection);
     connect(controller, &OnlinePrestartController::changed, this, [this] {
         watchStatus();
         m_online->controllerChanged();
         refreshChrome();
     });
     // The live status pauses while the application is in the background.
-    connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [this](bool resumed) {
-        OnlinePrestartController *live = m_inputs.online;
-        if (!resumed || (m_lock && m_lock->away())) {
-            live->suspend();
-            return;
-        }
-        [[maybe_unused]] QCoro::Task<> resuming = live->resume();
-    });
+    const QPointer<OnlinePrestartController> live(controller);
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this,
+            [this, live](bool resumed) {
+                if (!live)
+                    return;
+                // Also while the kiosk operator is away.
+                if (!resumed || (m_lock && m_lock->away())) {
+                    live->suspend();
+                    return;
+                }
+                [[maybe_unused]] QCoro::Task<> resuming = live->resume();
+            });
 }
 
 // The asset's pre-start started elsewhere: the draft goes, and a resumed
