@@ -219,11 +219,36 @@ void PrestartOnlineSend::submit(const QString &clientUuid, bool draftKept)
     if (m_busy || m_blocked)
         return;
     settle(true, std::nullopt);
-    if (!m_payload && !freeze(clientUuid, draftKept)) {
-        settle(false, kNotStored);
+    if (m_payload) {
+        send(QPointer<PrestartOnlineSend>(this));
         return;
     }
-    send(QPointer<PrestartOnlineSend>(this));
+    firstSubmit(QPointer<PrestartOnlineSend>(this), clientUuid, draftKept);
+}
+
+QCoro::Task<> PrestartOnlineSend::firstSubmit(QPointer<PrestartOnlineSend> self, QString clientUuid,
+                                              bool draftKept)
+{
+    bool holds = true;
+    bool unanswered = false;
+    if (self->m_inputs.draftHolds) {
+        try {
+            holds = co_await self->m_inputs.draftHolds();
+        } catch (const std::exception &) {
+            unanswered = true;
+        }
+    }
+    if (!self)
+        co_return;
+    if (!unanswered && !holds) {
+        self->settle(false, kDraftInvalid);
+        co_return;
+    }
+    if (unanswered || !self->freeze(clientUuid, draftKept)) {
+        self->settle(false, kNotStored);
+        co_return;
+    }
+    co_await send(self);
 }
 
 void PrestartOnlineSend::controllerChanged()

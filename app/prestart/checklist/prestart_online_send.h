@@ -55,7 +55,10 @@ struct PrestartOnlineSendInputs
     // Who the submission is recorded for on this device.
     std::optional<QString> historyOrigin;
     std::optional<qint64> historyOperatorId;
-    // Resumed from a draft that no longer holds: nothing goes.
+    // Resumed from a draft: whether it still holds for the pre-start as the
+    // platform prepares it now (asked before the first send), and whether
+    // it lapsed since (asked before each send).
+    std::function<QCoro::Task<bool>()> draftHolds;
     std::function<QCoro::Task<bool>()> draftLapsed;
     // The retries' timers and their spread.
     std::shared_ptr<OnlinePrestartClock> clock = OnlinePrestartClock::system();
@@ -112,6 +115,9 @@ public:
     // Blocked from outside, with what the notice says.
     void block(const QString &message);
 
+    static inline const QString kDraftInvalid = QStringLiteral(
+        "This saved draft is no longer valid for the current asset or checklist. Close it and "
+        "start again.");
     static inline const QString kDraftLapsed = QStringLiteral(
         "This saved draft no longer has a not-started status. Close it and start again.");
 
@@ -133,6 +139,8 @@ private:
 
     bool freeze(const QString &clientUuid, bool draftKept);
     void settle(bool busy, std::optional<QString> message, bool isError = false);
+    static QCoro::Task<> firstSubmit(QPointer<PrestartOnlineSend> self, QString clientUuid,
+                                     bool draftKept);
     static QCoro::Task<> send(QPointer<PrestartOnlineSend> self);
     static QCoro::Task<bool> checksBeforeSending(QPointer<PrestartOnlineSend> self);
     void failed(std::exception_ptr error, bool checking);

@@ -537,6 +537,8 @@ void PrestartScreen::setUpOnline()
     const std::weak_ptr<PrestartDraftController> drafts = m_drafts;
     const PrestartDraftInputs::VerifiedScope scope = m_verifiedScope;
     send.draftLapsed = [drafts, scope] { return draftLapsed(drafts, scope); };
+    const QPointer<OnlinePrestartController> preparing(controller);
+    send.draftHolds = [drafts, scope, preparing] { return draftHolds(drafts, scope, preparing); };
     m_online = new PrestartOnlineSend(std::move(send), this);
     connect(m_online, &PrestartOnlineSend::changed, this, &PrestartScreen::refreshOnline);
     // Queued: leaving this page ends the send that reports it.
@@ -571,6 +573,24 @@ void PrestartScreen::watchStatus()
     m_drafts->prestartStarted();
     if (m_drafts->resumed() && !m_online->frozen())
         m_online->block(PrestartOnlineSend::kDraftLapsed);
+}
+
+// A resumed draft is sent only for the pre-start it was kept for, as the
+// platform prepares it now.
+QCoro::Task<bool> PrestartScreen::draftHolds(std::weak_ptr<PrestartDraftController> drafts,
+                                             PrestartDraftInputs::VerifiedScope verifiedScope,
+                                             QPointer<OnlinePrestartController> controller)
+{
+    const std::shared_ptr<PrestartDraftController> held = drafts.lock();
+    if (!held || !held->resumed())
+        co_return true;
+    if (!controller)
+        co_return false;
+    co_await controller->refresh();
+    const std::optional<PrestartDraftScope> current = co_await verifiedScope();
+    const std::optional<PrestartDraftScope> &kept = held->scope();
+    co_return current &&kept && current->assetKey() == kept->assetKey()
+        && current->guideVersion() == kept->guideVersion();
 }
 
 QCoro::Task<bool> PrestartScreen::draftLapsed(std::weak_ptr<PrestartDraftController> drafts,

@@ -118,6 +118,9 @@ private:
     void setUpOnline();
     void refreshOnline();
     void watchStatus();
+    static QCoro::Task<bool> draftHolds(std::weak_ptr<PrestartDraftController> drafts,
+                                        PrestartDraftInputs::VerifiedScope verifiedScope,
+                                        QPointer<OnlinePrestartController> controller);
     static QCoro::Task<bool> draftLapsed(std::weak_ptr<PrestartDraftController> drafts,
                                          PrestartDraftInputs::VerifiedScope verifiedScope);
     void onlineRecorded();

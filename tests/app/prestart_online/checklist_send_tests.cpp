@@ -195,6 +195,31 @@ TEST_F(ChecklistSendTest, unreachableOrBusyPlatformsAreRetriedWithBackOff)
     EXPECT_EQ(online().submittedBodies[0].value(QStringLiteral("client_uuid")).toString(), kUuid);
 }
 
+TEST_F(ChecklistSendTest, aCheckThePlatformRefusesIsTriedAgainByHand)
+{
+    online().dropReply.insert(QStringLiteral("submit"));
+    online().failNext[QStringLiteral("lookup")] = {403};
+    PrestartOnlineSend &sending = send();
+    sending.submit(kUuid);
+    ASSERT_TRUE(settled());
+    online().dropReply.clear();
+    runFor(2000ms);
+    EXPECT_EQ(sending.message(),
+              u"Demo failure 403 Your answers are saved. Try again to check "
+              u"whether it was received.");
+    EXPECT_TRUE(sending.messageIsError());
+    EXPECT_FALSE(sending.busy());
+    EXPECT_FALSE(sending.blocked());
+    // Still unconfirmed: the next press checks again, it does not send.
+    EXPECT_TRUE(sending.allowsSubmit());
+    EXPECT_TRUE(sending.checksSubmission());
+    EXPECT_EQ(stateOf(kUuid), QueueState::awaitingOnlineConfirmation);
+    sending.submit(kUuid);
+    ASSERT_TRUE(awaitCondition([&] { return stateOf(kUuid) == QueueState::uploaded; }, 10s));
+    EXPECT_EQ(online().requests.value(QStringLiteral("submit")), 1);
+    EXPECT_EQ(online().requests.value(QStringLiteral("lookup")), 2);
+}
+
 TEST_F(ChecklistSendTest, aRefusalForGoodBlocksAndRejectsTheStagedRow)
 {
     online().failNext[QStringLiteral("submit")] = {422};

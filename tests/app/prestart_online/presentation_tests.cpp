@@ -163,7 +163,8 @@ TEST(OnlinePrestartPresentationTest, rulesInOrder)
         c.set(in);
         const OnlinePrestartPresentation shown = onlinePrestartPresentation(in);
         EXPECT_EQ(shown.title, c.title) << c.name;
-        EXPECT_TRUE(shown.message.startsWith(c.messageStart)) << c.name << " " << shown.message.toStdString();
+        EXPECT_TRUE(shown.message.startsWith(c.messageStart))
+            << c.name << " " << shown.message.toStdString();
     }
 }
 

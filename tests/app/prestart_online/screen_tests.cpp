@@ -334,6 +334,15 @@ protected:
     // the photos it asks for.
     PrestartScreen *answeredChecklist()
     {
+        PrestartScreen *screen = openedChecklist();
+        if (screen)
+            answerAll(screen);
+        return screen;
+    }
+
+    PrestartScreen *openedChecklist()
+    {
+        m_closed.reset();
         openEntry();
         const QString title = QStringLiteral("Walk-around (shuffled)");
         CVCard *choice = nullptr;
@@ -355,8 +364,11 @@ protected:
                 return screen && screen->isVisible();
             },
             10s));
-        if (!screen)
-            return nullptr;
+        return screen;
+    }
+
+    void answerAll(PrestartScreen *screen)
+    {
         for (int i = 0; i < screen->checklist().questions.size(); ++i) {
             auto *card = screen->findChild<QWidget *>(QStringLiteral("prestart-question-")
                                                       + QString::number(i));
@@ -371,7 +383,6 @@ protected:
             EXPECT_TRUE(awaitCondition(
                 [&] { return !screen->checklist().questions[i].photos.isEmpty(); }, 5s));
         }
-        return screen;
     }
 
     static CVButton *submitButton(PrestartScreen *screen)
@@ -454,6 +465,39 @@ TEST_F(NativeChecklistTest, theDraftIsKeptUntilThePlatformHasTheChecklist)
               uuid);
 }
 
+TEST_F(NativeChecklistTest, aResumedDraftIsSentUnderItsOwnIdentity)
+{
+    online().assets[m_asset.id].preStartStatus = QStringLiteral("0");
+    PrestartScreen *first = answeredChecklist();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(awaitCondition([&] { return drafts().size() == 1; }, 10s));
+    const QString uuid = first->drafts().clientUuid();
+    // Closed unsent: the entry closes with it.
+    m_navigator->maybePop();
+    ASSERT_TRUE(awaitCondition([&] { return m_closed.has_value(); }, 5s));
+    QTest::qWait(100);
+
+    PrestartScreen *second = openedChecklist();
+    ASSERT_TRUE(second);
+    QAbstractButton *resume = nullptr;
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            resume = second->findChild<QAbstractButton *>(QStringLiteral("prestart-draft-resume"));
+            return resume && resume->isVisible();
+        },
+        10s));
+    resume->click();
+    ASSERT_TRUE(awaitCondition([&] { return second->drafts().resumed(); }, 10s));
+    ASSERT_TRUE(awaitCondition([&] { return readyToSend(second); }, 10s))
+        << submitButton(second)->text().toStdString();
+    QTest::mouseClick(submitButton(second), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition([&] { return m_recorded == 1; }, 10s))
+        << second->message().value_or(QString()).toStdString();
+    EXPECT_EQ(online().submittedBodies.value(0).value(QStringLiteral("client_uuid")).toString(),
+              uuid);
+    EXPECT_TRUE(drafts().isEmpty());
+}
+
 TEST_F(NativeChecklistTest, aDroppedReplyIsCheckedFromTheChecklistAndNotSentAgain)
 {
     online().dropReply.insert(QStringLiteral("submit"));
@@ -481,6 +525,27 @@ TEST_F(NativeChecklistTest, aDroppedReplyIsCheckedFromTheChecklistAndNotSentAgai
     EXPECT_EQ(online().requests.value(QStringLiteral("submit")), 1);
     EXPECT_EQ(online().requests.value(QStringLiteral("lookup")), 1);
     EXPECT_EQ(m_recorded, 1);
+}
+
+TEST_F(NativeChecklistTest, aRefusedCheckIsTriedAgainFromTheFooter)
+{
+    online().dropReply.insert(QStringLiteral("submit"));
+    online().failNext[QStringLiteral("lookup")] = {403};
+    PrestartScreen *screen = answeredChecklist();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(awaitCondition([&] { return readyToSend(screen); }, 10s));
+    QTest::mouseClick(submitButton(screen), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition([&] { return screen->onlineSend()->checksSubmission(); }, 10s));
+    online().dropReply.clear();
+    const QPointer<PrestartScreen> shown(screen);
+    ASSERT_TRUE(awaitCondition(
+        [&] { return !shown || submitButton(screen)->text() == u"Try again"; }, 10s));
+    ASSERT_TRUE(shown) << m_recorded << " lookups " << online().requests.value("lookup");
+    EXPECT_TRUE(submitButton(screen)->isEnabled());
+    shoot(m_window.get(), QStringLiteral("online_checklist_try_again"));
+    QTest::mouseClick(submitButton(screen), Qt::LeftButton);
+    ASSERT_TRUE(awaitCondition([&] { return m_recorded == 1; }, 10s));
+    EXPECT_EQ(online().requests.value(QStringLiteral("submit")), 1);
 }
 
 TEST_F(NativeChecklistTest, aRefusedChecklistOffersOnlyToCloseIt)
