@@ -8,6 +8,7 @@
 #include "app/boot/boot_screen.h"
 #include "app/config/environment_storage.h"
 #include "app/desktop/app_lifecycle.h"
+#include "app/kiosk/pin/kiosk_session.h"
 #include "app/map_preferences/map_view_preferences_store.h"
 #include "app/platform_data/map_favourite.h"
 #include "app/prestart/checklist/prestart_rules.h"
@@ -335,6 +336,7 @@ PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
                   options.takingOver = takingOver;
                   options.stillCurrent = entryCurrent;
                   options.inductionCheck = std::move(inductionCheck);
+                  options.kioskOperator = KioskSession::current().signedInOperator();
                   return openOnlineEntry(context, over, std::move(asset), std::move(options));
               };
     }

@@ -9,6 +9,7 @@
 #include "tools/demo_platform/routes/gauges_routes.h"
 #include "tools/demo_platform/routes/handset_routes.h"
 #include "tools/demo_platform/routes/kiosk_routes.h"
+#include "tools/demo_platform/routes/kiosk_pin_routes.h"
 #include "tools/demo_platform/routes/online_prestart_routes.h"
 #include "tools/demo_platform/routes/prestart_history_routes.h"
 #include "tools/demo_platform/routes/maintenance_routes.h"
@@ -64,6 +65,7 @@ DemoPlatform::DemoPlatform(const CertificateAuthority &authority, QObject *paren
     registerOnlinePrestartRoutes(m_router, m_state);
     registerPrestartHistoryRoutes(m_router, m_state);
     registerKioskRoutes(m_router, m_state);
+    registerKioskPinRoutes(m_router, m_state);
 }
 
 DemoPlatform::~DemoPlatform() = default;

@@ -50,7 +50,8 @@ offlineDraftScope(std::shared_ptr<AssetCache> cache,
 PrestartOutcome storeOfflineSubmission(AssetCache &cache, OutboundQueue &queue,
                                        const PrestartChecklist &checklist,
                                        const QString &clientUuid, bool draftKept,
-                                       const QString &platformOrigin)
+                                       const QString &platformOrigin,
+                                       std::optional<qint64> kioskOperatorId)
 {
     const PrestartOutcome outcome = checklist.outcome();
     const std::optional<SyncMetaRow> meta = cache.meta();
@@ -62,7 +63,7 @@ PrestartOutcome storeOfflineSubmission(AssetCache &cache, OutboundQueue &queue,
         signature = checklist.signature().toPngBytes();
     const std::optional<QString> syncedAt = meta ? meta->serverTime : std::nullopt;
     const PrestartPayload payload
-        = checklist.payload({clientUuid, now, syncedAt, std::nullopt, signature});
+        = checklist.payload({clientUuid, now, syncedAt, kioskOperatorId, signature});
     const std::optional<qint64> owner = meta ? meta->websiteUserId : std::nullopt;
     const std::optional<QString> ownerOrigin
         = owner ? std::optional<QString>(platformOriginOf(platformOrigin)) : std::nullopt;

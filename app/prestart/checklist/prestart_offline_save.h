@@ -31,4 +31,5 @@ offlineDraftScope(std::shared_ptr<AssetCache> cache,
 PrestartOutcome storeOfflineSubmission(AssetCache &cache, OutboundQueue &queue,
                                        const PrestartChecklist &checklist,
                                        const QString &clientUuid, bool draftKept,
-                                       const QString &platformOrigin);
+                                       const QString &platformOrigin,
+                                       std::optional<qint64> kioskOperatorId = std::nullopt);

@@ -197,7 +197,7 @@ bool PrestartOnlineSend::freeze(const QString &clientUuid, bool draftKept)
             signature = checklist.signature().toPngBytes();
         PrestartPayload payload
             = checklist.payload({clientUuid, QDateTime::currentDateTime(), m_inputs.guideSyncedAt,
-                                 std::nullopt, signature});
+                                 m_inputs.operatorId, signature});
         payload.submittedOffline = false;
         payload.captureToken = m_inputs.captureToken;
         payload.takingOver = m_inputs.takingOver;
@@ -368,13 +368,26 @@ QCoro::Task<> PrestartOnlineSend::send(QPointer<PrestartOnlineSend> self)
 QCoro::Task<bool> PrestartOnlineSend::checksBeforeSending(QPointer<PrestartOnlineSend> self)
 {
     const QPointer<OnlinePrestartController> controller = self->m_inputs.controller;
-    if (controller->refusal())
+    // A kiosk operator's PIN request is theirs to answer, not a reason to
+    // prepare again.
+    const std::function<QCoro::Task<bool>()> askForPin = self->m_inputs.askForPin;
+    const auto pinForOperator
+        = [&] { return askForPin && controller->refusal() && controller->refusal()->pinNeeded(); };
+    if (controller->refusal() && !pinForOperator())
         co_await controller->askAgain();
     if (!self || !controller)
         co_return false;
     if (const std::optional<OnlinePrestartException> refusal = controller->refusal()) {
-        self->settle(false, refusal->pinNeeded() ? kPinNeeded : refusal->message(), true);
-        co_return false;
+        bool accepted = false;
+        if (pinForOperator()) {
+            accepted = co_await askForPin();
+            if (!self || !controller)
+                co_return false;
+        }
+        if (!accepted) {
+            self->settle(false, refusal->pinNeeded() ? kPinNeeded : refusal->message(), true);
+            co_return false;
+        }
     }
     const std::optional<OnlinePrestartPreparation> &before = controller->preparation();
     const bool renew = (!controller->busy() && controller->captureExpired()) || !before
@@ -430,6 +443,10 @@ void PrestartOnlineSend::failed(std::exception_ptr error, bool checking)
         settle(false, m_staged ? kNotCompleted : kNotStored);
         return;
     }
+    if (prestart->pinNeeded() && m_inputs.askForPin) {
+        askForPinThenRetry(QPointer<PrestartOnlineSend>(this));
+        return;
+    }
     const std::optional<int> status = prestart->statusCode;
     if (checking && status == 404) {
         retrySoon(kResending, true);
@@ -472,6 +489,18 @@ void PrestartOnlineSend::failed(std::exception_ptr error, bool checking)
                                  : prestart->message()
                 + QStringLiteral(" Close this checklist and reopen the asset to load its current "
                                  "pre-start."));
+}
+
+QCoro::Task<> PrestartOnlineSend::askForPinThenRetry(QPointer<PrestartOnlineSend> self)
+{
+    const std::function<QCoro::Task<bool>()> askForPin = self->m_inputs.askForPin;
+    const bool accepted = co_await askForPin();
+    if (!self)
+        co_return;
+    if (accepted)
+        self->retrySoon(kSendingAgain, true);
+    else
+        self->settle(false, kPinNeeded, true);
 }
 
 void PrestartOnlineSend::retrySoon(const QString &message, bool now, bool refresh)

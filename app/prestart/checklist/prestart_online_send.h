@@ -48,6 +48,10 @@ struct PrestartOnlineSendInputs
     std::optional<QString> captureToken;
     std::optional<QString> guideSyncedAt;
     bool takingOver = false;
+    // A kiosk operator's: the payload's identity, and the platform's PIN
+    // request answered by asking them (true once a PIN was accepted).
+    std::optional<qint64> operatorId;
+    std::function<QCoro::Task<bool>()> askForPin;
     // Who the submission is recorded for on this device.
     std::optional<QString> historyOrigin;
     std::optional<qint64> historyOperatorId;
@@ -141,6 +145,7 @@ private:
     static QCoro::Task<bool> checksBeforeSending(QPointer<PrestartOnlineSend> self);
     void failed(std::exception_ptr error, bool checking);
     void retrySoon(const QString &message, bool now = false, bool refresh = false);
+    static QCoro::Task<> askForPinThenRetry(QPointer<PrestartOnlineSend> self);
     static QCoro::Task<> retry(QPointer<PrestartOnlineSend> self, bool refresh);
     void stage();
     void rejectStaged(const QString &reason);

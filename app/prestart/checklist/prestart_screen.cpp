@@ -4,6 +4,7 @@
 #include "app/desktop/app_lifecycle.h"
 #include "app/desktop/macos_app_bar.h"
 #include "app/desktop/windows_update_lifecycle.h"
+#include "app/kiosk/ui/kiosk_checklist_lock.h"
 #include "app/prestart/cache/document_cache.h"
 #include "app/prestart/cache/question_image_cache.h"
 #include "app/prestart/checklist/document_viewer_screen.h"
@@ -333,7 +334,8 @@ void PrestartScreen::build()
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PrestartScaffold(body, header(), std::nullopt, m_footer, this));
+    layout->addWidget(
+        kioskLocked(new PrestartScaffold(body, header(), std::nullopt, m_footer, this)));
     refreshChrome();
 }
 
@@ -540,10 +542,14 @@ void PrestartScreen::setUpOnline()
     send.captureToken = m_inputs.captureToken;
     send.guideSyncedAt = m_inputs.guideSyncedAt;
     send.takingOver = m_inputs.takingOver;
-    // Recorded on this device for the account the platform prepared it for.
+    send.operatorId = kioskOperatorId();
+    send.askForPin = [self = QPointer<PrestartScreen>(this)] { return askForPinAgain(self); };
+    // Recorded on this device for the kiosk operator, else for the account
+    // the platform prepared it for.
     const std::optional<OnlinePrestartPreparation> &preparation = controller->preparation();
-    const std::optional<qint64> account
-        = preparation ? preparation->accountWebsiteUserId : std::nullopt;
+    const std::optional<qint64> account = kioskOperatorId() ? kioskOperatorId()
+        : preparation                                       ? preparation->accountWebsiteUserId
+                                                            : std::nullopt;
     if (account && *account > 0) {
         send.historyOperatorId = account;
         send.historyOrigin = platformOriginOf(m_inputs.platformOrigin);
@@ -565,15 +571,17 @@ void PrestartScreen::setUpOnline()
     });
     // The live status pauses while the application is in the background.
     const QPointer<OnlinePrestartController> live(controller);
-    connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this, [live](bool resumed) {
-        if (!live)
-            return;
-        if (!resumed) {
-            live->suspend();
-            return;
-        }
-        [[maybe_unused]] QCoro::Task<> resuming = live->resume();
-    });
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this,
+            [this, live](bool resumed) {
+                if (!live)
+                    return;
+                // Also while the kiosk operator is away.
+                if (!resumed || (m_lock && m_lock->away())) {
+                    live->suspend();
+                    return;
+                }
+                [[maybe_unused]] QCoro::Task<> resuming = live->resume();
+            });
 }
 
 // The asset's pre-start started elsewhere: the draft goes, and a resumed
@@ -663,7 +671,8 @@ QCoro::Task<> PrestartScreen::submitWith(QPointer<PrestartScreen> self)
         if (self && !failure)
             outcome = storeOfflineSubmission(
                 *self->m_inputs.cache, *self->m_inputs.queue, *self->m_checklist,
-                drafts->clientUuid(), drafts->scope().has_value(), self->m_inputs.platformOrigin);
+                drafts->clientUuid(), drafts->scope().has_value(), self->m_inputs.platformOrigin,
+                self->kioskOperatorId());
     } catch (const std::exception &) {
         failure = kNotStored;
     }

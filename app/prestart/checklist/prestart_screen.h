@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kiosk/pin/kiosk_operator.h"
 #include "app/prestart/checklist/prestart_draft.h"
 #include "app/prestart/checklist/prestart_draft_controller.h"
 #include "app/prestart/checklist/prestart_photos.h"
@@ -18,8 +19,10 @@
 
 class AssetCache;
 class CVBanner;
+class KioskChecklistLock;
 class OnlinePrestartController;
 class OutboundQueue;
+class PinIdentifier;
 class PrestartChecklist;
 class PrestartChecklistFooter;
 class PrestartDocumentsCard;
@@ -52,6 +55,10 @@ struct PrestartScreenInputs
     PrestartPhotos::ChooseFile chooseFile;
     // The draft store's write unless given.
     std::function<QCoro::Task<>(PrestartDraftScope, PrestartDraft)> draftWrite;
+    // Kiosk: the PIN-signed-in operator who opened the checklist, and the
+    // check of the PINs its lock asks for (none: the PINs this screen holds).
+    std::optional<KioskOperator> kioskOperator;
+    std::shared_ptr<PinIdentifier> pinCheck;
 
     // Online: the asset's live pre-start, which sends the checklist at once.
     // The caller owns it; it outlives the screen.
@@ -105,6 +112,13 @@ private:
     void openDocument(int index);
     void openAssetHistory();
     void loadObservers();
+    // With a kiosk operator, `checklist` under the lock that follows them.
+    QWidget *kioskLocked(QWidget *checklist);
+    void leaveKiosk(std::optional<int> exit, bool discard);
+    std::optional<qint64> kioskOperatorId() const;
+    // The platform asks the kiosk operator's PIN again before it takes the
+    // checklist: true once it accepted one.
+    static QCoro::Task<bool> askForPinAgain(QPointer<PrestartScreen> self);
     void setUpOnline();
     void refreshOnline();
     void watchStatus();
@@ -146,6 +160,8 @@ private:
     PrestartObserverCard *m_observer = nullptr;
     PrestartDocumentsCard *m_documents = nullptr;
     PrestartChecklistFooter *m_footer = nullptr;
+    KioskChecklistLock *m_lock = nullptr;
+    bool m_leaving = false;
     PrestartOnlineSend *m_online = nullptr;
     CVBanner *m_liveBanner = nullptr;
 };

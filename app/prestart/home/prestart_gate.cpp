@@ -1,6 +1,7 @@
 #include "app/prestart/home/prestart_gate.h"
 
 #include "app/branding/brand.h"
+#include "app/kiosk/pin/kiosk_session.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
 #include "app/prestart/history/prestart_history_screen.h"
@@ -232,6 +233,9 @@ QCoro::Task<std::optional<PrestartExit>> runChecklist(PrestartGateInputs inputs,
         history.handsetHistory = inputs.handsetHistory;
         return new PrestartHistoryScreen(std::move(history), parent);
     };
+    // A kiosk's PIN-signed-in operator keeps the checklist; none on a screen
+    // that nobody signed in to by PIN.
+    screen.kioskOperator = KioskSession::current().signedInOperator();
     const QVariant result = co_await navigator->push(new Route(
         PrestartScreen::kRouteName, themedPrestartPage<PrestartScreen>(std::move(screen))));
     co_return prestartExitFrom(result);

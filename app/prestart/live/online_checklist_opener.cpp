@@ -30,9 +30,13 @@ QCoro::Task<std::optional<PrestartExit>> openOnlineChecklist(Navigator *navigato
             guard->maybePop(prestartExitResult(PrestartExit::onlineRecorded));
     };
     CurrentPrestartRouteObserver *routes = inputs.routeObserver;
-    screen.onlineStatusPage = [routes](CachedAsset asset, OnlinePrestartController *controller) {
-        return onlinePrestartStatusPage(std::move(asset), controller, routes);
-    };
+    const std::optional<KioskOperator> kioskOperator = request.kioskOperator;
+    screen.onlineStatusPage
+        = [routes, kioskOperator](CachedAsset asset, OnlinePrestartController *controller) {
+              return onlinePrestartStatusPage(std::move(asset), controller, routes, kioskOperator);
+          };
+    screen.kioskOperator = request.kioskOperator;
+    screen.pinCheck = request.pinCheck;
     screen.guideSyncedAt = request.guideSyncedAt;
     screen.captureToken = request.captureToken;
     screen.takingOver = request.takingOver;

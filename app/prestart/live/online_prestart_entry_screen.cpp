@@ -2,6 +2,10 @@
 
 #include "app/desktop/app_lifecycle.h"
 #include "app/desktop/macos_app_bar.h"
+#include "app/kiosk/ui/kiosk_operator_watch.h"
+#include "app/kiosk/ui/kiosk_prestart_identity.h"
+#include "app/kiosk/ui/kiosk_signed_in_bar.h"
+#include "app/kiosk/ui/pin_pages.h"
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/history/asset_prestart_history_screens.h"
 #include "app/prestart/history/prestart_history_screen.h"
@@ -9,6 +13,7 @@
 #include "app/prestart/live/online_prestart_presentation.h"
 #include "app/prestart/live/online_prestart_status_screen.h"
 #include "app/prestart/online/online_prestart_controller.h"
+#include "app/prestart/online/server_pin_check.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_banner.h"
 #include "app/widgets/cv_button.h"
@@ -64,6 +69,14 @@ private:
     QColor m_colour;
 };
 
+QCoro::Task<> prepareWith(QPointer<OnlinePrestartController> controller, bool takeOver,
+                          std::optional<qint64> templateId, QString pin)
+{
+    if (!controller)
+        throw OnlinePrestartException(QStringLiteral("This pre-start has closed."));
+    co_await controller->prepare(takeOver, templateId, std::move(pin));
+}
+
 QString questionCount(const GuideBundle &guide)
 {
     const qsizetype count = guide.questions.isEmpty() ? 2 : guide.questions.size();
@@ -86,6 +99,9 @@ OnlinePrestartEntryScreen::OnlinePrestartEntryScreen(CachedAsset asset,
     , m_appActive(AppLifecycle::instance().resumed())
 {
     setObjectName(QStringLiteral("online-prestart-entry"));
+    m_watch = new KioskOperatorWatch(m_options.kioskOperator, m_asset.id, nullptr, this);
+    connect(m_watch, &KioskOperatorWatch::sessionChanged, this,
+            &OnlinePrestartEntryScreen::onSession);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this,
@@ -128,7 +144,44 @@ void OnlinePrestartEntryScreen::changeEvent(QEvent *event)
 
 bool OnlinePrestartEntryScreen::operatorValid() const
 {
-    return !m_options.stillCurrent || m_options.stillCurrent();
+    if (m_options.stillCurrent && !m_options.stillCurrent())
+        return false;
+    return m_watch->valid();
+}
+
+bool OnlinePrestartEntryScreen::checkOperator()
+{
+    if (m_leaving || !m_appActive)
+        return false;
+    if (operatorValid())
+        return true;
+    if (m_controller)
+        m_controller->suspend();
+    close(m_watch->exitWhenGone());
+    return false;
+}
+
+void OnlinePrestartEntryScreen::onSession()
+{
+    if (m_away || m_leaving)
+        return;
+    if (!showsStatus() && !operatorValid())
+        checkOperator();
+}
+
+std::shared_ptr<PinIdentifier> OnlinePrestartEntryScreen::platformPins()
+{
+    const std::shared_ptr<OnlinePrestartApi> api = m_context.api;
+    const CachedAsset asset = m_controller && m_controller->preparation()
+        ? m_controller->preparation()->asset
+        : m_asset;
+    const QPointer<OnlinePrestartEntryScreen> self(this);
+    const auto stillWanted = [self] { return self && !self->m_leaving; };
+    return std::make_shared<ServerPinCheck>(
+        [](qint64 assetId) { return platformPinEntries(assetId); }, nullptr,
+        [api, asset, stillWanted](qint64, QString pin) {
+            return identifyPlatformPin(api, asset, std::move(pin), stillWanted);
+        });
 }
 
 bool OnlinePrestartEntryScreen::showsStatus() const
@@ -272,6 +325,7 @@ QWidget *OnlinePrestartEntryScreen::statusView()
     OnlinePrestartStatusScreen::Options options;
     options.embedded = true;
     options.reviewing = m_options.reviewing;
+    options.kioskOperator = m_options.kioskOperator;
     const OnlinePrestartPreparation &p = *m_controller->preparation();
     if (!m_options.reviewing && !m_recorded) {
         options.onTakeOver = [this] { prepare(true); };
@@ -373,32 +427,55 @@ QWidget *OnlinePrestartEntryScreen::errorView()
 
 QCoro::Task<> OnlinePrestartEntryScreen::prepare(bool takeOver)
 {
-    if (m_leaving || !m_appActive || !m_controller)
+    if (!m_controller || !checkOperator())
         co_return;
-    if (!operatorValid()) {
-        close(PrestartExit::handedOver);
-        co_return;
-    }
     QPointer<OnlinePrestartEntryScreen> self(this);
     m_loading = true;
     m_error.reset();
     m_lastTakeOver = takeOver;
     m_choosingAnother = false;
     rebuild();
+    std::optional<QString> failure;
+    bool pinNeeded = false;
     try {
         co_await m_controller->prepare(takeOver, m_options.initialTemplateId);
+    } catch (const std::exception &error) {
+        const auto *prestart = dynamic_cast<const OnlinePrestartException *>(&error);
+        failure = prestart ? prestart->message()
+                           : QStringLiteral("Could not complete the live pre-start request.");
+        pinNeeded = prestart && prestart->pinNeeded();
+    }
+    if (!self || m_leaving)
+        co_return;
+    if (failure && pinNeeded && m_options.kioskOperator) {
+        const bool prepared = co_await prepareWithPin(takeOver);
         if (!self || m_leaving)
             co_return;
-        m_loading = false;
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        m_loading = false;
-        const auto *prestart = dynamic_cast<const OnlinePrestartException *>(&error);
-        m_error = prestart ? prestart->message()
-                           : QStringLiteral("Could not complete the live pre-start request.");
+        if (prepared)
+            failure.reset();
     }
+    if (!failure && !checkOperator())
+        co_return;
+    m_loading = false;
+    m_error = failure;
     rebuild();
+}
+
+QCoro::Task<bool> OnlinePrestartEntryScreen::prepareWithPin(bool takeOver)
+{
+    const QPointer<OnlinePrestartController> controller = m_controller;
+    const std::optional<qint64> templateId = m_options.initialTemplateId;
+    // Made before the co_await: g++ 12 destroys a capturing lambda made
+    // inside one twice.
+    SubmitPin submit = [controller, takeOver, templateId](QString pin) {
+        return prepareWith(controller, takeOver, templateId, std::move(pin));
+    };
+    const bool accepted
+        = co_await askForPlatformPin(this, std::move(submit), m_asset, *m_options.kioskOperator,
+                                     QStringLiteral("Enter your PIN"));
+    if (!accepted)
+        co_return false;
+    co_return controller && controller->preparation();
 }
 
 QCoro::Task<> OnlinePrestartEntryScreen::resumePreparation()
@@ -416,7 +493,7 @@ QCoro::Task<> OnlinePrestartEntryScreen::resumePreparation()
 
 QCoro::Task<> OnlinePrestartEntryScreen::openChecklist(Choice choice)
 {
-    if (m_opening || m_leaving || !m_controller)
+    if (m_opening || m_leaving || !m_controller || !checkOperator())
         co_return;
     QPointer<OnlinePrestartEntryScreen> self(this);
     m_opening = true;
@@ -447,6 +524,10 @@ QCoro::Task<> OnlinePrestartEntryScreen::openChecklist(Choice choice)
                 inducted = co_await m_options.inductionCheck(p.asset);
             if (!self || m_leaving)
                 co_return;
+            if (!operatorValid()) {
+                close(m_watch->exitWhenGone());
+                co_return;
+            }
             if (!inducted) {
                 closing = true;
             } else if (!m_context.openChecklist) {
@@ -464,6 +545,9 @@ QCoro::Task<> OnlinePrestartEntryScreen::openChecklist(Choice choice)
                                                 m_lastTakeOver,
                                                 !p.requiresFullQuestions,
                                                 p.observers};
+                request.kioskOperator = m_options.kioskOperator;
+                if (m_options.kioskOperator)
+                    request.pinCheck = platformPins();
                 exit = co_await m_context.openChecklist(*navigator, request);
                 if (!self || m_leaving)
                     co_return;
@@ -517,6 +601,7 @@ QCoro::Task<> OnlinePrestartEntryScreen::openCurrent()
     other.offlineEligible = !session->requiresLiveConfirmation;
     OnlinePrestartEntryOptions review;
     review.reviewing = true;
+    review.kioskOperator = m_options.kioskOperator;
     const std::optional<PrestartExit> exit
         = co_await openOnlinePrestartEntry(*navigator, m_context, other, review);
     if (!self || m_leaving)
@@ -547,7 +632,8 @@ namespace {
 
 // The page of the entry screen (or the status page): an app bar naming the
 // asset over the screen, in a theme host of its own.
-QWidget *page(const CachedAsset &asset, QWidget *screen)
+QWidget *page(const CachedAsset &asset, QWidget *screen,
+              const std::optional<KioskOperator> &kioskOperator)
 {
     auto *bar = new MacosAppBar;
     auto *title = new QWidget;
@@ -575,7 +661,8 @@ QWidget *page(const CachedAsset &asset, QWidget *screen)
     bar->setBackgroundColour(CV::brand());
     bar->setForegroundColour(QColor(Qt::white));
     auto *host = new CVThemeHost;
-    host->setChild(new PrestartScaffold(screen, bar));
+    host->setChild(new PrestartScaffold(screen, bar, std::nullopt,
+                                        kioskOperator ? new KioskSignedInBar : nullptr));
     return host;
 }
 
@@ -589,8 +676,11 @@ QCoro::Task<std::optional<PrestartExit>> openOnlinePrestartEntry(Navigator &navi
     // Without the client (no https origin) the platform's page runs it.
     if (!context.api)
         co_return PrestartExit::openOnline;
+    const std::optional<KioskOperator> kioskOperator = options.kioskOperator;
     auto controller = std::make_unique<OnlinePrestartController>(
-        context.api, asset.id, QJsonObject {{QStringLiteral("mode"), QStringLiteral("user")}});
+        context.api, asset.id, kioskPrestartIdentity(kioskOperator),
+        kioskOperator ? kioskControllerOptions(*kioskOperator)
+                      : OnlinePrestartControllerOptions {});
     const QString name = options.reviewing ? QStringLiteral("/prestart/current")
                                            : QStringLiteral("/prestart/online");
     AssetPrestartOverviewInputs frame;
@@ -614,6 +704,8 @@ QCoro::Task<std::optional<PrestartExit>> openOnlinePrestartEntry(Navigator &navi
         }
         return entry->openHistoryPage(page);
     };
+    if (kioskOperator)
+        frame.bottom = new KioskSignedInBar;
     auto *host = new CVThemeHost;
     host->setChild(new AssetPrestartOverview(std::move(frame), screen, host));
     const QVariant result = co_await navigator.push(new Route(name, host));
@@ -622,9 +714,11 @@ QCoro::Task<std::optional<PrestartExit>> openOnlinePrestartEntry(Navigator &navi
 }
 
 QWidget *onlinePrestartStatusPage(CachedAsset asset, OnlinePrestartController *controller,
-                                  CurrentPrestartRouteObserver *routeObserver)
+                                  CurrentPrestartRouteObserver *routeObserver,
+                                  std::optional<KioskOperator> kioskOperator)
 {
     OnlinePrestartStatusScreen::Options options;
     options.routeObserver = routeObserver;
-    return page(asset, new OnlinePrestartStatusScreen(asset, controller, options));
+    options.kioskOperator = kioskOperator;
+    return page(asset, new OnlinePrestartStatusScreen(asset, controller, options), kioskOperator);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kiosk/pin/kiosk_operator.h"
 #include "app/prestart/history/asset_prestart_overview.h"
 #include "app/prestart/online/prestart_exit.h"
 #include "app/prestart_data/store/cache_rows.h"
@@ -15,9 +16,11 @@
 
 class ChangeNotifier;
 class CurrentPrestartRouteObserver;
+class KioskOperatorWatch;
 class Navigator;
 class OnlinePrestartApi;
 class OnlinePrestartController;
+class PinIdentifier;
 class QVBoxLayout;
 struct OnlinePrestartPreparation;
 
@@ -36,6 +39,10 @@ struct OnlineChecklistRequest
     bool takingOver = false;
     bool repeatUse = false;
     QList<CachedObserver> observers;
+    // The PIN-signed-in operator, and the platform's check of the PINs the
+    // checklist's lock asks for; none for the signed-in user.
+    std::optional<KioskOperator> kioskOperator;
+    std::shared_ptr<PinIdentifier> pinCheck;
 };
 
 // Opens the checklist in its online form as route "/prestart/checklist" and
@@ -66,6 +73,10 @@ struct OnlinePrestartEntryOptions
     std::function<bool()> stillCurrent;
     // Run just before a checklist opens; false closes the screen.
     std::function<QCoro::Task<bool>(CachedAsset)> inductionCheck;
+    // The PIN-signed-in operator the pre-start runs for; none: the signed-in
+    // user. The screen closes (handedOver, machineMoved) once that operator
+    // is gone.
+    std::optional<KioskOperator> kioskOperator;
 };
 
 // The page that starts a live pre-start of one asset, or reviews the asset
@@ -104,6 +115,10 @@ private:
 
     QList<Choice> choices() const;
     bool operatorValid() const;
+    // Closes the screen when its operator is gone: whether work may go on.
+    bool checkOperator();
+    void onSession();
+    std::shared_ptr<PinIdentifier> platformPins();
     void rebuild();
     void close(std::optional<PrestartExit> exit);
     QWidget *choiceView();
@@ -114,6 +129,7 @@ private:
     void updateOverview();
     void onLifecycle(bool resumed);
     QCoro::Task<> prepare(bool takeOver);
+    QCoro::Task<bool> prepareWithPin(bool takeOver);
     QCoro::Task<> openChecklist(Choice choice);
     QCoro::Task<> openCurrent();
     QCoro::Task<> resumePreparation();
@@ -132,6 +148,7 @@ private:
     bool m_leaving = false;
     bool m_appActive = true;
     bool m_rebuildQueued = false;
+    KioskOperatorWatch *m_watch = nullptr;
     std::optional<QString> m_error;
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_body = nullptr;
@@ -149,4 +166,5 @@ openOnlinePrestartEntry(Navigator &navigator, OnlinePrestartEntryContext context
 // The status of a pre-start submitted online as a page of its own, which the
 // checklist shows in place of itself once its submission was confirmed.
 QWidget *onlinePrestartStatusPage(CachedAsset asset, OnlinePrestartController *controller,
-                                  CurrentPrestartRouteObserver *routeObserver);
+                                  CurrentPrestartRouteObserver *routeObserver,
+                                  std::optional<KioskOperator> kioskOperator = std::nullopt);

@@ -1,6 +1,9 @@
 #include "app/prestart/live/online_prestart_status_screen.h"
 
 #include "app/desktop/app_lifecycle.h"
+#include "app/kiosk/ui/kiosk_operator_watch.h"
+#include "app/kiosk/ui/kiosk_session_ended.h"
+#include "app/kiosk/ui/pin_pages.h"
 #include "app/prestart/live/current_prestart_route_observer.h"
 #include "app/prestart/online/online_prestart_controller.h"
 #include "app/widgets/cv.h"
@@ -69,6 +72,20 @@ QLabel *text(const QString &value, const CVTextStyle &style, QWidget *parent, in
     return label;
 }
 
+QCoro::Task<> signOutWith(QPointer<OnlinePrestartController> controller, QString pin)
+{
+    if (!controller)
+        throw OnlinePrestartException(QStringLiteral("This pre-start has closed."));
+    co_await controller->signOut(std::move(pin));
+}
+
+QCoro::Task<> resendWith(QPointer<OnlinePrestartController> controller, QString pin)
+{
+    if (!controller)
+        throw OnlinePrestartException(QStringLiteral("This pre-start has closed."));
+    co_await controller->resendStart(std::move(pin));
+}
+
 CVButton *button(const QString &label, const QString &icon, bool enabled,
                  std::function<void()> pressed, QWidget *parent)
 {
@@ -107,8 +124,29 @@ OnlinePrestartStatusScreen::OnlinePrestartStatusScreen(CachedAsset asset,
         });
     connect(&AppLifecycle::instance(), &AppLifecycle::resumedChanged, this,
             &OnlinePrestartStatusScreen::onLifecycle);
-    if (!m_appActive && m_controller)
+    m_watch
+        = new KioskOperatorWatch(m_options.kioskOperator, m_asset.id, m_options.kioskSession, this);
+    connect(m_watch, &KioskOperatorWatch::sessionChanged, this,
+            &OnlinePrestartStatusScreen::onSession);
+    m_sessionLost = !sessionValid();
+    if ((!m_appActive || m_sessionLost) && m_controller)
         m_controller->suspend();
+    syncWakeHint();
+    rebuild();
+}
+
+bool OnlinePrestartStatusScreen::sessionValid() const
+{
+    return m_watch->valid();
+}
+
+void OnlinePrestartStatusScreen::onSession()
+{
+    if (!sessionValid() && !m_sessionLost) {
+        m_sessionLost = true;
+        if (m_controller)
+            m_controller->suspend();
+    }
     syncWakeHint();
     rebuild();
 }
@@ -170,13 +208,14 @@ OnlinePrestartPresentation OnlinePrestartStatusScreen::presentation() const
 
 bool OnlinePrestartStatusScreen::fresh() const
 {
-    return m_appActive && m_controller && m_controller->connected() && !m_controller->stale();
+    return m_appActive && !m_sessionLost && sessionValid() && m_controller
+        && m_controller->connected() && !m_controller->stale();
 }
 
 bool OnlinePrestartStatusScreen::canUseStatusActions() const
 {
-    return m_appActive && m_controller && !m_openingCurrent && !m_refreshing
-        && !m_controller->busy() && !m_controller->pendingCommand();
+    return m_appActive && !m_sessionLost && sessionValid() && m_controller && !m_openingCurrent
+        && !m_refreshing && !m_controller->busy() && !m_controller->pendingCommand();
 }
 
 bool OnlinePrestartStatusScreen::canCommand() const
@@ -191,7 +230,7 @@ void OnlinePrestartStatusScreen::onLifecycle(bool resumed)
         return;
     m_appActive = resumed;
     if (m_controller) {
-        if (resumed)
+        if (resumed && !m_sessionLost && sessionValid())
             m_controller->resume();
         else
             m_controller->suspend();
@@ -283,6 +322,15 @@ void OnlinePrestartStatusScreen::rebuild()
     m_list->insertWidget(0, m_content);
     if (!m_controller)
         return;
+    if (m_sessionLost || !sessionValid()) {
+        column->addWidget(kioskSessionEndedCard(
+            [this] {
+                if (Navigator *navigator = Navigator::of(this))
+                    navigator->maybePop();
+            },
+            m_content));
+        return;
+    }
     const OnlinePrestartController &c = *m_controller;
     const OnlinePrestartStatusInput in = input();
     const OnlinePrestartPresentation shown = onlinePrestartPresentation(in);
@@ -462,19 +510,48 @@ QCoro::Task<> OnlinePrestartStatusScreen::signOut()
 {
     if (!canCommand() || !m_controller->canSignOut())
         co_return;
+    QPointer<OnlinePrestartStatusScreen> self(this);
+    bool pinNeeded = false;
     try {
         co_await m_controller->signOut();
-    } catch (...) {
-        // Shown through the controller's status message. A PIN request
-        // needs a PIN-signed-in operator, which this screen never has.
-    }
+    } catch (const OnlinePrestartException &error) {
+        // Anything else shows through the controller's status message.
+        pinNeeded = error.pinNeeded();
+    } catch (...) { }
+    if (!self || !pinNeeded)
+        co_return;
+    const QPointer<OnlinePrestartController> controller = m_controller;
+    // Made before the co_await: g++ 12 destroys a capturing lambda made
+    // inside one twice.
+    std::function<QCoro::Task<>(QString)> again
+        = [controller](QString pin) { return signOutWith(controller, std::move(pin)); };
+    co_await withPin(QStringLiteral("Enter your PIN to sign out"), std::move(again));
 }
 
 QCoro::Task<> OnlinePrestartStatusScreen::resendStart()
 {
     if (!canCommand() || !m_controller->canResendStart())
         co_return;
+    QPointer<OnlinePrestartStatusScreen> self(this);
+    bool pinNeeded = false;
     try {
         co_await m_controller->resendStart();
+    } catch (const OnlinePrestartException &error) {
+        pinNeeded = error.pinNeeded();
     } catch (...) { }
+    if (!self || !pinNeeded)
+        co_return;
+    const QPointer<OnlinePrestartController> controller = m_controller;
+    std::function<QCoro::Task<>(QString)> again
+        = [controller](QString pin) { return resendWith(controller, std::move(pin)); };
+    co_await withPin(QStringLiteral("Enter your PIN to send it again"), std::move(again));
+}
+
+QCoro::Task<> OnlinePrestartStatusScreen::withPin(QString prompt,
+                                                  std::function<QCoro::Task<>(QString)> command)
+{
+    if (!m_options.kioskOperator)
+        co_return;
+    co_await askForPlatformPin(this, std::move(command), m_asset, *m_options.kioskOperator,
+                               std::move(prompt));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kiosk/pin/kiosk_operator.h"
 #include "app/prestart/live/online_prestart_presentation.h"
 #include "app/prestart_data/store/cache_rows.h"
 
@@ -12,6 +13,8 @@
 #include <memory>
 
 class CurrentPrestartRouteObserver;
+class KioskOperatorWatch;
+class KioskSession;
 class OnlinePrestartController;
 class OnlinePrestartTimer;
 class QVBoxLayout;
@@ -42,6 +45,12 @@ public:
         // The page form claims its asset's live status here.
         CurrentPrestartRouteObserver *routeObserver = nullptr;
         std::chrono::milliseconds wakeHintAfter = std::chrono::seconds(10);
+        // The PIN-signed-in operator the pre-start runs for; none: the
+        // signed-in user. Once that operator is gone the screen says
+        // "Session ended" for good.
+        std::optional<KioskOperator> kioskOperator;
+        // Whose operator that is; none: KioskSession::current().
+        KioskSession *kioskSession = nullptr;
     };
 
     OnlinePrestartStatusScreen(CachedAsset asset, OnlinePrestartController *controller,
@@ -58,6 +67,8 @@ protected:
 
 private:
     OnlinePrestartStatusInput input() const;
+    bool sessionValid() const;
+    void onSession();
     bool fresh() const;
     bool canUseStatusActions() const;
     bool canCommand() const;
@@ -71,11 +82,14 @@ private:
     QCoro::Task<> openCurrent();
     QCoro::Task<> signOut();
     QCoro::Task<> resendStart();
+    QCoro::Task<> withPin(QString prompt, std::function<QCoro::Task<>(QString)> command);
 
     CachedAsset m_asset;
     QPointer<OnlinePrestartController> m_controller;
     Options m_options;
     bool m_appActive = true;
+    KioskOperatorWatch *m_watch = nullptr;
+    bool m_sessionLost = false;
     bool m_openingCurrent = false;
     bool m_refreshing = false;
     bool m_rebuildQueued = false;

@@ -3,6 +3,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/fleet_routes.h"
+#include "tools/demo_platform/routes/kiosk_pin_routes.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -291,8 +292,8 @@ QJsonObject snapshotFor(DemoState &state, const DemoAccount &account, const QStr
     snapshot.insert(QStringLiteral("guides"), guides(origin, api));
     snapshot.insert(QStringLiteral("qualifications"), qualifications);
     snapshot.insert(QStringLiteral("observers"), observers);
-    snapshot.insert(QStringLiteral("operators"), QJsonArray {});
-    snapshot.insert(QStringLiteral("online_operators"), QJsonArray {});
+    snapshot.insert(QStringLiteral("operators"), demoKioskOperators(state, account));
+    snapshot.insert(QStringLiteral("online_operators"), demoOnlineOperators(state, account));
     snapshot.insert(QStringLiteral("inductions"), inductions);
     snapshot.insert(QStringLiteral("user"),
                     QJsonObject {{QStringLiteral("website_user_id"), account.websiteUserId}});

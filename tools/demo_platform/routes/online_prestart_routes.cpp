@@ -3,6 +3,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/handset_routes.h"
+#include "tools/demo_platform/routes/kiosk_pin_routes.h"
 #include "tools/demo_platform/routes/online_prestart_support.h"
 
 #include <QJsonDocument>
@@ -102,7 +103,10 @@ std::optional<qint64> operatorOf(const QJsonObject &identity, const DemoAccount 
 QString nameOf(DemoState &state, qint64 operatorId)
 {
     const DemoAccount *person = state.account(operatorId);
-    return person ? person->name : QStringLiteral("Operator %1").arg(operatorId);
+    if (person)
+        return person->name;
+    return demoKioskOperatorName(operatorId)
+        .value_or(QStringLiteral("Operator %1").arg(operatorId));
 }
 
 // The asset the operator is signed in to now, if any.
@@ -152,6 +156,10 @@ DemoResponse prepare(DemoState &state, const DemoRequest &request)
     if (!person)
         return onlinePrestartRefusal(400,
                                      QStringLiteral("A valid pre-start operator is required."));
+    QJsonObject pinPass;
+    if (std::optional<DemoResponse> refusal
+        = demoKioskPinRefusal(state, caller.token, assetId, identity, &pinPass))
+        return *refusal;
     DemoOnlinePrestart &online = state.feature<DemoOnlinePrestart>();
     DemoOnlineAsset &asset = online.assets[assetId];
     const bool takingOver = body.value(QStringLiteral("taking_over")).toBool();
@@ -198,6 +206,8 @@ DemoResponse prepare(DemoState &state, const DemoRequest &request)
     if (asset.active && phase == u"in_use")
         reply.insert(QStringLiteral("current_session"),
                      currentSessionJson(state, *caller.account, assetId));
+    for (auto it = pinPass.constBegin(); it != pinPass.constEnd(); ++it)
+        reply.insert(it.key(), it.value());
     return DemoResponse::json(reply);
 }
 
@@ -329,6 +339,9 @@ DemoResponse signOutSubmission(DemoState &state, const DemoRequest &request)
     if (found == online.submissions.constEnd())
         return onlinePrestartRefusal(404, QStringLiteral("No such pre-start."));
     const qint64 assetId = found->assetId;
+    if (std::optional<DemoResponse> refusal
+        = demoKioskPinRefusal(state, caller.token, assetId, identity))
+        return *refusal;
     const DemoOnlineAsset asset = online.assets.value(assetId);
     if (asset.active && asset.clientUuid == found.key()
         && asset.operatorId == operatorOf(identity, *caller.account))
@@ -346,6 +359,9 @@ DemoResponse signOutAsset(DemoState &state, const DemoRequest &request)
     const qint64 assetId = request.pathParameter(QStringLiteral("id")).toLongLong();
     if (!demoHandsetAsset(state, *caller.account, assetId))
         return onlinePrestartRefusal(404, QStringLiteral("Asset not found."));
+    if (std::optional<DemoResponse> refusal
+        = demoKioskPinRefusal(state, caller.token, assetId, identity))
+        return *refusal;
     const DemoOnlineAsset asset = state.feature<DemoOnlinePrestart>().assets.value(assetId);
     const QJsonValue expected = body.value(QStringLiteral("expected_history_id"));
     if (!expected.isUndefined() && asset.historyId != expected.toInteger())
@@ -366,6 +382,9 @@ DemoResponse resendStart(DemoState &state, const DemoRequest &request)
     const auto found = online.submissions.constFind(request.pathParameter(QStringLiteral("uuid")));
     if (found == online.submissions.constEnd())
         return onlinePrestartRefusal(404, QStringLiteral("No such pre-start."));
+    if (std::optional<DemoResponse> refusal
+        = demoKioskPinRefusal(state, caller.token, found->assetId, identity))
+        return *refusal;
     DemoOnlineAsset &asset = online.assets[found->assetId];
     if (asset.active && asset.status == u"COMMAND_FAILED") {
         asset.status = QStringLiteral("ENABLED_IGNITION_OFF");
@@ -397,21 +416,6 @@ DemoResponse currentSession(DemoState &state, const DemoRequest &request)
         reply.insert(QStringLiteral("state"), online.stateJson(*assetId));
     }
     return DemoResponse::json(reply);
-}
-
-DemoResponse pinSignIn(DemoState &state, const DemoRequest &request)
-{
-    const DemoOnlinePrestartCaller caller = admitOnlinePrestartHandset(state, request);
-    if (caller.refused)
-        return *caller.refused;
-    if (bodyOf(request).value(QStringLiteral("pin")).toString() != u"4321")
-        return onlinePrestartRefusal(401, QStringLiteral("That PIN was not recognised."),
-                                     QStringLiteral("pin_not_recognised"));
-    return DemoResponse::json(
-        QJsonObject {{QStringLiteral("operator"),
-                      QJsonObject {{QStringLiteral("website_user_id"), 102},
-                                   {QStringLiteral("full_name"), nameOf(state, 102)}}},
-                     {QStringLiteral("pin_session"), QUuid::createUuid().toString(QUuid::Id128)}});
 }
 
 std::optional<DemoResponse> streamGate(DemoState &state, const DemoRequest &request)
@@ -552,8 +556,6 @@ void registerOnlinePrestartRoutes(Router &router, DemoState &state)
         QStringLiteral("resend"), resendStart);
     add(router, state, "GET", QStringLiteral("current-session/"), QStringLiteral("current"),
         currentSession);
-    add(router, state, "POST", QStringLiteral("assets/<id>/pin-signin/"), QStringLiteral("pin"),
-        pinSignIn);
     router.addWebSocketRoute(
         QStringLiteral("/ws/prestart/online/asset/<id>/"),
         [&state](QWebSocket *socket, const DemoRequest &request) {

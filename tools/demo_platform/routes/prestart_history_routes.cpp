@@ -3,6 +3,7 @@
 #include "tools/demo_platform/demo_state.h"
 #include "tools/demo_platform/router.h"
 #include "tools/demo_platform/routes/handset_routes.h"
+#include "tools/demo_platform/routes/kiosk_pin_routes.h"
 #include "tools/demo_platform/routes/map_endpoint_support.h"
 #include "tools/demo_platform/routes/online_prestart_support.h"
 
@@ -237,9 +238,23 @@ std::optional<QJsonObject> handsetAsset(DemoState &state, const DemoAccount &acc
     return std::nullopt;
 }
 
+// The signed-in user, or a PIN-signed-in operator with a pass for the asset.
+DemoOnlinePrestartCaller admitAssetCaller(DemoState &state, const DemoRequest &request)
+{
+    const std::optional<QString> operatorId = request.queryValue(QStringLiteral("operator_id"));
+    if (!operatorId)
+        return admitOnlinePrestartUser(state, request);
+    DemoOnlinePrestartCaller caller = admitOnlinePrestartHandset(state, request);
+    if (!caller.refused)
+        caller.refused = demoKioskPassRefusal(
+            state, request.pathParameter(QStringLiteral("asset")).toLongLong(),
+            operatorId->toLongLong(), QString::fromUtf8(request.header("x-prestart-pin-session")));
+    return caller;
+}
+
 DemoResponse assetPage(DemoState &state, const DemoRequest &request)
 {
-    const DemoOnlinePrestartCaller caller = admitOnlinePrestartUser(state, request);
+    const DemoOnlinePrestartCaller caller = admitAssetCaller(state, request);
     if (caller.refused)
         return *caller.refused;
     const qint64 assetId = request.pathParameter(QStringLiteral("asset")).toLongLong();
@@ -280,7 +295,7 @@ DemoResponse assetPage(DemoState &state, const DemoRequest &request)
 
 DemoResponse assetDetail(DemoState &state, const DemoRequest &request)
 {
-    const DemoOnlinePrestartCaller caller = admitOnlinePrestartUser(state, request);
+    const DemoOnlinePrestartCaller caller = admitAssetCaller(state, request);
     if (caller.refused)
         return *caller.refused;
     const qint64 assetId = request.pathParameter(QStringLiteral("asset")).toLongLong();
