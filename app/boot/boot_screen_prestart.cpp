@@ -318,6 +318,7 @@ PrestartGateInputs BootScreen::_prestartGate(const OfflineStores &stores,
         checklist.supportDirectory = supportDirectory;
         checklist.platformOrigin = m_config.platformOrigin();
         checklist.routeObserver = _prestartRoutes;
+        checklist.handsetHistory = gate.handsetHistory;
         checklist.onRecorded = [self, recorded = gate.onRecorded] {
             recorded();
             if (!self || !self->_currentPrestart)

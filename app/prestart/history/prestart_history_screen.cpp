@@ -228,6 +228,22 @@ QWidget *answerCard(const QJsonObject &answer, QWidget *parent)
 
 } // namespace
 
+std::function<QWidget *(QWidget *parent)> prestartAssetHistoryPage(
+    std::shared_ptr<AssetCache> cache, std::shared_ptr<OutboundQueue> queue, CachedAsset asset,
+    std::function<QCoro::Task<std::optional<QJsonObject>>(qint64 assetId)> handsetHistory)
+{
+    return [cache = std::move(cache), queue = std::move(queue), asset = std::move(asset),
+            handsetHistory = std::move(handsetHistory)](QWidget *parent) -> QWidget * {
+        PrestartHistoryInputs history;
+        history.cache = cache;
+        history.queue = queue;
+        history.assetId = asset.id;
+        history.title = asset.name;
+        history.handsetHistory = handsetHistory;
+        return new PrestartHistoryScreen(std::move(history), parent);
+    };
+}
+
 QCoro::Task<QVariant> pushHistoryPage(QWidget *from, QString name, QWidget *page)
 {
     Navigator *navigator = Navigator::of(from);

@@ -35,6 +35,12 @@ struct PrestartHistoryInputs
     std::function<QDate()> today;
 };
 
+// The checklist's history action: `asset`'s history in asset mode (this
+// device's latest submissions, then the handset's), made inside `parent`.
+std::function<QWidget *(QWidget *parent)> prestartAssetHistoryPage(
+    std::shared_ptr<AssetCache> cache, std::shared_ptr<OutboundQueue> queue, CachedAsset asset,
+    std::function<QCoro::Task<std::optional<QJsonObject>>(qint64 assetId)> handsetHistory);
+
 // Pushes `page` in a theme host on the navigator above `from`; completes
 // with the value the page closed with.
 QCoro::Task<QVariant> pushHistoryPage(QWidget *from, QString name, QWidget *page);

@@ -224,15 +224,8 @@ QCoro::Task<std::optional<PrestartExit>> runChecklist(PrestartGateInputs inputs,
     screen.platformOrigin = inputs.platformOrigin;
     screen.network = inputs.network;
     screen.onRecorded = inputs.onRecorded;
-    screen.assetHistoryPage = [inputs, asset](QWidget *parent) -> QWidget * {
-        PrestartHistoryInputs history;
-        history.cache = inputs.cache;
-        history.queue = inputs.queue;
-        history.assetId = asset.id;
-        history.title = asset.name;
-        history.handsetHistory = inputs.handsetHistory;
-        return new PrestartHistoryScreen(std::move(history), parent);
-    };
+    screen.assetHistoryPage
+        = prestartAssetHistoryPage(inputs.cache, inputs.queue, asset, inputs.handsetHistory);
     // A kiosk's PIN-signed-in operator keeps the checklist; none on a screen
     // that nobody signed in to by PIN.
     screen.kioskOperator = KioskSession::current().signedInOperator();

@@ -2,6 +2,7 @@
 
 #include "app/prestart/checklist/prestart_scaffold.h"
 #include "app/prestart/checklist/prestart_screen.h"
+#include "app/prestart/history/prestart_history_screen.h"
 #include "app/prestart/online/prestart_exit.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
@@ -23,6 +24,8 @@ QCoro::Task<std::optional<PrestartExit>> openOnlineChecklist(Navigator *navigato
     screen.chooseFile = inputs.chooseFile;
     screen.onRecorded = inputs.onRecorded;
     screen.repeatUse = request.repeatUse;
+    screen.assetHistoryPage = prestartAssetHistoryPage(inputs.cache, inputs.queue, request.asset,
+                                                       inputs.handsetHistory);
     screen.online = request.controller;
     const QPointer<Navigator> guard(navigator);
     screen.onOnlineDone = [guard] {

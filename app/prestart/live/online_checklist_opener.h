@@ -3,6 +3,7 @@
 #include "app/prestart/checklist/prestart_photos.h"
 #include "app/prestart/live/online_prestart_entry_screen.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,8 @@ struct OnlineChecklistOpenerInputs
     // Each time a checklist was recorded online.
     std::function<void()> onRecorded;
     CurrentPrestartRouteObserver *routeObserver = nullptr;
+    // The handset's history of an asset, for the checklist's history action.
+    std::function<QCoro::Task<std::optional<QJsonObject>>(qint64 assetId)> handsetHistory;
 };
 
 // The entry screen's opener of the native checklist: the checklist sent

@@ -428,6 +428,8 @@ TEST_F(NativeChecklistTest, anOnlineAssetFromTheEntryThroughTheChecklistToItsSta
         << screen->checklist().answeredCount() << " allows " << screen->onlineSend()->allowsSubmit()
         << " reason " << screen->checklist().blockedReason().value_or(QString()).toStdString();
     shoot(m_window.get(), QStringLiteral("online_checklist_ready"));
+    EXPECT_TRUE(m_window->findChild<QWidget *>(QStringLiteral("prestart-asset-history")))
+        << "the asset's history, as offline";
     QTest::mouseClick(submitButton(screen), Qt::LeftButton);
 
     // Recorded online: the checklist closes onto the entry's live status.
