@@ -33,7 +33,7 @@
 #include <QTemporaryDir>
 #include <QWebSocket>
 
-#include <cmath>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -47,8 +47,10 @@ namespace {
 
 constexpr auto kStartLimit = 60s;
 constexpr auto kLoadLimit = 120s;
+constexpr auto kSettleFirst = 10s;
 constexpr double kSettleShare = 0.01;
-constexpr auto kSettleStep = 3s;
+constexpr auto kSettleStep = 2s;
+constexpr int kSettleReadings = 3;
 constexpr auto kSettleLimit = 90s;
 
 const QStringList kPages = {
@@ -172,19 +174,30 @@ private:
     QProcess m_process;
 };
 
-// Waits until the memory of `pid` and its web processes has settled: two
-// readings kSettleStep apart within kSettleShare of each other. The live
-// stream keeps the program busy, so it never idles.
+// Waits until the memory of `pid` and its web processes has settled: after
+// kSettleFirst (the map has its fleet and has painted it by then), readings
+// kSettleStep apart that stay within kSettleShare of each other for
+// kSettleReadings in a row. The live stream keeps the program busy, so it
+// never idles.
 bool awaitSettled(qint64 pid)
 {
+    awaitCondition([] { return false; }, kSettleFirst);
     const QDeadlineTimer deadline(kSettleLimit);
-    qint64 before = processMemoryOf(pid).totalKiB();
+    qint64 low = processMemoryOf(pid).totalKiB();
+    qint64 high = low;
+    int readings = 1;
     while (!deadline.hasExpired()) {
         awaitCondition([] { return false; }, kSettleStep);
         const qint64 now = processMemoryOf(pid).totalKiB();
-        if (std::abs(now - before) < kSettleShare * double(now))
+        low = std::min(low, now);
+        high = std::max(high, now);
+        if (double(high - low) >= kSettleShare * double(high)) {
+            low = high = now;
+            readings = 1;
+            continue;
+        }
+        if (++readings == kSettleReadings)
             return true;
-        before = now;
     }
     return false;
 }
@@ -398,6 +411,12 @@ bool measureProgram(const QString &home, const QUrl &origin, QString &error)
         return false;
     }
     figures.program = processMemoryOf(*app);
+    // To look at the settled program (its /proc/PID/smaps, perf): its
+    // process stays this long.
+    if (const int hold = qEnvironmentVariableIntValue("PROGRAM_MEMORY_BENCH_HOLD_SECONDS")) {
+        std::fprintf(stderr, "program_memory_bench: Corvessen %lld stays for %d s\n", *app, hold);
+        awaitCondition([] { return false; }, std::chrono::seconds(hold));
+    }
     return true;
 }
 
