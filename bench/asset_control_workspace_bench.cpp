@@ -1,5 +1,5 @@
-// The asset-control workspace's card list: a frame of 500 loaded cards,
-// 1600 x 1000 offscreen, scrolled a little each time, against plain
+// The asset-control workspace's card list: a frame of 500 and of 5,000
+// loaded cards, 1600 x 1000 offscreen, scrolled a little each time, against plain
 // QPainter text of the same fields in the same area.
 #include "app/asset_control/workspace/asset_control_card_list.h"
 #include "app/asset_control/workspace/asset_control_workspace_format.h"
@@ -15,11 +15,11 @@
 
 namespace {
 
-QList<AssetControlAsset> cards()
+QList<AssetControlAsset> cards(int count = 500)
 {
     QList<AssetControlAsset> assets;
     const QString reported = QDateTime::currentDateTimeUtc().addSecs(-600).toString(Qt::ISODate);
-    for (int index = 0; index < 500; ++index) {
+    for (int index = 0; index < count; ++index) {
         const QString id = QString::number(1000 + index);
         const QJsonObject row {
             {"id", id},
@@ -47,10 +47,10 @@ QList<AssetControlAsset> cards()
     return assets;
 }
 
-void BM_CardListFrame500(benchmark::State &state)
+void cardListFrame(benchmark::State &state, int count)
 {
     AssetControlCardListInputs inputs;
-    inputs.assets = cards();
+    inputs.assets = cards(count);
     inputs.now = QDateTime::currentDateTimeUtc();
     inputs.selectedId = inputs.assets.at(3).id;
     inputs.checked = {inputs.assets.at(5).id};
@@ -66,6 +66,16 @@ void BM_CardListFrame500(benchmark::State &state)
         offset = (offset + 997) % list.verticalScrollBar()->maximum();
         list.viewport()->render(&frame);
     }
+}
+
+void BM_CardListFrame500(benchmark::State &state)
+{
+    cardListFrame(state, 500);
+}
+
+void BM_CardListFrame5000(benchmark::State &state)
+{
+    cardListFrame(state, 5000);
 }
 
 void BM_PlainCardText(benchmark::State &state)
@@ -94,6 +104,7 @@ void BM_PlainCardText(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_CardListFrame500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardListFrame5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCardText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
@@ -104,5 +115,6 @@ int main(int argc, char **argv)
     runBenchmarksWithRatios(
         &argc, argv,
         {{"BM_CardListFrame500", std::string("BM_PlainCardText"), "against plain QPainter text"},
-         {"BM_CardListFrame500", 8.0, "goal: under 1x (8 ms per frame)"}});
+         {"BM_CardListFrame500", 8.0, "goal: under 1x (8 ms per frame)"},
+         {"BM_CardListFrame5000", 8.0, "goal: under 1x (8 ms per frame)"}});
 }

@@ -131,7 +131,7 @@ void printPairedRatio()
     for (std::size_t pair = 0; pair < runs.app.size(); ++pair)
         ratios.push_back(runs.app[pair].seconds / runs.bare[pair].seconds);
     std::printf("paired ratio BM_CorvessenWindow / BM_BareQtWindow: median of %zu pairs = %.2fx"
-                " (goal: at most 1.3x)\n",
+                " (goal: at most 1.1x)\n",
                 ratios.size(), median(ratios));
     std::fflush(stdout);
 }
@@ -185,7 +185,7 @@ int main(int argc, char **argv)
     registerRuns("BM_BareQtWindowCpu", runs.bare, &FirstFrame::cpuSeconds);
     registerRuns("BM_CorvessenWindowCpu", runs.app, &FirstFrame::cpuSeconds);
     BenchRatioReporter reporter(
-        {{medianName("BM_CorvessenWindow"), medianName("BM_BareQtWindow"), "goal: at most 1.3x"},
+        {{medianName("BM_CorvessenWindow"), medianName("BM_BareQtWindow"), "goal: at most 1.1x"},
          {medianName("BM_CorvessenWindowCpu"), medianName("BM_BareQtWindowCpu"),
           "processor time, for the reader"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);

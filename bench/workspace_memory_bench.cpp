@@ -9,6 +9,7 @@
 #include "app/native_features.h"
 #include "app/workspace/webview_shell.h"
 #include "app/workspace/webview_shell_state.h"
+#include "process_memory.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_process.h"
 #include "tests/support/demo_sign_in.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QNetworkCookie>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,81 +46,6 @@ const QStringList kPages = {
 QUrl platformUrl(const QString &path)
 {
     return QUrl(CorvessenConfig::fromBuild().platformOrigin() + path);
-}
-
-// --- Processes ---------------------------------------------------------------
-
-QByteArray procFile(qint64 pid, const char *name)
-{
-    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-qint64 pssKiB(qint64 pid)
-{
-    for (const QByteArray &line : procFile(pid, "smaps_rollup").split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-qint64 parentOf(qint64 pid)
-{
-    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-    const QByteArray stat = procFile(pid, "stat");
-    const qsizetype close = stat.lastIndexOf(')');
-    return close < 0 ? 0 : stat.mid(close + 2).split(' ').value(1).toLongLong();
-}
-
-QList<qint64> descendantsOf(qint64 root)
-{
-    QHash<qint64, QList<qint64>> children;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number)
-            children[parentOf(pid)].append(pid);
-    }
-    QList<qint64> found;
-    QList<qint64> pending {root};
-    while (!pending.isEmpty()) {
-        const QList<qint64> next = children.value(pending.takeLast());
-        found.append(next);
-        pending.append(next);
-    }
-    return found;
-}
-
-struct WorkspaceMemory
-{
-    qint64 appKiB = 0;
-    qint64 webKiB = 0;
-    int webProcesses = 0;
-    int renderers = 0;
-};
-
-bool isWebProcess(qint64 pid)
-{
-    return procFile(pid, "cmdline").split('\0').value(0).endsWith("QtWebEngineProcess");
-}
-
-WorkspaceMemory measure()
-{
-    WorkspaceMemory memory;
-    memory.appKiB = pssKiB(QCoreApplication::applicationPid());
-    for (const qint64 pid : descendantsOf(QCoreApplication::applicationPid())) {
-        if (!isWebProcess(pid))
-            continue;
-        memory.webKiB += pssKiB(pid);
-        ++memory.webProcesses;
-        // Renderers are forked by the sandboxed zygote and keep its command
-        // line; the zygote without a sandbox forks the utility processes.
-        const qint64 parent = parentOf(pid);
-        if (isWebProcess(parent) && !procFile(parent, "cmdline").contains("--no-zygote-sandbox"))
-            ++memory.renderers;
-    }
-    return memory;
 }
 
 // --- The workspace -----------------------------------------------------------
@@ -158,7 +83,7 @@ void BM_WorkspaceMemory(benchmark::State &state)
             return;
         }
         QTest::qWait(int(std::chrono::milliseconds(kSettleTime).count()));
-        const WorkspaceMemory memory = measure();
+        const ProcessMemory memory = processMemoryOf(QCoreApplication::applicationPid());
         state.counters["app_MiB"] = double(memory.appKiB) / 1024;
         state.counters["web_MiB"] = double(memory.webKiB) / 1024;
         state.counters["total_MiB"] = double(memory.appKiB + memory.webKiB) / 1024;

@@ -134,7 +134,7 @@ int main(int argc, char *argv[])
     // Not before the application: the image reader looks up its plug-ins in
     // the application's library paths, which its constructor is still
     // setting up, and a pool thread reading them then crashed the start.
-    preloadBrandLogo(Brand::current().logoAsset);
+    preloadBrandLogo(Brand::current().logoAsset, BrandSplash::logoBounds());
     QApplication::setApplicationName(QStringLiteral("Corvessen"));
     QApplication::setOrganizationName(QStringLiteral("Corvessen"));
     QApplication::setDesktopFileName(QStringLiteral("corvessen"));

@@ -11,7 +11,6 @@
 
 namespace {
 
-const QSize kLogoBounds(300, 64);
 const int kPadding = 32;
 const int kGap = 32;
 const int kIndicatorSize = 20;
@@ -23,7 +22,7 @@ class DesktopSplash : public QWidget
 public:
     explicit DesktopSplash(QWidget *parent)
         : QWidget(parent)
-        , logo(new BrandLogo(Brand::current().logoAsset, kLogoBounds, this))
+        , logo(new BrandLogo(Brand::current().logoAsset, BrandSplash::logoBounds(), this))
         , indicator(new CVProgressIndicator(kIndicatorSize, kIndicatorStroke, Qt::white, this))
     {
         logo->setFixedSize(logo->sizeHint().expandedTo(QSize(0, 0)));

@@ -20,6 +20,9 @@ class BrandSplash : public QWidget
 public:
     explicit BrandSplash(std::optional<CVTheme> theme = {}, QWidget *parent = nullptr);
 
+    // The largest its logo is drawn, for preloadBrandLogo().
+    static QSize logoBounds() { return {300, 64}; }
+
     BrandLogo *logo() const { return m_logo; }
     CVProgressIndicator *indicator() const { return m_indicator; }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QStringList>
 
 namespace {
@@ -103,6 +106,38 @@ TEST(BrandLogo, missingAssetLeavesAnEmptyBox)
     EXPECT_FALSE(logo.grab().isNull());
 }
 
+// A logo of the splash's size paints from the small copy the build makes;
+// one with room for more, drawn in the same box, from the logo itself. Both
+// lay out alike and draw alike but for the second filtering's rounding.
+TEST(BrandLogo, smallCopyDrawsAsTheLogoItself)
+{
+    const QSize box(300, 64);
+    for (const Brand &brand : Brand::values()) {
+        SCOPED_TRACE(brand.key.toStdString());
+        BrandLogo small(brand.logoAsset, box);
+        BrandLogo full(brand.logoAsset, box * 4);
+        small.resize(box);
+        full.resize(box);
+        EXPECT_EQ(small.sizeHint(),
+                  brandLogoImage(brand.logoAsset).size().scaled(box, Qt::KeepAspectRatio));
+        EXPECT_EQ(small.logoRect(), full.logoRect());
+        const QImage drawn = small.grab().toImage();
+        const QImage expected = full.grab().toImage();
+        ASSERT_EQ(drawn.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst
+                    = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        EXPECT_LE(worst, 24);
+    }
+}
+
 // The splash's logo may come from a read started before the application:
 // it must draw exactly what a logo that reads its own draws, and a preload
 // of one asset must not stand in for another's.
@@ -116,14 +151,14 @@ TEST(BrandLogo, preloadedLogoDrawsLikeOneReadOnItsOwn)
     const QString asset = Brand::current().logoAsset;
     const QString other = Brand::values().constLast().logoAsset;
     ASSERT_NE(asset, other);
-    preloadBrandLogo(asset);
+    preloadBrandLogo(asset, QSize(300, 64));
     const QImage otherLogo = drawn(other);
     EXPECT_EQ(otherLogo, drawn(other));
     EXPECT_NE(otherLogo, drawn(asset));
-    preloadBrandLogo(asset);
+    preloadBrandLogo(asset, QSize(300, 64));
     EXPECT_EQ(drawn(asset), drawn(asset));
 
-    preloadBrandLogo(QStringLiteral("assets/brands/nobody_logo.png"));
+    preloadBrandLogo(QStringLiteral("assets/brands/nobody_logo.png"), QSize(300, 64));
     EXPECT_FALSE(
         BrandLogo(QStringLiteral("assets/brands/nobody_logo.png"), QSize(300, 64)).isLoaded());
 }

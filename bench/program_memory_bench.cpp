@@ -1,0 +1,505 @@
+// What the whole program costs in memory, as a user runs it: the real
+// Corvessen (with its private keyring, offscreen) against the demo platform
+// program with a fleet of 20,000 assets, signed in through its own sign-in
+// window, with the live map and five platform tabs open. Once the program is
+// idle, the proportional set size of the program and of its web engine
+// processes; beside it, the same of a bare QtWebEngine program with one blank
+// page (program_memory_bench_blank_page).
+//
+// The program is driven from outside through the web engine's remote
+// debugging port (QTWEBENGINE_REMOTE_DEBUGGING): the sign-in form is filled
+// in its window, and the tabs are opened from the first platform page, as
+// its links would open them. The debugging server costs the program a few
+// hundred KiB; the reference runs with it too.
+#include "bench_ratios.h"
+#include "process_memory.h"
+#include "tests/support/async.h"
+#include "tests/support/demo_platform_fixture.h"
+#include "tests/support/demo_platform_process.h"
+#include "tests/support/test_main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kStartLimit = 60s;
+constexpr auto kLoadLimit = 120s;
+constexpr auto kSettleFirst = 10s;
+constexpr double kSettleShare = 0.01;
+constexpr auto kSettleStep = 2s;
+constexpr int kSettleReadings = 3;
+constexpr auto kSettleLimit = 90s;
+
+const QStringList kPages = {
+    QStringLiteral("/apps/"),
+    QStringLiteral("/guides/"),
+    QStringLiteral("/settings/"),
+    QStringLiteral("/users-2/"),
+    QStringLiteral("/website-user-history/"),
+};
+
+// --- The program and the reference as processes ------------------------------
+
+int freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// A program in a process group of its own, so that it goes with everything
+// it started (the keyring wrapper's bus and daemon, the web processes). Its
+// error output goes to a file, read for the lines it waits for.
+class ProgramProcess
+{
+public:
+    ProgramProcess(const QString &home, const QString &name)
+        : m_debugPort(freePort())
+        , m_log(home + u'/' + name + QStringLiteral(".log"))
+        , m_presses(home + u'/' + name + QStringLiteral(".press"))
+    {
+        QFile::remove(m_log);
+        QFile::remove(m_presses);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"),
+                           QStringLiteral("127.0.0.1:%1").arg(m_debugPort));
+        environment.insert(QStringLiteral("PROGRAM_MEMORY_BENCH_PRESS_FILE"), m_presses);
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(m_log);
+        m_process.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
+    }
+    ProgramProcess(const ProgramProcess &) = delete;
+    ProgramProcess &operator=(const ProgramProcess &) = delete;
+
+    ~ProgramProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        const auto group = pid_t(m_process.processId());
+        ::kill(-group, SIGTERM);
+        if (!m_process.waitForFinished(5000))
+            ::kill(-group, SIGKILL);
+        m_process.waitForFinished(5000);
+    }
+
+    void setEnvironment(const QString &name, const QString &value)
+    {
+        QProcessEnvironment environment = m_process.processEnvironment();
+        environment.insert(name, value);
+        m_process.setProcessEnvironment(environment);
+    }
+
+    bool start(const QString &program, const QStringList &arguments)
+    {
+        m_process.start(program, arguments);
+        return m_process.waitForStarted();
+    }
+
+    QByteArray output() const
+    {
+        QFile file(m_log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Waits until the program's error output holds `line`.
+    bool waitForLine(const QByteArray &line, std::chrono::milliseconds limit)
+    {
+        return awaitCondition(
+                   [&] {
+                       return m_process.state() != QProcess::Running || output().contains(line);
+                   },
+                   limit)
+            && output().contains(line);
+    }
+
+    // Has the driver plugin press the button labelled `label` once it shows,
+    // and waits until it has.
+    bool press(const QString &label, std::chrono::milliseconds limit)
+    {
+        QFile file(m_presses);
+        if (!file.open(QIODevice::Append) || file.write(label.toUtf8() + '\n') < 0)
+            return false;
+        file.close();
+        return waitForLine("pressed " + label.toUtf8() + '\n', limit);
+    }
+
+    // The process whose executable is `name`: the process itself or one
+    // under it (under the keyring wrapper).
+    std::optional<qint64> processNamed(const QString &name) const
+    {
+        QList<qint64> candidates = descendantsOf(m_process.processId());
+        candidates.prepend(m_process.processId());
+        for (const qint64 pid : candidates) {
+            if (executableOf(pid).endsWith(u'/' + name))
+                return pid;
+        }
+        return std::nullopt;
+    }
+
+    int debugPort() const { return m_debugPort; }
+
+private:
+    int m_debugPort;
+    QString m_log;
+    QString m_presses;
+    QProcess m_process;
+};
+
+// Waits until the memory of `pid` and its web processes has settled: after
+// kSettleFirst (the map has its fleet and has painted it by then), readings
+// kSettleStep apart that stay within kSettleShare of each other for
+// kSettleReadings in a row. The live stream keeps the program busy, so it
+// never idles.
+bool awaitSettled(qint64 pid)
+{
+    awaitCondition([] { return false; }, kSettleFirst);
+    const QDeadlineTimer deadline(kSettleLimit);
+    qint64 low = processMemoryOf(pid).totalKiB();
+    qint64 high = low;
+    int readings = 1;
+    while (!deadline.hasExpired()) {
+        awaitCondition([] { return false; }, kSettleStep);
+        const qint64 now = processMemoryOf(pid).totalKiB();
+        low = std::min(low, now);
+        high = std::max(high, now);
+        if (double(high - low) >= kSettleShare * double(high)) {
+            low = high = now;
+            readings = 1;
+            continue;
+        }
+        if (++readings == kSettleReadings)
+            return true;
+    }
+    return false;
+}
+
+// --- Remote debugging ---------------------------------------------------------
+
+class DevTools
+{
+public:
+    explicit DevTools(int port)
+        : m_port(port)
+    { }
+
+    // The web engine's pages: their address and debugging socket.
+    QJsonArray pages()
+    {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(m_port)));
+        std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+        if (!awaitCondition([&] { return reply->isFinished(); }, 5s))
+            return {};
+        QJsonArray found;
+        for (const QJsonValue &target : QJsonDocument::fromJson(reply->readAll()).array()) {
+            if (target[u"type"].toString() == u"page")
+                found.append(target);
+        }
+        return found;
+    }
+
+    // The first page whose address `wanted` takes.
+    std::optional<QJsonObject> awaitPage(const std::function<bool(const QUrl &)> &wanted,
+                                         std::chrono::milliseconds limit)
+    {
+        std::optional<QJsonObject> page;
+        awaitCondition(
+            [&] {
+                for (const QJsonValue &target : pages()) {
+                    if (wanted(QUrl(target[u"url"].toString())))
+                        page = target.toObject();
+                }
+                return page.has_value();
+            },
+            limit);
+        return page;
+    }
+
+    // Runs `expression` in `page` as if the user had just clicked there
+    // (popups are allowed); its value, or nullopt when it did not answer.
+    static std::optional<QJsonValue> evaluate(const QJsonObject &page, const QString &expression)
+    {
+        QWebSocket socket;
+        socket.open(QUrl(page[u"webSocketDebuggerUrl"].toString()));
+        if (!awaitCondition([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5s))
+            return std::nullopt;
+        std::optional<QJsonValue> result;
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &message) {
+            const QJsonObject answer = QJsonDocument::fromJson(message.toUtf8()).object();
+            if (answer[u"id"].toInt() == 1)
+                result = answer[u"result"][u"result"][u"value"];
+        });
+        const QJsonObject call {
+            {u"id"_qs, 1},
+            {u"method"_qs, u"Runtime.evaluate"_qs},
+            {u"params"_qs,
+             QJsonObject {{u"expression"_qs, expression},
+                          {u"userGesture"_qs, true},
+                          {u"returnByValue"_qs, true}}},
+        };
+        socket.sendTextMessage(
+            QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
+        awaitCondition([&] { return result.has_value(); }, 10s);
+        socket.close();
+        return result;
+    }
+
+    // Waits until `page` says that `condition` (an expression) holds.
+    static bool awaitTrue(const QJsonObject &page, const QString &condition,
+                          std::chrono::milliseconds limit)
+    {
+        return awaitCondition([&] { return evaluate(page, condition).value_or(false).toBool(); },
+                              limit);
+    }
+
+private:
+    int m_port;
+    QNetworkAccessManager m_network;
+};
+
+QString jsString(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact))
+        .chopped(1)
+        .mid(1);
+}
+
+// --- The run -------------------------------------------------------------------
+
+struct Figures
+{
+    ProcessMemory program;
+    ProcessMemory reference;
+    bool measured = false;
+};
+
+Figures figures;
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "program_memory_bench: %s\n", qPrintable(message));
+    return 1;
+}
+
+bool onPlatform(const QUrl &url, const QUrl &origin, const QString &path = {})
+{
+    return url.scheme() == origin.scheme() && url.host() == origin.host()
+        && url.port() == origin.port() && (path.isEmpty() || url.path() == path);
+}
+
+// Signs in through the program's window, then opens the five pages and the
+// live map from the first platform page; true once they have loaded.
+bool signInAndOpenTabs(ProgramProcess &program, DevTools &devTools, const QUrl &origin,
+                       QString &error)
+{
+    if (!program.press(QStringLiteral("Sign In"), kStartLimit)) {
+        error = QStringLiteral("no welcome card to sign in from");
+        return false;
+    }
+    const auto signIn = devTools.awaitPage(
+        [&](const QUrl &url) { return onPlatform(url, origin, QStringLiteral("/app-logout/")); },
+        kStartLimit);
+    if (!signIn) {
+        error = QStringLiteral("no sign-in window");
+        return false;
+    }
+    if (!DevTools::awaitTrue(*signIn, QStringLiteral("!!document.forms[0]"), kStartLimit)) {
+        error = QStringLiteral("the sign-in form did not load");
+        return false;
+    }
+    DevTools::evaluate(*signIn,
+                       QStringLiteral("(() => { const form = document.forms[0];"
+                                      " form.username.value = 'demo@corvessen.test';"
+                                      " form.password.value = 'demo-password';"
+                                      " form.submit(); return true; })()"));
+
+    // The workspace's first page, once the sign-in token has been exchanged.
+    const auto first = devTools.awaitPage(
+        [&](const QUrl &url) {
+            return onPlatform(url, origin) && url.path() != u"/app-logout/"
+                && url.path() != u"/app-exchange/";
+        },
+        kLoadLimit);
+    if (!first
+        || !DevTools::awaitTrue(*first, QStringLiteral("document.readyState == 'complete'"),
+                                kLoadLimit)) {
+        error = QStringLiteral("no platform page after the sign-in");
+        return false;
+    }
+    for (const QString &path : kPages) {
+        const QString address = origin.resolved(QUrl(path)).toString();
+        DevTools::evaluate(
+            *first,
+            QStringLiteral("window.open(%1, '_blank', 'noopener'), true").arg(jsString(address)));
+    }
+    // The map last, so that it is the tab on screen.
+    if (!program.press(QStringLiteral("Live Map"), kLoadLimit)) {
+        error = QStringLiteral("no Live Map card");
+        return false;
+    }
+    for (const QString &path : kPages) {
+        const auto page = devTools.awaitPage(
+            [&](const QUrl &url) { return onPlatform(url, origin, path); }, kLoadLimit);
+        if (!page
+            || !DevTools::awaitTrue(*page, QStringLiteral("document.readyState == 'complete'"),
+                                    kLoadLimit)) {
+            error = QStringLiteral("the tab %1 did not load").arg(path);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool measureProgram(const QString &home, const QUrl &origin, QString &error)
+{
+    ProgramProcess program(home, QStringLiteral("Corvessen"));
+    program.setEnvironment(QStringLiteral("CORVESSEN_DEMO_ORIGIN"), origin.toString());
+    program.setEnvironment(QStringLiteral("QT_PLUGIN_PATH"),
+                           QStringLiteral(CORVESSEN_BENCH_PLUGINS));
+    program.setEnvironment(QStringLiteral("QT_QPA_GENERIC_PLUGINS"),
+                           QStringLiteral("programmemorybenchdriver"));
+    program.setEnvironment(QStringLiteral("CORVESSEN_EXTRA_CA_CERTS"),
+                           DemoPlatformFixture::caDirectory() + QStringLiteral("/ca.pem"));
+    if (!program.start(QStringLiteral(CORVESSEN_KEYRING_WRAPPER),
+                       {QStringLiteral("--home"), home, QStringLiteral(CORVESSEN_EXECUTABLE)})) {
+        error = QStringLiteral("Corvessen did not start");
+        return false;
+    }
+    DevTools devTools(program.debugPort());
+    if (!signInAndOpenTabs(program, devTools, origin, error)) {
+        // What the program said last.
+        const QList<QByteArray> lines = program.output().split('\n');
+        error += QStringLiteral("; Corvessen's last lines:\n")
+            + QString::fromUtf8(lines.mid(std::max<qsizetype>(0, lines.size() - 30)).join('\n'));
+        return false;
+    }
+    const std::optional<qint64> app = program.processNamed(QStringLiteral("Corvessen"));
+    if (!app) {
+        error = QStringLiteral("no Corvessen process");
+        return false;
+    }
+    if (!awaitSettled(*app)) {
+        error = QStringLiteral("Corvessen did not settle");
+        return false;
+    }
+    figures.program = processMemoryOf(*app);
+    // To look at the settled program (its /proc/PID/smaps, perf): its
+    // process stays this long.
+    if (const int hold = qEnvironmentVariableIntValue("PROGRAM_MEMORY_BENCH_HOLD_SECONDS")) {
+        std::fprintf(stderr, "program_memory_bench: Corvessen %lld stays for %d s\n", *app, hold);
+        awaitCondition([] { return false; }, std::chrono::seconds(hold));
+    }
+    return true;
+}
+
+bool measureReference(const QString &home, QString &error)
+{
+    ProgramProcess reference(home, QStringLiteral("blank-page"));
+    if (!reference.start(QStringLiteral(CORVESSEN_BLANK_PAGE_EXECUTABLE), {})
+        || !reference.waitForLine("blank page loaded", kStartLimit)) {
+        error = QStringLiteral("the blank page did not load");
+        return false;
+    }
+    const std::optional<qint64> pid
+        = reference.processNamed(QStringLiteral("program_memory_bench_blank_page"));
+    if (!pid || !awaitSettled(*pid)) {
+        error = QStringLiteral("the blank page did not settle");
+        return false;
+    }
+    figures.reference = processMemoryOf(*pid);
+    return true;
+}
+
+void report(benchmark::State &state, const ProcessMemory &memory)
+{
+    for (auto _ : state) {
+        if (!figures.measured) {
+            state.SkipWithError("not measured");
+            return;
+        }
+        state.SetIterationTime(double(memory.totalKiB()) / 1024);
+    }
+    state.counters["app_MiB"] = double(memory.appKiB) / 1024;
+    state.counters["web_MiB"] = double(memory.webKiB) / 1024;
+    state.counters["total_MiB"] = double(memory.totalKiB()) / 1024;
+    state.counters["private_MiB"] = double(memory.privateKiB) / 1024;
+    state.counters["web_processes"] = memory.webProcesses;
+    state.counters["renderers"] = memory.renderers;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvessen-bench-XXXXXX"));
+    if (!home.isValid() || !enterPrivateHome(home.path()))
+        return fail(QStringLiteral("cannot make a private HOME"));
+    benchmark::Initialize(&argc, argv);
+    QCoreApplication application(argc, argv);
+    if (!trustDemoCaInWebEngine(home.path()))
+        return fail(QStringLiteral("cannot trust the demo CA in the web engine"));
+
+    DemoPlatformProcess platform;
+    if (!awaitTask(platform.startTrusted(30s,
+                                         {QStringLiteral("--fleet-assets"), QStringLiteral("20000"),
+                                          QStringLiteral("--stream-rate"), QStringLiteral("10")}),
+                   40s))
+        return fail(platform.errorString());
+
+    QString error;
+    figures.measured = measureProgram(home.path(), platform.origin(), error)
+        && measureReference(home.path(), error);
+    if (!figures.measured)
+        std::fprintf(stderr, "program_memory_bench: %s\n", qPrintable(error));
+
+    // The figures are memory, reported as the "time" of one iteration: MiB.
+    benchmark::RegisterBenchmark("BM_ProgramMemory",
+                                 [](benchmark::State &state) { report(state, figures.program); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_BlankWebPageMemory",
+                                 [](benchmark::State &state) { report(state, figures.reference); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    BenchRatioReporter reporter({{"BM_ProgramMemory/iterations:1/manual_time",
+                                  "BM_BlankWebPageMemory/iterations:1/manual_time",
+                                  "proportional set size; goal: the program under 250 MiB"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (figures.measured)
+        std::printf("program, signed in, live map of 20,000 assets and 5 web tabs: %.1f MiB"
+                    " (goal: under 250 MiB); blank web page: %.1f MiB\n",
+                    double(figures.program.totalKiB()) / 1024,
+                    double(figures.reference.totalKiB()) / 1024);
+    return figures.measured ? 0 : 1;
+}
