@@ -6,13 +6,19 @@
 #include "app/history/bookmarks/history_bookmarks_store.h"
 #include "app/history/controls/history_time_format.h"
 #include "app/history/map/history_map_selection.h"
+#include "toolkit/foundation/poll_wait.h"
 #include "toolkit/widgets/dialogs.h"
-
-#include <qcoro/qcorosignal.h>
 
 #include <chrono>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// How often a jump to another day looks whether that day has loaded.
+constexpr std::chrono::milliseconds kLoadPoll(20);
+
+} // namespace
 
 const QString HistoryBookmarkActions::kUnverified
     = u"Your account could not be verified for local bookmarks. Reopen history after signing in."_s;
@@ -211,10 +217,11 @@ QCoro::Task<> HistoryBookmarkActions::jump(HistoryBookmark bookmark)
     if (!controller->window().contains(time)) {
         const quint64 before = controller->loadGeneration();
         controller->load(HistoryTimeFormat::localDate(time));
+        // Polled: QCoro's wait for a signal with a timeout can still run its
+        // queued slot after the timeout ended the wait and freed it.
         while (self && controller && controller->loading()
                && controller->loadGeneration() == before + 1)
-            co_await qCoro(controller.data(), &HistoryScreenController::changed,
-                           std::chrono::seconds(1));
+            co_await waitUnlessGone(kLoadPoll, controller.data());
         if (!self || !m_screen || !controller || controller->loadGeneration() != before + 1)
             co_return;
     }
