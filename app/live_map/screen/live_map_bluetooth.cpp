@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -75,11 +77,52 @@ LiveMapBluetooth::~LiveMapBluetooth()
 }
 
 void LiveMapBluetooth::setAssets(const QList<LiveMapAsset> &shown,
-                                 const std::optional<LiveMapAsset> &followed, const QDateTime &now)
+                                 const std::optional<LiveMapAsset> &followed, const QDateTime &now,
+                                 const std::vector<qsizetype> *changed)
 {
-    m_located = bluetoothLocatedAssets(shown, followed);
+    // The stream changes thousands of records a second, seldom a tagged one:
+    // the markers are made again only when a located asset changed, the
+    // selection moved, or a sighting stopped being current.
+    const std::optional<QString> followedId
+        = followed ? std::optional(followed->id()) : std::nullopt;
+    const bool sameFollowed = followedId == m_locatedFollowedId && !m_followedAppended;
+    if (changed && sameFollowed && shown.size() == m_shownSize && locatedUnchanged(shown, *changed)
+        && m_markedSelection == m_screen.state().selectedId()
+        && (!m_markersChangeAt || now < *m_markersChangeAt))
+        return;
+    if (!changed || !sameFollowed || shown.size() != m_shownSize)
+        m_locatedPlaces = bluetoothLocatedPlaces(shown);
+    m_shownSize = shown.size();
+    m_locatedFollowedId = followedId;
+    m_located = bluetoothLocatedAssets(shown, m_locatedPlaces, followed);
+    m_followedAppended = followed && m_located.size() > qsizetype(m_locatedPlaces.size());
+    markLocated(now);
+}
+
+bool LiveMapBluetooth::locatedUnchanged(const QList<LiveMapAsset> &shown,
+                                        const std::vector<qsizetype> &changed)
+{
+    bool unchanged = true;
+    for (const qsizetype place : changed) {
+        const auto at = std::lower_bound(m_locatedPlaces.begin(), m_locatedPlaces.end(), place);
+        const bool was = at != m_locatedPlaces.end() && *at == place;
+        const bool is = shown[place].locatedBeacon().has_value();
+        if (!was && !is)
+            continue;
+        unchanged = false;
+        if (was && !is)
+            m_locatedPlaces.erase(at);
+        else if (is && !was)
+            m_locatedPlaces.insert(at, place);
+    }
+    return unchanged;
+}
+
+void LiveMapBluetooth::markLocated(const QDateTime &now)
+{
     m_markedSelection = m_screen.state().selectedId();
     m_markers.setAssetMarkers(bluetoothAssetMarkers(m_located, m_markedSelection, now));
+    m_markersChangeAt = bluetoothMarkersChangeAt(m_located, now);
     m_screen.map()->update();
 }
 
@@ -91,11 +134,8 @@ void LiveMapBluetooth::refresh()
         m_sightings.clear();
         m_sightingsAsset = selected;
     }
-    if (selected != m_markedSelection) {
-        m_markedSelection = selected;
-        m_markers.setAssetMarkers(
-            bluetoothAssetMarkers(m_located, selected, QDateTime::currentDateTimeUtc()));
-    }
+    if (selected != m_markedSelection)
+        markLocated(QDateTime::currentDateTimeUtc());
     updateLayers();
     updatePage();
 }
