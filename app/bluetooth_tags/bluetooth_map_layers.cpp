@@ -355,6 +355,21 @@ QList<BluetoothAssetMarker> bluetoothAssetMarkers(const QList<LiveMapAsset> &ass
     return markers;
 }
 
+bool bluetoothMarkersSameFor(const LiveMapAsset &before, const LiveMapAsset &after)
+{
+    // Records that share their tags hold them at one address.
+    if (&before.bluetoothBeacons() != &after.bluetoothBeacons() || before.id() != after.id()
+        || assetTitle(before) != assetTitle(after))
+        return false;
+    const std::optional<TaggedTool> &tag = after.locatedBeacon();
+    if (!tag)
+        return !before.locatedBeacon();
+    const auto own = [](const LiveMapAsset &asset) {
+        return asset.hasPosition() ? asset.mapPosition() : std::nullopt;
+    };
+    return (tag->position() == own(before)) == (tag->position() == own(after));
+}
+
 std::optional<QDateTime> bluetoothMarkersChangeAt(const QList<LiveMapAsset> &assets,
                                                   const QDateTime &now)
 {

@@ -61,6 +61,10 @@ std::vector<qsizetype> bluetoothLocatedPlaces(const QList<LiveMapAsset> &shown);
 QList<BluetoothAssetMarker> bluetoothAssetMarkers(const QList<LiveMapAsset> &assets,
                                                   const std::optional<QString> &selectedAssetId,
                                                   const QDateTime &now);
+// Whether the markers of `after`, a newer record of `before` that is not
+// the selected asset, are the same as those of `before`: the same tags,
+// title, and tag heard where its own GPS puts it or not.
+bool bluetoothMarkersSameFor(const LiveMapAsset &before, const LiveMapAsset &after);
 // The first moment after `now` at which a sighting of `assets` stops being
 // current, which may change their markers; none when none will.
 std::optional<QDateTime> bluetoothMarkersChangeAt(const QList<LiveMapAsset> &assets,

@@ -80,17 +80,19 @@ void LiveMapBluetooth::setAssets(const QList<LiveMapAsset> &shown,
                                  const std::optional<LiveMapAsset> &followed, const QDateTime &now,
                                  const std::vector<qsizetype> *changed)
 {
-    // The stream changes thousands of records a second, seldom a tagged one:
-    // the markers are made again only when a located asset changed, the
-    // selection moved, or a sighting stopped being current.
+    // The stream changes thousands of records a second, tagged ones among
+    // them, seldom in what their markers show: the markers are made again
+    // only when they would differ, the selection moved or a sighting stopped
+    // being current.
     const std::optional<QString> followedId
         = followed ? std::optional(followed->id()) : std::nullopt;
-    const bool sameFollowed = followedId == m_locatedFollowedId && !m_followedAppended;
-    if (changed && sameFollowed && shown.size() == m_shownSize && locatedUnchanged(shown, *changed)
+    const bool incremental = changed && followedId == m_locatedFollowedId && !m_followedAppended
+        && shown.size() == m_shownSize;
+    if (incremental && !takeChanges(shown, *changed)
         && m_markedSelection == m_screen.state().selectedId()
         && (!m_markersChangeAt || now < *m_markersChangeAt))
         return;
-    if (!changed || !sameFollowed || shown.size() != m_shownSize)
+    if (!incremental)
         m_locatedPlaces = bluetoothLocatedPlaces(shown);
     m_shownSize = shown.size();
     m_locatedFollowedId = followedId;
@@ -99,23 +101,33 @@ void LiveMapBluetooth::setAssets(const QList<LiveMapAsset> &shown,
     markLocated(now);
 }
 
-bool LiveMapBluetooth::locatedUnchanged(const QList<LiveMapAsset> &shown,
-                                        const std::vector<qsizetype> &changed)
+bool LiveMapBluetooth::takeChanges(const QList<LiveMapAsset> &shown,
+                                   const std::vector<qsizetype> &changed)
 {
-    bool unchanged = true;
+    const std::optional<QString> &selected = m_screen.state().selectedId();
+    bool markersChange = false;
     for (const qsizetype place : changed) {
+        const LiveMapAsset &asset = shown[place];
         const auto at = std::lower_bound(m_locatedPlaces.begin(), m_locatedPlaces.end(), place);
         const bool was = at != m_locatedPlaces.end() && *at == place;
-        const bool is = shown[place].locatedBeacon().has_value();
-        if (!was && !is)
-            continue;
-        unchanged = false;
-        if (was && !is)
+        const bool is = asset.locatedBeacon().has_value();
+        if (was && is) {
+            // The located list keeps the newest records, which taps hand on.
+            LiveMapAsset &kept = m_located[at - m_locatedPlaces.begin()];
+            markersChange
+                = markersChange || asset.id() == selected || !bluetoothMarkersSameFor(kept, asset);
+            kept = asset;
+        } else if (was) {
+            m_located.removeAt(at - m_locatedPlaces.begin());
             m_locatedPlaces.erase(at);
-        else if (is && !was)
+            markersChange = true;
+        } else if (is) {
+            m_located.insert(at - m_locatedPlaces.begin(), asset);
             m_locatedPlaces.insert(at, place);
+            markersChange = true;
+        }
     }
-    return unchanged;
+    return markersChange;
 }
 
 void LiveMapBluetooth::markLocated(const QDateTime &now)

@@ -62,9 +62,9 @@ private:
     void updateLayers();
     void placeBanner();
     QString tooltipFor(const QString &key) const;
-    // Whether the records at `changed` leave the located assets as they
-    // were; notes where they are now located.
-    bool locatedUnchanged(const QList<LiveMapAsset> &shown, const std::vector<qsizetype> &changed);
+    // Takes the records at `changed` into the located assets; whether
+    // their markers then differ.
+    bool takeChanges(const QList<LiveMapAsset> &shown, const std::vector<qsizetype> &changed);
     void markLocated(const QDateTime &now);
 
     LiveMapScreen &m_screen;

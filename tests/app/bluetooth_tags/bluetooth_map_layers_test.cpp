@@ -142,6 +142,22 @@ TEST(BluetoothAssetMarkersTest, timeChangesTheMarkersOnlyWhenASightingStopsBeing
     EXPECT_FALSE(bluetoothMarkersChangeAt(assets, *changeAt)) << "no sighting is current any more";
 }
 
+TEST(BluetoothAssetMarkersTest, aNewerRecordKeepsItsMarkersUnlessWhatTheyShowChanged)
+{
+    const LiveMapAsset before = tagged(u"1"_s, -27.0, {reader(10, -27.5, 60, true)});
+    ASSERT_TRUE(before.locatedBeacon());
+    const auto moved = [&](double latitude) {
+        return before.merge(
+            QJsonObject {{"location", QJsonObject {{"latitude", latitude}, {"longitude", 153.0}}}});
+    };
+    EXPECT_TRUE(bluetoothMarkersSameFor(before, moved(-27.1))) << "moved, still away from its tag";
+    EXPECT_FALSE(bluetoothMarkersSameFor(before, moved(-27.5)))
+        << "moved onto its tag's place, where its fleet marker stands for it";
+    EXPECT_FALSE(bluetoothMarkersSameFor(before, before.merge(QJsonObject {{"name", "Crane"}})));
+    EXPECT_FALSE(bluetoothMarkersSameFor(
+        before, before.merge(QJsonObject {{"bluetooth_beacons", QJsonArray {}}})));
+}
+
 TEST(BluetoothSightingsLayerTest, showsTheSelectedPinOnTopThenNumberOne)
 {
     BluetoothSightingsMapLayer layer;
