@@ -1,5 +1,5 @@
 // A frame of the live map with the demo platform's fleet grown to 20,000
-// assets, painted offscreen at 1600 x 1000: the marker layer plans the
+// and to 100,000 assets, painted offscreen at 1600 x 1000: the marker layer plans the
 // frame (culling, grouping, label placement, sprites) and paints it, as it
 // does on every camera move. The reference draws an antialiased shape per
 // asset instead, which is what the cached sprites save.
@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kFleetSize = 20000;
+constexpr int kLargeFleetSize = 100000;
 const QSize kFrame(1600, 1000);
 const LatLng kBrisbane {-27.4698, 153.0251};
 
@@ -24,44 +25,52 @@ struct Fleet
     FleetMarkerFactsList facts;
 };
 
-const Fleet &fleet()
+Fleet makeFleet(int size)
 {
-    static const Fleet fleet = [] {
-        DemoFleet demo;
-        demo.setPushInterval(std::chrono::milliseconds(0));
-        demo.regenerate(kFleetSize);
-        QList<LiveMapAsset> assets;
-        for (const QString &id : demo.assetIds())
-            assets.append(LiveMapAsset::fromJson(id, demo.asset(id)));
-        Fleet made;
-        made.markerList = fleetMarkerList(assets, std::nullopt);
-        made.facts = fleetMarkerFacts(made.markerList, QDateTime::currentDateTimeUtc());
-        return made;
-    }();
-    return fleet;
+    DemoFleet demo;
+    demo.setPushInterval(std::chrono::milliseconds(0));
+    demo.regenerate(size);
+    QList<LiveMapAsset> assets;
+    for (const QString &id : demo.assetIds())
+        assets.append(LiveMapAsset::fromJson(id, demo.asset(id)));
+    Fleet made;
+    made.markerList = fleetMarkerList(assets, std::nullopt);
+    made.facts = fleetMarkerFacts(made.markerList, QDateTime::currentDateTimeUtc());
+    return made;
 }
 
-FleetMarkerOptions options()
+const Fleet &fleet(int size = kFleetSize)
+{
+    static const Fleet fleet = makeFleet(kFleetSize);
+    if (size == kFleetSize)
+        return fleet;
+    static const Fleet large = makeFleet(kLargeFleetSize);
+    return large;
+}
+
+FleetMarkerOptions options(const Fleet &fleet)
 {
     FleetMarkerOptions made;
     made.labels = true;
     made.arrows = true;
     made.clustering = true;
-    made.selectedId = fleet().markerList[fleet().markerList.size() / 2].id();
+    made.selectedId = fleet.markerList[fleet.markerList.size() / 2].id();
     return made;
 }
 
-// Plans and paints one frame at `zoom` over Brisbane, the densest city.
+// Plans and paints one frame at `zoom` over Brisbane, the densest city, of a
+// fleet of `assets`.
 void BM_LiveMapFrame(benchmark::State &state)
 {
+    const Fleet &shown = fleet(int(state.range(1)));
     const MapTransform transform({kBrisbane, double(state.range(0))}, QSizeF(kFrame));
-    const FleetMarkerOptions frameOptions = options();
+    const FleetMarkerOptions frameOptions = options(shown);
     FleetMarkerOverlay overlay;
     QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
     qsizetype markers = 0;
     for (auto _ : state) {
         QList<FleetMarker> plan
-            = planFleetMarkers(fleet().markerList, fleet().facts, transform, frameOptions);
+            = planFleetMarkers(shown.markerList, shown.facts, transform, frameOptions);
         markers = plan.size();
         overlay.setMarkers(std::move(plan), frameOptions, true, Qt::white);
         QPainter painter(&frame);
@@ -71,9 +80,12 @@ void BM_LiveMapFrame(benchmark::State &state)
         benchmark::DoNotOptimize(frame.constBits());
     }
     state.counters["markers"] = double(markers);
-    state.counters["assets"] = double(fleet().markerList.size());
+    state.counters["assets"] = double(shown.markerList.size());
 }
-BENCHMARK(BM_LiveMapFrame)->Arg(6)->Arg(12)->Arg(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveMapFrame)
+    ->ArgNames({"zoom", "fleet"})
+    ->ArgsProduct({{6, 12, 15}, {kFleetSize, kLargeFleetSize}})
+    ->Unit(benchmark::kMillisecond);
 
 // The reference: every asset in view drawn as an antialiased dot on every
 // frame, without grouping or labels.
@@ -102,11 +114,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    runBenchmarksWithRatios(
-        &argc, argv,
-        {{"BM_LiveMapFrame/12", std::string("BM_AntialiasedShapePerAsset"),
-          "an antialiased shape per asset; goal: well under 0.1x"},
-         {"BM_LiveMapFrame/6", 8.0, "whole fleet; goal: under 1x (8 ms per frame)"},
-         {"BM_LiveMapFrame/12", 8.0, "one city; goal: under 1x (8 ms per frame)"},
-         {"BM_LiveMapFrame/15", 8.0, "streets, labels placed; goal: under 1x (8 ms per frame)"}});
+    std::vector<BenchRatio> ratios {{"BM_LiveMapFrame/zoom:12/fleet:20000",
+                                     std::string("BM_AntialiasedShapePerAsset"),
+                                     "an antialiased shape per asset; goal: well under 0.1x"}};
+    for (const int size : {kFleetSize, kLargeFleetSize}) {
+        const std::string fleetArg = "/fleet:" + std::to_string(size);
+        ratios.push_back({"BM_LiveMapFrame/zoom:6" + fleetArg, 8.0,
+                          "whole fleet; goal: under 1x (8 ms per frame)"});
+        ratios.push_back({"BM_LiveMapFrame/zoom:12" + fleetArg, 8.0,
+                          "one city; goal: under 1x (8 ms per frame)"});
+        ratios.push_back({"BM_LiveMapFrame/zoom:15" + fleetArg, 8.0,
+                          "streets, labels placed; goal: under 1x (8 ms per frame)"});
+    }
+    runBenchmarksWithRatios(&argc, argv, std::move(ratios));
 }

@@ -1,5 +1,6 @@
 // Opening a map tab on a large account: the demo platform, as a program of
-// its own, serves an account that sees 20,000 assets; each iteration opens a
+// its own, serves an account that sees 20,000 assets, then one that sees
+// 100,000; each iteration opens a
 // live map screen offscreen at 1600 x 1000 and stops at its first painted
 // frame with the fleet's markers. The figure runs from the moment the fleet
 // reply's last piece reached the UI thread; the time from the screen's first
@@ -28,12 +29,32 @@ using namespace std::chrono_literals;
 namespace {
 
 // The demo manager sees one client of three.
-constexpr int kPlatformAssets = 60000;
+constexpr int kClientsPerPlatform = 3;
 constexpr int kVisibleAssets = 20000;
+constexpr int kLargeVisibleAssets = 100000;
 constexpr double kGoalMilliseconds = 500;
-constexpr auto kOpenLimit = 60s;
+constexpr double kLargeGoalMilliseconds = 1000;
+constexpr auto kOpenLimit = 120s;
 
 QString g_cacheParent;
+std::unique_ptr<DemoPlatformProcess> g_platform;
+
+// The platform of the fleet size the running benchmark wants, started anew
+// when another size is wanted; what failed, or nothing.
+std::optional<QString> platformFor(int visibleAssets)
+{
+    static int serving = 0;
+    if (g_platform && serving == visibleAssets)
+        return std::nullopt;
+    g_platform.reset();
+    g_platform = std::make_unique<DemoPlatformProcess>();
+    serving = visibleAssets;
+    // The stream is not what this measures: a slow one stays out of the way.
+    const QStringList grown {QStringLiteral("--fleet-assets"),
+                             QString::number(visibleAssets * kClientsPerPlatform),
+                             QStringLiteral("--stream-rate"), QStringLiteral("1")};
+    return startBenchDemoPlatform(*g_platform, grown);
+}
 
 // Notes when the fleet reply last handed data to the UI thread: its end.
 class FleetReplyWatch : public QObject
@@ -66,6 +87,11 @@ private:
 
 void BM_OpenMapTabUntilFirstPaintedMarkers(benchmark::State &state)
 {
+    const int visibleAssets = int(state.range(0));
+    if (const std::optional<QString> failure = platformFor(visibleAssets)) {
+        state.SkipWithError(failure->toUtf8().constData());
+        return;
+    }
     for (auto _ : state) {
         BenchMapScreen bench(g_cacheParent);
         LiveMapScreen &screen = bench.screen;
@@ -76,7 +102,7 @@ void BM_OpenMapTabUntilFirstPaintedMarkers(benchmark::State &state)
         screen.show();
         const bool shown = awaitCondition(
             [&] {
-                return screen.state().data().assets().size() >= kVisibleAssets
+                return screen.state().data().assets().size() >= visibleAssets
                     && !screen.canvas().markers().isEmpty();
             },
             kOpenLimit);
@@ -100,6 +126,9 @@ void BM_OpenMapTabUntilFirstPaintedMarkers(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OpenMapTabUntilFirstPaintedMarkers)
+    ->ArgName("assets")
+    ->Arg(kVisibleAssets)
+    ->Arg(kLargeVisibleAssets)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -115,18 +144,14 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     g_cacheParent = home.path();
 
-    DemoPlatformProcess platform;
-    // The stream is not what this measures: a slow one stays out of the way.
-    const QStringList grown {QStringLiteral("--fleet-assets"), QString::number(kPlatformAssets),
-                             QStringLiteral("--stream-rate"), QStringLiteral("1")};
-    if (const std::optional<QString> failure = startBenchDemoPlatform(platform, grown))
-        return benchFailure("live_map_screen_bench", *failure);
-
     BenchRatioReporter reporter({
-        {"BM_OpenMapTabUntilFirstPaintedMarkers/iterations:3/manual_time", kGoalMilliseconds,
-         "goal: under 1x, 500 ms after the fleet reply arrived"},
+        {"BM_OpenMapTabUntilFirstPaintedMarkers/assets:20000/iterations:3/manual_time",
+         kGoalMilliseconds, "goal: under 1x, 500 ms after the fleet reply arrived"},
+        {"BM_OpenMapTabUntilFirstPaintedMarkers/assets:100000/iterations:3/manual_time",
+         kLargeGoalMilliseconds, "goal: under 1x, 1 s after the fleet reply arrived"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    g_platform.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -207,11 +207,18 @@ MapSprite pinSprite(const BeaconMapSighting &sighting, bool selected)
 QList<LiveMapAsset> bluetoothLocatedAssets(const QList<LiveMapAsset> &shown,
                                            const std::optional<LiveMapAsset> &followed)
 {
+    return bluetoothLocatedAssets(shown, bluetoothLocatedPlaces(shown), followed);
+}
+
+QList<LiveMapAsset> bluetoothLocatedAssets(const QList<LiveMapAsset> &shown,
+                                           const std::vector<qsizetype> &locatedPlaces,
+                                           const std::optional<LiveMapAsset> &followed)
+{
     QList<LiveMapAsset> located;
+    located.reserve(qsizetype(locatedPlaces.size()) + 1);
     bool followedSeen = false;
-    for (const LiveMapAsset &asset : shown) {
-        if (!asset.locatedBeacon())
-            continue;
+    for (const qsizetype place : locatedPlaces) {
+        const LiveMapAsset &asset = shown[place];
         located.append(asset);
         if (followed && asset.id() == followed->id())
             followedSeen = true;
@@ -221,6 +228,16 @@ QList<LiveMapAsset> bluetoothLocatedAssets(const QList<LiveMapAsset> &shown,
                         [&](const LiveMapAsset &asset) { return asset.id() == followed->id(); }))
         located.append(*followed);
     return located;
+}
+
+std::vector<qsizetype> bluetoothLocatedPlaces(const QList<LiveMapAsset> &shown)
+{
+    std::vector<qsizetype> places;
+    for (qsizetype place = 0; place < shown.size(); ++place) {
+        if (shown[place].locatedBeacon())
+            places.push_back(place);
+    }
+    return places;
 }
 
 QStringList BluetoothAssetMarker::assetIds() const
@@ -336,6 +353,37 @@ QList<BluetoothAssetMarker> bluetoothAssetMarkers(const QList<LiveMapAsset> &ass
         }
     }
     return markers;
+}
+
+bool bluetoothMarkersSameFor(const LiveMapAsset &before, const LiveMapAsset &after)
+{
+    // Records that share their tags hold them at one address.
+    if (&before.bluetoothBeacons() != &after.bluetoothBeacons() || before.id() != after.id()
+        || assetTitle(before) != assetTitle(after))
+        return false;
+    const std::optional<TaggedTool> &tag = after.locatedBeacon();
+    if (!tag)
+        return !before.locatedBeacon();
+    const auto own = [](const LiveMapAsset &asset) {
+        return asset.hasPosition() ? asset.mapPosition() : std::nullopt;
+    };
+    return (tag->position() == own(before)) == (tag->position() == own(after));
+}
+
+std::optional<QDateTime> bluetoothMarkersChangeAt(const QList<LiveMapAsset> &assets,
+                                                  const QDateTime &now)
+{
+    std::optional<QDateTime> first;
+    for (const LiveMapAsset &asset : assets) {
+        for (const TaggedTool &tag : asset.bluetoothBeacons()) {
+            for (const ToolReader &reader : tag.readers()) {
+                const std::optional<QDateTime> &until = reader.freshUntil();
+                if (until && *until > now && (!first || *until < *first))
+                    first = until;
+            }
+        }
+    }
+    return first;
 }
 
 void BluetoothAssetMarkerLayer::setAssetMarkers(QList<BluetoothAssetMarker> markers)

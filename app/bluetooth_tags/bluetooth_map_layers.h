@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // One asset heard at one place: `current` when `reader` hears the tag now.
 struct BluetoothMarkerEntry
@@ -45,6 +46,13 @@ struct BluetoothAssetMarker
 // located tag, and the followed one among them whatever the filters.
 QList<LiveMapAsset> bluetoothLocatedAssets(const QList<LiveMapAsset> &shown,
                                            const std::optional<LiveMapAsset> &followed);
+// The same with the places of `shown` that have a located tag known, as
+// bluetoothLocatedPlaces() gives them.
+QList<LiveMapAsset> bluetoothLocatedAssets(const QList<LiveMapAsset> &shown,
+                                           const std::vector<qsizetype> &locatedPlaces,
+                                           const std::optional<LiveMapAsset> &followed);
+// The places of `shown` whose assets have a located tag, ascending.
+std::vector<qsizetype> bluetoothLocatedPlaces(const QList<LiveMapAsset> &shown);
 
 // Where tagged assets were last heard, and for the selected asset every
 // receiver that hears one of its tags now; a marker per distinct point, in
@@ -52,6 +60,14 @@ QList<LiveMapAsset> bluetoothLocatedAssets(const QList<LiveMapAsset> &shown,
 // its fleet marker. Read at `now`.
 QList<BluetoothAssetMarker> bluetoothAssetMarkers(const QList<LiveMapAsset> &assets,
                                                   const std::optional<QString> &selectedAssetId,
+                                                  const QDateTime &now);
+// Whether the markers of `after`, a newer record of `before` that is not
+// the selected asset, are the same as those of `before`: the same tags,
+// title, and tag heard where its own GPS puts it or not.
+bool bluetoothMarkersSameFor(const LiveMapAsset &before, const LiveMapAsset &after);
+// The first moment after `now` at which a sighting of `assets` stops being
+// current, which may change their markers; none when none will.
+std::optional<QDateTime> bluetoothMarkersChangeAt(const QList<LiveMapAsset> &assets,
                                                   const QDateTime &now);
 
 // The Bluetooth asset markers as the map paints them: cards on stems over

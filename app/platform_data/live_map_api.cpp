@@ -10,7 +10,6 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -853,13 +852,10 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> LiveMapApi::connectStream(QString pa
     if (m_origin.port() != -1 && m_origin.port() != defaultPort(m_origin.scheme()))
         origin += u':' + QString::number(m_origin.port());
 
-    std::unique_ptr<QWebSocket> socket
+    std::unique_ptr<LiveMapSocket> stream
         = co_await detail::openNativeMapSocket(request, origin, m_timeouts.handshake);
-    if (!self || m_closed) {
-        socket->abort();
+    if (!self || m_closed)
         throw LiveMapStateException(kClosed);
-    }
-    std::unique_ptr<LiveMapSocket> stream = detail::wrapNativeMapSocket(socket.release());
     m_sockets.removeIf([](const QPointer<LiveMapSocket> &open) { return open.isNull(); });
     m_sockets.append(stream.get());
     co_return stream;

@@ -255,6 +255,15 @@ error_code readMember(od::value value, od::json_type type, LiveMapAssetMembers &
     }
 }
 
+// The walks are inlined whole, except under AddressSanitizer: g++ 12
+// then spends over twenty minutes optimising the checks of the asset walk,
+// and about a minute those of its parts.
+#ifdef __SANITIZE_ADDRESS__
+#define INLINED_WHOLE
+#else
+#define INLINED_WHOLE [[gnu::flatten]]
+#endif
+
 error_code validate(od::value value, int depth);
 
 error_code validateObject(od::object object, int depth)
@@ -270,8 +279,11 @@ error_code validateObject(od::object object, int depth)
 }
 
 // Reads every token of `value`, a value at nesting level `depth`, so that
-// nothing the walk skips goes unchecked.
-error_code validate(od::value value, int depth)
+// nothing the walk skips goes unchecked. Inlined whole, down to the
+// parser's own steps, as simdjson's walk is: most of a reply's values are
+// only checked, and each call between the pieces of the check cost more
+// than the piece.
+INLINED_WHOLE error_code validate(od::value value, int depth)
 {
     od::json_type type;
     SIMDJSON_TRY(value.type().get(type));
@@ -292,6 +304,13 @@ error_code validate(od::value value, int depth)
         SIMDJSON_TRY(validate(item, depth + 1));
     }
     return SUCCESS;
+}
+
+// The asset walk's check of a value it does not read: out of line, so that
+// the walk, inlined whole, stays small.
+[[gnu::noinline]] error_code validateMember(od::value value, int depth)
+{
+    return validate(value, depth);
 }
 
 // What the walk does with a member: values below Slot::slotCount name the
@@ -393,15 +412,6 @@ inline int locationAction(std::string_view key)
     }
 }
 
-// The asset walk is inlined whole, except under AddressSanitizer: g++ 12
-// then spends over twenty minutes optimising the checks of the whole, and
-// about a minute those of its parts.
-#ifdef __SANITIZE_ADDRESS__
-#define INLINED_WHOLE
-#else
-#define INLINED_WHOLE [[gnu::flatten]]
-#endif
-
 // The members of one asset object, taken as its walk validates it.
 class AssetWalk
 {
@@ -447,7 +457,7 @@ private:
         case kServiceReminders:
             return statusExtra(action, value, depth);
         case kOther:
-            return validate(value, depth);
+            return validateMember(value, depth);
         default:
             return scalar(value, depth, Slot(action));
         }
@@ -461,7 +471,7 @@ private:
             members.prestartIsObject = type == od::json_type::object;
         else
             members.hasServiceReminders = type == od::json_type::array;
-        return validate(value, depth);
+        return validateMember(value, depth);
     }
 
     error_code scalar(od::value value, int depth, Slot slot)
@@ -471,7 +481,7 @@ private:
         if (isScalar(type))
             return readMember(value, type, members, slot);
         irregular = true;
-        return validate(value, depth);
+        return validateMember(value, depth);
     }
 
     error_code location(od::value value, int depth)
@@ -480,7 +490,7 @@ private:
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
         if (type != od::json_type::object)
-            return validate(value, depth);
+            return validateMember(value, depth);
         members.locationIsObject = true;
         od::object object;
         SIMDJSON_TRY(value.get_object().get(object));
@@ -495,7 +505,7 @@ private:
             else if (action == kMovement)
                 members.locationHasMovement = true;
             SIMDJSON_TRY(action < Slot::slotCount ? scalar(member, depth + 1, Slot(action))
-                                                  : validate(member, depth + 1));
+                                                  : validateMember(member, depth + 1));
         }
         return SUCCESS;
     }
@@ -514,7 +524,8 @@ private:
         for (auto element : array) {
             od::value item;
             SIMDJSON_TRY(element.get(item));
-            SIMDJSON_TRY(first ? scalar(item, depth + 1, Slot::status) : validate(item, depth + 1));
+            SIMDJSON_TRY(first ? scalar(item, depth + 1, Slot::status)
+                               : validateMember(item, depth + 1));
             first = false;
         }
         return SUCCESS;
@@ -527,7 +538,7 @@ private:
         od::json_type type;
         SIMDJSON_TRY(value.type().get(type));
         if (type != od::json_type::array)
-            return validate(value, depth);
+            return validateMember(value, depth);
         const char *start = nullptr;
         SIMDJSON_TRY(value.current_location().get(start));
         od::array array;
@@ -561,7 +572,7 @@ private:
         if (isScalar(type))
             return readScalar(element, type, id);
         if (type != od::json_type::object)
-            return validate(element, depth);
+            return validateMember(element, depth);
         od::object object;
         SIMDJSON_TRY(element.get_object().get(object));
         for (auto field : object) {
@@ -573,7 +584,7 @@ private:
             if (key != "id" || !isScalar(type)) {
                 if (key == "id")
                     id = QJsonValue(QJsonValue::Undefined);
-                SIMDJSON_TRY(validate(member, depth + 1));
+                SIMDJSON_TRY(validateMember(member, depth + 1));
                 continue;
             }
             SIMDJSON_TRY(readScalar(member, type, id));
@@ -587,14 +598,14 @@ private:
         SIMDJSON_TRY(value.type().get(type));
         members.mayHaveBeacons = false;
         if (type != od::json_type::array)
-            return validate(value, depth);
+            return validateMember(value, depth);
         od::array array;
         SIMDJSON_TRY(value.get_array().get(array));
         for (auto element : array) {
             od::value item;
             SIMDJSON_TRY(element.get(item));
             members.mayHaveBeacons = true;
-            SIMDJSON_TRY(validate(item, depth + 1));
+            SIMDJSON_TRY(validateMember(item, depth + 1));
         }
         return SUCCESS;
     }

@@ -25,6 +25,8 @@ const QString kNotObject = QStringLiteral("Unexpected live map message.");
 class NativeMapSocket final : public LiveMapSocket
 {
 public:
+    // Takes `socket` before it opens: the frames that come with its
+    // handshake reach the stream too.
     explicit NativeMapSocket(QWebSocket *socket)
         : m_socket(socket)
         , m_messages(new LiveMapMessageStream(this))
@@ -43,9 +45,9 @@ public:
                         QStringLiteral("Live connection lost. Reconnecting…"))));
                 });
         connect(m_socket, &QWebSocket::disconnected, m_messages, &LiveMapMessageStream::finish);
-        if (m_socket->state() != QAbstractSocket::ConnectedState)
-            m_messages->finish();
     }
+
+    QWebSocket &webSocket() const { return *m_socket; }
 
     LiveMapMessageStream &messages() override { return *m_messages; }
 
@@ -228,14 +230,18 @@ void LiveMapMessageStream::deliver(const Event &event)
 
 namespace detail {
 
-QCoro::Task<std::unique_ptr<QWebSocket>>
+QCoro::Task<std::unique_ptr<LiveMapSocket>>
 openNativeMapSocket(QNetworkRequest request, QString origin,
                     std::chrono::milliseconds handshakeLimit)
 {
-    // Not parented to the api, which may go away during the handshake.
-    auto socket = std::make_unique<QWebSocket>(origin);
-    auto handshake = std::make_shared<Handshake>(socket.get(), handshakeLimit);
-    socket->open(request);
+    // Not parented to the api, which may go away during the handshake. The
+    // stream listens before the socket opens: the handshake's end resumes
+    // this on a later turn of the event loop, and frames that arrive with it
+    // are delivered before then.
+    auto stream = std::make_unique<NativeMapSocket>(new QWebSocket(origin));
+    QWebSocket &socket = stream->webSocket();
+    auto handshake = std::make_shared<Handshake>(&socket, handshakeLimit);
+    socket.open(request);
     if (handshake->outcome() == Handshake::Outcome::Pending)
         co_await qCoro(handshake.get(), &Handshake::settled);
 
@@ -244,7 +250,7 @@ openNativeMapSocket(QNetworkRequest request, QString origin,
         break;
     case Handshake::Outcome::TimedOut:
         // A late handshake never reaches anyone: the attempt is cut here.
-        socket->abort();
+        socket.abort();
         throw LiveMapException(QStringLiteral("Live connection timed out. Reconnecting…"));
     case Handshake::Outcome::SocketError:
         throw LiveMapException(QStringLiteral("Live connection lost. Reconnecting…"));
@@ -254,13 +260,8 @@ openNativeMapSocket(QNetworkRequest request, QString origin,
     case Handshake::Outcome::OtherError:
         throw LiveMapSocketException(handshake->errorString());
     }
-    socket->disconnect(handshake.get());
-    co_return socket;
-}
-
-std::unique_ptr<LiveMapSocket> wrapNativeMapSocket(QWebSocket *socket)
-{
-    return std::make_unique<NativeMapSocket>(socket);
+    socket.disconnect(handshake.get());
+    co_return stream;
 }
 
 QByteArray &LiveMessageDecoder::emptyText(qsizetype size)

@@ -126,20 +126,16 @@ public:
 };
 
 class QNetworkRequest;
-class QWebSocket;
 
 namespace detail {
 
-// Opens a platform stream's WebSocket; fails with the LiveMapException the
-// stream's caller shows ("Live connection timed out. Reconnecting…" after
-// `handshakeLimit`, and the like) or LiveMapSocketException.
-QCoro::Task<std::unique_ptr<QWebSocket>>
+// Opens a platform stream's WebSocket as a LiveMapSocket; fails with the
+// LiveMapException the stream's caller shows ("Live connection timed out.
+// Reconnecting…" after `handshakeLimit`, and the like) or
+// LiveMapSocketException.
+QCoro::Task<std::unique_ptr<LiveMapSocket>>
 openNativeMapSocket(QNetworkRequest request, QString origin,
                     std::chrono::milliseconds handshakeLimit);
-
-// The socket of an opened platform stream as a LiveMapSocket, which takes
-// ownership of it.
-std::unique_ptr<LiveMapSocket> wrapNativeMapSocket(QWebSocket *socket);
 
 // Decodes one stream's messages. Its buffers (the message's text and what its
 // entries view besides) are taken again for the next message once no one

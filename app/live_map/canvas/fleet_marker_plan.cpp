@@ -137,6 +137,36 @@ void placeLabels(QList<FleetMarker> &markers, const FleetMarkerOptions &options)
 
 namespace {
 
+// MapTransform::worldToView() inlined, to the bit: a plan projects every
+// asset of the fleet on every camera move, and the call and its rounding cost
+// more than the rest of culling. A point well within the copy of the world
+// in the middle of the view needs no rounding, which would give zero.
+class ViewProjection
+{
+public:
+    explicit ViewProjection(const MapTransform &transform)
+        : m_origin(transform.origin())
+        , m_scale(std::exp2(transform.camera().zoom))
+        , m_world(WebMercator::kTileSize * m_scale)
+        , m_middle(transform.viewSize().width() / 2)
+    { }
+
+    QPointF operator()(const QPointF &zoomZeroPixel) const
+    {
+        QPointF view = zoomZeroPixel * m_scale - m_origin;
+        const double fromMiddle = view.x() - m_middle;
+        if (!(std::abs(fromMiddle) < m_world / 4))
+            view.rx() -= std::round(fromMiddle / m_world) * m_world;
+        return view;
+    }
+
+private:
+    QPointF m_origin;
+    double m_scale;
+    double m_world;
+    double m_middle;
+};
+
 FleetMarkerFacts factsOf(const LiveMapAsset &asset, const QDateTime &now, qint64 nowMs)
 {
     const LatLng position = latLngOf(asset);
@@ -517,8 +547,14 @@ void FleetMarkerViewPlaces::findAll(const FleetMarkerFactsList &facts,
     m_pending.clear();
     m_places.clear();
     const std::optional<QRectF> area = cullingArea(facts.size(), transform);
+    if (!area) {
+        m_places.resize(std::size_t(facts.size()));
+        std::iota(m_places.begin(), m_places.end(), qsizetype(0));
+        return;
+    }
+    const ViewProjection toView(transform);
     for (qsizetype place = 0; place < facts.size(); ++place) {
-        if (!area || assetClusterViewportHolds(*area, transform.worldToView(facts.at(place).world)))
+        if (assetClusterViewportHolds(*area, toView(facts[place].world)))
             m_places.push_back(place);
     }
 }
@@ -549,8 +585,9 @@ QList<FleetMarker> planFleetMarkers(const QList<LiveMapAsset> &markerList,
                    scratch.mattering.cend(), std::back_inserter(places));
     scratch.points.resize(places.size());
     scratch.single.resize(places.size());
+    const ViewProjection toView(transform);
     for (std::size_t at = 0; at < places.size(); ++at) {
-        scratch.points[at] = transform.worldToView(known[places[at]].world);
+        scratch.points[at] = toView(known[places[at]].world);
         scratch.single[at] = scratch.matters[std::size_t(places[at])];
     }
     const bool clustering = options.clustering && transform.camera().zoom <= kFleetGroupingMaxZoom;

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -75,11 +77,64 @@ LiveMapBluetooth::~LiveMapBluetooth()
 }
 
 void LiveMapBluetooth::setAssets(const QList<LiveMapAsset> &shown,
-                                 const std::optional<LiveMapAsset> &followed, const QDateTime &now)
+                                 const std::optional<LiveMapAsset> &followed, const QDateTime &now,
+                                 const std::vector<qsizetype> *changed)
 {
-    m_located = bluetoothLocatedAssets(shown, followed);
+    // The stream changes thousands of records a second, tagged ones among
+    // them, seldom in what their markers show: the markers are made again
+    // only when they would differ, the selection moved or a sighting stopped
+    // being current.
+    const std::optional<QString> followedId
+        = followed ? std::optional(followed->id()) : std::nullopt;
+    const bool incremental = changed && followedId == m_locatedFollowedId && !m_followedAppended
+        && shown.size() == m_shownSize;
+    if (incremental && !takeChanges(shown, *changed)
+        && m_markedSelection == m_screen.state().selectedId()
+        && (!m_markersChangeAt || now < *m_markersChangeAt))
+        return;
+    if (!incremental)
+        m_locatedPlaces = bluetoothLocatedPlaces(shown);
+    m_shownSize = shown.size();
+    m_locatedFollowedId = followedId;
+    m_located = bluetoothLocatedAssets(shown, m_locatedPlaces, followed);
+    m_followedAppended = followed && m_located.size() > qsizetype(m_locatedPlaces.size());
+    markLocated(now);
+}
+
+bool LiveMapBluetooth::takeChanges(const QList<LiveMapAsset> &shown,
+                                   const std::vector<qsizetype> &changed)
+{
+    const std::optional<QString> &selected = m_screen.state().selectedId();
+    bool markersChange = false;
+    for (const qsizetype place : changed) {
+        const LiveMapAsset &asset = shown[place];
+        const auto at = std::lower_bound(m_locatedPlaces.begin(), m_locatedPlaces.end(), place);
+        const bool was = at != m_locatedPlaces.end() && *at == place;
+        const bool is = asset.locatedBeacon().has_value();
+        if (was && is) {
+            // The located list keeps the newest records, which taps hand on.
+            LiveMapAsset &kept = m_located[at - m_locatedPlaces.begin()];
+            markersChange
+                = markersChange || asset.id() == selected || !bluetoothMarkersSameFor(kept, asset);
+            kept = asset;
+        } else if (was) {
+            m_located.removeAt(at - m_locatedPlaces.begin());
+            m_locatedPlaces.erase(at);
+            markersChange = true;
+        } else if (is) {
+            m_located.insert(at - m_locatedPlaces.begin(), asset);
+            m_locatedPlaces.insert(at, place);
+            markersChange = true;
+        }
+    }
+    return markersChange;
+}
+
+void LiveMapBluetooth::markLocated(const QDateTime &now)
+{
     m_markedSelection = m_screen.state().selectedId();
     m_markers.setAssetMarkers(bluetoothAssetMarkers(m_located, m_markedSelection, now));
+    m_markersChangeAt = bluetoothMarkersChangeAt(m_located, now);
     m_screen.map()->update();
 }
 
@@ -91,11 +146,8 @@ void LiveMapBluetooth::refresh()
         m_sightings.clear();
         m_sightingsAsset = selected;
     }
-    if (selected != m_markedSelection) {
-        m_markedSelection = selected;
-        m_markers.setAssetMarkers(
-            bluetoothAssetMarkers(m_located, selected, QDateTime::currentDateTimeUtc()));
-    }
+    if (selected != m_markedSelection)
+        markLocated(QDateTime::currentDateTimeUtc());
     updateLayers();
     updatePage();
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <vector>
 
 class AssetBluetoothPage;
 class AssetInspectorPageState;
@@ -29,9 +30,11 @@ public:
     LiveMapBluetooth(LiveMapScreen &screen, QString mapboxHost);
     ~LiveMapBluetooth() override;
 
-    // The assets the map shows (with the followed one), at `now`.
+    // The assets the map shows (with the followed one), at `now`; `changed`,
+    // when known, the places of `shown` whose records changed since the
+    // last call, which then reads only those.
     void setAssets(const QList<LiveMapAsset> &shown, const std::optional<LiveMapAsset> &followed,
-                   const QDateTime &now);
+                   const QDateTime &now, const std::vector<qsizetype> *changed = nullptr);
     // The selection or the fleet changed.
     void refresh();
     // The inspector's Bluetooth tab of the selected asset.
@@ -59,6 +62,10 @@ private:
     void updateLayers();
     void placeBanner();
     QString tooltipFor(const QString &key) const;
+    // Takes the records at `changed` into the located assets; whether
+    // their markers then differ.
+    bool takeChanges(const QList<LiveMapAsset> &shown, const std::vector<qsizetype> &changed);
+    void markLocated(const QDateTime &now);
 
     LiveMapScreen &m_screen;
     QString m_mapboxHost;
@@ -66,6 +73,15 @@ private:
     // The asset the sightings were put on the map for.
     std::optional<QString> m_sightingsAsset;
     QList<LiveMapAsset> m_located;
+    // Where in the shown list the located assets are, ascending, while it
+    // has `m_shownSize` records; the followed asset counted apart.
+    std::vector<qsizetype> m_locatedPlaces;
+    qsizetype m_shownSize = -1;
+    std::optional<QString> m_locatedFollowedId;
+    bool m_followedAppended = false;
+    // When a sighting of the located assets stops being current, which
+    // changes their markers; none when none will.
+    std::optional<QDateTime> m_markersChangeAt;
     std::optional<QString> m_markedSelection;
     BluetoothAssetMarkerLayer m_markers;
     BluetoothSightingsMapLayer m_pins;

@@ -79,7 +79,7 @@ void LiveMapScreen::updateMarkers()
                                       [](const LiveMapAsset &a) { return a.hasMapPosition(); });
     m_canvas->setAssets(shown, m_state->followedAsset(), now, changed ? &*changed : nullptr);
     if (m_bluetooth)
-        m_bluetooth->setAssets(shown, m_state->followedAsset(), now);
+        m_bluetooth->setAssets(shown, m_state->followedAsset(), now, changed ? &*changed : nullptr);
     m_markersFleetRevision = fleetItself ? std::optional(data.revision()) : std::nullopt;
     m_canvas->setFlashOn(m_state->blinkOn().value());
     m_state->_syncBlinkTimer(m_canvas->anyBlinking());

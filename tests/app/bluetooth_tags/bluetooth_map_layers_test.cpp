@@ -123,6 +123,41 @@ TEST(BluetoothAssetMarkersTest, aReadingWithoutATimeSaysOnlyWhoHeardIt)
     EXPECT_EQ(markers[0].tooltip(kNow).section(u'\n', 1, 1), u"Last seen by Receiver 10");
 }
 
+TEST(BluetoothAssetMarkersTest, timeChangesTheMarkersOnlyWhenASightingStopsBeingCurrent)
+{
+    const QList<LiveMapAsset> assets {
+        tagged(u"1"_s, std::nullopt, {reader(10, -27.5, 60, true), reader(11, -27.6, 30, false)}),
+        tagged(u"2"_s, std::nullopt, {reader(12, -27.7, 60, false)})};
+    const std::optional<QDateTime> changeAt = bluetoothMarkersChangeAt(assets, kNow);
+    ASSERT_TRUE(changeAt);
+    EXPECT_EQ(*changeAt, QDateTime::fromString(iso(-600), Qt::ISODateWithMs));
+    const auto currents = [&](const QDateTime &at) {
+        QList<bool> flags;
+        for (const BluetoothAssetMarker &marker : bluetoothAssetMarkers(assets, u"1"_s, at))
+            flags.append(marker.representative().current);
+        return flags;
+    };
+    EXPECT_EQ(currents(changeAt->addMSecs(-1)), currents(kNow));
+    EXPECT_NE(currents(*changeAt), currents(kNow));
+    EXPECT_FALSE(bluetoothMarkersChangeAt(assets, *changeAt)) << "no sighting is current any more";
+}
+
+TEST(BluetoothAssetMarkersTest, aNewerRecordKeepsItsMarkersUnlessWhatTheyShowChanged)
+{
+    const LiveMapAsset before = tagged(u"1"_s, -27.0, {reader(10, -27.5, 60, true)});
+    ASSERT_TRUE(before.locatedBeacon());
+    const auto moved = [&](double latitude) {
+        return before.merge(
+            QJsonObject {{"location", QJsonObject {{"latitude", latitude}, {"longitude", 153.0}}}});
+    };
+    EXPECT_TRUE(bluetoothMarkersSameFor(before, moved(-27.1))) << "moved, still away from its tag";
+    EXPECT_FALSE(bluetoothMarkersSameFor(before, moved(-27.5)))
+        << "moved onto its tag's place, where its fleet marker stands for it";
+    EXPECT_FALSE(bluetoothMarkersSameFor(before, before.merge(QJsonObject {{"name", "Crane"}})));
+    EXPECT_FALSE(bluetoothMarkersSameFor(
+        before, before.merge(QJsonObject {{"bluetooth_beacons", QJsonArray {}}})));
+}
+
 TEST(BluetoothSightingsLayerTest, showsTheSelectedPinOnTopThenNumberOne)
 {
     BluetoothSightingsMapLayer layer;

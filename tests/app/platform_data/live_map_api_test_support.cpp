@@ -55,6 +55,8 @@ void installProbeRoutes(DemoPlatform &platform)
         FrameProbe &probe = state->feature<FrameProbe>();
         probe.upgrades.append(request);
         probe.sockets.append(socket);
+        for (const QString &message : std::as_const(probe.greeting))
+            socket->sendTextMessage(message);
     };
     const auto gate = [state](const DemoRequest &) -> std::optional<DemoResponse> {
         const FrameProbe &probe = state->feature<FrameProbe>();

@@ -41,6 +41,9 @@ struct FrameProbe
     QList<DemoRequest> upgrades;
     QList<QPointer<QWebSocket>> sockets;
     std::optional<int> refuseUpgrade;
+    // Sent the moment a socket opens, as a platform may right behind its
+    // handshake.
+    QStringList greeting;
 };
 
 // Paths the probe answers for GET and POST. The platform paths are among

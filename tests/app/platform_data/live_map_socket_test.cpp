@@ -83,6 +83,22 @@ TEST_F(LiveMapSocketTest, opensWithTheSessionAndDeliversDecodedObjects)
     EXPECT_TRUE(awaitCondition([&] { return received.done; }));
 }
 
+TEST_F(LiveMapSocketTest, keepsWhatThePlatformSendsRightBehindTheHandshake)
+{
+    probe().greeting = {QStringLiteral(R"({"rpm":800})"), QStringLiteral(R"({"rpm":810})")};
+    const std::unique_ptr<LiveMapSocket> socket = awaitTask(api->connectCan(QStringLiteral("7")));
+    ASSERT_TRUE(socket);
+    QWebSocket *server = serverSide();
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(awaitCondition([&] { return server->bytesToWrite() == 0; }));
+    received.listenTo(*socket, &receiver);
+    server->sendTextMessage(QStringLiteral(R"({"rpm":820})"));
+    ASSERT_TRUE(awaitCondition([&] { return received.events.size() == 3; }));
+    EXPECT_EQ(received.events,
+              QStringList({QStringLiteral(R"({"rpm":800})"), QStringLiteral(R"({"rpm":810})"),
+                           QStringLiteral(R"({"rpm":820})")}));
+}
+
 TEST_F(LiveMapSocketTest, closeEndsTheStreamOnBothSides)
 {
     const std::unique_ptr<LiveMapSocket> socket = awaitTask(api->connectAssetControlChanges());
