@@ -109,12 +109,23 @@ public:
         const QByteArray target = QFile::encodeName(name);
         const QByteArray temporary
             = target + '.' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + ".tmp";
-        const int fd = ::openat(m_fd, temporary.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        // A file without a name until it is whole costs the folder no entry
+        // while it is written, and leaves nothing behind on a crash.
+        int fd = ::openat(m_fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        const bool unnamed = fd >= 0;
+        if (!unnamed)
+            fd = ::openat(m_fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
         if (fd < 0)
             fileFailure(QStringLiteral("Could not write"), pathOf(temporary));
-        const bool written
+        bool written
             = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+        if (written && unnamed) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            written = ::linkat(AT_FDCWD, self.constData(), m_fd, temporary.constData(),
+                               AT_SYMLINK_FOLLOW)
+                == 0;
+        }
         const bool closed = ::close(fd) == 0;
         if (!written || !closed
             || ::renameat(m_fd, temporary.constData(), m_fd, target.constData()) != 0) {
