@@ -55,12 +55,13 @@ void makePrivateFolder(const QString &path)
     QFile::setPermissions(path, kPrivateFolder);
 }
 
-bool plainFileWithin(int folder, const char *name, qint64 limit)
+bool plainFileWithin(int folder, const char *name, qint64 limit, int flags = 0)
 {
     struct stat info
     {
     };
-    return ::fstatat(folder, name, &info, 0) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit;
+    return ::fstatat(folder, name, &info, flags) == 0 && S_ISREG(info.st_mode)
+        && info.st_size <= limit;
 }
 
 // One draft's folder, held open for a save: every file of it is reached by
@@ -93,7 +94,8 @@ public:
         }
         while (const dirent *entry = ::readdir(dir)) {
             const bool plain = entry->d_type == DT_UNKNOWN
-                ? plainFileWithin(m_fd, entry->d_name, std::numeric_limits<qint64>::max())
+                ? plainFileWithin(m_fd, entry->d_name, std::numeric_limits<qint64>::max(),
+                                  AT_SYMLINK_NOFOLLOW)
                 : entry->d_type == DT_REG;
             if (plain)
                 names.append(QFile::decodeName(entry->d_name));
@@ -109,26 +111,9 @@ public:
         const QByteArray target = QFile::encodeName(name);
         const QByteArray temporary
             = target + '.' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + ".tmp";
-        // A file without a name until it is whole costs the folder no entry
-        // while it is written, and leaves nothing behind on a crash.
-        int fd = ::openat(m_fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        const bool unnamed = fd >= 0;
-        if (!unnamed)
-            fd = ::openat(m_fd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
-        if (fd < 0)
+        if (!writeUnnamed(temporary, bytes) && !writeNamed(temporary, bytes))
             fileFailure(QStringLiteral("Could not write"), pathOf(temporary));
-        bool written
-            = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
-        if (written && unnamed) {
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-            written = ::linkat(AT_FDCWD, self.constData(), m_fd, temporary.constData(),
-                               AT_SYMLINK_FOLLOW)
-                == 0;
-        }
-        const bool closed = ::close(fd) == 0;
-        if (!written || !closed
-            || ::renameat(m_fd, temporary.constData(), m_fd, target.constData()) != 0) {
+        if (::renameat(m_fd, temporary.constData(), m_fd, target.constData()) != 0) {
             ::unlinkat(m_fd, temporary.constData(), 0);
             fileFailure(QStringLiteral("Could not write"), pathOf(target));
         }
@@ -139,9 +124,42 @@ public:
         return ::unlinkat(m_fd, QFile::encodeName(name).constData(), 0) == 0;
     }
 
-    QString path() const { return m_path; }
-
 private:
+    // A file without a name until it is whole costs the folder no entry
+    // while it is written and leaves nothing behind on a crash; where the
+    // file system cannot make one, false.
+    bool writeUnnamed(const QByteArray &name, const QByteArray &bytes) const
+    {
+        const int fd = ::openat(m_fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            return false;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        const bool linked = flushed(fd, bytes)
+            && ::linkat(AT_FDCWD, self.constData(), m_fd, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+        const bool closed = ::close(fd) == 0;
+        if (linked && !closed)
+            ::unlinkat(m_fd, name.constData(), 0);
+        return linked && closed;
+    }
+
+    bool writeNamed(const QByteArray &name, const QByteArray &bytes) const
+    {
+        const int fd = ::openat(m_fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            return false;
+        const bool written = flushed(fd, bytes);
+        if (::close(fd) == 0 && written)
+            return true;
+        ::unlinkat(m_fd, name.constData(), 0);
+        return false;
+    }
+
+    static bool flushed(int fd, const QByteArray &bytes)
+    {
+        return ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    }
+
     static bool writeAll(int fd, const QByteArray &bytes)
     {
         const char *at = bytes.constData();
@@ -167,8 +185,8 @@ private:
     int m_fd;
 };
 
-// A copy of at most `limit` bytes, or a failure: what the folder holds
-// stays within what a load accepts.
+// A whole copy within the photo limit, or a failure: what the folder
+// holds stays within what a load accepts.
 void copyPhoto(const QString &source, const DraftFolder &folder, const QString &name)
 {
     QFile in(source);
