@@ -1,6 +1,7 @@
 #include "app/native_hub/native_hub_api.h"
 
 #include "app/native_hub/native_hub_json.h"
+#include "app/native_hub/native_hub_reply.h"
 #include "app/platform_data/live_map_api.h"
 
 #include <QJsonArray>
@@ -97,7 +98,10 @@ QCoro::Task<NativeInboxPage> NativeHubApi::inbox(InboxRequest request, LiveMapCo
         query.append({u"id"_s, *request.id});
     if (clientId)
         query.append({u"client_id"_s, *clientId});
-    const QJsonObject reply = co_await apiOf(shared->api).getJson(kInboxPath, query, context);
+    LiveMapRequestOptions options {.query = std::move(query), .context = std::move(context)};
+    const LiveMapResponse response
+        = co_await apiOf(shared->api).request("GET", kInboxPath, std::move(options));
+    const QJsonObject reply = readNativeHubReply(response.body);
     verifyNativeHubReply(reply, shared->websiteUserId);
     verifyScope(reply, clientId);
     co_return NativeInboxPage::fromJson(reply);
@@ -207,8 +211,10 @@ NativeHubApi::notificationStatistics(NativeNotificationStatisticsAction action,
     LiveMapQuery parameters;
     for (const auto &[key, value] : query.parameters(action))
         parameters.append({key, value});
-    const QJsonObject reply
-        = co_await apiOf(shared->api).getJson(kStatisticsPath, parameters, context);
+    LiveMapRequestOptions options {.query = std::move(parameters), .context = std::move(context)};
+    const LiveMapResponse response
+        = co_await apiOf(shared->api).request("GET", kStatisticsPath, std::move(options));
+    const QJsonObject reply = readNativeHubReply(response.body);
     verifyNativeHubReply(reply, shared->websiteUserId);
     const NativeNotificationStatistics statistics = NativeNotificationStatistics::fromJson(reply);
     statistics.verify(action, query);

@@ -19,15 +19,16 @@ const QString kActionPath = u"Invalid native action path."_s;
 
 constexpr qint64 kMaxIdentifier = 2147483647;
 
+// Inbox bodies run to 8,000 characters a hundred times a page: the scan
+// has no early exit, so that the compiler runs it a vector at a time.
 bool hasControl(QStringView text, bool multiLine)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x20)
-            continue;
-        if (!multiLine || c.unicode() == 0)
-            return true;
-    }
-    return false;
+    if (multiLine)
+        return text.contains(QChar(0));
+    bool any = false;
+    for (const QChar c : text)
+        any |= c.unicode() < 0x20;
+    return any;
 }
 
 QString checkedText(const QJsonValue &value, qsizetype maximum, bool multiLine)
