@@ -1,9 +1,10 @@
 #include "app/native_hub/native_hub_reply.h"
 
-#include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_json_walk.h"
+#include "app/platform_data/live_map_reply_json.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <simdjson.h>
 
@@ -88,9 +89,9 @@ QJsonObject readNativeHubReply(const QByteArray &body)
     element root;
     if (threadParser().parse(text.constData(), std::size_t(body.size()), false).get(root)
         || root.type() != element_type::OBJECT) {
-        LiveMapResponse response;
-        response.body = body;
-        return LiveMapApi::decodeJson(response);
+        // The platform client's own road, as LiveMapApi::decodeJson takes it.
+        detail::requireJsonObjectText(body);
+        return QJsonDocument::fromJson(body).object();
     }
     return qtValue(root).toObject();
 }
