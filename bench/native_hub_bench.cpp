@@ -248,7 +248,8 @@ BENCHMARK(BM_QtParseInboxPage)->Unit(benchmark::kMillisecond);
 void BM_ReadInboxPage(benchmark::State &state)
 {
     for (auto _ : state) {
-        const NativeInboxPage read = NativeInboxPage::fromJson(readNativeHubReply(page()));
+        const NativeHubItemsReply reply = readNativeInboxReply(page());
+        const NativeInboxPage read = NativeInboxPage::fromJson(reply.object, *reply.items);
         benchmark::DoNotOptimize(read.items.size());
     }
 }

@@ -101,10 +101,11 @@ QCoro::Task<NativeInboxPage> NativeHubApi::inbox(InboxRequest request, LiveMapCo
     LiveMapRequestOptions options {.query = std::move(query), .context = std::move(context)};
     const LiveMapResponse response
         = co_await apiOf(shared->api).request("GET", kInboxPath, std::move(options));
-    const QJsonObject reply = readNativeHubReply(response.body);
-    verifyNativeHubReply(reply, shared->websiteUserId);
-    verifyScope(reply, clientId);
-    co_return NativeInboxPage::fromJson(reply);
+    const NativeHubItemsReply reply = readNativeInboxReply(response.body);
+    verifyNativeHubReply(reply.object, shared->websiteUserId);
+    verifyScope(reply.object, clientId);
+    co_return reply.items ? NativeInboxPage::fromJson(reply.object, *reply.items)
+                          : NativeInboxPage::fromJson(reply.object);
 }
 
 QCoro::Task<NativeInboxPage> NativeHubApi::updateInbox(QStringList ids,

@@ -8,6 +8,9 @@
 
 #include <simdjson.h>
 
+#include <span>
+#include <string_view>
+
 namespace {
 
 using simdjson::dom::element;
@@ -37,6 +40,25 @@ QJsonValue textValue(std::string_view utf8)
     return textOf(utf8);
 }
 
+QJsonValue qtValue(const element &value);
+
+// An ASCII key goes in as it stands, as texts do.
+void insertMember(QJsonObject &members, std::string_view key, const QJsonValue &value)
+{
+    if (isAscii(key))
+        members.insert(QLatin1StringView(key.data(), qsizetype(key.size())), value);
+    else
+        members.insert(textOf(key), value);
+}
+
+QJsonObject qtObject(const simdjson::dom::object &object)
+{
+    QJsonObject members;
+    for (const simdjson::dom::key_value_pair member : object)
+        insertMember(members, member.key, qtValue(member.value));
+    return members;
+}
+
 QJsonValue qtValue(const element &value)
 {
     switch (value.type()) {
@@ -59,15 +81,116 @@ QJsonValue qtValue(const element &value)
             items.append(qtValue(item));
         return items;
     }
-    case element_type::OBJECT: {
-        QJsonObject members;
-        const simdjson::dom::object object = value.get_object().value_unsafe();
-        for (const simdjson::dom::key_value_pair member : object)
-            members.insert(textOf(member.key), qtValue(member.value));
-        return members;
-    }
+    case element_type::OBJECT:
+        return qtObject(value.get_object().value_unsafe());
     }
     return QJsonValue(QJsonValue::Undefined);
+}
+
+QByteArrayView keyOf(std::string_view key)
+{
+    return QByteArrayView(key.data(), qsizetype(key.size()));
+}
+
+NativeHubActionValues actionValues(const simdjson::dom::object &object)
+{
+    NativeHubActionValues values;
+    for (const simdjson::dom::key_value_pair member : object) {
+        if (QJsonValue *slot = values.slot(keyOf(member.key)))
+            *slot = qtValue(member.value);
+    }
+    return values;
+}
+
+NativeHubActionRows actionRows(const element &value)
+{
+    NativeHubActionRows found;
+    found.list = value.type() == element_type::ARRAY;
+    if (!found.list) {
+        found.other = qtValue(value);
+        return found;
+    }
+    const simdjson::dom::array array = value.get_array().value_unsafe();
+    for (const element action : array) {
+        if (action.type() == element_type::OBJECT)
+            found.rows.append(actionValues(action.get_object().value_unsafe()));
+        else
+            found.rows.append(qtValue(action));
+    }
+    return found;
+}
+
+// A repeated member counts as sent last: each one replaces what an earlier
+// one left.
+NativeInboxItemValues itemValues(const simdjson::dom::object &object)
+{
+    NativeInboxItemValues values;
+    for (const simdjson::dom::key_value_pair member : object) {
+        if (member.key == "actions") {
+            values.actionRows = actionRows(member.value);
+            continue;
+        }
+        if (member.key == "edit_action") {
+            values.editValues.reset();
+            if (member.value.type() == element_type::OBJECT)
+                values.editValues = actionValues(member.value.get_object().value_unsafe());
+            else
+                values.editAction = qtValue(member.value);
+            continue;
+        }
+        if (QJsonValue *slot = values.slot(keyOf(member.key)))
+            *slot = qtValue(member.value);
+    }
+    return values;
+}
+
+// The inbox items of an array, each object's members in its values.
+NativeInboxItemRows itemRows(const element &value)
+{
+    NativeInboxItemRows found;
+    found.list = value.type() == element_type::ARRAY;
+    if (!found.list) {
+        found.other = qtValue(value);
+        return found;
+    }
+    const simdjson::dom::array array = value.get_array().value_unsafe();
+    for (const element item : array) {
+        if (item.type() != element_type::OBJECT) {
+            found.rows.append(qtValue(item));
+            continue;
+        }
+        found.rows.append(itemValues(item.get_object().value_unsafe()));
+    }
+    return found;
+}
+
+// An object as qtValue makes it, but for the items at `path` under it,
+// which go to `items`.
+QJsonObject objectWithout(const simdjson::dom::object &object,
+                          std::span<const std::string_view> path, NativeInboxItemRows &items)
+{
+    QJsonObject members;
+    for (const simdjson::dom::key_value_pair member : object) {
+        if (member.key != path.front()) {
+            members.insert(textOf(member.key), qtValue(member.value));
+            continue;
+        }
+        // A repeated member counts as sent last, and so do the items in it.
+        members.remove(textOf(member.key));
+        items = {};
+        if (path.size() == 1) {
+            items = itemRows(member.value);
+            continue;
+        }
+        if (member.value.type() != element_type::OBJECT) {
+            members.insert(textOf(member.key), qtValue(member.value));
+            continue;
+        }
+        members.insert(
+            textOf(member.key),
+            objectWithout(member.value.get_object().value_unsafe(), path.subspan(1), items));
+    }
+    return members;
 }
 
 simdjson::dom::parser &threadParser()
@@ -77,21 +200,57 @@ simdjson::dom::parser &threadParser()
     return parser;
 }
 
+// The root object, or none when the parse does not take the body whole as
+// one: the parse refuses all that the platform client's check refuses (Qt's
+// reader takes text that is not JSON), to the same depth, and what it does
+// not take is refused by that check or is a document only Qt's reader
+// holds (an integer beyond 64 bits).
+std::optional<simdjson::dom::object> parsedObject(const QByteArray &text, qsizetype size)
+{
+    element root;
+    if (threadParser().parse(text.constData(), std::size_t(size), false).get(root)
+        || root.type() != element_type::OBJECT)
+        return std::nullopt;
+    return root.get_object().value_unsafe();
+}
+
+// The platform client's own road, as LiveMapApi::decodeJson takes it.
+QJsonObject qtReply(const QByteArray &body)
+{
+    detail::requireJsonObjectText(body);
+    return QJsonDocument::fromJson(body).object();
+}
+
+NativeHubItemsReply itemsReply(const QByteArray &body, std::span<const std::string_view> path)
+{
+    const QByteArray text = detail::paddedJsonText(body);
+    const std::optional<simdjson::dom::object> root = parsedObject(text, body.size());
+    if (!root)
+        return {qtReply(body), std::nullopt};
+    NativeHubItemsReply reply {{}, NativeInboxItemRows {}};
+    reply.object = objectWithout(*root, path, *reply.items);
+    return reply;
+}
+
 } // namespace
 
 QJsonObject readNativeHubReply(const QByteArray &body)
 {
-    // The parse refuses all that the platform client's check refuses (Qt's
-    // reader takes text that is not JSON), to the same depth; what it does
-    // not take is refused by that check or is a document only Qt's reader
-    // holds (an integer beyond 64 bits).
     const QByteArray text = detail::paddedJsonText(body);
-    element root;
-    if (threadParser().parse(text.constData(), std::size_t(body.size()), false).get(root)
-        || root.type() != element_type::OBJECT) {
-        // The platform client's own road, as LiveMapApi::decodeJson takes it.
-        detail::requireJsonObjectText(body);
-        return QJsonDocument::fromJson(body).object();
-    }
-    return qtValue(root).toObject();
+    const std::optional<simdjson::dom::object> root = parsedObject(text, body.size());
+    if (!root)
+        return qtReply(body);
+    return qtObject(*root);
+}
+
+NativeHubItemsReply readNativeInboxReply(const QByteArray &body)
+{
+    static constexpr std::string_view kPath[] {"items"};
+    return itemsReply(body, kPath);
+}
+
+NativeHubItemsReply readNativeStatisticsReply(const QByteArray &body)
+{
+    static constexpr std::string_view kPath[] {"timeline", "items"};
+    return itemsReply(body, kPath);
 }
