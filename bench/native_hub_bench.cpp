@@ -230,8 +230,9 @@ void BM_ReadStatistics(benchmark::State &state)
     const NativeNotificationStatisticsAction action {QStringLiteral("5099"), QStringLiteral("700"),
                                                      QStringLiteral("1001"), QStringLiteral("11")};
     for (auto _ : state) {
+        const NativeHubItemsReply reply = readNativeStatisticsReply(statistics());
         const NativeNotificationStatistics read
-            = NativeNotificationStatistics::fromJson(readNativeHubReply(statistics()));
+            = NativeNotificationStatistics::fromJson(reply.object, *reply.items);
         read.verify(action, query);
         benchmark::DoNotOptimize(read.timeline.size());
     }

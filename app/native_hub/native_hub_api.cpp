@@ -215,9 +215,11 @@ NativeHubApi::notificationStatistics(NativeNotificationStatisticsAction action,
     LiveMapRequestOptions options {.query = std::move(parameters), .context = std::move(context)};
     const LiveMapResponse response
         = co_await apiOf(shared->api).request("GET", kStatisticsPath, std::move(options));
-    const QJsonObject reply = readNativeHubReply(response.body);
-    verifyNativeHubReply(reply, shared->websiteUserId);
-    const NativeNotificationStatistics statistics = NativeNotificationStatistics::fromJson(reply);
+    const NativeHubItemsReply reply = readNativeStatisticsReply(response.body);
+    verifyNativeHubReply(reply.object, shared->websiteUserId);
+    const NativeNotificationStatistics statistics = reply.items
+        ? NativeNotificationStatistics::fromJson(reply.object, *reply.items)
+        : NativeNotificationStatistics::fromJson(reply.object);
     statistics.verify(action, query);
     co_return statistics;
 }

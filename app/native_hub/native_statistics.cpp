@@ -225,13 +225,38 @@ void readRepeats(NativeNotificationStatistics &stats, const QJsonObject &repeats
     stats.shortestGapSeconds = optionalNumber(repeats.value("shortest_gap_seconds"_L1));
 }
 
-void readTimeline(NativeNotificationStatistics &stats, const QJsonObject &timeline)
+void readTimelineItems(NativeNotificationStatistics &stats, const QJsonObject &timeline)
 {
     for (const QJsonValue &entry : list(timeline.value("items"_L1), 100)) {
         const QJsonObject json = object(entry);
         stats.timeline.append({NativeInboxItem::fromJson(json), time(json.value("recorded_at"_L1)),
                                optionalTime(json.value("submitted_at"_L1))});
     }
+}
+
+void readTimelineItems(NativeNotificationStatistics &stats, const NativeInboxItemRows &items)
+{
+    if (!items.list)
+        list(items.other, 100);
+    // Refused as list() refuses a longer list.
+    if (items.rows.size() > 100)
+        list(QJsonValue(QJsonValue::Undefined), 100);
+    for (const auto &row : items.rows) {
+        const auto *values = std::get_if<NativeInboxItemValues>(&row);
+        if (!values)
+            object(std::get<QJsonValue>(row));
+        stats.timeline.append({NativeInboxItem::fromValues(*values), time(values->recordedAt),
+                               optionalTime(values->submittedAt)});
+    }
+}
+
+void readTimeline(NativeNotificationStatistics &stats, const QJsonObject &timeline,
+                  const NativeInboxItemRows *items)
+{
+    if (items)
+        readTimelineItems(stats, *items);
+    else
+        readTimelineItems(stats, timeline);
     stats.nextBefore = optionalIdentifier(timeline.value("next_before"_L1));
     stats.timelineLimit = count(timeline.value("limit"_L1), 100);
 }
@@ -396,7 +421,10 @@ std::optional<QString> NativeNotificationStatistics::today() const
     return value.toString();
 }
 
-NativeNotificationStatistics NativeNotificationStatistics::fromJson(const QJsonObject &json)
+namespace {
+
+NativeNotificationStatistics readStatistics(const QJsonObject &json,
+                                            const NativeInboxItemRows *timelineItems)
 {
     const QJsonValue version = json.value("version"_L1);
     require(version.isDouble() && version.toDouble() == 1, u"Invalid statistics version."_s);
@@ -455,7 +483,7 @@ NativeNotificationStatistics NativeNotificationStatistics::fromJson(const QJsonO
         const QString name = QString::fromLatin1(group);
         stats.delivery.insert(name, counters(delivery.value(name)));
     }
-    readTimeline(stats, timeline);
+    readTimeline(stats, timeline, timelineItems);
     for (const QJsonValue &notice : list(json.value("notices"_L1), 20))
         stats.notices.append(text(notice, 1000));
 
@@ -465,6 +493,20 @@ NativeNotificationStatistics NativeNotificationStatistics::fromJson(const QJsonO
         day(stats.selection.value("today"_L1));
     checkCoverage(stats);
     return stats;
+}
+
+} // namespace
+
+NativeNotificationStatistics NativeNotificationStatistics::fromJson(const QJsonObject &json)
+{
+    return readStatistics(json, nullptr);
+}
+
+NativeNotificationStatistics
+NativeNotificationStatistics::fromJson(const QJsonObject &json,
+                                       const NativeInboxItemRows &timelineItems)
+{
+    return readStatistics(json, &timelineItems);
 }
 
 void NativeNotificationStatistics::verify(const NativeNotificationStatisticsAction &action,
