@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -57,6 +58,17 @@ template<typename Reader> std::optional<QString> outcomeOf(Reader reader)
     }
 }
 
+// The refusal's message, or none when the page reads.
+std::optional<QString> pageFailure(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const AppException &error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
 void compareRoads(const QByteArray &body)
 {
     const std::optional<QString> qt = outcomeOf([&body] {
@@ -64,6 +76,17 @@ void compareRoads(const QByteArray &body)
         return QJsonDocument::fromJson(body).object();
     });
     FUZZ_CHECK(outcomeOf([&body] { return readNativeHubReply(body); }) == qt);
+    if (!qt)
+        return;
+    // An inbox page whose items come straight from the text breaks the
+    // same rule as its Qt object, or none.
+    const NativeHubItemsReply reply = readNativeInboxReply(body);
+    const QJsonObject whole = QJsonDocument::fromJson(body).object();
+    FUZZ_CHECK(pageFailure([&] {
+                   reply.items ? NativeInboxPage::fromJson(reply.object, *reply.items)
+                               : NativeInboxPage::fromJson(reply.object);
+               })
+               == pageFailure([&] { NativeInboxPage::fromJson(whole); }));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_exception.h"
 
+#include <QByteArrayList>
 #include <QCborValue>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,108 @@ INSTANTIATE_TEST_SUITE_P(
         Case {"literals", R"({"t":true,"f":false,"n":null,"bad":nul})"},
         Case {"longAscii", R"({"body":")" + QByteArray(9000, 'x') + R"("})"},
         Case {"longMixed", R"({"body":")" + QByteArray(9000, 'x') + "\xc3\xa9\"}"}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+// An inbox page by the client's two roads: Qt's object, and the items read
+// straight from the text. The page as read, or the refusal.
+QString pageDigest(const NativeInboxPage &page)
+{
+    QStringList parts {QString::number(page.unreadCount), page.nextBefore.value_or(u"-"_qs)};
+    for (const NativeInboxItem &item : page.items) {
+        parts << item.id << item.body << item.occurredAt.toString(Qt::ISODate)
+              << QString::number(item.read) << QString::number(item.actions.size());
+        for (const NativeHubAction &action : item.actions)
+            parts << QString::number(int(action.kind())) << action.path().value_or(u"-"_qs);
+        parts << (item.editAction ? *item.editAction->path() : u"-"_qs);
+    }
+    return parts.join(u'|');
+}
+
+template<typename Reader> QString pageOutcome(Reader reader)
+{
+    try {
+        return pageDigest(reader());
+    } catch (const AppException &error) {
+        return u"refused: "_qs + error.message();
+    }
+}
+
+QByteArray itemText(const QByteArray &members = {})
+{
+    return R"({"id":"5001","asset_id":"1001","client_id":"11","title":"Overspeed",)"
+           R"("body":"Line one\n\tLine two","occurred_at":"2026-03-01T10:00:00+10:00",)"
+           R"("asset_name":"Truck 1","read":false,"acknowledged":false,"snoozed_until":null,)"
+           R"("actions":[{"kind":"map","asset_id":"1001","client_id":"11"}],)"
+           R"("edit_action":{"kind":"web","asset_id":"1001","client_id":"11",)"
+           R"("path":"/notifications/?edit=700"})"
+        + members + "}";
+}
+
+QByteArray pageText(const QByteArray &items)
+{
+    return R"({"unread_count":3,"website_user_id":"101","next_before":"5000","items":)" + items
+        + "}";
+}
+
+class InboxPageRoads : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(InboxPageRoads, readAndRefuseAlike)
+{
+    const QByteArray &body = GetParam().body;
+    const QString qt = pageOutcome([&body] {
+        LiveMapResponse response;
+        response.body = body;
+        return NativeInboxPage::fromJson(LiveMapApi::decodeJson(response));
+    });
+    const QString text = pageOutcome([&body] {
+        const NativeHubItemsReply reply = readNativeInboxReply(body);
+        return reply.items ? NativeInboxPage::fromJson(reply.object, *reply.items)
+                           : NativeInboxPage::fromJson(reply.object);
+    });
+    EXPECT_EQ(text, qt);
+}
+
+QByteArray manyItems(int count)
+{
+    QByteArrayList items;
+    for (int index = 0; index < count; ++index)
+        items << itemText();
+    return "[" + items.join(',') + "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InboxPageRoads,
+    ::testing::Values(
+        Case {"valid", pageText("[" + itemText() + "]")}, Case {"itemNotAnObject", pageText("[1]")},
+        Case {"itemsNotAList", pageText("{}")},
+        Case {"noItems", R"({"unread_count":3,"website_user_id":"101"})"},
+        Case {"repeatedItemsLastGood", pageText(R"([1],"items":[)" + itemText() + "]")},
+        Case {"repeatedItemsLastBad", pageText("[" + itemText() + R"(],"items":[1])")},
+        Case {"repeatedActionsLastBad", pageText("[" + itemText(R"(,"actions":"x")") + "]")},
+        Case {"repeatedActionsLastGood",
+              pageText("[" + itemText(R"(,"actions":"x","actions":[])") + "]")},
+        Case {"repeatedEditLastNull", pageText("[" + itemText(R"(,"edit_action":null)") + "]")},
+        Case {"repeatedEditLastBad", pageText("[" + itemText(R"(,"edit_action":[1])") + "]")},
+        Case {"actionNotAnObject", pageText("[" + itemText(R"(,"actions":[1])") + "]")},
+        Case {
+            "fiveActions",
+            pageText("["
+                     + itemText(R"(,"actions":[{"kind":"map","asset_id":"1001","client_id":"11"},)"
+                                R"({"kind":"map","asset_id":"1001","client_id":"11"},)"
+                                R"({"kind":"map","asset_id":"1001","client_id":"11"},)"
+                                R"({"kind":"map","asset_id":"1001","client_id":"11"},)"
+                                R"({"kind":"map","asset_id":"1001","client_id":"11"}])")
+                     + "]")},
+        Case {"repeatedKeyInAction",
+              pageText("["
+                       + itemText(R"(,"actions":[{"kind":"web","kind":"map","asset_id":"1001",)"
+                                  R"("client_id":"11","path":null}])")
+                       + "]")},
+        Case {"repeatedKeyInItem", pageText("[" + itemText(R"(,"read":true,"id":5001)") + "]")},
+        Case {"hundredItems", pageText(manyItems(100))},
+        Case {"hundredAndOneItems", pageText(manyItems(101))}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 // What each road reads, the inbox rules refuse alike: a mismatch of value
