@@ -177,11 +177,22 @@ QJsonObject object(const QJsonValue &value)
     return value.toObject();
 }
 
+bool endsWithZone(QStringView text)
+{
+    if (text.endsWith(u'Z'))
+        return true;
+    if (text.size() < 6)
+        return false;
+    const QStringView offset = text.last(6);
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    return (offset[0] == u'+' || offset[0] == u'-') && digit(offset[1]) && digit(offset[2])
+        && offset[3] == u':' && digit(offset[4]) && digit(offset[5]);
+}
+
 QDateTime time(const QJsonValue &value)
 {
-    static const QRegularExpression zone(u"(Z|[+-][0-9]{2}:[0-9]{2})$"_s);
     const QString raw = text(value, 50);
-    if (!zone.match(raw).hasMatch())
+    if (!endsWithZone(raw))
         fail(u"Native response time needs an offset."_s);
     const std::optional<QDateTime> parsed = detail::parseIsoDateTime(raw, false);
     if (!parsed)

@@ -5,9 +5,14 @@
 #include "app/platform_data/map_json.h"
 
 #include <QRegularExpression>
-#include <QSet>
 
+#include <QSet>
+#include <algorithm>
+#include <initializer_list>
+
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 using namespace Qt::StringLiterals;
 
@@ -72,9 +77,8 @@ std::optional<QString> optionalIdentifier(const QJsonValue &value)
 
 QDateTime time(const QJsonValue &value)
 {
-    static const QRegularExpression zone(u"(Z|[+-][0-9]{2}:[0-9]{2})$"_s);
     const QString raw = text(value, 50);
-    require(zone.match(raw).hasMatch(), u"Statistics time needs an offset."_s);
+    require(NativeHubJson::endsWithZone(raw), u"Statistics time needs an offset."_s);
     const std::optional<QDateTime> parsed = detail::parseIsoDateTime(raw, false);
     require(parsed.has_value(), u"Invalid statistics time."_s);
     return *parsed;
@@ -89,8 +93,12 @@ std::optional<QDateTime> optionalTime(const QJsonValue &value)
 
 std::optional<QDate> dayOf(const QString &raw)
 {
-    static const QRegularExpression form(u"^[0-9]{4}-[0-9]{2}-[0-9]{2}$"_s);
-    if (!form.match(raw).hasMatch())
+    // yyyy-mm-dd in digits.
+    const auto digitsAt = [&raw](std::initializer_list<int> places) {
+        return std::all_of(places.begin(), places.end(),
+                           [&raw](int at) { return raw[at] >= u'0' && raw[at] <= u'9'; });
+    };
+    if (raw.size() != 10 || raw[4] != u'-' || raw[7] != u'-' || !digitsAt({0, 1, 2, 3, 5, 6, 8, 9}))
         return std::nullopt;
     const QDate date = QDate::fromString(raw, Qt::ISODate);
     if (!date.isValid() || date.toString(Qt::ISODate) != raw)
