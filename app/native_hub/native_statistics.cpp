@@ -5,10 +5,7 @@
 #include "app/platform_data/map_json.h"
 
 #include <QRegularExpression>
-
 #include <QSet>
-#include <algorithm>
-#include <initializer_list>
 
 #include <algorithm>
 #include <cmath>
