@@ -137,7 +137,10 @@ QCoro::Task<NativeNotificationSummary> NativeHubApi::summaryOf(std::shared_ptr<S
     std::optional<LiveMapQuery> query;
     if (scope)
         query = LiveMapQuery {{u"client_id"_s, *scope}};
-    const QJsonObject reply = co_await apiOf(shared->api).getJson(kSummaryPath, query, context);
+    LiveMapRequestOptions options {.query = std::move(query), .context = std::move(context)};
+    const LiveMapResponse response
+        = co_await apiOf(shared->api).request("GET", kSummaryPath, std::move(options));
+    const QJsonObject reply = readNativeHubReply(response.body);
     verifyNativeHubReply(reply, shared->websiteUserId);
     verifyScope(reply, scope);
     co_return NativeNotificationSummary::fromJson(reply);
@@ -192,8 +195,10 @@ NativeHubApi::notificationClients(QString query, int offset, LiveMapContext cont
         NativeHubJson::fail(u"Invalid notification client search."_s);
     const LiveMapQuery parameters {
         {u"q"_s, query.trimmed()}, {u"offset"_s, QString::number(offset)}, {u"limit"_s, u"50"_s}};
-    const QJsonObject reply
-        = co_await apiOf(shared->api).getJson(kClientsPath, parameters, context);
+    LiveMapRequestOptions options {.query = parameters, .context = std::move(context)};
+    const LiveMapResponse response
+        = co_await apiOf(shared->api).request("GET", kClientsPath, std::move(options));
+    const QJsonObject reply = readNativeHubReply(response.body);
     verifyNativeHubReply(reply, shared->websiteUserId);
     NativeNotificationClientsPage page = NativeNotificationClientsPage::fromJson(reply);
     if (page.nextOffset
