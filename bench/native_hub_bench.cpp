@@ -2,6 +2,7 @@
 // bodies) and a maximal statistics reply read and verified, beside Qt's own
 // parse of the same bytes.
 #include "app/native_hub/native_hub_records.h"
+#include "app/native_hub/native_hub_reply.h"
 #include "app/native_hub/native_statistics.h"
 #include "bench/bench_ratios.h"
 
@@ -229,8 +230,9 @@ void BM_ReadStatistics(benchmark::State &state)
     const NativeNotificationStatisticsAction action {QStringLiteral("5099"), QStringLiteral("700"),
                                                      QStringLiteral("1001"), QStringLiteral("11")};
     for (auto _ : state) {
-        const NativeNotificationStatistics read = NativeNotificationStatistics::fromJson(
-            QJsonDocument::fromJson(statistics()).object());
+        const NativeHubItemsReply reply = readNativeStatisticsReply(statistics());
+        const NativeNotificationStatistics read
+            = NativeNotificationStatistics::fromJson(reply.object, *reply.items);
         read.verify(action, query);
         benchmark::DoNotOptimize(read.timeline.size());
     }
@@ -247,8 +249,8 @@ BENCHMARK(BM_QtParseInboxPage)->Unit(benchmark::kMillisecond);
 void BM_ReadInboxPage(benchmark::State &state)
 {
     for (auto _ : state) {
-        const NativeInboxPage read
-            = NativeInboxPage::fromJson(QJsonDocument::fromJson(page()).object());
+        const NativeHubItemsReply reply = readNativeInboxReply(page());
+        const NativeInboxPage read = NativeInboxPage::fromJson(reply.object, *reply.items);
         benchmark::DoNotOptimize(read.items.size());
     }
 }

@@ -1,14 +1,21 @@
 // The readers of the hub's inbox pages, summaries and client pages: no
-// input breaks them, and what they accept keeps the limits the inbox relies
-// on.
+// input breaks them, what they accept keeps the limits the inbox relies
+// on, and the reply reader takes every body exactly as the platform
+// client's own road (its strict check, then Qt's reader) does.
 
 #include "app/native_hub/native_hub_json.h"
 #include "app/native_hub/native_hub_records.h"
+#include "app/native_hub/native_hub_reply.h"
 #include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/live_map_reply_json.h"
 #include "fuzz/fuzz_input.h"
 
+#include <QCborValue>
 #include <QJsonDocument>
 #include <QSet>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -40,6 +47,48 @@ void checkSummary(const NativeNotificationSummary &summary)
     FUZZ_CHECK(summary.totalCount == summary.unreadAlertCount + summary.sectionCount());
 }
 
+// The object with its value types (an integer is no double), or none for
+// a refusal.
+template<typename Reader> std::optional<QString> outcomeOf(Reader reader)
+{
+    try {
+        return QCborValue::fromJsonValue(reader()).toDiagnosticNotation();
+    } catch (const LiveMapException &) {
+        return std::nullopt;
+    }
+}
+
+// The refusal's message, or none when the page reads.
+std::optional<QString> pageFailure(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const AppException &error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+void compareRoads(const QByteArray &body)
+{
+    const std::optional<QString> qt = outcomeOf([&body] {
+        detail::requireJsonObjectText(body);
+        return QJsonDocument::fromJson(body).object();
+    });
+    FUZZ_CHECK(outcomeOf([&body] { return readNativeHubReply(body); }) == qt);
+    if (!qt)
+        return;
+    // An inbox page whose items come straight from the text breaks the
+    // same rule as its Qt object, or none.
+    const NativeHubItemsReply reply = readNativeInboxReply(body);
+    const QJsonObject whole = QJsonDocument::fromJson(body).object();
+    FUZZ_CHECK(pageFailure([&] {
+                   reply.items ? NativeInboxPage::fromJson(reply.object, *reply.items)
+                               : NativeInboxPage::fromJson(reply.object);
+               })
+               == pageFailure([&] { NativeInboxPage::fromJson(whole); }));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -47,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzInput input(data, size);
     // First byte: which reader, as the digit 0 to 2.
     const int reader = (input.takeByte() - '0' + 256) % 256 % 3;
+    compareRoads(input.rest());
     const QJsonDocument document = QJsonDocument::fromJson(input.rest());
     if (!document.isObject())
         return 0;

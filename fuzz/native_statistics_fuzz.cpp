@@ -1,15 +1,54 @@
-// The reader of an alert's statistics: no input breaks it, and what it
-// accepts keeps the shape and sums the report's charts rely on.
+// The reader of an alert's statistics: no input breaks it, what it
+// accepts keeps the shape and sums the report's charts rely on, and the
+// reply read from its text breaks the same rule as its Qt object, or none.
 
+#include "app/native_hub/native_hub_reply.h"
 #include "app/native_hub/native_statistics.h"
 #include "app/platform_data/live_map_exception.h"
+#include "app/platform_data/live_map_reply_json.h"
 #include "fuzz/fuzz_input.h"
 
 #include <QJsonDocument>
 
+#include <functional>
+#include <optional>
+
+namespace {
+
+std::optional<QString> failureOf(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const AppException &error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+// The platform client's road takes only strict JSON; where it does, the
+// text road must agree with Qt's object.
+void compareRoads(const QByteArray &body)
+{
+    try {
+        detail::requireJsonObjectText(body);
+    } catch (const LiveMapException &) {
+        return;
+    }
+    const QJsonObject whole = QJsonDocument::fromJson(body).object();
+    const NativeHubItemsReply reply = readNativeStatisticsReply(body);
+    FUZZ_CHECK(failureOf([&] {
+                   reply.items ? NativeNotificationStatistics::fromJson(reply.object, *reply.items)
+                               : NativeNotificationStatistics::fromJson(reply.object);
+               })
+               == failureOf([&] { NativeNotificationStatistics::fromJson(whole); }));
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput input(data, size);
+    compareRoads(input.rest());
     const QJsonDocument document = QJsonDocument::fromJson(input.rest());
     if (!document.isObject())
         return 0;

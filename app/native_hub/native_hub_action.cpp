@@ -27,25 +27,58 @@ NativeHubAction::Kind kindOf(const QJsonValue &value)
 
 } // namespace
 
+QJsonValue *NativeHubActionValues::slot(QByteArrayView key)
+{
+    if (key == "kind")
+        return &kind;
+    if (key == "asset_id")
+        return &assetId;
+    if (key == "client_id")
+        return &clientId;
+    if (key == "path")
+        return &path;
+    return nullptr;
+}
+
 NativeHubAction NativeHubAction::fromJson(const QJsonValue &value)
 {
     const QJsonObject json = object(value);
+    NativeHubActionValues values;
+    values.kind = json.value("kind"_L1);
+    values.assetId = json.value("asset_id"_L1);
+    values.clientId = json.value("client_id"_L1);
+    values.path = json.value("path"_L1);
+    return fromValues(values);
+}
+
+NativeHubAction NativeHubAction::fromValues(const NativeHubActionValues &values)
+{
     NativeHubAction action;
-    action.m_kind = kindOf(json.value("kind"_L1));
-    action.m_assetId = optionalIdentifier(json.value("asset_id"_L1));
-    action.m_clientId = optionalIdentifier(json.value("client_id"_L1));
+    action.m_kind = kindOf(values.kind);
+    action.m_assetId = optionalIdentifier(values.assetId);
+    action.m_clientId = optionalIdentifier(values.clientId);
     const bool needsAsset = action.m_kind == Kind::history || action.m_kind == Kind::prestart;
     if (needsAsset && !action.m_assetId)
         fail(kInvalid);
     if (action.m_kind == Kind::map && !action.m_assetId && !action.m_clientId)
         fail(kInvalid);
-    const QJsonValue path = json.value("path"_L1);
     if (action.m_kind == Kind::web)
-        action.m_path = NativeHubJson::path(path);
-    else if (!isAbsent(path))
+        action.m_path = NativeHubJson::path(values.path);
+    else if (!isAbsent(values.path))
         fail(kInvalid);
     return action;
 }
+
+namespace {
+
+void checkScope(const NativeHubAction &action, const std::optional<QString> &assetId,
+                const std::optional<QString> &clientId)
+{
+    if (action.assetId() != assetId || action.clientId() != clientId)
+        fail(u"Native action scope differs from its result."_s);
+}
+
+} // namespace
 
 QList<NativeHubAction> nativeScopedActions(const QJsonValue &value,
                                            const std::optional<QString> &assetId,
@@ -56,11 +89,30 @@ QList<NativeHubAction> nativeScopedActions(const QJsonValue &value,
     QList<NativeHubAction> actions;
     for (const QJsonValue &item : list(value, 4)) {
         NativeHubAction action = NativeHubAction::fromJson(item);
-        if (action.assetId() != assetId || action.clientId() != clientId)
-            fail(u"Native action scope differs from its result."_s);
+        checkScope(action, assetId, clientId);
         actions.append(std::move(action));
     }
     return actions;
+}
+
+QList<NativeHubAction> nativeScopedActions(const NativeHubActionRows &actions,
+                                           const std::optional<QString> &assetId,
+                                           const std::optional<QString> &clientId)
+{
+    if (!actions.list)
+        return nativeScopedActions(actions.other, assetId, clientId);
+    // Refused as list() refuses a longer list.
+    if (actions.rows.size() > 4)
+        list(QJsonValue(QJsonValue::Undefined), 4);
+    QList<NativeHubAction> read;
+    for (const auto &row : actions.rows) {
+        const auto *values = std::get_if<NativeHubActionValues>(&row);
+        NativeHubAction action = values ? NativeHubAction::fromValues(*values)
+                                        : NativeHubAction::fromJson(std::get<QJsonValue>(row));
+        checkScope(action, assetId, clientId);
+        read.append(std::move(action));
+    }
+    return read;
 }
 
 NativeHubAction nativeNotificationAction(const QJsonValue &value)

@@ -1,6 +1,7 @@
 #include "app/native_hub/native_hub_api.h"
 
 #include "app/native_hub/native_hub_json.h"
+#include "app/native_hub/native_hub_reply.h"
 #include "app/platform_data/live_map_api.h"
 
 #include <QJsonArray>
@@ -97,10 +98,14 @@ QCoro::Task<NativeInboxPage> NativeHubApi::inbox(InboxRequest request, LiveMapCo
         query.append({u"id"_s, *request.id});
     if (clientId)
         query.append({u"client_id"_s, *clientId});
-    const QJsonObject reply = co_await apiOf(shared->api).getJson(kInboxPath, query, context);
-    verifyNativeHubReply(reply, shared->websiteUserId);
-    verifyScope(reply, clientId);
-    co_return NativeInboxPage::fromJson(reply);
+    LiveMapRequestOptions options {.query = std::move(query), .context = std::move(context)};
+    const LiveMapResponse response
+        = co_await apiOf(shared->api).request("GET", kInboxPath, std::move(options));
+    const NativeHubItemsReply reply = readNativeInboxReply(response.body);
+    verifyNativeHubReply(reply.object, shared->websiteUserId);
+    verifyScope(reply.object, clientId);
+    co_return reply.items ? NativeInboxPage::fromJson(reply.object, *reply.items)
+                          : NativeInboxPage::fromJson(reply.object);
 }
 
 QCoro::Task<NativeInboxPage> NativeHubApi::updateInbox(QStringList ids,
@@ -132,7 +137,10 @@ QCoro::Task<NativeNotificationSummary> NativeHubApi::summaryOf(std::shared_ptr<S
     std::optional<LiveMapQuery> query;
     if (scope)
         query = LiveMapQuery {{u"client_id"_s, *scope}};
-    const QJsonObject reply = co_await apiOf(shared->api).getJson(kSummaryPath, query, context);
+    LiveMapRequestOptions options {.query = std::move(query), .context = std::move(context)};
+    const LiveMapResponse response
+        = co_await apiOf(shared->api).request("GET", kSummaryPath, std::move(options));
+    const QJsonObject reply = readNativeHubReply(response.body);
     verifyNativeHubReply(reply, shared->websiteUserId);
     verifyScope(reply, scope);
     co_return NativeNotificationSummary::fromJson(reply);
@@ -187,8 +195,10 @@ NativeHubApi::notificationClients(QString query, int offset, LiveMapContext cont
         NativeHubJson::fail(u"Invalid notification client search."_s);
     const LiveMapQuery parameters {
         {u"q"_s, query.trimmed()}, {u"offset"_s, QString::number(offset)}, {u"limit"_s, u"50"_s}};
-    const QJsonObject reply
-        = co_await apiOf(shared->api).getJson(kClientsPath, parameters, context);
+    LiveMapRequestOptions options {.query = parameters, .context = std::move(context)};
+    const LiveMapResponse response
+        = co_await apiOf(shared->api).request("GET", kClientsPath, std::move(options));
+    const QJsonObject reply = readNativeHubReply(response.body);
     verifyNativeHubReply(reply, shared->websiteUserId);
     NativeNotificationClientsPage page = NativeNotificationClientsPage::fromJson(reply);
     if (page.nextOffset
@@ -207,10 +217,14 @@ NativeHubApi::notificationStatistics(NativeNotificationStatisticsAction action,
     LiveMapQuery parameters;
     for (const auto &[key, value] : query.parameters(action))
         parameters.append({key, value});
-    const QJsonObject reply
-        = co_await apiOf(shared->api).getJson(kStatisticsPath, parameters, context);
-    verifyNativeHubReply(reply, shared->websiteUserId);
-    const NativeNotificationStatistics statistics = NativeNotificationStatistics::fromJson(reply);
+    LiveMapRequestOptions options {.query = std::move(parameters), .context = std::move(context)};
+    const LiveMapResponse response
+        = co_await apiOf(shared->api).request("GET", kStatisticsPath, std::move(options));
+    const NativeHubItemsReply reply = readNativeStatisticsReply(response.body);
+    verifyNativeHubReply(reply.object, shared->websiteUserId);
+    const NativeNotificationStatistics statistics = reply.items
+        ? NativeNotificationStatistics::fromJson(reply.object, *reply.items)
+        : NativeNotificationStatistics::fromJson(reply.object);
     statistics.verify(action, query);
     co_return statistics;
 }

@@ -19,15 +19,16 @@ const QString kActionPath = u"Invalid native action path."_s;
 
 constexpr qint64 kMaxIdentifier = 2147483647;
 
+// Inbox bodies run to 8,000 characters a hundred times a page: the scan
+// has no early exit, so that the compiler runs it a vector at a time.
 bool hasControl(QStringView text, bool multiLine)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x20)
-            continue;
-        if (!multiLine || c.unicode() == 0)
-            return true;
-    }
-    return false;
+    if (multiLine)
+        return text.contains(QChar(0));
+    bool any = false;
+    for (const QChar c : text)
+        any |= c.unicode() < 0x20;
+    return any;
 }
 
 QString checkedText(const QJsonValue &value, qsizetype maximum, bool multiLine)
@@ -176,11 +177,22 @@ QJsonObject object(const QJsonValue &value)
     return value.toObject();
 }
 
+bool endsWithZone(QStringView text)
+{
+    if (text.endsWith(u'Z'))
+        return true;
+    if (text.size() < 6)
+        return false;
+    const QStringView offset = text.last(6);
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    return (offset[0] == u'+' || offset[0] == u'-') && digit(offset[1]) && digit(offset[2])
+        && offset[3] == u':' && digit(offset[4]) && digit(offset[5]);
+}
+
 QDateTime time(const QJsonValue &value)
 {
-    static const QRegularExpression zone(u"(Z|[+-][0-9]{2}:[0-9]{2})$"_s);
     const QString raw = text(value, 50);
-    if (!zone.match(raw).hasMatch())
+    if (!endsWithZone(raw))
         fail(u"Native response time needs an offset."_s);
     const std::optional<QDateTime> parsed = detail::parseIsoDateTime(raw, false);
     if (!parsed)

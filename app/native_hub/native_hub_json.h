@@ -39,6 +39,8 @@ bool flag(const QJsonValue &value);
 QJsonArray list(const QJsonValue &value, qsizetype maximum);
 QJsonObject object(const QJsonValue &value);
 
+// Whether date-time text ends in "Z" or a numeric offset ("+10:00").
+bool endsWithZone(QStringView text);
 // ISO-8601 date-time text(50) ending in "Z" or a numeric offset, in UTC.
 QDateTime time(const QJsonValue &value);
 std::optional<QDateTime> optionalTime(const QJsonValue &value);

@@ -38,11 +38,14 @@ const SectionShape &sectionShape(const QString &kind)
     fail(u"Invalid native notification source."_s);
 }
 
-std::optional<NativeHubAction> editActionOf(const QJsonValue &value, const NativeInboxItem &item)
+std::optional<NativeHubAction> editActionOf(const NativeInboxItemValues &values,
+                                            const NativeInboxItem &item)
 {
-    if (isAbsent(value))
+    if (!values.editValues && isAbsent(values.editAction))
         return std::nullopt;
-    const NativeHubAction action = NativeHubAction::fromJson(value);
+    const NativeHubAction action = values.editValues
+        ? NativeHubAction::fromValues(*values.editValues)
+        : NativeHubAction::fromJson(values.editAction);
     if (action.kind() != NativeHubAction::Kind::web || action.assetId() != item.assetId
         || action.clientId() != item.clientId
         || !action.path()->startsWith(u"/notifications/?edit="_s))
@@ -123,41 +126,111 @@ NativeNotificationStatisticsAction::fromJson(const QJsonValue &value)
             .clientId = optionalIdentifier(json.value("client_id"_L1))};
 }
 
+QJsonValue *NativeInboxItemValues::slot(QByteArrayView key)
+{
+    const std::pair<const char *, QJsonValue *> slots[] {
+        {"id", &id},
+        {"asset_id", &assetId},
+        {"client_id", &clientId},
+        {"stats_action", &statsAction},
+        {"title", &title},
+        {"body", &body},
+        {"occurred_at", &occurredAt},
+        {"asset_name", &assetName},
+        {"read", &read},
+        {"acknowledged", &acknowledged},
+        {"snoozed_until", &snoozedUntil},
+        {"actions", &actions},
+        {"edit_action", &editAction},
+        {"recorded_at", &recordedAt},
+        {"submitted_at", &submittedAt},
+    };
+    for (const auto &[name, value] : slots) {
+        if (key == name)
+            return value;
+    }
+    return nullptr;
+}
+
+NativeInboxItemValues NativeInboxItemValues::of(const QJsonObject &json)
+{
+    NativeInboxItemValues values;
+    for (auto member = json.constBegin(); member != json.constEnd(); ++member) {
+        const QByteArray key = member.key().toUtf8();
+        if (QJsonValue *slot = values.slot(key))
+            *slot = member.value();
+    }
+    return values;
+}
+
 NativeInboxItem NativeInboxItem::fromJson(const QJsonValue &value)
 {
-    const QJsonObject json = object(value);
-    const auto member = [&json](const char *key) { return json.value(QLatin1StringView(key)); };
+    return fromValues(NativeInboxItemValues::of(object(value)));
+}
+
+NativeInboxItem NativeInboxItem::fromValues(const NativeInboxItemValues &values)
+{
     NativeInboxItem item;
-    item.id = identifier(member("id"));
-    item.assetId = identifier(member("asset_id"));
-    item.clientId = optionalIdentifier(member("client_id"));
-    if (!isAbsent(member("stats_action"))) {
-        item.statsAction = NativeNotificationStatisticsAction::fromJson(member("stats_action"));
+    item.id = identifier(values.id);
+    item.assetId = identifier(values.assetId);
+    item.clientId = optionalIdentifier(values.clientId);
+    if (!isAbsent(values.statsAction)) {
+        item.statsAction = NativeNotificationStatisticsAction::fromJson(values.statsAction);
         if (item.statsAction->eventId != item.id || item.statsAction->assetId != item.assetId
             || item.statsAction->clientId != item.clientId)
             fail(u"Notification statistics scope differs from its event."_s);
     }
-    item.title = text(member("title"), 400);
-    item.body = multiLineText(member("body"), 8000);
-    item.occurredAt = time(member("occurred_at"));
-    item.assetName = text(member("asset_name"), 400);
-    item.read = flag(member("read"));
-    item.acknowledged = flag(member("acknowledged"));
-    item.snoozedUntil = optionalTime(member("snoozed_until"));
-    item.actions = nativeScopedActions(member("actions"), item.assetId, item.clientId);
-    item.editAction = editActionOf(member("edit_action"), item);
+    item.title = text(values.title, 400);
+    item.body = multiLineText(values.body, 8000);
+    item.occurredAt = time(values.occurredAt);
+    item.assetName = text(values.assetName, 400);
+    item.read = flag(values.read);
+    item.acknowledged = flag(values.acknowledged);
+    item.snoozedUntil = optionalTime(values.snoozedUntil);
+    item.actions = values.actionRows
+        ? nativeScopedActions(*values.actionRows, item.assetId, item.clientId)
+        : nativeScopedActions(values.actions, item.assetId, item.clientId);
+    item.editAction = editActionOf(values, item);
     return item;
 }
 
-NativeInboxPage NativeInboxPage::fromJson(const QJsonObject &json)
+namespace {
+
+// The page's members but "items", in their order of checks.
+NativeInboxPage pageHead(const QJsonObject &json)
 {
     NativeInboxPage page;
     page.unreadCount
         = NativeHubJson::count(json.value("unread_count"_L1), u"Invalid unread count."_s);
     page.websiteUserId = identifier(json.value("website_user_id"_L1));
     page.nextBefore = optionalIdentifier(json.value("next_before"_L1));
+    return page;
+}
+
+} // namespace
+
+NativeInboxPage NativeInboxPage::fromJson(const QJsonObject &json)
+{
+    NativeInboxPage page = pageHead(json);
     for (const QJsonValue &item : list(json.value("items"_L1), kMaxItems))
         page.items.append(NativeInboxItem::fromJson(item));
+    page.supportedActions = supportedActionsOf(json.value("supported_actions"_L1));
+    return page;
+}
+
+NativeInboxPage NativeInboxPage::fromJson(const QJsonObject &json, const NativeInboxItemRows &items)
+{
+    NativeInboxPage page = pageHead(json);
+    if (!items.list)
+        list(items.other, kMaxItems);
+    // Refused as list() refuses a longer list.
+    if (items.rows.size() > kMaxItems)
+        list(QJsonValue(QJsonValue::Undefined), kMaxItems);
+    for (const auto &row : items.rows) {
+        const auto *values = std::get_if<NativeInboxItemValues>(&row);
+        page.items.append(values ? NativeInboxItem::fromValues(*values)
+                                 : NativeInboxItem::fromJson(std::get<QJsonValue>(row)));
+    }
     page.supportedActions = supportedActionsOf(json.value("supported_actions"_L1));
     return page;
 }

@@ -2,6 +2,7 @@
 
 #include "app/native_hub/native_hub_action.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <variant>
 
 // The records the hub client reads from the platform's replies. Each
 // fromJson() validates every field it reads and throws
@@ -32,6 +34,47 @@ struct NativeNotificationStatisticsAction
     static NativeNotificationStatisticsAction fromJson(const QJsonValue &value);
 };
 
+// An inbox item's members as sent, each Undefined when missing (a
+// repeated member counts as sent last), for the reply reader to fill
+// without making a Qt object of the item first.
+struct NativeInboxItemValues
+{
+    QJsonValue id {QJsonValue::Undefined};
+    QJsonValue assetId {QJsonValue::Undefined};
+    QJsonValue clientId {QJsonValue::Undefined};
+    QJsonValue statsAction {QJsonValue::Undefined};
+    QJsonValue title {QJsonValue::Undefined};
+    QJsonValue body {QJsonValue::Undefined};
+    QJsonValue occurredAt {QJsonValue::Undefined};
+    QJsonValue assetName {QJsonValue::Undefined};
+    QJsonValue read {QJsonValue::Undefined};
+    QJsonValue acknowledged {QJsonValue::Undefined};
+    QJsonValue snoozedUntil {QJsonValue::Undefined};
+    QJsonValue actions {QJsonValue::Undefined};
+    QJsonValue editAction {QJsonValue::Undefined};
+    // A statistics timeline's item also has these.
+    QJsonValue recordedAt {QJsonValue::Undefined};
+    QJsonValue submittedAt {QJsonValue::Undefined};
+    // What the reply reader read of "actions" and of an "edit_action"
+    // object, in place of the values above.
+    std::optional<NativeHubActionRows> actionRows;
+    std::optional<NativeHubActionValues> editValues;
+
+    // Where a member of that key goes; none for a key no reader reads.
+    QJsonValue *slot(QByteArrayView key);
+    static NativeInboxItemValues of(const QJsonObject &json);
+};
+
+// A reply's list of inbox items as read from its text: "items" itself when
+// it is no list, else each item's values, or the item as sent when it is
+// no object.
+struct NativeInboxItemRows
+{
+    QJsonValue other {QJsonValue::Undefined};
+    bool list = false;
+    QList<std::variant<NativeInboxItemValues, QJsonValue>> rows;
+};
+
 // One asset alert of the inbox; its id is the alert event's.
 struct NativeInboxItem
 {
@@ -50,6 +93,7 @@ struct NativeInboxItem
     std::optional<NativeHubAction> editAction;
 
     static NativeInboxItem fromJson(const QJsonValue &value);
+    static NativeInboxItem fromValues(const NativeInboxItemValues &values);
 };
 
 struct NativeInboxPage
@@ -70,6 +114,8 @@ struct NativeInboxPage
     }
 
     static NativeInboxPage fromJson(const QJsonObject &json);
+    // As above, with "items" read from `items` and not from `json`.
+    static NativeInboxPage fromJson(const QJsonObject &json, const NativeInboxItemRows &items);
 };
 
 struct NativeNotificationPreview

@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 using namespace Qt::StringLiterals;
 
@@ -72,9 +74,8 @@ std::optional<QString> optionalIdentifier(const QJsonValue &value)
 
 QDateTime time(const QJsonValue &value)
 {
-    static const QRegularExpression zone(u"(Z|[+-][0-9]{2}:[0-9]{2})$"_s);
     const QString raw = text(value, 50);
-    require(zone.match(raw).hasMatch(), u"Statistics time needs an offset."_s);
+    require(NativeHubJson::endsWithZone(raw), u"Statistics time needs an offset."_s);
     const std::optional<QDateTime> parsed = detail::parseIsoDateTime(raw, false);
     require(parsed.has_value(), u"Invalid statistics time."_s);
     return *parsed;
@@ -89,8 +90,12 @@ std::optional<QDateTime> optionalTime(const QJsonValue &value)
 
 std::optional<QDate> dayOf(const QString &raw)
 {
-    static const QRegularExpression form(u"^[0-9]{4}-[0-9]{2}-[0-9]{2}$"_s);
-    if (!form.match(raw).hasMatch())
+    // yyyy-mm-dd in digits.
+    const auto digitsAt = [&raw](std::initializer_list<int> places) {
+        return std::all_of(places.begin(), places.end(),
+                           [&raw](int at) { return raw[at] >= u'0' && raw[at] <= u'9'; });
+    };
+    if (raw.size() != 10 || raw[4] != u'-' || raw[7] != u'-' || !digitsAt({0, 1, 2, 3, 5, 6, 8, 9}))
         return std::nullopt;
     const QDate date = QDate::fromString(raw, Qt::ISODate);
     if (!date.isValid() || date.toString(Qt::ISODate) != raw)
@@ -225,13 +230,38 @@ void readRepeats(NativeNotificationStatistics &stats, const QJsonObject &repeats
     stats.shortestGapSeconds = optionalNumber(repeats.value("shortest_gap_seconds"_L1));
 }
 
-void readTimeline(NativeNotificationStatistics &stats, const QJsonObject &timeline)
+void readTimelineItems(NativeNotificationStatistics &stats, const QJsonObject &timeline)
 {
     for (const QJsonValue &entry : list(timeline.value("items"_L1), 100)) {
         const QJsonObject json = object(entry);
         stats.timeline.append({NativeInboxItem::fromJson(json), time(json.value("recorded_at"_L1)),
                                optionalTime(json.value("submitted_at"_L1))});
     }
+}
+
+void readTimelineItems(NativeNotificationStatistics &stats, const NativeInboxItemRows &items)
+{
+    if (!items.list)
+        list(items.other, 100);
+    // Refused as list() refuses a longer list.
+    if (items.rows.size() > 100)
+        list(QJsonValue(QJsonValue::Undefined), 100);
+    for (const auto &row : items.rows) {
+        const auto *values = std::get_if<NativeInboxItemValues>(&row);
+        if (!values)
+            object(std::get<QJsonValue>(row));
+        stats.timeline.append({NativeInboxItem::fromValues(*values), time(values->recordedAt),
+                               optionalTime(values->submittedAt)});
+    }
+}
+
+void readTimeline(NativeNotificationStatistics &stats, const QJsonObject &timeline,
+                  const NativeInboxItemRows *items)
+{
+    if (items)
+        readTimelineItems(stats, *items);
+    else
+        readTimelineItems(stats, timeline);
     stats.nextBefore = optionalIdentifier(timeline.value("next_before"_L1));
     stats.timelineLimit = count(timeline.value("limit"_L1), 100);
 }
@@ -396,7 +426,10 @@ std::optional<QString> NativeNotificationStatistics::today() const
     return value.toString();
 }
 
-NativeNotificationStatistics NativeNotificationStatistics::fromJson(const QJsonObject &json)
+namespace {
+
+NativeNotificationStatistics readStatistics(const QJsonObject &json,
+                                            const NativeInboxItemRows *timelineItems)
 {
     const QJsonValue version = json.value("version"_L1);
     require(version.isDouble() && version.toDouble() == 1, u"Invalid statistics version."_s);
@@ -455,7 +488,7 @@ NativeNotificationStatistics NativeNotificationStatistics::fromJson(const QJsonO
         const QString name = QString::fromLatin1(group);
         stats.delivery.insert(name, counters(delivery.value(name)));
     }
-    readTimeline(stats, timeline);
+    readTimeline(stats, timeline, timelineItems);
     for (const QJsonValue &notice : list(json.value("notices"_L1), 20))
         stats.notices.append(text(notice, 1000));
 
@@ -465,6 +498,20 @@ NativeNotificationStatistics NativeNotificationStatistics::fromJson(const QJsonO
         day(stats.selection.value("today"_L1));
     checkCoverage(stats);
     return stats;
+}
+
+} // namespace
+
+NativeNotificationStatistics NativeNotificationStatistics::fromJson(const QJsonObject &json)
+{
+    return readStatistics(json, nullptr);
+}
+
+NativeNotificationStatistics
+NativeNotificationStatistics::fromJson(const QJsonObject &json,
+                                       const NativeInboxItemRows &timelineItems)
+{
+    return readStatistics(json, &timelineItems);
 }
 
 void NativeNotificationStatistics::verify(const NativeNotificationStatisticsAction &action,

@@ -158,6 +158,10 @@ struct NativeNotificationStatistics
     std::optional<QString> today() const;
 
     static NativeNotificationStatistics fromJson(const QJsonObject &json);
+    // As above, with the timeline's "items" read from `timelineItems` and
+    // not from `json`.
+    static NativeNotificationStatistics fromJson(const QJsonObject &json,
+                                                 const NativeInboxItemRows &timelineItems);
     // "Notification statistics scope changed." unless this answers exactly
     // `query` for `action`.
     void verify(const NativeNotificationStatisticsAction &action,

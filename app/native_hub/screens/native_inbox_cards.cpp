@@ -198,6 +198,10 @@ void NativeInboxCards::keepMeasures(const Card &was, Card &card)
 
 void NativeInboxCards::setContent(Content content)
 {
+    // The focus stays on its alert wherever the alert moved, also while an
+    // update keeps its buttons off: they take keys again once it ends.
+    const NativeInboxItem *focusedItem = itemAt(m_focus.row);
+    const QString focusedId = focusedItem ? focusedItem->id : QString();
     QHash<QString, Card> kept;
     kept.reserve(m_cards.size());
     for (Card &card : m_cards)
@@ -225,7 +229,11 @@ void NativeInboxCards::setContent(Content content)
         image = m_rowOf.contains(image.key()) ? std::next(image) : m_images.erase(image);
     m_tops.clear();
     m_hovered = m_pressed = {};
-    if (m_focus.row >= m_cards.size() || !areaEnabled(m_focus))
+    if (!focusedId.isEmpty())
+        m_focus.row = m_rowOf.value(focusedId, -1);
+    else if (!areaEnabled(m_focus))
+        m_focus = {};
+    if (m_focus.row < 0)
         m_focus = {};
     placeProgressBars();
     updateGeometry();
@@ -234,6 +242,21 @@ void NativeInboxCards::setContent(Content content)
         QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reordered);
     }
+}
+
+NativeInboxCards::FocusMark NativeInboxCards::focusMark() const
+{
+    const NativeInboxItem *item = itemAt(m_focus.row);
+    return {m_focus, item ? item->id : QString()};
+}
+
+void NativeInboxCards::restoreFocus(const FocusMark &mark)
+{
+    Hit hit = mark.hit;
+    hit.row = mark.id.isEmpty() ? -1 : rowOf(mark.id);
+    m_focus = hit.row < 0 ? Hit {} : hit;
+    setFocus(Qt::OtherFocusReason);
+    updateRow(m_focus.row);
 }
 
 void NativeInboxCards::showTick(const QString &id)

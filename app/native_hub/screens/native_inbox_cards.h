@@ -79,6 +79,15 @@ public:
     // The areas Tab visits, in order.
     QList<Hit> focusableAreas() const;
     Hit focusedArea() const { return m_focus; }
+    // The focused area and its alert, for the screen to give the keyboard
+    // back once the list moved to a rebuilt page (hiding it moves focus on).
+    struct FocusMark
+    {
+        Hit hit;
+        QString id;
+    };
+    FocusMark focusMark() const;
+    void restoreFocus(const FocusMark &mark);
     void activate(const Hit &hit);
     const NativeInboxItem *itemAt(int row) const;
     // What a screen reader is handed for a card (Area::card) or one of its

@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -453,7 +455,10 @@ void NativeInboxScreen::rebuild()
     m_selectedCount.clear();
     m_refresh->setEnabled(!feed.loading() && !feed.mutating() && !feed.bulkRunning());
     const int position = m_scroll->verticalScrollBar()->value();
-    // The cards move to the new page; the rest is made afresh.
+    // The cards move to the new page; the rest is made afresh. Taken off
+    // the old page they lose the keyboard, which they get back on the new.
+    const std::optional<NativeInboxCards::FocusMark> focus
+        = m_cards->hasFocus() ? std::optional(m_cards->focusMark()) : std::nullopt;
     m_cards->setParent(nullptr);
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();
@@ -526,5 +531,7 @@ void NativeInboxScreen::rebuild()
     layout->addStretch(1);
     m_scroll->setWidget(page);
     m_scroll->verticalScrollBar()->setValue(position);
+    if (focus && !feed.items().isEmpty())
+        m_cards->restoreFocus(*focus);
     showSelection();
 }

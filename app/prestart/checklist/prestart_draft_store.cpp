@@ -5,14 +5,14 @@
 #include <simdjson.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QUuid>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <limits>
 #include <stdexcept>
 
 #include <dirent.h>
@@ -55,82 +55,191 @@ void makePrivateFolder(const QString &path)
     QFile::setPermissions(path, kPrivateFolder);
 }
 
-// The plain files of `folder` by name, from one read of the folder: an
-// autosave of a large draft lists its photos on every edit.
-QStringList plainFilesIn(const QString &folder)
-{
-    QStringList names;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        bool plain = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat info
-            {
-            };
-            plain = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                && S_ISREG(info.st_mode);
-        }
-        if (plain)
-            names.append(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(dir);
-    return names;
-}
-
-bool plainFileWithin(const QString &path, qint64 limit)
+bool plainFileWithin(int folder, const char *name, qint64 limit, int flags = 0)
 {
     struct stat info
     {
     };
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+    return ::fstatat(folder, name, &info, flags) == 0 && S_ISREG(info.st_mode)
         && info.st_size <= limit;
 }
 
-QString temporaryName(const QString &target)
+// One draft's folder, held open for a save: every file of it is reached by
+// name from the one descriptor, not by a path walked again per photo.
+class DraftFolder
 {
-    return target + u'.' + QUuid::createUuid().toString(QUuid::WithoutBraces)
-        + QStringLiteral(".tmp");
-}
-
-// Written beside the target, flushed to disk, then renamed over it.
-void writeReplacing(const QString &target, const QByteArray &bytes)
-{
-    const QString temporary = temporaryName(target);
-    QFile file(temporary);
-    const auto cleanUp = [&] {
-        file.close();
-        QFile::remove(temporary);
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        cleanUp();
-        fileFailure(QStringLiteral("Could not write"), temporary);
+public:
+    explicit DraftFolder(QString path)
+        : m_path(std::move(path))
+        , m_fd(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            fileFailure(QStringLiteral("Could not open the draft folder"), m_path);
+        ::fchmod(m_fd, S_IRWXU);
     }
-    file.setPermissions(kPrivateFile);
-    const bool written
-        = file.write(bytes) == bytes.size() && file.flush() && ::fdatasync(file.handle()) == 0;
-    file.close();
-    if (!written
-        || std::rename(QFile::encodeName(temporary).constData(),
-                       QFile::encodeName(target).constData())
-            != 0) {
-        cleanUp();
-        fileFailure(QStringLiteral("Could not write"), target);
-    }
-}
+    DraftFolder(const DraftFolder &) = delete;
+    DraftFolder &operator=(const DraftFolder &) = delete;
+    ~DraftFolder() { ::close(m_fd); }
 
-void copyPhoto(const QString &source, const QString &target)
+    // The plain files by name, from one read of the folder.
+    QStringList plainFiles() const
+    {
+        QStringList names;
+        const int listing = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR *dir = listing < 0 ? nullptr : ::fdopendir(listing);
+        if (!dir) {
+            if (listing >= 0)
+                ::close(listing);
+            return names;
+        }
+        while (const dirent *entry = ::readdir(dir)) {
+            const bool plain = entry->d_type == DT_UNKNOWN
+                ? plainFileWithin(m_fd, entry->d_name, std::numeric_limits<qint64>::max(),
+                                  AT_SYMLINK_NOFOLLOW)
+                : entry->d_type == DT_REG;
+            if (plain)
+                names.append(QFile::decodeName(entry->d_name));
+        }
+        ::closedir(dir);
+        return names;
+    }
+
+    // Written beside the target, flushed to disk, then renamed over it: a
+    // crash leaves the old file or the new one, never a part.
+    void writeReplacing(const QString &name, const QByteArray &bytes) const
+    {
+        const QByteArray target = QFile::encodeName(name);
+        const QByteArray temporary
+            = target + '.' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + ".tmp";
+        if (!writeUnnamed(temporary, bytes) && !writeNamed(temporary, bytes))
+            fileFailure(QStringLiteral("Could not write"), pathOf(temporary));
+        if (::renameat(m_fd, temporary.constData(), m_fd, target.constData()) != 0) {
+            ::unlinkat(m_fd, temporary.constData(), 0);
+            fileFailure(QStringLiteral("Could not write"), pathOf(target));
+        }
+    }
+
+    bool remove(const QString &name) const
+    {
+        return ::unlinkat(m_fd, QFile::encodeName(name).constData(), 0) == 0;
+    }
+
+private:
+    // A file without a name until it is whole costs the folder no entry
+    // while it is written and leaves nothing behind on a crash; where the
+    // file system cannot make one, false.
+    bool writeUnnamed(const QByteArray &name, const QByteArray &bytes) const
+    {
+        const int fd = ::openat(m_fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            return false;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        const bool linked = flushed(fd, bytes)
+            && ::linkat(AT_FDCWD, self.constData(), m_fd, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+        const bool closed = ::close(fd) == 0;
+        if (linked && !closed)
+            ::unlinkat(m_fd, name.constData(), 0);
+        return linked && closed;
+    }
+
+    bool writeNamed(const QByteArray &name, const QByteArray &bytes) const
+    {
+        const int fd = ::openat(m_fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            return false;
+        const bool written = flushed(fd, bytes);
+        if (::close(fd) == 0 && written)
+            return true;
+        ::unlinkat(m_fd, name.constData(), 0);
+        return false;
+    }
+
+    static bool flushed(int fd, const QByteArray &bytes)
+    {
+        return ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    }
+
+    static bool writeAll(int fd, const QByteArray &bytes)
+    {
+        const char *at = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t count = ::write(fd, at, std::size_t(left));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return false;
+            at += count;
+            left -= count;
+        }
+        return true;
+    }
+
+    QString pathOf(const QByteArray &name) const
+    {
+        return QDir(m_path).filePath(QFile::decodeName(name));
+    }
+
+    QString m_path;
+    int m_fd;
+};
+
+// A whole copy within the photo limit, or a failure: what the folder
+// holds stays within what a load accepts.
+void copyPhoto(const QString &source, const DraftFolder &folder, const QString &name)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         fileFailure(QStringLiteral("Could not read"), source);
-    writeReplacing(target, in.readAll());
+    const QByteArray bytes = in.readAll();
+    if (bytes.size() > PrestartDraftStore::kMaxPhotoBytes)
+        fail(QStringLiteral("A draft photo could not be saved."));
+    folder.writeReplacing(name, bytes);
 }
 
-QByteArray boolean(bool value)
+bool isCopySuffix(QStringView suffix)
 {
-    return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    if (suffix.size() < 2 || suffix.size() > 9 || suffix.front() != u'.')
+        return false;
+    return std::all_of(suffix.begin() + 1, suffix.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
+}
+
+// draftPhotoFileName's answer, without its pattern match for a photo that
+// already bears its copy's name (the host's files and resumed copies do).
+QString copyName(const PrestartDraftPhoto &photo)
+{
+    const QStringView name = QStringView(photo.path).mid(photo.path.lastIndexOf(u'/') + 1);
+    if (name.startsWith(photo.id) && isCopySuffix(name.mid(photo.id.size())))
+        return name.toString();
+    return draftPhotoFileName(photo.id, photo.path);
+}
+
+const char *boolean(bool value)
+{
+    return value ? "true" : "false";
+}
+
+// jsonString(text) appended to `out`; text of ASCII needing no escape
+// (nearly every text of a draft) is copied without a UTF-8 conversion.
+void appendText(QByteArray &out, QStringView text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x80 && c != u'"' && c != u'\\';
+    });
+    if (!plain) {
+        appendJsonString(text, out);
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size() + 2);
+    char *write = out.data() + at;
+    *write++ = '"';
+    for (const QChar c : text)
+        *write++ = char(c.unicode());
+    *write = '"';
 }
 
 QByteArray idArray(const QSet<qint64> &ids)
@@ -341,10 +450,10 @@ PrestartDraft decode(const QByteArray &bytes, const PrestartDraftScope &scope,
 }
 
 // `listed`: the folder's files before this save; what it added is kept.
-void prune(const QDir &directory, const QStringList &listed, const QSet<QString> &kept)
+void prune(const DraftFolder &folder, const QStringList &listed, const QSet<QString> &kept)
 {
     for (const QString &name : listed) {
-        if (name != kDraftFile && !kept.contains(name) && !QFile::remove(directory.filePath(name)))
+        if (name != kDraftFile && !kept.contains(name) && !folder.remove(name))
             return;
     }
 }
@@ -382,80 +491,100 @@ void PrestartDraftStore::checkLimits(const PrestartDraft &draft)
 QByteArray PrestartDraftStore::encode(const PrestartDraftScope &scope, const PrestartDraft &draft,
                                       const QList<QStringList> &fileNames)
 {
-    QList<QByteArray> answers;
-    answers.reserve(draft.answers.size());
+    // Members in their fixed order, written into one buffer.
+    QByteArray out;
+    qsizetype size = 1024;
+    for (const PrestartDraftAnswer &answer : draft.answers)
+        size += 160 + answer.key.size() + answer.description.size() + 128 * answer.photos.size();
+    out.reserve(size);
+    out += R"({"version":2,"scope":)";
+    out += scope.toJson();
+    out += R"(,"pre_start_status":"0","submission_uuid":)";
+    appendText(out, draft.submissionUuid);
+    out += R"(,"saved_at":)";
+    appendText(out, savedAtText(draft.savedAt));
+    out += R"(,"answers":[)";
     for (qsizetype i = 0; i < draft.answers.size(); ++i) {
         const PrestartDraftAnswer &answer = draft.answers[i];
-        QList<QByteArray> photos;
-        for (qsizetype p = 0; p < answer.photos.size(); ++p)
-            photos.append(orderedJsonObject({
-                {QStringLiteral("id"), jsonString(answer.photos[p].id)},
-                {QStringLiteral("file"), jsonString(fileNames.value(i).value(p))},
-            }));
-        const QByteArray value
-            = answer.answer ? boolean(*answer.answer) : QByteArrayLiteral("null");
-        answers.append(orderedJsonObject({
-            {QStringLiteral("key"), jsonString(answer.key)},
-            {QStringLiteral("answer"), value},
-            {QStringLiteral("still_operates"),
-             boolean(answer.answer == false && answer.stillOperates)},
-            {QStringLiteral("description"), jsonString(answer.description)},
-            {QStringLiteral("image_unavailable"), boolean(answer.imageUnavailable)},
-            {QStringLiteral("photos"), jsonArrayOf(photos)},
-        }));
+        out += i ? R"(,{"key":)" : R"({"key":)";
+        appendText(out, answer.key);
+        out += R"(,"answer":)";
+        out += answer.answer ? boolean(*answer.answer) : "null";
+        out += R"(,"still_operates":)";
+        out += boolean(answer.answer == false && answer.stillOperates);
+        out += R"(,"description":)";
+        appendText(out, answer.description);
+        out += R"(,"image_unavailable":)";
+        out += boolean(answer.imageUnavailable);
+        out += R"(,"photos":[)";
+        for (qsizetype p = 0; p < answer.photos.size(); ++p) {
+            out += p ? R"(,{"id":)" : R"({"id":)";
+            appendText(out, answer.photos[p].id);
+            out += R"(,"file":)";
+            appendText(out, fileNames.value(i).value(p));
+            out += '}';
+        }
+        out += "]}";
     }
-    return orderedJsonObject({
-        {QStringLiteral("version"), QByteArrayLiteral("2")},
-        {QStringLiteral("scope"), scope.toJson()},
-        {QStringLiteral("pre_start_status"), jsonString(u"0")},
-        {QStringLiteral("submission_uuid"), jsonString(draft.submissionUuid)},
-        {QStringLiteral("saved_at"), jsonString(savedAtText(draft.savedAt))},
-        {QStringLiteral("answers"), jsonArrayOf(answers)},
-        {QStringLiteral("hours"), jsonString(draft.hours)},
-        {QStringLiteral("kilometres"), jsonString(draft.kilometres)},
-        {QStringLiteral("observer_id"),
-         draft.observerId ? QByteArray::number(*draft.observerId) : QByteArrayLiteral("null")},
-        {QStringLiteral("opened_documents"), idArray(draft.openedDocuments)},
-        {QStringLiteral("signed_documents"), idArray(draft.signedDocuments)},
-    });
+    out += R"(],"hours":)";
+    appendText(out, draft.hours);
+    out += R"(,"kilometres":)";
+    appendText(out, draft.kilometres);
+    out += R"(,"observer_id":)";
+    out += draft.observerId ? QByteArray::number(*draft.observerId) : QByteArrayLiteral("null");
+    out += R"(,"opened_documents":)";
+    out += idArray(draft.openedDocuments);
+    out += R"(,"signed_documents":)";
+    out += idArray(draft.signedDocuments);
+    out += '}';
+    return out;
 }
 
 void PrestartDraftStore::save(const PrestartDraftScope &scope, const PrestartDraft &draft) const
 {
     checkLimits(draft);
-    makePrivateFolder(m_root);
-    makePrivateFolder(assetDirectory(scope));
-    const QString folder = versionDirectory(scope);
-    makePrivateFolder(folder);
-    const QDir directory(folder);
+    const QString asset = assetDirectory(scope);
+    const QString path = QDir(asset).filePath(scope.guideVersion());
+    if (!QFileInfo(path).isDir()) {
+        makePrivateFolder(m_root);
+        makePrivateFolder(asset);
+        makePrivateFolder(path);
+    }
+    const DraftFolder folder(path);
     // One listing serves both the copies already made and the pruning.
-    const QStringList listed = plainFilesIn(folder);
+    const QStringList listed = folder.plainFiles();
     const QSet<QString> present(listed.cbegin(), listed.cend());
 
     QSet<QString> seen;
     QSet<QString> kept;
     QList<QStringList> fileNames;
+    fileNames.reserve(draft.answers.size());
     for (const PrestartDraftAnswer &answer : draft.answers) {
         QStringList names;
         for (const PrestartDraftPhoto &photo : answer.photos) {
             if (!isValidDraftUuid(photo.id) || seen.contains(photo.id))
                 fail(QStringLiteral("Invalid draft photo identity."));
             seen.insert(photo.id);
-            if (!plainFileWithin(photo.path, kMaxPhotoBytes))
-                fail(QStringLiteral("A draft photo could not be saved."));
-            const QString name = draftPhotoFileName(photo.id, photo.path);
+            const QString name = copyName(photo);
             kept.insert(name);
             names.append(name);
-            if (!present.contains(name))
-                copyPhoto(photo.path, directory.filePath(name));
+            // A copy already made needs its source no more: the listing
+            // found it a plain file, and only a whole copy within the
+            // limit ever bears its name.
+            if (present.contains(name))
+                continue;
+            if (!plainFileWithin(AT_FDCWD, QFile::encodeName(photo.path).constData(),
+                                 kMaxPhotoBytes))
+                fail(QStringLiteral("A draft photo could not be saved."));
+            copyPhoto(photo.path, folder, name);
         }
         fileNames.append(names);
     }
     const QByteArray text = encode(scope, draft, fileNames);
     if (text.size() > kMaxFileBytes)
         fail(kTooLarge);
-    writeReplacing(directory.filePath(kDraftFile), text);
-    prune(directory, listed, kept);
+    folder.writeReplacing(kDraftFile, text);
+    prune(folder, listed, kept);
 }
 
 std::optional<PrestartDraft> PrestartDraftStore::load(const PrestartDraftScope &scope) const

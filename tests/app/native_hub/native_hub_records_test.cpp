@@ -1,6 +1,7 @@
 // The hub's records: one valid fixture per record, then single-field
 // mutations that each break one rule and must give its fixed message.
 #include "app/native_hub/native_hub_records.h"
+#include "app/native_hub/native_hub_reply.h"
 #include "app/native_hub/native_search_result.h"
 #include "app/platform_data/live_map_exception.h"
 
@@ -73,14 +74,32 @@ QJsonObject fixtureOf(Record record)
     return {};
 }
 
+QJsonObject pageOf(const QJsonObject &item)
+{
+    return QJsonObject {{"unread_count", 3},
+                        {"website_user_id", "101"},
+                        {"next_before", "5000"},
+                        {"items", QJsonArray {item}}};
+}
+
+// The page read as the client reads its reply's text.
+QString textRoadMessageOf(const QJsonObject &page)
+{
+    try {
+        const NativeHubItemsReply reply
+            = readNativeInboxReply(QJsonDocument(page).toJson(QJsonDocument::Compact));
+        NativeInboxPage::fromJson(reply.object, *reply.items);
+    } catch (const AppException &error) {
+        return error.message();
+    }
+    return u"(accepted)"_s;
+}
+
 void parseRecord(Record record, const QJsonObject &json)
 {
     switch (record) {
     case Record::item:
-        NativeInboxPage::fromJson(QJsonObject {{"unread_count", 3},
-                                               {"website_user_id", "101"},
-                                               {"next_before", "5000"},
-                                               {"items", QJsonArray {json}}});
+        NativeInboxPage::fromJson(pageOf(json));
         return;
     case Record::summary:
         NativeNotificationSummary::fromJson(json);
@@ -180,6 +199,10 @@ TEST_P(HubRecordTest, breaksWithItsMessage)
     QJsonObject json = fixtureOf(test.record);
     test.change(json);
     EXPECT_EQ(messageOf(test.record, json).toStdString(), test.message);
+    if (test.record == Record::item) {
+        EXPECT_EQ(textRoadMessageOf(pageOf(json)).toStdString(), test.message)
+            << "read from the reply's text";
+    }
 }
 
 const char *kText = "Invalid native response text.";

@@ -436,6 +436,8 @@ TEST_F(InboxTest, theCardsAnswerThePointerAndTheKeyboard)
     EXPECT_TRUE(feed.item(id)->acknowledged);
     EXPECT_EQ(cards->nameOf({Area::flag, cards->rowOf(id)}), u"Unacknowledge"_s)
         << "the card shows the platform's answer";
+    EXPECT_TRUE(cards->hasFocus()) << "the rebuild keeps the keyboard on the list";
+    EXPECT_EQ(cards->focusedArea(), (NativeInboxCards::Hit {Area::flag, cards->rowOf(id)}));
 
     // In selection mode a tick or the card itself selects; buttons are off.
     feed.toggleSelection();

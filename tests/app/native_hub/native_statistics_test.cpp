@@ -1,6 +1,7 @@
 // An alert's statistics: the query's parameters and refusals, a valid reply
 // and single-field mutations that each break one rule, and the check that
 // a reply answers the query it was asked.
+#include "app/native_hub/native_hub_reply.h"
 #include "app/native_hub/native_statistics.h"
 #include "app/platform_data/live_map_exception.h"
 
@@ -200,6 +201,13 @@ TEST_P(StatisticsMutation, breaksWithItsMessage)
     EXPECT_EQ(failureOf([&] { NativeNotificationStatistics::fromJson(json); }),
               QString::fromUtf8(GetParam().message))
         << GetParam().path;
+    const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(failureOf([&] {
+                  const NativeHubItemsReply reply = readNativeStatisticsReply(text);
+                  NativeNotificationStatistics::fromJson(reply.object, *reply.items);
+              }),
+              QString::fromUtf8(GetParam().message))
+        << GetParam().path << ", read from the reply's text";
 }
 
 const QJsonValue kGone = QJsonValue(QJsonValue::Undefined);

@@ -117,6 +117,45 @@ TEST_F(DraftStoreTest, SavesAndLoadsWithPhotoCopiesAndPrunes)
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+// Stored drafts are read back by every later build: the text stays byte
+// for byte, escapes and non-ASCII text included.
+TEST_F(DraftStoreTest, WritesTheDraftTextByteForByte)
+{
+    const QString id = QStringLiteral("0b8e2f4c-1d3a-4c5e-9f60-7a8b9c0d1e2f");
+    PrestartDraft saved
+        = draft({{QStringLiteral("question:7"),
+                  false,
+                  true,
+                  QStringLiteral("Tyre \"worn\"\n\tback\\left \u00e9\u20ac\U0001F697\x01"),
+                  true,
+                  {{id, source(QStringLiteral("IMG.JPEG"))}}},
+                 {QStringLiteral("default:0"), true, true, {}, false, {}},
+                 {QStringLiteral("k"), std::nullopt, false, {}, false, {}}});
+    saved.submissionUuid = QStringLiteral("ffffffff-ffff-ffff-ffff-ffffffffffff");
+    saved.hours = QStringLiteral("12.5");
+    saved.kilometres = QStringLiteral("1\u00a0234");
+    saved.openedDocuments = {9, 2, 40};
+    store.save(scope(), saved);
+    QFile file(draftFile(scope()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray expected = R"({"version":2,"scope":)" + scope().toJson()
+        + R"(,"pre_start_status":"0","submission_uuid":"ffffffff-ffff-ffff-ffff-ffffffffffff",)"
+          R"("saved_at":"2025-03-03T11:06:40.123Z","answers":[{"key":"question:7","answer":false,)"
+          R"("still_operates":true,"description":"Tyre \"worn\"\n\tback\\left )"
+          "\xc3\xa9\xe2\x82\xac\xf0\x9f\x9a\x97"
+          R"(\u0001","image_unavailable":true,"photos":[{"id":")"
+        + id.toLatin1() + R"(","file":")" + id.toLatin1()
+        + R"(.jpeg"}]},{"key":"default:0","answer":true,"still_operates":false,)"
+          R"("description":"","image_unavailable":false,"photos":[]},{"key":"k","answer":null,)"
+          R"("still_operates":false,"description":"","image_unavailable":false,"photos":[]}],)"
+          R"("hours":"12.5","kilometres":"1)"
+          "\xc2\xa0"
+          R"(234","observer_id":null,"opened_documents":[2,9,40],"signed_documents":[]})";
+    EXPECT_EQ(file.readAll(), expected);
+    EXPECT_EQ(PrestartDraftStore::encode(scope(), saved, {{id + QStringLiteral(".jpeg")}}),
+              expected);
+}
+
 TEST_F(DraftStoreTest, LimitsHoldAtTheEdgeAndFailOneOver)
 {
     PrestartDraft edge = draft();
