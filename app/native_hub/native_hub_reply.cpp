@@ -2,6 +2,7 @@
 
 #include "app/platform_data/live_map_json_walk.h"
 #include "app/platform_data/live_map_reply_json.h"
+#include "app/platform_data/simdjson_qt_value.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,72 +22,6 @@ QString textOf(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-bool isAscii(std::string_view utf8)
-{
-    // No early exit, so that the compiler runs it a vector at a time.
-    unsigned char any = 0;
-    for (const char byte : utf8)
-        any |= static_cast<unsigned char>(byte);
-    return any < 0x80;
-}
-
-// A text as Qt's reader holds it. ASCII, nearly every text of a reply,
-// goes in as it stands, without the round trip through UTF-16 that Qt's
-// values would make of it.
-QJsonValue textValue(std::string_view utf8)
-{
-    if (isAscii(utf8))
-        return QJsonValue(QLatin1StringView(utf8.data(), qsizetype(utf8.size())));
-    return textOf(utf8);
-}
-
-QJsonValue qtValue(const element &value);
-
-// An ASCII key goes in as it stands, as texts do.
-void insertMember(QJsonObject &members, std::string_view key, const QJsonValue &value)
-{
-    if (isAscii(key))
-        members.insert(QLatin1StringView(key.data(), qsizetype(key.size())), value);
-    else
-        members.insert(textOf(key), value);
-}
-
-QJsonObject qtObject(const simdjson::dom::object &object)
-{
-    QJsonObject members;
-    for (const simdjson::dom::key_value_pair member : object)
-        insertMember(members, member.key, qtValue(member.value));
-    return members;
-}
-
-QJsonValue qtValue(const element &value)
-{
-    switch (value.type()) {
-    case element_type::NULL_VALUE:
-        return QJsonValue(QJsonValue::Null);
-    case element_type::BOOL:
-        return bool(value.get_bool().value_unsafe());
-    case element_type::INT64:
-        return qint64(value.get_int64().value_unsafe());
-    case element_type::UINT64:
-        return double(value.get_uint64().value_unsafe());
-    case element_type::DOUBLE:
-        return value.get_double().value_unsafe();
-    case element_type::STRING:
-        return textValue(value.get_string().value_unsafe());
-    case element_type::ARRAY: {
-        QJsonArray items;
-        const simdjson::dom::array array = value.get_array().value_unsafe();
-        for (const element item : array)
-            items.append(qtValue(item));
-        return items;
-    }
-    case element_type::OBJECT:
-        return qtObject(value.get_object().value_unsafe());
-    }
-    return QJsonValue(QJsonValue::Undefined);
-}
-
 QByteArrayView keyOf(std::string_view key)
 {
     return QByteArrayView(key.data(), qsizetype(key.size()));
@@ -97,7 +32,7 @@ NativeHubActionValues actionValues(const simdjson::dom::object &object)
     NativeHubActionValues values;
     for (const simdjson::dom::key_value_pair member : object) {
         if (QJsonValue *slot = values.slot(keyOf(member.key)))
-            *slot = qtValue(member.value);
+            *slot = qtJsonValue(member.value);
     }
     return values;
 }
@@ -107,7 +42,7 @@ NativeHubActionRows actionRows(const element &value)
     NativeHubActionRows found;
     found.list = value.type() == element_type::ARRAY;
     if (!found.list) {
-        found.other = qtValue(value);
+        found.other = qtJsonValue(value);
         return found;
     }
     const simdjson::dom::array array = value.get_array().value_unsafe();
@@ -115,7 +50,7 @@ NativeHubActionRows actionRows(const element &value)
         if (action.type() == element_type::OBJECT)
             found.rows.append(actionValues(action.get_object().value_unsafe()));
         else
-            found.rows.append(qtValue(action));
+            found.rows.append(qtJsonValue(action));
     }
     return found;
 }
@@ -135,11 +70,11 @@ NativeInboxItemValues itemValues(const simdjson::dom::object &object)
             if (member.value.type() == element_type::OBJECT)
                 values.editValues = actionValues(member.value.get_object().value_unsafe());
             else
-                values.editAction = qtValue(member.value);
+                values.editAction = qtJsonValue(member.value);
             continue;
         }
         if (QJsonValue *slot = values.slot(keyOf(member.key)))
-            *slot = qtValue(member.value);
+            *slot = qtJsonValue(member.value);
     }
     return values;
 }
@@ -150,13 +85,13 @@ NativeInboxItemRows itemRows(const element &value)
     NativeInboxItemRows found;
     found.list = value.type() == element_type::ARRAY;
     if (!found.list) {
-        found.other = qtValue(value);
+        found.other = qtJsonValue(value);
         return found;
     }
     const simdjson::dom::array array = value.get_array().value_unsafe();
     for (const element item : array) {
         if (item.type() != element_type::OBJECT) {
-            found.rows.append(qtValue(item));
+            found.rows.append(qtJsonValue(item));
             continue;
         }
         found.rows.append(itemValues(item.get_object().value_unsafe()));
@@ -172,7 +107,7 @@ QJsonObject objectWithout(const simdjson::dom::object &object,
     QJsonObject members;
     for (const simdjson::dom::key_value_pair member : object) {
         if (member.key != path.front()) {
-            members.insert(textOf(member.key), qtValue(member.value));
+            members.insert(textOf(member.key), qtJsonValue(member.value));
             continue;
         }
         // A repeated member counts as sent last, and so do the items in it.
@@ -183,7 +118,7 @@ QJsonObject objectWithout(const simdjson::dom::object &object,
             continue;
         }
         if (member.value.type() != element_type::OBJECT) {
-            members.insert(textOf(member.key), qtValue(member.value));
+            members.insert(textOf(member.key), qtJsonValue(member.value));
             continue;
         }
         members.insert(
@@ -240,7 +175,7 @@ QJsonObject readNativeHubReply(const QByteArray &body)
     const std::optional<simdjson::dom::object> root = parsedObject(text, body.size());
     if (!root)
         return qtReply(body);
-    return qtObject(*root);
+    return qtJsonObject(*root);
 }
 
 NativeHubItemsReply readNativeInboxReply(const QByteArray &body)

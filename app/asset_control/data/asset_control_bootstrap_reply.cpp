@@ -2,6 +2,7 @@
 
 #include "app/platform_data/live_map_json_walk.h"
 #include "app/platform_data/live_map_reply_json.h"
+#include "app/platform_data/simdjson_qt_value.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,41 +17,6 @@ using simdjson::dom::element_type;
 QString textOf(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-// A value as Qt's reader holds it: integers that fit 64 bits as integers,
-// other numbers as doubles, a repeated key's last value.
-QJsonValue qtValue(const element &value)
-{
-    switch (value.type()) {
-    case element_type::NULL_VALUE:
-        return QJsonValue(QJsonValue::Null);
-    case element_type::BOOL:
-        return bool(value.get_bool().value_unsafe());
-    case element_type::INT64:
-        return qint64(value.get_int64().value_unsafe());
-    case element_type::UINT64:
-        return double(value.get_uint64().value_unsafe());
-    case element_type::DOUBLE:
-        return value.get_double().value_unsafe();
-    case element_type::STRING:
-        return textOf(value.get_string().value_unsafe());
-    case element_type::ARRAY: {
-        QJsonArray items;
-        const simdjson::dom::array array = value.get_array().value_unsafe();
-        for (const element item : array)
-            items.append(qtValue(item));
-        return items;
-    }
-    case element_type::OBJECT: {
-        QJsonObject members;
-        const simdjson::dom::object object = value.get_object().value_unsafe();
-        for (const simdjson::dom::key_value_pair member : object)
-            members.insert(textOf(member.key), qtValue(member.value));
-        return members;
-    }
-    }
-    return QJsonValue(QJsonValue::Undefined);
 }
 
 } // namespace
@@ -88,7 +54,7 @@ AssetControlBootstrapReply::AssetControlBootstrapReply(const QByteArray &body)
             m_tree->scopes = member.value;
             continue;
         }
-        m_envelope.insert(textOf(member.key), qtValue(member.value));
+        m_envelope.insert(textOf(member.key), qtJsonValue(member.value));
     }
 }
 
@@ -118,7 +84,7 @@ QList<AssetControlScope> readScopes(const std::optional<element> &scopes,
             if (member.value.type() == element_type::STRING)
                 slot->setText(textOf(member.value.get_string().value_unsafe()));
             else
-                slot->set(qtValue(member.value));
+                slot->set(qtJsonValue(member.value));
         }
         read.add(values);
     }
