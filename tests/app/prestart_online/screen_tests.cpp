@@ -304,6 +304,16 @@ protected:
             std::make_shared<CacheDatabase>(m_dir.filePath(QStringLiteral("cache.db"))));
     }
 
+    void TearDown() override
+    {
+        ScreenTest::TearDown();
+        // The entry ends once its routes have gone, and writes into this
+        // fixture as it does.
+        if (m_entry) {
+            EXPECT_TRUE(awaitCondition([&] { return m_entry->isReady(); }, 5s));
+        }
+    }
+
     void openEntry()
     {
         OnlineChecklistOpenerInputs inputs;
@@ -432,9 +442,14 @@ TEST_F(NativeChecklistTest, anOnlineAssetFromTheEntryThroughTheChecklistToItsSta
         << "the asset's history, as offline";
     QTest::mouseClick(submitButton(screen), Qt::LeftButton);
 
-    // Recorded online: the checklist closes onto the entry's live status.
-    ASSERT_TRUE(
-        awaitCondition([&] { return titleOf(m_window.get()) == u"Turn the ignition on"; }, 10s))
+    // Recorded online: the checklist closes onto the entry's live status,
+    // which a slow run may only see once the ignition is already on.
+    ASSERT_TRUE(awaitCondition(
+        [&] {
+            const QString title = titleOf(m_window.get());
+            return title == u"Turn the ignition on" || title == u"Ready to use";
+        },
+        10s))
         << titleOf(m_window.get()).toStdString();
     EXPECT_FALSE(m_window->findChild<PrestartScreen *>());
     EXPECT_EQ(m_recorded, 1);
