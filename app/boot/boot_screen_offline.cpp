@@ -154,6 +154,9 @@ QCoro::Task<bool> BootScreen::_enrolForSignedInPerson()
         co_return false;
     try {
         co_await _offlineStores();
+        // Another caller may have enrolled this person meanwhile.
+        if (!_enrolmentWanted)
+            co_return true;
         const std::optional<ApiResult> result = co_await _enrol();
         co_return result && result->outcome == UploadOutcome::accepted;
     } catch (const std::exception &error) {
@@ -297,6 +300,15 @@ QCoro::Task<std::optional<QString>> BootScreen::_refreshOfflineData()
     }
     if (use == HandsetUse::full)
         co_return co_await _syncNow(true);
+    // An enrolment that ended while the credential was read stored this
+    // person's: read it again rather than enrol twice.
+    if (_enrolmentInFlight && _enrolmentInFlight->isDone()) {
+        use = co_await _handsetUse();
+        if (!self)
+            co_return std::nullopt;
+        if (use == HandsetUse::full)
+            co_return co_await _syncNow(true);
+    }
     const std::optional<ApiResult> enrolled = co_await _enrol();
     if (!self)
         co_return std::nullopt;
