@@ -9,6 +9,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+
+const QColor kDestructive(0xC0, 0x39, 0x2B);
+
+} // namespace
+
 QCoro::Task<bool> showCVConfirmDialog(QWidget *context, CVConfirmation question)
 {
     // Built before it is awaited: g++ 12 destroys a lambda with captures
@@ -25,13 +31,17 @@ QCoro::Task<bool> showCVConfirmDialog(QWidget *context, CVConfirmation question)
         layout->addSpacing(8);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(12);
-        auto *cancel = new CVButton(QStringLiteral("Cancel"),
-                                    [content] { Navigator::of(content)->pop(false); });
+        auto *cancel
+            = new CVButton(question.cancelLabel, [content] { Navigator::of(content)->pop(false); });
         cancel->setColour(CV::field(parent));
+        if (!question.cancelKey.isEmpty())
+            cancel->setObjectName(question.cancelKey);
         auto *confirm
             = new CVButton(question.confirmLabel, [content] { Navigator::of(content)->pop(true); });
         if (!question.confirmKey.isEmpty())
             confirm->setObjectName(question.confirmKey);
+        if (question.destructive)
+            confirm->setColour(kDestructive);
         buttons->addWidget(cancel);
         buttons->addWidget(confirm);
         layout->addLayout(buttons);

@@ -8,8 +8,7 @@
 #include "app/kiosk/ui/pin_sign_in_panel.h"
 #include "app/widgets/cv.h"
 #include "app/widgets/cv_button.h"
-#include "app/widgets/cv_sheet.h"
-#include "toolkit/widgets/navigator.h"
+#include "app/widgets/cv_confirm_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor kRed(0xC0, 0x39, 0x2B);
 
 // The gate's own surface, so nothing of the checklist shows through.
 class LockSurface : public QWidget
@@ -35,42 +32,6 @@ protected:
         painter.fillRect(rect(), CV::surface(this));
     }
 };
-
-QCoro::Task<bool> askDiscard(QWidget *context, QString name)
-{
-    const CVBuilder build = [name](QWidget *parent) {
-        auto *content = new QWidget(parent);
-        auto *layout = new QVBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(12);
-        CVTextStyle title = CV::heading(parent);
-        title.size = 20;
-        layout->addWidget(
-            title.label(QStringLiteral("Discard %1's pre-start?").arg(name), content));
-        layout->addWidget(CV::body(parent).label(
-            QStringLiteral("Their answers, photos and signature on it are lost. Only they can "
-                           "carry it on, by signing back in."),
-            content));
-        layout->addSpacing(8);
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(12);
-        auto *keep = new CVButton(QStringLiteral("Keep it"),
-                                  [content] { Navigator::of(content)->pop(false); });
-        keep->setObjectName(QStringLiteral("prestart-discard-keep"));
-        keep->setColour(CV::field(parent));
-        auto *discard = new CVButton(QStringLiteral("Discard"),
-                                     [content] { Navigator::of(content)->pop(true); });
-        discard->setObjectName(QStringLiteral("prestart-discard-confirm"));
-        discard->setColour(kRed);
-        buttons->addWidget(keep);
-        buttons->addWidget(discard);
-        layout->addLayout(buttons);
-        return content;
-    };
-    QCoro::Task<QVariant> dialog = showCVDialog(context, build);
-    const QVariant answer = co_await std::move(dialog);
-    co_return answer.toBool();
-}
 
 } // namespace
 
@@ -202,7 +163,16 @@ QWidget *KioskChecklistLock::gate()
 QCoro::Task<> KioskChecklistLock::confirmDiscard()
 {
     const QPointer<KioskChecklistLock> self(this);
-    const bool discard = co_await askDiscard(this, m_operator.displayName);
+    CVConfirmation question {
+        QStringLiteral("Discard %1's pre-start?").arg(m_operator.displayName),
+        QStringLiteral("Their answers, photos and signature on it are lost. Only they can "
+                       "carry it on, by signing back in."),
+        QStringLiteral("Discard"), QStringLiteral("prestart-discard-confirm")};
+    question.cancelLabel = QStringLiteral("Keep it");
+    question.cancelKey = QStringLiteral("prestart-discard-keep");
+    question.destructive = true;
+    QCoro::Task<bool> asked = showCVConfirmDialog(this, std::move(question));
+    const bool discard = co_await std::move(asked);
     if (discard && self && self->m_actions.discard)
         self->m_actions.discard();
 }
