@@ -51,10 +51,13 @@ endif()
 # libraries' names; the code spells them Q_SIGNALS, Q_SLOTS and Q_EMIT.
 add_compile_definitions(QT_NO_KEYWORDS)
 
-# Warnings and the shared precompiled header. Programs (tests, fuzz targets,
-# benchmarks, tools) and libraries marked FEW_SOURCES have a few sources each:
-# a header of their own would cost more to compile than it saves, and about
-# 185 MB of disk apiece.
+# Warnings and the shared precompiled header. A precompiled header costs
+# about 150 MB of disk and a compile of its own, so only a library of at least
+# CORVESSEN_PCH_MIN_SOURCES sources gets one; programs (tests, fuzz targets,
+# benchmarks, tools) and libraries marked FEW_SOURCES go without. With a
+# header for every library the build outgrew a CI machine's disk.
+set(CORVESSEN_PCH_MIN_SOURCES 12)
+
 function(corvessen_target target)
     cmake_parse_arguments(ARG "FEW_SOURCES" "" "" ${ARGN})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
@@ -63,6 +66,20 @@ function(corvessen_target target)
     endif()
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "EXECUTABLE" AND NOT ARG_FEW_SOURCES)
+        # A library's sources are listed by its folder's CMakeLists.txt, read
+        # after this call: count them once the whole project is read. (A
+        # deferred call reads its arguments when it runs, so the name is
+        # written into it now.)
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\"
+            CALL _corvessen_precompile_if_large ${target})")
+    endif()
+endfunction()
+
+function(_corvessen_precompile_if_large target)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(count GREATER_EQUAL CORVESSEN_PCH_MIN_SOURCES)
         target_precompile_headers(${target} PRIVATE "${CORVESSEN_PCH_HEADER}")
     endif()
 endfunction()
