@@ -114,6 +114,28 @@ void CVThemeDependency::follow()
         m_connection = connect(scope, &CVThemeScope::changed, this, [this] { m_rebuild(); });
 }
 
+CVPaletteRebuild::CVPaletteRebuild(QWidget *widget, std::function<void()> rebuild)
+    : QObject(widget)
+    , m_rebuild(std::move(rebuild))
+{
+    widget->installEventFilter(this);
+}
+
+bool CVPaletteRebuild::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::PaletteChange && !m_queued) {
+        m_queued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_queued = false;
+                m_rebuild();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 CVPointerActivity &CVPointerActivity::instance()
 {
     static auto *activity = new CVPointerActivity;

@@ -100,6 +100,25 @@ private:
     QMetaObject::Connection m_connection;
 };
 
+// Calls `rebuild` once from the event loop after the widget's palette changed
+// (a switch between light and dark): rebuilding inside the change itself would
+// delete children while Qt is still sending it to them, and a burst of changes
+// costs one rebuild.
+class CVPaletteRebuild : public QObject
+{
+    Q_OBJECT
+
+public:
+    CVPaletteRebuild(QWidget *widget, std::function<void()> rebuild);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_rebuild;
+    bool m_queued = false;
+};
+
 // Every pointer press inside any theme host, reported without consuming it:
 // operator activity for the kiosk's idle sign-out.
 class CVPointerActivity : public QObject

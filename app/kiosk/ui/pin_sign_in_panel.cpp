@@ -5,6 +5,7 @@
 #include "app/widgets/cv_button.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_progress_indicator.h"
+#include "app/widgets/cv_theme.h"
 #include "toolkit/widgets/route.h"
 
 #include <QEvent>
@@ -114,6 +115,7 @@ PinSignInPanel::PinSignInPanel(CachedAsset asset, std::shared_ptr<PinIdentifier>
 {
     setObjectName(QStringLiteral("pin-sign-in-panel"));
     setFocusPolicy(Qt::StrongFocus);
+    new CVPaletteRebuild(this, [this] { rebuild(); });
     m_countdown = new QTimer(this);
     m_countdown->setSingleShot(true);
     connect(m_countdown, &QTimer::timeout, this, [this] {
@@ -295,21 +297,6 @@ void PinSignInPanel::apply(const PinOutcome &outcome)
         m_message = unavailable->message.value_or(kCouldNotCheck);
     }
     refreshPad();
-}
-
-void PinSignInPanel::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange || m_rebuildQueued)
-        return;
-    m_rebuildQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_rebuildQueued = false;
-            rebuild();
-        },
-        Qt::QueuedConnection);
 }
 
 void PinSignInPanel::rebuild()

@@ -73,10 +73,6 @@ public:
     // Checks the digits typed; what "Sign in" does.
     void submit();
 
-protected:
-    // A new theme: the texts take its colours.
-    void changeEvent(QEvent *event) override;
-
 private:
     static QCoro::Task<> load(QPointer<PinSignInPanel> self, std::optional<QString> message);
     static QCoro::Task<> check(QPointer<PinSignInPanel> self);
@@ -105,7 +101,6 @@ private:
     std::optional<QString> m_message;
     std::optional<QDateTime> m_coolUntil;
     QTimer *m_countdown = nullptr;
-    bool m_rebuildQueued = false;
 
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_view = nullptr;

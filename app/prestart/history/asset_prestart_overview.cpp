@@ -12,6 +12,7 @@
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_icon_button.h"
+#include "app/widgets/cv_theme.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/notifier.h"
 #include "toolkit/widgets/route.h"
@@ -47,6 +48,7 @@ AssetPrestartOverview::AssetPrestartOverview(AssetPrestartOverviewInputs inputs,
     , m_source(std::make_shared<std::optional<AssetHistorySource>>())
 {
     setObjectName(QStringLiteral("asset-prestart-overview"));
+    new CVPaletteRebuild(this, [this] { rebuildSummary(); });
     auto *bar = new MacosAppBar(m_inputs.asset.reference);
     bar->setBackgroundColour(CV::headerColour(this));
     bar->setForegroundColour(Qt::white);
@@ -84,21 +86,6 @@ AssetPrestartOverview::AssetPrestartOverview(AssetPrestartOverviewInputs inputs,
 AssetPrestartOverview::~AssetPrestartOverview()
 {
     ++m_generation;
-}
-
-void AssetPrestartOverview::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange || m_rebuildQueued)
-        return;
-    m_rebuildQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_rebuildQueued = false;
-            rebuildSummary();
-        },
-        Qt::QueuedConnection);
 }
 
 bool AssetPrestartOverview::current(int generation) const

@@ -77,10 +77,6 @@ public:
     void openHistory(std::optional<qint64> historyId = std::nullopt);
     void accessChanged();
 
-protected:
-    // A new theme: the summary takes its colours.
-    void changeEvent(QEvent *event) override;
-
 private:
     bool current(int generation) const;
     QCoro::Task<AssetHistorySource> historySource();
@@ -101,7 +97,6 @@ private:
     std::optional<QString> m_error;
     bool m_loading = false;
     bool m_opening = false;
-    bool m_rebuildQueued = false;
     int m_generation = 0;
     QWidget *m_historyButton = nullptr;
     QVBoxLayout *m_summary = nullptr;

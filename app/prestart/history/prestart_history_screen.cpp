@@ -15,6 +15,7 @@
 #include "app/widgets/cv_icon_button.h"
 #include "app/widgets/cv_progress_indicator.h"
 #include "app/widgets/cv_sheet.h"
+#include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "app/widgets/cv_wrap_layout.h"
 #include "toolkit/widgets/navigator.h"
@@ -462,6 +463,10 @@ PrestartHistoryScreen::PrestartHistoryScreen(PrestartHistoryInputs inputs, QWidg
     , m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("prestart-history"));
+    new CVPaletteRebuild(this, [this] {
+        if (m_rows)
+            rebuild();
+    });
     if (m_inputs.loadHistory) {
         CompletedHistoryInputs completed;
         completed.cache = m_inputs.cache;
@@ -535,21 +540,6 @@ QCoro::Task<> PrestartHistoryScreen::loadServer(QPointer<PrestartHistoryScreen> 
         self->m_serverLoaded = true;
     }
     self->rebuild();
-}
-
-void PrestartHistoryScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange || m_rebuildQueued || !m_rows)
-        return;
-    m_rebuildQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_rebuildQueued = false;
-            rebuild();
-        },
-        Qt::QueuedConnection);
 }
 
 void PrestartHistoryScreen::rebuild()

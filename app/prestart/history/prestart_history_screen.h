@@ -62,10 +62,6 @@ public:
     const QList<QJsonObject> &serverRows() const { return m_serverRows; }
     void reload();
 
-protected:
-    // A new theme: the rows take its colours.
-    void changeEvent(QEvent *event) override;
-
 private:
     static QCoro::Task<> loadServer(QPointer<PrestartHistoryScreen> self);
     void rebuild();
@@ -78,7 +74,6 @@ private:
     bool m_loading = true;
     bool m_serverTried = false;
     bool m_serverLoaded = false;
-    bool m_rebuildQueued = false;
     QVBoxLayout *m_rows = nullptr;
     int m_generation = 0;
 };

@@ -20,6 +20,7 @@
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_progress_indicator.h"
+#include "app/widgets/cv_theme.h"
 #include "app/widgets/cv_theme_host.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
@@ -99,6 +100,10 @@ OnlinePrestartEntryScreen::OnlinePrestartEntryScreen(CachedAsset asset,
     , m_appActive(AppLifecycle::instance().resumed())
 {
     setObjectName(QStringLiteral("online-prestart-entry"));
+    new CVPaletteRebuild(this, [this] {
+        if (!showsStatus())
+            rebuild();
+    });
     m_watch = new KioskOperatorWatch(m_options.kioskOperator, m_asset.id, nullptr, this);
     connect(m_watch, &KioskOperatorWatch::sessionChanged, this,
             &OnlinePrestartEntryScreen::onSession);
@@ -125,21 +130,6 @@ OnlinePrestartEntryScreen::~OnlinePrestartEntryScreen()
         m_context.routeObserver->releaseStatus(this);
     if (m_controller)
         m_controller->suspend();
-}
-
-void OnlinePrestartEntryScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange || m_rebuildQueued || showsStatus())
-        return;
-    m_rebuildQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_rebuildQueued = false;
-            rebuild();
-        },
-        Qt::QueuedConnection);
 }
 
 bool OnlinePrestartEntryScreen::operatorValid() const

@@ -103,10 +103,6 @@ public:
     // The overview found its access gone.
     void historyAccessLost();
 
-protected:
-    // A new theme: the choices take its colours.
-    void changeEvent(QEvent *event) override;
-
 private:
     struct Choice
     {
@@ -147,7 +143,6 @@ private:
     bool m_inHistory = false;
     bool m_leaving = false;
     bool m_appActive = true;
-    bool m_rebuildQueued = false;
     KioskOperatorWatch *m_watch = nullptr;
     std::optional<QString> m_error;
     QVBoxLayout *m_layout = nullptr;

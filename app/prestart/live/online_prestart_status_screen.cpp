@@ -12,6 +12,7 @@
 #include "app/widgets/cv_card.h"
 #include "app/widgets/cv_icon.h"
 #include "app/widgets/cv_progress_indicator.h"
+#include "app/widgets/cv_theme.h"
 #include "toolkit/widgets/navigator.h"
 #include "toolkit/widgets/route.h"
 
@@ -106,6 +107,7 @@ OnlinePrestartStatusScreen::OnlinePrestartStatusScreen(CachedAsset asset,
     , m_appActive(AppLifecycle::instance().resumed())
 {
     setObjectName(QStringLiteral("online-prestart-status"));
+    new CVPaletteRebuild(this, [this] { rebuild(); });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -161,21 +163,6 @@ void OnlinePrestartStatusScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     claimStatus();
-}
-
-void OnlinePrestartStatusScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange || m_rebuildQueued)
-        return;
-    m_rebuildQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_rebuildQueued = false;
-            rebuild();
-        },
-        Qt::QueuedConnection);
 }
 
 void OnlinePrestartStatusScreen::claimStatus()

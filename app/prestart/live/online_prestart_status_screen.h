@@ -62,8 +62,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // A new theme: the card's texts take its colours.
-    void changeEvent(QEvent *event) override;
 
 private:
     OnlinePrestartStatusInput input() const;
@@ -92,7 +90,6 @@ private:
     bool m_sessionLost = false;
     bool m_openingCurrent = false;
     bool m_refreshing = false;
-    bool m_rebuildQueued = false;
     std::unique_ptr<OnlinePrestartTimer> m_wakeTimer;
     QString m_wakeKey;
     bool m_wakeDue = false;
