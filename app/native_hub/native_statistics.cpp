@@ -406,10 +406,6 @@ QString utcText(const QDateTime &instant)
     return instant.toUTC().toString(Qt::ISODateWithMs);
 }
 
-} // namespace
-
-namespace {
-
 NativeStatisticsRows rowsOf(const QJsonValue &value)
 {
     NativeStatisticsRows rows;
