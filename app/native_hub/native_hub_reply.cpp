@@ -109,6 +109,7 @@ NativeStatisticsRows statisticsRows(const element &value)
         return found;
     }
     const simdjson::dom::array array = value.get_array().value_unsafe();
+    found.rows.reserve(qsizetype(array.size()));
     for (const element entry : array) {
         if (entry.type() != element_type::OBJECT) {
             found.rows.append(qtJsonValue(entry));
@@ -134,6 +135,7 @@ NativeStatisticsMembers statisticsMembers(const element &value)
         return found;
     }
     const simdjson::dom::object members = value.get_object().value_unsafe();
+    found.members.reserve(qsizetype(members.size()));
     for (const simdjson::dom::key_value_pair member : members)
         found.members.append({textOf(member.key), qtJsonValue(member.value)});
     return found;

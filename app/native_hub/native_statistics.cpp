@@ -188,9 +188,10 @@ Members orderedMembers(const NativeStatisticsMembers &map)
             members.append({member.key(), member.value()});
         return members;
     }
+    const auto byKey = [](const auto &a, const auto &b) { return a.first < b.first; };
     Members sorted = map.members;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (!std::is_sorted(sorted.begin(), sorted.end(), byKey))
+        std::stable_sort(sorted.begin(), sorted.end(), byKey);
     Members members;
     for (qsizetype at = 0; at < sorted.size(); ++at) {
         if (at + 1 < sorted.size() && sorted[at + 1].first == sorted[at].first)
@@ -465,7 +466,7 @@ NativeInboxItemRows itemRowsOf(const QJsonValue &value)
 
 QJsonValue *NativeStatisticsEntryValues::slot(QByteArrayView key)
 {
-    const std::pair<const char *, QJsonValue *> slots[] {
+    const std::pair<std::string_view, QJsonValue *> slots[] {
         {"date", &date},
         {"count", &count},
         {"weekday", &weekday},
@@ -479,7 +480,7 @@ QJsonValue *NativeStatisticsEntryValues::slot(QByteArrayView key)
         {"end", &end},
     };
     for (const auto &[name, value] : slots) {
-        if (key == name)
+        if (key == QByteArrayView(name.data(), qsizetype(name.size())))
             return value;
     }
     return nullptr;
