@@ -230,9 +230,9 @@ void BM_ReadStatistics(benchmark::State &state)
     const NativeNotificationStatisticsAction action {QStringLiteral("5099"), QStringLiteral("700"),
                                                      QStringLiteral("1001"), QStringLiteral("11")};
     for (auto _ : state) {
-        const NativeHubItemsReply reply = readNativeStatisticsReply(statistics());
+        const NativeStatisticsReply reply = readNativeStatisticsReply(statistics());
         const NativeNotificationStatistics read
-            = NativeNotificationStatistics::fromJson(reply.object, *reply.items);
+            = NativeNotificationStatistics::fromJson(reply.object, *reply.values);
         read.verify(action, query);
         benchmark::DoNotOptimize(read.timeline.size());
     }

@@ -35,10 +35,11 @@ void compareRoads(const QByteArray &body)
         return;
     }
     const QJsonObject whole = QJsonDocument::fromJson(body).object();
-    const NativeHubItemsReply reply = readNativeStatisticsReply(body);
+    const NativeStatisticsReply reply = readNativeStatisticsReply(body);
     FUZZ_CHECK(failureOf([&] {
-                   reply.items ? NativeNotificationStatistics::fromJson(reply.object, *reply.items)
-                               : NativeNotificationStatistics::fromJson(reply.object);
+                   reply.values
+                       ? NativeNotificationStatistics::fromJson(reply.object, *reply.values)
+                       : NativeNotificationStatistics::fromJson(reply.object);
                })
                == failureOf([&] { NativeNotificationStatistics::fromJson(whole); }));
 }

@@ -220,10 +220,10 @@ NativeHubApi::notificationStatistics(NativeNotificationStatisticsAction action,
     LiveMapRequestOptions options {.query = std::move(parameters), .context = std::move(context)};
     const LiveMapResponse response
         = co_await apiOf(shared->api).request("GET", kStatisticsPath, std::move(options));
-    const NativeHubItemsReply reply = readNativeStatisticsReply(response.body);
+    const NativeStatisticsReply reply = readNativeStatisticsReply(response.body);
     verifyNativeHubReply(reply.object, shared->websiteUserId);
-    const NativeNotificationStatistics statistics = reply.items
-        ? NativeNotificationStatistics::fromJson(reply.object, *reply.items)
+    const NativeNotificationStatistics statistics = reply.values
+        ? NativeNotificationStatistics::fromJson(reply.object, *reply.values)
         : NativeNotificationStatistics::fromJson(reply.object);
     statistics.verify(action, query);
     co_return statistics;

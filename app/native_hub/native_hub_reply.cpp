@@ -9,8 +9,9 @@
 
 #include <simdjson.h>
 
-#include <span>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -99,33 +100,99 @@ NativeInboxItemRows itemRows(const element &value)
     return found;
 }
 
-// An object as qtValue makes it, but for the items at `path` under it,
-// which go to `items`.
-QJsonObject objectWithout(const simdjson::dom::object &object,
-                          std::span<const std::string_view> path, NativeInboxItemRows &items)
+NativeStatisticsRows statisticsRows(const element &value)
+{
+    NativeStatisticsRows found;
+    found.list = value.type() == element_type::ARRAY;
+    if (!found.list) {
+        found.other = qtJsonValue(value);
+        return found;
+    }
+    const simdjson::dom::array array = value.get_array().value_unsafe();
+    found.rows.reserve(qsizetype(array.size()));
+    for (const element entry : array) {
+        if (entry.type() != element_type::OBJECT) {
+            found.rows.append(qtJsonValue(entry));
+            continue;
+        }
+        NativeStatisticsEntryValues values;
+        const simdjson::dom::object members = entry.get_object().value_unsafe();
+        for (const simdjson::dom::key_value_pair member : members) {
+            if (QJsonValue *slot = values.slot(keyOf(member.key)))
+                *slot = qtJsonValue(member.value);
+        }
+        found.rows.append(std::move(values));
+    }
+    return found;
+}
+
+NativeStatisticsMembers statisticsMembers(const element &value)
+{
+    NativeStatisticsMembers found;
+    found.object = value.type() == element_type::OBJECT;
+    if (!found.object) {
+        found.other = qtJsonValue(value);
+        return found;
+    }
+    const simdjson::dom::object members = value.get_object().value_unsafe();
+    found.members.reserve(qsizetype(members.size()));
+    for (const simdjson::dom::key_value_pair member : members)
+        found.members.append({textOf(member.key), qtJsonValue(member.value)});
+    return found;
+}
+
+// A member the reader takes out of the reply's object, at `path` (its keys
+// from the root): `take` gets its value, or none when a repeated member on
+// the path drops what an earlier one held.
+struct TakenMember
+{
+    std::vector<std::string_view> path;
+    std::function<void(const element *)> take;
+};
+
+using TakenMembers = std::vector<const TakenMember *>;
+
+// An object as qtJsonObject makes it, but for the members taken, `depth`
+// keys down their paths.
+QJsonObject objectWithout(const simdjson::dom::object &object, const TakenMembers &taken,
+                          std::size_t depth)
 {
     QJsonObject members;
     for (const simdjson::dom::key_value_pair member : object) {
-        if (member.key != path.front()) {
+        TakenMembers below;
+        bool isTaken = false;
+        for (const TakenMember *each : taken) {
+            if (each->path[depth] != member.key)
+                continue;
+            if (!isTaken)
+                members.remove(textOf(member.key));
+            isTaken = true;
+            // A repeated member counts as sent last, and so does all taken
+            // from it.
+            each->take(nullptr);
+            if (each->path.size() == depth + 1)
+                each->take(&member.value);
+            else
+                below.push_back(each);
+        }
+        if (isTaken && below.empty())
+            continue;
+        if (!isTaken || member.value.type() != element_type::OBJECT) {
             members.insert(textOf(member.key), qtJsonValue(member.value));
             continue;
         }
-        // A repeated member counts as sent last, and so do the items in it.
-        members.remove(textOf(member.key));
-        items = {};
-        if (path.size() == 1) {
-            items = itemRows(member.value);
-            continue;
-        }
-        if (member.value.type() != element_type::OBJECT) {
-            members.insert(textOf(member.key), qtJsonValue(member.value));
-            continue;
-        }
-        members.insert(
-            textOf(member.key),
-            objectWithout(member.value.get_object().value_unsafe(), path.subspan(1), items));
+        members.insert(textOf(member.key),
+                       objectWithout(member.value.get_object().value_unsafe(), below, depth + 1));
     }
     return members;
+}
+
+QJsonObject objectWithout(const simdjson::dom::object &root, const std::vector<TakenMember> &taken)
+{
+    TakenMembers all;
+    for (const TakenMember &each : taken)
+        all.push_back(&each);
+    return objectWithout(root, all, 0);
 }
 
 simdjson::dom::parser &threadParser()
@@ -156,17 +223,6 @@ QJsonObject qtReply(const QByteArray &body)
     return QJsonDocument::fromJson(body).object();
 }
 
-NativeHubItemsReply itemsReply(const QByteArray &body, std::span<const std::string_view> path)
-{
-    const QByteArray text = detail::paddedJsonText(body);
-    const std::optional<simdjson::dom::object> root = parsedObject(text, body.size());
-    if (!root)
-        return {qtReply(body), std::nullopt};
-    NativeHubItemsReply reply {{}, NativeInboxItemRows {}};
-    reply.object = objectWithout(*root, path, *reply.items);
-    return reply;
-}
-
 } // namespace
 
 QJsonObject readNativeHubReply(const QByteArray &body)
@@ -180,12 +236,58 @@ QJsonObject readNativeHubReply(const QByteArray &body)
 
 NativeHubItemsReply readNativeInboxReply(const QByteArray &body)
 {
-    static constexpr std::string_view kPath[] {"items"};
-    return itemsReply(body, kPath);
+    const QByteArray text = detail::paddedJsonText(body);
+    const std::optional<simdjson::dom::object> root = parsedObject(text, body.size());
+    if (!root)
+        return {qtReply(body), std::nullopt};
+    NativeHubItemsReply reply {{}, NativeInboxItemRows {}};
+    NativeInboxItemRows &items = *reply.items;
+    const std::vector<TakenMember> taken {
+        {{"items"},
+         [&items](const element *value) {
+             items = value ? itemRows(*value) : NativeInboxItemRows {};
+         }},
+    };
+    reply.object = objectWithout(*root, taken);
+    return reply;
 }
 
-NativeHubItemsReply readNativeStatisticsReply(const QByteArray &body)
+NativeStatisticsReply readNativeStatisticsReply(const QByteArray &body)
 {
-    static constexpr std::string_view kPath[] {"timeline", "items"};
-    return itemsReply(body, kPath);
+    const QByteArray text = detail::paddedJsonText(body);
+    const std::optional<simdjson::dom::object> root = parsedObject(text, body.size());
+    if (!root)
+        return {qtReply(body), std::nullopt};
+    NativeStatisticsReply reply {{}, NativeStatisticsValues {}};
+    NativeStatisticsValues &values = *reply.values;
+    const auto rows = [](NativeStatisticsRows &rows) {
+        return [&rows](const element *value) {
+            rows = value ? statisticsRows(*value) : NativeStatisticsRows {};
+        };
+    };
+    const auto members = [](NativeStatisticsMembers &members) {
+        return [&members](const element *value) {
+            members = value ? statisticsMembers(*value) : NativeStatisticsMembers {};
+        };
+    };
+    std::vector<TakenMember> taken {
+        {{"daily"}, rows(values.daily)},
+        {{"previous_daily"}, rows(values.previousDaily)},
+        {{"weekdays"}, rows(values.weekdays)},
+        {{"hours"}, rows(values.hours)},
+        {{"heatmap"}, rows(values.heatmap)},
+        {{"repeats", "top_groups"}, rows(values.topGroups)},
+        {{"assets"}, rows(values.assets)},
+        {{"engagement", "current"}, members(values.engagement)},
+        {{"time_labels"}, members(values.timeLabels)},
+        {{"timeline", "items"},
+         [&values](const element *value) {
+             values.timelineItems = value ? itemRows(*value) : NativeInboxItemRows {};
+         }},
+    };
+    for (std::size_t group = 0; group < values.delivery.size(); ++group)
+        taken.push_back({{"delivery", NativeStatisticsValues::kDeliveryGroups[group]},
+                         members(values.delivery[group])});
+    reply.object = objectWithout(*root, taken);
+    return reply;
 }

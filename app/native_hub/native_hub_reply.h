@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/native_hub/native_hub_records.h"
+#include "app/native_hub/native_statistics.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -27,5 +28,14 @@ struct NativeHubItemsReply
 
 // An inbox page, its items in "items".
 NativeHubItemsReply readNativeInboxReply(const QByteArray &body);
-// An alert's statistics, its timeline's items in "timeline"."items".
-NativeHubItemsReply readNativeStatisticsReply(const QByteArray &body);
+// An alert's statistics, read as above but for its long lists and maps
+// (the days, weekdays, hours, heatmap, repeat groups, assets, counters,
+// time labels and the timeline's items), which go to `values`. `object`
+// lacks what `values` has.
+struct NativeStatisticsReply
+{
+    QJsonObject object;
+    std::optional<NativeStatisticsValues> values;
+};
+
+NativeStatisticsReply readNativeStatisticsReply(const QByteArray &body);

@@ -23,8 +23,6 @@ const QString kCoverage = u"Inconsistent statistics coverage."_s;
 const QString kScopeChanged = u"Notification statistics scope changed."_s;
 const QString kIdentifier = u"Invalid statistics identifier."_s;
 const QString kNinetyDays = u"Choose at most 90 calendar days."_s;
-const char *const kDeliveryGroups[] {"email",         "sms",    "decisions",
-                                     "push_attempts", "routes", "coverage"};
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -88,19 +86,33 @@ std::optional<QDateTime> optionalTime(const QJsonValue &value)
     return time(value);
 }
 
-std::optional<QDate> dayOf(const QString &raw)
+int digitsOf(QStringView text)
 {
-    // yyyy-mm-dd in digits.
-    const auto digitsAt = [&raw](std::initializer_list<int> places) {
-        return std::all_of(places.begin(), places.end(),
-                           [&raw](int at) { return raw[at] >= u'0' && raw[at] <= u'9'; });
-    };
-    if (raw.size() != 10 || raw[4] != u'-' || raw[7] != u'-' || !digitsAt({0, 1, 2, 3, 5, 6, 8, 9}))
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// yyyy-mm-dd naming a real date of year 1 or later, as QDate reads it and
+// writes it back the same: checked by hand, as a reply holds hundreds.
+std::optional<QDate> dayOf(QStringView raw)
+{
+    if (raw.size() != 10 || raw[4] != u'-' || raw[7] != u'-')
         return std::nullopt;
-    const QDate date = QDate::fromString(raw, Qt::ISODate);
-    if (!date.isValid() || date.toString(Qt::ISODate) != raw)
+    const int year = digitsOf(raw.first(4));
+    const int month = digitsOf(raw.sliced(5, 2));
+    const int day = digitsOf(raw.sliced(8, 2));
+    if (year < 1 || month < 1 || month > 12 || day < 1)
         return std::nullopt;
-    return date;
+    static constexpr int kDaysInMonth[] {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0))
+        return std::nullopt;
+    return QDate(year, month, day);
 }
 
 QString day(const QJsonValue &value)
@@ -138,15 +150,79 @@ QJsonArray list(const QJsonValue &value, qsizetype limit)
     return value.toArray();
 }
 
-NativeStatisticsCounters counters(const QJsonValue &value)
+using EntryRow = std::variant<NativeStatisticsEntryValues, QJsonValue>;
+
+const QList<EntryRow> &list(const NativeStatisticsRows &rows, qsizetype limit)
 {
-    static const QRegularExpression name(u"^[a-z][a-z0-9_]{0,63}$"_s);
-    const QJsonObject map = object(value);
-    require(map.size() <= 32, u"Too many statistics counters."_s);
+    require(rows.list && rows.rows.size() <= limit, u"Invalid statistics list."_s);
+    return rows.rows;
+}
+
+// An entry sent as no object has only its value.
+const NativeStatisticsEntryValues &object(const EntryRow &row)
+{
+    const auto *values = std::get_if<NativeStatisticsEntryValues>(&row);
+    require(values, u"Invalid statistics object."_s);
+    return *values;
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+using Members = QList<std::pair<QString, QJsonValue>>;
+
+// A map's members as its Qt object holds them: each key once with its last
+// value, in key order. ASCII keys, all a valid reply has, sort as bytes,
+// which is Qt's order for them; any other key leaves the order to Qt.
+Members orderedMembers(const NativeStatisticsMembers &map)
+{
+    if (!std::all_of(map.members.begin(), map.members.end(),
+                     [](const auto &member) { return isAscii(member.first); })) {
+        QJsonObject json;
+        for (const auto &[key, value] : map.members)
+            json.insert(key, value);
+        Members members;
+        for (auto member = json.constBegin(); member != json.constEnd(); ++member)
+            members.append({member.key(), member.value()});
+        return members;
+    }
+    const auto byKey = [](const auto &a, const auto &b) { return a.first < b.first; };
+    Members sorted = map.members;
+    if (!std::is_sorted(sorted.begin(), sorted.end(), byKey))
+        std::stable_sort(sorted.begin(), sorted.end(), byKey);
+    Members members;
+    for (qsizetype at = 0; at < sorted.size(); ++at) {
+        if (at + 1 < sorted.size() && sorted[at + 1].first == sorted[at].first)
+            continue;
+        members.append(std::move(sorted[at]));
+    }
+    return members;
+}
+
+// ^[a-z][a-z0-9_]{0,63}$ as QRegularExpression matches it: "$" also
+// matches before a last line feed.
+bool isCounterName(QStringView name)
+{
+    if (name.endsWith(u'\n'))
+        name.chop(1);
+    if (name.isEmpty() || name.size() > 64 || name.front() < u'a' || name.front() > u'z')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+}
+
+NativeStatisticsCounters counters(const NativeStatisticsMembers &map)
+{
+    require(map.object, u"Invalid statistics object."_s);
+    const Members members = orderedMembers(map);
+    require(members.size() <= 32, u"Too many statistics counters."_s);
     NativeStatisticsCounters result;
-    for (auto entry = map.constBegin(); entry != map.constEnd(); ++entry) {
-        require(name.match(entry.key()).hasMatch(), u"Invalid statistics counter."_s);
-        result.append({entry.key(), count(entry.value())});
+    for (const auto &[name, value] : members) {
+        require(isCounterName(name), u"Invalid statistics counter."_s);
+        result.append({name, count(value)});
     }
     return result;
 }
@@ -167,20 +243,19 @@ NativeStatisticsResponseTimes responseTimes(const QJsonValue &value)
     return times;
 }
 
-QList<NativeStatisticsDay> days(const QJsonValue &value)
+QList<NativeStatisticsDay> days(const NativeStatisticsRows &rows)
 {
     QList<NativeStatisticsDay> result;
-    for (const QJsonValue &entry : list(value, 92)) {
-        const QJsonObject json = object(entry);
-        result.append({day(json.value("date"_L1)), count(json.value("count"_L1))});
+    for (const EntryRow &row : list(rows, 92)) {
+        const NativeStatisticsEntryValues &entry = object(row);
+        result.append({day(entry.date), count(entry.count)});
     }
     return result;
 }
 
-NativeStatisticsAsset assetOf(const QJsonObject &json)
+NativeStatisticsAsset assetOf(const NativeStatisticsEntryValues &entry)
 {
-    return {identifier(json.value("asset_id"_L1)), text(json.value("asset_name"_L1)),
-            count(json.value("count"_L1))};
+    return {identifier(entry.assetId), text(entry.assetName), count(entry.count)};
 }
 
 void readContext(NativeNotificationStatistics &stats, const QJsonObject &json)
@@ -195,27 +270,26 @@ void readContext(NativeNotificationStatistics &stats, const QJsonObject &json)
     stats.context.assetName = text(json.value("asset_name"_L1));
 }
 
-void readDistributions(NativeNotificationStatistics &stats, const QJsonObject &json)
+void readDistributions(NativeNotificationStatistics &stats, const NativeStatisticsValues &values)
 {
-    stats.daily = days(json.value("daily"_L1));
-    stats.previousDaily = days(json.value("previous_daily"_L1));
-    for (const QJsonValue &entry : list(json.value("weekdays"_L1), 7)) {
-        const QJsonObject weekday = object(entry);
-        NativeStatisticsWeekday read {.weekday = count(weekday.value("weekday"_L1), 6),
-                                      .count = count(weekday.value("count"_L1))};
-        count(weekday.value("day_occurrences"_L1), 92);
-        read.equivalentDays = number(weekday.value("equivalent_days"_L1));
-        read.averagePerDay = optionalNumber(weekday.value("average_per_day"_L1));
+    stats.daily = days(values.daily);
+    stats.previousDaily = days(values.previousDaily);
+    for (const EntryRow &row : list(values.weekdays, 7)) {
+        const NativeStatisticsEntryValues &weekday = object(row);
+        NativeStatisticsWeekday read {.weekday = count(weekday.weekday, 6),
+                                      .count = count(weekday.count)};
+        count(weekday.dayOccurrences, 92);
+        read.equivalentDays = number(weekday.equivalentDays);
+        read.averagePerDay = optionalNumber(weekday.averagePerDay);
         stats.weekdays.append(read);
     }
-    for (const QJsonValue &entry : list(json.value("hours"_L1), 24)) {
-        const QJsonObject hour = object(entry);
-        stats.hours.append({count(hour.value("hour"_L1), 23), count(hour.value("count"_L1))});
+    for (const EntryRow &row : list(values.hours, 24)) {
+        const NativeStatisticsEntryValues &hour = object(row);
+        stats.hours.append({count(hour.hour, 23), count(hour.count)});
     }
-    for (const QJsonValue &entry : list(json.value("heatmap"_L1), 168)) {
-        const QJsonObject cell = object(entry);
-        stats.heatmap.append({count(cell.value("weekday"_L1), 6), count(cell.value("hour"_L1), 23),
-                              count(cell.value("count"_L1))});
+    for (const EntryRow &row : list(values.heatmap, 168)) {
+        const NativeStatisticsEntryValues &cell = object(row);
+        stats.heatmap.append({count(cell.weekday, 6), count(cell.hour, 23), count(cell.count)});
     }
 }
 
@@ -228,15 +302,6 @@ void readRepeats(NativeNotificationStatistics &stats, const QJsonObject &repeats
     stats.gapMinutes = count(repeats.value("gap_minutes"_L1), 1440);
     stats.medianGapSeconds = optionalNumber(repeats.value("median_gap_seconds"_L1));
     stats.shortestGapSeconds = optionalNumber(repeats.value("shortest_gap_seconds"_L1));
-}
-
-void readTimelineItems(NativeNotificationStatistics &stats, const QJsonObject &timeline)
-{
-    for (const QJsonValue &entry : list(timeline.value("items"_L1), 100)) {
-        const QJsonObject json = object(entry);
-        stats.timeline.append({NativeInboxItem::fromJson(json), time(json.value("recorded_at"_L1)),
-                               optionalTime(json.value("submitted_at"_L1))});
-    }
 }
 
 void readTimelineItems(NativeNotificationStatistics &stats, const NativeInboxItemRows &items)
@@ -256,12 +321,9 @@ void readTimelineItems(NativeNotificationStatistics &stats, const NativeInboxIte
 }
 
 void readTimeline(NativeNotificationStatistics &stats, const QJsonObject &timeline,
-                  const NativeInboxItemRows *items)
+                  const NativeInboxItemRows &items)
 {
-    if (items)
-        readTimelineItems(stats, *items);
-    else
-        readTimelineItems(stats, timeline);
+    readTimelineItems(stats, items);
     stats.nextBefore = optionalIdentifier(timeline.value("next_before"_L1));
     stats.timelineLimit = count(timeline.value("limit"_L1), 100);
 }
@@ -345,7 +407,106 @@ QString utcText(const QDateTime &instant)
     return instant.toUTC().toString(Qt::ISODateWithMs);
 }
 
+NativeStatisticsRows rowsOf(const QJsonValue &value)
+{
+    NativeStatisticsRows rows;
+    rows.list = value.isArray();
+    if (!rows.list) {
+        rows.other = value;
+        return rows;
+    }
+    for (const QJsonValue &entry : value.toArray()) {
+        if (!entry.isObject()) {
+            rows.rows.append(entry);
+            continue;
+        }
+        const QJsonObject json = entry.toObject();
+        NativeStatisticsEntryValues values;
+        for (auto member = json.constBegin(); member != json.constEnd(); ++member) {
+            if (QJsonValue *slot = values.slot(member.key().toUtf8()))
+                *slot = member.value();
+        }
+        rows.rows.append(std::move(values));
+    }
+    return rows;
+}
+
+NativeStatisticsMembers membersOf(const QJsonValue &value)
+{
+    NativeStatisticsMembers map;
+    map.object = value.isObject();
+    if (!map.object) {
+        map.other = value;
+        return map;
+    }
+    const QJsonObject json = value.toObject();
+    for (auto member = json.constBegin(); member != json.constEnd(); ++member)
+        map.members.append({member.key(), member.value()});
+    return map;
+}
+
+NativeInboxItemRows itemRowsOf(const QJsonValue &value)
+{
+    NativeInboxItemRows items;
+    items.list = value.isArray();
+    if (!items.list) {
+        items.other = value;
+        return items;
+    }
+    for (const QJsonValue &entry : value.toArray()) {
+        if (entry.isObject())
+            items.rows.append(NativeInboxItemValues::of(entry.toObject()));
+        else
+            items.rows.append(entry);
+    }
+    return items;
+}
+
 } // namespace
+
+QJsonValue *NativeStatisticsEntryValues::slot(QByteArrayView key)
+{
+    const std::pair<std::string_view, QJsonValue *> slots[] {
+        {"date", &date},
+        {"count", &count},
+        {"weekday", &weekday},
+        {"hour", &hour},
+        {"day_occurrences", &dayOccurrences},
+        {"equivalent_days", &equivalentDays},
+        {"average_per_day", &averagePerDay},
+        {"asset_id", &assetId},
+        {"asset_name", &assetName},
+        {"start", &start},
+        {"end", &end},
+    };
+    for (const auto &[name, value] : slots) {
+        if (key == QByteArrayView(name.data(), qsizetype(name.size())))
+            return value;
+    }
+    return nullptr;
+}
+
+NativeStatisticsValues NativeStatisticsValues::of(const QJsonObject &json)
+{
+    NativeStatisticsValues values;
+    values.daily = rowsOf(json.value("daily"_L1));
+    values.previousDaily = rowsOf(json.value("previous_daily"_L1));
+    values.weekdays = rowsOf(json.value("weekdays"_L1));
+    values.hours = rowsOf(json.value("hours"_L1));
+    values.heatmap = rowsOf(json.value("heatmap"_L1));
+    values.topGroups = rowsOf(json.value("repeats"_L1).toObject().value("top_groups"_L1));
+    values.assets = rowsOf(json.value("assets"_L1));
+    values.engagement = membersOf(json.value("engagement"_L1).toObject().value("current"_L1));
+    const QJsonObject delivery = json.value("delivery"_L1).toObject();
+    for (std::size_t group = 0; group < kDeliveryGroups.size(); ++group) {
+        const std::string_view name = kDeliveryGroups[group];
+        values.delivery[group]
+            = membersOf(delivery.value(QLatin1StringView(name.data(), qsizetype(name.size()))));
+    }
+    values.timeLabels = membersOf(json.value("time_labels"_L1));
+    values.timelineItems = itemRowsOf(json.value("timeline"_L1).toObject().value("items"_L1));
+    return values;
+}
 
 int nativeStatisticsCounter(const NativeStatisticsCounters &counters, const QString &name)
 {
@@ -429,7 +590,7 @@ std::optional<QString> NativeNotificationStatistics::today() const
 namespace {
 
 NativeNotificationStatistics readStatistics(const QJsonObject &json,
-                                            const NativeInboxItemRows *timelineItems)
+                                            const NativeStatisticsValues &values)
 {
     const QJsonValue version = json.value("version"_L1);
     require(version.isDouble() && version.toDouble() == 1, u"Invalid statistics version."_s);
@@ -441,9 +602,10 @@ NativeNotificationStatistics readStatistics(const QJsonObject &json,
     const QJsonObject timeline = object(json.value("timeline"_L1));
     NativeNotificationStatistics stats;
     stats.selection = object(json.value("selection"_L1));
-    const QJsonObject delivery = object(json.value("delivery"_L1));
-    const QJsonValue labelsValue = json.value("time_labels"_L1);
-    const QJsonObject labels = isAbsent(labelsValue) ? QJsonObject() : object(labelsValue);
+    object(json.value("delivery"_L1));
+    if (!values.timeLabels.object)
+        require(isAbsent(values.timeLabels.other), u"Invalid statistics object."_s);
+    const Members labels = orderedMembers(values.timeLabels);
     require(labels.size() <= 512, u"Too many statistics time labels."_s);
     text(stats.selection.value("timezone"_L1), 80);
     require(window.value("partial_days"_L1).isBool()
@@ -463,32 +625,33 @@ NativeNotificationStatistics readStatistics(const QJsonObject &json,
     stats.averagePerDay = number(overview.value("average_per_day"_L1));
     stats.lastEventAt = optionalTime(overview.value("last_event_at"_L1));
     stats.changePercent = optionalNumber(overview.value("change_percent"_L1), true);
-    readDistributions(stats, json);
+    readDistributions(stats, values);
 
     readRepeats(stats, repeats);
-    for (auto label = labels.constBegin(); label != labels.constEnd(); ++label)
-        stats.timeLabels.insert(time(label.key()), text(label.value(), 120));
-    for (const QJsonValue &entry : list(repeats.value("top_groups"_L1), 50)) {
-        const QJsonObject group = object(entry);
+    for (const auto &[instant, label] : labels)
+        stats.timeLabels.insert(time(instant), text(label, 120));
+    for (const EntryRow &row : list(values.topGroups, 50)) {
+        const NativeStatisticsEntryValues &group = object(row);
         NativeStatisticsRepeatGroup read;
         static_cast<NativeStatisticsAsset &>(read) = assetOf(group);
-        read.start = time(group.value("start"_L1));
-        read.end = time(group.value("end"_L1));
+        read.start = time(group.start);
+        read.end = time(group.end);
         stats.topGroups.append(read);
     }
-    for (const QJsonValue &entry : list(json.value("assets"_L1), 50))
-        stats.assets.append(assetOf(object(entry)));
-    stats.engagement = counters(engagement.value("current"_L1));
+    for (const EntryRow &row : list(values.assets, 50))
+        stats.assets.append(assetOf(object(row)));
+    stats.engagement = counters(values.engagement);
     stats.trackingStartedAt = optionalTime(history.value("tracking_started_at"_L1));
     stats.eligibleEvents = count(history.value("eligible_events"_L1));
     stats.historicalNotRecorded = count(history.value("historical_not_recorded"_L1));
     stats.firstRead = responseTimes(history.value("first_read"_L1));
     stats.firstAck = responseTimes(history.value("first_ack"_L1));
-    for (const char *group : kDeliveryGroups) {
-        const QString name = QString::fromLatin1(group);
-        stats.delivery.insert(name, counters(delivery.value(name)));
+    for (std::size_t group = 0; group < values.delivery.size(); ++group) {
+        const std::string_view name = NativeStatisticsValues::kDeliveryGroups[group];
+        stats.delivery.insert(QString::fromLatin1(name.data(), qsizetype(name.size())),
+                              counters(values.delivery[group]));
     }
-    readTimeline(stats, timeline, timelineItems);
+    readTimeline(stats, timeline, values.timelineItems);
     for (const QJsonValue &notice : list(json.value("notices"_L1), 20))
         stats.notices.append(text(notice, 1000));
 
@@ -504,14 +667,14 @@ NativeNotificationStatistics readStatistics(const QJsonObject &json,
 
 NativeNotificationStatistics NativeNotificationStatistics::fromJson(const QJsonObject &json)
 {
-    return readStatistics(json, nullptr);
+    return readStatistics(json, NativeStatisticsValues::of(json));
 }
 
 NativeNotificationStatistics
 NativeNotificationStatistics::fromJson(const QJsonObject &json,
-                                       const NativeInboxItemRows &timelineItems)
+                                       const NativeStatisticsValues &values)
 {
-    return readStatistics(json, &timelineItems);
+    return readStatistics(json, values);
 }
 
 void NativeNotificationStatistics::verify(const NativeNotificationStatisticsAction &action,

@@ -2,15 +2,20 @@
 
 #include "app/native_hub/native_hub_records.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QString>
 
+#include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 // An alert's statistics: the query the screen asks with and the platform's
 // reply, checked field by field, for internal consistency and against the
@@ -107,6 +112,74 @@ struct NativeStatisticsTimelineItem
     std::optional<QDateTime> submittedAt;
 };
 
+// A statistics list entry's members as sent (a day, weekday, hour, heatmap
+// cell, asset or repeat group), each Undefined when missing (a repeated
+// member counts as sent last), for the reply reader to fill without making
+// a Qt object of the entry first.
+struct NativeStatisticsEntryValues
+{
+    QJsonValue date {QJsonValue::Undefined};
+    QJsonValue count {QJsonValue::Undefined};
+    QJsonValue weekday {QJsonValue::Undefined};
+    QJsonValue hour {QJsonValue::Undefined};
+    QJsonValue dayOccurrences {QJsonValue::Undefined};
+    QJsonValue equivalentDays {QJsonValue::Undefined};
+    QJsonValue averagePerDay {QJsonValue::Undefined};
+    QJsonValue assetId {QJsonValue::Undefined};
+    QJsonValue assetName {QJsonValue::Undefined};
+    QJsonValue start {QJsonValue::Undefined};
+    QJsonValue end {QJsonValue::Undefined};
+
+    // Where a member of that key goes; none for a key no reader reads.
+    QJsonValue *slot(QByteArrayView key);
+};
+
+// A statistics list as read from its text: the member itself when it is no
+// list, else each entry's values, or the entry as sent when it is no object.
+struct NativeStatisticsRows
+{
+    QJsonValue other {QJsonValue::Undefined};
+    bool list = false;
+    QList<std::variant<NativeStatisticsEntryValues, QJsonValue>> rows;
+};
+
+// A map of the reply (counters, time labels) as read from its text: the
+// member itself when it is no object, else its members in the order sent,
+// repeated keys included.
+struct NativeStatisticsMembers
+{
+    QJsonValue other {QJsonValue::Undefined};
+    bool object = false;
+    QList<std::pair<QString, QJsonValue>> members;
+};
+
+// The reply's long lists and maps, taken out of its object by the reply
+// reader; each is as a missing member (Undefined) when the reply has none.
+struct NativeStatisticsValues
+{
+    static constexpr std::array<std::string_view, 6> kDeliveryGroups {
+        "email", "sms", "decisions", "push_attempts", "routes", "coverage"};
+
+    NativeStatisticsRows daily;
+    NativeStatisticsRows previousDaily;
+    NativeStatisticsRows weekdays;
+    NativeStatisticsRows hours;
+    NativeStatisticsRows heatmap;
+    // "repeats"."top_groups"
+    NativeStatisticsRows topGroups;
+    NativeStatisticsRows assets;
+    // "engagement"."current"
+    NativeStatisticsMembers engagement;
+    // "delivery"'s groups, in the order of kDeliveryGroups.
+    std::array<NativeStatisticsMembers, 6> delivery;
+    NativeStatisticsMembers timeLabels;
+    // "timeline"."items"
+    NativeInboxItemRows timelineItems;
+
+    // The same, of a reply's Qt object.
+    static NativeStatisticsValues of(const QJsonObject &json);
+};
+
 struct NativeNotificationStatistics
 {
     NativeStatisticsContext context;
@@ -158,10 +231,10 @@ struct NativeNotificationStatistics
     std::optional<QString> today() const;
 
     static NativeNotificationStatistics fromJson(const QJsonObject &json);
-    // As above, with the timeline's "items" read from `timelineItems` and
+    // As above, with the lists and maps `values` holds read from there and
     // not from `json`.
     static NativeNotificationStatistics fromJson(const QJsonObject &json,
-                                                 const NativeInboxItemRows &timelineItems);
+                                                 const NativeStatisticsValues &values);
     // "Notification statistics scope changed." unless this answers exactly
     // `query` for `action`.
     void verify(const NativeNotificationStatisticsAction &action,

@@ -3,10 +3,13 @@
 // a reply answers the query it was asked.
 #include "app/native_hub/native_hub_reply.h"
 #include "app/native_hub/native_statistics.h"
+#include "app/platform_data/live_map_api.h"
 #include "app/platform_data/live_map_exception.h"
 
+#include <QByteArrayList>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -203,8 +206,8 @@ TEST_P(StatisticsMutation, breaksWithItsMessage)
         << GetParam().path;
     const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
     EXPECT_EQ(failureOf([&] {
-                  const NativeHubItemsReply reply = readNativeStatisticsReply(text);
-                  NativeNotificationStatistics::fromJson(reply.object, *reply.items);
+                  const NativeStatisticsReply reply = readNativeStatisticsReply(text);
+                  NativeNotificationStatistics::fromJson(reply.object, *reply.values);
               }),
               QString::fromUtf8(GetParam().message))
         << GetParam().path << ", read from the reply's text";
@@ -244,6 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
         Mutation {"window/start", "2025-12-01T00:00:00Z", "Inconsistent notification statistics."},
         Mutation {"selection/as_of", "yesterday", "Statistics time needs an offset."},
         Mutation {"selection/today", "2026-02-30", "Invalid statistics date."},
+        Mutation {"selection/today", "2024-02-29", "(accepted)"},
+        Mutation {"selection/today", "2000-02-29", "(accepted)"},
+        Mutation {"selection/today", "2100-02-29", "Invalid statistics date."},
+        Mutation {"selection/today", "2026-04-31", "Invalid statistics date."},
+        Mutation {"selection/today", "2026-00-10", "Invalid statistics date."},
+        Mutation {"selection/today", "0000-01-01", "Invalid statistics date."},
+        Mutation {"selection/today", "2026-3-01 ", "Invalid statistics date."},
         Mutation {"overview/last_event_at", "2026-03-03T00:00:00Z",
                   "Inconsistent statistics coverage."},
         Mutation {"overview/last_event_at", QJsonValue(), "Inconsistent statistics coverage."},
@@ -275,6 +285,178 @@ TEST(NativeStatistics, tooManyTimeLabelsAreRefused)
     json.insert("time_labels"_L1, labels);
     EXPECT_EQ(failureOf([&] { NativeNotificationStatistics::fromJson(json); }),
               u"Too many statistics time labels."_s);
+}
+
+// What a reply reads as, for comparing the two roads: the lists and maps
+// in their order, or the refusal.
+QString digestOf(const NativeNotificationStatistics &stats)
+{
+    QStringList parts;
+    for (const QList<NativeStatisticsDay> *days : {&stats.daily, &stats.previousDaily}) {
+        for (const NativeStatisticsDay &day : *days)
+            parts << day.date + u'=' + QString::number(day.count);
+    }
+    for (const NativeStatisticsWeekday &weekday : stats.weekdays)
+        parts << QString::number(weekday.count) + u'/' + QString::number(weekday.equivalentDays)
+                + u'/' + QString::number(weekday.averagePerDay.value_or(-1));
+    for (const NativeStatisticsHour &hour : stats.hours)
+        parts << QString::number(hour.hour * 1000 + hour.count);
+    for (const NativeStatisticsCell &cell : stats.heatmap)
+        parts << QString::number((cell.weekday * 24 + cell.hour) * 1000 + cell.count);
+    for (const NativeStatisticsRepeatGroup &group : stats.topGroups)
+        parts << group.assetName + group.start.toString(Qt::ISODate)
+                + group.end.toString(Qt::ISODate);
+    for (const NativeStatisticsAsset &asset : stats.assets)
+        parts << asset.assetId + u'/' + asset.assetName + u'/' + QString::number(asset.count);
+    QList<NativeStatisticsCounters> counters {stats.engagement};
+    counters.append(stats.delivery.values());
+    for (const NativeStatisticsCounters &map : counters) {
+        for (const auto &[name, value] : map)
+            parts << name + u'=' + QString::number(value);
+    }
+    for (auto label = stats.timeLabels.constBegin(); label != stats.timeLabels.constEnd(); ++label)
+        parts << label.key().toString(Qt::ISODate) + u'=' + label.value();
+    for (const NativeStatisticsTimelineItem &entry : stats.timeline)
+        parts << entry.item.id + entry.recordedAt.toString(Qt::ISODate);
+    return parts.join(u'|');
+}
+
+QString roadOutcome(const std::function<NativeNotificationStatistics()> &read)
+{
+    try {
+        return digestOf(read());
+    } catch (const AppException &error) {
+        return u"refused: "_s + error.message();
+    }
+}
+
+QByteArray replyText(const QJsonObject &json = validReply())
+{
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+// The valid reply's text with `members` sent last, after what it has.
+QByteArray sentLast(const QByteArray &members)
+{
+    QByteArray text = replyText();
+    text.chop(1);
+    return text + ',' + members + '}';
+}
+
+// The valid reply's text with `from` (once) replaced.
+QByteArray edited(const QByteArray &from, const QByteArray &to)
+{
+    QByteArray text = replyText();
+    const qsizetype at = text.indexOf(from);
+    return at < 0 ? QByteArray() : text.replace(at, from.size(), to);
+}
+
+QByteArray repeatsWithoutTopGroups()
+{
+    QJsonObject repeats = validReply().value("repeats"_L1).toObject();
+    repeats.remove("top_groups"_L1);
+    return R"("repeats":)" + QJsonDocument(repeats).toJson(QJsonDocument::Compact);
+}
+
+QByteArray manyLabels(int count, bool repeatLast)
+{
+    QByteArrayList labels;
+    for (int minute = 0; minute < count; ++minute)
+        labels << R"(")"
+                + QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC)
+                      .addSecs(60 * minute)
+                      .toString(Qt::ISODate)
+                      .toLatin1()
+                + R"(":"label")";
+    if (repeatLast)
+        labels << labels.last();
+    return R"("time_labels":{)" + labels.join(',') + '}';
+}
+
+struct RoadCase
+{
+    const char *name;
+    QByteArray body;
+};
+
+class StatisticsRoads : public ::testing::TestWithParam<RoadCase>
+{
+};
+
+TEST_P(StatisticsRoads, readAndRefuseAlike)
+{
+    const QByteArray &body = GetParam().body;
+    ASSERT_FALSE(body.isEmpty());
+    const QString qt = roadOutcome([&body] {
+        LiveMapResponse response;
+        response.body = body;
+        return NativeNotificationStatistics::fromJson(LiveMapApi::decodeJson(response));
+    });
+    const QString text = roadOutcome([&body] {
+        const NativeStatisticsReply reply = readNativeStatisticsReply(body);
+        return reply.values ? NativeNotificationStatistics::fromJson(reply.object, *reply.values)
+                            : NativeNotificationStatistics::fromJson(reply.object);
+    });
+    EXPECT_EQ(text, qt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatisticsRoads,
+    ::testing::Values(
+        RoadCase {"valid", replyText()},
+        RoadCase {"repeatedDailyLastGood", edited(R"("daily":)", R"("daily":"x","daily":)")},
+        RoadCase {"repeatedDailyLastEmpty", sentLast(R"("daily":[])")},
+        RoadCase {"dayNotAnObject", edited(R"("daily":[)", R"("daily":[1,)")},
+        RoadCase {"weekdaysNotAList", sentLast(R"("weekdays":{})")},
+        RoadCase {"repeatedKeyInEntry",
+                  edited(R"({"count":2,"date":"2026-03-01"})",
+                         R"({"count":2,"date":"x","date":"2026-03-01","count":2})")},
+        RoadCase {"laterRepeatsWithoutTopGroups", sentLast(repeatsWithoutTopGroups())},
+        RoadCase {"repeatedTopGroups",
+                  edited(R"("top_groups":)", R"("top_groups":[1],"top_groups":)")},
+        RoadCase {"repeatedCounter", edited(R"({"sent":2})", R"({"sent":-1,"sent":2})")},
+        RoadCase {"counterOrderAscii", edited(R"({"sent":2})", R"({"sent":-1,"Sent":2})")},
+        RoadCase {"counterOrderNonAscii",
+                  edited(R"({"sent":2})", "{\"\xc3\xa9t\xc3\xa9\":1,\"sent\":-1}")},
+        RoadCase {"counterNameWithLineFeed", edited(R"({"sent":2})", R"({"sent\n":2})")},
+        RoadCase {"repeatedDeliveryFirstBad",
+                  edited(R"("delivery":)", R"("delivery":{"email":{"sent":-1}},"delivery":)")},
+        RoadCase {"repeatedDeliveryLastEmpty", sentLast(R"("delivery":{})")},
+        RoadCase {"deliveryNotAnObject", sentLast(R"("delivery":[])")},
+        RoadCase {"repeatedEngagementLastWithoutCurrent",
+                  sentLast(R"("engagement":{"history":{}})")},
+        RoadCase {"oneInstantTwoLabels",
+                  sentLast(R"("time_labels":{"2026-02-01T10:00:00+10:00":"b",)"
+                           R"("2026-02-01T00:00:00Z":"a"})")},
+        RoadCase {"repeatedLabel",
+                  sentLast(R"("time_labels":{"2026-02-01T00:00:00Z":"a",)"
+                           R"("2026-02-01T00:00:00Z":"b"})")},
+        RoadCase {"labelOrderDecidesTheRefusal",
+                  sentLast("\"time_labels\":{\"2026-02-01T00:00:00Z\":\"a\\u0001\",\"1\":\"b\"}")},
+        RoadCase {"nonAsciiLabel", sentLast("\"time_labels\":{\"\xc3\xa9\":\"b\"}")},
+        RoadCase {"labelsNull", sentLast(R"("time_labels":null)")},
+        RoadCase {"labelsAList", sentLast(R"("time_labels":[])")},
+        RoadCase {"512LabelsOnceRepeated", sentLast(manyLabels(512, true))},
+        RoadCase {"513Labels", sentLast(manyLabels(513, false))},
+        RoadCase {"repeatedTimelineFirstBad",
+                  edited(R"("timeline":)", R"("timeline":{"items":[1]},"timeline":)")},
+        RoadCase {"notJson", "{\"version\":1,"}),
+    [](const ::testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
+
+// Counter names follow their pattern as QRegularExpression reads it.
+TEST(NativeStatistics, counterNamesFollowTheirPattern)
+{
+    const QRegularExpression pattern(u"^[a-z][a-z0-9_]{0,63}$"_s);
+    for (const QString &name :
+         {u"sent"_s, u"a"_s, u"push_2"_s, QString(64, u'a'), QString(65, u'a'), u"Sent"_s,
+          u"_sent"_s, u"2sent"_s, u"sent-2"_s, u"sent\n"_s, u"sent\n\n"_s, u"sent\r\n"_s, u"\n"_s,
+          u"s\u00e9nt"_s}) {
+        QJsonObject json = validReply();
+        put(json, u"delivery/sms/"_s + name, 1);
+        const bool accepted
+            = failureOf([&] { NativeNotificationStatistics::fromJson(json); }) == u"(accepted)"_s;
+        EXPECT_EQ(accepted, pattern.match(name).hasMatch()) << name.toStdString();
+    }
 }
 
 struct QueryCase
