@@ -6,7 +6,6 @@
 #include "app/native_account/native_account_response.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -34,19 +33,19 @@ using NativeAccountSessionRotated = std::function<QCoro::Task<bool>(QString, QSt
 // Every call fails with NativeAccountException (see the messages in the
 // source). Calls may run side by side; they share the pinned session, the
 // CSRF token and the offered media. The transport may be destroyed while
-// calls are in flight: they then fail as closed.
-class NativeAccountTransport : public QObject
+// calls are in flight: they then fail as closed. Held by shared pointer.
+class NativeAccountTransport
 {
-    Q_OBJECT
-
 public:
     // Throws std::invalid_argument "A verified account and session are
     // required." for an empty session, an origin that is not an allowed
     // platform origin or carries user info, or a website user id below 1.
     NativeAccountTransport(SavedTabsAccount account, QString sessionId,
                            NativeAccountIsCurrent isCurrent, SessionReader readSession,
-                           NativeAccountSessionRotated onSessionRotated, QObject *parent = nullptr);
-    ~NativeAccountTransport() override;
+                           NativeAccountSessionRotated onSessionRotated);
+    ~NativeAccountTransport();
+    NativeAccountTransport(const NativeAccountTransport &) = delete;
+    NativeAccountTransport &operator=(const NativeAccountTransport &) = delete;
 
     const SavedTabsAccount &account() const;
     // The pinned session id; replaced only by an accepted rotation.
