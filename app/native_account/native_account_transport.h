@@ -52,7 +52,6 @@ public:
     QString session() const;
     std::optional<QString> csrfToken() const;
     bool ownProfileVerified() const;
-    bool isClosed() const;
     // Document and media URLs the pages of this transport offered so far.
     QList<QUrl> offeredMedia() const;
 
