@@ -282,6 +282,25 @@ TEST_F(NativeAccountTransportTest, redirectsStayOnOwnProfileTabsForThreeHops)
     }
 }
 
+TEST_F(NativeAccountTransportTest, aDeletionEndsAtItsConfirmationUnfetched)
+{
+    load(QStringLiteral("/profile/"));
+    stand("POST", "/account/delete/", [](const DemoRequest &) {
+        return DemoResponse::redirect(QStringLiteral("/account-deleted/"));
+    });
+    stand("GET", "/account-deleted/", [this](const DemoRequest &request) {
+        seen.append(request);
+        return DemoResponse::redirect(QStringLiteral("/login/"));
+    });
+    seen.clear();
+    const NativeAccountResponse deleted
+        = post(QStringLiteral("/account/delete/"),
+               {{QStringLiteral("confirm"), QStringLiteral("DELETE")}});
+    EXPECT_EQ(deleted.statusCode, 302);
+    EXPECT_EQ(deleted.uri, at(QStringLiteral("/account-deleted/")));
+    EXPECT_TRUE(seen.isEmpty());
+}
+
 TEST_F(NativeAccountTransportTest, aPasswordChangeMayRotateTheSessionAndNothingElse)
 {
     load(QStringLiteral("/profile/"));
