@@ -504,3 +504,27 @@ TEST_F(NativeAccountTransportTest, documentRedirectsKeepTheCookieOnThePlatformAn
 }
 
 } // namespace
+
+namespace {
+
+TEST(NativeAccountTransportSetUp, needsAVerifiedAccountAndASession)
+{
+    const auto make = [](QString origin, qint64 id, QString session) {
+        try {
+            NativeAccountTransport(
+                SavedTabsAccount {.origin = QUrl(origin), .websiteUserId = id}, session,
+                [] { return true; }, [] { return sessionValue(QStringLiteral("s")); }, {});
+        } catch (const std::invalid_argument &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    };
+    const QString refused = QStringLiteral("A verified account and session are required.");
+    EXPECT_EQ(make("https://fleet.example", 7, "s"), QString());
+    EXPECT_EQ(make("https://fleet.example", 7, ""), refused);
+    EXPECT_EQ(make("https://fleet.example", 0, "s"), refused);
+    EXPECT_EQ(make("http://fleet.example", 7, "s"), refused);
+    EXPECT_EQ(make("https://me@fleet.example", 7, "s"), refused);
+}
+
+} // namespace
