@@ -76,9 +76,12 @@ QCoro::Task<void> checkCurrent(std::shared_ptr<State> state)
         throw changed();
 }
 
-// What a failed page exchange tells the user.
-[[noreturn]] void throwPageFailure(const PlatformRequestException &error)
+// What a failed page exchange tells the user. Closing cuts what is in
+// flight: that is the account screen going, not the connection.
+[[noreturn]] void throwPageFailure(const PlatformRequestException &error, bool closed)
 {
+    if (closed)
+        throw changed();
     switch (error.kind()) {
     case Kind::TimedOut:
         throw NativeAccountException(
@@ -94,8 +97,10 @@ QCoro::Task<void> checkCurrent(std::shared_ptr<State> state)
     throw NativeAccountException(QStringLiteral("Could not connect to My account. Try again."));
 }
 
-[[noreturn]] void throwDownloadFailure(const PlatformRequestException &error)
+[[noreturn]] void throwDownloadFailure(const PlatformRequestException &error, bool closed)
 {
+    if (closed)
+        throw changed();
     switch (error.kind()) {
     case Kind::TimedOut:
         throw NativeAccountException(
@@ -197,7 +202,7 @@ QCoro::Task<NativeAccountResponse> exchangePage(std::shared_ptr<State> state, Ex
         else
             reply = co_await client->get(std::move(request), state->session);
     } catch (const PlatformRequestException &error) {
-        throwPageFailure(error);
+        throwPageFailure(error, state->closed);
     }
     co_await checkCurrent(state);
 
@@ -277,7 +282,7 @@ QCoro::Task<NativeAccountDownload> fetchDocument(std::shared_ptr<State> state, Q
         try {
             reply = co_await client->get(std::move(request), state->session);
         } catch (const PlatformRequestException &error) {
-            throwDownloadFailure(error);
+            throwDownloadFailure(error, state->closed);
         }
         co_await checkCurrent(state);
         if (reply.isRedirect()) {

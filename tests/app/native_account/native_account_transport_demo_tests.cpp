@@ -407,8 +407,13 @@ TEST_F(NativeAccountTransportTest, nothingIsReadOnceTheAccountScreenOrSessionCha
     liveSession.reset();
     EXPECT_EQ(failureOf(std::move(late)).message(), changed);
 
+    // Closing cuts a page on its way: the screen went, not the connection.
     liveSession = kFirstSession;
+    hops = 1;
+    QCoro::Task<NativeAccountResponse> cut = transport->getHtml(
+        QStringLiteral("/profile/"), {{QStringLiteral("tab"), QStringLiteral("hop1")}});
     transport->close();
+    EXPECT_EQ(failureOf(std::move(cut)).message(), changed);
     EXPECT_EQ(failureOf(transport->getHtml(QStringLiteral("/profile/"))).message(), changed);
 }
 
