@@ -1,9 +1,11 @@
 // The own-account transport on the demo platform's own account pages: a
-// signed-in session reads its profile, saves through the page's form and
-// carries on with the session a new password rotated in.
+// signed-in session reads its profile, saves through the page's form,
+// carries on with the session a new password rotated in, uploads a document
+// of the largest size and fetches what the pages offer.
 #include "app/native_account/native_account_transport.h"
 #include "tests/support/async.h"
 #include "tests/support/demo_platform_fixture.h"
+#include "tools/demo_platform/routes/account_routes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +25,16 @@ protected:
     {
         DemoPlatformTest::SetUp();
         // Without a linked sign-in, which would have to go before a password.
-        const DemoState::Session session = demo().signIn(DemoPlatformFixture::kDemoViewerId);
+        signIn(DemoPlatformFixture::kDemoViewerId);
+    }
+
+    void signIn(qint64 websiteUserId)
+    {
+        userId = websiteUserId;
+        const DemoState::Session session = demo().signIn(websiteUserId);
         liveSession = session.key;
         transport = std::make_shared<NativeAccountTransport>(
-            SavedTabsAccount {.origin = demo().origin(),
-                              .websiteUserId = DemoPlatformFixture::kDemoViewerId},
+            SavedTabsAccount {.origin = demo().origin(), .websiteUserId = websiteUserId},
             session.key, [] { return true; }, [this] { return sessionValue(liveSession); },
             [this](QString previous, QString next) { return rotate(this, previous, next); });
     }
@@ -47,8 +54,13 @@ protected:
         return awaitTask(transport->getHtml(path, std::move(query)), 30s);
     }
 
+    DemoAccountPages &pages() { return demo().state().feature<DemoAccountPages>(); }
+
+    QString ownId() const { return QString::number(userId); }
+
     std::shared_ptr<NativeAccountTransport> transport;
     std::optional<QString> liveSession;
+    qint64 userId = 0;
 };
 
 TEST_F(NativeAccountTransportOnPlatform, aNewPasswordCarriesOnWithTheRotatedSession)
@@ -85,6 +97,61 @@ TEST_F(NativeAccountTransportOnPlatform, aRefusedPasswordIsThePageWithItsAlertAn
     EXPECT_EQ(refused.statusCode, 200);
     EXPECT_TRUE(refused.body.contains(QStringLiteral("This password is too short.")));
     EXPECT_EQ(transport->session(), first);
+}
+
+TEST_F(NativeAccountTransportOnPlatform, aDocumentOfTheLargestSizeIsUploadedAndOffered)
+{
+    // One who may edit the account's sections.
+    signIn(DemoPlatformFixture::kDemoManagerId);
+    load(QStringLiteral("/profile/"));
+    transport->markOwnProfileVerified();
+    const NativeAccountFile licence {
+        {}, QStringLiteral("licence.pdf"), "%PDF-1.4" + QByteArray(26'214'400 - 8, 'x')};
+    awaitTask(transport->multipart(QStringLiteral("/users-2/qualification/save/"),
+                                   {{QStringLiteral("user_id"), ownId()},
+                                    {QStringLiteral("qualification_id"), QStringLiteral("2")}},
+                                   {licence}),
+              60s);
+    ASSERT_EQ(pages().uploads.size(), 1);
+    EXPECT_EQ(pages().uploads.first(),
+              qMakePair(QStringLiteral("licence.pdf"), qint64(26'214'400)));
+
+    QList<QUrl> documents;
+    for (const QUrl &url : transport->offeredMedia()) {
+        if (url.path().endsWith(QLatin1String("/licence.pdf")))
+            documents.append(url);
+    }
+    ASSERT_EQ(documents.size(), 1);
+    const NativeAccountDownload fetched = awaitTask(transport->download(documents.first()), 60s);
+    EXPECT_EQ(fetched.bytes.size(), 26'214'400);
+    EXPECT_EQ(fetched.contentType, "application/pdf");
+}
+
+TEST_F(NativeAccountTransportOnPlatform, aPrestartOfTheHistoryAndItsPhotosAreFetched)
+{
+    load(QStringLiteral("/profile/"));
+    transport->markOwnProfileVerified();
+    load(QStringLiteral("/website-user-history/"), {{QStringLiteral("website_user_id"), ownId()}});
+    QList<QUrl> answers;
+    for (const QUrl &url : transport->offeredMedia()) {
+        if (url.path() == DemoAccountPages::kAnswersPath)
+            answers.append(url);
+    }
+    ASSERT_FALSE(answers.isEmpty());
+    const qsizetype before = transport->offeredMedia().size();
+    const NativeAccountDownload prestart = awaitTask(transport->download(answers.first()), 30s);
+    EXPECT_EQ(prestart.contentType, "text/html");
+    const QList<QUrl> offered = transport->offeredMedia();
+    ASSERT_GT(offered.size(), before);
+    EXPECT_FALSE(awaitTask(transport->download(offered.last()), 30s).bytes.isEmpty());
+
+    const NativeAccountDownload history
+        = awaitTask(transport->download(demo().origin().resolved(QUrl(
+                        QStringLiteral("/website-user-history/?website_user_id=%1&action=download")
+                            .arg(ownId())))),
+                    30s);
+    EXPECT_FALSE(history.bytes.isEmpty());
+    EXPECT_NE(history.fileName, "account-document");
 }
 
 } // namespace
