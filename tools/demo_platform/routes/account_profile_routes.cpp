@@ -661,7 +661,7 @@ DemoResponse accountProfilePage(DemoState &state, const DemoAccount &account,
     static const QRegularExpression hop(QStringLiteral("^hop([0-9]+)$"));
     if (const QRegularExpressionMatch match = hop.match(tab); match.hasMatch()) {
         const int at = match.captured(1).toInt();
-        if (at < pages.profileRedirects - 1)
+        if (at < pages.profileRedirects)
             return DemoResponse::redirect(QStringLiteral("/profile/?tab=hop%1").arg(at + 1));
     }
     return profileResponse(state, account, request, tab);

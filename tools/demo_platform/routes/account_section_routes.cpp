@@ -801,6 +801,10 @@ DemoResponse saveDriverId(DemoState &state, const DemoRequest &request)
         return *refusal;
     const Subject subject = std::get<Subject>(admitted);
     DemoAccountPages &pages = state.feature<DemoAccountPages>();
+    // Every account's tags are compared below: made first, as making one
+    // later would move the rows held here.
+    for (const DemoAccount &other : state.accounts())
+        pages.user(other);
     DemoAccountUser &user = pages.user(*subject.account);
     const QString rowId = form.value(u"driverid_id"_qs);
     DemoAccountDriverId *existing = rowOf(user.driverIds, rowId);
@@ -817,8 +821,8 @@ DemoResponse saveDriverId(DemoState &state, const DemoRequest &request)
     if (derived->first != form.value(u"data"_qs) || derived->second != form.value(u"data_2"_qs))
         return jsonError(400, QStringLiteral("invalid_data"));
     bool taken = tagOf(code) == kTakenTag;
-    for (const DemoAccountUser &other : std::as_const(pages.users)) {
-        for (const DemoAccountDriverId &each : other.driverIds)
+    for (const DemoAccount &other : state.accounts()) {
+        for (const DemoAccountDriverId &each : pages.user(other).driverIds)
             taken = taken || (&each != existing && tagOf(each.storedCode) == tagOf(code));
     }
     if (taken)
@@ -1124,13 +1128,13 @@ DemoResponse qualificationDocument(DemoState &state, const DemoRequest &request)
 {
     const qint64 id = request.pathParameter(QStringLiteral("id")).toLongLong();
     DemoAccountPages &pages = state.feature<DemoAccountPages>();
-    for (auto user = pages.users.cbegin(); user != pages.users.cend(); ++user) {
-        for (const DemoAccountQualification &qualification : user->qualifications) {
+    for (const DemoAccount &account : state.accounts()) {
+        for (const DemoAccountQualification &qualification : pages.user(account).qualifications) {
             if (qualification.id != id || !qualification.document
                 || qualification.document->fileName
                     != request.pathParameter(QStringLiteral("name")))
                 continue;
-            if (!mayRead(state, request, user.key()))
+            if (!mayRead(state, request, account.websiteUserId))
                 return DemoResponse::error(403);
             if (auto moved = documentRedirect(state, request))
                 return *moved;
@@ -1195,12 +1199,14 @@ void seedAccountSections(DemoAccountUser &user, const DemoAccount &account)
          QStringLiteral("Induction pack for the Brisbane sites."),
          fixtureDocument(QStringLiteral("induction-pack.zip"), QStringLiteral("Site induction"))},
     };
-    const auto ibutton = driverIdData(QStringLiteral("2"), QStringLiteral("01A2B3C4D5E6"));
-    const auto keypad = driverIdData(QStringLiteral("7"), QStringLiteral("%1").arg(base + 45));
+    const QString tag
+        = QStringLiteral("01A2B3C4%1").arg(account.websiteUserId, 4, 16, QChar(u'0')).toUpper();
+    const QString code = QString::number(base + 45);
+    const auto ibutton = driverIdData(QStringLiteral("2"), tag);
+    const auto keypad = driverIdData(QStringLiteral("7"), code);
     user.driverIds = {
-        {base + 21, QStringLiteral("2"), QStringLiteral("01A2B3C4D5E6"), ibutton->first,
-         ibutton->second},
-        {base + 22, QStringLiteral("7"), QString::number(base + 45), keypad->first, keypad->second},
+        {base + 21, QStringLiteral("2"), tag, ibutton->first, ibutton->second},
+        {base + 22, QStringLiteral("7"), code, keypad->first, keypad->second},
     };
 }
 
