@@ -1036,7 +1036,11 @@ DemoResponse answers(DemoState &state, const DemoRequest &request)
               .arg(QString::fromUtf8(record->check), QString::fromUtf8(record->asset),
                    QString::fromUtf8(record->when), QString::fromUtf8(record->result),
                    kAnswerPhotos, number, kSignatures);
-    return DemoResponse::html(framedPage(QString::fromUtf8(record->check), content));
+    DemoResponse response
+        = DemoResponse::html(framedPage(QString::fromUtf8(record->check), content));
+    response.setHeader("Content-Disposition",
+                       "inline; filename=\"pre-start-" + number.toLatin1() + ".html\"");
+    return response;
 }
 
 // Signs the media addresses that a redirect sends to another origin.
