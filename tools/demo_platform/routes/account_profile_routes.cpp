@@ -311,6 +311,7 @@ const QString kProfileScript = QStringLiteral(R"JS(
 )JS");
 
 const QString kProfileStyle = QStringLiteral(
+    ".tab-pane[hidden]{display:none}"
     "#profileTabs{display:flex;flex-wrap:wrap;gap:4px;list-style:none;padding:0}"
     "#profileTabs .nav-link{border:0;background:none;padding:8px 12px;cursor:pointer;color:inherit}"
     "#profileTabs .nav-link.active{border-bottom:2px solid #2a6fdb;font-weight:600}"

@@ -405,8 +405,8 @@ QString sectionRoot(const QString &className, const DemoAccountPages &pages,
 QString grantRow(const DemoAccountGrant &grant, const QTimeZone &zone)
 {
     const Scope *scope = scopeOf(grant.level, grant.objectId);
-    const QString label = scope ? QLatin1String(scope->label) : grant.objectId;
-    const QString detail = scope ? QLatin1String(scope->detail) : QString();
+    const QString label = scope ? QString::fromUtf8(scope->label) : grant.objectId;
+    const QString detail = scope ? QString::fromUtf8(scope->detail) : QString();
     const bool expired = grantExpired(grant, zone);
     const QString when = grant.until.isEmpty()
         ? QString()
