@@ -180,7 +180,7 @@ TEST_F(AccountRoutesTest, aDocumentSentToAnotherOriginIsSignedForIt)
     const HttpReply served = awaitTask(elsewhere.get(signedPath));
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.body, direct.body);
-    EXPECT_EQ(awaitTask(elsewhere.get(signedPath.chopped(1) + u'0')).status, 403)
+    EXPECT_EQ(awaitTask(elsewhere.get(signedPath.chopped(1) + u'x')).status, 403)
         << "a signature must name the file it was made for";
     EXPECT_EQ(awaitTask(elsewhere.get(path)).status, 403);
 }
