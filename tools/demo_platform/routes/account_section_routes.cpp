@@ -426,6 +426,21 @@ QString grantRow(const DemoAccountGrant &grant, const QTimeZone &zone)
              expired ? QStringLiteral("Extend") : QStringLiteral("Edit"));
 }
 
+// The page's own choice of scope, which fills the form's level and object.
+QString scopePicker()
+{
+    QString options = QStringLiteral("<option value=\"\">Choose…</option>");
+    for (const Scope &scope : kScopes)
+        options += QStringLiteral("<option value=\"%1|%2\">%3 (%4)</option>")
+                       .arg(QLatin1String(scope.level), QLatin1String(scope.objectId),
+                            escapeHtml(QString::fromUtf8(scope.label)),
+                            escapeHtml(QString::fromUtf8(scope.detail)));
+    return QStringLiteral("<label>Scope <select data-scope-pick onchange=\"var v = "
+                          "this.value.split('|'); this.form.elements.level.value = v[0]; "
+                          "this.form.elements.object_id.value = v[1] || '';\">%1</select></label>")
+        .arg(options);
+}
+
 QString grantsFragment(DemoState &state, const DemoAccount &account, const DemoRequest &request)
 {
     DemoAccountPages &pages = state.feature<DemoAccountPages>();
@@ -438,7 +453,7 @@ QString grantsFragment(DemoState &state, const DemoAccount &account, const DemoR
     if (user.editsSections)
         form = QStringLiteral(
                    "<form id=\"u2-grant-form\" method=\"post\" action=\"/users-2/grant/save/\">"
-                   "%1%2%3%4%5%6%7%8<label>Until <input type=\"datetime-local\" name=\"until\">"
+                   "%1%2%3%4%5%6%10%7%8<label>Until <input type=\"datetime-local\" name=\"until\">"
                    "</label><p class=\"u2-muted u2-hint\">Times are in %9.</p>"
                    "<button type=\"submit\">Save permission</button></form>")
                    .arg(hidden(QStringLiteral("csrfmiddlewaretoken"),
@@ -449,7 +464,7 @@ QString grantsFragment(DemoState &state, const DemoAccount &account, const DemoR
                         hidden(QStringLiteral("object_id")),
                         select(QStringLiteral("role"), QStringLiteral("Role"), kRoles),
                         select(QStringLiteral("lasts"), QStringLiteral("Access lasts"), kLasts),
-                        escapeHtml(user.timezone));
+                        escapeHtml(user.timezone), scopePicker());
     if (rows.isEmpty())
         rows = QStringLiteral("<p class=\"u2-muted\">No permissions are granted yet.</p>");
     return sectionRoot(QStringLiteral("u2-ge"), pages, account,
@@ -540,14 +555,13 @@ QString driverIdsFragment(DemoState &state, const DemoAccount &account, const De
     QString form;
     if (user.editsSections)
         form = QStringLiteral("<form id=\"u2-did-form\" method=\"post\" "
-                              "action=\"/users-2/driver-id/save/\">%1%2%3%4%5%6<label>Code <input "
+                              "action=\"/users-2/driver-id/save/\">%1%2%3%4<label>Code <input "
                               "name=\"stored_code\"></label><button type=\"submit\">Save driver "
                               "ID</button></form>")
                    .arg(hidden(QStringLiteral("csrfmiddlewaretoken"),
                                accountCsrfToken(state, request)),
                         hidden(QStringLiteral("user_id"), QString::number(account.websiteUserId)),
-                        hidden(QStringLiteral("driverid_id")), hidden(QStringLiteral("data")),
-                        hidden(QStringLiteral("data_2")),
+                        hidden(QStringLiteral("driverid_id")),
                         select(QStringLiteral("data_type"), QStringLiteral("ID type"),
                                kDriverIdTypes));
     if (rows.isEmpty())
@@ -613,7 +627,9 @@ std::variant<Subject, DemoResponse> changeSubject(DemoState &state, const DemoRe
 {
     if (!state.sessionAccount(request))
         return loginRedirect(request);
-    if (!accountPostPasses(request))
+    const QString token = QStringLiteral("csrfmiddlewaretoken");
+    if (!accountPostPasses(request,
+                           form.has(token) ? std::optional(form.value(token)) : std::nullopt))
         return DemoResponse::error(403, QStringLiteral("CSRF verification failed."));
     DemoAccountPages &pages = state.feature<DemoAccountPages>();
     if (pages.changeRefusal)
@@ -817,8 +833,11 @@ DemoResponse saveDriverId(DemoState &state, const DemoRequest &request)
     const std::optional<QPair<QString, QString>> derived = driverIdData(type, code);
     if (code.isEmpty() || !derived)
         return jsonError(400, QStringLiteral("invalid_code"));
-    // The app derives the raw values; a mismatch is its fault, not the user's.
-    if (derived->first != form.value(u"data"_qs) || derived->second != form.value(u"data_2"_qs))
+    // A client that sends the raw values must derive them as the platform
+    // does; the page's own form leaves them to the platform.
+    if (form.has(u"data"_qs)
+        && (derived->first != form.value(u"data"_qs)
+            || derived->second != form.value(u"data_2"_qs)))
         return jsonError(400, QStringLiteral("invalid_data"));
     bool taken = tagOf(code) == kTakenTag;
     for (const DemoAccount &other : state.accounts()) {
