@@ -47,7 +47,8 @@ private:
 
 // A GET to the platform with the web session's cookie and nothing else of
 // the client's: no cookie jar, no cache, redirects never followed (a
-// redirect is a status like any other).
+// redirect is a status like any other; the caller follows it by hand, hop
+// by hop, under its own rule, see PlatformReply::redirectTarget).
 struct PlatformGet
 {
     // Absolute; the caller checks that it is on the platform origin.
@@ -55,12 +56,36 @@ struct PlatformGet
     QByteArray accept;
     // Further headers, sent as they stand.
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Sent after the session in the Cookie header, as name=value.
+    QList<QPair<QByteArray, QByteArray>> cookies;
+    // False for a hop that left the platform origin: no Cookie header at all.
+    bool sendsCookies = true;
     // Refused beyond this many body bytes, declared or read; none: no cap.
     std::optional<qint64> maxBytes;
     // Bounds the whole exchange; with `timeoutPerStep`, each step alone
     // (the reply head, then every piece of the body).
     std::chrono::milliseconds timeout = std::chrono::seconds(15);
     bool timeoutPerStep = false;
+    // With it, `timeout` bounds the reply head and this the whole body after
+    // it (`timeoutPerStep` then counts for neither).
+    std::optional<std::chrono::milliseconds> bodyTimeout;
+};
+
+// A file part of a multipart POST.
+struct PlatformFormFile
+{
+    QByteArray field;
+    QString fileName;
+    QByteArray bytes;
+    QByteArray contentType = QByteArrayLiteral("application/octet-stream");
+};
+
+// A POST: the fields url-encoded in UTF-8, or, with files, a
+// multipart/form-data body of the fields and then the files.
+struct PlatformPost : PlatformGet
+{
+    QList<QPair<QString, QString>> fields;
+    QList<PlatformFormFile> files;
 };
 
 struct PlatformReply
@@ -69,6 +94,16 @@ struct PlatformReply
     // The "Content-Type" header as sent; empty when absent.
     QByteArray contentType;
     QByteArray body;
+    // Every header, names in lower case, in the order sent; a repeated
+    // header (such as "set-cookie") once, its values joined by ", ".
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    // The header's value, empty when absent; `name` in lower case.
+    QByteArray header(const QByteArray &name) const;
+    bool isRedirect() const { return status >= 300 && status <= 399; }
+    // A 3xx answer's "location" resolved against `requestUrl`; none when
+    // this is no redirect or it names no valid target.
+    std::optional<QUrl> redirectTarget(const QUrl &requestUrl) const;
 };
 
 // The request frame of the platform clients below the live map: one network
@@ -92,8 +127,10 @@ public:
     // The live "sessionid" value, or none; an empty value counts as none.
     QCoro::Task<std::optional<QString>> readSession() const;
 
-    // Throws PlatformRequestException. `session` travels as the only cookie.
+    // Throws PlatformRequestException. `session` travels as the first
+    // cookie, unless the request sends none.
     QCoro::Task<PlatformReply> get(PlatformGet request, QString session);
+    QCoro::Task<PlatformReply> post(PlatformPost request, QString session);
 
     // Closes for good; requests in flight are cut through the event loop, so
     // that their callers never resume inside dispose().
