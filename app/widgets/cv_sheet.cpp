@@ -20,7 +20,6 @@ const qreal kSheetMaximumDepth = 9.0 / 16.0;
 const qreal kDialogRadius = 28;
 const int kDialogPadding = 24;
 const int kDialogMinimumWidth = 280;
-const int kDialogMaximumWidth = 560;
 
 // The sheet's surface: top corners rounded, frosted in glass, in the card
 // colour.
@@ -88,14 +87,14 @@ QCoro::Task<QVariant> showCVSheet(QWidget *context, CVBuilder content, CVBuilder
     return showModalSheet(context, host, options);
 }
 
-QCoro::Task<QVariant> showCVDialog(QWidget *context, CVBuilder content)
+QCoro::Task<QVariant> showCVDialog(QWidget *context, CVBuilder content, CVDialogOptions options)
 {
     if (!Navigator::of(context))
         throw std::logic_error("showCVDialog: no Navigator above the context widget");
     auto *host = new CVThemeHost(nullptr, true);
     host->setCornerRadius(kDialogRadius);
     host->setMinimumWidth(kDialogMinimumWidth);
-    host->setMaximumWidth(kDialogMaximumWidth);
+    host->setMaximumWidth(options.maximumWidth);
     auto *surface = new DialogSurface(host);
     host->setChild(surface);
     auto *layout = new QVBoxLayout(surface);
@@ -103,7 +102,8 @@ QCoro::Task<QVariant> showCVDialog(QWidget *context, CVBuilder content)
     if (QWidget *built = content ? content(surface) : nullptr)
         layout->addWidget(built);
 
-    DialogOptions options;
-    options.routeName = QStringLiteral("cv-dialog");
-    return showModalDialog(context, host, options);
+    DialogOptions route;
+    route.routeName = QStringLiteral("cv-dialog");
+    route.barrierDismissible = options.dismissible;
+    return showModalDialog(context, host, route);
 }

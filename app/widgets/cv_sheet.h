@@ -19,7 +19,16 @@ using CVBuilder = std::function<QWidget *(QWidget *parent)>;
 // `actions` may be empty for a sheet without actions.
 QCoro::Task<QVariant> showCVSheet(QWidget *context, CVBuilder content, CVBuilder actions = {});
 
+struct CVDialogOptions
+{
+    // A click outside, or Escape, closes the dialog with null. Without it
+    // the content decides how it closes (Escape reaches the content).
+    bool dismissible = true;
+    int maximumWidth = 560;
+};
+
 // A modal dialog whose content sits in a theme host that paints the wallpaper
 // in glass, on the theme's card surface. Completes with the value it is
 // closed with; null when dismissed.
-QCoro::Task<QVariant> showCVDialog(QWidget *context, CVBuilder content);
+QCoro::Task<QVariant> showCVDialog(QWidget *context, CVBuilder content,
+                                   CVDialogOptions options = {});
